@@ -185,6 +185,60 @@ namespace
             changed.m_storage.clearAndDeallocate();
         }
 
+        /// Restores the faces and the neighbours a restore needs re-cut, which join toCut.
+        void restoreAndExtend(std::vector<zvUint32>& toRestore, std::vector<zvUint32>& toCut)
+        {
+            std::vector<zvUint32> updated = toRestore;
+            updated.insert(updated.end(), toCut.begin(), toCut.end());
+            std::sort(updated.begin(), updated.end());
+            updated.erase(std::unique(updated.begin(), updated.end()), updated.end());
+            zvArray<zvUint32> restoreKeys, updatedKeys, extra;
+            for (zvUint32 k : toRestore)
+            {
+                restoreKeys.pushBack(k);
+            }
+            for (zvUint32 k : updated)
+            {
+                updatedKeys.pushBack(k);
+            }
+            Cutter::SavedConnectivity changed;
+            cutter().prepareUncut(restoreKeys, updatedKeys, changed, extra);
+            for (int i = 0; i < extra.getSize(); ++i)
+            {
+                toRestore.push_back(extra[i]);
+                toCut.push_back(extra[i]);
+                updated.push_back(extra[i]);
+            }
+            std::sort(updated.begin(), updated.end());
+            updated.erase(std::unique(updated.begin(), updated.end()), updated.end());
+            std::sort(toCut.begin(), toCut.end());
+            toCut.erase(std::unique(toCut.begin(), toCut.end()), toCut.end());
+            updatedKeys.clear();
+            zvArray<zvInt32> sections;
+            for (zvUint32 k : updated)
+            {
+                updatedKeys.pushBack(k);
+                const int s = int(zvaiGetRuntimeIdFromPacked(k));
+                if (sections.isEmpty() || sections.back() != s)
+                {
+                    sections.pushBack(s);
+                }
+            }
+            cutter().uncutFaces(sections, updatedKeys, false);
+            for (int i = 0; i < changed.m_storage.getCapacity(); ++i)
+            {
+                if (changed.m_storage.isSlotUsed(i))
+                {
+                    cutter().m_connectivityInfo.m_storage.insert(changed.m_storage.m_elem[i]);
+                }
+            }
+            changed.m_storage.clearAndDeallocate();
+            restoreKeys.clearAndDeallocate();
+            updatedKeys.clearAndDeallocate();
+            extra.clearAndDeallocate();
+            sections.clearAndDeallocate();
+        }
+
         void expectValid()
         {
             zvTest::MessageCapture errors;
@@ -365,4 +419,189 @@ TEST_F(zvaiNavMeshCutterApplyTest, StripsRelinkExactEdgesAndCutTheNeighbourAcros
     expectValid();
     expectRestored();
     keys.clearAndDeallocate();
+}
+
+namespace
+{
+    /// Cuts a unit face of the fixture along seeded chords parallel to its sides into a grid of
+    /// convex cells, drops some cells and marks the borders of the dropped ones as silhouettes.
+    Results gridCut(zvUint32 faceKey, int f, std::mt19937& random)
+    {
+        const float x0 = float(f % 2);
+        const float y0 = float(f / 2);
+        std::uniform_int_distribution<int> chords(0, 2);
+        std::uniform_real_distribution<float> place(0.1f, 0.9f);
+        std::vector<float> xs = {0.0f};
+        std::vector<float> ys = {0.0f};
+        const int numX = chords(random);
+        for (int i = 0; i < numX; ++i)
+        {
+            xs.push_back(place(random));
+        }
+        const int numY = chords(random);
+        for (int i = 0; i < numY; ++i)
+        {
+            ys.push_back(place(random));
+        }
+        std::sort(xs.begin(), xs.end());
+        std::sort(ys.begin(), ys.end());
+        xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+        ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+        xs.push_back(1.0f);
+        ys.push_back(1.0f);
+        const int nx = int(xs.size()) - 1;
+        const int ny = int(ys.size()) - 1;
+        std::vector<zvVector4f> vertices;
+        for (int j = 0; j <= ny; ++j)
+        {
+            for (int i = 0; i <= nx; ++i)
+            {
+                vertices.push_back(at(x0 + xs[i], y0 + ys[j]));
+            }
+        }
+        std::vector<bool> kept(size_t(nx * ny), true);
+        std::bernoulli_distribution drop(nx * ny > 1 ? 0.25 : 0.0);
+        for (size_t c = 0; c < kept.size(); ++c)
+        {
+            kept[c] = !drop(random);
+        }
+        // Running edge numbers: every kept cell has four edges, in cell order.
+        std::vector<int> firstEdge(kept.size(), -1);
+        int numEdges = 0;
+        for (size_t c = 0; c < kept.size(); ++c)
+        {
+            if (kept[c])
+            {
+                firstEdge[c] = numEdges;
+                numEdges += 4;
+            }
+        }
+        const auto vertex = [&](int i, int j) { return j * (nx + 1) + i; };
+        const auto corner = [&](int i, int j) { return (i == 0 || i == nx) && (j == 0 || j == ny); };
+        std::vector<PieceSpec> pieces;
+        for (int j = 0; j < ny; ++j)
+        {
+            for (int i = 0; i < nx; ++i)
+            {
+                if (!kept[size_t(j * nx + i)])
+                {
+                    continue;
+                }
+                PieceSpec p;
+                p.m_faceData = -1;
+                p.m_vertices = {vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1), vertex(i, j + 1)};
+                const int starts[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+                // Per side: on the face's boundary, the original edge; else the neighbour cell and its side.
+                const bool boundary[4] = {j == 0, i == nx - 1, j == ny - 1, i == 0};
+                const int neighbour[4][2] = {{i, j - 1}, {i + 1, j}, {i, j + 1}, {i - 1, j}};
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int bit = corner(starts[k][0], starts[k][1]) ? 0 : int(Results::NOT_ORIGINAL_VERTEX);
+                    if (boundary[k])
+                    {
+                        p.m_connections.push_back(k);
+                        p.m_connectBytes.push_back(Results::ORIGINAL | bit);
+                        continue;
+                    }
+                    const size_t other = size_t(neighbour[k][1] * nx + neighbour[k][0]);
+                    if (kept[other])
+                    {
+                        p.m_connections.push_back(firstEdge[other] + (k + 2) % 4);
+                        p.m_connectBytes.push_back(Results::INTERNAL | bit);
+                    }
+                    else
+                    {
+                        p.m_connections.push_back(0);
+                        p.m_connectBytes.push_back(Results::SILHOUETTE | bit);
+                    }
+                }
+                pieces.push_back(p);
+            }
+        }
+        return makeResults(faceKey, vertices, pieces);
+    }
+} // namespace
+
+TEST_F(zvaiNavMeshCutterApplyTest, RandomCutsAndRestoresKeepEverythingValidAndEndWhereTheyStarted)
+{
+    for (zvUint32 seed = 1; seed <= 40; ++seed)
+    {
+        // A world keeps its seam faces cut, so that their pieces carry the links across the seam.
+        std::vector<Results> seams;
+        for (int m = 0; m < 2; ++m)
+        {
+            for (int f = 0; f < 4; ++f)
+            {
+                if (instance(m).getFaceFlags(f) & zvaiNavMesh::FACE_STREAMING)
+                {
+                    seams.push_back(noCuts(face(m, f)));
+                }
+            }
+        }
+        ASSERT_EQ(4u, seams.size());
+        zvArray<zvUint32> seamKeys;
+        apply(seams, seamKeys);
+        seamKeys.clearAndDeallocate();
+        expectValid();
+        std::mt19937 random(seed);
+        std::bernoulli_distribution pick(0.4);
+        std::uniform_int_distribution<int> kind(0, 5);
+        for (int step = 0; step < 6; ++step)
+        {
+            std::vector<zvUint32> toCut;
+            std::vector<zvUint32> toRestore;
+            for (int m = 0; m < 2; ++m)
+            {
+                for (int f = 0; f < 4; ++f)
+                {
+                    const bool cut = cutter().m_meshInfos[m].m_magic[f] != Cutter::FACE_NOT_CUT;
+                    if (pick(random))
+                    {
+                        toCut.push_back(face(m, f));
+                        if (cut)
+                        {
+                            toRestore.push_back(face(m, f));
+                        }
+                    }
+                    else if (cut && pick(random))
+                    {
+                        toRestore.push_back(face(m, f));
+                        if (instance(m).getFaceFlags(f) & zvaiNavMesh::FACE_STREAMING)
+                        {
+                            toCut.push_back(face(m, f));
+                        }
+                    }
+                }
+            }
+            restoreAndExtend(toRestore, toCut);
+            std::vector<Results> records;
+            for (zvUint32 key : toCut)
+            {
+                const int k = kind(random);
+                const int f = int(zvaiGetIndexFromPacked(key));
+                records.push_back(k == 0 ? noCuts(key) : k == 1 ? makeResults(key, {}, {}) : gridCut(key, f, random));
+            }
+            zvArray<zvUint32> keys;
+            apply(records, keys);
+            keys.clearAndDeallocate();
+            expectValid();
+            ASSERT_FALSE(HasFailure()) << "seed " << seed << " step " << step;
+        }
+        std::vector<zvUint32> all;
+        for (int m = 0; m < 2; ++m)
+        {
+            for (int f = 0; f < 4; ++f)
+            {
+                if (cutter().m_meshInfos[m].m_magic[f] != Cutter::FACE_NOT_CUT)
+                {
+                    all.push_back(face(m, f));
+                }
+            }
+        }
+        std::vector<zvUint32> none;
+        restoreAndExtend(all, none);
+        expectValid();
+        expectRestored();
+        ASSERT_FALSE(HasFailure()) << "seed " << seed;
+    }
 }

@@ -249,6 +249,9 @@ private:
     void fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges, zvArray<zvUint32>& cutFaceKeys);
     void fixUpLostEdges(const zvArray<zvUint32>& lostEdges);
     void compactEdges(const zvArray<zvInt32>& sectionIndices);
+    /// When the original edge was relinked to a piece across, unlinks that piece and gives the
+    /// edge its saved link back.
+    void unwireFromPiece(zvaiPackedKey originalEdgeKey);
     /// Links two edges both ways; a link over an edge that already has one is reported and skipped.
     void linkEdges(const FaceEdgePair& a, const FaceEdgePair& b);
 

@@ -249,6 +249,21 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
         }
     }
 
+    // The faces' own edges go back to their original links first: one lent to a piece across
+    // while the face was whole, or one disconnected from a face cut away, would otherwise keep a
+    // link the pieces now carry, or leave two hidden faces linked one way only.
+    for (int r = 0; r < results.getSize(); ++r)
+    {
+        const int section = int(zvaiGetRuntimeIdFromPacked(results[r].m_faceKey));
+        const zvaiNavMeshInstance* instance = collection->getInstanceAt(section);
+        const zvaiNavMesh::Face& face = instance->getFace(int(zvaiGetIndexFromPacked(results[r].m_faceKey)));
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            unwireFromPiece(zvaiGetPackedKey(section, e));
+            m_connectivityInfo.restoreEdge(*collection, zvaiGetPackedKey(section, e));
+        }
+    }
+
     Helper::EdgeToNewFacesMap edgeMap;
     zvArray<zvUint32> lostEdges;
     gatherEdges(results, edgeMap, lostEdges);
@@ -400,7 +415,7 @@ void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactE
         instance.appendOwnedVertices(corners.begin(), corners.getSize());
         corners.clearAndDeallocate();
     }
-    else if (res.m_numVertices > 0)
+    else if (res.m_numVertices > 0 && numPieces > 0)
     {
         instance.appendOwnedVertices(res.getVertices(), res.m_numVertices);
     }
@@ -557,6 +572,33 @@ void zvaiNavMeshCutter::matchStreamingEdges(const zvArray<zvInt32>& sectionIndic
     }
 }
 
+void zvaiNavMeshCutter::unwireFromPiece(zvaiPackedKey originalEdgeKey)
+{
+    zvaiStreamingCollection& collection = *m_streamingCollection;
+    const zvaiNavMeshInstance* instance = Helper::getInstance(collection, originalEdgeKey);
+    const int e = int(zvaiGetIndexFromPacked(originalEdgeKey));
+    if (instance == ZV_NULL || e >= instance->getNumOriginalEdges() || !instance->getEdge(e).hasOpposite())
+    {
+        return;
+    }
+    const zvaiNavMesh::Edge& edge = instance->getEdge(e);
+    const zvaiPackedKey oppFace = Helper::getGlobalOppositeFaceKey(*instance, edge);
+    const zvaiNavMeshInstance* other = Helper::getInstance(collection, oppFace);
+    const int of = int(zvaiGetIndexFromPacked(oppFace));
+    if (other == ZV_NULL || of < other->getNumOriginalFaces() || of >= other->getNumFaces())
+    {
+        return;
+    }
+    zvaiNavMesh::Edge* piece =
+        collection.getWritableEdgeByKey(Helper::getGlobalOppositeEdgeKey(*instance, edge), false);
+    if (piece && Helper::getGlobalOppositeEdgeKey(*other, *piece) == originalEdgeKey)
+    {
+        piece->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+        piece->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+    }
+    m_connectivityInfo.restoreEdge(collection, originalEdgeKey);
+}
+
 void zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges,
                                    zvArray<zvUint32>& cutFaceKeys)
 {
@@ -629,8 +671,25 @@ void zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32
                     {
                         Helper::cutFaceAsSinglePiece(collection, oppFace, oppEdge, m_connectivityInfo,
                                                      m_meshInfos[oppSection].m_magic, edgeMap);
-                        cutFaceKeys.pushBack(oppFace);
-                        restart = true;
+                        if ((other->getFaceFlags(oppFaceIdx) & zvaiNavMesh::FACE_HIDDEN) != 0)
+                        {
+                            cutFaceKeys.pushBack(oppFace);
+                            restart = true;
+                        }
+                        else
+                        {
+                            // The face refused to become a piece (it carries flags): its edge is
+                            // disconnected until the face is restored, instead of pointing into the
+                            // hidden face.
+                            m_connectivityInfo.m_storage.insert(oppEdge);
+                            zvaiNavMesh::Edge* writable = collection.getWritableEdgeByKey(oppEdge, true);
+                            if (writable)
+                            {
+                                writable->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+                                writable->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+                            }
+                            linked = true;
+                        }
                     }
                 }
                 if (!linked)

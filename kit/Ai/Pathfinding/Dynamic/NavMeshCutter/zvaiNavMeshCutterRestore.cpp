@@ -149,6 +149,7 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
         zvArray<zvInt32>& magic = info.m_magic;
         magic.pushBack(FACE_NOT_CUT);
         toRemove.clear();
+        bool restored = false;
         for (int i = sliceStart; i < sliceEnd; ++i)
         {
             const int origFaceIndex = int(zvaiGetIndexFromPacked(updatedFaceKeys[i]));
@@ -168,10 +169,11 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
             {
                 instance->m_faceFlags[origFaceIndex] &= zvUint8(~(zvaiNavMesh::FACE_HIDDEN | zvaiNavMesh::FACE_CUT));
                 magic[origFaceIndex] = FACE_NOT_CUT;
+                restored = true;
             }
         }
         zvaiNavMeshUtils::removeOwnedFaces(*instance, &collection, toRemove, skipWhenNothingRemoved);
-        if (!toRemove.isEmpty())
+        if (restored)
         {
             zvaiNavMeshUtils::removeUnusedOwnedVertices(*instance);
         }
