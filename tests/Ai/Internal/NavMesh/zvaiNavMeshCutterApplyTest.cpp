@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -604,4 +606,202 @@ TEST_F(zvaiNavMeshCutterApplyTest, RandomCutsAndRestoresKeepEverythingValidAndEn
         expectRestored();
         ASSERT_FALSE(HasFailure()) << "seed " << seed;
     }
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, PiecesTakeTheirFlagsDataAndLinksFromTheRecord)
+{
+    // Two triangles over face 3 (the upper right quad), given after a record of face 0 so that
+    // the results arrive unsorted; the diagonal is internal, the top a silhouette.
+    const int O = Results::ORIGINAL;
+    Results tri = makeResults(face(0, 3), {at(1, 1), at(2, 1), at(2, 2), at(1, 2)},
+                              {{{0, 1, 2}, {0, 1, 3}, {O, O, Results::INTERNAL}, 42},
+                               {{0, 2, 3}, {2, 0, 3}, {Results::INTERNAL, Results::SILHOUETTE, O}, -1}});
+    zvArray<zvUint32> keys;
+    apply({tri, noCuts(face(0, 0))}, keys);
+    zvaiNavMeshInstance& a = instance(0);
+    // Sorted first: face 0's piece comes before face 3's two.
+    EXPECT_EQ(0, cutter().m_meshInfos[0].m_magic[4]);
+    EXPECT_EQ(3, cutter().m_meshInfos[0].m_magic[5]);
+    EXPECT_EQ(3, cutter().m_meshInfos[0].m_magic[6]);
+    const zvaiNavMesh::Face& first = a.getFace(5);
+    const zvaiNavMesh::Face& second = a.getFace(6);
+    EXPECT_EQ(0xCDCD, first.m_padding);
+    if (a.getFaceDataStriding() > 0)
+    {
+        EXPECT_EQ(42, a.getFaceDataValue(5));
+        EXPECT_EQ(a.getFaceDataValue(3), a.getFaceDataValue(6));
+    }
+    const zvaiNavMesh::Edge& diagonal = a.getEdge(first.m_startEdgeIndex + 2);
+    EXPECT_EQ(zvaiNavMesh::EDGE_ORIGINAL | zvaiNavMesh::EDGE_RETRIANGULATED, diagonal.m_flags);
+    EXPECT_EQ(second.m_startEdgeIndex, diagonal.getOppositeEdgeIndex());
+    EXPECT_EQ(6, diagonal.getOppositeFaceIndex());
+    EXPECT_EQ(first.m_startEdgeIndex + 2, a.getEdge(second.m_startEdgeIndex).getOppositeEdgeIndex());
+    const zvaiNavMesh::Edge& top = a.getEdge(second.m_startEdgeIndex + 1);
+    EXPECT_EQ(zvaiNavMesh::EDGE_ORIGINAL | zvaiNavMesh::EDGE_SILHOUETTE, top.m_flags);
+    EXPECT_FALSE(top.hasOpposite());
+    // The left edge of face 3 is reproduced exactly and relinked with face 2 one to one.
+    EXPECT_EQ(second.m_startEdgeIndex + 2, a.getEdge(9).getOppositeEdgeIndex());
+    EXPECT_EQ(6, a.getEdge(9).getOppositeFaceIndex());
+    expectValid();
+    restore({face(0, 0), face(0, 3)});
+    expectRestored();
+    keys.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, FaultyRecordsAreReportedAndNeitherReadNorApplied)
+{
+    const int O = Results::ORIGINAL;
+    const int I = Results::INTERNAL;
+    const std::vector<zvVector4f> quad = {at(0, 0), at(1, 0), at(1, 1), at(0, 1)};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* m_name;
+        zvUint32 m_id;
+        std::function<Results(Cutter&, zvaiTest::TwoSectionWorld&)> m_make;
+        /// Whether the face ends up as one whole piece (else untouched).
+        bool m_whole;
+    };
+    const std::vector<Case> cases = {
+        {"vertex index past the count", 0x4EC05D71,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w) {
+             return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 7}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
+         },
+         true},
+        {"NaN position", 0x64793072,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w)
+         {
+             return makeResults(w.faceKey(0, 0), {at(0, 0), at(1, 0), zvVector4f(nan, 1, 0, 0), at(0, 1)},
+                                {{{0, 1, 2, 3}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
+         },
+         true},
+        {"bad connection", 0x2EE36B9B,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w) {
+             return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 9, 2, 3}, {O, O, O, O}, -1}});
+         },
+         true},
+        {"internal twin past the edges", 0x2EE36B9B,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w) {
+             return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 30}, {O, O, O, I}, -1}});
+         },
+         true},
+        {"connect type 3", 0x42F868E6,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w) {
+             return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 3}, {O, 3, O, O}, -1}});
+         },
+         true},
+        {"stream longer than the block", 0x4EC05D71,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w)
+         {
+             Results r = makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
+             const zvInt32 huge = 1000;
+             std::memcpy(r.m_data, &huge, 4);
+             return r;
+         },
+         true},
+        {"block shorter than its vertices", 0x4EC05D71,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w)
+         {
+             Results r = makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
+             r.m_numVertices = 400;
+             return r;
+         },
+         true},
+        {"two edges claiming one original edge", 0x5F907B59,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w) {
+             return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 0, 2, 3}, {O, O, O, O}, -1}});
+         },
+         true},
+        {"unloaded section", 0x69C1C91D,
+         [&](Cutter&, zvaiTest::TwoSectionWorld&) {
+             return makeResults(zvaiGetPackedKey(7, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
+         },
+         false},
+        {"face already cut", 0x54B4BD61,
+         [&](Cutter& c, zvaiTest::TwoSectionWorld& w)
+         {
+             c.m_meshInfos[0].m_magic[0] = Cutter::FACE_COMPLETELY_CUT;
+             return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
+         },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        zvaiTest::TwoSectionWorld world;
+        world.load(0);
+        world.load(1);
+        const int before = world.m_instances[0]->getNumOwnedFaces();
+        Results res = c.m_make(*world.m_cutter, world);
+        zvArray<zvaiFaceCutResults> results;
+        results.pushBack(res);
+        zvArray<zvUint32> keys;
+        keys.pushBack(res.m_faceKey);
+        zvArray<zvInt32> sections;
+        sections.pushBack(0);
+        sections.pushBack(1);
+        zvTest::MessageCapture capture;
+        world.m_cutter->applyCuts(sections, results, keys);
+        EXPECT_TRUE(capture.hasId(c.m_id)) << c.m_name << "\n" << capture.text();
+        const zvaiNavMeshInstance& a = *world.m_instances[0];
+        if (c.m_whole)
+        {
+            // Read as a face without cuts: one piece with the face's own corners, linked as before.
+            ASSERT_EQ(before + 1, a.getNumOwnedFaces()) << c.m_name;
+            EXPECT_EQ(4, a.getFace(a.getNumFaces() - 1).m_numEdges) << c.m_name;
+            EXPECT_EQ(4, a.getNumOwnedVertices()) << c.m_name;
+            EXPECT_EQ(a.getNumFaces() - 1, a.getEdge(7).getOppositeFaceIndex()) << c.m_name;
+            EXPECT_EQ(1, keys.getSize()) << c.m_name;
+        }
+        else
+        {
+            EXPECT_EQ(before, a.getNumOwnedFaces()) << c.m_name;
+            EXPECT_EQ(0, a.getNumOwnedVertices()) << c.m_name;
+            EXPECT_EQ(0, keys.getSize()) << c.m_name;
+            world.m_cutter->m_meshInfos[0].m_magic[0] = Cutter::FACE_NOT_CUT;
+        }
+        results.clearAndDeallocate();
+        keys.clearAndDeallocate();
+        sections.clearAndDeallocate();
+    }
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, NeighboursCutInOneStepAreMatchedPieceToPieceOnce)
+{
+    zvArray<zvUint32> keys;
+    apply({twoStrips(face(0, 0), 0, 0.5f), twoStrips(face(0, 2), 2, 0.25f)}, keys);
+    zvaiNavMeshInstance& a = instance(0);
+    EXPECT_EQ(2, keys.getSize());
+    // Face 0's top halves meet face 2's bottom pieces split at 0.25 and 0.5: three links.
+    int links = 0;
+    for (int c = a.getNumOriginalFaces(); c < a.getNumFaces(); ++c)
+    {
+        const zvaiNavMesh::Face& piece = a.getFace(c);
+        for (int e = piece.m_startEdgeIndex; e < piece.endEdgeIndex(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = a.getEdge(e);
+            const bool fromBelow = cutter().m_meshInfos[0].m_magic[c] == 0;
+            if (fromBelow && edge.hasOpposite() && cutter().m_meshInfos[0].m_magic[edge.getOppositeFaceIndex()] == 2)
+            {
+                ++links;
+            }
+        }
+    }
+    EXPECT_EQ(3, links);
+    expectValid();
+    restore({face(0, 0), face(0, 2)});
+    expectRestored();
+    keys.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, InconsistentSeamKeysWarnOnce)
+{
+    zvaiStreamingSet::NavMeshConnection& c = m_world.m_meshes[0]->m_streamingSets[0].m_meshConnections[0];
+    c.m_edgeIndex = 0;
+    zvTest::MessageCapture capture;
+    zvArray<zvUint32> keys;
+    apply({noCuts(face(0, 1)), noCuts(face(1, 0))}, keys);
+    restore({face(0, 1), face(1, 0)});
+    apply({noCuts(face(0, 1)), noCuts(face(1, 0))}, keys);
+    EXPECT_EQ(1, capture.countId(0x30B1A478)) << capture.text();
+    keys.clearAndDeallocate();
 }
