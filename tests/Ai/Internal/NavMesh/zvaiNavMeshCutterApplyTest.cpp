@@ -805,3 +805,130 @@ TEST_F(zvaiNavMeshCutterApplyTest, InconsistentSeamKeysWarnOnce)
     EXPECT_EQ(1, capture.countId(0x30B1A478)) << capture.text();
     keys.clearAndDeallocate();
 }
+
+TEST_F(zvaiNavMeshCutterApplyTest, RestoringRelinksOnePieceNeighboursAndListsTheOthers)
+{
+    zvArray<zvUint32> keys;
+    apply({noCuts(face(0, 0)), noCuts(face(0, 2))}, keys);
+    zvaiNavMeshInstance& a = instance(0);
+    struct Case
+    {
+        std::vector<zvUint32> m_updated;
+        size_t m_extra;
+    };
+    // One piece of face 0 along the shared edge: face 2's edge is relinked to it.
+    {
+        zvArray<zvUint32> restoreKeys;
+        restoreKeys.pushBack(face(0, 2));
+        Cutter::SavedConnectivity changed;
+        zvArray<zvUint32> extra;
+        cutter().prepareUncut(restoreKeys, restoreKeys, changed, extra);
+        EXPECT_TRUE(extra.isEmpty());
+        EXPECT_TRUE(changed.m_storage.contains(m_world.edgeKey(0, 8)));
+        const int piece = cutter().m_meshInfos[0].m_magic[0];
+        const int top = a.getFace(piece).m_startEdgeIndex + 2;
+        EXPECT_EQ(top, a.getEdge(8).getOppositeEdgeIndex());
+        EXPECT_EQ(8, a.getEdge(top).getOppositeEdgeIndex());
+        zvArray<zvInt32> sections;
+        sections.pushBack(0);
+        cutter().uncutFaces(sections, restoreKeys, false);
+        cutter().m_connectivityInfo.m_storage.insert(m_world.edgeKey(0, 8));
+        // Face 0's piece moved down into the freed place and stays its face's only piece.
+        EXPECT_EQ(a.getNumOriginalFaces(), cutter().m_meshInfos[0].m_magic[0]);
+        EXPECT_EQ(a.getNumOriginalFaces() + 1, cutter().m_meshInfos[0].m_magic.getSize());
+        expectValid();
+        restoreKeys.clearAndDeallocate();
+        extra.clearAndDeallocate();
+        sections.clearAndDeallocate();
+        changed.m_storage.clearAndDeallocate();
+    }
+    restore({face(0, 0)});
+    expectRestored();
+
+    // Two pieces along the edge: the neighbour is listed, unless it is updated in this step too.
+    apply({twoStrips(face(0, 0), 0, 0.5f)}, keys);
+    ASSERT_NE(0, a.getFaceFlags(2) & zvaiNavMesh::FACE_HIDDEN);
+    for (const Case& c : {Case{{face(0, 2)}, 1u}, Case{{face(0, 0), face(0, 2)}, 0u}})
+    {
+        zvArray<zvUint32> restoreKeys, updated, extra;
+        restoreKeys.pushBack(face(0, 2));
+        for (zvUint32 k : c.m_updated)
+        {
+            updated.pushBack(k);
+        }
+        Cutter::SavedConnectivity changed;
+        cutter().prepareUncut(restoreKeys, updated, changed, extra);
+        ASSERT_EQ(int(c.m_extra), extra.getSize());
+        if (c.m_extra)
+        {
+            EXPECT_EQ(face(0, 0), extra[0]);
+        }
+        EXPECT_EQ(0, changed.m_storage.getSize());
+        restoreKeys.clearAndDeallocate();
+        updated.clearAndDeallocate();
+        extra.clearAndDeallocate();
+    }
+    restore({face(0, 0), face(0, 2)});
+    expectRestored();
+    keys.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, RemovingASectionForgetsItAndDetachesItsNeighbours)
+{
+    zvArray<zvUint32> keys;
+    apply({noCuts(face(0, 1)), noCuts(face(0, 3)), noCuts(face(1, 0)), noCuts(face(1, 2)), noCuts(face(1, 1))}, keys);
+    zvaiNavMeshInstance& a = instance(0);
+    // The seam pieces are linked across.
+    int across = 0;
+    for (int c = a.getNumOriginalFaces(); c < a.getNumFaces(); ++c)
+    {
+        const zvaiNavMesh::Face& piece = a.getFace(c);
+        for (int e = piece.m_startEdgeIndex; e < piece.endEdgeIndex(); ++e)
+        {
+            across += a.getEdge(e).isExternal() && a.getEdge(e).hasOpposite();
+        }
+    }
+    EXPECT_EQ(2, across);
+    expectValid();
+    cutter().forceRecutFace(face(1, 3));
+    cutter().m_forceClearanceCalcFaceKeys.pushBack(face(1, 1));
+
+    cutter().removeSection(1, true);
+    for (const zvArray<zvUint32>* list : {&cutter().m_forceRecutFaceKeys, &cutter().m_forceClearanceCalcFaceKeys})
+    {
+        for (int i = 0; i < list->getSize(); ++i)
+        {
+            EXPECT_NE(1u, zvaiGetRuntimeIdFromPacked((*list)[i]));
+        }
+    }
+    const zvArray<zvUint32>& clearance = cutter().m_forceClearanceCalcFaceKeys;
+    EXPECT_NE(clearance.end(), std::find(clearance.begin(), clearance.end(), face(0, 1)));
+    EXPECT_NE(clearance.end(), std::find(clearance.begin(), clearance.end(), face(0, 3)));
+    for (int c = a.getNumOriginalFaces(); c < a.getNumFaces(); ++c)
+    {
+        const zvaiNavMesh::Face& piece = a.getFace(c);
+        for (int e = piece.m_startEdgeIndex; e < piece.endEdgeIndex(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = a.getEdge(e);
+            EXPECT_FALSE(edge.hasOpposite() && zvaiGetRuntimeIdFromPacked(edge.m_oppositeEdge) == 1u) << e;
+        }
+    }
+    zvaiNavMeshInstance& b = instance(1);
+    EXPECT_EQ(0, b.getNumOwnedFaces());
+    EXPECT_EQ(0, cutter().m_meshInfos[1].m_magic.getSize());
+    EXPECT_EQ(0, cutter().m_meshInfos[1].m_originalNumFaces);
+    for (int f = 0; f < 4; ++f)
+    {
+        EXPECT_EQ(0, b.getFaceFlags(f) & (zvaiNavMesh::FACE_HIDDEN | zvaiNavMesh::FACE_CUT)) << f;
+    }
+    keys.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, RemovingASectionWithBrokenBookkeepingIsReported)
+{
+    cutter().m_performValidationChecks = true;
+    cutter().m_meshInfos[1].m_magic[2] = 77;
+    zvTest::MessageCapture capture;
+    cutter().removeSection(1, true);
+    EXPECT_TRUE(capture.hasId(0x447B2B8E)) << capture.text();
+}
