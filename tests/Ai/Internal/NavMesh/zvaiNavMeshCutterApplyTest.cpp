@@ -1,6 +1,7 @@
 // Applying and restoring cuts over the two-section fixture, with the edge-pair
 // tests of this library registered, as a world that links it runs them.
 
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
@@ -931,4 +932,123 @@ TEST_F(zvaiNavMeshCutterApplyTest, RemovingASectionWithBrokenBookkeepingIsReport
     zvTest::MessageCapture capture;
     cutter().removeSection(1, true);
     EXPECT_TRUE(capture.hasId(0x447B2B8E)) << capture.text();
+}
+
+namespace
+{
+    int s_pairTests = 0;
+    int countingMatch(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                      const zvaiNavMeshInstance& a, const zvaiNavMeshInstance& b, int edgeA, int edgeB, int faceA,
+                      int faceB, zvaiNavMeshEdgePair& pairOut)
+    {
+        ++s_pairTests;
+        return zvaiNavMeshGenerationUtils::matchEdgePair(params, up, a, b, edgeA, edgeB, faceA, faceB, pairOut);
+    }
+
+    /// A piece of original face f over [x0, x1] x [y0, y1] (section space) whose four edges lie on
+    /// the face's edges; answers its index.
+    int squarePiece(zvaiNavMeshCutter& cutter, zvaiNavMeshInstance& instance, int f, float x0, float y0, float x1,
+                    float y1)
+    {
+        const int o = zvaiNavMesh::EDGE_ORIGINAL;
+        const int piece = zvaiTest::appendPiece(instance, {at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1)},
+                                                {0, 1, 2, 3}, {o, o, o, o});
+        zvaiTest::recordCutPiece(cutter, instance, f, piece);
+        return piece;
+    }
+} // namespace
+
+TEST_F(zvaiNavMeshCutterApplyTest, MatchingLinksCoincidingEdgesAloneAndSplitsPartialOverlaps)
+{
+    zvaiNavMeshEdgeMatchingHooks::MatchEdgePairFunc saved = zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair;
+    zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair = &countingMatch;
+    struct Case
+    {
+        const char* m_name;
+        float m_bx0, m_bx1;
+        float m_minLength;
+        int m_pieceEdgesAfter;
+        bool m_linked;
+        bool m_tested;
+    };
+    const Case cases[] = {
+        {"coinciding", 0.0f, 1.0f, 0.0f, 4, true, false},
+        {"shorter than the minimum", 0.0f, 1.0f, 2.0f, 4, false, false},
+        {"middle half", 0.25f, 0.75f, 0.0f, 6, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        zvaiTest::TwoSectionWorld world;
+        zvaiNavMeshInstance& a = *world.load(0);
+        world.load(1);
+        Cutter& cut = *world.m_cutter;
+        cut.m_minEdgeMatchingLength = c.m_minLength;
+        const int below = squarePiece(cut, a, 0, 0, 0, 1, 1);
+        const int above = squarePiece(cut, a, 2, c.m_bx0, 1, c.m_bx1, 2);
+        const int vertices = a.getNumVertices();
+        zvArray<Cutter::FaceEdgePair> pairsA, pairsB;
+        pairsA.pushBack({zvaiGetPackedKey(0, a.getFace(below).m_startEdgeIndex + 2), zvaiGetPackedKey(0, below)});
+        pairsB.pushBack({zvaiGetPackedKey(0, a.getFace(above).m_startEdgeIndex), zvaiGetPackedKey(0, above)});
+        const int oldStart = a.getFace(below).m_startEdgeIndex;
+        s_pairTests = 0;
+        cut.matchEdges(pairsA, pairsB);
+        EXPECT_EQ(c.m_tested, s_pairTests > 0) << c.m_name;
+        const zvaiNavMesh::Face& piece = a.getFace(below);
+        ASSERT_EQ(c.m_pieceEdgesAfter, piece.m_numEdges) << c.m_name;
+        int linked = 0;
+        for (int e = piece.m_startEdgeIndex; e < piece.endEdgeIndex(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = a.getEdge(e);
+            if (edge.hasOpposite())
+            {
+                ++linked;
+                EXPECT_EQ(above, edge.getOppositeFaceIndex()) << c.m_name;
+                EXPECT_EQ(e, a.getEdge(edge.getOppositeEdgeIndex()).getOppositeEdgeIndex()) << c.m_name;
+                EXPECT_EQ(0, edge.m_flags & zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE) << c.m_name;
+            }
+            else
+            {
+                EXPECT_EQ(zvaiNavMesh::EDGE_ORIGINAL, edge.m_flags) << c.m_name;
+            }
+        }
+        EXPECT_EQ(c.m_linked ? 1 : 0, linked) << c.m_name;
+        if (c.m_pieceEdgesAfter == 6)
+        {
+            // Two new vertices at a quarter and three quarters of the old edge, its data marked dead.
+            EXPECT_EQ(vertices + 2, a.getNumVertices()) << c.m_name;
+            EXPECT_NE(oldStart, piece.m_startEdgeIndex);
+            EXPECT_EQ(-1, a.m_faceClearanceIndices[below]);
+            if (a.m_globalClearanceCache.getSize() > 0)
+            {
+                EXPECT_EQ(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET,
+                          zvInt16(a.m_globalClearanceCache[a.getNumVertices() - 1].getBits()));
+            }
+            if (a.getEdgeDataStriding() > 0)
+            {
+                EXPECT_EQ(zvaiNavMeshInstance::DEAD_EDGE, a.getEdgeDataValue(oldStart + 2));
+            }
+        }
+        pairsA.clearAndDeallocate();
+        pairsB.clearAndDeallocate();
+    }
+    zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair = saved;
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, LinksAcrossSectionsAreMarkedExternalOnBothSides)
+{
+    Cutter& cut = cutter();
+    const int left = squarePiece(cut, instance(0), 1, 1, 0, 2, 1);
+    const int right = squarePiece(cut, instance(1), 0, 0, 0, 1, 1);
+    zvArray<Cutter::FaceEdgePair> pairsA, pairsB;
+    pairsA.pushBack({zvaiGetPackedKey(0, instance(0).getFace(left).m_startEdgeIndex + 1), zvaiGetPackedKey(0, left)});
+    pairsB.pushBack({zvaiGetPackedKey(1, instance(1).getFace(right).m_startEdgeIndex + 3), zvaiGetPackedKey(1, right)});
+    cut.matchEdges(pairsA, pairsB);
+    const zvaiNavMesh::Edge& a = instance(0).getEdge(instance(0).getFace(left).m_startEdgeIndex + 1);
+    const zvaiNavMesh::Edge& b = instance(1).getEdge(instance(1).getFace(right).m_startEdgeIndex + 3);
+    EXPECT_TRUE(a.isExternal());
+    EXPECT_TRUE(b.isExternal());
+    EXPECT_EQ(zvaiGetPackedKey(1, right), a.m_oppositeFace);
+    EXPECT_EQ(zvaiGetPackedKey(0, left), b.m_oppositeFace);
+    pairsA.clearAndDeallocate();
+    pairsB.clearAndDeallocate();
 }

@@ -419,15 +419,7 @@ void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactE
     {
         instance.appendOwnedVertices(res.getVertices(), res.m_numVertices);
     }
-    if (instance.m_globalClearanceCache.getSize() > 0)
-    {
-        while (instance.m_globalClearanceCache.getSize() < instance.getNumVertices())
-        {
-            zvHalf reset;
-            reset.setBits(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET);
-            instance.m_globalClearanceCache.pushBack(reset);
-        }
-    }
+    Helper::growGlobalClearanceCache(instance);
 
     // Running edge number -> piece of this record, for the internal links.
     zvArray<zvInt32> edgeOwner;

@@ -39,6 +39,8 @@ public:
     /// Merges runs of unlinked piece edges lying on the original edge into single edges.
     static void mergeEdgeFragments(zvaiStreamingCollection& collection, const zvaiNavMesh::Face& originalFace,
                                    zvaiPackedKey originalEdgeKey, int cutFaceIndex);
+    /// Gives every vertex past the global clearance cache (when there is one) the not-yet-computed value.
+    static void growGlobalClearanceCache(zvaiNavMeshInstance& instance);
     /// Frees the arrays an edge map holds and empties it.
     static void clearEdgeMap(EdgeToNewFacesMap& edgeMap);
 };

@@ -320,12 +320,7 @@ int zvaiNavMeshCutter::splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSh
     if (newVertices.getSize() > 0)
     {
         instance->appendOwnedVertices(newVertices.begin(), newVertices.getSize());
-        for (int i = 0; i < newVertices.getSize() && instance->m_globalClearanceCache.getSize() > 0; ++i)
-        {
-            zvHalf reset;
-            reset.setBits(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET);
-            instance->m_globalClearanceCache.pushBack(reset);
-        }
+        Helper::growGlobalClearanceCache(*instance);
     }
     instance->appendOwnedEdges(working.begin(), working.getSize());
     for (int i = 0; i < working.getSize(); ++i)
