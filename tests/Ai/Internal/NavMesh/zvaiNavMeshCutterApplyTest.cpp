@@ -6,6 +6,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvaiNavMeshCutterFixture.h>
@@ -1051,4 +1052,50 @@ TEST_F(zvaiNavMeshCutterApplyTest, LinksAcrossSectionsAreMarkedExternalOnBothSid
     EXPECT_EQ(zvaiGetPackedKey(0, left), b.m_oppositeFace);
     pairsA.clearAndDeallocate();
     pairsB.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, PathsRunThroughPiecesAroundAFaceCutAway)
+{
+    zvArray<zvUint32> keys;
+    // The seam faces are cut as a world keeps them, face 1 into strips.
+    apply({twoStrips(face(0, 1), 1, 0.5f), makeResults(face(0, 2), {}, {}), noCuts(face(0, 3)), noCuts(face(1, 0)),
+           noCuts(face(1, 2))},
+          keys);
+    expectValid();
+    const auto search = [&](const zvVector4f& goal, zvaiPackedKey goalFace)
+    {
+        zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
+        zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
+        input->m_searchParameters.m_up = m_world.m_up;
+        input->m_searchParameters.m_lineOfSightFlags = zvaiNavMeshPathSearchParameters::NO_LINE_OF_SIGHT_CHECK;
+        input->m_startPoint = at(0.5f, 0.5f);
+        input->m_startFaceKey = face(0, 0);
+        input->m_goalPoints.pushBack(goal);
+        input->m_goalFaceKeys.pushBack(goalFace);
+        zvaiPathfindingUtil::findPath(*m_world.m_collection, *input, *output);
+        std::vector<zvVector4f> points;
+        const int status = output->m_outputParameters.m_status;
+        for (int i = 0; i < output->m_pathOut.getSize(); ++i)
+        {
+            points.push_back(output->m_pathOut[i].m_position);
+        }
+        input->removeReference();
+        output->removeReference();
+        return std::make_pair(status, points);
+    };
+    // Around the hole through the pieces of face 1 to face 3.
+    const auto [status, points] = search(at(1.5f, 1.5f), cutter().getFirstCutFaceKey(face(0, 3)));
+    ASSERT_EQ(zvaiAstarOutputParameters::SEARCH_SUCCEEDED, status);
+    ASSERT_GE(points.size(), 2u);
+    for (const zvVector4f& p : points)
+    {
+        EXPECT_FALSE(p.getComponent(0) < 0.999f && p.getComponent(1) > 1.001f) << "through the hole";
+    }
+    // Into a piece: the right strip of face 1, and across the seam into the other section.
+    const int piece = pieceAt(0, 1, at(1.75f, 0.5f));
+    ASSERT_GE(piece, 0);
+    EXPECT_EQ(zvaiAstarOutputParameters::SEARCH_SUCCEEDED, search(at(1.75f, 0.5f), face(0, piece)).first);
+    EXPECT_EQ(zvaiAstarOutputParameters::SEARCH_SUCCEEDED,
+              search(at(2.5f, 0.5f), cutter().getFirstCutFaceKey(face(1, 0))).first);
+    keys.clearAndDeallocate();
 }
