@@ -687,6 +687,13 @@ TEST_F(zvaiNavMeshCutterApplyTest, FaultyRecordsAreReportedAndNeitherReadNorAppl
              return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 30}, {O, O, O, I}, -1}});
          },
          true},
+        {"internal twin naming another edge back", 0x2EE36B9B,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w)
+         {
+             return makeResults(w.faceKey(0, 0), quad,
+                                {{{0, 1, 2}, {0, 1, 4}, {O, O, I}, -1}, {{0, 2, 3}, {0, 2, 3}, {I, O, O}, -1}});
+         },
+         true},
         {"connect type 3", 0x42F868E6,
          [&](Cutter&, zvaiTest::TwoSectionWorld& w) {
              return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 3}, {0, 1, 2, 3}, {O, 3, O, O}, -1}});

@@ -96,14 +96,30 @@ namespace
                 ok = false;
             }
         }
+        // Each piece's start, so that an internal edge's twin can be read back.
+        zvArray<zvInt32> twinType;
+        zvArray<zvInt32> twinConnection;
+        twinType.setSize(totalEdges);
+        twinConnection.setSize(totalEdges);
+        offset = 0;
+        for (int p = 0, running = 0; p < res.m_numFaces; ++p)
+        {
+            const PieceView piece = pieceAt(res, offset);
+            for (int k = 0; k < piece.m_numEdges; ++k, ++running)
+            {
+                twinType[running] = piece.type(k);
+                twinConnection[running] = piece.connection(k);
+            }
+            offset += zvaiFaceCutResults::getPieceSize(piece.m_numEdges);
+        }
         offset = 0;
         zvArray<zvUint8> exact;
         exact.setSize(oldFace.m_numEdges);
         std::memset(exact.begin(), 0, size_t(exact.getSize()));
-        for (int p = 0; p < res.m_numFaces; ++p)
+        for (int p = 0, running = 0; p < res.m_numFaces; ++p)
         {
             const PieceView piece = pieceAt(res, offset);
-            for (int k = 0; k < piece.m_numEdges; ++k)
+            for (int k = 0; k < piece.m_numEdges; ++k, ++running)
             {
                 const zvInt32 v = piece.vertexIndex(k);
                 if (v < 0 || v >= res.m_numVertices)
@@ -133,7 +149,9 @@ namespace
                     }
                     break;
                 case zvaiFaceCutResults::INTERNAL:
-                    if (connect < 0 || connect >= totalEdges)
+                    // A twin that does not name this edge back would leave a one-way link.
+                    if (connect < 0 || connect >= totalEdges || connect == running ||
+                        twinType[connect] != zvaiFaceCutResults::INTERNAL || twinConnection[connect] != running)
                     {
                         ZV_ASSERT(0x2EE36B9B, false, "connect < oldFace.m_numEdges");
                         ok = false;
@@ -151,6 +169,8 @@ namespace
             offset += zvaiFaceCutResults::getPieceSize(piece.m_numEdges);
         }
         exact.clearAndDeallocate();
+        twinType.clearAndDeallocate();
+        twinConnection.clearAndDeallocate();
         return ok;
     }
 
