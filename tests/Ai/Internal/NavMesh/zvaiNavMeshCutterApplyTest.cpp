@@ -1,6 +1,7 @@
 // Applying and restoring cuts over the two-section fixture, with the edge-pair
 // tests of this library registered, as a world that links it runs them.
 
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
@@ -1105,4 +1106,29 @@ TEST_F(zvaiNavMeshCutterApplyTest, PathsRunThroughPiecesAroundAFaceCutAway)
     EXPECT_EQ(zvaiAstarOutputParameters::SEARCH_SUCCEEDED,
               search(at(2.5f, 0.5f), cutter().getFirstCutFaceKey(face(1, 0))).first);
     keys.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, GenerationSettingsGiveTheParametersOfMatchingCutEdges)
+{
+    zvaiNavMeshGenerationSettings settings;
+    EXPECT_EQ(&settings.m_edgeMatchingParameters, settings.getEdgeMatchingParameters(1, 2));
+    // No two edges are aligned enough for these settings, unlike for the cutter's own.
+    settings.m_edgeMatchingParameters.m_cosPlanarAlignmentAngle = 2.0f;
+    for (const bool withSettings : {false, true})
+    {
+        zvaiTest::TwoSectionWorld world;
+        zvaiNavMeshInstance& a = *world.load(0);
+        Cutter& cut = *world.m_cutter;
+        cut.m_generationSettings = withSettings ? &settings : ZV_NULL;
+        const int below = squarePiece(cut, a, 0, 0, 0, 1, 1);
+        const int above = squarePiece(cut, a, 2, 0.25f, 1, 0.75f, 2);
+        zvArray<Cutter::FaceEdgePair> pairsA, pairsB;
+        pairsA.pushBack({zvaiGetPackedKey(0, a.getFace(below).m_startEdgeIndex + 2), zvaiGetPackedKey(0, below)});
+        pairsB.pushBack({zvaiGetPackedKey(0, a.getFace(above).m_startEdgeIndex), zvaiGetPackedKey(0, above)});
+        cut.matchEdges(pairsA, pairsB);
+        EXPECT_NE(withSettings, a.getEdge(a.getFace(above).m_startEdgeIndex).hasOpposite()) << withSettings;
+        cut.m_generationSettings = ZV_NULL;
+        pairsA.clearAndDeallocate();
+        pairsB.clearAndDeallocate();
+    }
 }
