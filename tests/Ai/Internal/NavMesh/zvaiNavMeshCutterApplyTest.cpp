@@ -1132,3 +1132,55 @@ TEST_F(zvaiNavMeshCutterApplyTest, GenerationSettingsGiveTheParametersOfMatching
         pairsB.clearAndDeallocate();
     }
 }
+
+TEST_F(zvaiNavMeshCutterApplyTest, FaultyRestoreListsAndLinksOverLinksAreReportedAndSkipped)
+{
+    zvArray<zvUint32> keys;
+    apply({noCuts(face(0, 0))}, keys);
+    const int piece = cutter().m_meshInfos[0].m_magic[0];
+    zvaiNavMeshInstance& a = instance(0);
+    {
+        // A key naming the piece instead of its face restores nothing.
+        zvArray<zvUint32> pieceKey;
+        pieceKey.pushBack(face(0, piece));
+        zvArray<zvInt32> sections;
+        sections.pushBack(0);
+        zvTest::MessageCapture capture;
+        cutter().uncutFaces(sections, pieceKey, false);
+        EXPECT_TRUE(capture.hasId(0x7F48456E)) << capture.text();
+        EXPECT_EQ(1, a.getNumOwnedFaces());
+        // A section list naming another section than the keys restores nothing either.
+        zvArray<zvUint32> faceKey;
+        faceKey.pushBack(face(0, 0));
+        sections[0] = 1;
+        capture.clear();
+        cutter().uncutFaces(sections, faceKey, false);
+        EXPECT_TRUE(capture.hasId(0x24CF74FE)) << capture.text();
+        EXPECT_EQ(1, a.getNumOwnedFaces());
+        expectValid();
+        pieceKey.clearAndDeallocate();
+        faceKey.clearAndDeallocate();
+        sections.clearAndDeallocate();
+    }
+    {
+        // Linking an edge that already has a partner would leave that partner pointing one way.
+        const int right = a.getFace(piece).m_startEdgeIndex + 1;
+        const int bottom = a.getFace(piece).m_startEdgeIndex;
+        zvArray<Cutter::FaceEdgePair> pairsA, pairsB;
+        pairsA.pushBack({zvaiGetPackedKey(0, right), zvaiGetPackedKey(0, piece)});
+        pairsB.pushBack({zvaiGetPackedKey(0, bottom), zvaiGetPackedKey(0, piece)});
+        cutter().m_cutEdgeTolerance = 100.0f;
+        zvTest::MessageCapture capture;
+        cutter().matchEdges(pairsA, pairsB);
+        EXPECT_TRUE(capture.hasId(0x1E71C6FE)) << capture.text();
+        EXPECT_EQ(7, a.getEdge(right).getOppositeEdgeIndex());
+        EXPECT_FALSE(a.getEdge(bottom).hasOpposite());
+        cutter().m_cutEdgeTolerance = 1e-4f;
+        pairsA.clearAndDeallocate();
+        pairsB.clearAndDeallocate();
+    }
+    expectValid();
+    restore({face(0, 0)});
+    expectRestored();
+    keys.clearAndDeallocate();
+}

@@ -122,6 +122,9 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
     }
     zvaiStreamingCollection& collection = *m_streamingCollection;
     zvArray<int> toRemove;
+    // Only the keys and sections actually restored get their links back and their table compacted.
+    zvArray<zvUint32> restoredKeys;
+    zvArray<zvInt32> restoredSections;
     int sliceStart = 0;
     for (int s = 0; s < sectionIndices.getSize(); ++s)
     {
@@ -148,6 +151,7 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
         MeshInfo& info = m_meshInfos[secIdx];
         zvArray<zvInt32>& magic = info.m_magic;
         magic.pushBack(FACE_NOT_CUT);
+        restoredSections.pushBack(secIdx);
         toRemove.clear();
         bool restored = false;
         for (int i = sliceStart; i < sliceEnd; ++i)
@@ -159,6 +163,7 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
             {
                 continue;
             }
+            restoredKeys.pushBack(updatedFaceKeys[i]);
             const int m = magic[origFaceIndex];
             for (int j = m; m >= 0 && j < magic.getSize() && magic[j] == origFaceIndex; ++j)
             {
@@ -181,12 +186,13 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
     }
     toRemove.clearAndDeallocate();
 
-    restoreFaceConnectivity(collection, updatedFaceKeys, m_connectivityInfo);
+    restoreFaceConnectivity(collection, restoredKeys, m_connectivityInfo);
+    restoredKeys.clearAndDeallocate();
 
     // The owned faces closed up in order: renumber the pieces that stay the same way.
-    for (int s = 0; s < sectionIndices.getSize(); ++s)
+    for (int s = 0; s < restoredSections.getSize(); ++s)
     {
-        const int secIdx = sectionIndices[s];
+        const int secIdx = restoredSections[s];
         if (secIdx < 0 || secIdx >= m_meshInfos.getSize())
         {
             continue;
@@ -220,6 +226,7 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
         }
         magic.setSize(j);
     }
+    restoredSections.clearAndDeallocate();
 }
 
 void zvaiNavMeshCutter::restoreFaceConnectivity(zvaiStreamingCollection& collection, const zvArray<zvUint32>& faceKeys,
