@@ -43,14 +43,15 @@ namespace
 {
     typedef zvaiNavMeshCutter Cutter;
 
-    /// One 400 x 250 grid section with 100 scattered faces cut into single pieces.
-    struct CutSection
+    /// One section of unit quads and the cutter over it.
+    struct GridSection
     {
-        CutSection()
+        GridSection(int width, int height)
         {
             zvBench::init();
+            zvModuleRegistration::registerModule();
             m_mesh = new zvaiNavMesh();
-            zvaiTest::buildGrid(*m_mesh, 400, 250);
+            zvaiTest::buildGrid(*m_mesh, width, height);
             m_mediator = zvaiNavMeshUtils::setupQueryMediator(*m_mesh);
             m_collection = new zvaiStreamingCollection();
             m_instance = new zvaiNavMeshInstance();
@@ -62,6 +63,61 @@ namespace
             m_cutter->init(up, m_collection);
             m_cutter->m_performValidationChecks = false;
             m_cutter->addSection(m_instance->getRuntimeId(), m_instance, false);
+        }
+        ~GridSection()
+        {
+            m_cutter->removeReference();
+            m_collection->clear();
+            m_instance->setRuntimeId(-1);
+            m_instance->removeReference();
+            m_collection->removeReference();
+            m_mediator->removeReference();
+            m_mesh->removeReference();
+        }
+
+        /// Restores every cut face the way a cutting step does.
+        void restoreAll()
+        {
+            zvArray<zvUint32> keys;
+            const zvArray<zvInt32>& magic = m_cutter->m_meshInfos[0].m_magic;
+            for (int f = 0; f < m_instance->getNumOriginalFaces(); ++f)
+            {
+                if (magic[f] != Cutter::FACE_NOT_CUT)
+                {
+                    keys.pushBack(zvaiGetPackedKey(0, f));
+                }
+            }
+            Cutter::SavedConnectivity changed;
+            zvArray<zvUint32> extra;
+            m_cutter->prepareUncut(keys, keys, changed, extra);
+            zvArray<zvInt32> sections;
+            sections.pushBack(0);
+            m_cutter->uncutFaces(sections, keys, false);
+            for (int i = 0; i < changed.m_storage.getCapacity(); ++i)
+            {
+                if (changed.m_storage.isSlotUsed(i))
+                {
+                    m_cutter->m_connectivityInfo.m_storage.insert(changed.m_storage.m_elem[i]);
+                }
+            }
+            changed.m_storage.clearAndDeallocate();
+            keys.clearAndDeallocate();
+            extra.clearAndDeallocate();
+            sections.clearAndDeallocate();
+        }
+
+        zvaiNavMesh* m_mesh;
+        zvaiStaticTreeNavMeshQueryMediator* m_mediator;
+        zvaiStreamingCollection* m_collection;
+        zvaiNavMeshInstance* m_instance;
+        Cutter* m_cutter;
+    };
+
+    /// One 400 x 250 grid section with 100 scattered faces cut into single pieces.
+    struct CutSection : GridSection
+    {
+        CutSection() : GridSection(400, 250)
+        {
             std::mt19937 random(11);
             while (int(m_cut.size()) < 100)
             {
@@ -77,16 +133,6 @@ namespace
                 zvaiNavMeshCutterHelper::clearEdgeMap(edgeMap);
                 m_cut.push_back(zvaiGetPackedKey(0, f));
             }
-        }
-        ~CutSection()
-        {
-            m_cutter->removeReference();
-            m_collection->clear();
-            m_instance->setRuntimeId(-1);
-            m_instance->removeReference();
-            m_collection->removeReference();
-            m_mediator->removeReference();
-            m_mesh->removeReference();
         }
 
         void resetClearance(benchmark::State& state, Cutter::ClearanceResetMethod method)
@@ -110,11 +156,6 @@ namespace
             changed.clearAndDeallocate();
         }
 
-        zvaiNavMesh* m_mesh;
-        zvaiStaticTreeNavMeshQueryMediator* m_mediator;
-        zvaiStreamingCollection* m_collection;
-        zvaiNavMeshInstance* m_instance;
-        Cutter* m_cutter;
         std::vector<zvUint32> m_cut;
     };
 
@@ -379,76 +420,6 @@ BENCHMARK(BM_KitPointCloudGenerateSilhouettes)->Arg(8)->Arg(28)->Arg(128)->Unit(
 
 namespace
 {
-    /// One section of 100 x 100 unit quads and the cutter over it.
-    struct GridSection
-    {
-        GridSection(int width, int height)
-        {
-            zvBench::init();
-            zvModuleRegistration::registerModule();
-            m_mesh = new zvaiNavMesh();
-            zvaiTest::buildGrid(*m_mesh, width, height);
-            m_mediator = zvaiNavMeshUtils::setupQueryMediator(*m_mesh);
-            m_collection = new zvaiStreamingCollection();
-            m_instance = new zvaiNavMeshInstance();
-            m_instance->init(m_mesh, 1, true);
-            m_collection->addInstance(m_instance, m_mediator);
-            m_cutter = new Cutter();
-            zvVector4f up;
-            up.set(0.0f, 0.0f, 1.0f, 0.0f);
-            m_cutter->init(up, m_collection);
-            m_cutter->m_performValidationChecks = false;
-            m_cutter->addSection(m_instance->getRuntimeId(), m_instance, false);
-        }
-        ~GridSection()
-        {
-            m_cutter->removeReference();
-            m_collection->clear();
-            m_instance->setRuntimeId(-1);
-            m_instance->removeReference();
-            m_collection->removeReference();
-            m_mediator->removeReference();
-            m_mesh->removeReference();
-        }
-
-        /// Restores every cut face the way a cutting step does.
-        void restoreAll()
-        {
-            zvArray<zvUint32> keys;
-            const zvArray<zvInt32>& magic = m_cutter->m_meshInfos[0].m_magic;
-            for (int f = 0; f < m_instance->getNumOriginalFaces(); ++f)
-            {
-                if (magic[f] != Cutter::FACE_NOT_CUT)
-                {
-                    keys.pushBack(zvaiGetPackedKey(0, f));
-                }
-            }
-            Cutter::SavedConnectivity changed;
-            zvArray<zvUint32> extra;
-            m_cutter->prepareUncut(keys, keys, changed, extra);
-            zvArray<zvInt32> sections;
-            sections.pushBack(0);
-            m_cutter->uncutFaces(sections, keys, false);
-            for (int i = 0; i < changed.m_storage.getCapacity(); ++i)
-            {
-                if (changed.m_storage.isSlotUsed(i))
-                {
-                    m_cutter->m_connectivityInfo.m_storage.insert(changed.m_storage.m_elem[i]);
-                }
-            }
-            changed.m_storage.clearAndDeallocate();
-            keys.clearAndDeallocate();
-            extra.clearAndDeallocate();
-            sections.clearAndDeallocate();
-        }
-
-        zvaiNavMesh* m_mesh;
-        zvaiStaticTreeNavMeshQueryMediator* m_mediator;
-        zvaiStreamingCollection* m_collection;
-        zvaiNavMeshInstance* m_instance;
-        Cutter* m_cutter;
-    };
-
     /// Face f of a width-wide grid of unit quads cut at its middle lines into four quads.
     zvaiFaceCutResults fourPieces(zvUint32 faceKey, int f, int width)
     {

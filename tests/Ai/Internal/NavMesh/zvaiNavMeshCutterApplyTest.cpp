@@ -154,40 +154,12 @@ namespace
             sections.clearAndDeallocate();
         }
 
-        /// Restores the faces the way a cutting step does: prepare, restore, keep the rewired edges.
-        void restore(const std::vector<zvUint32>& keys)
+        /// Restores the faces the way a cutting step does; none of their neighbours needs a re-cut.
+        void restore(std::vector<zvUint32> keys)
         {
-            zvArray<zvUint32> sorted;
-            for (zvUint32 k : keys)
-            {
-                sorted.pushBack(k);
-            }
-            std::sort(sorted.begin(), sorted.end());
-            Cutter::SavedConnectivity changed;
-            zvArray<zvUint32> extra;
-            cutter().prepareUncut(sorted, sorted, changed, extra);
-            EXPECT_TRUE(extra.isEmpty());
-            zvArray<zvInt32> sections;
-            for (int i = 0; i < sorted.getSize(); ++i)
-            {
-                const int s = int(zvaiGetRuntimeIdFromPacked(sorted[i]));
-                if (sections.isEmpty() || sections.back() != s)
-                {
-                    sections.pushBack(s);
-                }
-            }
-            cutter().uncutFaces(sections, sorted, false);
-            for (int i = 0; i < changed.m_storage.getCapacity(); ++i)
-            {
-                if (changed.m_storage.isSlotUsed(i))
-                {
-                    cutter().m_connectivityInfo.m_storage.insert(changed.m_storage.m_elem[i]);
-                }
-            }
-            sorted.clearAndDeallocate();
-            extra.clearAndDeallocate();
-            sections.clearAndDeallocate();
-            changed.m_storage.clearAndDeallocate();
+            std::vector<zvUint32> toCut;
+            restoreAndExtend(keys, toCut);
+            EXPECT_TRUE(toCut.empty());
         }
 
         /// Restores the faces and the neighbours a restore needs re-cut, which join toCut.

@@ -605,8 +605,7 @@ void zvaiNavMeshCutter::unwireFromPiece(zvaiPackedKey originalEdgeKey)
         collection.getWritableEdgeByKey(Helper::getGlobalOppositeEdgeKey(*instance, edge), false);
     if (piece && Helper::getGlobalOppositeEdgeKey(*other, *piece) == originalEdgeKey)
     {
-        piece->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-        piece->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+        Helper::clearOpposite(piece);
     }
     m_connectivityInfo.restoreEdge(collection, originalEdgeKey);
 }
@@ -694,12 +693,7 @@ void zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32
                             // disconnected until the face is restored, instead of pointing into the
                             // hidden face.
                             m_connectivityInfo.m_storage.insert(oppEdge);
-                            zvaiNavMesh::Edge* writable = collection.getWritableEdgeByKey(oppEdge, true);
-                            if (writable)
-                            {
-                                writable->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-                                writable->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-                            }
+                            Helper::clearOpposite(collection.getWritableEdgeByKey(oppEdge, true));
                             linked = true;
                         }
                     }
@@ -708,15 +702,7 @@ void zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32
                 {
                     mergeCutFaceEdgeFragments(oppFace, oppEdge);
                     gatherCutEdges(oppEdge, oppFace, oppositePairs, GATHER_ALL_EDGES);
-                    for (int i = 0; i < oppositePairs.getSize(); ++i)
-                    {
-                        zvaiNavMesh::Edge* edge = collection.getWritableEdgeByKey(oppositePairs[i].m_edgeKey, false);
-                        if (edge)
-                        {
-                            edge->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-                            edge->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-                        }
-                    }
+                    Helper::clearOpposites(collection, oppositePairs);
                     matchEdges(newPairs, oppositePairs);
                 }
             }
@@ -756,26 +742,13 @@ void zvaiNavMeshCutter::fixUpLostEdges(const zvArray<zvUint32>& lostEdges)
         if (flags == 0)
         {
             m_connectivityInfo.m_storage.insert(oppEdge);
-            zvaiNavMesh::Edge* writable = collection.getWritableEdgeByKey(oppEdge, true);
-            if (writable)
-            {
-                writable->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-                writable->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-            }
+            Helper::clearOpposite(collection.getWritableEdgeByKey(oppEdge, true));
         }
         else if (flags == zvaiNavMesh::FACE_HIDDEN)
         {
             pairs.clear();
             gatherCutEdges(oppEdge, oppFace, pairs, GATHER_ALL_EDGES);
-            for (int p = 0; p < pairs.getSize(); ++p)
-            {
-                zvaiNavMesh::Edge* writable = collection.getWritableEdgeByKey(pairs[p].m_edgeKey, false);
-                if (writable)
-                {
-                    writable->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-                    writable->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-                }
-            }
+            Helper::clearOpposites(collection, pairs);
         }
     }
     pairs.clearAndDeallocate();

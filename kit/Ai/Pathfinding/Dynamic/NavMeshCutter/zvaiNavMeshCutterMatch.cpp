@@ -169,17 +169,7 @@ void zvaiNavMeshCutter::matchEdges(zvArray<FaceEdgePair>& pairsA, zvArray<FaceEd
     {
         zvaiNavMeshEdgeMatchingHooks::s_snapSharedIntervals(candidates, m_smallGapFixupTolerance);
     }
-    // Insertion sort: near scores compare equal, so the order is not strict and must be stable.
-    for (int i = 1; i < candidates.getSize(); ++i)
-    {
-        const zvaiNavMeshEdgeMatchCandidate c = candidates[i];
-        int j = i;
-        for (; j > 0 && zvaiNavMeshEdgeMatchCandidate::lessByDistance(c, candidates[j - 1]); --j)
-        {
-            candidates[j] = candidates[j - 1];
-        }
-        candidates[j] = c;
-    }
+    zvaiNavMeshEdgeMatchCandidate::sortByDistance(candidates);
     if (zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches)
     {
         zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches(candidates);

@@ -26,15 +26,6 @@ namespace
         return false;
     }
 
-    void clearLink(zvaiNavMesh::Edge* edge)
-    {
-        if (edge)
-        {
-            edge->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-            edge->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-        }
-    }
-
     /// Whether the face named by a global key is a piece.
     bool isCutFace(const zvaiStreamingCollection& collection, zvaiPackedKey faceKey)
     {
@@ -101,12 +92,12 @@ void zvaiNavMeshCutter::prepareUncut(const zvArray<zvUint32>& facesToRestore, co
                 const zvaiNavMeshInstance* pieceInstance = Helper::getInstance(collection, pairs[0].m_edgeKey);
                 const zvaiPackedKey dying = Helper::getGlobalOppositeEdgeKey(*pieceInstance, *pieceEdge);
                 Helper::connectEdgeToSingleCutPair(collection, changed, thisEdge, oppEdge, pairs);
-                clearLink(collection.getWritableEdgeByKey(dying, false));
+                Helper::clearOpposite(collection.getWritableEdgeByKey(dying, false));
             }
             else
             {
                 changed.m_storage.insert(thisEdge);
-                clearLink(collection.getWritableEdgeByKey(thisEdge, true));
+                Helper::clearOpposite(collection.getWritableEdgeByKey(thisEdge, true));
             }
         }
     }
@@ -270,7 +261,7 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             const zvaiNavMesh::Edge& edge = instance->getEdge(e);
             if (edge.hasOpposite() && edge.isExternal() && isCutFace(*collection, edge.m_oppositeFace))
             {
-                clearLink(collection->getWritableEdgeByKey(edge.m_oppositeEdge, false));
+                Helper::clearOpposite(collection->getWritableEdgeByKey(edge.m_oppositeEdge, false));
             }
         }
     }
@@ -286,7 +277,7 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             {
                 clearanceFaces.insert(getOriginalFaceKey(edge.m_oppositeFace));
                 // Its piece would keep a link into faces that are about to go.
-                clearLink(collection->getWritableEdgeByKey(edge.m_oppositeEdge, false));
+                Helper::clearOpposite(collection->getWritableEdgeByKey(edge.m_oppositeEdge, false));
             }
         }
     }
