@@ -43,12 +43,12 @@ void zvaiFaceCutResults::releaseData()
 bool zvaiFaceCutResultsWriter::addPiece(int n, zvInt32 faceData, const zvInt32* vertexIndices,
                                         const zvInt32* connections, const zvUint8* connectBytes)
 {
-    const int size = zvaiFaceCutResults::getPieceSize(n);
     const int limit = zvaiFaceCutResults::getVertexOffset(m_results.m_numFaces, m_results.m_numEdges);
-    if (n < 0 || m_results.m_data == ZV_NULL || m_offset + size > limit)
+    if (n < 0 || n > limit || m_results.m_data == ZV_NULL || m_offset + zvaiFaceCutResults::getPieceSize(n) > limit)
     {
         return false;
     }
+    const int size = zvaiFaceCutResults::getPieceSize(n);
     zvUint8* p = m_results.m_data + m_offset;
     const zvInt32 header[2] = {n, faceData};
     std::memcpy(p, header, sizeof(header));

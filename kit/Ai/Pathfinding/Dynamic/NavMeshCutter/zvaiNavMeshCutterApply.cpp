@@ -79,7 +79,8 @@ namespace
             {
                 std::memcpy(&n, res.m_data + offset, 4);
             }
-            if (n < 3 || offset + zvaiFaceCutResults::getPieceSize(n) > vertexOffset)
+            // A count beyond the stream's room cannot fit; testing it first keeps the size in range.
+            if (n < 3 || n > vertexOffset || offset + zvaiFaceCutResults::getPieceSize(n) > vertexOffset)
             {
                 ZV_ASSERT(0x4EC05D71, false, "noCuts || vertIdxA < res.m_numVertices");
                 return false;
