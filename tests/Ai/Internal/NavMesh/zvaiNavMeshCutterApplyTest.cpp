@@ -8,6 +8,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvaiNavMeshCutterFixture.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -1154,5 +1156,57 @@ TEST_F(zvaiNavMeshCutterApplyTest, FaultyRestoreListsAndLinksOverLinksAreReporte
     expectValid();
     restore({face(0, 0)});
     expectRestored();
+    keys.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, ApplyingIsTimedStageByStage)
+{
+    const bool created = zvMonitorStream::getInstance() == ZV_NULL;
+    if (created)
+    {
+        zvMonitorStream::init();
+    }
+    alignas(16) static char buffer[16384];
+    zvMonitorStream* stream = zvMonitorStream::getInstance();
+    stream->setStaticBuffer(buffer, sizeof(buffer), false);
+    zvArray<zvUint32> keys;
+    apply({noCuts(face(0, 0))}, keys);
+    // Timer commands only: a list's begin also names its first split.
+    std::vector<std::string> labels;
+    for (const char* p = stream->m_start; p < stream->m_end;)
+    {
+        zvMonitorStream::TimerBeginListCommand command;
+        std::memcpy(static_cast<void*>(&command), p, sizeof(zvMonitorStream::TimerCommand));
+        labels.push_back(command.m_commandAndMonitor);
+        if (command.m_commandAndMonitor[0] == 'L')
+        {
+            std::memcpy(static_cast<void*>(&command), p, sizeof(command));
+            labels.push_back(command.m_nameOfFirstSplit);
+            p += sizeof(zvMonitorStream::TimerBeginListCommand);
+        }
+        else
+        {
+            p += sizeof(zvMonitorStream::TimerCommand);
+        }
+    }
+    stream->setStaticBuffer(ZV_NULL, 0, false);
+    if (created)
+    {
+        zvMonitorStream::quit();
+    }
+    const std::vector<std::string> stages = {"LtapplyCuts",      "StGatherEdges", "StAddFaces",
+                                             "StMatchStreaming", "StFixUpEdges",  "StcompactEdges"};
+    std::vector<std::string> seen;
+    for (const std::string& l : labels)
+    {
+        if (std::find(stages.begin(), stages.end(), l) != stages.end())
+        {
+            seen.push_back(l);
+        }
+    }
+    EXPECT_EQ(stages, seen);
+    ASSERT_FALSE(labels.empty());
+    EXPECT_EQ("lt", labels.back());
+    restore({face(0, 0)});
     keys.clearAndDeallocate();
 }
