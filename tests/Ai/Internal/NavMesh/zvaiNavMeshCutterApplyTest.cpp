@@ -10,6 +10,7 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/Error/zvError.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvaiNavMeshCutterFixture.h>
 
@@ -781,6 +782,8 @@ TEST_F(zvaiNavMeshCutterApplyTest, InconsistentSeamKeysWarnOnce)
 {
     zvaiStreamingSet::NavMeshConnection& c = m_world.m_meshes[0]->m_streamingSets[0].m_meshConnections[0];
     c.m_edgeIndex = 0;
+    // Reported once per run: enabled again so that the test does not depend on what ran before.
+    zvError::getInstance().setEnabled(0x30B1A478, true);
     zvTest::MessageCapture capture;
     zvArray<zvUint32> keys;
     apply({noCuts(face(0, 1)), noCuts(face(1, 0))}, keys);
