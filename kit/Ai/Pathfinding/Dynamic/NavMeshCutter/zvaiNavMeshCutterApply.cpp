@@ -8,6 +8,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -227,17 +228,8 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
         ZV_TIMER_END_LIST();
         return;
     }
-    // Insertion sort keeps equal keys in their given order, so duplicates are dropped deterministically.
-    for (int i = 1; i < results.getSize(); ++i)
-    {
-        const zvaiFaceCutResults r = results[i];
-        int j = i;
-        for (; j > 0 && lessByFaceKey(r, results[j - 1]); --j)
-        {
-            results[j] = results[j - 1];
-        }
-        results[j] = r;
-    }
+    // Stable, so that of two records for one face the first given is kept.
+    std::stable_sort(results.begin(), results.end(), lessByFaceKey);
 
     // Check every record first: the predicted face numbers rely on every kept record being added.
     for (int r = 0; r < results.getSize(); ++r)
