@@ -4,13 +4,17 @@
 // reset method after those 100 faces changed. Then one obstacle's silhouette
 // from seeded clouds of 8, 28 and 128 points under a rotation: the 2-D
 // routine and the point-cloud generator, beside a 2-D hull followed by a
-// mitred polygon offset of the same points.
+// mitred polygon offset of the same points. Last, applying four-piece cut
+// records to 100 and 1,000 faces of a 10^4-face grid and restoring them, and
+// matching one pair of cut edges that share only part of their length.
 
 #include <Support/BenchSupport.h>
 
 #include <NavMesh/zvaiNavMeshTestMeshes.h>
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
@@ -19,11 +23,13 @@
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvex2dUtils.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -37,14 +43,15 @@ namespace
 {
     typedef zvaiNavMeshCutter Cutter;
 
-    /// One 400 x 250 grid section with 100 scattered faces cut into single pieces.
-    struct CutSection
+    /// One section of unit quads and the cutter over it.
+    struct GridSection
     {
-        CutSection()
+        GridSection(int width, int height)
         {
             zvBench::init();
+            zvModuleRegistration::registerModule();
             m_mesh = new zvaiNavMesh();
-            zvaiTest::buildGrid(*m_mesh, 400, 250);
+            zvaiTest::buildGrid(*m_mesh, width, height);
             m_mediator = zvaiNavMeshUtils::setupQueryMediator(*m_mesh);
             m_collection = new zvaiStreamingCollection();
             m_instance = new zvaiNavMeshInstance();
@@ -56,6 +63,61 @@ namespace
             m_cutter->init(up, m_collection);
             m_cutter->m_performValidationChecks = false;
             m_cutter->addSection(m_instance->getRuntimeId(), m_instance, false);
+        }
+        ~GridSection()
+        {
+            m_cutter->removeReference();
+            m_collection->clear();
+            m_instance->setRuntimeId(-1);
+            m_instance->removeReference();
+            m_collection->removeReference();
+            m_mediator->removeReference();
+            m_mesh->removeReference();
+        }
+
+        /// Restores every cut face the way a cutting step does.
+        void restoreAll()
+        {
+            zvArray<zvUint32> keys;
+            const zvArray<zvInt32>& magic = m_cutter->m_meshInfos[0].m_magic;
+            for (int f = 0; f < m_instance->getNumOriginalFaces(); ++f)
+            {
+                if (magic[f] != Cutter::FACE_NOT_CUT)
+                {
+                    keys.pushBack(zvaiGetPackedKey(0, f));
+                }
+            }
+            Cutter::SavedConnectivity changed;
+            zvArray<zvUint32> extra;
+            m_cutter->prepareUncut(keys, keys, changed, extra);
+            zvArray<zvInt32> sections;
+            sections.pushBack(0);
+            m_cutter->uncutFaces(sections, keys, false);
+            for (int i = 0; i < changed.m_storage.getCapacity(); ++i)
+            {
+                if (changed.m_storage.isSlotUsed(i))
+                {
+                    m_cutter->m_connectivityInfo.m_storage.insert(changed.m_storage.m_elem[i]);
+                }
+            }
+            changed.m_storage.clearAndDeallocate();
+            keys.clearAndDeallocate();
+            extra.clearAndDeallocate();
+            sections.clearAndDeallocate();
+        }
+
+        zvaiNavMesh* m_mesh;
+        zvaiStaticTreeNavMeshQueryMediator* m_mediator;
+        zvaiStreamingCollection* m_collection;
+        zvaiNavMeshInstance* m_instance;
+        Cutter* m_cutter;
+    };
+
+    /// One 400 x 250 grid section with 100 scattered faces cut into single pieces.
+    struct CutSection : GridSection
+    {
+        CutSection() : GridSection(400, 250)
+        {
             std::mt19937 random(11);
             while (int(m_cut.size()) < 100)
             {
@@ -71,16 +133,6 @@ namespace
                 zvaiNavMeshCutterHelper::clearEdgeMap(edgeMap);
                 m_cut.push_back(zvaiGetPackedKey(0, f));
             }
-        }
-        ~CutSection()
-        {
-            m_cutter->removeReference();
-            m_collection->clear();
-            m_instance->setRuntimeId(-1);
-            m_instance->removeReference();
-            m_collection->removeReference();
-            m_mediator->removeReference();
-            m_mesh->removeReference();
         }
 
         void resetClearance(benchmark::State& state, Cutter::ClearanceResetMethod method)
@@ -104,11 +156,6 @@ namespace
             changed.clearAndDeallocate();
         }
 
-        zvaiNavMesh* m_mesh;
-        zvaiStaticTreeNavMeshQueryMediator* m_mediator;
-        zvaiStreamingCollection* m_collection;
-        zvaiNavMeshInstance* m_instance;
-        Cutter* m_cutter;
         std::vector<zvUint32> m_cut;
     };
 
@@ -370,5 +417,138 @@ namespace
 
 BENCHMARK(BM_KitSilhouetteFromPointCloud)->Arg(8)->Arg(28)->Arg(128)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KitPointCloudGenerateSilhouettes)->Arg(8)->Arg(28)->Arg(128)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+    /// Face f of a width-wide grid of unit quads cut at its middle lines into four quads.
+    zvaiFaceCutResults fourPieces(zvUint32 faceKey, int f, int width)
+    {
+        const float x = float(f % width);
+        const float y = float(f / width);
+        zvaiFaceCutResults res;
+        res.m_faceKey = faceKey;
+        res.allocateData(4, 16, 9);
+        zvVector4f* v = res.getVertices();
+        for (int j = 0; j < 3; ++j)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                v[3 * j + i].set(x + 0.5f * float(i), y + 0.5f * float(j), 0.0f, 0.0f);
+            }
+        }
+        zvaiFaceCutResultsWriter writer(res);
+        const zvUint8 N = zvaiFaceCutResults::NOT_ORIGINAL_VERTEX;
+        const zvUint8 O = zvaiFaceCutResults::ORIGINAL;
+        const zvUint8 I = zvaiFaceCutResults::INTERNAL;
+        // Cells (0,0), (1,0), (0,1), (1,1); each cell's edges bottom, right, top, left.
+        const zvInt32 verts[4][4] = {{0, 1, 4, 3}, {1, 2, 5, 4}, {3, 4, 7, 6}, {4, 5, 8, 7}};
+        const zvInt32 conns[4][4] = {{0, 7, 8, 3}, {0, 1, 12, 1}, {2, 15, 2, 3}, {6, 1, 2, 9}};
+        const zvUint8 bytes[4][4] = {
+            {O, I | N, I | N, O | N}, {O | N, O, I | N, I | N}, {I | N, I | N, O | N, O}, {I | N, O | N, O, I | N}};
+        for (int c = 0; c < 4; ++c)
+        {
+            writer.addPiece(4, -1, verts[c], conns[c], bytes[c]);
+        }
+        return res;
+    }
+
+    void BM_CutterApplyCutsAndRestore(benchmark::State& state)
+    {
+        const int width = 100;
+        GridSection s(width, 100);
+        std::mt19937 random(21);
+        std::vector<int> faces(size_t(width * width));
+        for (size_t i = 0; i < faces.size(); ++i)
+        {
+            faces[i] = int(i);
+        }
+        std::shuffle(faces.begin(), faces.end(), random);
+        faces.resize(size_t(state.range(0)));
+        zvArray<zvInt32> sections;
+        sections.pushBack(0);
+        zvArray<zvaiFaceCutResults> results;
+        zvArray<zvUint32> keys;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            results.clear();
+            keys.clear();
+            for (int f : faces)
+            {
+                results.pushBack(fourPieces(zvaiGetPackedKey(0, f), f, width));
+                keys.pushBack(zvaiGetPackedKey(0, f));
+            }
+            state.ResumeTiming();
+            s.m_cutter->applyCuts(sections, results, keys);
+            s.restoreAll();
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * state.range(0));
+        results.clearAndDeallocate();
+        keys.clearAndDeallocate();
+        sections.clearAndDeallocate();
+    }
+
+    void BM_CutterMatchEdgesPerPair(benchmark::State& state)
+    {
+        GridSection s(1, 2);
+        zvaiNavMeshInstance& instance = *s.m_instance;
+        // A whole-width piece of face 0 below a half-width piece of face 1: the shared part is
+        // the middle half of the lower edge, which the match splits out.
+        const auto piece = [&](int f, float x0, float y0, float x1, float y1)
+        {
+            const int v0 = instance.getNumVertices();
+            const zvVector4f corners[4] = {zvVector4f(x0, y0, 0, 0), zvVector4f(x1, y0, 0, 0), zvVector4f(x1, y1, 0, 0),
+                                           zvVector4f(x0, y1, 0, 0)};
+            instance.appendOwnedVertices(corners, 4);
+            zvaiNavMeshInstance::AddEdgeContext edges[4];
+            std::memset(static_cast<void*>(edges), 0, sizeof(edges));
+            for (int k = 0; k < 4; ++k)
+            {
+                edges[k].m_edge.m_a = v0 + k;
+                edges[k].m_edge.m_b = v0 + (k + 1) % 4;
+                edges[k].m_edge.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+                edges[k].m_edge.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+                edges[k].m_edge.m_flags = zvaiNavMesh::EDGE_ORIGINAL;
+                edges[k].m_cutInfo = zvUint16(k);
+            }
+            zvaiNavMeshInstance::AddFaceContext face = {};
+            face.m_face = zvaiNavMesh::Face();
+            face.m_face.m_startEdgeIndex = instance.appendOwnedEdges(edges, 4);
+            face.m_face.m_numEdges = 4;
+            face.m_faceFlags = zvaiNavMesh::FACE_CUT;
+            const int index = instance.appendFaceFlagsAndData(&face, 1);
+            zvArray<zvInt32>& magic = s.m_cutter->m_meshInfos[0].m_magic;
+            magic.pushBack(f);
+            magic[f] = index;
+            zvaiNavMeshCutterHelper::ensureFaceFlags(instance);
+            instance.m_faceFlags[f] = zvaiNavMesh::FACE_HIDDEN;
+            return index;
+        };
+        zvArray<Cutter::FaceEdgePair> pairsA, pairsB;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            s.restoreAll();
+            const int below = piece(0, 0, 0, 1, 1);
+            const int above = piece(1, 0.25f, 1, 0.75f, 2);
+            pairsA.clear();
+            pairsB.clear();
+            pairsA.pushBack(
+                {zvaiGetPackedKey(0, instance.getFace(below).m_startEdgeIndex + 2), zvaiGetPackedKey(0, below)});
+            pairsB.pushBack(
+                {zvaiGetPackedKey(0, instance.getFace(above).m_startEdgeIndex), zvaiGetPackedKey(0, above)});
+            state.ResumeTiming();
+            s.m_cutter->matchEdges(pairsA, pairsB);
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations());
+        pairsA.clearAndDeallocate();
+        pairsB.clearAndDeallocate();
+    }
+} // namespace
+
+BENCHMARK(BM_CutterApplyCutsAndRestore)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutterMatchEdgesPerPair)->Unit(benchmark::kMicrosecond);
 
 ZV_BENCHMARK_MAIN();

@@ -333,29 +333,44 @@ void zvaiGraphUtils::removeClusterUserEdge(zvaiPackedKey startFaceKey, zvaiPacke
     changeClusterUserEdge(startFaceKey, edgeKey, collection, -1);
 }
 
-void zvaiGraphUtils::removeUserEdgesIntoSection(zvaiStreamingCollection& collection, int sectionId)
+namespace
 {
-    const zvUint16 both =
-        zvaiDirectedGraphExplicitCost::EDGE_IS_USER | zvaiDirectedGraphExplicitCost::EDGE_EXTERNAL_OPPOSITE;
-    for (int s = 0; s < collection.getNumInstanceInfos(); ++s)
+    /// Removes the owned edges carrying every flag of mask that lead into the section, from the
+    /// cluster graph of every section but except.
+    void removeOwnedEdgesInto(zvaiStreamingCollection& collection, int sectionId, zvUint16 mask, int except)
     {
-        zvaiDirectedGraphInstance* graph = collection.m_instances[s].m_clusterGraphInstance;
-        for (int n = 0; graph && n < graph->getNumNodes(); ++n)
+        for (int s = 0; s < collection.getNumInstanceInfos(); ++s)
         {
-            const zvaiInstancedEdgeRun run = graph->getOwnedEdgeRun(n);
-            // From the back, since a removal moves the run's last edge into the freed slot.
-            for (int k = run.m_startEdgeIndex + run.m_numEdges - 1; run.m_numEdges > 0 && k >= run.m_startEdgeIndex;
-                 --k)
+            zvaiDirectedGraphInstance* graph = s == except ? ZV_NULL : collection.m_instances[s].m_clusterGraphInstance;
+            for (int n = 0; graph && n < graph->getNumNodes(); ++n)
             {
-                const GraphEdge& e = graph->getEdge(k);
-                if ((e.m_flags & both) == both && e.m_target != ZVAI_INVALID_PACKED_KEY &&
-                    int(e.m_target >> ZVAI_NUM_BITS_FOR_INDEX) == sectionId)
+                const zvaiInstancedEdgeRun run = graph->getOwnedEdgeRun(n);
+                // From the back, since a removal moves the run's last edge into the freed slot.
+                for (int k = run.m_startEdgeIndex + run.m_numEdges - 1; run.m_numEdges > 0 && k >= run.m_startEdgeIndex;
+                     --k)
                 {
-                    graph->removeOwnedEdge(n, k);
+                    const zvaiDirectedGraphExplicitCost::Edge& e = graph->getEdge(k);
+                    if ((e.m_flags & mask) == mask && e.m_target != ZVAI_INVALID_PACKED_KEY &&
+                        int(e.m_target >> ZVAI_NUM_BITS_FOR_INDEX) == sectionId)
+                    {
+                        graph->removeOwnedEdge(n, k);
+                    }
                 }
             }
         }
     }
+} // namespace
+
+void zvaiGraphUtils::removeUserEdgesIntoSection(zvaiStreamingCollection& collection, int sectionId)
+{
+    removeOwnedEdgesInto(
+        collection, sectionId,
+        zvaiDirectedGraphExplicitCost::EDGE_IS_USER | zvaiDirectedGraphExplicitCost::EDGE_EXTERNAL_OPPOSITE, -1);
+}
+
+void zvaiGraphUtils::removeEdgesToSection(zvaiStreamingCollection& collection, int sectionId)
+{
+    removeOwnedEdgesInto(collection, sectionId, zvaiDirectedGraphExplicitCost::EDGE_EXTERNAL_OPPOSITE, sectionId);
 }
 
 zvResult zvaiGraphUtils::removeNodesWithoutEdges(zvaiDirectedGraphExplicitCost& graph,

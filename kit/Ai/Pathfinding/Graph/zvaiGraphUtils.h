@@ -58,6 +58,8 @@ public:
                                       zvaiStreamingCollection& collection);
     /// Removes every owned user edge into the section from every loaded cluster graph.
     static void removeUserEdgesIntoSection(zvaiStreamingCollection& collection, int sectionId);
+    /// Removes every owned edge into the section from the other sections' cluster graphs.
+    static void removeEdgesToSection(zvaiStreamingCollection& collection, int sectionId);
 
     /// The names the nav-mesh user-edge code calls.
     static void addUserEdgeToClusterGraph(zvaiPackedKey startFaceKey, zvaiPackedKey edgeKey,

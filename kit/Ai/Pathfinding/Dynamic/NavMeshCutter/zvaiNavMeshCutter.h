@@ -17,6 +17,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/Set/zvSet.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Object/zvReferencedObject.h>
@@ -26,6 +27,7 @@ class zvaiStreamingCollection;
 class zvaiSectionAccessor;
 class zvaiNavMeshGenerationSettings;
 class zvTypeInfo;
+struct zvaiFaceCutResults;
 
 /// A face key that survives cutting: piece m_offset of original face m_key.
 struct zvaiPersistentFaceKey
@@ -80,6 +82,9 @@ public:
         GATHER_ALL_EDGES = 0,
         GATHER_BOUNDARY_EDGES = 1
     };
+
+    /// Original edge key -> zvArray<zvUint32>* of new face keys (owned by the map's user).
+    typedef zvPointerMap<zvUint32, zvArray<zvUint32>*> EdgeToNewFacesMap;
 
     /// An edge and the face that owns it.
     struct FaceEdgePair
@@ -173,6 +178,35 @@ public:
                                                    const zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput& params,
                                                    zvVector4f& pointAndDistanceInOut) const;
 
+    // Applying and restoring cuts.
+
+    /// Turns the face cutter's records (sorted here by face key) into pieces of their sections,
+    /// hides the cut faces and relinks every boundary of the pieces; faces cut as single pieces to
+    /// relink a neighbour are appended to cutFaceKeys. Every record's block is released.
+    void applyCuts(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
+                   zvArray<zvUint32>& cutFaceKeys);
+    /// Links the edges of two pair lists (one section each) that run along each other, splitting
+    /// pieces' edges where only part of them is shared; matched pairs leave the lists.
+    void matchEdges(zvArray<FaceEdgePair>& pairsA, zvArray<FaceEdgePair>& pairsB);
+    /// Splits the edges of cut face faceKey at the intervals of the consecutive splits naming it
+    /// (splits ends with a marker naming no face) and points each split's pair at its piece;
+    /// answers the number of splits consumed.
+    int splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSharedEdgeSplit* splits, bool markOldEdgesDead);
+
+    /// Before restoring faces: relinks neighbours cut into one piece along a restored face's edge
+    /// to it, and lists neighbours that need a re-cut in extraFacesOut. The rewired edges go to
+    /// changedEdges, for the caller to merge into the saved connectivity after restoring.
+    void prepareUncut(const zvArray<zvUint32>& facesToRestore, const zvArray<zvUint32>& updatedFaceKeys,
+                      SavedConnectivity& changedEdges, zvArray<zvUint32>& extraFacesOut);
+    /// Removes the pieces of the listed original faces (sorted, grouped as sectionIndices) and
+    /// shows the faces again with their saved links.
+    void uncutFaces(const zvArray<zvInt32>& sectionIndices, const zvArray<zvUint32>& updatedFaceKeys,
+                    bool skipWhenNothingRemoved);
+    static void restoreFaceConnectivity(zvaiStreamingCollection& collection, const zvArray<zvUint32>& faceKeys,
+                                        SavedConnectivity& connectivity);
+    /// Restores every face of the section and detaches its neighbours before it leaves.
+    void removeSection(int runtimeId, bool validate);
+
     // Clearance upkeep after cutting.
 
     void resetClearanceCaches(const zvArray<zvInt32>& updatedSections, const zvSetUint32& userEdgeSections,
@@ -206,6 +240,21 @@ public:
     zvReal m_domainQuantum;
 
 private:
+    // Stages of applyCuts.
+    void gatherEdges(const zvArray<zvaiFaceCutResults>& results, EdgeToNewFacesMap& edgeMap,
+                     zvArray<zvUint32>& lostEdges) const;
+    void addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactEdges, zvaiNavMeshInstance& instance,
+                     const zvaiFaceCutResults& res);
+    void matchStreamingEdges(const zvArray<zvInt32>& sectionIndices, const zvSetUint32& cutFaces);
+    void fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges, zvArray<zvUint32>& cutFaceKeys);
+    void fixUpLostEdges(const zvArray<zvUint32>& lostEdges);
+    void compactEdges(const zvArray<zvInt32>& sectionIndices);
+    /// When the original edge was relinked to a piece across, unlinks that piece and gives the
+    /// edge its saved link back.
+    void unwireFromPiece(zvaiPackedKey originalEdgeKey);
+    /// Links two edges both ways; a link over an edge that already has one is reported and skipped.
+    void linkEdges(const FaceEdgePair& a, const FaceEdgePair& b);
+
     /// The instance of the key's section, or null (reported) when the key names none.
     const zvaiNavMeshInstance* instanceOf(zvaiPackedKey key) const;
     /// The instance when the key names one of its original faces, else null (reported).

@@ -210,6 +210,20 @@ void zvaiNavMeshCutterHelper::cutFaceAsSinglePiece(zvaiStreamingCollection& coll
     }
 }
 
+void zvaiNavMeshCutterHelper::growGlobalClearanceCache(zvaiNavMeshInstance& instance)
+{
+    if (instance.m_globalClearanceCache.isEmpty())
+    {
+        return;
+    }
+    zvHalf reset;
+    reset.setBits(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET);
+    while (instance.m_globalClearanceCache.getSize() < instance.getNumVertices())
+    {
+        instance.m_globalClearanceCache.pushBack(reset);
+    }
+}
+
 void zvaiNavMeshCutterHelper::clearEdgeMap(EdgeToNewFacesMap& edgeMap)
 {
     for (EdgeToNewFacesMap::Iterator it = edgeMap.getIterator(); edgeMap.isValid(it); it = edgeMap.getNext(it))

@@ -6,13 +6,14 @@
 // coinciding.
 
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 
 class zvaiNavMeshCutterHelper
 {
 public:
     /// Original edge key -> zvArray<zvUint32>* of new face keys (owned by the map's user).
-    typedef zvPointerMap<zvUint32, zvArray<zvUint32>*> EdgeToNewFacesMap;
+    typedef zvaiNavMeshCutter::EdgeToNewFacesMap EdgeToNewFacesMap;
 
     /// The instance of the key's section, null (reported for the invalid key) when none is loaded.
     static zvaiNavMeshInstance* getInstance(const zvaiStreamingCollection& collection, zvaiPackedKey key);
@@ -39,6 +40,26 @@ public:
     /// Merges runs of unlinked piece edges lying on the original edge into single edges.
     static void mergeEdgeFragments(zvaiStreamingCollection& collection, const zvaiNavMesh::Face& originalFace,
                                    zvaiPackedKey originalEdgeKey, int cutFaceIndex);
+    /// Drops the edge's link (null: nothing).
+    static void clearOpposite(zvaiNavMesh::Edge* edge)
+    {
+        if (edge)
+        {
+            edge->m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+            edge->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+        }
+    }
+    /// Drops the links of the pairs' edges (owned edges, never instanced).
+    static void clearOpposites(zvaiStreamingCollection& collection,
+                               const zvArray<zvaiNavMeshCutter::FaceEdgePair>& pairs)
+    {
+        for (int i = 0; i < pairs.getSize(); ++i)
+        {
+            clearOpposite(collection.getWritableEdgeByKey(pairs[i].m_edgeKey, false));
+        }
+    }
+    /// Gives every vertex past the global clearance cache (when there is one) the not-yet-computed value.
+    static void growGlobalClearanceCache(zvaiNavMeshInstance& instance);
     /// Frees the arrays an edge map holds and empties it.
     static void clearEdgeMap(EdgeToNewFacesMap& edgeMap);
 };

@@ -77,3 +77,19 @@ bool zvaiNavMeshEdgePair::lessByDistance(const zvaiNavMeshEdgePair& x, const zva
     }
     return x.m_overlap < y.m_overlap;
 }
+
+void zvaiNavMeshEdgePair::sortByDistance(zvArray<zvaiNavMeshEdgePair>& pairs)
+{
+    // Insertion sort: the order treats near scores as equal, so it is not a strict order and the
+    // sort must be stable.
+    for (int i = 1; i < pairs.getSize(); ++i)
+    {
+        const zvaiNavMeshEdgePair c = pairs[i];
+        int j = i;
+        for (; j > 0 && lessByDistance(c, pairs[j - 1]); --j)
+        {
+            pairs[j] = pairs[j - 1];
+        }
+        pairs[j] = c;
+    }
+}

@@ -63,6 +63,8 @@ struct zvaiNavMeshEdgePair
     static bool lessByOverlap(const zvaiNavMeshEdgePair& x, const zvaiNavMeshEdgePair& y);
     /// Order by distance, then alignment, then overlap: the best pair (smallest distance) sorts last.
     static bool lessByDistance(const zvaiNavMeshEdgePair& x, const zvaiNavMeshEdgePair& y);
+    /// Stable sort by lessByDistance, best pair last.
+    static void sortByDistance(zvArray<zvaiNavMeshEdgePair>& pairs);
 
     zvUint32 m_edgeAKey;
     zvUint32 m_edgeBKey;

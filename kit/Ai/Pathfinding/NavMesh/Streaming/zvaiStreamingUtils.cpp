@@ -306,17 +306,7 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
 
     if (candidates.getSize() > 0 && zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches)
     {
-        // Insertion sort: the candidate order treats near scores as equal, so it is not a strict order.
-        for (int i = 1; i < candidates.getSize(); ++i)
-        {
-            const zvaiNavMeshEdgePair c = candidates[i];
-            int j = i;
-            for (; j > 0 && zvaiNavMeshEdgePair::lessByDistance(c, candidates[j - 1]); --j)
-            {
-                candidates[j] = candidates[j - 1];
-            }
-            candidates[j] = c;
-        }
+        zvaiNavMeshEdgePair::sortByDistance(candidates);
         zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches(candidates);
         for (int i = 0; i < candidates.getSize(); ++i)
         {
