@@ -45,6 +45,15 @@ namespace zvTest
             }
             return out;
         }
+        bool has(const std::string& label) const
+        {
+            for (const std::string& l : labels())
+                if (l == label)
+                    return true;
+            return false;
+        }
+        /// Forgets what was written so far.
+        void clear() { zvMonitorStream::getInstance()->m_end = zvMonitorStream::getInstance()->m_start; }
 
     private:
         bool m_created;

@@ -8,6 +8,8 @@
 #include <Support/zvTestSupport.h>
 #include <Support/zvaiNavMeshCutterFixture.h>
 
+#include <Support/zvTimerCapture.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,48 +22,7 @@ namespace
     typedef zvaiNavMeshCutter Cutter;
     typedef zvaiNavMeshCutterHelper Helper;
 
-    /// Timer labels written to the thread's monitor stream while it lives.
-    class TimerCapture
-    {
-    public:
-        TimerCapture() : m_created(zvMonitorStream::getInstance() == ZV_NULL)
-        {
-            if (m_created)
-            {
-                zvMonitorStream::init();
-            }
-            zvMonitorStream::getInstance()->setStaticBuffer(m_buffer, sizeof(m_buffer), false);
-        }
-        ~TimerCapture()
-        {
-            zvMonitorStream::getInstance()->setStaticBuffer(ZV_NULL, 0, false);
-            if (m_created)
-            {
-                zvMonitorStream::quit();
-            }
-        }
-        std::vector<std::string> labels() const
-        {
-            std::vector<std::string> out;
-            const zvMonitorStream* s = zvMonitorStream::getInstance();
-            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
-            {
-                const char* label;
-                std::memcpy(&label, p, sizeof(label));
-                out.push_back(label);
-            }
-            return out;
-        }
-        bool has(const std::string& label) const
-        {
-            const std::vector<std::string> all = labels();
-            return std::find(all.begin(), all.end(), label) != all.end();
-        }
-
-    private:
-        bool m_created;
-        alignas(16) char m_buffer[8192];
-    };
+    using zvTest::TimerCapture;
 
     /// Every face entry and vertex value of the instance hold these bits.
     void expectAll(const zvaiNavMeshInstance& instance, zvInt16 faceBits, zvInt16 vertexBits)

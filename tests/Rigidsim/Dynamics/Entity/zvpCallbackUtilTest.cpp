@@ -23,6 +23,8 @@
 #include <Support/zvTestSupport.h>
 #include <Support/zvpTestWorld.h>
 
+#include <Support/zvTimerCapture.h>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -107,41 +109,7 @@ namespace
         }
     };
 
-    /// The labels the calling thread's monitor stream gets while it lives.
-    class StreamCapture
-    {
-    public:
-        StreamCapture() : m_created(zvMonitorStream::getInstance() == ZV_NULL)
-        {
-            if (m_created)
-                zvMonitorStream::init();
-            zvMonitorStream::getInstance()->setStaticBuffer(m_buffer, sizeof(m_buffer), false);
-        }
-        ~StreamCapture()
-        {
-            zvMonitorStream::getInstance()->setStaticBuffer(ZV_NULL, 0, false);
-            if (m_created)
-                zvMonitorStream::quit();
-        }
-        /// Timer records only: 16 bytes, the label first.
-        std::vector<std::string> labels() const
-        {
-            std::vector<std::string> out;
-            const zvMonitorStream* s = zvMonitorStream::getInstance();
-            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
-            {
-                const char* label;
-                std::memcpy(&label, p, sizeof(label));
-                out.push_back(label);
-            }
-            return out;
-        }
-        void clear() { zvMonitorStream::getInstance()->m_end = zvMonitorStream::getInstance()->m_start; }
-
-    private:
-        bool m_created;
-        alignas(16) char m_buffer[4096];
-    };
+    using StreamCapture = zvTest::TimerCapture;
 
     struct Scene
     {
