@@ -9,6 +9,28 @@
 
 class zvGeometry;
 
+namespace zvcdPlanarRefs
+{
+    /// object with one more reference (null stays null).
+    template <typename T> ZV_FORCE_INLINE T* referenced(T* object)
+    {
+        if (object)
+        {
+            object->addReference();
+        }
+        return object;
+    }
+    /// Gives up object's reference (if any) and nulls the pointer.
+    template <typename T> ZV_FORCE_INLINE void release(T*& object)
+    {
+        if (object)
+        {
+            object->removeReference();
+            object = ZV_NULL;
+        }
+    }
+} // namespace zvcdPlanarRefs
+
 /// Observer of planar objects; it has no operations, the entities only keep,
 /// pass on and release it.
 class zvcdPlanarEntityDebugger : public zvReferencedObject

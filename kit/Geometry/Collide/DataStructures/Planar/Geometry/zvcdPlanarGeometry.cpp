@@ -14,22 +14,8 @@ namespace
 
     const zvUint32 kPlaneIndexMask = zvUint32(INVALID_PLANE_ID);
 
-    template <typename T> ZV_FORCE_INLINE T* referenced(T* object)
-    {
-        if (object)
-        {
-            object->addReference();
-        }
-        return object;
-    }
-    template <typename T> ZV_FORCE_INLINE void release(T*& object)
-    {
-        if (object)
-        {
-            object->removeReference();
-            object = ZV_NULL;
-        }
-    }
+    using zvcdPlanarRefs::referenced;
+    using zvcdPlanarRefs::release;
     ZV_FORCE_INLINE bool isValidPlaneId(zvUint32 id)
     {
         return (id & zvUint32(PLANE_ID_MASK)) != zvUint32(INVALID_PLANE_ID);

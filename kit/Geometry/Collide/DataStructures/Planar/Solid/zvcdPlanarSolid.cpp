@@ -25,22 +25,8 @@ namespace
         return (id & kIndexMask) != kIndexMask;
     }
 
-    template <typename T> ZV_FORCE_INLINE T* referenced(T* object)
-    {
-        if (object)
-        {
-            object->addReference();
-        }
-        return object;
-    }
-    template <typename T> ZV_FORCE_INLINE void release(T*& object)
-    {
-        if (object)
-        {
-            object->removeReference();
-            object = ZV_NULL;
-        }
-    }
+    using zvcdPlanarRefs::referenced;
+    using zvcdPlanarRefs::release;
 
     /// The builders' pending work: entries of plane ids, polygon ids and a
     /// three-word trailer (plane count, polygon count with the inside bit,
