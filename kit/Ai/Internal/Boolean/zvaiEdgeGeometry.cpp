@@ -1,6 +1,7 @@
 #include <Ai/Internal/Boolean/zvaiEdgeGeometry.h>
 
 #include <Ai/Internal/Boolean/zvaiFaceEdges.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalMath.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
@@ -17,12 +18,7 @@ namespace
     /// Normals below this squared length have no reliable direction.
     constexpr zvReal s_minNormalLengthSquared = 9.9999994e-11f;
 
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setSub(a, b);
-        return r;
-    }
+    using zvaiTraversalMath::sub;
 
     ZV_FORCE_INLINE zvVector4f cross(const zvVector4f& a, const zvVector4f& b)
     {

@@ -3,6 +3,8 @@
 
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
+#include "zvaiEdgeGeometryTestBuild.h"
+
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -16,31 +18,8 @@ namespace
     typedef zvaiEdgeGeometry EG;
     typedef zvaiEdgeGeometryExtrudeUtil Extrude;
 
-    struct E
-    {
-        zvUint32 a, b, face;
-    };
-
-    void build(EG& g, const std::vector<zvVector4f>& v, int numFaces, const std::vector<E>& edges)
-    {
-        g.clear();
-        for (const zvVector4f& p : v)
-        {
-            g.m_vertices.pushBack(p);
-        }
-        for (int f = 1; f < numFaces; f++)
-        {
-            EG::Face face;
-            face.set(0, zvUint32(f), EG::FLAGS_INPUT_GEOMETRY);
-            g.m_faces.pushBack(face);
-        }
-        for (const E& e : edges)
-        {
-            EG::Edge edge;
-            edge.set(e.a, e.b, e.face, 0);
-            g.m_edges.pushBack(edge);
-        }
-    }
+    typedef zvaiEdgeGeometryTest::TestEdge E;
+    using zvaiEdgeGeometryTest::build;
 
     int countSideFaces(const zvaiGeometryExtrudeUtil& w)
     {

@@ -3,6 +3,8 @@
 
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
+#include "zvaiEdgeGeometryTestBuild.h"
+
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
@@ -15,32 +17,17 @@ namespace
 {
     typedef zvaiEdgeGeometry EG;
 
-    struct E
-    {
-        zvUint32 a, b, face, data;
-    };
+    typedef zvaiEdgeGeometryTest::TestEdge E;
 
-    /// A geometry with the given vertices (x, y pairs at z 0), faces flagged
-    /// as input and edges.
+    /// Vertices given as (x, y) at z 0.
     void build(EG& g, const std::vector<std::pair<float, float>>& xy, int numFaces, const std::vector<E>& edges)
     {
-        g.clear();
+        std::vector<zvVector4f> vertices;
         for (auto& p : xy)
         {
-            g.m_vertices.pushBack(zvVector4f(p.first, p.second, 0.0f));
+            vertices.push_back(zvVector4f(p.first, p.second, 0.0f));
         }
-        for (int f = 1; f < numFaces; f++)
-        {
-            EG::Face face;
-            face.set(0, zvUint32(f), EG::FLAGS_INPUT_GEOMETRY);
-            g.m_faces.pushBack(face);
-        }
-        for (const E& e : edges)
-        {
-            EG::Edge edge;
-            edge.set(e.a, e.b, e.face, e.data);
-            g.m_edges.pushBack(edge);
-        }
+        zvaiEdgeGeometryTest::build(g, vertices, numFaces, edges);
     }
 
     std::vector<E> edgesOf(const EG& g)
@@ -51,11 +38,6 @@ namespace
             out.push_back({e.m_a, e.m_b, e.m_face, e.m_data});
         }
         return out;
-    }
-
-    bool operator==(const E& l, const E& r)
-    {
-        return l.a == r.a && l.b == r.b && l.face == r.face && l.data == r.data;
     }
 
     const std::vector<std::pair<float, float>> s_square = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -196,42 +178,46 @@ TEST(zvaiEdgeGeometry, RemoveFaceAndRemoveFaces)
 
 TEST(zvaiEdgeGeometry, FailedStorageLeavesAppendAndRemoveFacesUnchanged)
 {
-    EG g;
-    EG other;
     const std::vector<E> twoFaces = {{0, 1, 1, 0}, {1, 2, 1, 0}, {2, 0, 1, 0},
                                      {0, 2, 2, 0}, {2, 3, 2, 0}, {3, 0, 2, 0}};
     zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
     // Each step grants one more block, up to one short of what each call needs.
     for (int allowed = 0; allowed < 3; allowed++)
     {
-        g.m_edges.clearAndDeallocate();
-        g.m_vertices.clearAndDeallocate();
-        g.m_faces.clearAndDeallocate();
-        g.clear();
-        build(g, s_square, 2, s_squareEdges);
-        other.m_vertices.clearAndDeallocate();
-        build(other, s_square, 3, twoFaces);
-        zvTest::FailingAllocator failing(allowed);
+        // The geometries live and die on the failing heap, which also serves their first blocks.
+        zvTest::FailingAllocator failing;
         zvMemoryRouter::getInstance().setHeap(&failing);
-        zvTest::MessageCapture capture;
-        const zvResult appended = g.append(other);
-        const int two[] = {1, 2};
-        const zvResult removed = other.removeFaces(two, 2);
+        {
+            EG g;
+            EG other;
+            build(g, s_square, 2, s_squareEdges);
+            build(other, s_square, 3, twoFaces);
+            failing.setAllocationsBeforeFailure(allowed);
+            zvTest::MessageCapture capture;
+            const zvResult appended = g.append(other);
+            const int two[] = {1, 2};
+            const zvResult removed = other.removeFaces(two, 2);
+            EXPECT_TRUE(appended.isFailure());
+            EXPECT_TRUE(removed.isFailure());
+            EXPECT_EQ(g.getNumEdges(), 4);
+            EXPECT_EQ(g.getNumVertices(), 4);
+            EXPECT_EQ(g.getNumFaces(), 2);
+            EXPECT_EQ(other.getNumFaces(), 3);
+            EXPECT_EQ(other.getNumEdges(), 6);
+            failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+            if (allowed == 2)
+            {
+                ASSERT_TRUE(g.append(other).isSuccess());
+                EXPECT_EQ(g.getNumFaces(), 4);
+                EXPECT_EQ(g.getNumVertices(), 8);
+                EXPECT_EQ(g.m_edges[4].m_a, 4u);
+                EXPECT_EQ(g.m_edges[7].m_face, 3u);
+                EXPECT_TRUE(g.checkConsistency().isSuccess());
+            }
+        }
+        EXPECT_EQ(failing.getNumBlocksInUse(), 0);
         zvMemoryRouter::getInstance().setHeap(saved);
-        EXPECT_TRUE(appended.isFailure());
-        EXPECT_TRUE(removed.isFailure());
-        EXPECT_EQ(g.getNumEdges(), 4);
-        EXPECT_EQ(g.getNumVertices(), 4);
-        EXPECT_EQ(g.getNumFaces(), 2);
-        EXPECT_EQ(other.getNumFaces(), 3);
-        EXPECT_EQ(other.getNumEdges(), 6);
     }
-    ASSERT_TRUE(g.append(other).isSuccess());
-    EXPECT_EQ(g.getNumFaces(), 4);
-    EXPECT_EQ(g.getNumVertices(), 8);
-    EXPECT_EQ(g.m_edges[4].m_a, 4u);
-    EXPECT_EQ(g.m_edges[7].m_face, 3u);
-    EXPECT_TRUE(g.checkConsistency().isSuccess());
 }
 
 TEST(zvaiEdgeGeometry, NormalsAreasAndBoxes)

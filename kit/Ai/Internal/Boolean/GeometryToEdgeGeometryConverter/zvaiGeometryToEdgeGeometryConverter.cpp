@@ -1,5 +1,6 @@
 #include <Ai/Internal/Boolean/GeometryToEdgeGeometryConverter/zvaiGeometryToEdgeGeometryConverter.h>
 
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalMath.h>
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/System/Error/zvError.h>
