@@ -230,6 +230,14 @@ TEST(zvaiEdgeGeometry, NormalsAreasAndBoxes)
     g.calcNormalFromEdges(fe.getFaceEdgesBegin(1), fe.getFaceEdgesEnd(1), n);
     EXPECT_TRUE(n.allExactlyEqual<4>(zvVector4f(0, 0, 1, 0)));
     EXPECT_EQ(g.calcAreaFromEdges(fe.getFaceEdgesBegin(1), fe.getFaceEdgesEnd(1)).getReal(), 1.0f);
+    zvArray<zvVector4f> normals;
+    g.calcFaceNormals(fe, normals);
+    ASSERT_EQ(normals.getSize(), 2);
+    EXPECT_TRUE(normals[0].allExactlyEqual<4>(zvVector4f(0, 0, 0, 0)));
+    EXPECT_TRUE(normals[1].allExactlyEqual<4>(zvVector4f(0, 0, 1, 0)));
+    zvVector4f mean;
+    g.calcAverageVertex(fe.getFaceEdgesBegin(1), fe.getFaceEdgesEnd(1), mean);
+    EXPECT_TRUE(mean.allExactlyEqual<3>(zvVector4f(0.5f, 0.5f, 0)));
 
     zvaiEdgeGeometry::EdgeRun none = fe.getFaceEdgesBegin(1);
     {
