@@ -119,7 +119,19 @@ public:
             words[w] = value;
         }
     }
+    /// setSizeAndFill that tells when the words could not grow (ZV_FAILURE, field unchanged).
+    zvResult tryResize(int numBits, int fill);
 };
+
+inline zvResult zvBitField::tryResize(int numBits, int fill)
+{
+    if (m_storage.m_words.reserve((zvMax2(numBits, 0) + 31) >> 5).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    setSizeAndFill(numBits, fill);
+    return ZV_SUCCESS;
+}
 
 class zvOffsetBitField : public zvBitFieldBase<zvOffsetBitFieldStorage<zvBitFieldWordArray>>
 {

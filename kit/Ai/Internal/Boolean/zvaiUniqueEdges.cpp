@@ -1,0 +1,103 @@
+#include <Ai/Internal/Boolean/zvaiUniqueEdges.h>
+
+namespace
+{
+    ZV_FORCE_INLINE zvUint32 lowEnd(const zvaiEdgeGeometry::Edge& e)
+    {
+        return zvMin2(e.m_a, e.m_b);
+    }
+    ZV_FORCE_INLINE zvUint32 highEnd(const zvaiEdgeGeometry::Edge& e)
+    {
+        return zvMax2(e.m_a, e.m_b);
+    }
+} // namespace
+
+zvaiUniqueEdges::~zvaiUniqueEdges()
+{
+    m_buffer.clearAndDeallocate();
+    m_radixData.clearAndDeallocate();
+    m_startUniqueEdge.clearAndDeallocate();
+    m_edges.clearAndDeallocate();
+}
+
+void zvaiUniqueEdges::clear()
+{
+    m_edges.clear();
+    m_startUniqueEdge.clear();
+    m_radixData.clear();
+    m_buffer.clear();
+}
+
+zvResult zvaiUniqueEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
+{
+    clear();
+    const int n = geometry.getNumEdges();
+    const Edge* edges = geometry.m_edges.begin();
+    if (m_radixData.reserve(n + 4).isFailure() || m_buffer.reserve(n + 4).isFailure() ||
+        m_edges.reserve(n + 1).isFailure() || m_startUniqueEdge.reserve(n + 1).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    zvRadixSort::SortData32* records = m_radixData.begin();
+    for (int i = 0; i < n; i++)
+    {
+        records[i].m_key = highEnd(edges[i]);
+        records[i].m_value = zvUint32(i);
+    }
+    if (n > 7)
+    {
+        // Two stable passes: by the larger end, then by the smaller one.
+        const int count = (n + 3) & ~3;
+        for (int i = n; i < count; i++)
+        {
+            records[i].m_key = 0xFFFFFFFFu;
+            records[i].m_value = 0xFFFFFFFFu;
+        }
+        m_radixData.setSizeUnchecked(count);
+        m_buffer.setSizeUnchecked(count);
+        zvRadixSort::sort32(records, count, m_buffer.begin());
+        for (int i = 0; i < n; i++)
+        {
+            records[i].m_key = lowEnd(edges[records[i].m_value]);
+        }
+        zvRadixSort::sort32(records, count, m_buffer.begin());
+    }
+    else
+    {
+        // Order-keeping insertion sort by (smaller, larger) end.
+        m_radixData.setSizeUnchecked(n);
+        for (int i = 1; i < n; i++)
+        {
+            const zvRadixSort::SortData32 r = records[i];
+            const Edge& e = edges[r.m_value];
+            int j = i;
+            for (; j > 0; j--)
+            {
+                const Edge& p = edges[records[j - 1].m_value];
+                const bool less = lowEnd(e) < lowEnd(p) || (lowEnd(e) == lowEnd(p) && highEnd(e) < highEnd(p));
+                if (!less)
+                {
+                    break;
+                }
+                records[j] = records[j - 1];
+            }
+            records[j] = r;
+        }
+    }
+
+    m_edges.setSizeUnchecked(n);
+    for (int i = 0; i < n; i++)
+    {
+        m_edges[i] = edges + records[i].m_value;
+    }
+    const Edge* const* sorted = m_edges.begin();
+    for (int i = 0; i < n; i++)
+    {
+        if (i == 0 || lowEnd(*sorted[i]) != lowEnd(*sorted[i - 1]) || highEnd(*sorted[i]) != highEnd(*sorted[i - 1]))
+        {
+            m_startUniqueEdge.pushBackUnchecked(sorted + i);
+        }
+    }
+    m_startUniqueEdge.pushBackUnchecked(sorted + n);
+    return ZV_SUCCESS;
+}
