@@ -108,6 +108,23 @@ namespace
         return n;
     }
 
+    /// Makes the array hold the first n points a task wrote into its reserved storage. Growing
+    /// the size would construct the points over what the task wrote, so they are kept aside.
+    void keepWrittenPoints(zvArray<zvaiPath::PathPoint>& points, int n)
+    {
+        zvArray<zvaiPath::PathPoint, zvContainerTempAllocator> written;
+        written.reserve(n);
+        for (int i = 0; i < n; ++i)
+        {
+            written.pushBack(points.begin()[i]);
+        }
+        points.setSize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            points[i] = written[i];
+        }
+    }
+
     bool equalParameters(const zvaiSearchParameters::BufferSizes& a, const zvaiSearchParameters::BufferSizes& b)
     {
         return a.m_maxOpenSetSizeBytes == b.m_maxOpenSetSizeBytes &&
@@ -740,7 +757,7 @@ void zvaiWorld::stepPathSearchesMT(zvTaskQueue* taskQueue, zvThreadPool* threadP
                 zvaiNavVolumePathRequestInfo& record = *static_cast<zvaiNavVolumePathRequestInfo*>(entry.m_request);
                 zvaiVolumePathfindingUtil::FindPathOutput& output = *record.m_output;
                 output.m_visitedCells.setSize(countValidKeys(output.m_visitedCells, m_maxPathSearchEdgesOut));
-                output.m_pathOut.setSize(countValidPoints(output.m_pathOut, m_maxPathSearchPointsOut));
+                keepWrittenPoints(output.m_pathOut, countValidPoints(output.m_pathOut, m_maxPathSearchPointsOut));
                 fireNavVolumePathRequestProcessed(record);
             }
             else if (entry.m_type == PATH_TYPE_NAVMESH)
@@ -750,7 +767,8 @@ void zvaiWorld::stepPathSearchesMT(zvTaskQueue* taskQueue, zvThreadPool* threadP
                 const bool smoothed = (record.m_input->m_searchParameters.m_outputPathFlags &
                                        zvaiNavMeshPathSearchParameters::OUTPUT_PATH_SMOOTHED) != 0;
                 output.m_visitedEdges.setSize(countValidKeys(output.m_visitedEdges, m_maxPathSearchEdgesOut));
-                output.m_pathOut.setSize(smoothed ? countValidPoints(output.m_pathOut, m_maxPathSearchPointsOut) : 0);
+                keepWrittenPoints(output.m_pathOut,
+                                  smoothed ? countValidPoints(output.m_pathOut, m_maxPathSearchPointsOut) : 0);
                 fireNavMeshPathRequestProcessed(record);
             }
             else
