@@ -67,7 +67,7 @@ zvaiWorld::Cinfo::Cinfo()
 
 zvaiWorld::zvaiWorld(const Cinfo& info)
     : m_streamingCollection(ZV_NULL), m_cutter(ZV_NULL), m_dynamicNavMeshMediator(ZV_NULL),
-      m_dynamicNavVolumeMediator(ZV_NULL), m_avoidancePairProps(ZV_NULL),
+      m_dynamicNavVolumeMediator(ZV_NULL), m_overlapManager(ZV_NULL), m_avoidancePairProps(ZV_NULL),
       m_defaultPathfindingInput(info.m_pathfindingInput), m_defaultVolumePathfindingInput(info.m_volumePathfindingInput)
 {
     m_silhouetteGenerationParameters.m_extraExpansion = 0.0f;
@@ -119,6 +119,11 @@ zvaiWorld::zvaiWorld(const Cinfo& info)
     m_silhouetteGenerationParameters.m_maxSilhouetteSize = info.m_maxSilhouetteSize;
     m_silhouetteGenerationParameters.m_simplify2dConvexHullThreshold = info.m_simplify2dConvexHullThreshold;
 
+    zvaiReferenceFrameAndExtrusion frame;
+    getReferenceFrameAndExtrusion(frame);
+    m_overlapManager = new zvaiOverlapManager(m_streamingCollection, frame);
+    m_overlapManager->m_maxCutFacesPerStep = info.m_maxCutFacesPerStep;
+
     m_streamingCollection->setTree();
     m_dynamicNavMeshMediator =
         new zvaiDynamicNavMeshQueryMediator(m_streamingCollection, m_streamingCollection->getTree(), m_cutter);
@@ -148,6 +153,7 @@ zvaiWorld::~zvaiWorld()
     release(m_avoidancePairProps);
     releaseAll(m_obstacleGenerators);
     releaseAll(m_silhouetteGenerators);
+    release(m_overlapManager);
     release(m_dynamicNavVolumeMediator);
     release(m_dynamicNavMeshMediator);
     release(m_cutter);
@@ -212,10 +218,16 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
         return false;
     }
 
-    m_cutter->addSection(instance->getRuntimeId(), instance, true);
-    if (m_precomputeNavMeshClearance)
+    ZV_ASSERT(0x23BBE0D8, m_overlapManager, "m_overlapManager");
+    // A stored world without one: the section is loaded, but neither overlaps nor cuts follow it.
+    if (m_overlapManager)
     {
-        m_cutter->computeGlobalClearancesForSection(*instance);
+        m_overlapManager->addSection(instance->getRuntimeId(), m_silhouetteGenerators);
+        m_cutter->addSection(instance->getRuntimeId(), instance, true);
+        if (m_precomputeNavMeshClearance)
+        {
+            m_cutter->computeGlobalClearancesForSection(*instance);
+        }
     }
     ZV_ASSERT(0x69700232, m_streamingCollection->getTree() == m_dynamicNavMeshMediator->m_aabbTree,
               "m_streamingCollection->getAabbTree() == m_dynamicNavMeshMediator->m_aabbTree");
@@ -242,6 +254,10 @@ void zvaiWorld::unloadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiDirecte
     for (int i = 0; i < m_listeners.getSize(); ++i)
     {
         m_listeners[i]->navMeshInstanceUnloadedCallback(this, instance, graph);
+    }
+    if (m_overlapManager)
+    {
+        m_overlapManager->removeSection(runtimeId);
     }
     m_streamingCollection->removeInstance(instance, graph);
     if (m_performValidationChecks)

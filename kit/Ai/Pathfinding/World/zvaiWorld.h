@@ -6,6 +6,7 @@
 // path-search steps answer. Listeners hear of every load, unload, step and
 // result, on the thread that runs the world operation.
 
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvexSilhouetteSet.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
@@ -155,7 +156,7 @@ public:
         virtual void preCharacterStepCallback(const void* context) { (void)context; }
         virtual void postCharacterStepCallback(const void* context) { (void)context; }
         virtual void stepCallback(zvaiWorld* world, zvUint32 value) { (void)world, (void)value; }
-        virtual void silhouetteStepCallback(zvaiWorld* world, StepThreading threading, const void* sectionsToStep)
+        virtual void silhouetteStepCallback(zvaiWorld* world, StepThreading threading, const zvBitField* sectionsToStep)
         {
             (void)world, (void)threading, (void)sectionsToStep;
         }
@@ -234,6 +235,23 @@ public:
     void getReferenceFrameAndExtrusion(zvaiReferenceFrameAndExtrusion& out) const;
     void setAvoidancePairProperties(zvaiAvoidancePairProperties* properties);
 
+    // Silhouettes.
+
+    /// Updates the overlaps, has the cutter cut and restore faces, and tells the listeners. The task
+    /// queue and the thread pool are given together or not at all.
+    void stepSilhouettes(const zvBitField* sectionsToStep, zvTaskQueue* taskQueue, zvThreadPool* threadPool);
+    void stepSilhouettesAllSections(const zvBitField* sectionsToStep);
+    /// One reference taken; a generator added twice is not detected.
+    void addSilhouetteGenerator(zvaiSilhouetteGenerator* generator);
+    /// Nothing happens for a generator never added.
+    void removeSilhouetteGenerator(zvaiSilhouetteGenerator* generator);
+    void setSilhouetteExtrusion(zvReal extrusion);
+    /// Slow: every silhouette is rebuilt and every face cut again at the next step.
+    void silhouetteGenerationParametersChanged();
+    /// Replaces the generators and the overlap manager's first sections by recorded ones.
+    void restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& generators,
+                                const zvArray<zvaiOverlapManagerSection>& sections);
+
     /// Moves everything the world holds in world space by the offset.
     void shiftWorldSpace(const zvVector4f& offset);
 
@@ -274,6 +292,8 @@ public:
     bool m_performValidationChecks;
     zvaiDynamicNavMeshQueryMediator* m_dynamicNavMeshMediator;
     zvaiDynamicNavVolumeMediator* m_dynamicNavVolumeMediator;
+    /// Owned reference; null only in a stored world that had none.
+    zvaiOverlapManager* m_overlapManager;
     zvaiSilhouetteGenerationParameters m_silhouetteGenerationParameters;
     zvReal m_silhouetteExtrusion;
     bool m_forceSilhouetteUpdates;
