@@ -159,26 +159,45 @@ namespace
         return (std::uintptr_t(p) & 15) == 0;
     }
 
-    /// The goals of a command: the first inline, and with two or more all of them by pointer.
-    template <typename Command>
-    void setGoals(Command& command, const zvArray<zvVector4f>& points, const zvArray<zvaiPackedKey>& keys,
-                  zvVector4f& goalPoint, zvaiPackedKey& goalKey, const zvVector4f*& multiplePoints,
-                  const zvaiPackedKey*& multipleKeys)
+    /// What the nav-mesh and nav-volume commands share: the goals (the first inline, with two or
+    /// more all of them by pointer), the limits and the agent, and the output buffers, reserved
+    /// to the world's maxima so that the task writes into the output's own storage.
+    template <typename Command, typename Input, typename Output>
+    void fillCommand(Command& command, const Input& input, const zvArray<zvaiPackedKey>& goalKeys,
+                     zvaiPackedKey& goalKey, const zvaiPackedKey*& multipleGoalKeys, zvArray<zvaiPackedKey>& keysOut,
+                     zvaiPackedKey*& commandKeysOut, zvInt32& commandMaxKeys, Output& output, int maxKeys,
+                     int maxPoints, const char* goalCountText, const char* goalKeysAlignmentText)
     {
-        const int g = zvMin2(points.getSize(), keys.getSize());
-        multiplePoints = ZV_NULL;
-        multipleKeys = ZV_NULL;
+        const zvArray<zvVector4f>& points = input.m_goalPoints;
+        command.m_startPoint = input.m_startPoint;
+        ZV_ASSERT(0x346B517A, points.getSize() < Command::MAX_GOALS, goalCountText);
+        const int g = zvMin2(points.getSize(), goalKeys.getSize());
+        command.m_multipleGoalPoints = ZV_NULL;
+        multipleGoalKeys = ZV_NULL;
         if (g >= 1)
         {
-            goalPoint = points[0];
-            goalKey = keys[0];
+            command.m_goalPoint = points[0];
+            goalKey = goalKeys[0];
         }
         if (g >= 2)
         {
-            multiplePoints = points.begin();
-            multipleKeys = keys.begin();
+            command.m_multipleGoalPoints = points.begin();
+            multipleGoalKeys = goalKeys.begin();
+            ZV_ASSERT(0xFF00FF00, aligned(command.m_multipleGoalPoints),
+                      "(zvUlong(goalPoints) & ZV_NATIVE_ALIGN_CHECK) == 0");
+            ZV_ASSERT(0xFF00FF00, aligned(multipleGoalKeys), goalKeysAlignmentText);
         }
         command.m_numGoals = g;
+        command.m_maxNumberOfIterations = input.m_maxNumberOfIterations;
+        command.m_agentInfo = input.m_agentInfo;
+
+        keysOut.reserve(maxKeys);
+        output.m_pathOut.reserve(maxPoints);
+        commandKeysOut = keysOut.begin();
+        commandMaxKeys = keysOut.getCapacity();
+        command.m_pointsOut = output.m_pathOut.begin();
+        command.m_maxPointsOut = output.m_pathOut.getCapacity();
+        command.m_AStarOutput = &output.m_outputParameters;
     }
 } // namespace
 
@@ -523,33 +542,15 @@ int zvaiWorld::PathSearchTasks::findOrAddVolumeTask(const zvaiVolumePathfindingU
 zvaiNavMeshAStarCommand* zvaiWorld::PathSearchTasks::addMeshCommand(const zvaiPathfindingUtil::FindPathInput& input,
                                                                     zvaiPathfindingUtil::FindPathOutput& output)
 {
-    const int t = findOrAddMeshTask(input);
-    MeshCommands& commands = m_meshCommands[t];
+    MeshCommands& commands = m_meshCommands[findOrAddMeshTask(input)];
     commands.pushBack(zvaiNavMeshAStarCommand());
     zvaiNavMeshAStarCommand& command = commands.back();
-    command.m_startPoint = input.m_startPoint;
     command.m_startFaceKey = input.m_startFaceKey;
-    ZV_ASSERT(0x346B517A, input.m_goalPoints.getSize() < zvaiNavMeshAStarCommand::MAX_GOALS,
-              "numGoals < zvaiNavMeshAStarCommand::MAX_GOALS");
-    setGoals(command, input.m_goalPoints, input.m_goalFaceKeys, command.m_goalPoint, command.m_goalFaceKey,
-             command.m_multipleGoalPoints, command.m_multipleGoalFaceKeys);
-    if (command.m_numGoals >= 2)
-    {
-        ZV_ASSERT(0xFF00FF00, aligned(command.m_multipleGoalPoints),
-                  "(zvUlong(goalPoints) & ZV_NATIVE_ALIGN_CHECK) == 0");
-        ZV_ASSERT(0xFF00FF00, aligned(command.m_multipleGoalFaceKeys),
-                  "(zvUlong(goalFaceKeys) & ZV_NATIVE_ALIGN_CHECK) == 0");
-    }
-    command.m_maxNumberOfIterations = input.m_maxNumberOfIterations;
-    command.m_agentInfo = input.m_agentInfo;
-
-    output.m_visitedEdges.reserve(m_world.m_maxPathSearchEdgesOut);
-    output.m_pathOut.reserve(m_world.m_maxPathSearchPointsOut);
-    command.m_edgesOut = output.m_visitedEdges.begin();
-    command.m_maxEdgesOut = output.m_visitedEdges.getCapacity();
-    command.m_pointsOut = output.m_pathOut.begin();
-    command.m_maxPointsOut = output.m_pathOut.getCapacity();
-    command.m_AStarOutput = &output.m_outputParameters;
+    fillCommand(command, input, input.m_goalFaceKeys, command.m_goalFaceKey, command.m_multipleGoalFaceKeys,
+                output.m_visitedEdges, command.m_edgesOut, command.m_maxEdgesOut, output,
+                m_world.m_maxPathSearchEdgesOut, m_world.m_maxPathSearchPointsOut,
+                "numGoals < zvaiNavMeshAStarCommand::MAX_GOALS",
+                "(zvUlong(goalFaceKeys) & ZV_NATIVE_ALIGN_CHECK) == 0");
     return &command;
 }
 
@@ -557,33 +558,15 @@ zvaiNavVolumeAStarCommand*
 zvaiWorld::PathSearchTasks::addVolumeCommand(const zvaiVolumePathfindingUtil::FindPathInput& input,
                                              zvaiVolumePathfindingUtil::FindPathOutput& output)
 {
-    const int t = findOrAddVolumeTask(input);
-    VolumeCommands& commands = m_volumeCommands[t];
+    VolumeCommands& commands = m_volumeCommands[findOrAddVolumeTask(input)];
     commands.pushBack(zvaiNavVolumeAStarCommand());
     zvaiNavVolumeAStarCommand& command = commands.back();
-    command.m_startPoint = input.m_startPoint;
     command.m_startCellKey = input.m_startCellKey;
-    ZV_ASSERT(0x346B517A, input.m_goalPoints.getSize() < zvaiNavVolumeAStarCommand::MAX_GOALS,
-              "numGoals < zvaiNavVolumeAStarCommand::MAX_GOALS");
-    setGoals(command, input.m_goalPoints, input.m_goalCellKeys, command.m_goalPoint, command.m_goalCellKey,
-             command.m_multipleGoalPoints, command.m_multipleGoalCellKeys);
-    if (command.m_numGoals >= 2)
-    {
-        ZV_ASSERT(0xFF00FF00, aligned(command.m_multipleGoalPoints),
-                  "(zvUlong(goalPoints) & ZV_NATIVE_ALIGN_CHECK) == 0");
-        ZV_ASSERT(0xFF00FF00, aligned(command.m_multipleGoalCellKeys),
-                  "(zvUlong(goalCellKeys) & ZV_NATIVE_ALIGN_CHECK) == 0");
-    }
-    command.m_maxNumberOfIterations = input.m_maxNumberOfIterations;
-    command.m_agentInfo = input.m_agentInfo;
-
-    output.m_visitedCells.reserve(m_world.m_maxPathSearchEdgesOut);
-    output.m_pathOut.reserve(m_world.m_maxPathSearchPointsOut);
-    command.m_cellsOut = output.m_visitedCells.begin();
-    command.m_maxCellsOut = output.m_visitedCells.getCapacity();
-    command.m_pointsOut = output.m_pathOut.begin();
-    command.m_maxPointsOut = output.m_pathOut.getCapacity();
-    command.m_AStarOutput = &output.m_outputParameters;
+    fillCommand(command, input, input.m_goalCellKeys, command.m_goalCellKey, command.m_multipleGoalCellKeys,
+                output.m_visitedCells, command.m_cellsOut, command.m_maxCellsOut, output,
+                m_world.m_maxPathSearchEdgesOut, m_world.m_maxPathSearchPointsOut,
+                "numGoals < zvaiNavVolumeAStarCommand::MAX_GOALS",
+                "(zvUlong(goalCellKeys) & ZV_NATIVE_ALIGN_CHECK) == 0");
     return &command;
 }
 
