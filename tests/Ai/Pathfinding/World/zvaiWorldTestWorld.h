@@ -91,6 +91,8 @@ namespace zvaiTest
         {
             if (m_world)
             {
+                // A test's listeners live on its stack and may already be gone.
+                m_world->m_listeners.clear();
                 m_world->removeReference();
             }
             m_mesh->removeReference();
