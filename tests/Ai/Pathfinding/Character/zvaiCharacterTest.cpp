@@ -258,18 +258,16 @@ TEST(zvaiUserEdgeEntryTest, PointsAndDirectionsGoThroughSectionAndEdgeTransforms
     zvaiNavMesh* mesh = new zvaiNavMesh();
     zvaiTest::buildGrid(*mesh, 1, 1);
     zvaiNavMeshInstance* instances[2];
-    zvaiStreamingCollection collection;
+    zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
     const zvReal s = std::sqrt(0.5f);
     for (int i = 0; i < 2; ++i)
     {
         instances[i] = new zvaiNavMeshInstance();
         instances[i]->init(mesh, zvUint32(i + 1), false);
-        EXPECT_TRUE(collection.addInstance(instances[i], ZV_NULL).isSuccess());
+        EXPECT_TRUE(world->loadNavMeshInstance(instances[i], ZV_NULL, ZV_NULL));
     }
     // Section 1 turned 90 degrees about z and moved.
     instances[1]->getReferenceFrame().m_transform.set(zvQuaternionf(0, 0, s, s), zvVector4f(10, 0, 0));
-    zvaiWorld* world = new zvaiWorld();
-    world->m_streamingCollection = &collection;
 
     zvaiCharacter::BehaviorListener::UserEdgeEntry entry;
     entry.m_world = world;
@@ -307,7 +305,6 @@ TEST(zvaiUserEdgeEntryTest, PointsAndDirectionsGoThroughSectionAndEdgeTransforms
     EXPECT_TRUE(capture.hasId(0x5D4D3123));
 
     world->removeReference();
-    collection.clear();
     for (zvaiNavMeshInstance* instance : instances)
         instance->removeReference();
     mesh->removeReference();

@@ -1,0 +1,143 @@
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+namespace
+{
+    /// The cutter's part of the step: faces of changed overlaps are cut, faces no longer
+    /// overlapped restored; true when any face changed. The overlap manager hands over no
+    /// overlapped faces, so nothing is cut.
+    bool cutSilhouettes(const zvaiOverlapManager& overlaps, zvArray<zvaiPackedKey>& cutFaceKeys,
+                        zvArray<zvaiPackedKey>& uncutFaceKeys, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+    {
+        (void)overlaps;
+        ZV_ASSERT(0x2A9D4E10, (taskQueue == ZV_NULL) == (threadPool == ZV_NULL),
+                  "Either both or neither taskQueue and threadPool should be provided.");
+        ZV_ASSERT(0x2A9D4E11, cutFaceKeys.isEmpty(), "cutFaceKeys.isEmpty()");
+        return !cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty();
+    }
+} // namespace
+
+void zvaiWorld::stepSilhouettes(const zvBitField* sectionsToStep, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+{
+    if (m_overlapManager == ZV_NULL)
+    {
+        return;
+    }
+    ZV_ASSERT(0x30CED9A8,
+              sectionsToStep == ZV_NULL || sectionsToStep->getSize() == 0 ||
+                  sectionsToStep->getSize() == m_streamingCollection->getNumInstanceInfos(),
+              "If sectionsToStep bitfield is specified, its size must be the number of sections in the streaming "
+              "collection.");
+    const StepThreading threading = threadPool ? STEP_MULTI_THREADED : STEP_SINGLE_THREADED;
+    for (int i = 0; i < m_listeners.getSize(); ++i)
+    {
+        m_listeners[i]->silhouetteStepCallback(this, threading, sectionsToStep);
+    }
+    m_overlapManager->updateOverlaps(m_silhouetteGenerators, sectionsToStep, m_forceSilhouetteUpdates);
+
+    zvArray<zvaiPackedKey> cutFaceKeys;
+    zvArray<zvaiPackedKey> uncutFaceKeys;
+    if (cutSilhouettes(*m_overlapManager, cutFaceKeys, uncutFaceKeys, taskQueue, threadPool))
+    {
+        ZV_TIMER_BEGIN("TtdynamicNavMeshModifiedCallback");
+        NavMeshModifiedCallbackContext context = {this, &cutFaceKeys, &uncutFaceKeys};
+        for (int i = 0; i < m_listeners.getSize(); ++i)
+        {
+            m_listeners[i]->dynamicNavMeshModifiedCallback(context);
+        }
+        ZV_TIMER_END();
+    }
+    m_overlapManager->advanceStep();
+}
+
+void zvaiWorld::stepSilhouettesAllSections(const zvBitField* sectionsToStep)
+{
+    stepSilhouettes(sectionsToStep, ZV_NULL, ZV_NULL);
+}
+
+void zvaiWorld::addSilhouetteGenerator(zvaiSilhouetteGenerator* generator)
+{
+    if (generator == ZV_NULL)
+    {
+        return;
+    }
+    generator->addReference();
+    m_silhouetteGenerators.pushBack(generator);
+    if (m_overlapManager)
+    {
+        m_overlapManager->addGenerator(generator);
+    }
+}
+
+void zvaiWorld::removeSilhouetteGenerator(zvaiSilhouetteGenerator* generator)
+{
+    const int index = m_silhouetteGenerators.indexOf(generator);
+    if (index < 0)
+    {
+        return;
+    }
+    if (m_overlapManager)
+    {
+        m_overlapManager->removeGenerator(generator);
+    }
+    generator->removeReference();
+    m_silhouetteGenerators.removeAt(index);
+}
+
+void zvaiWorld::setSilhouetteExtrusion(zvReal extrusion)
+{
+    ZV_ASSERT(0x4167D03F, extrusion >= 0.0f, "Extrusion must be positive");
+    m_silhouetteExtrusion = extrusion;
+    if (m_overlapManager)
+    {
+        zvaiReferenceFrameAndExtrusion frame;
+        getReferenceFrameAndExtrusion(frame);
+        m_overlapManager->m_referenceFrameAndExtrusion = frame;
+        silhouetteGenerationParametersChanged();
+    }
+}
+
+void zvaiWorld::silhouetteGenerationParametersChanged()
+{
+    if (m_overlapManager)
+    {
+        ZV_WARN(0x6F0439C1, "Changing silhouette generation settings is very slow and should not be done at runtime.");
+        m_overlapManager->invalidateAllSections();
+    }
+    for (int i = 0; i < m_silhouetteGenerators.getSize(); ++i)
+    {
+        m_silhouetteGenerators[i]->invalidateCachedSilhouettes();
+    }
+}
+
+void zvaiWorld::restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& generators,
+                                       const zvArray<zvaiOverlapManagerSection>& sections)
+{
+    for (int i = 0; i < generators.getSize(); ++i)
+    {
+        generators[i]->addReference();
+    }
+    for (int i = 0; i < m_silhouetteGenerators.getSize(); ++i)
+    {
+        m_silhouetteGenerators[i]->removeReference();
+    }
+    m_silhouetteGenerators = generators;
+    if (m_overlapManager == ZV_NULL)
+    {
+        return;
+    }
+    const bool fits = m_overlapManager->m_sections.getSize() >= sections.getSize();
+    ZV_ASSERT(0x30CED9A9, fits, "m_overlapManager->m_sections.getSize() >= sections.getSize()");
+    // More recorded sections than the manager holds would write past its sections.
+    const int n = zvMin2(sections.getSize(), m_overlapManager->m_sections.getSize());
+    for (int k = 0; k < n; ++k)
+    {
+        zvaiOverlapManagerSection& section = m_overlapManager->m_sections[k];
+        section.clearLookups();
+        // The assignment references the recorded generators and releases the replaced ones.
+        section = sections[k];
+        section.rebuildLookups(true);
+    }
+}

@@ -1,0 +1,140 @@
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+
+#include "zvaiWorldTestWorld.h"
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+using zvaiTest::GridWorld;
+
+namespace
+{
+    /// A generator without a shape that counts what the world asks of it.
+    class CountingGenerator : public zvaiSilhouetteGenerator
+    {
+    public:
+        CountingGenerator() : zvaiSilhouetteGenerator(GENERATOR_USER_0) {}
+
+        zvaiConvexSilhouetteSet* getCachedSilhouettes(const zvQTransformf&,
+                                                      const zvaiSilhouetteGenerationParameters&) override
+        {
+            return ZV_NULL;
+        }
+        void invalidateCachedSilhouettes() override { ++m_invalidated; }
+        void generateSilhouettes(const zvQTransformf&, const zvaiSilhouetteGenerationParameters&,
+                                 zvArrayBase<zvVector4f>&, zvArrayBase<int>&) const override
+        {
+        }
+        void update(const zvVector4f&) override { ++m_updates; }
+        void getAabb(const zvQTransformf&, zvAabb& aabbOut) const override { aabbOut.setEmpty(); }
+        void getLocalAabb(zvAabb& aabbOut) const override { aabbOut.setEmpty(); }
+        bool hasShapeChanged() const override { return false; }
+        int getGeneratorSize() const override { return int(sizeof(*this)); }
+
+        int m_invalidated = 0;
+        int m_updates = 0;
+    };
+
+    struct SilhouetteListener : public zvaiWorld::Listener
+    {
+        void silhouetteStepCallback(zvaiWorld*, zvaiWorld::StepThreading threading,
+                                    const zvBitField* sectionsToStep) override
+        {
+            m_threading.push_back(threading);
+            m_sections.push_back(sectionsToStep);
+        }
+        void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext&) override { ++m_modified; }
+
+        std::vector<int> m_threading;
+        std::vector<const zvBitField*> m_sections;
+        int m_modified = 0;
+    };
+} // namespace
+
+TEST(zvaiWorldSilhouetteTest, TheStepTellsTheListenersAndAdvancesTheOverlaps)
+{
+    GridWorld grid(zvaiTest::grid(3, 3));
+    zvaiWorld& world = *grid.m_world;
+    SilhouetteListener listener;
+    world.addListener(&listener);
+    CountingGenerator* generator = new CountingGenerator();
+    world.addSilhouetteGenerator(generator);
+    EXPECT_EQ(generator->getReferenceCount(), 3) << "the world's list and the loaded section's context";
+    zvBitField wrongSize(5, 1);
+    zvBitField empty;
+    {
+        zvTest::MessageCapture capture;
+        world.stepSilhouettesAllSections(ZV_NULL);
+        world.stepSilhouettesAllSections(&empty);
+        EXPECT_FALSE(capture.hasId(0x30CED9A8));
+        world.stepSilhouettesAllSections(&wrongSize);
+        EXPECT_EQ(capture.countId(0x30CED9A8), 1);
+    }
+    // Nothing was cut: the listeners heard of each step, and of no modified mesh.
+    EXPECT_EQ(listener.m_threading, std::vector<int>(3, zvaiWorld::STEP_SINGLE_THREADED));
+    EXPECT_EQ(listener.m_sections, std::vector<const zvBitField*>({ZV_NULL, &empty, &wrongSize}));
+    EXPECT_EQ(listener.m_modified, 0);
+    EXPECT_EQ(generator->m_updates, 3);
+    EXPECT_EQ(world.m_overlapManager->m_step, 3);
+
+    // Removing a generator never added changes nothing; removing the added one drops every reference.
+    CountingGenerator* stranger = new CountingGenerator();
+    world.removeSilhouetteGenerator(stranger);
+    EXPECT_EQ(world.m_silhouetteGenerators.getSize(), 1);
+    world.removeSilhouetteGenerator(generator);
+    EXPECT_EQ(world.m_silhouetteGenerators.getSize(), 0);
+    EXPECT_EQ(generator->getReferenceCount(), 1);
+    stranger->removeReference();
+    generator->removeReference();
+
+    // A world without an overlap manager (as a stored one may be) steps nothing.
+    world.m_overlapManager->removeReference();
+    world.m_overlapManager = ZV_NULL;
+    world.stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_EQ(listener.m_threading.size(), 3u);
+}
+
+TEST(zvaiWorldSilhouetteTest, SettingsChangesReachTheOverlapsAndDropEveryCache)
+{
+    GridWorld grid(zvaiTest::grid(2, 2));
+    zvaiWorld& world = *grid.m_world;
+    CountingGenerator* a = new CountingGenerator();
+    CountingGenerator* b = new CountingGenerator();
+    world.addSilhouetteGenerator(a);
+    world.addSilhouetteGenerator(b);
+    {
+        zvTest::MessageCapture capture;
+        world.setSilhouetteExtrusion(0.0f);
+        EXPECT_FALSE(capture.hasId(0x4167D03F));
+        EXPECT_EQ(world.m_overlapManager->m_referenceFrameAndExtrusion.m_cellExtrusion, 0.0f);
+        world.setSilhouetteExtrusion(-1.0f);
+        EXPECT_EQ(capture.countId(0x4167D03F), 1);
+        EXPECT_EQ(world.m_silhouetteExtrusion, -1.0f);
+        EXPECT_EQ(world.m_overlapManager->m_referenceFrameAndExtrusion.m_cellExtrusion, -1.0f);
+        EXPECT_EQ(capture.countId(0x6F0439C1), 2);
+    }
+    EXPECT_EQ(a->m_invalidated, 2);
+    EXPECT_EQ(b->m_invalidated, 2);
+    {
+        zvTest::MessageCapture capture;
+        world.silhouetteGenerationParametersChanged();
+        EXPECT_TRUE(capture.contains(
+            "Changing silhouette generation settings is very slow and should not be done at runtime."));
+        EXPECT_TRUE(world.m_overlapManager->m_allSectionsInvalidated);
+    }
+    EXPECT_EQ(a->m_invalidated, 3);
+    EXPECT_EQ(b->m_invalidated, 3);
+
+    // A recorded state replaces the generators and the sections' data.
+    zvArray<zvaiSilhouetteGenerator*> recorded;
+    recorded.pushBack(b);
+    zvArray<zvaiOverlapManagerSection> sections;
+    sections.pushBack(world.m_overlapManager->m_sections[0]);
+    world.restoreSilhouetteState(recorded, sections);
+    EXPECT_EQ(world.m_silhouetteGenerators.getSize(), 1);
+    EXPECT_EQ(world.m_overlapManager->m_sections[0].m_generatorData.getSize(), 2);
+    EXPECT_EQ(world.m_overlapManager->m_sections[0].m_numOriginalFaces, 4);
+    sections.clearAndDeallocate();
+    a->removeReference();
+    b->removeReference();
+}
