@@ -75,6 +75,31 @@ __attribute__((no_sanitize("vptr"))) void zvaiNavVolumeInstance::finishLoaded()
     {
         growCellMap(m_cellMap, m_numOriginalCells);
     }
+    // Stored map entries and owned runs are outside bytes: every lookup indexes with them, so one
+    // that points past its array is dropped (the cell is read as not instanced, the run as empty).
+    bool dropped = false;
+    for (int& mapped : m_cellMap)
+    {
+        if (mapped < -1 || mapped >= m_instancedCells.getSize())
+        {
+            mapped = -1;
+            dropped = true;
+        }
+    }
+    const zvInt64 numOwned = m_ownedEdges.getSize();
+    for (CellInstance& run : m_instancedCells)
+    {
+        const zvInt64 start = zvInt64(run.m_startEdgeIndex) - m_numOriginalEdges;
+        if (run.m_numEdges != 0 && (run.m_numEdges < 0 || start < 0 || start + run.m_numEdges > numOwned))
+        {
+            run = CellInstance{-1, 0};
+            dropped = true;
+        }
+    }
+    if (dropped)
+    {
+        ZV_WARN(0x2CB149F0, "Loaded zvaiNavVolumeInstance points outside its arrays; those cells keep no owned edges");
+    }
 }
 
 zvaiOwnedEdgeRuns<zvaiNavVolumeInstance::Edge> zvaiNavVolumeInstance::runs() const

@@ -109,6 +109,33 @@ TEST(zvaiNavVolumeInstanceTest, OwnedEdgesOfACell)
     instance->removeReference();
 }
 
+TEST(zvaiNavVolumeInstanceTest, LoadedMapEntriesAndRunsOutsideTheirArraysAreDropped)
+{
+    zvaiTest::GridVolume grid(3, 1, 1);
+    zvaiNavVolumeInstance* instance = new zvaiNavVolumeInstance();
+    instance->init(grid.m_volume, 7);
+    ASSERT_NE(instance->addOwnedEdgeToCell(1), nullptr);
+    {
+        zvTest::MessageCapture capture;
+        instance->finishLoaded();
+        EXPECT_FALSE(capture.hasId(0x2CB149F0)) << "a sound instance is left as it is";
+    }
+    EXPECT_EQ(instance->getOwnedEdgeRun(1).m_numEdges, 1);
+
+    // As a damaged file could store them: a map entry past the instanced cells, a run past the owned edges.
+    instance->m_cellMap[2] = 1000;
+    instance->m_instancedCells[0].m_numEdges = 50;
+    {
+        zvTest::MessageCapture capture;
+        instance->finishLoaded();
+        EXPECT_TRUE(capture.hasId(0x2CB149F0));
+    }
+    EXPECT_EQ(instance->m_cellMap[2], -1);
+    EXPECT_EQ(instance->getOwnedEdgeRun(2).m_numEdges, 0);
+    EXPECT_EQ(instance->getOwnedEdgeRun(1).m_numEdges, 0);
+    instance->removeReference();
+}
+
 TEST(zvaiNavVolumeInstanceTest, ATemporaryInstanceIsReadOnly)
 {
     zvaiTest::GridVolume grid(2, 1, 1);

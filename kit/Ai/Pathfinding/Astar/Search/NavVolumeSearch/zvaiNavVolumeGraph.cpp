@@ -64,7 +64,7 @@ void zvaiNavVolumeGraph::getEdgeRange(const zvaiNavVolumeInstance& instance, int
     countOut = inRange ? record.m_numEdges : 0;
     const zvaiNavVolumeInstance::CellInstance owned = instance.getOwnedEdgeRun(cell);
     const bool ownedInRange = owned.m_numEdges > 0 && owned.m_startEdgeIndex >= instance.getNumOriginalEdges() &&
-                              owned.m_startEdgeIndex + owned.m_numEdges <= instance.getNumEdges();
+                              zvInt64(owned.m_startEdgeIndex) + owned.m_numEdges <= instance.getNumEdges();
     ownedStartOut = ownedInRange ? owned.m_startEdgeIndex : 0;
     ownedCountOut = ownedInRange ? owned.m_numEdges : 0;
 }
