@@ -149,8 +149,9 @@ zvResult zvaiNavVolumeUtils::removeCells(zvaiNavVolume& volume, const zvArray<in
         for (int e = start; e < start + count; ++e)
         {
             const zvaiNavVolume::Edge& edge = volume.getEdge(e);
+            // An external edge names another section's cell: it is kept as it is.
             const int other = oppositeIndex(edge);
-            if (other < numCells && removed.get(other))
+            if (isInternal(edge) && other < numCells && removed.get(other))
             {
                 continue;
             }
@@ -162,6 +163,10 @@ zvResult zvaiNavVolumeUtils::removeCells(zvaiNavVolume& volume, const zvArray<in
     }
     for (zvaiNavVolume::Edge& edge : edges)
     {
+        if (!isInternal(edge))
+        {
+            continue;
+        }
         const int idx = oppositeIndex(edge);
         ZV_ASSERT(0x4B1D7A24, idx >= 0 && idx < int(ZVAI_MAX_NUM_EDGES), "idx >= 0 && idx < (int) ZVAI_MAX_NUM_EDGES");
         edge.m_oppositeCell = idx < numCells ? zvUint32(newIndex[idx]) : ZVAI_INVALID_PACKED_KEY;

@@ -117,6 +117,45 @@ TEST(zvaiNavVolumeUtilsTest, RemovingCellsRenumbersAndDropsTheirEdges)
     EXPECT_TRUE(zvaiNavVolumeUtils::validateNavVolume(*grid.m_volume));
 }
 
+TEST(zvaiNavVolumeUtilsTest, RemovingCellsKeepsEdgesIntoOtherSections)
+{
+    // Cell 0's first edge leads into section 3's cell 1, the number of the local cell removed.
+    zvaiTest::GridVolume grid(3, 2, 1);
+    const int e = grid.m_volume->m_cells[0].m_startEdgeIndex;
+    ASSERT_GT(grid.m_volume->m_cells[0].m_numEdges, 0);
+    zvaiNavVolume::Edge& external = grid.m_volume->m_edges[e];
+    external.m_flags = zvUint8(external.m_flags | zvaiNavVolume::EDGE_EXTERNAL_OPPOSITE);
+    external.m_oppositeCell = zvaiGetPackedKey(3, grid.cell(1, 0, 0));
+    const zvaiNavVolume::Edge kept = external;
+    const int removedCell = grid.cell(1, 0, 0);
+    int intoRemoved = 0;
+    for (int i = e; i < e + grid.m_volume->m_cells[0].m_numEdges; ++i)
+    {
+        const zvaiNavVolume::Edge& edge = grid.m_volume->m_edges[i];
+        intoRemoved +=
+            !(edge.m_flags & zvaiNavVolume::EDGE_EXTERNAL_OPPOSITE) && int(edge.m_oppositeCell) == removedCell;
+    }
+    const int before = grid.m_volume->m_cells[0].m_numEdges;
+
+    zvArray<int> middle;
+    middle.pushBack(grid.cell(1, 0, 0));
+    ASSERT_TRUE(zvaiNavVolumeUtils::removeCells(*grid.m_volume, middle).isSuccess());
+    // Cell 0 loses only its edges to the removed cell, and the external one is unchanged.
+    const zvaiNavVolume::Cell& cell = grid.m_volume->m_cells[0];
+    EXPECT_EQ(before - intoRemoved, cell.m_numEdges);
+    bool found = false;
+    for (int i = cell.m_startEdgeIndex; i < cell.m_startEdgeIndex + cell.m_numEdges; ++i)
+    {
+        const zvaiNavVolume::Edge& edge = grid.m_volume->m_edges[i];
+        if (edge.m_flags & zvaiNavVolume::EDGE_EXTERNAL_OPPOSITE)
+        {
+            found = true;
+            EXPECT_EQ(kept.m_oppositeCell, edge.m_oppositeCell);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST(zvaiNavVolumeUtilsTest, RegionsOfAVolume)
 {
     // A wall of holes at x = 1 splits a 3 x 2 x 1 grid into two regions.
