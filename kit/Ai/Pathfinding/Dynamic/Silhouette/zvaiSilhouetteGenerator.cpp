@@ -193,9 +193,9 @@ void zvaiSilhouetteGenerator::createNonmergedCompoundSilhouettes(zvaiSilhouetteG
         {
             const int begin = set->m_silhouetteOffsets[j];
             const int end = set->getSilhouetteEnd(j);
-            if (end <= begin)
+            if (begin < 0 || end <= begin || end > set->m_vertexPool.getSize())
             {
-                // Only a set filled with a negative size has one.
+                // A set filled with a negative size has one, and a loaded set may point past its pool.
                 continue;
             }
             loopsOut.pushBack(zvArray<zvVector4f>());

@@ -253,6 +253,20 @@ TEST(zvaiSilhouetteGenerator, NonmergedCompoundSilhouettesCopyEveryLoopInOrder)
     {
         loops[i].clearAndDeallocate();
     }
+    loops.clear();
+
+    // A cached set as a damaged file could store it: offsets past its pool give no loop.
+    zvaiConvexSilhouetteSet* cached = a.m_cachedSilhouettes;
+    const int poolSize = cached->m_vertexPool.getSize();
+    cached->m_silhouetteOffsets[1] = poolSize + 1000;
+    zvaiSilhouetteGenerator::createNonmergedCompoundSilhouettes(pointers, 1, zvaiTest::worldSilhouetteParameters(),
+                                                                loops);
+    // Both loops now end past the pool (the first ends where the second starts).
+    EXPECT_EQ(0, loops.getSize());
+    for (int i = 0; i < loops.getSize(); ++i)
+    {
+        loops[i].clearAndDeallocate();
+    }
 }
 
 TEST(zvaiPointCloudSilhouetteGenerator, DetailLevels)
