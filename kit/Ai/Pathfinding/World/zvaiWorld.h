@@ -80,7 +80,8 @@ public:
     virtual ~zvaiPathRequestInfoOwner() = default;
     /// The answer is not consulted.
     virtual void prepareVolumePathRequest(zvaiNavVolumePathRequestInfo& request) { (void)request; }
-    /// False skips the search; the output is then marked invalid and no listener is told.
+    /// False skips the search and marks the output invalid; the one-thread step then tells no listener,
+    /// the multithreaded step tells them of every request it took.
     virtual bool prepareNavMeshPathRequest(zvaiNavMeshPathRequestInfo& request)
     {
         (void)request;
