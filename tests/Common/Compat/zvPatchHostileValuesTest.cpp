@@ -39,6 +39,7 @@ void zvClass_0_1(zvDataObject& obj);
 void zvxNode_1_to_2(zvDataObject& obj);
 void zvpWorldCinfo_13_to_14(zvDataObject& obj);
 void zvpConvexVerticesShape_3_to_4(zvDataObject& obj);
+void zvxMeshSection_1_to_2(zvDataObject& obj);
 void zvaiNavMeshInstance_0_to_1(zvDataObject& obj);
 void zvaiNavMeshInstance_1_to_2(zvDataObject& obj);
 void zvaiNavMeshGenerationSettings_18_to_19(zvDataObject& obj);
@@ -195,6 +196,10 @@ TEST(zvPatchHostileValuesTest, FunctionsReportStoredValuesTheyCannotUseAndLeaveT
           {"standaloneBroadphase", "byte"},
           {"broadPhaseType", "int"}},
          none},
+        {"channels of structs where objects are needed",
+         zvxMeshSection_1_to_2,
+         {{"old_userChannels", "array:struct:Empty"}, {"userChannels", "array:pointer:Empty"}},
+         [](zvDataObject& o) { o["old_userChannels"].asArray().setSize(2); }},
         {"blocks without rows",
          zvpConvexVerticesShape_3_to_4,
          {{"rotatedVertices", "array:struct:Empty"}, {"rotatedVerticesNew", "array:struct:Empty"}},

@@ -124,6 +124,13 @@ void zvPatchUtil::moveObjectArray(const zvDataObject& obj, const char* function,
     {
         return;
     }
+    // A pointer array cannot keep the rows of a struct array: a row lives in
+    // its array, which the table's next component removes.
+    if (!dst.getType()->isClass() && src.getType()->isClass())
+    {
+        reportBadValue(function, from, "holds structs where objects are needed");
+        return;
+    }
     // A struct array takes only objects of its own class; anything else
     // would be dropped member by member, so it is reported instead.
     const zvDataClassImpl* structClass = dst.getType()->isClass() ? dst.getClass().getImplementation() : ZV_NULL;

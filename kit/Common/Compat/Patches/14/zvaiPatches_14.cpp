@@ -101,6 +101,12 @@ void wrapVolumesInCarvers(zvDataObject& obj)
     {
         return;
     }
+    // A carver points at its volume: a row of a struct array dies with the array removed next.
+    if (from.getType()->isClass())
+    {
+        zvPatchUtil::reportBadValue(fn, "carversOld", "holds structs where objects are needed");
+        return;
+    }
     const int n = from.getSize();
     to.setSize(n);
     for (int i = 0; i < n; i++)

@@ -24,18 +24,22 @@ void zvpConvexVerticesShape_3_to_4(zvDataObject& obj)
         return;
     }
     const int n = from.getSize();
-    // The blocks share one class, and so do the new points: both are checked
-    // before anything is written.
+    // The blocks and the new points are checked before anything is written.
     if (n == 0)
     {
         to.setSize(0);
         return;
     }
-    if (!check(
-            from[0].asObject(), fn,
-            {{"x", zvPatchUtil::KIND_REALS, 4}, {"y", zvPatchUtil::KIND_REALS, 4}, {"z", zvPatchUtil::KIND_REALS, 4}}))
+    // A pointer array may hold nulls or objects of other classes: every block is checked.
+    for (int i = 0; i < n; i++)
     {
-        return;
+        if (!check(from[i].asObject(), fn,
+                   {{"x", zvPatchUtil::KIND_REALS, 4},
+                    {"y", zvPatchUtil::KIND_REALS, 4},
+                    {"z", zvPatchUtil::KIND_REALS, 4}}))
+        {
+            return;
+        }
     }
     const int vertices = to.getClass().getMemberIndexByName("vertices");
     zvDataClass::MemberInfo info;
