@@ -368,9 +368,26 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
     const int numTriangles = zvMax2(0, cinfo.getNumTriangles());
     const int numConvex = zvMax2(0, cinfo.getNumConvexShapes());
     const zvInt64 n = zvInt64(numTriangles) + numConvex;
-    if ((numTriangles < 1 && numConvex < 1) || n > MAX_NUM_PRIMITIVES)
+    // The build and the welding index vertices by the caller's triangle indices.
+    bool indicesInRange = true;
+    const int numVertices = cinfo.getNumVertices();
+    for (int t = 0; t < numTriangles && indicesInRange && n <= MAX_NUM_PRIMITIVES; ++t)
     {
-        ZV_ASSERT(0x3AB439B4, false, "Invalid geometry size");
+        int v[3];
+        cinfo.getIndices(t, v);
+        for (int k = 0; k < 3; ++k)
+        {
+            indicesInRange = indicesInRange && v[k] >= 0 && v[k] < numVertices;
+        }
+    }
+    if (!indicesInRange)
+    {
+        ZV_WARN(0x3AB439B6, "A triangle names a vertex the geometry does not have: nothing is built");
+    }
+    const bool sizeValid = !(numTriangles < 1 && numConvex < 1) && n <= MAX_NUM_PRIMITIVES;
+    if (!sizeValid || !indicesInRange)
+    {
+        ZV_ASSERT(0x3AB439B4, sizeValid, "Invalid geometry size");
         // More primitives than keys can name would give overlapping keys: nothing is built.
         m_built = false;
         if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)

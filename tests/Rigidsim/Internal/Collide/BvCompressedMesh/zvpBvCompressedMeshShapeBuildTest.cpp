@@ -939,6 +939,23 @@ TEST(zvpBvCompressedMeshShapeBuild, RefusedInputs)
         EXPECT_TRUE(capture.hasId(0x3AB439B4));
         EXPECT_FALSE(shape.isBuilt());
     }
+    for (int bad : {-1, 3, 1 << 30})
+    {
+        // A triangle naming a vertex the geometry lacks: nothing reads or writes past the vertices.
+        SoupCinfo cinfo;
+        cinfo.m_vertices = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(0, 1, 0)};
+        cinfo.addTriangle(0, 1, 2);
+        cinfo.addTriangle(0, bad, 2);
+        zvArray<zvUint32> keys;
+        cinfo.m_triangleIndexToShapeKeyMap = &keys;
+        keys.pushBack(7);
+        zvTest::MessageCapture capture;
+        Shape shape(cinfo);
+        EXPECT_TRUE(capture.hasId(0x3AB439B6)) << bad;
+        EXPECT_FALSE(capture.hasId(0x3AB439B4)) << bad;
+        EXPECT_FALSE(shape.isBuilt()) << bad;
+        EXPECT_TRUE(keys.isEmpty()) << bad;
+    }
     {
         // A hull of 300 vertices would wrap the record's 8-bit count: it stays out, keyless.
         std::vector<zvVector4f> points;
