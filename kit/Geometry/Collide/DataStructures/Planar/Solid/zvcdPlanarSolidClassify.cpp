@@ -382,6 +382,7 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
         {
             pushChild(node->m_right, front, fI, fB, fO);
         }
+        bool onPlaneSent = false;
         if (!on.isEmpty())
         {
             ZV_ASSERT(0x2C61E0A6, node->m_left != kNoNode && node->m_right != kNoNode, "nodeId.isValid()");
@@ -390,7 +391,15 @@ void zvcdPlanarSolid::classifyPolygons(zvcdPlanarGeometry* geometry, NodeId star
                 stack.pushBack({node->m_right, oI, iI, iB, iO});
                 stack.pushBack({node->m_right, oO, uI, uB, uO});
                 pushChild(node->m_left, on, oI, oB, oO);
+                onPlaneSent = true;
             }
+        }
+        if (!onPlaneSent)
+        {
+            // Only the on-plane entries take these back: without them a reused manager would keep
+            // two slots per node visited.
+            mgr.freeArray(oI);
+            mgr.freeArray(oO);
         }
     }
 

@@ -470,6 +470,18 @@ TEST(PlanarSolidClassify, RandomPolygonsPartitionTheSource)
             copy->removeReference();
             mgr->reset();
         }
+        // Without a reset, calls give back every slot they take: a reused manager does not grow.
+        int slots[2] = {0, 0};
+        for (int call = 0; call < 2; call++)
+        {
+            Outputs scratch;
+            zvcdPlanarGeometry* copy = zvcdPlanarGeometry::createCopy(*twins[1]->m_geometry);
+            solids[1]->classifyPolygons(copy, ids[1], scratch.in, scratch.bnd, scratch.out, mgr);
+            copy->removeReference();
+            slots[call] = mgr->getNumSlots();
+        }
+        EXPECT_EQ(slots[0], slots[1]);
+        mgr->reset();
         solids[1]->classifyPolygons(twins[1]->m_geometry, ids[1], pooled.in, pooled.bnd, pooled.out, mgr);
         mgr->removeReference();
         EXPECT_EQ(sorted(local.in), sorted(pooled.in));
