@@ -170,6 +170,9 @@ namespace
                &s_gunEnums[1]),
         member("listeners", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Gun, m_listeners), ZV_NULL, IGNORED, M::TYPE_POINTER),
     };
+    // A string-pointer default keeps its ownership flag in the low bit, so its text must start at an
+    // even address; a literal may be merged into the tail of any other string and start anywhere.
+    alignas(2) constexpr char s_noName[] = "";
     struct GunDefaults
     {
         zvInt32 m_entries[4];
@@ -178,7 +181,7 @@ namespace
     };
     constexpr GunDefaults s_gunDefaults = {{ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(GunDefaults, m_name),
                                             ZVP_DEFAULT_AT(GunDefaults, m_keyboardKey), ZVP_NO_DEFAULT},
-                                           "",
+                                           s_noName,
                                            Gun::KEY_F2};
 
     typedef zvpBallGun Ball;
