@@ -11,7 +11,7 @@
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Base/System/Io/Writer/MemoryTrack/zvMemoryTrackStreamWriter.h>
 #include <Common/Serialize/Util/zvStructureLayout.h>
-#include <Common/Visualize/Process/zvObjectInspectionProcess.h>
+#include <Common/Visualize/Process/zvObjectWatchProcess.h>
 #include <Common/Visualize/Process/zvMemorySnapshotProcess.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Process/zvStatisticsProcess.h>

@@ -9,7 +9,7 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/zvBaseSystem.h>
-#include <Common/Visualize/Process/zvObjectInspectionProcess.h>
+#include <Common/Visualize/Process/zvObjectWatchProcess.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
 #include <Common/Visualize/zvVisualDebugger.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>

@@ -14,7 +14,7 @@
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamFrameInfo.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
-#include <Common/Visualize/Process/zvObjectInspectionProcess.h>
+#include <Common/Visualize/Process/zvObjectWatchProcess.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Process/zvStatisticsProcess.h>
 #include <Common/Visualize/zvDebugDisplayProcess.h>

@@ -9,7 +9,7 @@
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Serialize/Util/zvSerializeUtil.h>
-#include <Common/Visualize/Process/zvObjectInspectionProcess.h>
+#include <Common/Visualize/Process/zvObjectWatchProcess.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Process/zvStatisticsProcess.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>

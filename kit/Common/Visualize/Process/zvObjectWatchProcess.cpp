@@ -1,4 +1,4 @@
-#include <Common/Visualize/Process/zvObjectInspectionProcess.h>
+#include <Common/Visualize/Process/zvObjectWatchProcess.h>
 
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
