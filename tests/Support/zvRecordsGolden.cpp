@@ -658,4 +658,35 @@ namespace zvTest
         }
         return notBuilt;
     }
+
+    std::set<std::string> goldenLayoutNames(const char* golden)
+    {
+        std::set<std::string> names;
+        std::istringstream in(golden);
+        bool inLayouts = false;
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.rfind("layouts ", 0) == 0)
+                inLayouts = true;
+            else if (line.empty() || line[0] != ' ')
+                inLayouts = false;
+            else if (inLayouts && line.rfind("    ", 0) != 0)
+                names.insert(line.substr(2, line.find(' ', 2) - 2));
+        }
+        return names;
+    }
+
+    void expectNoMissingLayoutOf(const std::vector<std::string>& capturedLines, const std::set<std::string>& listed)
+    {
+        const std::string prefix = "Layout not found for type: ";
+        for (const std::string& line : capturedLines)
+        {
+            const size_t at = line.find(prefix);
+            ASSERT_NE(at, std::string::npos) << line;
+            std::string name = line.substr(at + prefix.size());
+            while (!name.empty() && (name.back() == '\n' || name.back() == '*' || name.back() == ' '))
+                name.pop_back();
+            EXPECT_EQ(listed.count(name), 0u) << "no layout for " << name;
+        }
+    }
 } // namespace zvTest

@@ -27,6 +27,7 @@
 // are answered as not built; a registered record or layout the golden lacks
 // fails the test.
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,4 +47,10 @@ namespace zvTest
     /// scopes the golden names, and golden. Answers the golden's rows that
     /// are not built, as "record NAME" and "layout SCOPE NAME".
     std::vector<std::string> expectRecordsMatchGolden(const zvClass* const* records, const char* golden);
+
+    /// The type names of a golden's layout blocks, over all its scopes.
+    std::set<std::string> goldenLayoutNames(const char* golden);
+    /// Adds a failure for every captured line that is not a tracker's "Layout not found for type: T" report, and for
+    /// every such report whose T (without pointer marks) is one of listed.
+    void expectNoMissingLayoutOf(const std::vector<std::string>& capturedLines, const std::set<std::string>& listed);
 } // namespace zvTest

@@ -341,8 +341,7 @@ namespace
         ZV_MEMBER(zvxMeshSection, m_userChannels, ARRAY, POINTER, &zvReferencedObjectClass),
         ZV_MEMBER(zvxMeshSection, m_vertexAnimations, ARRAY, POINTER, &zvxVertexAnimationClass),
         ZV_MEMBER(zvxMeshSection, m_linearKeyFrameHints, ARRAY, REAL),
-        // The bone index mapping has no record of its own yet.
-        ZV_MEMBER(zvxMeshSection, m_boneMatrixMap, ARRAY, STRUCT),
+        ZV_MEMBER(zvxMeshSection, m_boneMatrixMap, ARRAY, STRUCT, &zvMeshBoneIndexMappingClass),
     };
     constexpr zvClassEnum::Item s_lightTypeItems[] = {ZV_ENUM_ITEM(zvxLight, POINT_LIGHT),
                                                       ZV_ENUM_ITEM(zvxLight, DIRECTIONAL_LIGHT),

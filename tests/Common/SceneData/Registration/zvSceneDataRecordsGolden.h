@@ -124,74 +124,74 @@ zvxAnimatedFloat : zvReferencedObject version 1
   fix-up hint from zvxAttribute::Hint
 zvAlignSceneToNodeOptions : zvReferencedObject version 2
 layouts zvSceneData
-  zvAlignSceneToNodeOptions
-  zvxAnimatedFloat
-  zvxAnimatedMatrix
-  zvxAnimatedQuaternion
-  zvxAnimatedVector
+  zvAlignSceneToNodeOptions : zvReferencedObject base
+  zvxAnimatedFloat : zvReferencedObject base
+  zvxAnimatedMatrix : zvReferencedObject base
+  zvxAnimatedQuaternion : zvReferencedObject base
+  zvxAnimatedVector : zvReferencedObject base
   zvxAttribute
   zvxAttribute::Hint plain
   zvxAttributeGroup
-  zvxAttributeHolder
-  zvxSparselyAnimatedBool
-  zvxEnum
+  zvxAttributeHolder : zvReferencedObject base
+  zvxSparselyAnimatedBool : zvReferencedObject base
+  zvxEnum : zvReferencedObject base
   zvxEnum::Item
-  zvxSparselyAnimatedEnum
-  zvxSparselyAnimatedInt
-  zvxSparselyAnimatedString
-  zvxBlob
-  zvxBlobMeshShape
-  zvxCamera
-  zvxEnvironment
+  zvxSparselyAnimatedEnum : zvxSparselyAnimatedInt base
+  zvxSparselyAnimatedInt : zvReferencedObject base
+  zvxSparselyAnimatedString : zvReferencedObject base
+  zvxBlob : zvReferencedObject base
+  zvxBlobMeshShape : zvMeshShape base
+  zvxCamera : zvReferencedObject base
+  zvxEnvironment : zvReferencedObject base
   zvxEnvironment::Variable
-  zvxNode
+  zvxNode : zvxAttributeHolder base
   zvxNode::AnnotationData
-  zvxLight
+  zvxLight : zvReferencedObject base
   zvxLight::LightType plain
-  zvxMaterial
+  zvxMaterial : zvxAttributeHolder base
   zvxMaterial::TextureType plain
   zvxMaterial::PropertyKey plain
   zvxMaterial::UVMappingAlgorithm plain
   zvxMaterial::Transparency plain
   zvxMaterial::TextureStage
   zvxMaterial::Property plain
-  zvxMaterialEffect
+  zvxMaterialEffect : zvReferencedObject base
   zvxMaterialEffect::EffectType plain
-  zvxMaterialShader
+  zvxMaterialShader : zvReferencedObject base
   zvxMaterialShader::ShaderType plain
-  zvxMaterialShaderSet
-  zvxTextureFile
-  zvxTextureInplace
-  zvxEdgeSelectionChannel
-  zvxTriangleSelectionChannel
-  zvxVertexFloatDataChannel
+  zvxMaterialShaderSet : zvReferencedObject base
+  zvxTextureFile : zvReferencedObject base
+  zvxTextureInplace : zvReferencedObject base
+  zvxEdgeSelectionChannel : zvReferencedObject base
+  zvxTriangleSelectionChannel : zvReferencedObject base
+  zvxVertexFloatDataChannel : zvReferencedObject base
   zvxVertexFloatDataChannel::VertexFloatDimensions plain
-  zvxVertexIntDataChannel
-  zvxVertexSelectionChannel
-  zvxVertexVectorDataChannel
+  zvxVertexIntDataChannel : zvReferencedObject base
+  zvxVertexSelectionChannel : zvReferencedObject base
+  zvxVertexVectorDataChannel : zvReferencedObject base
   zvxMemoryMeshFactory
-  zvxIndexBuffer
+  zvxIndexBuffer : zvReferencedObject base
   zvxIndexBuffer::IndexType plain
-  zvxMesh
-  zvxMesh::UserChannelInfo
+  zvxMesh : zvReferencedObject base
+  zvxMesh::UserChannelInfo : zvxAttributeHolder base
   zvxMeshFactory
-  zvxMeshSection
+  zvxMeshSection : zvReferencedObject base
   zvxBoneIndicesInt8Data
   zvxBoneIndicesInt8Data::BoneIndicesDataPtr
   zvxBoneIndicesInt16Data
   zvxBoneIndicesInt16Data::BoneIndicesDataPtr
   zvxMeshSectionUtil plain
-  zvxVertexAnimation
+  zvxVertexAnimation : zvReferencedObject base
   zvxVertexAnimation::UsageMap plain
   zvxVertexAnimationStateCache
-  zvxVertexBuffer
+  zvxVertexBuffer : zvReferencedObject base
   zvxVertexBuffer::VertexData
   zvxVertexDescription
   zvxVertexDescription::DataType plain
   zvxVertexDescription::DataUsage plain
   zvxVertexDescription::ElementDecl
   zvxVertexUtil plain
-  zvxScene
+  zvxScene : zvReferencedObject base
   zvxSceneUtils plain
   zvxSceneUtils::SceneTransformOptions plain
   zvxSceneUtils::GraphicsNode
@@ -199,10 +199,10 @@ layouts zvSceneData
   zvxSceneDataToGeometryConverter plain
   zvxSceneDataToGeometryConverter::GeometryInstances
   zvxSceneDataToGeometryConverter::GeometryInstances::Instance plain
-  zvxNodeSelectionSet
-  zvxSkinBinding
+  zvxNodeSelectionSet : zvxAttributeHolder base
+  zvxSkinBinding : zvReferencedObject base
   zvxSkinUtils plain
-  zvxSpline
+  zvxSpline : zvReferencedObject base
   zvxSpline::ControlType plain
   zvxSpline::ControlPoint plain
   zvxSceneViewer

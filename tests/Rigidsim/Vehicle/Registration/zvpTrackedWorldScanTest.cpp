@@ -12,6 +12,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/Action/zvpBinaryAction.h>
 #include <Rigidsim/Vehicle/WheelCollide/RayCast/zvpVehicleRayCastWheelCollide.h>
+#include <Support/zvRecordsGolden.h>
 #include <Support/zvTestSupport.h>
 
 #include "../../Utilities/Registration/zvRigidsimUtilitiesRecordsGolden.h"
@@ -21,7 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,22 +45,6 @@ namespace
         }
         zvpAction* clone(const zvArray<zvpEntity*>&, const zvArray<zvpPhantom*>&) const override { return ZV_NULL; }
     };
-
-    /// The type names of a golden's layout blocks.
-    void addLayoutNames(const char* golden, std::set<std::string>& names)
-    {
-        std::istringstream in(golden);
-        bool inLayouts = false;
-        for (std::string line; std::getline(in, line);)
-        {
-            if (line.rfind("layouts ", 0) == 0)
-                inLayouts = true;
-            else if (line.empty() || line[0] != ' ')
-                inLayouts = false;
-            else if (inLayouts && line.rfind("    ", 0) != 0)
-                names.insert(line.substr(2, line.find(' ', 2) - 2));
-        }
-    }
 } // namespace
 
 // 100 boxes on fixed ground, every tenth pair joined by a ball-and-socket constraint and every other tenth pair
@@ -149,20 +133,10 @@ TEST(zvpTrackedWorld, ScanFindsTheLayoutsOfTheTables)
     delete tracker;
 
     EXPECT_GT(numBlocks, 300);
-    std::set<std::string> listed;
-    addLayoutNames(zvpDynamicsRecordsGolden, listed);
-    addLayoutNames(zvpTest::s_vehicleRecordsGolden, listed);
-    addLayoutNames(zvpTest::s_utilitiesRecordsGolden, listed);
+    std::set<std::string> listed = zvTest::goldenLayoutNames(zvpDynamicsRecordsGolden);
+    listed.merge(zvTest::goldenLayoutNames(zvpTest::s_vehicleRecordsGolden));
+    listed.merge(zvTest::goldenLayoutNames(zvpTest::s_utilitiesRecordsGolden));
     ASSERT_TRUE(listed.count("zvpEntity") && listed.count("zvpVehicleInstance"));
     // Building, stepping, scanning and freeing the world report nothing but the layouts the scan lacked.
-    const std::string prefix = "Layout not found for type: ";
-    for (const std::string& line : capture.lines())
-    {
-        const size_t at = line.find(prefix);
-        ASSERT_NE(at, std::string::npos) << line;
-        std::string name = line.substr(at + prefix.size());
-        while (!name.empty() && (name.back() == '\n' || name.back() == '*' || name.back() == ' '))
-            name.pop_back();
-        EXPECT_EQ(listed.count(name), 0u) << "no layout for " << name;
-    }
+    zvTest::expectNoMissingLayoutOf(capture.lines(), listed);
 }
