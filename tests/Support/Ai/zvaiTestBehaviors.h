@@ -121,7 +121,7 @@ namespace zvaiTest
         int calcVelocities(zvReal timestep, zvaiLocalSteeringInput* outputs, int outputsBufferSize) override
         {
             const int n = m_numWritten >= 0 ? m_numWritten : int(m_characters.size());
-            for (int i = 0; i < n && i < outputsBufferSize + m_overrun; ++i)
+            for (int i = 0; i < n && i < outputsBufferSize; ++i)
             {
                 const zvaiCharacter& c = *m_characters[size_t(i) % m_characters.size()];
                 zvaiLocalSteeringInput& input = outputs[i];
@@ -133,7 +133,7 @@ namespace zvaiTest
                 input.m_enableLocalSteering = m_enableLocalSteering;
                 input.m_referenceFrame = m_referenceFrame;
             }
-            return n;
+            return n + m_overrun;
         }
         void update(zvReal) override { ++m_updates; }
         int getNumCharacters() const override { return int(m_characters.size()); }
@@ -163,7 +163,7 @@ namespace zvaiTest
         bool m_avoid = true;
         bool m_enableLocalSteering = true;
         const zvaiReferenceFrame* m_referenceFrame = ZV_NULL;
-        /// Faults on purpose: how many inputs to write (-1: one per character), and how many past the room.
+        /// Faults on purpose: how many inputs to write (-1: one per character), and how many more to claim.
         int m_numWritten = -1;
         int m_overrun = 0;
         int m_updates = 0;
