@@ -377,3 +377,74 @@ TEST_F(zvaiWorldCharacterStepTest, ListenersHearBeforeAndAfterAndBehaviorsAfterT
     EXPECT_EQ(m_behavior->m_updates, 1);
     m_world.m_world->removeListener(&listener);
 }
+
+namespace
+{
+    /// Keeps the recordable form of every callback, as a debugger's queue does.
+    struct RecordingListener : public zvaiWorld::Listener
+    {
+        ~RecordingListener() override { clear(); }
+        void preCharacterStepCallback(const void* context) override
+        {
+            const auto& c = *static_cast<const zvaiWorld::CharacterStepCallbackContext*>(context);
+            // A record made and dropped inside the callback leaves the step's inputs alone.
+            const zvaiLocalSteeringInput first = (*c.m_localSteeringInputs)[0];
+            (new zvaiWorld::CharacterStepSerializableContext(c))->removeReference();
+            EXPECT_EQ(c.m_localSteeringInputs->getSize(), c.m_characters->getSize());
+            EXPECT_TRUE((*c.m_localSteeringInputs)[0].m_desiredVelocity.allExactlyEqual<4>(first.m_desiredVelocity));
+            m_kept.push_back(new zvaiWorld::CharacterStepSerializableContext(c));
+        }
+        void postCharacterStepCallback(const void* context) override
+        {
+            m_kept.push_back(new zvaiWorld::CharacterStepSerializableContext(
+                *static_cast<const zvaiWorld::CharacterStepCallbackContext*>(context)));
+        }
+        void clear()
+        {
+            for (zvaiWorld::CharacterStepSerializableContext* c : m_kept)
+                c->removeReference();
+            m_kept.clear();
+        }
+        std::vector<zvaiWorld::CharacterStepSerializableContext*> m_kept;
+    };
+} // namespace
+
+TEST_F(zvaiWorldCharacterStepTest, KeptContextsOwnTheirInputsAndReferenceCharactersAndGenerators)
+{
+    const zvVector4f goal(5, 5, 0);
+    zvaiCharacter* a = add(zvVector4f(1, 1, 0), &goal);
+    zvaiCharacter* b = add(zvVector4f(1, 4, 0), &goal);
+    zvaiSimpleObstacleGenerator* generator = new zvaiSimpleObstacleGenerator();
+    m_world.m_world->addObstacleGenerator(generator);
+    RecordingListener listener;
+    m_world.m_world->addListener(&listener);
+    const int before = a->getReferenceCount();
+    step();
+    m_world.m_world->removeListener(&listener);
+
+    ASSERT_EQ(listener.m_kept.size(), 2u);
+    const zvaiWorld::CharacterStepSerializableContext& pre = *listener.m_kept[0];
+    const zvaiWorld::CharacterStepSerializableContext& post = *listener.m_kept[1];
+    EXPECT_EQ(pre.m_callbackType, zvUint8(zvaiWorld::CALLBACK_PRECHARACTER_STEP));
+    EXPECT_EQ(post.m_callbackType, zvUint8(zvaiWorld::CALLBACK_POSTCHARACTER_STEP));
+    EXPECT_EQ(pre.m_timestep, 1.0f / 30.0f);
+    EXPECT_EQ(pre.m_world, m_world.m_world);
+    // The step has freed its inputs by now; the kept copy still reads back what the behaviour wrote.
+    ASSERT_EQ(pre.m_localSteeringInputs.getSize(), 2);
+    EXPECT_EQ(pre.m_localSteeringInputs[1].m_character, b);
+    EXPECT_GT(pre.m_localSteeringInputs[0].m_desiredVelocity.getComponent<0>(), 0.0f);
+    EXPECT_TRUE(post.m_localSteeringInputs.isEmpty());
+    for (const zvaiWorld::CharacterStepSerializableContext* c : listener.m_kept)
+    {
+        ASSERT_EQ(c->m_characters.getSize(), 2);
+        EXPECT_EQ(c->m_characters[0], a);
+        ASSERT_EQ(c->m_obstacleGenerators.getSize(), 1);
+        EXPECT_EQ(c->m_obstacleGenerators[0], generator);
+    }
+    EXPECT_EQ(a->getReferenceCount(), before + 2);
+    EXPECT_EQ(generator->getReferenceCount(), 4);
+    listener.clear();
+    EXPECT_EQ(a->getReferenceCount(), before);
+    EXPECT_EQ(generator->getReferenceCount(), 2);
+    generator->removeReference();
+}
