@@ -43,13 +43,16 @@ namespace zvaiTest
         zvaiWorld* m_world;
     };
 
-    /// A character standing at position, facing +x, up +z.
+    /// A character standing at position, up +z, facing +x when it turns.
     inline zvaiCharacter* makeCharacter(const zvVector4f& position, zvaiAvoidanceProperties* properties,
                                         zvReal radius = 0.5f, zvReal speed = 2.0f)
     {
         zvaiCharacter::Cinfo cinfo;
         cinfo.m_initialPosition = position;
-        cinfo.m_initialForward = zvVector4f(1, 0, 0);
+        // Only characters that turn have a forward of their own.
+        if (properties != ZV_NULL && properties->m_movementProperties.m_kinematicConstraintType ==
+                                         zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR)
+            cinfo.m_initialForward = zvVector4f(1, 0, 0);
         cinfo.m_up = zvVector4f(0, 0, 1);
         cinfo.m_radius = radius;
         cinfo.m_desiredSpeed = speed;
@@ -120,6 +123,7 @@ namespace zvaiTest
 
         int calcVelocities(zvReal timestep, zvaiLocalSteeringInput* outputs, int outputsBufferSize) override
         {
+            m_rooms.push_back(outputsBufferSize);
             const int n = m_numWritten >= 0 ? m_numWritten : int(m_characters.size());
             for (int i = 0; i < n && i < outputsBufferSize; ++i)
             {
@@ -167,6 +171,8 @@ namespace zvaiTest
         int m_numWritten = -1;
         int m_overrun = 0;
         int m_updates = 0;
+        /// The room each call was given.
+        std::vector<int> m_rooms;
     };
 
     /// Drives one character along the path of its own request: asks the world for a path to the

@@ -299,7 +299,8 @@ TEST_F(zvaiWorldCharacterStepTest, WriteBackFollowsConstraintsStateAndSwitches)
     zvaiCharacter* linear = add(zvVector4f(2, 2, 0), &north);
     zvaiCharacter* turning = add(zvVector4f(4.5f, 2, 0), &north, angular);
     step();
-    EXPECT_EQ(linear->m_forward.getComponent<0>(), 1.0f) << "only angular characters get a forward";
+    EXPECT_TRUE(linear->m_forward.allExactlyEqual<4>(zvVector4f(0, 0, 0, 0)))
+        << "only angular characters get a forward";
     EXPECT_GT(linear->getLinearVelocity().getComponent<1>(), 0.0f);
     EXPECT_GT(turning->m_forward.getComponent<1>(), 0.0f);
     EXPECT_EQ(turning->m_forward.getComponent<3>(), 0.0f);
