@@ -449,3 +449,47 @@ TEST_F(zvaiWorldCharacterStepTest, KeptContextsOwnTheirInputsAndReferenceCharact
     EXPECT_EQ(generator->getReferenceCount(), 2);
     generator->removeReference();
 }
+
+TEST(zvaiWorldCharacterStepPathTest, ACharacterFollowsThePathOfItsProcessedRequestAroundAHole)
+{
+    // A 6 x 6 room whose middle column of cells is missing but for the top row: the way round
+    // passes the gap at y in [5, 6].
+    zvaiTest::GridOptions options;
+    options.m_nx = 6;
+    options.m_ny = 6;
+    options.m_holes = {2, 8, 14, 20, 26};
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, options);
+    zvaiTest::MeshWorld world(mesh);
+    zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+    properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
+    zvaiCharacter* c = zvaiTest::makeCharacter(zvVector4f(0.8f, 0.8f, 0), properties, 0.3f, 1.5f);
+    const zvVector4f goal(4.5f, 0.5f, 0);
+    zvaiTest::PathFollowingBehavior* behavior = new zvaiTest::PathFollowingBehavior(world.m_world, c, goal);
+    behavior->requestPath();
+    world.m_world->stepPathSearches();
+    zvArray<zvaiCharacter*> characters;
+    characters.pushBack(c);
+    zvArray<zvaiBehavior*> behaviors;
+    behaviors.pushBack(behavior);
+    zvReal highest = 0.0f;
+    for (int s = 0; s < 600; ++s)
+    {
+        world.m_world->stepCharactersDefault(1.0f / 30.0f, characters, behaviors);
+        zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *world.m_world, characters.begin(),
+                                                           1);
+        highest = zvMax2(highest, c->getPosition().getComponent<1>());
+    }
+    EXPECT_EQ(behavior->m_status, 0);
+    ASSERT_NE(behavior->m_path, nullptr);
+    EXPECT_GT(highest, 5.0f) << "the way round leads through the top row";
+    zvVector4f d;
+    d.setSub(goal, c->getPosition());
+    d.zeroComponent3();
+    EXPECT_LT(d.length<3>().getReal(), 0.3f);
+    behaviors.clearAndDeallocate();
+    characters.clearAndDeallocate();
+    behavior->removeReference();
+    c->removeReference();
+    properties->removeReference();
+}
