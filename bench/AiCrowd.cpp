@@ -7,6 +7,7 @@
 // distance minus radius sum seen over the run. The kit's characters head
 // straight for their goals; Detour's agents follow their path corridors.
 
+#include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
 
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
@@ -23,9 +24,6 @@
 
 #if ZV_BENCH_HAVE_DETOUR_CROWD
 #include <DetourCrowd.h>
-#include <DetourNavMesh.h>
-#include <DetourNavMeshBuilder.h>
-#include <DetourNavMeshQuery.h>
 #endif
 
 namespace
@@ -35,57 +33,31 @@ namespace
     const float s_speed = 2.0f;
     const float s_dt = 1.0f / 30.0f;
 
-    /// The cells of the grid; one in twenty of a seeded draw, away from the border, is a hole.
-    struct Layout
+    /// The grid of the path-finding benchmarks: about one cell in eight is a hole.
+    const zvBenchAi::Layout& layout()
     {
-        Layout()
-        {
-            zvPseudoRandomGenerator random(99);
-            m_isHole.assign(size_t(s_side * s_side), false);
-            for (int c = 0; c < s_side * s_side; ++c)
-            {
-                const int x = c % s_side, y = c / s_side;
-                const bool border = x < 2 || y < 2 || x >= s_side - 2 || y >= s_side - 2;
-                if (!border && random.getRand32() % 20 == 0)
-                {
-                    m_isHole[size_t(c)] = true;
-                    m_holes.push_back(c);
-                }
-            }
-        }
-        bool isHole(float x, float y) const
-        {
-            const int cx = int(x), cy = int(y);
-            return m_isHole[size_t(cy * s_side + cx)];
-        }
-        /// Seeded points inside cells that are not holes, at least 1 m apart.
-        std::vector<zvVector4f> points(zvPseudoRandomGenerator& random, int n) const
-        {
-            std::vector<zvVector4f> out;
-            while (int(out.size()) < n)
-            {
-                const float x = random.getRandRange(1.0f, float(s_side) - 1.0f);
-                const float y = random.getRandRange(1.0f, float(s_side) - 1.0f);
-                bool clear = !isHole(x, y);
-                for (size_t i = 0; i < out.size() && clear; ++i)
-                {
-                    const float dx = out[i].getComponent<0>() - x, dy = out[i].getComponent<1>() - y;
-                    clear = dx * dx + dy * dy >= 1.0f;
-                }
-                if (clear)
-                    out.push_back(zvVector4f(x, y, 0));
-            }
-            return out;
-        }
-
-        std::vector<bool> m_isHole;
-        std::vector<int> m_holes;
-    };
-
-    const Layout& layout()
-    {
-        static const Layout s_layout;
+        static const zvBenchAi::Layout s_layout(s_side, s_side, 0);
         return s_layout;
+    }
+
+    /// Seeded points inside cells that are not holes, at least 1 m apart.
+    std::vector<zvVector4f> seededPoints(zvPseudoRandomGenerator& random, int n)
+    {
+        std::vector<zvVector4f> out;
+        while (int(out.size()) < n)
+        {
+            const float x = random.getRandRange(1.0f, float(s_side) - 1.0f);
+            const float y = random.getRandRange(1.0f, float(s_side) - 1.0f);
+            bool clear = !layout().m_hole[size_t(int(y) * s_side + int(x))];
+            for (size_t i = 0; i < out.size() && clear; ++i)
+            {
+                const float dx = out[i].getComponent<0>() - x, dy = out[i].getComponent<1>() - y;
+                clear = dx * dx + dy * dy >= 1.0f;
+            }
+            if (clear)
+                out.push_back(zvVector4f(x, y, 0));
+        }
+        return out;
     }
 
     /// Smallest centre distance minus radius sum among the points (cell buckets of 2 m).
@@ -124,8 +96,8 @@ namespace
             m_properties->m_movementProperties.m_maxVelocity = s_speed;
             m_properties->m_movementProperties.m_maxTurnVelocity = 0.7f * s_speed;
             zvPseudoRandomGenerator random(2024);
-            const std::vector<zvVector4f> starts = layout().points(random, n);
-            const std::vector<zvVector4f> goals = layout().points(random, n);
+            const std::vector<zvVector4f> starts = seededPoints(random, n);
+            const std::vector<zvVector4f> goals = seededPoints(random, n);
             // One behaviour per 16 characters, so that the behaviour stage has work to cut too.
             for (int i = 0; i < n; ++i)
             {
@@ -156,7 +128,9 @@ namespace
             zvaiTest::GridOptions options;
             options.m_nx = s_side;
             options.m_ny = s_side;
-            options.m_holes = layout().m_holes;
+            for (int c = 0; c < s_side * s_side; ++c)
+                if (layout().m_hole[size_t(c)])
+                    options.m_holes.push_back(c);
             zvaiNavMesh* mesh = new zvaiNavMesh();
             zvaiTest::buildGrid(*mesh, options);
             return mesh;
@@ -239,85 +213,15 @@ BENCHMARK(BM_KitCrowdTasks)
 #if ZV_BENCH_HAVE_DETOUR_CROWD
 namespace
 {
-    /// The same cells as one Detour tile: quads in Detour's frame (x, height, kit y), linked to the
-    /// neighbouring cells that are not holes.
-    unsigned char* buildDetourTile(int& sizeOut)
-    {
-        const Layout& cells = layout();
-        const int nvp = 4;
-        const int nv = (s_side + 1) * (s_side + 1);
-        std::vector<int> polyOfCell(size_t(s_side * s_side), -1);
-        int np = 0;
-        for (int c = 0; c < s_side * s_side; ++c)
-            if (!cells.m_isHole[size_t(c)])
-                polyOfCell[size_t(c)] = np++;
-        std::vector<unsigned short> verts(size_t(3 * nv)), polys(size_t(2 * nvp * np), 0xFFFF), flags(size_t(np), 1);
-        std::vector<unsigned char> areas(size_t(np), 0);
-        auto vertex = [](int x, int y) { return y * (s_side + 1) + x; };
-        for (int y = 0; y <= s_side; ++y)
-            for (int x = 0; x <= s_side; ++x)
-            {
-                const int v = vertex(x, y);
-                verts[size_t(3 * v)] = (unsigned short)x;
-                verts[size_t(3 * v + 1)] = 0;
-                verts[size_t(3 * v + 2)] = (unsigned short)y;
-            }
-        for (int c = 0; c < s_side * s_side; ++c)
-        {
-            const int p = polyOfCell[size_t(c)];
-            if (p < 0)
-                continue;
-            const int x = c % s_side, y = c / s_side;
-            const int corners[4] = {vertex(x, y), vertex(x + 1, y), vertex(x + 1, y + 1), vertex(x, y + 1)};
-            const int dx[4] = {0, 1, 0, -1}, dy[4] = {-1, 0, 1, 0};
-            for (int k = 0; k < 4; ++k)
-            {
-                polys[size_t(2 * nvp * p + k)] = (unsigned short)corners[k];
-                const int nx = x + dx[k], ny = y + dy[k];
-                const bool inside = nx >= 0 && ny >= 0 && nx < s_side && ny < s_side;
-                const int q = inside ? polyOfCell[size_t(ny * s_side + nx)] : -1;
-                polys[size_t(2 * nvp * p + nvp + k)] = q >= 0 ? (unsigned short)q : 0x800F;
-            }
-        }
-        dtNavMeshCreateParams params = {};
-        params.verts = verts.data();
-        params.vertCount = nv;
-        params.polys = polys.data();
-        params.polyFlags = flags.data();
-        params.polyAreas = areas.data();
-        params.polyCount = np;
-        params.nvp = nvp;
-        params.bmin[0] = 0.0f;
-        params.bmin[1] = 0.0f;
-        params.bmin[2] = 0.0f;
-        params.bmax[0] = float(s_side);
-        params.bmax[1] = 1.0f;
-        params.bmax[2] = float(s_side);
-        params.walkableHeight = 2.0f;
-        params.walkableRadius = s_radius;
-        params.walkableClimb = 0.0f;
-        params.cs = 1.0f;
-        params.ch = 1.0f;
-        params.buildBvTree = true;
-        unsigned char* data = nullptr;
-        return dtCreateNavMeshData(&params, &data, &sizeOut) ? data : nullptr;
-    }
-
     struct DetourCrowdWorld
     {
-        explicit DetourCrowdWorld(int n)
+        explicit DetourCrowdWorld(int n) : m_tile(layout())
         {
-            m_mesh = dtAllocNavMesh();
-            m_query = dtAllocNavMeshQuery();
             m_crowd = dtAllocCrowd();
-            int size = 0;
-            unsigned char* data = buildDetourTile(size);
-            m_ok = data != nullptr && dtStatusSucceed(m_mesh->init(data, size, DT_TILE_FREE_DATA));
-            m_ok = m_ok && dtStatusSucceed(m_query->init(m_mesh, 2048));
-            m_ok = m_ok && m_crowd->init(n, s_radius, m_mesh);
+            m_ok = m_tile.m_ok && m_crowd->init(n, s_radius, m_tile.m_mesh);
             zvPseudoRandomGenerator random(2024);
-            const std::vector<zvVector4f> starts = layout().points(random, n);
-            const std::vector<zvVector4f> goals = layout().points(random, n);
+            const std::vector<zvVector4f> starts = seededPoints(random, n);
+            const std::vector<zvVector4f> goals = seededPoints(random, n);
             dtCrowdAgentParams ap = {};
             ap.radius = s_radius;
             ap.height = 2.0f;
@@ -337,16 +241,11 @@ namespace
                 const float g[3] = {goals[size_t(i)].getComponent<0>(), 0.0f, goals[size_t(i)].getComponent<1>()};
                 dtPolyRef ref = 0;
                 float nearest[3];
-                m_query->findNearestPoly(g, extents, m_crowd->getFilter(0), &ref, nearest);
+                m_tile.m_query->findNearestPoly(g, extents, m_crowd->getFilter(0), &ref, nearest);
                 m_ok = idx >= 0 && ref != 0 && m_crowd->requestMoveTarget(idx, ref, nearest);
             }
         }
-        ~DetourCrowdWorld()
-        {
-            dtFreeCrowd(m_crowd);
-            dtFreeNavMeshQuery(m_query);
-            dtFreeNavMesh(m_mesh);
-        }
+        ~DetourCrowdWorld() { dtFreeCrowd(m_crowd); }
         std::vector<zvVector4f> positions() const
         {
             std::vector<zvVector4f> out;
@@ -358,8 +257,7 @@ namespace
             return out;
         }
 
-        dtNavMesh* m_mesh;
-        dtNavMeshQuery* m_query;
+        zvBenchAi::DetourWorld m_tile;
         dtCrowd* m_crowd;
         bool m_ok;
     };

@@ -4,10 +4,8 @@
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
-#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
-#include <Common/Base/Thread/Task/zvTaskQueue.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Support/Ai/zvaiTestBehaviors.h>
-#include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -18,25 +16,7 @@
 
 namespace
 {
-    struct Workers
-    {
-        explicit Workers(int numThreads) : m_queue(new zvTaskQueue())
-        {
-            zvCpuThreadPoolCinfo info;
-            info.m_numThreads = numThreads;
-            m_pool = new zvCpuThreadPool(info);
-        }
-        ~Workers()
-        {
-            m_pool->removeReference();
-            m_queue->removeReference();
-        }
-        Workers(const Workers&) = delete;
-        Workers& operator=(const Workers&) = delete;
-
-        zvTaskQueue* m_queue;
-        zvCpuThreadPool* m_pool;
-    };
+    using zvaiTest::Workers;
 
     zvaiNavMesh* gridWithHoles(int n)
     {

@@ -130,6 +130,27 @@ namespace
         return zvaiCharacterUtil::ProcessedPath(path, zvaiCharacterUtil::PATH_BUILT,
                                                 !truncated && parameters.m_goalIndex >= 0);
     }
+
+    /// A deep copy of the world's default input, set up for the character, with the goals
+    /// appended to the default's; the caller clears the key arrays, whose names differ.
+    template <typename Input>
+    Input* newInputFor(const Input& defaults, const zvaiWorld& world, const zvaiCharacter& character,
+                       const zvVector4f* goals, int numGoals)
+    {
+        Input* input = new Input();
+        *input = defaults;
+        input->m_agentInfo.m_diameter = 2.0f * character.getRadius();
+        input->m_agentInfo.m_filterInfo = character.getAgentFilterInfo();
+        input->m_searchParameters.m_up = world.m_up;
+        input->m_searchParameters.m_costModifier = character.getCostModifier();
+        input->m_searchParameters.m_edgeFilter = character.getEdgeFilter();
+        input->m_startPoint = character.getPosition();
+        for (int i = 0; i < numGoals; ++i)
+        {
+            input->m_goalPoints.pushBack(goals[i]);
+        }
+        return input;
+    }
 } // namespace
 
 zvaiCharacterUtil::GetFaceForPathfindingSettings::GetFaceForPathfindingSettings()
@@ -349,19 +370,9 @@ zvaiPathfindingUtil::FindPathInput* zvaiCharacterUtil::createPathfindingInput(co
                                                                               const zvaiCharacter& character,
                                                                               const zvVector4f* goals, int numGoals)
 {
-    zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
-    *input = world.m_defaultPathfindingInput;
-    input->m_agentInfo.m_diameter = 2.0f * character.getRadius();
-    input->m_agentInfo.m_filterInfo = character.getAgentFilterInfo();
-    input->m_searchParameters.m_up = world.m_up;
-    input->m_searchParameters.m_costModifier = character.getCostModifier();
-    input->m_searchParameters.m_edgeFilter = character.getEdgeFilter();
-    input->m_startPoint = character.getPosition();
+    zvaiPathfindingUtil::FindPathInput* input =
+        newInputFor(world.m_defaultPathfindingInput, world, character, goals, numGoals);
     input->m_startFaceKey = ZVAI_INVALID_PACKED_KEY;
-    for (int i = 0; i < numGoals; ++i)
-    {
-        input->m_goalPoints.pushBack(goals[i]);
-    }
     input->m_goalFaceKeys.clear();
     return input;
 }
@@ -377,19 +388,9 @@ zvaiVolumePathfindingUtil::FindPathInput*
 zvaiCharacterUtil::createVolumePathfindingInput(const zvaiWorld& world, const zvaiCharacter& character,
                                                 const zvVector4f* goals, int numGoals)
 {
-    zvaiVolumePathfindingUtil::FindPathInput* input = new zvaiVolumePathfindingUtil::FindPathInput();
-    *input = world.m_defaultVolumePathfindingInput;
-    input->m_agentInfo.m_diameter = 2.0f * character.getRadius();
-    input->m_agentInfo.m_filterInfo = character.getAgentFilterInfo();
-    input->m_searchParameters.m_up = world.m_up;
-    input->m_searchParameters.m_costModifier = character.getCostModifier();
-    input->m_searchParameters.m_edgeFilter = character.getEdgeFilter();
-    input->m_startPoint = character.getPosition();
+    zvaiVolumePathfindingUtil::FindPathInput* input =
+        newInputFor(world.m_defaultVolumePathfindingInput, world, character, goals, numGoals);
     input->m_startCellKey = ZVAI_INVALID_PACKED_KEY;
-    for (int i = 0; i < numGoals; ++i)
-    {
-        input->m_goalPoints.pushBack(goals[i]);
-    }
     input->m_goalCellKeys.clear();
     return input;
 }
