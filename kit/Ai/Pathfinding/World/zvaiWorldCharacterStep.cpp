@@ -69,21 +69,21 @@ namespace
     }
 
     /// The single-threaded velocity stage: behaviours in order, each into the room left.
-    void calcDesiredVelocities(zvaiWorld& world, zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors,
-                               int numCharacters, Inputs& inputs)
+    void calcDesiredVelocities(zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors, int numCharacters,
+                               Inputs& inputs)
     {
         inputs.setSize(numCharacters);
         int written = 0;
         for (int b = 0; b < behaviors.getSize(); ++b)
         {
             zvaiBehavior& behavior = *behaviors[b];
-            const zvaiWorld& faceWorld = behavior.m_world != ZV_NULL ? *behavior.m_world : world;
-            for (int k = 0; k < behavior.getNumCharacters(); ++k)
+            // Faces are the behaviour's world's to keep, as in the behaviour tasks.
+            for (int k = 0; k < behavior.getNumCharacters() && behavior.m_world != ZV_NULL; ++k)
             {
                 zvaiCharacter* character = behavior.getCharacter(k);
                 if (character->getState() != zvaiCharacter::STATE_MANUAL_CONTROL)
                 {
-                    faceWorld.updateCharacterFace(*character);
+                    behavior.m_world->updateCharacterFace(*character);
                 }
             }
             const int room = numCharacters - written;
@@ -362,7 +362,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     }
     else
     {
-        calcDesiredVelocities(*this, timestep, behaviors, numCharacters, inputs);
+        calcDesiredVelocities(timestep, behaviors, numCharacters, inputs);
     }
     for (int i = 0; i < inputs.getSize(); ++i)
     {
