@@ -41,6 +41,20 @@ namespace
         return inRange ? collection.getInstanceAt(section) : ZV_NULL;
     }
 
+    /// What the coherent queries remember: the point, its face hint and the tolerances.
+    zvaiNavMeshQueryMediator::CoherentInput
+    coherentInput(const zvVector4f& point, const zvVector4f& up,
+                  const zvaiCharacterUtil::GetFaceForPathfindingSettings& settings, zvReal maxCoherentDistance)
+    {
+        zvaiNavMeshQueryMediator::CoherentInput coherent;
+        coherent.m_previousPosition = point;
+        coherent.m_up = up;
+        coherent.m_previousFaceKey = settings.m_faceHint;
+        coherent.m_insideFaceTolerance = settings.m_hintTolerance.getComponent<0>();
+        coherent.m_maxCoherentDistance = maxCoherentDistance;
+        return coherent;
+    }
+
     zvaiPackedKey startKey(const zvaiNavMeshPathRequestInfo& request)
     {
         return request.m_input->m_startFaceKey;
@@ -183,12 +197,8 @@ zvaiPackedKey zvaiCharacterUtil::getFaceForPath(const zvaiStreamingCollection& c
     bool hasHit;
     if (settings.m_useFaceHint)
     {
-        zvaiNavMeshQueryMediator::CoherentInput coherent;
-        coherent.m_previousPosition = point;
-        coherent.m_up = up;
-        coherent.m_previousFaceKey = settings.m_faceHint;
-        coherent.m_insideFaceTolerance = settings.m_hintTolerance.getComponent<0>();
-        coherent.m_maxCoherentDistance = settings.m_verticalRayExtent.getComponent<0>();
+        const zvaiNavMeshQueryMediator::CoherentInput coherent =
+            coherentInput(point, up, settings, settings.m_verticalRayExtent.getComponent<0>());
         hasHit = mediator.coherentBrc(collection, ray, coherent, hit);
     }
     else
@@ -212,12 +222,8 @@ zvaiPackedKey zvaiCharacterUtil::getFaceForPath(const zvaiStreamingCollection& c
         closest.m_navMeshCutter = ZV_NULL;
         if (settings.m_useFaceHint)
         {
-            zvaiNavMeshQueryMediator::CoherentInput coherent;
-            coherent.m_previousPosition = point;
-            coherent.m_up = up;
-            coherent.m_previousFaceKey = settings.m_faceHint;
-            coherent.m_insideFaceTolerance = settings.m_hintTolerance.getComponent<0>();
-            coherent.m_maxCoherentDistance = settings.m_hintTolerance.getComponent<0>();
+            const zvaiNavMeshQueryMediator::CoherentInput coherent =
+                coherentInput(point, up, settings, settings.m_hintTolerance.getComponent<0>());
             face = mediator.coherentGCP(collection, closest, coherent, found);
         }
         else
