@@ -34,6 +34,10 @@ struct zvaiNavMeshAStarCommand;
 struct zvaiNavVolumeAStarCommand;
 class zvTaskQueue;
 class zvThreadPool;
+class zvaiCharacter;
+class zvaiBehavior;
+class zvaiAvoidanceSolverTask;
+class zvaiBehaviorCalcVelocitiesTask;
 
 /// A queued nav-mesh search; processed once m_output is set.
 class zvaiNavMeshPathRequestInfo : public zvReferencedObject
@@ -205,6 +209,11 @@ public:
 
     struct PathSearchTasks;
 
+    // The character step's records (zvaiWorldCharacterStep.h).
+    struct CharacterStepRecord;
+    struct CharacterStepCallbackContext;
+    class CharacterStepSerializableContext;
+
     explicit zvaiWorld(const Cinfo& info);
     ~zvaiWorld() override;
 
@@ -274,6 +283,30 @@ public:
     void stepPathSearches();
     /// Runs this step's requests as A* tasks on the queue and the pool's workers; both must be given.
     void stepPathSearchesMT(zvTaskQueue* taskQueue, zvThreadPool* threadPool);
+
+    // Characters.
+
+    /// Asks the behaviours for their characters' steering inputs, finds neighbours, steers and
+    /// writes velocity, forward and avoidance state into each character; positions are left to
+    /// the caller. With both a task queue and a thread pool the behaviours and the avoidance
+    /// solve run on tasks. characters must hold exactly the behaviours' characters, each once.
+    void stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*>& characters,
+                        const zvArrayBase<zvaiBehavior*>& behaviors, zvTaskQueue* taskQueue, zvThreadPool* threadPool);
+    void stepCharactersDefault(zvReal timestep, const zvArrayBase<zvaiCharacter*>& characters,
+                               const zvArrayBase<zvaiBehavior*>& behaviors);
+    /// The face under the character, found from its previous face; invalid without a mediator.
+    void updateCharacterFace(zvaiCharacter& character) const;
+    /// The erosion radius of the face's nav mesh; 0 without one.
+    zvReal getErosionRadiusForFace(zvaiPackedKey faceKey) const;
+    /// One reference taken.
+    void addObstacleGenerator(zvaiObstacleGenerator* generator);
+    /// Nothing happens for a generator never added.
+    void removeObstacleGenerator(zvaiObstacleGenerator* generator);
+    /// Runs the tasks as one graph without dependencies, the calling thread taking part.
+    static void runBehaviorTasks(zvaiBehaviorCalcVelocitiesTask* tasks, int numTasks, zvTaskQueue* taskQueue,
+                                 zvThreadPool* threadPool);
+    static void runAvoidanceTasks(zvaiAvoidanceSolverTask* tasks, int numTasks, zvTaskQueue* taskQueue,
+                                  zvThreadPool* threadPool);
 
     // Step internals, public for the step's helpers.
 

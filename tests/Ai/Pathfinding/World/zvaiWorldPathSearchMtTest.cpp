@@ -13,31 +13,12 @@
 using zvaiTest::GridWorld;
 using zvaiTest::Owner;
 using zvaiTest::RecordingListener;
+using zvaiTest::Workers;
 typedef zvaiAstarOutputParameters Out;
 typedef zvaiWorld::PathSearchTasks Tasks;
 
 namespace
 {
-    /// A task queue and a pool of workers, released together.
-    struct Workers
-    {
-        explicit Workers(int numThreads) : m_queue(new zvTaskQueue())
-        {
-            zvCpuThreadPoolCinfo info;
-            info.m_numThreads = numThreads;
-            m_pool = new zvCpuThreadPool(info);
-        }
-        ~Workers()
-        {
-            m_pool->removeReference();
-            m_queue->removeReference();
-        }
-        Workers(const Workers&) = delete;
-        Workers& operator=(const Workers&) = delete;
-
-        zvTaskQueue* m_queue;
-        zvCpuThreadPool* m_pool;
-    };
 
     /// Inputs and outputs of commands added straight to a task set.
     struct Commands

@@ -1,12 +1,15 @@
 #pragma once
 
 // An AI world over one grid section, request owners that accept or decline,
-// and a listener that records what it hears, shared by the world tests.
+// a listener that records what it hears and a pool of workers, shared by
+// the world tests.
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 
 #include <functional>
@@ -123,6 +126,27 @@ namespace zvaiTest
 
         zvaiNavMesh* m_mesh;
         zvaiWorld* m_world;
+    };
+
+    /// A task queue and a pool of workers, released together.
+    struct Workers
+    {
+        explicit Workers(int numThreads) : m_queue(new zvTaskQueue())
+        {
+            zvCpuThreadPoolCinfo info;
+            info.m_numThreads = numThreads;
+            m_pool = new zvCpuThreadPool(info);
+        }
+        ~Workers()
+        {
+            m_pool->removeReference();
+            m_queue->removeReference();
+        }
+        Workers(const Workers&) = delete;
+        Workers& operator=(const Workers&) = delete;
+
+        zvTaskQueue* m_queue;
+        zvCpuThreadPool* m_pool;
     };
 
     inline zvaiNavMesh* grid(int nx, int ny)

@@ -1,0 +1,52 @@
+#pragma once
+
+// Avoidance for a slice of characters on a worker: each command carries a
+// copy of its character's steering input and borrowed views of the
+// neighbours found for it, and the task writes the steered velocity and
+// forward (with the solver's result in the forward's w lane) into the
+// output the command points at. Everything read is left untouched while a
+// batch runs, so tasks of one batch run side by side.
+
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiLocalSteeringOutput.h>
+#include <Ai/Pathfinding/Multithreaded/Task/zvaiDefaultTask.h>
+#include <Ai/Pathfinding/zvaiBaseTypes.h>
+
+class zvaiCharacter;
+class zvaiObstacleGenerator;
+class zvaiStreamingCollection;
+
+struct alignas(16) zvaiAvoidanceSolverCommand
+{
+    zvaiLocalSteeringInput m_localSteeringInput;
+    /// Borrowed.
+    const zvaiCharacter* const* m_nearbyCharacters;
+    const zvaiObstacleGenerator* const* m_obstacleGenerators;
+    zvInt32 m_numNearbyCharacters;
+    zvInt32 m_numObstacleGenerators;
+    zvaiPackedKey m_currentNavMeshFaceKey;
+    /// 0 without a face or a loaded section.
+    zvReal m_erosionRadius;
+    /// Where the result goes.
+    zvaiLocalSteeringOutput* m_output;
+};
+
+class alignas(16) zvaiAvoidanceSolverTask : public zvaiDefaultTask
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiAvoidanceSolverTask)
+
+    zvaiAvoidanceSolverTask();
+
+    void process() override;
+
+    zvReal m_timestep;
+    /// The collection whose per-section instance table the boundary queries read; may be null.
+    const zvaiStreamingCollection* m_sectionInfo;
+    /// Borrowed from the world's pair properties; null and 0 without them.
+    const zvaiAvoidancePairProperties::PairData* m_avoidancePairData;
+    zvInt32 m_numAvoidancePairData;
+    zvaiAvoidanceSolverCommand* m_commands;
+    zvInt32 m_numCommands;
+};

@@ -1,0 +1,467 @@
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
+
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceSolverUtils.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringFilter.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiObstacleCollector.h>
+#include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
+#include <Ai/Pathfinding/Character/zvaiCharacter.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Common/zvaiReferenceFrame.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStepStages.h>
+#include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+#include <cmath>
+
+namespace
+{
+    using zvaiCharacterStepStages::Inputs;
+    using zvaiCharacterStepStages::Records;
+
+    bool isAngular(const zvaiAvoidanceProperties* properties)
+    {
+        return properties != ZV_NULL && properties->m_movementProperties.m_kinematicConstraintType ==
+                                            zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR;
+    }
+
+    /// The step writes into the characters it was handed; the inputs only name them.
+    zvaiCharacter& mutableCharacter(const zvaiLocalSteeringInput& input)
+    {
+        return const_cast<zvaiCharacter&>(*input.m_character);
+    }
+
+    struct PointerLess
+    {
+        bool operator()(const zvaiCharacter* a, const zvaiCharacter* b) const { return zvUlong(a) < zvUlong(b); }
+    };
+
+    /// The character array must hold exactly the behaviours' characters, each once.
+    void checkCharacterSets(const zvArrayBase<zvaiCharacter*>& characters, const zvArrayBase<zvaiBehavior*>& behaviors)
+    {
+        zvArray<zvaiCharacter*> sorted;
+        sorted.reserve(characters.getSize());
+        for (int i = 0; i < characters.getSize(); ++i)
+        {
+            sorted.pushBack(characters[i]);
+        }
+        zvArray<zvaiCharacter*> driven;
+        driven.reserve(2 * characters.getSize());
+        for (int b = 0; b < behaviors.getSize(); ++b)
+        {
+            behaviors[b]->getCharacters(driven);
+        }
+        zvAlgorithm::sort(sorted.begin(), sorted.getSize(), PointerLess());
+        zvAlgorithm::sort(driven.begin(), driven.getSize(), PointerLess());
+        ZV_ASSERT(0x1A71752F, sorted.getSize() == driven.getSize(),
+                  "Mismatch in zvaiCharacter array and zvaiBehavior array: different numbers of characters.");
+        for (int j = 0; j < sorted.getSize(); ++j)
+        {
+            ZV_ASSERT(0x3CDB82A9, j >= driven.getSize() || driven[j] == sorted[j],
+                      "Mismatch in zvaiCharacter array and zvaiBehavior array: different characters.");
+            ZV_ASSERT(0x3BDE3E79, j == 0 || sorted[j] != sorted[j - 1], "Duplicate characters.");
+        }
+        driven.clearAndDeallocate();
+        sorted.clearAndDeallocate();
+    }
+
+    /// The single-threaded velocity stage: behaviours in order, each into the room left.
+    void calcDesiredVelocities(zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors, int numCharacters,
+                               Inputs& inputs)
+    {
+        inputs.setSize(numCharacters);
+        int written = 0;
+        for (int b = 0; b < behaviors.getSize(); ++b)
+        {
+            zvaiBehavior& behavior = *behaviors[b];
+            // Faces are the behaviour's world's to keep, as in the behaviour tasks.
+            for (int k = 0; k < behavior.getNumCharacters() && behavior.m_world != ZV_NULL; ++k)
+            {
+                zvaiCharacter* character = behavior.getCharacter(k);
+                if (character->getState() != zvaiCharacter::STATE_MANUAL_CONTROL)
+                {
+                    behavior.m_world->updateCharacterFace(*character);
+                }
+            }
+            const int room = numCharacters - written;
+            int n = behavior.calcVelocities(timestep, inputs.begin() + written, room);
+            ZV_ASSERT(0x6ECD8A9A, n <= room, "numOutputsWritten <= outputsBufferSize");
+            // What lies past the room was never the step's; what is below 0 was never written.
+            n = zvMax2(0, zvMin2(n, room));
+            written += n;
+        }
+        ZV_ASSERT(0x29032E1C, written == numCharacters, "Mismatch in number of characters returned by calcVelocities");
+        // An input no behaviour wrote names no character: later stages must not see it.
+        inputs.setSize(written);
+    }
+
+    /// Whether the pair's velocities are equal within a few ulps of the faster one's speed limit.
+    bool sameVelocity(const zvaiCharacter& a, const zvaiCharacter& b)
+    {
+        const zvReal maxA =
+            a.getAvoidanceProperties() ? a.getAvoidanceProperties()->m_movementProperties.m_maxVelocity : 0.0f;
+        const zvReal maxB =
+            b.getAvoidanceProperties() ? b.getAvoidanceProperties()->m_movementProperties.m_maxVelocity : 0.0f;
+        const zvReal tolerance = 4.0f * 1.1920929e-7f * zvMax2(maxA, maxB);
+        const zvVector4f& va = a.getLinearVelocity();
+        const zvVector4f& vb = b.getLinearVelocity();
+        return std::fabs(va.getComponent<0>() - vb.getComponent<0>()) <= tolerance &&
+               std::fabs(va.getComponent<1>() - vb.getComponent<1>()) <= tolerance &&
+               std::fabs(va.getComponent<2>() - vb.getComponent<2>()) <= tolerance;
+    }
+
+    bool samePosition(const zvaiCharacter& a, const zvaiCharacter& b)
+    {
+        const zvVector4f& pa = a.getPosition();
+        const zvVector4f& pb = b.getPosition();
+        return pa.getComponent<0>() == pb.getComponent<0>() && pa.getComponent<1>() == pb.getComponent<1>() &&
+               pa.getComponent<2>() == pb.getComponent<2>();
+    }
+
+    bool seesCharacter(const zvaiCharacter& character, const zvaiCharacter& other)
+    {
+        const zvaiLocalSteeringFilter* filter = character.getSteeringFilter();
+        return filter == ZV_NULL || filter->isCharacterEnabled(&character, &other);
+    }
+
+    void addGenerator(const zvaiCharacter& character, const zvaiObstacleGenerator* generator,
+                      zvaiWorld::CharacterStepRecord& record)
+    {
+        const zvaiLocalSteeringFilter* filter = character.getSteeringFilter();
+        if (filter == ZV_NULL || filter->isObstacleGeneratorEnabled(&character, generator))
+        {
+            record.m_obstacleGenerators.pushBack(generator);
+        }
+    }
+
+    /// Neighbours of every input among the inputs and the world's obstacle generators, by a
+    /// sweep along x over the integer sensor boxes.
+    void findNeighbors(const zvaiWorld& world, const Inputs& inputs, Records& records)
+    {
+        ZV_TIMER_BEGIN_LIST("Ltbroadphase", "Stsetup");
+        const int n = inputs.getSize();
+        const int g = world.m_obstacleGenerators.getSize();
+        zvArray<zv1AxisSweep::AabbInt, zvContainerTempAllocator> boxes;
+        boxes.setSize(n + g + zv1AxisSweep::NUM_PADDING);
+        for (int i = 0; i < n; ++i)
+        {
+            zvAabb box;
+            inputs[i].m_character->getSensorAabb(box);
+            boxes[i].set(box, zvUint32(i));
+        }
+        for (int j = 0; j < g; ++j)
+        {
+            zvAabb box;
+            world.m_obstacleGenerators[j]->getAabb(box);
+            boxes[n + j].set(box, zvUint32(n + j));
+        }
+        for (int k = 0; k < zv1AxisSweep::NUM_PADDING; ++k)
+        {
+            boxes[n + g + k].setEndMarker();
+        }
+
+        ZV_TIMER_SPLIT_LIST("StsortAabbs");
+        zv1AxisSweep::sortAabbs(boxes.begin(), n + g);
+
+        ZV_TIMER_SPLIT_LIST("Stscan");
+        zvArray<zvKeyPair> pairs;
+        zv1AxisSweep::collideAA(boxes.begin(), n + g, pairs);
+        for (int p = 0; p < pairs.getSize(); ++p)
+        {
+            const int a = int(pairs[p].m_keyA);
+            const int b = int(pairs[p].m_keyB);
+            if (a < n && b < n)
+            {
+                const zvaiCharacter& ca = *inputs[a].m_character;
+                const zvaiCharacter& cb = *inputs[b].m_character;
+                if (sameVelocity(ca, cb))
+                {
+                    continue;
+                }
+                if (seesCharacter(ca, cb))
+                {
+                    if (samePosition(ca, cb))
+                    {
+                        ZV_WARN(0x66E9FF19,
+                                "AI characters have identical positions. This can cause collision resolution to fail.");
+                    }
+                    records[a].m_nearbyCharacters.pushBack(&cb);
+                }
+                if (seesCharacter(cb, ca))
+                {
+                    records[b].m_nearbyCharacters.pushBack(&ca);
+                }
+            }
+            else if (a < n && b >= n)
+            {
+                addGenerator(*inputs[a].m_character, world.m_obstacleGenerators[b - n], records[a]);
+            }
+            else if (b < n && a >= n)
+            {
+                addGenerator(*inputs[b].m_character, world.m_obstacleGenerators[a - n], records[b]);
+            }
+        }
+        pairs.clearAndDeallocate();
+        boxes.clearAndDeallocate();
+        ZV_TIMER_END_LIST();
+
+        for (int i = 0; i < n; ++i)
+        {
+            if (inputs[i].m_enableLocalSteering)
+            {
+                mutableCharacter(inputs[i]).updateAdaptiveRange(records[i].m_nearbyCharacters.getSize());
+            }
+        }
+    }
+
+    void steer(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records)
+    {
+        const zvSimdReal step(timestep);
+        zvaiObstacleCollector collector;
+        zvaiAvoidanceSolver::SteeringAgent agent;
+        for (int i = 0; i < inputs.getSize(); ++i)
+        {
+            const zvaiLocalSteeringInput& input = inputs[i];
+            if (!input.m_enableLocalSteering)
+            {
+                continue;
+            }
+            zvaiWorld::CharacterStepRecord& record = records[i];
+            if (!input.m_applyAvoidanceSteering)
+            {
+                zvaiCharacterStepStages::calcUnsteered(step, input, record.m_output);
+                continue;
+            }
+            const zvaiCharacter& character = *input.m_character;
+            const zvVector4f& up = input.m_currentUp;
+            const zvaiPackedKey face = character.getCurrentNavMeshFace();
+            const zvReal erosion = world.getErosionRadiusForFace(face);
+            collector.reset(record.m_nearbyCharacters.getSize(), character.getPosition(), up);
+            zvaiAvoidanceSolverUtils::setupAgent(input, world.m_streamingCollection, face, erosion,
+                                                 record.m_nearbyCharacters, record.m_obstacleGenerators,
+                                                 world.m_avoidancePairProps, agent, collector);
+            zvVector4f forward;
+            const zvResult result =
+                zvaiAvoidanceSolverUtils::calcSteerVel(step, up, agent, record.m_output.m_velocity, forward);
+            zvaiLocalSteeringOutput::packResult(result.isFailure() ? 1u : 0u, forward);
+            record.m_output.m_forward = forward;
+        }
+    }
+
+    void writeBack(const Inputs& inputs, const Records& records)
+    {
+        for (int i = 0; i < inputs.getSize(); ++i)
+        {
+            const zvaiLocalSteeringInput& input = inputs[i];
+            if (!input.m_enableLocalSteering)
+            {
+                continue;
+            }
+            const zvaiLocalSteeringOutput& output = records[i].m_output;
+            zvVector4f velocity;
+            zvVector4f forward;
+            if (input.m_referenceFrame != ZV_NULL)
+            {
+                input.m_referenceFrame->transformVelocityToWorld(input.m_currentPosition, output.m_velocity, velocity);
+                forward.setRotatedDir(input.m_referenceFrame->getTransform().getRotation(), output.m_forward);
+                forward.setComponent<3>(0.0f);
+            }
+            else
+            {
+                velocity = output.m_velocity;
+                forward = output.m_forward;
+                forward.setComponent<3>(0.0f);
+            }
+            zvaiCharacter& character = mutableCharacter(input);
+            character.setLinearVelocity(velocity);
+            if (isAngular(character.getAvoidanceProperties()))
+            {
+                character.setForward(forward);
+            }
+            character.updateAvoidanceState(
+                zvaiCharacter::AvoidanceState(zvaiLocalSteeringOutput::unpackResult(output.m_forward)));
+        }
+    }
+
+    void checkCharacters(const zvArrayBase<zvaiCharacter*>& characters)
+    {
+        for (int i = 0; i < characters.getSize(); ++i)
+        {
+            const zvaiCharacter& character = *characters[i];
+            const zvaiAvoidanceProperties* properties = character.getAvoidanceProperties();
+            if (properties == ZV_NULL)
+            {
+                continue;
+            }
+            const zvaiMovementProperties& movement = properties->m_movementProperties;
+            const zvReal limit = movement.getTurnVelocityLimit();
+            ZV_ASSERT(0x538AC4F7, movement.m_minVelocity <= limit && limit <= movement.m_maxVelocity,
+                      "zvaiAvoidanceSolver::MovementProperties::m_maxTurnVelocity out of range. Recommeneded values "
+                      "are between 50% and 80% of maximum velocity.");
+            if (isAngular(properties) && (character.getAvoidanceEnabledMask() & zvaiCharacter::AVOID_ALL) != 0)
+            {
+                const zvReal d = std::fabs(character.getUp().dot<3>(character.getForward()).getReal());
+                ZV_ASSERT(0x44CC0253, d < 0.003921569f,
+                          "A zvaiCharacter's forward-vector must be perpendicular to its up-vector (even on sloped "
+                          "surfaces).");
+            }
+        }
+    }
+} // namespace
+
+void zvaiCharacterStepStages::calcUnsteered(zvSimdReal timestep, const zvaiLocalSteeringInput& input,
+                                            zvaiLocalSteeringOutput& output)
+{
+    const zvaiAvoidanceProperties* properties = input.m_character->getAvoidanceProperties();
+    const zvaiMovementProperties defaults;
+    const zvaiMovementProperties& movement = properties != ZV_NULL ? properties->m_movementProperties : defaults;
+    zvVector4f forward;
+    zvaiAvoidanceSolverUtils::calcUnsteeredVelocity(timestep, input.m_currentUp, movement, input, output.m_velocity,
+                                                    forward);
+    zvaiLocalSteeringOutput::packResult(0, forward);
+    output.m_forward = forward;
+}
+
+zvaiWorld::CharacterStepRecord::CharacterStepRecord()
+{
+    m_output.m_forward.setZero();
+    m_output.m_velocity.setZero();
+    m_nearbyCharacters.reserve(8);
+    m_obstacleGenerators.reserve(8);
+}
+
+void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*>& characters,
+                               const zvArrayBase<zvaiBehavior*>& behaviors, zvTaskQueue* taskQueue,
+                               zvThreadPool* threadPool)
+{
+    ZV_TIMER_BEGIN_LIST("LtstepCharacters", "Stsetup");
+    checkCharacterSets(characters, behaviors);
+    const int numCharacters = characters.getSize();
+    if (numCharacters == 0)
+    {
+        ZV_TIMER_END_LIST();
+        return;
+    }
+    const bool onTasks = taskQueue != ZV_NULL && threadPool != ZV_NULL;
+    for (int j = 0; j < m_obstacleGenerators.getSize(); ++j)
+    {
+        m_obstacleGenerators[j]->update();
+    }
+    Records records;
+    records.setSize(numCharacters);
+    Inputs inputs;
+
+    ZV_TIMER_SPLIT_LIST("StcalcDesiredVel");
+    if (onTasks)
+    {
+        zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters, inputs,
+                                                              taskQueue, threadPool);
+    }
+    else
+    {
+        calcDesiredVelocities(timestep, behaviors, numCharacters, inputs);
+    }
+    for (int i = 0; i < inputs.getSize(); ++i)
+    {
+        inputs[i].validate();
+    }
+    ZV_ASSERT(0x6C904DCD, inputs.getSize() == numCharacters, "localSteeringInputs.getSize() == numCharacters");
+    checkCharacters(characters);
+
+    if (!m_listeners.isEmpty())
+    {
+        ZV_TIMER_SPLIT_LIST("StpreStepCallbacks");
+        const CharacterStepCallbackContext context(CALLBACK_PRECHARACTER_STEP, this, timestep, &characters, &inputs);
+        for (int l = 0; l < m_listeners.getSize(); ++l)
+        {
+            m_listeners[l]->preCharacterStepCallback(&context);
+        }
+    }
+
+    ZV_TIMER_SPLIT_LIST("Stbroadphase");
+    findNeighbors(*this, inputs, records);
+
+    if (onTasks)
+    {
+        zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool);
+    }
+    else
+    {
+        ZV_TIMER_SPLIT_LIST("Ststeering");
+        steer(*this, timestep, inputs, records);
+    }
+
+    ZV_TIMER_SPLIT_LIST("StsetVel");
+    writeBack(inputs, records);
+
+    if (!m_listeners.isEmpty())
+    {
+        ZV_TIMER_SPLIT_LIST("StpostStepCallbacks");
+        const CharacterStepCallbackContext context(CALLBACK_POSTCHARACTER_STEP, this, timestep, &characters, ZV_NULL);
+        for (int l = 0; l < m_listeners.getSize(); ++l)
+        {
+            m_listeners[l]->postCharacterStepCallback(&context);
+        }
+    }
+
+    ZV_TIMER_SPLIT_LIST("StbehaviorCallbacks");
+    for (int b = 0; b < behaviors.getSize(); ++b)
+    {
+        behaviors[b]->update(timestep);
+    }
+
+    ZV_TIMER_SPLIT_LIST("Stcleanup");
+    records.clearAndDeallocate();
+    inputs.clearAndDeallocate();
+    ZV_TIMER_END_LIST();
+}
+
+void zvaiWorld::stepCharactersDefault(zvReal timestep, const zvArrayBase<zvaiCharacter*>& characters,
+                                      const zvArrayBase<zvaiBehavior*>& behaviors)
+{
+    stepCharacters(timestep, characters, behaviors, ZV_NULL, ZV_NULL);
+}
+
+void zvaiWorld::updateCharacterFace(zvaiCharacter& character) const
+{
+    if (m_dynamicNavMeshMediator == ZV_NULL || m_streamingCollection == ZV_NULL)
+    {
+        character.setCurrentNavMeshFace(ZVAI_INVALID_PACKED_KEY);
+        return;
+    }
+    zvaiNavMeshQueryMediator::QueryInputBase query;
+    zvaiCharacterUtil::setupQueryInput(character, query);
+    zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
+    settings.m_faceHint = character.getCurrentNavMeshFace();
+    settings.m_applyClearance = false;
+    zvVector4f unused;
+    character.setCurrentNavMeshFace(zvaiCharacterUtil::getFaceForPath(*m_streamingCollection, character.getPosition(),
+                                                                      character.getUp(), *m_dynamicNavMeshMediator,
+                                                                      query, settings, unused));
+}
+
+zvReal zvaiWorld::getErosionRadiusForFace(zvaiPackedKey faceKey) const
+{
+    return m_streamingCollection != ZV_NULL ? zvaiCharacterUtil::getErosionRadius(*m_streamingCollection, faceKey)
+                                            : 0.0f;
+}
+
+void zvaiWorld::addObstacleGenerator(zvaiObstacleGenerator* generator)
+{
+    generator->addReference();
+    m_obstacleGenerators.pushBack(generator);
+}
+
+void zvaiWorld::removeObstacleGenerator(zvaiObstacleGenerator* generator)
+{
+    const int index = m_obstacleGenerators.indexOf(generator);
+    if (index < 0)
+    {
+        return;
+    }
+    generator->removeReference();
+    m_obstacleGenerators.removeAt(index);
+}

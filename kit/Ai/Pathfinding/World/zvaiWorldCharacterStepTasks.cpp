@@ -1,0 +1,164 @@
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStepStages.h>
+
+#include <Ai/Pathfinding/Character/zvaiCharacter.h>
+#include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/Task/zvTaskGraph.h>
+
+#include <cstring>
+
+namespace
+{
+    /// A stored count of 0 (or less) would divide by zero when cutting the work.
+    int itemsPerTask(int stored, zvUint32 id, const char* text)
+    {
+        ZV_ASSERT(id, stored >= 1, text);
+        return stored >= 1 ? stored : 1;
+    }
+
+    template <typename Task> void runTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+    {
+        zvTaskGraph graph;
+        for (int i = 0; i < numTasks; ++i)
+        {
+            ZV_ASSERT(0x6C1D5E52, (zvUlong(&tasks[i]) & 15) == 0, "(zvUlong(task) & ZV_NATIVE_ALIGN_CHECK) == 0");
+            graph.addReferencedTask(&tasks[i]);
+        }
+        zvaiGraphUtils::runTaskGraph(graph, taskQueue, threadPool);
+    }
+} // namespace
+
+void zvaiWorld::runBehaviorTasks(zvaiBehaviorCalcVelocitiesTask* tasks, int numTasks, zvTaskQueue* taskQueue,
+                                 zvThreadPool* threadPool)
+{
+    runTasks(tasks, numTasks, taskQueue, threadPool);
+}
+
+void zvaiWorld::runAvoidanceTasks(zvaiAvoidanceSolverTask* tasks, int numTasks, zvTaskQueue* taskQueue,
+                                  zvThreadPool* threadPool)
+{
+    runTasks(tasks, numTasks, taskQueue, threadPool);
+}
+
+void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep,
+                                                           const zvArrayBase<zvaiBehavior*>& behaviors,
+                                                           int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
+                                                           zvThreadPool* threadPool)
+{
+    const int per = itemsPerTask(world.m_numBehaviorUpdatesPerTask, 0x2861CF7F, "m_numBehaviorUpdatesPerTask > 0");
+    const int numBehaviors = behaviors.getSize();
+    const int numTasks = (numBehaviors + per - 1) / per;
+    zvArray<zvaiBehaviorCalcVelocitiesTask, zvContainerTempAllocator> tasks;
+    tasks.setSize(numTasks);
+    zvArray<int, zvContainerTempAllocator> starts;
+    starts.setSize(numTasks);
+    int total = 0;
+    for (int t = 0; t < numTasks; ++t)
+    {
+        zvaiBehaviorCalcVelocitiesTask& task = tasks[t];
+        const int first = t * per;
+        task.m_numBehaviors = zvMin2(per, numBehaviors - first);
+        task.m_behaviors = behaviors.begin() + first;
+        int outputs = 0;
+        for (int b = 0; b < task.m_numBehaviors; ++b)
+        {
+            outputs += task.m_behaviors[b]->getNumCharacters();
+        }
+        starts[t] = total;
+        task.m_outputsBufferSize = outputs;
+        task.m_timestep = timestep;
+        total += outputs;
+    }
+    ZV_ASSERT(0x29032E1B, total == numCharacters, "Mismatch in number of characters returned by getNumCharacters");
+    // Every slice must lie inside the array even when the behaviours claim more characters.
+    inputsOut.setSize(zvMax2(total, numCharacters));
+    for (int t = 0; t < numTasks; ++t)
+    {
+        tasks[t].m_outputs = inputsOut.begin() + starts[t];
+    }
+    if (numTasks > 0)
+    {
+        zvaiWorld::runBehaviorTasks(tasks.begin(), numTasks, taskQueue, threadPool);
+    }
+
+    // Slices a behaviour did not fill hold inputs nobody wrote: close the gaps, in task order,
+    // so that the inputs come in the order the one-thread stage writes them.
+    int written = 0;
+    for (int t = 0; t < numTasks; ++t)
+    {
+        const int n = int(tasks[t].m_outputs - (inputsOut.begin() + starts[t]));
+        for (int k = 0; k < n; ++k)
+        {
+            if (written != starts[t] + k)
+            {
+                inputsOut[written] = inputsOut[starts[t] + k];
+            }
+            ++written;
+        }
+    }
+    inputsOut.setSize(zvMin2(written, numCharacters));
+    starts.clearAndDeallocate();
+    tasks.clearAndDeallocate();
+}
+
+void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
+                                           zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+{
+    ZV_TIMER_SPLIT_LIST("StsetupTasks");
+    const zvSimdReal step(timestep);
+    zvArray<zvaiAvoidanceSolverCommand, zvContainerTempAllocator> commands;
+    commands.reserve(inputs.getSize());
+    for (int i = 0; i < inputs.getSize(); ++i)
+    {
+        const zvaiLocalSteeringInput& input = inputs[i];
+        if (!input.m_enableLocalSteering)
+        {
+            continue;
+        }
+        zvaiWorld::CharacterStepRecord& record = records[i];
+        if (!input.m_applyAvoidanceSteering)
+        {
+            calcUnsteered(step, input, record.m_output);
+            continue;
+        }
+        zvaiAvoidanceSolverCommand command;
+        command.m_localSteeringInput = input;
+        command.m_nearbyCharacters = record.m_nearbyCharacters.begin();
+        command.m_obstacleGenerators = record.m_obstacleGenerators.begin();
+        command.m_numNearbyCharacters = record.m_nearbyCharacters.getSize();
+        command.m_numObstacleGenerators = record.m_obstacleGenerators.getSize();
+        command.m_currentNavMeshFaceKey = input.m_character->getCurrentNavMeshFace();
+        command.m_erosionRadius = world.getErosionRadiusForFace(command.m_currentNavMeshFaceKey);
+        command.m_output = &record.m_output;
+        commands.pushBack(command);
+    }
+
+    ZV_TIMER_SPLIT_LIST("StqueueTasks");
+    const int per =
+        itemsPerTask(world.m_numCharactersPerAvoidanceTask, 0x2861CF80, "m_numCharactersPerAvoidanceTask > 0");
+    const int numCommands = commands.getSize();
+    const int numTasks = (numCommands + per - 1) / per;
+    zvArray<zvaiAvoidanceSolverTask, zvContainerTempAllocator> tasks;
+    tasks.setSize(numTasks);
+    const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;
+    for (int t = 0; t < numTasks; ++t)
+    {
+        zvaiAvoidanceSolverTask& task = tasks[t];
+        task.m_timestep = timestep;
+        task.m_sectionInfo = world.m_streamingCollection;
+        task.m_avoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.begin() : ZV_NULL;
+        task.m_numAvoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.getSize() : 0;
+        task.m_commands = commands.begin() + t * per;
+        task.m_numCommands = zvMin2(per, numCommands - t * per);
+    }
+
+    ZV_TIMER_SPLIT_LIST("StprocessTasks");
+    if (numCommands > 0)
+    {
+        zvaiWorld::runAvoidanceTasks(tasks.begin(), numTasks, taskQueue, threadPool);
+    }
+    tasks.clearAndDeallocate();
+    commands.clearAndDeallocate();
+}

@@ -1,0 +1,277 @@
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
+
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Support/Ai/zvaiTestBehaviors.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <memory>
+#include <vector>
+
+namespace
+{
+    using zvaiTest::Workers;
+
+    zvaiNavMesh* gridWithHoles(int n)
+    {
+        zvaiTest::GridOptions options;
+        options.m_nx = n;
+        options.m_ny = n;
+        options.m_holes = {n * 3 + 3, n * 3 + 4, n * 7 + 9, n * 10 + 5, n * 11 + 12};
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, options);
+        return mesh;
+    }
+
+    /// A seeded crowd on a 16 x 16 grid with holes, driven by several behaviours, with one
+    /// obstacle generator; every fourth character turns with angular constraints.
+    struct Crowd
+    {
+        Crowd(zvUint32 seed, int numCharacters, int charactersPerBehavior, const zvaiWorld::Cinfo& info)
+            : m_world(gridWithHoles(16), info)
+        {
+            m_linear = properties(zvaiMovementProperties::CONSTRAINTS_LINEAR_ONLY);
+            m_angular = properties(zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR);
+            zvPseudoRandomGenerator random(seed);
+            for (int i = 0; i < numCharacters; ++i)
+            {
+                if (i % charactersPerBehavior == 0)
+                    m_behaviors.push_back(new zvaiTest::StraightToGoalBehavior(m_world.m_world));
+                const zvVector4f p(random.getRandRange(1, 15), random.getRandRange(1, 15), 0);
+                const zvVector4f goal(random.getRandRange(1, 15), random.getRandRange(1, 15), 0);
+                zvaiCharacter* c = zvaiTest::makeCharacter(p, i % 4 == 3 ? m_angular : m_linear, 0.35f, 1.5f);
+                m_behaviors.back()->add(c, goal);
+                m_characters.pushBack(c);
+            }
+            m_generator = new zvaiSimpleObstacleGenerator();
+            zvaiAvoidanceSolver::SphereObstacle s;
+            s.m_sphere = zvSphere(zvVector4f(8, 8, 0), zvSimdReal(0.8f));
+            s.m_velocity.setZero();
+            m_generator->m_spheres.pushBack(s);
+            m_generator->recalcCachedData();
+            m_world.m_world->addObstacleGenerator(m_generator);
+            for (zvaiTest::StraightToGoalBehavior* b : m_behaviors)
+                m_behaviorArray.pushBack(b);
+        }
+        ~Crowd()
+        {
+            m_generator->removeReference();
+            for (zvaiTest::StraightToGoalBehavior* b : m_behaviors)
+                b->removeReference();
+            for (zvaiCharacter* c : m_characters)
+                c->removeReference();
+            m_characters.clearAndDeallocate();
+            m_behaviorArray.clearAndDeallocate();
+            m_linear->removeReference();
+            m_angular->removeReference();
+        }
+        Crowd(const Crowd&) = delete;
+        Crowd& operator=(const Crowd&) = delete;
+
+        static zvaiAvoidanceProperties* properties(zvUint8 constraints)
+        {
+            zvaiAvoidanceProperties* p = new zvaiAvoidanceProperties();
+            p->m_localSensorAabb = zvAabb(zvVector4f(-2.5f, -2.5f, -1), zvVector4f(2.5f, 2.5f, 1));
+            p->m_maxNeighbors = 6;
+            p->m_movementProperties.m_kinematicConstraintType = constraints;
+            return p;
+        }
+
+        void step(Workers* workers)
+        {
+            const zvReal dt = 1.0f / 30.0f;
+            m_world.m_world->stepCharacters(dt, m_characters, m_behaviorArray, workers ? workers->m_queue : ZV_NULL,
+                                            workers ? workers->m_pool : ZV_NULL);
+            zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(dt), *m_world.m_world, m_characters.begin(),
+                                                               m_characters.getSize());
+        }
+
+        zvaiTest::MeshWorld m_world;
+        zvaiAvoidanceProperties* m_linear;
+        zvaiAvoidanceProperties* m_angular;
+        std::vector<zvaiTest::StraightToGoalBehavior*> m_behaviors;
+        zvArray<zvaiCharacter*> m_characters;
+        zvArray<zvaiBehavior*> m_behaviorArray;
+        zvaiSimpleObstacleGenerator* m_generator;
+    };
+
+    bool sameBits(const zvVector4f& a, const zvVector4f& b)
+    {
+        for (int i = 0; i < 4; ++i)
+            if (std::bit_cast<zvUint32>(a.getComponent(i)) != std::bit_cast<zvUint32>(b.getComponent(i)))
+                return false;
+        return true;
+    }
+
+    void expectSameState(const Crowd& a, const Crowd& b, int step)
+    {
+        for (int i = 0; i < a.m_characters.getSize(); ++i)
+        {
+            const zvaiCharacter& x = *a.m_characters[i];
+            const zvaiCharacter& y = *b.m_characters[i];
+            ASSERT_TRUE(sameBits(x.m_velocity, y.m_velocity)) << "step " << step << " character " << i;
+            ASSERT_TRUE(sameBits(x.m_forward, y.m_forward)) << "step " << step << " character " << i;
+            ASSERT_TRUE(sameBits(x.m_position, y.m_position)) << "step " << step << " character " << i;
+            ASSERT_EQ(std::bit_cast<zvUint32>(x.m_avoidanceState), std::bit_cast<zvUint32>(y.m_avoidanceState));
+            ASSERT_EQ(std::bit_cast<zvUint32>(x.m_adaptiveRanger.m_curRange),
+                      std::bit_cast<zvUint32>(y.m_adaptiveRanger.m_curRange));
+            ASSERT_EQ(x.m_currentNavMeshFace, y.m_currentNavMeshFace);
+        }
+    }
+} // namespace
+
+TEST(zvaiWorldCharacterStepMtTest, EightWorkersWriteWhatOneThreadWrites)
+{
+    zvaiWorld::Cinfo small;
+    // Small slices, so that the work is cut into many tasks of uneven ends.
+    small.m_numBehaviorUpdatesPerTask = 3;
+    small.m_numCharactersPerAvoidanceTask = 5;
+    Crowd single(1234, 61, 4, zvaiWorld::Cinfo());
+    Crowd tasks(1234, 61, 4, small);
+    Workers workers(8);
+    bool moved = false;
+    for (int s = 0; s < 200; ++s)
+    {
+        single.step(ZV_NULL);
+        tasks.step(&workers);
+        expectSameState(single, tasks, s);
+        if (::testing::Test::HasFatalFailure())
+            return;
+        moved |= single.m_characters[0]->getLinearVelocity().lengthSquared<3>().getReal() > 0.0f;
+    }
+    EXPECT_TRUE(moved);
+}
+
+TEST(zvaiWorldCharacterStepMtTest, BehavioursAreCutIntoTasksOfTheStoredCount)
+{
+    struct Row
+    {
+        int perTask;
+        int numBehaviors;
+        std::vector<int> firstRooms; // the room the first behaviour of each task is given
+        int reports;
+    };
+    const Row rows[] = {
+        {16, 17, {16, 1}, 0},
+        {16, 16, {16}, 0},
+        {0, 3, {1, 1, 1}, 1},
+    };
+    Workers workers(4);
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.perTask);
+        zvaiWorld::Cinfo info;
+        info.m_numBehaviorUpdatesPerTask = row.perTask;
+        info.m_numCharactersPerAvoidanceTask = row.perTask;
+        Crowd crowd(7, row.numBehaviors, 1, info);
+        zvTest::MessageCapture capture;
+        crowd.step(&workers);
+        EXPECT_EQ(capture.countId(0x2861CF7F), row.reports);
+        EXPECT_EQ(capture.countId(0x2861CF80), row.reports);
+        const int per = row.perTask > 0 ? row.perTask : 1;
+        for (size_t t = 0; t < row.firstRooms.size(); ++t)
+        {
+            ASSERT_EQ(crowd.m_behaviors[t * size_t(per)]->m_rooms.size(), 1u);
+            EXPECT_EQ(crowd.m_behaviors[t * size_t(per)]->m_rooms[0], row.firstRooms[t]);
+        }
+    }
+}
+
+TEST(zvaiWorldCharacterStepMtTest, BehaviourCountFaultsAreReportedFromTheTasks)
+{
+    Workers workers(2);
+    struct Row
+    {
+        const char* name;
+        int written;
+        int overrun;
+        zvUint32 id;
+    };
+    const Row rows[] = {
+        {"too few", 1, 0, 0x29032E1D},
+        {"too many", 2, 1, 0x6ECD8A9B},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Crowd crowd(3, 4, 2, zvaiWorld::Cinfo());
+        crowd.m_behaviors[1]->m_numWritten = row.written;
+        crowd.m_behaviors[1]->m_overrun = row.overrun;
+        zvTest::MessageCapture capture;
+        crowd.step(&workers);
+        EXPECT_TRUE(capture.hasId(row.id));
+        // The characters whose inputs were written still steer.
+        EXPECT_GT(crowd.m_characters[0]->getLinearVelocity().lengthSquared<3>().getReal(), 0.0f);
+    }
+
+    Crowd crowd(3, 4, 2, zvaiWorld::Cinfo());
+    zvArray<zvaiBehavior*> none;
+    zvTest::MessageCapture capture;
+    crowd.m_world.m_world->stepCharacters(1.0f / 30.0f, crowd.m_characters, none, workers.m_queue, workers.m_pool);
+    EXPECT_TRUE(capture.hasId(0x29032E1B));
+    EXPECT_EQ(crowd.m_characters[0]->getLinearVelocity().lengthSquared<3>().getReal(), 0.0f);
+}
+
+TEST(zvaiWorldCharacterStepMtTest, WithoutAvoidanceTheTasksStepGivesUnsteeredVelocities)
+{
+    Workers workers(2);
+    Crowd single(5, 9, 3, zvaiWorld::Cinfo());
+    Crowd tasks(5, 9, 3, zvaiWorld::Cinfo());
+    for (Crowd* crowd : {&single, &tasks})
+        for (zvaiTest::StraightToGoalBehavior* b : crowd->m_behaviors)
+            b->m_avoid = false;
+    single.step(ZV_NULL);
+    tasks.step(&workers);
+    expectSameState(single, tasks, 0);
+    EXPECT_GT(tasks.m_characters[0]->getLinearVelocity().lengthSquared<3>().getReal(), 0.0f);
+}
+
+TEST(zvaiWorldCharacterStepMtTest, TasksCarryTheirKindAndAFailureInTheForward)
+{
+    zvaiAvoidanceSolverTask avoidance;
+    zvaiBehaviorCalcVelocitiesTask behavior;
+    EXPECT_EQ(avoidance.m_spuType, 1);
+    EXPECT_EQ(behavior.m_spuType, 2);
+    EXPECT_EQ(avoidance.m_numCommands, -1);
+    EXPECT_EQ(behavior.m_numBehaviors, -1);
+    EXPECT_EQ(behavior.m_timestep, -1.0f);
+
+    // Two characters standing inside each other: the solver reports a penetration.
+    zvaiAvoidanceProperties* properties = Crowd::properties(zvaiMovementProperties::CONSTRAINTS_LINEAR_ONLY);
+    zvaiCharacter* a = zvaiTest::makeCharacter(zvVector4f(1, 1, 0), properties);
+    zvaiCharacter* b = zvaiTest::makeCharacter(zvVector4f(1.3f, 1, 0), properties);
+    b->setLinearVelocity(zvVector4f(-1, 0, 0));
+    const zvaiCharacter* neighbors[] = {b};
+    zvaiAvoidanceSolverCommand command;
+    zvaiTest::fillInput(*a, command.m_localSteeringInput);
+    command.m_localSteeringInput.m_desiredVelocity = zvVector4f(1, 0, 0);
+    command.m_nearbyCharacters = neighbors;
+    command.m_obstacleGenerators = ZV_NULL;
+    command.m_numNearbyCharacters = 1;
+    command.m_numObstacleGenerators = 0;
+    command.m_currentNavMeshFaceKey = ZVAI_INVALID_PACKED_KEY;
+    command.m_erosionRadius = 0.0f;
+    zvaiLocalSteeringOutput output;
+    command.m_output = &output;
+    avoidance.m_timestep = 1.0f / 30.0f;
+    avoidance.m_commands = &command;
+    avoidance.m_numCommands = 1;
+    avoidance.process();
+    EXPECT_EQ(std::bit_cast<zvUint32>(output.m_forward.getComponent<3>()), 0x3F000001u);
+
+    zvTest::MessageCapture capture;
+    avoidance.m_commands = ZV_NULL;
+    avoidance.m_numCommands = 0;
+    avoidance.process();
+    EXPECT_TRUE(capture.hasId(0x6D52FF2D));
+    EXPECT_TRUE(capture.hasId(0x4486CD69));
+    a->removeReference();
+    b->removeReference();
+    properties->removeReference();
+}
