@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeGc.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
 
 #include <new>
@@ -261,6 +262,14 @@ const zvpShape* zvpBvCompressedMeshShape::getChildShape(zvpShapeKey key, zvpShap
         child->setUserData(m_userDataPalette.isEmpty() ? index : m_userDataPalette[int(index)]);
     }
     return child;
+}
+
+void zvpBvCompressedMeshShape::convertToGeometry(zvGeometry& geometryOut, const zvArray<zvUint32>* includeKeys,
+                                                 const zvArray<zvUint32>* excludeKeys) const
+{
+    const zvpBvCompressedMeshShapeGc converter(includeKeys, excludeKeys);
+    m_tree.getGeometry(geometryOut, converter, false, true,
+                       zvpBvCompressedMeshShapeTree::TM_SET_FROM_TRIANGLE_DATA_TYPE);
 }
 
 zvpBvCompressedMeshShapeCinfo::zvpBvCompressedMeshShapeCinfo()

@@ -593,7 +593,7 @@ namespace
 
 // BaseQuery
 
-Internals::BaseQuery::BaseQuery(const Tree* tree)
+zvpBvCompressedMeshShapeBaseQuery::zvpBvCompressedMeshShapeBaseQuery(const Tree* tree)
     : m_tree(tree), m_section(ZV_NULL), m_primitives(ZV_NULL), m_packedVertices(ZV_NULL), m_sharedVertexPage(ZV_NULL),
       m_sharedIndices(ZV_NULL), m_dataRuns(ZV_NULL), m_numPackedVertices(0), m_sectionIndex(-1), m_sectionIndexCheck(-1)
 {
@@ -604,7 +604,7 @@ Internals::BaseQuery::BaseQuery(const Tree* tree)
     m_sectionScale.setZero();
 }
 
-void Internals::BaseQuery::selectSection(int index)
+void zvpBvCompressedMeshShapeBaseQuery::selectSection(int index)
 {
     if (index < 0 || index >= m_tree->m_sections.getSize())
     {
@@ -615,7 +615,7 @@ void Internals::BaseQuery::selectSection(int index)
     {
         return;
     }
-    const Section& s = m_tree->m_sections[index];
+    const zvcdStaticMeshTreeBase::Section& s = m_tree->m_sections[index];
     const zvcdStaticMeshTreeBase::CodecParameters packed = Tree::getPackedParameters(s);
     m_sectionOffset = packed.m_offset;
     m_sectionScale = packed.m_scale;
@@ -632,13 +632,13 @@ void Internals::BaseQuery::selectSection(int index)
     m_sectionIndex = m_sectionIndexCheck = index;
 }
 
-zvUint32 Internals::BaseQuery::getDataValue(int p) const
+zvUint32 zvpBvCompressedMeshShapeBaseQuery::getDataValue(int p) const
 {
     const zvpBvCompressedMeshShapeTreeDataRun* run = m_tree->findDataRun(*m_section, p);
     return run ? run->m_value : 0;
 }
 
-bool Internals::BaseQuery::getCustomTag(int p, int tag, zvReal& valueOut) const
+bool zvpBvCompressedMeshShapeBaseQuery::getCustomTag(int p, int tag, zvReal& valueOut) const
 {
     const zvUint16* record = getCustomRecord(p);
     if (tag >= ((record[0] >> 6) & 3))
@@ -651,7 +651,8 @@ bool Internals::BaseQuery::getCustomTag(int p, int tag, zvReal& valueOut) const
     return true;
 }
 
-int Internals::BaseQuery::getCustomPrimitiveVertices(int p, const zvAabb& box, zvVector4f* out, int maxCount) const
+int zvpBvCompressedMeshShapeBaseQuery::getCustomPrimitiveVertices(int p, const zvAabb& box, zvVector4f* out,
+                                                                  int maxCount) const
 {
     return Tree::decodeCustomRecordVertices(getCustomRecord(p), m_sharedVertexPage,
                                             zvcdStaticMeshTreeBase::CodecParameters{m_globalOffset, m_globalScale}, box,

@@ -17,6 +17,66 @@ class zvpAabbCastCollector;
 class zvpCdBody;
 struct zvpShapeRayCastInput;
 
+/// Decodes the primitives of one section at a time. Made for a tree with no section selected;
+/// selecting a section that is selected already does nothing.
+struct zvpBvCompressedMeshShapeBaseQuery
+{
+    explicit zvpBvCompressedMeshShapeBaseQuery(const zvpBvCompressedMeshShapeTree* tree);
+
+    /// Reports an index outside the sections and keeps the selection.
+    void selectSection(int index);
+
+    ZV_FORCE_INLINE const zvcdStaticMeshTreeBase::Primitive& getPrimitive(int p) const { return m_primitives[p]; }
+    /// Vertex slot v of the selected section.
+    ZV_FORCE_INLINE zvVector4f decodeVertex(int v) const
+    {
+        if (v < m_numPackedVertices)
+        {
+            return zvcdStaticMeshTreeCodec::decode(zvcdStaticMeshTreeCodec::unpack32(m_packedVertices[v]),
+                                                   m_sectionOffset, m_sectionScale);
+        }
+        return zvcdStaticMeshTreeCodec::decode(
+            zvcdStaticMeshTreeCodec::unpack64(m_sharedVertexPage[m_sharedIndices[v - m_numPackedVertices]]),
+            m_globalOffset, m_globalScale);
+    }
+    /// The four slots of a triangle or quad.
+    ZV_FORCE_INLINE void decodeVertices(const zvcdStaticMeshTreeBase::Primitive& p, zvVector4f* out) const
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            out[k] = decodeVertex(p.m_indices[k]);
+        }
+    }
+    /// The value of the run covering primitive p; 0 (reported) when no run does.
+    zvUint32 getDataValue(int p) const;
+    /// The custom record of primitive p: header, vertex block offset, tags.
+    ZV_FORCE_INLINE const zvUint16* getCustomRecord(int p) const
+    {
+        return m_sharedIndices + (m_primitives[p].m_indices[0] - m_numPackedVertices);
+    }
+    /// Tag `tag` of custom primitive p; false after "Invalid tag index" when the record lacks it.
+    bool getCustomTag(int p, int tag, zvReal& valueOut) const;
+    /// Writes min(n, maxCount) of the primitive's n stored vertices (a box's 4 corners, not 8),
+    /// quantised in box for the local methods; 0 after a report for method 3.
+    int getCustomPrimitiveVertices(int p, const zvAabb& box, zvVector4f* out, int maxCount) const;
+
+    zvVector4f m_globalOffset;
+    zvVector4f m_globalScale;
+    zvVector4f m_sectionOffset;
+    zvVector4f m_sectionScale;
+    const zvpBvCompressedMeshShapeTree* m_tree;
+    const zvcdStaticMeshTreeBase::Section* m_section;
+    const zvcdStaticMeshTreeBase::Primitive* m_primitives;
+    const zvUint32* m_packedVertices;
+    const zvUint64* m_sharedVertexPage;
+    /// The section's first index entry; slot v >= the packed count reads entry v - count.
+    const zvUint16* m_sharedIndices;
+    const zvpBvCompressedMeshShapeTreeDataRun* m_dataRuns;
+    int m_numPackedVertices;
+    int m_sectionIndex;
+    int m_sectionIndexCheck;
+};
+
 class zvpBvCompressedMeshShape_Internals : public zvpBvCompressedMeshShape
 {
 public:
@@ -124,65 +184,7 @@ public:
     typedef zvcdStaticMeshTreeBase::Section Section;
     typedef zvcdStaticMeshTreeBase::Primitive Primitive;
 
-    /// Decodes the primitives of one section at a time. Made for a tree with no section selected;
-    /// selecting a section that is selected already does nothing.
-    struct BaseQuery
-    {
-        explicit BaseQuery(const zvpBvCompressedMeshShapeTree* tree);
-
-        /// Reports an index outside the sections and keeps the selection.
-        void selectSection(int index);
-
-        ZV_FORCE_INLINE const Primitive& getPrimitive(int p) const { return m_primitives[p]; }
-        /// Vertex slot v of the selected section.
-        ZV_FORCE_INLINE zvVector4f decodeVertex(int v) const
-        {
-            if (v < m_numPackedVertices)
-            {
-                return zvcdStaticMeshTreeCodec::decode(zvcdStaticMeshTreeCodec::unpack32(m_packedVertices[v]),
-                                                       m_sectionOffset, m_sectionScale);
-            }
-            return zvcdStaticMeshTreeCodec::decode(
-                zvcdStaticMeshTreeCodec::unpack64(m_sharedVertexPage[m_sharedIndices[v - m_numPackedVertices]]),
-                m_globalOffset, m_globalScale);
-        }
-        /// The four slots of a triangle or quad.
-        ZV_FORCE_INLINE void decodeVertices(const Primitive& p, zvVector4f* out) const
-        {
-            for (int k = 0; k < 4; ++k)
-            {
-                out[k] = decodeVertex(p.m_indices[k]);
-            }
-        }
-        /// The value of the run covering primitive p; 0 (reported) when no run does.
-        zvUint32 getDataValue(int p) const;
-        /// The custom record of primitive p: header, vertex block offset, tags.
-        ZV_FORCE_INLINE const zvUint16* getCustomRecord(int p) const
-        {
-            return m_sharedIndices + (m_primitives[p].m_indices[0] - m_numPackedVertices);
-        }
-        /// Tag `tag` of custom primitive p; false after "Invalid tag index" when the record lacks it.
-        bool getCustomTag(int p, int tag, zvReal& valueOut) const;
-        /// Writes min(n, maxCount) of the primitive's n stored vertices (a box's 4 corners, not 8),
-        /// quantised in box for the local methods; 0 after a report for method 3.
-        int getCustomPrimitiveVertices(int p, const zvAabb& box, zvVector4f* out, int maxCount) const;
-
-        zvVector4f m_globalOffset;
-        zvVector4f m_globalScale;
-        zvVector4f m_sectionOffset;
-        zvVector4f m_sectionScale;
-        const zvpBvCompressedMeshShapeTree* m_tree;
-        const Section* m_section;
-        const Primitive* m_primitives;
-        const zvUint32* m_packedVertices;
-        const zvUint64* m_sharedVertexPage;
-        /// The section's first index entry; slot v >= the packed count reads entry v - count.
-        const zvUint16* m_sharedIndices;
-        const zvpBvCompressedMeshShapeTreeDataRun* m_dataRuns;
-        int m_numPackedVertices;
-        int m_sectionIndex;
-        int m_sectionIndexCheck;
-    };
+    typedef zvpBvCompressedMeshShapeBaseQuery BaseQuery;
 
     struct RayCastQuery : public BaseQuery
     {

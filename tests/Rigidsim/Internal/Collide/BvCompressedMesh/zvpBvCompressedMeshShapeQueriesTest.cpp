@@ -1,3 +1,4 @@
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeGc.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshRayCapsule.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -1002,4 +1004,178 @@ TEST(zvpBvCompressedMeshShapeQueries, ThreadsGetTheOneThreadAnswers)
             EXPECT_EQ(expected[i].keys, got[t][i].keys);
             EXPECT_EQ(expected[i].numChildVertices * 4, got[t][i].numChildVertices);
         }
+}
+
+namespace
+{
+    typedef std::array<float, 10> TriangleRow;
+
+    /// A triangle as its three corners from the smallest one on (winding kept), with its material.
+    TriangleRow row(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, int material)
+    {
+        const zvVector4f* p[3] = {&a, &b, &c};
+        int first = 0;
+        for (int k = 1; k < 3; ++k)
+        {
+            for (int i = 0; i < 3; ++i)
+            {
+                if (p[k]->getComponent(i) != p[first]->getComponent(i))
+                {
+                    if (p[k]->getComponent(i) < p[first]->getComponent(i))
+                        first = k;
+                    break;
+                }
+            }
+        }
+        TriangleRow r;
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 3; ++i)
+                r[3 * k + i] = p[(first + k) % 3]->getComponent(i);
+        r[9] = float(material);
+        return r;
+    }
+
+    std::multiset<TriangleRow> rowsOf(const zvGeometry& g)
+    {
+        std::multiset<TriangleRow> rows;
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+            rows.insert(row(g.m_vertices[t.m_a], g.m_vertices[t.m_b], g.m_vertices[t.m_c], t.m_material));
+        return rows;
+    }
+
+    class Geometry
+    {
+    public:
+        Geometry() : m_g(new zvGeometry()) {}
+        ~Geometry() { m_g->removeReference(); }
+        zvGeometry& operator*() { return *m_g; }
+        zvGeometry* operator->() { return m_g; }
+
+    private:
+        zvGeometry* m_g;
+    };
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeQueries, ConversionGivesBackEveryTriangleWelded)
+{
+    BuiltShape built(20, 150, 0, 14);
+    const Shape& s = *built.m_shape;
+    std::multiset<TriangleRow> want;
+    for (zvUint32 k : allKeys(s))
+    {
+        zvVector4f v[3];
+        ASSERT_EQ(1, s.m_tree.getTriangleVertices(k, v));
+        want.insert(row(v[0], v[1], v[2], int(s.m_tree.getPrimitiveDataValue(k))));
+    }
+    Geometry g;
+    g->m_vertices.pushBack(zvVector4f(99, 99, 99));
+    s.convertToGeometry(*g);
+    EXPECT_EQ(want, rowsOf(*g));
+    EXPECT_GE(g->m_triangles.getCapacity(), s.getNumChildShapes());
+    // Welded at 0: no two vertices share a position.
+    std::set<std::array<float, 3>> positions;
+    for (const zvVector4f& v : g->m_vertices)
+        positions.insert({v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>()});
+    EXPECT_EQ(size_t(g->m_vertices.getSize()), positions.size());
+    EXPECT_LT(g->m_vertices.getSize(), 3 * g->m_triangles.getSize() / 2);
+}
+
+TEST(zvpBvCompressedMeshShapeQueries, ConversionKeyListsAndMaterials)
+{
+    EncodedShape e;
+    const Shape& s = *e;
+    const zvpBvCompressedMeshShapeTree& tree = s.m_tree;
+    Geometry g;
+    // Excluding the quad's first triangle: four vertices and the second triangle only.
+    zvArray<zvUint32> exclude;
+    exclude.pushBack(0);
+    zvpBvCompressedMeshShapeGc gc(nullptr, &exclude);
+    g->m_vertices.pushBack(zvVector4f(99, 99, 99));
+    tree.getSectionGeometry(0, *g, gc, false, false, zvpBvCompressedMeshShapeTree::TM_SET_FROM_PRIMITIVE_KEY);
+    ASSERT_GE(g->m_triangles.getSize(), 2);
+    EXPECT_EQ(0, g->m_triangles[0].m_a);
+    EXPECT_EQ(2, g->m_triangles[0].m_b);
+    EXPECT_EQ(3, g->m_triangles[0].m_c);
+    EXPECT_EQ(1, g->m_triangles[0].m_material);
+    // The hull after it carries its run value; the last triangle its key.
+    EXPECT_EQ(0x00010211, g->m_triangles[1].m_material);
+    EXPECT_EQ(4, g->m_triangles.back().m_material);
+
+    // An include list wins over the exclude list; an empty one gives nothing.
+    zvArray<zvUint32> include;
+    include.pushBack(4);
+    zvpBvCompressedMeshShapeGc both(&include, &include);
+    tree.getGeometry(*g, both, false, false, 0);
+    ASSERT_EQ(1, g->m_triangles.getSize());
+    EXPECT_EQ(0x00020322, g->m_triangles[0].m_material);
+    EXPECT_EQ(3, g->m_vertices.getSize());
+    include.clear();
+    s.convertToGeometry(*g, &include, nullptr);
+    EXPECT_EQ(0, g->m_triangles.getSize());
+    EXPECT_EQ(0, g->m_vertices.getSize());
+
+    // Another material mode is reported and writes material 0.
+    zvTest::MessageCapture capture;
+    zvpBvCompressedMeshShapeTree::CustomGeometryConverter all;
+    tree.getSectionGeometry(2, *g, all, false, false, 7);
+    EXPECT_EQ(7, capture.countId(0xDE9101F6));
+    ASSERT_EQ(7, g->m_triangles.getSize());
+    for (const zvGeometry::Triangle& t : g->m_triangles)
+        EXPECT_EQ(0, t.m_material);
+}
+
+TEST(zvpBvCompressedMeshShapeQueries, CustomPrimitivesConvertToTheirHulls)
+{
+    BuiltShape built(4, 0, 5, 15);
+    const Shape& s = *built.m_shape;
+    zvTransformf identity;
+    identity.setIdentity();
+    for (zvUint32 k : allKeys(s))
+    {
+        if (s.m_tree.getPrimitiveType(k) != Base::Primitive::CUSTOM)
+            continue;
+        zvArray<zvUint32> only;
+        only.pushBack(k);
+        Geometry g;
+        s.convertToGeometry(*g, &only);
+        ASSERT_GT(g->m_triangles.getSize(), 0) << k;
+        zvpShapeBufferStorage buffer;
+        const zvpShape* child = s.getChildShape(k, buffer);
+        zvAabb box;
+        child->getAabb(identity, 1e-2f, box);
+        zvAabb converted;
+        converted.setEmpty();
+        for (const zvVector4f& v : g->m_vertices)
+            converted.includePoint(v);
+        const int kind = s.m_tree.getCustomPrimitiveType(int(k >> 8), int((k >> 1) & 0x7F));
+        EXPECT_TRUE(box.m_min.lessEqual(converted.m_min).allAreSet<zvVector4ComparisonMask::MASK_XYZ>() &&
+                    converted.m_max.lessEqual(box.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
+            << "kind " << kind;
+        if (kind == Shape::PRIMITIVE_TYPE_BOX)
+        {
+            EXPECT_EQ(8, g->m_vertices.getSize());
+            EXPECT_EQ(12, g->m_triangles.getSize());
+        }
+    }
+
+    // A sphere of radius 0 has a hull of dimension 0: nothing. Kind 7 is reported and skipped.
+    EncodedShape e;
+    // The capsule record becomes a sphere of one vertex with its tag; the tagless sphere record kind 7.
+    zvUint16* sphere = e.record(1, 5);
+    sphere[0] = enc::header(2, Base::CM_LOCAL_4, 1, 1);
+    e.record(1, 4)[0] = enc::header(7, Base::CM_LOCAL_2, 0, 1);
+    zvArray<zvUint32> keys;
+    keys.pushBack((1u << 8) | (4u << 1));
+    keys.pushBack((1u << 8) | (5u << 1));
+    const zvUint16 tag = sphere[2];
+    sphere[2] = 0;
+    Geometry g;
+    zvTest::MessageCapture capture;
+    e.m_shape->convertToGeometry(*g, &keys);
+    EXPECT_EQ(0, g->m_triangles.getSize());
+    EXPECT_EQ(1, capture.countId(0x93D510B9));
+    sphere[2] = tag;
+    e.m_shape->convertToGeometry(*g, &keys);
+    EXPECT_GT(g->m_triangles.getSize(), 100);
+    EXPECT_EQ(2, capture.countId(0x93D510B9));
 }
