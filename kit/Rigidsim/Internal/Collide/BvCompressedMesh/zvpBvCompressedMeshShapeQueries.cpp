@@ -458,7 +458,8 @@ namespace
         bool decoded = false;
         for (int s = 0; s < numSubs; ++s)
         {
-            zvReal f = ray.getFraction().getReal();
+            const zvReal bound = ray.getFraction().getReal();
+            zvReal f = bound;
             const zvUint32 key = zvcdStaticMeshTreeBase::makeKey(zvUint32(q.m_sectionIndex), zvUint32(p), zvUint32(s));
             const zvpRayShapeCollectionFilter* filter = q.m_input->m_rayShapeCollectionFilter;
             if (filter && q.m_meshShape &&
@@ -484,7 +485,8 @@ namespace
                 hit = zvcdIntersectRayTriangle(ray, v[0], v[1 + s], v[2 + s], 0, fraction, normal) != 0;
                 f = fraction.getComponent<0>();
             }
-            if (hit)
+            // Vertices that decode to NaN (a damaged file) give NaN fractions: never a hit.
+            if (hit && f >= 0.0f && f < bound)
             {
                 reportRayHit(q, ray, key, f, normal);
             }
