@@ -143,12 +143,14 @@ namespace
 
     struct OverlapTest
     {
-        ZV_FORCE_INLINE bool root(const zvAabb& b) const { return overlaps(b); }
-        ZV_FORCE_INLINE bool overlaps(const zvAabb& b) const
+        /// The query box does not change during a walk: it is checked once, at the root.
+        ZV_FORCE_INLINE bool root(const zvAabb& b) const
         {
             ZV_ASSERT(0x3F5578FC, m_box->isValid() || m_box->isEmpty(), "Invalid AABB in zvAabb::overlaps.");
-            return zvcdTreeQueries::overlaps(*m_box, b);
+            ZV_ASSERT(0x76DD800A, b.isValid() || b.isEmpty(), "Invalid AABB in zvAabb::overlaps.");
+            return overlaps(b);
         }
+        ZV_FORCE_INLINE bool overlaps(const zvAabb& b) const { return zvcdTreeQueries::overlaps(*m_box, b); }
         /// The left child first, no ordering.
         ZV_FORCE_INLINE int children(const zvAabb& left, const zvAabb& right) const
         {
