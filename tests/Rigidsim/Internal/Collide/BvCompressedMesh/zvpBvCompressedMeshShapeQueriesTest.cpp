@@ -986,3 +986,29 @@ TEST(zvpBvCompressedMeshShapeQueries, CustomPrimitivesConvertToTheirHulls)
     EXPECT_GT(g->m_triangles.getSize(), 100);
     EXPECT_EQ(2, capture.countId(0x93D510B9));
 }
+
+TEST(zvpBvCompressedMeshShapeQueries, CylinderWithCoincidentEndsIsTheSphereAroundThem)
+{
+    // The encoded cylinder (convex radius 0.25, radius 0.5) with its second end moved onto the first.
+    EncodedShape e;
+    Shape& s = *e;
+    const zvUint16* record = e.record(1, 3);
+    s.m_tree.m_sharedVertices[record[1] + 1] = s.m_tree.m_sharedVertices[record[1]];
+    const zvUint32 key = (1u << 8) | (3u << 1);
+    zvTest::MessageCapture capture;
+    zvpShapeBufferStorage buffer;
+    const zvpShape* child = s.getChildShape(key, buffer);
+    ASSERT_NE(nullptr, child);
+    ASSERT_EQ(zvcdShapeType::CONVEX_VERTICES, child->getType());
+    EXPECT_EQ(1, static_cast<const zvpConvexVerticesShape*>(child)->getNumVertices());
+    EXPECT_EQ(0.75f, static_cast<const zvpConvexVerticesShape*>(child)->getRadius());
+    zvReal f;
+    ASSERT_TRUE(castOneKey(s, zvVector4f(2.0f, 2.0f, 9.0f), zvVector4f(2.0f, 2.0f, -1.0f), key, f));
+    EXPECT_NEAR(2.75f, 9.0f - 10.0f * f, 2e-3f);
+    zvArray<zvUint32> only;
+    only.pushBack(key);
+    Geometry g;
+    s.convertToGeometry(*g, &only);
+    EXPECT_GT(g->m_triangles.getSize(), 100);
+    EXPECT_EQ("", capture.text());
+}
