@@ -10,13 +10,10 @@
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
-#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
-#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
-#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
-#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 
+#include "Support/BenchGridMesh.h"
 #include "Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
@@ -77,10 +74,11 @@ namespace
         std::vector<int> m_indices;
     };
 
-    class MeshCinfo : public zvpBvCompressedMeshShapeCinfo
+    /// Over any mesh of float xyz vertices and int triangles.
+    template <typename MESH> class MeshCinfoOf : public zvpBvCompressedMeshShapeCinfo
     {
     public:
-        explicit MeshCinfo(const Mesh& m) : m_mesh(m) {}
+        explicit MeshCinfoOf(const MESH& m) : m_mesh(m) {}
         int getNumVertices() const override { return m_mesh.numVertices(); }
         int getNumTriangles() const override { return m_mesh.numTriangles(); }
         void getVertex(int i, zvVector4f& v) const override
@@ -103,8 +101,9 @@ namespace
         void getConvexShapeUserString(int, zvStringPtr&) const override {}
 
     private:
-        const Mesh& m_mesh;
+        const MESH& m_mesh;
     };
+    typedef MeshCinfoOf<Mesh> MeshCinfo;
 
     void BM_BvCompressedMeshBuild(benchmark::State& state)
     {
@@ -158,16 +157,21 @@ namespace
 
     constexpr int NUM_QUERIES = 1024;
 
-    /// The height grid of n triangles as a compressed mesh and as an extended mesh under a Tazu tree, with
-    /// rays from above to below and query box centres; made once per size.
+    zvReal gridHeight(zvReal x, zvReal z)
+    {
+        return 2.0f * std::sin(0.05f * x) * std::cos(0.07f * z);
+    }
+
+    /// The height grid of about n triangles as a compressed mesh and as an extended mesh under a Tazu tree,
+    /// with rays from above to below and query box centres; made once per size.
     struct QueryScene
     {
-        explicit QueryScene(int numTriangles) : m_mesh(numTriangles, 0), m_cinfo(m_mesh)
+        explicit QueryScene(int numTriangles)
+            : m_side(int(std::sqrt(numTriangles / 2.0))), m_mesh(m_side, m_side, 1.0f, gridHeight), m_cinfo(m_mesh)
         {
             m_shape = new zvpBvCompressedMeshShape(m_cinfo);
-            m_side = std::sqrt(m_mesh.numTriangles() / 2.0f);
             std::mt19937 rng(5);
-            std::uniform_real_distribution<float> p(0.0f, m_side);
+            std::uniform_real_distribution<float> p(0.0f, float(m_side));
             m_rays.resize(NUM_QUERIES);
             for (zvpShapeRayCastInput& r : m_rays)
             {
@@ -177,56 +181,31 @@ namespace
             for (int i = 0; i < NUM_QUERIES; ++i)
                 m_centres.push_back(zvVector4f(p(rng), 0.0f, p(rng), 0.0f));
         }
-        ~QueryScene()
-        {
-            if (m_tazu)
-            {
-                m_tazu->removeReference();
-                m_code->removeReference();
-                m_extended->removeReference();
-            }
-            m_shape->removeReference();
-        }
+        ~QueryScene() { m_shape->removeReference(); }
         /// The extended mesh and its Tazu code, built on first use.
         const zvpTazuBvTreeShape& tazu()
         {
             if (!m_tazu)
-            {
-                m_extended = new zvpExtendedMeshShape(0.0f);
-                zvpExtendedMeshShape::TrianglesSubpart part;
-                part.m_numTriangleShapes = m_mesh.numTriangles();
-                part.m_vertexBase = m_mesh.m_vertices.data();
-                part.m_numVertices = m_mesh.numVertices();
-                part.m_vertexStriding = zvUint16(3 * sizeof(float));
-                part.m_indexBase = m_mesh.m_indices.data();
-                part.m_indexStriding = zvUint16(3 * sizeof(int));
-                part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-                m_extended->addTrianglesSubpart(part);
-                zvpTazuCompilerInput in;
-                m_code = zvpTazuUtility::buildTazuCode(m_extended->getContainer(), in);
-                m_tazu = new zvpTazuBvTreeShape(m_extended, m_code);
-            }
-            return *m_tazu;
+                m_tazu.reset(new zvBench::KitMeshTree(m_mesh));
+            return *m_tazu->m_tree;
         }
         /// A box around query centre i whose x and z extent is percent % of the domain's side.
         zvAabb box(int i, int percent) const
         {
-            const float h = 0.005f * float(percent) * m_side;
+            const float h = 0.005f * float(percent) * float(m_side);
             zvAabb b;
             b.m_min.setSub(m_centres[size_t(i)], zvVector4f(h, 4.0f, h, 0.0f));
             b.m_max.setAdd(m_centres[size_t(i)], zvVector4f(h, 4.0f, h, 0.0f));
             return b;
         }
 
-        Mesh m_mesh;
-        MeshCinfo m_cinfo;
+        int m_side;
+        zvBench::GridMesh m_mesh;
+        MeshCinfoOf<zvBench::GridMesh> m_cinfo;
         zvpBvCompressedMeshShape* m_shape;
-        float m_side;
         std::vector<zvpShapeRayCastInput> m_rays;
         std::vector<zvVector4f> m_centres;
-        zvpExtendedMeshShape* m_extended = nullptr;
-        zvpTazuCode* m_code = nullptr;
-        zvpTazuBvTreeShape* m_tazu = nullptr;
+        std::unique_ptr<zvBench::KitMeshTree> m_tazu;
     };
 
     QueryScene& queryScene(int numTriangles)
@@ -385,7 +364,7 @@ namespace
 
     struct BulletScene
     {
-        explicit BulletScene(const Mesh& m)
+        explicit BulletScene(const zvBench::GridMesh& m)
             : m_array(m.numTriangles(), const_cast<int*>(m.m_indices.data()), 3 * int(sizeof(int)), m.numVertices(),
                       const_cast<float*>(m.m_vertices.data()), 3 * int(sizeof(float))),
               m_shape(&m_array, true, true)

@@ -495,37 +495,33 @@ namespace
         }
     }
 
-    struct RaySectionVisitor
+    /// The slab tests of the ordered walks, the child order kept in the query.
+    template <typename QUERY> struct OrderedTest
     {
         ZV_FORCE_INLINE bool root(const zvAabb& b) const
         {
             __m128 enter;
-            return m_test.hits(b, enter);
+            return m_slab.hits(b, enter);
         }
         ZV_FORCE_INLINE int children(const zvAabb& l, const zvAabb& r)
         {
-            return m_test.children(l, r, m_query->m_childOrder);
+            return m_slab.children(l, r, m_query->m_childOrder);
         }
+
+        SlabTest m_slab;
+        QUERY* m_query;
+    };
+
+    struct RaySectionVisitor : public OrderedTest<Internals::RayWalkQuery>
+    {
         ZV_FORCE_INLINE void leaf(int p, const zvAabb& box)
         {
             rayCastLeaf(*m_query->m_context, m_query->m_ray, p, box);
         }
-
-        SlabTest m_test;
-        Internals::RayWalkQuery* m_query;
     };
 
-    struct CastSectionVisitor
+    struct CastSectionVisitor : public OrderedTest<Internals::AabbCastWalkQuery>
     {
-        ZV_FORCE_INLINE bool root(const zvAabb& b) const
-        {
-            __m128 enter;
-            return m_test.hits(b, enter);
-        }
-        ZV_FORCE_INLINE int children(const zvAabb& l, const zvAabb& r)
-        {
-            return m_test.children(l, r, m_query->m_childOrder);
-        }
         ZV_FORCE_INLINE void leaf(int p, const zvAabb&)
         {
             Internals::AabbCastQuery& c = *m_query->m_context;
@@ -535,9 +531,6 @@ namespace
                 m_query->m_ray.setFraction(collector->m_earlyOutFraction.getComponent<0>());
             }
         }
-
-        SlabTest m_test;
-        Internals::AabbCastWalkQuery* m_query;
     };
 
     template <bool BOUNDED> struct OverlapSectionVisitor : public OverlapTest
@@ -577,9 +570,13 @@ namespace
         TEST& m_test;
         ENTER m_enter;
     };
-    template <typename TEST, typename ENTER> TopVisitor<TEST, ENTER> makeTopVisitor(TEST& test, ENTER&& enter)
+    /// The top tree with test; every section reached is selected into context and given to walk.
+    template <typename TEST, typename WALK>
+    void walkTopTree(const Tree& tree, Internals::Stack& stack, TEST& test, Internals::BaseQuery& context, WALK&& walk)
     {
-        return TopVisitor<TEST, ENTER>{test, enter};
+        auto enter = [&](int section) { enterSection(tree, context, section, walk); };
+        TopVisitor<TEST, decltype(enter)> visitor{test, enter};
+        walkTree(tree.m_nodes, tree.m_domain, stack, visitor);
     }
 
     /// Builds the swept box's ray: origin the box centre, the given direction and maximum fraction.
@@ -796,79 +793,40 @@ zvSimdReal Internals::castAabb(const Tree& tree, const zvAabb& from, const zvVec
 
 void Internals::rayCastTopTree(const Tree& tree, Stack& stack, RayWalkQuery& query)
 {
-    struct Test
-    {
-        bool root(const zvAabb& b) const
-        {
-            __m128 enter;
-            return m_slab.hits(b, enter);
-        }
-        int children(const zvAabb& l, const zvAabb& r) { return m_slab.children(l, r, m_query->m_childOrder); }
-        SlabTest m_slab;
-        RayWalkQuery* m_query;
-    } test = {{&query.m_ray, _mm_setzero_ps()}, &query};
-    auto visitor = makeTopVisitor(
-        test, [&](int section)
-        { enterSection(tree, *query.m_context, section, [&](const Section& s) { rayCastSection(s, stack, query); }); });
-    walkTree(tree.m_nodes, tree.m_domain, stack, visitor);
+    OrderedTest<RayWalkQuery> test = {{&query.m_ray, _mm_setzero_ps()}, &query};
+    walkTopTree(tree, stack, test, *query.m_context, [&](const Section& s) { rayCastSection(s, stack, query); });
 }
 
 void Internals::aabbCastTopTree(const Tree& tree, Stack& stack, AabbCastWalkQuery& query)
 {
-    struct Test
-    {
-        bool root(const zvAabb& b) const
-        {
-            __m128 enter;
-            return m_slab.hits(b, enter);
-        }
-        int children(const zvAabb& l, const zvAabb& r) { return m_slab.children(l, r, m_query->m_childOrder); }
-        SlabTest m_slab;
-        AabbCastWalkQuery* m_query;
-    } test = {{&query.m_ray, query.m_halfExtents.m_quad}, &query};
-    auto visitor = makeTopVisitor(test,
-                                  [&](int section) {
-                                      enterSection(tree, *query.m_context, section,
-                                                   [&](const Section& s) { castAabbInSection(s, stack, query); });
-                                  });
-    walkTree(tree.m_nodes, tree.m_domain, stack, visitor);
+    OrderedTest<AabbCastWalkQuery> test = {{&query.m_ray, query.m_halfExtents.m_quad}, &query};
+    walkTopTree(tree, stack, test, *query.m_context, [&](const Section& s) { castAabbInSection(s, stack, query); });
 }
 
 void Internals::queryAabbFixedTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
     OverlapTest test = {&query.m_box};
-    auto visitor =
-        makeTopVisitor(test,
-                       [&](int section)
-                       {
-                           enterSection(tree, *query.m_context, section,
-                                        [&](const Section& s) { queryAabbInSectionBounded(s, stack, query); });
-                       });
-    walkTree(tree.m_nodes, tree.m_domain, stack, visitor);
+    walkTopTree(tree, stack, test, *query.m_context,
+                [&](const Section& s) { queryAabbInSectionBounded(s, stack, query); });
 }
 
 void Internals::queryAabbTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
     OverlapTest test = {&query.m_box};
-    auto visitor = makeTopVisitor(test,
-                                  [&](int section) {
-                                      enterSection(tree, *query.m_context, section,
-                                                   [&](const Section& s) { queryAabbInSection(s, stack, query); });
-                                  });
-    walkTree(tree.m_nodes, tree.m_domain, stack, visitor);
+    walkTopTree(tree, stack, test, *query.m_context, [&](const Section& s) { queryAabbInSection(s, stack, query); });
 }
 
 // Section walks
 
 void Internals::rayCastSection(const Section& section, Stack& stack, RayWalkQuery& query)
 {
-    RaySectionVisitor visitor = {{&query.m_ray, _mm_setzero_ps()}, &query};
+    RaySectionVisitor visitor = {{{&query.m_ray, _mm_setzero_ps()}, &query}};
     walkTree(section.m_nodes, section.m_domain, stack, visitor);
 }
 
 void Internals::castAabbInSection(const Section& section, Stack& stack, AabbCastWalkQuery& query)
 {
-    CastSectionVisitor visitor = {{&query.m_ray, query.m_halfExtents.m_quad}, &query};
+    CastSectionVisitor visitor = {{{&query.m_ray, query.m_halfExtents.m_quad}, &query}};
     walkTree(section.m_nodes, section.m_domain, stack, visitor);
 }
 

@@ -42,6 +42,7 @@ namespace
     typedef zvcdStaticMeshTreeBase Base;
     namespace enc = zvcdStaticMeshTreeTest;
     using zvTest::allKeys;
+    using zvTest::boxAround;
     using zvTest::BuiltShape;
     using zvTest::EncodedShape;
 
@@ -170,15 +171,6 @@ namespace
             if (a.m_min.getComponent(k) > b.m_max.getComponent(k) || b.m_min.getComponent(k) > a.m_max.getComponent(k))
                 return false;
         return true;
-    }
-
-    zvAabb boxAround(const zvVector4f& c, zvReal h)
-    {
-        zvVector4f e(h, h, h, 0.0f);
-        zvAabb b;
-        b.m_min.setSub(c, e);
-        b.m_max.setAdd(c, e);
-        return b;
     }
 } // namespace
 

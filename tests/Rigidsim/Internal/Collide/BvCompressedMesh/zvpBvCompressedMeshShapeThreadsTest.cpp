@@ -15,15 +15,7 @@
 namespace
 {
     typedef zvpBvCompressedMeshShape Shape;
-
-    zvAabb boxAround(const zvVector4f& c, zvReal h)
-    {
-        zvVector4f e(h, h, h, 0.0f);
-        zvAabb b;
-        b.m_min.setSub(c, e);
-        b.m_max.setAdd(c, e);
-        return b;
-    }
+    using zvTest::boxAround;
 } // namespace
 
 TEST(zvpBvCompressedMeshShapeThreads, EightThreadsGetTheOneThreadAnswers)

@@ -147,4 +147,14 @@ namespace zvTest
             keys.push_back(k);
         return keys;
     }
+
+    /// The cube of half side h around c.
+    inline zvAabb boxAround(const zvVector4f& c, zvReal h)
+    {
+        zvVector4f e(h, h, h, 0.0f);
+        zvAabb b;
+        b.m_min.setSub(c, e);
+        b.m_max.setAdd(c, e);
+        return b;
+    }
 } // namespace zvTest
