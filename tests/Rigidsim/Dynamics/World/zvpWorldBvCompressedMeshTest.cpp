@@ -46,6 +46,7 @@ TEST(zvpWorldBvCompressedMesh, BodiesRestOnItsTrianglesAndCustomsAndRaysNameItsK
             floor = new zvpBvCompressedMeshShape(cinfo);
         }
         block->removeReference();
+        grid->removeReference(); // the shape keeps its own compressed copy
         ASSERT_TRUE(floor->isBuilt());
 
         zvpRigidBodyCinfo c;
