@@ -635,15 +635,25 @@ TEST(zvpBvCompressedMeshShapeQueries, BoxCastGoesNearestFirstAndStopsAtZero)
     EXPECT_EQ(all.m_keys[0], first.m_keys[0]);
 }
 
-TEST(zvpBvCompressedMeshShapeQueries, DeepWalksSpillTheStackToTheHeap)
+TEST(zvpBvCompressedMeshShapeQueries, WalksOnASmallStackGrowOntoTheHeap)
 {
-    // Tiny boxes sit on every leaf of a large grid: a query over all of it has many pending nodes.
     BuiltShape built(120, 0, 0, 6);
     const Shape& s = *built.m_shape;
     const zvAabb all = boxAround(zvVector4f(60.0f, 0.0f, 60.0f), 70.0f);
     zvArray<zvpShapeKey> hits;
     s.queryAabb(all, hits);
     EXPECT_EQ(int(allKeys(s).size()), hits.getSize());
+    // The same walks on a stack with room for one entry: every further pending node moves it to the heap.
+    {
+        Internals::Stack stack(1);
+        zvArray<zvpShapeKey> again;
+        Internals::AabbOverlaps context(&s.m_tree, &again);
+        Internals::AabbOverlapWalkQuery query = {&context, all};
+        Internals::queryAabbTopTree(s.m_tree, stack, query);
+        EXPECT_TRUE(stack.wasReallocated());
+        EXPECT_EQ(0, stack.getSize());
+        EXPECT_TRUE(std::equal(hits.begin(), hits.end(), again.begin(), again.end()));
+    }
     // A ray along a diagonal with a zero lane: +0 lanes, the same answer as the brute force.
     const zvVector4f from(0.25f, 3.0f, 0.25f), to(119.75f, -3.0f, 0.25f);
     zvReal expected;
