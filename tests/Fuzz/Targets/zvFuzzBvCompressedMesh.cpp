@@ -2,8 +2,9 @@
 // bytes and counts the input changes is finished as a loader finishes it, or
 // the packfile of an encoded shape, with bytes the input changes, is loaded in
 // place by the packfile loader. Then every key is enumerated and every
-// primitive decoded. The load check must leave no field through which a
-// decoder reads outside the arrays.
+// primitive decoded, and every query of the shape runs. The load check must
+// leave no field through which a decoder or a query reads outside the
+// arrays.
 
 #include "../zvFuzzTarget.h"
 
@@ -15,6 +16,12 @@
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeTestEncoder.h>
+#include <Common/Base/Math/Matrix/zvTransformf.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Shape/Query/zvpAabbCastCollector.h>
+#include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideClassRecords.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideReflection.h>
@@ -140,6 +147,82 @@ namespace
                 shape.m_userDataPalette.pushBack(i);
             break;
         }
+    }
+
+    class CountingRayCollector : public zvpRayHitCollector
+    {
+    public:
+        void addRayHit(const zvpCdBody& body, const zvpShapeRayCastCollectorOutput& hit) override
+        {
+            zvFuzz::require(hit.m_hitFraction >= 0.0f && hit.m_hitFraction <= m_earlyOutHitFraction,
+                            "a collected hit lies on the ray");
+            zvFuzz::require(body.getParent() != ZV_NULL, "a collected hit names its child body");
+            ++m_numHits;
+        }
+        int m_numHits = 0;
+    };
+
+    class CountingCastCollector : public zvpAabbCastCollector
+    {
+    public:
+        void addLeaf(zvpShapeKey) override
+        {
+            // Lowered after a few keys so that the cast also runs with a shrinking fraction.
+            if (++m_numKeys == 5)
+                m_earlyOutFraction.setAll(0.5f);
+        }
+        int m_numKeys = 0;
+    };
+
+    /// Every query of the shape: child shapes and per-primitive data of the keys, rays in both modes, box
+    /// queries, a box cast and the conversion to triangles.
+    void queryEverything(const Shape& shape)
+    {
+        int steps = 0;
+        for (zvUint32 key = shape.getFirstKey(); key != 0xFFFFFFFFu && steps < 2000;
+             key = shape.getNextKey(key), ++steps)
+        {
+            zvpShapeBufferStorage buffer;
+            shape.getChildShape(key, buffer);
+            shape.getCollisionFilterInfo(key);
+            shape.getPrimitiveUserData(key);
+        }
+        const zvAabb& domain = shape.m_tree.m_domain;
+        zvTransformf identity;
+        identity.setIdentity();
+        const zvpCdBody root(&shape, &identity);
+        const zvVector4f ends[][2] = {{domain.m_min, domain.m_max},
+                                      {domain.m_max, domain.m_min},
+                                      {zvVector4f(-1.0f, 4.0f, 4.0f, 0.0f), zvVector4f(9.0f, 4.0f, 4.0f, 0.0f)},
+                                      {zvVector4f(4.0f, 9.0f, 4.0f, 0.0f), zvVector4f(4.0f, -1.0f, 4.0f, 0.0f)},
+                                      {zvVector4f(2.0f, 2.0f, 9.0f, 0.0f), zvVector4f(2.0f, 2.0f, -1.0f, 0.0f)}};
+        for (const auto& e : ends)
+        {
+            zvpShapeRayCastInput input;
+            input.m_from = e[0];
+            input.m_to = e[1];
+            zvpShapeRayCastOutput out;
+            if (shape.castRay(input, out))
+                zvFuzz::require(out.m_hitFraction >= 0.0f && out.m_hitFraction < 1.0f, "a hit lies on the ray");
+            CountingRayCollector collector;
+            shape.castRayWithCollector(input, root, collector);
+        }
+        zvArray<zvpShapeKey> keys;
+        shape.queryAabb(domain, keys);
+        zvpShapeKey fixed[4];
+        const zvUint32 count = shape.queryAabbImpl(domain, fixed, 4);
+        zvFuzz::require(count == zvUint32(keys.getSize()), "both box queries count the same keys");
+        zvAabb small(zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), zvVector4f(1.0f, 1.0f, 1.0f, 0.0f));
+        CountingCastCollector cast;
+        shape.castAabb(small, zvVector4f(7.5f, 7.5f, 7.5f, 0.0f), cast);
+        zvGeometry* geometry = new zvGeometry();
+        shape.convertToGeometry(*geometry);
+        for (const zvGeometry::Triangle& t : geometry->m_triangles)
+            zvFuzz::require(t.m_a >= 0 && t.m_a < geometry->m_vertices.getSize() && t.m_b >= 0 &&
+                                t.m_b < geometry->m_vertices.getSize() && t.m_c >= 0 &&
+                                t.m_c < geometry->m_vertices.getSize(),
+                            "converted triangles name their vertices");
+        geometry->removeReference();
     }
 
     void decodeEverything(const Tree& t)
@@ -312,6 +395,7 @@ namespace
         if (contents != ZV_NULL)
         {
             decodeEverything(static_cast<const Shape*>(contents)->m_tree);
+            queryEverything(*static_cast<const Shape*>(contents));
             zvNativePackfileUtils::unloadInPlace(copy.bytes(), copy.m_size);
         }
     }
@@ -333,6 +417,7 @@ namespace
             applyEdit(*shape, in);
         zvpBvCompressedMeshShape_finishCtor(shape, 1);
         decodeEverything(shape->m_tree);
+        queryEverything(*shape);
         zvpBvCompressedMeshShape_cleanup(shape);
     }
 

@@ -166,6 +166,13 @@ public:
     bool getCustomPrimitiveAabb(int section, int primitive, zvAabb& aabbOut) const;
     /// Writes at most CUSTOM_VERTEX_BUFFER_SIZE vertices (a box's 4 stored corners give 8) and answers how many.
     int decodeCustomPrimitiveVertices(int section, int primitive, zvVector4f* verticesOut) const;
+    /// At most maxCount of the n stored vertices of a custom record whose vertex block lies in page (the
+    /// section's page of m_sharedVertices); the local methods quantise in box. 0 after a report for method 3.
+    static int decodeCustomRecordVertices(const zvUint16* record, const SharedVertex* page,
+                                          const CodecParameters& shared, const zvAabb& box, zvVector4f* verticesOut,
+                                          int maxCount);
+    /// A box's corner and its three neighbours in c[0..3] give the other four corners in c[4..7].
+    static void expandBoxCorners(zvVector4f* c);
 
     /// The box of node `node` of the section tree, by descent from the section's domain; false (reported)
     /// when a leaf comes first or the node does not exist.

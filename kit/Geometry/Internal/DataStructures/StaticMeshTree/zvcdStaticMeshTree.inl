@@ -445,6 +445,51 @@ ZV_STATIC_MESH_TREE_T bool ZV_STATIC_MESH_TREE::getCustomPrimitiveAabb(int secti
     return computeSectionNodeAabb(*s, leaf, aabbOut);
 }
 
+ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::decodeCustomRecordVertices(const zvUint16* record,
+                                                                          const SharedVertex* page,
+                                                                          const CodecParameters& shared,
+                                                                          const zvAabb& box, zvVector4f* verticesOut,
+                                                                          int maxCount)
+{
+    const int method = (record[0] >> 4) & 3;
+    const int stored = record[0] >> 8;
+    const int n = stored < maxCount ? stored : maxCount;
+    const SharedVertex* block = page + record[1];
+    if (method == CM_GLOBAL)
+    {
+        Codec::decodeVertices64(shared.m_offset, shared.m_scale, n, block, verticesOut);
+    }
+    else if (method == CM_LOCAL_4)
+    {
+        const CodecParameters local = Codec::codecParameters32(box);
+        Codec::decodeVertices32(local.m_offset, local.m_scale, n, reinterpret_cast<const zvUint32*>(block),
+                                verticesOut);
+    }
+    else if (method == CM_LOCAL_2)
+    {
+        const CodecParameters local = Codec::codecParameters16(box);
+        Codec::decodeVertices16(local.m_offset, local.m_scale, n, reinterpret_cast<const zvUint16*>(block),
+                                verticesOut);
+    }
+    else
+    {
+        ZV_ERROR(0x902F09ED, "Compression method #" << method << " not implemented");
+        return 0;
+    }
+    return n;
+}
+
+ZV_STATIC_MESH_TREE_T void ZV_STATIC_MESH_TREE::expandBoxCorners(zvVector4f* c)
+{
+    const __m128 c0 = c[0].m_quad;
+    const __m128 e2 = _mm_sub_ps(c[2].m_quad, c0);
+    const __m128 e3 = _mm_sub_ps(c[3].m_quad, c0);
+    c[4].m_quad = _mm_add_ps(c[1].m_quad, e2);
+    c[5].m_quad = _mm_add_ps(c[2].m_quad, e3);
+    c[6].m_quad = _mm_add_ps(c[1].m_quad, e3);
+    c[7].m_quad = _mm_add_ps(_mm_add_ps(e2, c[1].m_quad), e3);
+}
+
 ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::decodeCustomPrimitiveVertices(int section, int primitive,
                                                                              zvVector4f* verticesOut) const
 {
@@ -456,49 +501,17 @@ ZV_STATIC_MESH_TREE_T int ZV_STATIC_MESH_TREE::decodeCustomPrimitiveVertices(int
     }
     const int kind = record[0] & 0xF;
     const int method = (record[0] >> 4) & 3;
-    const int n = record[0] >> 8;
-    const SharedVertex* block = m_sharedVertices.begin() + zvUlong(s->m_page) * SHARED_PAGE_SIZE + record[1];
-    if (method == CM_GLOBAL)
+    zvAabb box = s->m_domain;
+    if ((method == CM_LOCAL_4 || method == CM_LOCAL_2) && !getCustomPrimitiveAabb(section, primitive, box))
     {
-        const CodecParameters shared = getSharedParameters();
-        Codec::decodeVertices64(shared.m_offset, shared.m_scale, n, block, verticesOut);
-    }
-    else if (method == CM_LOCAL_4 || method == CM_LOCAL_2)
-    {
-        zvAabb box;
-        if (!getCustomPrimitiveAabb(section, primitive, box))
-        {
-            return 0;
-        }
-        const CodecParameters local =
-            method == CM_LOCAL_4 ? Codec::codecParameters32(box) : Codec::codecParameters16(box);
-        if (method == CM_LOCAL_4)
-        {
-            Codec::decodeVertices32(local.m_offset, local.m_scale, n, reinterpret_cast<const zvUint32*>(block),
-                                    verticesOut);
-        }
-        else
-        {
-            Codec::decodeVertices16(local.m_offset, local.m_scale, n, reinterpret_cast<const zvUint16*>(block),
-                                    verticesOut);
-        }
-    }
-    else
-    {
-        ZV_ERROR(0x902F09ED, "Compression method #" << method << " not implemented");
         return 0;
     }
+    const int n = decodeCustomRecordVertices(record, m_sharedVertices.begin() + zvUlong(s->m_page) * SHARED_PAGE_SIZE,
+                                             getSharedParameters(), box, verticesOut, MAX_CUSTOM_VERTICES);
     // PRIMITIVE_TYPE_BOX: a corner and its three neighbours give the other four corners.
     if (kind == 0 && n == 4)
     {
-        zvVector4f* c = verticesOut;
-        const __m128 c0 = c[0].m_quad;
-        const __m128 e2 = _mm_sub_ps(c[2].m_quad, c0);
-        const __m128 e3 = _mm_sub_ps(c[3].m_quad, c0);
-        c[4].m_quad = _mm_add_ps(c[1].m_quad, e2);
-        c[5].m_quad = _mm_add_ps(c[2].m_quad, e3);
-        c[6].m_quad = _mm_add_ps(c[1].m_quad, e3);
-        c[7].m_quad = _mm_add_ps(_mm_add_ps(e2, c[1].m_quad), e3);
+        expandBoxCorners(verticesOut);
         return 8;
     }
     return n;

@@ -930,6 +930,11 @@ private:
                     const int c = p - getNumQuads() - getNumTriangles();
                     BuildCustomInfos infos;
                     getCustom(c, infos);
+                    // The piece's own box holds its radius and, for a box, the corners not stored.
+                    if (!infos.m_aabb.isEmpty())
+                    {
+                        decodedBox = infos.m_aabb;
+                    }
                     for (int k = 0; k < infos.m_numVertices; ++k)
                     {
                         zvVector4f pos;

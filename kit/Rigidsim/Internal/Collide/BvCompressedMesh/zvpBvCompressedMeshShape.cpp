@@ -2,7 +2,17 @@
 
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
+#include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeGc.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+
+#include <new>
+
+typedef zvpBvCompressedMeshShape_Internals Internals;
 
 namespace
 {
@@ -78,14 +88,46 @@ void zvpBvCompressedMeshShape::getAabb(const zvTransformf& localToWorld, zvReal 
     zvAabbUtil::transformAabbExpanded(localToWorld, m_tree.m_domain, extra, out);
 }
 
-bool zvpBvCompressedMeshShape::castRay(const zvpShapeRayCastInput&, zvpShapeRayCastOutput&) const
+bool zvpBvCompressedMeshShape::castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const
 {
-    return false;
+    Internals::RayCastQuery query(this, input, ZV_NULL, ZV_NULL);
+    const zvReal start = output.m_hitFraction;
+    const zvReal fraction = Internals::castRay(m_tree, input.m_from, input.m_to, query, zvSimdReal(start)).getReal();
+    if (!(fraction < start) || query.m_hitKey == ZV_INVALID_SHAPE_KEY)
+    {
+        return false;
+    }
+    zvVector4f normal = query.m_hitNormal;
+    normal.normalize<3>();
+    zvVector4f ray;
+    ray.setSub(input.m_to, input.m_from);
+    if (normal.dot<3>(ray).getReal() > 0.0f)
+    {
+        normal.setNeg<4>(normal);
+    }
+    output.m_normal = normal;
+    output.m_hitFraction = fraction;
+    // The level below is closed where there is room for it; a key past the deepest level is not written.
+    const int depth = zvpShapeRayCastOutput::MAX_HIERARCHY_DEPTH;
+    for (int delta = 0; delta < 2; ++delta)
+    {
+        const unsigned level = unsigned(output.m_shapeKeyIndex + delta);
+        ZV_ASSERT(0x7EE30341, level < unsigned(depth), "unsigned(m_shapeKeyIndex+delta) < MAX_HIERARCHY_DEPTH");
+        if (level < unsigned(depth))
+        {
+            output.m_shapeKeys[level] = delta == 0 ? query.m_hitKey : ZV_INVALID_SHAPE_KEY;
+        }
+    }
+    return true;
 }
 
-void zvpBvCompressedMeshShape::castRayWithCollector(const zvpShapeRayCastInput&, const zvpCdBody&,
-                                                    zvpRayHitCollector&) const
+void zvpBvCompressedMeshShape::castRayWithCollector(const zvpShapeRayCastInput& input, const zvpCdBody& cdBody,
+                                                    zvpRayHitCollector& collector) const
 {
+    zvcdRay ray;
+    ray.setEndPoints(input.m_from, input.m_to, zvSimdReal(collector.m_earlyOutHitFraction));
+    Internals::RayCastQuery query(this, input, &cdBody, &collector);
+    Internals::castRayPrepared(m_tree, ray, query);
 }
 
 int zvpBvCompressedMeshShape::calcSizeForSpu(const CalcSizeForSpuInput&, int) const
@@ -93,11 +135,27 @@ int zvpBvCompressedMeshShape::calcSizeForSpu(const CalcSizeForSpuInput&, int) co
     return SIZE_FOR_SPU;
 }
 
-void zvpBvCompressedMeshShape::queryAabb(const zvAabb&, zvArray<zvpShapeKey>&) const {}
-
-zvUint32 zvpBvCompressedMeshShape::queryAabbImpl(const zvAabb&, zvpShapeKey*, int) const
+void zvpBvCompressedMeshShape::queryAabb(const zvAabb& aabb, zvArray<zvpShapeKey>& hits) const
 {
-    return 0;
+    Internals::AabbOverlaps context(&m_tree, &hits);
+    Internals::AabbOverlapWalkQuery query = {&context, aabb};
+    Internals::Stack stack;
+    Internals::queryAabbTopTree(m_tree, stack, query);
+}
+
+void zvpBvCompressedMeshShape::castAabb(const zvAabb& from, const zvVector4f& to, zvpAabbCastCollector& collector) const
+{
+    Internals::AabbCastQuery context(&m_tree, &collector);
+    Internals::castAabb(m_tree, from, to, context, zvSimdReal_1);
+}
+
+zvUint32 zvpBvCompressedMeshShape::queryAabbImpl(const zvAabb& aabb, zvpShapeKey* hits, int maxNumKeys) const
+{
+    Internals::AabbOverlapsWithMaxHits context(&m_tree, hits, maxNumKeys);
+    Internals::AabbOverlapWalkQuery query = {&context, aabb};
+    Internals::Stack stack;
+    Internals::queryAabbFixedTopTree(m_tree, stack, query);
+    return zvUint32(context.m_numKeys);
 }
 
 int zvpBvCompressedMeshShape::getNumChildShapes() const
@@ -107,17 +165,111 @@ int zvpBvCompressedMeshShape::getNumChildShapes() const
 
 zvpShapeKey zvpBvCompressedMeshShape::getFirstKey() const
 {
-    return ZV_INVALID_SHAPE_KEY;
+    if (m_tree.m_sections.getSize() == 0)
+    {
+        return ZV_INVALID_SHAPE_KEY;
+    }
+    zvpShapeKey key = 0;
+    while (key != ZV_INVALID_SHAPE_KEY && m_tree.getPrimitiveType(key) == zvcdStaticMeshTreeBase::Primitive::INVALID)
+    {
+        key = m_tree.nextRawKey(key);
+    }
+    return key;
 }
 
-zvpShapeKey zvpBvCompressedMeshShape::getNextKey(zvpShapeKey) const
+zvpShapeKey zvpBvCompressedMeshShape::getNextKey(zvpShapeKey oldKey) const
 {
-    return ZV_INVALID_SHAPE_KEY;
+    zvpShapeKey key = oldKey;
+    do
+    {
+        key = m_tree.nextRawKey(key);
+    } while (key != ZV_INVALID_SHAPE_KEY && m_tree.getPrimitiveType(key) == zvcdStaticMeshTreeBase::Primitive::INVALID);
+    return key;
 }
 
-const zvpShape* zvpBvCompressedMeshShape::getChildShape(zvpShapeKey, zvpShapeBufferStorage&) const
+zvUint32 zvpBvCompressedMeshShape::getCollisionFilterInfo(zvpShapeKey key) const
 {
-    return ZV_NULL;
+    if (!m_hasPerPrimitiveCollisionFilterInfo)
+    {
+        return 0;
+    }
+    const zvUint32 index = m_tree.getPrimitiveDataValue(key) & 0xFF;
+    return m_collisionFilterInfoPalette.isEmpty() ? index : m_collisionFilterInfoPalette[int(index)];
+}
+
+zvUint32 zvpBvCompressedMeshShape::getPrimitiveUserData(zvpShapeKey key) const
+{
+    if (!m_hasPerPrimitiveUserData)
+    {
+        return 0;
+    }
+    const zvUint32 index = (m_tree.getPrimitiveDataValue(key) >> 8) & 0xFF;
+    return m_userDataPalette.isEmpty() ? index : m_userDataPalette[int(index)];
+}
+
+zvStringPtr zvpBvCompressedMeshShape::getPrimitiveUserString(zvpShapeKey key) const
+{
+    if (!m_hasPerPrimitiveUserData || m_userStringPalette.isEmpty())
+    {
+        return zvStringPtr();
+    }
+    const zvUint32 index = (m_tree.getPrimitiveDataValue(key) >> 8) & 0xFF;
+    return zvStringPtr(m_userStringPalette[int(index)]);
+}
+
+const zvpShape* zvpBvCompressedMeshShape::getChildShape(zvpShapeKey key, zvpShapeBufferStorage& buffer) const
+{
+    const int section = int(key >> 8);
+    const int p = int((key >> 1) & 0x7F);
+    if (section >= m_tree.m_sections.getSize())
+    {
+        ZV_ASSERT(0x27D161E5, false, "Section index out-of-range");
+        return ZV_NULL;
+    }
+    Internals::BaseQuery query(&m_tree);
+    query.selectSection(section);
+    if (p >= query.m_section->m_primitives.getCount())
+    {
+        return ZV_NULL;
+    }
+    const zvcdStaticMeshTreeBase::Primitive& primitive = query.getPrimitive(p);
+    const zvUint32 value = query.getDataValue(p);
+    zvpShape* child = ZV_NULL;
+    switch (primitive.getType())
+    {
+    case zvcdStaticMeshTreeBase::Primitive::INVALID:
+        return ZV_NULL;
+    case zvcdStaticMeshTreeBase::Primitive::CUSTOM:
+        child = Internals::buildCustomChild(*this, query, p, buffer);
+        break;
+    default:
+    {
+        zvVector4f v[4];
+        query.decodeVertices(primitive, v);
+        const int sub = int(key & 1);
+        zvpTriangleShape* triangle = new (buffer.m_data)
+            zvpTriangleShape(m_convexRadius, zvUint16(value >> 16), zvpWeldingUtility::WeldingType(m_weldingType));
+        triangle->setVertex(0, v[0]);
+        triangle->setVertex(1, v[1 + sub]);
+        triangle->setVertex(2, v[2 + sub]);
+        child = triangle;
+        break;
+    }
+    }
+    if (child != ZV_NULL && m_hasPerPrimitiveUserData)
+    {
+        const zvUint32 index = (value >> 8) & 0xFF;
+        child->setUserData(m_userDataPalette.isEmpty() ? index : m_userDataPalette[int(index)]);
+    }
+    return child;
+}
+
+void zvpBvCompressedMeshShape::convertToGeometry(zvGeometry& geometryOut, const zvArray<zvUint32>* includeKeys,
+                                                 const zvArray<zvUint32>* excludeKeys) const
+{
+    const zvpBvCompressedMeshShapeGc converter(includeKeys, excludeKeys);
+    m_tree.getGeometry(geometryOut, converter, false, true,
+                       zvpBvCompressedMeshShapeTree::TM_SET_FROM_TRIANGLE_DATA_TYPE);
 }
 
 zvpBvCompressedMeshShapeCinfo::zvpBvCompressedMeshShapeCinfo()

@@ -19,6 +19,7 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeTree.h>
 
 class zvpConvexShape;
+class zvGeometry;
 class zvpBvCompressedMeshShapeCinfo;
 
 class alignas(16) zvpBvCompressedMeshShape : public zvpBvTreeShape, public zvpShapeContainer
@@ -75,25 +76,46 @@ public:
     /// that failed or could not hold the input; for a loaded shape, whether it passed finishLoadedShape.
     ZV_FORCE_INLINE bool isBuilt() const { return m_built; }
 
-    // Shape queries. Until the mesh queries land these answer empty: no hit,
-    // no key, and the domain as the box.
+    // Shape queries
 
+    /// The box of the tree's domain under the transform, grown by tolerance (the convex radius is not added).
     void getAabb(const zvTransformf& localToWorld, zvReal tolerance, zvAabb& out) const override;
+    /// The closest hit below output.m_hitFraction; the key goes to the output's current level and the level
+    /// below is closed with ZV_INVALID_SHAPE_KEY.
     bool castRay(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const override;
+    /// Every hit below the collector's early-out fraction, with world normals and the child's body.
     void castRayWithCollector(const zvpShapeRayCastInput& input, const zvpCdBody& cdBody,
                               zvpRayHitCollector& collector) const override;
     const zvpShapeContainer* getContainer() const override { return this; }
     int calcSizeForSpu(const CalcSizeForSpuInput& input, int spuBufferSizeLeft) const override;
+    /// Keys of every primitive whose leaf box overlaps aabb: both of a quad, none of an invalid one.
     void queryAabb(const zvAabb& aabb, zvArray<zvpShapeKey>& hits) const override;
+    /// Nearer primitives first; after each the sweep is cut to the collector's early-out fraction.
+    void castAabb(const zvAabb& from, const zvVector4f& to, zvpAabbCastCollector& collector) const override;
     zvUint32 queryAabbImpl(const zvAabb& aabb, zvpShapeKey* hits, int maxNumKeys) const override;
 
     // Container
 
-    /// The tree's number of primitive keys.
+    /// The tree's number of primitive keys (invalid primitives counted).
     int getNumChildShapes() const override;
+    /// Keys of invalid primitives are skipped.
     zvpShapeKey getFirstKey() const override;
     zvpShapeKey getNextKey(zvpShapeKey oldKey) const override;
+    /// 0 without per-primitive filter info.
+    zvUint32 getCollisionFilterInfo(zvpShapeKey key) const override;
+    /// A triangle, a convex-vertices shape or a cylinder in buffer; null for an invalid or unusable
+    /// primitive. A custom child's vertices stay in the calling thread's scratch until it decodes again.
     const zvpShape* getChildShape(zvpShapeKey key, zvpShapeBufferStorage& buffer) const override;
+
+    /// 0 without per-primitive user data.
+    zvUint32 getPrimitiveUserData(zvpShapeKey key) const;
+    /// An owned copy of the key's user string, or a null string.
+    zvStringPtr getPrimitiveUserString(zvpShapeKey key) const;
+
+    /// The triangles of the keys in includeKeys (when given) or of every key not in excludeKeys, welded
+    /// at 0; the geometry is replaced. Custom primitives become convex hulls.
+    void convertToGeometry(zvGeometry& geometryOut, const zvArray<zvUint32>* includeKeys = ZV_NULL,
+                           const zvArray<zvUint32>* excludeKeys = ZV_NULL) const;
 
     zvReal m_convexRadius;
     /// A zvpWeldingUtility::WeldingType.

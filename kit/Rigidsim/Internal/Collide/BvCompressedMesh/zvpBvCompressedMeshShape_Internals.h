@@ -1,11 +1,81 @@
 #pragma once
 
-// Construction-side helpers of the compressed mesh shape: the per-primitive
-// word, the palette builders and their map key, and the tree accessor.
+// Helpers of the compressed mesh shape: on the construction side the
+// per-primitive word, the palette builders and their map key; on the query
+// side the section-decoding record every query context starts with, the
+// contexts of the shape's queries and the two-level tree walks.
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Geometry/Internal/Algorithms/TreeQueries/zvcdRay.h>
+#include <Geometry/Internal/Algorithms/TreeQueries/zvcdTreeQueriesStacks.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+
+class zvGeometry;
+class zvpRayHitCollector;
+class zvpAabbCastCollector;
+class zvpCdBody;
+struct zvpShapeRayCastInput;
+
+/// Decodes the primitives of one section at a time. Made for a tree with no section selected;
+/// selecting a section that is selected already does nothing.
+struct zvpBvCompressedMeshShapeBaseQuery
+{
+    explicit zvpBvCompressedMeshShapeBaseQuery(const zvpBvCompressedMeshShapeTree* tree);
+
+    /// Reports an index outside the sections and keeps the selection.
+    void selectSection(int index);
+
+    ZV_FORCE_INLINE const zvcdStaticMeshTreeBase::Primitive& getPrimitive(int p) const { return m_primitives[p]; }
+    /// Vertex slot v of the selected section.
+    ZV_FORCE_INLINE zvVector4f decodeVertex(int v) const
+    {
+        if (v < m_numPackedVertices)
+        {
+            return zvcdStaticMeshTreeCodec::decode(zvcdStaticMeshTreeCodec::unpack32(m_packedVertices[v]),
+                                                   m_sectionOffset, m_sectionScale);
+        }
+        return zvcdStaticMeshTreeCodec::decode(
+            zvcdStaticMeshTreeCodec::unpack64(m_sharedVertexPage[m_sharedIndices[v - m_numPackedVertices]]),
+            m_globalOffset, m_globalScale);
+    }
+    /// The four slots of a triangle or quad.
+    ZV_FORCE_INLINE void decodeVertices(const zvcdStaticMeshTreeBase::Primitive& p, zvVector4f* out) const
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            out[k] = decodeVertex(p.m_indices[k]);
+        }
+    }
+    /// The value of the run covering primitive p; 0 (reported) when no run does.
+    zvUint32 getDataValue(int p) const;
+    /// The custom record of primitive p: header, vertex block offset, tags.
+    ZV_FORCE_INLINE const zvUint16* getCustomRecord(int p) const
+    {
+        return m_sharedIndices + (m_primitives[p].m_indices[0] - m_numPackedVertices);
+    }
+    /// Tag `tag` of custom primitive p; false after "Invalid tag index" when the record lacks it.
+    bool getCustomTag(int p, int tag, zvReal& valueOut) const;
+    /// Writes min(n, maxCount) of the primitive's n stored vertices (a box's 4 corners, not 8),
+    /// quantised in box for the local methods; 0 after a report for method 3.
+    int getCustomPrimitiveVertices(int p, const zvAabb& box, zvVector4f* out, int maxCount) const;
+
+    zvVector4f m_globalOffset;
+    zvVector4f m_globalScale;
+    zvVector4f m_sectionOffset;
+    zvVector4f m_sectionScale;
+    const zvpBvCompressedMeshShapeTree* m_tree;
+    const zvcdStaticMeshTreeBase::Section* m_section;
+    const zvcdStaticMeshTreeBase::Primitive* m_primitives;
+    const zvUint32* m_packedVertices;
+    const zvUint64* m_sharedVertexPage;
+    /// The section's first index entry; slot v >= the packed count reads entry v - count.
+    const zvUint16* m_sharedIndices;
+    const zvpBvCompressedMeshShapeTreeDataRun* m_dataRuns;
+    int m_numPackedVertices;
+    int m_sectionIndex;
+    int m_sectionIndexCheck;
+};
 
 class zvpBvCompressedMeshShape_Internals : public zvpBvCompressedMeshShape
 {
@@ -108,6 +178,124 @@ public:
     /// One welding word per triangle of cinfo from the triangles within 0.05 of it.
     static void computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
                                            zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency);
+
+    // Query side
+
+    typedef zvcdStaticMeshTreeBase::Section Section;
+    typedef zvcdStaticMeshTreeBase::Primitive Primitive;
+
+    typedef zvpBvCompressedMeshShapeBaseQuery BaseQuery;
+
+    struct RayCastQuery : public BaseQuery
+    {
+        RayCastQuery(const zvpBvCompressedMeshShape* shape, const zvpShapeRayCastInput& input, const zvpCdBody* body,
+                     zvpRayHitCollector* collector);
+
+        /// May be null: radius 0 for boxes and hulls, no filter, no child body.
+        const zvpBvCompressedMeshShape* m_meshShape;
+        const zvpShapeRayCastInput* m_input;
+        /// Closest-hit mode: the key and the unnormalised normal of the closest hit so far.
+        zvUint32 m_hitKey;
+        zvVector4f m_hitNormal;
+        const zvpCdBody* m_body;
+        /// Null selects closest-hit mode.
+        zvpRayHitCollector* m_collector;
+    };
+
+    struct AabbOverlaps : public BaseQuery
+    {
+        AabbOverlaps(const zvpBvCompressedMeshShapeTree* tree, zvArray<zvpShapeKey>* keys)
+            : BaseQuery(tree), m_keysOut(keys)
+        {
+        }
+        zvArray<zvpShapeKey>* m_keysOut;
+    };
+
+    struct AabbOverlapsWithMaxHits : public BaseQuery
+    {
+        AabbOverlapsWithMaxHits(const zvpBvCompressedMeshShapeTree* tree, zvpShapeKey* keys, int maxKeys)
+            : BaseQuery(tree), m_keysOut(keys), m_maxKeys(maxKeys), m_numKeys(0)
+        {
+        }
+        zvpShapeKey* m_keysOut;
+        int m_maxKeys;
+        /// Every key found, also those past m_maxKeys.
+        int m_numKeys;
+    };
+
+    struct AabbCastQuery : public BaseQuery
+    {
+        AabbCastQuery(const zvpBvCompressedMeshShapeTree* tree, zvpAabbCastCollector* collector)
+            : BaseQuery(tree), m_collector(collector)
+        {
+        }
+        zvpAabbCastCollector* m_collector;
+    };
+
+    /// An entry of the traversal stack both tree levels share: a node with its decoded box.
+    struct StackEntry
+    {
+        zvAabb m_box;
+        int m_node;
+    };
+    typedef zvcdTreeQueriesStack<StackEntry> Stack;
+
+    struct RayWalkQuery
+    {
+        RayCastQuery* m_context;
+        zvcdRay m_ray;
+        /// Scratch of the ordered walks.
+        int m_childOrder;
+    };
+
+    /// A box swept from its centre m_ray.m_origin along m_ray.m_direction.
+    struct AabbCastWalkQuery
+    {
+        AabbCastQuery* m_context;
+        zvcdRay m_ray;
+        zvVector4f m_halfExtents;
+        int m_childOrder;
+    };
+
+    struct AabbOverlapWalkQuery
+    {
+        BaseQuery* m_context;
+        zvAabb m_box;
+    };
+
+    // Tree entry points: they prepare the ray or the sweep, own the traversal stack and answer the final
+    // maximum fraction.
+
+    /// Closest-hit mode: a hit was found exactly when the answer is below maxFraction.
+    static zvSimdReal castRay(const zvpBvCompressedMeshShapeTree& tree, const zvVector4f& from, const zvVector4f& to,
+                              RayCastQuery& context, zvSimdReal maxFraction);
+    static zvSimdReal castRayPrepared(const zvpBvCompressedMeshShapeTree& tree, const zvcdRay& ray,
+                                      RayCastQuery& context);
+    static zvSimdReal castAabb(const zvpBvCompressedMeshShapeTree& tree, const zvAabb& from, const zvVector4f& to,
+                               AabbCastQuery& context, zvSimdReal maxFraction);
+
+    // Top-tree walks on a stack the caller holds; every section reached goes to its section walk.
+    static void rayCastTopTree(const zvpBvCompressedMeshShapeTree& tree, Stack& stack, RayWalkQuery& query);
+    static void aabbCastTopTree(const zvpBvCompressedMeshShapeTree& tree, Stack& stack, AabbCastWalkQuery& query);
+    /// Into the key buffer of an AabbOverlapsWithMaxHits context.
+    static void queryAabbFixedTopTree(const zvpBvCompressedMeshShapeTree& tree, Stack& stack,
+                                      AabbOverlapWalkQuery& query);
+    /// Into the growable array of an AabbOverlaps context.
+    static void queryAabbTopTree(const zvpBvCompressedMeshShapeTree& tree, Stack& stack, AabbOverlapWalkQuery& query);
+
+    // Section walks on the section selected into the query's context.
+    static void rayCastSection(const Section& section, Stack& stack, RayWalkQuery& query);
+    static void castAabbInSection(const Section& section, Stack& stack, AabbCastWalkQuery& query);
+    static void queryAabbInSectionBounded(const Section& section, Stack& stack, AabbOverlapWalkQuery& query);
+    static void queryAabbInSection(const Section& section, Stack& stack, AabbOverlapWalkQuery& query);
+
+    /// The child of custom primitive p of the selected section, in buffer; null (reported) for an unknown kind,
+    /// a missing tag or too few vertices.
+    static zvpShape* buildCustomChild(const zvpBvCompressedMeshShape& shape, const BaseQuery& query, int p,
+                                      zvpShapeBufferStorage& buffer);
+
+    /// The calling thread's custom-vertex scratch of 256 vectors, valid until the thread decodes again.
+    static zvVector4f* getThreadVertexBuffer();
 
     static ZV_FORCE_INLINE zvpBvCompressedMeshShapeTree* getTree(zvpBvCompressedMeshShape* shape)
     {

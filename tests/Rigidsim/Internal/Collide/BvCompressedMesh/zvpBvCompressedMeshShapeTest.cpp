@@ -167,8 +167,8 @@ TEST(zvpBvCompressedMeshShape, FinishingWritesTheTypesOnlyWithTheFlag)
     EXPECT_EQ(Shape::SIZE_FOR_SPU, s.calcSizeForSpu(zvpShape::CalcSizeForSpuInput(), 1000));
     EXPECT_EQ(Internals::getTree(&s), &s.m_tree);
 
-    // The query stand-ins answer empty, the box is the domain's.
-    EXPECT_EQ(ZV_INVALID_SHAPE_KEY, s.getFirstKey());
+    // The box is the domain's, grown by the tolerance.
+    EXPECT_EQ(0u, s.getFirstKey());
     zvTransformf identity;
     identity.setIdentity();
     zvAabb box;

@@ -1,0 +1,158 @@
+// Conversion of the compressed mesh tree back to a triangle soup.
+
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeTree.h>
+
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+
+namespace
+{
+    /// Grows an array to hold `more` further elements, to at least twice its capacity.
+    template <typename T> void reserveMore(zvArray<T>& a, int more)
+    {
+        const int need = a.getSize() + more;
+        if (a.getCapacity() < need)
+        {
+            a.reserve(zvMax2(need, 2 * a.getCapacity()));
+        }
+    }
+
+    void clearGeometry(zvGeometry& geometry)
+    {
+        geometry.m_vertices.clear();
+        geometry.m_triangles.clear();
+    }
+} // namespace
+
+bool zvpBvCompressedMeshShapeTree::CustomGeometryConverter::acceptPrimitive(zvUint32) const
+{
+    return true;
+}
+
+void zvpBvCompressedMeshShapeTree::CustomGeometryConverter::convertCustomPrimitive(
+    const zvpBvCompressedMeshShapeBaseQuery& query, int p, zvGeometry& geometry) const
+{
+    zvAabb box;
+    if (!query.m_tree->getCustomPrimitiveAabb(query.m_sectionIndex, p, box))
+    {
+        return;
+    }
+    zvVector4f vertices[CUSTOM_VERTEX_BUFFER_SIZE];
+    const int n = query.getCustomPrimitiveVertices(p, box, vertices, MAX_CUSTOM_VERTICES);
+    appendConvexHullGeometry(vertices, n, int(query.getDataValue(p)), geometry);
+}
+
+void zvpBvCompressedMeshShapeTree::appendConvexHullGeometry(const zvVector4f* points, int numPoints, int material,
+                                                            zvGeometry& geometry)
+{
+    if (numPoints <= 0)
+    {
+        return;
+    }
+    zvgpConvexHull hull;
+    zvgpConvexHull::BuildConfig config;
+    // A planar point set still gives its polygon.
+    config.m_acceptLowerDimension = true;
+    const int dimension = hull.buildFromPoints(points, numPoints, config);
+    if (dimension >= 2)
+    {
+        hull.generateGeometry(zvgpConvexHull::SOURCE_VERTICES, geometry, material, dimension == 2);
+    }
+}
+
+void zvpBvCompressedMeshShapeTree::getGeometry(zvGeometry& geometry, const CustomGeometryConverter& converter,
+                                               bool append, bool weld, int triangleMaterial) const
+{
+    if (!append)
+    {
+        clearGeometry(geometry);
+    }
+    reserveMore(geometry.m_triangles, m_numPrimitiveKeys);
+    reserveMore(geometry.m_vertices, 3 * m_numPrimitiveKeys);
+    for (int i = 0; i < m_sections.getSize(); ++i)
+    {
+        getSectionGeometry(i, geometry, converter, true, false, triangleMaterial);
+    }
+    if (weld)
+    {
+        zvGeometryWeld::weldVertices(geometry, 0.0f);
+    }
+}
+
+void zvpBvCompressedMeshShapeTree::getSectionGeometry(int section, zvGeometry& geometry,
+                                                      const CustomGeometryConverter& converter, bool append, bool weld,
+                                                      int triangleMaterial) const
+{
+    if (!append)
+    {
+        clearGeometry(geometry);
+    }
+    if (section < 0 || section >= m_sections.getSize())
+    {
+        ZV_ASSERT(0x27D161E5, false, "Section index out-of-range");
+        return;
+    }
+    zvpBvCompressedMeshShapeBaseQuery query(this);
+    query.selectSection(section);
+    const int numPrimitives = query.m_section->m_primitives.getCount();
+    for (int p = 0; p < numPrimitives; ++p)
+    {
+        const Primitive& primitive = query.getPrimitive(p);
+        const Primitive::Type type = primitive.getType();
+        const zvUint32 key = makeKey(zvUint32(section), zvUint32(p), 0);
+        if (type == Primitive::INVALID)
+        {
+            continue;
+        }
+        if (type == Primitive::CUSTOM)
+        {
+            if (converter.acceptPrimitive(key))
+            {
+                converter.convertCustomPrimitive(query, p, geometry);
+            }
+            continue;
+        }
+        const zvUint32 value = query.getDataValue(p);
+        zvVector4f v[4];
+        query.decodeVertices(primitive, v);
+        const int n = type == Primitive::QUAD ? 2 : 1;
+        const int base = geometry.m_vertices.getSize();
+        bool appended = false;
+        for (int s = 0; s < n; ++s)
+        {
+            if (!converter.acceptPrimitive(key | zvUint32(s)))
+            {
+                continue;
+            }
+            int material = 0;
+            if (triangleMaterial == TM_SET_FROM_TRIANGLE_DATA_TYPE)
+            {
+                material = int(value);
+            }
+            else if (triangleMaterial == TM_SET_FROM_PRIMITIVE_KEY)
+            {
+                material = int(key | zvUint32(s));
+            }
+            else
+            {
+                ZV_ERROR(0xDE9101F6, "Triangle material type not supported.");
+            }
+            geometry.m_triangles.expandBy(1)->set(base, base + s + 1, base + s + 2, material);
+            appended = true;
+        }
+        if (appended)
+        {
+            for (int k = 0; k < n + 2; ++k)
+            {
+                geometry.m_vertices.pushBack(v[k]);
+            }
+        }
+    }
+    if (weld)
+    {
+        zvGeometryWeld::weldVertices(geometry, 0.0f);
+    }
+}
