@@ -1,5 +1,7 @@
 #include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
 
+#include "zvaiFaceGraphTestSection.h"
+
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -17,23 +19,11 @@
 
 typedef zvaiHierarchyUtils Utils;
 typedef Utils::SemiSparse2dArraySorted Table;
+typedef zvaiTest::FaceGraphSection Section;
 using zvaiTest::face0;
 
 namespace
 {
-    zvaiNavMesh* grid(int nx, int ny, const std::vector<int>& holes = {},
-                      std::vector<std::pair<int, zvaiTest::GridSide>> blocked = {})
-    {
-        zvaiNavMesh* mesh = new zvaiNavMesh();
-        zvaiTest::GridOptions options;
-        options.m_nx = nx;
-        options.m_ny = ny;
-        options.m_holes = holes;
-        options.m_blocked = blocked;
-        zvaiTest::buildGrid(*mesh, options);
-        return mesh;
-    }
-
     Utils::ClusterSettings settings(int facesPerCluster)
     {
         Utils::ClusterSettings s;
@@ -85,40 +75,6 @@ namespace
         zvResult m_result;
     };
 
-    /// The faces of a one-section collection, for the table's neighbour pass.
-    struct Section
-    {
-        explicit Section(zvaiNavMesh* mesh) : m_mesh(mesh)
-        {
-            m_instance = new zvaiNavMeshInstance();
-            m_instance->tempInit(m_mesh, true);
-            m_collection = new zvaiStreamingCollection();
-            m_collection->addInstance(m_instance, ZV_NULL);
-            m_graph.setCollection(m_collection);
-        }
-        ~Section()
-        {
-            m_collection->removeInstance(m_instance);
-            m_collection->removeReference();
-            m_instance->removeReference();
-            m_mesh->removeReference();
-        }
-        Section(const Section&) = delete;
-        Section& operator=(const Section&) = delete;
-
-        zvArray<int> allFaces() const
-        {
-            zvArray<int> faces;
-            for (int f = 0; f < m_mesh->getNumFaces(); ++f)
-                faces.pushBack(f);
-            return faces;
-        }
-
-        zvaiNavMesh* m_mesh;
-        zvaiNavMeshInstance* m_instance;
-        zvaiStreamingCollection* m_collection;
-        zvaiNavMeshFaceGraph m_graph;
-    };
 } // namespace
 
 TEST(zvaiHierarchyUtilsTable, SetKeepsRowsSortedAndAbsentEntriesReadTheDefault)
@@ -180,7 +136,7 @@ TEST(zvaiHierarchyUtilsTable, FindClosestTakesTheCheapestRecordedRepresentative)
 
 TEST(zvaiHierarchyUtilsTable, NeighbourPassRecordsBoundedGridDistances)
 {
-    Section s(grid(3, 1, {}, {{1, zvaiTest::SIDE_RIGHT}}));
+    Section s(zvaiTest::faceGrid(3, 1, {}, {{1, zvaiTest::SIDE_RIGHT}}));
     Table t;
     zvArray<int> faces = s.allFaces();
     Utils::nearestNeighbors(s.m_graph, faces, t);
@@ -196,7 +152,7 @@ TEST(zvaiHierarchyUtilsTable, NeighbourPassRecordsBoundedGridDistances)
 
 TEST(zvaiHierarchyUtilsTable, RowsOfALargeRegionHoldAtMost128Entries)
 {
-    Section s(grid(20, 20));
+    Section s(zvaiTest::faceGrid(20, 20));
     Table t;
     zvArray<int> faces = s.allFaces();
     Utils::nearestNeighbors(s.m_graph, faces, t);
@@ -250,7 +206,7 @@ TEST(zvaiHierarchyUtils, ClusterCountsFollowTheRegionShares)
     };
     for (const Case& c : cases)
     {
-        Clustered run(grid(c.nx, 1, c.holes), c.facesPerCluster);
+        Clustered run(zvaiTest::faceGrid(c.nx, 1, c.holes), c.facesPerCluster);
         ASSERT_TRUE(run.m_result.isSuccess()) << c.what;
         EXPECT_EQ(run.numClusters(), c.clusters) << c.what;
         for (int f = 0; f < run.m_mesh->getNumFaces(); ++f)
@@ -260,17 +216,17 @@ TEST(zvaiHierarchyUtils, ClusterCountsFollowTheRegionShares)
         }
     }
     // The 10-face region is one cluster of its own, the one-face region's cluster is that face.
-    Clustered two(grid(41, 1, {30}));
+    Clustered two(zvaiTest::faceGrid(41, 1, {30}));
     for (int f = 30; f < 40; ++f)
         EXPECT_EQ(two.cluster(f), 2);
-    Clustered single(grid(6, 1, {4}), 5);
+    Clustered single(zvaiTest::faceGrid(6, 1, {4}), 5);
     EXPECT_EQ(single.cluster(4), 1);
     EXPECT_NEAR(zvReal(single.m_graph->m_positions[1].getComponent<0>()), 5.5f, 1e-5f);
 }
 
 TEST(zvaiHierarchyUtils, NeighbouringClustersGetOneEdgeEachWay)
 {
-    Clustered run(grid(4, 4), 8);
+    Clustered run(zvaiTest::faceGrid(4, 4), 8);
     ASSERT_TRUE(run.m_result.isSuccess());
     ASSERT_EQ(run.numClusters(), 2);
     const std::vector<std::pair<int, int>> edges = run.edges();
@@ -285,7 +241,7 @@ TEST(zvaiHierarchyUtils, NeighbouringClustersGetOneEdgeEachWay)
 TEST(zvaiHierarchyUtils, ClustersMeetingOnlyAcrossBlockedEdgesStayUnlinked)
 {
     // A 4 x 1 strip whose middle side is blocked.
-    Clustered run(grid(4, 1, {}, {{1, zvaiTest::SIDE_RIGHT}}), 2);
+    Clustered run(zvaiTest::faceGrid(4, 1, {}, {{1, zvaiTest::SIDE_RIGHT}}), 2);
     ASSERT_TRUE(run.m_result.isSuccess());
     ASSERT_EQ(run.numClusters(), 2);
     EXPECT_EQ(run.cluster(0), run.cluster(1));
@@ -329,7 +285,7 @@ TEST(zvaiHierarchyUtils, ClusteringIsRepeatableAndEveryIndexNamesANode)
 TEST(zvaiHierarchyUtils, StageTimersNameOnlyTheStagesThatRan)
 {
     zvTest::TimerCapture capture;
-    Clustered run(grid(10, 10), 20);
+    Clustered run(zvaiTest::faceGrid(10, 10), 20);
     ASSERT_TRUE(run.m_result.isSuccess());
     EXPECT_TRUE(capture.has("LtclusterNavMesh"));
     EXPECT_TRUE(capture.has("StgenerateGraph"));
@@ -360,7 +316,7 @@ TEST(zvaiHierarchyUtils, RefusedRunsLeaveMeshAndGraphUntouched)
     };
     for (const Case& c : cases)
     {
-        zvaiNavMesh* mesh = grid(c.nx, c.ny);
+        zvaiNavMesh* mesh = zvaiTest::faceGrid(c.nx, c.ny);
         zvaiDirectedGraphExplicitCost graph;
         graph.addReference();
         graph.m_positions.pushBack(zvVector4f(1, 2, 3));
@@ -380,7 +336,7 @@ TEST(zvaiHierarchyUtils, AFaceBeyondEveryBoundGetsTheNearestRepresentative)
 {
     // 300 faces 10000 long in one region: most lie beyond both the search's reach and the
     // straight-line bound of the single representative.
-    zvaiNavMesh* mesh = grid(300, 1);
+    zvaiNavMesh* mesh = zvaiTest::faceGrid(300, 1);
     for (int v = 0; v < mesh->getNumVertices(); ++v)
         mesh->m_vertices[v].setComponent<0>(mesh->m_vertices[v].getComponent<0>() * 10000.0f);
     zvTest::MessageCapture messages;

@@ -1,57 +1,16 @@
 #include <Ai/Pathfinding/Utilities/Hierarchy/zvaiNavMeshFaceGraph.h>
 
-#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
-#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
-#include <Support/Ai/zvaiTestMeshes.h>
+#include "zvaiFaceGraphTestSection.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace
-{
-    /// A mesh as the only section of a collection, seen as a face graph.
-    struct FaceGraphSection
-    {
-        explicit FaceGraphSection(zvaiNavMesh* mesh) : m_mesh(mesh)
-        {
-            m_instance = new zvaiNavMeshInstance();
-            m_instance->tempInit(m_mesh, true);
-            m_collection = new zvaiStreamingCollection();
-            m_collection->addInstance(m_instance, ZV_NULL);
-            m_graph.setCollection(m_collection);
-        }
-        ~FaceGraphSection()
-        {
-            m_collection->removeInstance(m_instance);
-            m_collection->removeReference();
-            m_instance->removeReference();
-            m_mesh->removeReference();
-        }
-        FaceGraphSection(const FaceGraphSection&) = delete;
-        FaceGraphSection& operator=(const FaceGraphSection&) = delete;
-
-        zvaiNavMesh* m_mesh;
-        zvaiNavMeshInstance* m_instance;
-        zvaiStreamingCollection* m_collection;
-        zvaiNavMeshFaceGraph m_graph;
-    };
-
-    zvaiNavMesh* grid(int nx, int ny, std::vector<std::pair<int, zvaiTest::GridSide>> blocked = {})
-    {
-        zvaiNavMesh* mesh = new zvaiNavMesh();
-        zvaiTest::GridOptions options;
-        options.m_nx = nx;
-        options.m_ny = ny;
-        options.m_blocked = blocked;
-        zvaiTest::buildGrid(*mesh, options);
-        return mesh;
-    }
-} // namespace
+using zvaiTest::FaceGraphSection;
 
 TEST(zvaiNavMeshFaceGraph, NeighborsKeepTheSectionBitsAndTraversalNeedsAnOpenOpposite)
 {
-    FaceGraphSection s(grid(3, 1, {{1, zvaiTest::SIDE_RIGHT}}));
+    FaceGraphSection s(zvaiTest::faceGrid(3, 1, {}, {{1, zvaiTest::SIDE_RIGHT}}));
     EXPECT_EQ(s.m_graph.getNumNodes(), 3);
     const zvaiPackedKey face1 = (5u << 22) | 1u;
     zvArray<zvaiPackedKey> neighbors;
@@ -76,7 +35,7 @@ TEST(zvaiNavMeshFaceGraph, NeighborsKeepTheSectionBitsAndTraversalNeedsAnOpenOpp
 
 TEST(zvaiNavMeshFaceGraph, StepCostGoesStraightThroughTheEdgeOrBendsAtTheNearerEnd)
 {
-    FaceGraphSection s(grid(3, 3));
+    FaceGraphSection s(zvaiTest::faceGrid(3, 3));
     const zvReal r05 = std::sqrt(0.5f);
     const zvReal r25 = std::sqrt(2.5f);
     struct Case
