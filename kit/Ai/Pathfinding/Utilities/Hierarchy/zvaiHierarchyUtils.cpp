@@ -736,7 +736,7 @@ zvResult Utils::clusterNavMesh(zvaiNavMesh& mesh, zvaiDirectedGraphExplicitCost&
     TempSection section(mesh);
     if (!section.m_loaded)
     {
-        reportRefusal(0x1D4C7A20, "Face clustering refused: the mesh's regions could not be labelled.");
+        reportRefusal(0x1D4C7A23, "Face clustering refused: the mesh could not be bound as a section.");
         return ZV_FAILURE;
     }
     zvaiNavMeshFaceGraph faceGraph;
