@@ -140,3 +140,25 @@ TEST_F(zvaiStoredWorldTest, AWorldSavesAndLoadsWithItsSectionsGeneratorsAndLimit
     world->removeListener(&listener);
     world->removeReference();
 }
+
+TEST_F(zvaiStoredWorldTest, ALoadedWorldLoadsMoreSectionsWithoutOverlapsOrCuts)
+{
+    zvaiWorld* world = buildWorld();
+    const zvaiTest::Bytes bytes = zvaiTest::saveToBytes(world, zvaiWorldClass, zvaiTest::BINARY_TAGFILE);
+    world->removeReference();
+    zvResource* resource = ZV_NULL;
+    zvaiWorld* loaded = zvaiTest::loadFromBytes<zvaiWorld>(bytes, "zvaiWorld", resource);
+    ASSERT_NE(loaded, nullptr);
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 3, 3);
+    // A section UID of its own: the stored section keeps UID 0.
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    instance->init(mesh, 9, true);
+    zvTest::MessageCapture messages;
+    EXPECT_TRUE(loaded->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    instance->removeReference();
+    mesh->removeReference();
+    EXPECT_EQ(messages.countId(0x23BBE0D8), 1);
+    EXPECT_EQ(loaded->m_streamingCollection->getNumInstancesLoaded(), 2);
+    resource->removeReference();
+}
