@@ -37,13 +37,39 @@ namespace zvTest
         {
             std::vector<std::string> out;
             const zvMonitorStream* s = zvMonitorStream::getInstance();
-            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
+            for (const char* p = s->m_start; p < s->m_end;)
             {
                 const char* label;
                 std::memcpy(&label, p, sizeof(label));
+                if (reinterpret_cast<zvUlong>(label) <= 255)
+                {
+                    p += 8; // filler word
+                    continue;
+                }
                 out.push_back(label);
+                p += entrySize(label[0]);
             }
             return out;
+        }
+        /// Bytes of an entry by its kind (the stream's table).
+        static int entrySize(char kind)
+        {
+            switch (kind)
+            {
+            case 'L':
+            case 'O':
+            case 'W':
+            case 'm':
+                return 24;
+            case 'Y':
+            case 'P':
+            case 'p':
+            case 'N':
+            case 'F':
+                return 8;
+            default:
+                return 16;
+            }
         }
         bool has(const std::string& label) const
         {

@@ -121,11 +121,12 @@ zvaiDynamicNavVolumeMediator::zvaiDynamicNavVolumeMediator(zvaiStreamingCollecti
 
 zvaiDynamicNavVolumeMediator::~zvaiDynamicNavVolumeMediator()
 {
-    if (m_aabbTree)
+    // An object of a loaded block is never counted and may already be cleaned up: no call on it.
+    if (m_aabbTree && zvReferencedObject::isCounted(m_aabbTree))
     {
         m_aabbTree->removeReference();
     }
-    if (m_collection)
+    if (m_collection && zvReferencedObject::isCounted(m_collection))
     {
         m_collection->removeReference();
     }

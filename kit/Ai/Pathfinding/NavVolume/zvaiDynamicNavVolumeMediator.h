@@ -16,7 +16,9 @@ public:
 
     /// One reference to each is held.
     zvaiDynamicNavVolumeMediator(zvaiStreamingCollection* collection, zvcdDynamicAabbTree* tree);
+    explicit zvaiDynamicNavVolumeMediator(zvFinishFlag f) : zvaiNavVolumeMediator(f) {}
     ~zvaiDynamicNavVolumeMediator() override;
+    const zvClass* getReflectedClass() const override;
     zvaiDynamicNavVolumeMediator(const zvaiDynamicNavVolumeMediator&) = delete;
     zvaiDynamicNavVolumeMediator& operator=(const zvaiDynamicNavVolumeMediator&) = delete;
 

@@ -8,6 +8,7 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiNavVolumeInstance;
 class zvaiSpatialQueryHitFilter;
@@ -16,6 +17,10 @@ class zvaiNavVolumeMediator : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiNavVolumeMediator)
+
+    zvaiNavVolumeMediator() = default;
+    /// Loading in place: members keep their loaded values.
+    explicit zvaiNavVolumeMediator(zvFinishFlag) {}
 
     struct QueryInputBase
     {

@@ -13,6 +13,7 @@
     X(zvaiNavMeshQueryMediator, NONE)                                                                                  \
     X(zvaiAstarEdgeFilter, NONE)                                                                                       \
     X(zvaiAstarCostModifier, NONE)                                                                                     \
+    X(zvaiVolumePathfindingUtilFindPathInput, TYPE_INFO)                                                               \
     X(zvaiUserEdgePairArray, TYPE_INFO)                                                                                \
     X(zvaiUserEdgeSetupArray, TYPE_INFO)                                                                               \
     X(zvaiUserEdgeUtilsObb, CONSTANT)                                                                                  \
@@ -28,6 +29,9 @@
     X(zvaiSilhouetteReferenceFrame, CONSTANT)                                                                          \
     X(zvaiSilhouetteGeneratorSectionContext, CONSTANT)                                                                 \
     X(zvaiSilhouetteGenerationParameters, CONSTANT)                                                                    \
+    X(zvaiSearchParametersBufferSizes, CONSTANT)                                                                       \
+    X(zvaiSearchParametersSearchBuffers, CONSTANT)                                                                     \
+    X(zvaiSearchParameters, CONSTANT)                                                                                  \
     X(zvaiReferenceFrameAndExtrusion, CONSTANT)                                                                        \
     X(zvaiReferenceFrame, CONSTANT)                                                                                    \
     X(zvaiNavMeshCutterSavedConnectivity, CONSTANT)                                                                    \
@@ -35,25 +39,41 @@
     X(zvaiNavMeshCutter, TYPE_INFO)                                                                                    \
     X(zvaiPersistentEdgeKey, CONSTANT)                                                                                 \
     X(zvaiPersistentFaceKey, CONSTANT)                                                                                 \
+    X(zvaiPathfindingUtilFindPathInput, TYPE_INFO)                                                                     \
+    X(zvaiNavVolumePathSearchParameters, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstanceCellInstance, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \
     X(zvaiNavVolumeCell, CONSTANT)                                                                                     \
     X(zvaiNavVolumeEdge, CONSTANT)                                                                                     \
     X(zvaiNavVolume, TYPE_INFO)                                                                                        \
+    X(zvaiNavMeshPathSearchParameters, CONSTANT)                                                                       \
     X(zvaiNavMeshFace, CONSTANT)                                                                                       \
     X(zvaiNavMeshEdge, CONSTANT)                                                                                       \
     X(zvaiNavMesh, TYPE_INFO)                                                                                          \
+    X(zvaiAvoidancePairPropertiesPairData, CONSTANT)                                                                   \
+    X(zvaiAvoidancePairProperties, TYPE_INFO)                                                                          \
+    X(zvaiAvoidanceSolverSphereObstacle, CONSTANT)                                                                     \
+    X(zvaiAvoidanceSolverBoundaryObstacle, CONSTANT)                                                                   \
     X(zvaiLineOfSightUtilInputBase, CONSTANT)                                                                          \
     X(zvaiLineOfSightUtilLineOfSightInput, CONSTANT)                                                                   \
     X(zvaiLineOfSightUtilDirectPathInput, CONSTANT)                                                                    \
     X(zvaiLineOfSightUtilLineOfSightOutput, CONSTANT)                                                                  \
     X(zvaiLineOfSightUtil, CONSTANT)                                                                                   \
+    X(zvaiHierarchyUtilsClusterSettings, CONSTANT)                                                                     \
+    X(zvaiHierarchyUtils, CONSTANT)                                                                                    \
     X(zvaiDirectedGraphInstanceFreeBlockList, CONSTANT)                                                                \
     X(zvaiDirectedGraphInstance, TYPE_INFO)                                                                            \
     X(zvaiDirectedGraphExplicitCostNode, CONSTANT)                                                                     \
     X(zvaiDirectedGraphExplicitCostEdge, CONSTANT)                                                                     \
     X(zvaiDirectedGraphExplicitCost, TYPE_INFO)                                                                        \
     X(zvaiAgentTraversalInfo, CONSTANT)                                                                                \
+    X(zvaiNavMeshPathRequestInfo, TYPE_INFO)                                                                           \
+    X(zvaiNavVolumePathRequestInfo, TYPE_INFO)                                                                         \
+    X(zvaiWorld, TYPE_INFO)                                                                                            \
+    X(zvaiSimpleObstacleGenerator, TYPE_INFO)                                                                          \
     X(zvaiPointCloudSilhouetteGenerator, TYPE_INFO)                                                                    \
+    X(zvaiObstacleGenerator, TYPE_INFO)                                                                                \
     X(zvaiNavMeshInstance, TYPE_INFO)                                                                                  \
+    X(zvaiDynamicNavVolumeMediator, TYPE_INFO)                                                                         \
+    X(zvaiDynamicNavMeshQueryMediator, TYPE_INFO)                                                                      \
     X(zvaiConvexSilhouetteSet, TYPE_INFO)

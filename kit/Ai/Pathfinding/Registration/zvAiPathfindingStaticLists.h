@@ -6,6 +6,7 @@
 #ifndef ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
@@ -16,6 +17,9 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Registration/zvAiPathfindingClassRecords.h>
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
+#include <Ai/Pathfinding/World/zvaiWorldReflection.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #endif

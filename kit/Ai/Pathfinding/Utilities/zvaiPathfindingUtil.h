@@ -8,6 +8,7 @@
 #include <Ai/Pathfinding/Astar/zvaiSearchParameters.h>
 #include <Ai/Pathfinding/Character/zvaiPath.h>
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiStreamingCollection;
 class zvaiNavMesh;
@@ -79,6 +80,9 @@ public:
         ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(FindPathInput)
 
         explicit FindPathInput(int numGoals = 0);
+        /// Loading in place: members keep their loaded values.
+        explicit FindPathInput(zvFinishFlag) {}
+        const zvClass* getReflectedClass() const override;
 
         /// Allocates the regular (and hierarchy) buffers from their sizes into storages
         /// that must outlive every search using them.

@@ -11,6 +11,7 @@
 #include <Ai/Pathfinding/Astar/zvaiSearchParameters.h>
 #include <Ai/Pathfinding/Character/zvaiPath.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiNavVolume;
 class zvaiNavVolumeGraph;
@@ -49,6 +50,9 @@ public:
 
         /// numGoals > 0 sizes both goal arrays (contents left to the caller).
         explicit FindPathInput(int numGoals = 0);
+        /// Loading in place: members keep their loaded values.
+        explicit FindPathInput(zvFinishFlag) {}
+        const zvClass* getReflectedClass() const override;
 
         zvVector4f m_startPoint;
         zvArray<zvVector4f> m_goalPoints;

@@ -17,18 +17,23 @@
 
 namespace
 {
+    // An object of a loaded block is never counted and may already be cleaned up with its file
+    // (a world loaded in place): no call is made on it.
     template <typename T> void releaseAll(zvArray<T*>& objects)
     {
         for (int i = 0; i < objects.getSize(); ++i)
         {
-            objects[i]->removeReference();
+            if (objects[i] && zvReferencedObject::isCounted(objects[i]))
+            {
+                objects[i]->removeReference();
+            }
         }
         objects.clearAndDeallocate();
     }
 
     template <typename T> void release(T*& object)
     {
-        if (object)
+        if (object && zvReferencedObject::isCounted(object))
         {
             object->removeReference();
         }

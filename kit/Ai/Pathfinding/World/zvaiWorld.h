@@ -45,7 +45,10 @@ class zvaiNavMeshPathRequestInfo : public zvReferencedObject
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiNavMeshPathRequestInfo)
 
+    const zvClass* getReflectedClass() const override;
+
     zvaiNavMeshPathRequestInfo() = default;
+    explicit zvaiNavMeshPathRequestInfo(zvFinishFlag) {}
 
     bool isProcessed() const { return m_output != ZV_NULL; }
 
@@ -66,7 +69,10 @@ class zvaiNavVolumePathRequestInfo : public zvReferencedObject
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiNavVolumePathRequestInfo)
 
+    const zvClass* getReflectedClass() const override;
+
     zvaiNavVolumePathRequestInfo() = default;
+    explicit zvaiNavVolumePathRequestInfo(zvFinishFlag) {}
 
     bool isProcessed() const { return m_output != ZV_NULL; }
 
@@ -216,6 +222,13 @@ public:
 
     explicit zvaiWorld(const Cinfo& info);
     ~zvaiWorld() override;
+    /// Loading in place: the stored members keep their loaded values; the finish hook then resets
+    /// what is not stored.
+    explicit zvaiWorld(zvFinishFlag f);
+    const zvClass* getReflectedClass() const override;
+    /// After loading: empty queues and listener list, no overlap manager and no stale search buffers
+    /// in the default inputs.
+    void finishLoadedObject();
 
     zvaiWorld(const zvaiWorld&) = delete;
     zvaiWorld& operator=(const zvaiWorld&) = delete;

@@ -7,6 +7,7 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 struct zvaiMovementProperties
 {
@@ -97,6 +98,9 @@ public:
     };
 
     zvaiAvoidancePairProperties() {}
+    /// Loading in place: members keep their loaded values.
+    explicit zvaiAvoidancePairProperties(zvFinishFlag) {}
+    const zvClass* getReflectedClass() const override;
     /// A view of caller records that this object never frees.
     zvaiAvoidancePairProperties(PairData* pairs, int numPairs);
 

@@ -327,9 +327,10 @@ namespace
             object->addReference();
         }
     }
+    /// An object of a loaded block is never counted and may already be cleaned up: no call on it.
     template <typename T> void releaseReferenceTo(T* object)
     {
-        if (object)
+        if (object && zvReferencedObject::isCounted(object))
         {
             object->removeReference();
         }

@@ -21,6 +21,7 @@ public:
                                     zvaiNavMeshCutter* cutter);
     explicit zvaiDynamicNavMeshQueryMediator(zvFinishFlag f) : zvaiNavMeshQueryMediator(f) {}
     ~zvaiDynamicNavMeshQueryMediator() override;
+    const zvClass* getReflectedClass() const override;
 
     zvaiDynamicNavMeshQueryMediator(const zvaiDynamicNavMeshQueryMediator&) = delete;
     zvaiDynamicNavMeshQueryMediator& operator=(const zvaiDynamicNavMeshQueryMediator&) = delete;

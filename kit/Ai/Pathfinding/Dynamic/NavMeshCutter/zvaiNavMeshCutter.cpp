@@ -20,7 +20,8 @@ zvaiNavMeshCutter::zvaiNavMeshCutter()
 
 zvaiNavMeshCutter::~zvaiNavMeshCutter()
 {
-    if (m_streamingCollection)
+    // A collection of a loaded block is never counted and may already be cleaned up: no call on it.
+    if (m_streamingCollection && zvReferencedObject::isCounted(m_streamingCollection))
     {
         m_streamingCollection->removeReference();
     }

@@ -14,6 +14,18 @@ zvUint32 zvPseudoRandomGenerator::getRandChar(int x)
     return temp;
 }
 
+zvUint32 zvPseudoRandomGenerator::getRandShort(int x)
+{
+    ZV_ASSERT(0x777504AB, x > 0 && x <= 65536, "x > 0 && x <= 65536");
+    if (x <= 0)
+    {
+        x = 1;
+    }
+    const zvUint32 temp = (getRand32() >> 11) % zvUint32(x);
+    ZV_ASSERT(0x3443045B, temp < 65536, "temp < 65536");
+    return temp;
+}
+
 void zvPseudoRandomGenerator::getRandomBytes(void* buffer, int n)
 {
     zvUint8* p = static_cast<zvUint8*>(buffer);

@@ -21,6 +21,8 @@ public:
     }
     /// (state >> 13) modulo x; 0 < x <= 256.
     zvUint32 getRandChar(int x);
+    /// (state >> 11) modulo x; 0 < x <= 65536.
+    zvUint32 getRandShort(int x);
     void getRandomBytes(void* buffer, int n);
 
     /// state x 2^-32 rounded to float: in [0, 1], 1 for states >= 4294967168.

@@ -9,6 +9,7 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiObstacleCollector;
 
@@ -18,7 +19,10 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiObstacleGenerator)
 
     zvaiObstacleGenerator();
+    /// Loading in place: members keep their loaded values.
+    explicit zvaiObstacleGenerator(zvFinishFlag) {}
     ~zvaiObstacleGenerator() override;
+    const zvClass* getReflectedClass() const override;
 
     /// Per-step hook, called at the start of every character step.
     virtual void update() {}
@@ -52,6 +56,8 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiSimpleObstacleGenerator)
 
     zvaiSimpleObstacleGenerator();
+    explicit zvaiSimpleObstacleGenerator(zvFinishFlag f) : zvaiObstacleGenerator(f) {}
+    const zvClass* getReflectedClass() const override;
 
     void recalcCachedData() override;
     /// Reports obstacles outside the cached box, then transforms the cached box.

@@ -1,0 +1,24 @@
+#pragma once
+
+// Class records of the AI world and of its queued requests.
+
+class zvClass;
+class zvTypeInfo;
+
+extern zvClass zvaiNavMeshPathRequestInfoClass;
+extern zvClass zvaiNavVolumePathRequestInfoClass;
+extern zvClass zvaiWorldClass;
+
+extern zvTypeInfo zvaiNavMeshPathRequestInfoTypeInfo;
+extern zvTypeInfo zvaiNavVolumePathRequestInfoTypeInfo;
+extern zvTypeInfo zvaiWorldTypeInfo;
+
+void zvaiNavMeshPathRequestInfo_finishCtor(void* object, int finishFlag);
+void zvaiNavMeshPathRequestInfo_cleanup(void* object);
+const void* zvaiNavMeshPathRequestInfo_getVtable();
+void zvaiNavVolumePathRequestInfo_finishCtor(void* object, int finishFlag);
+void zvaiNavVolumePathRequestInfo_cleanup(void* object);
+const void* zvaiNavVolumePathRequestInfo_getVtable();
+void zvaiWorld_finishCtor(void* object, int finishFlag);
+void zvaiWorld_cleanup(void* object);
+const void* zvaiWorld_getVtable();

@@ -1,0 +1,164 @@
+#include <Ai/Pathfinding/World/zvaiWorldReflection.h>
+
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Support/Ai/zvaiTestMeshes.h>
+
+#include <gtest/gtest.h>
+
+// A stored world holds a cutter, whose edge-matching record this library
+// registers: a program that links it saves and loads whole worlds.
+
+namespace
+{
+    class zvaiStoredWorldTest : public zvaiTest::FrontDoorTest
+    {
+    };
+
+    zvVector4f at(float x, float y, float z = 0.0f)
+    {
+        return zvVector4f(x, y, z, 0.0f);
+    }
+
+    /// A world with a loaded 4 x 4 grid, an obstacle generator, pair properties and changed limits.
+    zvaiWorld* buildWorld()
+    {
+        zvaiWorld::Cinfo info;
+        info.m_maxRequestsPerStep = 7;
+        info.m_priorityThreshold = 99;
+        info.m_maxPathSearchPointsOut = 12;
+        info.m_silhouetteExtrusion = 2.5f;
+        info.m_pathfindingInput.m_goalPoints.pushBack(at(3, 4));
+        info.m_pathfindingInput.m_goalFaceKeys.pushBack(5u);
+        zvaiWorld* world = new zvaiWorld(info);
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 4, 4);
+        EXPECT_TRUE(world->loadNavMesh(mesh, ZV_NULL, ZV_NULL, true));
+        mesh->removeReference();
+
+        zvaiSimpleObstacleGenerator* generator = new zvaiSimpleObstacleGenerator();
+        zvaiAvoidanceSolver::SphereObstacle sphere;
+        sphere.m_sphere.setPositionAndRadius(zvVector4f(1, 2, 0, 0.5f));
+        sphere.m_velocity = at(0, 1);
+        generator->m_spheres.pushBack(sphere);
+        generator->m_boundaries.pushBack({at(0, 0), at(2, 0)});
+        generator->m_userData = 77;
+        generator->recalcCachedData();
+        world->m_obstacleGenerators.pushBack(generator);
+
+        zvaiAvoidancePairProperties* pairs = new zvaiAvoidancePairProperties();
+        pairs->addPair(1, 2, 0.25f);
+        world->setAvoidancePairProperties(pairs);
+        pairs->removeReference();
+        return world;
+    }
+} // namespace
+
+TEST_F(zvaiStoredWorldTest, AWorldSavesAndLoadsWithItsSectionsGeneratorsAndLimits)
+{
+    zvTest::MessageCapture messages;
+    zvaiWorld* world = buildWorld();
+    zvaiWorld::Listener listener;
+    world->addListener(&listener);
+    zvaiTest::expectRoundTrips(
+        *world, zvaiWorldClass, "zvaiWorld",
+        [&](const zvaiWorld& loaded)
+        {
+            EXPECT_EQ(loaded.getReflectedClass(), &zvaiWorldClass);
+            EXPECT_EQ(loaded.m_maxRequestsPerStep, 7);
+            EXPECT_EQ(loaded.m_priorityThreshold, 99);
+            EXPECT_EQ(loaded.m_maxPathSearchPointsOut, 12);
+            EXPECT_EQ(loaded.m_maxEstimatedIterationsPerStep, -1);
+            EXPECT_EQ(loaded.m_silhouetteExtrusion, 2.5f);
+            EXPECT_TRUE(loaded.m_performValidationChecks);
+            EXPECT_EQ(zvReal(loaded.m_up.getComponent<2>()), 1.0f);
+            // Run-time state stays behind.
+            EXPECT_TRUE(loaded.m_listeners.isEmpty());
+            EXPECT_TRUE(loaded.m_navMeshPathRequests.isEmpty());
+            EXPECT_FALSE(loaded.m_isPathRequestArrayLocked);
+            EXPECT_EQ(loaded.m_overlapManager, nullptr);
+            ASSERT_NE(loaded.getDynamicQueryMediator(), nullptr);
+            ASSERT_NE(loaded.getDynamicNavVolumeMediator(), nullptr);
+            EXPECT_EQ(loaded.getDynamicQueryMediator()->getReflectedClass(), &zvaiDynamicNavMeshQueryMediatorClass);
+            EXPECT_EQ(loaded.getDynamicQueryMediator()->m_aabbTree, loaded.m_streamingCollection->getTree());
+            EXPECT_EQ(loaded.getDynamicQueryMediator()->m_cutter, loaded.m_cutter);
+            EXPECT_EQ(loaded.getDynamicNavVolumeMediator()->m_collection, loaded.m_streamingCollection);
+            // The default input, its table restored.
+            EXPECT_EQ(loaded.m_defaultPathfindingInput.getReflectedClass(), &zvaiPathfindingUtilFindPathInputClass);
+            EXPECT_TRUE(loaded.m_defaultPathfindingInput.m_searchParameters.m_useHierarchicalHeuristic);
+            ASSERT_EQ(loaded.m_defaultPathfindingInput.m_goalPoints.getSize(), 1);
+            EXPECT_EQ(zvReal(loaded.m_defaultPathfindingInput.m_goalPoints[0].getComponent<1>()), 4.0f);
+            EXPECT_EQ(loaded.m_defaultPathfindingInput.m_goalFaceKeys[0], 5u);
+            EXPECT_EQ(loaded.m_defaultPathfindingInput.m_searchBuffers.m_openSetBuffer, nullptr);
+            EXPECT_EQ(loaded.m_defaultVolumePathfindingInput.getReflectedClass(),
+                      &zvaiVolumePathfindingUtilFindPathInputClass);
+            // The section, searchable.
+            ASSERT_NE(loaded.m_streamingCollection, nullptr);
+            ASSERT_EQ(loaded.m_streamingCollection->getNumInstancesLoaded(), 1);
+            const zvaiNavMeshInstance* instance = loaded.m_streamingCollection->getInstanceAt(0);
+            ASSERT_NE(instance, nullptr);
+            EXPECT_EQ(instance->getNumFaces(), 16);
+            ASSERT_NE(loaded.m_cutter, nullptr);
+            zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
+            input->m_startPoint = at(0.5f, 0.5f);
+            input->m_startFaceKey = 0u;
+            input->m_goalPoints.pushBack(at(3.5f, 3.5f));
+            input->m_goalFaceKeys.pushBack(15u);
+            input->m_searchParameters.m_up = at(0, 0, 1);
+            zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
+            zvaiPathfindingUtil::findPath(*loaded.m_streamingCollection, *input, *output);
+            EXPECT_EQ(output->m_outputParameters.m_status, zvaiAstarOutputParameters::SEARCH_SUCCEEDED);
+            output->removeReference();
+            input->removeReference();
+            // Generators with both tables and their arrays; the pair properties.
+            ASSERT_EQ(loaded.m_obstacleGenerators.getSize(), 1);
+            const zvaiObstacleGenerator* generator = loaded.m_obstacleGenerators[0];
+            EXPECT_EQ(generator->getReflectedClass(), &zvaiSimpleObstacleGeneratorClass);
+            ASSERT_EQ(generator->m_spheres.getSize(), 1);
+            EXPECT_EQ(generator->m_spheres[0].m_sphere.getRadius().getReal(), 0.5f);
+            ASSERT_EQ(generator->m_boundaries.getSize(), 1);
+            EXPECT_EQ(zvReal(generator->m_boundaries[0].m_end.getComponent<0>()), 2.0f);
+            EXPECT_EQ(generator->m_userData, 77u);
+            zvAabb box;
+            generator->getAabb(box);
+            EXPECT_NEAR(zvReal(box.m_max.getComponent<0>()), 2.0f, 1e-5f);
+            ASSERT_NE(loaded.m_avoidancePairProps, nullptr);
+            zvaiAvoidancePairProperties::PairData data;
+            EXPECT_TRUE(loaded.m_avoidancePairProps->getPairData(1, 2, data));
+        });
+    // Loading counts the references the loaded objects hold on each other: unloading releases them all.
+    EXPECT_FALSE(messages.contains("Reference count error")) << messages.text();
+    world->removeListener(&listener);
+    world->removeReference();
+}
+
+TEST_F(zvaiStoredWorldTest, ALoadedWorldLoadsMoreSectionsWithoutOverlapsOrCuts)
+{
+    zvaiWorld* world = buildWorld();
+    const zvaiTest::Bytes bytes = zvaiTest::saveToBytes(world, zvaiWorldClass, zvaiTest::BINARY_TAGFILE);
+    world->removeReference();
+    zvResource* resource = ZV_NULL;
+    zvaiWorld* loaded = zvaiTest::loadFromBytes<zvaiWorld>(bytes, "zvaiWorld", resource);
+    ASSERT_NE(loaded, nullptr);
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 3, 3);
+    // A section UID of its own: the stored section keeps UID 0.
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    instance->init(mesh, 9, true);
+    zvTest::MessageCapture messages;
+    EXPECT_TRUE(loaded->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    instance->removeReference();
+    mesh->removeReference();
+    EXPECT_EQ(messages.countId(0x23BBE0D8), 1);
+    EXPECT_EQ(loaded->m_streamingCollection->getNumInstancesLoaded(), 2);
+    resource->removeReference();
+}
