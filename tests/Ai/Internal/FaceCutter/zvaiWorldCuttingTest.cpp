@@ -1,0 +1,67 @@
+// A world with obstacles cuts its nav mesh through the face cutter this
+// library registers, and restores it when they leave.
+
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    zvaiPointCloudSilhouetteGenerator* box(float x, float y, float half)
+    {
+        zvaiPointCloudSilhouetteGenerator* g = new zvaiPointCloudSilhouetteGenerator();
+        zvAabb local;
+        local.m_min.set(-half, -half, -0.5f, 0.0f);
+        local.m_max.set(half, half, 0.5f, 0.0f);
+        g->setLocalPointsFromAabb(local);
+        g->m_transform.m_translation.set(x, y, 0.0f, 0.0f);
+        return g;
+    }
+
+    int hiddenFaces(const zvaiNavMeshInstance& instance)
+    {
+        int n = 0;
+        for (int f = 0; f < instance.getNumOriginalFaces(); ++f)
+        {
+            n += (instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) ? 1 : 0;
+        }
+        return n;
+    }
+
+    /// Start-up as a program that links this library runs it.
+    class zvaiWorldCuttingTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { zvModuleRegistration::registerModule(); }
+    };
+} // namespace
+
+TEST_F(zvaiWorldCuttingTest, AnObstacleCutsTheFacesUnderItAndLeavingRestoresThem)
+{
+    zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
+    zvaiWorld& world = *grid.m_world;
+    const zvaiNavMeshInstance& instance = *world.m_streamingCollection->getInstanceAt(0);
+    zvaiPointCloudSilhouetteGenerator* g = box(2.0f, 2.0f, 0.3f);
+    zvTest::MessageCapture capture;
+    world.addSilhouetteGenerator(g);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    // The four faces under the box, and their neighbours relinked as single pieces.
+    EXPECT_EQ(hiddenFaces(instance), 8) << capture.text();
+    EXPECT_GT(instance.getNumOwnedFaces(), 8);
+    EXPECT_TRUE(world.m_cutter->isValid());
+
+    g->m_transform.m_translation.set(10.0f, 10.0f, 0.0f, 0.0f);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_EQ(world.m_cutter->getNumCutFaces(zvaiTest::face0(5)), 0) << "a face under the box is whole again";
+    for (int f = 0; f < instance.getNumOriginalFaces(); ++f)
+    {
+        EXPECT_LE(world.m_cutter->getNumCutFaces(zvaiTest::face0(f)), 1) << f;
+    }
+    EXPECT_EQ(capture.text(), "");
+    world.removeSilhouetteGenerator(g);
+    g->removeReference();
+}
