@@ -37,11 +37,23 @@ namespace zvTest
         {
             std::vector<std::string> out;
             const zvMonitorStream* s = zvMonitorStream::getInstance();
-            for (const char* p = s->m_start; p < s->m_end; p += sizeof(zvMonitorStream::TimerCommand))
+            for (const char* p = s->m_start; p < s->m_end;)
             {
                 const char* label;
                 std::memcpy(&label, p, sizeof(label));
                 out.push_back(label);
+                // A list's begin also names its first split.
+                if (label[0] == 'L')
+                {
+                    zvMonitorStream::TimerBeginListCommand list;
+                    std::memcpy(&list, p, sizeof(list));
+                    out.push_back(list.m_nameOfFirstSplit);
+                    p += sizeof(zvMonitorStream::TimerBeginListCommand);
+                }
+                else
+                {
+                    p += sizeof(zvMonitorStream::TimerCommand);
+                }
             }
             return out;
         }

@@ -389,7 +389,23 @@ bool zvaiAbstractFaceCutter::addSilLoop(const zvVector4f* vertices, int numVerti
             ZV_TIMER_END();
             return true;
         }
-        loop.m_points.pushBack(p);
+        // Generators may close their loops by repeating the first point; a zero-length edge has no side.
+        const bool repeat = !loop.m_points.isEmpty() && std::fabs(loop.m_points.back().m_x - p.m_x) <= m_tolerance &&
+                            std::fabs(loop.m_points.back().m_y - p.m_y) <= m_tolerance;
+        if (!repeat)
+        {
+            loop.m_points.pushBack(p);
+        }
+    }
+    while (loop.m_points.getSize() > 1 && std::fabs(loop.m_points.back().m_x - loop.m_points[0].m_x) <= m_tolerance &&
+           std::fabs(loop.m_points.back().m_y - loop.m_points[0].m_y) <= m_tolerance)
+    {
+        loop.m_points.popBack();
+    }
+    if (loop.m_points.getSize() < 3)
+    {
+        ZV_TIMER_END();
+        return true;
     }
     if (signedArea(loop.m_points) < 0.0)
     {
@@ -591,7 +607,33 @@ bool zvaiAbstractFaceCutter::computeCxDecompOfCutFace(zvaiFaceCutResults& result
         }
         loops[p].swap(split);
     }
-    // Drop what welding made degenerate.
+    // Drop what welding made degenerate: repeats and spikes (a, b, a) first, then pieces left with
+    // fewer than three corners.
+    for (int p = 0; p < loops.getSize(); ++p)
+    {
+        zvArray<zvInt32>& ids = loops[p];
+        for (bool changedLoop = true; changedLoop && ids.getSize() >= 3;)
+        {
+            changedLoop = false;
+            for (int i = 0; i < ids.getSize() && ids.getSize() >= 3; ++i)
+            {
+                const int n = ids.getSize();
+                if (ids[i] == ids[(i + 1) % n])
+                {
+                    ids.removeAtAndCopy((i + 1) % n);
+                    changedLoop = true;
+                }
+                else if (ids[(i + n - 1) % n] == ids[(i + 1) % n])
+                {
+                    const int hi = zvMax2(i, (i + 1) % n);
+                    const int lo = zvMin2(i, (i + 1) % n);
+                    ids.removeAtAndCopy(hi);
+                    ids.removeAtAndCopy(lo);
+                    changedLoop = true;
+                }
+            }
+        }
+    }
     for (int p = loops.getSize() - 1; p >= 0; --p)
     {
         if (loops[p].getSize() < 3)
@@ -641,6 +683,36 @@ bool zvaiAbstractFaceCutter::computeCxDecompOfCutFace(zvaiFaceCutResults& result
         ZV_TIMER_END();
         return true;
     }
+    // Twins pair up one to one: an edge names the edge that names it back.
+    zvArray<zvInt32> twinOf;
+    twinOf.setSize(numEdges);
+    for (int e = 0; e < numEdges; ++e)
+    {
+        twinOf[e] = -1;
+    }
+    for (int p = 0; p < loops.getSize(); ++p)
+    {
+        const int n = loops[p].getSize();
+        for (int i = 0; i < n; ++i)
+        {
+            const int e = firstEdge[p] + i;
+            const int a = loops[p][i];
+            const int b = loops[p][(i + 1) % n];
+            for (int q = p + 1; q < loops.getSize() && twinOf[e] < 0; ++q)
+            {
+                const int m = loops[q].getSize();
+                for (int j = 0; j < m; ++j)
+                {
+                    if (twinOf[firstEdge[q] + j] < 0 && loops[q][j] == b && loops[q][(j + 1) % m] == a)
+                    {
+                        twinOf[e] = firstEdge[q] + j;
+                        twinOf[firstEdge[q] + j] = e;
+                        break;
+                    }
+                }
+            }
+        }
+    }
     zvaiFaceCutResultsWriter writer(results);
     for (int p = 0; p < loops.getSize(); ++p)
     {
@@ -654,19 +726,10 @@ bool zvaiAbstractFaceCutter::computeCxDecompOfCutFace(zvaiFaceCutResults& result
             const int b = ids[(i + 1) % n];
             indices.pushBack(remap[a]);
             int type = zvaiFaceCutResults::SILHOUETTE;
-            int connection = -1;
-            for (int q = 0; q < loops.getSize() && connection < 0; ++q)
+            int connection = twinOf[firstEdge[p] + i];
+            if (connection >= 0)
             {
-                const int m = loops[q].getSize();
-                for (int j = 0; q != p && j < m; ++j)
-                {
-                    if (loops[q][j] == b && loops[q][(j + 1) % m] == a)
-                    {
-                        type = zvaiFaceCutResults::INTERNAL;
-                        connection = firstEdge[q] + j;
-                        break;
-                    }
-                }
+                type = zvaiFaceCutResults::INTERNAL;
             }
             for (int k = 0; k < numCorners && connection < 0; ++k)
             {

@@ -169,7 +169,9 @@ namespace
         }
         double height(double x, double y) const { return m_a * x + m_b * y + m_c; }
 
-        void cut(zvaiAbstractFaceCutter& cutter, const std::vector<std::pair<Poly, int>>& loops)
+        /// closeLoops repeats each loop's first point at its end, as some generators do.
+        void cut(zvaiAbstractFaceCutter& cutter, const std::vector<std::pair<Poly, int>>& loops,
+                 bool closeLoops = false)
         {
             zvArray<zvVector4f> faceLoop;
             zvArray<zvInt32> remap;
@@ -181,6 +183,10 @@ namespace
                 for (const P2& p : l.first)
                 {
                     v.push_back(zvVector4f(float(p.x), float(p.y), 5.0f, 0.0f));
+                }
+                if (closeLoops)
+                {
+                    v.push_back(v.front());
                 }
                 ASSERT_TRUE(cutter.addSilLoop(v.data(), int(v.size()), l.second));
             }
@@ -231,7 +237,7 @@ TEST(zvaiAbstractFaceCutterTest, SeededFacesSplitIntoConvexPiecesThatMeetEdgeToE
             }
         }
         zvaiAbstractFaceCutter cutter(c % 2 == 0);
-        fc.cut(cutter, loops);
+        fc.cut(cutter, loops, c % 5 == 0);
         const zvaiFaceCutResults& r = fc.m_results;
         const double faceArea = area(fc.m_corners);
         const double expected = areaMinusUnion(fc.m_corners, cutters);

@@ -73,6 +73,12 @@ namespace
         return r;
     }
 
+    bool sameTransform(const zvQTransformf& a, const zvQTransformf& b)
+    {
+        return a.m_rotation.m_vec.allExactlyEqual<4>(b.m_rotation.m_vec) &&
+               a.m_translation.allExactlyEqual<3>(b.m_translation);
+    }
+
     bool isClimbingMesh(const zvaiNavMeshInstance& instance)
     {
         const zvaiNavMesh* mesh = instance.getOriginalMesh();
@@ -341,6 +347,13 @@ void zvaiOverlapManager::gatherSilhouettesForFace(const zvaiNavMeshCutter* cutte
         if (!generatorOverlapsFace(box, *instance, face))
         {
             continue;
+        }
+        // The cache may hold silhouettes of a placement within the lazy threshold of this one; the
+        // cut-face tasks always cut with this placement's, and both paths must cut alike.
+        const zvaiConvexSilhouetteSet* cached = c->m_generator->m_cachedSilhouettes;
+        if (cached && !sameTransform(cached->m_cachedTransform, c->m_lastRelativeTransform))
+        {
+            c->m_generator->invalidateCachedSilhouettes();
         }
         const int before = silhouettesOut.getSize();
         zvaiSilhouetteGenerator::createNonmergedCompoundSilhouettes(&c, 1, local, silhouettesOut);
