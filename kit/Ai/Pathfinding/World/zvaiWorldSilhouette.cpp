@@ -123,9 +123,8 @@ void zvaiWorld::restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& 
     for (int k = 0; k < n; ++k)
     {
         zvaiOverlapManagerSection& section = m_overlapManager->m_sections[k];
-        section.clear();
-        // The assignment references the recorded generator data and releases the replaced ones.
-        section = sections[k];
+        // References the recorded generator data and releases the replaced ones.
+        section.setStoredState(sections[k]);
         section.rebuildAfterLoad(true);
     }
 }

@@ -201,23 +201,48 @@ zvaiOverlapManagerSection::zvaiOverlapManagerSection(const zvaiOverlapManagerSec
     : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0)
 {
     copyStoredState(other);
+    copyLookups(other);
 }
 
 zvaiOverlapManagerSection& zvaiOverlapManagerSection::operator=(const zvaiOverlapManagerSection& other)
 {
     if (this != &other)
     {
-        // References on the new data are taken before the old are released, so shared data stays alive.
-        zvArray<GeneratorData*> old;
-        old.swap(m_generatorData);
-        clear();
-        copyStoredState(other);
-        for (int i = 0; i < old.getSize(); ++i)
-        {
-            old[i]->removeReference();
-        }
+        setStoredState(other);
+        copyLookups(other);
     }
     return *this;
+}
+
+void zvaiOverlapManagerSection::setStoredState(const zvaiOverlapManagerSection& recorded)
+{
+    if (this == &recorded)
+    {
+        return;
+    }
+    // References on the new data are taken before the old are released, so shared data stays alive.
+    zvArray<GeneratorData*> old;
+    old.swap(m_generatorData);
+    clear();
+    copyStoredState(recorded);
+    for (int i = 0; i < old.getSize(); ++i)
+    {
+        old[i]->removeReference();
+    }
+}
+
+void zvaiOverlapManagerSection::copyLookups(const zvaiOverlapManagerSection& other)
+{
+    // The face lists point into generator data both sections share.
+    m_faceToGeneratorsMap = other.m_faceToGeneratorsMap;
+    if (other.m_generatorDataMap)
+    {
+        m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
+        for (int i = 0; i < m_generatorData.getSize(); ++i)
+        {
+            m_generatorDataMap->insert(m_generatorData[i]->m_context.m_generator, i);
+        }
+    }
 }
 
 zvaiOverlapManagerSection::~zvaiOverlapManagerSection()

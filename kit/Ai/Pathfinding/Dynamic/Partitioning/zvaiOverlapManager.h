@@ -70,11 +70,14 @@ public:
     };
 
     zvaiOverlapManagerSection() : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0) {}
-    /// Copies the stored state (generator data, face count, priorities); the lookups are not
-    /// copied, rebuildAfterLoad makes them.
+    /// Shares the generator data (one more reference each) and copies everything else.
     zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other);
     zvaiOverlapManagerSection& operator=(const zvaiOverlapManagerSection& other);
     ~zvaiOverlapManagerSection();
+
+    /// Clears the section and takes a recorded one's stored state (generator data, face count,
+    /// priorities) without its lookups; rebuildAfterLoad makes them.
+    void setStoredState(const zvaiOverlapManagerSection& recorded);
 
     /// Every listed context is its data's, every data face lists it once, every map key is its data's.
     bool isOk() const;
@@ -108,6 +111,7 @@ public:
 private:
     void releaseGeneratorData();
     void copyStoredState(const zvaiOverlapManagerSection& other);
+    void copyLookups(const zvaiOverlapManagerSection& other);
 };
 
 class zvaiOverlapManager : public zvReferencedObject, public zvaiNavMeshSilhouetteSelector

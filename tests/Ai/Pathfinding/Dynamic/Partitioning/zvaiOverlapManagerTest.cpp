@@ -301,6 +301,7 @@ TEST(zvaiOverlapManagerTest, TheStaleSweepVisitsASixteenthOfTheFacesPerStepWhenT
     second->removeReference();
     f.m_manager->addSection(0, ZV_NULL);
     f.m_manager->addSection(1, ZV_NULL);
+    EXPECT_TRUE(f.section(0).m_generatorDataMap) << "growing the slots keeps the first slot's lookups";
     zvaiNavMeshInstance* swept = f.m_grid.m_world->m_streamingCollection->getInstanceAt(1);
     ASSERT_EQ(swept->getNumOriginalFaces(), 20);
     // Faces left cut with nothing over them (as after their generator went away).
@@ -403,8 +404,7 @@ TEST(zvaiOverlapManagerTest, BadKeysAndStoredFacesAreRefusedWithAReport)
     Section recorded = f.section();
     recorded.m_generatorData[0]->m_overlappedFaces.pushBack(16);
     Section& s = f.section();
-    s.clear();
-    s = recorded;
+    s.setStoredState(recorded);
     s.rebuildAfterLoad(true);
     EXPECT_TRUE(capture.hasId(0x5D7E21A8));
     EXPECT_TRUE(s.isOk());
