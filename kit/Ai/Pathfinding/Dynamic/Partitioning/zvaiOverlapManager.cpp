@@ -79,6 +79,20 @@ namespace
         return dt.allLessEqual3(t);
     }
 
+    /// The new object is referenced before the old is released, so setting the same one is safe.
+    template <typename T> void replaceReferenced(T*& slot, T* next)
+    {
+        if (next)
+        {
+            next->addReference();
+        }
+        if (slot)
+        {
+            slot->removeReference();
+        }
+        slot = next;
+    }
+
     zvVector4f projectAcross(const zvVector4f& v, const zvVector4f& up)
     {
         const zvReal d = v.dot<3>(up).getReal();
@@ -552,28 +566,12 @@ void zvaiOverlapManager::setReferenceFrameAndExtrusion(const zvaiReferenceFrameA
 
 void zvaiOverlapManager::setSilhouetteFilter(zvaiSpatialQueryHitFilter* filter)
 {
-    if (filter)
-    {
-        filter->addReference();
-    }
-    if (m_silhouetteFilter)
-    {
-        m_silhouetteFilter->removeReference();
-    }
-    m_silhouetteFilter = filter;
+    replaceReferenced(m_silhouetteFilter, filter);
 }
 
 void zvaiOverlapManager::setPriorityController(zvaiSilhouettePriorityController* controller)
 {
-    if (controller)
-    {
-        controller->addReference();
-    }
-    if (m_priorityController)
-    {
-        m_priorityController->removeReference();
-    }
-    m_priorityController = controller;
+    replaceReferenced(m_priorityController, controller);
 }
 
 const zvaiNavMeshInstance* zvaiOverlapManager::instanceAt(int sectionIndex) const
@@ -727,9 +725,7 @@ void zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex, zvaiOverlapMa
               "generatorFaces.getSize() == removedFaces.getSize() + movedFaces.getSize()");
 
     zvaiDefaultSilhouettePriorityController defaultController;
-    const zvaiSilhouettePriorityController& controller =
-        m_priorityController ? *m_priorityController
-                             : static_cast<const zvaiSilhouettePriorityController&>(defaultController);
+    const zvaiSilhouettePriorityController& controller = controllerInUse(defaultController);
     const bool unlimited = m_maxCutFacesPerStep <= 0;
     const zvVector4f& up = m_referenceFrameAndExtrusion.m_up;
     if (!removed.isEmpty())
@@ -903,9 +899,7 @@ void zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* generato
     zvAabb box;
     computeGeneratorAabb(generator, m_referenceFrameAndExtrusion, identity, ZV_NULL, box);
     zvaiDefaultSilhouettePriorityController defaultController;
-    const zvaiSilhouettePriorityController& controller =
-        m_priorityController ? *m_priorityController
-                             : static_cast<const zvaiSilhouettePriorityController&>(defaultController);
+    const zvaiSilhouettePriorityController& controller = controllerInUse(defaultController);
     const zvReal p = m_maxCutFacesPerStep <= 0
                          ? 1.0f
                          : controller.computeRemovedPriority(generator, box, m_referenceFrameAndExtrusion.m_up);

@@ -214,6 +214,15 @@ private:
     const zvaiOverlapManagerSection* sectionOfKey(zvaiPackedKey faceKey, const zvaiNavMeshInstance*& instanceOut) const;
     /// The frame boxes are grown with for the face: the face normal as up on a climbing mesh.
     void frameForFace(const zvaiNavMeshInstance& instance, int face, zvaiReferenceFrameAndExtrusion& frameOut) const;
+    /// The priority controller set, else the fallback.
+    const zvaiSilhouettePriorityController& controllerInUse(const zvaiSilhouettePriorityController& fallback) const
+    {
+        if (m_priorityController)
+        {
+            return *m_priorityController;
+        }
+        return fallback;
+    }
     /// Reports a generator box that leaves the old cutter's domain.
     static void checkSilhouetteSize(const zvAabb& box, const zvAabb& domain, const zvVector4f& up);
 };

@@ -57,22 +57,6 @@ namespace
         zvArray<zvaiOverlapManager::FaceCandidate> m_list;
     };
 
-    zvVector4f perpendicularTo(const zvVector4f& n)
-    {
-        zvVector4f r;
-        if (n.getComponent(0) * n.getComponent(0) + n.getComponent(1) * n.getComponent(1) <
-            n.getComponent(2) * n.getComponent(2) + n.getComponent(0) * n.getComponent(0))
-        {
-            r.set(-n.getComponent(2), 0.0f, n.getComponent(0), 0.0f);
-        }
-        else
-        {
-            r.set(-n.getComponent(1), n.getComponent(0), 0.0f, 0.0f);
-        }
-        r.normalize<3>();
-        return r;
-    }
-
     bool sameTransform(const zvQTransformf& a, const zvQTransformf& b)
     {
         return a.m_rotation.m_vec.allExactlyEqual<4>(b.m_rotation.m_vec) &&
@@ -313,9 +297,7 @@ void zvaiOverlapManager::gatherSilhouettesForFace(const zvaiNavMeshCutter* cutte
     zvaiOverlapManagerSection& section = m_sections[int(zvaiGetRuntimeIdFromPacked(faceKey))];
     const int face = int(zvaiGetIndexFromPacked(faceKey));
     zvaiDefaultSilhouettePriorityController defaultController;
-    const zvaiSilhouettePriorityController& controller =
-        m_priorityController ? *m_priorityController
-                             : static_cast<const zvaiSilhouettePriorityController&>(defaultController);
+    const zvaiSilhouettePriorityController& controller = controllerInUse(defaultController);
     const int k = section.partitionContexts(controller, face);
 
     zvaiSilhouetteGenerationParameters local = params;
@@ -323,7 +305,7 @@ void zvaiOverlapManager::gatherSilhouettesForFace(const zvaiNavMeshCutter* cutte
     frameForFace(*instance, face, frame);
     if (isClimbingMesh(*instance))
     {
-        local.m_referenceFrame.set(frame.m_up, perpendicularTo(frame.m_up));
+        local.m_referenceFrame.set(frame.m_up, zvaiSilhouetteReferenceFrame::perpendicularAxis(frame.m_up));
     }
     local.m_extraExpansion += erosionOf(*instance);
     zvAabb domain;
@@ -379,9 +361,7 @@ void zvaiOverlapManager::setupMultithreadedFaceTask(const zvaiNavMeshCutter* cut
         const_cast<zvaiOverlapManagerSection&>(m_sections[int(zvaiGetRuntimeIdFromPacked(faceKey))]);
     const int face = int(zvaiGetIndexFromPacked(faceKey));
     zvaiDefaultSilhouettePriorityController defaultController;
-    const zvaiSilhouettePriorityController& controller =
-        m_priorityController ? *m_priorityController
-                             : static_cast<const zvaiSilhouettePriorityController&>(defaultController);
+    const zvaiSilhouettePriorityController& controller = controllerInUse(defaultController);
     const int k = section.partitionContexts(controller, face);
     const bool ready = task.m_results && task.m_generationParams;
     ZV_ASSERT(0x4B0E27C6, ready, "task.m_results && task.m_generationParams");

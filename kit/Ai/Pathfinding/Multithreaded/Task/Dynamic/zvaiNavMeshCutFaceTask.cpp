@@ -36,22 +36,6 @@ namespace
         return false;
     }
 
-    zvVector4f perpendicularTo(const zvVector4f& n)
-    {
-        zvVector4f r;
-        if (n.getComponent(0) * n.getComponent(0) + n.getComponent(1) * n.getComponent(1) <
-            n.getComponent(0) * n.getComponent(0) + n.getComponent(2) * n.getComponent(2))
-        {
-            r.set(-n.getComponent(2), 0.0f, n.getComponent(0), 0.0f);
-        }
-        else
-        {
-            r.set(-n.getComponent(1), n.getComponent(0), 0.0f, 0.0f);
-        }
-        r.normalize<3>();
-        return r;
-    }
-
     /// Reports a failed cutter call; false after a failure.
     bool checkCutterCall(bool ok)
     {
@@ -120,7 +104,7 @@ void zvaiNavMeshCutFaceTask::process()
         const zvVector4f& cutterUp = cutter->getUp();
         if (!cutterUp.equal(params.m_referenceFrame.m_up).allAreSet())
         {
-            params.m_referenceFrame.set(cutterUp, perpendicularTo(cutterUp));
+            params.m_referenceFrame.set(cutterUp, zvaiSilhouetteReferenceFrame::perpendicularAxis(cutterUp));
         }
         params.m_extraExpansion += m_erosionRadius;
     }
