@@ -6,7 +6,9 @@
 
 #include "zvaiCuttingScene.h"
 
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Support/zvTestSupport.h>
@@ -222,6 +224,61 @@ namespace
             return out;
         }
 
+        /// The face (or piece) under the point, when the point is on the walkable mesh.
+        zvaiPackedKey walkableFaceAt(const zvVector4f& p)
+        {
+            zvaiNavMeshQueryMediator::GetClosestPointInput input;
+            input.m_position = p;
+            input.m_queryRadius = 0.5f;
+            input.m_navMeshCutter = m_world->m_cutter;
+            zvVector4f closest;
+            const zvaiPackedKey key = m_world->getDynamicQueryMediator()->getClosestPoint(input, closest);
+            zvVector4f d;
+            d.setSub(closest, p);
+            return key != ZVAI_INVALID_PACKED_KEY && d.lengthSquared<3>().getReal() < 1e-6f ? key
+                                                                                            : ZVAI_INVALID_PACKED_KEY;
+        }
+        /// Lines across each cutting box through its middle: none may see through it.
+        int checkLinesAcrossObstacles()
+        {
+            int checked = 0;
+            for (size_t i = 0; i < 20; ++i)
+            {
+                const zvaiOverlapManagerSection::GeneratorData* data =
+                    m_world->m_overlapManager->m_sections[m_instances[0]->getRuntimeId()].getGeneratorData(m_boxes[i]);
+                const zvVector4f c = data->m_context.m_lastRelativeTransform.m_translation;
+                if (c.getComponent(0) < 4.0f || c.getComponent(0) > 36.0f || c.getComponent(1) < 4.0f ||
+                    c.getComponent(1) > 36.0f)
+                {
+                    continue;
+                }
+                for (int axis = 0; axis < 2; ++axis)
+                {
+                    zvVector4f a = c, b = c;
+                    a.setComponent(axis, c.getComponent(axis) - 3.0f);
+                    b.setComponent(axis, c.getComponent(axis) + 3.0f);
+                    const zvaiPackedKey fa = walkableFaceAt(a);
+                    const zvaiPackedKey fb = walkableFaceAt(b);
+                    if (fa == ZVAI_INVALID_PACKED_KEY || fb == ZVAI_INVALID_PACKED_KEY)
+                    {
+                        continue;
+                    }
+                    zvaiLineOfSightUtil::LineOfSightInput input;
+                    input.m_startPoint = a;
+                    input.m_startFaceKey = fa;
+                    input.m_goalPoint = b;
+                    input.m_goalFaceKey = fb;
+                    input.m_up = m_world->m_up;
+                    input.m_maxNumberOfIterations = 1000;
+                    zvaiLineOfSightUtil::LineOfSightOutput output;
+                    EXPECT_FALSE(zvaiLineOfSightUtil::checkLineOfSight(*m_world->m_streamingCollection, input, output))
+                        << "a line crosses box " << i;
+                    ++checked;
+                }
+            }
+            return checked;
+        }
+
         std::mt19937 m_rng;
         zvaiWorld* m_world;
         zvaiNavMesh* m_meshes[2];
@@ -242,12 +299,17 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
     Scene scene(budget);
     zvTest::MessageCapture capture;
     int checkedFaces = 0;
+    int checkedLines = 0;
     for (int step = 0; step < 600; ++step)
     {
         scene.move();
         scene.m_listener.m_cut.clear();
         scene.m_world->stepSilhouettesAllSections(ZV_NULL);
         ASSERT_EQ(capture.text(), "") << "step " << step;
+        if (budget <= 0 && step % 20 == 0)
+        {
+            checkedLines += scene.checkLinesAcrossObstacles();
+        }
         for (zvUint32 key : scene.m_listener.m_cut)
         {
             const int s = scene.m_instances[0]->getRuntimeId() == int(zvaiGetRuntimeIdFromPacked(key)) ? 0 : 1;
@@ -276,6 +338,7 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
     if (budget <= 0)
     {
         EXPECT_GT(checkedFaces, 1000);
+        EXPECT_GT(checkedLines, 50);
     }
 
     // Every obstacle leaves; the budgeted world needs steps to catch up.
