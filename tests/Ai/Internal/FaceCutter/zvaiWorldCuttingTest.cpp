@@ -65,3 +65,28 @@ TEST_F(zvaiWorldCuttingTest, AnObstacleCutsTheFacesUnderItAndLeavingRestoresThem
     world.removeSilhouetteGenerator(g);
     g->removeReference();
 }
+
+TEST_F(zvaiWorldCuttingTest, UnloadingACutSectionRestoresItFirst)
+{
+    zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
+    zvaiWorld& world = *grid.m_world;
+    zvaiNavMeshInstance* instance = world.m_streamingCollection->getInstanceAt(0);
+    instance->addReference();
+    zvaiPointCloudSilhouetteGenerator* g = box(2.0f, 2.0f, 0.3f);
+    world.addSilhouetteGenerator(g);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    ASSERT_GT(instance->getNumOwnedFaces(), 0);
+    zvTest::MessageCapture capture;
+    world.unloadNavMeshInstance(instance, ZV_NULL);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(hiddenFaces(*instance), 0);
+    EXPECT_EQ(instance->getNumOwnedFaces(), 0);
+    // Loaded again, the obstacle cuts it again.
+    EXPECT_TRUE(world.loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    world.stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_GT(hiddenFaces(*instance), 0);
+    EXPECT_EQ(capture.text(), "");
+    world.removeSilhouetteGenerator(g);
+    g->removeReference();
+    instance->removeReference();
+}
