@@ -297,13 +297,11 @@ bool zvaiOverlapManagerSection::isOk() const
         const zvArray<zvaiSilhouetteGeneratorSectionContext*>& list = m_faceToGeneratorsMap[f];
         for (int c = 0; c < list.getSize(); ++c)
         {
-            const GeneratorData* owner = ZV_NULL;
-            for (int d = 0; d < m_generatorData.getSize() && owner == ZV_NULL; ++d)
+            // The context's generator names its data; the context must be that data's own.
+            const GeneratorData* owner = list[c] ? getGeneratorData(list[c]->m_generator) : ZV_NULL;
+            if (owner && &owner->m_context != list[c])
             {
-                if (&m_generatorData[d]->m_context == list[c])
-                {
-                    owner = m_generatorData[d];
-                }
+                owner = ZV_NULL;
             }
             if (owner == ZV_NULL || indexOfContext(list, list[c]) != c)
             {
