@@ -7,6 +7,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Support/Ai/zvaiTestGenerators.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <cstring>
@@ -15,18 +16,6 @@
 
 namespace zvaiTest
 {
-    inline zvaiPointCloudSilhouetteGenerator* boxGenerator(float x, float y, float half, int material = -1)
-    {
-        zvaiPointCloudSilhouetteGenerator* g = new zvaiPointCloudSilhouetteGenerator();
-        zvAabb local;
-        local.m_min.set(-half, -half, -0.5f, 0.0f);
-        local.m_max.set(half, half, 0.5f, 0.0f);
-        g->setLocalPointsFromAabb(local);
-        g->m_transform.m_translation.set(x, y, 0.0f, 0.0f);
-        g->m_materialId = material;
-        return g;
-    }
-
     template <typename T> void appendBytes(std::vector<unsigned char>& out, const T* data, int n)
     {
         const unsigned char* p = reinterpret_cast<const unsigned char*>(data);

@@ -5,6 +5,7 @@
 // obstacles leave the mesh reads as just after loading.
 
 #include "zvaiCuttingScene.h"
+#include "zvaiPolygonReference.h"
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
@@ -19,21 +20,10 @@
 
 namespace
 {
-    struct P2
-    {
-        double x, y;
-    };
-    typedef std::vector<P2> Poly;
-
-    double area(const Poly& p)
-    {
-        double a = 0.0;
-        for (size_t i = 0; i < p.size(); ++i)
-        {
-            a += p[i].x * p[(i + 1) % p.size()].y - p[(i + 1) % p.size()].x * p[i].y;
-        }
-        return 0.5 * a;
-    }
+    using zvaiTest::area;
+    using zvaiTest::areaMinusUnion;
+    using zvaiTest::intersect;
+    using zvaiTest::Poly;
 
     Poly ccw(Poly p)
     {
@@ -44,65 +34,10 @@ namespace
         return p;
     }
 
-    /// The part of subject inside the convex counter-clockwise clip polygon.
-    Poly intersect(const Poly& subject, const Poly& clip)
-    {
-        Poly out = subject;
-        for (size_t i = 0; i < clip.size() && !out.empty(); ++i)
-        {
-            const P2 a = clip[i];
-            const P2 b = clip[(i + 1) % clip.size()];
-            if (a.x == b.x && a.y == b.y)
-            {
-                continue;
-            }
-            Poly in;
-            in.swap(out);
-            for (size_t k = 0; k < in.size(); ++k)
-            {
-                const P2 p = in[k];
-                const P2 q = in[(k + 1) % in.size()];
-                const double sp = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
-                const double sq = (b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x);
-                if (sp >= 0.0)
-                {
-                    out.push_back(p);
-                }
-                if ((sp >= 0.0) != (sq >= 0.0))
-                {
-                    const double t = sp / (sp - sq);
-                    out.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
-                }
-            }
-        }
-        return out;
-    }
-
     double clippedArea(const Poly& a, const Poly& b)
     {
         const Poly p = intersect(a, b);
         return p.size() >= 3 ? std::fabs(area(p)) : 0.0;
-    }
-
-    double areaMinusUnion(const Poly& base, const std::vector<Poly>& removers)
-    {
-        double total = 0.0;
-        const size_t n = removers.size();
-        for (size_t mask = 0; mask < (size_t(1) << n); ++mask)
-        {
-            Poly p = base;
-            int bits = 0;
-            for (size_t i = 0; i < n && p.size() >= 3; ++i)
-            {
-                if (mask & (size_t(1) << i))
-                {
-                    p = intersect(p, removers[i]);
-                    ++bits;
-                }
-            }
-            total += (bits % 2 ? -1.0 : 1.0) * (p.size() >= 3 ? area(p) : 0.0);
-        }
-        return total;
     }
 
     Poly faceLoop(const zvaiNavMeshInstance& instance, int f)

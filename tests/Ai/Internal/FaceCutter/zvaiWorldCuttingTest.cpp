@@ -5,22 +5,14 @@
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 namespace
 {
-    zvaiPointCloudSilhouetteGenerator* box(float x, float y, float half)
-    {
-        zvaiPointCloudSilhouetteGenerator* g = new zvaiPointCloudSilhouetteGenerator();
-        zvAabb local;
-        local.m_min.set(-half, -half, -0.5f, 0.0f);
-        local.m_max.set(half, half, 0.5f, 0.0f);
-        g->setLocalPointsFromAabb(local);
-        g->m_transform.m_translation.set(x, y, 0.0f, 0.0f);
-        return g;
-    }
+    using zvaiTest::boxGenerator;
 
     int hiddenFaces(const zvaiNavMeshInstance& instance)
     {
@@ -45,7 +37,7 @@ TEST_F(zvaiWorldCuttingTest, AnObstacleCutsTheFacesUnderItAndLeavingRestoresThem
     zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
     zvaiWorld& world = *grid.m_world;
     const zvaiNavMeshInstance& instance = *world.m_streamingCollection->getInstanceAt(0);
-    zvaiPointCloudSilhouetteGenerator* g = box(2.0f, 2.0f, 0.3f);
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(2.0f, 2.0f, 0.3f);
     zvTest::MessageCapture capture;
     world.addSilhouetteGenerator(g);
     world.stepSilhouettesAllSections(ZV_NULL);
@@ -72,7 +64,7 @@ TEST_F(zvaiWorldCuttingTest, UnloadingACutSectionRestoresItFirst)
     zvaiWorld& world = *grid.m_world;
     zvaiNavMeshInstance* instance = world.m_streamingCollection->getInstanceAt(0);
     instance->addReference();
-    zvaiPointCloudSilhouetteGenerator* g = box(2.0f, 2.0f, 0.3f);
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(2.0f, 2.0f, 0.3f);
     world.addSilhouetteGenerator(g);
     world.stepSilhouettesAllSections(ZV_NULL);
     ASSERT_GT(instance->getNumOwnedFaces(), 0);

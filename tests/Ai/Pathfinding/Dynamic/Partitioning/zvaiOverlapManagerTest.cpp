@@ -7,6 +7,7 @@
 #include <Ai/Pathfinding/Multithreaded/Task/Dynamic/zvaiNavMeshCutFaceTask.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Support/Ai/zvaiSilhouetteTestParameters.h>
+#include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -19,17 +20,7 @@ namespace
 {
     typedef zvaiOverlapManagerSection Section;
 
-    zvaiPointCloudSilhouetteGenerator* box(float x, float y, float half, int material = -1)
-    {
-        zvaiPointCloudSilhouetteGenerator* g = new zvaiPointCloudSilhouetteGenerator();
-        zvAabb local;
-        local.m_min.set(-half, -half, -0.5f, 0.0f);
-        local.m_max.set(half, half, 0.5f, 0.0f);
-        g->setLocalPointsFromAabb(local);
-        g->m_transform.m_translation.set(x, y, 0.0f, 0.0f);
-        g->m_materialId = material;
-        return g;
-    }
+    using zvaiTest::boxGenerator;
 
     /// Gives one value to every event, so that tests see whether the budget applies it.
     struct FixedController : public zvaiDefaultSilhouettePriorityController
@@ -118,7 +109,7 @@ TEST(zvaiOverlapManagerTest, WithoutABudgetEveryEventAddsOneAndOnlyRealMovesAreR
     ManagerFixture f;
     FixedController* controller = new FixedController(7.0f);
     f.m_manager->setPriorityController(controller);
-    zvaiPointCloudSilhouetteGenerator* g = f.add(box(1.5f, 1.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.5f, 1.5f, 0.2f));
     f.m_manager->addSection(0, &f.m_list);
     Section& s = f.section();
     EXPECT_TRUE(s.m_generatorData[0]->m_context.m_lastRelativeTransform.isApproximatelyEqual(g->m_transform, 0.0f));
@@ -162,7 +153,7 @@ TEST(zvaiOverlapManagerTest, WithoutABudgetEveryEventAddsOneAndOnlyRealMovesAreR
 TEST(zvaiOverlapManagerTest, ADisabledGeneratorIsRefreshedOnceAndKeepsItsFaces)
 {
     ManagerFixture f;
-    zvaiPointCloudSilhouetteGenerator* g = f.add(box(1.5f, 1.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.5f, 1.5f, 0.2f));
     f.m_manager->addSection(0, &f.m_list);
     f.step();
     f.drain();
@@ -180,9 +171,9 @@ TEST(zvaiOverlapManagerTest, ADisabledGeneratorIsRefreshedOnceAndKeepsItsFaces)
 TEST(zvaiOverlapManagerTest, RemovingAGeneratorQueuesItsFacesAndKeepsTheMovedDataMapped)
 {
     ManagerFixture f;
-    zvaiPointCloudSilhouetteGenerator* a = f.add(box(0.5f, 0.5f, 0.2f));
-    zvaiPointCloudSilhouetteGenerator* b = f.add(box(2.5f, 2.5f, 0.2f));
-    zvaiPointCloudSilhouetteGenerator* c = f.add(box(3.5f, 3.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* a = f.add(boxGenerator(0.5f, 0.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* b = f.add(boxGenerator(2.5f, 2.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* c = f.add(boxGenerator(3.5f, 3.5f, 0.2f));
     f.m_manager->addSection(0, &f.m_list);
     f.drain();
     f.m_manager->removeGenerator(a);
@@ -208,7 +199,7 @@ TEST(zvaiOverlapManagerTest, RemovingAGeneratorQueuesItsFacesAndKeepsTheMovedDat
 TEST(zvaiOverlapManagerTest, GeneratorBoxesGrowByTheMeshKind)
 {
     ManagerFixture f;
-    zvaiPointCloudSilhouetteGenerator* g = f.add(box(1.0f, 1.0f, 0.25f));
+    zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.0f, 1.0f, 0.25f));
     zvaiReferenceFrameAndExtrusion frame;
     frame.m_cellExtrusion = 0.5f;
     frame.m_silhouetteRadiusExpasion = 0.125f;
@@ -363,7 +354,7 @@ TEST(zvaiOverlapManagerTest, FourteenPaintMaterialsFitAFaceAndFurtherOnesCut)
         for (size_t i = 0; i < contexts.size(); ++i)
         {
             const int material = int(i) < row.m_painters ? 100 - int(i) : -1;
-            gens.push_back(box(0, 0, 1, material));
+            gens.push_back(boxGenerator(0, 0, 1, material));
             contexts[i].m_generator = gens.back();
             s.m_faceToGeneratorsMap[0].pushBack(&contexts[i]);
         }
@@ -382,7 +373,7 @@ TEST(zvaiOverlapManagerTest, FourteenPaintMaterialsFitAFaceAndFurtherOnesCut)
 TEST(zvaiOverlapManagerTest, BadKeysAndStoredFacesAreRefusedWithAReport)
 {
     ManagerFixture f;
-    f.add(box(1.5f, 1.5f, 0.2f));
+    f.add(boxGenerator(1.5f, 1.5f, 0.2f));
     f.m_manager->addSection(0, &f.m_list);
     zvTest::MessageCapture capture;
     zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
@@ -414,8 +405,8 @@ TEST(zvaiOverlapManagerTest, BadKeysAndStoredFacesAreRefusedWithAReport)
 TEST(zvaiOverlapManagerTest, GatheringGivesTheFacesSilhouettesAndTheTaskTheirContexts)
 {
     ManagerFixture f;
-    zvaiPointCloudSilhouetteGenerator* cutter = f.add(box(1.5f, 1.5f, 0.2f));
-    zvaiPointCloudSilhouetteGenerator* painter = f.add(box(1.4f, 1.4f, 0.2f, 3));
+    zvaiPointCloudSilhouetteGenerator* cutter = f.add(boxGenerator(1.5f, 1.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* painter = f.add(boxGenerator(1.4f, 1.4f, 0.2f, 3));
     f.m_manager->addSection(0, &f.m_list);
     zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
     zvArray<zvArray<zvVector4f>> loops;
