@@ -19,6 +19,9 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
 
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvex2dUtils.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
@@ -550,5 +553,204 @@ namespace
 
 BENCHMARK(BM_CutterApplyCutsAndRestore)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CutterMatchEdgesPerPair)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+    /// A 100 m floor of 10^4 one-metre quads in a world, with box obstacles that walk 0.5 m a
+    /// step, bouncing off the floor's sides; stepped as the AI world steps its silhouettes.
+    struct CuttingFloor
+    {
+        CuttingFloor(int numObstacles, int budget) : m_random(122)
+        {
+            zvBench::init();
+            zvModuleRegistration::registerModule();
+            zvaiWorld::Cinfo info;
+            info.m_maxCutFacesPerStep = budget;
+            info.m_performValidationChecks = false;
+            m_world = new zvaiWorld(info);
+            m_mesh = new zvaiNavMesh();
+            zvaiTest::buildGrid(*m_mesh, 100, 100);
+            m_mediator = zvaiNavMeshUtils::setupQueryMediator(*m_mesh);
+            m_instance = new zvaiNavMeshInstance();
+            m_instance->init(m_mesh, 1, true);
+            m_world->loadNavMeshInstance(m_instance, m_mediator, ZV_NULL);
+            std::uniform_real_distribution<float> at(2.0f, 98.0f);
+            std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+            for (int i = 0; i < numObstacles; ++i)
+            {
+                zvaiPointCloudSilhouetteGenerator* g = new zvaiPointCloudSilhouetteGenerator();
+                zvAabb local;
+                local.m_min.set(-0.6f, -0.4f, -0.5f, 0.0f);
+                local.m_max.set(0.6f, 0.4f, 0.5f, 0.0f);
+                g->setLocalPointsFromAabb(local);
+                g->m_transform.m_translation.set(at(m_random), at(m_random), 0.0f, 0.0f);
+                const float a = angle(m_random);
+                m_velocities.push_back(zvVector4f(0.5f * std::cos(a), 0.5f * std::sin(a), 0.0f, 0.0f));
+                m_obstacles.push_back(g);
+                m_world->addSilhouetteGenerator(g);
+            }
+        }
+        ~CuttingFloor()
+        {
+            for (zvaiPointCloudSilhouetteGenerator* g : m_obstacles)
+            {
+                m_world->removeSilhouetteGenerator(g);
+                g->removeReference();
+            }
+            m_world->removeReference();
+            m_instance->removeReference();
+            m_mediator->removeReference();
+            m_mesh->removeReference();
+        }
+        void move()
+        {
+            for (size_t i = 0; i < m_obstacles.size(); ++i)
+            {
+                zvVector4f& t = m_obstacles[i]->m_transform.m_translation;
+                zvVector4f& v = m_velocities[i];
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float next = t.getComponent(c) + v.getComponent(c);
+                    if (next < 1.0f || next > 99.0f)
+                    {
+                        v.setComponent(c, -v.getComponent(c));
+                    }
+                }
+                t.add(v);
+            }
+        }
+        /// Walkable area of the floor: whole faces and pieces.
+        double walkableArea() const
+        {
+            double total = 0.0;
+            for (int f = 0; f < m_instance->getNumFaces(); ++f)
+            {
+                if (m_instance->getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN)
+                {
+                    continue;
+                }
+                const zvaiNavMesh::Face& face = m_instance->getFace(f);
+                double a = 0.0;
+                for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+                {
+                    const zvaiNavMesh::Edge& edge = m_instance->getEdge(e);
+                    const zvVector4f& p = m_instance->getVertexPositionLocal(edge.m_a);
+                    const zvVector4f& q = m_instance->getVertexPositionLocal(edge.m_b);
+                    a += double(p.getComponent(0)) * q.getComponent(1) - double(q.getComponent(0)) * p.getComponent(1);
+                }
+                total += 0.5 * a;
+            }
+            return total;
+        }
+
+        std::mt19937 m_random;
+        zvaiWorld* m_world;
+        zvaiNavMesh* m_mesh;
+        zvaiStaticTreeNavMeshQueryMediator* m_mediator;
+        zvaiNavMeshInstance* m_instance;
+        std::vector<zvaiPointCloudSilhouetteGenerator*> m_obstacles;
+        std::vector<zvVector4f> m_velocities;
+    };
+
+#if defined(ZV_BENCH_HAVE_CLIPPER)
+    /// The floor minus the union of the silhouettes the last step cut with, by the polygon clipper.
+    double clipperWalkableArea(CuttingFloor& floor)
+    {
+        const double scale = 1 << 20;
+        ClipperLib::Clipper clipper;
+        ClipperLib::Path rect = {{0, 0},
+                                 {ClipperLib::cInt(100 * scale), 0},
+                                 {ClipperLib::cInt(100 * scale), ClipperLib::cInt(100 * scale)},
+                                 {0, ClipperLib::cInt(100 * scale)}};
+        clipper.AddPath(rect, ClipperLib::ptSubject, true);
+        zvaiOverlapManager& manager = *floor.m_world->m_overlapManager;
+        const zvaiOverlapManagerSection& section = manager.m_sections[0];
+        zvaiSilhouetteGenerationParameters params = floor.m_world->m_silhouetteGenerationParameters;
+        for (int d = 0; d < section.m_generatorData.getSize(); ++d)
+        {
+            const zvaiSilhouetteGeneratorSectionContext& c = section.m_generatorData[d]->m_context;
+            zvLocalArray<zvVector4f> vertices(2048);
+            zvLocalArray<int> sizes(16);
+            c.m_generator->generateSilhouettes(c.m_lastRelativeTransform, params, vertices, sizes);
+            int offset = 0;
+            for (int j = 0; j < sizes.getSize(); ++j)
+            {
+                ClipperLib::Path path;
+                for (int k = 0; k < sizes[j]; ++k)
+                {
+                    const zvVector4f& p = vertices[offset + k];
+                    path.push_back({ClipperLib::cInt(std::llround(p.getComponent(0) * scale)),
+                                    ClipperLib::cInt(std::llround(p.getComponent(1) * scale))});
+                }
+                offset += sizes[j];
+                clipper.AddPath(path, ClipperLib::ptClip, true);
+            }
+        }
+        ClipperLib::Paths out;
+        clipper.Execute(ClipperLib::ctDifference, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        double total = 0.0;
+        for (const ClipperLib::Path& p : out)
+        {
+            total += ClipperLib::Area(p);
+        }
+        return total / (scale * scale);
+    }
+#endif
+
+    /// Update plus cut of one step: obstacles, worker count (0: the stepping thread alone), budget.
+    void BM_KitCutPerStep(benchmark::State& state)
+    {
+        const int numObstacles = int(state.range(0));
+        const int workers = int(state.range(1));
+        const int budget = int(state.range(2));
+        CuttingFloor floor(numObstacles, budget);
+        zvTaskQueue* queue = ZV_NULL;
+        zvCpuThreadPool* pool = ZV_NULL;
+        if (workers > 0)
+        {
+            queue = new zvTaskQueue();
+            zvCpuThreadPoolCinfo info;
+            info.m_numThreads = workers;
+            pool = new zvCpuThreadPool(info);
+        }
+        for (int i = 0; i < 4; ++i)
+        {
+            floor.move();
+            floor.m_world->stepSilhouettes(ZV_NULL, queue, pool);
+        }
+#if defined(ZV_BENCH_HAVE_CLIPPER)
+        // Without a budget every face is up to date after a step: the cut area must match.
+        if (budget <= 0)
+        {
+            const double kit = floor.walkableArea();
+            const double peer = clipperWalkableArea(floor);
+            if (std::fabs(kit - peer) > 1e-3 * std::max(1.0, 1e4 - peer))
+            {
+                state.SkipWithError("cut area differs from the polygon clipper's difference");
+            }
+            state.counters["area_diff_m2"] = kit - peer;
+        }
+#endif
+        for (auto _ : state)
+        {
+            floor.move();
+            floor.m_world->stepSilhouettes(ZV_NULL, queue, pool);
+        }
+        // Seconds per moving obstacle and step.
+        state.counters["s_per_obstacle"] =
+            benchmark::Counter(double(state.iterations()) * double(numObstacles),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        if (pool)
+        {
+            pool->removeReference();
+            queue->removeReference();
+        }
+    }
+} // namespace
+
+BENCHMARK(BM_KitCutPerStep)
+    ->ArgsProduct({{1, 50, 200}, {0, 1, 2, 8}, {-1, 64}})
+    ->ArgNames({"obstacles", "workers", "budget"})
+    ->Unit(benchmark::kMillisecond);
 
 ZV_BENCHMARK_MAIN();

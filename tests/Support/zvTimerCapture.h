@@ -47,6 +47,13 @@ namespace zvTest
                     continue;
                 }
                 out.push_back(label);
+                // A list's begin also names its first split.
+                if (label[0] == 'L')
+                {
+                    zvMonitorStream::TimerBeginListCommand list;
+                    std::memcpy(&list, p, sizeof(list));
+                    out.push_back(list.m_nameOfFirstSplit);
+                }
                 p += entrySize(label[0]);
             }
             return out;

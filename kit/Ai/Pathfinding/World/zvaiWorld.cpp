@@ -263,6 +263,8 @@ void zvaiWorld::unloadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiDirecte
     if (m_overlapManager)
     {
         m_overlapManager->removeSection(runtimeId);
+        // Restores the section's cut faces and detaches its neighbours' pieces before it leaves.
+        m_cutter->removeSection(runtimeId, true);
     }
     m_streamingCollection->removeInstance(instance, graph);
     if (m_performValidationChecks)

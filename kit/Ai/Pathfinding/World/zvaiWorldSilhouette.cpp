@@ -1,23 +1,8 @@
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
-
-namespace
-{
-    /// The cutter's part of the step: faces of changed overlaps are cut, faces no longer
-    /// overlapped restored; true when any face changed. The overlap manager hands over no
-    /// overlapped faces, so nothing is cut.
-    bool cutSilhouettes(const zvaiOverlapManager& overlaps, zvArray<zvaiPackedKey>& cutFaceKeys,
-                        zvArray<zvaiPackedKey>& uncutFaceKeys, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
-    {
-        (void)overlaps;
-        ZV_ASSERT(0x2A9D4E10, (taskQueue == ZV_NULL) == (threadPool == ZV_NULL),
-                  "Either both or neither taskQueue and threadPool should be provided.");
-        ZV_ASSERT(0x2A9D4E11, cutFaceKeys.isEmpty(), "cutFaceKeys.isEmpty()");
-        return !cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty();
-    }
-} // namespace
 
 void zvaiWorld::stepSilhouettes(const zvBitField* sectionsToStep, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
 {
@@ -35,11 +20,14 @@ void zvaiWorld::stepSilhouettes(const zvBitField* sectionsToStep, zvTaskQueue* t
     {
         m_listeners[i]->silhouetteStepCallback(this, threading, sectionsToStep);
     }
-    m_overlapManager->updateOverlaps(m_silhouetteGenerators, sectionsToStep, m_forceSilhouetteUpdates);
+    m_overlapManager->updateOverlaps(m_silhouetteGenerators, sectionsToStep,
+                                     m_forceSilhouetteUpdates ? zvaiOverlapManager::UPDATE_FORCE_ALL
+                                                              : zvaiOverlapManager::UPDATE_NORMAL);
 
     zvArray<zvaiPackedKey> cutFaceKeys;
     zvArray<zvaiPackedKey> uncutFaceKeys;
-    if (cutSilhouettes(*m_overlapManager, cutFaceKeys, uncutFaceKeys, taskQueue, threadPool))
+    if (m_cutter && m_cutter->cutSilhouettes(*m_overlapManager, m_silhouetteGenerationParameters, cutFaceKeys,
+                                             uncutFaceKeys, sectionsToStep, taskQueue, threadPool))
     {
         ZV_TIMER_BEGIN("TtdynamicNavMeshModifiedCallback");
         NavMeshModifiedCallbackContext context = {this, &cutFaceKeys, &uncutFaceKeys};
@@ -94,7 +82,7 @@ void zvaiWorld::setSilhouetteExtrusion(zvReal extrusion)
     {
         zvaiReferenceFrameAndExtrusion frame;
         getReferenceFrameAndExtrusion(frame);
-        m_overlapManager->m_referenceFrameAndExtrusion = frame;
+        m_overlapManager->setReferenceFrameAndExtrusion(frame);
         silhouetteGenerationParametersChanged();
     }
 }
@@ -104,7 +92,7 @@ void zvaiWorld::silhouetteGenerationParametersChanged()
     if (m_overlapManager)
     {
         ZV_WARN(0x6F0439C1, "Changing silhouette generation settings is very slow and should not be done at runtime.");
-        m_overlapManager->invalidateAllSections();
+        m_overlapManager->markAllFacesForUpdate();
     }
     for (int i = 0; i < m_silhouetteGenerators.getSize(); ++i)
     {
@@ -135,9 +123,8 @@ void zvaiWorld::restoreSilhouetteState(const zvArray<zvaiSilhouetteGenerator*>& 
     for (int k = 0; k < n; ++k)
     {
         zvaiOverlapManagerSection& section = m_overlapManager->m_sections[k];
-        section.clearLookups();
-        // The assignment references the recorded generators and releases the replaced ones.
-        section = sections[k];
-        section.rebuildLookups(true);
+        // References the recorded generator data and releases the replaced ones.
+        section.setStoredState(sections[k]);
+        section.rebuildAfterLoad(true);
     }
 }

@@ -75,7 +75,7 @@ TEST(zvaiWorldSilhouetteTest, TheStepTellsTheListenersAndAdvancesTheOverlaps)
     EXPECT_EQ(listener.m_sections, std::vector<const zvBitField*>({ZV_NULL, &empty, &wrongSize}));
     EXPECT_EQ(listener.m_modified, 0);
     EXPECT_EQ(generator->m_updates, 3);
-    EXPECT_EQ(world.m_overlapManager->m_step, 3);
+    EXPECT_EQ(world.m_overlapManager->m_stepCount, 3);
 
     // Removing a generator never added changes nothing; removing the added one drops every reference.
     CountingGenerator* stranger = new CountingGenerator();
@@ -120,7 +120,7 @@ TEST(zvaiWorldSilhouetteTest, SettingsChangesReachTheOverlapsAndDropEveryCache)
         world.silhouetteGenerationParametersChanged();
         EXPECT_TRUE(capture.contains(
             "Changing silhouette generation settings is very slow and should not be done at runtime."));
-        EXPECT_TRUE(world.m_overlapManager->m_allSectionsInvalidated);
+        EXPECT_EQ(world.m_overlapManager->m_sections[0].m_facePriorities.getSize(), 4) << "every face is pending";
     }
     EXPECT_EQ(a->m_invalidated, 3);
     EXPECT_EQ(b->m_invalidated, 3);

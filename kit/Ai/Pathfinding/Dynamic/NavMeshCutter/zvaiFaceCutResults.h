@@ -15,7 +15,9 @@ struct alignas(16) zvaiFaceCutResults
 {
     enum ResultsBits
     {
-        NO_CUTS = 1
+        NO_CUTS = 1,
+        /// A face-cutter call failed: the record holds no pieces and the face is cut again next step.
+        CUT_FAILED = 2
     };
 
     enum ConnectivityTypes

@@ -27,7 +27,13 @@ class zvaiStreamingCollection;
 class zvaiSectionAccessor;
 class zvaiNavMeshGenerationSettings;
 class zvTypeInfo;
+class zvTaskQueue;
+class zvThreadPool;
+class zvBitField;
+class zvaiNavMeshSilhouetteSelector;
+class zvaiNavMeshCutFaceTask;
 struct zvaiFaceCutResults;
+struct zvaiSilhouetteGenerationParameters;
 
 /// A face key that survives cutting: piece m_offset of original face m_key.
 struct zvaiPersistentFaceKey
@@ -177,6 +183,25 @@ public:
     zvaiPackedKey getClosestBoundaryEdgeOnCutFaces(const zvVector4f& point, zvaiPackedKey originalFaceKey,
                                                    const zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput& params,
                                                    zvVector4f& pointAndDistanceInOut) const;
+
+    // Cutting per step.
+
+    /// Restores the faces the selector frees and cuts the faces it names, on this thread or as one
+    /// task per face when both the queue and the pool are given; true when any face changed. The cut
+    /// and restored keys are left in the arrays (cutFaceKeys must be empty).
+    bool cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector, const zvaiSilhouetteGenerationParameters& params,
+                        zvArray<zvUint32>& cutFaceKeys, zvArray<zvUint32>& uncutFaceKeys,
+                        const zvBitField* sectionsToStep, zvTaskQueue* taskQueue, zvThreadPool* threadPool);
+    void intersectST(const zvArray<zvUint32>& cutFaceKeys, zvaiNavMeshSilhouetteSelector& selector,
+                     const zvaiSilhouetteGenerationParameters& params, zvArray<zvaiFaceCutResults>& results);
+    void intersectMT(const zvArray<zvUint32>& cutFaceKeys, zvaiNavMeshSilhouetteSelector& selector,
+                     const zvaiSilhouetteGenerationParameters& params, zvTaskQueue* taskQueue, zvThreadPool* threadPool,
+                     zvArray<zvaiFaceCutResults>& results);
+    /// One graph of the tasks, run to the end; the calling thread takes tasks too.
+    static void runCutFaceTasks(const zvArray<zvaiNavMeshCutFaceTask*>& tasks, zvTaskQueue* taskQueue,
+                                zvThreadPool* threadPool);
+    /// The distinct sections of strictly increasing keys, appended in order.
+    static void gatherUpdatedSections(const zvArray<zvUint32>& updatedFaceKeys, zvArray<zvInt32>& sectionsOut);
 
     // Applying and restoring cuts.
 

@@ -1,188 +1,1001 @@
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
 
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiSilhouettePriorityController.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <algorithm>
 
 namespace
 {
-    void referenceAll(zvArray<zvaiSilhouetteGeneratorSectionContext>& data)
+    /// The smallest power of two not below n (0 for 0).
+    int roundedCapacity(int n)
     {
-        for (int i = 0; i < data.getSize(); ++i)
+        int c = n > 0 ? 1 : 0;
+        while (c < n)
         {
-            if (data[i].m_generator)
+            c <<= 1;
+        }
+        return c;
+    }
+
+    template <typename T> void shrinkTo(zvArray<T>& a, int capacity)
+    {
+        if (a.getCapacity() > capacity)
+        {
+            zvArray<T> copy;
+            copy.reserveExactly(capacity);
+            for (int i = 0; i < a.getSize(); ++i)
             {
-                data[i].m_generator->addReference();
+                copy.pushBack(a[i]);
             }
+            a.swap(copy);
         }
     }
 
-    void releaseAll(zvArray<zvaiSilhouetteGeneratorSectionContext>& data)
+    template <typename T> void shrinkToPowerOfTwo(zvArray<T>& a)
     {
-        for (int i = 0; i < data.getSize(); ++i)
-        {
-            if (data[i].m_generator)
-            {
-                data[i].m_generator->removeReference();
-            }
-        }
-        data.clearAndDeallocate();
+        shrinkTo(a, roundedCapacity(a.getSize()));
     }
 
-    zvaiSilhouetteGeneratorSectionContext contextFor(zvaiSilhouetteGenerator* generator)
+    int indexOfContext(const zvArray<zvaiSilhouetteGeneratorSectionContext*>& list,
+                       const zvaiSilhouetteGeneratorSectionContext* context)
     {
-        zvaiSilhouetteGeneratorSectionContext context;
-        context.m_generator = generator;
-        context.m_generatorSize = generator->getGeneratorSize();
-        generator->addReference();
-        return context;
+        for (int i = 0; i < list.getSize(); ++i)
+        {
+            if (list[i] == context)
+            {
+                return i;
+            }
+        }
+        return -1;
+    }
+
+    void removeSwapLast(zvArray<zvaiSilhouetteGeneratorSectionContext*>& list, int i)
+    {
+        list[i] = list.back();
+        list.popBack();
+    }
+
+    bool withinTolerance(const zvQTransformf& a, const zvQTransformf& b, zvReal tolerance)
+    {
+        const zvSimdReal t(tolerance);
+        zvQuaternionf closest;
+        closest.setClosest(a.m_rotation, b.m_rotation);
+        zvVector4f dq;
+        dq.setSub(b.m_rotation.m_vec, closest.m_vec);
+        dq.setAbs(dq);
+        if (!dq.allLessEqual3(t) || !(dq.getComponent(3) <= tolerance))
+        {
+            return false;
+        }
+        zvVector4f dt;
+        dt.setSub(a.m_translation, b.m_translation);
+        dt.setAbs(dt);
+        return dt.allLessEqual3(t);
+    }
+
+    /// The new object is referenced before the old is released, so setting the same one is safe.
+    template <typename T> void replaceReferenced(T*& slot, T* next)
+    {
+        if (next)
+        {
+            next->addReference();
+        }
+        if (slot)
+        {
+            slot->removeReference();
+        }
+        slot = next;
+    }
+
+    zvVector4f projectAcross(const zvVector4f& v, const zvVector4f& up)
+    {
+        const zvReal d = v.dot<3>(up).getReal();
+        zvVector4f p = v;
+        zvVector4f s = up;
+        s.mul(zvSimdReal(d));
+        p.sub(s);
+        return p;
     }
 } // namespace
 
-zvaiOverlapManagerSection::zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other)
-    : m_generatorData(other.m_generatorData), m_numOriginalFaces(other.m_numOriginalFaces),
-      m_facePriorities(other.m_facePriorities), m_generatorLookup(other.m_generatorLookup)
+// Face priorities
+
+void zvaiFacePriorities::setNumFaces(int numFaces)
 {
-    referenceAll(m_generatorData);
+    const int old = m_slots.getSize();
+    m_slots.setSize(numFaces);
+    for (int f = old; f < numFaces; ++f)
+    {
+        m_slots[f] = -1;
+    }
+}
+
+int zvaiFacePriorities::slotOf(int face) const
+{
+    return face >= 0 && face < m_slots.getSize() ? m_slots[face] : -1;
+}
+
+zvReal zvaiFacePriorities::get(int face) const
+{
+    const int s = slotOf(face);
+    return s >= 0 ? m_pairs[s].m_value : -1.0f;
+}
+
+bool zvaiFacePriorities::insertNew(int face, zvReal p)
+{
+    if (face < 0 || face >= m_slots.getSize() || m_slots[face] >= 0)
+    {
+        return false;
+    }
+    m_slots[face] = m_pairs.getSize();
+    zvIntRealPair pair = {face, p};
+    m_pairs.pushBack(pair);
+    return true;
+}
+
+void zvaiFacePriorities::add(int face, zvReal p)
+{
+    const int s = slotOf(face);
+    if (s >= 0)
+    {
+        m_pairs[s].m_value += p;
+        return;
+    }
+    const bool isNewKey = insertNew(face, p);
+    ZV_ASSERT(0x2C6B3A50, isNewKey, "isNewKey");
+}
+
+zvResult zvaiFacePriorities::remove(int face)
+{
+    const int s = slotOf(face);
+    if (s < 0)
+    {
+        return ZV_FAILURE;
+    }
+    m_slots[face] = -1;
+    const int last = m_pairs.getSize() - 1;
+    if (s != last)
+    {
+        m_pairs[s] = m_pairs[last];
+        m_slots[m_pairs[s].m_key] = s;
+    }
+    m_pairs.popBack();
+    return ZV_SUCCESS;
+}
+
+void zvaiFacePriorities::clear()
+{
+    for (int i = 0; i < m_pairs.getSize(); ++i)
+    {
+        m_slots[m_pairs[i].m_key] = -1;
+    }
+    m_pairs.clear();
+}
+
+void zvaiFacePriorities::optimizeMemory()
+{
+    shrinkToPowerOfTwo(m_pairs);
+    shrinkToPowerOfTwo(m_slots);
+}
+
+// Generator data
+
+zvaiOverlapManagerSection::GeneratorData::GeneratorData(zvaiSilhouetteGenerator* generator,
+                                                        const zvQTransformf& relativeTransform)
+{
+    m_context.m_lastRelativeTransform = relativeTransform;
+    m_context.m_generator = generator;
+    m_context.m_generatorSize = generator ? generator->getGeneratorSize() : 0;
+    m_context.m_generatedLastFrame = true;
+    m_context.m_generatingThisFrame = true;
+    if (generator)
+    {
+        generator->addReference();
+    }
+}
+
+zvaiOverlapManagerSection::GeneratorData::~GeneratorData()
+{
+    m_overlappedFaces.clearAndDeallocate();
+    if (m_context.m_generator)
+    {
+        m_context.m_generator->removeReference();
+    }
+}
+
+// Section
+
+zvaiOverlapManagerSection::zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other)
+    : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0)
+{
+    copyStoredState(other);
+    copyLookups(other);
 }
 
 zvaiOverlapManagerSection& zvaiOverlapManagerSection::operator=(const zvaiOverlapManagerSection& other)
 {
     if (this != &other)
     {
-        zvArray<zvaiSilhouetteGeneratorSectionContext> old;
-        old.swap(m_generatorData);
-        m_generatorData = other.m_generatorData;
-        referenceAll(m_generatorData);
-        // Released after the new references, so a generator shared by both stays alive.
-        releaseAll(old);
-        m_numOriginalFaces = other.m_numOriginalFaces;
-        m_facePriorities = other.m_facePriorities;
-        m_generatorLookup = other.m_generatorLookup;
+        setStoredState(other);
+        copyLookups(other);
     }
     return *this;
 }
 
-zvaiOverlapManagerSection::~zvaiOverlapManagerSection()
+void zvaiOverlapManagerSection::setStoredState(const zvaiOverlapManagerSection& recorded)
 {
-    releaseAll(m_generatorData);
-}
-
-void zvaiOverlapManagerSection::clearLookups()
-{
-    m_generatorLookup.clearAndDeallocate();
-}
-
-void zvaiOverlapManagerSection::rebuildLookups(bool rebuildFaceLookups)
-{
-    clearLookups();
-    if (rebuildFaceLookups && m_numOriginalFaces > 0)
+    if (this == &recorded)
     {
-        // No overlaps are worked out: no face has a generator.
-        m_generatorLookup.setSize(m_numOriginalFaces);
-        for (int f = 0; f < m_numOriginalFaces; ++f)
+        return;
+    }
+    // References on the new data are taken before the old are released, so shared data stays alive.
+    zvArray<GeneratorData*> old;
+    old.swap(m_generatorData);
+    clear();
+    copyStoredState(recorded);
+    for (int i = 0; i < old.getSize(); ++i)
+    {
+        old[i]->removeReference();
+    }
+}
+
+void zvaiOverlapManagerSection::copyLookups(const zvaiOverlapManagerSection& other)
+{
+    // The face lists point into generator data both sections share.
+    m_faceToGeneratorsMap = other.m_faceToGeneratorsMap;
+    if (other.m_generatorDataMap)
+    {
+        m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
+        for (int i = 0; i < m_generatorData.getSize(); ++i)
         {
-            m_generatorLookup[f] = -1;
+            m_generatorDataMap->insert(m_generatorData[i]->m_context.m_generator, i);
         }
     }
 }
 
-int zvaiOverlapManagerSection::findGenerator(const zvaiSilhouetteGenerator* generator) const
+zvaiOverlapManagerSection::~zvaiOverlapManagerSection()
+{
+    clear();
+    m_faceToGeneratorsMap.clearAndDeallocate();
+    m_generatorData.clearAndDeallocate();
+}
+
+void zvaiOverlapManagerSection::copyStoredState(const zvaiOverlapManagerSection& other)
+{
+    m_numOriginalFaces = other.m_numOriginalFaces;
+    m_generatorData = other.m_generatorData;
+    for (int i = 0; i < m_generatorData.getSize(); ++i)
+    {
+        m_generatorData[i]->addReference();
+    }
+    m_facePriorities = other.m_facePriorities;
+}
+
+void zvaiOverlapManagerSection::releaseGeneratorData()
 {
     for (int i = 0; i < m_generatorData.getSize(); ++i)
     {
-        if (m_generatorData[i].m_generator == generator)
-        {
-            return i;
-        }
+        m_generatorData[i]->removeReference();
     }
-    return -1;
+    m_generatorData.clear();
 }
 
-zvaiOverlapManager::zvaiOverlapManager(const zvaiStreamingCollection* collection,
-                                       const zvaiReferenceFrameAndExtrusion& frame)
-    : m_collection(collection), m_referenceFrameAndExtrusion(frame)
+bool zvaiOverlapManagerSection::isOk() const
 {
+    if (m_numOriginalFaces == 0 && m_generatorData.isEmpty())
+    {
+        return true;
+    }
+    for (int f = 0; f < m_faceToGeneratorsMap.getSize(); ++f)
+    {
+        const zvArray<zvaiSilhouetteGeneratorSectionContext*>& list = m_faceToGeneratorsMap[f];
+        for (int c = 0; c < list.getSize(); ++c)
+        {
+            // The context's generator names its data; the context must be that data's own.
+            const GeneratorData* owner = list[c] ? getGeneratorData(list[c]->m_generator) : ZV_NULL;
+            if (owner && &owner->m_context != list[c])
+            {
+                owner = ZV_NULL;
+            }
+            if (owner == ZV_NULL || indexOfContext(list, list[c]) != c)
+            {
+                return false;
+            }
+            int times = 0;
+            for (int k = 0; k < owner->m_overlappedFaces.getSize(); ++k)
+            {
+                times += owner->m_overlappedFaces[k] == f ? 1 : 0;
+            }
+            if (times != 1)
+            {
+                return false;
+            }
+        }
+    }
+    if (m_generatorDataMap && m_generatorDataMap->getSize() != m_generatorData.getSize())
+    {
+        return false;
+    }
+    for (int d = 0; d < m_generatorData.getSize(); ++d)
+    {
+        const GeneratorData& data = *m_generatorData[d];
+        if (m_generatorDataMap)
+        {
+            const int mapped = m_generatorDataMap->getWithDefault(data.m_context.m_generator, -1);
+            ZV_ASSERT(0x3A41C2E0, mapped == d,
+                      "generatorData.m_context.getGenerator() == m_generatorDataMap->getKey(it)");
+            if (mapped != d)
+            {
+                return false;
+            }
+        }
+        for (int k = 0; k < data.m_overlappedFaces.getSize(); ++k)
+        {
+            const int f = data.m_overlappedFaces[k];
+            if (f < 0 || f >= m_faceToGeneratorsMap.getSize() ||
+                indexOfContext(m_faceToGeneratorsMap[f], &data.m_context) < 0)
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+zvaiOverlapManagerSection::GeneratorData*
+zvaiOverlapManagerSection::getGeneratorData(const zvaiSilhouetteGenerator* generator) const
+{
+    if (m_generatorDataMap == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
+    const int i = m_generatorDataMap->getWithDefault(generator, -1);
+    return i >= 0 && i < m_generatorData.getSize() ? m_generatorData[i] : ZV_NULL;
+}
+
+zvaiOverlapManagerSection::GeneratorData*
+zvaiOverlapManagerSection::addGeneratorData(zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform)
+{
+    const bool fresh = m_generatorDataMap && !m_generatorDataMap->hasKey(generator);
+    ZV_ASSERT(0x5D7E21A1, fresh, "m_generatorDataMap && !m_generatorDataMap->hasKey(gen)");
+    if (!fresh)
+    {
+        // A second data for one generator would break every lookup; the known one serves.
+        return getGeneratorData(generator);
+    }
+    GeneratorData* data = new GeneratorData(generator, relativeTransform);
+    m_generatorDataMap->insert(generator, m_generatorData.getSize());
+    m_generatorData.pushBack(data);
+    return data;
+}
+
+void zvaiOverlapManagerSection::removeGeneratorData(const zvaiSilhouetteGenerator* generator, zvReal priority)
+{
+    const int k = m_generatorDataMap ? m_generatorDataMap->getWithDefault(generator, -1) : -1;
+    ZV_ASSERT(0x5D7E21A2, k >= 0 && k < m_generatorData.getSize(), "idxToRemove >= 0");
+    if (k < 0 || k >= m_generatorData.getSize())
+    {
+        return;
+    }
+    m_generatorDataMap->removeKey(generator);
+    GeneratorData* data = m_generatorData[k];
+    for (int i = 0; i < data->m_overlappedFaces.getSize(); ++i)
+    {
+        const int f = data->m_overlappedFaces[i];
+        const int genIndex = f >= 0 && f < m_faceToGeneratorsMap.getSize()
+                                 ? indexOfContext(m_faceToGeneratorsMap[f], &data->m_context)
+                                 : -1;
+        ZV_ASSERT(0x5D7E21A3, genIndex >= 0, "genIndex >= 0");
+        if (genIndex < 0)
+        {
+            continue;
+        }
+        removeSwapLast(m_faceToGeneratorsMap[f], genIndex);
+        addFacePriority(f, priority);
+    }
+    const int last = m_generatorData.getSize() - 1;
+    m_generatorData[k] = m_generatorData[last];
+    m_generatorData.popBack();
+    if (k != last)
+    {
+        zvResult res;
+        m_generatorDataMap->tryInsert(m_generatorData[k]->m_context.m_generator, k, res);
+        const zvPointerMap<const zvaiSilhouetteGenerator*, int>::Iterator it =
+            m_generatorDataMap->findKey(m_generatorData[k]->m_context.m_generator);
+        const bool keyWasNew = m_generatorDataMap->getValue(it) != k;
+        m_generatorDataMap->setValue(it, k);
+        ZV_ASSERT(0x5D7E21A4, !keyWasNew || res.isSuccess(), "!keyWasNew");
+    }
+    data->removeReference();
+}
+
+void zvaiOverlapManagerSection::addFacePriority(int face, zvReal priority)
+{
+    m_facePriorities.add(face, priority);
+}
+
+void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
+{
+    const int n = instance ? instance->getNumOriginalFaces() : 0;
+    m_faceToGeneratorsMap.setSize(n);
+    m_numOriginalFaces = n;
+    m_facePriorities.setNumFaces(n);
+    ZV_ASSERT(0x5D7E21A5, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
+    if (m_generatorDataMap == ZV_NULL)
+    {
+        m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
+    }
+    ZV_ASSERT(0x5D7E21A6, m_facePriorities.getSize() == 0, "m_facePriorities.getSize() == 0");
+}
+
+void zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
+{
+    m_faceToGeneratorsMap.setSize(zvMax2(m_numOriginalFaces, 0));
+    for (int f = 0; f < m_faceToGeneratorsMap.getSize(); ++f)
+    {
+        m_faceToGeneratorsMap[f].clear();
+    }
+    if (m_numOriginalFaces <= 0)
+    {
+        return;
+    }
+    ZV_ASSERT(0x5D7E21A7, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
+    if (m_generatorDataMap)
+    {
+        m_generatorDataMap->clearAndDeallocate();
+        delete m_generatorDataMap;
+    }
+    m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
+    // A stored priority table may predate the per-face slots.
+    zvaiFacePriorities stored;
+    stored.m_pairs.swap(m_facePriorities.m_pairs);
+    m_facePriorities.m_slots.clear();
+    m_facePriorities.setNumFaces(m_numOriginalFaces);
+    for (int i = 0; i < stored.m_pairs.getSize(); ++i)
+    {
+        m_facePriorities.insertNew(stored.m_pairs[i].m_key, stored.m_pairs[i].m_value);
+    }
+    for (int i = 0; i < m_generatorData.getSize(); ++i)
+    {
+        GeneratorData& data = *m_generatorData[i];
+        if (refreshSizes)
+        {
+            data.m_context.m_generatorSize =
+                data.m_context.m_generator ? data.m_context.m_generator->getGeneratorSize() : 0;
+        }
+        // Stored faces are data from outside: one past the section would index beyond its lists.
+        int kept = 0;
+        for (int k = 0; k < data.m_overlappedFaces.getSize(); ++k)
+        {
+            const int f = data.m_overlappedFaces[k];
+            const bool inside = f >= 0 && f < m_numOriginalFaces;
+            ZV_ASSERT(0x5D7E21A8, inside, "faceIndex < m_numOriginalFaces");
+            if (inside && indexOfContext(m_faceToGeneratorsMap[f], &data.m_context) < 0)
+            {
+                m_faceToGeneratorsMap[f].pushBack(&data.m_context);
+                data.m_overlappedFaces[kept++] = f;
+            }
+        }
+        data.m_overlappedFaces.setSize(kept);
+        m_generatorDataMap->insert(data.m_context.m_generator, i);
+    }
+    ZV_ASSERT(0x5D7E21A9, isOk(), "isOk()");
+}
+
+void zvaiOverlapManagerSection::clear()
+{
+    m_faceToGeneratorsMap.clear();
+    m_numOriginalFaces = 0;
+    if (m_generatorDataMap)
+    {
+        m_generatorDataMap->clearAndDeallocate();
+        delete m_generatorDataMap;
+        m_generatorDataMap = ZV_NULL;
+    }
+    releaseGeneratorData();
+    m_facePriorities.clear();
+}
+
+void zvaiOverlapManagerSection::markAllFacesForUpdate()
+{
+    m_facePriorities.reserve(m_numOriginalFaces);
+    for (int f = 0; f < m_numOriginalFaces; ++f)
+    {
+        if (!m_facePriorities.contains(f))
+        {
+            const bool isNewKey = m_facePriorities.insertNew(f, 0.0f);
+            ZV_ASSERT(0x2C6B3A51, isNewKey, "isNewKey");
+        }
+    }
+}
+
+void zvaiOverlapManagerSection::optimizeMemory()
+{
+    shrinkToPowerOfTwo(m_generatorData);
+    for (int i = 0; i < m_generatorData.getSize(); ++i)
+    {
+        shrinkToPowerOfTwo(m_generatorData[i]->m_overlappedFaces);
+    }
+    for (int f = 0; f < m_faceToGeneratorsMap.getSize(); ++f)
+    {
+        shrinkToPowerOfTwo(m_faceToGeneratorsMap[f]);
+    }
+    shrinkToPowerOfTwo(m_faceToGeneratorsMap);
+    m_facePriorities.optimizeMemory();
+}
+
+// Manager
+
+zvaiOverlapManager::zvaiOverlapManager(zvaiStreamingCollection* collection, const zvaiReferenceFrameAndExtrusion& frame)
+    : m_referenceFrameAndExtrusion(frame), m_navMeshCollection(collection), m_stepCount(0), m_hasMovedTolerance(0.001f),
+      m_maxCutFacesPerStep(-1), m_silhouetteFilter(ZV_NULL), m_priorityController(ZV_NULL)
+{
+    if (m_navMeshCollection)
+    {
+        m_navMeshCollection->addReference();
+    }
 }
 
 zvaiOverlapManager::~zvaiOverlapManager()
 {
+    for (int s = 0; s < m_sections.getSize(); ++s)
+    {
+        removeSection(s);
+    }
+    setPriorityController(ZV_NULL);
+    setSilhouetteFilter(ZV_NULL);
     m_sections.clearAndDeallocate();
+    if (m_navMeshCollection)
+    {
+        m_navMeshCollection->removeReference();
+    }
 }
 
-void zvaiOverlapManager::addSection(int runtimeId, const zvArray<zvaiSilhouetteGenerator*>& generators)
+void zvaiOverlapManager::setReferenceFrameAndExtrusion(const zvaiReferenceFrameAndExtrusion& frame)
 {
-    if (runtimeId < 0)
+    m_referenceFrameAndExtrusion = frame;
+}
+
+void zvaiOverlapManager::setSilhouetteFilter(zvaiSpatialQueryHitFilter* filter)
+{
+    replaceReferenced(m_silhouetteFilter, filter);
+}
+
+void zvaiOverlapManager::setPriorityController(zvaiSilhouettePriorityController* controller)
+{
+    replaceReferenced(m_priorityController, controller);
+}
+
+const zvaiNavMeshInstance* zvaiOverlapManager::instanceAt(int sectionIndex) const
+{
+    if (m_navMeshCollection == ZV_NULL || sectionIndex < 0 ||
+        sectionIndex >= m_navMeshCollection->getNumInstanceInfos())
+    {
+        return ZV_NULL;
+    }
+    return m_navMeshCollection->getInstanceAt(sectionIndex);
+}
+
+void zvaiOverlapManager::relativeTransform(const zvaiNavMeshInstance& instance,
+                                           const zvaiSilhouetteGenerator& generator, zvQTransformf& out) const
+{
+    zvQTransformf instanceTransform;
+    instanceTransform.setFromTransform(instance.getTransform());
+    out.setMulInverseMul(instanceTransform, generator.m_transform);
+}
+
+void zvaiOverlapManager::computeGeneratorAabb(const zvaiSilhouetteGenerator* generator,
+                                              const zvaiReferenceFrameAndExtrusion& frame,
+                                              const zvQTransformf& relativeTransform,
+                                              const zvaiNavMeshInstance* instance, zvAabb& aabbOut)
+{
+    zvAabb box;
+    generator->getAabb(relativeTransform, box);
+    int flags = zvaiSilhouetteGenerator::AABB_EXPAND_NONE;
+    zvReal erosion = 0.0f;
+    if (instance)
+    {
+        const zvaiNavMesh* mesh = instance->getOriginalMesh();
+        const bool climbing = mesh && (mesh->m_flags & zvaiNavMesh::MESH_CLIMBING) != 0;
+        flags = climbing
+                    ? int(zvaiSilhouetteGenerator::AABB_EXPAND_UNIFORM)
+                    : int(zvaiSilhouetteGenerator::AABB_EXTRUDE_DOWN | zvaiSilhouetteGenerator::AABB_EXPAND_PLANAR);
+        erosion = mesh ? mesh->m_erosionRadius : 0.0f;
+    }
+    const zvReal radius = frame.m_silhouetteRadiusExpasion + erosion + generator->m_lazyRecomputeDisplacementThreshold;
+    zvaiSilhouetteGenerator::expandAabb(box, aabbOut, frame.m_up, zvSimdReal(frame.m_cellExtrusion), zvSimdReal(radius),
+                                        flags);
+}
+
+void zvaiOverlapManager::updateGeneratorInSection(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
+                                                  zvaiSilhouetteGenerator* generator,
+                                                  const zvQTransformf& relativeTransform)
+{
+    const zvaiNavMeshInstance* instance = instanceAt(sectionIndex);
+    zvAabb box;
+    computeGeneratorAabb(generator, m_referenceFrameAndExtrusion, relativeTransform, instance, box);
+    zvArray<zvUint32> keys;
+    keys.reserve(32);
+    const zvaiNavMeshQueryMediator* mediator =
+        instance ? m_navMeshCollection->m_instances[sectionIndex].m_mediator : ZV_NULL;
+    if (mediator && !box.isEmpty())
+    {
+        ZV_TIMER_BEGIN("TtqueryAabb");
+        zvaiNavMeshQueryMediator::AabbQueryInput input;
+        input.m_filterInfo = 0;
+        input.m_layerMask = 0xFFFFFFFFu;
+        input.m_userData = zvUlong(generator);
+        input.m_hitFilter = m_silhouetteFilter;
+        input.setInstance(instance);
+        input.m_localToWorldTransform = ZV_NULL;
+        // The box is in section space; the mediator works in world space.
+        zvAabb world;
+        world.setEmpty();
+        for (int c = 0; c < 8; ++c)
+        {
+            zvVector4f corner((c & 1) ? box.m_max.getComponent(0) : box.m_min.getComponent(0),
+                              (c & 2) ? box.m_max.getComponent(1) : box.m_min.getComponent(1),
+                              (c & 4) ? box.m_max.getComponent(2) : box.m_min.getComponent(2), 0.0f);
+            zvVector4f w;
+            w.setTransformedPos(instance->getTransform(), corner);
+            world.includePoint(w);
+        }
+        input.m_aabb = world;
+        mediator->queryAabb(input, keys);
+        ZV_TIMER_END();
+    }
+    else if (instance && !box.isEmpty())
+    {
+        // A section loaded without a mediator: its original faces are tested one by one.
+        for (int f = 0; f < instance->getNumOriginalFaces(); ++f)
+        {
+            if (generatorOverlapsFace(box, *instance, f))
+            {
+                keys.pushBack(zvaiGetPackedKey(sectionIndex, f));
+            }
+        }
+    }
+    if (keys.getSize() > 1)
+    {
+        std::sort(keys.begin(), keys.end());
+    }
+    updateGeneratorOverlaps(sectionIndex, data, generator, relativeTransform, box, keys);
+}
+
+void zvaiOverlapManager::updateGeneratorOverlaps(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
+                                                 const zvaiSilhouetteGenerator* generator,
+                                                 const zvQTransformf& relativeTransform, const zvAabb& aabb,
+                                                 const zvArray<zvUint32>& faceKeys)
+{
+    const bool inRange = sectionIndex >= 0 && sectionIndex < m_sections.getSize();
+    ZV_ASSERT(0x1F4E8D30, inRange, "sectionIdx < m_sections.getSize()");
+    if (!inRange)
     {
         return;
     }
-    if (m_sections.getSize() <= runtimeId)
+    zvaiOverlapManagerSection& section = m_sections[sectionIndex];
+    ZV_ASSERT(0x1F4E8D31, &data == section.getGeneratorData(generator),
+              "generatorData == section.getGeneratorData(gen)");
+    zvArray<zvInt32>& old = data.m_overlappedFaces;
+    if (old.getSize() > 1)
     {
-        m_sections.setSize(runtimeId + 1);
+        std::sort(old.begin(), old.end());
     }
-    zvaiOverlapManagerSection& section = m_sections[runtimeId];
-    section = zvaiOverlapManagerSection();
-    const zvaiNavMeshInstance* instance = m_collection && runtimeId < m_collection->getNumInstanceInfos()
-                                              ? m_collection->getInstanceAt(runtimeId)
-                                              : ZV_NULL;
-    section.m_numOriginalFaces = instance ? instance->getNumFaces() : 0;
-    section.m_facePriorities.setSize(section.m_numOriginalFaces);
-    for (int f = 0; f < section.m_numOriginalFaces; ++f)
+    zvArray<zvInt32> added, moved, removed;
+    int i = 0;
+    int j = 0;
+    int lastNew = -1;
+    while (i < old.getSize() || j < faceKeys.getSize())
     {
-        section.m_facePriorities[f] = 0;
+        const int n = j < faceKeys.getSize() ? int(zvaiGetIndexFromPacked(faceKeys[j])) : -1;
+        // A face listed twice by the query (pieces of one cut face) counts once; faces past the
+        // section's lists are not its original faces.
+        if (j < faceKeys.getSize() && (n == lastNew || n >= section.m_numOriginalFaces))
+        {
+            ++j;
+            continue;
+        }
+        if (i < old.getSize() && j < faceKeys.getSize() && old[i] == n)
+        {
+            moved.pushBack(n);
+            lastNew = n;
+            ++i;
+            ++j;
+        }
+        else if (j >= faceKeys.getSize() || (i < old.getSize() && old[i] < n))
+        {
+            removed.pushBack(old[i++]);
+        }
+        else
+        {
+            added.pushBack(n);
+            lastNew = n;
+            ++j;
+        }
     }
-    for (int i = 0; i < generators.getSize(); ++i)
-    {
-        section.m_generatorData.pushBack(contextFor(generators[i]));
-    }
-    section.rebuildLookups(true);
-}
+    ZV_ASSERT(0x1F4E8D32, old.getSize() == removed.getSize() + moved.getSize(),
+              "generatorFaces.getSize() == removedFaces.getSize() + movedFaces.getSize()");
 
-void zvaiOverlapManager::removeSection(int runtimeId)
-{
-    if (runtimeId >= 0 && runtimeId < m_sections.getSize())
+    zvaiDefaultSilhouettePriorityController defaultController;
+    const zvaiSilhouettePriorityController& controller = controllerInUse(defaultController);
+    const bool unlimited = m_maxCutFacesPerStep <= 0;
+    const zvVector4f& up = m_referenceFrameAndExtrusion.m_up;
+    if (!removed.isEmpty())
     {
-        m_sections[runtimeId] = zvaiOverlapManagerSection();
+        const zvReal p = unlimited ? 1.0f : controller.computeRemovedPriority(generator, aabb, up);
+        for (int k = 0; k < removed.getSize(); ++k)
+        {
+            const int f = removed[k];
+            const int iGen = f < section.m_faceToGeneratorsMap.getSize()
+                                 ? indexOfContext(section.m_faceToGeneratorsMap[f], &data.m_context)
+                                 : -1;
+            ZV_ASSERT(0x1F4E8D33, iGen != -1, "iGen != -1");
+            if (iGen != -1)
+            {
+                removeSwapLast(section.m_faceToGeneratorsMap[f], iGen);
+            }
+            section.addFacePriority(f, p);
+        }
     }
+    if (!added.isEmpty())
+    {
+        const zvReal p = unlimited ? 1.0f : controller.computeAddedPriority(generator, aabb, up);
+        for (int k = 0; k < added.getSize(); ++k)
+        {
+            const int f = added[k];
+            const bool fresh = indexOfContext(section.m_faceToGeneratorsMap[f], &data.m_context) == -1;
+            ZV_ASSERT(0x1F4E8D34, fresh, "section.m_faceToGeneratorsMap[faceIndex].indexOf(context) == -1");
+            if (fresh)
+            {
+                section.m_faceToGeneratorsMap[f].pushBack(&data.m_context);
+            }
+            section.addFacePriority(f, p);
+        }
+    }
+    if (!moved.isEmpty())
+    {
+        const zvReal p =
+            unlimited ? 1.0f : controller.computeMovedPriority(generator, aabb, up, data.m_context, relativeTransform);
+        for (int k = 0; k < moved.getSize(); ++k)
+        {
+            section.addFacePriority(moved[k], p);
+        }
+    }
+    old.clear();
+    old.append(added.begin(), added.getSize());
+    old.append(moved.begin(), moved.getSize());
 }
 
 void zvaiOverlapManager::updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>& generators,
-                                        const zvBitField* sectionsToStep, bool forceAll)
+                                        const zvBitField* sectionsToStep, UpdateFlags flags)
 {
-    (void)sectionsToStep;
-    (void)forceAll;
+    ZV_TIMER_BEGIN("TtupdateOverlaps");
+    const bool force = (flags & UPDATE_FORCE_ALL) != 0;
+    zvArray<zvUint8> shapeChanged;
+    shapeChanged.setSize(generators.getSize());
+    ZV_TIMER_BEGIN("TtupdateGenerators");
     for (int i = 0; i < generators.getSize(); ++i)
     {
         generators[i]->update(m_referenceFrameAndExtrusion.m_up);
+        shapeChanged[i] = generators[i]->hasShapeChanged() ? 1 : 0;
     }
-    m_allSectionsInvalidated = false;
+    ZV_TIMER_END();
+    const bool filtered = sectionsToStep && sectionsToStep->getSize() > 0;
+    for (int s = 0; s < m_sections.getSize(); ++s)
+    {
+        if (filtered && (s >= sectionsToStep->getSize() || !sectionsToStep->get(s)))
+        {
+            continue;
+        }
+        zvaiOverlapManagerSection& section = m_sections[s];
+        ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
+        const zvaiNavMeshInstance* instance = instanceAt(s);
+        if (instance == ZV_NULL || section.m_numOriginalFaces == 0)
+        {
+            continue;
+        }
+        for (int i = 0; i < generators.getSize(); ++i)
+        {
+            zvaiSilhouetteGenerator* generator = generators[i];
+            zvaiOverlapManagerSection::GeneratorData* data = section.getGeneratorData(generator);
+            ZV_ASSERT(0x1F4E8D36, data, "generatorData");
+            if (data == ZV_NULL)
+            {
+                continue;
+            }
+            zvQTransformf t;
+            relativeTransform(*instance, *generator, t);
+            zvaiSilhouetteGeneratorSectionContext& context = data->m_context;
+            context.m_generatedLastFrame = context.m_generatingThisFrame;
+            const bool enabled = generator->isEnabled(instance, m_referenceFrameAndExtrusion.m_up);
+            context.m_generatingThisFrame = enabled;
+            bool refresh = force || enabled != context.m_generatedLastFrame;
+            if (!refresh && enabled)
+            {
+                refresh = shapeChanged[i] != 0 ||
+                          (!withinTolerance(context.m_lastRelativeTransform, t, m_hasMovedTolerance) &&
+                           generator->hasMovedMoreThanThreshold(context.m_lastRelativeTransform, t));
+            }
+            if (refresh)
+            {
+                context.m_lastRelativeTransform = t;
+                updateGeneratorInSection(s, *data, generator, t);
+            }
+        }
+    }
+    ZV_TIMER_END();
 }
 
-void zvaiOverlapManager::invalidateAllSections()
+void zvaiOverlapManager::addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>* generators)
 {
-    m_allSectionsInvalidated = true;
+    if (sectionIndex < 0)
+    {
+        return;
+    }
+    if (m_sections.getSize() <= sectionIndex)
+    {
+        m_sections.setSize(sectionIndex + 1);
+    }
+    const zvaiNavMeshInstance* instance = instanceAt(sectionIndex);
+    ZV_ASSERT(0x1F4E8D37, instance, "instance");
+    if (instance == ZV_NULL)
+    {
+        return;
+    }
+    zvaiOverlapManagerSection& section = m_sections[sectionIndex];
+    section.init(instance);
+    for (int i = 0; generators && i < generators->getSize(); ++i)
+    {
+        zvaiSilhouetteGenerator* generator = (*generators)[i];
+        zvQTransformf t;
+        relativeTransform(*instance, *generator, t);
+        zvaiOverlapManagerSection::GeneratorData* data = section.addGeneratorData(generator, t);
+        if (data)
+        {
+            updateGeneratorInSection(sectionIndex, *data, generator, t);
+        }
+    }
+}
+
+void zvaiOverlapManager::removeSection(int sectionIndex)
+{
+    if (sectionIndex >= 0 && sectionIndex < m_sections.getSize())
+    {
+        m_sections[sectionIndex].clear();
+    }
 }
 
 void zvaiOverlapManager::addGenerator(zvaiSilhouetteGenerator* generator)
 {
     for (int s = 0; s < m_sections.getSize(); ++s)
     {
-        if (m_sections[s].m_numOriginalFaces >= 0)
+        const zvaiNavMeshInstance* instance = instanceAt(s);
+        if (instance == ZV_NULL || m_sections[s].m_generatorDataMap == ZV_NULL)
         {
-            m_sections[s].m_generatorData.pushBack(contextFor(generator));
+            continue;
+        }
+        zvQTransformf t;
+        relativeTransform(*instance, *generator, t);
+        zvaiOverlapManagerSection::GeneratorData* data = m_sections[s].addGeneratorData(generator, t);
+        if (data)
+        {
+            updateGeneratorInSection(s, *data, generator, t);
         }
     }
 }
 
 void zvaiOverlapManager::removeGenerator(const zvaiSilhouetteGenerator* generator)
 {
+    zvQTransformf identity;
+    identity.setIdentity();
+    zvAabb box;
+    computeGeneratorAabb(generator, m_referenceFrameAndExtrusion, identity, ZV_NULL, box);
+    zvaiDefaultSilhouettePriorityController defaultController;
+    const zvaiSilhouettePriorityController& controller = controllerInUse(defaultController);
+    const zvReal p = m_maxCutFacesPerStep <= 0
+                         ? 1.0f
+                         : controller.computeRemovedPriority(generator, box, m_referenceFrameAndExtrusion.m_up);
     for (int s = 0; s < m_sections.getSize(); ++s)
     {
         zvaiOverlapManagerSection& section = m_sections[s];
-        const int i = section.findGenerator(generator);
-        if (i >= 0)
+        if (section.m_numOriginalFaces == 0)
         {
-            section.m_generatorData[i].m_generator->removeReference();
-            section.m_generatorData.removeAt(i);
+            continue;
+        }
+        ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
+        section.removeGeneratorData(generator, p);
+        ZV_ASSERT(0x1F4E8D35, section.isOk(), "section.isOk()");
+    }
+}
+
+void zvaiOverlapManager::updateGeneratorAllSections(zvaiSilhouetteGenerator* generator)
+{
+    for (int s = 0; s < m_sections.getSize(); ++s)
+    {
+        if (instanceAt(s) == ZV_NULL)
+        {
+            continue;
+        }
+        zvaiOverlapManagerSection::GeneratorData* data = m_sections[s].getGeneratorData(generator);
+        ZV_ASSERT(0x1F4E8D36, data, "generatorData");
+        if (data)
+        {
+            const zvQTransformf t = data->m_context.m_lastRelativeTransform;
+            updateGeneratorInSection(s, *data, generator, t);
         }
     }
+}
+
+void zvaiOverlapManager::markAllFacesForUpdate()
+{
+    for (int s = 0; s < m_sections.getSize(); ++s)
+    {
+        m_sections[s].markAllFacesForUpdate();
+    }
+}
+
+void zvaiOverlapManager::optimizeMemory()
+{
+    shrinkToPowerOfTwo(m_sections);
+    for (int s = 0; s < m_sections.getSize(); ++s)
+    {
+        m_sections[s].optimizeMemory();
+    }
+}
+
+// Shared by both halves of the selector.
+
+void zvaiOverlapManager::calcFaceDomainAabb(const zvaiNavMeshInstance& instance, int face, const zvVector4f& up,
+                                            zvReal margin, zvAabb& aabbOut)
+{
+    aabbOut.setEmpty();
+    const zvaiNavMesh* mesh = instance.getOriginalMesh();
+    if (mesh == ZV_NULL || face < 0 || face >= mesh->m_faces.getSize())
+    {
+        return;
+    }
+    const zvaiNavMesh::Face& f = mesh->m_faces[face];
+    for (int e = f.m_startEdgeIndex; e < f.endEdgeIndex(); ++e)
+    {
+        aabbOut.includePoint(projectAcross(mesh->m_vertices[mesh->m_edges[e].m_a], up));
+    }
+    const zvVector4f m(margin, margin, margin, margin);
+    aabbOut.m_min.sub(m);
+    aabbOut.m_max.add(m);
+}
+
+bool zvaiOverlapManager::generatorOverlapsFace(const zvAabb& aabb, const zvaiNavMeshInstance& instance, int face)
+{
+    const zvaiNavMesh* mesh = instance.getOriginalMesh();
+    if (mesh == ZV_NULL || face < 0 || face >= mesh->m_faces.getSize() || aabb.isEmpty())
+    {
+        return false;
+    }
+    if (!aabb.overlaps(mesh->m_aabb))
+    {
+        return false;
+    }
+    return zvaiNavMeshUtils::aabbOverlapsFace(aabb, *mesh, face);
+}
+
+void zvaiOverlapManager::checkSilhouetteSize(const zvAabb& box, const zvAabb& domain, const zvVector4f& up)
+{
+    if (box.isEmpty() || domain.isEmpty())
+    {
+        return;
+    }
+    const zvVector4f lo = projectAcross(box.m_min, up);
+    const zvVector4f hi = projectAcross(box.m_max, up);
+    const bool fits = lo.lessEqual(domain.m_min).anyIsSet<zvVector4ComparisonMask::MASK_XYZ>() == false &&
+                      domain.m_max.less(hi).anyIsSet<zvVector4ComparisonMask::MASK_XYZ>() == false;
+    ZV_ASSERT(0x2F8E5A10, fits,
+              "Silhoutte is too big for triangulator domain (face AABB expanded by m_maxSilhouetteSize). Try "
+              "increasing zvaiWorld::Cinfo::m_maxSilhouetteSize. Ignoring this assert won't result in a crash, but "
+              "might cause incorrectly cut faces.");
 }

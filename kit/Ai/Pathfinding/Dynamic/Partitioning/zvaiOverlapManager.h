@@ -1,72 +1,228 @@
 #pragma once
 
-// Which silhouette generators overlap which sections, kept per section for
-// the world's silhouette step. This form records the sections and the
-// generators with their per-section data and counts the steps; it works out
-// no face overlaps, so no face is ever handed to the cutter.
+// Which silhouette generators overlap which original faces of every loaded
+// section, and per face the accumulated priority of pending work. The world
+// tells it when sections and generators come and go; every step it
+// refreshes the generators that moved and then serves the nav-mesh cutter
+// as its silhouette selector: the faces to cut or restore within the
+// per-step budget, and the silhouettes of one face.
 
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiSilhouetteGenerator.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Container/Set/zvIntRealPair.h>
 
 class zvaiStreamingCollection;
+class zvaiSilhouettePriorityController;
+class zvaiSpatialQueryHitFilter;
 
-/// One section's view of the generators.
+/// Faces with pending work and their accumulated priorities, in insertion order with holes
+/// filled from the end; a face's slot is found through a per-face index.
+class zvaiFacePriorities
+{
+public:
+    ZV_FORCE_INLINE int getSize() const { return m_pairs.getSize(); }
+    ZV_FORCE_INLINE const zvIntRealPair& operator[](int i) const { return m_pairs[i]; }
+    /// Room for faces 0 .. numFaces - 1.
+    void setNumFaces(int numFaces);
+    bool contains(int face) const { return slotOf(face) >= 0; }
+    /// The face's priority, or -1 when it has none.
+    zvReal get(int face) const;
+    /// Adds p to the face's priority, inserting it with p when it has none.
+    void add(int face, zvReal p);
+    /// Inserts (face, p); false when the face has a priority already.
+    bool insertNew(int face, zvReal p);
+    zvResult remove(int face);
+    void clear();
+    void reserve(int n) { m_pairs.reserve(n); }
+    void optimizeMemory();
+
+    zvArray<zvIntRealPair> m_pairs;
+    /// Per original face its place in m_pairs, -1 for none.
+    zvArray<zvInt32> m_slots;
+
+private:
+    int slotOf(int face) const;
+};
+
+/// One section slot's view of the generators.
 class zvaiOverlapManagerSection
 {
 public:
-    zvaiOverlapManagerSection() = default;
+    ZV_DECLARE_CLASS_ALLOCATOR(zvaiOverlapManagerSection)
+
+    /// One generator in this section: its context and the faces its box reached last time.
+    class GeneratorData : public zvReferencedObject
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(GeneratorData)
+
+        /// Holds a reference to the generator.
+        GeneratorData(zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
+        ~GeneratorData() override;
+
+        GeneratorData(const GeneratorData&) = delete;
+        GeneratorData& operator=(const GeneratorData&) = delete;
+
+        zvaiSilhouetteGeneratorSectionContext m_context;
+        zvArray<zvInt32> m_overlappedFaces;
+    };
+
+    zvaiOverlapManagerSection() : m_generatorDataMap(ZV_NULL), m_numOriginalFaces(0) {}
+    /// Shares the generator data (one more reference each) and copies everything else.
     zvaiOverlapManagerSection(const zvaiOverlapManagerSection& other);
     zvaiOverlapManagerSection& operator=(const zvaiOverlapManagerSection& other);
     ~zvaiOverlapManagerSection();
 
-    /// Drops the lookups built from the generator data.
-    void clearLookups();
-    /// Rebuilds the lookups from the generator data.
-    void rebuildLookups(bool rebuildFaceLookups);
-    /// The generator's index in m_generatorData, or -1.
-    int findGenerator(const zvaiSilhouetteGenerator* generator) const;
+    /// Clears the section and takes a recorded one's stored state (generator data, face count,
+    /// priorities) without its lookups; rebuildAfterLoad makes them.
+    void setStoredState(const zvaiOverlapManagerSection& recorded);
 
-    /// One per generator known to the section; each context holds a reference to its generator.
-    zvArray<zvaiSilhouetteGeneratorSectionContext> m_generatorData;
-    /// Faces of the section when it was loaded; -1 for a slot without a section.
-    zvInt32 m_numOriginalFaces = -1;
-    zvArray<zvInt32> m_facePriorities;
-    /// The overlapping generator of each face (-1: none); rebuilt from the generator data.
-    zvArray<zvInt32> m_generatorLookup;
+    /// Every listed context is its data's, every data face lists it once, every map key is its data's.
+    bool isOk() const;
+    GeneratorData* getGeneratorData(const zvaiSilhouetteGenerator* generator) const;
+    GeneratorData* addGeneratorData(zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
+    void removeGeneratorData(const zvaiSilhouetteGenerator* generator, zvReal priority);
+    void addFacePriority(int face, zvReal priority);
+    zvResult removeFacePriority(int face) { return m_facePriorities.remove(face); }
+    bool hasFacePriority(int face) const { return m_facePriorities.contains(face); }
+    void init(const zvaiNavMeshInstance* instance);
+    /// Rebuilds the map and the face lists from the generator data; refreshSizes also asks every
+    /// generator its size again. Stored faces past m_numOriginalFaces are skipped with a report.
+    void rebuildAfterLoad(bool refreshSizes);
+    void clear();
+    void markAllFacesForUpdate();
+    void optimizeMemory();
+    /// Orders the face's contexts and answers how many lead as cutting contexts (-1: every context
+    /// keeps its generator's material).
+    int partitionContexts(const zvaiSilhouettePriorityController& controller, int face);
+
+    /// Generator -> index in m_generatorData; owned, null in an empty slot.
+    zvPointerMap<const zvaiSilhouetteGenerator*, int>* m_generatorDataMap;
+    /// 0 marks an empty slot.
+    zvInt32 m_numOriginalFaces;
+    /// One reference held on each.
+    zvArray<GeneratorData*> m_generatorData;
+    /// Per original face the contexts of the generators overlapping it.
+    zvArray<zvArray<zvaiSilhouetteGeneratorSectionContext*>> m_faceToGeneratorsMap;
+    zvaiFacePriorities m_facePriorities;
+
+private:
+    void releaseGeneratorData();
+    void copyStoredState(const zvaiOverlapManagerSection& other);
+    void copyLookups(const zvaiOverlapManagerSection& other);
 };
 
-class zvaiOverlapManager : public zvReferencedObject
+class zvaiOverlapManager : public zvReferencedObject, public zvaiNavMeshSilhouetteSelector
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiOverlapManager)
 
-    /// The collection is not referenced; it must outlive the manager.
-    zvaiOverlapManager(const zvaiStreamingCollection* collection, const zvaiReferenceFrameAndExtrusion& frame);
+    enum UpdateFlags
+    {
+        UPDATE_NORMAL = 0,
+        UPDATE_FORCE_ALL = 1
+    };
+
+    struct FaceCandidate
+    {
+        zvaiPackedKey m_faceKey;
+        zvReal m_priority;
+        /// 1: to the cut list, 0: to the restore list.
+        zvInt32 m_needsCut;
+    };
+
+    /// Holds a reference to the collection.
+    zvaiOverlapManager(zvaiStreamingCollection* collection, const zvaiReferenceFrameAndExtrusion& frame);
     ~zvaiOverlapManager() override;
 
     zvaiOverlapManager(const zvaiOverlapManager&) = delete;
     zvaiOverlapManager& operator=(const zvaiOverlapManager&) = delete;
 
-    /// A section newly loaded at runtimeId, with a context for each generator.
-    void addSection(int runtimeId, const zvArray<zvaiSilhouetteGenerator*>& generators);
-    void removeSection(int runtimeId);
-    /// Latches every generator's state for this step.
-    void updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>& generators, const zvBitField* sectionsToStep,
-                        bool forceAll);
-    void advanceStep() { ++m_step; }
-    /// Every face of every section is to be cut again at the next step.
-    void invalidateAllSections();
-    void addGenerator(zvaiSilhouetteGenerator* generator);
-    void removeGenerator(const zvaiSilhouetteGenerator* generator);
+    void setReferenceFrameAndExtrusion(const zvaiReferenceFrameAndExtrusion& frame);
+    void setSilhouetteFilter(zvaiSpatialQueryHitFilter* filter);
+    void setPriorityController(zvaiSilhouettePriorityController* controller);
 
-    const zvaiStreamingCollection* m_collection;
+    /// A section newly loaded at sectionIndex: data, overlaps and priorities for every generator given.
+    void addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>* generators);
+    void addSection(int sectionIndex, const zvArray<zvaiSilhouetteGenerator*>& generators)
+    {
+        addSection(sectionIndex, &generators);
+    }
+    void removeSection(int sectionIndex);
+    void addGenerator(zvaiSilhouetteGenerator* generator);
+    /// Every face the generator overlapped gains the removal priority.
+    void removeGenerator(const zvaiSilhouetteGenerator* generator);
+    void updateGeneratorAllSections(zvaiSilhouetteGenerator* generator);
+    /// Refreshes the generators that moved, changed or were toggled in the stepped sections.
+    void updateOverlaps(const zvArray<zvaiSilhouetteGenerator*>& generators, const zvBitField* sectionsToStep,
+                        UpdateFlags flags);
+    void advanceStep() { ++m_stepCount; }
+    /// Every face becomes pending; accumulated priorities are kept.
+    void markAllFacesForUpdate();
+    void optimizeMemory();
+
+    /// The generator's box in section space, grown for the instance's mesh (unexpanded without one).
+    static void computeGeneratorAabb(const zvaiSilhouetteGenerator* generator,
+                                     const zvaiReferenceFrameAndExtrusion& frame,
+                                     const zvQTransformf& relativeTransform, const zvaiNavMeshInstance* instance,
+                                     zvAabb& aabbOut);
+    /// The face's corners projected across up, grown by margin.
+    static void calcFaceDomainAabb(const zvaiNavMeshInstance& instance, int face, const zvVector4f& up, zvReal margin,
+                                   zvAabb& aabbOut);
+    static bool generatorOverlapsFace(const zvAabb& aabb, const zvaiNavMeshInstance& instance, int face);
+
+    // The selector's operations.
+
+    void getUpdatedFaces(zvaiNavMeshCutter* cutter, zvArray<zvaiPackedKey>& cutFaceKeysOut,
+                         zvArray<zvaiPackedKey>& uncutFaceKeysOut, const zvBitField* sectionsToStep) override;
+    void gatherSilhouettesForFace(const zvaiNavMeshCutter* cutter, zvaiPackedKey faceKey,
+                                  const zvaiSilhouetteGenerationParameters& params,
+                                  zvArray<zvArray<zvVector4f>>& silhouettesOut,
+                                  zvArray<zvInt32>& materialIdsOut) override;
+    void setupMultithreadedFaceTask(const zvaiNavMeshCutter* cutter, zvaiPackedKey faceKey,
+                                    zvaiNavMeshCutFaceTask& task) const override;
+
     zvaiReferenceFrameAndExtrusion m_referenceFrameAndExtrusion;
-    /// Negative: no limit.
-    zvInt32 m_maxCutFacesPerStep = -1;
-    /// Steps advanced so far.
-    zvInt32 m_step = 0;
-    /// Set by invalidateAllSections until the next step.
-    bool m_allSectionsInvalidated = false;
-    /// Indexed by runtime id.
+    /// One reference held.
+    zvaiStreamingCollection* m_navMeshCollection;
+    /// Indexed by section (the collection's runtime id); slots are never removed.
     zvArray<zvaiOverlapManagerSection> m_sections;
+    /// Selects the slice of the stale-cut sweep.
+    zvInt32 m_stepCount;
+    /// Per component; smaller moves count as none.
+    zvReal m_hasMovedTolerance;
+    /// At most this many faces to the cutter per step; 0 or less: no limit, and every priority is 1.
+    zvInt32 m_maxCutFacesPerStep;
+    /// One reference held; handed to the section query. Not stored.
+    zvaiSpatialQueryHitFilter* m_silhouetteFilter;
+    /// One reference held; null: the default controller. Not stored.
+    zvaiSilhouettePriorityController* m_priorityController;
+
+private:
+    void updateGeneratorInSection(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
+                                  zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
+    void updateGeneratorOverlaps(int sectionIndex, zvaiOverlapManagerSection::GeneratorData& data,
+                                 const zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform,
+                                 const zvAabb& aabb, const zvArray<zvUint32>& faceKeys);
+    /// The section's loaded instance, or null.
+    const zvaiNavMeshInstance* instanceAt(int sectionIndex) const;
+    void relativeTransform(const zvaiNavMeshInstance& instance, const zvaiSilhouetteGenerator& generator,
+                           zvQTransformf& out) const;
+    /// The section slot of a face key, or null (reported) when the key names none.
+    const zvaiOverlapManagerSection* sectionOfKey(zvaiPackedKey faceKey, const zvaiNavMeshInstance*& instanceOut) const;
+    /// The frame boxes are grown with for the face: the face normal as up on a climbing mesh.
+    void frameForFace(const zvaiNavMeshInstance& instance, int face, zvaiReferenceFrameAndExtrusion& frameOut) const;
+    /// The priority controller set, else the fallback.
+    const zvaiSilhouettePriorityController& controllerInUse(const zvaiSilhouettePriorityController& fallback) const
+    {
+        if (m_priorityController)
+        {
+            return *m_priorityController;
+        }
+        return fallback;
+    }
+    /// Reports a generator box that leaves the old cutter's domain.
+    static void checkSilhouetteSize(const zvAabb& box, const zvAabb& domain, const zvVector4f& up);
 };

@@ -115,6 +115,24 @@ bool zvaiConvexSilhouette::validateHull(const zvArrayBase<zvVector4f>& points, c
     return closed;
 }
 
+zvVector4f zvaiSilhouetteReferenceFrame::perpendicularAxis(const zvVector4f& n)
+{
+    const zvReal x = n.getComponent(0);
+    const zvReal y = n.getComponent(1);
+    const zvReal z = n.getComponent(2);
+    zvVector4f r;
+    if (x * x + y * y < x * x + z * z)
+    {
+        r.set(-z, 0.0f, x, 0.0f);
+    }
+    else
+    {
+        r.set(-y, x, 0.0f, 0.0f);
+    }
+    r.normalize<3>();
+    return r;
+}
+
 bool zvaiSilhouetteReferenceFrame::set(const zvVector4f& up, const zvVector4f& referenceAxis)
 {
     m_up = up;

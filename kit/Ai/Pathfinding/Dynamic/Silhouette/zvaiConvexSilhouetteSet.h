@@ -63,6 +63,8 @@ struct zvaiSilhouetteReferenceFrame
 
     /// Stores both axes and their cross product; the result of isOk.
     bool set(const zvVector4f& up, const zvVector4f& referenceAxis);
+    /// A unit axis perpendicular to up, for frames built around a face normal.
+    static zvVector4f perpendicularAxis(const zvVector4f& up);
     /// Reports each axis that has a NaN or is not of unit length.
     bool isOk() const;
 

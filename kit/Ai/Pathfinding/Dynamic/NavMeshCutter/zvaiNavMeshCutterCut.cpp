@@ -1,0 +1,390 @@
+// The per-step entry of the cutter: restore what the selector frees, cut
+// what it names (one face cutter on this thread, or one task per face), and
+// apply the pieces.
+
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutterInterface.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
+#include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
+#include <Ai/Pathfinding/Multithreaded/Task/Dynamic/zvaiNavMeshCutFaceTask.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+
+#include <algorithm>
+#include <new>
+
+namespace
+{
+    void removeSwapLast(zvArray<zvUint32>& keys, int i)
+    {
+        keys[i] = keys.back();
+        keys.popBack();
+    }
+
+    int removeUserEdges(zvaiStreamingCollection* collection, const zvArray<zvUint32>& faceKeys, zvArray<int>& sections)
+    {
+        if (collection == ZV_NULL || faceKeys.isEmpty())
+        {
+            return 0;
+        }
+        zvaiUserEdgeUtils::RemoveParameters params;
+        params.m_updateClusterGraphs = true;
+        return zvaiUserEdgeUtils::removeUserEdgesFromFaces(*collection, faceKeys, &sections, params);
+    }
+
+    /// Keeps the first of every key: a face listed twice would be restored and cut twice.
+    void dropRepeats(zvArray<zvUint32>& keys)
+    {
+        zvSetUint32 seen;
+        seen.reserve(keys.getSize());
+        int kept = 0;
+        for (int i = 0; i < keys.getSize(); ++i)
+        {
+            if (seen.insert(keys[i]))
+            {
+                keys[kept++] = keys[i];
+            }
+        }
+        keys.setSize(kept);
+    }
+} // namespace
+
+void zvaiNavMeshCutter::gatherUpdatedSections(const zvArray<zvUint32>& updatedFaceKeys, zvArray<zvInt32>& sectionsOut)
+{
+    ZV_TIMER_BEGIN("TtdupCheck");
+    for (int i = 0; i + 1 < updatedFaceKeys.getSize(); ++i)
+    {
+        ZV_ASSERT(0x14B76B59, updatedFaceKeys[i] < updatedFaceKeys[i + 1], "updatedFaceKeys[i] < updatedFaceKeys[i+1]");
+    }
+    ZV_TIMER_END();
+    int last = -1;
+    for (int i = 0; i < updatedFaceKeys.getSize(); ++i)
+    {
+        const int s = int(zvaiGetRuntimeIdFromPacked(updatedFaceKeys[i]));
+        if (i == 0 || s != last)
+        {
+            sectionsOut.pushBack(s);
+            last = s;
+        }
+    }
+}
+
+bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
+                                       const zvaiSilhouetteGenerationParameters& params, zvArray<zvUint32>& cutFaceKeys,
+                                       zvArray<zvUint32>& uncutFaceKeys, const zvBitField* sectionsToStep,
+                                       zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+{
+    ZV_TIMER_BEGIN_LIST("LtcutSilhouettes", "StgetUpdatedFaces");
+    const bool startsEmpty = cutFaceKeys.isEmpty();
+    ZV_ASSERT(0x3C0D23ED, startsEmpty, "cutFaceKeys.isEmpty()");
+    // What the caller left in the list is not this step's work.
+    cutFaceKeys.clear();
+    selector.getUpdatedFaces(this, cutFaceKeys, uncutFaceKeys, sectionsToStep);
+
+    // Keys must name a loaded section's original face; anything else would index past the bookkeeping.
+    const int numSlots = m_streamingCollection ? m_streamingCollection->getNumInstanceInfos() : 0;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        zvArray<zvUint32>& keys = pass == 0 ? cutFaceKeys : uncutFaceKeys;
+        for (int i = keys.getSize() - 1; i >= 0; --i)
+        {
+            const zvUint32 key = keys[i];
+            const int s = key == ZVAI_INVALID_PACKED_KEY ? -1 : int(key >> ZVAI_NUM_BITS_FOR_INDEX);
+            const zvaiNavMeshInstance* instance =
+                s >= 0 && s < numSlots ? m_streamingCollection->getInstanceAt(s) : ZV_NULL;
+            const int f = int(key & (ZVAI_MAX_NUM_FACES - 1));
+            const bool usable = instance && s < m_meshInfos.getSize() && f < instance->getNumOriginalFaces();
+            bool keep = usable;
+            if (usable && pass == 1)
+            {
+                // Nothing to restore on a face that was never cut.
+                keep = (instance->getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0;
+            }
+            if (!keep)
+            {
+                removeSwapLast(keys, i);
+            }
+        }
+    }
+    dropRepeats(cutFaceKeys);
+    dropRepeats(uncutFaceKeys);
+
+    if (!m_forceRecutFaceKeys.isEmpty())
+    {
+        for (int i = 0; i < m_forceRecutFaceKeys.getSize(); ++i)
+        {
+            const zvUint32 key = m_forceRecutFaceKeys[i];
+            const int s = int(key >> ZVAI_NUM_BITS_FOR_INDEX);
+            if (key == ZVAI_INVALID_PACKED_KEY || s >= numSlots || m_streamingCollection->getInstanceAt(s) == ZV_NULL)
+            {
+                continue;
+            }
+            const int inUncut = uncutFaceKeys.indexOf(key);
+            if (inUncut >= 0)
+            {
+                removeSwapLast(uncutFaceKeys, inUncut);
+                cutFaceKeys.pushBack(key);
+            }
+            else if (cutFaceKeys.indexOf(key) < 0)
+            {
+                cutFaceKeys.pushBack(key);
+            }
+        }
+        m_forceRecutFaceKeys.clear();
+    }
+    // A face both cut and restored is cut: restoring it is part of re-cutting.
+    for (int i = uncutFaceKeys.getSize() - 1; i >= 0; --i)
+    {
+        if (cutFaceKeys.indexOf(uncutFaceKeys[i]) >= 0)
+        {
+            removeSwapLast(uncutFaceKeys, i);
+        }
+    }
+
+    if (cutFaceKeys.isEmpty() && uncutFaceKeys.isEmpty() && m_forceClearanceCalcFaceKeys.isEmpty())
+    {
+        ZV_TIMER_END_LIST();
+        return false;
+    }
+
+    zvArray<zvInt32> updatedSections;
+    zvArray<int> userEdgeSectionList;
+    zvSetUint32 userEdgeSections;
+    if (!cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty())
+    {
+        ZV_ASSERT(0x3EC19D55, m_streamingCollection, "m_streamingCollection");
+        int count = removeUserEdges(m_streamingCollection, cutFaceKeys, userEdgeSectionList);
+
+        ZV_TIMER_SPLIT_LIST("Stuncut");
+        zvArray<zvUint32> updatedFaceKeys;
+        updatedFaceKeys.append(cutFaceKeys.begin(), cutFaceKeys.getSize());
+        updatedFaceKeys.append(uncutFaceKeys.begin(), uncutFaceKeys.getSize());
+        std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
+
+        SavedConnectivity changedEdges;
+        zvArray<zvUint32> extraFaceKeys;
+        prepareUncut(uncutFaceKeys, updatedFaceKeys, changedEdges, extraFaceKeys);
+        if (!extraFaceKeys.isEmpty())
+        {
+            // Only faces not already updated: a repeat would be restored and cut twice.
+            zvArray<zvUint32> fresh;
+            for (int i = 0; i < extraFaceKeys.getSize(); ++i)
+            {
+                if (!std::binary_search(updatedFaceKeys.begin(), updatedFaceKeys.end(), extraFaceKeys[i]) &&
+                    fresh.indexOf(extraFaceKeys[i]) < 0)
+                {
+                    fresh.pushBack(extraFaceKeys[i]);
+                }
+            }
+            cutFaceKeys.append(fresh.begin(), fresh.getSize());
+            updatedFaceKeys.append(fresh.begin(), fresh.getSize());
+            count += removeUserEdges(m_streamingCollection, fresh, userEdgeSectionList);
+            std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
+        }
+        gatherUpdatedSections(updatedFaceKeys, updatedSections);
+        uncutFaces(updatedSections, updatedFaceKeys, count == 0);
+        restoreFaceConnectivity(*m_streamingCollection, extraFaceKeys, changedEdges);
+        for (int i = 0; i < changedEdges.m_storage.getCapacity(); ++i)
+        {
+            if (changedEdges.m_storage.isSlotUsed(i))
+            {
+                m_connectivityInfo.m_storage.insert(changedEdges.m_storage.m_elem[i]);
+            }
+        }
+
+        zvArray<zvaiFaceCutResults> results;
+        results.setSize(cutFaceKeys.getSize());
+        const bool bothThreading = taskQueue && threadPool;
+        const bool oneThreading = (taskQueue == ZV_NULL) != (threadPool == ZV_NULL);
+        ZV_ASSERT(0x75F934F2, !oneThreading, "Either both or neither taskQueue and threadPool should be provided.");
+        if (bothThreading)
+        {
+            ZV_TIMER_SPLIT_LIST("StintersectMT");
+            intersectMT(cutFaceKeys, selector, params, taskQueue, threadPool, results);
+        }
+        else
+        {
+            ZV_TIMER_SPLIT_LIST("StintersectST");
+            intersectST(cutFaceKeys, selector, params, results);
+        }
+        // A face the face cutter failed on is applied whole and cut again next step.
+        for (int i = 0; i < results.getSize(); ++i)
+        {
+            if (results[i].m_resultBits & zvaiFaceCutResults::CUT_FAILED)
+            {
+                results[i].m_resultBits = zvaiFaceCutResults::NO_CUTS;
+                m_forceRecutFaceKeys.pushBack(results[i].m_faceKey);
+            }
+        }
+        applyCuts(updatedSections, results, cutFaceKeys);
+        results.clearAndDeallocate();
+    }
+
+    ZV_TIMER_SPLIT_LIST("Streset clearance cache");
+    for (int i = 0; i < userEdgeSectionList.getSize(); ++i)
+    {
+        userEdgeSections.insert(zvUint32(userEdgeSectionList[i]));
+    }
+    resetClearanceCaches(updatedSections, userEdgeSections, cutFaceKeys);
+
+    if (m_performValidationChecks)
+    {
+        ZV_TIMER_SPLIT_LIST("StValidate");
+        ZV_ASSERT(0x5419B139, isValid(), "isValid()");
+        zvaiStreamingCollection::validateCollection(*m_streamingCollection, true, true);
+    }
+    const bool changed = !cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty();
+    ZV_TIMER_END_LIST();
+    return changed;
+}
+
+void zvaiNavMeshCutter::intersectST(const zvArray<zvUint32>& cutFaceKeys, zvaiNavMeshSilhouetteSelector& selector,
+                                    const zvaiSilhouetteGenerationParameters& params,
+                                    zvArray<zvaiFaceCutResults>& results)
+{
+    const bool sizesAgree = results.getSize() == cutFaceKeys.getSize();
+    ZV_ASSERT(0x67AAE2EC, sizesAgree, "results.getSize() == faceKeys.getSize()");
+    const int n = zvMin2(results.getSize(), cutFaceKeys.getSize());
+    if (zvaiFaceCutterHooks::s_create == ZV_NULL)
+    {
+        ZV_WARN(0x67AAE2EF, "No face cutter is registered; link the AI internal library to cut nav-mesh faces.");
+        for (int i = 0; i < n; ++i)
+        {
+            results[i].m_faceKey = cutFaceKeys[i];
+            results[i].m_resultBits = zvaiFaceCutResults::NO_CUTS;
+        }
+        return;
+    }
+    zvaiFaceCutterInterface* cutter = zvaiFaceCutterHooks::s_create(m_useNewCutter);
+    if (m_domainQuantum > 0.0f)
+    {
+        cutter->setDomainQuantum(m_domainQuantum);
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        const zvUint32 key = cutFaceKeys[i];
+        zvArray<zvArray<zvVector4f>> silhouettes;
+        zvArray<zvInt32> materialIds;
+        ZV_TIMER_BEGIN("TtgatherSilhouettes");
+        selector.gatherSilhouettesForFace(this, key, params, silhouettes, materialIds);
+        ZV_TIMER_END();
+        const zvaiNavMeshInstance* instance =
+            m_streamingCollection->getInstanceAt(int(zvaiGetRuntimeIdFromPacked(key)));
+        const zvaiNavMesh* mesh = instance->getOriginalMesh();
+        const bool climbing = mesh && (mesh->m_flags & zvaiNavMesh::MESH_CLIMBING) != 0;
+        const zvaiNavMesh::Face& face = instance->getFace(int(zvaiGetIndexFromPacked(key)));
+        zvArray<zvVector4f> loop;
+        zvArray<zvInt32> remap;
+        loop.reserve(face.m_numEdges + 1);
+        remap.reserve(face.m_numEdges);
+        bool ok = true;
+        if (!silhouettes.isEmpty())
+        {
+            const zvReal s = params.m_maxSilhouetteSize;
+            ok = cutter->addFaceLoop(*instance, m_up, climbing, key, zvVector4f(s, s, s, s), loop, remap);
+        }
+        else
+        {
+            cutter->reset(key);
+        }
+        for (int j = 0; j < silhouettes.getSize(); ++j)
+        {
+            const zvInt32 material = j < materialIds.getSize() ? materialIds[j] : -1;
+            ok = cutter->addSilLoop(silhouettes[j].begin(), silhouettes[j].getSize(), material) && ok;
+        }
+        ok = cutter->computeCxDecompOfCutFace(results[i], loop, remap) && ok;
+        ZV_ASSERT(0x7CCBCA2C, ok, "Out of memory on PPU/CPU during nav mesh cutting.");
+        if (!ok)
+        {
+            results[i].releaseData();
+            results[i].m_faceKey = key;
+            results[i].m_resultBits = zvaiFaceCutResults::NO_CUTS | zvaiFaceCutResults::CUT_FAILED;
+        }
+    }
+    zvaiFaceCutterHooks::s_destroy(cutter);
+}
+
+void zvaiNavMeshCutter::intersectMT(const zvArray<zvUint32>& cutFaceKeys, zvaiNavMeshSilhouetteSelector& selector,
+                                    const zvaiSilhouetteGenerationParameters& params, zvTaskQueue* taskQueue,
+                                    zvThreadPool* threadPool, zvArray<zvaiFaceCutResults>& results)
+{
+    const bool sizesAgree = results.getSize() == cutFaceKeys.getSize();
+    ZV_ASSERT(0x67AAE2EC, sizesAgree, "results.getSize() == faceKeys.getSize()");
+    ZV_ASSERT(0x67AAE2ED, m_domainQuantum == 0.0f, "Forced domain quantum not supported in MT");
+    const int n = zvMin2(results.getSize(), cutFaceKeys.getSize());
+    if (n == 0)
+    {
+        return;
+    }
+    // One contiguous, aligned block: the graph holds plain pointers into it.
+    void* block = ::operator new(sizeof(zvaiNavMeshCutFaceTask) * size_t(n), std::align_val_t(16));
+    zvaiNavMeshCutFaceTask* tasks = static_cast<zvaiNavMeshCutFaceTask*>(block);
+    zvArray<zvUint32> unfilled;
+    zvArray<int> runnable;
+    for (int i = 0; i < n; ++i)
+    {
+        zvaiNavMeshCutFaceTask* task = new (&tasks[i]) zvaiNavMeshCutFaceTask();
+        task->m_results = &results[i];
+        task->m_generationParams = &params;
+        task->m_useNewCutter = m_useNewCutter;
+        selector.setupMultithreadedFaceTask(this, cutFaceKeys[i], *task);
+        ZV_ASSERT(0xFF00FF00, (zvUlong(task->m_results) & 15) == 0,
+                  "(zvUlong(task.m_results) & ZV_NATIVE_ALIGN_CHECK) == 0");
+        // A task the selector left unfilled has no face to cut: that face is cut here instead.
+        if (task->m_meshInstance == ZV_NULL || task->m_faceKey != cutFaceKeys[i])
+        {
+            unfilled.pushBack(cutFaceKeys[i]);
+        }
+        else
+        {
+            runnable.pushBack(i);
+        }
+    }
+    zvArray<zvaiNavMeshCutFaceTask*> run;
+    for (int k = 0; k < runnable.getSize(); ++k)
+    {
+        run.pushBack(&tasks[runnable[k]]);
+    }
+    if (!run.isEmpty())
+    {
+        runCutFaceTasks(run, taskQueue, threadPool);
+    }
+    if (!unfilled.isEmpty())
+    {
+        zvArray<zvaiFaceCutResults> single;
+        single.setSize(unfilled.getSize());
+        intersectST(unfilled, selector, params, single);
+        for (int i = 0, u = 0; i < n && u < unfilled.getSize(); ++i)
+        {
+            if (tasks[i].m_meshInstance == ZV_NULL || tasks[i].m_faceKey != cutFaceKeys[i])
+            {
+                results[i] = single[u++];
+            }
+        }
+    }
+    for (int i = n - 1; i >= 0; --i)
+    {
+        tasks[i].~zvaiNavMeshCutFaceTask();
+    }
+    ::operator delete(block, std::align_val_t(16));
+}
+
+void zvaiNavMeshCutter::runCutFaceTasks(const zvArray<zvaiNavMeshCutFaceTask*>& tasks, zvTaskQueue* taskQueue,
+                                        zvThreadPool* threadPool)
+{
+    zvTaskGraph graph;
+    for (int i = 0; i < tasks.getSize(); ++i)
+    {
+        ZV_ASSERT(0xFF00FF00, (zvUlong(tasks[i]) & 15) == 0, "(zvUlong(task) & ZV_NATIVE_ALIGN_CHECK) == 0");
+        if (!graph.addReferencedTask(tasks[i], 1).isValid())
+        {
+            break;
+        }
+    }
+    zvaiGraphUtils::runTaskGraph(graph, taskQueue, threadPool);
+}

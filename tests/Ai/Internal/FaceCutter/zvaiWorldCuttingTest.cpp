@@ -1,0 +1,84 @@
+// A world with obstacles cuts its nav mesh through the face cutter this
+// library registers, and restores it when they leave.
+
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using zvaiTest::boxGenerator;
+
+    int hiddenFaces(const zvaiNavMeshInstance& instance)
+    {
+        int n = 0;
+        for (int f = 0; f < instance.getNumOriginalFaces(); ++f)
+        {
+            n += (instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) ? 1 : 0;
+        }
+        return n;
+    }
+
+    /// Start-up as a program that links this library runs it.
+    class zvaiWorldCuttingTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { zvModuleRegistration::registerModule(); }
+    };
+} // namespace
+
+TEST_F(zvaiWorldCuttingTest, AnObstacleCutsTheFacesUnderItAndLeavingRestoresThem)
+{
+    zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
+    zvaiWorld& world = *grid.m_world;
+    const zvaiNavMeshInstance& instance = *world.m_streamingCollection->getInstanceAt(0);
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(2.0f, 2.0f, 0.3f);
+    zvTest::MessageCapture capture;
+    world.addSilhouetteGenerator(g);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    // The four faces under the box, and their neighbours relinked as single pieces.
+    EXPECT_EQ(hiddenFaces(instance), 8) << capture.text();
+    EXPECT_GT(instance.getNumOwnedFaces(), 8);
+    EXPECT_TRUE(world.m_cutter->isValid());
+
+    g->m_transform.m_translation.set(10.0f, 10.0f, 0.0f, 0.0f);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_EQ(world.m_cutter->getNumCutFaces(zvaiTest::face0(5)), 0) << "a face under the box is whole again";
+    for (int f = 0; f < instance.getNumOriginalFaces(); ++f)
+    {
+        EXPECT_LE(world.m_cutter->getNumCutFaces(zvaiTest::face0(f)), 1) << f;
+    }
+    EXPECT_EQ(capture.text(), "");
+    world.removeSilhouetteGenerator(g);
+    g->removeReference();
+}
+
+TEST_F(zvaiWorldCuttingTest, UnloadingACutSectionRestoresItFirst)
+{
+    zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
+    zvaiWorld& world = *grid.m_world;
+    zvaiNavMeshInstance* instance = world.m_streamingCollection->getInstanceAt(0);
+    instance->addReference();
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(2.0f, 2.0f, 0.3f);
+    world.addSilhouetteGenerator(g);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    ASSERT_GT(instance->getNumOwnedFaces(), 0);
+    zvTest::MessageCapture capture;
+    world.unloadNavMeshInstance(instance, ZV_NULL);
+    EXPECT_EQ(capture.text(), "");
+    EXPECT_EQ(hiddenFaces(*instance), 0);
+    EXPECT_EQ(instance->getNumOwnedFaces(), 0);
+    // Loaded again, the obstacle cuts it again.
+    EXPECT_TRUE(world.loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    world.stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_GT(hiddenFaces(*instance), 0);
+    EXPECT_EQ(capture.text(), "");
+    world.removeSilhouetteGenerator(g);
+    g->removeReference();
+    instance->removeReference();
+}

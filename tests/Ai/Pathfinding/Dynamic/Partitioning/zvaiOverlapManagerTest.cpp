@@ -1,0 +1,438 @@
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
+
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiSilhouettePriorityController.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/Multithreaded/Task/Dynamic/zvaiNavMeshCutFaceTask.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Support/Ai/zvaiSilhouetteTestParameters.h>
+#include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+namespace
+{
+    typedef zvaiOverlapManagerSection Section;
+
+    using zvaiTest::boxGenerator;
+
+    /// Gives one value to every event, so that tests see whether the budget applies it.
+    struct FixedController : public zvaiDefaultSilhouettePriorityController
+    {
+        explicit FixedController(zvReal p) : m_p(p) {}
+        zvReal computeAddedPriority(const zvaiSilhouetteGenerator*, const zvAabb&, const zvVector4f&) const override
+        {
+            return m_p;
+        }
+        zvReal computeRemovedPriority(const zvaiSilhouetteGenerator*, const zvAabb&, const zvVector4f&) const override
+        {
+            return m_p;
+        }
+        zvReal computeMovedPriority(const zvaiSilhouetteGenerator*, const zvAabb&, const zvVector4f&,
+                                    const zvaiSilhouetteGeneratorSectionContext&, const zvQTransformf&) const override
+        {
+            return m_p;
+        }
+        zvReal m_p;
+    };
+
+    std::map<int, float> priorities(const Section& s)
+    {
+        std::map<int, float> out;
+        for (int i = 0; i < s.m_facePriorities.getSize(); ++i)
+        {
+            out[s.m_facePriorities[i].m_key] = s.m_facePriorities[i].m_value;
+        }
+        return out;
+    }
+
+    std::vector<int> faces(const zvArray<zvaiPackedKey>& keys)
+    {
+        std::vector<int> out;
+        for (int i = 0; i < keys.getSize(); ++i)
+        {
+            out.push_back(int(keys[i] & (ZVAI_MAX_NUM_FACES - 1)));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    /// A manager of its own over a world's grid; the world's own manager is left alone.
+    struct ManagerFixture
+    {
+        explicit ManagerFixture(int nx = 4, int ny = 4) : m_grid(zvaiTest::grid(nx, ny))
+        {
+            zvaiReferenceFrameAndExtrusion frame;
+            m_manager = new zvaiOverlapManager(m_grid.m_world->m_streamingCollection, frame);
+        }
+        ~ManagerFixture()
+        {
+            m_manager->removeReference();
+            for (zvaiSilhouetteGenerator* g : m_generators)
+            {
+                g->removeReference();
+            }
+        }
+        zvaiPointCloudSilhouetteGenerator* add(zvaiPointCloudSilhouetteGenerator* g)
+        {
+            m_generators.push_back(g);
+            m_list.pushBack(g);
+            return g;
+        }
+        void step(zvaiOverlapManager::UpdateFlags flags = zvaiOverlapManager::UPDATE_NORMAL)
+        {
+            m_manager->updateOverlaps(m_list, ZV_NULL, flags);
+        }
+        /// Hands every pending face out, as a cutting step does.
+        void drain()
+        {
+            zvArray<zvaiPackedKey> cut, uncut;
+            m_manager->getUpdatedFaces(ZV_NULL, cut, uncut, ZV_NULL);
+        }
+        Section& section(int s = 0) { return m_manager->m_sections[s]; }
+
+        zvaiTest::GridWorld m_grid;
+        zvaiOverlapManager* m_manager;
+        std::vector<zvaiSilhouetteGenerator*> m_generators;
+        zvArray<zvaiSilhouetteGenerator*> m_list;
+    };
+} // namespace
+
+TEST(zvaiOverlapManagerTest, WithoutABudgetEveryEventAddsOneAndOnlyRealMovesAreRequeried)
+{
+    ManagerFixture f;
+    FixedController* controller = new FixedController(7.0f);
+    f.m_manager->setPriorityController(controller);
+    zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.5f, 1.5f, 0.2f));
+    f.m_manager->addSection(0, &f.m_list);
+    Section& s = f.section();
+    EXPECT_TRUE(s.m_generatorData[0]->m_context.m_lastRelativeTransform.isApproximatelyEqual(g->m_transform, 0.0f));
+    ASSERT_TRUE(s.isOk());
+    const zvArray<zvInt32>& overlapped = s.m_generatorData[0]->m_overlappedFaces;
+    EXPECT_EQ(overlapped.getSize(), 1) << "the box sits inside face 5";
+    EXPECT_EQ(priorities(s), (std::map<int, float>{{5, 1.0f}}));
+    // The first update reports the points set at construction as a shape change.
+    f.step();
+    f.drain();
+    EXPECT_EQ(s.m_facePriorities.getSize(), 0);
+
+    struct Row
+    {
+        const char* m_name;
+        float m_dx;
+        zvaiOverlapManager::UpdateFlags m_flags;
+        std::map<int, float> m_expected;
+    };
+    // The lazy threshold is 0.1: a move of 0.05 is above the tolerance but below it.
+    const Row rows[] = {{"below the tolerance", 0.0005f, zvaiOverlapManager::UPDATE_NORMAL, {}},
+                        {"below the generator's threshold", 0.05f, zvaiOverlapManager::UPDATE_NORMAL, {}},
+                        {"forced", 0.0f, zvaiOverlapManager::UPDATE_FORCE_ALL, {{5, 1.0f}}},
+                        {"across into face 6", 1.0f, zvaiOverlapManager::UPDATE_NORMAL, {{5, 1.0f}, {6, 1.0f}}}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        g->m_transform.m_translation.add(zvVector4f(row.m_dx, 0.0f, 0.0f, 0.0f));
+        f.step(row.m_flags);
+        EXPECT_EQ(priorities(s), row.m_expected);
+        EXPECT_TRUE(s.isOk());
+        f.drain();
+    }
+    // With a budget the controller's values count.
+    f.m_manager->m_maxCutFacesPerStep = 8;
+    f.step(zvaiOverlapManager::UPDATE_FORCE_ALL);
+    EXPECT_EQ(priorities(s), (std::map<int, float>{{6, 7.0f}}));
+    controller->removeReference();
+}
+
+TEST(zvaiOverlapManagerTest, ADisabledGeneratorIsRefreshedOnceAndKeepsItsFaces)
+{
+    ManagerFixture f;
+    zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.5f, 1.5f, 0.2f));
+    f.m_manager->addSection(0, &f.m_list);
+    f.step();
+    f.drain();
+    g->m_isEnabled = false;
+    f.step();
+    EXPECT_EQ(priorities(f.section()), (std::map<int, float>{{5, 1.0f}}));
+    EXPECT_FALSE(f.section().m_generatorData[0]->m_context.m_generatingThisFrame);
+    f.drain();
+    g->m_transform.m_translation.add(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+    f.step();
+    EXPECT_EQ(f.section().m_facePriorities.getSize(), 0) << "skipped while disabled";
+    EXPECT_EQ(f.section().m_faceToGeneratorsMap[5].getSize(), 1);
+}
+
+TEST(zvaiOverlapManagerTest, RemovingAGeneratorQueuesItsFacesAndKeepsTheMovedDataMapped)
+{
+    ManagerFixture f;
+    zvaiPointCloudSilhouetteGenerator* a = f.add(boxGenerator(0.5f, 0.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* b = f.add(boxGenerator(2.5f, 2.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* c = f.add(boxGenerator(3.5f, 3.5f, 0.2f));
+    f.m_manager->addSection(0, &f.m_list);
+    f.drain();
+    f.m_manager->removeGenerator(a);
+    Section& s = f.section();
+    EXPECT_EQ(priorities(s), (std::map<int, float>{{0, 1.0f}}));
+    EXPECT_TRUE(s.isOk());
+    ASSERT_EQ(s.m_generatorData.getSize(), 2);
+    EXPECT_EQ(s.getGeneratorData(c), s.m_generatorData[0]) << "the last data moved into the hole";
+    EXPECT_EQ(s.getGeneratorData(b), s.m_generatorData[1]);
+    EXPECT_EQ(s.getGeneratorData(a), nullptr);
+    EXPECT_EQ(a->getReferenceCount(), 1);
+
+    // Every face becomes pending; pending sums stay.
+    s.addFacePriority(3, 2.5f);
+    f.m_manager->markAllFacesForUpdate();
+    const std::map<int, float> all = priorities(s);
+    EXPECT_EQ(all.size(), 16u);
+    EXPECT_EQ(all.at(0), 1.0f);
+    EXPECT_EQ(all.at(3), 2.5f);
+    EXPECT_EQ(all.at(7), 0.0f);
+}
+
+TEST(zvaiOverlapManagerTest, GeneratorBoxesGrowByTheMeshKind)
+{
+    ManagerFixture f;
+    zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.0f, 1.0f, 0.25f));
+    zvaiReferenceFrameAndExtrusion frame;
+    frame.m_cellExtrusion = 0.5f;
+    frame.m_silhouetteRadiusExpasion = 0.125f;
+    const zvaiNavMeshInstance* instance = f.m_grid.m_world->m_streamingCollection->getInstanceAt(0);
+    zvaiNavMesh* mesh = const_cast<zvaiNavMesh*>(instance->getOriginalMesh());
+    mesh->m_erosionRadius = 0.25f;
+    zvAabb raw;
+    g->getAabb(g->m_transform, raw);
+    const zvSimdReal radius(0.125f + 0.25f + g->m_lazyRecomputeDisplacementThreshold);
+    struct Row
+    {
+        const char* m_name;
+        const zvaiNavMeshInstance* m_instance;
+        zvUint8 m_meshFlags;
+        int m_flags;
+        float m_radius;
+    };
+    const Row rows[] = {
+        {"no instance", ZV_NULL, 0, zvaiSilhouetteGenerator::AABB_EXPAND_NONE, 0.125f + 0.1f},
+        {"climbing", instance, zvaiNavMesh::MESH_CLIMBING, zvaiSilhouetteGenerator::AABB_EXPAND_UNIFORM, 0.0f},
+        {"walking", instance, 0,
+         zvaiSilhouetteGenerator::AABB_EXTRUDE_DOWN | zvaiSilhouetteGenerator::AABB_EXPAND_PLANAR, 0.0f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        mesh->m_flags = row.m_meshFlags;
+        zvAabb got, want;
+        zvaiOverlapManager::computeGeneratorAabb(g, frame, g->m_transform, row.m_instance, got);
+        zvaiSilhouetteGenerator::expandAabb(raw, want, frame.m_up, zvSimdReal(0.5f),
+                                            row.m_instance ? radius : zvSimdReal(row.m_radius), row.m_flags);
+        EXPECT_TRUE(got.m_min.allExactlyEqual<3>(want.m_min));
+        EXPECT_TRUE(got.m_max.allExactlyEqual<3>(want.m_max));
+    }
+    mesh->m_flags = 0;
+    mesh->m_erosionRadius = 0.0f;
+}
+
+TEST(zvaiOverlapManagerTest, TheBudgetHandsOutTheHighestPrioritiesAndTheRestWait)
+{
+    ManagerFixture f;
+    f.m_manager->addSection(0, ZV_NULL);
+    Section& s = f.section();
+    f.m_manager->m_maxCutFacesPerStep = 2;
+    struct Row
+    {
+        const char* m_name;
+        std::vector<std::pair<int, float>> m_pending;
+        std::vector<int> m_out;
+        std::map<int, float> m_left;
+    };
+    const Row rows[] = {{"5, 1, 3", {{0, 5.0f}, {1, 1.0f}, {2, 3.0f}}, {0, 2}, {{1, 1.0f}}},
+                        {"a tie with the full heap's minimum", {{0, 5.0f}, {1, 3.0f}, {2, 3.0f}}, {0, 1}, {{2, 3.0f}}}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        s.m_facePriorities.clear();
+        for (const auto& p : row.m_pending)
+        {
+            s.addFacePriority(p.first, p.second);
+        }
+        zvArray<zvaiPackedKey> cut, uncut;
+        f.m_manager->getUpdatedFaces(ZV_NULL, cut, uncut, ZV_NULL);
+        EXPECT_TRUE(cut.isEmpty()) << "no generator overlaps them";
+        EXPECT_EQ(faces(uncut), row.m_out);
+        EXPECT_EQ(priorities(s), row.m_left);
+    }
+
+    // A streaming face goes to the cut list even when nothing overlaps it.
+    zvaiNavMeshInstance* instance = f.m_grid.m_world->m_streamingCollection->getInstanceAt(0);
+    zvaiNavMeshCutterHelper::ensureFaceFlags(*instance);
+    instance->m_faceFlags[9] |= zvaiNavMesh::FACE_STREAMING;
+    s.m_facePriorities.clear();
+    s.addFacePriority(8, 1.0f);
+    s.addFacePriority(9, 1.0f);
+    zvArray<zvaiPackedKey> cut, uncut;
+    f.m_manager->getUpdatedFaces(ZV_NULL, cut, uncut, ZV_NULL);
+    EXPECT_EQ(faces(cut), std::vector<int>{9});
+    EXPECT_EQ(faces(uncut), std::vector<int>{8});
+    instance->m_faceFlags[9] = 0;
+}
+
+TEST(zvaiOverlapManagerTest, TheStaleSweepVisitsASixteenthOfTheFacesPerStepWhenTheHeapIsFull)
+{
+    ManagerFixture f;
+    zvaiNavMesh* second = zvaiTest::grid(5, 4);
+    zvaiNavMeshInstance* secondInstance = new zvaiNavMeshInstance();
+    secondInstance->init(second, 1, true);
+    ASSERT_TRUE(f.m_grid.m_world->loadNavMeshInstance(secondInstance, ZV_NULL, ZV_NULL));
+    secondInstance->removeReference();
+    second->removeReference();
+    f.m_manager->addSection(0, ZV_NULL);
+    f.m_manager->addSection(1, ZV_NULL);
+    EXPECT_TRUE(f.section(0).m_generatorDataMap) << "growing the slots keeps the first slot's lookups";
+    zvaiNavMeshInstance* swept = f.m_grid.m_world->m_streamingCollection->getInstanceAt(1);
+    ASSERT_EQ(swept->getNumOriginalFaces(), 20);
+    // Faces left cut with nothing over them (as after their generator went away).
+    zvaiNavMeshCutterHelper::ensureFaceFlags(*swept);
+    for (int i = 0; i < 20; ++i)
+    {
+        swept->m_faceFlags[i] |= zvaiNavMesh::FACE_HIDDEN;
+    }
+    f.m_manager->m_maxCutFacesPerStep = 2;
+    for (int step = 0; step < 16; ++step)
+    {
+        SCOPED_TRACE(step);
+        f.m_manager->m_stepCount = step;
+        // Two pending faces fill the heap; a sweep candidate (priority 0) replaces only lower ones.
+        f.section(0).m_facePriorities.clear();
+        f.section(0).addFacePriority(0, -1.0f);
+        f.section(0).addFacePriority(1, -1.0f);
+        zvArray<zvaiPackedKey> cut, uncut;
+        f.m_manager->getUpdatedFaces(ZV_NULL, cut, uncut, ZV_NULL);
+        std::vector<int> sweptFaces;
+        for (int i = 0; i < uncut.getSize(); ++i)
+        {
+            if (zvaiGetRuntimeIdFromPacked(uncut[i]) == 1)
+            {
+                sweptFaces.push_back(int(zvaiGetIndexFromPacked(uncut[i])));
+            }
+        }
+        std::sort(sweptFaces.begin(), sweptFaces.end());
+        const std::vector<int> slice = step < 10 ? std::vector<int>{2 * step, 2 * step + 1} : std::vector<int>();
+        EXPECT_EQ(sweptFaces, slice);
+    }
+    // Without a budget the sweep never runs.
+    f.m_manager->m_maxCutFacesPerStep = -1;
+    f.m_manager->m_stepCount = 0;
+    zvArray<zvaiPackedKey> cut, uncut;
+    f.m_manager->getUpdatedFaces(ZV_NULL, cut, uncut, ZV_NULL);
+    EXPECT_TRUE(uncut.isEmpty());
+}
+
+TEST(zvaiOverlapManagerTest, FourteenPaintMaterialsFitAFaceAndFurtherOnesCut)
+{
+    zvaiDefaultSilhouettePriorityController controller;
+    struct Row
+    {
+        const char* m_name;
+        int m_painters;
+        int m_cutters;
+        int m_expected;
+    };
+    const Row rows[] = {{"13 materials and one cutter", 13, 1, -1}, {"15 materials", 15, 0, 1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        Section s;
+        s.m_numOriginalFaces = 1;
+        s.m_faceToGeneratorsMap.setSize(1);
+        std::vector<zvaiPointCloudSilhouetteGenerator*> gens;
+        std::vector<zvaiSilhouetteGeneratorSectionContext> contexts(size_t(row.m_painters + row.m_cutters));
+        for (size_t i = 0; i < contexts.size(); ++i)
+        {
+            const int material = int(i) < row.m_painters ? 100 - int(i) : -1;
+            gens.push_back(boxGenerator(0, 0, 1, material));
+            contexts[i].m_generator = gens.back();
+            s.m_faceToGeneratorsMap[0].pushBack(&contexts[i]);
+        }
+        EXPECT_EQ(s.partitionContexts(controller, 0), row.m_expected);
+        if (row.m_expected > 0)
+        {
+            EXPECT_EQ(s.m_faceToGeneratorsMap[0][0]->m_generator->m_materialId, 100) << "the largest material cuts";
+        }
+        for (auto* g : gens)
+        {
+            g->removeReference();
+        }
+    }
+}
+
+TEST(zvaiOverlapManagerTest, BadKeysAndStoredFacesAreRefusedWithAReport)
+{
+    ManagerFixture f;
+    f.add(boxGenerator(1.5f, 1.5f, 0.2f));
+    f.m_manager->addSection(0, &f.m_list);
+    zvTest::MessageCapture capture;
+    zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
+    zvArray<zvArray<zvVector4f>> loops;
+    zvArray<zvInt32> materials;
+    f.m_manager->gatherSilhouettesForFace(ZV_NULL, ZVAI_INVALID_PACKED_KEY, params, loops, materials);
+    f.m_manager->gatherSilhouettesForFace(ZV_NULL, zvaiGetPackedKey(7, 0), params, loops, materials);
+    f.m_manager->gatherSilhouettesForFace(ZV_NULL, zvaiGetPackedKey(0, 400), params, loops, materials);
+    EXPECT_TRUE(loops.isEmpty());
+    EXPECT_EQ(capture.countId(0x4B0E27C2), 2);
+    zvaiNavMeshCutFaceTask task;
+    zvaiFaceCutResults* none = ZV_NULL;
+    task.m_results = none;
+    f.m_manager->setupMultithreadedFaceTask(ZV_NULL, zvaiGetPackedKey(0, 5), task);
+    EXPECT_TRUE(capture.hasId(0x4B0E27C6));
+    EXPECT_EQ(task.m_meshInstance, nullptr) << "left unfilled";
+
+    // A recorded section naming a face the section does not have.
+    Section recorded = f.section();
+    recorded.m_generatorData[0]->m_overlappedFaces.pushBack(16);
+    Section& s = f.section();
+    s.setStoredState(recorded);
+    s.rebuildAfterLoad(true);
+    EXPECT_TRUE(capture.hasId(0x5D7E21A8));
+    EXPECT_TRUE(s.isOk());
+    EXPECT_EQ(s.m_generatorData[0]->m_overlappedFaces.getSize(), 1);
+}
+
+TEST(zvaiOverlapManagerTest, GatheringGivesTheFacesSilhouettesAndTheTaskTheirContexts)
+{
+    ManagerFixture f;
+    zvaiPointCloudSilhouetteGenerator* cutter = f.add(boxGenerator(1.5f, 1.5f, 0.2f));
+    zvaiPointCloudSilhouetteGenerator* painter = f.add(boxGenerator(1.4f, 1.4f, 0.2f, 3));
+    f.m_manager->addSection(0, &f.m_list);
+    zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
+    zvArray<zvArray<zvVector4f>> loops;
+    zvArray<zvInt32> materials;
+    f.m_manager->gatherSilhouettesForFace(ZV_NULL, zvaiTest::face0(5), params, loops, materials);
+    ASSERT_EQ(loops.getSize(), 2);
+    EXPECT_EQ(materials[0], -1) << "cutting contexts sort first";
+    EXPECT_EQ(materials[1], 3);
+
+    // A generator not generating this frame adds no loop.
+    f.section().m_generatorData[1]->m_context.m_generatingThisFrame = false;
+    loops.clear();
+    materials.clear();
+    f.m_manager->gatherSilhouettesForFace(ZV_NULL, zvaiTest::face0(5), params, loops, materials);
+    EXPECT_EQ(loops.getSize(), 1);
+
+    zvaiNavMeshCutFaceTask task;
+    zvaiFaceCutResults results;
+    task.m_results = &results;
+    task.m_generationParams = &params;
+    f.m_manager->setupMultithreadedFaceTask(ZV_NULL, zvaiTest::face0(5), task);
+    EXPECT_EQ(task.m_faceKey, zvaiTest::face0(5));
+    EXPECT_EQ(task.m_numGeneratorContexts, 2);
+    EXPECT_EQ(task.m_firstPaintingIndex, -1);
+    EXPECT_EQ(task.m_generatorContexts, f.section().m_faceToGeneratorsMap[5].begin());
+    EXPECT_TRUE(task.m_up.allExactlyEqual<4>(f.m_manager->m_referenceFrameAndExtrusion.m_up));
+    (void)cutter;
+    (void)painter;
+}
