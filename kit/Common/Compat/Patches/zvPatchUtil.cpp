@@ -27,6 +27,8 @@ namespace
         case zvPatchUtil::KIND_INTS:
             return t->isTuple() && t->getParent() && (t->getParent()->isInt() || t->getParent()->isByte()) &&
                    t->getTupleSize() >= count;
+        case zvPatchUtil::KIND_STRING:
+            return t->isCstring();
         }
         return false;
     }

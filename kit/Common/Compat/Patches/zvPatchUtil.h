@@ -31,7 +31,8 @@ namespace zvPatchUtil
         /// A tuple of at least `count` reals.
         KIND_REALS,
         /// A tuple of at least `count` ints.
-        KIND_INTS
+        KIND_INTS,
+        KIND_STRING
     };
 
     struct Need
