@@ -29,7 +29,9 @@ namespace
             }
             h.setBits(zvInt16(zvUint16(half["value"].asInt())));
         }
-        obj[to].setHalf(h);
+        // The real whose upper half is the stored half; rows of struct arrays
+        // take reals but not halves.
+        obj[to].setReal(h.getReal());
     }
 
     /// Turns the filter integers of `int_materials` into material structs of
