@@ -159,10 +159,15 @@ TEST(zvCompatRegistrationTest, TheStartUpSequenceEmptiesRegistersAndOrdersWithAn
     {
         SCOPED_TRACE(withAi ? "with AI" : "without AI");
         int expected = 0;
+        int functions = 0;
         for (int i = 0; i < count; i++)
         {
-            expected += withAi || regs[i].library != R::LIBRARY_AI ? regs[i].numPatches : 0;
+            const bool runs = withAi || regs[i].library != R::LIBRARY_AI;
+            expected += runs ? regs[i].numPatches : 0;
+            functions += runs ? 1 : 0;
         }
+        EXPECT_EQ(withAi ? 1187 : 558, expected);
+        EXPECT_EQ(withAi ? 59 : 45, functions);
         zvVersionPatchManager* man = new zvVersionPatchManager();
         // What an earlier start-up left is dropped, not doubled.
         registerCommonPatchesSet10(*man);
