@@ -19,26 +19,12 @@ void zvaiCharacter_4_to_5(zvDataObject& obj);
 
 namespace
 {
-    zvUint32 bitsOf(zvReal r)
-    {
-        zvUint32 b;
-        std::memcpy(&b, &r, sizeof(b));
-        return b;
-    }
-
-    /// Classes every world of these sets names as a parent or dependency.
-    void addBaseClasses(PatchTestWorld& w)
-    {
-        w.addClass("zvBaseObject", 0, ZV_NULL, {});
-        w.addClass("zvReferencedObject", 0, "zvBaseObject", {{"memSizeAndFlags", "int"}});
-    }
-
     /// Objects of one class at one version, each with one int member set.
     std::vector<int> patchInts(const char* cls, int version, const char* member, const std::vector<int>& values,
                                PatchTestWorld::Registration table, std::string& reports)
     {
         PatchTestWorld w;
-        addBaseClasses(w);
+        w.addBaseClasses();
         w.addClass(cls, version, ZV_NULL, {{member, "int"}});
         std::vector<zvDataObject> objects;
         for (int v : values)
@@ -86,7 +72,7 @@ TEST(zvPatchSet1To2Test, RenumberedEnumerationsSkipTheValuesThatCameOrWent)
 TEST(zvPatchSet1To2Test, WheelsGetEightContactKeysAndMassFactorsFillEveryLane)
 {
     PatchTestWorld w;
-    addBaseClasses(w);
+    w.addBaseClasses();
     w.addClass("zvpVehicleInstanceWheelInfo", 0, ZV_NULL, {{"contactShapeKey", "int"}});
     w.addClass("zvpModifierConstraintAtom", 0, ZV_NULL, {});
     w.addClass("zvpMassChangerModifierConstraintAtom", 0, ZV_NULL, {{"factorA", "real"}, {"factorB", "real"}});
@@ -108,7 +94,7 @@ TEST(zvPatchSet1To2Test, WheelsGetEightContactKeysAndMassFactorsFillEveryLane)
 TEST(zvPatchSet1To2Test, FilterIntegersBecomeMaterialsWithHalfThenRealRestitutionAndFriction)
 {
     PatchTestWorld w;
-    addBaseClasses(w);
+    w.addBaseClasses();
     w.addClass("zvpMeshMaterial", 0, ZV_NULL, {{"filterInfo", "int"}});
     w.addClass("zvpStorageExtendedMeshShapeMeshSubpartStorage", 0, ZV_NULL, {{"materials", "array:int"}});
     zvDataObject storage = w.newObject("zvpStorageExtendedMeshShapeMeshSubpartStorage");
@@ -188,7 +174,7 @@ TEST(zvPatchSet1To2Test, MaterialConversionWritesHalvesAndStopsWhereAClassIsMiss
 TEST(zvPatchSet1To2Test, OldMotionsGetARealGravityFactorAndEntitiesKeepTheirMotion)
 {
     PatchTestWorld w;
-    addBaseClasses(w);
+    w.addBaseClasses();
     w.addClass("zvpKeyframedRigidMotion", 0, ZV_NULL, {});
     w.addClass("zvpMaxSizeMotion", 0, "zvpKeyframedRigidMotion", {});
     w.addClass("zvpMotion", 0, ZV_NULL, {{"type", "int"}, {"savedMotion", "pointer:zvpMaxSizeMotion"}});
@@ -215,7 +201,7 @@ TEST(zvPatchSet1To2Test, OldMotionsGetARealGravityFactorAndEntitiesKeepTheirMoti
 TEST(zvPatchSet1To2Test, OldScalarsAndDefaultsOfTheFirstSet)
 {
     PatchTestWorld w;
-    addBaseClasses(w);
+    w.addBaseClasses();
     w.addClass("zvxVertexP4N4C1T2", 0, ZV_NULL,
                {{"position", "vec4"}, {"diffuse", "int"}, {"padding", "real"}, {"u", "real"}, {"v", "real"}});
     w.addClass("zvaiAvoidanceSolverMovementProperties", 0, ZV_NULL, {{"minVelocity", "real"}});
@@ -253,7 +239,7 @@ namespace
         VertexBufferWorld(const char* vertexClass, std::initializer_list<PatchTestWorld::Member> columns, int n,
                           const std::vector<Decl>& decls, int classVersion = 1)
         {
-            addBaseClasses(w);
+            w.addBaseClasses();
             w.addClass(vertexClass, classVersion, ZV_NULL, columns);
             w.addClass("zvxVertexDescriptionElementDecl", 0, ZV_NULL,
                        {{"type", "int"}, {"usage", "int"}, {"byteOffset", "int"}});
@@ -485,7 +471,7 @@ TEST(zvPatchSet1To2Test, EmptyOrUndescribedBuffersStillGetDataAndDescription)
 TEST(zvPatchSet1To2Test, AnimatedStringsBecomePlainStrings)
 {
     PatchTestWorld w;
-    addBaseClasses(w);
+    w.addBaseClasses();
     w.addClass("zvxSparselyAnimatedStringStringType", 0, ZV_NULL, {{"string", "string"}});
     w.addClass("zvxSparselyAnimatedString", 0, ZV_NULL,
                {{"strings", "array:struct:zvxSparselyAnimatedStringStringType"}});
@@ -519,7 +505,7 @@ TEST(zvPatchSet1To2Test, NavMeshesGetTheBoxOfTheirVertices)
     for (const Row& r : rows)
     {
         PatchTestWorld w;
-        addBaseClasses(w);
+        w.addBaseClasses();
         w.addClass("zvAabb", 0, ZV_NULL, {{"min", "vec4"}, {"max", "vec4"}});
         w.addClass("zvaiNavMeshQueryMediator", 0, "zvReferencedObject", {});
         w.addClass("zvaiNavMesh", 1, "zvReferencedObject",
@@ -539,8 +525,8 @@ TEST(zvPatchSet1To2Test, NavMeshesGetTheBoxOfTheirVertices)
         EXPECT_EQ(r.max, zvTest::reals(box["max"].asVec(4), 4));
         if (r.vertices.empty())
         {
-            EXPECT_EQ(0x7F7FFFEEu, bitsOf(box["min"].asVec(4)[0]));
-            EXPECT_EQ(0xFF7FFFEEu, bitsOf(box["max"].asVec(4)[3]));
+            EXPECT_EQ(0x7F7FFFEEu, zvTest::bitsOf(box["min"].asVec(4)[0]));
+            EXPECT_EQ(0xFF7FFFEEu, zvTest::bitsOf(box["max"].asVec(4)[3]));
         }
     }
 }

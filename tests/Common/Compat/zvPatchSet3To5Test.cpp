@@ -23,29 +23,13 @@ void zvaiNavMeshGenerationSettings_5_to_6(zvDataObject& obj);
 void zvaiNavMeshGenerationSettings_6_to_7(zvDataObject& obj);
 void zvaiNavMeshGenerationSettings_9_to_10(zvDataObject& obj);
 
-namespace
-{
-    zvUint32 bitsOf(zvReal r)
-    {
-        zvUint32 b;
-        std::memcpy(&b, &r, sizeof(b));
-        return b;
-    }
-
-    void addBaseClasses(PatchTestWorld& w)
-    {
-        w.addClass("zvBaseObject", 0, ZV_NULL, {});
-        w.addClass("zvReferencedObject", 0, "zvBaseObject", {{"memSizeAndFlags", "int"}});
-    }
-} // namespace
-
 TEST(zvPatchSet3To5Test, SkinBindingsKeepTheNamesOfTheirNodesAndTheGapsBetween)
 {
     for (int n : {3, 0})
     {
         SCOPED_TRACE(n);
         PatchTestWorld w;
-        addBaseClasses(w);
+        w.addBaseClasses();
         w.addClass("zvxNode", 0, ZV_NULL, {{"name", "string"}});
         w.addClass("zvxSkinBinding", 1, "zvReferencedObject", {{"mapping", "array:pointer:zvxNode"}});
         zvDataObject first = w.newObject("zvxNode");
@@ -80,7 +64,7 @@ TEST(zvPatchSet3To5Test, SkinBindingsKeepTheNamesOfTheirNodesAndTheGapsBetween)
 TEST(zvPatchSet3To5Test, EdgeFlagsBecomeBytesUnmaskedAndWorldsGainTheirLimits)
 {
     PatchTestWorld w;
-    addBaseClasses(w);
+    w.addBaseClasses();
     w.addClass("zvaiNavMeshEdge", 2, ZV_NULL, {{"a", "int"}, {"flags", "int"}});
     w.addClass("zvpWorldCinfo", 6, ZV_NULL, {{"gravity", "vec4"}});
     zvDataObject edge = w.newObject("zvaiNavMeshEdge");
@@ -95,7 +79,7 @@ TEST(zvPatchSet3To5Test, EdgeFlagsBecomeBytesUnmaskedAndWorldsGainTheirLimits)
     EXPECT_EQ(0, edge["cutInfo"].asInt());
     EXPECT_FALSE(edge.hasMember("old_flags"));
     EXPECT_EQ(8, info.getClass().getVersion());
-    EXPECT_EQ(0x7F7FFFEEu, bitsOf(info["maxConstraintViolation"].asReal()));
+    EXPECT_EQ(0x7F7FFFEEu, zvTest::bitsOf(info["maxConstraintViolation"].asReal()));
     EXPECT_EQ(0, info["allowIntegrationOfIslandsWithoutConstraintsInASeparateJob"].asInt());
 }
 
@@ -159,7 +143,7 @@ TEST(zvPatchSet3To5Test, FixedValuesReachStoredObjectsThroughTheTable)
 TEST(zvPatchSet3To5Test, CharactersGetAZeroVelocityAndNoCurrentFace)
 {
     PatchTestWorld w;
-    addBaseClasses(w);
+    w.addBaseClasses();
     w.addClass("zvAabb", 0, ZV_NULL, {{"min", "vec4"}, {"max", "vec4"}});
     w.addClass("zvaiPath", 6, ZV_NULL, {});
     w.addClass("zvaiCharacterRepathInformation", 1, ZV_NULL, {});
@@ -208,7 +192,7 @@ TEST(zvPatchSet3To5Test, CompressedMeshMatricesBecomeTranslationRotationScale)
     {
         SCOPED_TRACE(r.name);
         PatchTestWorld w;
-        addBaseClasses(w);
+        w.addBaseClasses();
         w.addClass("zvpCompressedMeshShape", 8, ZV_NULL, {{"transforms", "array:vec16"}});
         zvDataObject shape = w.newObject("zvpCompressedMeshShape");
         const zvDataArray t = shape["transforms"].asArray();
@@ -254,7 +238,7 @@ TEST(zvPatchSet3To5Test, ExtendedMeshScalingMovesIntoEverySubpart)
     {
         SCOPED_TRACE(n);
         PatchTestWorld w;
-        addBaseClasses(w);
+        w.addBaseClasses();
         w.addClass("zvpExtendedMeshShapeTrianglesSubpart", 2, ZV_NULL, {{"userData", "int"}});
         w.addClass("zvpExtendedMeshShape", 2, ZV_NULL,
                    {{"scaling", "vec4"}, {"trianglesSubparts", "array:struct:zvpExtendedMeshShapeTrianglesSubpart"}});
@@ -312,7 +296,7 @@ TEST(zvPatchSet3To5Test, MotionStatesRunAtFullTime)
     std::string reports;
     ASSERT_EQ(ZV_SUCCESS, w.patch({registerCommonPatchesSet05}, reports)) << reports;
     EXPECT_EQ("", reports);
-    EXPECT_EQ(0x3F800000u, bitsOf(state["timeFactor"].asReal()));
+    EXPECT_EQ(0x3F800000u, zvTest::bitsOf(state["timeFactor"].asReal()));
 }
 
 TEST(zvPatchSet3To5Test, SimpleContactInfosAssertOncePerObject)

@@ -3,8 +3,9 @@
 // too. The first byte chooses the stream: even values give a memory reader
 // with lookahead, odd ones a reader without peek that hands out a few bytes
 // per read, so both input paths see every record boundary. Every loaded world
-// is then run through the whole version patch catalogue, so the patch
-// functions meet stored values of any shape; seeds hold old versions of the
+// is then run through the whole version patch catalogue, its stored classes
+// standing in for the current ones, so the patch functions meet stored values
+// of any shape; seeds hold old versions of the
 // classes the oldest sets' functions convert.
 
 #include "../zvFuzzTarget.h"
@@ -17,6 +18,8 @@
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
+
+#include <Support/zvPatchEndClasses.h>
 
 #include <algorithm>
 #include <cstring>
@@ -46,68 +49,9 @@ namespace
         return *s_manager;
     }
 
-    /// The version the catalogue's chains through the class end at, else -1.
-    int endVersion(zvVersionPatchManager& man, const char* name)
-    {
-        for (int i = 0; i < man.getNumPatches(); i++)
-        {
-            const zvVersionPatchManager::PatchInfo* p = man.getPatch(i);
-            const char* n = p->newName ? p->newName : p->oldName;
-            if (p->newVersion != ZV_CLASS_REMOVED && std::strcmp(n, name) == 0 &&
-                man.getPatchIndex(man.getUid(name, p->newVersion)) < 0)
-            {
-                return p->newVersion;
-            }
-        }
-        // A class the catalogue only depends on stays at the version named.
-        for (int i = 0; i < man.getNumPatches(); i++)
-        {
-            const zvVersionPatchManager::PatchInfo* p = man.getPatch(i);
-            for (int c = 0; c < p->numComponents; c++)
-            {
-                const auto* d = static_cast<const zvVersionPatchManager::DependsPatch*>(p->components[c].patch);
-                if (p->components[c].type == zvVersionPatchManager::PATCH_DEPENDS && std::strcmp(d->name, name) == 0)
-                {
-                    return d->version;
-                }
-            }
-        }
-        return -1;
-    }
-
-    /// Stands in for the current classes: a stored class the catalogue does
-    /// not change is its own current class; any other class the catalogue
-    /// takes somewhere is an empty class at the version it ends at.
-    class StoredClasses : public zvVersionPatchManager::ClassWrapper
-    {
-    public:
-        StoredClasses(zvVersionPatchManager& man, const zvDataWorld& stored) : m_man(man), m_stored(stored)
-        {
-            setNotOwned();
-        }
-        zvDataClassImpl* wrapClass(zvDataWorld& world, const char* name) override
-        {
-            if (zvDataClassImpl* found = world.findClass(name))
-            {
-                return found;
-            }
-            const zvDataClassImpl* stored = m_stored.findClass(name);
-            if (stored && m_man.getPatchIndex(m_man.getUid(name, stored->getVersion())) < 0)
-            {
-                return world.copyClassFromWorld(name, m_stored);
-            }
-            zvDataClass::Cinfo ci;
-            ci.name = name;
-            ci.version = endVersion(m_man, name);
-            return ci.version < 0 ? ZV_NULL : world.newClass(ci);
-        }
-        zvVersionPatchManager& m_man;
-        const zvDataWorld& m_stored;
-    };
-
     void patch(zvDataWorldDict& world)
     {
-        StoredClasses current(catalogue(), world);
+        zvTest::PatchEndClasses current(catalogue(), world);
         catalogue().applyPatches(world, &current);
     }
 

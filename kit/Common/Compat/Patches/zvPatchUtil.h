@@ -69,6 +69,12 @@ namespace zvPatchUtil
     /// the same class).
     void moveObjectArray(const zvDataObject& obj, const char* function, const char* from, const char* to);
 
+    /// Sizes string array member `to` like array member `from` (objects) and
+    /// writes the string member `name` of element i into element i; a null
+    /// element leaves its string unset.
+    void copyObjectStrings(const zvDataObject& obj, const char* function, const char* from, const char* to,
+                           const char* name);
+
     /// One member a function copies: KIND_INT, KIND_REAL or KIND_REALS.
     struct Copy
     {

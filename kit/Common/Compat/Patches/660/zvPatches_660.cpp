@@ -287,36 +287,7 @@ void zvxVertexBuffer_0_to_1(zvDataObject& obj)
 
 void zvxSparselyAnimatedString_0_to_1(zvDataObject& obj)
 {
-    const char* fn = "zvxSparselyAnimatedString_0_to_1";
-    if (!check(obj, fn, {{"old_strings", zvPatchUtil::KIND_ARRAY, 0}, {"strings", zvPatchUtil::KIND_ARRAY, 0}}))
-    {
-        return;
-    }
-    const zvDataArray from = obj["old_strings"].asArray();
-    const zvDataArray to = obj["strings"].asArray();
-    if (!zvPatchUtil::checkElements(from, fn, "old_strings", zvPatchUtil::KIND_OBJECT) ||
-        !zvPatchUtil::checkElements(to, fn, "strings", zvPatchUtil::KIND_STRING))
-    {
-        return;
-    }
-    const int n = from.getSize();
-    for (int i = 0; i < n; i++)
-    {
-        const zvDataObject element = from[i].asObject();
-        if (!element.isNull() && !check(element, fn, {{"string", zvPatchUtil::KIND_STRING, 0}}))
-        {
-            return;
-        }
-    }
-    to.setSize(n);
-    for (int i = 0; i < n; i++)
-    {
-        const zvDataObject element = from[i].asObject();
-        if (!element.isNull())
-        {
-            to[i].setString(element["string"].asString());
-        }
-    }
+    zvPatchUtil::copyObjectStrings(obj, "zvxSparselyAnimatedString_0_to_1", "old_strings", "strings", "string");
 }
 
 #include <Common/Compat/Patches/660/zvPatches_660.inl>
