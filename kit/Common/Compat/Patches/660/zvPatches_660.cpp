@@ -72,18 +72,23 @@ namespace
             return !m_vertexClass.isNull() && m_vertexClass.getMemberIndexByName(name) >= 0;
         }
 
-        /// The typed array `array` grown by `perVertex` values per vertex;
-        /// its former size is the channel's first element.
-        zvDataArray grow(const char* array, int perVertex, int& baseOut) const
+        /// Grows the typed array `array` by `perVertex` values per vertex;
+        /// its former size is the channel's first element. False, with a
+        /// report, when the channels would outgrow an array's index range.
+        bool grow(const char* array, int perVertex, zvDataArray& dstOut, int& baseOut) const
         {
-            const zvDataArray dst = m_data[array].asArray();
-            baseOut = dst.getSize();
-            dst.setSize(baseOut + perVertex * m_n);
-            return dst;
+            dstOut = m_data[array].asArray();
+            baseOut = dstOut.getSize();
+            const zvInt64 size = zvInt64(baseOut) + zvInt64(perVertex) * m_n;
+            if (!zvPatchUtil::checkSize(size, "zvxVertexBuffer_0_to_1", array, zvPatchUtil::MAX_INDEXED))
+            {
+                return false;
+            }
+            dstOut.setSize(int(size));
+            return true;
         }
 
         zvDataObject vertex(int i) const { return m_verts[i].asObject(); }
-        int size() const { return m_n; }
 
     private:
         const zvDataArray& m_verts;
@@ -198,11 +203,17 @@ void zvxVertexBuffer_0_to_1(zvDataObject& obj)
             {
                 break;
             }
-            const zvDataArray dst = channels.grow("vectorData", 1, base);
+            zvDataArray dst;
+            if (!channels.grow("vectorData", 1, dst, base))
+            {
+                break;
+            }
             d1["byteOffset"].setInt(base * 16);
             for (int i = 0; i < n; i++)
             {
-                dst[base + i].setVec(channels.vertex(i)[column].asVec4());
+                const zvReal* v = channels.vertex(i)[column].asVec4();
+                const zvReal zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                dst[base + i].setVec(v ? v : zero);
             }
             break;
         }
@@ -221,7 +232,11 @@ void zvxVertexBuffer_0_to_1(zvDataObject& obj)
             {
                 break;
             }
-            const zvDataArray dst = channels.grow("uint32Data", 1, base);
+            zvDataArray dst;
+            if (!channels.grow("uint32Data", 1, dst, base))
+            {
+                break;
+            }
             d1["byteOffset"].setInt(base * 4);
             for (int i = 0; i < n; i++)
             {
@@ -246,7 +261,11 @@ void zvxVertexBuffer_0_to_1(zvDataObject& obj)
             {
                 break;
             }
-            const zvDataArray dst = channels.grow("floatData", 2, base);
+            zvDataArray dst;
+            if (!channels.grow("floatData", 2, dst, base))
+            {
+                break;
+            }
             d1["byteOffset"].setInt(base * 4);
             for (int i = 0; i < n; i++)
             {
@@ -266,7 +285,11 @@ void zvxVertexBuffer_0_to_1(zvDataObject& obj)
             {
                 break;
             }
-            const zvDataArray dst = channels.grow("uint8Data", 4, base);
+            zvDataArray dst;
+            if (!channels.grow("uint8Data", 4, dst, base))
+            {
+                break;
+            }
             d1["byteOffset"].setInt(base);
             for (int i = 0; i < n; i++)
             {
