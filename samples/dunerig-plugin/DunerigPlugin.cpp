@@ -15,6 +15,7 @@
 #include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
 
 #include <Common/Base/Config/zvOptionalComponent.h>
+#include <Common/Compat/zvCompat.h>
 
 #include <cstdio>
 #include <new>
@@ -115,8 +116,15 @@ namespace
     }
     constexpr auto s_featureHooks = makeFeatureHooks(std::make_integer_sequence<int, 33>());
 
-    /// The version patches of the kit's stored classes; none are registered yet.
-    void registerVersionPatches() {}
+    /// The version patches of the kit's stored classes; the plug-in holds no
+    /// AI library, so the AI sets are left out.
+    void registerVersionPatches()
+    {
+        if (zvVersionPatchManager* patches = zvVersionPatchManager::getInstancePtr())
+        {
+            zvCompatRegisterVersionPatches(*patches, false);
+        }
+    }
 } // namespace
 
 int dunerigFeatureHookCount()

@@ -8,6 +8,8 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Memory/System/zvMemorySystem.h>
 #include <Common/Base/Object/zvSingleton.h>
+#include <Common/Compat/Patches/zvPatchSets.h>
+#include <Common/Serialize/Version/zvVersionPatchManager.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Utilities/Actions/zvpReorientAction.h>
@@ -270,11 +272,18 @@ namespace
             return false;
         };
         EXPECT_EQ(33, dunerigFeatureHookCount());
+        // What an earlier start-up registered is dropped, not doubled.
+        zvVersionPatchManager& patches = zvVersionPatchManager::getInstance();
+        registerCommonPatchesSet10(patches);
         registerProductFeaturesGame();
         for (const char* name : components)
         {
             EXPECT_TRUE(requested(name)) << name;
         }
+        // The catalogue without the AI sets, validated and ordered.
+        EXPECT_EQ(558, patches.getNumPatches());
+        EXPECT_GE(patches.getPatchIndex(patches.getUid("zvpMotion", 0)), 0);
+        EXPECT_LT(patches.getPatchIndex(patches.getUid("zvaiCharacter", 4)), 0);
 
         OrvBaseEntity_cl* placeholder = Orvex::Game.CreateEntity("DunerigPluginPlaceholder", {0.0f, 0.0f, 0.0f});
         ASSERT_NE(nullptr, placeholder);

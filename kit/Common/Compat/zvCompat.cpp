@@ -12,8 +12,28 @@ namespace
 
     // Registration order is not application order (the manager orders the
     // catalogue itself), but every program walks this one table so that
-    // their catalogues agree record for record. Older sets go in front.
+    // their catalogues agree record for record.
     const R s_registrations[] = {
+        {1, R::LIBRARY_COMMON, "registerCommonPatchesSet01", registerCommonPatchesSet01, 36},
+        {1, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet01", registerGeometryPatchesSet01, 0},
+        {1, R::LIBRARY_AI, "registerAiPatchesSet01", registerAiPatchesSet01, 40},
+        {1, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet01", registerPhysicsPatchesSet01, 53},
+        {2, R::LIBRARY_COMMON, "registerCommonPatchesSet02", registerCommonPatchesSet02, 66},
+        {2, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet02", registerGeometryPatchesSet02, 0},
+        {2, R::LIBRARY_AI, "registerAiPatchesSet02", registerAiPatchesSet02, 69},
+        {2, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet02", registerPhysicsPatchesSet02, 46},
+        {3, R::LIBRARY_COMMON, "registerCommonPatchesSet03", registerCommonPatchesSet03, 2},
+        {3, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet03", registerGeometryPatchesSet03, 0},
+        {3, R::LIBRARY_AI, "registerAiPatchesSet03", registerAiPatchesSet03, 38},
+        {3, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet03", registerPhysicsPatchesSet03, 2},
+        {4, R::LIBRARY_COMMON, "registerCommonPatchesSet04", registerCommonPatchesSet04, 22},
+        {4, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet04", registerGeometryPatchesSet04, 0},
+        {4, R::LIBRARY_AI, "registerAiPatchesSet04", registerAiPatchesSet04, 42},
+        {4, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet04", registerPhysicsPatchesSet04, 21},
+        {5, R::LIBRARY_COMMON, "registerCommonPatchesSet05", registerCommonPatchesSet05, 7},
+        {5, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet05", registerGeometryPatchesSet05, 0},
+        {5, R::LIBRARY_AI, "registerAiPatchesSet05", registerAiPatchesSet05, 65},
+        {5, R::LIBRARY_PHYSICS, "registerPhysicsPatchesSet05", registerPhysicsPatchesSet05, 18},
         {6, R::LIBRARY_COMMON, "registerCommonPatchesSet06", registerCommonPatchesSet06, 13},
         {6, R::LIBRARY_GEOMETRY, "registerGeometryPatchesSet06", registerGeometryPatchesSet06, 45},
         {6, R::LIBRARY_AI, "registerAiPatchesSet06", registerAiPatchesSet06, 55},

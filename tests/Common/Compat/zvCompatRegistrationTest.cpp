@@ -70,7 +70,7 @@ TEST(zvCompatRegistrationTest, TheOrderTableRunsSetBySetCommonGeometryAiPhysics)
 {
     int count = 0;
     const R* regs = zvCompatGetPatchRegistrations(count);
-    ASSERT_EQ(39, count);
+    ASSERT_EQ(59, count);
     std::string names;
     int total = 0;
     for (int i = 0; i < count; i++)
@@ -84,24 +84,28 @@ TEST(zvCompatRegistrationTest, TheOrderTableRunsSetBySetCommonGeometryAiPhysics)
                 << regs[i].name;
         }
     }
-    EXPECT_EQ("registerCommonPatchesSet06 registerGeometryPatchesSet06 registerAiPatchesSet06 "
-              "registerPhysicsPatchesSet06 registerCommonPatchesSet07 registerGeometryPatchesSet07 "
-              "registerAiPatchesSet07 registerPhysicsPatchesSet07 registerCommonPatchesSet08 "
-              "registerGeometryPatchesSet08 registerAiPatchesSet08 registerPhysicsPatchesSet08 "
-              "registerCommonPatchesSet09 registerGeometryPatchesSet09 registerAiPatchesSet09 "
-              "registerPhysicsPatchesSet09 "
-              "registerCommonPatchesSet10 registerGeometryPatchesSet10 registerAiPatchesSet10 "
-              "registerPhysicsPatchesSet10 registerCommonPatchesSet11 registerGeometryPatchesSet11 "
-              "registerAiPatchesSet11 registerPhysicsPatchesSet11 registerCommonPatchesSet12 "
-              "registerGeometryPatchesSet12 registerAiPatchesSet12 registerPhysicsPatchesSet12 "
-              "registerPhysicsPatchesSet12b registerCommonPatchesSet13 registerGeometryPatchesSet13 "
-              "registerAiPatchesSet13 registerPhysicsPatchesSet13 registerPhysicsPatchesSet13b "
-              "registerCommonPatchesSet14 registerGeometryPatchesSet14 registerAiPatchesSet14 "
-              "registerPhysicsPatchesSet14 registerPhysicsPatchesSet14b",
-              names);
-    // Sets 6 to 9 hold 383 records, sets 10 to 14 277.
-    EXPECT_EQ((13 + 45 + 55 + 14) + (5 + 10 + 36 + 25) + (9 + 5 + 59 + 8) + (16 + 7 + 53 + 23) + 56 + 78 + 62 + 28 + 53,
-              total);
+    EXPECT_EQ(
+        "registerCommonPatchesSet01 registerGeometryPatchesSet01 registerAiPatchesSet01 registerPhysicsPatchesSet01 "
+        "registerCommonPatchesSet02 registerGeometryPatchesSet02 registerAiPatchesSet02 registerPhysicsPatchesSet02 "
+        "registerCommonPatchesSet03 registerGeometryPatchesSet03 registerAiPatchesSet03 registerPhysicsPatchesSet03 "
+        "registerCommonPatchesSet04 registerGeometryPatchesSet04 registerAiPatchesSet04 registerPhysicsPatchesSet04 "
+        "registerCommonPatchesSet05 registerGeometryPatchesSet05 registerAiPatchesSet05 registerPhysicsPatchesSet05 "
+        "registerCommonPatchesSet06 registerGeometryPatchesSet06 registerAiPatchesSet06 "
+        "registerPhysicsPatchesSet06 registerCommonPatchesSet07 registerGeometryPatchesSet07 "
+        "registerAiPatchesSet07 registerPhysicsPatchesSet07 registerCommonPatchesSet08 "
+        "registerGeometryPatchesSet08 registerAiPatchesSet08 registerPhysicsPatchesSet08 "
+        "registerCommonPatchesSet09 registerGeometryPatchesSet09 registerAiPatchesSet09 "
+        "registerPhysicsPatchesSet09 "
+        "registerCommonPatchesSet10 registerGeometryPatchesSet10 registerAiPatchesSet10 "
+        "registerPhysicsPatchesSet10 registerCommonPatchesSet11 registerGeometryPatchesSet11 "
+        "registerAiPatchesSet11 registerPhysicsPatchesSet11 registerCommonPatchesSet12 "
+        "registerGeometryPatchesSet12 registerAiPatchesSet12 registerPhysicsPatchesSet12 "
+        "registerPhysicsPatchesSet12b registerCommonPatchesSet13 registerGeometryPatchesSet13 "
+        "registerAiPatchesSet13 registerPhysicsPatchesSet13 registerPhysicsPatchesSet13b "
+        "registerCommonPatchesSet14 registerGeometryPatchesSet14 registerAiPatchesSet14 "
+        "registerPhysicsPatchesSet14 registerPhysicsPatchesSet14b",
+        names);
+    EXPECT_EQ(1187, total);
 }
 
 TEST(zvCompatRegistrationTest, EachFunctionHandsOverItsRowsSilentlyAndTheSameAgainAfterAClear)
@@ -155,10 +159,15 @@ TEST(zvCompatRegistrationTest, TheStartUpSequenceEmptiesRegistersAndOrdersWithAn
     {
         SCOPED_TRACE(withAi ? "with AI" : "without AI");
         int expected = 0;
+        int functions = 0;
         for (int i = 0; i < count; i++)
         {
-            expected += withAi || regs[i].library != R::LIBRARY_AI ? regs[i].numPatches : 0;
+            const bool runs = withAi || regs[i].library != R::LIBRARY_AI;
+            expected += runs ? regs[i].numPatches : 0;
+            functions += runs ? 1 : 0;
         }
+        EXPECT_EQ(withAi ? 1187 : 558, expected);
+        EXPECT_EQ(withAi ? 59 : 45, functions);
         zvVersionPatchManager* man = new zvVersionPatchManager();
         // What an earlier start-up left is dropped, not doubled.
         registerCommonPatchesSet10(*man);

@@ -49,6 +49,25 @@ void zvaiDirectedGraphExplicitCost_5_to_6(zvDataObject& obj);
 void zvaiNavVolume_9_to_10(zvDataObject& obj);
 void zvaiNavMesh_12_to_13(zvDataObject& obj);
 void zvaiPlaneVolume_1_to_2(zvDataObject& obj);
+void zvpConstraintInstance_0_to_1(zvDataObject& obj);
+void zvpVehicleInstanceWheelInfo_0_to_1(zvDataObject& obj);
+void zvpMassChangerModifierConstraintAtom_0_to_1(zvDataObject& obj);
+void zvpStorageExtendedMeshShapeMeshSubpartStorage_0_to_1(zvDataObject& obj);
+void zvpStorageExtendedMeshShapeMaterial_0_to_1(zvDataObject& obj);
+void zvpMotion_2_to_3(zvDataObject& obj);
+void zvxVertexBuffer_0_to_1(zvDataObject& obj);
+void zvxSparselyAnimatedString_0_to_1(zvDataObject& obj);
+void zvaiCharacter_4_to_5(zvDataObject& obj);
+void zvaiNavMesh_1_to_2(zvDataObject& obj);
+void zvxSkinBinding_1_to_2(zvDataObject& obj);
+void zvaiNavMeshEdge_2_to_3(zvDataObject& obj);
+void zvpCompressedMeshShape_8_to_9(zvDataObject& obj);
+void zvpExtendedMeshShape_2_to_3(zvDataObject& obj);
+void zvxVertexDescriptionElementDecl_1_to_2(zvDataObject& obj);
+void zvMotionState_0_to_1(zvDataObject& obj);
+void zvaiNavMeshFace_1_to_2(zvDataObject& obj);
+void zvaiNavMeshGenerationSettings_9_to_10(zvDataObject& obj);
+void zvaiCharacter_10_to_11(zvDataObject& obj);
 
 namespace
 {
@@ -244,6 +263,63 @@ TEST(zvPatchHostileValuesTest, FunctionsReportStoredValuesTheyCannotUseAndLeaveT
           {"streamingSets", "array:struct:Empty"}},
          [](zvDataObject& o) { o["faces"].asArray().setSize(1); }},
         {"box a pointer", zvaiPlaneVolume_1_to_2, {{"aabb", "pointer:Empty"}}, none},
+        {"priority a real", zvpConstraintInstance_0_to_1, {{"priority", "real"}}, none},
+        {"contact keys of two",
+         zvpVehicleInstanceWheelInfo_0_to_1,
+         {{"old_contactShapeKey", "int"}, {"contactShapeKey", "int[2]"}},
+         none},
+        {"mass factor an int",
+         zvpMassChangerModifierConstraintAtom_0_to_1,
+         {{"old_factorA", "int"}, {"old_factorB", "real"}, {"factorA", "vec4"}, {"factorB", "vec4"}},
+         none},
+        {"filter integers of reals",
+         zvpStorageExtendedMeshShapeMeshSubpartStorage_0_to_1,
+         {{"int_materials", "array:real"}, {"materials", "array:struct:Empty"}},
+         [](zvDataObject& o) { o["int_materials"].asArray().setSize(2); }},
+        {"halves without values",
+         zvpStorageExtendedMeshShapeMaterial_0_to_1,
+         {{"old_restitution", "real"}, {"restitution", "real"}, {"old_friction", "struct:Empty"}, {"friction", "real"}},
+         none},
+        {"motion type a real", zvpMotion_2_to_3, {{"type", "real"}}, none},
+        {"vertex data an int",
+         zvxVertexBuffer_0_to_1,
+         {{"vertexData", "int"}, {"vertexDesc", "pointer:Empty"}, {"data", "struct:Empty"}, {"desc", "struct:Empty"}},
+         none},
+        {"strings of ints",
+         zvxSparselyAnimatedString_0_to_1,
+         {{"old_strings", "array:struct:Empty"}, {"strings", "array:int"}},
+         [](zvDataObject& o) { o["old_strings"].asArray().setSize(2); }},
+        {"properties of reals",
+         zvaiCharacter_4_to_5,
+         {{"pathFollowingProperties", "real"},
+          {"avoidanceProperties", "pointer:Empty"},
+          {"localSteering", "pointer:Empty"}},
+         none},
+        {"box without corners", zvaiNavMesh_1_to_2, {{"aabb", "struct:Empty"}, {"vertices", "array:vec4"}}, none},
+        {"mapping of ints",
+         zvxSkinBinding_1_to_2,
+         {{"mapping", "array:int"}, {"nodeNames", "array:string"}},
+         [](zvDataObject& o) { o["mapping"].asArray().setSize(2); }},
+        {"flags a real", zvaiNavMeshEdge_2_to_3, {{"old_flags", "real"}, {"flags", "byte"}}, none},
+        {"matrices of twelve",
+         zvpCompressedMeshShape_8_to_9,
+         {{"transforms", "array:vec12"}, {"newtransforms", "array:vec12"}},
+         [](zvDataObject& o) { o["transforms"].asArray().setSize(1); }},
+        {"subparts without transforms",
+         zvpExtendedMeshShape_2_to_3,
+         {{"scaling", "vec4"}, {"trianglesSubparts", "array:struct:Empty"}},
+         [](zvDataObject& o) { o["trianglesSubparts"].asArray().setSize(1); }},
+        {"declaration type a real",
+         zvxVertexDescriptionElementDecl_1_to_2,
+         {{"type", "real"}, {"numElements", "byte"}},
+         none},
+        {"time factor an int", zvMotionState_0_to_1, {{"timeFactor", "int"}}, none},
+        {"padding a real", zvaiNavMeshFace_1_to_2, {{"padding", "real"}}, none},
+        {"settings without hole area",
+         zvaiNavMeshGenerationSettings_9_to_10,
+         {{"simplificationSettings", "struct:Empty"}, {"loopReplacementArea", "real"}},
+         none},
+        {"velocity an int", zvaiCharacter_10_to_11, {{"desiredVelocity", "int"}}, none},
     };
     for (const Row& r : rows)
     {

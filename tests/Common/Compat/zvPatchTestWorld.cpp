@@ -2,6 +2,7 @@
 
 #include <Common/Serialize/TypeManager/zvTypeManager.h>
 
+#include <Support/zvPatchEndClasses.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -24,70 +25,6 @@ namespace
         ADD_FAILURE() << "unknown type " << word;
         return 0;
     }
-
-    /// The version every registered chain through the class ends at, else -1.
-    int endVersion(zvVersionPatchManager& man, const char* name)
-    {
-        for (int i = 0; i < man.getNumPatches(); i++)
-        {
-            const zvVersionPatchManager::PatchInfo* p = man.getPatch(i);
-            const char* n = p->newName ? p->newName : p->oldName;
-            if (p->newVersion != ZV_CLASS_REMOVED && std::strcmp(n, name) == 0 &&
-                man.getPatchIndex(man.getUid(name, p->newVersion)) < 0)
-            {
-                return p->newVersion;
-            }
-        }
-        for (int i = 0; i < man.getNumPatches(); i++)
-        {
-            const zvVersionPatchManager::PatchInfo* p = man.getPatch(i);
-            for (int c = 0; c < p->numComponents; c++)
-            {
-                const auto* d = static_cast<const zvVersionPatchManager::DependsPatch*>(p->components[c].patch);
-                if (p->components[c].type == zvVersionPatchManager::PATCH_DEPENDS && std::strcmp(d->name, name) == 0)
-                {
-                    return d->version;
-                }
-            }
-        }
-        return -1;
-    }
-
-    /// First pass: classes at the versions the chains end at, members taken
-    /// from the stored world where the class does not change.
-    class VersionWrapper : public zvVersionPatchManager::ClassWrapper
-    {
-    public:
-        VersionWrapper(zvVersionPatchManager& man, const zvDataWorld& stored) : m_man(man), m_stored(stored)
-        {
-            setNotOwned();
-        }
-        zvDataClassImpl* wrapClass(zvDataWorld& world, const char* name) override
-        {
-            if (zvDataClassImpl* found = world.findClass(name))
-            {
-                return found;
-            }
-            const zvDataClassImpl* stored = m_stored.findClass(name);
-            const int version = stored && m_man.getPatchIndex(m_man.getUid(name, stored->getVersion())) < 0
-                                    ? stored->getVersion()
-                                    : endVersion(m_man, name);
-            if (version < 0)
-            {
-                return ZV_NULL;
-            }
-            if (stored && stored->getVersion() == version)
-            {
-                return world.copyClassFromWorld(name, m_stored);
-            }
-            zvDataClass::Cinfo ci;
-            ci.name = name;
-            ci.version = version;
-            return world.newClass(ci);
-        }
-        zvVersionPatchManager& m_man;
-        const zvDataWorld& m_stored;
-    };
 
     /// Second pass: the current classes are what the first pass patched.
     class CopyWrapper : public zvVersionPatchManager::ClassWrapper
@@ -157,6 +94,12 @@ zvDataObject zvTest::PatchTestWorld::newObject(const char* className)
     return zvDataObject(m_world->newObject(zvDataClass(m_world->findClass(className)), false));
 }
 
+void zvTest::PatchTestWorld::addBaseClasses()
+{
+    addClass("zvBaseObject", 0, ZV_NULL, {});
+    addClass("zvReferencedObject", 0, "zvBaseObject", {{"memSizeAndFlags", "int"}});
+}
+
 zvResult zvTest::PatchTestWorld::patch(std::initializer_list<Registration> tables, std::string& reportsOut)
 {
     for (Registration r : tables)
@@ -179,7 +122,7 @@ zvResult zvTest::PatchTestWorld::patch(std::initializer_list<Registration> table
         {
             current->copyClassFromWorld(c->getName(), *m_world);
         }
-        VersionWrapper versions(*m_manager, *m_world);
+        zvTest::PatchEndClasses versions(*m_manager, *m_world);
         m_manager->applyPatches(*current, &versions);
     }
     cap.clear();
@@ -188,6 +131,13 @@ zvResult zvTest::PatchTestWorld::patch(std::initializer_list<Registration> table
     reportsOut = cap.text();
     current->removeReference();
     return result;
+}
+
+zvUint32 zvTest::bitsOf(zvReal r)
+{
+    zvUint32 b;
+    std::memcpy(&b, &r, sizeof(b));
+    return b;
 }
 
 std::string zvTest::reals(const zvReal* v, int n)

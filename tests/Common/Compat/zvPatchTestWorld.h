@@ -31,6 +31,9 @@ namespace zvTest
         /// The member's type from its table spelling.
         zvTypeManager::Type* type(const char* spelling);
         zvDataObject newObject(const char* className);
+        /// zvBaseObject and zvReferencedObject, which old worlds name as
+        /// parents and dependencies.
+        void addBaseClasses();
 
         /// Registers the tables, orders them and applies them to the world
         /// with the current classes they lead to; reportsOut receives every
@@ -44,6 +47,8 @@ namespace zvTest
         ScopedTestRegistries m_registries;
     };
 
+    /// The bit pattern of a real.
+    zvUint32 bitsOf(zvReal r);
     /// The reals of a tuple member or array element.
     std::string reals(const zvReal* v, int n);
     /// How often the needle stands in the text (the reports of a run).

@@ -5,6 +5,36 @@
 
 class zvVersionPatchManager;
 
+void registerCommonPatchesSet01(zvVersionPatchManager& man);
+/// Empty: the set changes no geometry class.
+void registerGeometryPatchesSet01(zvVersionPatchManager& man);
+void registerAiPatchesSet01(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet01(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet02(zvVersionPatchManager& man);
+/// Empty: the set changes no geometry class.
+void registerGeometryPatchesSet02(zvVersionPatchManager& man);
+void registerAiPatchesSet02(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet02(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet03(zvVersionPatchManager& man);
+/// Empty: the set changes no geometry class.
+void registerGeometryPatchesSet03(zvVersionPatchManager& man);
+void registerAiPatchesSet03(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet03(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet04(zvVersionPatchManager& man);
+/// Empty: the set changes no geometry class.
+void registerGeometryPatchesSet04(zvVersionPatchManager& man);
+void registerAiPatchesSet04(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet04(zvVersionPatchManager& man);
+
+void registerCommonPatchesSet05(zvVersionPatchManager& man);
+/// Empty: the set changes no geometry class.
+void registerGeometryPatchesSet05(zvVersionPatchManager& man);
+void registerAiPatchesSet05(zvVersionPatchManager& man);
+void registerPhysicsPatchesSet05(zvVersionPatchManager& man);
+
 void registerCommonPatchesSet06(zvVersionPatchManager& man);
 void registerGeometryPatchesSet06(zvVersionPatchManager& man);
 void registerAiPatchesSet06(zvVersionPatchManager& man);

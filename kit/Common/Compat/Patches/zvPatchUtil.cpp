@@ -27,6 +27,8 @@ namespace
         case zvPatchUtil::KIND_INTS:
             return t->isTuple() && t->getParent() && (t->getParent()->isInt() || t->getParent()->isByte()) &&
                    t->getTupleSize() >= count;
+        case zvPatchUtil::KIND_STRING:
+            return t->isCstring();
         }
         return false;
     }
@@ -151,6 +153,39 @@ void zvPatchUtil::moveObjectArray(const zvDataObject& obj, const char* function,
         if (!element.isNull())
         {
             dst[i].setObject(element);
+        }
+    }
+}
+
+void zvPatchUtil::copyObjectStrings(const zvDataObject& obj, const char* function, const char* from, const char* to,
+                                    const char* name)
+{
+    if (!check(obj, function, {{from, KIND_ARRAY, 0}, {to, KIND_ARRAY, 0}}))
+    {
+        return;
+    }
+    const zvDataArray src = obj[from].asArray();
+    const zvDataArray dst = obj[to].asArray();
+    if (!checkElements(src, function, from, KIND_OBJECT) || !checkElements(dst, function, to, KIND_STRING))
+    {
+        return;
+    }
+    const int n = src.getSize();
+    for (int i = 0; i < n; i++)
+    {
+        const zvDataObject element = src[i].asObject();
+        if (!element.isNull() && !check(element, function, {{name, KIND_STRING, 0}}))
+        {
+            return;
+        }
+    }
+    dst.setSize(n);
+    for (int i = 0; i < n; i++)
+    {
+        const zvDataObject element = src[i].asObject();
+        if (!element.isNull())
+        {
+            dst[i].setString(element[name].asString());
         }
     }
 }

@@ -31,7 +31,8 @@ namespace zvPatchUtil
         /// A tuple of at least `count` reals.
         KIND_REALS,
         /// A tuple of at least `count` ints.
-        KIND_INTS
+        KIND_INTS,
+        KIND_STRING
     };
 
     struct Need
@@ -67,6 +68,12 @@ namespace zvPatchUtil
     /// of `from` (an object) into element i of `to` (a pointer or a struct of
     /// the same class).
     void moveObjectArray(const zvDataObject& obj, const char* function, const char* from, const char* to);
+
+    /// Sizes string array member `to` like array member `from` (objects) and
+    /// writes the string member `name` of element i into element i; a null
+    /// element leaves its string unset.
+    void copyObjectStrings(const zvDataObject& obj, const char* function, const char* from, const char* to,
+                           const char* name);
 
     /// One member a function copies: KIND_INT, KIND_REAL or KIND_REALS.
     struct Copy

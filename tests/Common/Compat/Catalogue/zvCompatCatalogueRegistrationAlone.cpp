@@ -1,0 +1,299 @@
+// The whole patch catalogue against the classes the kit registers: a program
+// of its own because it links every kit library, so that the class-name
+// registry holds every class the libraries reflect.
+//
+// For every registered class the catalogue patches and every older version
+// it passes through, the manager's own backwards run derives that version
+// from the current class, and the catalogue then brings it forward again.
+// A record transcribed wrongly shows as a derivation assertion, a class that
+// comes out different from the current one, or a class the run loses.
+
+#include <Common/Compat/zvCompat.h>
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    typedef zvVersionPatchManager::PatchInfo PatchInfo;
+
+    /// The probe class that names the version under test: its one patch
+    /// depends on the class at that version, so the manager derives it.
+    const char* const PROBE = "zvCompatCatalogueProbe";
+
+    /// The probe comes from the test, every other class from the registry.
+    class ProbeWrapper : public zvVersionPatchManager::ClassWrapper
+    {
+    public:
+        explicit ProbeWrapper(zvClassNameRegistry* registry) : m_registry(new zvDefaultClassWrapper(registry))
+        {
+            setNotOwned();
+        }
+        ~ProbeWrapper() override { m_registry->removeReference(); }
+        zvDataClassImpl* wrapClass(zvDataWorld& world, const char* name) override
+        {
+            if (std::strcmp(name, PROBE) != 0)
+            {
+                return m_registry->wrapClass(world, name);
+            }
+            if (zvDataClassImpl* found = world.findClass(name))
+            {
+                return found;
+            }
+            zvDataClass::Cinfo ci;
+            ci.name = PROBE;
+            ci.version = 1;
+            return world.newClass(ci);
+        }
+        zvDefaultClassWrapper* m_registry;
+    };
+
+    /// Classes whose registered record disagrees with where the catalogue
+    /// takes them: the catalogue's rows stand as the older releases stored
+    /// them, so these are the current records' to settle. A version whose
+    /// only problem is one of these classes is listed, not failed.
+    const char* const s_recordsBehindTheCatalogue[] = {
+        // No factor members in the record (the catalogue adds vec4 factors).
+        "zvpMassChangerModifierConstraintAtom",
+        // The record lacks members the catalogue adds.
+        "zvxMeshSection", "zvpDefaultWorldMemoryWatchDog", "zvpConstraintChainInstance", "zvpBreakableMaterial",
+        "zvpBreakableShape",
+        // The record keeps a struct where the catalogue keeps five vectors.
+        "zvMotionState",
+        // The record keeps padding the catalogue removed or never had.
+        "zvpSetupStabilizationAtom", "zvp3dAngConstraintAtom",
+        // The record holds the 32-bit entry size.
+        "zvpSerializedAgentNnEntry",
+        // The records keep members the catalogue moved into strided data.
+        "zvaiNavVolume", "zvaiDirectedGraphExplicitCost", "zvaiStreamingCollectionInstanceInfo"};
+
+    bool recordBehind(const std::string& name)
+    {
+        for (const char* n : s_recordsBehindTheCatalogue)
+        {
+            if (name == n)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// The identifiers a derivation or a forward run must not report.
+    const zvUint32 s_derivationIds[] = {0x1A158D75, 0x415EE5A6, 0x415EE5A7, 0x415EE5A8, 0x2EAA1FBB, 0x243646E8,
+                                        0x265CC0F9, 0x39EDB60C, 0x13821FCE, 0x3F79DDB0, 0x3F79DDB1};
+
+    /// The versions of the registered classes the catalogue passes through:
+    /// every source (name, version) of an update whose chain ends at a class
+    /// of the registry.
+    std::vector<std::pair<std::string, int>> versionsToCheck(const zvVersionPatchManager& man,
+                                                             const zvClassNameRegistry& registry,
+                                                             std::set<std::string>& classesOut)
+    {
+        std::vector<std::pair<std::string, int>> out;
+        for (int i = 0; i < man.getNumPatches(); i++)
+        {
+            const PatchInfo* p = man.getPatch(i);
+            if (p->oldVersion == ZV_CLASS_ADDED || p->newVersion == ZV_CLASS_REMOVED ||
+                !registry.getClassByName(p->newName))
+            {
+                continue;
+            }
+            classesOut.insert(p->newName);
+            out.emplace_back(p->oldName, p->oldVersion);
+        }
+        return out;
+    }
+
+    /// The declared members of a class, "name:legacy type" each, sorted.
+    std::set<std::string> membersOf(const zvDataClassImpl* c)
+    {
+        std::set<std::string> out;
+        const zvDataClass cls(const_cast<zvDataClassImpl*>(c));
+        for (int i = 0; i < cls.getNumDeclaredMembers(); i++)
+        {
+            zvDataClass::MemberInfo info;
+            cls.getDeclaredMemberInfo(i, info);
+            if (info.m_type && !info.m_type->isVoid())
+            {
+                out.insert(std::string(info.m_name) + ":" + info.m_type->asString().cString());
+            }
+        }
+        return out;
+    }
+
+    /// What differs between the patched classes of the world and the current
+    /// ones; the names of the classes that differ go to differingOut.
+    std::string differences(zvDataWorldDict& world, zvClassNameRegistry& registry, std::set<std::string>& differingOut)
+    {
+        std::string text;
+        zvDataWorldDict* current = new zvDataWorldDict();
+        zvDefaultClassWrapper* wrapper = new zvDefaultClassWrapper(&registry);
+        zvArray<zvDataClassImpl*> classes;
+        world.getAllClasses(classes);
+        for (const zvDataClassImpl* c : classes)
+        {
+            const zvDataClassImpl* now = wrapper->wrapClass(*current, c->getName());
+            if (!now)
+            {
+                continue;
+            }
+            const std::set<std::string> patched = membersOf(c);
+            const std::set<std::string> wanted = membersOf(now);
+            std::string line;
+            for (const std::string& m : patched)
+            {
+                line += wanted.count(m) ? "" : " +" + m;
+            }
+            for (const std::string& m : wanted)
+            {
+                line += patched.count(m) ? "" : " -" + m;
+            }
+            const char* parent = c->getParent() ? c->getParent()->getName() : "none";
+            const char* parentNow = now->getParent() ? now->getParent()->getName() : "none";
+            if (std::strcmp(parent, parentNow) != 0)
+            {
+                line += std::string(" parent ") + parent + " not " + parentNow;
+            }
+            if (!line.empty())
+            {
+                text += "\n    " + std::string(c->getName()) + ":" + line;
+                differingOut.insert(c->getName());
+            }
+        }
+        wrapper->removeReference();
+        current->removeReference();
+        return text;
+    }
+
+    /// Derives the class at the version, patches it forward and checks the
+    /// result against the current class; the text of what went wrong.
+    std::string checkVersion(zvVersionPatchManager& man, zvClassNameRegistry& registry, const char* name, int version,
+                             std::set<std::string>& differingOut)
+    {
+        const zvVersionPatchManager::DependsPatch depends = {name, version};
+        const PatchInfo::Component components[] = {{zvVersionPatchManager::PATCH_DEPENDS, &depends}};
+        const PatchInfo probe = {PROBE, PROBE, 0, 1, components, 1};
+        man.addPatch(&probe);
+        std::string problems;
+        zvTest::MessageCapture cap;
+        if (man.recomputePatchDependencies() != ZV_SUCCESS)
+        {
+            problems = "the catalogue does not order with the probe";
+        }
+        zvDataWorldDict* world = new zvDataWorldDict();
+        {
+            zvDataClass::Cinfo ci;
+            ci.name = PROBE;
+            ci.version = 0;
+            world->newClass(ci);
+            ProbeWrapper wrapper(&registry);
+            if (problems.empty() && man.applyPatches(*world, &wrapper) != ZV_SUCCESS)
+            {
+                problems = "the forward run fails";
+            }
+            if (problems.empty() && !world->findClass(name) && !world->findClass(PROBE))
+            {
+                problems = "the run loses the class";
+            }
+            // A second run compares every class the first one patched with
+            // its current definition.
+            if (problems.empty() && man.applyPatches(*world, &wrapper) != ZV_SUCCESS)
+            {
+                problems = "the patched classes do not load as current";
+            }
+            if (cap.hasId(0x265CC0F9) || cap.hasId(0x39EDB60C))
+            {
+                problems += differences(*world, registry, differingOut);
+            }
+        }
+        world->removeReference();
+        for (zvUint32 id : s_derivationIds)
+        {
+            if (cap.hasId(id))
+            {
+                char buf[32];
+                std::snprintf(buf, sizeof(buf), " [0x%08X]", id);
+                problems += buf;
+            }
+        }
+        if (!problems.empty())
+        {
+            // The first line of every message says which class and record.
+            for (const std::string& line : cap.lines())
+            {
+                if (line.find("[0x") != std::string::npos)
+                {
+                    problems += "\n    " + line.substr(0, 300);
+                }
+            }
+        }
+        man.removePatches(PROBE);
+        return problems;
+    }
+} // namespace
+
+TEST(zvCompatCatalogue, EveryPatchedRegisteredClassComesBackToItsCurrentDefinition)
+{
+    zvVersionPatchManager* man = new zvVersionPatchManager();
+    {
+        zvTest::MessageCapture cap;
+        ASSERT_EQ(ZV_SUCCESS, zvCompatRegisterVersionPatches(*man, true));
+        EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    }
+    // Every class the module's static lists hold, in the registries a loader
+    // reads, as the start-up fills them.
+    zvModuleRegistration::registerModule();
+    zvDefaultClassNameRegistry::replaceInstance(new zvDefaultClassNameRegistry());
+    zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
+    zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
+    zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
+    zvStaticRegistration::fillRegistrySingletons();
+    zvClassNameRegistry* registry = zvBuiltinTypeRegistry::getInstance().getClassNameRegistry();
+    ASSERT_NE(ZV_NULL, registry);
+    std::set<std::string> classes;
+    const std::vector<std::pair<std::string, int>> versions = versionsToCheck(*man, *registry, classes);
+    // The registry grows as libraries reflect more classes; it already holds
+    // physics and scene-data classes the catalogue patches.
+    EXPECT_LT(20, int(classes.size()));
+    std::string failures;
+    std::string behind;
+    int failed = 0;
+    for (const auto& [name, version] : versions)
+    {
+        std::set<std::string> differing;
+        const std::string problems = checkVersion(*man, *registry, name.c_str(), version, differing);
+        if (problems.empty())
+        {
+            continue;
+        }
+        const bool onlyBehind = !differing.empty() && std::all_of(differing.begin(), differing.end(), recordBehind) &&
+                                problems.find("the forward run fails") == std::string::npos;
+        (onlyBehind ? behind : failures) += name + " v" + std::to_string(version) + ": " + problems + "\n";
+        failed += onlyBehind ? 0 : 1;
+    }
+    if (!behind.empty())
+    {
+        std::printf("Versions that meet a current record behind the catalogue:\n%s", behind.c_str());
+    }
+    EXPECT_EQ(0, failed) << "of " << versions.size() << " versions of " << classes.size() << " classes\n" << failures;
+    man->removeReference();
+}
