@@ -57,8 +57,8 @@ namespace
     };
     constexpr zvClassMember s_meshParamMembers[] = {
         ZV_MEMBER(MeshParams, m_up, VECTOR4, VOID),
-        ZV_MEMBER(MeshParams, m_costModifier, POINTER, STRUCT, &zvaiAstarCostModifierClass),
-        ZV_MEMBER(MeshParams, m_edgeFilter, POINTER, STRUCT, &zvaiAstarEdgeFilterClass),
+        ZV_MEMBER(MeshParams, m_costModifier, POINTER, STRUCT, &zvaiAstarCostModifierClass, ZV_NULL, IGNORED),
+        ZV_MEMBER(MeshParams, m_edgeFilter, POINTER, STRUCT, &zvaiAstarEdgeFilterClass, ZV_NULL, IGNORED),
         ZV_MEMBER(MeshParams, m_validateInputs, BOOL, VOID),
         ZV_MEMBER(MeshParams, m_outputPathFlags, FLAGS, UINT8, ZV_NULL, &s_meshParamEnums[0]),
         ZV_MEMBER(MeshParams, m_lineOfSightFlags, FLAGS, UINT8, ZV_NULL, &s_meshParamEnums[1]),
@@ -85,8 +85,8 @@ namespace
     };
     constexpr zvClassMember s_volumeParamMembers[] = {
         ZV_MEMBER(VolumeParams, m_up, VECTOR4, VOID),
-        ZV_MEMBER(VolumeParams, m_costModifier, POINTER, STRUCT, &zvaiAstarCostModifierClass),
-        ZV_MEMBER(VolumeParams, m_edgeFilter, POINTER, STRUCT, &zvaiAstarEdgeFilterClass),
+        ZV_MEMBER(VolumeParams, m_costModifier, POINTER, STRUCT, &zvaiAstarCostModifierClass, ZV_NULL, IGNORED),
+        ZV_MEMBER(VolumeParams, m_edgeFilter, POINTER, STRUCT, &zvaiAstarEdgeFilterClass, ZV_NULL, IGNORED),
         ZV_MEMBER(VolumeParams, m_lineOfSightFlags, FLAGS, UINT8, ZV_NULL, &s_volumeParamEnums[0]),
         ZV_MEMBER(VolumeParams, m_heuristicWeight, REAL, VOID),
         ZV_MEMBER(VolumeParams, m_maximumPathLength, REAL, VOID),
@@ -101,8 +101,9 @@ namespace
         ZV_MEMBER(MeshInput, m_maxNumberOfIterations, INT32, VOID),
         ZV_MEMBER(MeshInput, m_agentInfo, STRUCT, VOID, &zvaiAgentTraversalInfoClass),
         ZV_MEMBER(MeshInput, m_searchParameters, STRUCT, VOID, &zvaiNavMeshPathSearchParametersClass),
-        ZV_MEMBER(MeshInput, m_searchBuffers, STRUCT, VOID, &zvaiSearchParametersSearchBuffersClass),
-        ZV_MEMBER(MeshInput, m_hierarchySearchBuffers, STRUCT, VOID, &zvaiSearchParametersSearchBuffersClass),
+        ZV_MEMBER(MeshInput, m_searchBuffers, STRUCT, VOID, &zvaiSearchParametersSearchBuffersClass, ZV_NULL, IGNORED),
+        ZV_MEMBER(MeshInput, m_hierarchySearchBuffers, STRUCT, VOID, &zvaiSearchParametersSearchBuffersClass, ZV_NULL,
+                  IGNORED),
     };
     constexpr zvClassMember s_volumeInputMembers[] = {
         ZV_MEMBER(VolumeInput, m_startPoint, VECTOR4, VOID),
@@ -112,7 +113,8 @@ namespace
         ZV_MEMBER(VolumeInput, m_maxNumberOfIterations, INT32, VOID),
         ZV_MEMBER(VolumeInput, m_agentInfo, STRUCT, VOID, &zvaiAgentTraversalInfoClass),
         ZV_MEMBER(VolumeInput, m_searchParameters, STRUCT, VOID, &zvaiNavVolumePathSearchParametersClass),
-        ZV_MEMBER(VolumeInput, m_searchBuffers, STRUCT, VOID, &zvaiSearchParametersSearchBuffersClass),
+        ZV_MEMBER(VolumeInput, m_searchBuffers, STRUCT, VOID, &zvaiSearchParametersSearchBuffersClass, ZV_NULL,
+                  IGNORED),
     };
 
     constexpr zvClassMember s_settingsMembers[] = {
