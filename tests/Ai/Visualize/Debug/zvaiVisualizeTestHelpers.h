@@ -7,6 +7,7 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
+#include <Common/Visualize/zvDebugDisplay.h>
 
 #include <Support/zvRecordingDisplayHandler.h>
 
@@ -70,6 +71,26 @@ namespace zvaiVisualizeTest
             }
         }
         zvaiStreamingCollection m_collection;
+    };
+
+    /// The handler receives what goes to the process-wide debug display, under tag 99.
+    struct GlobalDisplay
+    {
+        explicit GlobalDisplay(zvDebugDisplayHandler& handler) : m_handler(handler)
+        {
+            if (!zvDebugDisplay::getInstancePtr())
+                zvDebugDisplay::replaceInstance(static_cast<zvDebugDisplay*>(zvDebugDisplay::create()));
+            m_oldTag = zvDebugDisplay::s_debugDisplayProcessTag;
+            zvDebugDisplay::s_debugDisplayProcessTag = 99;
+            zvDebugDisplay::getInstance().addDebugDisplayHandler(&m_handler);
+        }
+        ~GlobalDisplay()
+        {
+            zvDebugDisplay::getInstance().removeDebugDisplayHandler(&m_handler);
+            zvDebugDisplay::s_debugDisplayProcessTag = m_oldTag;
+        }
+        zvDebugDisplayHandler& m_handler;
+        int m_oldTag;
     };
 
     inline bool near(const zvVector4f& a, float x, float y, float z, float tol = 1e-5f)
