@@ -11,6 +11,7 @@
 
 #include <Support/zvRecordingDisplayHandler.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
