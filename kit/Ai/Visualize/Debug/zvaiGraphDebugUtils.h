@@ -10,6 +10,8 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvMatrix4f.h>
 
+class zvClass;
+class zvTypeInfo;
 class zvDebugDisplayHandler;
 class zvaiStreamingCollection;
 class zvaiDirectedGraphInstance;
@@ -23,6 +25,7 @@ public:
     struct alignas(16) DebugInfo
     {
         DebugInfo();
+        static const zvClass& staticClass();
 
         /// Applied to every drawn position after the graph's own transform.
         zvMatrix4f m_displayTransform;
@@ -57,3 +60,6 @@ public:
     /// Appends "[w]" or "[w0, w1, ...]" (signed); nothing when every word is 0.
     static void formatNodeData(int numWords, zvStringBuf& text, const zvUint32* words);
 };
+
+extern zvClass zvaiGraphDebugUtilsDebugInfoClass;
+extern const zvTypeInfo zvaiGraphDebugUtilsDebugInfoTypeInfo;

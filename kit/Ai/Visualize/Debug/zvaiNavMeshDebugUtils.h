@@ -12,6 +12,8 @@
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 
+class zvClass;
+class zvTypeInfo;
 class zvDebugDisplayHandler;
 class zvaiNavMeshInstance;
 class zvaiStreamingCollection;
@@ -190,3 +192,12 @@ private:
     static void drawInstance(const zvaiDebugDrawTarget& target, const DebugInfo& settings,
                              const zvaiStreamingCollection& collection, const zvaiNavMeshInstance& instance);
 };
+
+extern zvClass zvaiNavMeshDebugUtilsSmallEdgeSettingsClass;
+extern zvClass zvaiNavMeshDebugUtilsNonplanarFacesSettingsClass;
+extern zvClass zvaiNavMeshDebugUtilsFaceNormalSettingsClass;
+extern zvClass zvaiNavMeshDebugUtilsDebugInfoClass;
+extern const zvTypeInfo zvaiNavMeshDebugUtilsSmallEdgeSettingsTypeInfo;
+extern const zvTypeInfo zvaiNavMeshDebugUtilsNonplanarFacesSettingsTypeInfo;
+extern const zvTypeInfo zvaiNavMeshDebugUtilsFaceNormalSettingsTypeInfo;
+extern const zvTypeInfo zvaiNavMeshDebugUtilsDebugInfoTypeInfo;

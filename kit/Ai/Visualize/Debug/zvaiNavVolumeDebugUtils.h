@@ -10,6 +10,8 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 
+class zvClass;
+class zvTypeInfo;
 class zvGeometry;
 class zvaiNavVolume;
 class zvaiNavVolumeInstance;
@@ -127,3 +129,10 @@ public:
     /// What is left of r after removing each rectangle of the list in turn.
     static void subtractRectangles(const Rectangle& r, const zvArrayBase<Rectangle>& list, zvArray<Rectangle>& out);
 };
+
+extern zvClass zvaiNavVolumeDebugUtilsDebugInfoClass;
+extern zvClass zvaiNavVolumeDebugUtilsGeomteryBuildSettingsClass;
+extern zvClass zvaiNavVolumeDebugUtilsGeomteryDisplaySettingsClass;
+extern const zvTypeInfo zvaiNavVolumeDebugUtilsDebugInfoTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeDebugUtilsGeomteryBuildSettingsTypeInfo;
+extern const zvTypeInfo zvaiNavVolumeDebugUtilsGeomteryDisplaySettingsTypeInfo;
