@@ -1,5 +1,7 @@
 #include <Ai/Visualize/Debug/zvaiDebugDrawTarget.h>
 
+#include <Common/Base/Container/String/zvStringBuf.h>
+
 namespace
 {
     zvDebugDisplay* globalDisplay()
@@ -72,4 +74,29 @@ zvUint32 zvaiDebugDrawMath::sortableKey(float f)
     __builtin_memcpy(&u, &f, sizeof(u));
     const zvUint32 sign = zvUint32(zvInt32(u) >> 31);
     return ((sign | 0x80000001u) ^ u) >> 1;
+}
+
+void zvaiDebugDrawMath::appendWords(int numWords, zvStringBuf& text, const zvUint32* words)
+{
+    bool any = false;
+    for (int i = 0; i < numWords; ++i)
+        any = any || words[i] != 0;
+    if (!any)
+        return;
+    if (numWords == 1)
+    {
+        text.appendPrintf("[%d]", int(words[0]));
+        return;
+    }
+    text.append("[");
+    for (int i = 0; i < numWords; ++i)
+        text.appendPrintf("%d%s", int(words[i]), i + 1 < numWords ? ", " : "]");
+}
+
+bool zvaiDebugDrawMath::isEmpty(const zvAabb& box)
+{
+    for (int i = 0; i < 3; ++i)
+        if (box.m_max.getComponent(i) < box.m_min.getComponent(i))
+            return true;
+    return false;
 }

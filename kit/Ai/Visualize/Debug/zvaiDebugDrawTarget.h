@@ -4,8 +4,11 @@
 // caller's tag, or, without a handler, the process-wide debug display with the
 // tag of the debug display process. Every primitive is immediate (id 0).
 
+#include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Visualize/zvDebugDisplay.h>
+
+class zvStringBuf;
 
 struct zvaiDebugDrawTarget
 {
@@ -64,6 +67,19 @@ namespace zvaiDebugDrawMath
     {
         return zvMath::sqrt(dot3(v, v));
     }
+    ZV_FORCE_INLINE float clamp01(float x)
+    {
+        return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    }
+    /// The byte of a colour at shift as a fraction of 255.
+    ZV_FORCE_INLINE float channel(zvUint32 c, int shift)
+    {
+        return float((c >> shift) & 0xFF) / 255.0f;
+    }
+    /// True when max < min on any of x, y, z.
+    bool isEmpty(const zvAabb& box);
+    /// Appends "[w]" or "[w0, w1, ...]" (signed decimals); nothing when every word is 0.
+    void appendWords(int numWords, zvStringBuf& text, const zvUint32* words);
     /// Ordered like the float: ((((u >> 31) arithmetic) OR 0x80000001) XOR u) >> 1.
     zvUint32 sortableKey(float f);
 } // namespace zvaiDebugDrawMath

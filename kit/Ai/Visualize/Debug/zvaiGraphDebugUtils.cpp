@@ -50,19 +50,7 @@ zvaiGraphDebugUtils::DebugInfo::DebugInfo()
 void zvaiGraphDebugUtils::formatNodeData(int numWords, zvStringBuf& text, const zvUint32* words)
 {
     ZV_ASSERT(0x1CEE33D6, numWords != 0, "N != 0");
-    bool any = false;
-    for (int i = 0; i < numWords; ++i)
-        any = any || words[i] != 0;
-    if (!any)
-        return;
-    if (numWords == 1)
-    {
-        text.appendPrintf("[%d]", int(words[0]));
-        return;
-    }
-    text.append("[");
-    for (int i = 0; i < numWords; ++i)
-        text.appendPrintf("%d%s", int(words[i]), i + 1 < numWords ? ", " : "]");
+    zvaiDebugDrawMath::appendWords(numWords, text, words);
 }
 
 void zvaiGraphDebugUtils::showGraphs(const DebugInfo& info, const zvaiStreamingCollection& collection,

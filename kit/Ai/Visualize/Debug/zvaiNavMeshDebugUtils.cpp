@@ -42,14 +42,6 @@ namespace
         return settings.m_displayOffset;
     }
 
-    bool boxIsEmpty(const zvAabb& box)
-    {
-        for (int i = 0; i < 3; ++i)
-            if (box.m_max.getComponent(i) < box.m_min.getComponent(i))
-                return true;
-        return false;
-    }
-
     bool boxesOverlap(const zvAabb& a, const zvAabb& b)
     {
         for (int i = 0; i < 3; ++i)
@@ -62,7 +54,7 @@ namespace
     /// False when the labels of this face are pruned away.
     bool labelsAllowed(const zvaiNavMeshInstance& instance, const zvaiNavMeshDebugUtils::DebugInfo& settings, int f)
     {
-        if (boxIsEmpty(settings.m_pruneLabelsAabb))
+        if (isEmpty(settings.m_pruneLabelsAabb))
             return true;
         zvAabb faceBox;
         zvaiNavMeshUtils::calcFaceAabbWorld(instance, f, zvVector4f(0.0f, 0.0f, 0.0f, 0.0f), faceBox);
@@ -87,15 +79,6 @@ namespace
         for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
             visit(e);
         return maxD - minD;
-    }
-
-    float clamp01(float x)
-    {
-        return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-    }
-    float channel(zvUint32 c, int shift)
-    {
-        return float((c >> shift) & 0xFF) / 255.0f;
     }
 
     /// Per face, the centroid and normal computed once when first needed.
@@ -443,19 +426,7 @@ zvUint32 zvaiNavMeshDebugUtils::getFaceColor(const zvaiNavMeshInstance& instance
 void zvaiNavMeshDebugUtils::formatUserData(int numWords, zvStringBuf& text, const zvUint32* words)
 {
     ZV_ASSERT(0x1CEE33D5, numWords != 0, "N != 0");
-    bool any = false;
-    for (int i = 0; i < numWords; ++i)
-        any = any || words[i] != 0;
-    if (!any)
-        return;
-    if (numWords == 1)
-    {
-        text.appendPrintf("[%d]", int(words[0]));
-        return;
-    }
-    text.append("[");
-    for (int i = 0; i < numWords; ++i)
-        text.appendPrintf("%d%s", int(words[i]), i + 1 < numWords ? ", " : "]");
+    zvaiDebugDrawMath::appendWords(numWords, text, words);
 }
 
 void zvaiNavMeshDebugUtils::drawFace(zvDebugDisplayHandler* handler, int tag, const zvaiNavMeshInstance& instance,

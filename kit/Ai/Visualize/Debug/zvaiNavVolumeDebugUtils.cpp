@@ -19,15 +19,6 @@ namespace
     typedef zvaiNavVolumeDebugUtils::Rectangle Rect;
     typedef zvaiNavVolumeDebugUtils::DebugInfo Settings;
 
-    float channel(zvUint32 c, int shift)
-    {
-        return float((c >> shift) & 0xFF) / 255.0f;
-    }
-    float clamp01(float x)
-    {
-        return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
-    }
-
     zvDebugDisplay* display()
     {
         return zvDebugDisplay::getInstancePtr();
@@ -35,14 +26,6 @@ namespace
     int tag()
     {
         return zvDebugDisplay::s_debugDisplayProcessTag;
-    }
-
-    bool isEmpty(const zvAabb& box)
-    {
-        for (int i = 0; i < 3; ++i)
-            if (box.m_max.getComponent(i) < box.m_min.getComponent(i))
-                return true;
-        return false;
     }
 
     zvVector4f centre(const zvAabb& box)
