@@ -118,16 +118,21 @@ const char* zvaiZirWriter::getName(int index) const
     return m_existingNames[index].cString();
 }
 
+void zvaiZirWriter::openElement(const char* tag, bool hidden, int index)
+{
+    write(tag);
+    if (hidden)
+        write("hidden=\"true\" ");
+    write("name=\"");
+    writeEscaped(getName(index));
+}
+
 int zvaiZirWriter::addPoint(zvFloat32 x, zvFloat32 y, const PointStyle& style, const NamePattern& pattern,
                             const char* label)
 {
     const int index = registerName(makeUniqueName(pattern).cString());
     zvStringBuf text;
-    write("<Point ");
-    if (style.m_hidden)
-        write("hidden=\"true\" ");
-    write("name=\"");
-    writeEscaped(getName(index));
+    openElement("<Point ", style.m_hidden, index);
     text.printf("\" color=\"%d\" type=\"%s\" x=\"%f\" y=\"%f\" shape=\"%s\" fixed=\"true\">", int(style.m_color),
                 strokeText(style.m_stroke), double(x), double(y), shapeText(style.m_shape));
     write(text.cString());
@@ -147,11 +152,7 @@ int zvaiZirWriter::addSegment(int pointA, int pointB, const SegmentStyle& style,
         label = defaultLabel.cString();
     }
     zvStringBuf text;
-    write("<Segment ");
-    if (style.m_hidden)
-        write("hidden=\"true\" ");
-    write("name=\"");
-    writeEscaped(getName(index));
+    openElement("<Segment ", style.m_hidden, index);
     text.printf("\" color=\"%d\" type=\"%s\" ", int(style.m_color), strokeText(style.m_stroke));
     write(text.cString());
     if (style.m_arrow)
@@ -171,11 +172,7 @@ int zvaiZirWriter::addPolygon(const zvArrayBase<int>& points, const PolygonStyle
 {
     const int index = registerName(makeUniqueName(pattern).cString());
     zvStringBuf text;
-    write("<Polygon ");
-    if (style.m_hidden)
-        write("hidden=\"true\" ");
-    write("name=\"");
-    writeEscaped(getName(index));
+    openElement("<Polygon ", style.m_hidden, index);
     text.printf("\" color=\"%d\" type=\"%s\" background=\"true\" ", int(style.m_color), strokeText(style.m_stroke));
     write(text.cString());
     if (!style.m_filled)

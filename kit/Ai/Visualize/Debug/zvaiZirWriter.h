@@ -94,6 +94,8 @@ private:
     int registerName(const char* name);
     int nextNumber(const char* prefix);
     void write(const char* text);
+    /// The element's tag, its hidden attribute when hidden and the start of its name attribute.
+    void openElement(const char* tag, bool hidden, int index);
     /// Writes text with &, <, > and " replaced by their entities.
     void writeEscaped(const char* text);
 
