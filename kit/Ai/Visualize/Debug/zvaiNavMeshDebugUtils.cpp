@@ -471,13 +471,15 @@ void zvaiNavMeshDebugUtils::drawFace(zvDebugDisplayHandler* handler, int tag, co
     if (!(settings.m_showFaces || (settings.m_showHiddenFaces && hidden)) || face.m_numEdges < 3)
         return;
     const zvVector4f fanOffset = add(settings.m_faceOffset, offset);
-    zvVector4f v0, unused;
-    instance.getEdgePointsWorld(face.m_startEdgeIndex, v0, unused);
+    zvVector4f v0;
+    instance.getVertexPositionWorld(instance.getEdge(face.m_startEdgeIndex).m_a, v0);
     v0 = add(v0, fanOffset);
     for (int k = 1; k <= face.m_numEdges - 2; ++k)
     {
+        const Edge& fanEdge = instance.getEdge(face.m_startEdgeIndex + k);
         zvVector4f va, vb;
-        instance.getEdgePointsWorld(face.m_startEdgeIndex + k, va, vb);
+        instance.getVertexPositionWorld(fanEdge.m_a, va);
+        instance.getVertexPositionWorld(fanEdge.m_b, vb);
         va = add(va, fanOffset);
         vb = add(vb, fanOffset);
         if (settings.m_showFanEdges && k != 1)
@@ -527,7 +529,8 @@ void zvaiNavMeshDebugUtils::drawFaceEdges(zvDebugDisplayHandler* handler, int ta
         const int e = face.m_startEdgeIndex + i;
         const Edge& edge = instance.getEdge(e);
         zvVector4f a0, b0;
-        instance.getEdgePointsWorld(e, a0, b0);
+        instance.getVertexPositionWorld(edge.m_a, a0);
+        instance.getVertexPositionWorld(edge.m_b, b0);
         zvVector4f a = a0, b = b0;
         if (settings.m_contractEdges)
         {
