@@ -24,6 +24,8 @@ namespace zvTest
             zvUlong m_id = 0;
             int m_tag = 0;
             int m_count = 0;
+            /// The text of displayText and display3dText.
+            std::string m_text;
         };
 
         std::vector<Call> m_calls;
@@ -121,16 +123,19 @@ namespace zvTest
             c.m_color = color;
             return m_result;
         }
-        zvResult displayText(const char*, Color color, int id, int tag) override
+        zvResult displayText(const char* text, Color color, int id, int tag) override
         {
-            record("displayText", zvUlong(id), tag).m_color = color;
+            Call& c = record("displayText", zvUlong(id), tag);
+            c.m_color = color;
+            c.m_text = text ? text : "";
             return m_result;
         }
-        zvResult display3dText(const char*, const zvVector4f& p, Color color, int id, int tag) override
+        zvResult display3dText(const char* text, const zvVector4f& p, Color color, int id, int tag) override
         {
             Call& c = record("display3dText", zvUlong(id), tag);
             c.m_points = {p};
             c.m_color = color;
+            c.m_text = text ? text : "";
             return m_result;
         }
         zvResult displaySecondaryPoint(zvUint32, zvUint32, zvUint32, zvUint32) override { return m_result; }

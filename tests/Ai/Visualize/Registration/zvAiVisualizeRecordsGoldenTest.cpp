@@ -1,6 +1,7 @@
-// The AI visualisation library's golden table against the figures of the table it transcribes; the
-// library is not built yet, so the checker answers every row as not built.
+// The AI visualisation library's records against their golden rows, and the
+// golden against the figures of the table it transcribes.
 
+#include <Ai/Visualize/Registration/zvAiVisualizeStaticLists.h>
 #include <Common/Base/Reflection/zvClass.h>
 
 #include "zvAiVisualizeRecordsGolden.h"
@@ -10,17 +11,36 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
+
+namespace
+{
+#define ZV_TEST_RECORD(NAME, KIND) &NAME##Class,
+    const zvClass* const s_records[] = {ZVAI_VISUALIZE_CLASS_RECORDS(ZV_TEST_RECORD) ZV_NULL};
+#undef ZV_TEST_RECORD
+} // namespace
 
 TEST(zvAiVisualizeRecordsGolden, GoldenHoldsTheTableFigures)
 {
     zvTest::expectGoldenCounts(zvAiVisualizeRecordsGolden, {17, 9, 2, 2, 0, {{"zvaiVisualize", 59}}});
 }
 
-TEST(zvAiVisualizeRecordsGolden, EveryRowIsAnsweredAsNotBuilt)
+TEST(zvAiVisualizeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
 {
-    const zvClass* const records[] = {ZV_NULL};
-    const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(records, zvAiVisualizeRecordsGolden);
-    EXPECT_EQ(17 + 59, int(notBuilt.size()));
+    const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvAiVisualizeRecordsGolden);
+    for (const char* built : {"record zvaiNavMeshDebugUtilsDebugInfo", "record zvaiNavMeshDebugUtilsFaceNormalSettings",
+                              "record zvaiGraphDebugUtilsDebugInfo", "record zvaiNavVolumeDebugUtilsDebugInfo"})
+        EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), built)) << built;
+    // The replay events and every tracker layout wait for the viewers.
+    EXPECT_EQ(17 - 8 + 59, int(notBuilt.size()));
+}
+
+TEST(zvAiVisualizeRecordsGolden, SettingsRecordsCarryTheirDefaults)
+{
+    EXPECT_EQ(&zvaiGraphDebugUtilsDebugInfoClass, &zvaiGraphDebugUtils::DebugInfo::staticClass());
+    EXPECT_EQ(52, zvaiNavMeshDebugUtilsDebugInfoClass.getNumMembers());
+    EXPECT_EQ(23, zvaiNavVolumeDebugUtilsDebugInfoClass.getNumMembers());
+    EXPECT_EQ(18, zvaiGraphDebugUtilsDebugInfoClass.getNumMembers());
 }

@@ -160,6 +160,19 @@ bool zvStringPtr::equalsCString(const char* stringAndFlag, const char* s)
     return zvString::strCmp(t, s) == 0;
 }
 
+int zvStringPtr::indexOf(const zvStringPtr* items, int size, const zvStringPtr& s, int start, int end)
+{
+    const int stop = (end < 0 || end > size) ? size : end;
+    for (int i = start < 0 ? 0 : start; i < stop; ++i)
+    {
+        if (items[i].equalsCString(s.cString()))
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
 bool zvStringPtr::operator==(const char* s) const
 {
     return equalsCString(m_stringAndFlag, s);

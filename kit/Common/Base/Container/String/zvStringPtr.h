@@ -53,6 +53,11 @@ public:
 
     /// The word's text (its ownership bit ignored) has the contents of s; null equals null.
     static bool equalsCString(const char* stringAndFlag, const char* s);
+    /// A null handle equals only a null text (not ""); otherwise the texts compare equal.
+    ZV_FORCE_INLINE bool equalsCString(const char* s) const { return equalsCString(m_stringAndFlag, s); }
+    /// The first index in [start, end) (end -1: size) whose handle equals s, both null counting
+    /// as equal; -1 when there is none.
+    static int indexOf(const zvStringPtr* items, int size, const zvStringPtr& s, int start = 0, int end = -1);
 
 private:
     void store(const char* s, int n);

@@ -72,3 +72,23 @@ TEST(zvStringPtrTest, OddPointerIsRefused)
     EXPECT_TRUE(cap.contains("The pointer must refer to a 2-aligned storage"));
     EXPECT_FALSE(p.isOwned());
 }
+
+TEST(zvStringPtrTest, EqualsCStringAndIndexOfTellNullFromEmpty)
+{
+    const zvStringPtr null;
+    const zvStringPtr empty("");
+    const zvStringPtr abc("abc");
+    EXPECT_FALSE(null.equalsCString(""));
+    EXPECT_TRUE(null.equalsCString(ZV_NULL));
+    EXPECT_FALSE(empty.equalsCString(ZV_NULL));
+    EXPECT_TRUE(empty.equalsCString(""));
+    EXPECT_TRUE(abc.equalsCString("abc"));
+    EXPECT_FALSE(abc.equalsCString("ab"));
+
+    const zvStringPtr items[] = {zvStringPtr("a"), zvStringPtr(), zvStringPtr("b"), zvStringPtr("a")};
+    EXPECT_EQ(1, zvStringPtr::indexOf(items, 4, null));
+    EXPECT_EQ(0, zvStringPtr::indexOf(items, 4, zvStringPtr("a")));
+    EXPECT_EQ(3, zvStringPtr::indexOf(items, 4, zvStringPtr("a"), 1));
+    EXPECT_EQ(-1, zvStringPtr::indexOf(items, 4, zvStringPtr("a"), 1, 3));
+    EXPECT_EQ(-1, zvStringPtr::indexOf(items, 4, empty));
+}
