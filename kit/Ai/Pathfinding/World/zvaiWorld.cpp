@@ -168,7 +168,9 @@ zvaiWorld::~zvaiWorld()
 bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQueryMediator* mediator,
                                     zvaiDirectedGraphInstance* graph)
 {
-    if (instance == ZV_NULL)
+    // A stored world may come without its collection: there is nothing to load into.
+    ZV_ASSERT(0x2861CF81, m_streamingCollection, "m_streamingCollection");
+    if (instance == ZV_NULL || m_streamingCollection == ZV_NULL)
     {
         return false;
     }
@@ -234,14 +236,16 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
             m_cutter->computeGlobalClearancesForSection(*instance);
         }
     }
-    ZV_ASSERT(0x69700232, m_streamingCollection->getTree() == m_dynamicNavMeshMediator->m_aabbTree,
+    ZV_ASSERT(0x69700232,
+              m_dynamicNavMeshMediator == ZV_NULL ||
+                  m_streamingCollection->getTree() == m_dynamicNavMeshMediator->m_aabbTree,
               "m_streamingCollection->getAabbTree() == m_dynamicNavMeshMediator->m_aabbTree");
     return true;
 }
 
 void zvaiWorld::unloadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiDirectedGraphInstance* graph)
 {
-    if (instance == ZV_NULL)
+    if (instance == ZV_NULL || m_streamingCollection == ZV_NULL)
     {
         return;
     }
@@ -263,7 +267,11 @@ void zvaiWorld::unloadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiDirecte
     if (m_overlapManager)
     {
         m_overlapManager->removeSection(runtimeId);
-        // Restores the section's cut faces and detaches its neighbours' pieces before it leaves.
+    }
+    // Restores the section's cut faces and detaches its neighbours' pieces before it leaves; a stored world
+    // without an overlap manager still has the cut pieces its file kept.
+    if (m_cutter)
+    {
         m_cutter->removeSection(runtimeId, true);
     }
     m_streamingCollection->removeInstance(instance, graph);

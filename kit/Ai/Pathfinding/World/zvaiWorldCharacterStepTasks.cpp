@@ -49,7 +49,8 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
 {
     const int per = itemsPerTask(world.m_numBehaviorUpdatesPerTask, 0x2861CF7F, "m_numBehaviorUpdatesPerTask > 0");
     const int numBehaviors = behaviors.getSize();
-    const int numTasks = (numBehaviors + per - 1) / per;
+    // Divided, not rounded up by adding per - 1, which overflows for a per-task count near the int limit.
+    const int numTasks = numBehaviors / per + (numBehaviors % per != 0 ? 1 : 0);
     zvArray<zvaiBehaviorCalcVelocitiesTask, zvContainerTempAllocator> tasks;
     tasks.setSize(numTasks);
     zvArray<int, zvContainerTempAllocator> starts;
@@ -139,7 +140,7 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     const int per =
         itemsPerTask(world.m_numCharactersPerAvoidanceTask, 0x2861CF80, "m_numCharactersPerAvoidanceTask > 0");
     const int numCommands = commands.getSize();
-    const int numTasks = (numCommands + per - 1) / per;
+    const int numTasks = numCommands / per + (numCommands % per != 0 ? 1 : 0);
     zvArray<zvaiAvoidanceSolverTask, zvContainerTempAllocator> tasks;
     tasks.setSize(numTasks);
     const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;

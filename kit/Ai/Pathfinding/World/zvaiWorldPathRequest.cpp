@@ -591,7 +591,7 @@ namespace
             zvaiWorld::PathSearchTasks::interleaveCommands(perTask, commands);
         }
         const int c = commands.getSize();
-        const int g = (c + perTask - 1) / perTask;
+        const int g = c / perTask + (c % perTask != 0 ? 1 : 0);
         int next = 0;
         for (int k = 0; k < g; ++k)
         {

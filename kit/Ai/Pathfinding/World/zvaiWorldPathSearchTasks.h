@@ -56,7 +56,7 @@ void zvaiWorld::PathSearchTasks::interleaveCommands(int perTask, zvArray<Command
     {
         return;
     }
-    const int g = (c + perTask - 1) / perTask;
+    const int g = c / perTask + (c % perTask != 0 ? 1 : 0);
     zvArray<Command, zvContainerTempAllocator> interleaved;
     interleaved.reserve(c);
     for (int k = 0; k < g; ++k)

@@ -82,3 +82,25 @@ TEST_F(zvaiWorldCuttingTest, UnloadingACutSectionRestoresItFirst)
     g->removeReference();
     instance->removeReference();
 }
+
+TEST_F(zvaiWorldCuttingTest, AWorldWithoutAnOverlapManagerStillRestoresWhatItUnloads)
+{
+    // As a stored world comes back: its cutter holds the cut pieces, no overlap manager follows them.
+    zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
+    zvaiWorld& world = *grid.m_world;
+    zvaiNavMeshInstance* instance = world.m_streamingCollection->getInstanceAt(0);
+    instance->addReference();
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(2.0f, 2.0f, 0.3f);
+    world.addSilhouetteGenerator(g);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    ASSERT_GT(instance->getNumOwnedFaces(), 0);
+    world.removeSilhouetteGenerator(g);
+    zvaiOverlapManager* manager = world.m_overlapManager;
+    world.m_overlapManager = ZV_NULL;
+    world.unloadNavMeshInstance(instance, ZV_NULL);
+    world.m_overlapManager = manager;
+    EXPECT_EQ(hiddenFaces(*instance), 0);
+    EXPECT_EQ(instance->getNumOwnedFaces(), 0);
+    g->removeReference();
+    instance->removeReference();
+}

@@ -161,6 +161,8 @@ TEST(zvaiWorldCharacterStepMtTest, BehavioursAreCutIntoTasksOfTheStoredCount)
         {16, 17, {16, 1}, 0},
         {16, 16, {16}, 0},
         {0, 3, {1, 1, 1}, 1},
+        // A count meaning "all in one task" must not overflow the task count.
+        {0x7FFFFFFF, 3, {3}, 0},
     };
     Workers workers(4);
     for (const Row& row : rows)

@@ -174,6 +174,27 @@ TEST(zvaiWorldTest, UnloadingWhatTheCollectionDoesNotHoldIsRefused)
     mesh->removeReference();
 }
 
+TEST(zvaiWorldTest, AWorldWithoutACollectionRefusesSections)
+{
+    // As a stored world may come: its collection pointer left null.
+    zvaiNavMesh* mesh = zvaiTest::grid(2, 2);
+    zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
+    zvaiNavMeshInstance* instance = makeInstance(mesh, 1);
+    zvaiStreamingCollection* collection = world->m_streamingCollection;
+    world->m_streamingCollection = ZV_NULL;
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+        world->unloadNavMeshInstance(instance, ZV_NULL);
+        EXPECT_EQ(capture.countId(0x2861CF81), 1);
+    }
+    EXPECT_EQ(instance->getRuntimeId(), -1);
+    world->m_streamingCollection = collection;
+    world->removeReference();
+    instance->removeReference();
+    mesh->removeReference();
+}
+
 TEST(zvaiWorldTest, AMeshFailingValidationIsNotLoaded)
 {
     zvaiNavMesh* mesh = zvaiTest::grid(2, 2);
