@@ -746,7 +746,12 @@ bool zvaiAbstractFaceCutter::computeCxDecompOfCutFace(zvaiFaceCutResults& result
             connections.pushBack(connection < 0 ? 0 : connection);
             bytes.pushBack(zvUint8(type | (a >= numCorners ? zvaiFaceCutResults::NOT_ORIGINAL_VERTEX : 0)));
         }
-        writer.addPiece(n, pieces[p].m_material, indices.begin(), connections.begin(), bytes.begin());
+        if (!writer.addPiece(n, pieces[p].m_material, indices.begin(), connections.begin(), bytes.begin()))
+        {
+            results.releaseData();
+            ZV_TIMER_END();
+            return false;
+        }
     }
     zvVector4f* out = results.getVertices();
     for (int v = 0; v < vertices.getSize(); ++v)

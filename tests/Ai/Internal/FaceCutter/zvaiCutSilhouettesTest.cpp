@@ -125,8 +125,11 @@ TEST(zvaiCutSilhouettesTest, QuietStepsChangeNothingAndForcedFacesWinOverRestori
     selector.m_uncut = {face0(5)};
     f.cutter().m_forceRecutFaceKeys.pushBack(face0(5));
     f.cutter().m_forceRecutFaceKeys.pushBack(zvaiGetPackedKey(9, 0));
+    // A stored key past the section's faces is dropped, not cut.
+    f.cutter().m_forceRecutFaceKeys.pushBack(face0(4000));
     EXPECT_TRUE(f.step(selector));
     EXPECT_TRUE(f.m_uncut.isEmpty());
+    ASSERT_EQ(f.m_cut.getSize(), 1);
     EXPECT_EQ(f.m_cut[0], face0(5));
     EXPECT_TRUE(f.cutter().m_forceRecutFaceKeys.isEmpty()) << "keys of empty slots are dropped";
 

@@ -306,6 +306,15 @@ TEST(zvaiFaceCutResultsTest, BlockLayoutAndSizing)
     EXPECT_TRUE(empty.allocateData(0, 0, 0));
     EXPECT_EQ(nullptr, empty.m_data);
     EXPECT_EQ(0, empty.m_dataSize);
+
+    // Counts past the 16-bit fields are refused: the record could not address its vertices.
+    Results huge;
+    EXPECT_FALSE(huge.allocateData(1, 0x8000, 4));
+    EXPECT_FALSE(huge.allocateData(1, 4, 0x8000));
+    EXPECT_FALSE(huge.allocateData(0x8000, 4, 4));
+    EXPECT_EQ(nullptr, huge.m_data);
+    EXPECT_TRUE(huge.allocateData(1, 0x7FFF, 4));
+    EXPECT_EQ(0x7FFF, huge.m_numEdges);
 }
 
 TEST_F(zvaiNavMeshCutterApplyTest, NoCutsMakesOneLinkedPieceAndRestoresExactly)

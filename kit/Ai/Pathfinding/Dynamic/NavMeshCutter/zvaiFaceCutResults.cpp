@@ -13,6 +13,11 @@ int zvaiFaceCutResults::calcDataSize(int numFaces, int numEdges, int numVertices
 bool zvaiFaceCutResults::allocateData(int numFaces, int numEdges, int numVertices)
 {
     releaseData();
+    // The counts are kept in 16 bits: a larger record could not address its own vertices.
+    if (numFaces > 0x7FFF || numEdges > 0x7FFF || numVertices > 0x7FFF || numFaces < 0 || numEdges < 0)
+    {
+        return false;
+    }
     m_numFaces = zvInt16(numFaces);
     m_numEdges = zvInt16(numEdges);
     m_numVertices = zvInt16(numVertices < 0 ? 0 : numVertices);

@@ -120,7 +120,11 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
         {
             const zvUint32 key = m_forceRecutFaceKeys[i];
             const int s = int(key >> ZVAI_NUM_BITS_FOR_INDEX);
-            if (key == ZVAI_INVALID_PACKED_KEY || s >= numSlots || m_streamingCollection->getInstanceAt(s) == ZV_NULL)
+            const zvaiNavMeshInstance* instance =
+                key != ZVAI_INVALID_PACKED_KEY && s < numSlots ? m_streamingCollection->getInstanceAt(s) : ZV_NULL;
+            // Stored keys are checked like the others: only a loaded section's original face can be re-cut.
+            const int f = int(key & (ZVAI_MAX_NUM_FACES - 1));
+            if (instance == ZV_NULL || s >= m_meshInfos.getSize() || f >= instance->getNumOriginalFaces())
             {
                 continue;
             }
@@ -377,14 +381,17 @@ void zvaiNavMeshCutter::intersectMT(const zvArray<zvUint32>& cutFaceKeys, zvaiNa
 void zvaiNavMeshCutter::runCutFaceTasks(const zvArray<zvaiNavMeshCutFaceTask*>& tasks, zvTaskQueue* taskQueue,
                                         zvThreadPool* threadPool)
 {
-    zvTaskGraph graph;
-    for (int i = 0; i < tasks.getSize(); ++i)
+    // A graph holds at most 0xFFFF tasks: more faces than that run as several graphs, one after another.
+    for (int first = 0; first < tasks.getSize();)
     {
-        ZV_ASSERT(0xFF00FF00, (zvUlong(tasks[i]) & 15) == 0, "(zvUlong(task) & ZV_NATIVE_ALIGN_CHECK) == 0");
-        if (!graph.addReferencedTask(tasks[i], 1).isValid())
+        zvTaskGraph graph;
+        int i = first;
+        for (; i < tasks.getSize() && graph.getNumTasks() < 0xFFFF; ++i)
         {
-            break;
+            ZV_ASSERT(0xFF00FF00, (zvUlong(tasks[i]) & 15) == 0, "(zvUlong(task) & ZV_NATIVE_ALIGN_CHECK) == 0");
+            graph.addReferencedTask(tasks[i], 1);
         }
+        zvaiGraphUtils::runTaskGraph(graph, taskQueue, threadPool);
+        first = i;
     }
-    zvaiGraphUtils::runTaskGraph(graph, taskQueue, threadPool);
 }

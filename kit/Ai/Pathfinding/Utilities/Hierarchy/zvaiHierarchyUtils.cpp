@@ -293,11 +293,17 @@ void Utils::nearestNeighbors(const zvaiNavMeshFaceGraph& graph, const zvArray<in
     alignas(16) char stateBuffer[NEIGHBOR_SEARCH_STATE_BYTES];
     zvaiHashSearchState state;
     zvaiHeapOpenSet open;
+    // The searches expand faces beyond their start: room for the largest face's edges serves every one.
+    const zvaiNavMeshInstance* instance = graph.getInstance();
+    int maxEdges = 0;
+    for (int f = 0; f < instance->getNumFaces(); ++f)
+    {
+        maxEdges = zvMax2(maxEdges, int(instance->getFace(f).m_numEdges));
+    }
     zvArray<zvaiPackedKey> edges;
+    edges.reserve(maxEdges);
     for (int s : regionFaces)
     {
-        const zvaiNavMesh::Face& face = graph.getInstance()->getFace(s);
-        edges.reserve(face.m_numEdges);
         searchFromFace(graph, table, s, state, open, openBuffer, stateBuffer, edges);
     }
     edges.clearAndDeallocate();
