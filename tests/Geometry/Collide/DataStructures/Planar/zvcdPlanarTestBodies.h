@@ -4,6 +4,7 @@
 // cells tree tests and benchmarks: boxes and convex bodies on a planes
 // collection of scale 1, so that world and grid coordinates agree.
 
+#include <Geometry/Collide/DataStructures/Planar/ConvexCellsTree/zvcdConvexCellsTree3D.h>
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
 #include <cmath>
@@ -253,4 +254,45 @@ namespace zvTest
         zvcdPlanarGeometry* m_geometry;
         std::vector<PolygonId> m_polygons;
     };
+
+    /// The volume of the solid's IN cells, from cells without connectivity
+    /// (each owning its polygons, facing out of it); rewrites the nodes' data words.
+    inline double planarSolidVolume(zvcdPlanarSolid* solid)
+    {
+        if (solid == ZV_NULL || !solid->isValid())
+        {
+            return 0.0;
+        }
+        zvcdPlanarGeometry* geometry = new zvcdPlanarGeometry(solid->getPlanesCollection());
+        zvcdConvexCellsTree3D* tree = new zvcdConvexCellsTree3D(geometry, false);
+        tree->buildFromSolid(solid);
+        zvArray<zvUint32> cells;
+        tree->collectSolidLeafCells(cells);
+        double v = 0.0;
+        for (int i = 0; i < cells.getSize(); i++)
+        {
+            std::vector<zvUint32> ids;
+            const int n = tree->getCells()->getNumBoundaryPolygons(cells[i]);
+            for (int k = 0; k < n; k++)
+            {
+                ids.push_back(tree->getCells()->getCell(cells[i]).getBoundaryPolygonId(k));
+            }
+            v += PlanarBody::volumeOf(*geometry, ids);
+        }
+        tree->removeReference();
+        geometry->removeReference();
+        return v;
+    }
+
+    /// The volume enclosed by every polygon of the geometry.
+    inline double planarGeometryVolume(const zvcdPlanarGeometry* geometry)
+    {
+        if (geometry == ZV_NULL)
+        {
+            return 0.0;
+        }
+        zvArray<zvUint32> ids;
+        geometry->collectAllPolygons(ids);
+        return PlanarBody::volumeOf(*geometry, std::vector<zvUint32>(ids.begin(), ids.end()));
+    }
 } // namespace zvTest
