@@ -592,3 +592,140 @@ TEST(PlanarGeometryBooleanUtil, CoplanarUnionPathsAndAreas)
         }
     }
 }
+
+TEST(PlanarGeometryBooleanUtil, BoundaryGeometryOfTheResults)
+{
+    for (const PairCase& c : pairCases())
+    {
+        BodyOperand first(c.a), second(c.b);
+        const double domain = domainVolume(first.body.m_planes);
+        for (Util::Operation op : {Util::OP_UNION, Util::OP_INTERSECTION, Util::OP_DIFFERENCE})
+        {
+            for (int mode = 0; mode < 4; mode++)
+            {
+                const bool useSolid = (mode & 1) != 0, merge = (mode & 2) != 0;
+                SCOPED_TRACE(testing::Message() << c.name << " op " << op << " mode " << mode);
+                Operand* out = ZV_NULL;
+                Util::compute(first.op, op, second.op, &out, ZV_NULL, false, false, ZV_NULL, ZV_NULL);
+                if (out == ZV_NULL)
+                    continue;
+                out->addGeomSource(Operand::GeomSource(first.op->getGeometry(), 1, false));
+                out->addGeomSource(Operand::GeomSource(second.op->getGeometry(), 1, op == Util::OP_DIFFERENCE));
+                std::vector<std::string> labels;
+                zvTest::MessageCapture capture;
+                {
+                    zvTest::TimerCapture timers;
+                    out->buildGeometry(useSolid, merge);
+                    labels = timers.labels();
+                }
+                ASSERT_NE(out->getGeometry(), nullptr);
+                EXPECT_EQ(labels.front(), "TtBuild geometry");
+                // Without the merge coplanar faces of both sources are both kept.
+                if (merge)
+                {
+                    EXPECT_NEAR(zvTest::planarGeometryVolume(out->getGeometry()), volumeOf(out), 1e-9 * domain);
+                }
+                zvArray<PolygonId> ids;
+                out->getGeometry()->collectAllPolygons(ids);
+                for (int i = 0; i < ids.getSize(); i++)
+                    EXPECT_GE(out->getGeometry()->getPolygons()->getNumBoundaryPlanes(ids[i]), 3);
+                EXPECT_TRUE(capture.lines().empty()) << capture.text();
+                // A second build is refused and changes nothing.
+                zvcdPlanarGeometry* built = out->getGeometry();
+                out->buildGeometry(useSolid, merge);
+                EXPECT_TRUE(capture.contains("!getGeometry() && getSolid()"));
+                EXPECT_EQ(out->getGeometry(), built);
+                release(out);
+            }
+        }
+    }
+}
+
+TEST(PlanarGeometryBooleanUtil, CutoutAndDanglingGeometry)
+{
+    BodyOperand a({box(1, 1, 1, 5, 5, 5)});
+    zvcdPlanarGeometryPlanesCollection* planes = a.body.m_planes;
+    Operand::PolygonsManager polys(4);
+    Operand::ArrayMgrsManager arrays(4);
+
+    // Without a root, or with an OUT root: an empty geometry and one new source.
+    for (int kind = 0; kind < 2; kind++)
+    {
+        Operand* o = new Operand();
+        Solid* s = new Solid(planes);
+        if (kind == 1)
+            s->setRootNodeId(s->getNodes()->createNode(Solid::NODE_TYPE_OUT, Solid::INVALID_NODE_ID));
+        o->setSolid(s);
+        o->addGeomSource(Operand::GeomSource(a.op->getGeometry(), 2, false));
+        std::vector<std::string> labels;
+        {
+            zvTest::TimerCapture timers;
+            o->buildCutoutGeometry(polys, arrays, a.op->getSolid(), 7);
+            labels = timers.labels();
+        }
+        EXPECT_EQ(labels, (std::vector<std::string>{"TtBuildGeometry", "Et"}));
+        ASSERT_NE(o->getGeometry(), nullptr);
+        zvArray<PolygonId> ids;
+        o->getGeometry()->collectAllPolygons(ids);
+        EXPECT_TRUE(ids.isEmpty());
+        ASSERT_EQ(o->getGeomSources().getSize(), 1);
+        EXPECT_EQ(o->getGeomSources()[0].m_geometry, o->getGeometry());
+        EXPECT_EQ(o->getGeomSources()[0].m_numMaterialIds, 7);
+        EXPECT_EQ(o->getGeomSources()[0].m_materialOffset, 0);
+        s->removeReference();
+        o->removeReference();
+    }
+
+    // Source 0 inside the cutout (boundary parts included): the box's faces in its own solid.
+    {
+        Operand* o = new Operand();
+        o->setSolid(a.op->getSolid());
+        o->addGeomSource(Operand::GeomSource(a.op->getGeometry(), 1, false));
+        zvTest::MessageCapture capture;
+        o->buildCutoutGeometry(polys, arrays, a.op->getSolid(), 1);
+        EXPECT_NEAR(zvTest::planarGeometryVolume(o->getGeometry()), 64.0 * U * U * U, 1e-12 * 64.0 * U * U * U);
+        Solid* foreign = new Solid(new zvcdPlanarGeometryPlanesCollection(*planes));
+        foreign->getPlanesCollection()->removeReference();
+        zvcdPlanarGeometry* before = o->getGeometry();
+        o->buildCutoutGeometry(polys, arrays, foreign, 1);
+        EXPECT_TRUE(capture.contains("cutoutSolid->getPlanesCollection() == getPlanesCollection()"));
+        EXPECT_EQ(o->getGeometry(), before);
+        foreign->removeReference();
+        o->removeReference();
+    }
+
+    // Dangling polygons: one inside, one outside, one on the boundary.
+    Operand* o = new Operand();
+    zvcdPlanarGeometry* dangling = new zvcdPlanarGeometry(planes);
+    zvTest::PlanarBody& body = a.body;
+    std::swap(dangling, body.m_geometry);
+    const PolygonId in = body.addClippedPolygon(body.addPlane(0, 0, 1, -3 * U),
+                                                {body.addPlane(1, 0, 0, -4 * U), body.addPlane(-1, 0, 0, 2 * U),
+                                                 body.addPlane(0, 1, 0, -4 * U), body.addPlane(0, -1, 0, 2 * U)},
+                                                0);
+    const PolygonId out = body.addClippedPolygon(body.addPlane(0, 0, 1, -7 * U),
+                                                 {body.addPlane(1, 0, 0, -4 * U), body.addPlane(-1, 0, 0, 2 * U),
+                                                  body.addPlane(0, 1, 0, -4 * U), body.addPlane(0, -1, 0, 2 * U)},
+                                                 0);
+    body.addClippedPolygon(body.addPlane(0, 0, 1, -5 * U),
+                           {body.addPlane(1, 0, 0, -4 * U), body.addPlane(-1, 0, 0, 2 * U),
+                            body.addPlane(0, 1, 0, -4 * U), body.addPlane(0, -1, 0, 2 * U)},
+                           0);
+    std::swap(dangling, body.m_geometry);
+    for (bool keepOutside : {true, false})
+    {
+        zvcdPlanarGeometry* copy = zvcdPlanarGeometry::createCopy(*dangling);
+        o->setDanglingGeometry(copy);
+        copy->removeReference();
+        o->filterDanglingGeometry(false, keepOutside, a.op->getSolid());
+        zvArray<PolygonId> ids;
+        o->getDanglingGeometry()->collectAllPolygons(ids);
+        EXPECT_EQ(ids.getSize(), 3);
+        o->filterDanglingGeometry(true, keepOutside, a.op->getSolid());
+        ids.clear();
+        o->getDanglingGeometry()->collectAllPolygons(ids);
+        EXPECT_EQ(std::vector<PolygonId>(ids.begin(), ids.end()), std::vector<PolygonId>{keepOutside ? out : in});
+    }
+    dangling->removeReference();
+    o->removeReference();
+}
