@@ -79,7 +79,8 @@ namespace zvTest
 
         /// The six faces of [lo, hi], corners in the domain faces' order;
         /// inward faces (a cavity's) on the flipped planes, corners reversed.
-        void addBox(const int (&lo)[3], const int (&hi)[3], bool inward = false)
+        /// Only the faces whose bit (+x, -x, +y, -y, +z, -z) is in faceMask are added.
+        void addBox(const int (&lo)[3], const int (&hi)[3], bool inward = false, int faceMask = 63)
         {
             zvUint32 f[6];
             for (int a = 0; a < 3; a++)
@@ -93,6 +94,10 @@ namespace zvTest
                                             {5, 0, 4, 1}, {3, 0, 2, 1}, {3, 1, 2, 0}};
             for (int b = 0; b < 6; b++)
             {
+                if (!(faceMask & (1 << b)))
+                {
+                    continue;
+                }
                 if (inward)
                 {
                     addPolygon(f[b] ^ zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG,
