@@ -14,6 +14,9 @@
 #include <benchmark/benchmark.h>
 
 #if ZV_BENCH_HAVE_CGAL
+// The corefinement's self-intersection test trips a false may-be-uninitialized warning.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <CGAL/Exact_predicates_exact_constructions_kernel.h>
 #include <CGAL/Nef_polyhedron_3.h>
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
@@ -21,6 +24,7 @@
 #include <CGAL/Polygon_mesh_processing/orientation.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/generators.h>
+#pragma GCC diagnostic pop
 #endif
 
 #include <memory>
@@ -81,22 +85,11 @@ namespace
                 body.m_polygons.clear();
                 body.addBox(b.lo, b.hi);
                 std::swap(g, body.m_geometry);
-                zvArray<zvUint32> ids;
-                g->collectAllPolygons(ids);
-                zvArray<int> indices;
-                g->collectPolygonPlanes(ids, indices, false);
-                zvArray<zvUint32> planeIds;
-                for (int i = 0; i < indices.getSize(); i++)
-                    planeIds.pushBack(zvUint32(indices[i]));
-                zvcdPlanarGeometry* scratch = zvcdPlanarGeometry::createCopy(*g);
-                zvcdPlanarSolid* solid = new zvcdPlanarSolid(body.m_planes);
-                zvPseudoRandomGenerator rng(13);
-                solid->buildFromBoundaryPolygons(scratch, rng, planeIds, ids, false);
+                zvcdPlanarSolid* solid = zvTest::planarSolidOfBoundary(*g);
                 Operand* o = new Operand();
                 o->setGeometry(g);
                 o->setSolid(solid);
                 solid->removeReference();
-                scratch->removeReference();
                 g->removeReference();
                 ops.push_back(o);
             }

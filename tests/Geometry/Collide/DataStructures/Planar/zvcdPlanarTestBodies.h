@@ -4,6 +4,7 @@
 // cells tree tests and benchmarks: boxes and convex bodies on a planes
 // collection of scale 1, so that world and grid coordinates agree.
 
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Geometry/Collide/DataStructures/Planar/ConvexCellsTree/zvcdConvexCellsTree3D.h>
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
@@ -259,6 +260,27 @@ namespace zvTest
         zvcdPlanarGeometry* m_geometry;
         std::vector<PolygonId> m_polygons;
     };
+
+    /// The solid bounded by every polygon of the geometry (a closed boundary
+    /// facing out), built on a copy: the builder leaves cut pieces behind. The caller owns it.
+    inline zvcdPlanarSolid* planarSolidOfBoundary(const zvcdPlanarGeometry& geometry)
+    {
+        zvArray<zvUint32> ids;
+        geometry.collectAllPolygons(ids);
+        zvArray<int> indices;
+        geometry.collectPolygonPlanes(ids, indices, false);
+        zvArray<zvUint32> planeIds;
+        for (int i = 0; i < indices.getSize(); i++)
+        {
+            planeIds.pushBack(zvUint32(indices[i]));
+        }
+        zvcdPlanarGeometry* scratch = zvcdPlanarGeometry::createCopy(geometry);
+        zvcdPlanarSolid* solid = new zvcdPlanarSolid(geometry.getPlanesCollection());
+        zvPseudoRandomGenerator rng(13);
+        solid->buildFromBoundaryPolygons(scratch, rng, planeIds, ids, false);
+        scratch->removeReference();
+        return solid;
+    }
 
     /// The volume of the solid's IN cells, from cells without connectivity
     /// (each owning its polygons, facing out of it); rewrites the nodes' data words.

@@ -9,6 +9,34 @@
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPrimitivesCollectionManager.h>
 #include <Geometry/Collide/DataStructures/Planar/Solid/zvcdPlanarSolid.h>
 
+/// Counted references as the CSG members hold them.
+namespace zvcdPlanarCsgReferences
+{
+    /// Stores object in member: the new one gains a reference before the old one loses its own.
+    template <typename T> void assign(T*& member, T* object)
+    {
+        if (object)
+        {
+            object->addReference();
+        }
+        if (member)
+        {
+            member->removeReference();
+        }
+        member = object;
+    }
+
+    /// Stores a new object whose creation reference the member takes over.
+    template <typename T> void assignNew(T*& member, T* object)
+    {
+        assign(member, object);
+        if (object)
+        {
+            object->removeReference();
+        }
+    }
+} // namespace zvcdPlanarCsgReferences
+
 class zvcdPlanarCsgOperand : public zvReferencedObject
 {
 public:

@@ -18,27 +18,8 @@ namespace
     const zvUint32 kUnionTable = 0xFFE4D5C7u;
     const zvUint32 kIntersectionTable = 0xFFEAE4E3u;
 
-    template <typename T> void assign(T*& member, T* object)
-    {
-        if (object)
-        {
-            object->addReference();
-        }
-        if (member)
-        {
-            member->removeReference();
-        }
-        member = object;
-    }
-
-    template <typename T> void assignNew(T*& member, T* object)
-    {
-        assign(member, object);
-        if (object)
-        {
-            object->removeReference();
-        }
-    }
+    using zvcdPlanarCsgReferences::assign;
+    using zvcdPlanarCsgReferences::assignNew;
 
     ZV_FORCE_INLINE zvUint32 combine(zvUint32 labelA, zvUint32 op, zvUint32 labelB)
     {
@@ -74,19 +55,11 @@ namespace
     /// A node just allocated by a merge: an unknown leaf under parent owning the cell.
     NodeId allocateBlankNode(Solid* solid, NodeId parent, zvUint32 cellId)
     {
-        Solid::NodeStorage* nodes = solid->getNodes();
-        const NodeId id = nodes->allocateNode();
-        if (id == kNoNode)
+        const NodeId id = solid->getNodes()->createNode(Solid::NODE_TYPE_UNKNOWN, parent);
+        if (id != kNoNode)
         {
-            return kNoNode;
+            (*solid->getNodes())[int(id)].m_data = cellId;
         }
-        Node& node = (*nodes)[int(id)];
-        node.m_planeId = INVALID_PLANE_ID;
-        node.m_left = kNoNode;
-        node.m_right = kNoNode;
-        node.m_data = cellId;
-        node.m_parent = parent;
-        node.m_typeAndFlags = Solid::NODE_TYPE_UNKNOWN;
         return id;
     }
 
@@ -819,6 +792,20 @@ void zvcdPlanarGeometryBooleanUtil::finishIncrementalBoolean(zvcdBspBooleanImpl*
 
 // Coplanar union.
 
+namespace
+{
+    /// With one set empty (or no geometry) the union is every id as it is.
+    bool appendsAllIds(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& ids, int k, zvArray<zvUint32>& out)
+    {
+        if (k <= 0 || k >= ids.getSize() || geometry == ZV_NULL)
+        {
+            out.append(ids.begin(), ids.getSize());
+            return true;
+        }
+        return false;
+    }
+} // namespace
+
 bool zvcdPlanarGeometryBooleanUtil::usesBruteForce(int n, int k)
 {
     const float fk = float(k) / float(n), fr = float(n - k) / float(n);
@@ -830,9 +817,8 @@ void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnion(zvcdPlanarGeometry* geo
                                                          zvArray<PolygonId>& out)
 {
     const int n = polygonIds.getSize();
-    if (k <= 0 || k >= n || geometry == ZV_NULL)
+    if (appendsAllIds(geometry, polygonIds, k, out))
     {
-        out.append(polygonIds.begin(), n);
         return;
     }
     if (usesBruteForce(n, k))
@@ -899,9 +885,8 @@ void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnionBruteForce(zvcdPlanarGeo
                                                                    zvArray<PolygonId>& out)
 {
     const int n = polygonIds.getSize();
-    if (k <= 0 || k >= n || geometry == ZV_NULL)
+    if (appendsAllIds(geometry, polygonIds, k, out))
     {
-        out.append(polygonIds.begin(), n);
         return;
     }
     zvcdPlanarGeometryPolygonCollection* polys = geometry->getPolygons();

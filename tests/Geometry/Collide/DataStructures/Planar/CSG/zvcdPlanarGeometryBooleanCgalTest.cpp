@@ -78,14 +78,10 @@ namespace
 
         void finish()
         {
-            zvcdPlanarGeometry* scratch = zvcdPlanarGeometry::createCopy(*body.m_geometry);
-            Solid* solid = new Solid(body.m_planes);
-            zvPseudoRandomGenerator rng(13);
-            solid->buildFromBoundaryPolygons(scratch, rng, body.supportPlanes(), body.polygonIds(), false);
+            Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
             op->setGeometry(body.m_geometry);
             op->setSolid(solid);
             solid->removeReference();
-            scratch->removeReference();
         }
 
         zvTest::PlanarBody body;

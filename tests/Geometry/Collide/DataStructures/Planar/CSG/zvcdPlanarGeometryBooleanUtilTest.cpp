@@ -58,15 +58,11 @@ namespace
         /// The solid from a copy of the boundary: its builder leaves cut pieces behind.
         void build()
         {
-            zvcdPlanarGeometry* scratch = zvcdPlanarGeometry::createCopy(*body.m_geometry);
-            Solid* solid = new Solid(body.m_planes);
-            zvPseudoRandomGenerator rng(13);
-            solid->buildFromBoundaryPolygons(scratch, rng, body.supportPlanes(), body.polygonIds(), false);
+            Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
             op->setGeometry(body.m_geometry);
             op->setSolid(solid);
             op->addGeomSource(Operand::GeomSource(*op, 1));
             solid->removeReference();
-            scratch->removeReference();
         }
 
         zvTest::PlanarBody body;
@@ -231,20 +227,9 @@ TEST(PlanarGeometryBooleanUtil, ComputeOnOnePlanesCollectionAndTheTimers)
     const Box bb = box(2, 2, 2, 7, 3, 3);
     body.addBox(bb.lo, bb.hi);
     std::swap(g, body.m_geometry);
-    zvcdPlanarGeometry* scratch = zvcdPlanarGeometry::createCopy(*g);
-    Solid* solid = new Solid(body.m_planes);
-    zvPseudoRandomGenerator rng(13);
-    zvArray<PolygonId> ids;
-    g->collectAllPolygons(ids);
-    zvArray<int> indices;
-    g->collectPolygonPlanes(ids, indices, false);
-    zvArray<zvUint32> planeIds;
-    for (int i = 0; i < indices.getSize(); i++)
-        planeIds.pushBack(zvUint32(indices[i]));
-    solid->buildFromBoundaryPolygons(scratch, rng, planeIds, ids, false);
+    Solid* solid = zvTest::planarSolidOfBoundary(*g);
     b->setSolid(solid);
     solid->removeReference();
-    scratch->removeReference();
     g->removeReference();
 
     Operand* out0 = ZV_NULL;
@@ -371,16 +356,7 @@ TEST(PlanarGeometryBooleanUtil, IncrementalBooleanMatchesPairwise)
         const size_t first = all.body.m_polygons.size();
         all.body.addBox(b.lo, b.hi);
         std::swap(g, all.body.m_geometry);
-        zvArray<PolygonId> ids;
-        g->collectAllPolygons(ids);
-        zvArray<int> indices;
-        g->collectPolygonPlanes(ids, indices, false);
-        zvArray<zvUint32> planeIds;
-        for (int i = 0; i < indices.getSize(); i++)
-            planeIds.pushBack(zvUint32(indices[i]));
-        Solid* s = new Solid(all.body.m_planes);
-        zvPseudoRandomGenerator rng(13);
-        s->buildFromBoundaryPolygons(g, rng, planeIds, ids, false);
+        Solid* s = zvTest::planarSolidOfBoundary(*g);
         Operand* o = new Operand();
         o->setSolid(s);
         s->removeReference();
