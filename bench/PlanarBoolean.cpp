@@ -22,6 +22,7 @@
 #include <CGAL/Polygon_mesh_processing/corefinement.h>
 #include <CGAL/Polygon_mesh_processing/measure.h>
 #include <CGAL/Polygon_mesh_processing/orientation.h>
+#include <CGAL/Polygon_mesh_processing/triangulate_faces.h>
 #include <CGAL/Surface_mesh.h>
 #include <CGAL/boost/graph/generators.h>
 #pragma GCC diagnostic pop
@@ -194,6 +195,7 @@ namespace
                               Kernel::Point_3(b.lo[0], b.hi[1], b.hi[2]), Kernel::Point_3(b.lo[0], b.lo[1], b.hi[2]),
                               Kernel::Point_3(b.hi[0], b.lo[1], b.hi[2]), Kernel::Point_3(b.hi[0], b.hi[1], b.hi[2]),
                               m);
+        CGAL::Polygon_mesh_processing::triangulate_faces(m);
         if (CGAL::Polygon_mesh_processing::volume(m) < 0)
             CGAL::Polygon_mesh_processing::reverse_face_orientations(m);
         return m;
