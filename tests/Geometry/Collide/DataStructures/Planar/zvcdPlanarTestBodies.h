@@ -4,6 +4,8 @@
 // cells tree tests and benchmarks: boxes and convex bodies on a planes
 // collection of scale 1, so that world and grid coordinates agree.
 
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Geometry/Collide/DataStructures/Planar/ConvexCellsTree/zvcdConvexCellsTree3D.h>
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
 #include <cmath>
@@ -78,7 +80,8 @@ namespace zvTest
 
         /// The six faces of [lo, hi], corners in the domain faces' order;
         /// inward faces (a cavity's) on the flipped planes, corners reversed.
-        void addBox(const int (&lo)[3], const int (&hi)[3], bool inward = false)
+        /// Only the faces whose bit (+x, -x, +y, -y, +z, -z) is in faceMask are added.
+        void addBox(const int (&lo)[3], const int (&hi)[3], bool inward = false, int faceMask = 63)
         {
             zvUint32 f[6];
             for (int a = 0; a < 3; a++)
@@ -92,6 +95,10 @@ namespace zvTest
                                             {5, 0, 4, 1}, {3, 0, 2, 1}, {3, 1, 2, 0}};
             for (int b = 0; b < 6; b++)
             {
+                if (!(faceMask & (1 << b)))
+                {
+                    continue;
+                }
                 if (inward)
                 {
                     addPolygon(f[b] ^ zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG,
@@ -253,4 +260,66 @@ namespace zvTest
         zvcdPlanarGeometry* m_geometry;
         std::vector<PolygonId> m_polygons;
     };
+
+    /// The solid bounded by every polygon of the geometry (a closed boundary
+    /// facing out), built on a copy: the builder leaves cut pieces behind. The caller owns it.
+    inline zvcdPlanarSolid* planarSolidOfBoundary(const zvcdPlanarGeometry& geometry)
+    {
+        zvArray<zvUint32> ids;
+        geometry.collectAllPolygons(ids);
+        zvArray<int> indices;
+        geometry.collectPolygonPlanes(ids, indices, false);
+        zvArray<zvUint32> planeIds;
+        for (int i = 0; i < indices.getSize(); i++)
+        {
+            planeIds.pushBack(zvUint32(indices[i]));
+        }
+        zvcdPlanarGeometry* scratch = zvcdPlanarGeometry::createCopy(geometry);
+        zvcdPlanarSolid* solid = new zvcdPlanarSolid(geometry.getPlanesCollection());
+        zvPseudoRandomGenerator rng(13);
+        solid->buildFromBoundaryPolygons(scratch, rng, planeIds, ids, false);
+        scratch->removeReference();
+        return solid;
+    }
+
+    /// The volume of the solid's IN cells, from cells without connectivity
+    /// (each owning its polygons, facing out of it); rewrites the nodes' data words.
+    inline double planarSolidVolume(zvcdPlanarSolid* solid)
+    {
+        if (solid == ZV_NULL || !solid->isValid())
+        {
+            return 0.0;
+        }
+        zvcdPlanarGeometry* geometry = new zvcdPlanarGeometry(solid->getPlanesCollection());
+        zvcdConvexCellsTree3D* tree = new zvcdConvexCellsTree3D(geometry, false);
+        tree->buildFromSolid(solid);
+        zvArray<zvUint32> cells;
+        tree->collectSolidLeafCells(cells);
+        double v = 0.0;
+        for (int i = 0; i < cells.getSize(); i++)
+        {
+            std::vector<zvUint32> ids;
+            const int n = tree->getCells()->getNumBoundaryPolygons(cells[i]);
+            for (int k = 0; k < n; k++)
+            {
+                ids.push_back(tree->getCells()->getCell(cells[i]).getBoundaryPolygonId(k));
+            }
+            v += PlanarBody::volumeOf(*geometry, ids);
+        }
+        tree->removeReference();
+        geometry->removeReference();
+        return v;
+    }
+
+    /// The volume enclosed by every polygon of the geometry.
+    inline double planarGeometryVolume(const zvcdPlanarGeometry* geometry)
+    {
+        if (geometry == ZV_NULL)
+        {
+            return 0.0;
+        }
+        zvArray<zvUint32> ids;
+        geometry->collectAllPolygons(ids);
+        return PlanarBody::volumeOf(*geometry, std::vector<zvUint32>(ids.begin(), ids.end()));
+    }
 } // namespace zvTest

@@ -12,29 +12,8 @@ namespace
 {
     typedef zvcdPlanarCsgOperand Operand;
 
-    /// Stores object in member: the new one gains a reference before the old one loses its own.
-    template <typename T> void assign(T*& member, T* object)
-    {
-        if (object)
-        {
-            object->addReference();
-        }
-        if (member)
-        {
-            member->removeReference();
-        }
-        member = object;
-    }
-
-    /// Stores a new object whose creation reference the member takes over.
-    template <typename T> void assignNew(T*& member, T* object)
-    {
-        assign(member, object);
-        if (object)
-        {
-            object->removeReference();
-        }
-    }
+    using zvcdPlanarCsgReferences::assign;
+    using zvcdPlanarCsgReferences::assignNew;
 
     zvcdPlanarGeometryPlanesCollection* planesOf(const zvcdConvexCellsTree3D* regions)
     {

@@ -9,6 +9,34 @@
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPrimitivesCollectionManager.h>
 #include <Geometry/Collide/DataStructures/Planar/Solid/zvcdPlanarSolid.h>
 
+/// Counted references as the CSG members hold them.
+namespace zvcdPlanarCsgReferences
+{
+    /// Stores object in member: the new one gains a reference before the old one loses its own.
+    template <typename T> void assign(T*& member, T* object)
+    {
+        if (object)
+        {
+            object->addReference();
+        }
+        if (member)
+        {
+            member->removeReference();
+        }
+        member = object;
+    }
+
+    /// Stores a new object whose creation reference the member takes over.
+    template <typename T> void assignNew(T*& member, T* object)
+    {
+        assign(member, object);
+        if (object)
+        {
+            object->removeReference();
+        }
+    }
+} // namespace zvcdPlanarCsgReferences
+
 class zvcdPlanarCsgOperand : public zvReferencedObject
 {
 public:
@@ -17,6 +45,7 @@ public:
     typedef zvcdPlanarGeometryPolygonCollection::PolygonId PolygonId;
     typedef zvcdPlanarGeometryPrimitives::CollectionManager<zvcdPlanarGeometryPolygonCollection> PolygonsManager;
     typedef zvcdPlanarGeometryPrimitives::CollectionManager<zvcdConvexCellsCollection> CellsManager;
+    typedef zvcdPlanarGeometryPrimitives::CollectionManager<zvcdPlanarSolid::ArrayMgr> ArrayMgrsManager;
 
     /// An input geometry of the boundary, its material range and orientation.
     struct GeomSource
@@ -93,6 +122,29 @@ public:
     void rebuildSolidFromBoundary();
     /// The geometry itself without a dangling geometry, else a new one with copies of both.
     void getGeometryWithDangling(zvcdPlanarGeometry*& geometryInOut) const;
+
+    // Boundary geometry.
+
+    /// Builds the geometry, which must be missing, from the sources' polygons
+    /// on the solid's boundary: by classifying them against the solid
+    /// (useSolid), or through one coplanar solid per oriented plane of the
+    /// boundary; mergeCoplanar unites coplanar pieces of different sources.
+    void buildGeometry(bool useSolid, bool mergeCoplanar);
+    /// The geometry becomes source 0's part inside cutoutSolid (on these
+    /// planes) and source 1's part on the solid's boundary; the sources are
+    /// replaced by one source of numMaterialIds for it.
+    void buildCutoutGeometry(PolygonsManager& polygonsManager, ArrayMgrsManager& arrayMgrsManager,
+                             const zvcdPlanarSolid* cutoutSolid, int numMaterialIds);
+    /// When enabled, keeps only the dangling polygons outside (keepOutside)
+    /// or inside the solid; boundary ones always go.
+    void filterDanglingGeometry(bool enabled, bool keepOutside, const zvcdPlanarSolid* solid);
+    /// One solid per oriented support plane (2 per plane, null without
+    /// polygons) covering the listed polygons of boundary on that plane.
+    static void buildPlaneSolids(zvcdPlanarGeometry* boundary, const zvArray<PolygonId>& polygonIds,
+                                 zvcdPlanarGeometryPlanesCollection* planes, zvArray<zvcdPlanarSolid*>& solidsOut);
+    /// The parts of the polygons inside the solid of their oriented support plane.
+    static void selectPolygonsInPlaneSolids(const zvArray<PolygonId>& polygonIds, zvArray<PolygonId>& polygonIdsOut,
+                                            zvcdPlanarGeometry* geometry, const zvArray<zvcdPlanarSolid*>& planeSolids);
 
     // Copies.
 

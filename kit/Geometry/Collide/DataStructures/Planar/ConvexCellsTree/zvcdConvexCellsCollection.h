@@ -117,7 +117,11 @@ public:
 
     ZV_FORCE_INLINE CellId getFirstCellId() const { return getNextAllocatedBlock(INVALID_CELL_ID); }
     ZV_FORCE_INLINE CellId getNextCellId(CellId id) const { return getNextAllocatedBlock(id); }
-    ZV_FORCE_INLINE CellId getLastCellId() const { return getPrevAllocatedBlock(zvUint32(getStorageSize())); }
+    /// Searched from the closing sentinel, which is no cell.
+    ZV_FORCE_INLINE CellId getLastCellId() const
+    {
+        return getPrevAllocatedBlock(zvUint32(getStorageSize() - zvcdPlanarGeometryPrimitives::MIN_BLOCK_SIZE));
+    }
     ZV_FORCE_INLINE CellId getPrevCellId(CellId id) const { return getPrevAllocatedBlock(id); }
 
 private:

@@ -140,7 +140,9 @@ void zvcdPlanarGeometry::removePolygons(const zvArray<PolygonId>& polygonIds)
 void zvcdPlanarGeometry::keepSortedPolygons(const zvUint32* ids, int numIds, bool reportMissing)
 {
     zvcdPlanarGeometryPolygonCollection& polys = *m_polys;
-    PolygonId p = polys.getPrevAllocatedBlock(zvUint32(polys.getStorageSize()));
+    // From the closing sentinel, which is no polygon.
+    PolygonId p =
+        polys.getPrevAllocatedBlock(zvUint32(polys.getStorageSize() - zvcdPlanarGeometryPrimitives::MIN_BLOCK_SIZE));
     int i = numIds - 1;
     while (i >= 0)
     {

@@ -121,6 +121,17 @@ TEST(ConvexCellsCollection, CellBlocksAndLabels)
     EXPECT_EQ(three - two, 4u);
     EXPECT_EQ(six - three, 5u);
     EXPECT_EQ(end - six, 8u);
+    // The walk back starts before the closing sentinel, full store or not.
+    EXPECT_EQ(cells->getLastCellId(), end);
+    EXPECT_EQ(cells->getPrevCellId(end), six);
+    {
+        Cells* grown = new Cells();
+        CellId last = 0;
+        for (int i = 0; i < 5; i++)
+            last = grown->allocCell(i + 1);
+        EXPECT_EQ(grown->getLastCellId(), last);
+        grown->removeReference();
+    }
     EXPECT_EQ(cells->getNumBoundaryPolygons(one), 1);
     EXPECT_EQ(cells->getNumBoundaryPolygons(six), 6);
     const zvUint32* w = reinterpret_cast<const zvUint32*>(cells->getWords()) + six;

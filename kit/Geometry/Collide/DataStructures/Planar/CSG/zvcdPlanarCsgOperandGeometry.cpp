@@ -1,0 +1,362 @@
+#include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
+
+#include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarGeometryBooleanUtil.h>
+#include <Geometry/Collide/DataStructures/Planar/Utils/zvcdPlanarGeometrySimplifier.h>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    typedef zvcdPlanarCsgOperand::PolygonId PolygonId;
+
+    ZV_FORCE_INLINE zvUint32 orientedKey(zvUint32 planeId)
+    {
+        return 2 * (planeId & zvUint32(INVALID_PLANE_ID)) + ((planeId & zvUint32(FLIPPED_PLANE_FLAG)) ? 1 : 0);
+    }
+
+    ZV_FORCE_INLINE zvUint32 unorientedKey(zvUint32 planeId)
+    {
+        return 2 * (planeId & zvUint32(INVALID_PLANE_ID));
+    }
+
+    /// The listed polygons by the oriented key of their support plane; keys
+    /// at or above the bucket count are passed over.
+    void bucketByPlane(const zvcdPlanarGeometry& geometry, const zvArray<PolygonId>& ids,
+                       zvArray<zvArray<PolygonId>>& buckets)
+    {
+        zvcdPlanarGeometryPolygonCollection* polys = geometry.getPolygons();
+        for (int i = ids.getSize() - 1; i >= 0; i--)
+        {
+            const zvUint32 p = polys->getPolygon(ids[i]).getSupportPlaneId();
+            const bool valid = p != zvUint32(INVALID_PLANE_ID);
+            ZV_ASSERT(0x2C61D0A1, valid, "m_value != (TYPE)INVALID_VALUE");
+            const zvUint32 key = orientedKey(p);
+            if (valid && key < zvUint32(buckets.getSize()))
+            {
+                buckets[int(key)].pushBack(ids[i]);
+            }
+        }
+    }
+
+    struct KeyedPolygon
+    {
+        PolygonId m_id;
+        zvUint32 m_key;
+    };
+
+    /// Unites newIds into idsInOut plane by plane: the pieces already there
+    /// stay whole, and only the parts of the new ones they do not cover are added.
+    void mergeCoplanarPieces(zvcdPlanarGeometry* work, const zvArray<PolygonId>& newIds, zvArray<PolygonId>& idsInOut)
+    {
+        zvcdPlanarGeometryPolygonCollection* polys = work->getPolygons();
+        zvArray<KeyedPolygon> added, kept;
+        for (int i = 0; i < newIds.getSize(); i++)
+        {
+            added.pushBack({newIds[i], unorientedKey(polys->getPolygon(newIds[i]).getSupportPlaneId())});
+        }
+        for (int i = 0; i < idsInOut.getSize(); i++)
+        {
+            kept.pushBack({idsInOut[i], unorientedKey(polys->getPolygon(idsInOut[i]).getSupportPlaneId())});
+        }
+        const auto less = [](const KeyedPolygon& x, const KeyedPolygon& y) { return x.m_key < y.m_key; };
+        zvAlgorithm::sort(added.begin(), added.getSize(), less);
+        zvAlgorithm::sort(kept.begin(), kept.getSize(), less);
+        idsInOut.clear();
+        zvArray<PolygonId> group;
+        int a = 0, b = 0;
+        while (a < added.getSize() || b < kept.getSize())
+        {
+            const zvUint32 key = b >= kept.getSize()              ? added[a].m_key
+                                 : a >= added.getSize()           ? kept[b].m_key
+                                 : kept[b].m_key < added[a].m_key ? kept[b].m_key
+                                                                  : added[a].m_key;
+            group.clear();
+            for (; b < kept.getSize() && kept[b].m_key == key; b++)
+            {
+                group.pushBack(kept[b].m_id);
+            }
+            const int k = group.getSize();
+            for (; a < added.getSize() && added[a].m_key == key; a++)
+            {
+                group.pushBack(added[a].m_id);
+            }
+            zvcdPlanarGeometryBooleanUtil::computeCoplanarUnion(work, group, k, idsInOut);
+        }
+    }
+} // namespace
+
+void zvcdPlanarCsgOperand::buildPlaneSolids(zvcdPlanarGeometry* boundary, const zvArray<PolygonId>& polygonIds,
+                                            zvcdPlanarGeometryPlanesCollection* planes,
+                                            zvArray<zvcdPlanarSolid*>& solidsOut)
+{
+    const int numKeys = planes ? 2 * planes->getNumPlanes() : 0;
+    zvArray<zvArray<PolygonId>> buckets;
+    buckets.setSize(numKeys);
+    bucketByPlane(*boundary, polygonIds, buckets);
+    for (int j = numKeys; j < solidsOut.getSize(); j++)
+    {
+        if (solidsOut[j])
+        {
+            solidsOut[j]->removeReference();
+        }
+    }
+    const int old = solidsOut.getSize();
+    solidsOut.setSize(numKeys);
+    for (int j = old; j < numKeys; j++)
+    {
+        solidsOut[j] = ZV_NULL;
+    }
+    zvcdPlanarGeometryPolygonCollection* polys = boundary->getPolygons();
+    zvArray<PlaneId> bounds;
+    for (int j = 0; j < numKeys; j++)
+    {
+        const zvArray<PolygonId>& bucket = buckets[j];
+        if (bucket.isEmpty())
+        {
+            continue;
+        }
+        zvcdPlanarSolid* solid = new zvcdPlanarSolid(planes);
+        if (solidsOut[j])
+        {
+            solidsOut[j]->removeReference();
+        }
+        solidsOut[j] = solid;
+        if (bucket.getSize() == 1)
+        {
+            const int n = polys->getNumBoundaryPlanes(bucket[0]);
+            bounds.setSize(n);
+            for (int k = 0; k < n; k++)
+            {
+                bounds[k] = polys->getPolygon(bucket[0]).getBoundaryPlaneId(k);
+            }
+            solid->buildConvex(bounds.begin(), n);
+            continue;
+        }
+        zvcdVertexGeometry* vertices = zvcdVertexGeometry::createFromPlanarGeometry(*boundary, bucket);
+        zvArray<zvUint32> vIds;
+        vertices->collectAllPolygons(vIds);
+        zvcdPlanarGeometrySimplifier::buildSolidFromPolygons(boundary, vertices, vIds, solid);
+        vertices->removeReference();
+    }
+}
+
+void zvcdPlanarCsgOperand::selectPolygonsInPlaneSolids(const zvArray<PolygonId>& polygonIds,
+                                                       zvArray<PolygonId>& polygonIdsOut, zvcdPlanarGeometry* geometry,
+                                                       const zvArray<zvcdPlanarSolid*>& planeSolids)
+{
+    zvArray<zvArray<PolygonId>> buckets;
+    buckets.setSize(planeSolids.getSize());
+    bucketByPlane(*geometry, polygonIds, buckets);
+    polygonIdsOut.clear();
+    zvArray<PolygonId> inside, boundary, outside;
+    for (int j = 0; j < buckets.getSize(); j++)
+    {
+        const zvcdPlanarSolid* solid = planeSolids[j];
+        if (buckets[j].isEmpty() || solid == ZV_NULL || !solid->isValid())
+        {
+            continue;
+        }
+        zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
+        solid->classifyPolygons(geometry, solid->getRootNodeId(), buckets[j], inside, boundary, outside, *arrays);
+        arrays->removeReference();
+        polygonIdsOut.append(inside.begin(), inside.getSize());
+    }
+}
+
+void zvcdPlanarCsgOperand::buildGeometry(bool useSolid, bool mergeCoplanar)
+{
+    const bool ok = !getGeometry() && getSolid();
+    ZV_ASSERT(0x2C61D0A2, ok, "!getGeometry() && getSolid()");
+    if (!ok)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("TtBuild geometry");
+    zvcdPlanarGeometryPlanesCollection* planes = getPlanesCollection();
+    zvcdPlanarGeometry* work = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+    zvArray<PolygonId> collected;
+    zvArray<zvcdPlanarSolid*> planeSolids;
+    if (!useSolid)
+    {
+        zvcdConvexCellsTree3D* tree = m_regions;
+        if (tree && tree->hasConnectivity())
+        {
+            tree->addReference();
+        }
+        else
+        {
+            zvcdPlanarGeometry* cellsGeometry = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+            tree = new zvcdConvexCellsTree3D(cellsGeometry, true);
+            cellsGeometry->removeReference();
+            tree->buildFromSolid(m_solid);
+        }
+        zvArray<zvUint32> cells;
+        tree->collectSolidLeafCells(cells);
+        zvcdPlanarGeometry* boundary = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+        zvArray<PolygonId> boundaryIds;
+        tree->extractBoundaryPolygons(cells, boundary, boundaryIds);
+        buildPlaneSolids(boundary, boundaryIds, planes, planeSolids);
+        boundary->removeReference();
+        tree->removeReference();
+    }
+
+    const zvUint32 numPlanes = zvUint32(planes->getNumPlanes());
+    zvArray<PolygonId> ids, kept, newIds, inside, boundaryIds, outside;
+    zvArray<zvUint32> scratch;
+    for (int i = 0; i < m_geomSources.getSize(); i++)
+    {
+        zvcdPlanarGeometry* source = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+        ids.clear();
+        appendSourcePolygons(i, source, numPlanes, ids, scratch);
+        kept.clear();
+        if (useSolid)
+        {
+            if (m_solid->isValid() && !ids.isEmpty())
+            {
+                zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
+                m_solid->classifyPolygons(source, m_solid->getRootNodeId(), ids, inside, kept, outside, *arrays);
+                arrays->removeReference();
+            }
+        }
+        else
+        {
+            selectPolygonsInPlaneSolids(ids, kept, source, planeSolids);
+        }
+        newIds.clear();
+        work->appendPolygonsFrom(*source, kept, false, newIds, 0);
+        if (mergeCoplanar)
+        {
+            mergeCoplanarPieces(work, newIds, collected);
+        }
+        else
+        {
+            collected.append(newIds.begin(), newIds.getSize());
+        }
+        source->removeReference();
+    }
+
+    zvcdPlanarGeometry* result = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+    zvArray<PolygonId> resultIds;
+    result->appendPolygonsFrom(*work, collected, false, resultIds, 0);
+    setGeometry(result);
+    result->removeReference();
+    ZV_TIMER_END();
+    work->removeReference();
+    for (zvcdPlanarSolid* s : planeSolids)
+    {
+        if (s)
+        {
+            s->removeReference();
+        }
+    }
+}
+
+void zvcdPlanarCsgOperand::buildCutoutGeometry(PolygonsManager& polygonsManager, ArrayMgrsManager& arrayMgrsManager,
+                                               const zvcdPlanarSolid* cutoutSolid, int numMaterialIds)
+{
+    const bool hasSolid = getSolid() != ZV_NULL;
+    ZV_ASSERT(0x2C61D0A3, hasSolid, "getSolid()");
+    const bool samePlanes = cutoutSolid && cutoutSolid->getPlanesCollection() == getPlanesCollection();
+    ZV_ASSERT(0x2C61D0A4, samePlanes, "cutoutSolid->getPlanesCollection() == getPlanesCollection()");
+    if (!hasSolid || !samePlanes)
+    {
+        return;
+    }
+    ZV_TIMER_BEGIN("TtBuildGeometry");
+    zvcdPlanarGeometryPlanesCollection* planes = getPlanesCollection();
+    const zvUint32 numPlanes = zvUint32(planes->getNumPlanes());
+    zvcdPlanarGeometry* result = new zvcdPlanarGeometry(planes, 0, ZV_NULL);
+    const zvcdPlanarSolid::Node* root = m_solid->isValid() ? m_solid->getNode(m_solid->getRootNodeId()) : ZV_NULL;
+    if (root && root->m_typeAndFlags != zvcdPlanarSolid::NODE_TYPE_OUT)
+    {
+        zvArray<PolygonId> idsA, idsB, listIn, listOn, listOut, newIds;
+        zvArray<zvUint32> scratch;
+        ZV_TIMER_BEGIN("TtSelectPlanesAndPolys");
+        zvcdPlanarGeometryPolygonCollection* polysA = ZV_NULL;
+        polygonsManager.getCollection(polysA);
+        zvcdPlanarGeometry* geomA = zvcdPlanarGeometry::createShared(planes, polysA, ZV_NULL);
+        appendSourcePolygons(0, geomA, numPlanes, idsA, scratch);
+        zvcdPlanarGeometryPolygonCollection* polysB = ZV_NULL;
+        polygonsManager.getCollection(polysB);
+        zvcdPlanarGeometry* geomB = zvcdPlanarGeometry::createShared(planes, polysB, ZV_NULL);
+        if (m_geomSources.getSize() > 1)
+        {
+            appendSourcePolygons(1, geomB, numPlanes, idsB, scratch);
+        }
+        ZV_TIMER_END();
+
+        zvcdPlanarSolid::ArrayMgr* arrays = ZV_NULL;
+        const auto classify = [&](const zvcdPlanarSolid* solid, zvcdPlanarGeometry* geometry,
+                                  const zvArray<PolygonId>& ids, zvArray<PolygonId>& in, zvArray<PolygonId>& on,
+                                  zvArray<PolygonId>& out, zvArray<PolygonId>& clipped)
+        {
+            if (solid->countNodesOfType(zvcdPlanarSolid::NODE_TYPE_IN) == 1)
+            {
+                solid->clipPolygonsToInside(geometry, ids, clipped);
+                return;
+            }
+            if (arrays == ZV_NULL)
+            {
+                arrayMgrsManager.getCollection(arrays);
+            }
+            arrays->reset();
+            if (solid->isValid() && !ids.isEmpty())
+            {
+                solid->classifyPolygons(geometry, solid->getRootNodeId(), ids, in, on, out, *arrays);
+            }
+        };
+        ZV_TIMER_BEGIN("TtClassify1");
+        classify(cutoutSolid, geomA, idsA, listIn, listOn, listOut, listIn);
+        ZV_TIMER_END();
+        ZV_TIMER_BEGIN("TtAppendPolys");
+        result->appendPolygonsFrom(*geomA, listIn, false, newIds, 0);
+        ZV_TIMER_END();
+        listIn.clear();
+        listOn.clear();
+        listOut.clear();
+        ZV_TIMER_BEGIN("TtClassify2");
+        classify(m_solid, geomB, idsB, listIn, listOn, listOut, listOn);
+        ZV_TIMER_END();
+        ZV_TIMER_BEGIN("TtAppendPolys");
+        result->appendPolygonsFrom(*geomB, listOn, false, newIds, 0);
+        ZV_TIMER_END();
+        if (arrays)
+        {
+            arrays->removeReference();
+        }
+        geomB->removeReference();
+        polysB->removeReference();
+        geomA->removeReference();
+        polysA->removeReference();
+    }
+    setGeometry(result);
+    m_geomSources.clearAndDeallocate();
+    addGeomSource(GeomSource(result, numMaterialIds, false));
+    result->removeReference();
+    ZV_TIMER_END();
+}
+
+void zvcdPlanarCsgOperand::filterDanglingGeometry(bool enabled, bool keepOutside, const zvcdPlanarSolid* solid)
+{
+    if (!enabled || m_danglingGeometry == ZV_NULL || solid == ZV_NULL || !solid->isValid())
+    {
+        return;
+    }
+    zvArray<PolygonId> ids, inside, boundary, outside;
+    m_danglingGeometry->collectAllPolygons(ids);
+    if (ids.isEmpty())
+    {
+        return;
+    }
+    zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
+    solid->classifyPolygons(m_danglingGeometry, solid->getRootNodeId(), ids, inside, boundary, outside, *arrays);
+    arrays->removeReference();
+    zvArray<PolygonId>& keep = keepOutside ? outside : inside;
+    if (keep.getSize() > 1)
+    {
+        zvAlgorithm::sort(keep.begin(), keep.getSize(), [](PolygonId x, PolygonId y) { return x < y; });
+    }
+    m_danglingGeometry->keepPolygons(keep);
+}

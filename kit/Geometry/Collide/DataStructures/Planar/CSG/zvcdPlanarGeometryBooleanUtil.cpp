@@ -1,0 +1,936 @@
+#include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarGeometryBooleanUtil.h>
+
+#include <Common/Base/Monitor/zvMonitorStream.h>
+
+using namespace zvcdPlanarGeometryPrimitives;
+
+namespace
+{
+    typedef zvcdPlanarSolid Solid;
+    typedef zvcdPlanarSolid::Node Node;
+    typedef zvcdPlanarSolid::NodeId NodeId;
+    typedef zvcdPlanarCsgOperand Operand;
+    typedef zvcdPlanarGeometryBooleanUtil Util;
+    typedef zvcdBspBooleanImpl::WorkItem WorkItem;
+    typedef zvcdConvexCellsCollection Cells;
+
+    const NodeId kNoNode = Solid::INVALID_NODE_ID;
+    const zvUint32 kUnionTable = 0xFFE4D5C7u;
+    const zvUint32 kIntersectionTable = 0xFFEAE4E3u;
+
+    using zvcdPlanarCsgReferences::assign;
+    using zvcdPlanarCsgReferences::assignNew;
+
+    ZV_FORCE_INLINE zvUint32 combine(zvUint32 labelA, zvUint32 op, zvUint32 labelB)
+    {
+        return ((op ? kIntersectionTable : kUnionTable) >> (2 * (4 * labelA + labelB))) & 3;
+    }
+
+    ZV_FORCE_INLINE bool isInOrOut(zvUint32 type)
+    {
+        return type == Solid::NODE_TYPE_IN || type == Solid::NODE_TYPE_OUT;
+    }
+
+    /// Whether a leaf of this label no longer depends on the other operand.
+    ZV_FORCE_INLINE bool isDecided(zvUint32 label, zvUint32 op)
+    {
+        return combine(Solid::NODE_TYPE_IN, op, label) == combine(Solid::NODE_TYPE_OUT, op, label);
+    }
+
+    ZV_FORCE_INLINE zvUint32 complement(zvUint32 type)
+    {
+        return type == Solid::NODE_TYPE_IN ? zvUint32(Solid::NODE_TYPE_OUT) : zvUint32(Solid::NODE_TYPE_IN);
+    }
+
+    ZV_FORCE_INLINE zvUint32 cellLabelOf(zvUint32 type)
+    {
+        return type == Solid::NODE_TYPE_IN ? zvUint32(Cells::CELL_SOLID) : zvUint32(Cells::CELL_EMPTY);
+    }
+
+    bool isValidOperand(const Operand* o)
+    {
+        return o && o->getSolid() && o->getSolid()->isValid();
+    }
+
+    /// A node just allocated by a merge: an unknown leaf under parent owning the cell.
+    NodeId allocateBlankNode(Solid* solid, NodeId parent, zvUint32 cellId)
+    {
+        const NodeId id = solid->getNodes()->createNode(Solid::NODE_TYPE_UNKNOWN, parent);
+        if (id != kNoNode)
+        {
+            (*solid->getNodes())[int(id)].m_data = cellId;
+        }
+        return id;
+    }
+
+    void simplifySolid(Solid* solid)
+    {
+        solid->removeUnknownLeaves();
+        solid->collapseEqualLeaves();
+        solid->compactNodes();
+    }
+
+    /// Takes item 0, filling its slot with the last one.
+    ZV_FORCE_INLINE WorkItem popFront(zvArray<WorkItem>& items)
+    {
+        const WorkItem item = items[0];
+        items[0] = items.back();
+        items.popBack();
+        return item;
+    }
+
+    bool sameGrid(const zvcdPlanarGeometryPlanesCollection& a, const zvcdPlanarGeometryPlanesCollection& b)
+    {
+        const zvSimdReal eps = zvSimdReal::getConstant<ZV_QUADREAL_EPS>();
+        return a.getPositionOffset().allEqual<3>(b.getPositionOffset(), eps) &&
+               a.getPositionScale().approxEqual(b.getPositionScale(), eps);
+    }
+
+    /// The operand's regions on the pooled stores, built from its solid.
+    void buildPooledRegions(Operand* operand, bool withConnectivity, Operand::PolygonsManager& polygonsManager,
+                            Operand::CellsManager& cellsManager)
+    {
+        zvcdPlanarGeometryPolygonCollection* polys = ZV_NULL;
+        polygonsManager.getCollection(polys);
+        zvcdConvexCellsCollection* cells = ZV_NULL;
+        cellsManager.getCollection(cells);
+        zvcdPlanarGeometry* geometry = zvcdPlanarGeometry::createShared(operand->getPlanesCollection(), polys, ZV_NULL);
+        geometry->rebuildVertexStorage();
+        zvcdConvexCellsTree3D* regions = new zvcdConvexCellsTree3D(cells, geometry, withConnectivity);
+        regions->buildFromSolid(operand->getSolid());
+        operand->setRegions(regions);
+        regions->removeReference();
+        geometry->removeReference();
+        cells->removeReference();
+        polys->removeReference();
+    }
+} // namespace
+
+// Labels.
+
+zvUint32 zvcdPlanarGeometryBooleanUtil::computeLabel(zvUint32 labelA, Operation op, zvUint32 labelB)
+{
+    const zvUint32 labelCode = 2 * (4 * labelA + labelB);
+    const bool ok = labelA < 3 && labelB < 3 && labelCode < 32 && op != OP_DIFFERENCE;
+    ZV_ASSERT(0x1B7A5E01, ok,
+              "(labelA < 3) && (labelB < 3) && (labelCode < 32) && (op != "
+              "zvcdPlanarGeometryBooleanUtil::OP_DIFFERENCE)");
+    if (labelCode >= 32)
+    {
+        return 3;
+    }
+    return combine(labelA, op != OP_UNION ? 1 : 0, labelB);
+}
+
+// One-shot boolean.
+
+void zvcdPlanarGeometryBooleanUtil::compute(zvcdPlanarCsgOperand* operandA, Operation op,
+                                            zvcdPlanarCsgOperand* operandB, zvcdPlanarCsgOperand** out0,
+                                            zvcdPlanarCsgOperand** out1, bool withConnectivity, bool usePools,
+                                            PolygonsManager* polygonsManager, CellsManager* cellsManager)
+{
+    int s = 0;
+    if (op == OP_DIFFERENCE)
+    {
+        s = 1;
+        op = OP_INTERSECTION;
+    }
+    const bool validA = isValidOperand(operandA);
+    const bool validB = isValidOperand(operandB);
+    if (!validA || !validB)
+    {
+        // Nothing to merge: a missing solid stands for empty space. Each
+        // output gets its result where that is an operand or empty (null),
+        // else null, so no stale result reads as this call's.
+        Operand* result = ZV_NULL;
+        Operand* companion = ZV_NULL;
+        if (op == OP_UNION)
+        {
+            result = validA ? operandA : validB ? operandB : (operandA ? operandA : operandB);
+        }
+        else if (validA)
+        {
+            // A n empty is empty; A - empty is A.
+            companion = operandA;
+        }
+        if (s)
+        {
+            Operand* t = result;
+            result = companion;
+            companion = t;
+        }
+        if (out0)
+        {
+            assign(*out0, result);
+        }
+        if (out1)
+        {
+            assign(*out1, companion);
+        }
+        return;
+    }
+    if (!sameGrid(*operandA->getSolid()->getPlanesCollection(), *operandB->getSolid()->getPlanesCollection()))
+    {
+        ZV_ASSERT(0x1B7A5E02, false, "operands on planes collections of different offset or scale");
+        if (out0)
+        {
+            assign(*out0, static_cast<Operand*>(ZV_NULL));
+        }
+        if (out1)
+        {
+            assign(*out1, static_cast<Operand*>(ZV_NULL));
+        }
+        return;
+    }
+
+    zvcdBspBooleanImpl impl;
+    const int mask = (out0 ? (1 << s) : 0) | (out1 ? (1 << (1 - s)) : 0);
+    const bool pooled = usePools && polygonsManager && cellsManager;
+    impl.setOperands(operandA, operandB, mask, op, withConnectivity, pooled ? polygonsManager : ZV_NULL,
+                     pooled ? cellsManager : ZV_NULL);
+    impl.merge(op, !usePools);
+    if (out0)
+    {
+        assign(*out0, impl.m_results[s]);
+    }
+    if (out1)
+    {
+        assign(*out1, impl.m_results[1 - s]);
+    }
+}
+
+zvcdBspBooleanImpl::zvcdBspBooleanImpl()
+    : m_otherOperand(ZV_NULL), m_cells3D(ZV_NULL), m_cells2D(ZV_NULL), m_swapped(false)
+{
+    m_results[0] = ZV_NULL;
+    m_results[1] = ZV_NULL;
+}
+
+zvcdBspBooleanImpl::~zvcdBspBooleanImpl()
+{
+    assign(m_results[1], static_cast<Operand*>(ZV_NULL));
+    assign(m_results[0], static_cast<Operand*>(ZV_NULL));
+    assign(m_otherOperand, static_cast<Operand*>(ZV_NULL));
+    // Left by an incremental boolean that was never finished.
+    assign(m_cells3D, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+    assign(m_cells2D, static_cast<zvcdConvexCellsTree2D*>(ZV_NULL));
+}
+
+void zvcdBspBooleanImpl::setOperands(zvcdPlanarCsgOperand* operandA, zvcdPlanarCsgOperand* operandB, int mask,
+                                     Operation op, bool withConnectivity,
+                                     zvcdPlanarCsgOperand::PolygonsManager* polygonsManager,
+                                     zvcdPlanarCsgOperand::CellsManager* cellsManager)
+{
+    ZV_TIMER_BEGIN("TtSetOperands");
+    const bool pooled = polygonsManager && cellsManager;
+    const bool validA = isValidOperand(operandA);
+    const bool validB = isValidOperand(operandB);
+    ZV_ASSERT(0x1B7A5E03, validA, "operandA && operandA->getSolid() && operandA->getSolid()->isValid()");
+    ZV_ASSERT(0x1B7A5E04, validB, "operandB && operandB->getSolid() && operandB->getSolid()->isValid()");
+    if (!validA || !validB)
+    {
+        ZV_TIMER_END();
+        return;
+    }
+
+    const zvUint32 l = op == Util::OP_UNION ? zvUint32(Solid::NODE_TYPE_OUT) : zvUint32(Solid::NODE_TYPE_IN);
+    const Solid* solidA = operandA->getSolid();
+    const Solid* solidB = operandB->getSolid();
+    const int nA = solidA->countNodesOfType(l);
+    if (mask & 2)
+    {
+        m_swapped = solidB->countLeaves() < nA;
+    }
+    else
+    {
+        const int nB = solidB->countNodesOfType(l);
+        m_swapped = nB != nA ? nB < nA : solidB->countLeaves() < solidA->countLeaves();
+    }
+    Operand* base = m_swapped ? operandB : operandA;
+    Operand* other = m_swapped ? operandA : operandB;
+
+    Operand* baseCopy = new Operand();
+    if (solidA->getPlanesCollection() == solidB->getPlanesCollection())
+    {
+        if (pooled)
+        {
+            baseCopy->copyFrom(*base, base->getPlanesCollection(), *polygonsManager, *cellsManager, true, false, false);
+        }
+        else
+        {
+            baseCopy->cloneFrom(*base, true, true, false, false);
+        }
+        assign(m_otherOperand, other);
+    }
+    else
+    {
+        Operand* copyA = new Operand();
+        copyA->cloneFrom(*operandA, true, !m_swapped, false, false);
+        Operand* copyB = new Operand();
+        copyB->cloneFrom(*operandB, true, m_swapped, false, false);
+        zvArray<int> remap;
+        const zvcdPlanarGeometryPlanesCollection* planesA = solidA->getPlanesCollection();
+        const int nPlanesA = planesA->getNumPlanes();
+        zvcdPlanarGeometryPlanesCollection* merged =
+            zvcdPlanarGeometryPlanesCollection::createMerged(*planesA, *solidB->getPlanesCollection(), &remap);
+        zvArray<int> remapB;
+        if (remap.getSize() > nPlanesA)
+        {
+            remapB.append(remap.begin() + nPlanesA, remap.getSize() - nPlanesA);
+        }
+        remap.setSize(remap.getSize() < nPlanesA ? remap.getSize() : nPlanesA);
+        copyA->setPlanesCollection(merged, &remap);
+        copyB->setPlanesCollection(merged, &remapB);
+        merged->removeReference();
+        assign(baseCopy, m_swapped ? copyB : copyA);
+        assign(m_otherOperand, m_swapped ? copyA : copyB);
+        copyA->removeReference();
+        copyB->removeReference();
+    }
+
+    assign(m_results[0], static_cast<Operand*>(ZV_NULL));
+    assign(m_results[1], static_cast<Operand*>(ZV_NULL));
+    if (pooled && baseCopy->getRegions() == ZV_NULL)
+    {
+        buildPooledRegions(baseCopy, withConnectivity, *polygonsManager, *cellsManager);
+    }
+    else
+    {
+        baseCopy->getOrCreateRegions(withConnectivity, true);
+    }
+
+    if (mask & 1)
+    {
+        assign(m_results[0], baseCopy);
+    }
+    if (mask & 2)
+    {
+        if (m_results[0])
+        {
+            Operand* second = new Operand();
+            if (pooled)
+            {
+                second->copyFrom(*m_results[0], m_results[0]->getPlanesCollection(), *polygonsManager, *cellsManager,
+                                 true, false, false);
+            }
+            else
+            {
+                second->cloneFrom(*m_results[0], true, true, false, false);
+            }
+            assignNew(m_results[1], second);
+        }
+        else
+        {
+            assign(m_results[1], baseCopy);
+        }
+    }
+    baseCopy->removeReference();
+    ZV_TIMER_END();
+}
+
+void zvcdBspBooleanImpl::merge(Operation op, bool rebuildFromBoundary)
+{
+    ZV_TIMER_BEGIN("TtMerge");
+    if (m_otherOperand)
+    {
+        mergeTrees(m_otherOperand, op, m_results[0], m_results[1]);
+    }
+    ZV_TIMER_END();
+
+    ZV_TIMER_BEGIN("TtSimplifyOperands");
+    for (int k = 0; k < 2; k++)
+    {
+        Operand* result = m_results[k];
+        Solid* solid = result ? result->getSolid() : ZV_NULL;
+        if (solid == ZV_NULL || !solid->isValid())
+        {
+            continue;
+        }
+        simplifySolid(solid);
+        if (rebuildFromBoundary && solid->isValid())
+        {
+            result->rebuildSolidFromBoundary();
+        }
+        zvcdConvexCellsTree3D* regions = result->getRegions();
+        if (regions == ZV_NULL || regions->getCells() == ZV_NULL || !solid->isValid())
+        {
+            continue;
+        }
+        Cells* cells = regions->getCells();
+        for (zvUint32 c = cells->getFirstCellId(); c != 0; c = cells->getNextCellId(c))
+        {
+            cells->accessCell(c).setVisited(false);
+        }
+        const Solid::NodeStorage& nodes = *solid->getNodes();
+        for (int i = nodes.getSize() - 1; i >= 0; i--)
+        {
+            const Node& node = nodes[i];
+            if (!node.isAllocated())
+            {
+                continue;
+            }
+            ZV_ASSERT(0x1B7A5E05, node.m_data != 0, "!node.isAllocated() || cellId.isValid()");
+            if (node.m_data == 0)
+            {
+                continue;
+            }
+            Cells::Cell cell = cells->accessCell(node.m_data);
+            cell.setVisited(true);
+            if (isInOrOut(node.m_typeAndFlags))
+            {
+                cell.setLabel(cellLabelOf(node.m_typeAndFlags));
+                cell.setLeaf(true);
+            }
+        }
+        zvArray<zvUint32> unused;
+        for (zvUint32 c = cells->getFirstCellId(); c != 0; c = cells->getNextCellId(c))
+        {
+            if (!cells->getCell(c).isVisited())
+            {
+                unused.pushBack(c);
+            }
+        }
+        for (int i = unused.getSize() - 1; i >= 0; i--)
+        {
+            cells->freeCell(unused[i]);
+        }
+    }
+    ZV_TIMER_END();
+}
+
+void zvcdBspBooleanImpl::collectLeafPairs(zvcdPlanarCsgOperand* result0, zvcdPlanarCsgOperand* result1,
+                                          NodeId otherRoot, zvArray<WorkItem>& items)
+{
+    Solid* solids[2] = {result0 ? result0->getSolid() : ZV_NULL, result1 ? result1->getSolid() : ZV_NULL};
+    items.pushBack(WorkItem(solids[0] ? solids[0]->getRootNodeId() : kNoNode,
+                            solids[1] ? solids[1]->getRootNodeId() : kNoNode, otherRoot));
+    for (int i = 0; i < items.getSize();)
+    {
+        const WorkItem item = items[i];
+        const NodeId n0 = item.m_words[0], n1 = item.m_words[1];
+        const bool valid = n0 != kNoNode || n1 != kNoNode;
+        ZV_ASSERT(0x1B7A5E06, valid, "nodeId[0].isValid() || nodeId[1].isValid()");
+        const Node* test = !valid ? ZV_NULL : n0 != kNoNode ? solids[0]->getNode(n0) : solids[1]->getNode(n1);
+        const Node* node1 = n1 != kNoNode && solids[1] ? solids[1]->getNode(n1) : ZV_NULL;
+        if (test == ZV_NULL || (n0 != kNoNode && n1 != kNoNode && node1 == ZV_NULL))
+        {
+            // A damaged tree: drop the item rather than follow a bad link.
+            items[i] = items.back();
+            items.popBack();
+            continue;
+        }
+        if (!test->isInternal())
+        {
+            if (m_swapped && node1 && isInOrOut(node1->m_typeAndFlags))
+            {
+                Node* n = solids[1]->accessNode(n1);
+                n->m_typeAndFlags = complement(n->m_typeAndFlags);
+                zvcdConvexCellsTree3D* regions = result1->getRegions();
+                if (n->m_data != 0 && regions && regions->getCells())
+                {
+                    Cells::Cell cell = regions->getCells()->accessCell(n->m_data);
+                    cell.setLabel((cell.getLabel() & 2) ? zvUint32(Cells::CELL_EMPTY) : zvUint32(Cells::CELL_SOLID));
+                }
+            }
+            i++;
+            continue;
+        }
+        const Node* node0 = n0 != kNoNode ? solids[0]->getNode(n0) : ZV_NULL;
+        items[i] = items.back();
+        items.popBack();
+        items.pushBack(WorkItem(node0 ? node0->m_left : kNoNode, node1 ? node1->m_left : kNoNode, otherRoot));
+        items.pushBack(WorkItem(node0 ? node0->m_right : kNoNode, node1 ? node1->m_right : kNoNode, otherRoot));
+    }
+}
+
+void zvcdBspBooleanImpl::mergeTrees(const zvcdPlanarCsgOperand* other, Operation op, zvcdPlanarCsgOperand* result0,
+                                    zvcdPlanarCsgOperand* result1)
+{
+    const Solid* otherSolid = other->getSolid();
+    if (otherSolid == ZV_NULL || !otherSolid->isValid())
+    {
+        return;
+    }
+    Operand* results[2] = {result0, result1};
+    Solid* solids[2] = {result0 ? result0->getSolid() : ZV_NULL, result1 ? result1->getSolid() : ZV_NULL};
+    zvcdConvexCellsTree3D* regions[2] = {result0 ? result0->getRegions() : ZV_NULL,
+                                         result1 ? result1->getRegions() : ZV_NULL};
+    for (int k = 0; k < 2; k++)
+    {
+        if (results[k] && (solids[k] == ZV_NULL || !solids[k]->isValid() || regions[k] == ZV_NULL))
+        {
+            // Nothing to merge into: setOperands gives every result a solid and regions.
+            results[k] = ZV_NULL;
+            solids[k] = ZV_NULL;
+        }
+    }
+    if (!results[0] && !results[1])
+    {
+        return;
+    }
+    const zvUint32 opBit = op != Util::OP_UNION ? 1 : 0;
+
+    zvArray<WorkItem> items;
+    collectLeafPairs(results[0], results[1], otherSolid->getRootNodeId(), items);
+
+    while (!items.isEmpty())
+    {
+        const WorkItem item = popFront(items);
+        const Node* x = otherSolid->getNode(item.m_words[2]);
+        if (x == ZV_NULL)
+        {
+            continue;
+        }
+        const zvUint32 xType = x->m_typeAndFlags;
+        bool need[2] = {false, false};
+        for (int k = 0; k < 2; k++)
+        {
+            const NodeId nk = item.m_words[k];
+            if (!results[k] || nk == kNoNode)
+            {
+                continue;
+            }
+            Node* n = solids[k]->accessNode(nk);
+            if (n == ZV_NULL)
+            {
+                continue;
+            }
+            if (n->m_data == 0)
+            {
+                n->m_typeAndFlags = Solid::NODE_TYPE_UNKNOWN;
+            }
+            else if (isInOrOut(n->m_typeAndFlags) && isDecided(n->m_typeAndFlags, opBit))
+            {
+            }
+            else if (isInOrOut(xType))
+            {
+                const zvUint32 label = (k == 1 && !m_swapped) ? complement(xType) : xType;
+                n->m_typeAndFlags = label;
+                Cells::Cell cell = regions[k]->getCells()->accessCell(n->m_data);
+                cell.setLabel(cellLabelOf(label));
+                cell.setLeaf(true);
+            }
+            else if (x->isInternal())
+            {
+                need[k] = true;
+            }
+        }
+        if (!need[0] && !need[1])
+        {
+            continue;
+        }
+        NodeId lefts[2] = {kNoNode, kNoNode}, rights[2] = {kNoNode, kNoNode};
+        for (int k = 0; k < 2; k++)
+        {
+            if (!need[k])
+            {
+                continue;
+            }
+            const NodeId nk = item.m_words[k];
+            const zvUint32 cellId = solids[k]->getNode(nk)->m_data;
+            zvUint32 inside = 0, outside = 0;
+            regions[k]->splitCell(solids[k], cellId, x->m_planeId, inside, outside);
+            Node* n = solids[k]->accessNode(nk);
+            n->m_planeId = x->m_planeId;
+            n->m_typeAndFlags = Solid::NODE_TYPE_INTERNAL;
+            const NodeId in = allocateBlankNode(solids[k], nk, inside);
+            const NodeId out = allocateBlankNode(solids[k], nk, outside);
+            Cells* cells = regions[k]->getCells();
+            if (inside != 0 && in != kNoNode)
+            {
+                cells->accessCell(inside).setUserData(in);
+            }
+            if (outside != 0 && out != kNoNode)
+            {
+                cells->accessCell(outside).setUserData(out);
+            }
+            n = solids[k]->accessNode(nk);
+            n->m_left = in;
+            n->m_right = out;
+            lefts[k] = in;
+            rights[k] = out;
+        }
+        items.pushBack(WorkItem(lefts[0], lefts[1], x->m_left));
+        items.pushBack(WorkItem(rights[0], rights[1], x->m_right));
+    }
+
+    if (!m_swapped && results[0] && results[1])
+    {
+        // Both results split alike, so the cells of the first serve the
+        // second once its own labels are set on them.
+        zvcdConvexCellsTree3D* copy = new zvcdConvexCellsTree3D(*regions[0]);
+        results[1]->setRegions(copy);
+        copy->removeReference();
+        results[1]->getRegions()->setLabelsFromSolid(solids[1]);
+    }
+    items.clearAndDeallocate();
+}
+
+// Incremental booleans.
+
+bool zvcdBspBooleanImpl::bindInputOutputOperand(zvcdPlanarCsgOperand* inputOutputOperand)
+{
+    const bool ok = inputOutputOperand && inputOutputOperand->getSolid() && !inputOutputOperand->getSolid()->isValid();
+    ZV_ASSERT(0x1B7A5E07, ok,
+              "inputOutputOperand && inputOutputOperand->getSolid() && !inputOutputOperand->getSolid()->isValid()");
+    if (ok)
+    {
+        assign(m_results[0], inputOutputOperand);
+    }
+    return ok;
+}
+
+void zvcdBspBooleanImpl::setInputOutputOperand(zvcdPlanarCsgOperand* inputOutputOperand,
+                                               zvcdPlanarGeometry* cellsGeometry)
+{
+    if (!bindInputOutputOperand(inputOutputOperand))
+    {
+        return;
+    }
+    assignNew(m_cells3D, new zvcdConvexCellsTree3D(cellsGeometry, false));
+    const zvUint32 c = m_cells3D->createBoundingCell();
+    Solid* solid = inputOutputOperand->getSolid();
+    solid->setRootNodeId(allocateBlankNode(solid, kNoNode, c));
+}
+
+void zvcdBspBooleanImpl::setInputOutputOperand2D(zvcdPlanarCsgOperand* inputOutputOperand, zvcdPlanarGeometry* geometry,
+                                                 PlaneId supportPlaneId)
+{
+    if (!bindInputOutputOperand(inputOutputOperand))
+    {
+        return;
+    }
+    assignNew(m_cells2D, new zvcdConvexCellsTree2D(geometry, supportPlaneId));
+    zvUint32 c = 0;
+    m_cells2D->createBoundaryCell(c);
+    Solid* solid = inputOutputOperand->getSolid();
+    solid->setRootNodeId(allocateBlankNode(solid, kNoNode, c));
+}
+
+void zvcdBspBooleanImpl::collectLeaves(const zvcdPlanarSolid* solid, zvArray<WorkItem>& items) const
+{
+    const Node* root = solid->isValid() ? solid->getNode(solid->getRootNodeId()) : ZV_NULL;
+    if (root == ZV_NULL)
+    {
+        return;
+    }
+    items.pushBack(WorkItem(solid->getRootNodeId(), kNoNode, kNoNode, kNoNode, root->m_data, 0));
+    const int limit = solid->getNodes()->getSize();
+    for (int i = 0; i < items.getSize() && items.getSize() <= limit;)
+    {
+        const Node* node = solid->getNode(items[i].m_words[0]);
+        if (node == ZV_NULL || !node->isInternal())
+        {
+            i++;
+            continue;
+        }
+        const NodeId left = node->m_left, right = node->m_right;
+        items[i] = items.back();
+        items.popBack();
+        const Node* l = solid->getNode(left);
+        const Node* r = solid->getNode(right);
+        if (l)
+        {
+            items.pushBack(WorkItem(left, kNoNode, kNoNode, kNoNode, l->m_data, 0));
+        }
+        if (r)
+        {
+            items.pushBack(WorkItem(right, kNoNode, kNoNode, kNoNode, r->m_data, 0));
+        }
+    }
+}
+
+void zvcdBspBooleanImpl::splitIncrementalCell(bool twoD, zvUint32 cellId, PlaneId planeId, zvUint32& inside,
+                                              zvUint32& outside)
+{
+    inside = 0;
+    outside = 0;
+    if (twoD)
+    {
+        m_cells2D->splitCell(cellId, planeId, inside, outside);
+    }
+    else
+    {
+        m_cells3D->splitCell(ZV_NULL, cellId, planeId, inside, outside);
+    }
+}
+
+void zvcdBspBooleanImpl::applyOperandToCells(const zvcdPlanarCsgOperand* operand, Operation op, bool simplify,
+                                             bool twoD)
+{
+    Solid* solid = m_results[0] ? m_results[0]->getSolid() : ZV_NULL;
+    const Solid* other = operand ? operand->getSolid() : ZV_NULL;
+    if (solid == ZV_NULL || !solid->isValid() || other == ZV_NULL || !other->isValid() ||
+        (twoD ? m_cells2D == ZV_NULL : m_cells3D == ZV_NULL))
+    {
+        return;
+    }
+    const zvUint32 opBit = op != Util::OP_UNION ? 1 : 0;
+    const int reserve = 2 * (solid->computeMaxDepth() + other->computeMaxDepth());
+    zvArray<WorkItem> items;
+    if (reserve > 1)
+    {
+        items.reserve(reserve);
+    }
+    collectLeaves(solid, items);
+    while (!items.isEmpty())
+    {
+        const WorkItem item = popFront(items);
+        const NodeId r = item.m_words[0];
+        const Node* b = other->getNode(item.m_words[1] == kNoNode ? other->getRootNodeId() : item.m_words[1]);
+        Node* n = solid->accessNode(r);
+        if (n == ZV_NULL || b == ZV_NULL)
+        {
+            continue;
+        }
+        if (n->m_data == 0)
+        {
+            n->m_typeAndFlags = Solid::NODE_TYPE_UNKNOWN;
+            continue;
+        }
+        const zvUint32 labR = n->m_typeAndFlags, labB = b->m_typeAndFlags;
+        if (isInOrOut(labB))
+        {
+            n->m_typeAndFlags = labR == Solid::NODE_TYPE_UNKNOWN ? labB : Util::computeLabel(labR, op, labB);
+            continue;
+        }
+        if (!b->isInternal() || (isInOrOut(labR) && isDecided(labR, opBit)))
+        {
+            continue;
+        }
+        zvUint32 inside = 0, outside = 0;
+        splitIncrementalCell(twoD, n->m_data, b->m_planeId, inside, outside);
+        n = solid->accessNode(r);
+        n->m_planeId = b->m_planeId;
+        n->m_typeAndFlags = Solid::NODE_TYPE_INTERNAL;
+        const NodeId in = allocateBlankNode(solid, r, inside);
+        const NodeId out = allocateBlankNode(solid, r, outside);
+        n = solid->accessNode(r);
+        n->m_left = in;
+        n->m_right = out;
+        items.pushBack(WorkItem(in, b->m_left, kNoNode, kNoNode, inside, 0));
+        items.pushBack(WorkItem(out, b->m_right, kNoNode, kNoNode, outside, 0));
+    }
+    if (simplify)
+    {
+        simplifySolid(solid);
+    }
+}
+
+void zvcdBspBooleanImpl::applyOperand(const zvcdPlanarCsgOperand* operand, Operation op, bool simplify)
+{
+    applyOperandToCells(operand, op, simplify, false);
+}
+
+void zvcdBspBooleanImpl::applyOperand2D(const zvcdPlanarCsgOperand* operand, Operation op, bool simplify)
+{
+    applyOperandToCells(operand, op, simplify, true);
+}
+
+void zvcdBspBooleanImpl::finish(zvcdPlanarCsgOperand*& output, bool simplify)
+{
+    Solid* solid = m_results[0] ? m_results[0]->getSolid() : ZV_NULL;
+    if (simplify && solid && solid->isValid())
+    {
+        simplifySolid(solid);
+    }
+    if (m_cells3D)
+    {
+        m_cells3D->removeCellsWithLabel(0);
+        assign(m_cells3D, static_cast<zvcdConvexCellsTree3D*>(ZV_NULL));
+    }
+    assign(output, m_results[0]);
+}
+
+void zvcdBspBooleanImpl::finish2D(zvcdPlanarCsgOperand*& output, bool simplify)
+{
+    Solid* solid = m_results[0] ? m_results[0]->getSolid() : ZV_NULL;
+    if (simplify && solid && solid->isValid())
+    {
+        simplifySolid(solid);
+    }
+    if (m_cells2D)
+    {
+        if (m_cells2D->getCells() && m_cells2D->getCells()->getPolygons())
+        {
+            m_cells2D->getCells()->getPolygons()->clear();
+        }
+        assign(m_cells2D, static_cast<zvcdConvexCellsTree2D*>(ZV_NULL));
+    }
+    assign(output, m_results[0]);
+}
+
+zvcdBspBooleanImpl* zvcdPlanarGeometryBooleanUtil::createIncrementalBoolean(zvcdPlanarCsgOperand* inputOutputOperand,
+                                                                            zvcdPlanarGeometry* cellsGeometry)
+{
+    zvcdBspBooleanImpl* impl = new zvcdBspBooleanImpl();
+    if (impl)
+    {
+        impl->setInputOutputOperand(inputOutputOperand, cellsGeometry);
+    }
+    return impl;
+}
+
+void zvcdPlanarGeometryBooleanUtil::applyOperand(zvcdBspBooleanImpl* impl, const zvcdPlanarCsgOperand* operand,
+                                                 Operation op, bool simplify)
+{
+    if (impl)
+    {
+        impl->applyOperand(operand, op, simplify);
+    }
+}
+
+void zvcdPlanarGeometryBooleanUtil::finishIncrementalBoolean(zvcdBspBooleanImpl* impl, zvcdPlanarCsgOperand*& output,
+                                                             bool simplify)
+{
+    if (impl)
+    {
+        impl->finish(output, simplify);
+        delete impl;
+    }
+}
+
+// Coplanar union.
+
+namespace
+{
+    /// With one set empty (or no geometry) the union is every id as it is.
+    bool appendsAllIds(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& ids, int k, zvArray<zvUint32>& out)
+    {
+        if (k <= 0 || k >= ids.getSize() || geometry == ZV_NULL)
+        {
+            out.append(ids.begin(), ids.getSize());
+            return true;
+        }
+        return false;
+    }
+} // namespace
+
+bool zvcdPlanarGeometryBooleanUtil::usesBruteForce(int n, int k)
+{
+    const float fk = float(k) / float(n), fr = float(n - k) / float(n);
+    return n < 200 || ((fk < 0.15f || fr < 0.15f) && n < 10000);
+}
+
+void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnion(zvcdPlanarGeometry* geometry,
+                                                         const zvArray<PolygonId>& polygonIds, int k,
+                                                         zvArray<PolygonId>& out)
+{
+    const int n = polygonIds.getSize();
+    if (appendsAllIds(geometry, polygonIds, k, out))
+    {
+        return;
+    }
+    if (usesBruteForce(n, k))
+    {
+        computeCoplanarUnionBruteForce(geometry, polygonIds, k, out);
+        return;
+    }
+    zvcdPlanarGeometryPlanesCollection* planes = geometry->getPlanesCollection();
+    zvcdPlanarGeometryPolygonCollection* polys = geometry->getPolygons();
+    Operand* unionOperand = new Operand();
+    unionOperand->setGeometry(geometry);
+    Solid* unionSolid = new Solid(planes, geometry->getDebugger());
+    unionOperand->setSolid(unionSolid);
+    unionSolid->removeReference();
+
+    zvcdBspBooleanImpl impl;
+    impl.setInputOutputOperand2D(unionOperand, geometry, polys->getPolygon(polygonIds[0]).getSupportPlaneId());
+    zvArray<PlaneId> bounds;
+    for (int i = 0; i < k; i++)
+    {
+        const PolygonId id = polygonIds[i];
+        const int numBounds = polys->getNumBoundaryPlanes(id);
+        const zvcdPlanarGeometryPolygonCollection::Polygon polygon = polys->getPolygon(id);
+        bounds.setSize(numBounds);
+        for (int b = 0; b < numBounds; b++)
+        {
+            bounds[b] = polygon.getBoundaryPlaneId(b);
+        }
+        Operand* piece = new Operand();
+        piece->setGeometry(geometry);
+        Solid* pieceSolid = new Solid(planes, geometry->getDebugger());
+        pieceSolid->buildConvex(bounds.begin(), numBounds);
+        piece->setSolid(pieceSolid);
+        pieceSolid->removeReference();
+        impl.applyOperand2D(piece, OP_UNION, true);
+        piece->removeReference();
+    }
+    Operand* result = ZV_NULL;
+    impl.finish2D(result, false);
+
+    zvArray<PolygonId> rest, inside, boundary, outside;
+    rest.append(polygonIds.begin() + k, n - k);
+    if (unionSolid->isValid())
+    {
+        zvcdPlanarSolid::ArrayMgr* arrays = new zvcdPlanarSolid::ArrayMgr();
+        unionSolid->classifyPolygons(geometry, unionSolid->getRootNodeId(), rest, inside, boundary, outside, *arrays);
+        arrays->removeReference();
+    }
+    else
+    {
+        outside = rest;
+    }
+    out.append(polygonIds.begin(), k);
+    out.append(outside.begin(), outside.getSize());
+    if (result)
+    {
+        result->removeReference();
+    }
+    unionOperand->removeReference();
+}
+
+void zvcdPlanarGeometryBooleanUtil::computeCoplanarUnionBruteForce(zvcdPlanarGeometry* geometry,
+                                                                   const zvArray<PolygonId>& polygonIds, int k,
+                                                                   zvArray<PolygonId>& out)
+{
+    const int n = polygonIds.getSize();
+    if (appendsAllIds(geometry, polygonIds, k, out))
+    {
+        return;
+    }
+    zvcdPlanarGeometryPolygonCollection* polys = geometry->getPolygons();
+    zvArray<PolygonId> remaining, toDelete;
+    remaining.reserve(3 * (n - k));
+    remaining.append(polygonIds.begin() + k, n - k);
+    for (int i = 0; i < k; i++)
+    {
+        const PolygonId p = polygonIds[i];
+        const int numBounds = polys->getNumBoundaryPlanes(p);
+        for (int j = 0; j < remaining.getSize(); j++)
+        {
+            const PolygonId q = remaining[j];
+            if (!zvcdPlanarGeometry::polygonsOverlapExact(*geometry, p, *geometry, q))
+            {
+                continue;
+            }
+            PolygonId c = q;
+            for (int b = 0; b < numBounds && c != 0; b++)
+            {
+                const PlaneId plane = polys->getPolygon(p).getBoundaryPlaneId(b);
+                if (geometry->classify(c, plane) != zvcdPlanarGeometryPredicates::INTERSECT)
+                {
+                    continue;
+                }
+                PolygonId inside = 0, outside = 0;
+                geometry->split(c, plane, inside, outside);
+                if (outside != 0)
+                {
+                    remaining.pushBack(outside);
+                }
+                toDelete.pushBack(c);
+                c = inside;
+            }
+            if (c != 0)
+            {
+                toDelete.pushBack(c);
+                remaining[j] = remaining.back();
+                remaining.popBack();
+                j--;
+            }
+        }
+    }
+    geometry->removePolygons(toDelete);
+    out.append(polygonIds.begin(), k);
+    out.append(remaining.begin(), remaining.getSize());
+}
