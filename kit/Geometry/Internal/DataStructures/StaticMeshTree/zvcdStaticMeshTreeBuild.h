@@ -885,6 +885,8 @@ private:
                 section.m_codecParms[3 + k] = scale.getComponent(k);
             }
             zvArray<int> touched;
+            zvVector4f radius;
+            radius.setAll(m_config.m_convexRadius);
             for (int i = 0; i < work.m_primitives.getSize(); ++i)
             {
                 const int p = work.m_primitives[i];
@@ -924,6 +926,9 @@ private:
                             decodedBox.includePoint(decodeShared(pos));
                         }
                     }
+                    // Triangles are thickened by the convex radius, as when the tree was first built.
+                    decodedBox.m_min.sub(radius);
+                    decodedBox.m_max.add(radius);
                 }
                 else
                 {

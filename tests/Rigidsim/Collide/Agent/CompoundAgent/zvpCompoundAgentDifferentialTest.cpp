@@ -2,18 +2,26 @@
 // of a box: the children each agent holds against a brute-force loop over
 // every triangle for the same box, the points of the bv-tree agent against
 // its child agents run directly, and the agentless queries against a
-// brute-force loop over the triangles.
+// brute-force loop over the triangles; the compressed mesh and static
+// compound agents on real shapes of the same surface against loops over
+// their children.
 
+#include <Rigidsim/Collide/Agent/CompoundAgent/BvCompressedMesh/zvpBvCompressedMeshAgent.h>
 #include <Rigidsim/Collide/Agent/CompoundAgent/BvTree/zvpBvTreeAgent.h>
 #include <Rigidsim/Collide/Agent/CompoundAgent/BvTreeStream/zvpBvTreeStreamAgent.h>
+#include <Rigidsim/Collide/Agent/CompoundAgent/StaticCompound/zvpStaticCompoundAgent.h>
 
 #include <Rigidsim/Collide/Agent/CompoundAgent/zvpCompoundAgentTestUtil.h>
 #include <Rigidsim/Collide/Agent/CompoundAgent/zvpCompoundAgentUtil.h>
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Rigidsim/Collide/Agent3/BvTreeAgent3/zvpBvTreeAgent3.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
+#include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +30,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <set>
 
 namespace
 {
@@ -68,16 +77,63 @@ namespace
         std::vector<std::array<zvReal, 4>> m_points;
     };
 
-    /// A box walking over the mesh, held by a brute-force tree.
+    /// The same surface as a compressed mesh.
+    zvpBvCompressedMeshShape* makeCompressedMesh(const zvpSimpleMeshShape& mesh)
+    {
+        zvGeometry geometry;
+        for (const zvVector4f& v : mesh.m_vertices)
+            geometry.m_vertices.pushBack(v);
+        for (const zvpSimpleMeshShape::Triangle& t : mesh.m_triangles)
+            geometry.m_triangles.expandBy(1)->set(t.m_a, t.m_b, t.m_c, 0);
+        zvpDefaultBvCompressedMeshShapeCinfo cinfo(&geometry);
+        return new zvpBvCompressedMeshShape(cinfo);
+    }
+
+    /// Boxes sunk into the surface at every other vertex, each turned about y, as a static compound.
+    zvpStaticCompoundShape* makeCompound(const zvpBoxShape* box)
+    {
+        zvpStaticCompoundShape* compound = new zvpStaticCompoundShape();
+        zvPseudoRandomGenerator random(77);
+        for (int z = 1; z < SIDE; z += 2)
+            for (int x = 1; x < SIDE; x += 2)
+            {
+                zvQuaternionf q;
+                q.setAxisAngle(zvVector4f(0, 1, 0), random.getRandRange(-3.0f, 3.0f));
+                zvQsTransformf t;
+                t.set(zvVector4f(zvReal(x), heightAt(zvReal(x), zvReal(z)), zvReal(z)), q, zvVector4f(1, 1, 1));
+                compound->addInstance(box, t);
+            }
+        compound->bake();
+        return compound;
+    }
+
+    enum TreeB
+    {
+        BRUTE_FORCE_TREE,
+        COMPRESSED_MESH,
+        STATIC_COMPOUND
+    };
+
+    /// A box walking over the mesh, held by a brute-force tree or by one of the real tree shapes.
     struct MeshWalk : zvTest::AgentDispatcher
     {
-        MeshWalk()
+        explicit MeshWalk(TreeB treeB = BRUTE_FORCE_TREE)
             : m_mesh(makeMesh()), m_tree(m_mesh->getContainer()), m_box(zvVector4f(0.6f, 0.3f, 0.45f), 0.02f),
-              m_a(&m_box), m_b(&m_tree)
+              m_childBox(zvVector4f(0.5f, 0.2f, 0.3f), 0.02f),
+              m_real(treeB == COMPRESSED_MESH   ? static_cast<zvpBvTreeShape*>(makeCompressedMesh(*m_mesh))
+                     : treeB == STATIC_COMPOUND ? makeCompound(&m_childBox)
+                                                : ZV_NULL),
+              m_shapeB(m_real ? m_real : static_cast<const zvpBvTreeShape*>(&m_tree)),
+              m_children(m_real ? m_real->getContainer() : m_mesh->getContainer()), m_a(&m_box), m_b(m_shapeB)
         {
             m_input.m_filter = &m_filter;
         }
-        ~MeshWalk() { m_mesh->removeReference(); }
+        ~MeshWalk()
+        {
+            if (m_real)
+                m_real->removeReference();
+            m_mesh->removeReference();
+        }
 
         /// Moves the box to its pose of step s (a random walk near the surface), swept from the last pose.
         void advance()
@@ -107,6 +163,11 @@ namespace
         zvpSimpleMeshShape* m_mesh;
         zvTest::CountingTree m_tree;
         zvpBoxShape m_box;
+        /// The compound's instance; it outlives the compound.
+        zvpBoxShape m_childBox;
+        zvpBvTreeShape* m_real;
+        const zvpBvTreeShape* m_shapeB;
+        const zvpShapeContainer* m_children;
         zvTest::KeyFilter m_filter;
         zvTest::MovingBody m_a, m_b;
         zvPseudoRandomGenerator m_random{491};
@@ -241,46 +302,127 @@ TEST(zvpCompoundAgentDifferential, BvTreeAgentPointsAreThoseOfItsChildAgentsRunD
         agent->cleanup(ZV_NULL);
 }
 
+namespace
+{
+    /// Closest points, penetrations and linear casts of the walking box against the tree equal a loop over
+    /// every child; returns the number of steps whose cast hit.
+    int expectAgentlessQueriesMatchALoop(MeshWalk& w, zvpCollisionDispatcher::LinearCastFunc linearCast)
+    {
+        zvpLinearCastCollisionInput cast;
+        cast.m_dispatcher = w.m_dispatcher;
+        cast.m_filter = &w.m_filter;
+        int hits = 0;
+        for (int s = 0; s < NUM_STEPS / 2; ++s)
+        {
+            w.advance();
+            const zvpShapeContainer& children = *w.m_children;
+            auto forEveryChild = [&](auto run)
+            {
+                for (zvpShapeKey k = children.getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = children.getNextKey(k))
+                {
+                    zvpCompoundChildBody child(w.m_b, children, k);
+                    run(zvpStaticAgentFuncs(w.m_input, w.m_a, child), static_cast<const zvpCdBody&>(child));
+                }
+            };
+
+            PointList closest, closestLoop;
+            zvpBvTreeAgent::queryClosestPoints(w.m_a, w.m_b, w.m_input, closest);
+            forEveryChild([&](const zvpCollisionDispatcher::AgentFuncs& f, const zvpCdBody& child)
+                          { f.m_getClosestPointsFunc(w.m_a, child, w.m_input, closestLoop); });
+            EXPECT_EQ(closestLoop.sorted(), closest.sorted()) << "step " << s;
+
+            zvTest::CountingPairCollector pairs, pairsLoop;
+            zvpBvTreeAgent::queryPenetrations(w.m_a, w.m_b, w.m_input, pairs);
+            forEveryChild([&](const zvpCollisionDispatcher::AgentFuncs& f, const zvpCdBody& child)
+                          { f.m_getPenetrationsFunc(w.m_a, child, w.m_input, pairsLoop); });
+            EXPECT_EQ(pairsLoop.m_pairs, pairs.m_pairs) << "step " << s;
+
+            cast.setPathAndTolerance(zvVector4f(w.m_random.getRandRange(-1, 1), -1.5f, w.m_random.getRandRange(-1, 1)),
+                                     0.05f);
+            PointList castHits, castLoop;
+            linearCast(w.m_a, w.m_b, cast, castHits, ZV_NULL);
+            forEveryChild([&](const zvpCollisionDispatcher::AgentFuncs& f, const zvpCdBody& child)
+                          { f.m_linearCastFunc(w.m_a, child, cast, castLoop, ZV_NULL); });
+            EXPECT_EQ(castLoop.m_earlyOutDistance, castHits.m_earlyOutDistance) << "step " << s;
+            hits += !castHits.m_points.empty();
+        }
+        return hits;
+    }
+} // namespace
+
 TEST(zvpCompoundAgentDifferential, AgentlessQueriesMatchALoopOverEveryTriangle)
 {
     MeshWalk w;
-    zvpLinearCastCollisionInput cast;
-    cast.m_dispatcher = w.m_dispatcher;
-    cast.m_filter = &w.m_filter;
-    int hits = 0;
-    for (int s = 0; s < NUM_STEPS / 2; ++s)
+    EXPECT_GT(expectAgentlessQueriesMatchALoop(w, zvpBvTreeAgent::queryLinearCast), 0);
+}
+
+TEST(zvpCompoundAgentDifferential, RealTreeShapesAgreeWithALoopOverTheirChildren)
+{
+    struct Case
     {
-        w.advance();
-        const zvpShapeContainer& triangles = *w.m_mesh->getContainer();
-        auto forEveryTriangle = [&](auto run)
+        TreeB treeB;
+        zvpCollisionDispatcher::CreateFunc create;
+        zvpCollisionDispatcher::LinearCastFunc cast;
+    };
+    const Case cases[] = {
+        {COMPRESSED_MESH, zvpBvCompressedMeshAgent::create, zvpBvCompressedMeshAgent::queryLinearCast},
+        {STATIC_COMPOUND, zvpStaticCompoundAgent::create, zvpStaticCompoundAgent::queryLinearCast},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.treeB);
         {
-            for (zvpShapeKey k = triangles.getFirstKey(); k != ZV_INVALID_SHAPE_KEY; k = triangles.getNextKey(k))
+            MeshWalk w(c.treeB);
+            zvpShapeBufferStorage buffer;
+            const zvpShapeType childType = w.m_children->getChildShape(w.m_children->getFirstKey(), buffer)->getType();
+            zvpCollisionDispatcher::AgentFuncs logging;
+            logging.m_createFunc = zvTest::LoggingAgent::create;
+            w.m_dispatcher->registerCollisionAgent2(logging, zvcdShapeType::BOX, childType);
+            zvTest::g_agent2Log = zvTest::Agent2Log();
+
+            zvpCollisionAgent* agent = c.create(w.m_a, w.m_b, w.m_input, &w.m_mgr);
+            int held = 0;
+            for (int s = 0; s < NUM_STEPS; ++s)
             {
-                zvpCompoundChildBody child(w.m_b, triangles, k);
-                run(zvpStaticAgentFuncs(w.m_input, w.m_a, child), static_cast<const zvpCdBody&>(child));
+                w.advance();
+                zvTest::g_agent2Log.processed.clear();
+                agent->processCollision(w.m_a, w.m_b, w.m_input, *w.m_output);
+                // The agent holds one child for each key of the tree's query of its box. The trees round
+                // their boxes outwards (by up to about one percent of the mesh's 32 m): every child whose own
+                // box meets the query box is held, and none whose box stays clear of it by more than that.
+                const zvAabb& cached = static_cast<zvpBvTreeAgent*>(agent)->m_cachedAabb;
+                zvArray<zvpShapeKey> queried;
+                w.m_shapeB->queryAabb(cached, queried);
+                const std::set<zvUint32> keys(zvTest::g_agent2Log.processed.begin(),
+                                              zvTest::g_agent2Log.processed.end());
+                EXPECT_EQ(keys.size(), zvTest::g_agent2Log.processed.size()) << "step " << s;
+                EXPECT_EQ(std::set<zvUint32>(queried.begin(), queried.end()), keys) << "step " << s;
+                zvAabb grown = cached;
+                grown.m_min.sub(zvVector4f(0.4f, 0.4f, 0.4f));
+                grown.m_max.add(zvVector4f(0.4f, 0.4f, 0.4f));
+                zvTransformf identity;
+                identity.setIdentity();
+                for (zvpShapeKey k = w.m_children->getFirstKey(); k != ZV_INVALID_SHAPE_KEY;
+                     k = w.m_children->getNextKey(k))
+                {
+                    zvAabb box;
+                    w.m_children->getChildShape(k, buffer)->getAabb(identity, 0.0f, box);
+                    if (box.overlaps(cached))
+                    {
+                        EXPECT_TRUE(keys.count(k)) << "step " << s << ", key " << k;
+                    }
+                    else if (!box.overlaps(grown))
+                    {
+                        EXPECT_FALSE(keys.count(k)) << "step " << s << ", key " << k;
+                    }
+                }
+                held += int(keys.size());
             }
-        };
-
-        PointList closest, closestLoop;
-        zvpBvTreeAgent::queryClosestPoints(w.m_a, w.m_b, w.m_input, closest);
-        forEveryTriangle([&](const zvpCollisionDispatcher::AgentFuncs& f, const zvpCdBody& child)
-                         { f.m_getClosestPointsFunc(w.m_a, child, w.m_input, closestLoop); });
-        EXPECT_EQ(closestLoop.sorted(), closest.sorted()) << "step " << s;
-
-        zvTest::CountingPairCollector pairs, pairsLoop;
-        zvpBvTreeAgent::queryPenetrations(w.m_a, w.m_b, w.m_input, pairs);
-        forEveryTriangle([&](const zvpCollisionDispatcher::AgentFuncs& f, const zvpCdBody& child)
-                         { f.m_getPenetrationsFunc(w.m_a, child, w.m_input, pairsLoop); });
-        EXPECT_EQ(pairsLoop.m_pairs, pairs.m_pairs) << "step " << s;
-
-        cast.setPathAndTolerance(zvVector4f(w.m_random.getRandRange(-1, 1), -1.5f, w.m_random.getRandRange(-1, 1)),
-                                 0.05f);
-        PointList castHits, castLoop;
-        zvpBvTreeAgent::queryLinearCast(w.m_a, w.m_b, cast, castHits, ZV_NULL);
-        forEveryTriangle([&](const zvpCollisionDispatcher::AgentFuncs& f, const zvpCdBody& child)
-                         { f.m_linearCastFunc(w.m_a, child, cast, castLoop, ZV_NULL); });
-        EXPECT_EQ(castLoop.m_earlyOutDistance, castHits.m_earlyOutDistance) << "step " << s;
-        hits += !castHits.m_points.empty();
+            EXPECT_GT(held, NUM_STEPS);
+            agent->cleanup(ZV_NULL);
+            EXPECT_TRUE(zvTest::g_agent2Log.live.empty());
+        }
+        MeshWalk w(c.treeB);
+        EXPECT_GT(expectAgentlessQueriesMatchALoop(w, c.cast), 0);
     }
-    EXPECT_GT(hits, 0);
 }

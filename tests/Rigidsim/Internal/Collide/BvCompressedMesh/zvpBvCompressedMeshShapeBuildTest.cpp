@@ -455,6 +455,48 @@ TEST(zvpBvCompressedMeshShapeBuild, QuadPairing)
     }
 }
 
+TEST(zvpBvCompressedMeshShapeBuild, LeafBoxesOfTrianglesHoldTheConvexRadius)
+{
+    // A quad over the unit square and a lone triangle beside it (its own data word keeps it unpaired).
+    SoupCinfo c = twoTriangles(0, 1, 2, 2, 1, 3);
+    c.m_vertices.insert(c.m_vertices.end(), {zvVector4f(3, 0, 0), zvVector4f(4, 0, 0), zvVector4f(3, 0, 1)});
+    c.addTriangle(4, 6, 5, 7);
+    c.m_convexRadius = 0.25f;
+    zvArray<zvUint32> keys;
+    c.m_triangleIndexToShapeKeyMap = &keys;
+    Shape shape(c);
+    ASSERT_TRUE(shape.isBuilt());
+    ASSERT_EQ(keys.getSize(), 3);
+
+    struct Case
+    {
+        const char* what;
+        zvVector4f min, max;
+        bool quad, lone;
+    };
+    const Case cases[] = {
+        {"above the quad, inside the radius", zvVector4f(0.4f, 0.1f, 0.4f), zvVector4f(0.6f, 0.2f, 0.6f), true, false},
+        {"below the quad, inside the radius", zvVector4f(0.4f, -0.2f, 0.4f), zvVector4f(0.6f, -0.1f, 0.6f), true,
+         false},
+        {"beyond the quad's edge", zvVector4f(1.1f, -0.05f, 0.4f), zvVector4f(1.2f, 0.05f, 0.6f), true, false},
+        {"above the lone triangle", zvVector4f(3.2f, 0.15f, 0.2f), zvVector4f(3.3f, 0.2f, 0.3f), false, true},
+        {"before the lone triangle", zvVector4f(3.2f, -0.05f, -0.2f), zvVector4f(3.3f, 0.05f, -0.1f), false, true},
+        {"above both radii", zvVector4f(0.0f, 0.3f, 0.0f), zvVector4f(4.0f, 0.4f, 1.0f), false, false},
+    };
+    for (const Case& q : cases)
+    {
+        const zvAabb box(q.min, q.max);
+        std::multiset<zvUint32> want;
+        if (q.quad)
+            want.insert({keys[0], keys[1]});
+        if (q.lone)
+            want.insert(keys[2]);
+        zvArray<zvpShapeKey> hits;
+        shape.queryAabb(box, hits);
+        EXPECT_EQ(want, std::multiset<zvUint32>(hits.begin(), hits.end())) << q.what;
+    }
+}
+
 TEST(zvpBvCompressedMeshShapeBuild, DegenerateAndEmptyInput)
 {
     SoupCinfo flat;

@@ -351,9 +351,9 @@ TEST(zvpConvexPenetration, BackupAgreesWithThePolytope)
     zvVector4f A[4], B[4];
     zvpGskOut out;
     zvpConvexPenetrationUtil::backupPenetration(&a, &b, aTb, A, B, out);
-    // The sampled direction can only miss the least-overlap direction: never deeper than the
+    // Every sampled separation is a lower bound of the largest one: never shallower than the
     // polytope's answer, and within 1e-3 of it.
-    EXPECT_LE(plane.getComponent<3>() - 1e-5f, out.m_distance);
+    EXPECT_LE(out.m_distance, plane.getComponent<3>() + 1e-5f);
     EXPECT_NEAR(plane.getComponent<3>(), out.m_distance, 1e-3f);
     EXPECT_NEAR(1.0f, out.m_normalInA.length<3>().getReal(), 1e-5f);
     EXPECT_GT(out.m_normalInA.dot<3>(plane).getReal(), 0.999f);

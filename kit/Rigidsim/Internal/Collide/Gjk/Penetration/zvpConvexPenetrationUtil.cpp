@@ -5,6 +5,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Types/Physics/ContactPoint/zvContactPoint.h>
 #include <Rigidsim/Collide/Shape/Convex/zvpConvexShape.h>
+#include <Rigidsim/Internal/Collide/Gjk/Penetration/zvpSeparatingDirectionSearch.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGsk.h>
 
 #include <cmath>
@@ -12,12 +13,6 @@
 
 namespace
 {
-    ZV_FORCE_INLINE zvVector4f sub(const zvVector4f& a, const zvVector4f& b)
-    {
-        zvVector4f r;
-        r.setSub(a, b);
-        return r;
-    }
     ZV_FORCE_INLINE zvVector4f negated(const zvVector4f& v)
     {
         zvVector4f r;
@@ -30,31 +25,6 @@ namespace
     {
         const zvUint32 v = (zvUint32(12345) - zvUint32(k) * zvUint32(1043968403)) & 0x7FFFFFFFu;
         return zvReal(v) * (1.0f / 2147483648.0f);
-    }
-
-    /// Unit vector perpendicular to the unit vector d.
-    void perpendicular(const zvVector4f& d, zvVector4f& p)
-    {
-        alignas(16) float c[4];
-        d.store<4, ZV_IO_VECTOR_ALIGNED>(c);
-        if (c[0] * c[0] + c[1] * c[1] < c[0] * c[0] + c[2] * c[2])
-            p.set(-c[2], 0.0f, c[0], 0.0f);
-        else
-            p.set(-c[1], c[0], 0.0f, 0.0f);
-        p.setNormalized<3, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>(p);
-    }
-
-    /// A's support along -d, B's along +d (both as seen in A's space); returns (A - B) . d.
-    zvReal scoreDirection(const zvpConvexShape* shapeA, const zvpConvexShape* shapeB, const zvTransformf& aTb, const zvVector4f& d,
-                          zvcdVertex& a, zvcdVertex& b)
-    {
-        shapeA->getSupportingVertex(negated(d), a);
-        zvVector4f dB;
-        dB.setRotatedInverseDir(aTb.getRotation(), d);
-        shapeB->getSupportingVertex(dB, b);
-        zvVector4f bInA;
-        bInA.setTransformedPos(aTb, b);
-        return sub(a, bInA).dot<3>(d).getReal();
     }
 
     /// The B entries of a context are in A's space with B's id in w: fetch them again in B's space.
@@ -216,56 +186,7 @@ int zvpConvexPenetrationUtil::solvePenetration(const zvpConvexShape* shapeA, con
 void zvpConvexPenetrationUtil::backupPenetration(const zvpConvexShape* shapeA, const zvpConvexShape* shapeB, const zvTransformf& aTb,
                                                  zvVector4f* verticesA, zvVector4f* verticesBinB, zvpGskOut& out)
 {
-    zvVector4f best;
-    best.setZero();
-    zvReal bestScore = -3.40282e38f;
-    zvcdVertex bestA, bestB;
-    bestA.setZero();
-    bestB.setZero();
-
-    auto tryDirection = [&](const zvVector4f& d) {
-        zvcdVertex a, b;
-        const zvReal g = scoreDirection(shapeA, shapeB, aTb, d, a, b);
-        if (g > bestScore)
-        {
-            bestScore = g;
-            best = d;
-            bestA = a;
-            bestB = b;
-        }
-    };
-
-    for (int axis = 0; axis < 6; ++axis)
-    {
-        zvVector4f d;
-        d.setZero();
-        d.setComponent(axis >> 1, (axis & 1) ? -1.0f : 1.0f);
-        tryDirection(d);
-    }
-    // Refine around the best direction: four perpendicular offsets per round, the spread halving
-    // each round; after 24 rounds it is below 1e-7 rad, the float resolution of a unit vector.
-    zvReal spread = 0.5f;
-    for (int round = 0; round < BACKUP_REFINE_ROUNDS; ++round)
-    {
-        zvVector4f p, q;
-        perpendicular(best, p);
-        q.setCross(best, p);
-        const zvVector4f centre = best;
-        const zvVector4f* axes[2] = { &p, &q };
-        for (int k = 0; k < 4; ++k)
-        {
-            zvVector4f d;
-            d.setAddMul(centre, *axes[k >> 1], zvSimdReal((k & 1) ? -spread : spread));
-            d.setNormalized<3, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>(d);
-            tryDirection(d);
-        }
-        spread *= 0.5f;
-    }
-    out.m_normalInA = best;
-    out.m_distance = bestScore;
-    out.m_pointAinA = bestA;
-    verticesA[0] = bestA;
-    verticesBinB[0] = bestB;
+    zvpSeparatingDirectionSearch::searchSeparatingDirection(shapeA, shapeB, aTb, verticesA[0], verticesBinB[0], out);
 }
 
 namespace

@@ -24,9 +24,7 @@ public:
     };
     enum
     {
-        MAX_ATTEMPTS = 20,
-        /// Refinement rounds of the backup search around the best axis direction.
-        BACKUP_REFINE_ROUNDS = 24
+        MAX_ATTEMPTS = 20
     };
 
     /// Supporting vertices of two zvpConvexShape objects: A's along the
@@ -45,8 +43,8 @@ public:
                                 zvReal tolerance, zvVector4f* verticesA, zvVector4f* verticesBinB, zvVector4f* simplex,
                                 int numPairs, zvpGskOut& out);
 
-    /// Direction search for the least overlap of A minus B; writes the unit
-    /// direction, the (negative) distance, A's point, and entry 0 of both arrays.
+    /// Sampled direction search for the least overlap of A minus B; writes the unit
+    /// direction (the distance in w), the (negative) distance, A's point, and entry 0 of both arrays.
     static void backupPenetration(const zvpConvexShape* shapeA, const zvpConvexShape* shapeB, const zvTransformf& aTb,
                                   zvVector4f* verticesA, zvVector4f* verticesBinB, zvpGskOut& out);
 
