@@ -336,8 +336,15 @@ void zvaiNavMeshDebugUtils::drawInstance(const zvaiDebugDrawTarget& target, cons
 void zvaiNavMeshDebugUtils::showNavMeshInstance(zvDebugDisplayHandler* handler, int tag, const DebugInfo& settings,
                                                 const zvaiNavMeshInstance& instance)
 {
+    // The instance takes its own slot, so that keys naming its section find it and keys naming
+    // other sections find nothing.
     zvaiStreamingCollection collection;
     collection.m_isTemporary = true;
+    const int slot = instance.getRuntimeId() >= 0 ? instance.getRuntimeId() : 0;
+    for (int i = 0; i < slot; ++i)
+    {
+        collection.m_instances.pushBack(zvaiStreamingCollection::InstanceInfo());
+    }
     zvaiStreamingCollection::InstanceInfo info;
     info.m_instancePtr = const_cast<zvaiNavMeshInstance*>(&instance);
     collection.m_instances.pushBack(info);
@@ -595,7 +602,7 @@ void zvaiNavMeshDebugUtils::drawFaceEdges(zvDebugDisplayHandler* handler, int ta
                                   ? collection->m_instances[oppSection].m_instancePtr
                                   : ZV_NULL;
             }
-            if (oppInstance)
+            if (oppInstance && edge.getOppositeEdgeIndex() < oppInstance->getNumEdges())
             {
                 zvVector4f oa, ob;
                 oppInstance->getEdgePointsWorld(edge.getOppositeEdgeIndex(), oa, ob);
@@ -698,6 +705,12 @@ void zvaiNavMeshDebugUtils::drawUserEdge(const zvaiStreamingCollection& collecti
     const zvaiNavMeshInstance* oppInstance = oppSection >= 0 && oppSection < collection.m_instances.getSize()
                                                  ? collection.m_instances[oppSection].m_instancePtr
                                                  : ZV_NULL;
+    // An opposite that its instance does not hold is drawn as an unconnected edge.
+    if (oppInstance && (edge.getOppositeEdgeIndex() >= oppInstance->getNumEdges() ||
+                        edge.getOppositeFaceIndex() >= oppInstance->getNumFaces()))
+    {
+        oppInstance = ZV_NULL;
+    }
     const zvaiPackedKey oppKey = (zvaiPackedKey(oppSection) << 22) | zvaiPackedKey(edge.getOppositeEdgeIndex());
     const zvUint32 color =
         settings.m_colorUserEdgesByData ? zvColor::getPaletteColor(int(d), 127) : settings.m_userEdgeColor;

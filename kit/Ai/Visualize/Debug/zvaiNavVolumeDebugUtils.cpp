@@ -403,8 +403,14 @@ void zvaiNavVolumeDebugUtils::showNavVolumes(const DebugInfo& settings, const zv
 
 void zvaiNavVolumeDebugUtils::showNavVolumeInstance(const DebugInfo& settings, const zvaiNavVolumeInstance& instance)
 {
+    // The instance takes its own slot, as its cells' keys name it.
     zvaiStreamingCollection collection;
     collection.m_isTemporary = true;
+    const int slot = instance.getRuntimeId() >= 0 ? instance.getRuntimeId() : 0;
+    for (int i = 0; i < slot; ++i)
+    {
+        collection.m_instances.pushBack(zvaiStreamingCollection::InstanceInfo());
+    }
     zvaiStreamingCollection::InstanceInfo info;
     info.m_volumeInstancePtr = const_cast<zvaiNavVolumeInstance*>(&instance);
     collection.m_instances.pushBack(info);

@@ -147,6 +147,13 @@ TEST(zvaiNavMeshDebugUtils, EdgeConnectionsFollowExternalOppositesIntoTheirOwnSe
     Collection onlyA({ia.get(), ZV_NULL});
     zvaiNavMeshDebugUtils::showStreamingCollection(&alone, 0, s, onlyA.m_collection);
     EXPECT_EQ(8u, alone.calls("displayLine").size());
+
+    // B drawn on its own keeps its section: its border edges name section 0, which is not there.
+    Handler onlyB;
+    zvaiNavMeshDebugUtils::showNavMeshInstance(&onlyB, 0, s, *ib);
+    EXPECT_EQ(8u, onlyB.calls("displayLine").size());
+    for (const auto& c : onlyB.calls("displayLine"))
+        EXPECT_GE(c.m_points[1].getComponent<0>(), 2.0f - 1e-5f) << "no line into B's own far side";
     a->removeReference();
     b->removeReference();
 }

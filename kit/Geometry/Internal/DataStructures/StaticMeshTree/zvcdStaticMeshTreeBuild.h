@@ -935,7 +935,7 @@ private:
                     const int c = p - getNumQuads() - getNumTriangles();
                     BuildCustomInfos infos;
                     getCustom(c, infos);
-                    // The piece's own box holds its radius and, for a box, the corners not stored.
+                    // The custom primitive's own box holds its radius and, for a box, the corners not stored.
                     if (!infos.m_aabb.isEmpty())
                     {
                         decodedBox = infos.m_aabb;

@@ -70,8 +70,14 @@ void zvpBvCompressedMeshShapeTree::getGeometry(zvGeometry& geometry, const Custo
     {
         clearGeometry(geometry);
     }
-    reserveMore(geometry.m_triangles, m_numPrimitiveKeys);
-    reserveMore(geometry.m_vertices, 3 * m_numPrimitiveKeys);
+    // Sized from the sections themselves: the stored key count is not checked against them on load.
+    int numPrimitives = 0;
+    for (int i = 0; i < m_sections.getSize(); ++i)
+    {
+        numPrimitives += m_sections[i].m_primitives.getCount();
+    }
+    reserveMore(geometry.m_triangles, 2 * numPrimitives);
+    reserveMore(geometry.m_vertices, 4 * numPrimitives);
     for (int i = 0; i < m_sections.getSize(); ++i)
     {
         getSectionGeometry(i, geometry, converter, true, false, triangleMaterial);
