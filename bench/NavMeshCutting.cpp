@@ -11,6 +11,7 @@
 // beside the same floor in a tile cache whose box obstacles move, and the
 // re-path across either once the boxes have walked.
 
+#include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
 
 #include <NavMesh/zvaiNavMeshTestMeshes.h>
@@ -845,13 +846,7 @@ namespace
             {
                 return -1.0f;
             }
-            float sum = 0.0f;
-            const zvArray<zvaiPath::PathPoint>& points = m_output->m_pathOut;
-            for (int i = 1; i < points.getSize(); ++i)
-            {
-                sum += points[i].m_position.distanceTo<ZV_ACCURACY_FULL>(points[i - 1].m_position).getReal();
-            }
-            return sum;
+            return zvBenchAi::KitWorld::length(m_output->m_pathOut);
         }
 
         CuttingFloor& m_floor;
