@@ -814,11 +814,7 @@ namespace
     {
         explicit KitRepath(CuttingFloor& floor) : m_floor(floor)
         {
-            m_input = new zvaiPathfindingUtil::FindPathInput(1);
-            m_input->m_searchParameters.m_up = zvVector4f(0.0f, 0.0f, 1.0f, 0.0f);
-            m_input->m_searchParameters.m_simpleRadiusThreshold = -1.0f;
-            m_input->m_agentInfo.m_diameter = 0.0f;
-            m_input->setupSearchBuffers(m_storage);
+            m_input = zvBenchAi::newPointInput(m_storage);
             m_output = new zvaiPathfindingUtil::FindPathOutput();
         }
         ~KitRepath()
