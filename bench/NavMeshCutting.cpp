@@ -7,7 +7,11 @@
 // mitred polygon offset of the same points. Last, applying four-piece cut
 // records to 100 and 1,000 faces of a 10^4-face grid and restoring them, and
 // matching one pair of cut edges that share only part of their length.
+// Per step, a 100 m floor with 1, 50 and 200 moving boxes cut by the world,
+// beside the same floor in a tile cache whose box obstacles move, and the
+// re-path across either once the boxes have walked.
 
+#include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
 
 #include <NavMesh/zvaiNavMeshTestMeshes.h>
@@ -19,6 +23,8 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
@@ -35,6 +41,16 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+#if defined(ZV_BENCH_HAVE_TILE_CACHE)
+#include <DetourCommon.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <DetourTileCache.h>
+#include <DetourTileCacheBuilder.h>
+#include <Recast.h>
+#endif
 
 #if defined(ZV_BENCH_HAVE_CGAL) && defined(ZV_BENCH_HAVE_CLIPPER)
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
@@ -558,9 +574,53 @@ namespace
 {
     /// A 100 m floor of 10^4 one-metre quads in a world, with box obstacles that walk 0.5 m a
     /// step, bouncing off the floor's sides; stepped as the AI world steps its silhouettes.
+    /// Seeded box centres on the 100 m floor and their velocities of 0.5 m a step, bouncing off its sides.
+    struct Walkers
+    {
+        explicit Walkers(int numObstacles)
+        {
+            std::mt19937 random(122);
+            std::uniform_real_distribution<float> at(2.0f, 98.0f);
+            std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
+            for (int i = 0; i < numObstacles; ++i)
+            {
+                // One draw per statement, so that every compiler builds the same walk.
+                const float x = at(random);
+                const float y = at(random);
+                const float a = angle(random);
+                m_positions.push_back(zvVector4f(x, y, 0.0f, 0.0f));
+                m_velocities.push_back(zvVector4f(0.5f * std::cos(a), 0.5f * std::sin(a), 0.0f, 0.0f));
+            }
+        }
+        void move()
+        {
+            for (size_t i = 0; i < m_positions.size(); ++i)
+            {
+                zvVector4f& t = m_positions[i];
+                zvVector4f& v = m_velocities[i];
+                for (int c = 0; c < 2; ++c)
+                {
+                    const float next = t.getComponent(c) + v.getComponent(c);
+                    if (next < 1.0f || next > 99.0f)
+                    {
+                        v.setComponent(c, -v.getComponent(c));
+                    }
+                }
+                t.add(v);
+            }
+        }
+
+        std::vector<zvVector4f> m_positions;
+        std::vector<zvVector4f> m_velocities;
+    };
+
+    /// Half extents of every box obstacle on the floor, metres.
+    const float s_boxHalfX = 0.6f;
+    const float s_boxHalfY = 0.4f;
+
     struct CuttingFloor
     {
-        CuttingFloor(int numObstacles, int budget) : m_random(122)
+        CuttingFloor(int numObstacles, int budget) : m_walkers(numObstacles)
         {
             zvBench::init();
             zvModuleRegistration::registerModule();
@@ -574,18 +634,14 @@ namespace
             m_instance = new zvaiNavMeshInstance();
             m_instance->init(m_mesh, 1, true);
             m_world->loadNavMeshInstance(m_instance, m_mediator, ZV_NULL);
-            std::uniform_real_distribution<float> at(2.0f, 98.0f);
-            std::uniform_real_distribution<float> angle(0.0f, 6.2831853f);
             for (int i = 0; i < numObstacles; ++i)
             {
                 zvaiPointCloudSilhouetteGenerator* g = new zvaiPointCloudSilhouetteGenerator();
                 zvAabb local;
-                local.m_min.set(-0.6f, -0.4f, -0.5f, 0.0f);
-                local.m_max.set(0.6f, 0.4f, 0.5f, 0.0f);
+                local.m_min.set(-s_boxHalfX, -s_boxHalfY, -0.5f, 0.0f);
+                local.m_max.set(s_boxHalfX, s_boxHalfY, 0.5f, 0.0f);
                 g->setLocalPointsFromAabb(local);
-                g->m_transform.m_translation.set(at(m_random), at(m_random), 0.0f, 0.0f);
-                const float a = angle(m_random);
-                m_velocities.push_back(zvVector4f(0.5f * std::cos(a), 0.5f * std::sin(a), 0.0f, 0.0f));
+                g->m_transform.m_translation = m_walkers.m_positions[size_t(i)];
                 m_obstacles.push_back(g);
                 m_world->addSilhouetteGenerator(g);
             }
@@ -604,19 +660,10 @@ namespace
         }
         void move()
         {
+            m_walkers.move();
             for (size_t i = 0; i < m_obstacles.size(); ++i)
             {
-                zvVector4f& t = m_obstacles[i]->m_transform.m_translation;
-                zvVector4f& v = m_velocities[i];
-                for (int c = 0; c < 2; ++c)
-                {
-                    const float next = t.getComponent(c) + v.getComponent(c);
-                    if (next < 1.0f || next > 99.0f)
-                    {
-                        v.setComponent(c, -v.getComponent(c));
-                    }
-                }
-                t.add(v);
+                m_obstacles[i]->m_transform.m_translation = m_walkers.m_positions[i];
             }
         }
         /// Walkable area of the floor: whole faces and pieces.
@@ -643,13 +690,12 @@ namespace
             return total;
         }
 
-        std::mt19937 m_random;
+        Walkers m_walkers;
         zvaiWorld* m_world;
         zvaiNavMesh* m_mesh;
         zvaiStaticTreeNavMeshQueryMediator* m_mediator;
         zvaiNavMeshInstance* m_instance;
         std::vector<zvaiPointCloudSilhouetteGenerator*> m_obstacles;
-        std::vector<zvVector4f> m_velocities;
     };
 
 #if defined(ZV_BENCH_HAVE_CLIPPER)
@@ -752,5 +798,414 @@ BENCHMARK(BM_KitCutPerStep)
     ->ArgsProduct({{1, 50, 200}, {0, 1, 2, 8}, {-1, 64}})
     ->ArgNames({"obstacles", "workers", "budget"})
     ->Unit(benchmark::kMillisecond);
+
+namespace
+{
+    /// The re-path across the floor: from near its left side to near its right, outside every box's walk.
+    const float s_pathFrom[2] = {0.15f, 50.5f};
+    const float s_pathTo[2] = {99.85f, 49.5f};
+
+    /// Steps the floor takes before a re-path is timed.
+    const int s_repathSteps = 8;
+
+    /// The kit's search across the cut floor of the world: closest faces (pieces where cut), then the
+    /// smoothed path. The path's length, or -1 when the search fails.
+    struct KitRepath
+    {
+        explicit KitRepath(CuttingFloor& floor) : m_floor(floor)
+        {
+            m_input = zvBenchAi::newPointInput(m_storage);
+            m_output = new zvaiPathfindingUtil::FindPathOutput();
+        }
+        ~KitRepath()
+        {
+            m_output->removeReference();
+            m_input->clearSearchBuffers();
+            m_input->removeReference();
+        }
+        zvaiPackedKey closest(const float xy[2], zvVector4f& pointOut) const
+        {
+            zvaiNavMeshQueryMediator::GetClosestPointInput input;
+            input.m_position.set(xy[0], xy[1], 0.0f, 0.0f);
+            input.m_queryRadius = 1.0f;
+            input.m_navMeshCutter = m_floor.m_world->m_cutter;
+            return m_floor.m_world->getDynamicQueryMediator()->getClosestPoint(input, pointOut);
+        }
+        float find()
+        {
+            m_input->m_startFaceKey = closest(s_pathFrom, m_input->m_startPoint);
+            m_input->m_goalFaceKeys[0] = closest(s_pathTo, m_input->m_goalPoints[0]);
+            m_output->m_visitedEdges.clear();
+            m_output->m_pathOut.clear();
+            zvaiPathfindingUtil::findPath(*m_floor.m_world->m_streamingCollection, *m_input, *m_output);
+            if (m_output->m_outputParameters.m_status != zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
+            {
+                return -1.0f;
+            }
+            return zvBenchAi::KitWorld::length(m_output->m_pathOut);
+        }
+
+        CuttingFloor& m_floor;
+        zvaiPathfindingUtil::FindPathInput* m_input;
+        zvaiPathfindingUtil::FindPathOutput* m_output;
+        zvaiSearchMemoryStorage m_storage;
+    };
+
+    void BM_KitRepathAcrossCutFloor(benchmark::State& state)
+    {
+        CuttingFloor floor(int(state.range(0)), -1);
+        for (int i = 0; i < s_repathSteps; ++i)
+        {
+            floor.move();
+            floor.m_world->stepSilhouettes(ZV_NULL, ZV_NULL, ZV_NULL);
+        }
+        KitRepath repath(floor);
+        const float length = repath.find();
+        if (length < 0.0f)
+        {
+            state.SkipWithError("the kit finds no path across the cut floor");
+            return;
+        }
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(repath.find());
+        }
+        state.counters["path_m"] = length;
+    }
+} // namespace
+
+BENCHMARK(BM_KitRepathAcrossCutFloor)->Arg(1)->Arg(50)->Arg(200)->ArgName("obstacles")->Unit(benchmark::kMicrosecond);
+
+#if defined(ZV_BENCH_HAVE_TILE_CACHE)
+namespace
+{
+    /// Tile data kept as built: the peer's layers stay uncompressed, which only spares it work.
+    struct CopyCompressor : dtTileCacheCompressor
+    {
+        int maxCompressedSize(const int bufferSize) override { return bufferSize; }
+        dtStatus compress(const unsigned char* buffer, const int bufferSize, unsigned char* compressed,
+                          const int maxCompressedSize, int* compressedSize) override
+        {
+            if (bufferSize > maxCompressedSize)
+            {
+                return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+            }
+            std::memcpy(compressed, buffer, size_t(bufferSize));
+            *compressedSize = bufferSize;
+            return DT_SUCCESS;
+        }
+        dtStatus decompress(const unsigned char* compressed, const int compressedSize, unsigned char* buffer,
+                            const int maxBufferSize, int* bufferSize) override
+        {
+            if (compressedSize > maxBufferSize)
+            {
+                return DT_FAILURE | DT_BUFFER_TOO_SMALL;
+            }
+            std::memcpy(buffer, compressed, size_t(compressedSize));
+            *bufferSize = compressedSize;
+            return DT_SUCCESS;
+        }
+    };
+
+    /// Every polygon the cache builds is walkable for the default query filter.
+    struct WalkableFlags : dtTileCacheMeshProcess
+    {
+        void process(dtNavMeshCreateParams* params, unsigned char*, unsigned short* polyFlags) override
+        {
+            for (int i = 0; i < params->polyCount; ++i)
+            {
+                polyFlags[i] = 1;
+            }
+        }
+    };
+
+    /// The same 100 m floor (its 2 x 10^4 triangles, y up) through Recast's layer pipeline into a tile
+    /// cache of 8 x 8 tiles of 64 cells of 0.2 m, with the same boxes as axis-aligned box obstacles.
+    struct TileCacheFloor
+    {
+        static constexpr float CS = 0.2f;
+        static constexpr float CH = 0.1f;
+        static constexpr int TILE = 64;
+        static constexpr int TILES = 8;
+        static constexpr int BORDER = 3;
+
+        explicit TileCacheFloor(int numObstacles) : m_walkers(numObstacles)
+        {
+            std::vector<float> verts;
+            std::vector<int> tris;
+            for (int y = 0; y <= 100; ++y)
+            {
+                for (int x = 0; x <= 100; ++x)
+                {
+                    verts.insert(verts.end(), {float(x), 0.0f, float(y)});
+                }
+            }
+            for (int y = 0; y < 100; ++y)
+            {
+                for (int x = 0; x < 100; ++x)
+                {
+                    const int v00 = y * 101 + x, v10 = v00 + 1, v01 = v00 + 101, v11 = v01 + 1;
+                    // Wound so that the normals point up the y axis.
+                    tris.insert(tris.end(), {v00, v11, v10, v00, v01, v11});
+                }
+            }
+            const float orig[3] = {0.0f, -1.0f, 0.0f};
+            dtTileCacheParams tc = {};
+            dtVcopy(tc.orig, orig);
+            tc.cs = CS;
+            tc.ch = CH;
+            tc.width = TILE;
+            tc.height = TILE;
+            tc.walkableHeight = 2.0f;
+            tc.walkableRadius = 0.0f;
+            tc.walkableClimb = 0.4f;
+            tc.maxSimplificationError = 1.3f;
+            tc.maxTiles = TILES * TILES * 4;
+            tc.maxObstacles = 1024;
+            m_cache = dtAllocTileCache();
+            m_ok = dtStatusSucceed(m_cache->init(&tc, &m_alloc, &m_compressor, &m_process));
+            dtNavMeshParams nav = {};
+            dtVcopy(nav.orig, orig);
+            nav.tileWidth = TILE * CS;
+            nav.tileHeight = TILE * CS;
+            nav.maxTiles = TILES * TILES * 4;
+            nav.maxPolys = 1 << 14;
+            m_mesh = dtAllocNavMesh();
+            m_ok = m_ok && dtStatusSucceed(m_mesh->init(&nav));
+            for (int ty = 0; m_ok && ty < TILES; ++ty)
+            {
+                for (int tx = 0; m_ok && tx < TILES; ++tx)
+                {
+                    m_ok =
+                        addLayers(tx, ty, verts, tris) && dtStatusSucceed(m_cache->buildNavMeshTilesAt(tx, ty, m_mesh));
+                }
+            }
+            m_query = dtAllocNavMeshQuery();
+            m_ok = m_ok && dtStatusSucceed(m_query->init(m_mesh, 65535));
+            m_refs.assign(size_t(numObstacles), 0);
+            for (size_t i = 0; m_ok && i < m_refs.size(); ++i)
+            {
+                // The cache queues 64 requests.
+                m_ok = add(i) && ((i + 1) % 64 != 0 || settle());
+            }
+            m_ok = m_ok && settle();
+            m_path.resize(MAX_PATH);
+            m_straight.resize(3 * MAX_PATH);
+        }
+        ~TileCacheFloor()
+        {
+            dtFreeNavMeshQuery(m_query);
+            dtFreeTileCache(m_cache);
+            dtFreeNavMesh(m_mesh);
+        }
+
+        /// Recast's normal pipeline for one tile: rasterise, filter, compact, erode, layers, and each
+        /// layer into the cache.
+        bool addLayers(int tx, int ty, const std::vector<float>& verts, const std::vector<int>& tris)
+        {
+            const int size = TILE + 2 * BORDER;
+            const float bmin[3] = {float(tx * TILE - BORDER) * CS, -1.0f, float(ty * TILE - BORDER) * CS};
+            const float bmax[3] = {float((tx + 1) * TILE + BORDER) * CS, 2.0f, float((ty + 1) * TILE + BORDER) * CS};
+            const int walkableHeight = 20, walkableClimb = 4;
+            const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
+            rcContext ctx(false);
+            rcHeightfield* solid = rcAllocHeightfield();
+            rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+            rcHeightfieldLayerSet* layers = rcAllocHeightfieldLayerSet();
+            std::vector<unsigned char> areas(size_t(nt), 0);
+            bool ok = rcCreateHeightfield(&ctx, *solid, size, size, bmin, bmax, CS, CH);
+            if (ok)
+            {
+                rcMarkWalkableTriangles(&ctx, 45.0f, verts.data(), nv, tris.data(), nt, areas.data());
+                ok = rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *solid, walkableClimb);
+            }
+            if (ok)
+            {
+                rcFilterLowHangingWalkableObstacles(&ctx, walkableClimb, *solid);
+                rcFilterLedgeSpans(&ctx, walkableHeight, walkableClimb, *solid);
+                rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *solid);
+                ok = rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *solid, *chf) &&
+                     rcErodeWalkableArea(&ctx, 0, *chf) &&
+                     rcBuildHeightfieldLayers(&ctx, *chf, BORDER, walkableHeight, *layers);
+            }
+            for (int i = 0; ok && i < layers->nlayers; ++i)
+            {
+                const rcHeightfieldLayer& layer = layers->layers[i];
+                dtTileCacheLayerHeader header;
+                header.magic = DT_TILECACHE_MAGIC;
+                header.version = DT_TILECACHE_VERSION;
+                header.tx = tx;
+                header.ty = ty;
+                header.tlayer = i;
+                dtVcopy(header.bmin, layer.bmin);
+                dtVcopy(header.bmax, layer.bmax);
+                header.width = (unsigned char)layer.width;
+                header.height = (unsigned char)layer.height;
+                header.minx = (unsigned char)layer.minx;
+                header.maxx = (unsigned char)layer.maxx;
+                header.miny = (unsigned char)layer.miny;
+                header.maxy = (unsigned char)layer.maxy;
+                header.hmin = (unsigned short)layer.hmin;
+                header.hmax = (unsigned short)layer.hmax;
+                unsigned char* data = ZV_NULL;
+                int dataSize = 0;
+                ok = dtStatusSucceed(dtBuildTileCacheLayer(&m_compressor, &header, layer.heights, layer.areas,
+                                                           layer.cons, &data, &dataSize)) &&
+                     dtStatusSucceed(m_cache->addTile(data, dataSize, DT_COMPRESSEDTILE_FREE_DATA, ZV_NULL));
+            }
+            rcFreeHeightfieldLayerSet(layers);
+            rcFreeCompactHeightfield(chf);
+            rcFreeHeightField(solid);
+            return ok;
+        }
+
+        bool add(size_t i)
+        {
+            const zvVector4f& c = m_walkers.m_positions[i];
+            const float lo[3] = {c.getComponent<0>() - s_boxHalfX, -0.5f, c.getComponent<1>() - s_boxHalfY};
+            const float hi[3] = {c.getComponent<0>() + s_boxHalfX, 1.0f, c.getComponent<1>() + s_boxHalfY};
+            return dtStatusSucceed(m_cache->addBoxObstacle(lo, hi, &m_refs[i]));
+        }
+
+        /// Updates until the cache has rebuilt every touched tile.
+        bool settle()
+        {
+            bool upToDate = false;
+            while (!upToDate)
+            {
+                if (dtStatusFailed(m_cache->update(0.0f, m_mesh, &upToDate)))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// One step: every box removed and added at its new place. The cache queues 64 requests, so
+        /// 32 boxes move per round and each round updates until up to date.
+        bool step()
+        {
+            m_walkers.move();
+            const size_t round = 32;
+            for (size_t first = 0; first < m_refs.size(); first += round)
+            {
+                for (size_t i = first; i < std::min(first + round, m_refs.size()); ++i)
+                {
+                    if (dtStatusFailed(m_cache->removeObstacle(m_refs[i])) || !add(i))
+                    {
+                        return false;
+                    }
+                }
+                if (!settle())
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// Nearest polygons, corridor and straight path; the path's length, or -1 without a complete path.
+        float find()
+        {
+            const float a[3] = {s_pathFrom[0], 0.0f, s_pathFrom[1]};
+            const float b[3] = {s_pathTo[0], 0.0f, s_pathTo[1]};
+            const float extents[3] = {1.0f, 1.0f, 1.0f};
+            dtPolyRef start = 0, goal = 0;
+            float startAt[3], goalAt[3];
+            m_query->findNearestPoly(a, extents, &m_filter, &start, startAt);
+            m_query->findNearestPoly(b, extents, &m_filter, &goal, goalAt);
+            int count = 0;
+            const dtStatus status =
+                m_query->findPath(start, goal, startAt, goalAt, &m_filter, m_path.data(), &count, MAX_PATH);
+            if (!start || !goal || dtStatusFailed(status) || dtStatusDetail(status, DT_PARTIAL_RESULT) || count == 0 ||
+                m_path[size_t(count - 1)] != goal)
+            {
+                return -1.0f;
+            }
+            int n = 0;
+            m_query->findStraightPath(startAt, goalAt, m_path.data(), count, m_straight.data(), ZV_NULL, ZV_NULL, &n,
+                                      MAX_PATH);
+            float sum = 0.0f;
+            for (int i = 1; i < n; ++i)
+            {
+                const float* q = &m_straight[size_t(3 * i)];
+                const float* r = q - 3;
+                sum += std::sqrt((q[0] - r[0]) * (q[0] - r[0]) + (q[1] - r[1]) * (q[1] - r[1]) +
+                                 (q[2] - r[2]) * (q[2] - r[2]));
+            }
+            return sum;
+        }
+
+        static constexpr int MAX_PATH = 4096;
+        Walkers m_walkers;
+        dtTileCacheAlloc m_alloc;
+        CopyCompressor m_compressor;
+        WalkableFlags m_process;
+        dtTileCache* m_cache;
+        dtNavMesh* m_mesh;
+        dtNavMeshQuery* m_query = ZV_NULL;
+        dtQueryFilter m_filter;
+        std::vector<dtObstacleRef> m_refs;
+        std::vector<dtPolyRef> m_path;
+        std::vector<float> m_straight;
+        bool m_ok;
+    };
+
+    void BM_DetourTileCacheStep(benchmark::State& state)
+    {
+        const int numObstacles = int(state.range(0));
+        TileCacheFloor floor(numObstacles);
+        for (int i = 0; floor.m_ok && i < 4; ++i)
+        {
+            floor.m_ok = floor.step();
+        }
+        if (!floor.m_ok)
+        {
+            state.SkipWithError("the tile cache could not be built or updated");
+            return;
+        }
+        bool ok = true;
+        for (auto _ : state)
+        {
+            ok = floor.step() && ok;
+        }
+        if (!ok)
+        {
+            state.SkipWithError("a tile cache update failed");
+        }
+        state.counters["s_per_obstacle"] =
+            benchmark::Counter(double(state.iterations()) * double(numObstacles),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
+    void BM_DetourRepathAcrossTileCache(benchmark::State& state)
+    {
+        TileCacheFloor floor(int(state.range(0)));
+        for (int i = 0; floor.m_ok && i < s_repathSteps; ++i)
+        {
+            floor.m_ok = floor.step();
+        }
+        const float length = floor.m_ok ? floor.find() : -1.0f;
+        if (length < 0.0f)
+        {
+            state.SkipWithError("Detour finds no path across the tile cache's floor");
+            return;
+        }
+        for (auto _ : state)
+        {
+            benchmark::DoNotOptimize(floor.find());
+        }
+        state.counters["path_m"] = length;
+    }
+} // namespace
+
+BENCHMARK(BM_DetourTileCacheStep)->Arg(1)->Arg(50)->Arg(200)->ArgName("obstacles")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetourRepathAcrossTileCache)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(200)
+    ->ArgName("obstacles")
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 ZV_BENCHMARK_MAIN();

@@ -92,6 +92,17 @@ namespace zvBenchAi
         return pairs;
     }
 
+    /// A one-goal input for a point agent, z up, with its search buffers in the storage.
+    inline zvaiPathfindingUtil::FindPathInput* newPointInput(zvaiSearchMemoryStorage& storage)
+    {
+        zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput(1);
+        input->m_searchParameters.m_up = zvVector4f(0.0f, 0.0f, 1.0f, 0.0f);
+        input->m_searchParameters.m_simpleRadiusThreshold = -1.0f;
+        input->m_agentInfo.m_diameter = 0.0f;
+        input->setupSearchBuffers(storage);
+        return input;
+    }
+
     /// The layout as one section (z up), with clearance caches and reusable search buffers.
     struct KitWorld
     {
@@ -135,11 +146,7 @@ namespace zvBenchAi
             m_instance->init(m_mesh, 1, true);
             m_collection = new zvaiStreamingCollection();
             m_collection->addInstance(m_instance, ZV_NULL);
-            m_input = new zvaiPathfindingUtil::FindPathInput(1);
-            m_input->m_searchParameters.m_up = zvVector4f(0.0f, 0.0f, 1.0f, 0.0f);
-            m_input->m_searchParameters.m_simpleRadiusThreshold = -1.0f;
-            m_input->m_agentInfo.m_diameter = 0.0f;
-            m_input->setupSearchBuffers(m_storage);
+            m_input = newPointInput(m_storage);
             m_output = new zvaiPathfindingUtil::FindPathOutput();
         }
         ~KitWorld()

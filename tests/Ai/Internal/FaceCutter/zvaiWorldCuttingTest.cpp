@@ -83,6 +83,75 @@ TEST_F(zvaiWorldCuttingTest, UnloadingACutSectionRestoresItFirst)
     instance->removeReference();
 }
 
+TEST_F(zvaiWorldCuttingTest, PersistentKeysResolveWhileTheirFaceAndSectionLast)
+{
+    typedef zvaiNavMeshCutter Cutter;
+    zvaiTest::GridWorld grid(zvaiTest::grid(4, 4));
+    zvaiWorld& world = *grid.m_world;
+    zvaiNavMeshInstance* instance = world.m_streamingCollection->getInstanceAt(0);
+    instance->addReference();
+    const Cutter* cutter = world.m_cutter;
+    zvaiSectionAccessor accessor(*world.m_streamingCollection);
+    // Face 5 lies under the box, face 15 in the far corner.
+    const zvaiPackedKey under = zvaiTest::face0(5);
+    const zvaiPackedKey far = zvaiTest::face0(15);
+    zvaiPersistentFaceKey underKey, farKey;
+    Cutter::makePersistentFaceKey(cutter, under, underKey);
+    Cutter::makePersistentFaceKey(cutter, far, farKey);
+    const zvaiPackedKey farEdge = zvaiGetPackedKey(0, instance->getFace(15).m_startEdgeIndex + 1);
+    zvaiPersistentEdgeKey edgeKey;
+    cutter->makePersistentEdgeKey(farEdge, far, edgeKey);
+    EXPECT_EQ(edgeKey.m_edgeOffset, 1);
+
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(2.0f, 2.0f, 0.3f);
+    world.addSilhouetteGenerator(g);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    ASSERT_GE(cutter->getNumCutFaces(under), 2);
+    ASSERT_EQ(cutter->getNumCutFaces(far), 0);
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, underKey), ZVAI_INVALID_PACKED_KEY) << "cut since made";
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, farKey), far);
+    const zvaiPackedKey second = cutter->getFirstCutFaceKey(under) + 1;
+    zvaiPersistentFaceKey pieceKey;
+    Cutter::makePersistentFaceKey(cutter, second, pieceKey);
+    EXPECT_EQ(pieceKey.m_key, under);
+    EXPECT_EQ(pieceKey.m_offset, 1);
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, pieceKey), second);
+
+    // The box leaves: the piece is gone, the face whole again.
+    g->m_transform.m_translation.set(10.0f, 10.0f, 0.0f, 0.0f);
+    world.stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, underKey), under);
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, pieceKey), ZVAI_INVALID_PACKED_KEY);
+
+    // While the section is out, nothing of it resolves, and asking is no fault.
+    zvTest::MessageCapture capture;
+    world.unloadNavMeshInstance(instance, ZV_NULL);
+    zvaiPackedKey faceOut = 0;
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, farKey), ZVAI_INVALID_PACKED_KEY);
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, pieceKey), ZVAI_INVALID_PACKED_KEY);
+    EXPECT_EQ(Cutter::resolvePersistentEdgeKey(cutter, accessor, edgeKey, &faceOut), ZVAI_INVALID_PACKED_KEY);
+    EXPECT_EQ(faceOut, ZVAI_INVALID_PACKED_KEY);
+    EXPECT_EQ(capture.text(), "");
+
+    // A smaller mesh in the slot has no face 15.
+    zvaiNavMesh* small = zvaiTest::grid(2, 2);
+    ASSERT_TRUE(world.loadNavMesh(small, ZV_NULL, ZV_NULL, true));
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, farKey), ZVAI_INVALID_PACKED_KEY);
+    world.unloadNavMeshInstance(world.m_streamingCollection->getInstanceAt(0), ZV_NULL);
+    small->removeReference();
+    EXPECT_EQ(capture.text(), "");
+
+    ASSERT_TRUE(world.loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    ASSERT_EQ(instance->getRuntimeId(), 0);
+    EXPECT_EQ(Cutter::resolvePersistentFaceKey(cutter, farKey), far);
+    EXPECT_EQ(Cutter::resolvePersistentEdgeKey(cutter, accessor, edgeKey, &faceOut), farEdge);
+    EXPECT_EQ(faceOut, far);
+    EXPECT_EQ(capture.text(), "");
+    world.removeSilhouetteGenerator(g);
+    g->removeReference();
+    instance->removeReference();
+}
+
 TEST_F(zvaiWorldCuttingTest, AWorldWithoutAnOverlapManagerStillRestoresWhatItUnloads)
 {
     // As a stored world comes back: its cutter holds the cut pieces, no overlap manager follows them.

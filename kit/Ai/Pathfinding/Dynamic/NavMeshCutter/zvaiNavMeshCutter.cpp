@@ -538,6 +538,16 @@ zvaiPackedKey zvaiNavMeshCutter::resolvePersistentFaceKey(const zvaiNavMeshCutte
     {
         return ZVAI_INVALID_PACKED_KEY;
     }
+    // A key outlives its section: while the section is out (or another, smaller mesh holds its slot) the
+    // face is gone, which is an answer and no fault.
+    const zvaiStreamingCollection* collection = cutter->m_streamingCollection;
+    const int section = int(zvaiGetRuntimeIdFromPacked(key.m_key));
+    if (collection == ZV_NULL || section >= collection->getNumInstanceInfos() ||
+        section >= cutter->m_meshInfos.getSize() || collection->getInstanceAt(section) == ZV_NULL ||
+        int(zvaiGetIndexFromPacked(key.m_key)) >= cutter->m_meshInfos[section].m_originalNumFaces)
+    {
+        return ZVAI_INVALID_PACKED_KEY;
+    }
     int first;
     int last;
     const bool isCut = cutter->getCutFaceRange(key.m_key, first, last);

@@ -436,3 +436,97 @@ TEST(zvaiOverlapManagerTest, GatheringGivesTheFacesSilhouettesAndTheTaskTheirCon
     (void)cutter;
     (void)painter;
 }
+
+TEST(zvaiOverlapManagerTest, TheOldCuttersSizeCheckAlsoMeetsContextsNotGeneratingInTheTaskSetUp)
+{
+    ManagerFixture f;
+    f.add(boxGenerator(1.5f, 1.5f, 0.6f));
+    f.m_manager->addSection(0, &f.m_list);
+    f.section().m_generatorData[0]->m_context.m_generatingThisFrame = false;
+    // A face domain (face 5 spans 1 to 2) that the box outgrows.
+    zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
+    params.m_maxSilhouetteSize = 0.01f;
+    zvaiNavMeshCutter& cutter = *f.m_grid.m_world->m_cutter;
+    struct Row
+    {
+        bool m_useNewCutter;
+        int m_setUpReports;
+    };
+    for (const Row row : {Row{false, 1}, Row{true, 0}})
+    {
+        SCOPED_TRACE(row.m_useNewCutter ? "new cutter" : "old cutter");
+        cutter.m_useNewCutter = row.m_useNewCutter;
+        zvTest::MessageCapture capture;
+        zvArray<zvArray<zvVector4f>> loops;
+        zvArray<zvInt32> materials;
+        f.m_manager->gatherSilhouettesForFace(&cutter, zvaiTest::face0(5), params, loops, materials);
+        EXPECT_TRUE(loops.isEmpty());
+        EXPECT_FALSE(capture.hasId(0x2F8E5A10)) << "gathering skips the context before its box";
+        zvaiNavMeshCutFaceTask task;
+        zvaiFaceCutResults results;
+        task.m_results = &results;
+        task.m_generationParams = &params;
+        f.m_manager->setupMultithreadedFaceTask(&cutter, zvaiTest::face0(5), task);
+        EXPECT_EQ(capture.countId(0x2F8E5A10), row.m_setUpReports);
+        EXPECT_EQ(task.m_numGeneratorContexts, 1);
+    }
+    cutter.m_useNewCutter = true;
+}
+
+TEST(zvaiOverlapManagerTest, OnAClimbingMeshTheFaceNormalFramesTheSilhouettesButNotTheTask)
+{
+    // The world stands on +Y; the grid's faces face +Z.
+    ManagerFixture f;
+    f.m_manager->m_referenceFrameAndExtrusion.m_up.set(0.0f, 1.0f, 0.0f, 0.0f);
+    f.add(boxGenerator(1.5f, 1.5f, 0.2f));
+    f.m_manager->addSection(0, &f.m_list);
+    zvaiSilhouetteGenerationParameters params = zvaiTest::worldSilhouetteParameters();
+    params.m_referenceFrame.set(zvVector4f(0.0f, 1.0f, 0.0f, 0.0f), zvVector4f(0.0f, 0.0f, 1.0f, 0.0f));
+    zvaiNavMesh* mesh =
+        const_cast<zvaiNavMesh*>(f.m_grid.m_world->m_streamingCollection->getInstanceAt(0)->getOriginalMesh());
+    struct Row
+    {
+        const char* m_name;
+        zvUint8 m_meshFlags;
+        int m_flatAxis;
+    };
+    const Row rows[] = {{"walking: along the world's up", 0, 1},
+                        {"climbing: along the face normal", zvaiNavMesh::MESH_CLIMBING, 2}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        mesh->m_flags = row.m_meshFlags;
+        zvArray<zvArray<zvVector4f>> loops;
+        zvArray<zvInt32> materials;
+        f.m_manager->gatherSilhouettesForFace(ZV_NULL, zvaiTest::face0(5), params, loops, materials);
+        ASSERT_EQ(loops.getSize(), 1);
+        // The box's outline, flattened along the frame's up only.
+        zvAabb box;
+        box.setEmpty();
+        for (int i = 0; i < loops[0].getSize(); ++i)
+        {
+            box.includePoint(loops[0][i]);
+        }
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            const float span = box.m_max.getComponent(axis) - box.m_min.getComponent(axis);
+            if (axis == row.m_flatAxis)
+            {
+                EXPECT_NEAR(span, 0.0f, 1e-5f) << axis;
+            }
+            else
+            {
+                EXPECT_GE(span, 0.4f - 1e-5f) << axis;
+            }
+        }
+
+        zvaiNavMeshCutFaceTask task;
+        zvaiFaceCutResults results;
+        task.m_results = &results;
+        task.m_generationParams = &params;
+        f.m_manager->setupMultithreadedFaceTask(ZV_NULL, zvaiTest::face0(5), task);
+        EXPECT_TRUE(task.m_up.allExactlyEqual<3>(f.m_manager->m_referenceFrameAndExtrusion.m_up));
+        EXPECT_EQ(task.m_isClimbing, row.m_meshFlags == zvaiNavMesh::MESH_CLIMBING ? 1 : 0);
+    }
+    mesh->m_flags = 0;
+}
