@@ -70,14 +70,17 @@ void zvpBvCompressedMeshShapeTree::getGeometry(zvGeometry& geometry, const Custo
     {
         clearGeometry(geometry);
     }
-    // Sized from the sections themselves: the stored key count is not checked against them on load.
+    // One triangle per key and three vertices each; the stored key count is not checked against the sections on
+    // load, so a count no section could hold (two keys a primitive at most) is replaced by that bound.
     int numPrimitives = 0;
     for (int i = 0; i < m_sections.getSize(); ++i)
     {
         numPrimitives += m_sections[i].m_primitives.getCount();
     }
-    reserveMore(geometry.m_triangles, 2 * numPrimitives);
-    reserveMore(geometry.m_vertices, 4 * numPrimitives);
+    const int numKeys =
+        m_numPrimitiveKeys >= 0 && m_numPrimitiveKeys <= 2 * numPrimitives ? m_numPrimitiveKeys : 2 * numPrimitives;
+    reserveMore(geometry.m_triangles, numKeys);
+    reserveMore(geometry.m_vertices, 3 * numKeys);
     for (int i = 0; i < m_sections.getSize(); ++i)
     {
         getSectionGeometry(i, geometry, converter, true, false, triangleMaterial);

@@ -887,6 +887,15 @@ TEST(zvpBvCompressedMeshShapeQueries, ConversionGivesBackEveryTriangleWelded)
         positions.insert({v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>()});
     EXPECT_EQ(size_t(g->m_vertices.getSize()), positions.size());
     EXPECT_LT(g->m_vertices.getSize(), 3 * g->m_triangles.getSize() / 2);
+
+    // A stored key count no section could hold reserves only what the sections can give.
+    const int stored = s.m_tree.m_numPrimitiveKeys;
+    const_cast<Shape&>(s).m_tree.m_numPrimitiveKeys = 0x10000000;
+    Geometry h;
+    s.convertToGeometry(*h);
+    const_cast<Shape&>(s).m_tree.m_numPrimitiveKeys = stored;
+    EXPECT_EQ(want, rowsOf(*h));
+    EXPECT_LT(h->m_triangles.getCapacity(), 0x100000);
 }
 
 TEST(zvpBvCompressedMeshShapeQueries, ConversionKeyListsAndMaterials)
