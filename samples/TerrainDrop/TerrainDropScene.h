@@ -113,7 +113,7 @@ namespace zvTerrainDrop
         int numOutside() const;
         /// Mean height of the centres above the surface beneath them.
         float meanHeightAboveSurface() const;
-        /// FNV-1a over every body's position and rotation bits.
+        /// FNV-1a over every body's position, rotation and velocity bits.
         std::uint32_t transformHash() const;
 
         const Terrain& m_terrain;

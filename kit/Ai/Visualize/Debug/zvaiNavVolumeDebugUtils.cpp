@@ -406,7 +406,9 @@ void zvaiNavVolumeDebugUtils::showNavVolumeInstance(const DebugInfo& settings, c
     // The instance takes its own slot, as its cells' keys name it.
     zvaiStreamingCollection collection;
     collection.m_isTemporary = true;
-    const int slot = instance.getRuntimeId() >= 0 ? instance.getRuntimeId() : 0;
+    // A packed key names at most 1024 sections; a stored id past them names no slot a key could reach.
+    const int id = instance.getRuntimeId();
+    const int slot = id >= 0 && id < (1 << (32 - ZVAI_NUM_BITS_FOR_INDEX)) ? id : 0;
     for (int i = 0; i < slot; ++i)
     {
         collection.m_instances.pushBack(zvaiStreamingCollection::InstanceInfo());

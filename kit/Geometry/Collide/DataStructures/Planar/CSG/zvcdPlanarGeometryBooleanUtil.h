@@ -29,7 +29,7 @@ public:
     /// null; each slot holds one reference): union A u B and A u not-B,
     /// intersection A n B and A - B, difference A - B and A n B. The pooled
     /// stores are used when usePools is set and both managers are given;
-    /// otherwise each result's solid is rebuilt from its boundary.
+    /// without usePools each result's solid is rebuilt from its boundary.
     static void compute(zvcdPlanarCsgOperand* operandA, Operation op, zvcdPlanarCsgOperand* operandB,
                         zvcdPlanarCsgOperand** out0, zvcdPlanarCsgOperand** out1, bool withConnectivity, bool usePools,
                         PolygonsManager* polygonsManager, CellsManager* cellsManager);
