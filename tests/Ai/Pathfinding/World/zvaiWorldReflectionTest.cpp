@@ -6,13 +6,18 @@
 #include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>
+#include <Ai/Pathfinding/Character/zvaiCharacter.h>
+#include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
+#include <Ai/Pathfinding/Character/zvaiPath.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Support/Ai/zvaiTestBehaviors.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 
 #include <gtest/gtest.h>
@@ -54,6 +59,15 @@ namespace
          &zvaiHierarchyUtilsClusterSettingsClass},
         {"zvaiNavMeshPathSearchParameters", &zvaiNavMeshPathSearchParametersTypeInfo,
          &zvaiNavMeshPathSearchParametersClass},
+        {"zvaiCharacter", &zvaiCharacterTypeInfo, &zvaiCharacterClass},
+        {"zvaiAvoidanceProperties", &zvaiAvoidancePropertiesTypeInfo, &zvaiAvoidancePropertiesClass},
+        {"zvaiMovementProperties", &zvaiMovementPropertiesTypeInfo, &zvaiMovementPropertiesClass},
+        {"zvaiAdaptiveRanger", &zvaiAdaptiveRangerTypeInfo, &zvaiAdaptiveRangerClass},
+        {"zvaiLocalSteeringInput", &zvaiLocalSteeringInputTypeInfo, &zvaiLocalSteeringInputClass},
+        {"zvaiPath", &zvaiPathTypeInfo, &zvaiPathClass},
+        {"zvaiPathPathPoint", &zvaiPathPathPointTypeInfo, &zvaiPathPathPointClass},
+        {"zvaiWorldCharacterStepSerializableContext", &zvaiWorldCharacterStepSerializableContextTypeInfo,
+         &zvaiWorldCharacterStepSerializableContextClass},
     };
 } // namespace
 
@@ -77,7 +91,16 @@ TEST_F(zvaiWorldReflectionTest, HookedClassesFinishNothingForNullAndNameTheirRec
     EXPECT_STREQ(zvaiPathfindingUtilFindPathInputTypeInfo.getScopedNameRaw(), "!zvaiPathfindingUtil::FindPathInput");
     EXPECT_STREQ(zvaiAvoidancePairPropertiesPairDataTypeInfo.getScopedNameRaw(),
                  "!zvaiAvoidancePairProperties::PairData");
+    EXPECT_STREQ(zvaiAvoidancePropertiesTypeInfo.getScopedNameRaw(), "!zvaiAvoidanceProperties");
+    EXPECT_STREQ(zvaiWorldCharacterStepSerializableContextTypeInfo.getScopedNameRaw(),
+                 "!zvaiWorld::CharacterStepSerializableContext");
     EXPECT_EQ(zvaiWorldClass.getDescribedVersion(), 34);
+    EXPECT_EQ(zvaiCharacterClass.getDescribedVersion(), 29);
+    EXPECT_EQ(zvaiWorldCharacterStepSerializableContextClass.getDescribedVersion(), 2);
+    const zvClass& context = zvaiWorldCharacterStepSerializableContextClass;
+    const void* timestep = context.getDefaultAddress(context.getMemberIndexByName("timestep"));
+    ASSERT_NE(timestep, ZV_NULL);
+    EXPECT_EQ(*static_cast<const zvReal*>(timestep), 0.033333335f);
     EXPECT_EQ(zvaiHierarchyUtilsClusterSettingsClass.getDescribedVersion(), 2);
 }
 
@@ -96,5 +119,81 @@ TEST_F(zvaiWorldReflectionTest, FinishedBytesOfALiveGeneratorReadBackItsTablesAn
     EXPECT_EQ(finished->m_spheres.getSize(), 3);
     EXPECT_EQ(zvaiSimpleObstacleGeneratorTypeInfo.getVtable(), *reinterpret_cast<void* const*>(copy));
     // The copy shares the live arrays: only the live object is destroyed.
+    live->removeReference();
+}
+
+namespace
+{
+    /// The bytes of a live object as a loader hands them over: copied to fresh memory, the
+    /// table pointer gone.
+    template <typename T> struct LoadedCopy
+    {
+        explicit LoadedCopy(const T& live)
+        {
+            std::memcpy(m_bytes, static_cast<const void*>(&live), sizeof(T));
+            std::memset(m_bytes, 0, sizeof(void*));
+        }
+        T& object() { return *reinterpret_cast<T*>(m_bytes); }
+        alignas(T) unsigned char m_bytes[sizeof(T)];
+    };
+} // namespace
+
+TEST_F(zvaiWorldReflectionTest, FinishedCharacterKeepsItsStoredStateAndDropsTheRunsFilters)
+{
+    zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+    properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
+    zvaiCharacter* live = zvaiTest::makeCharacter(zvVector4f(1, 2, 3), properties, 0.4f);
+    live->m_steeringFilter = reinterpret_cast<zvaiLocalSteeringFilter*>(live);
+    live->m_behaviorListeners.pushBack(ZV_NULL);
+    live->setCurrentNavMeshFace(0x00400007);
+
+    LoadedCopy<zvaiCharacter> copy(*live);
+    zvaiCharacter_finishCtor(copy.m_bytes, 1);
+    zvaiCharacter& loaded = copy.object();
+    EXPECT_EQ(loaded.getReflectedClass(), &zvaiCharacterClass);
+    EXPECT_EQ(zvaiCharacterTypeInfo.getVtable(), *reinterpret_cast<void* const*>(copy.m_bytes));
+    EXPECT_EQ(loaded.getPosition().getComponent<1>(), 2.0f);
+    EXPECT_EQ(loaded.getRadius(), 0.4f);
+    EXPECT_EQ(loaded.getCurrentNavMeshFace(), 0x00400007u);
+    EXPECT_EQ(loaded.getAvoidanceProperties(), properties);
+    EXPECT_EQ(loaded.getSteeringFilter(), ZV_NULL);
+    EXPECT_EQ(loaded.getHitFilter(), ZV_NULL);
+    EXPECT_EQ(loaded.m_behaviorListeners.getSize(), 0);
+    // The copy owns nothing the live object holds (its listener array was rebuilt empty), so
+    // only the live object is destroyed.
+    live->m_steeringFilter = ZV_NULL;
+    live->removeReference();
+    properties->removeReference();
+
+    zvaiAvoidanceProperties liveProperties;
+    liveProperties.m_movementProperties.m_maxVelocity = 3.0f;
+    liveProperties.m_maxNeighbors = 5;
+    LoadedCopy<zvaiAvoidanceProperties> propertiesCopy(liveProperties);
+    zvaiAvoidanceProperties_finishCtor(propertiesCopy.m_bytes, 1);
+    EXPECT_EQ(std::memcmp(propertiesCopy.m_bytes, static_cast<void*>(&liveProperties), sizeof(liveProperties)), 0);
+    EXPECT_EQ(propertiesCopy.object().getReflectedClass(), &zvaiAvoidancePropertiesClass);
+}
+
+TEST_F(zvaiWorldReflectionTest, FinishedStepRecordKeepsItsArraysAndForgetsTheRecordingRun)
+{
+    zvaiWorld::CharacterStepCallbackContext step(zvaiWorld::CALLBACK_PRECHARACTER_STEP, ZV_NULL, 0.5f, ZV_NULL,
+                                                 ZV_NULL);
+    zvaiWorld::CharacterStepSerializableContext* live = new zvaiWorld::CharacterStepSerializableContext(step);
+    live->m_world = reinterpret_cast<zvaiWorld*>(live);
+    live->m_localSteeringInputs.setSize(2);
+    live->m_localSteeringInputs[1].m_distToLocalGoal = 4.0f;
+    live->m_localSteeringInputs[1].m_character = reinterpret_cast<const zvaiCharacter*>(live);
+
+    LoadedCopy<zvaiWorld::CharacterStepSerializableContext> copy(*live);
+    zvaiWorldCharacterStepSerializableContext_finishCtor(copy.m_bytes, 1);
+    zvaiWorld::CharacterStepSerializableContext& loaded = copy.object();
+    EXPECT_EQ(loaded.getReflectedClass(), &zvaiWorldCharacterStepSerializableContextClass);
+    EXPECT_EQ(loaded.m_world, ZV_NULL);
+    EXPECT_EQ(loaded.m_timestep, 0.5f);
+    ASSERT_EQ(loaded.m_localSteeringInputs.getSize(), 2);
+    EXPECT_EQ(loaded.m_localSteeringInputs[1].m_distToLocalGoal, 4.0f);
+    EXPECT_EQ(loaded.m_localSteeringInputs[1].m_character, ZV_NULL);
+    // The copy shares the live arrays: only the live object is destroyed.
+    live->m_world = ZV_NULL;
     live->removeReference();
 }

@@ -62,6 +62,9 @@ public:
     };
 
     zvaiAvoidanceProperties();
+    /// Loading in place: members keep their loaded values.
+    explicit zvaiAvoidanceProperties(zvFinishFlag) {}
+    const zvClass* getReflectedClass() const override;
 
     zvaiMovementProperties m_movementProperties;
     zvUint8 m_nearbyBoundariesSearchType;
