@@ -42,6 +42,9 @@
     X(zvaiPathfindingUtilFindPathInput, TYPE_INFO)                                                                     \
     X(zvaiPathPathPoint, CONSTANT)                                                                                     \
     X(zvaiPath, TYPE_INFO)                                                                                             \
+    X(zvaiOverlapManager, TYPE_INFO)                                                                                   \
+    X(zvaiOverlapManagerSectionGeneratorData, TYPE_INFO)                                                               \
+    X(zvaiOverlapManagerSection, CONSTANT)                                                                             \
     X(zvaiNavVolumePathSearchParameters, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstanceCellInstance, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \

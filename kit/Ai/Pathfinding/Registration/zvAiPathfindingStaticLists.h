@@ -9,6 +9,7 @@
 #include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManagerReflection.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>

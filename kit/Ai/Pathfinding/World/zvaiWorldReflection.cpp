@@ -1,9 +1,7 @@
 // Class records of the AI world and of its queued requests. A stored world
-// keeps its sections, cutter, query mediators, generators, limits and default
-// inputs; its listeners, request queues and lock are run-time state and are
-// not stored. The overlap manager is not stored either (its records belong
-// with the cutting code): a loaded world has none, and loads sections without
-// overlaps or cuts.
+// keeps its sections, cutter, overlap manager, query mediators, generators,
+// limits and default inputs; its listeners, request queues and lock are
+// run-time state and are not stored.
 
 #include <Ai/Pathfinding/World/zvaiWorldReflection.h>
 
@@ -11,6 +9,7 @@
 #include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManagerReflection.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
@@ -73,7 +72,7 @@ namespace
         ZV_MEMBER(World, m_performValidationChecks, BOOL, VOID),
         ZV_MEMBER(World, m_dynamicNavMeshMediator, POINTER, STRUCT, &zvaiDynamicNavMeshQueryMediatorClass),
         ZV_MEMBER(World, m_dynamicNavVolumeMediator, POINTER, STRUCT, &zvaiDynamicNavVolumeMediatorClass),
-        ZV_MEMBER(World, m_overlapManager, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(World, m_overlapManager, POINTER, STRUCT, &zvaiOverlapManagerClass),
         ZV_MEMBER(World, m_silhouetteGenerationParameters, STRUCT, VOID, &zvaiSilhouetteGenerationParametersClass),
         ZV_MEMBER(World, m_silhouetteExtrusion, REAL, VOID),
         ZV_MEMBER(World, m_forceSilhouetteUpdates, BOOL, VOID),
@@ -205,7 +204,6 @@ void zvaiWorld::finishLoadedObject()
     ::new (static_cast<void*>(&m_deferredNavMeshPathRequests)) zvArray<zvaiNavMeshPathRequestInfo>();
     ::new (static_cast<void*>(&m_deferredNavVolumePathRequests)) zvArray<zvaiNavVolumePathRequestInfo>();
     m_isPathRequestArrayLocked = false;
-    m_overlapManager = ZV_NULL;
     m_defaultPathfindingInput.clearSearchBuffers();
     m_defaultVolumePathfindingInput.m_searchBuffers = zvaiSearchParameters::SearchBuffers();
 }

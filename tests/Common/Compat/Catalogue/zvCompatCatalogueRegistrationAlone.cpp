@@ -89,9 +89,7 @@ namespace
     /// Classes the catalogue's older worlds hold that the kit has no record
     /// of yet: a forward run that fails only because it meets them is listed,
     /// not failed.
-    const char* const s_classesNotYetRecorded[] = {"zvaiOverlapManager", "zvaiOverlapManagerSection",
-                                                   "zvaiOverlapManagerSectionGeneratorData", "zvaiSilhouetteMerger",
-                                                   "zvaiPathFollowingProperties"};
+    const char* const s_classesNotYetRecorded[] = {"zvaiSilhouetteMerger", "zvaiPathFollowingProperties"};
 
     /// Versions left open: the rename of the cut mediator keeps version 2, and
     /// a probe on that version is refused as out of order.
