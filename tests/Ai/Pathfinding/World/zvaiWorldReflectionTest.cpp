@@ -13,12 +13,16 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingSet.h>
+#include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Support/Ai/zvaiTestBehaviors.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 
 #include <gtest/gtest.h>
 
@@ -196,4 +200,108 @@ TEST_F(zvaiWorldReflectionTest, FinishedStepRecordKeepsItsArraysAndForgetsTheRec
     // The copy shares the live arrays: only the live object is destroyed.
     live->m_world = ZV_NULL;
     live->removeReference();
+}
+
+namespace
+{
+    struct DeleteCase
+    {
+        const char* name;
+        int size;
+        zvReferencedObject* (*make)();
+    };
+    const DeleteCase s_deleteCases[] = {
+        {"zvaiAvoidanceProperties", int(sizeof(zvaiAvoidanceProperties)),
+         []() -> zvReferencedObject* { return new zvaiAvoidanceProperties(); }},
+        {"zvaiAvoidancePairProperties", int(sizeof(zvaiAvoidancePairProperties)),
+         []() -> zvReferencedObject* { return new zvaiAvoidancePairProperties(); }},
+        {"zvaiPath", int(sizeof(zvaiPath)), []() -> zvReferencedObject* { return new zvaiPath(); }},
+        {"zvaiOverlapManagerSectionGeneratorData", int(sizeof(zvaiOverlapManagerSection::GeneratorData)),
+         []() -> zvReferencedObject*
+         {
+             zvQTransformf identity;
+             identity.setIdentity();
+             return new zvaiOverlapManagerSection::GeneratorData(ZV_NULL, identity);
+         }},
+    };
+
+    const zvTest::RecordingAllocator::Event* eventFor(const zvTest::RecordingAllocator& heap, const void* p,
+                                                      bool isAlloc)
+    {
+        for (const zvTest::RecordingAllocator::Event& e : heap.m_events)
+        {
+            if (e.m_ptr == p && e.m_isAlloc == isAlloc)
+            {
+                return &e;
+            }
+        }
+        return ZV_NULL;
+    }
+
+    struct SizeCase
+    {
+        const char* name;
+        int size;
+        void* (*place)(std::size_t, void*);
+        void (*release)(void*, std::size_t);
+    };
+    template <typename T> SizeCase sizeCase(const char* name)
+    {
+        return {name, int(sizeof(T)), [](std::size_t n, void* p) { return T::operator new(n, p); },
+                [](void* p, std::size_t n) { T::operator delete(p, n); }};
+    }
+} // namespace
+
+TEST_F(zvaiWorldReflectionTest, DeletingAnObjectFreesTheSizeItsWordRecords)
+{
+    for (const DeleteCase& c : s_deleteCases)
+    {
+        for (const zvUint32 sizeHalf : {0xFFFFu, 0x00A0u})
+        {
+            SCOPED_TRACE(testing::Message() << c.name << " " << std::hex << sizeHalf);
+            zvTest::ScopedRecordingHeap heap;
+            zvReferencedObject* object = c.make();
+            const zvTest::RecordingAllocator::Event* allocated = eventFor(heap, object, true);
+            ASSERT_NE(allocated, nullptr);
+            EXPECT_EQ(allocated->m_size, c.size);
+            object->m_memSizeAndRefCount = (sizeHalf << 16) | 1u;
+            object->removeReference();
+            const zvTest::RecordingAllocator::Event* freed = eventFor(heap, object, false);
+            ASSERT_NE(freed, nullptr);
+            EXPECT_EQ(freed->m_size, sizeHalf == 0xFFFFu ? c.size : int(sizeHalf));
+        }
+    }
+}
+
+TEST_F(zvaiWorldReflectionTest, RecordsWithTheirOwnAllocatorReportAWrongSize)
+{
+    const SizeCase cases[] = {
+        sizeCase<zvaiMovementProperties>("zvaiMovementProperties"),
+        sizeCase<zvaiOverlapManagerSection>("zvaiOverlapManagerSection"),
+        sizeCase<zvaiStreamingSet>("zvaiStreamingSet"),
+        sizeCase<zvaiHierarchyUtils::ClusterSettings>("zvaiHierarchyUtilsClusterSettings"),
+    };
+    for (const SizeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        alignas(16) unsigned char place[512];
+        ASSERT_LE(c.size + 8, int(sizeof(place)));
+        {
+            zvTest::MessageCapture cap;
+            EXPECT_EQ(static_cast<void*>(place), c.place(std::size_t(c.size), place));
+            EXPECT_TRUE(cap.lines().empty());
+            EXPECT_EQ(static_cast<void*>(place), c.place(std::size_t(c.size) + 8, place));
+            EXPECT_TRUE(cap.contains(
+                "Incorrect allocation size. Check that the most derived class has an allocator declaration"));
+        }
+        zvTest::ScopedRecordingHeap heap;
+        void* p = heap.allocateBlock(c.size + 16);
+        zvTest::MessageCapture cap;
+        c.release(p, std::size_t(c.size) + 16);
+        EXPECT_TRUE(cap.contains(
+            "Incorrect deallocation size. Check that the most derived class has an allocator declaration"));
+        EXPECT_NE(eventFor(heap, p, false), nullptr);
+        c.release(ZV_NULL, std::size_t(c.size));
+        EXPECT_EQ(heap.m_events.size(), 2u);
+    }
 }

@@ -11,6 +11,8 @@
 
 struct zvaiMovementProperties
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvaiMovementProperties)
+
     enum KinematicConstraintType
     {
         CONSTRAINTS_NONE = 0,
