@@ -208,7 +208,7 @@ zvaiOverlapManagerSection::GeneratorData::GeneratorData(zvaiSilhouetteGenerator*
 zvaiOverlapManagerSection::GeneratorData::~GeneratorData()
 {
     m_overlappedFaces.clearAndDeallocate();
-    if (m_context.m_generator)
+    if (m_context.m_generator && zvReferencedObject::isCounted(m_context.m_generator))
     {
         m_context.m_generator->removeReference();
     }
@@ -286,7 +286,10 @@ void zvaiOverlapManagerSection::releaseGeneratorData()
 {
     for (int i = 0; i < m_generatorData.getSize(); ++i)
     {
-        m_generatorData[i]->removeReference();
+        if (zvReferencedObject::isCounted(m_generatorData[i]))
+        {
+            m_generatorData[i]->removeReference();
+        }
     }
     m_generatorData.clear();
 }
@@ -573,7 +576,8 @@ zvaiOverlapManager::~zvaiOverlapManager()
     setPriorityController(ZV_NULL);
     setSilhouetteFilter(ZV_NULL);
     m_sections.clearAndDeallocate();
-    if (m_navMeshCollection)
+    // An object of a loaded block is never counted and may already be cleaned up: no call on it.
+    if (m_navMeshCollection && zvReferencedObject::isCounted(m_navMeshCollection))
     {
         m_navMeshCollection->removeReference();
     }
