@@ -5,6 +5,8 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManagerReflection.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -67,6 +69,13 @@ TEST_F(zvaiStoredWorldTest, AWorldSavesAndLoadsWithItsSectionsGeneratorsAndLimit
 {
     zvTest::MessageCapture messages;
     zvaiWorld* world = buildWorld();
+    // Pending work on two faces of the section, one of them accumulated twice.
+    ASSERT_NE(world->m_overlapManager, nullptr);
+    zvaiOverlapManagerSection& section = world->m_overlapManager->m_sections[0];
+    section.addFacePriority(3, 2.0f);
+    section.addFacePriority(9, 1.0f);
+    section.addFacePriority(3, 0.5f);
+    world->m_overlapManager->advanceStep();
     zvaiWorld::Listener listener;
     world->addListener(&listener);
     zvaiTest::expectRoundTrips(
@@ -85,7 +94,23 @@ TEST_F(zvaiStoredWorldTest, AWorldSavesAndLoadsWithItsSectionsGeneratorsAndLimit
             EXPECT_TRUE(loaded.m_listeners.isEmpty());
             EXPECT_TRUE(loaded.m_navMeshPathRequests.isEmpty());
             EXPECT_FALSE(loaded.m_isPathRequestArrayLocked);
-            EXPECT_EQ(loaded.m_overlapManager, nullptr);
+            // The overlap manager, its section rebuilt and its pending priorities kept.
+            const zvaiOverlapManager* manager = loaded.m_overlapManager;
+            ASSERT_NE(manager, nullptr);
+            EXPECT_EQ(manager->getReflectedClass(), &zvaiOverlapManagerClass);
+            EXPECT_EQ(manager->m_navMeshCollection, loaded.m_streamingCollection);
+            EXPECT_EQ(manager->m_stepCount, 1);
+            EXPECT_EQ(manager->m_hasMovedTolerance, 0.001f);
+            ASSERT_EQ(manager->m_sections.getSize(), 1);
+            const zvaiOverlapManagerSection& loadedSection = manager->m_sections[0];
+            EXPECT_EQ(loadedSection.m_numOriginalFaces, 16);
+            EXPECT_TRUE(loadedSection.isOk());
+            EXPECT_NE(loadedSection.m_generatorDataMap, nullptr);
+            EXPECT_EQ(loadedSection.m_faceToGeneratorsMap.getSize(), 16);
+            EXPECT_EQ(loadedSection.m_facePriorities.getSize(), 2);
+            EXPECT_EQ(loadedSection.m_facePriorities.get(3), 2.5f);
+            EXPECT_EQ(loadedSection.m_facePriorities.get(9), 1.0f);
+            EXPECT_FALSE(loadedSection.hasFacePriority(4));
             ASSERT_NE(loaded.getDynamicQueryMediator(), nullptr);
             ASSERT_NE(loaded.getDynamicNavVolumeMediator(), nullptr);
             EXPECT_EQ(loaded.getDynamicQueryMediator()->getReflectedClass(), &zvaiDynamicNavMeshQueryMediatorClass);
@@ -141,7 +166,7 @@ TEST_F(zvaiStoredWorldTest, AWorldSavesAndLoadsWithItsSectionsGeneratorsAndLimit
     world->removeReference();
 }
 
-TEST_F(zvaiStoredWorldTest, ALoadedWorldLoadsMoreSectionsWithoutOverlapsOrCuts)
+TEST_F(zvaiStoredWorldTest, ALoadedWorldFollowsTheSectionsItLoadsLater)
 {
     zvaiWorld* world = buildWorld();
     const zvaiTest::Bytes bytes = zvaiTest::saveToBytes(world, zvaiWorldClass, zvaiTest::BINARY_TAGFILE);
@@ -158,7 +183,11 @@ TEST_F(zvaiStoredWorldTest, ALoadedWorldLoadsMoreSectionsWithoutOverlapsOrCuts)
     EXPECT_TRUE(loaded->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
     instance->removeReference();
     mesh->removeReference();
-    EXPECT_EQ(messages.countId(0x23BBE0D8), 1);
+    EXPECT_EQ(messages.countId(0x23BBE0D8), 0);
     EXPECT_EQ(loaded->m_streamingCollection->getNumInstancesLoaded(), 2);
+    ASSERT_NE(loaded->m_overlapManager, nullptr);
+    ASSERT_EQ(loaded->m_overlapManager->m_sections.getSize(), 2);
+    EXPECT_EQ(loaded->m_overlapManager->m_sections[1].m_numOriginalFaces, 9);
+    EXPECT_TRUE(loaded->m_overlapManager->m_sections[1].isOk());
     resource->removeReference();
 }

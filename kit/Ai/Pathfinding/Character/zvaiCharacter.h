@@ -118,6 +118,7 @@ public:
     zvaiCharacter(const zvaiCharacter& other);
     explicit zvaiCharacter(zvFinishFlag);
     ~zvaiCharacter() override;
+    const zvClass* getReflectedClass() const override;
     zvaiCharacter& operator=(const zvaiCharacter&) = delete;
 
     ZV_FORCE_INLINE const zvVector4f& getPosition() const { return m_position; }

@@ -8,6 +8,7 @@
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Object/zvReferencedObject.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiStreamingCollection;
 
@@ -53,6 +54,9 @@ public:
     };
 
     explicit zvaiPath(ReferenceFrame frame = REFERENCE_FRAME_WORLD) : m_referenceFrame(zvUint8(frame)) {}
+    /// Loading in place: members keep their loaded values.
+    explicit zvaiPath(zvFinishFlag) {}
+    const zvClass* getReflectedClass() const override;
 
     /// Flags above 15 are reported; the point is stored anyway.
     void addPoint(const zvVector4f& position, const zvVector4f& normal, int sectionId, zvUint32 userEdgeData,

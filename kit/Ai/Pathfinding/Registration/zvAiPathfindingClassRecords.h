@@ -40,6 +40,11 @@
     X(zvaiPersistentEdgeKey, CONSTANT)                                                                                 \
     X(zvaiPersistentFaceKey, CONSTANT)                                                                                 \
     X(zvaiPathfindingUtilFindPathInput, TYPE_INFO)                                                                     \
+    X(zvaiPathPathPoint, CONSTANT)                                                                                     \
+    X(zvaiPath, TYPE_INFO)                                                                                             \
+    X(zvaiOverlapManager, TYPE_INFO)                                                                                   \
+    X(zvaiOverlapManagerSectionGeneratorData, TYPE_INFO)                                                               \
+    X(zvaiOverlapManagerSection, CONSTANT)                                                                             \
     X(zvaiNavVolumePathSearchParameters, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstanceCellInstance, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \
@@ -52,8 +57,11 @@
     X(zvaiNavMesh, TYPE_INFO)                                                                                          \
     X(zvaiAvoidancePairPropertiesPairData, CONSTANT)                                                                   \
     X(zvaiAvoidancePairProperties, TYPE_INFO)                                                                          \
+    X(zvaiAvoidanceProperties, TYPE_INFO)                                                                              \
     X(zvaiAvoidanceSolverSphereObstacle, CONSTANT)                                                                     \
     X(zvaiAvoidanceSolverBoundaryObstacle, CONSTANT)                                                                   \
+    X(zvaiMovementProperties, CONSTANT)                                                                                \
+    X(zvaiLocalSteeringInput, CONSTANT)                                                                                \
     X(zvaiLineOfSightUtilInputBase, CONSTANT)                                                                          \
     X(zvaiLineOfSightUtilLineOfSightInput, CONSTANT)                                                                   \
     X(zvaiLineOfSightUtilDirectPathInput, CONSTANT)                                                                    \
@@ -67,8 +75,10 @@
     X(zvaiDirectedGraphExplicitCostEdge, CONSTANT)                                                                     \
     X(zvaiDirectedGraphExplicitCost, TYPE_INFO)                                                                        \
     X(zvaiAgentTraversalInfo, CONSTANT)                                                                                \
+    X(zvaiAdaptiveRanger, CONSTANT)                                                                                    \
     X(zvaiNavMeshPathRequestInfo, TYPE_INFO)                                                                           \
     X(zvaiNavVolumePathRequestInfo, TYPE_INFO)                                                                         \
+    X(zvaiWorldCharacterStepSerializableContext, TYPE_INFO)                                                            \
     X(zvaiWorld, TYPE_INFO)                                                                                            \
     X(zvaiSimpleObstacleGenerator, TYPE_INFO)                                                                          \
     X(zvaiPointCloudSilhouetteGenerator, TYPE_INFO)                                                                    \
@@ -76,4 +86,5 @@
     X(zvaiNavMeshInstance, TYPE_INFO)                                                                                  \
     X(zvaiDynamicNavVolumeMediator, TYPE_INFO)                                                                         \
     X(zvaiDynamicNavMeshQueryMediator, TYPE_INFO)                                                                      \
-    X(zvaiConvexSilhouetteSet, TYPE_INFO)
+    X(zvaiConvexSilhouetteSet, TYPE_INFO)                                                                              \
+    X(zvaiCharacter, TYPE_INFO)

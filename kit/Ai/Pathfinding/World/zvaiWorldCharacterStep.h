@@ -51,6 +51,7 @@ public:
     explicit CharacterStepSerializableContext(const CharacterStepCallbackContext& context);
     explicit CharacterStepSerializableContext(zvFinishFlag) {}
     ~CharacterStepSerializableContext() override;
+    const zvClass* getReflectedClass() const override;
 
     CharacterStepSerializableContext(const CharacterStepSerializableContext&) = delete;
     CharacterStepSerializableContext& operator=(const CharacterStepSerializableContext&) = delete;

@@ -1,18 +1,19 @@
 // Class records of the AI world and of its queued requests. A stored world
-// keeps its sections, cutter, query mediators, generators, limits and default
-// inputs; its listeners, request queues and lock are run-time state and are
-// not stored. The overlap manager is not stored either (its records belong
-// with the cutting code): a loaded world has none, and loads sections without
-// overlaps or cuts.
+// keeps its sections, cutter, overlap manager, query mediators, generators,
+// limits and default inputs; its listeners, request queues and lock are
+// run-time state and are not stored.
 
 #include <Ai/Pathfinding/World/zvaiWorldReflection.h>
 
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>
+#include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManagerReflection.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
@@ -71,7 +72,7 @@ namespace
         ZV_MEMBER(World, m_performValidationChecks, BOOL, VOID),
         ZV_MEMBER(World, m_dynamicNavMeshMediator, POINTER, STRUCT, &zvaiDynamicNavMeshQueryMediatorClass),
         ZV_MEMBER(World, m_dynamicNavVolumeMediator, POINTER, STRUCT, &zvaiDynamicNavVolumeMediatorClass),
-        ZV_MEMBER(World, m_overlapManager, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(World, m_overlapManager, POINTER, STRUCT, &zvaiOverlapManagerClass),
         ZV_MEMBER(World, m_silhouetteGenerationParameters, STRUCT, VOID, &zvaiSilhouetteGenerationParametersClass),
         ZV_MEMBER(World, m_silhouetteExtrusion, REAL, VOID),
         ZV_MEMBER(World, m_forceSilhouetteUpdates, BOOL, VOID),
@@ -119,6 +120,26 @@ namespace
                                                ZV_DEFAULT(World, m_forceSilhouetteUpdates, false)};
     static_assert(sizeof(s_worldMembers) / sizeof(s_worldMembers[0]) == 28);
 
+    // A recorded step keeps its characters, inputs and the world's generators; the world is the
+    // recorder's, not the file's.
+    typedef zvaiWorld::CharacterStepSerializableContext StepContext;
+    constexpr zvClassMember s_stepContextMembers[] = {
+        ZV_MEMBER(StepContext, m_world, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(StepContext, m_callbackType, ENUM, UINT8, ZV_NULL, &s_worldEnums[1]),
+        ZV_MEMBER(StepContext, m_timestep, REAL, VOID),
+        ZV_MEMBER(StepContext, m_characters, ARRAY, POINTER, &zvaiCharacterClass),
+        ZV_MEMBER(StepContext, m_localSteeringInputs, ARRAY, STRUCT, &zvaiLocalSteeringInputClass),
+        ZV_MEMBER(StepContext, m_obstacleGenerators, ARRAY, POINTER, &zvaiObstacleGeneratorClass),
+    };
+    struct StepContextDefaults
+    {
+        zvInt32 m_entries[6];
+        zvReal m_timestep;
+    };
+    constexpr StepContextDefaults s_stepContextDefaults = {
+        {N, N, zvInt32(offsetof(StepContextDefaults, m_timestep)), N, N, N},
+        ZV_DEFAULT(StepContext, m_timestep, 0.033333335f)};
+
     /// The world's table slots: its own and those of the two inputs it holds by value.
     const zvFinishTableSlots& worldSlots()
     {
@@ -136,6 +157,8 @@ ZV_CLASS_RECORD(zvaiNavMeshPathRequestInfo, MeshRequest, &zvReferencedObjectClas
                 ZV_NULL);
 ZV_CLASS_RECORD(zvaiNavVolumePathRequestInfo, VolumeRequest, &zvReferencedObjectClass, 0, 0, ZV_NULL,
                 s_volumeRequestMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvaiWorldCharacterStepSerializableContext, StepContext, &zvReferencedObjectClass, 2, 0, ZV_NULL,
+                s_stepContextMembers, &s_stepContextDefaults);
 ZV_CLASS_RECORD(zvaiWorld, World, &zvReferencedObjectClass, 34, 0, s_worldEnums, s_worldMembers, &s_worldDefaults);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
@@ -150,6 +173,10 @@ constinit zvTypeInfo zvaiNavVolumePathRequestInfoTypeInfo("zvaiNavVolumePathRequ
                                                           int(sizeof(VolumeRequest)));
 constinit zvTypeInfo zvaiWorldTypeInfo("zvaiWorld", "!zvaiWorld", zvaiWorld_finishCtor, zvaiWorld_cleanup, ZV_NULL,
                                        int(sizeof(World)));
+constinit zvTypeInfo zvaiWorldCharacterStepSerializableContextTypeInfo(
+    "zvaiWorldCharacterStepSerializableContext", "!zvaiWorld::CharacterStepSerializableContext",
+    zvaiWorldCharacterStepSerializableContext_finishCtor, zvaiWorldCharacterStepSerializableContext_cleanup, ZV_NULL,
+    int(sizeof(StepContext)));
 
 const zvClass* zvaiNavMeshPathRequestInfo::getReflectedClass() const
 {
@@ -177,7 +204,6 @@ void zvaiWorld::finishLoadedObject()
     ::new (static_cast<void*>(&m_deferredNavMeshPathRequests)) zvArray<zvaiNavMeshPathRequestInfo>();
     ::new (static_cast<void*>(&m_deferredNavVolumePathRequests)) zvArray<zvaiNavVolumePathRequestInfo>();
     m_isPathRequestArrayLocked = false;
-    m_overlapManager = ZV_NULL;
     m_defaultPathfindingInput.clearSearchBuffers();
     m_defaultVolumePathfindingInput.m_searchBuffers = zvaiSearchParameters::SearchBuffers();
 }
@@ -232,4 +258,40 @@ void zvaiWorld_cleanup(void* object)
 const void* zvaiWorld_getVtable()
 {
     return zvVtableOf<World>();
+}
+
+const zvClass* zvaiWorld::CharacterStepSerializableContext::getReflectedClass() const
+{
+    return &zvaiWorldCharacterStepSerializableContextClass;
+}
+
+void zvaiWorldCharacterStepSerializableContext_finishCtor(void* object, int finishFlag)
+{
+    zvFinishObject<StepContext>(object, finishFlag,
+                                [](StepContext& context, int flag)
+                                {
+                                    if (flag == 0)
+                                    {
+                                        return;
+                                    }
+                                    // Views of the recording run, not stored: nothing here points at them.
+                                    context.m_world = ZV_NULL;
+                                    for (int i = 0; i < context.m_localSteeringInputs.getSize(); ++i)
+                                    {
+                                        zvaiLocalSteeringInput& input = context.m_localSteeringInputs[i];
+                                        input.m_character = ZV_NULL;
+                                        input.m_referenceFrame = ZV_NULL;
+                                        input.m_avoidanceProperties = ZV_NULL;
+                                    }
+                                });
+}
+
+void zvaiWorldCharacterStepSerializableContext_cleanup(void* object)
+{
+    zvCleanupInPlace<StepContext>(object);
+}
+
+const void* zvaiWorldCharacterStepSerializableContext_getVtable()
+{
+    return zvVtableOf<StepContext>();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Class records of the AI world and of its queued requests.
+// Class records of the AI world, of its queued requests and of the recorded
+// form of a character step.
 
 class zvClass;
 class zvTypeInfo;
@@ -8,10 +9,12 @@ class zvTypeInfo;
 extern zvClass zvaiNavMeshPathRequestInfoClass;
 extern zvClass zvaiNavVolumePathRequestInfoClass;
 extern zvClass zvaiWorldClass;
+extern zvClass zvaiWorldCharacterStepSerializableContextClass;
 
 extern zvTypeInfo zvaiNavMeshPathRequestInfoTypeInfo;
 extern zvTypeInfo zvaiNavVolumePathRequestInfoTypeInfo;
 extern zvTypeInfo zvaiWorldTypeInfo;
+extern zvTypeInfo zvaiWorldCharacterStepSerializableContextTypeInfo;
 
 void zvaiNavMeshPathRequestInfo_finishCtor(void* object, int finishFlag);
 void zvaiNavMeshPathRequestInfo_cleanup(void* object);
@@ -22,3 +25,6 @@ const void* zvaiNavVolumePathRequestInfo_getVtable();
 void zvaiWorld_finishCtor(void* object, int finishFlag);
 void zvaiWorld_cleanup(void* object);
 const void* zvaiWorld_getVtable();
+void zvaiWorldCharacterStepSerializableContext_finishCtor(void* object, int finishFlag);
+void zvaiWorldCharacterStepSerializableContext_cleanup(void* object);
+const void* zvaiWorldCharacterStepSerializableContext_getVtable();

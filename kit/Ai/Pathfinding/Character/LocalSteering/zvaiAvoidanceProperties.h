@@ -11,6 +11,8 @@
 
 struct zvaiMovementProperties
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvaiMovementProperties)
+
     enum KinematicConstraintType
     {
         CONSTRAINTS_NONE = 0,
@@ -62,6 +64,9 @@ public:
     };
 
     zvaiAvoidanceProperties();
+    /// Loading in place: members keep their loaded values.
+    explicit zvaiAvoidanceProperties(zvFinishFlag) {}
+    const zvClass* getReflectedClass() const override;
 
     zvaiMovementProperties m_movementProperties;
     zvUint8 m_nearbyBoundariesSearchType;

@@ -136,6 +136,7 @@ bool zvaiFacePriorities::insertNew(int face, zvReal p)
     m_slots[face] = m_pairs.getSize();
     zvIntRealPair pair = {face, p};
     m_pairs.pushBack(pair);
+    m_stored.insert(pair);
     return true;
 }
 
@@ -145,6 +146,8 @@ void zvaiFacePriorities::add(int face, zvReal p)
     if (s >= 0)
     {
         m_pairs[s].m_value += p;
+        m_stored.remove(m_pairs[s]);
+        m_stored.insert(m_pairs[s]);
         return;
     }
     const bool isNewKey = insertNew(face, p);
@@ -159,6 +162,7 @@ zvResult zvaiFacePriorities::remove(int face)
         return ZV_FAILURE;
     }
     m_slots[face] = -1;
+    m_stored.remove(m_pairs[s]);
     const int last = m_pairs.getSize() - 1;
     if (s != last)
     {
@@ -176,6 +180,7 @@ void zvaiFacePriorities::clear()
         m_slots[m_pairs[i].m_key] = -1;
     }
     m_pairs.clear();
+    m_stored.clearAndDeallocate();
 }
 
 void zvaiFacePriorities::optimizeMemory()
@@ -203,7 +208,7 @@ zvaiOverlapManagerSection::GeneratorData::GeneratorData(zvaiSilhouetteGenerator*
 zvaiOverlapManagerSection::GeneratorData::~GeneratorData()
 {
     m_overlappedFaces.clearAndDeallocate();
-    if (m_context.m_generator)
+    if (m_context.m_generator && zvReferencedObject::isCounted(m_context.m_generator))
     {
         m_context.m_generator->removeReference();
     }
@@ -281,7 +286,10 @@ void zvaiOverlapManagerSection::releaseGeneratorData()
 {
     for (int i = 0; i < m_generatorData.getSize(); ++i)
     {
-        m_generatorData[i]->removeReference();
+        if (zvReferencedObject::isCounted(m_generatorData[i]))
+        {
+            m_generatorData[i]->removeReference();
+        }
     }
     m_generatorData.clear();
 }
@@ -452,14 +460,31 @@ void zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
         delete m_generatorDataMap;
     }
     m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
-    // A stored priority table may predate the per-face slots.
-    zvaiFacePriorities stored;
-    stored.m_pairs.swap(m_facePriorities.m_pairs);
+    // A recorded section brings its pairs in order; a loaded one only the stored set, read in
+    // slot order. Faces outside the section or listed twice are dropped.
+    zvArray<zvIntRealPair> pairs;
+    if (m_facePriorities.m_pairs.isEmpty())
+    {
+        const zvSetIntFloatPair& set = m_facePriorities.m_stored;
+        for (int i = 0; i < set.getCapacity(); ++i)
+        {
+            if (set.isSlotUsed(i))
+            {
+                pairs.pushBack(set.m_elem[i]);
+            }
+        }
+    }
+    else
+    {
+        pairs.swap(m_facePriorities.m_pairs);
+    }
+    m_facePriorities.m_pairs.clear();
+    m_facePriorities.m_stored.clearAndDeallocate();
     m_facePriorities.m_slots.clear();
     m_facePriorities.setNumFaces(m_numOriginalFaces);
-    for (int i = 0; i < stored.m_pairs.getSize(); ++i)
+    for (int i = 0; i < pairs.getSize(); ++i)
     {
-        m_facePriorities.insertNew(stored.m_pairs[i].m_key, stored.m_pairs[i].m_value);
+        m_facePriorities.insertNew(pairs[i].m_key, pairs[i].m_value);
     }
     for (int i = 0; i < m_generatorData.getSize(); ++i)
     {
@@ -551,7 +576,8 @@ zvaiOverlapManager::~zvaiOverlapManager()
     setPriorityController(ZV_NULL);
     setSilhouetteFilter(ZV_NULL);
     m_sections.clearAndDeallocate();
-    if (m_navMeshCollection)
+    // An object of a loaded block is never counted and may already be cleaned up: no call on it.
+    if (m_navMeshCollection && zvReferencedObject::isCounted(m_navMeshCollection))
     {
         m_navMeshCollection->removeReference();
     }

@@ -12,13 +12,16 @@
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/Set/zvIntRealPair.h>
+#include <Common/Base/Container/Set/zvSet.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiStreamingCollection;
 class zvaiSilhouettePriorityController;
 class zvaiSpatialQueryHitFilter;
 
 /// Faces with pending work and their accumulated priorities, in insertion order with holes
-/// filled from the end; a face's slot is found through a per-face index.
+/// filled from the end; a face's slot is found through a per-face index. The same pairs are
+/// kept in a pair set as well, the form a stored section holds.
 class zvaiFacePriorities
 {
 public:
@@ -38,6 +41,8 @@ public:
     void reserve(int n) { m_pairs.reserve(n); }
     void optimizeMemory();
 
+    /// Stored; the arrays below are rebuilt from it after loading.
+    zvSetIntFloatPair m_stored;
     zvArray<zvIntRealPair> m_pairs;
     /// Per original face its place in m_pairs, -1 for none.
     zvArray<zvInt32> m_slots;
@@ -60,7 +65,10 @@ public:
 
         /// Holds a reference to the generator.
         GeneratorData(zvaiSilhouetteGenerator* generator, const zvQTransformf& relativeTransform);
+        /// Loading in place: members keep their loaded values.
+        explicit GeneratorData(zvFinishFlag) {}
         ~GeneratorData() override;
+        const zvClass* getReflectedClass() const override;
 
         GeneratorData(const GeneratorData&) = delete;
         GeneratorData& operator=(const GeneratorData&) = delete;
@@ -135,7 +143,10 @@ public:
 
     /// Holds a reference to the collection.
     zvaiOverlapManager(zvaiStreamingCollection* collection, const zvaiReferenceFrameAndExtrusion& frame);
+    /// Loading in place: members keep their loaded values (see the class's finish hook).
+    explicit zvaiOverlapManager(zvFinishFlag) {}
     ~zvaiOverlapManager() override;
+    const zvClass* getReflectedClass() const override;
 
     zvaiOverlapManager(const zvaiOverlapManager&) = delete;
     zvaiOverlapManager& operator=(const zvaiOverlapManager&) = delete;

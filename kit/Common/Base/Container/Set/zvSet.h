@@ -8,6 +8,18 @@
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/Set/zvIntRealPair.h>
 
+/// A pair set is keyed on the pair's key alone; key -1 marks a free slot.
+template <> struct zvMapOperations<zvIntRealPair>
+{
+    static ZV_FORCE_INLINE constexpr zvIntRealPair getEmptyKey() { return zvIntRealPair{-1, 0.0f}; }
+    static ZV_FORCE_INLINE constexpr bool isValid(zvIntRealPair pair) { return pair.m_key != -1; }
+    static ZV_FORCE_INLINE constexpr zvUint32 hash(zvIntRealPair pair, zvUint32 mod)
+    {
+        return ((zvUint32(pair.m_key) >> 4) * 0x9E3779B1u) & mod;
+    }
+    static ZV_FORCE_INLINE constexpr bool equal(zvIntRealPair a, zvIntRealPair b) { return a.m_key == b.m_key; }
+};
+
 template <typename T, typename Allocator = zvContainerHeapAllocator, typename OPS = zvMapOperations<T>> class zvSet
 {
 public:
