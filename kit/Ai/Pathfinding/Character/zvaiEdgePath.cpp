@@ -439,6 +439,36 @@ int zvaiEdgePath::expandEdges(int n, zvInt32*& newDataOut)
     return first;
 }
 
+void zvaiEdgePath::replaceStartEdges(int numEdgesToReplace, zvaiPackedKey faceKey, zvaiPackedKey edgeKey,
+                                     const zvaiStreamingCollection& collection, const zvaiNavMeshCutter* cutter)
+{
+    const int section = sectionOf(faceKey);
+    const zvaiNavMeshInstance* instance =
+        section >= 0 && section < collection.getNumInstanceInfos() ? collection.getInstanceAt(section) : ZV_NULL;
+    if (instance == ZV_NULL || numEdgesToReplace < 0 || numEdgesToReplace > m_edges.getSize())
+    {
+        ZV_ASSERT(0x3B089BF0, false, "The start edges to replace must exist and their face's section be loaded");
+        return;
+    }
+    if (numEdgesToReplace == 0)
+    {
+        m_edges.expandAt(0, 1);
+        m_edgeData.expandAt(0, m_edgeDataStriding);
+    }
+    else if (numEdgesToReplace > 1)
+    {
+        m_edges.removeAtAndCopy(0, numEdgesToReplace - 1);
+        m_edgeData.removeAtAndCopy(0, (numEdgesToReplace - 1) * m_edgeDataStriding);
+    }
+    zvaiSectionAccessor accessor(collection);
+    accessor.setSection(section);
+    zvVector4f up = faceNormalLocal(*instance, int(zvaiGetIndexFromPacked(faceKey)));
+    zvaiPackedKey walkFace = faceKey;
+    int walkSection = section;
+    bool climbing = (instance->getOriginalMesh()->m_flags & zvaiNavMesh::MESH_CLIMBING) != 0;
+    initEdge(accessor, cutter, edgeKey, up, walkFace, walkSection, climbing, 0);
+}
+
 zvaiEdgePath::TraversalState zvaiEdgePath::initTraversalState() const
 {
     ZV_ASSERT(0x7B891740, !m_edges.isEmpty(), "!m_edges.isEmpty()");

@@ -99,6 +99,11 @@ public:
     int expandEdges(int n);
     int expandEdges(int n, zvInt32*& newDataOut);
 
+    /// Replaces the first numEdgesToReplace edges by one edge leaving face faceKey through edgeKey
+    /// (0 inserts a new first edge); its up is the face's normal.
+    void replaceStartEdges(int numEdgesToReplace, zvaiPackedKey faceKey, zvaiPackedKey edgeKey,
+                           const zvaiStreamingCollection& collection, const zvaiNavMeshCutter* cutter);
+
     TraversalState initTraversalState() const;
     /// Moves the state to the character's face (or the position alone when faceKey is invalid).
     bool updateTraversalState(TraversalState& state, const zvVector4f& position, zvaiPackedKey faceKey, bool strict,

@@ -625,3 +625,32 @@ TEST(zvaiEdgePathSteeringTest, WalkingTheLocalGoalReachesEveryGoalOnTheMesh)
     }
     EXPECT_GE(walked, 10);
 }
+
+TEST_F(zvaiEdgePathTest, ReplacingTheStartEdgesKeepsTheRestOfTheCorridor)
+{
+    input(zvVector4f(0.5f, 0.5f, 0), 0, zvVector4f(3.5f, 0.5f, 0), 3);
+    search();
+    build(0.3f);
+    ASSERT_EQ(m_path->getNumEdges(), 4);
+    const zvVector4f goal = m_path->getEdge(3).m_left;
+    struct Row
+    {
+        int replace;
+        int startFace;
+        int expectedEdges;
+    };
+    // Leaving face 1 through its right side replaces the first two edges; 0 adds one in front.
+    const Row rows[] = {{2, 1, 3}, {1, 1, 3}, {0, 0, 4}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.replace);
+        const zvaiPackedKey edge = face0(4 * row.startFace + zvaiTest::SIDE_RIGHT);
+        m_path->replaceStartEdges(row.replace, face0(row.startFace), edge, collection(), ZV_NULL);
+        ASSERT_EQ(m_path->getNumEdges(), row.expectedEdges);
+        EXPECT_EQ(m_path->getEdge(0).m_edge.m_faceKey.m_key, face0(row.startFace));
+        expectNear3(m_path->getEdge(0).m_right, zvVector4f(zvReal(row.startFace + 1), 0, 0), 1e-6f);
+        expectNear3(m_path->getEdge(0).m_up, s_up, 1e-6f);
+        EXPECT_TRUE(m_path->getEdge(m_path->getNumEdges() - 1).m_left.allExactlyEqual<4>(goal));
+        EXPECT_EQ(m_path->m_edgeData.getSize(), m_path->getNumEdges() * m_path->m_edgeDataStriding);
+    }
+}
