@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -783,4 +784,98 @@ bool zvaiEdgePath::sharesCorner(int edgeIndex, bool isLeft, const zvaiStreamingC
     }
     zvaiPackedKey nextFace;
     return resolveEdge(accessor, cutter, edgeIndex + 1, nextFace) == edgeKey;
+}
+
+int zvaiEdgePath::changePassingSide(int edgeIndex, bool isLeft, const int* lowestIndex,
+                                    const zvaiStreamingCollection& collection, const zvaiNavMeshCutter* cutter)
+{
+    const int n = m_edges.getSize();
+    if (edgeIndex < 0 || edgeIndex >= n)
+    {
+        return 2;
+    }
+    const Edge& edge = m_edges[edgeIndex];
+    const bool hasKey = edge.m_edge.m_faceKey.m_key != ZVAI_INVALID_PACKED_KEY && edge.m_edge.m_edgeOffset != -1;
+    ZV_ASSERT(0x2C89FBBB, hasKey, "Can't change passing side without valid edge offset");
+    ZV_ASSERT(0x68FC8E70, !edge.isUserEdge(), "Can't pull through a user edge");
+    if (!hasKey || edge.isUserEdge())
+    {
+        return 2;
+    }
+    const int lowest = lowestIndex ? *lowestIndex : 0;
+    int start = edgeIndex;
+    while (start >= zvMax2(lowest + 1, 1) && sharesCorner(start - 1, isLeft, collection, cutter))
+    {
+        --start;
+    }
+    int end = edgeIndex + 1;
+    while (end < n && sharesCorner(end - 1, isLeft, collection, cutter))
+    {
+        ++end;
+    }
+    if (end >= n)
+    {
+        return 1;
+    }
+    zvaiSectionAccessor accessor(collection);
+    const zvaiPackedKey targetFace = zvaiNavMeshCutter::resolvePersistentFaceKey(cutter, m_edges[end].m_edge.m_faceKey);
+    zvaiPackedKey startFace;
+    zvaiPackedKey key = resolveEdge(accessor, cutter, start, startFace);
+    if (targetFace == ZVAI_INVALID_PACKED_KEY || key == ZVAI_INVALID_PACKED_KEY)
+    {
+        return 2;
+    }
+
+    // Round the vertex from its other side: the neighbouring edge of the start face, then face by face.
+    if (isLeft)
+        stepToNextEdgeInFace(accessor, key, startFace);
+    else
+        stepToPreviousEdgeInFace(accessor, key, startFace);
+    std::vector<zvaiPackedKey> run;
+    zvaiPackedKey face = startFace;
+    while (face != targetFace)
+    {
+        run.push_back(key);
+        const zvResult stepped =
+            isLeft ? stepAroundRightCorner(accessor, key, face) : stepAroundLeftCorner(accessor, key, face);
+        if (stepped != ZV_SUCCESS || face == startFace || int(run.size()) > 1024)
+        {
+            return 2;
+        }
+    }
+
+    const zvVector4f startUp = m_edges[start].m_up;
+    const int oldCount = end - start;
+    const int newCount = int(run.size());
+    if (newCount > oldCount)
+    {
+        m_edges.expandAt(start, newCount - oldCount);
+        m_edgeData.expandAt(start * m_edgeDataStriding, (newCount - oldCount) * m_edgeDataStriding);
+    }
+    else if (newCount < oldCount)
+    {
+        m_edges.removeAtAndCopy(start, oldCount - newCount);
+        m_edgeData.removeAtAndCopy(start * m_edgeDataStriding, (oldCount - newCount) * m_edgeDataStriding);
+    }
+    zvVector4f up = startUp;
+    zvaiPackedKey walkFace = startFace;
+    int walkSection = sectionOf(startFace);
+    accessor.setSection(walkSection);
+    bool climbing = accessor.getInstance() &&
+                    (accessor.getInstance()->getOriginalMesh()->m_flags & zvaiNavMesh::MESH_CLIMBING) != 0;
+    for (int k = 0; k < newCount; ++k)
+    {
+        initEdge(accessor, cutter, run[size_t(k)], up, walkFace, walkSection, climbing, start + k);
+    }
+    ZV_ASSERT(0x1F45AF07, walkFace == targetFace, "curFaceKey == targetFaceKey");
+    ZV_ASSERT(0x1F45AF08,
+              zvaiNavMeshCutter::resolvePersistentFaceKey(cutter, m_edges[start + newCount].m_edge.m_faceKey) ==
+                  targetFace,
+              "endingFaceKey == targetFaceKey");
+    for (int k = 0; k < start; ++k)
+    {
+        m_edges[k].m_leftFollowingCorner = FollowingCornerInfo();
+        m_edges[k].m_rightFollowingCorner = FollowingCornerInfo();
+    }
+    return 0;
 }

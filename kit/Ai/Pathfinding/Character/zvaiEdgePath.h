@@ -133,6 +133,11 @@ public:
     bool getGoalPoint(zvVector4f& pointOut, int& sectionIdOut) const;
     bool endsAtPoint() const;
 
+    /// Walks the run of edges that turns around edge edgeIndex's corner on side isLeft round the
+    /// vertex's other side: 0 changed, 1 the run reaches the path's end, 2 failed (path unchanged).
+    /// The run never starts below *lowestIndex.
+    int changePassingSide(int edgeIndex, bool isLeft, const int* lowestIndex, const zvaiStreamingCollection& collection,
+                          const zvaiNavMeshCutter* cutter);
     /// True when edges edgeIndex and edgeIndex + 1 turn around the same mesh vertex on that side.
     bool sharesCorner(int edgeIndex, bool isLeft, const zvaiStreamingCollection& collection,
                       const zvaiNavMeshCutter* cutter) const;

@@ -654,3 +654,43 @@ TEST_F(zvaiEdgePathTest, ReplacingTheStartEdgesKeepsTheRestOfTheCorridor)
         EXPECT_EQ(m_path->m_edgeData.getSize(), m_path->getNumEdges() * m_path->m_edgeDataStriding);
     }
 }
+
+TEST_F(zvaiEdgePathTest, ChangingThePassingSideWalksTheRunRoundTheVertex)
+{
+    // Face 0 -> 1 -> 5 turns left round (1, 1); the other way round is 0 -> 4 -> 5.
+    input(zvVector4f(0.5f, 0.5f, 0), 0, zvVector4f(1.5f, 1.5f, 0), 5);
+    m_output.m_visitedEdges.clear();
+    m_output.m_visitedEdges.pushBack(face0(zvaiTest::SIDE_RIGHT));
+    m_output.m_visitedEdges.pushBack(face0(4 + zvaiTest::SIDE_TOP));
+    m_output.m_outputParameters.m_status = zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
+    m_output.m_outputParameters.m_goalIndex = 0;
+    build(0.3f);
+    ASSERT_EQ(m_path->getNumEdges(), 3);
+    EXPECT_TRUE(m_path->sharesCorner(0, true, collection(), ZV_NULL));
+    EXPECT_FALSE(m_path->sharesCorner(0, false, collection(), ZV_NULL));
+    const int lowest = 0;
+    ASSERT_EQ(m_path->changePassingSide(1, true, &lowest, collection(), ZV_NULL), 0);
+    ASSERT_EQ(m_path->getNumEdges(), 3);
+    EXPECT_EQ(m_path->getEdge(0).m_edge.m_faceKey.m_key, face0(0));
+    EXPECT_EQ(m_path->getEdge(0).m_edge.m_edgeOffset, zvaiTest::SIDE_TOP);
+    EXPECT_EQ(m_path->getEdge(1).m_edge.m_faceKey.m_key, face0(4));
+    EXPECT_EQ(m_path->getEdge(1).m_edge.m_edgeOffset, zvaiTest::SIDE_RIGHT);
+    EXPECT_TRUE(m_path->getEdge(2).isPoint());
+
+    // The run on the right of (1, 0) cannot go round it: the vertex lies on the boundary.
+    input(zvVector4f(0.5f, 0.5f, 0), 0, zvVector4f(1.5f, 0.5f, 0), 1);
+    m_output.m_visitedEdges.clear();
+    m_output.m_visitedEdges.pushBack(face0(zvaiTest::SIDE_RIGHT));
+    build(0.3f);
+    const zvaiEdgePath::Edge before = m_path->getEdge(0);
+    EXPECT_EQ(m_path->changePassingSide(0, false, &lowest, collection(), ZV_NULL), 2);
+    ASSERT_EQ(m_path->getNumEdges(), 2);
+    EXPECT_TRUE(m_path->getEdge(0).m_left.allExactlyEqual<4>(before.m_left));
+
+    // A run that reaches the end of a truncated corridor is left alone.
+    m_output.m_visitedEdges.pushBack(face0(4 + zvaiTest::SIDE_TOP));
+    m_output.m_outputParameters.m_status = zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
+    build(0.3f);
+    ASSERT_EQ(m_path->getNumEdges(), 2);
+    EXPECT_EQ(m_path->changePassingSide(0, true, &lowest, collection(), ZV_NULL), 1);
+}
