@@ -47,6 +47,8 @@ public:
 
     /// this = a * b; this must be neither a nor b.
     void setMul(const zvMatrix4f& a, const zvMatrix4f& b);
+    /// this = a * b for affine a and b (warns when either is not); this must be neither a nor b.
+    void setMulAffine(const zvMatrix4f& a, const zvMatrix4f& b);
 
     // General 4x4 operations (definitions in zvMatrix4fOps.cpp).
     void transpose();

@@ -20,6 +20,13 @@ bool zvMatrix4f::isAffineTransformation() const
     return row3.allExactlyEqual<3>(zvVector4f::getConstant<ZV_QUADREAL_0001>());
 }
 
+void zvMatrix4f::setMulAffine(const zvMatrix4f& a, const zvMatrix4f& b)
+{
+    ZV_WARN_IF(!a.isAffineTransformation(), 0x872BBF1D, "Matrix A in setMulAffine() is not an affine transformation");
+    ZV_WARN_IF(!b.isAffineTransformation(), 0x872BBF1E, "Matrix B in setMulAffine() is not an affine transformation");
+    setMul(a, b);
+}
+
 void zvMatrix4f::add(const zvMatrix4f& m)
 {
     m_col0.add(m.m_col0);

@@ -1,0 +1,320 @@
+#include "CrowdScene.h"
+
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
+#include <Ai/Pathfinding/Character/Behavior/zvaiBehavior.h>
+#include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePathSteeringUtil.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
+#include <Support/Ai/zvaiTestMeshes.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace zvCrowd
+{
+    namespace
+    {
+        const zvVector4f s_up(0, 0, 1, 0);
+
+        /// Doorway cells in the walls (two per doorway): x or y of the wall is ROOM_SIZE.
+        bool isDoorway(int x, int y)
+        {
+            const auto inDoor = [](int v) { return v == 7 || v == 8 || v == 24 || v == 25; };
+            return (x == ROOM_SIZE && y != ROOM_SIZE && inDoor(y)) || (y == ROOM_SIZE && x != ROOM_SIZE && inDoor(x));
+        }
+    } // namespace
+
+    /// One character's path and where it is along it.
+    struct Follower : public zvaiPathRequestInfoOwner
+    {
+        bool prepareNavMeshPathRequest(zvaiNavMeshPathRequestInfo&) override { return true; }
+        void prepareVolumePathRequest(zvaiNavVolumePathRequestInfo&) override {}
+
+        zvaiCharacter* m_character = ZV_NULL;
+        zvVector4f m_goal;
+        zvaiEdgePath* m_path = ZV_NULL;
+        zvaiEdgePath* m_firstPath = ZV_NULL;
+        zvaiEdgePath::TraversalState m_state;
+        bool m_arrived = false;
+        /// Set by the behaviour when the path ran out short of the goal; asked again after the step.
+        bool m_wantsPath = true;
+    };
+
+    /// Drives every character along its edge path: the local goal from the steering utility, the
+    /// speed lowered near the goal to what can still be shed before it.
+    class Behavior : public zvaiBehavior, public zvaiWorld::Listener
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(Behavior)
+
+        Behavior(zvaiWorld* world, const Settings& settings) : zvaiBehavior(world), m_settings(settings) {}
+        ~Behavior() override
+        {
+            for (Follower& f : m_followers)
+            {
+                if (f.m_path)
+                    f.m_path->removeReference();
+                if (f.m_firstPath)
+                    f.m_firstPath->removeReference();
+                f.m_character->removeReference();
+            }
+        }
+
+        void add(zvaiCharacter* character, const zvVector4f& goal)
+        {
+            character->addReference();
+            m_followers.emplace_back();
+            m_followers.back().m_character = character;
+            m_followers.back().m_goal = goal;
+        }
+
+        /// On the stepping thread, outside the steps: requests for the followers that need a path.
+        void requestPaths()
+        {
+            for (Follower& f : m_followers)
+            {
+                if (!f.m_wantsPath || f.m_arrived)
+                    continue;
+                f.m_wantsPath = false;
+                zvaiPathfindingUtil::FindPathInput* input =
+                    zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *f.m_character, f.m_goal);
+                zvaiCharacterUtil::setupPathRequestInput(*m_world, *f.m_character, *input, zvVector4f(2, 2, 2, 2),
+                                                         1.0f);
+                m_world->requestPath(&f, input, 0);
+                input->removeReference();
+            }
+        }
+
+        void navMeshPathRequestProcessedCallback(zvaiNavMeshPathRequestInfo& request) override
+        {
+            Follower* f = static_cast<Follower*>(request.m_owner);
+            const zvaiAstarOutputParameters& result = request.m_output->m_outputParameters;
+            const bool found = result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
+                               result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
+            if (!found || (request.m_output->m_visitedEdges.isEmpty() && result.m_goalIndex < 0))
+            {
+                f->m_wantsPath = true;
+                return;
+            }
+            zvaiEdgePath* path = new zvaiEdgePath();
+            zvaiSectionAccessor accessor(*m_world->m_streamingCollection);
+            path->init(*request.m_input, *request.m_output, m_settings.m_radius, m_settings.m_radius,
+                       m_settings.m_radius, s_up, accessor, m_world->m_cutter);
+            if (f->m_path)
+                f->m_path->removeReference();
+            f->m_path = path;
+            f->m_state = path->initTraversalState();
+            if (f->m_firstPath == ZV_NULL)
+            {
+                path->addReference();
+                f->m_firstPath = path;
+            }
+        }
+
+        int calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, int outputsBufferSize) override
+        {
+            const int n = zvMin2(int(m_followers.size()), outputsBufferSize);
+            const zvaiStreamingCollection& collection = *m_world->m_streamingCollection;
+            for (int i = 0; i < n; ++i)
+            {
+                Follower& f = m_followers[size_t(i)];
+                const zvaiCharacter& c = *f.m_character;
+                zvaiLocalSteeringInput& input = outputs[i];
+                input = zvaiLocalSteeringInput(&c);
+                input.m_currentPosition = c.getPosition();
+                input.m_currentVelocity = c.getLinearVelocity();
+                input.m_currentUp = c.getUp();
+                input.m_currentForward = c.m_forward;
+                input.m_applyKinematicConstraints = true;
+                input.m_applyAvoidanceSteering = true;
+                input.m_enableLocalSteering = true;
+                input.m_desiredVelocity.setZero();
+                input.m_distToLocalGoal = 0.0f;
+
+                zvVector4f toGoal;
+                toGoal.setSub(f.m_goal, c.getPosition());
+                toGoal.setComponent<2>(0.0f);
+                const zvReal goalDistance = toGoal.length<3>().getReal();
+                if (goalDistance < m_settings.m_arrivalDistance)
+                    f.m_arrived = true;
+                if (f.m_arrived || f.m_path == ZV_NULL)
+                    continue;
+
+                f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false, 0.1f,
+                                               collection, m_world->m_cutter);
+                zvVector4f direction, sideNormal, corner, plane;
+                const int result = zvaiEdgePathSteeringUtil::calcLocalGoal(
+                    *f.m_path, f.m_state, c.getPosition(), -1, &collection, direction, sideNormal, corner, plane);
+                const zvReal length = direction.length<3>().getReal();
+                if (result == zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END && length < 1.0f)
+                {
+                    // A truncated corridor ends here: ask for the rest.
+                    f.m_wantsPath = true;
+                }
+                if ((result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_FOUND &&
+                     result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END) ||
+                    length <= 0.0f)
+                {
+                    continue;
+                }
+                bool limited;
+                const zvReal speed = zvaiEdgePathSteeringUtil::calcReachableSpeed(
+                    goalDistance, m_settings.m_desiredSpeed, 0.0f,
+                    c.getAvoidanceProperties()->m_movementProperties.m_maxDeceleration * 0.25f, limited);
+                input.m_desiredVelocity.setMul(direction, zvSimdReal(speed / length));
+                input.m_distToLocalGoal = length;
+            }
+            return n;
+        }
+        void update(zvReal) override {}
+        int getNumCharacters() const override { return int(m_followers.size()); }
+        zvaiCharacter* getCharacter(int index) const override { return m_followers[size_t(index)].m_character; }
+        void getCharacters(zvArray<zvaiCharacter*>& charactersOut) const override
+        {
+            for (const Follower& f : m_followers)
+                charactersOut.pushBack(f.m_character);
+        }
+
+        Settings m_settings;
+        std::vector<Follower> m_followers;
+    };
+
+    bool Scene::isWalkable(int x, int y)
+    {
+        if (x < 0 || y < 0 || x >= GRID_SIZE || y >= GRID_SIZE)
+            return false;
+        return (x != ROOM_SIZE && y != ROOM_SIZE) || isDoorway(x, y);
+    }
+
+    Scene::Scene(const Settings& settings) : m_settings(settings)
+    {
+        m_mesh = new zvaiNavMesh();
+        zvaiTest::GridOptions options;
+        options.m_nx = GRID_SIZE;
+        options.m_ny = GRID_SIZE;
+        options.m_faceDataStriding = 0;
+        options.m_edgeDataStriding = 0;
+        for (int y = 0; y < GRID_SIZE; ++y)
+            for (int x = 0; x < GRID_SIZE; ++x)
+                if (!isWalkable(x, y))
+                    options.m_holes.push_back(y * GRID_SIZE + x);
+        zvaiTest::buildGrid(*m_mesh, options);
+        m_clusters = new zvaiDirectedGraphExplicitCost();
+        zvaiHierarchyUtils::clusterNavMesh(*m_mesh, *m_clusters);
+
+        zvaiWorld::Cinfo info;
+        info.m_up = s_up;
+        m_world = new zvaiWorld(info);
+        zvaiStaticTreeNavMeshQueryMediator* mediator = zvaiNavMeshUtils::setupQueryMediator(*m_mesh);
+        m_world->loadNavMesh(m_mesh, mediator, m_clusters, true);
+        mediator->removeReference();
+
+        m_queue = new zvTaskQueue();
+        zvCpuThreadPoolCinfo poolInfo;
+        poolInfo.m_numThreads = zvMax2(settings.m_threads, 1);
+        m_pool = new zvCpuThreadPool(poolInfo);
+
+        m_properties = new zvaiAvoidanceProperties();
+        m_properties->m_movementProperties.m_maxVelocity = settings.m_maxVelocity;
+        m_properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
+        m_behavior = new Behavior(m_world, settings);
+        m_world->addListener(m_behavior);
+
+        // Each room's characters on a 10 x 5 grid about its middle; the same slot of the
+        // diagonally opposite room is the goal.
+        const int perRoom = settings.m_charactersPerRoom;
+        const int columns = 10;
+        for (int room = 0; room < 4; ++room)
+        {
+            const int rx = room % 2, ry = room / 2;
+            for (int k = 0; k < perRoom; ++k)
+            {
+                const zvReal ox = zvReal(k % columns) - 4.5f, oy = zvReal(k / columns) - 2.0f;
+                const auto at = [&](int x, int y)
+                {
+                    return zvVector4f(zvReal(x * (ROOM_SIZE + 1)) + 8.0f + ox * settings.m_spacing,
+                                      zvReal(y * (ROOM_SIZE + 1)) + 8.0f + oy * settings.m_spacing, 0);
+                };
+                const zvVector4f start = at(rx, ry), goal = at(1 - rx, 1 - ry);
+                zvaiCharacter::Cinfo cinfo;
+                cinfo.m_initialPosition = start;
+                cinfo.m_up = s_up;
+                cinfo.m_radius = settings.m_radius;
+                cinfo.m_desiredSpeed = settings.m_desiredSpeed;
+                cinfo.m_avoidanceProperties = m_properties;
+                zvaiCharacter* c = new zvaiCharacter(cinfo);
+                m_world->updateCharacterFace(*c);
+                m_behavior->add(c, goal);
+                m_characters.push_back(c);
+                m_starts.push_back(start);
+                m_goals.push_back(goal);
+                m_rooms.push_back(room);
+            }
+        }
+    }
+
+    Scene::~Scene()
+    {
+        m_world->removeListener(m_behavior);
+        m_behavior->removeReference();
+        for (zvaiCharacter* c : m_characters)
+            c->removeReference();
+        m_properties->removeReference();
+        m_pool->removeReference();
+        m_queue->removeReference();
+        m_world->removeReference();
+        m_clusters->removeReference();
+        m_mesh->removeReference();
+    }
+
+    double Scene::step()
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        m_behavior->requestPaths();
+        m_world->stepPathSearchesMT(m_queue, m_pool);
+        zvArray<zvaiCharacter*> characters;
+        for (zvaiCharacter* c : m_characters)
+            characters.pushBack(c);
+        zvArray<zvaiBehavior*> behaviors;
+        behaviors.pushBack(m_behavior);
+        m_world->stepCharacters(m_settings.m_timestep, characters, behaviors, m_queue, m_pool);
+        zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(m_settings.m_timestep), *m_world,
+                                                           characters.begin(), characters.getSize());
+        for (zvaiCharacter* c : m_characters)
+            m_world->updateCharacterFace(*c);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+
+    int Scene::getNumArrived() const
+    {
+        int n = 0;
+        for (const Follower& f : m_behavior->m_followers)
+            n += f.m_arrived ? 1 : 0;
+        return n;
+    }
+
+    const zvaiEdgePath* Scene::getFirstPath(int i) const
+    {
+        return m_behavior->m_followers[size_t(i)].m_firstPath;
+    }
+
+    zvReal Scene::getMinSeparation() const
+    {
+        zvReal best = 1e30f;
+        for (size_t i = 0; i < m_characters.size(); ++i)
+            for (size_t j = i + 1; j < m_characters.size(); ++j)
+            {
+                const zvReal d = m_characters[i]->getPosition().distanceTo(m_characters[j]->getPosition()).getReal();
+                best = zvMin2(best, d - m_characters[i]->getRadius() - m_characters[j]->getRadius());
+            }
+        return best;
+    }
+} // namespace zvCrowd

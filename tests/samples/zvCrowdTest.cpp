@@ -1,0 +1,53 @@
+#include "CrowdScene.h"
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+    /// Positions of every character after each step, bit for bit.
+    std::vector<zvReal> runCrowd(int threads, int steps, int& arrived, zvReal& minSeparation)
+    {
+        zvCrowd::Settings settings;
+        settings.m_charactersPerRoom = 5;
+        settings.m_threads = threads;
+        zvCrowd::Scene scene(settings);
+        std::vector<zvReal> positions;
+        minSeparation = scene.getMinSeparation();
+        for (int s = 0; s < steps && scene.getNumArrived() < scene.getNumCharacters(); ++s)
+        {
+            scene.step();
+            minSeparation = zvMin2(minSeparation, scene.getMinSeparation());
+            for (int i = 0; i < scene.getNumCharacters(); ++i)
+            {
+                positions.push_back(scene.getCharacter(i).getPosition().getComponent<0>());
+                positions.push_back(scene.getCharacter(i).getPosition().getComponent<1>());
+            }
+        }
+        arrived = scene.getNumArrived();
+        return positions;
+    }
+} // namespace
+
+// Twenty characters, five per room, cross to the diagonally opposite rooms through the doorways.
+TEST(zvCrowdTest, TwentyCharactersReachTheOppositeRoomsWithoutOverlapping)
+{
+    int arrived = 0;
+    zvReal separation = 0.0f;
+    runCrowd(2, 3000, arrived, separation);
+    EXPECT_EQ(arrived, 20);
+    EXPECT_GT(separation, -0.05f);
+}
+
+TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)
+{
+    int arrivedA = 0, arrivedB = 0;
+    zvReal separationA = 0.0f, separationB = 0.0f;
+    const std::vector<zvReal> a = runCrowd(1, 300, arrivedA, separationA);
+    const std::vector<zvReal> b = runCrowd(4, 300, arrivedB, separationB);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_TRUE(a == b);
+}
