@@ -263,43 +263,44 @@ void zvaiEdgePathSteeringUtil::calcTangentBetweenCircles(const zvVector4f& circl
     zvVector4f pb = project(circle2, up);
     pa.setComponent<3>(circle1.getComponent<3>());
     pb.setComponent<3>(circle2.getComponent<3>());
-    ZV_ASSERT(0x12866BEB, !circle1.allExactlyEqual<3>(circle2), "!a.allExactlyEqual<3>(b)");
-    const zvReal a = circle1.getComponent<3>();
-    const zvReal b = circle2.getComponent<3>();
+    // Everything below works on the centres projected along up.
+    ZV_ASSERT(0x12866BEB, !pa.allExactlyEqual<3>(pb), "!a.allExactlyEqual<3>(b)");
+    const zvReal a = pa.getComponent<3>();
+    const zvReal b = pb.getComponent<3>();
     zvVector4f tp, n;
     if (a + b == 0.0f)
     {
         zvVector4f d;
-        d.setSub(circle2, circle1);
+        d.setSub(pb, pa);
         zvVector4f offset = cross(d, up);
         const zvReal len = offset.length<3>().getReal();
         if (len > 0.0f)
             offset.setMul(offset, zvSimdReal(a / len));
         else
             offset.setZero();
-        point1.setAdd(circle1, offset);
-        point2.setAdd(circle2, offset);
+        point1.setAdd(pa, offset);
+        point2.setAdd(pb, offset);
     }
     else if (a == 0.0f)
     {
-        calcTangentFromPoint(circle1, circle2, up, tp, n);
-        point1 = circle1;
-        point2.setAdd(circle1, tp);
+        calcTangentFromPoint(pa, pb, up, tp, n);
+        point1 = pa;
+        point2.setAdd(pa, tp);
     }
     else if (b == 0.0f)
     {
-        calcTangentFromPoint(circle2, circle1, up, tp, n);
-        point1.setAdd(circle2, tp);
-        point2 = circle2;
+        calcTangentFromPoint(pb, pa, up, tp, n);
+        point1.setAdd(pb, tp);
+        point2 = pb;
     }
     else
     {
         const zvReal ratio = a / (a + b);
         zvVector4f h;
-        h.setSub(circle2, circle1);
+        h.setSub(pb, pa);
         h.setMul(h, zvSimdReal(ratio));
-        h.setAdd(h, circle1);
-        zvVector4f ca = circle1, cb = circle2;
+        h.setAdd(h, pa);
+        zvVector4f ca = pa, cb = pb;
         if (ratio < 0.0f)
             ca.setComponent<3>(-a);
         if (ratio > 1.0f)

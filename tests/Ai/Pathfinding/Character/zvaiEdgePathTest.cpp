@@ -525,6 +525,16 @@ TEST(zvaiEdgePathSteeringTest, GeometryHelpers)
     EXPECT_NEAR(tp.length<3>().getReal(), 0.1f, 1e-5f);
     EXPECT_NEAR(tp.getComponent<0>(), 0.0f, 1e-6f);
 
+    // Circles at different heights meet in the plane across up: the touching points carry no height.
+    zvVector4f p1, p2;
+    zvaiEdgePathSteeringUtil::calcTangentBetweenCircles(zvVector4f(0, 0, 5, 1), zvVector4f(4, 0, -3, -1), s_up, p1, p2);
+    EXPECT_NEAR(p1.getComponent<2>(), 0.0f, 1e-6f);
+    EXPECT_NEAR(p2.getComponent<2>(), 0.0f, 1e-6f);
+    zvVector4f q1, q2;
+    zvaiEdgePathSteeringUtil::calcTangentBetweenCircles(zvVector4f(0, 0, 0, 1), zvVector4f(4, 0, 0, -1), s_up, q1, q2);
+    expectNear3(p1, q1, 1e-6f);
+    expectNear3(p2, q2, 1e-6f);
+
     zvMatrix4f m;
     zvaiEdgePathSteeringUtil::calcReflection(zvVector4f(1, 0, 0, -1), m);
     expectNear3(transformPoint(m, zvVector4f(3, 2, 1)), zvVector4f(-1, 2, 1), 1e-6f);

@@ -286,7 +286,7 @@ void zvaiOverlapManagerSection::releaseGeneratorData()
 {
     for (int i = 0; i < m_generatorData.getSize(); ++i)
     {
-        if (zvReferencedObject::isCounted(m_generatorData[i]))
+        if (m_generatorData[i] != ZV_NULL && zvReferencedObject::isCounted(m_generatorData[i]))
         {
             m_generatorData[i]->removeReference();
         }
@@ -444,6 +444,22 @@ void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
 
 void zvaiOverlapManagerSection::rebuildAfterLoad(bool refreshSizes)
 {
+    // A stored count beyond what a face key can name is no section's: the section is taken as empty.
+    if (m_numOriginalFaces > int(ZVAI_MAX_NUM_FACES))
+    {
+        ZV_WARN(0x2861CF82, "Overlap manager section with " << m_numOriginalFaces << " faces ignored");
+        m_numOriginalFaces = 0;
+    }
+    // Stored generator data that did not resolve is dropped.
+    int numData = 0;
+    for (int i = 0; i < m_generatorData.getSize(); ++i)
+    {
+        if (m_generatorData[i] != ZV_NULL)
+        {
+            m_generatorData[numData++] = m_generatorData[i];
+        }
+    }
+    m_generatorData.setSize(numData);
     m_faceToGeneratorsMap.setSize(zvMax2(m_numOriginalFaces, 0));
     for (int f = 0; f < m_faceToGeneratorsMap.getSize(); ++f)
     {

@@ -400,6 +400,16 @@ TEST(zvaiOverlapManagerTest, BadKeysAndStoredFacesAreRefusedWithAReport)
     EXPECT_TRUE(capture.hasId(0x5D7E21A8));
     EXPECT_TRUE(s.isOk());
     EXPECT_EQ(s.m_generatorData[0]->m_overlappedFaces.getSize(), 1);
+
+    // A loaded section with data that did not resolve and a face count no key could name.
+    Section loaded;
+    loaded.m_numOriginalFaces = 0x7FFFFFFF;
+    loaded.m_generatorData.pushBack(ZV_NULL);
+    loaded.rebuildAfterLoad(false);
+    EXPECT_TRUE(capture.hasId(0x2861CF82));
+    EXPECT_EQ(loaded.m_numOriginalFaces, 0);
+    EXPECT_TRUE(loaded.m_generatorData.isEmpty());
+    EXPECT_TRUE(loaded.m_faceToGeneratorsMap.isEmpty());
 }
 
 TEST(zvaiOverlapManagerTest, GatheringGivesTheFacesSilhouettesAndTheTaskTheirContexts)
