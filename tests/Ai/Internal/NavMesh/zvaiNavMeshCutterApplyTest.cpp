@@ -315,6 +315,7 @@ TEST(zvaiFaceCutResultsTest, BlockLayoutAndSizing)
     EXPECT_EQ(nullptr, huge.m_data);
     EXPECT_TRUE(huge.allocateData(1, 0x7FFF, 4));
     EXPECT_EQ(0x7FFF, huge.m_numEdges);
+    huge.releaseData();
 }
 
 TEST_F(zvaiNavMeshCutterApplyTest, NoCutsMakesOneLinkedPieceAndRestoresExactly)

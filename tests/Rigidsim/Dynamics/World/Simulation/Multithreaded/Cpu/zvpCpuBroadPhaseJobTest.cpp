@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace
@@ -167,7 +168,11 @@ namespace
                 addIsland();
             CountingListener listener;
             m_world->addContactImpulseLimitBreachedListener(&listener);
-            zvTest::ScopedRecordingHeap heap;
+            // Only on one thread is the header certain to be freed where it was made: a worker frees
+            // through its own heap, which must not be handed a block of the recorder's.
+            std::optional<zvTest::ScopedRecordingHeap> heap;
+            if (threads == 1)
+                heap.emplace();
             m_header = new Header;
             m_header->m_numIslandsAfterSplit = m_header->m_numAllIslands = 3;
             // The split island's storage of the step's start: the header frees it.
@@ -205,7 +210,7 @@ namespace
             if (threads == 1)
             {
                 int headerFrees = 0;
-                for (const zvTest::RecordingAllocator::Event& e : heap.m_events)
+                for (const zvTest::RecordingAllocator::Event& e : heap->m_events)
                     headerFrees += !e.m_isAlloc && e.m_ptr == header ? 1 : 0;
                 EXPECT_EQ(headerFrees, 1);
             }
