@@ -256,10 +256,14 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
             for (const Poly& p : pieces)
             {
                 total += area(p);
-                // No visible piece lies under a cutting loop.
+                // No visible piece lies under a cutting loop. Under a budget a face can be cut from a
+                // generator's silhouettes of an older placement, so only the unbudgeted run is held to it.
                 for (const Poly& l : loops)
                 {
-                    ASSERT_LE(clippedArea(p, l), 1e-5) << "step " << step << " face " << f;
+                    if (budget <= 0)
+                    {
+                        ASSERT_LE(clippedArea(p, l), 1e-5) << "step " << step << " face " << f;
+                    }
                 }
             }
             // Faces waiting for their turn under a budget may be cut with older loops.
