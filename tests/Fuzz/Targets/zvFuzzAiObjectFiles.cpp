@@ -37,7 +37,7 @@
 
 namespace
 {
-    /// The module's "zvai" records with their type infos, and every record they name.
+    /// The module's "zvai" records and every record they name, with the type infos of those that have one.
     struct Family
     {
         std::vector<std::pair<const zvTypeInfo*, const zvClass*>> m_loadable;
@@ -64,14 +64,15 @@ namespace
             std::set<const zvClass*> seen;
             const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
             const zvTypeInfo* const* infos = zvStaticRegistration::getStaticTypeInfoList();
-            for (int i = 0; infos[i] != ZV_NULL && classes[i] != ZV_NULL; ++i)
-                if (std::strncmp(classes[i]->getName(), "zvai", 4) == 0 && infos[i] != ZV_NULL)
-                    f->m_loadable.push_back({infos[i], classes[i]});
             for (int i = 0; classes[i] != ZV_NULL; ++i)
                 if (std::strncmp(classes[i]->getName(), "zvai", 4) == 0)
                     name(classes[i], seen, *f);
             for (const zvClass* k : {&zvClassClass, &zvClassMemberClass, &zvClassEnumClass, &zvClassEnumItemClass})
                 name(k, seen, *f);
+            // Every named record the module has a type info for can be created by a load.
+            for (int i = 0; infos[i] != ZV_NULL && classes[i] != ZV_NULL; ++i)
+                if (seen.count(classes[i]) != 0)
+                    f->m_loadable.push_back({infos[i], classes[i]});
             return f;
         }();
         return *s_family;
@@ -156,10 +157,12 @@ namespace
         graph->removeReference();
 
         zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+        properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
         zvaiCharacter::Cinfo characterInfo;
         characterInfo.m_initialPosition = zvVector4f(1, 2, 0);
         characterInfo.m_up = zvVector4f(0, 0, 1);
         characterInfo.m_radius = 0.4f;
+        characterInfo.m_desiredSpeed = 2.0f;
         characterInfo.m_avoidanceProperties = properties;
         zvaiCharacter* character = new zvaiCharacter(characterInfo);
         save(character, zvaiCharacterClass, out);
@@ -174,7 +177,19 @@ namespace
 
         zvaiEdgePath* edges = new zvaiEdgePath();
         edges->expandEdges(2);
-        edges->getEdge(1).m_flags = zvaiNavMesh::EDGE_USER;
+        for (int i = 0; i < 2; ++i)
+        {
+            // New edges are left for the path builder to fill.
+            zvaiEdgePath::Edge& e = edges->getEdge(i);
+            e.m_left = zvVector4f(float(i), 0, 0, -0.25f);
+            e.m_right = zvVector4f(float(i), 1, 0, 0.25f);
+            e.m_up = zvVector4f(0, 0, 1);
+            e.m_followingTransform.setIdentity();
+            e.m_edge = zvaiPersistentEdgeKey();
+            e.m_leftFollowingCorner.m_data = 0;
+            e.m_rightFollowingCorner.m_data = 0x8000;
+            e.m_flags = i == 1 ? zvUint8(zvaiNavMesh::EDGE_USER) : zvUint8(0);
+        }
         edges->m_characterRadius = 0.25f;
         save(edges, zvaiEdgePathClass, out);
         edges->removeReference();
