@@ -48,7 +48,6 @@ namespace
                                            {"zv.Description", variant(s_depthText, zvDescriptionAttributeClass)}};
     constinit const Attr s_widthAttrs[] = {{"zv.RangeReal", variant(s_agentSize, zvRangeRealAttributeClass)},
                                            {"zv.Description", variant(s_widthText, zvDescriptionAttributeClass)}};
-    // One record per member, as the tools that edit them expect.
     constinit const zvCustomAttributes s_chunkSizeX = {s_chunkSizeAttrs, 1};
     constinit const zvCustomAttributes s_chunkSizeY = {s_chunkSizeAttrs, 1};
     constinit const zvCustomAttributes s_chunkSizeZ = {s_chunkSizeAttrs, 1};

@@ -242,6 +242,12 @@ namespace
         {"zvaiAvoidancePairProperties", int(sizeof(zvaiAvoidancePairProperties)),
          []() -> zvReferencedObject* { return new zvaiAvoidancePairProperties(); }},
         {"zvaiPath", int(sizeof(zvaiPath)), []() -> zvReferencedObject* { return new zvaiPath(); }},
+        {"zvaiEdgePath", int(sizeof(zvaiEdgePath)), []() -> zvReferencedObject* { return new zvaiEdgePath(); }},
+        {"zvaiCarver", int(sizeof(zvaiCarver)), []() -> zvReferencedObject* { return new zvaiCarver(ZV_NULL); }},
+        {"zvaiMaterialPainter", int(sizeof(zvaiMaterialPainter)),
+         []() -> zvReferencedObject* { return new zvaiMaterialPainter(2, ZV_NULL); }},
+        {"zvaiNavVolumeGenerationSettings", int(sizeof(zvaiNavVolumeGenerationSettings)),
+         []() -> zvReferencedObject* { return new zvaiNavVolumeGenerationSettings(); }},
         {"zvaiOverlapManagerSectionGeneratorData", int(sizeof(zvaiOverlapManagerSection::GeneratorData)),
          []() -> zvReferencedObject*
          {
