@@ -17,6 +17,13 @@
 
 namespace
 {
+    /// The checks made while a seam's following transform is built.
+    void expectSeamChecksPass(const zvTest::MessageCapture& capture)
+    {
+        for (zvUint32 id = 0x1F45AF11; id <= 0x1F45AF16; ++id)
+            EXPECT_FALSE(capture.hasId(id)) << std::hex << id;
+    }
+
     const zvVector4f s_up(0, 0, 1, 0);
 
     zvaiPackedKey face0(int f)
@@ -227,7 +234,9 @@ TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
     zvaiPackedKey face = face0(0);
     int section = 0;
     bool climbing = false;
+    zvTest::MessageCapture capture;
     path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
+    expectSeamChecksPass(capture);
     const zvaiEdgePath::Edge& e = path->getEdge(0);
     EXPECT_TRUE(e.isUserEdge());
     EXPECT_EQ(e.m_left.getComponent<3>(), 0.0f);
@@ -263,7 +272,9 @@ TEST_F(zvaiEdgePathClimbingTest, TheHingeFoldsTheWallIntoTheFloorsFrame)
     input(zvVector4f(1.5f, 1.5f, 0), 4, zvVector4f(1.5f, 3, 1.5f), 9 + 3 + 1);
     search();
     ASSERT_EQ(m_output.m_outputParameters.m_status, zvaiAstarOutputParameters::SEARCH_SUCCEEDED);
+    zvTest::MessageCapture capture;
     build(0.3f);
+    expectSeamChecksPass(capture);
     int hinge = -1;
     for (int i = 0; i + 1 < m_path->getNumEdges(); ++i)
         if (m_path->getEdge(i).m_left.getComponent<1>() == 3.0f &&
