@@ -116,8 +116,8 @@ namespace zvCrowd
             }
             zvaiEdgePath* path = new zvaiEdgePath();
             zvaiSectionAccessor accessor(*m_world->m_streamingCollection);
-            path->init(*request.m_input, *request.m_output, m_settings.m_radius, m_settings.m_radius,
-                       m_settings.m_radius, s_up, accessor, m_world->m_cutter);
+            path->init(*request.m_input, *request.m_output, m_settings.m_radius, m_settings.m_leftTurnRadius,
+                       m_settings.m_rightTurnRadius, s_up, accessor, m_world->m_cutter);
             if (f->m_path)
                 f->m_path->removeReference();
             f->m_path = path;
