@@ -497,6 +497,40 @@ TEST(zvaiEdgePathSteeringTest, FollowingCornersAreSearchedOnceAndCached)
     }
 }
 
+TEST(zvaiEdgePathSteeringTest, TheFollowingCornerOfALeftTurnIsTheNextCornerThatBlocksTheView)
+{
+    // The corridor turns left round (2, 1) from going +x to going +y. With the goal at (3.5, 2.5)
+    // the line from that corner to the goal runs through (3, 2), so the corner after it is the
+    // right corner (3, 2); edges 2 and 3 both hold it, and the funnel's side moves on to the later
+    // one, as equal tangents count as narrowing. With the goal at (2.5, 3.5) nothing blocks and
+    // the goal itself follows, its two equal tangents counting as right.
+    const zvReal r = 0.3f;
+    struct Row
+    {
+        const char* name;
+        zvaiEdgePath::Edge last;
+        zvaiEdgePath::Edge goal;
+        int edge;
+        bool isLeft;
+    };
+    const Row rows[] = {
+        {"S-bend", corridorEdge(3, 3, 3, 2, r), pointEdge(3.5f, 2.5f), 3, false},
+        {"goal in view", corridorEdge(2, 3, 3, 3, r), pointEdge(2.5f, 3.5f), 4, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Corridor c({corridorEdge(2, 1, 2, 0, r), corridorEdge(2, 1, 3, 1, r), corridorEdge(2, 2, 3, 2, r), row.last,
+                    row.goal});
+        int edge = -1;
+        bool left = !row.isLeft;
+        EXPECT_EQ(zvaiEdgePathSteeringUtil::findFollowingCorner(*c.m_path, 0, true, edge, left),
+                  zvaiEdgePathSteeringUtil::FOLLOWING_CORNER_FOUND);
+        EXPECT_EQ(edge, row.edge);
+        EXPECT_EQ(left, row.isLeft);
+    }
+}
+
 TEST(zvaiEdgePathSteeringTest, GeometryHelpers)
 {
     struct SpeedRow
