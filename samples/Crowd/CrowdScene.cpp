@@ -97,6 +97,10 @@ namespace zvCrowd
                     zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *f.m_character, f.m_goal);
                 zvaiCharacterUtil::setupPathRequestInput(*m_world, *f.m_character, *input, zvVector4f(2, 2, 2, 2),
                                                          1.0f);
+                // The edge path needs the edges alone. Smoothed points would overflow the world's
+                // point buffer on any path of more than about 30 edges, and a result that does not
+                // fit comes back truncated, which leaves the edge path without its goal.
+                input->m_searchParameters.m_outputPathFlags = 0;
                 m_world->requestPath(&f, input, 0);
                 input->removeReference();
             }
