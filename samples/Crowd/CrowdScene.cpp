@@ -166,13 +166,13 @@ namespace zvCrowd
                 // from the last corridor face would walk it back there, against the crowd. Keep going
                 // from that face and ask for a path from where it stands.
                 const zvaiEdgePath::TraversalState before = f.m_state;
-                if (!f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), true,
-                                                    0.1f, collection, m_world->m_cutter))
+                if (!f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), true, 0.1f,
+                                                    collection, m_world->m_cutter))
                 {
                     f.m_wantsPath = true;
                     f.m_state = before;
-                    f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false,
-                                                   0.1f, collection, m_world->m_cutter);
+                    f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false, 0.1f,
+                                                   collection, m_world->m_cutter);
                 }
                 zvVector4f direction, sideNormal, corner, plane;
                 const int result = zvaiEdgePathSteeringUtil::calcLocalGoal(

@@ -406,8 +406,9 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
                       "The following transform must take the opposite edge's start onto the edge's end");
             zvVector4f offEnd = transformPoint(transform, ob);
             offEnd.setSub(offEnd, a);
-            ZV_ASSERT(0x1F45AF12, near3(perpendicular(offEnd, up), zvVector4f(0, 0, 0, 0), 0.001f),
-                      "The following transform must take the opposite edge's end onto the edge's start, up to the up axis");
+            ZV_ASSERT(
+                0x1F45AF12, near3(perpendicular(offEnd, up), zvVector4f(0, 0, 0, 0), 0.001f),
+                "The following transform must take the opposite edge's end onto the edge's start, up to the up axis");
             zvVector4f scaledUp;
             scaledUp.setMul(up, zvSimdReal(lOld / lNew));
             ZV_ASSERT(0x1F45AF13, near3(transformVector(transform, newUp), scaledUp, 0.001f),
@@ -443,10 +444,12 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
             ZV_ASSERT(0x1F45AF15, isUnit3(axis, 0.001f) && isUnit3(onwardOld, 0.001f) && isUnit3(onwardNew, 0.001f),
                       "The hinge's axis and onward directions must be unit length");
             ZV_ASSERT(0x1F45AF16,
-                      near3(transformPoint(transform, b), b, 0.001f) && near3(transformVector(transform, newUp), up, 0.001f) &&
+                      near3(transformPoint(transform, b), b, 0.001f) &&
+                          near3(transformVector(transform, newUp), up, 0.001f) &&
                           near3(transformVector(transform, axis), axis, 0.001f) &&
                           near3(transformVector(transform, onwardNew), onwardOld, 0.001f),
-                      "The hinge must keep its point and axis and fold the next face's up and onward direction onto the current ones");
+                      "The hinge must keep its point and axis and fold the next face's up and onward direction onto "
+                      "the current ones");
         }
     }
 
