@@ -44,8 +44,13 @@ namespace zvCrowd
         zvaiEdgePath* m_firstPath = ZV_NULL;
         zvaiEdgePath::TraversalState m_state;
         bool m_arrived = false;
-        /// Set by the behaviour when the path ran out short of the goal; asked again after the step.
+        /// Set by the behaviour when the path ran out short of the goal or the character left its
+        /// corridor; asked again after the step.
         bool m_wantsPath = true;
+        /// A request is queued and its callback has not come yet.
+        bool m_pending = false;
+        /// Step of the last request, to space out the requests of a character pushed about by others.
+        int m_requestStep = -1000;
     };
 
     /// Drives every character along its edge path: the local goal from the steering utility, the
@@ -79,15 +84,23 @@ namespace zvCrowd
         /// On the stepping thread, outside the steps: requests for the followers that need a path.
         void requestPaths()
         {
+            ++m_step;
             for (Follower& f : m_followers)
             {
-                if (!f.m_wantsPath || f.m_arrived)
+                if (!f.m_wantsPath || f.m_arrived || f.m_pending ||
+                    (f.m_path && m_step - f.m_requestStep < REPLAN_INTERVAL))
                     continue;
                 f.m_wantsPath = false;
+                f.m_pending = true;
+                f.m_requestStep = m_step;
                 zvaiPathfindingUtil::FindPathInput* input =
                     zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *f.m_character, f.m_goal);
                 zvaiCharacterUtil::setupPathRequestInput(*m_world, *f.m_character, *input, zvVector4f(2, 2, 2, 2),
                                                          1.0f);
+                // The edge path needs the edges alone. Smoothed points would overflow the world's
+                // point buffer on any path of more than about 30 edges, and a result that does not
+                // fit comes back truncated, which leaves the edge path without its goal.
+                input->m_searchParameters.m_outputPathFlags = 0;
                 m_world->requestPath(&f, input, 0);
                 input->removeReference();
             }
@@ -96,6 +109,7 @@ namespace zvCrowd
         void navMeshPathRequestProcessedCallback(zvaiNavMeshPathRequestInfo& request) override
         {
             Follower* f = static_cast<Follower*>(request.m_owner);
+            f->m_pending = false;
             const zvaiAstarOutputParameters& result = request.m_output->m_outputParameters;
             const bool found = result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
                                result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
@@ -106,8 +120,8 @@ namespace zvCrowd
             }
             zvaiEdgePath* path = new zvaiEdgePath();
             zvaiSectionAccessor accessor(*m_world->m_streamingCollection);
-            path->init(*request.m_input, *request.m_output, m_settings.m_radius, m_settings.m_radius,
-                       m_settings.m_radius, s_up, accessor, m_world->m_cutter);
+            path->init(*request.m_input, *request.m_output, m_settings.m_radius, m_settings.m_leftTurnRadius,
+                       m_settings.m_rightTurnRadius, s_up, accessor, m_world->m_cutter);
             if (f->m_path)
                 f->m_path->removeReference();
             f->m_path = path;
@@ -148,8 +162,18 @@ namespace zvCrowd
                 if (f.m_arrived || f.m_path == ZV_NULL)
                     continue;
 
-                f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false, 0.1f,
-                                               collection, m_world->m_cutter);
+                // Others push a character out of its corridor, one face wide on this mesh; steering on
+                // from the last corridor face would walk it back there, against the crowd. Keep going
+                // from that face and ask for a path from where it stands.
+                const zvaiEdgePath::TraversalState before = f.m_state;
+                if (!f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), true, 0.1f,
+                                                    collection, m_world->m_cutter))
+                {
+                    f.m_wantsPath = true;
+                    f.m_state = before;
+                    f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false, 0.1f,
+                                                   collection, m_world->m_cutter);
+                }
                 zvVector4f direction, sideNormal, corner, plane;
                 const int result = zvaiEdgePathSteeringUtil::calcLocalGoal(
                     *f.m_path, f.m_state, c.getPosition(), -1, &collection, direction, sideNormal, corner, plane);
@@ -183,8 +207,11 @@ namespace zvCrowd
                 charactersOut.pushBack(f.m_character);
         }
 
+        /// Fewest steps between two requests of one character.
+        static constexpr int REPLAN_INTERVAL = 15;
         Settings m_settings;
         std::vector<Follower> m_followers;
+        int m_step = 0;
     };
 
     bool Scene::isWalkable(int x, int y)

@@ -29,6 +29,11 @@ namespace zvCrowd
     {
         int m_charactersPerRoom = 50;
         zvReal m_radius = 0.35f;
+        /// Corner radii of the edge paths. Wider on the left, so that walkers keep to the right of
+        /// a doorway and the two directions through it pass side by side instead of meeting at
+        /// the same jamb.
+        zvReal m_leftTurnRadius = 0.8f;
+        zvReal m_rightTurnRadius = 0.35f;
         zvReal m_desiredSpeed = 1.5f;
         zvReal m_maxVelocity = 2.0f;
         zvReal m_spacing = 1.2f;

@@ -9,7 +9,7 @@
 namespace
 {
     /// Positions of every character after each step, bit for bit.
-    std::vector<zvReal> runCrowd(int threads, int steps, int& arrived, zvReal& minSeparation)
+    std::vector<zvReal> runCrowd(int threads, int steps, int& arrived, zvReal& minSeparation, int* wholePaths = nullptr)
     {
         zvCrowd::Settings settings;
         settings.m_charactersPerRoom = 5;
@@ -28,6 +28,12 @@ namespace
             }
         }
         arrived = scene.getNumArrived();
+        if (wholePaths)
+        {
+            *wholePaths = 0;
+            for (int i = 0; i < scene.getNumCharacters(); ++i)
+                *wholePaths += scene.getFirstPath(i) && scene.getFirstPath(i)->endsAtPoint() ? 1 : 0;
+        }
         return positions;
     }
 } // namespace
@@ -35,11 +41,13 @@ namespace
 // Twenty characters, five per room, cross to the diagonally opposite rooms through the doorways.
 TEST(zvCrowdTest, TwentyCharactersReachTheOppositeRoomsWithoutOverlapping)
 {
-    int arrived = 0;
+    int arrived = 0, wholePaths = 0;
     zvReal separation = 0.0f;
-    runCrowd(2, 3000, arrived, separation);
+    runCrowd(2, 3000, arrived, separation, &wholePaths);
     EXPECT_EQ(arrived, 20);
     EXPECT_GT(separation, -0.05f);
+    // Every first path reaches across the rooms to its goal: none came back cut short.
+    EXPECT_EQ(wholePaths, 20);
 }
 
 TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)

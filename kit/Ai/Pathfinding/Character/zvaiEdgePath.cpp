@@ -48,6 +48,29 @@ namespace
         return out;
     }
 
+    zvVector4f transformVector(const zvMatrix4f& m, const zvVector4f& v)
+    {
+        zvVector4f out;
+        out.setMul(m.m_col0, v.getComponent<0>());
+        out.setAddMul(out, m.m_col1, v.getComponent<1>());
+        out.setAddMul(out, m.m_col2, v.getComponent<2>());
+        out.setComponent<3>(0.0f);
+        return out;
+    }
+
+    /// Determinant of the rotation part.
+    zvReal determinant3(const zvMatrix4f& m)
+    {
+        zvVector4f c;
+        c.setCross(m.m_col0, m.m_col1);
+        return c.dot<3>(m.m_col2).getReal();
+    }
+
+    bool isUnit3(const zvVector4f& v, zvReal tolerance)
+    {
+        return std::fabs(v.length<3>().getReal() - 1.0f) <= tolerance;
+    }
+
     /// Face normal in the section's own frame.
     zvVector4f faceNormalLocal(const zvaiNavMeshInstance& instance, int face)
     {
@@ -377,8 +400,21 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
             zvVector4f moved = transformPoint(transform, oa);
             transform.m_col3.setSub(b, moved);
             transform.m_col3.setComponent<3>(1.0f);
+            // A seam whose frames were built wrong would unfold the next face off the edge, tilted or
+            // mirrored; each property is checked on its own so the report says which one broke.
             ZV_ASSERT(0x1F45AF11, near3(transformPoint(transform, oa), b, 0.001f),
                       "The following transform must take the opposite edge's start onto the edge's end");
+            zvVector4f offEnd = transformPoint(transform, ob);
+            offEnd.setSub(offEnd, a);
+            ZV_ASSERT(
+                0x1F45AF12, near3(perpendicular(offEnd, up), zvVector4f(0, 0, 0, 0), 0.001f),
+                "The following transform must take the opposite edge's end onto the edge's start, up to the up axis");
+            zvVector4f scaledUp;
+            scaledUp.setMul(up, zvSimdReal(lOld / lNew));
+            ZV_ASSERT(0x1F45AF13, near3(transformVector(transform, newUp), scaledUp, 0.001f),
+                      "The following transform must take the next face's up onto the current up");
+            ZV_ASSERT(0x1F45AF14, determinant3(transform) > 0.0f,
+                      "The following transform must keep the handedness of the frame");
         }
     }
     else if (isClimbing || nextClimbing)
@@ -405,6 +441,15 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
             zvVector4f moved = transformPoint(transform, b);
             transform.m_col3.setSub(b, moved);
             transform.m_col3.setComponent<3>(1.0f);
+            ZV_ASSERT(0x1F45AF15, isUnit3(axis, 0.001f) && isUnit3(onwardOld, 0.001f) && isUnit3(onwardNew, 0.001f),
+                      "The hinge's axis and onward directions must be unit length");
+            ZV_ASSERT(0x1F45AF16,
+                      near3(transformPoint(transform, b), b, 0.001f) &&
+                          near3(transformVector(transform, newUp), up, 0.001f) &&
+                          near3(transformVector(transform, axis), axis, 0.001f) &&
+                          near3(transformVector(transform, onwardNew), onwardOld, 0.001f),
+                      "The hinge must keep its point and axis and fold the next face's up and onward direction onto "
+                      "the current ones");
         }
     }
 

@@ -17,6 +17,13 @@
 
 namespace
 {
+    /// The checks made while a seam's following transform is built.
+    void expectSeamChecksPass(const zvTest::MessageCapture& capture)
+    {
+        for (zvUint32 id = 0x1F45AF11; id <= 0x1F45AF16; ++id)
+            EXPECT_FALSE(capture.hasId(id)) << std::hex << id;
+    }
+
     const zvVector4f s_up(0, 0, 1, 0);
 
     zvaiPackedKey face0(int f)
@@ -227,7 +234,9 @@ TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
     zvaiPackedKey face = face0(0);
     int section = 0;
     bool climbing = false;
+    zvTest::MessageCapture capture;
     path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
+    expectSeamChecksPass(capture);
     const zvaiEdgePath::Edge& e = path->getEdge(0);
     EXPECT_TRUE(e.isUserEdge());
     EXPECT_EQ(e.m_left.getComponent<3>(), 0.0f);
@@ -263,7 +272,9 @@ TEST_F(zvaiEdgePathClimbingTest, TheHingeFoldsTheWallIntoTheFloorsFrame)
     input(zvVector4f(1.5f, 1.5f, 0), 4, zvVector4f(1.5f, 3, 1.5f), 9 + 3 + 1);
     search();
     ASSERT_EQ(m_output.m_outputParameters.m_status, zvaiAstarOutputParameters::SEARCH_SUCCEEDED);
+    zvTest::MessageCapture capture;
     build(0.3f);
+    expectSeamChecksPass(capture);
     int hinge = -1;
     for (int i = 0; i + 1 < m_path->getNumEdges(); ++i)
         if (m_path->getEdge(i).m_left.getComponent<1>() == 3.0f &&
@@ -483,6 +494,40 @@ TEST(zvaiEdgePathSteeringTest, FollowingCornersAreSearchedOnceAndCached)
         EXPECT_EQ(edge2, edge);
         EXPECT_EQ(left2, left);
         EXPECT_GT(edge, 0);
+    }
+}
+
+TEST(zvaiEdgePathSteeringTest, TheFollowingCornerOfALeftTurnIsTheNextCornerThatBlocksTheView)
+{
+    // The corridor turns left round (2, 1) from going +x to going +y. With the goal at (3.5, 2.5)
+    // the line from that corner to the goal runs through (3, 2), so the corner after it is the
+    // right corner (3, 2); edges 2 and 3 both hold it, and the funnel's side moves on to the later
+    // one, as equal tangents count as narrowing. With the goal at (2.5, 3.5) nothing blocks and
+    // the goal itself follows, its two equal tangents counting as right.
+    const zvReal r = 0.3f;
+    struct Row
+    {
+        const char* name;
+        zvaiEdgePath::Edge last;
+        zvaiEdgePath::Edge goal;
+        int edge;
+        bool isLeft;
+    };
+    const Row rows[] = {
+        {"S-bend", corridorEdge(3, 3, 3, 2, r), pointEdge(3.5f, 2.5f), 3, false},
+        {"goal in view", corridorEdge(2, 3, 3, 3, r), pointEdge(2.5f, 3.5f), 4, false},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        Corridor c({corridorEdge(2, 1, 2, 0, r), corridorEdge(2, 1, 3, 1, r), corridorEdge(2, 2, 3, 2, r), row.last,
+                    row.goal});
+        int edge = -1;
+        bool left = !row.isLeft;
+        EXPECT_EQ(zvaiEdgePathSteeringUtil::findFollowingCorner(*c.m_path, 0, true, edge, left),
+                  zvaiEdgePathSteeringUtil::FOLLOWING_CORNER_FOUND);
+        EXPECT_EQ(edge, row.edge);
+        EXPECT_EQ(left, row.isLeft);
     }
 }
 
