@@ -7,6 +7,7 @@
 #include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Internal/Registration/zvAiInternalStaticLists.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 ZV_REGISTRATION_UNIT(zvAiInternalEdgeMatching, 100)
@@ -19,4 +20,9 @@ ZV_REGISTRATION_UNIT(zvAiInternalEdgeMatching, 100)
         &zvaiNavMeshGenerationSettings::getEdgeMatchingParameters;
     zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters = parameters;
     zvaiAbstractFaceCutter::installHooks();
+}
+
+ZV_REGISTRATION_UNIT(zvAiInternalTypeInfos, 100)
+{
+    ZVAI_INTERNAL_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)
 }

@@ -14,6 +14,8 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvaiSectionAccessor;
+class zvClass;
+class zvTypeInfo;
 class zvaiStreamingCollection;
 
 class zvaiEdgePath : public zvReferencedObject
@@ -84,6 +86,8 @@ public:
     zvaiEdgePath();
     explicit zvaiEdgePath(zvFinishFlag) : zvReferencedObject() {}
     ~zvaiEdgePath() override {}
+
+    const zvClass* getReflectedClass() const override;
 
     /// Builds the path from a search result. Faces are selected through accessor; cutter may be null.
     void init(const zvaiPathfindingUtil::FindPathInput& input, const zvaiPathfindingUtil::FindPathOutput& output,
@@ -163,3 +167,13 @@ private:
     zvaiPackedKey resolveEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutter* cutter, int edgeIndex,
                               zvaiPackedKey& faceKeyOut) const;
 };
+
+extern zvClass zvaiEdgePathFollowingCornerInfoClass;
+extern zvClass zvaiEdgePathEdgeClass;
+extern zvClass zvaiEdgePathClass;
+extern const zvTypeInfo zvaiEdgePathFollowingCornerInfoTypeInfo;
+extern const zvTypeInfo zvaiEdgePathEdgeTypeInfo;
+extern zvTypeInfo zvaiEdgePathTypeInfo;
+void zvaiEdgePath_finishCtor(void* object, int finishFlag);
+void zvaiEdgePath_cleanup(void* object);
+const void* zvaiEdgePath_getVtable();

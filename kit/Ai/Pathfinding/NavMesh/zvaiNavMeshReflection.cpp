@@ -1,6 +1,7 @@
 // Class records of the nav mesh, its instance and the streaming sets they hold.
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshReflection.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
@@ -39,14 +40,20 @@ namespace
         ZV_ENUM_ITEM(Mesh, EDGE_BLOCKED),
         ZV_ENUM_ITEM(Mesh, EDGE_EXTERNAL_OPPOSITE),
     };
-    constexpr zvClassEnum s_meshEnums[] = {
-        ZV_ENUM("FaceFlagBits", s_faceFlagItems),
-        ZV_ENUM("NavMeshFlagBits", s_meshFlagItems),
-        ZV_ENUM("Constants", s_constantItems),
-        ZV_ENUM("EdgeFlagBits", s_edgeFlagItems),
-    };
-    /// The edge record's flags name this very enum record.
-    constexpr const zvClassEnum* s_edgeFlagBitsEnum = &s_meshEnums[3];
+} // namespace
+
+constinit const zvClassEnum zvaiNavMeshEnums[4] = {
+    ZV_ENUM("FaceFlagBits", s_faceFlagItems),
+    ZV_ENUM("NavMeshFlagBits", s_meshFlagItems),
+    ZV_ENUM("Constants", s_constantItems),
+    ZV_ENUM("EdgeFlagBits", s_edgeFlagItems),
+};
+
+namespace
+{
+    constexpr const zvClassEnum (&s_meshEnums)[4] = zvaiNavMeshEnums;
+    /// The edge records' flags (the mesh's and the edge path's) name this very enum record.
+    constexpr const zvClassEnum* s_edgeFlagBitsEnum = &zvaiNavMeshEnums[3];
 
     constexpr zvClassMember s_faceMembers[] = {
         ZV_MEMBER(Mesh::Face, m_startEdgeIndex, INT32, VOID), ZV_MEMBER(Mesh::Face, m_startUserEdgeIndex, INT32, VOID),

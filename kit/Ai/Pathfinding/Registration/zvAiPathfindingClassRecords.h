@@ -8,6 +8,7 @@
 // interfaces); the library's static lists and start-up are made from it.
 
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
+    X(zvaiVolume, NONE)                                                                                                \
     X(zvaiSilhouetteGenerator, NONE)                                                                                   \
     X(zvaiNavVolumeMediator, NONE)                                                                                     \
     X(zvaiNavMeshQueryMediator, NONE)                                                                                  \
@@ -48,6 +49,7 @@
     X(zvaiNavVolumePathSearchParameters, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstanceCellInstance, CONSTANT)                                                                     \
     X(zvaiNavVolumeInstance, TYPE_INFO)                                                                                \
+    X(zvaiNavVolumeGenerationSnapshot, CONSTANT)                                                                       \
     X(zvaiNavVolumeCell, CONSTANT)                                                                                     \
     X(zvaiNavVolumeEdge, CONSTANT)                                                                                     \
     X(zvaiNavVolume, TYPE_INFO)                                                                                        \
@@ -69,6 +71,9 @@
     X(zvaiLineOfSightUtil, CONSTANT)                                                                                   \
     X(zvaiHierarchyUtilsClusterSettings, CONSTANT)                                                                     \
     X(zvaiHierarchyUtils, CONSTANT)                                                                                    \
+    X(zvaiEdgePathFollowingCornerInfo, CONSTANT)                                                                       \
+    X(zvaiEdgePathEdge, CONSTANT)                                                                                      \
+    X(zvaiEdgePath, TYPE_INFO)                                                                                         \
     X(zvaiDirectedGraphInstanceFreeBlockList, CONSTANT)                                                                \
     X(zvaiDirectedGraphInstance, TYPE_INFO)                                                                            \
     X(zvaiDirectedGraphExplicitCostNode, CONSTANT)                                                                     \
@@ -84,7 +89,9 @@
     X(zvaiPointCloudSilhouetteGenerator, TYPE_INFO)                                                                    \
     X(zvaiObstacleGenerator, TYPE_INFO)                                                                                \
     X(zvaiNavMeshInstance, TYPE_INFO)                                                                                  \
+    X(zvaiMaterialPainter, TYPE_INFO)                                                                                  \
     X(zvaiDynamicNavVolumeMediator, TYPE_INFO)                                                                         \
     X(zvaiDynamicNavMeshQueryMediator, TYPE_INFO)                                                                      \
     X(zvaiConvexSilhouetteSet, TYPE_INFO)                                                                              \
-    X(zvaiCharacter, TYPE_INFO)
+    X(zvaiCharacter, TYPE_INFO)                                                                                        \
+    X(zvaiCarver, TYPE_INFO)

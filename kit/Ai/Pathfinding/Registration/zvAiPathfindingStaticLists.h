@@ -7,6 +7,9 @@
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
 #include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePath.h>
+#include <Ai/Pathfinding/Common/zvaiCarver.h>
+#include <Ai/Pathfinding/Common/zvaiMaterialPainter.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManagerReflection.h>
@@ -19,6 +22,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Registration/zvAiPathfindingClassRecords.h>
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
 #include <Ai/Pathfinding/World/zvaiWorldReflection.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>

@@ -46,6 +46,7 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
 {
     const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvAiInternalRecordsGolden);
     EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavMeshEdgeMatchingParameters"));
-    // The rest of the table waits for the generation settings and their tools.
-    EXPECT_EQ(14 + 151, int(notBuilt.size()));
+    EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavVolumeGenerationSettings"));
+    // The rest of the table waits for the nav-mesh generation settings and their tools.
+    EXPECT_EQ(10 + 151, int(notBuilt.size()));
 }

@@ -8,7 +8,12 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
 #include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePath.h>
 #include <Ai/Pathfinding/Character/zvaiPath.h>
+#include <Ai/Pathfinding/Common/zvaiCarver.h>
+#include <Ai/Pathfinding/Common/zvaiMaterialPainter.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -72,6 +77,23 @@ namespace
         {"zvaiPathPathPoint", &zvaiPathPathPointTypeInfo, &zvaiPathPathPointClass},
         {"zvaiWorldCharacterStepSerializableContext", &zvaiWorldCharacterStepSerializableContextTypeInfo,
          &zvaiWorldCharacterStepSerializableContextClass},
+        {"zvaiEdgePath", &zvaiEdgePathTypeInfo, &zvaiEdgePathClass},
+        {"zvaiEdgePathEdge", &zvaiEdgePathEdgeTypeInfo, &zvaiEdgePathEdgeClass},
+        {"zvaiEdgePathFollowingCornerInfo", &zvaiEdgePathFollowingCornerInfoTypeInfo,
+         &zvaiEdgePathFollowingCornerInfoClass},
+        {"zvaiCarver", &zvaiCarverTypeInfo, &zvaiCarverClass},
+        {"zvaiMaterialPainter", &zvaiMaterialPainterTypeInfo, &zvaiMaterialPainterClass},
+        {"zvaiNavVolumeGenerationSettings", &zvaiNavVolumeGenerationSettingsTypeInfo,
+         &zvaiNavVolumeGenerationSettingsClass},
+        {"zvaiNavVolumeGenerationSettingsMaterialConstructionInfo",
+         &zvaiNavVolumeGenerationSettingsMaterialConstructionInfoTypeInfo,
+         &zvaiNavVolumeGenerationSettingsMaterialConstructionInfoClass},
+        {"zvaiNavVolumeGenerationSettingsChunkSettings", &zvaiNavVolumeGenerationSettingsChunkSettingsTypeInfo,
+         &zvaiNavVolumeGenerationSettingsChunkSettingsClass},
+        {"zvaiNavVolumeGenerationSettingsMergingSettings", &zvaiNavVolumeGenerationSettingsMergingSettingsTypeInfo,
+         &zvaiNavVolumeGenerationSettingsMergingSettingsClass},
+        {"zvaiNavVolumeGenerationSnapshot", &zvaiNavVolumeGenerationSnapshotTypeInfo,
+         &zvaiNavVolumeGenerationSnapshotClass},
     };
 } // namespace
 
@@ -106,6 +128,10 @@ TEST_F(zvaiWorldReflectionTest, HookedClassesFinishNothingForNullAndNameTheirRec
     ASSERT_NE(timestep, ZV_NULL);
     EXPECT_EQ(*static_cast<const zvReal*>(timestep), 0.033333335f);
     EXPECT_EQ(zvaiHierarchyUtilsClusterSettingsClass.getDescribedVersion(), 2);
+    EXPECT_EQ(zvaiNavVolumeGenerationSettingsClass.getDescribedVersion(), 11);
+    EXPECT_STREQ(zvaiEdgePathEdgeTypeInfo.getScopedNameRaw(), "!zvaiEdgePath::Edge");
+    EXPECT_STREQ(zvaiNavVolumeGenerationSettingsChunkSettingsTypeInfo.getScopedNameRaw(),
+                 "!zvaiNavVolumeGenerationSettings::ChunkSettings");
 }
 
 TEST_F(zvaiWorldReflectionTest, FinishedBytesOfALiveGeneratorReadBackItsTablesAndArrays)
@@ -216,6 +242,12 @@ namespace
         {"zvaiAvoidancePairProperties", int(sizeof(zvaiAvoidancePairProperties)),
          []() -> zvReferencedObject* { return new zvaiAvoidancePairProperties(); }},
         {"zvaiPath", int(sizeof(zvaiPath)), []() -> zvReferencedObject* { return new zvaiPath(); }},
+        {"zvaiEdgePath", int(sizeof(zvaiEdgePath)), []() -> zvReferencedObject* { return new zvaiEdgePath(); }},
+        {"zvaiCarver", int(sizeof(zvaiCarver)), []() -> zvReferencedObject* { return new zvaiCarver(ZV_NULL); }},
+        {"zvaiMaterialPainter", int(sizeof(zvaiMaterialPainter)),
+         []() -> zvReferencedObject* { return new zvaiMaterialPainter(2, ZV_NULL); }},
+        {"zvaiNavVolumeGenerationSettings", int(sizeof(zvaiNavVolumeGenerationSettings)),
+         []() -> zvReferencedObject* { return new zvaiNavVolumeGenerationSettings(); }},
         {"zvaiOverlapManagerSectionGeneratorData", int(sizeof(zvaiOverlapManagerSection::GeneratorData)),
          []() -> zvReferencedObject*
          {
@@ -304,4 +336,32 @@ TEST_F(zvaiWorldReflectionTest, RecordsWithTheirOwnAllocatorReportAWrongSize)
         c.release(ZV_NULL, std::size_t(c.size));
         EXPECT_EQ(heap.m_events.size(), 2u);
     }
+}
+
+TEST_F(zvaiWorldReflectionTest, FinishedEdgePathKeepsItsEdgesAndTheMeshsEdgeFlags)
+{
+    zvaiEdgePath* live = new zvaiEdgePath();
+    live->expandEdges(2);
+    live->getEdge(1).m_flags = zvaiNavMesh::EDGE_USER;
+    live->getEdge(1).m_rightFollowingCorner.m_data = 0x8000;
+    live->m_characterRadius = 0.25f;
+
+    LoadedCopy<zvaiEdgePath> copy(*live);
+    zvaiEdgePath_finishCtor(copy.m_bytes, 1);
+    EXPECT_EQ(std::memcmp(copy.m_bytes + sizeof(void*), reinterpret_cast<const unsigned char*>(live) + sizeof(void*),
+                          sizeof(zvaiEdgePath) - sizeof(void*)),
+              0);
+    EXPECT_EQ(copy.object().getReflectedClass(), &zvaiEdgePathClass);
+    EXPECT_EQ(zvaiEdgePathTypeInfo.getVtable(), *reinterpret_cast<void* const*>(copy.m_bytes));
+    EXPECT_TRUE(copy.object().getEdge(1).isUserEdge());
+    EXPECT_TRUE(copy.object().getEdge(1).m_rightFollowingCorner.isCalculated());
+
+    // The edges' flags name the mesh's own enum record.
+    const zvClass& edge = zvaiEdgePathEdgeClass;
+    const zvClassMember& flags = edge.getMember(edge.getMemberIndexByName("flags"));
+    const zvClassMember& meshFlags = zvaiNavMeshEdgeClass.getMember(zvaiNavMeshEdgeClass.getMemberIndexByName("flags"));
+    EXPECT_EQ(flags.getEnumClass(), meshFlags.getEnumClass());
+    EXPECT_EQ(flags.getEnumClass(), zvaiNavMeshClass.getDeclaredEnumByName("EdgeFlagBits"));
+    // The copy shares the live arrays: only the live object is destroyed.
+    live->removeReference();
 }

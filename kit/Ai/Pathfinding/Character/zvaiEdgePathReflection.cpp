@@ -1,0 +1,90 @@
+// Class records of the edge path, its edges and their cached following
+// corners. A stored path keeps its edges (end points, corner radii, frames,
+// persistent keys, cached corners and flags), their user data and its radii.
+
+#include <Ai/Pathfinding/Character/zvaiEdgePath.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshReflection.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvaiEdgePath Path;
+    typedef zvaiEdgePath::Edge Edge;
+    typedef zvaiEdgePath::FollowingCornerInfo Corner;
+    constexpr zvInt32 N = zvReflect::NO_DEFAULT;
+    constexpr zvInt32 Z = zvReflect::ZERO_DEFAULT;
+
+    constexpr zvClassMember s_cornerMembers[] = {
+        ZV_MEMBER(Corner, m_data, UINT16, VOID),
+    };
+
+    constexpr zvClassMember s_edgeMembers[] = {
+        ZV_MEMBER(Edge, m_left, VECTOR4, VOID),
+        ZV_MEMBER(Edge, m_right, VECTOR4, VOID),
+        ZV_MEMBER(Edge, m_up, VECTOR4, VOID),
+        ZV_MEMBER(Edge, m_followingTransform, MATRIX4, VOID),
+        ZV_MEMBER(Edge, m_edge, STRUCT, VOID, &zvaiPersistentEdgeKeyClass),
+        ZV_MEMBER(Edge, m_leftFollowingCorner, STRUCT, VOID, &zvaiEdgePathFollowingCornerInfoClass),
+        ZV_MEMBER(Edge, m_rightFollowingCorner, STRUCT, VOID, &zvaiEdgePathFollowingCornerInfoClass),
+        // The mesh's own enum record, not a copy of it.
+        ZV_MEMBER(Edge, m_flags, FLAGS, UINT8, ZV_NULL, &zvaiNavMeshEnums[3]),
+    };
+
+    constexpr zvClassEnum::Item s_ppivItems[] = {
+        ZV_ENUM_ITEM(Path, PPIV_RESULT_SUCCESS),
+        ZV_ENUM_ITEM(Path, PPIV_RESULT_HIT_PATH_END),
+        ZV_ENUM_ITEM(Path, PPIV_RESULT_INVALID_PATH),
+    };
+    constexpr zvClassEnum s_pathEnums[] = {ZV_ENUM("PpivResult", s_ppivItems)};
+    constexpr zvClassMember s_pathMembers[] = {
+        ZV_MEMBER(Path, m_edges, ARRAY, STRUCT, &zvaiEdgePathEdgeClass),
+        ZV_MEMBER(Path, m_edgeData, ARRAY, INT32),
+        ZV_MEMBER(Path, m_edgeDataStriding, INT32, VOID),
+        ZV_MEMBER(Path, m_leftTurnRadius, REAL, VOID),
+        ZV_MEMBER(Path, m_rightTurnRadius, REAL, VOID),
+        ZV_MEMBER(Path, m_characterRadius, REAL, VOID),
+    };
+    struct PathDefaults
+    {
+        zvInt32 m_entries[6];
+    };
+    constexpr PathDefaults s_pathDefaults = {{N, N, Z, N, N, N}};
+} // namespace
+
+ZV_CLASS_RECORD(zvaiEdgePathFollowingCornerInfo, Corner, ZV_NULL, 1, 0, ZV_NULL, s_cornerMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvaiEdgePathEdge, Edge, ZV_NULL, 2, 0, ZV_NULL, s_edgeMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvaiEdgePath, Path, &zvReferencedObjectClass, 1, 0, s_pathEnums, s_pathMembers, &s_pathDefaults);
+
+// Plain records: nothing to finish, and a cleanup that runs the destructor in place.
+ZV_TYPE_INFO_SCOPED(zvaiEdgePathFollowingCornerInfo, "!zvaiEdgePath::FollowingCornerInfo", Corner, ZV_NULL,
+                    zvCleanupInPlace<Corner>);
+ZV_TYPE_INFO_SCOPED(zvaiEdgePathEdge, "!zvaiEdgePath::Edge", Edge, ZV_NULL, zvCleanupInPlace<Edge>);
+
+/// Its virtual table is filled by the start-up registration of the library's table.
+constinit zvTypeInfo zvaiEdgePathTypeInfo("zvaiEdgePath", "!zvaiEdgePath", zvaiEdgePath_finishCtor,
+                                          zvaiEdgePath_cleanup, ZV_NULL, int(sizeof(Path)));
+
+const zvClass* zvaiEdgePath::getReflectedClass() const
+{
+    return &zvaiEdgePathClass;
+}
+
+void zvaiEdgePath_finishCtor(void* object, int finishFlag)
+{
+    zvFinishInPlace<Path>(object, finishFlag);
+}
+
+void zvaiEdgePath_cleanup(void* object)
+{
+    zvCleanupInPlace<Path>(object);
+}
+
+const void* zvaiEdgePath_getVtable()
+{
+    return zvVtableOf<Path>();
+}

@@ -1,0 +1,210 @@
+// Files of the path-finding library's stored objects as the front door loads
+// them: any bytes go through loadFromBuffer and loadOnHeapFromBuffer with the
+// library's records (and the base records they name) as the only registered
+// classes, so a file's objects are finished by the library's own hooks and
+// cleaned up when the resource goes. Seeds are a world, a nav mesh, a
+// directed graph, a character with its avoidance properties, a path, an
+// edge path and nav-volume generation settings in a snapshot, each saved in
+// every format.
+
+#include "../zvFuzzTarget.h"
+
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/zvaiCharacter.h>
+#include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePath.h>
+#include <Ai/Pathfinding/Character/zvaiPath.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/Pathfinding/World/zvaiWorldReflection.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
+#include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
+
+#include <Support/zvTestRegistries.h>
+
+#include <cstring>
+#include <set>
+
+namespace
+{
+    /// The module's "zvai" records and every record they name, with the type infos of those that have one.
+    struct Family
+    {
+        std::vector<std::pair<const zvTypeInfo*, const zvClass*>> m_loadable;
+        std::vector<const zvClass*> m_named;
+    };
+
+    void name(const zvClass* k, std::set<const zvClass*>& seen, Family& family)
+    {
+        if (k == ZV_NULL || !seen.insert(k).second)
+            return;
+        family.m_named.push_back(k);
+        name(k->getParent(), seen, family);
+        for (int i = 0; i < k->getNumMembers(); ++i)
+            name(k->getMember(i).getClass(), seen, family);
+    }
+
+    const Family& family()
+    {
+        static const Family* s_family = []
+        {
+            // Fills the type infos' virtual tables, which saving looks objects up by.
+            zvModuleRegistration::registerModule();
+            Family* f = new Family();
+            std::set<const zvClass*> seen;
+            const zvClass* const* classes = zvStaticRegistration::getStaticClassList();
+            const zvTypeInfo* const* infos = zvStaticRegistration::getStaticTypeInfoList();
+            for (int i = 0; classes[i] != ZV_NULL; ++i)
+                if (std::strncmp(classes[i]->getName(), "zvai", 4) == 0)
+                    name(classes[i], seen, *f);
+            for (const zvClass* k : {&zvClassClass, &zvClassMemberClass, &zvClassEnumClass, &zvClassEnumItemClass})
+                name(k, seen, *f);
+            // Every named record the module has a type info for can be created by a load.
+            for (int i = 0; infos[i] != ZV_NULL && classes[i] != ZV_NULL; ++i)
+                if (seen.count(classes[i]) != 0)
+                    f->m_loadable.push_back({infos[i], classes[i]});
+            return f;
+        }();
+        return *s_family;
+    }
+
+    /// The family alone, in registries of their own for one input; the process's own come back afterwards.
+    struct Registries
+    {
+        Registries() : m_family(family())
+        {
+            for (const auto& row : m_family.m_loadable)
+                m_scope.add(row.first, row.second);
+            for (const zvClass* k : m_family.m_named)
+                zvBuiltinTypeRegistry::getInstance().getClassNameRegistry()->registerClass(k);
+        }
+        const Family& m_family;
+        zvTest::ScopedTestRegistries m_scope;
+    };
+
+    /// Finishes the contents through the registry (the hooks run on every object) and lets them go.
+    void release(zvResource* resource)
+    {
+        if (resource == ZV_NULL)
+            return;
+        const char* typeName = resource->getContentsTypeName();
+        if (typeName != ZV_NULL)
+            resource->getContentsPointer(typeName, zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry());
+        resource->removeReference();
+    }
+
+    void run(const std::uint8_t* data, std::size_t size)
+    {
+        if (size > (1u << 20))
+            return;
+        Registries registries;
+        const int n = int(size);
+        zvSerializeUtil::ErrorDetails errors;
+        release(zvSerializeUtil::loadFromBuffer(data, n, &errors));
+        zvSerializeUtil::ErrorDetails heapErrors;
+        release(zvSerializeUtil::loadOnHeapFromBuffer(data, n, &heapErrors));
+    }
+
+    void save(const void* object, const zvClass& klass, std::vector<zvFuzz::Bytes>& out)
+    {
+        for (int format = 0; format < 3; ++format)
+        {
+            zvArrayStreamWriter::ByteArray b;
+            zvArrayStreamWriter* stream = new zvArrayStreamWriter(&b, zvArrayStreamWriter::ARRAY_BORROW);
+            if (format == 2)
+                zvSerializeUtil::savePackfile(object, klass, stream, zvPackfileWriter::Options());
+            else
+                zvSerializeUtil::saveTagfile(object, klass, stream,
+                                             zvSerializeUtil::SaveOptions(format == 1 ? zvSerializeUtil::SAVE_XML : 0));
+            stream->removeReference();
+            if (b.getSize() > 0)
+                out.emplace_back(b.begin(), b.begin() + b.getSize());
+        }
+    }
+
+    void seeds(std::vector<zvFuzz::Bytes>& out)
+    {
+        Registries registries;
+        zvaiWorld::Cinfo worldInfo;
+        worldInfo.m_up = zvVector4f(0, 0, 1);
+        zvaiWorld* world = new zvaiWorld(worldInfo);
+        save(world, zvaiWorldClass, out);
+        world->removeReference();
+
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 3, 2);
+        save(mesh, zvaiNavMeshClass, out);
+        mesh->removeReference();
+
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+        for (int n = 0; n < 3; ++n)
+        {
+            graph->m_positions.pushBack(zvVector4f(float(n), 0.0f, 0.0f));
+            zvaiDirectedGraphExplicitCost::Node node = {0, 0};
+            graph->m_nodes.pushBack(node);
+        }
+        save(graph, zvaiDirectedGraphExplicitCostClass, out);
+        graph->removeReference();
+
+        zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+        properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
+        zvaiCharacter::Cinfo characterInfo;
+        characterInfo.m_initialPosition = zvVector4f(1, 2, 0);
+        characterInfo.m_up = zvVector4f(0, 0, 1);
+        characterInfo.m_radius = 0.4f;
+        characterInfo.m_desiredSpeed = 2.0f;
+        characterInfo.m_avoidanceProperties = properties;
+        zvaiCharacter* character = new zvaiCharacter(characterInfo);
+        save(character, zvaiCharacterClass, out);
+        character->removeReference();
+        properties->removeReference();
+
+        zvaiPath* path = new zvaiPath();
+        path->addPoint(zvVector4f(0, 0, 0), zvVector4f(0, 0, 1), 0, 0, 0);
+        path->addPoint(zvVector4f(4, 1, 0), zvVector4f(0, 0, 1), 0, 0, 0);
+        save(path, zvaiPathClass, out);
+        path->removeReference();
+
+        zvaiEdgePath* edges = new zvaiEdgePath();
+        edges->expandEdges(2);
+        for (int i = 0; i < 2; ++i)
+        {
+            // New edges are left for the path builder to fill.
+            zvaiEdgePath::Edge& e = edges->getEdge(i);
+            e.m_left = zvVector4f(float(i), 0, 0, -0.25f);
+            e.m_right = zvVector4f(float(i), 1, 0, 0.25f);
+            e.m_up = zvVector4f(0, 0, 1);
+            e.m_followingTransform.setIdentity();
+            e.m_edge = zvaiPersistentEdgeKey();
+            e.m_leftFollowingCorner.m_data = 0;
+            e.m_rightFollowingCorner.m_data = 0x8000;
+            e.m_flags = i == 1 ? zvUint8(zvaiNavMesh::EDGE_USER) : zvUint8(0);
+        }
+        edges->m_characterRadius = 0.25f;
+        save(edges, zvaiEdgePathClass, out);
+        edges->removeReference();
+
+        // Carvers and painters without volumes: the volume classes belong to another library.
+        zvaiNavVolumeGenerationSnapshot* snapshot = new zvaiNavVolumeGenerationSnapshot();
+        snapshot->m_geometry.m_vertices.pushBack(zvVector4f(0, 0, 0));
+        snapshot->m_settings.addMaterialConstructionInfo(3, 1, 2);
+        snapshot->m_settings.addCarver(ZV_NULL);
+        snapshot->m_settings.addMaterialPainter(4, ZV_NULL);
+        snapshot->m_settings.m_snapshotFilename = "volume.snapshot";
+        save(&snapshot->m_settings, zvaiNavVolumeGenerationSettingsClass, out);
+        save(snapshot, zvaiNavVolumeGenerationSnapshotClass, out);
+        delete snapshot;
+    }
+} // namespace
+
+ZV_FUZZ_TARGET(aiObjectFiles, run, seeds);
