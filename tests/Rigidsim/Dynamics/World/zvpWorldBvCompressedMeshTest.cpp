@@ -1,16 +1,26 @@
 // A compressed mesh as a world's fixed floor, reached the way a game does:
-// bodies land and rest on its triangles and on its custom primitives, and
-// world rays name its keys.
+// bodies land and rest on its triangles and on its custom primitives, world
+// rays name its keys, and a fast hull lands on a welded terrain patch.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
+#include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 TEST(zvpWorldBvCompressedMesh, BodiesRestOnItsTrianglesAndCustomsAndRaysNameItsKeys)
 {
@@ -90,4 +100,152 @@ TEST(zvpWorldBvCompressedMesh, BodiesRestOnItsTrianglesAndCustomsAndRaysNameItsK
         EXPECT_NEAR(hit.m_hitFraction, 7.5f / 20.0f, 2e-3f);
         EXPECT_EQ(zvcdStaticMeshTreeBase::Primitive::CUSTOM, floor->m_tree.getPrimitiveType(hit.m_shapeKeys[0]));
     }
+}
+
+namespace
+{
+    /// TerrainDrop's heights on a grid of 1 m quads, two triangles per quad with the diagonal from (x + 1, z)
+    /// to (x, z + 1), anticlockwise seen from above.
+    float terrainHeight(float x, float z)
+    {
+        return 4.0f * std::sin(0.031f * x) * std::cos(0.027f * z) + 0.3f * std::sin(0.7f * x + 0.4f * z);
+    }
+
+    float terrainSurface(float x, float z)
+    {
+        const float x0 = std::floor(x), z0 = std::floor(z), u = x - x0, v = z - z0;
+        if (u + v <= 1.0f)
+        {
+            const float a = terrainHeight(x0, z0);
+            return a + u * (terrainHeight(x0 + 1.0f, z0) - a) + v * (terrainHeight(x0, z0 + 1.0f) - a);
+        }
+        const float d = terrainHeight(x0 + 1.0f, z0 + 1.0f);
+        return d + (1.0f - u) * (terrainHeight(x0, z0 + 1.0f) - d) + (1.0f - v) * (terrainHeight(x0 + 1.0f, z0) - d);
+    }
+} // namespace
+
+// One of TerrainDrop's 16-point hulls, 0.45 m tall, a step after it bounced off a body below it: it reaches
+// the welded terrain at 15 m/s, spinning, and moves 0.26 m a step. With the default debris quality its
+// impact is collided once a step and it passes the compressed patch; as a moving body its impact with the
+// fixed terrain is found in time on the compressed mesh as on the Tazu mesh of the same triangles.
+TEST(zvpWorldBvCompressedMesh, FastHullLandsOnWeldedTerrainPatch)
+{
+    zvModuleRegistration::registerModule(); // the continuous simulation is a registered class
+    const int half = 5, n = 2 * half + 1;
+    std::vector<float> vertices;
+    std::vector<int> indices;
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const float px = float(9 - half + x), pz = float(-3 - half + z);
+            vertices.insert(vertices.end(), {px, terrainHeight(px, pz), pz});
+        }
+    for (int z = 0; z + 1 < n; ++z)
+        for (int x = 0; x + 1 < n; ++x)
+        {
+            const int a = z * n + x, b = a + 1, c = a + n, d = c + 1;
+            indices.insert(indices.end(), {a, c, b, b, c, d});
+        }
+    const float points[48] = {
+        0.172475085f,  -0.0622947291f, -0.0666390359f, -0.0631619915f, -0.119540431f,  0.126590848f,
+        0.0748315305f, -0.0445549451f, -0.0586583018f, 0.206166148f,   0.0852453411f,  0.228418007f,
+        0.108746037f,  0.0523462892f,  -0.252810836f,  0.234593257f,   0.102467403f,   0.327612042f,
+        -0.00671906862f, -0.113239467f, 0.277335376f,  -0.0475096516f, 0.0374694988f,  -0.114899464f,
+        0.134658813f,  -0.0795041472f, 0.130801901f,   0.0184248146f,  0.206551433f,   0.0388006158f,
+        0.22274074f,   -0.172766954f,  0.191733494f,   -0.174378842f,  -0.248354748f,  0.207030624f,
+        0.190862507f,  -0.0386673547f, -0.0903287232f, 0.238658324f,   0.137926295f,   0.291328132f,
+        -0.00917564984f, -0.0996669084f, 0.285705268f, -0.250765771f,  -0.134733811f,  0.294372916f};
+    zvStridedVertices sv(points, 16, int(3 * sizeof(float)));
+    zvArray<zvVector4f> noPlanes;
+    zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.01f);
+
+    for (const bool compressed : {true, false})
+    {
+        SCOPED_TRACE(compressed ? "compressed mesh" : "Tazu mesh");
+        zvpShape* terrain;
+        zvpExtendedMeshShape* mesh = ZV_NULL;
+        zvpTazuCode* code = ZV_NULL;
+        if (compressed)
+        {
+            zvGeometry geometry;
+            for (size_t v = 0; v < vertices.size(); v += 3)
+                geometry.m_vertices.pushBack(zvVector4f(vertices[v], vertices[v + 1], vertices[v + 2], 0.0f));
+            for (size_t t = 0; t < indices.size(); t += 3)
+                geometry.m_triangles.expandBy(1)->set(indices[t], indices[t + 1], indices[t + 2], 0);
+            zvpDefaultBvCompressedMeshShapeCinfo cinfo(&geometry);
+            cinfo.m_convexRadius = 0.0f;
+            cinfo.m_weldingType = zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE;
+            terrain = new zvpBvCompressedMeshShape(cinfo);
+        }
+        else
+        {
+            mesh = new zvpExtendedMeshShape(0.0f);
+            zvpExtendedMeshShape::TrianglesSubpart part;
+            part.m_numTriangleShapes = int(indices.size() / 3);
+            part.m_vertexBase = vertices.data();
+            part.m_numVertices = int(vertices.size() / 3);
+            part.m_vertexStriding = zvUint16(3 * sizeof(float));
+            part.m_indexBase = indices.data();
+            part.m_indexStriding = zvUint16(3 * sizeof(int));
+            part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
+            mesh->addTrianglesSubpart(part);
+            zvpTazuCompilerInput input;
+            zvTest::MessageCapture quiet; // building Tazu code at run time is reported as slow
+            code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), input);
+            zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(mesh, code);
+            zvpMeshWeldingUtility::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE,
+                                                      false, false);
+            terrain = tree;
+        }
+
+        zvpWorldCinfo info; // continuous
+        zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+        zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+        world->markForWrite();
+        zvpRigidBodyCinfo ground;
+        ground.m_shape = terrain;
+        ground.m_motionType = zvpMotion::MOTION_FIXED;
+        zvpRigidBody* groundBody = new zvpRigidBody(ground);
+        world->addEntity(groundBody);
+        groundBody->removeReference();
+
+        zvpRigidBodyCinfo c;
+        c.m_shape = hull;
+        c.m_motionType = zvpMotion::MOTION_DYNAMIC;
+        c.m_qualityType = 4; // moving
+        zvMassProperties mass;
+        zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.272749245f, 0.26037699f, 0.336247802f),
+                                                                1.0f, mass);
+        c.setMassProperties(mass);
+        c.m_position.set(9.03327465f, 1.88844264f, -2.97475934f);
+        c.m_linearVelocity.set(1.99652505f, -15.2034569f, 1.51446724f);
+        c.m_angularVelocity.set(-4.62598133f, 1.62970495f, 2.44703436f);
+        c.m_rotation.m_vec.set(-0.0385358706f, 0.0135759525f, 0.0203845594f, 0.998957038f);
+        c.m_rotation.normalize();
+        zvpRigidBody* body = new zvpRigidBody(c);
+        world->addEntity(body);
+        world->unmarkForWrite();
+
+        zvTest::MessageCapture capture;
+        float least = 1e9f;
+        for (int step = 0; step < 60; ++step)
+        {
+            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, world->stepDeltaTime(1.0f / 60.0f)) << capture.text();
+            const zvVector4f& p = body->getPosition();
+            least = std::min(least, p.getComponent<1>() - terrainSurface(p.getComponent<0>(), p.getComponent<2>()));
+        }
+        EXPECT_GT(least, 0.05f);
+        EXPECT_LT(body->getLinearVelocity().length<3>().getReal(), 5.0f);
+
+        world->markForWrite();
+        world->removeReference();
+        body->markForWrite();
+        body->removeReference();
+        terrain->removeReference();
+        if (code)
+            code->removeReference();
+        if (mesh)
+            mesh->removeReference();
+    }
+    hull->removeReference();
 }
