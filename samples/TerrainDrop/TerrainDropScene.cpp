@@ -33,8 +33,6 @@ namespace zvTerrainDrop
         constexpr float SPACING = 2.0f;
         constexpr float DROP = 8.0f;
         constexpr float STEP = 1.0f / 60.0f;
-        /// The collidable quality of bodies whose impacts with fixed bodies are found by time of impact.
-        constexpr zvInt8 QUALITY_MOVING = 4;
 
         double msSince(std::chrono::steady_clock::time_point start)
         {
@@ -246,10 +244,6 @@ namespace zvTerrainDrop
             }
             m_shapes.push_back(const_cast<zvpShape*>(body.m_shape));
             body.m_motionType = zvpMotion::MOTION_DYNAMIC;
-            // The bodies land at up to 19 m/s, 0.3 m a step against hulls 0.45 m thick: the default debris
-            // quality meets the fixed terrain only at each step's end and let a hull through the compressed
-            // terrain; moving quality finds impacts with fixed bodies in time.
-            body.m_qualityType = QUALITY_MOVING;
             body.setMassProperties(mass);
             body.m_position.set(spec.m_position[0], spec.m_position[1], spec.m_position[2]);
             m_bodies.push_back(new zvpRigidBody(body));

@@ -6,8 +6,7 @@
 // mesh or as an extended mesh under a Tazu tree, on a fixed body of a world
 // of default construction info; over it a 10 x 10 x 10 lattice of seeded
 // boxes, spheres, capsules and 16-point hulls at 2 m spacing, the lowest 8 m
-// above the highest terrain point, of moving quality (continuous against the
-// fixed terrain).
+// above the highest terrain point.
 
 #include <cstdint>
 #include <vector>
