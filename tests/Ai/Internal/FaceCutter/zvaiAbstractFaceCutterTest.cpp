@@ -149,15 +149,23 @@ TEST(zvaiAbstractFaceCutterTest, SeededFacesSplitIntoConvexPiecesThatMeetEdgeToE
     for (int c = 0; c < 300; ++c)
     {
         SCOPED_TRACE(c);
-        const Poly face = randomConvex(rng, 0.0, 0.0, 1.0, 3.0, corners(rng));
-        FaceCase fc(face, offset(rng) * 0.2, offset(rng) * 0.2, offset(rng));
+        // Draws one per statement: the order of arguments is the compiler's, the scene must not be.
+        const int faceCorners = corners(rng);
+        const Poly face = randomConvex(rng, 0.0, 0.0, 1.0, 3.0, faceCorners);
+        const double slopeX = offset(rng) * 0.2;
+        const double slopeY = offset(rng) * 0.2;
+        const double height = offset(rng);
+        FaceCase fc(face, slopeX, slopeY, height);
         std::vector<std::pair<Poly, int>> loops;
         std::vector<Poly> cutters;
         std::vector<std::pair<Poly, int>> painters;
         const int numLoops = loopCount(rng);
         for (int l = 0; l < numLoops + 1; ++l)
         {
-            const Poly loop = randomConvex(rng, offset(rng), offset(rng), 0.3, 1.5, corners(rng));
+            const double cx = offset(rng);
+            const double cy = offset(rng);
+            const int loopCorners = corners(rng);
+            const Poly loop = randomConvex(rng, cx, cy, 0.3, 1.5, loopCorners);
             // The last loop paints (with one of two materials) in a third of the cases.
             const int material = (l == numLoops) ? ((c % 3 == 0) ? 3 + (c % 2) * 4 : -2) : -1;
             if (material == -2)

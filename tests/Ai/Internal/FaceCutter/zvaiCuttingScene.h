@@ -49,7 +49,11 @@ namespace zvaiTest
             for (int i = 0; i < numBoxes; ++i)
             {
                 // Every fourth box paints instead of cutting.
-                m_boxes.push_back(boxGenerator(x(m_rng), y(m_rng), half(m_rng), i % 4 == 3 ? 2 + i % 3 : -1));
+                // One draw per statement: argument order is the compiler's, and the scene must not depend on it.
+                const float bx = x(m_rng);
+                const float by = y(m_rng);
+                const float bh = half(m_rng);
+                m_boxes.push_back(boxGenerator(bx, by, bh, i % 4 == 3 ? 2 + i % 3 : -1));
                 world().addSilhouetteGenerator(m_boxes.back());
             }
         }

@@ -1,8 +1,9 @@
 // Two sections of 40 x 40 one-metre quads under 20 moving boxes and 2
 // painters for 600 steps, stepped as the AI world steps them: every cut
 // face's pieces cover the face minus the cutting loops, no visible face lies
-// under a cutting loop, the world's validation stays silent, and when the
-// obstacles leave the mesh reads as just after loading.
+// under a cutting loop (under a budget, a face still waiting for its turn may
+// stay whole), the world's validation stays silent, and when the obstacles
+// leave the mesh reads as just after loading.
 
 #include "zvaiCuttingScene.h"
 #include "zvaiPolygonReference.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -87,8 +89,11 @@ namespace
             for (int i = 0; i < 22; ++i)
             {
                 const int material = i < 20 ? -1 : 5 + i;
-                zvaiPointCloudSilhouetteGenerator* g =
-                    zvaiTest::boxGenerator(x(m_rng), y(m_rng), i < 20 ? half(m_rng) : 4.0f, material);
+                // One draw per statement: argument order is the compiler's, and the scene must not depend on it.
+                const float bx = x(m_rng);
+                const float by = y(m_rng);
+                const float bh = i < 20 ? half(m_rng) : 4.0f;
+                zvaiPointCloudSilhouetteGenerator* g = zvaiTest::boxGenerator(bx, by, bh, material);
                 m_boxes.push_back(g);
                 m_world->addSilhouetteGenerator(g);
             }
@@ -234,6 +239,7 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
     Scene scene(budget);
     zvTest::MessageCapture capture;
     int checkedFaces = 0;
+    int waitingFaces = 0;
     int checkedLines = 0;
     for (int step = 0; step < 600; ++step)
     {
@@ -252,32 +258,47 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
             const Poly face = faceLoop(*scene.m_instances[s], f);
             const std::vector<Poly> loops = scene.cuttingLoops(s, f);
             const std::vector<Poly> pieces = scene.pieces(s, f);
+            // A face the budget left waiting keeps its priority. It can still be in the list: a
+            // neighbour's new pieces split their shared edge, so it became one piece, the whole face,
+            // until the loops cut it in its turn. Without a budget no face is left waiting.
+            const bool waiting = scene.m_world->m_overlapManager->m_sections[scene.m_instances[s]->getRuntimeId()]
+                                     .hasFacePriority(f);
+            ASSERT_TRUE(budget > 0 || !waiting) << "step " << step << " face " << f;
             double total = 0.0;
+            double overlap = 0.0;
             for (const Poly& p : pieces)
             {
                 total += area(p);
-                // No visible piece lies under a cutting loop. Under a budget a face can be cut from a
-                // generator's silhouettes of an older placement, so only the unbudgeted run is held to it.
                 for (const Poly& l : loops)
                 {
-                    if (budget <= 0)
-                    {
-                        ASSERT_LE(clippedArea(p, l), 1e-5) << "step " << step << " face " << f;
-                    }
+                    overlap = std::max(overlap, clippedArea(p, l));
                 }
             }
-            // Faces waiting for their turn under a budget may be cut with older loops.
-            if (budget <= 0 && loops.size() <= 12)
+            if (waiting && overlap > 1e-5)
+            {
+                ASSERT_EQ(pieces.size(), 1u) << "step " << step << " face " << f;
+                ASSERT_NEAR(total, area(face), 1e-9) << "step " << step << " face " << f;
+                ++waitingFaces;
+                continue;
+            }
+            // Every face cut by its turn lies under no cutting loop and covers the face minus the loops.
+            ASSERT_LE(overlap, 1e-5) << "step " << step << " face " << f;
+            if (loops.size() <= 12)
             {
                 ASSERT_NEAR(total, areaMinusUnion(face, loops), 1e-4) << "step " << step << " face " << f;
                 ++checkedFaces;
             }
         }
     }
+    EXPECT_GT(checkedFaces, 1000);
     if (budget <= 0)
     {
-        EXPECT_GT(checkedFaces, 1000);
         EXPECT_GT(checkedLines, 50);
+    }
+    if (budget > 0)
+    {
+        // The scene's budget leaves faces waiting next to cut ones; without them the excuse is untested.
+        EXPECT_GT(waitingFaces, 0);
     }
 
     // Every obstacle leaves; the budgeted world needs steps to catch up.
