@@ -265,7 +265,8 @@ void zvpWorldOperationUtil::replaceMotionObject(zvpRigidBody* body, int newType,
         handle->m_objectQualityType = newType == zvpMotion::MOTION_FIXED ? 0 : 1;
     }
 
-    collidable->setMotionState(body->getMotionState());
+    // The body is out of its world here, so its own access check would ask for a mark of its own.
+    collidable->setMotionState(&body->getMotion()->m_motionState);
     if (world)
         setDeactivationSelectFlags(world, body);
     ZV_ASSERT(0xAD56BCCD, collidable->getAllowedPenetrationDepth() > 0.0f,
