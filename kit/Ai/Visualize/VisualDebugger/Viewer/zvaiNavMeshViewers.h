@@ -52,6 +52,10 @@ public:
         zvTransformf m_displayTransform;
     };
 
+    /// The names the memory tracker knows them by.
+    typedef FaceBlock OriginalFaceBlock;
+    typedef InstanceDisplay NavMeshInfo;
+
     explicit zvaiNavMeshGeometryViewer(const zvArrayBase<zvProcessContext*>& contexts);
     ~zvaiNavMeshGeometryViewer() override;
 

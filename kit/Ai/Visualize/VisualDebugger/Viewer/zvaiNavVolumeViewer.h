@@ -21,6 +21,9 @@ public:
         zvaiWorld* m_world;
     };
 
+    /// The name the memory tracker knows it by.
+    typedef VolumeDisplay NavVolumeInfo;
+
     explicit zvaiNavVolumeViewer(const zvArrayBase<zvProcessContext*>& contexts);
     ~zvaiNavVolumeViewer() override;
 
