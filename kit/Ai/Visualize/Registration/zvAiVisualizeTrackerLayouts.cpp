@@ -21,17 +21,17 @@ namespace
     const char s_scope[] = "zvaiVisualize";
 
     constexpr Member s_geometryViewerMembers[] = {
-        ZV_TRACKED(GeometryViewer, m_instances, zvArray<GeometryViewer::InstanceDisplay, zvContainerHeapAllocator>),
+        ZV_TRACKED(GeometryViewer, m_instances, zvArray<zvaiNavMeshGeometryViewer::NavMeshInfo, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_navMeshInfoMembers[] = {
         ZV_TRACKED(GeometryViewer::InstanceDisplay, m_instance, const zvaiNavMeshInstance*),
         ZV_TRACKED(GeometryViewer::InstanceDisplay, m_world, zvaiWorld*),
         ZV_TRACKED(GeometryViewer::InstanceDisplay, m_blocks,
-                   zvArray<GeometryViewer::FaceBlock, zvContainerHeapAllocator>),
+                   zvArray<zvaiNavMeshGeometryViewer::OriginalFaceBlock, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_volumeViewerMembers[] = {
         ZV_TRACKED(zvaiNavVolumeViewer, m_volumes,
-                   zvArray<zvaiNavVolumeViewer::VolumeDisplay, zvContainerHeapAllocator>),
+                   zvArray<zvaiNavVolumeViewer::NavVolumeInfo, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_navVolumeInfoMembers[] = {
         ZV_TRACKED(zvaiNavVolumeViewer::VolumeDisplay, m_volume, const zvaiNavVolumeInstance*),

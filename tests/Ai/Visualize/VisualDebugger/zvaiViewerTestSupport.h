@@ -1,6 +1,6 @@
 #pragma once
 
-// Shared pieces of the AI viewer tests: a recording handler that also keeps
+// What the AI viewer tests share: a recording handler that also keeps
 // what each added geometry holds, an "ai" context with worlds over grid
 // meshes, and a viewer created the way the process factory creates it, with
 // the handler as its display.

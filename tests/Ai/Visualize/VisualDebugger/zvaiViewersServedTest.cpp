@@ -47,25 +47,17 @@ namespace
         bool connect()
         {
             m_client = new zvTest::VdbSocketClient(m_server->getServerPort());
-            for (int i = 0; i < 2000 && m_server->m_clients.isEmpty(); ++i)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                m_server->pollForNewClients();
-            }
-            if (m_server->m_clients.isEmpty() || !m_client->receiveStep(2000))
+            if (!zvTest::waitForClient(*m_server) || !m_client->receiveStep(2000))
                 return false;
             m_all = m_client->m_received;
             return true;
         }
-        /// Sends one batch, steps the server and answers that step's packets (its step packet dropped).
+        /// One lock step; the step's packets without its step packet.
         std::vector<VdbPacket> step(std::vector<zvUint8> batch = {})
         {
-            batch.push_back(0xF0);
-            m_client->send(batch);
-            m_server->step(1.0f);
-            m_client->m_received.clear();
-            EXPECT_TRUE(m_client->receiveStep(2000));
-            std::vector<VdbPacket> out = m_client->m_received;
+            bool ok = false;
+            std::vector<VdbPacket> out = zvTest::lockStep(*m_server, *m_client, batch, ok);
+            EXPECT_TRUE(ok);
             m_all.insert(m_all.end(), out.begin(), out.end());
             if (!out.empty())
                 out.pop_back();

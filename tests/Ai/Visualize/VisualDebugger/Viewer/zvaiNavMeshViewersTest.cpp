@@ -214,7 +214,7 @@ TEST_F(zvaiNavMeshViewers, ACutRebuildsOnlyTheChangedBlocksUnderTheirIdsAndTheOw
     for (zvDisplayId id : fiveFrom(owned))
         added.push_back(id);
     EXPECT_EQ(added, m_handler.ids("addGeometry"));
-    // The pieces are drawn in the owned block.
+    // The cut faces are drawn in the owned block.
     ASSERT_EQ(10u, m_handler.m_added.size());
     EXPECT_EQ(owned, m_handler.m_added[5].first);
     EXPECT_GE(m_handler.m_added[5].second[0].m_triangles, instance->getNumOwnedFaces());
