@@ -187,6 +187,71 @@ TEST_F(zvaiNavMeshViewers, EdgesLandInTheirWireframesOnce)
     }
 }
 
+TEST_F(zvaiNavMeshViewers, OwnedFacesAloneMakeOneBlockAndInstancesWithoutAFaceMapGetIdsOfTheirOwn)
+{
+    Viewer<GeometryViewer> viewer({m_context}, &m_handler);
+
+    // No original faces, three owned triangles.
+    zvaiNavMesh* empty = new zvaiNavMesh();
+    zvaiNavMeshInstance* owned = zvaiViewerTest::makeInstance(empty, 7);
+    const zvVector4f corners[5] = {zvVector4f(0, 0, 0, 0), zvVector4f(1, 0, 0, 0), zvVector4f(1, 1, 0, 0),
+                                   zvVector4f(0, 1, 0, 0), zvVector4f(2, 0, 0, 0)};
+    ASSERT_TRUE(owned->appendOwnedVertices(corners, 5).isSuccess());
+    ASSERT_TRUE(owned->setNumOwnedEdges(9).isSuccess());
+    ASSERT_TRUE(owned->setNumOwnedFaces(3).isSuccess());
+    const int tris[3][3] = {{0, 1, 2}, {0, 2, 3}, {1, 4, 2}};
+    for (int f = 0; f < 3; ++f)
+    {
+        zvaiNavMesh::Face& face = owned->getOwnedFace(f);
+        face = zvaiNavMesh::Face();
+        face.m_startEdgeIndex = 3 * f;
+        face.m_numEdges = 3;
+        owned->m_faceFlags[f] = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            zvaiNavMesh::Edge& e = owned->getOwnedEdge(3 * f + k);
+            e = zvaiNavMesh::Edge();
+            e.m_a = tris[f][k];
+            e.m_b = tris[f][(k + 1) % 3];
+            e.m_oppositeEdge = e.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+            e.m_flags = 0;
+        }
+    }
+    viewer->addInstance(owned, m_world.m_world);
+    ASSERT_EQ(1, viewer->m_instances.getSize());
+    EXPECT_EQ(0, viewer->m_instances[0].m_blocks.getSize());
+    EXPECT_EQ(zvDisplayId(zvUlong(owned->m_ownedFaces.begin())), viewer->m_instances[0].m_ownedFacesId);
+    EXPECT_EQ(fiveFrom(viewer->m_instances[0].m_ownedFacesId), m_handler.ids("addGeometry"));
+    EXPECT_EQ(3, triangles());
+    EXPECT_EQ(2 * 9, wirePoints(2));
+
+    // Bound without copies there is no face map to take ids from: two such instances get ranges of
+    // their own, apart from each other and from every address.
+    zvaiNavMesh* grid = zvaiTest::grid(2, 2);
+    zvaiNavMeshInstance* a = new zvaiNavMeshInstance();
+    zvaiNavMeshInstance* b = new zvaiNavMeshInstance();
+    a->tempInit(grid);
+    b->tempInit(grid);
+    ASSERT_TRUE(a->m_faceMap.isEmpty());
+    viewer->addInstance(a, m_world.m_world);
+    viewer->addInstance(b, m_world.m_world);
+    const zvDisplayId ida = viewer->m_instances[1].m_blocks[0].m_id;
+    const zvDisplayId idb = viewer->m_instances[2].m_blocks[0].m_id;
+    EXPECT_EQ(1u, ida >> 63);
+    EXPECT_EQ(1u, idb >> 63);
+    EXPECT_TRUE(ida + 5 <= idb || idb + 5 <= ida);
+    m_handler.clear();
+    viewer->removeInstance(a);
+    EXPECT_EQ(fiveFrom(ida), m_handler.ids("removeGeometry"));
+    viewer->removeInstance(b);
+    viewer->removeInstance(owned);
+    a->removeReference();
+    b->removeReference();
+    grid->removeReference();
+    owned->removeReference();
+    empty->removeReference();
+}
+
 TEST_F(zvaiNavMeshViewers, ACutRebuildsOnlyTheChangedBlocksUnderTheirIdsAndTheOwnedBlock)
 {
     zvaiNavMeshInstance* instance = m_world.load(40, 40, 1);
