@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zvTest
@@ -310,6 +311,30 @@ namespace zvTest
         int m_fd = -1;
         bool m_connected = false;
     };
+
+    /// Polls server until it has accepted a network client, two seconds at most; true when it has.
+    template <typename Server> bool waitForClient(Server& server)
+    {
+        for (int i = 0; i < 2000 && server.m_clients.isEmpty(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            server.pollForNewClients();
+        }
+        return !server.m_clients.isEmpty();
+    }
+
+    /// One lock step: sends batch closed by 0xF0, steps server and answers the packets of that step, its
+    /// step packet last; false in ok when the step packet did not come within two seconds.
+    template <typename Server>
+    std::vector<VdbPacket> lockStep(Server& server, VdbSocketClient& client, std::vector<zvUint8> batch, bool& ok)
+    {
+        batch.push_back(0xF0);
+        client.send(batch);
+        server.step(1.0f);
+        client.m_received.clear();
+        ok = client.receiveStep(2000);
+        return client.m_received;
+    }
 
     /// Client-to-server bytes.
     inline void putU8(std::vector<zvUint8>& b, zvUint8 v)

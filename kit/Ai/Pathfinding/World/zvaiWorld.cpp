@@ -146,10 +146,7 @@ zvaiWorld::~zvaiWorld()
     {
         removeNavVolumePathRequestAt(i);
     }
-    for (int i = m_listeners.getSize() - 1; i >= 0; --i)
-    {
-        m_listeners[i]->worldDeletedCallback(this);
-    }
+    forEachListener([&](Listener* listener) { listener->worldDeletedCallback(this); }, true);
     m_navMeshPathRequests.clearAndDeallocate();
     m_navVolumePathRequests.clearAndDeallocate();
     m_deferredNavMeshPathRequests.clearAndDeallocate();
@@ -195,10 +192,7 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
         return false;
     }
 
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->navMeshInstanceLoadedCallback(this, instance, mediator, graph);
-    }
+    forEachListener([&](Listener* listener) { listener->navMeshInstanceLoadedCallback(this, instance, mediator, graph); });
 
     const zvaiNavMesh* mesh = instance->getOriginalMesh();
     for (int i = 0; i < m_streamingCollection->getNumInstanceInfos() && mesh; ++i)
@@ -260,10 +254,7 @@ void zvaiWorld::unloadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiDirecte
     {
         return;
     }
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->navMeshInstanceUnloadedCallback(this, instance, graph);
-    }
+    forEachListener([&](Listener* listener) { listener->navMeshInstanceUnloadedCallback(this, instance, graph); });
     if (m_overlapManager)
     {
         m_overlapManager->removeSection(runtimeId);
@@ -319,10 +310,7 @@ bool zvaiWorld::loadNavVolumeInstance(zvaiNavVolumeInstance* volume, zvaiNavVolu
     {
         return false;
     }
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->navVolumeInstanceLoadedCallback(this, volume, mediator);
-    }
+    forEachListener([&](Listener* listener) { listener->navVolumeInstanceLoadedCallback(this, volume, mediator); });
     return m_streamingCollection->addVolume(volume, mediator).isSuccess();
 }
 
@@ -332,10 +320,7 @@ void zvaiWorld::unloadNavVolumeInstance(zvaiNavVolumeInstance* volume)
     {
         return;
     }
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->navVolumeInstanceUnloadedCallback(this, volume);
-    }
+    forEachListener([&](Listener* listener) { listener->navVolumeInstanceUnloadedCallback(this, volume); });
     // The collection may hold the only reference.
     volume->addReference();
     m_streamingCollection->removeVolume(volume);
@@ -348,19 +333,13 @@ void zvaiWorld::unloadNavVolumeInstance(zvaiNavVolumeInstance* volume)
 
 bool zvaiWorld::loadGraph(zvaiDirectedGraphInstance* graph)
 {
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->graphLoadedCallback(this, graph);
-    }
+    forEachListener([&](Listener* listener) { listener->graphLoadedCallback(this, graph); });
     return m_streamingCollection->addGraph(graph).isSuccess();
 }
 
 void zvaiWorld::unloadGraph(zvaiDirectedGraphInstance* graph)
 {
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->graphUnloadedCallback(this, graph);
-    }
+    forEachListener([&](Listener* listener) { listener->graphUnloadedCallback(this, graph); });
     m_streamingCollection->removeGraph(graph);
     if (m_performValidationChecks)
     {
@@ -384,12 +363,9 @@ void zvaiWorld::removeListener(Listener* listener)
     }
 }
 
-void zvaiWorld::fireStepCallbacks(zvUint32 value)
+void zvaiWorld::fireStepCallbacks(zvUlong value)
 {
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->stepCallback(this, value);
-    }
+    forEachListener([&](Listener* listener) { listener->stepCallback(this, value); });
 }
 
 void zvaiWorld::getReferenceFrameAndExtrusion(zvaiReferenceFrameAndExtrusion& out) const

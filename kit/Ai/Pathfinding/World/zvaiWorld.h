@@ -11,6 +11,7 @@
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiVolumePathfindingUtil.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvaiStreamingCollection;
@@ -166,7 +167,8 @@ public:
         /// The character-step context is the character step's own record.
         virtual void preCharacterStepCallback(const void* context) { (void)context; }
         virtual void postCharacterStepCallback(const void* context) { (void)context; }
-        virtual void stepCallback(zvaiWorld* world, zvUint32 value) { (void)world, (void)value; }
+        /// value is pointer-sized: the application's stepping code passes its behaviour array through it.
+        virtual void stepCallback(zvaiWorld* world, zvUlong value) { (void)world, (void)value; }
         virtual void silhouetteStepCallback(zvaiWorld* world, StepThreading threading, const zvBitField* sectionsToStep)
         {
             (void)world, (void)threading, (void)sectionsToStep;
@@ -250,7 +252,22 @@ public:
 
     void addListener(Listener* listener);
     void removeListener(Listener* listener);
-    void fireStepCallbacks(zvUint32 value);
+    void fireStepCallbacks(zvUlong value);
+    /// Calls f on every listener registered when the call began, skipping those removed meanwhile: a
+    /// listener may remove itself or others (the viewer context unregisters every viewer of a world being
+    /// deleted) without another one being skipped or called twice.
+    template <typename F> void forEachListener(F&& f, bool lastFirst = false)
+    {
+        const zvInplaceArray<Listener*, 16> listeners(m_listeners);
+        for (int k = 0; k < listeners.getSize(); ++k)
+        {
+            Listener* listener = listeners[lastFirst ? listeners.getSize() - 1 - k : k];
+            if (m_listeners.indexOf(listener) >= 0)
+            {
+                f(listener);
+            }
+        }
+    }
 
     zvaiDynamicNavMeshQueryMediator* getDynamicQueryMediator() { return m_dynamicNavMeshMediator; }
     const zvaiDynamicNavMeshQueryMediator* getDynamicQueryMediator() const { return m_dynamicNavMeshMediator; }

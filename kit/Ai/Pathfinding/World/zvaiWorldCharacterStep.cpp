@@ -375,10 +375,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     {
         ZV_TIMER_SPLIT_LIST("StpreStepCallbacks");
         const CharacterStepCallbackContext context(CALLBACK_PRECHARACTER_STEP, this, timestep, &characters, &inputs);
-        for (int l = 0; l < m_listeners.getSize(); ++l)
-        {
-            m_listeners[l]->preCharacterStepCallback(&context);
-        }
+        forEachListener([&](Listener* listener) { listener->preCharacterStepCallback(&context); });
     }
 
     ZV_TIMER_SPLIT_LIST("Stbroadphase");
@@ -401,10 +398,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     {
         ZV_TIMER_SPLIT_LIST("StpostStepCallbacks");
         const CharacterStepCallbackContext context(CALLBACK_POSTCHARACTER_STEP, this, timestep, &characters, ZV_NULL);
-        for (int l = 0; l < m_listeners.getSize(); ++l)
-        {
-            m_listeners[l]->postCharacterStepCallback(&context);
-        }
+        forEachListener([&](Listener* listener) { listener->postCharacterStepCallback(&context); });
     }
 
     ZV_TIMER_SPLIT_LIST("StbehaviorCallbacks");

@@ -376,20 +376,14 @@ void zvaiWorld::markOutputInvalid(zvaiAstarOutputParameters& output)
 void zvaiWorld::fireNavMeshPathRequestProcessed(zvaiNavMeshPathRequestInfo& request)
 {
     ZV_TIMER_BEGIN("Ttcallbacks");
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->navMeshPathRequestProcessedCallback(request);
-    }
+    forEachListener([&](Listener* listener) { listener->navMeshPathRequestProcessedCallback(request); });
     ZV_TIMER_END();
 }
 
 void zvaiWorld::fireNavVolumePathRequestProcessed(zvaiNavVolumePathRequestInfo& request)
 {
     ZV_TIMER_BEGIN("Ttcallbacks");
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->navVolumePathRequestProcessedCallback(request);
-    }
+    forEachListener([&](Listener* listener) { listener->navVolumePathRequestProcessedCallback(request); });
     ZV_TIMER_END();
 }
 

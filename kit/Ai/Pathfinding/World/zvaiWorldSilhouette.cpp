@@ -16,10 +16,7 @@ void zvaiWorld::stepSilhouettes(const zvBitField* sectionsToStep, zvTaskQueue* t
               "If sectionsToStep bitfield is specified, its size must be the number of sections in the streaming "
               "collection.");
     const StepThreading threading = threadPool ? STEP_MULTI_THREADED : STEP_SINGLE_THREADED;
-    for (int i = 0; i < m_listeners.getSize(); ++i)
-    {
-        m_listeners[i]->silhouetteStepCallback(this, threading, sectionsToStep);
-    }
+    forEachListener([&](Listener* listener) { listener->silhouetteStepCallback(this, threading, sectionsToStep); });
     m_overlapManager->updateOverlaps(m_silhouetteGenerators, sectionsToStep,
                                      m_forceSilhouetteUpdates ? zvaiOverlapManager::UPDATE_FORCE_ALL
                                                               : zvaiOverlapManager::UPDATE_NORMAL);
@@ -31,10 +28,7 @@ void zvaiWorld::stepSilhouettes(const zvBitField* sectionsToStep, zvTaskQueue* t
     {
         ZV_TIMER_BEGIN("TtdynamicNavMeshModifiedCallback");
         NavMeshModifiedCallbackContext context = {this, &cutFaceKeys, &uncutFaceKeys};
-        for (int i = 0; i < m_listeners.getSize(); ++i)
-        {
-            m_listeners[i]->dynamicNavMeshModifiedCallback(context);
-        }
+        forEachListener([&](Listener* listener) { listener->dynamicNavMeshModifiedCallback(context); });
         ZV_TIMER_END();
     }
     m_overlapManager->advanceStep();

@@ -66,7 +66,7 @@ namespace zvaiTest
             m_volumeStatuses.push_back(request.m_output->m_outputParameters.m_status);
             m_log.push_back(m_name + " volume");
         }
-        void stepCallback(zvaiWorld*, zvUint32 value) override
+        void stepCallback(zvaiWorld*, zvUlong value) override
         {
             m_log.push_back(m_name + " step " + std::to_string(value));
         }

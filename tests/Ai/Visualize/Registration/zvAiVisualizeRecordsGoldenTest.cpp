@@ -33,8 +33,8 @@ TEST(zvAiVisualizeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     for (const char* built : {"record zvaiNavMeshDebugUtilsDebugInfo", "record zvaiNavMeshDebugUtilsFaceNormalSettings",
                               "record zvaiGraphDebugUtilsDebugInfo", "record zvaiNavVolumeDebugUtilsDebugInfo"})
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), built)) << built;
-    // The replay events and every tracker layout wait for the viewers.
-    EXPECT_EQ(17 - 8 + 59, int(notBuilt.size()));
+    // The replay events, the debug drawing's layouts and those of the viewers still to come are not built.
+    EXPECT_EQ(17 - 8 + 59 - 16, int(notBuilt.size()));
 }
 
 TEST(zvAiVisualizeRecordsGolden, SettingsRecordsCarryTheirDefaults)

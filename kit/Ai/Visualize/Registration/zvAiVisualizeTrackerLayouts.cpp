@@ -1,0 +1,82 @@
+// Memory-tracker layouts of the AI viewers, in the library's scope and link
+// order. Classes list their pointer-bearing members only.
+
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
+
+#include <cstddef>
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+    typedef zvMemoryTracker::ClassDefinition ClassDef;
+    typedef zvMemoryTracker::Member Member;
+    typedef zvaiNavMeshGeometryViewer GeometryViewer;
+
+    const char s_scope[] = "zvaiVisualize";
+
+    constexpr Member s_geometryViewerMembers[] = {
+        ZV_TRACKED(GeometryViewer, m_instances, zvArray<zvaiNavMeshGeometryViewer::NavMeshInfo, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshInfoMembers[] = {
+        ZV_TRACKED(GeometryViewer::InstanceDisplay, m_instance, const zvaiNavMeshInstance*),
+        ZV_TRACKED(GeometryViewer::InstanceDisplay, m_world, zvaiWorld*),
+        ZV_TRACKED(GeometryViewer::InstanceDisplay, m_blocks,
+                   zvArray<zvaiNavMeshGeometryViewer::OriginalFaceBlock, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_volumeViewerMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeViewer, m_volumes,
+                   zvArray<zvaiNavVolumeViewer::NavVolumeInfo, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeInfoMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeViewer::VolumeDisplay, m_volume, const zvaiNavVolumeInstance*),
+        ZV_TRACKED(zvaiNavVolumeViewer::VolumeDisplay, m_world, zvaiWorld*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_viewerBaseMembers[] = {ZV_TRACKED(zvaiViewerBase, m_context, zvaiViewerContext*),
+                                              zvReflect::END_OF_MEMBERS};
+    constexpr Member s_contextMembers[] = {
+        ZV_TRACKED(zvaiViewerContext, m_worlds, zvArray<zvaiWorld*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiViewerContext, m_traversalAnnotationLibraries,
+                   zvArray<zvaiTraversalAnnotationLibrary*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiViewerContext, m_listeners, zvArray<zvaiViewerContextWorldListener*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+
+    // The debug drawing's types and the other viewers are not listed yet.
+    constexpr ClassDef s_rows[] = {
+        zvReflect::classLayout<zvaiNavMeshBaseViewer>("zvaiNavMeshBaseViewer", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<GeometryViewer>("zvaiNavMeshGeometryViewer", s_scope, s_geometryViewerMembers, ZV_NULL,
+                                               false),
+        zvReflect::basicLayoutRow<GeometryViewer::OriginalFaceBlock>("zvaiNavMeshGeometryViewer::OriginalFaceBlock",
+                                                                     s_scope),
+        zvReflect::classLayout<GeometryViewer::NavMeshInfo>("zvaiNavMeshGeometryViewer::NavMeshInfo", s_scope,
+                                                            s_navMeshInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshVertexNormalsViewer>("zvaiNavMeshVertexNormalsViewer", s_scope, ZV_NULL,
+                                                               false),
+        zvReflect::classLayout<zvaiNavMeshEdgeNormalsViewer>("zvaiNavMeshEdgeNormalsViewer", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshFaceNormalsViewer>("zvaiNavMeshFaceNormalsViewer", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshVertexLabelsViewer>("zvaiNavMeshVertexLabelsViewer", s_scope, ZV_NULL,
+                                                              false),
+        zvReflect::classLayout<zvaiNavMeshEdgeLabelsViewer>("zvaiNavMeshEdgeLabelsViewer", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshFaceLabelsViewer>("zvaiNavMeshFaceLabelsViewer", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeViewer>("zvaiNavVolumeViewer", s_scope, s_volumeViewerMembers, ZV_NULL,
+                                                    false),
+        zvReflect::classLayout<zvaiNavVolumeViewer::NavVolumeInfo>("zvaiNavVolumeViewer::NavVolumeInfo", s_scope,
+                                                                   s_navVolumeInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiTraversalAnnotationViewer>("zvaiTraversalAnnotationViewer", s_scope, ZV_NULL,
+                                                              false),
+        zvReflect::classLayout<zvaiViewerBase>("zvaiViewerBase", s_scope, s_viewerBaseMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiViewerContextWorldListener>("zvaiViewerContextWorldListener", s_scope, ZV_NULL,
+                                                               false),
+        zvReflect::classLayout<zvaiViewerContext>("zvaiViewerContext", s_scope, s_contextMembers, ZV_NULL, false),
+    };
+    zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
+} // namespace
+
+ZV_REGISTRATION_UNIT(zvAiVisualizeTrackerLayouts, 200)
+{
+    zvReflect::registerLayouts(s_nodes, s_rows);
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+// What the AI viewer tests share: a recording handler that also keeps
+// what each added geometry holds, an "ai" context with worlds over grid
+// meshes, and a viewer created the way the process factory creates it, with
+// the handler as its display.
+
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
+#include <Common/Visualize/Shape/zvDisplayShapes.h>
+
+#include <Support/zvRecordingDisplayHandler.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zvaiViewerTest
+{
+    /// One display geometry as it was added.
+    struct Shape
+    {
+        int m_type = 0;
+        int m_triangles = 0;
+        /// Wireframe end points, or a capsule's start and end.
+        std::vector<zvVector4f> m_points;
+        float m_radius = 0.0f;
+        int m_sides = 0;
+        int m_segments = 0;
+    };
+
+    class Handler : public zvTest::RecordingDisplayHandler
+    {
+    public:
+        /// Per addGeometry call, in order: the id and the shapes.
+        std::vector<std::pair<zvDisplayId, std::vector<Shape>>> m_added;
+
+        zvResult addGeometry(const zvArrayBase<zvDisplayGeometry*>& g, const zvTransformf& t, zvDisplayId id, int tag,
+                             zvUlong hint, zvGeometry::GeometryType type) override
+        {
+            std::vector<Shape> shapes;
+            for (int i = 0; i < g.getSize(); ++i)
+            {
+                Shape s;
+                s.m_type = g[i]->getType();
+                if (s.m_type == ZV_DISPLAY_CONVEX && g[i]->getGeometry())
+                    s.m_triangles = g[i]->getGeometry()->m_triangles.getSize();
+                if (s.m_type == ZV_DISPLAY_WIREFRAME)
+                {
+                    const zvArray<zvVector4f>& lines = static_cast<zvDisplayWireframe*>(g[i])->m_lines;
+                    s.m_points.assign(lines.begin(), lines.end());
+                }
+                if (s.m_type == ZV_DISPLAY_CAPSULE)
+                {
+                    const zvDisplayCapsule* c = static_cast<zvDisplayCapsule*>(g[i]);
+                    s.m_points = {c->getStart(), c->getEnd()};
+                    s.m_radius = c->getRadius();
+                    s.m_sides = c->getNumSides();
+                    s.m_segments = c->getNumHeightSegments();
+                }
+                shapes.push_back(s);
+            }
+            m_added.emplace_back(id, shapes);
+            return RecordingDisplayHandler::addGeometry(g, t, id, tag, hint, type);
+        }
+
+        std::vector<zvDisplayId> ids(const char* op) const
+        {
+            std::vector<zvDisplayId> out;
+            for (const Call& c : m_calls)
+                if (c.m_op == op)
+                    out.push_back(c.m_id);
+            return out;
+        }
+        /// The colour last set for id.
+        zvUint32 colorOf(zvDisplayId id) const
+        {
+            zvUint32 color = 0;
+            for (const Call& c : m_calls)
+                if (c.m_op == "setGeometryColor" && c.m_id == id)
+                    color = c.m_color;
+            return color;
+        }
+        /// Every call carries the tag.
+        bool allTagged(int tag) const
+        {
+            for (const Call& c : m_calls)
+                if (c.m_tag != tag)
+                    return false;
+            return true;
+        }
+        void clear()
+        {
+            m_calls.clear();
+            m_added.clear();
+        }
+    };
+
+    /// Registers every viewer that exists once, as an application does before clients connect.
+    inline void registerViewers()
+    {
+        registerAiViewers();
+        registerNavMeshDetailViewers();
+    }
+
+    /// A viewer as the factory creates it for a client, drawing into handler; init is left to the caller.
+    template <typename T> struct Viewer
+    {
+        Viewer(const std::vector<zvProcessContext*>& contexts, zvDebugDisplayHandler* handler, bool init = true)
+        {
+            registerViewers();
+            zvArray<zvProcessContext*> list;
+            for (zvProcessContext* c : contexts)
+                list.pushBack(c);
+            m_process = T::create(list);
+            m_viewer = static_cast<T*>(m_process);
+            m_process->m_displayHandler = handler;
+            if (init)
+                m_process->init();
+        }
+        ~Viewer() { delete m_process; }
+        Viewer(const Viewer&) = delete;
+        Viewer& operator=(const Viewer&) = delete;
+        T* operator->() const { return m_viewer; }
+
+        zvProcess* m_process;
+        T* m_viewer;
+    };
+
+    inline zvaiNavMeshInstance* makeInstance(zvaiNavMesh* mesh, zvUint32 uid)
+    {
+        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+        instance->init(mesh, uid, true);
+        instance->m_layer = 1;
+        return instance;
+    }
+
+    /// A world of its own, loading and unloading grid sections.
+    struct World
+    {
+        World() : m_world(new zvaiWorld(zvaiWorld::Cinfo())) {}
+        ~World()
+        {
+            for (zvaiNavMeshInstance* i : m_instances)
+                i->removeReference();
+            for (zvaiNavMesh* m : m_meshes)
+                m->removeReference();
+            if (m_world)
+                m_world->removeReference();
+        }
+        World(const World&) = delete;
+        World& operator=(const World&) = delete;
+
+        /// Loads an nx by ny grid (shifted by x) as section uid; answers the instance.
+        zvaiNavMeshInstance* load(int nx, int ny, zvUint32 uid, float x = 0.0f)
+        {
+            zvaiNavMesh* mesh = zvaiTest::grid(nx, ny);
+            zvVector4f shift;
+            shift.set(x, 0.0f, 0.0f, 0.0f);
+            for (int v = 0; v < mesh->getNumVertices(); ++v)
+                mesh->m_vertices[v].add(shift);
+            mesh->m_aabb.m_min.add(shift);
+            mesh->m_aabb.m_max.add(shift);
+            m_meshes.push_back(mesh);
+            zvaiNavMeshInstance* instance = makeInstance(mesh, uid);
+            m_instances.push_back(instance);
+            EXPECT_TRUE(m_world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+            return instance;
+        }
+        void unload(zvaiNavMeshInstance* instance) { m_world->unloadNavMeshInstance(instance, ZV_NULL); }
+        void step() { m_world->fireStepCallbacks(0); }
+
+        zvaiWorld* m_world;
+        std::vector<zvaiNavMesh*> m_meshes;
+        std::vector<zvaiNavMeshInstance*> m_instances;
+    };
+
+    inline zvDisplayId faceMapId(const zvaiNavMeshInstance* instance, int face)
+    {
+        return zvDisplayId(zvUlong(&instance->m_faceMap[face]));
+    }
+} // namespace zvaiViewerTest

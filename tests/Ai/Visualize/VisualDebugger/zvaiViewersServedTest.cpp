@@ -1,0 +1,186 @@
+// The AI viewers the way an application offers them: a visual-debugger
+// server with an "ai" context, a loopback client that turns "AI - Nav Mesh
+// Geometry" on, and the nav-mesh blocks arriving, following loads, unloads
+// and cuts, and leaving; the stream the client received drawn by the
+// viewer's rasteriser.
+
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Visualize/zvVisualDebugger.h>
+#include <Support/Ai/zvaiTestGenerators.h>
+#include <Support/zvVdbTestClient.h>
+
+#include "zvaiViewerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+#include <VdbViewerRender.h>
+#endif
+
+using zvTest::VdbPacket;
+using zvaiViewerTest::World;
+
+namespace
+{
+    /// A served server with one network client, stepped in lock step with it.
+    struct Served
+    {
+        explicit Served(zvaiViewerContext* context)
+        {
+            m_contexts.pushBack(context);
+            m_server = new zvVisualDebugger(m_contexts);
+            m_server->setClientTimeout(2.0f);
+            m_server->clearProcessLists();
+            m_server->serve(0);
+        }
+        ~Served()
+        {
+            delete m_client;
+            m_server->shutdown();
+            m_server->removeReference();
+        }
+        bool connect()
+        {
+            m_client = new zvTest::VdbSocketClient(m_server->getServerPort());
+            if (!zvTest::waitForClient(*m_server) || !m_client->receiveStep(2000))
+                return false;
+            m_all = m_client->m_received;
+            return true;
+        }
+        /// One lock step; the step's packets without its step packet.
+        std::vector<VdbPacket> step(std::vector<zvUint8> batch = {})
+        {
+            bool ok = false;
+            std::vector<VdbPacket> out = zvTest::lockStep(*m_server, *m_client, batch, ok);
+            EXPECT_TRUE(ok);
+            m_all.insert(m_all.end(), out.begin(), out.end());
+            if (!out.empty())
+                out.pop_back();
+            return out;
+        }
+
+        zvArray<zvProcessContext*> m_contexts;
+        zvVisualDebugger* m_server;
+        zvTest::VdbSocketClient* m_client = ZV_NULL;
+        /// Everything the client received, in order.
+        std::vector<VdbPacket> m_all;
+    };
+
+    struct Sent
+    {
+        zvUint8 m_command;
+        zvUint64 m_id;
+        int m_tag;
+    };
+
+    /// The add (0x01) and remove (0x04) packets: both end in the id and the tag.
+    std::vector<Sent> retained(const std::vector<VdbPacket>& packets)
+    {
+        std::vector<Sent> out;
+        for (const VdbPacket& p : packets)
+        {
+            if ((p.m_command != 0x01 && p.m_command != 0x04) || p.m_payload.size() < 12)
+                continue;
+            Sent s = {p.m_command, 0, 0};
+            std::memcpy(&s.m_id, p.m_payload.data() + p.m_payload.size() - 12, 8);
+            std::memcpy(&s.m_tag, p.m_payload.data() + p.m_payload.size() - 4, 4);
+            out.push_back(s);
+        }
+        return out;
+    }
+
+    std::vector<zvUint64> idsOf(const std::vector<Sent>& sent, zvUint8 command)
+    {
+        std::vector<zvUint64> ids;
+        for (const Sent& s : sent)
+            if (s.m_command == command)
+                ids.push_back(s.m_id);
+        return ids;
+    }
+
+    std::vector<zvUint64> fiveFrom(zvUint64 id)
+    {
+        return {id, id + 1, id + 2, id + 3, id + 4};
+    }
+} // namespace
+
+TEST(zvaiViewersServed, AClientSeesTheNavMeshArriveFollowTheSectionsAndLeave)
+{
+    zvModuleRegistration::registerModule();
+    zvaiViewerTest::registerViewers();
+    const int tag = zvProcessFactory::getInstance().getProcessId("AI - Nav Mesh Geometry");
+    ASSERT_GE(tag, 0);
+
+    World world;
+    zvaiNavMeshInstance* grid = world.load(40, 40, 1);
+    zvaiViewerContext* context = new zvaiViewerContext();
+    context->addWorld(world.m_world);
+    {
+        Served served(context);
+        ASSERT_GT(served.m_server->getServerPort(), 0);
+        ASSERT_TRUE(served.connect());
+
+        // The client turns the viewer on; the next world step brings the two blocks.
+        std::vector<zvUint8> create = {0xC2};
+        zvTest::putI32(create, tag);
+        served.step(create);
+        ASSERT_NE(ZV_NULL, served.m_server->getCurrentProcessByName("AI - Nav Mesh Geometry"));
+        world.step();
+        std::vector<Sent> sent = retained(served.step());
+        std::vector<zvUint64> expected = fiveFrom(zvaiViewerTest::faceMapId(grid, 0));
+        for (zvUint64 id : fiveFrom(zvaiViewerTest::faceMapId(grid, 1024)))
+            expected.push_back(id);
+        EXPECT_EQ(expected, idsOf(sent, 0x01));
+        for (const Sent& s : sent)
+            EXPECT_EQ(tag, s.m_tag);
+
+        // A section loads, is cut and unloads.
+        zvaiNavMeshInstance* small = world.load(4, 4, 2, 45.0f);
+        sent = retained(served.step());
+        EXPECT_EQ(fiveFrom(zvaiViewerTest::faceMapId(small, 0)), idsOf(sent, 0x01));
+        zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(2.0f, 2.0f, 0.3f);
+        world.m_world->addSilhouetteGenerator(box);
+        world.m_world->stepSilhouettesAllSections(ZV_NULL);
+        sent = retained(served.step());
+        EXPECT_EQ(fiveFrom(zvaiViewerTest::faceMapId(grid, 0)), idsOf(sent, 0x04)) << "only the cut block";
+        ASSERT_EQ(10u, idsOf(sent, 0x01).size());
+        EXPECT_EQ(zvUint64(zvUlong(grid->m_ownedFaces.begin())), idsOf(sent, 0x01)[5]) << "and the owned block";
+        world.unload(small);
+        sent = retained(served.step());
+        EXPECT_EQ(fiveFrom(zvaiViewerTest::faceMapId(small, 0)), idsOf(sent, 0x04));
+
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+        // What the client holds, drawn: the grid's faces with the cut around the box.
+        zvVdbViewer::Scene scene;
+        scene.beginSession();
+        for (const VdbPacket& p : served.m_all)
+        {
+            std::vector<zvUint8> bytes = {p.m_command};
+            bytes.insert(bytes.end(), p.m_payload.begin(), p.m_payload.end());
+            EXPECT_TRUE(scene.apply(bytes.data(), bytes.size())) << int(p.m_command);
+        }
+        EXPECT_EQ(15u, scene.m_retained.size());
+        for (const auto& r : scene.m_retained)
+            EXPECT_EQ(tag, r.second.m_tag);
+        scene.m_camera.m_from = {20.0f, 20.0f, 45.0f};
+        scene.m_camera.m_to = {20.0f, 20.0f, 0.0f};
+        scene.m_camera.m_up = {0.0f, 1.0f, 0.0f};
+        scene.m_camera.m_set = true;
+        const std::string file = ::testing::TempDir() + "zvaiNavMeshGeometryViewer.png";
+        EXPECT_TRUE(zvVdbViewer::render(scene, 400, 400, "AI - Nav Mesh Geometry", file));
+#endif
+
+        // The world leaves the context: its blocks leave the client.
+        context->removeWorld(world.m_world);
+        sent = retained(served.step());
+        EXPECT_EQ(15u, idsOf(sent, 0x04).size());
+        world.m_world->removeSilhouetteGenerator(box);
+        box->removeReference();
+    }
+    context->removeReference();
+}
