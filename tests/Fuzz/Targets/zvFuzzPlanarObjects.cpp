@@ -57,6 +57,15 @@ namespace
         {
             out.push_back(zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, format));
         }
+        // Stored ids the hooks must refuse: a child past the nodes, a split plane past the planes.
+        zvcdPlanarSolid::Node& root = result->getSolid()->getNodes()->m_storage[int(result->getSolid()->getRootNodeId())];
+        const zvcdPlanarSolid::Node saved = root;
+        root.m_left = 100000;
+        out.push_back(zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, 0));
+        root = saved;
+        root.m_planeId = 5000;
+        out.push_back(zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, 2));
+        root = saved;
         result->removeReference();
     }
 } // namespace

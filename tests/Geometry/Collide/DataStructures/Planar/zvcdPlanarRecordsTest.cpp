@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -558,5 +559,98 @@ TEST_F(PlanarLoaders, MutatedSavedBytesLoadSafely)
         }
         EXPECT_GT(loadedCount, 0) << format;
     }
+    result->removeReference();
+}
+
+TEST_F(PlanarLoaders, DamagedFilesAreRefusedWithAReport)
+{
+    // Each damage is written into the object, saved in every format, undone,
+    // and the loaded copy checked.
+    struct Case
+    {
+        const char* m_name;
+        zvUint32 m_reportId;
+        void (*m_damage)(Operand& o, bool undo);
+        bool (*m_refused)(const Operand& loaded);
+    };
+    static zvUint32 s_saved = 0;
+    const Case cases[] = {
+        {"child past the nodes", 0x2E7B40C1,
+         [](Operand& o, bool undo)
+         {
+             Node& n = o.getSolid()->getNodes()->m_storage[int(o.getSolid()->getRootNodeId())];
+             if (!undo)
+                 s_saved = n.m_left;
+             n.m_left = undo ? s_saved : 100000;
+         },
+         [](const Operand& l) { return !l.getSolid()->isValid() && l.getSolid()->getNodes()->getSize() == 0; }},
+        {"split plane past the planes", 0x2E7B40C2,
+         [](Operand& o, bool undo)
+         {
+             Node& n = o.getSolid()->getNodes()->m_storage[int(o.getSolid()->getRootNodeId())];
+             if (!undo)
+                 s_saved = n.m_planeId;
+             n.m_planeId = undo ? s_saved : 5000;
+         },
+         [](const Operand& l) { return !l.getSolid()->isValid() && l.getSolid()->getNodes()->getSize() > 0; }},
+        {"free list head past the words", 0x0,
+         [](Operand& o, bool undo)
+         {
+             Store* p = o.getGeometry()->getPolygons();
+             if (!undo)
+                 s_saved = p->m_freeBlocks[100];
+             p->m_freeBlocks[100] = undo ? s_saved : 0x00FFFFFFu;
+         },
+         [](const Operand& l)
+         { return l.getGeometry() != ZV_NULL && l.getGeometry()->getPolygons()->getFirstPolygonId() == 0; }},
+        {"source without material ids", 0x3F10C2C0,
+         [](Operand& o, bool undo) { o.getGeomSources()[1].m_numMaterialIds = undo ? 1 : 0; },
+         [](const Operand& l) { return l.getSolid() == ZV_NULL && l.getGeomSources().isEmpty(); }},
+        {"non-finite scale", 0x5C0D29E4,
+         [](Operand& o, bool undo)
+         {
+             static float s_scale = 0.0f;
+             zvcdPlanarGeometryPlanesCollection* planes = o.getPlanesCollection();
+             if (!undo)
+                 s_scale = planes->getOffsetAndScale().getComponent<3>();
+             planes->setPositionScale(undo ? s_scale : std::numeric_limits<float>::quiet_NaN());
+         },
+         [](const Operand& l)
+         {
+             const zvcdPlanarGeometryPlanesCollection* p = l.getPlanesCollection();
+             return p != ZV_NULL && p->getNumPlanes() == 6 && !l.getSolid()->isValid() &&
+                    l.getGeometry()->getPolygons()->getFirstPolygonId() == 0;
+         }},
+    };
+    Operand* result = zvTest::makeCsgResult();
+    ASSERT_NE(result, nullptr);
+    const double volume = zvTest::planarSolidVolume(result->getSolid());
+    for (const Case& c : cases)
+    {
+        for (int format = 0; format < 3; format++)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_name << " format " << format);
+            c.m_damage(*result, false);
+            std::vector<std::uint8_t> bytes;
+            {
+                zvTest::MessageCapture quiet;
+                bytes = zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, format);
+            }
+            c.m_damage(*result, true);
+            zvTest::MessageCapture capture;
+            zvResource* resource = ZV_NULL;
+            Operand* loaded = load(bytes, resource);
+            ASSERT_NE(loaded, nullptr) << capture.text();
+            EXPECT_FALSE(capture.lines().empty());
+            if (c.m_reportId != 0)
+                EXPECT_GE(capture.countId(c.m_reportId), 1) << capture.text();
+            EXPECT_TRUE(c.m_refused(*loaded));
+            // The refused object still works as an (emptier) operand.
+            zvTest::useLoadedOperand(loaded);
+            resource->removeReference();
+        }
+    }
+    // Every damage was undone.
+    EXPECT_EQ(zvTest::planarSolidVolume(result->getSolid()), volume);
     result->removeReference();
 }
