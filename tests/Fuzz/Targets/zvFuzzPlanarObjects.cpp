@@ -7,8 +7,6 @@
 
 #include "../zvFuzzTarget.h"
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperandReflection.h>
@@ -16,21 +14,11 @@
 
 namespace
 {
-    void setUp()
-    {
-        if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
-        {
-            zvModuleRegistration::registerModule();
-            zvBaseSystem::initSingletons();
-            zvStaticRegistration::fillRegistrySingletons();
-        }
-    }
-
     void run(const std::uint8_t* data, std::size_t size)
     {
         if (size > (1u << 20))
             return;
-        setUp();
+        zvTest::registerModuleForLoaders();
         zvSerializeUtil::ErrorDetails errors;
         zvResource* resource = zvSerializeUtil::loadFromBuffer(data, int(size), &errors);
         if (resource == ZV_NULL)
@@ -49,7 +37,7 @@ namespace
 
     void seeds(std::vector<zvFuzz::Bytes>& out)
     {
-        setUp();
+        zvTest::registerModuleForLoaders();
         zvcdPlanarCsgOperand* result = zvTest::makeCsgResult();
         if (result == ZV_NULL)
             return;

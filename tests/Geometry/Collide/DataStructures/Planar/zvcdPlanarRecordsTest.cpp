@@ -97,15 +97,7 @@ namespace
     class PlanarLoaders : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
-            {
-                zvModuleRegistration::registerModule();
-                zvBaseSystem::initSingletons();
-                zvStaticRegistration::fillRegistrySingletons();
-            }
-        }
+        static void SetUpTestSuite() { zvTest::registerModuleForLoaders(); }
     };
 
     Operand* load(const std::vector<std::uint8_t>& bytes, zvResource*& resource)

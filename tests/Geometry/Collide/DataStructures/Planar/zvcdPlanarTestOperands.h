@@ -7,7 +7,10 @@
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarGeometryBooleanUtil.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Util/zvSerializeUtil.h>
 
 #include <array>
@@ -17,6 +20,17 @@
 
 namespace zvTest
 {
+    /// The module's records in the registries the loaders read, as a program's start-up makes them (once).
+    inline void registerModuleForLoaders()
+    {
+        if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
+        {
+            zvModuleRegistration::registerModule();
+            zvBaseSystem::initSingletons();
+            zvStaticRegistration::fillRegistrySingletons();
+        }
+    }
+
     /// Boxes on their own planes collection as an operand: boundary, solid
     /// and the boundary as its one source. The caller owns the operand.
     inline zvcdPlanarCsgOperand* makeBoxesOperand(PlanarBody& body, std::initializer_list<std::array<int, 6>> boxes)
