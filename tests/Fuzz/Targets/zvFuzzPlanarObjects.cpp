@@ -26,7 +26,8 @@ namespace
         zvcdPlanarCsgOperand* loaded = static_cast<zvcdPlanarCsgOperand*>(resource->getContentsPointer(
             "zvcdPlanarCsgOperand", zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
         // Bounded work per input: large trees and plane sets are skipped.
-        const bool small = loaded != ZV_NULL && (!loaded->getSolid() || loaded->getSolid()->getNodes()->getSize() < 4096) &&
+        const bool small = loaded != ZV_NULL &&
+                           (!loaded->getSolid() || loaded->getSolid()->getNodes()->getSize() < 4096) &&
                            (!loaded->getPlanesCollection() || loaded->getPlanesCollection()->getNumPlanes() < 1024);
         if (small)
         {
@@ -46,7 +47,8 @@ namespace
             out.push_back(zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, format));
         }
         // Stored ids the hooks must refuse: a child past the nodes, a split plane past the planes.
-        zvcdPlanarSolid::Node& root = result->getSolid()->getNodes()->m_storage[int(result->getSolid()->getRootNodeId())];
+        zvcdPlanarSolid::Node& root =
+            result->getSolid()->getNodes()->m_storage[int(result->getSolid()->getRootNodeId())];
         const zvcdPlanarSolid::Node saved = root;
         root.m_left = 100000;
         out.push_back(zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, 0));

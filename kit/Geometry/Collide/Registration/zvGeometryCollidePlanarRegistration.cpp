@@ -65,8 +65,8 @@ namespace
     };
 
     constexpr zvMemoryTracker::ClassDefinition s_planarRows[] = {
-        zvReflect::classLayout<Operand>("zvcdPlanarCsgOperand", s_collideScope, s_operandMembers,
-                                        "zvReferencedObject", true),
+        zvReflect::classLayout<Operand>("zvcdPlanarCsgOperand", s_collideScope, s_operandMembers, "zvReferencedObject",
+                                        true),
         zvReflect::classLayout<Source>("zvcdPlanarCsgOperand::GeomSource", s_collideScope, s_sourceMembers, ZV_NULL,
                                        false),
         zvReflect::classLayout<Geometry>("zvcdPlanarGeometry", s_collideScope, s_geometryMembers, "zvcdPlanarEntity",
@@ -74,9 +74,8 @@ namespace
         zvReflect::classLayout<Planes>("zvcdPlanarGeometryPlanesCollection", s_collideScope, s_planesMembers,
                                        "zvReferencedObject", true),
         zvReflect::basicLayoutRow<Planes::Bounds>("zvcdPlanarGeometryPlanesCollection::Bounds", s_collideScope),
-        zvReflect::classLayout<zvcdPlanarGeometryPolygonCollection>("zvcdPlanarGeometryPolygonCollection",
-                                                                    s_collideScope,
-                                                                    "zvcdPlanarGeometryPrimitivesCollection28", true),
+        zvReflect::classLayout<zvcdPlanarGeometryPolygonCollection>(
+            "zvcdPlanarGeometryPolygonCollection", s_collideScope, "zvcdPlanarGeometryPrimitivesCollection28", true),
         zvReflect::basicLayoutRow<zvcdPlanarGeometryPrimitives::Plane>("zvcdPlanarGeometryPrimitives::Plane",
                                                                        s_collideScope),
         zvReflect::classLayout<Solid>("zvcdPlanarSolid", s_collideScope, s_solidMembers, "zvcdPlanarEntity", true),
@@ -84,16 +83,12 @@ namespace
         zvReflect::classLayout<NodeStorage>("zvcdPlanarSolid::NodeStorage", s_collideScope, s_storageMembers,
                                             "zvReferencedObject", true),
         zvReflect::basicLayoutRow<zvcdPlanarSolid::Node>("zvcdPlanarSolid::Node", s_collideScope),
-        zvReflect::classLayout<Entity>("zvcdPlanarEntity", s_collideScope, s_entityMembers, "zvReferencedObject",
-                                       true),
+        zvReflect::classLayout<Entity>("zvcdPlanarEntity", s_collideScope, s_entityMembers, "zvReferencedObject", true),
     };
     zvMemoryTracker::zvTypeRegistrationNode s_planarNodes[ZV_COUNT_OF(s_planarRows)];
 } // namespace
 
-ZV_REGISTRATION_UNIT(zvGeometryCollidePlanarTypeInfos, 110)
-{
-    ZV_GEOMETRY_COLLIDE_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)
-}
+ZV_REGISTRATION_UNIT(zvGeometryCollidePlanarTypeInfos, 110){ZV_GEOMETRY_COLLIDE_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)}
 
 ZV_REGISTRATION_UNIT(zvGeometryCollidePlanarTrackerLayouts, 230)
 {

@@ -153,11 +153,11 @@ TEST(PlanarRecords, RowsOfTheGeometryCollideLibrary)
                                        "zvcdPlanarCsgOperand zvcdPlanarGeometryPrimitivesCollection28 "
                                        "zvcdPlanarGeometryPolygonCollection zvcdPlanarGeometryPlanesCollection "
                                        "zvcdPlanarGeometry zvcdPlanarEntity");
-    zvTest::expectRegistriesFind({"zvcdPlanarSolidNodeStorage", "zvcdPlanarSolid", "zvcdPlanarCsgOperand",
-                                  "zvcdPlanarGeometryPrimitivesCollection28", "zvcdPlanarGeometryPolygonCollection",
-                                  "zvcdPlanarGeometryPlanesCollection", "zvcdPlanarGeometry", "zvcdPlanarEntity"},
-                                 {"zvcdPlanarSolidNode", "zvcdPlanarGeometryPrimitivesPlane",
-                                  "zvcdPlanarCsgOperandGeomSource"});
+    zvTest::expectRegistriesFind(
+        {"zvcdPlanarSolidNodeStorage", "zvcdPlanarSolid", "zvcdPlanarCsgOperand",
+         "zvcdPlanarGeometryPrimitivesCollection28", "zvcdPlanarGeometryPolygonCollection",
+         "zvcdPlanarGeometryPlanesCollection", "zvcdPlanarGeometry", "zvcdPlanarEntity"},
+        {"zvcdPlanarSolidNode", "zvcdPlanarGeometryPrimitivesPlane", "zvcdPlanarCsgOperandGeomSource"});
 
     // Scoped names: the nested names, and the template instance's own.
     const struct
@@ -324,8 +324,8 @@ TEST(PlanarRecords, DamagedStoredWordsAreRefused)
     struct Case
     {
         const char* m_name;
-        bool m_storeFault;   // the word store's own check fails
-        bool m_layoutFault;  // only the polygon layout check fails
+        bool m_storeFault;  // the word store's own check fails
+        bool m_layoutFault; // only the polygon layout check fails
         void (*m_damage)(std::vector<zvInt32>& words, Polygons& p, zvUint32 first);
     };
     const Case cases[] = {
@@ -337,7 +337,8 @@ TEST(PlanarRecords, DamagedStoredWordsAreRefused)
                  if (h != 0)
                      h = zvUint32(w.size()) + 40;
          }},
-        {"bitmap without a list", true, false, [](std::vector<zvInt32>&, Polygons& p, zvUint32) { p.m_secondaryBitmaps[20] = 1; }},
+        {"bitmap without a list", true, false,
+         [](std::vector<zvInt32>&, Polygons& p, zvUint32) { p.m_secondaryBitmaps[20] = 1; }},
         {"end flag lost", true, false,
          [](std::vector<zvInt32>& w, Polygons&, zvUint32) { w[w.size() - 5] &= ~zvInt32(0x40000000); }},
         {"size copy wrong", true, false,
@@ -394,8 +395,11 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
     {
         const char* m_name;
         int m_damage;
-    } cases[] = {{"sound", 0}, {"dangling geometry on other planes", 1}, {"no material ids", 2},
-                 {"material range past 2^29", 3}, {"source without geometry", 4}};
+    } cases[] = {{"sound", 0},
+                 {"dangling geometry on other planes", 1},
+                 {"no material ids", 2},
+                 {"material range past 2^29", 3},
+                 {"source without geometry", 4}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.m_name);

@@ -662,10 +662,10 @@ void zvcdPlanarCsgOperand::finishLoaded(int finishFlag)
     }
     const char* fault = ZV_NULL;
     const zvcdPlanarGeometryPlanesCollection* planes = ZV_NULL;
-    const zvcdPlanarGeometryPlanesCollection* held[3] = {
-        m_geometry ? m_geometry->getPlanesCollection() : ZV_NULL,
-        m_danglingGeometry ? m_danglingGeometry->getPlanesCollection() : ZV_NULL,
-        m_solid ? m_solid->getPlanesCollection() : ZV_NULL};
+    const zvcdPlanarGeometryPlanesCollection* held[3] = {m_geometry ? m_geometry->getPlanesCollection() : ZV_NULL,
+                                                         m_danglingGeometry ? m_danglingGeometry->getPlanesCollection()
+                                                                            : ZV_NULL,
+                                                         m_solid ? m_solid->getPlanesCollection() : ZV_NULL};
     const bool present[3] = {m_geometry != ZV_NULL, m_danglingGeometry != ZV_NULL, m_solid != ZV_NULL};
     for (int i = 0; i < 3 && !fault; i++)
     {

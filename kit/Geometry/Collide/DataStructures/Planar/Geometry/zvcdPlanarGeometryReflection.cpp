@@ -48,5 +48,6 @@ const void* zvcdPlanarGeometry_getVtable()
     return s_vtable;
 }
 
-constinit zvTypeInfo zvcdPlanarGeometryTypeInfo("zvcdPlanarGeometry", "!zvcdPlanarGeometry", zvcdPlanarGeometry_finishCtor,
-                                                zvcdPlanarGeometry_cleanup, ZV_NULL, int(sizeof(Geometry)));
+constinit zvTypeInfo zvcdPlanarGeometryTypeInfo("zvcdPlanarGeometry", "!zvcdPlanarGeometry",
+                                                zvcdPlanarGeometry_finishCtor, zvcdPlanarGeometry_cleanup, ZV_NULL,
+                                                int(sizeof(Geometry)));

@@ -18,9 +18,9 @@ namespace
     typedef zvcdPlanarSolid::NodeStorage NodeStorage;
 
     constexpr zvClassMember s_nodeMembers[] = {
-        ZV_MEMBER(Node, m_parent, UINT32, VOID),         ZV_MEMBER(Node, m_left, UINT32, VOID),
-        ZV_MEMBER(Node, m_right, UINT32, VOID),          ZV_MEMBER(Node, m_nextFreeNodeId, UINT32, VOID),
-        ZV_MEMBER(Node, m_planeId, UINT32, VOID),        ZV_MEMBER(Node, m_data, UINT32, VOID),
+        ZV_MEMBER(Node, m_parent, UINT32, VOID),       ZV_MEMBER(Node, m_left, UINT32, VOID),
+        ZV_MEMBER(Node, m_right, UINT32, VOID),        ZV_MEMBER(Node, m_nextFreeNodeId, UINT32, VOID),
+        ZV_MEMBER(Node, m_planeId, UINT32, VOID),      ZV_MEMBER(Node, m_data, UINT32, VOID),
         ZV_MEMBER(Node, m_typeAndFlags, UINT32, VOID),
     };
 
