@@ -274,6 +274,8 @@ TEST(PlanarRecords, DamagedStoredTreesAreRefused)
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[l.m_nodes[r].m_right].m_parent = l.m_nodes[r].m_right; }},
         {"unknown node type", 0x2E7B40C1, true,
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[l.m_nodes[r].m_left].m_typeAndFlags = 9; }},
+        {"free list head past the nodes", 0x2E7B40C1, true,
+         [](LoadedSolid& l, zvUint32, int) { l.m_storage->m_firstFreeNodeId = zvUint32(l.m_nodes.size()) + 1000; }},
         {"free list through an allocated node", 0x2E7B40C1, true,
          [](LoadedSolid& l, zvUint32 r, int) { l.m_storage->m_firstFreeNodeId = r; }},
         {"split plane past the planes", 0x2E7B40C2, false,

@@ -839,9 +839,11 @@ zvResult zvcdPlanarSolid::NodeStorage::validate() const
             }
         }
     }
-    // The free list: inside the array, only free nodes, no loop.
+    // The free list: inside the array, only free nodes, no loop. A link is
+    // followed only once its node passed.
     zvUint32 steps = 0;
-    for (NodeId f = m_firstFreeNodeId; !fault && f != kNoNode; f = m_storage[int(f)].m_nextFreeNodeId)
+    NodeId f = m_firstFreeNodeId;
+    while (!fault && f != kNoNode)
     {
         where = f;
         if (f >= n || m_storage[int(f)].isAllocated())
@@ -851,6 +853,10 @@ zvResult zvcdPlanarSolid::NodeStorage::validate() const
         else if (++steps > n)
         {
             fault = "the free list loops";
+        }
+        else
+        {
+            f = m_storage[int(f)].m_nextFreeNodeId;
         }
     }
     ZV_ASSERT(0x2E7B40C1, fault == ZV_NULL, "the loaded node storage is damaged: " << fault << " at node " << where);
