@@ -652,3 +652,56 @@ void zvcdPlanarCsgOperand::createSharedCopy(const zvcdPlanarCsgOperand& source, 
     }
     copy->removeReference();
 }
+
+void zvcdPlanarCsgOperand::finishLoaded(int finishFlag)
+{
+    m_regions = ZV_NULL;
+    if (!finishFlag)
+    {
+        return;
+    }
+    const char* fault = ZV_NULL;
+    const zvcdPlanarGeometryPlanesCollection* planes = ZV_NULL;
+    const zvcdPlanarGeometryPlanesCollection* held[3] = {m_geometry ? m_geometry->getPlanesCollection() : ZV_NULL,
+                                                         m_danglingGeometry ? m_danglingGeometry->getPlanesCollection()
+                                                                            : ZV_NULL,
+                                                         m_solid ? m_solid->getPlanesCollection() : ZV_NULL};
+    const bool present[3] = {m_geometry != ZV_NULL, m_danglingGeometry != ZV_NULL, m_solid != ZV_NULL};
+    for (int i = 0; i < 3 && !fault; i++)
+    {
+        if (!present[i])
+        {
+            continue;
+        }
+        if (planes == ZV_NULL)
+        {
+            planes = held[i];
+        }
+        if (held[i] == ZV_NULL || held[i] != planes)
+        {
+            fault = "members on different planes collections";
+        }
+    }
+    // Material ids live in 29 bits, and a source's range must start at 0 or above.
+    for (int i = 0; i < m_geomSources.getSize() && !fault; i++)
+    {
+        const GeomSource& s = m_geomSources[i];
+        if (s.m_geometry == ZV_NULL)
+        {
+            fault = "a geometry source without a geometry";
+        }
+        else if (s.m_materialOffset < 0 || s.m_numMaterialIds < 1 ||
+                 zvInt64(s.m_materialOffset) + zvInt64(s.m_numMaterialIds) > (zvInt64(1) << 29))
+        {
+            fault = "a geometry source's material range outside 0 .. 2^29";
+        }
+    }
+    ZV_ASSERT(0x3F10C2C0, fault == ZV_NULL, "the loaded CSG operand is damaged: " << fault);
+    if (fault)
+    {
+        assign(m_solid, static_cast<zvcdPlanarSolid*>(ZV_NULL));
+        assign(m_geometry, static_cast<zvcdPlanarGeometry*>(ZV_NULL));
+        m_geomSources.clear();
+        assign(m_danglingGeometry, static_cast<zvcdPlanarGeometry*>(ZV_NULL));
+    }
+}

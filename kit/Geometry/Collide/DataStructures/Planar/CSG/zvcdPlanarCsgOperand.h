@@ -50,6 +50,8 @@ public:
     /// An input geometry of the boundary, its material range and orientation.
     struct GeomSource
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdPlanarCsgOperand::GeomSource)
+
         GeomSource() : m_geometry(ZV_NULL), m_materialOffset(0), m_numMaterialIds(0), m_flipPolygons(0) {}
         /// The operand's geometry with numMaterialIds materials.
         GeomSource(const zvcdPlanarCsgOperand& operand, int numMaterialIds);
@@ -66,6 +68,8 @@ public:
     };
 
     zvcdPlanarCsgOperand();
+    /// Leaves every member to the loader; finishLoaded completes the object.
+    explicit zvcdPlanarCsgOperand(zvFinishFlag) {}
     ~zvcdPlanarCsgOperand() override;
     zvcdPlanarCsgOperand(const zvcdPlanarCsgOperand&) = delete;
     /// Shares every member of other.
@@ -89,6 +93,11 @@ public:
     zvcdPlanarGeometryPlanesCollection* getPlanesCollection() const;
     /// Reports each broken agreement of geometry, solid and regions; true when they agree.
     bool checkInvariants() const;
+    /// Completes an operand loaded in place: no regions (never stored). When
+    /// finishing, members on different planes collections or a source
+    /// without a geometry or with a material range outside 0 .. 2^29 are
+    /// reported and leave the operand empty.
+    void finishLoaded(int finishFlag);
 
     // Plane ids, rewritten in every member together.
 

@@ -136,44 +136,13 @@ void zvcdPlanarGeometry::constructLoaded(int finishFlag)
     {
         m_polys = new zvcdPlanarGeometryPolygonCollection();
     }
-    // Stored data may be hostile: the block chain first (validate reports
-    // its own fault), then every payload end and plane id of every polygon.
-    bool valid = m_polys->validate() == ZV_SUCCESS;
-    const char* fault = ZV_NULL;
-    if (valid)
-    {
-        const zvUint32* words = reinterpret_cast<const zvUint32*>(m_polys->getWords());
-        const zvUint32 numPlanes = m_planes ? zvUint32(m_planes->getNumPlanes()) : 0;
-        for (PolygonId id = m_polys->getFirstPolygonId(); id != 0 && !fault; id = m_polys->getNextPolygonId(id))
-        {
-            zvUint32 end = id;
-            while (!(words[end] & (END_PAYLOAD_FLAG | END_BLOCK_FLAG)))
-            {
-                end++;
-            }
-            const zvUint32 offset = end - id;
-            if (!(words[end] & END_PAYLOAD_FLAG) || offset < 3 || !(offset & 1))
-            {
-                fault = "a polygon without a payload end";
-                break;
-            }
-            for (zvUint32 w = id + 3; w <= end; w += (w == id + 3) ? 1 : 2)
-            {
-                const zvUint32 plane = words[w] & PAYLOAD_MASK;
-                const zvUint32 index = plane & ~zvUint32(FLIPPED_PLANE_FLAG);
-                if (index == zvUint32(INVALID_PLANE_ID) || index >= numPlanes)
-                {
-                    fault = "a polygon names a plane outside the planes collection";
-                    break;
-                }
-            }
-        }
-        if (fault)
-        {
-            ZV_ASSERT(0x3C5B8E10, false, "the loaded planar geometry is damaged: " << fault);
-            valid = false;
-        }
-    }
+    // Stored data may be hostile: the block chain first, then every payload
+    // end and plane id of every polygon.
+    const int numPlanes = m_planes ? m_planes->getNumLoadedPlanes() : 0;
+    const char* fault = m_polys->findLoadedFault(numPlanes);
+    const bool valid = fault == ZV_NULL;
+    // An empty fault was reported by the store check itself.
+    ZV_ASSERT(0x3C5B8E10, valid || *fault == 0, "the loaded planar geometry is damaged: " << fault);
     if (!valid)
     {
         m_polys->clear();

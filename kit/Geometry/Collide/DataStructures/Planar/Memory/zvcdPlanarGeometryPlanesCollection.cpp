@@ -284,15 +284,17 @@ namespace
     }
 } // namespace
 
-void zvcdPlanarGeometryPlanesCollection::finishLoaded(int finishFlag)
+bool zvcdPlanarGeometryPlanesCollection::hasValidStoredForm() const
 {
-    m_cache = ZV_NULL;
-    m_criticalAccess = ZV_NULL;
-    if (!finishFlag)
+    // A non-finite offset or scale would turn every world position into NaN.
+    for (int i = 0; i < 4; i++)
     {
-        return;
+        const zvReal v = m_offsetAndScale.getComponent(i);
+        if (!(v - v == 0.0f))
+        {
+            return false;
+        }
     }
-    m_criticalAccess = new zvCriticalSection(0);
     bool valid = m_planes.getSize() >= NUM_BOUNDS;
     for (int k = 0; valid && k < NUM_BOUNDS; k++)
     {
@@ -304,9 +306,37 @@ void zvcdPlanarGeometryPlanesCollection::finishLoaded(int finishFlag)
     {
         valid = isStoredPlaneValid(m_planes[k]);
     }
+    return valid;
+}
+
+int zvcdPlanarGeometryPlanesCollection::getNumLoadedPlanes() const
+{
+    return hasValidStoredForm() ? m_planes.getSize() : int(NUM_BOUNDS);
+}
+
+void zvcdPlanarGeometryPlanesCollection::finishLoaded(int finishFlag)
+{
+    m_cache = ZV_NULL;
+    m_criticalAccess = ZV_NULL;
+    if (!finishFlag)
+    {
+        return;
+    }
+    m_criticalAccess = new zvCriticalSection(0);
+    const bool valid = hasValidStoredForm();
     ZV_ASSERT(0x5C0D29E4, valid, "the loaded planes collection breaks the stored plane form");
     if (!valid)
     {
+        const zvVector4f& o = m_offsetAndScale;
+        bool finite = true;
+        for (int i = 0; i < 4; i++)
+        {
+            finite = finite && o.getComponent(i) - o.getComponent(i) == 0.0f;
+        }
+        if (!finite)
+        {
+            m_offsetAndScale.setZero();
+        }
         m_planes.clear();
         createBoundaryPlanes();
         return;

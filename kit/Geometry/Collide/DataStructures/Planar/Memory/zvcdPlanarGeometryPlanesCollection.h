@@ -59,6 +59,8 @@ namespace zvcdPlanarGeometryPrimitives
     class alignas(16) Plane
     {
     public:
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdPlanarGeometryPrimitives::Plane)
+
         /// x, y, z: the normal; w is meaningless.
         void getExactNormal(zvInt64Vector4& normalOut) const;
         /// The offset sign-extended from bit 74.
@@ -179,9 +181,16 @@ public:
     /// cache, a new lock and, when finishing, every dEqn rebuilt from iEqn.
     /// A collection that breaks the stored form (fewer than six planes,
     /// other bounds, a zero or oversized normal, an oversized offset, bits
-    /// set where the packing keeps zeros) is reported once and reset to its
-    /// six bounds, since nothing else could use its planes safely.
+    /// set where the packing keeps zeros, a non-finite offset or scale) is
+    /// reported once and reset to its six bounds (a non-finite domain to the
+    /// default one), since nothing else could use its planes safely.
     void finishLoaded(int finishFlag);
+    /// Whether stored members keep that form (and a finite offset and scale).
+    bool hasValidStoredForm() const;
+    /// The planes the collection keeps once finished: all of them, or the six
+    /// bounds of one that breaks the form. What loaded ids are checked
+    /// against, whichever object the loader finishes first.
+    int getNumLoadedPlanes() const;
 
     /// Public for reflection and in-place loading; use the operations otherwise.
     zvVector4f m_offsetAndScale;

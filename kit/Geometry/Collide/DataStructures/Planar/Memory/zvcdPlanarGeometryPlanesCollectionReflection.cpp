@@ -1,6 +1,5 @@
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPlanesCollectionReflection.h>
 
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
@@ -104,8 +103,3 @@ constinit zvTypeInfo zvcdPlanarGeometryPlanesCollectionTypeInfo("zvcdPlanarGeome
                                                                 zvcdPlanarGeometryPlanesCollection_finishCtor,
                                                                 zvcdPlanarGeometryPlanesCollection_cleanup, ZV_NULL,
                                                                 int(sizeof(Collection)));
-
-ZV_REGISTRATION_UNIT(zvGeometryCollidePlanarTypeInfos, 110)
-{
-    zvcdPlanarGeometryPlanesCollectionTypeInfo.m_vtable = zvcdPlanarGeometryPlanesCollection_getVtable();
-}

@@ -1,4 +1,5 @@
 #include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPolygonCollection.h>
+#include <Geometry/Collide/DataStructures/Planar/Memory/zvcdPlanarGeometryPlanesCollection.h>
 
 using namespace zvcdPlanarGeometryPrimitives;
 
@@ -137,4 +138,50 @@ void zvcdPlanarGeometryPolygonCollection::compact()
     m_storage.clearAndDeallocate();
     m_storage.swap(fresh);
     m_storage.optimizeCapacity(0);
+}
+
+const char* zvcdPlanarGeometryPolygonCollection::findLoadedFault(int numPlanes) const
+{
+    if (validate() != ZV_SUCCESS)
+    {
+        return "";
+    }
+    const zvUint32* words = reinterpret_cast<const zvUint32*>(getWords());
+    for (PolygonId id = getFirstPolygonId(); id != 0; id = getNextPolygonId(id))
+    {
+        // validate saw END_BLOCK_FLAG on the block's last word, so the walk stays inside.
+        zvUint32 end = id;
+        while (!(words[end] & (END_PAYLOAD_FLAG | END_BLOCK_FLAG)))
+        {
+            end++;
+        }
+        const zvUint32 offset = end - id;
+        if (!(words[end] & END_PAYLOAD_FLAG) || offset < 3 || !(offset & 1))
+        {
+            return "a polygon without a payload end";
+        }
+        for (zvUint32 w = id + 3; numPlanes >= 0 && w <= end; w += (w == id + 3) ? 1 : 2)
+        {
+            const zvUint32 index = (words[w] & PAYLOAD_MASK) & ~zvUint32(FLIPPED_PLANE_FLAG);
+            if (index == zvUint32(INVALID_PLANE_ID) || index >= zvUint32(numPlanes))
+            {
+                return "a polygon names a plane outside the planes collection";
+            }
+        }
+    }
+    return ZV_NULL;
+}
+
+void zvcdPlanarGeometryPolygonCollection::finishLoaded(int finishFlag)
+{
+    if (!finishFlag)
+    {
+        return;
+    }
+    const char* fault = findLoadedFault(-1);
+    ZV_ASSERT(0x3C5B8E11, fault == ZV_NULL || *fault == 0, "the loaded polygon collection is damaged: " << fault);
+    if (fault != ZV_NULL)
+    {
+        clear();
+    }
 }

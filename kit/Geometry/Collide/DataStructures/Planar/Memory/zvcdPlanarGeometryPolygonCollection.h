@@ -85,6 +85,14 @@ public:
     ZV_FORCE_INLINE PolygonId getFirstPolygonId() const { return getNextAllocatedBlock(INVALID_POLYGON_ID); }
     ZV_FORCE_INLINE PolygonId getNextPolygonId(PolygonId id) const { return getNextAllocatedBlock(id); }
 
+    /// Null when the store passes validate, every polygon ends its payload
+    /// where its layout says and, for numPlanes >= 0, names only planes
+    /// below numPlanes; else the fault, "" when validate reported it.
+    const char* findLoadedFault(int numPlanes) const;
+    /// Completes a collection loaded in place: one that fails the store or
+    /// polygon layout check is reported and left empty.
+    void finishLoaded(int finishFlag);
+
     /// Rewrites the store without free space, polygons in address order; ids
     /// change, so only for collections whose ids nobody holds.
     void compact();

@@ -797,3 +797,153 @@ void zvcdPlanarSolid::printNodes() const
         ZV_REPORT(0xFFFFFFFF, line);
     }
 }
+
+// Loaded trees. Every id a file holds is checked before any operation may
+// follow it: the operations index the node array without bounds tests.
+
+zvResult zvcdPlanarSolid::NodeStorage::validate() const
+{
+    const char* fault = ZV_NULL;
+    NodeId where = 0;
+    const zvUint32 n = zvUint32(m_storage.getSize());
+    for (NodeId i = 0; i < n && !fault; i++)
+    {
+        where = i;
+        const Node& node = m_storage[int(i)];
+        if (node.m_typeAndFlags == NODE_TYPE_FREE)
+        {
+            continue;
+        }
+        if (node.m_typeAndFlags > NODE_TYPE_INVALID)
+        {
+            fault = "a node of no known type";
+        }
+        else if (node.m_parent != kNoNode && node.m_parent >= n)
+        {
+            fault = "a parent outside the nodes";
+        }
+        else if (node.m_typeAndFlags == NODE_TYPE_INTERNAL)
+        {
+            if (node.m_left >= n || node.m_right >= n || node.m_left == node.m_right || node.m_left == i ||
+                node.m_right == i)
+            {
+                fault = "an internal node's children outside the nodes";
+            }
+            else if (!m_storage[int(node.m_left)].isAllocated() || !m_storage[int(node.m_right)].isAllocated())
+            {
+                fault = "an internal node with a free child";
+            }
+            else if (m_storage[int(node.m_left)].m_parent != i || m_storage[int(node.m_right)].m_parent != i)
+            {
+                fault = "a child whose parent link names another node";
+            }
+        }
+    }
+    // The free list: inside the array, only free nodes, no loop. A link is
+    // followed only once its node passed.
+    zvUint32 steps = 0;
+    NodeId f = m_firstFreeNodeId;
+    while (!fault && f != kNoNode)
+    {
+        where = f;
+        if (f >= n || m_storage[int(f)].isAllocated())
+        {
+            fault = "the free list leaves the free nodes";
+        }
+        else if (++steps > n)
+        {
+            fault = "the free list loops";
+        }
+        else
+        {
+            f = m_storage[int(f)].m_nextFreeNodeId;
+        }
+    }
+    ZV_ASSERT(0x2E7B40C1, fault == ZV_NULL, "the loaded node storage is damaged: " << fault << " at node " << where);
+    return fault ? ZV_FAILURE : ZV_SUCCESS;
+}
+
+void zvcdPlanarSolid::NodeStorage::finishLoaded(int finishFlag)
+{
+    if (finishFlag && validate() != ZV_SUCCESS)
+    {
+        m_storage.clear();
+        m_firstFreeNodeId = kNoNode;
+    }
+}
+
+zvResult zvcdPlanarSolid::validate(int numPlanes) const
+{
+    if (m_rootNodeId == kNoNode)
+    {
+        return ZV_SUCCESS;
+    }
+    const char* fault = ZV_NULL;
+    NodeId where = m_rootNodeId;
+    const zvUint32 n = m_nodes ? zvUint32(m_nodes->getSize()) : 0;
+    if (m_rootNodeId >= n || !(*m_nodes)[int(m_rootNodeId)].isAllocated())
+    {
+        fault = "a root outside the allocated nodes";
+    }
+    // Parent links hold where the storage check passed, so a node is reached
+    // twice only through a loop; the count stops one anyway.
+    zvArray<NodeId> pending;
+    if (!fault)
+    {
+        pending.pushBack(m_rootNodeId);
+    }
+    zvUint32 visited = 0;
+    while (!fault && !pending.isEmpty())
+    {
+        const NodeId id = pending.back();
+        pending.popBack();
+        where = id;
+        if (++visited > n)
+        {
+            fault = "the tree reaches a node twice";
+            break;
+        }
+        const Node& node = (*m_nodes)[int(id)];
+        if (node.m_typeAndFlags != NODE_TYPE_INTERNAL)
+        {
+            continue;
+        }
+        const zvUint32 index = node.m_planeId & kIndexMask;
+        if ((node.m_planeId & ~(kIndexMask | kFlip)) || index == kIndexMask || index >= zvUint32(numPlanes))
+        {
+            fault = "a split plane outside the planes collection";
+            break;
+        }
+        pending.pushBack(node.m_left);
+        pending.pushBack(node.m_right);
+    }
+    ZV_ASSERT(0x2E7B40C2, fault == ZV_NULL, "the loaded planar solid is damaged: " << fault << " at node " << where);
+    return fault ? ZV_FAILURE : ZV_SUCCESS;
+}
+
+void zvcdPlanarSolid::finishLoaded(int finishFlag)
+{
+    m_debugger = ZV_NULL;
+    if (!finishFlag)
+    {
+        return;
+    }
+    if (m_nodes == ZV_NULL)
+    {
+        m_nodes = new NodeStorage();
+    }
+    // The storage's own hook makes the same check, so the outcome does not
+    // depend on which of the two the loader finishes first.
+    if (m_nodes->validate() != ZV_SUCCESS)
+    {
+        m_nodes->m_storage.clear();
+        m_nodes->m_firstFreeNodeId = kNoNode;
+        m_rootNodeId = kNoNode;
+        return;
+    }
+    const int numPlanes = m_planes ? m_planes->getNumLoadedPlanes() : 0;
+    if (validate(numPlanes) != ZV_SUCCESS)
+    {
+        m_rootNodeId = kNoNode;
+    }
+}

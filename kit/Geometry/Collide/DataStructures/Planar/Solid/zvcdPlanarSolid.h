@@ -43,6 +43,8 @@ public:
     /// Seven words and no pointer, so a stored tree is the same on every platform.
     struct Node
     {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvcdPlanarSolid::Node)
+
         Node() : m_parent(INVALID_NODE_ID), m_typeAndFlags(NODE_TYPE_FREE) {}
 
         ZV_FORCE_INLINE bool isAllocated() const { return m_typeAndFlags != NODE_TYPE_FREE; }
@@ -73,6 +75,15 @@ public:
         explicit NodeStorage(zvFinishFlag) {}
         ~NodeStorage() override { m_storage.clearAndDeallocate(); }
         NodeStorage& operator=(const NodeStorage&) = delete;
+
+        /// Checks what a stored array may hold wrong: node types, parent and
+        /// child ids outside the array, children whose parent link names
+        /// another node, a free list that leaves the array, meets an
+        /// allocated node or loops. Reports the first fault and returns ZV_FAILURE.
+        zvResult validate() const;
+        /// Completes storage loaded in place: one that fails validate is left
+        /// empty, so no stored id can reach outside it.
+        void finishLoaded(int finishFlag);
 
         /// The head of the free list, else a new slot at the end; its other
         /// fields are stale. INVALID_NODE_ID when the array cannot grow.
@@ -159,6 +170,8 @@ public:
                     zvcdPlanarEntityDebugger* debugger = ZV_NULL);
     /// Shares other's planes and debugger, owns a copy of its nodes.
     zvcdPlanarSolid(const zvcdPlanarSolid& other);
+    /// Leaves every member to the loader; finishLoaded completes the object.
+    explicit zvcdPlanarSolid(zvFinishFlag f) : zvcdPlanarEntity(f) {}
     ~zvcdPlanarSolid() override;
     zvcdPlanarSolid& operator=(const zvcdPlanarSolid&) = delete;
 
@@ -229,6 +242,16 @@ public:
                               zvArray<PolygonId>& polygonIdsOut) const;
     /// Fills geometryOut with the boundary of the solid from the cells tree built from it.
     void extractBoundary(const zvcdConvexCellsTree3D& cells, zvcdPlanarGeometry* geometryOut) const;
+
+    /// Checks the tree under the root against its storage and planes: every
+    /// reached node allocated and reached once, every split plane held by
+    /// numPlanes planes (their count, or less while they are loading). Reports
+    /// the first fault and returns ZV_FAILURE.
+    zvResult validate(int numPlanes) const;
+    /// Completes a solid loaded in place: no debugger, storage made when the
+    /// file had none; a solid whose storage or tree fails its check is
+    /// reported and left without a root (its storage emptied when at fault).
+    void finishLoaded(int finishFlag);
 
     /// The most internal nodes on a root path.
     int computeMaxDepth() const;
