@@ -1,5 +1,6 @@
 #include <Ai/Internal/Boolean/EdgeGeometryRaycaster/zvaiEdgeGeometryRaycaster.h>
 
+#include <Ai/Internal/Boolean/zvaiAabbTreeSlot.h>
 #include <Ai/Pathfinding/Common/zvaiCarver.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
@@ -70,20 +71,6 @@ namespace
     }
 
     const zvUint32 NON_FINITE_FACE_WARNING = 0x5E0A1611;
-
-    /// Re-creates the tree held in member (a different previous one is released).
-    zvcdDynamicAabbTree* newTree(zvcdDynamicAabbTree*& member)
-    {
-        zvcdDynamicAabbTree* tree = new zvcdDynamicAabbTree();
-        if (tree && !tree->m_treePtr)
-        {
-            tree->removeReference();
-            tree = ZV_NULL;
-        }
-        releaseRef(member);
-        member = tree;
-        return tree;
-    }
 
     ZV_FORCE_INLINE bool isFinite3(const zvVector4f& p)
     {
@@ -181,7 +168,7 @@ zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edge
         releaseRef(m_aabbTree);
         return ZV_SUCCESS;
     }
-    zvcdDynamicAabbTree* tree = newTree(m_aabbTree);
+    zvcdDynamicAabbTree* tree = zvaiRecreateAabbTree(m_aabbTree);
     if (!tree || tree->reserveLeaves(numFaces).isFailure())
     {
         return ZV_FAILURE;
@@ -275,7 +262,7 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
     {
         m_facePlanes[i].setZero();
     }
-    zvcdDynamicAabbTree* tree = newTree(m_aabbTree);
+    zvcdDynamicAabbTree* tree = zvaiRecreateAabbTree(m_aabbTree);
     if (!tree || tree->reserveLeaves(total).isFailure())
     {
         return ZV_FAILURE;

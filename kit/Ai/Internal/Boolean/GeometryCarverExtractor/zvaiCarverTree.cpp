@@ -1,32 +1,10 @@
 #include <Ai/Internal/Boolean/GeometryCarverExtractor/zvaiCarverTree.h>
 
+#include <Ai/Internal/Boolean/zvaiAabbTreeSlot.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
-#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 
 namespace
 {
-    template <typename T> ZV_FORCE_INLINE void releaseRef(T*& member)
-    {
-        if (member)
-        {
-            member->removeReference();
-        }
-        member = ZV_NULL;
-    }
-
-    zvcdDynamicAabbTree* newTree(zvcdDynamicAabbTree*& member)
-    {
-        zvcdDynamicAabbTree* tree = new zvcdDynamicAabbTree();
-        if (tree && !tree->m_treePtr)
-        {
-            tree->removeReference();
-            tree = ZV_NULL;
-        }
-        releaseRef(member);
-        member = tree;
-        return tree;
-    }
-
     ZV_FORCE_INLINE zvAabb pointBox(const zvVector4f& p, zvReal r)
     {
         zvAabb box;
@@ -63,8 +41,8 @@ zvaiCarverTree::zvaiCarverTree() : m_carverTree(ZV_NULL), m_painterTree(ZV_NULL)
 
 zvaiCarverTree::~zvaiCarverTree()
 {
-    releaseRef(m_painterTree);
-    releaseRef(m_carverTree);
+    zvaiReleaseAabbTree(m_painterTree);
+    zvaiReleaseAabbTree(m_carverTree);
 }
 
 zvResult zvaiCarverTree::build(const Carvers* carvers, const Painters* painters)
@@ -74,7 +52,7 @@ zvResult zvaiCarverTree::build(const Carvers* carvers, const Painters* painters)
     const int numCarvers = carvers ? carvers->getSize() : 0;
     if (numCarvers > 0)
     {
-        zvcdDynamicAabbTree* tree = newTree(m_carverTree);
+        zvcdDynamicAabbTree* tree = zvaiRecreateAabbTree(m_carverTree);
         if (!tree || tree->reserveLeaves(numCarvers).isFailure())
         {
             return ZV_FAILURE;
@@ -99,7 +77,7 @@ zvResult zvaiCarverTree::build(const Carvers* carvers, const Painters* painters)
     {
         return ZV_SUCCESS;
     }
-    zvcdDynamicAabbTree* tree = newTree(m_painterTree);
+    zvcdDynamicAabbTree* tree = zvaiRecreateAabbTree(m_painterTree);
     if (!tree || tree->reserveLeaves(numPainters).isFailure())
     {
         return ZV_FAILURE;
