@@ -68,6 +68,35 @@ struct zvaiNavMeshGenerationUtils
     /// One split per side of every valid pair (keys are packed keys; faces are read through each
     /// side's instance), sorted by face, edge position and start, followed in storage by an end
     /// marker {-1, -1, null, -1, -1} outside the count. ZV_FAILURE only when the array cannot grow.
+    // Wall climbing: the box around a walkable triangle extruded along its normal.
+
+    struct alignas(16) ExtrudedTriangleObb
+    {
+        /// Box over the triangle's bounding rectangle in its plane, from the
+        /// plane to 2h along n (centre h along n), every side widened by 1e-4.
+        static void setFromTriangle(ExtrudedTriangleObb& boxOut, const zvVector4f& p0, const zvVector4f& p1,
+                                    const zvVector4f& p2, const zvVector4f& n, zvSimdReal h);
+        /// Separating-axis test over 13 axes; touching counts as overlap.
+        static bool overlapsTriangle(const ExtrudedTriangleObb& box, const zvVector4f& q0, const zvVector4f& q1,
+                                     const zvVector4f& q2);
+        static void projectOntoAxis(const ExtrudedTriangleObb& box, const zvVector4f& axis, zvSimdReal& minOut,
+                                    zvSimdReal& maxOut);
+
+        zvVector4f m_center;
+        /// The extrusion axis, the longest edge's direction, and the direction from it towards the opposite vertex.
+        zvVector4f m_axes[3];
+        /// Along the three axes in x, y, z; the margin in w.
+        zvVector4f m_halfExtents;
+    };
+
+    static void projectTriangleOntoAxis(const zvVector4f& axis, const zvVector4f& q0, const zvVector4f& q1,
+                                        const zvVector4f& q2, zvSimdReal& minOut, zvSimdReal& maxOut);
+    /// s + t (e - s), t unclamped; s itself when the line points (nearly) coincide.
+    static void closestPointOnLine(const zvVector4f& p, const zvVector4f& s, const zvVector4f& e, zvVector4f& out);
+    /// Within tolerance of the plane of T0, T1, T2 and inside its edges; false for a degenerate triangle.
+    static bool isPointOnTriangle(const zvVector4f& t1, const zvVector4f& t0, const zvVector4f& p,
+                                  const zvVector4f& t2, zvSimdReal tolerance);
+
     static zvResult gatherSharedEdgeSplits(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
                                            zvArray<EdgePair>& pairs, zvArray<SharedEdgeSplit>& splitsOut);
 };

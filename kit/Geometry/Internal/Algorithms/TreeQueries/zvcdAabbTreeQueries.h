@@ -26,6 +26,16 @@ struct zvcdAabbTreeQueries
         virtual bool processLeaf(zvUint32 leafData, const zvcdTreeNodeView& leaf, zvSimdReal& fraction) = 0;
     };
 
+    class RayBundleCollector
+    {
+    public:
+        virtual ~RayBundleCollector() {}
+        /// activeLanes: bit i set for each ray whose interval overlaps the leaf; fractions holds
+        /// ray i's limit in lane i and may be lowered. Returns false to stop entering nodes.
+        virtual bool processLeaf(zvUint32 leafData, const zvcdTreeNodeView& leaf, int activeLanes,
+                                 zvVector4f& fractions) = 0;
+    };
+
     class ClosestPointCollector
     {
     public:

@@ -265,6 +265,85 @@ bool zvcdTreeQueries::rayCast(const Tree& tree, Stack& stack, const zvcdRay& ray
     return rayWalk<false>(tree, stack, ray, _mm_setzero_ps(), collector);
 }
 
+namespace
+{
+    ZV_FORCE_INLINE int bundleLanes(const zvcdRay* rays, const zvVector4f& fractions, const zvAabb& box,
+                                    const zvVector4f& growMin, const zvVector4f& growMax)
+    {
+        const __m128 lo = _mm_add_ps(box.m_min.m_quad, growMin.m_quad);
+        const __m128 hi = _mm_add_ps(box.m_max.m_quad, growMax.m_quad);
+        int lanes = 0;
+        for (int i = 0; i < 4; i++)
+        {
+            __m128 enter;
+            const __m128 f = _mm_set1_ps(fractions.getComponent(i));
+            if (zvcdTreeQueries::rayHits(rays[i], f, lo, hi, enter))
+            {
+                lanes |= 1 << i;
+            }
+        }
+        return lanes;
+    }
+} // namespace
+
+void zvcdTreeQueries::rayBundleCast(const Tree& tree, Stack& stack, const zvcdRay* rays, const zvVector4f& growMin,
+                                    const zvVector4f& growMax, zvVector4f& fractionsInOut,
+                                    zvcdAabbTreeQueries::RayBundleCollector* collector)
+{
+    const zvUint32 root = tree.getRoot();
+    if (root == 0)
+    {
+        return;
+    }
+    const Node* nodes = tree.m_nodes.begin();
+    if (bundleLanes(rays, fractionsInOut, nodes[root].m_aabb, growMin, growMax) == 0)
+    {
+        return;
+    }
+    const int entrySize = stack.getSize();
+    bool go = true;
+    zvUint32 n = root;
+    for (;;)
+    {
+        const Node& node = nodes[n];
+        if (go)
+        {
+            if (node.isInternal())
+            {
+                const zvUint32 c0 = node.m_children[0];
+                const zvUint32 c1 = node.m_children[1];
+                const bool h0 = bundleLanes(rays, fractionsInOut, nodes[c0].m_aabb, growMin, growMax) != 0;
+                const bool h1 = bundleLanes(rays, fractionsInOut, nodes[c1].m_aabb, growMin, growMax) != 0;
+                if (h0 || h1)
+                {
+                    if (h0 && h1)
+                    {
+                        stack.push(c1);
+                    }
+                    n = h0 ? c0 : c1;
+                    continue;
+                }
+            }
+            else
+            {
+                // Lanes are re-tested: an earlier leaf may have shortened some rays.
+                const int lanes = bundleLanes(rays, fractionsInOut, node.m_aabb, growMin, growMax);
+                if (lanes != 0)
+                {
+                    zvcdDynamicTree::NodeView view;
+                    makeView(nodes, n, view);
+                    go = collector->processLeaf(node.m_children[1], view, lanes, fractionsInOut);
+                }
+            }
+        }
+        if (stack.getSize() <= entrySize)
+        {
+            return;
+        }
+        n = stack.popIndex();
+    }
+}
+
 bool zvcdTreeQueries::sphereCast(const Tree& tree, Stack& stack, const zvcdRay& ray, const zvVector4f& radius,
                                  zvcdAabbTreeQueries::RaycastCollector* collector)
 {

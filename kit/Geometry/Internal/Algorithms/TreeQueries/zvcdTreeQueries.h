@@ -26,6 +26,12 @@ struct zvcdTreeQueries
     /// True when some collector call returned true. The collector may shorten the ray.
     static bool rayCast(const Tree& tree, Stack& stack, const zvcdRay& ray,
                         zvcdAabbTreeQueries::RaycastCollector* collector);
+    /// Four rays at once, every box grown to [min + growMin, max + growMax]:
+    /// a node is entered while some lane overlaps it (interval clipped to
+    /// [0, fraction of that lane]) and the collector has not asked to stop.
+    static void rayBundleCast(const Tree& tree, Stack& stack, const zvcdRay* rays, const zvVector4f& growMin,
+                              const zvVector4f& growMax, zvVector4f& fractionsInOut,
+                              zvcdAabbTreeQueries::RayBundleCollector* collector);
     /// rayCast against every box grown by radius on each side.
     static bool sphereCast(const Tree& tree, Stack& stack, const zvcdRay& ray, const zvVector4f& radius,
                            zvcdAabbTreeQueries::RaycastCollector* collector);
