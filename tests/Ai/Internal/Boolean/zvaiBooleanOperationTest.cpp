@@ -742,6 +742,24 @@ TEST(zvaiBooleanOperation, SeededFuzzKeepsConsistencyAndReportsNothing)
         const bool ok = r.isSuccess() && fx.out.checkConsistency(validator).isSuccess() && capture.lines().empty() &&
                         fx.op.m_startVertices.getSize() == fx.op.m_endVertices.getSize();
         cut += fx.out.getNumVertices() > a.getNumVertices() ? 1 : 0;
+        if ((c & 1) == 0 && ok)
+        {
+            // The single-triangle path against the general one (an extra face
+            // without edges): the same pieces, perhaps numbered differently.
+            EG a2;
+            a2.set(a);
+            EG::Face extra;
+            extra.set(0, 2, EG::FLAGS_INPUT_GEOMETRY);
+            a2.m_faces.pushBack(extra);
+            const int edges1 = fx.out.getNumEdges();
+            const int vertices1 = fx.out.getNumVertices();
+            fx.run(a2, b);
+            if (fx.out.getNumEdges() != edges1 || fx.out.getNumVertices() != vertices1)
+            {
+                failures++;
+                ADD_FAILURE() << "case " << c << ": the two paths differ";
+            }
+        }
         if (!ok)
         {
             failures++;
