@@ -1,6 +1,5 @@
 #include <Ai/Internal/Boolean/zvaiSelfIntersectBooleanFilter2.h>
 
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
 
 zvaiSelfIntersectBooleanFilter2::~zvaiSelfIntersectBooleanFilter2() = default;
@@ -31,20 +30,17 @@ void zvaiSelfIntersectBooleanFilter2::setGeometries(zvResult& result, const zvai
     }
     const int nA = geomA->getNumVertices();
     const int nB = geomB->getNumVertices();
+    // The utility's storage is kept between calls (one filter serves every
+    // walkable triangle of a generation), sized by the utility itself.
     const int bytes = zvFindUniquePositionsUtil::getSizeInBytesFor(nA + nB);
-    zvMemoryAllocator& alloc = zvMemoryRouter::getInstance().heap();
-    void* buffer = alloc.allocateBlock(bytes);
-    if (!buffer || m_vertexMapA.reserve(nA).isFailure() || m_vertexMapB.reserve(nB).isFailure())
+    if (m_positionBuffer.reserve((bytes + 15) / 16).isFailure() || m_vertexMapA.reserve(nA).isFailure() ||
+        m_vertexMapB.reserve(nB).isFailure())
     {
-        if (buffer)
-        {
-            alloc.freeBlock(buffer, bytes);
-        }
         return;
     }
     {
         zvFindUniquePositionsUtil util;
-        util.initWithBuffer(buffer, nA + nB);
+        util.initWithBuffer(m_positionBuffer.begin(), nA + nB);
         m_vertexMapA.setSizeUnchecked(nA);
         m_vertexMapB.setSizeUnchecked(nB);
         for (int i = 0; i < nA; ++i)
@@ -57,7 +53,6 @@ void zvaiSelfIntersectBooleanFilter2::setGeometries(zvResult& result, const zvai
         }
         util.clear();
     }
-    alloc.freeBlock(buffer, bytes);
     result = ZV_SUCCESS;
 }
 

@@ -33,4 +33,6 @@ public:
     zvArray<zvInt32> m_vertexMapA;
     zvArray<zvInt32> m_vertexMapB;
     zvArray<bool> m_face1Results;
+    /// Scratch of the unique-positions utility (16-byte aligned), kept between calls.
+    zvArray<zvVector4f> m_positionBuffer;
 };
