@@ -24,10 +24,7 @@ namespace
     ZV_FORCE_INLINE P4 load(const zvVector4f& a)
     {
         P4 p;
-        for (int i = 0; i < 4; ++i)
-        {
-            p.v[i] = a.getComponent(i);
-        }
+        a.store<4>(p.v);
         return p;
     }
 
@@ -161,17 +158,11 @@ namespace
         return std::isfinite(p.v[0]) && std::isfinite(p.v[1]) && std::isfinite(p.v[2]);
     }
 
+    /// Inclusive overlap on x, y, z; false for a NaN bound.
     ZV_FORCE_INLINE bool boxesOverlap(const zvAabb& a, const zvAabb& b)
     {
-        const P4 amin = load(a.m_min), amax = load(a.m_max), bmin = load(b.m_min), bmax = load(b.m_max);
-        for (int k = 0; k < 3; ++k)
-        {
-            if (!(amin.v[k] <= bmax.v[k]) || !(bmin.v[k] <= amax.v[k]))
-            {
-                return false;
-            }
-        }
-        return true;
+        return a.m_min.lessEqual(b.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>() &&
+               b.m_min.lessEqual(a.m_max).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
     }
 
     ZV_FORCE_INLINE void widenZ(zvAabb& box)
