@@ -17,6 +17,7 @@
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
 /// Decides which pairs (face of A, face of B) take part in a boolean run.
 class zvaiBooleanFilter
@@ -32,6 +33,8 @@ public:
 class zvaiBooleanOperation
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvaiBooleanOperation)
+
     typedef zvaiEdgeGeometry::Edge Edge;
 
     /// Derived data of one operand.

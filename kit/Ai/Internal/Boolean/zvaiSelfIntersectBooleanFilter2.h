@@ -11,6 +11,8 @@
 class zvaiSelfIntersectBooleanFilter2 : public zvaiBooleanFilter
 {
 public:
+    ZV_DECLARE_CLASS_ALLOCATOR(zvaiSelfIntersectBooleanFilter2)
+
     zvaiSelfIntersectBooleanFilter2() = default;
     ~zvaiSelfIntersectBooleanFilter2() override;
 

@@ -615,6 +615,17 @@ TEST(zvaiSelfIntersectBooleanFilter2, SharedEdgesExcludeAndVerticesDoNot)
         EXPECT_EQ(filter2.isFaceIncluded(2, f), bool(filter.m_face1Results[f])) << f;
     }
 
+    // Created on the heap and freed through the base: the class's own allocator, no report.
+    {
+        zvTest::MessageCapture capture;
+        zvaiBooleanFilter* heapFilter = new zvaiSelfIntersectBooleanFilter2();
+        ASSERT_NE(heapFilter, nullptr);
+        delete heapFilter;
+        Op* heapOp = new Op();
+        delete heapOp;
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+
     // The run honours the filter: face 1 and 2 of B cross the triangle but share its edge.
     Fixture fx;
     EG b12;
