@@ -5,6 +5,7 @@
 // blocks taken per triangle after warm-up). Peer: the polygon clipper's
 // difference of the triangle and the same footprints.
 
+#include <Support/BenchCountingHeap.h>
 #include <Support/BenchSupport.h>
 
 #include <Ai/Internal/Boolean/zvaiBooleanOperation.h>
@@ -76,26 +77,6 @@ namespace
         zvaiEdgeGeometryExtrudeUtil::extrudeWithTempData(footprints, zvVector4f(0.0f, 0.0f, 2.0f), s.cutting);
     }
 
-    /// Counts the blocks the thread's heap hands out while it stands in for it.
-    class CountingHeap : public zvMemoryAllocator
-    {
-    public:
-        CountingHeap() : m_heap(&zvMemoryRouter::getInstance().heap()) { zvMemoryRouter::getInstance().setHeap(this); }
-        ~CountingHeap() override { zvMemoryRouter::getInstance().setHeap(m_heap); }
-        void* allocateBlock(int size) override
-        {
-            m_count++;
-            return m_heap->allocateBlock(size);
-        }
-        void freeBlock(void* p, int size) override { m_heap->freeBlock(p, size); }
-        void getStatistics(MemoryStatistics& stats) const override { m_heap->getStatistics(stats); }
-        int getAllocatedSize(const void* p, int size) const override { return m_heap->getAllocatedSize(p, size); }
-        long m_count = 0;
-
-    private:
-        zvMemoryAllocator* m_heap;
-    };
-
     void BM_EdgeBoolean_Zv(benchmark::State& state)
     {
         Scene s;
@@ -120,7 +101,7 @@ namespace
                 return;
             }
         }
-        CountingHeap heap;
+        zvBenchCountingHeap heap;
         for (auto _ : state)
         {
             once();

@@ -343,11 +343,12 @@ void zvaiBooleanOperation::interpolatePiercePoint(const ShadowResult& ab, const 
     pointOut = toVector(lerp(baL, abU, t));
 }
 
-int zvaiBooleanOperation::shadowPointOnFaceB(const zvVector4f& point, int faceB, ShadowResult& out) const
+int zvaiBooleanOperation::shadowPoint(bool pointOfA, const zvVector4f& point, int face, ShadowResult& out) const
 {
+    const GeometricInfo& faceInfo = pointOfA ? m_b : m_a;
     const Edge* const* cur;
     const Edge* const* end;
-    faceRun(m_b.m_faceEdges, faceB, cur, end);
+    faceRun(faceInfo.m_faceEdges, face, cur, end);
     const P4 p = load(point);
     ShadowResult ab, ba;
     clearEvent(ab);
@@ -355,7 +356,10 @@ int zvaiBooleanOperation::shadowPointOnFaceB(const zvVector4f& point, int faceB,
     int w = 0;
     for (; cur != end; ++cur)
     {
-        w -= pointARule(p, position(m_b, (*cur)->m_a), position(m_b, (*cur)->m_b), ab, ba);
+        const P4 e = position(faceInfo, (*cur)->m_a);
+        const P4 f = position(faceInfo, (*cur)->m_b);
+        // Edges above a point of A count down, edges below a point of B count up.
+        w += pointOfA ? -pointARule(p, e, f, ab, ba) : pointBRule(p, e, f, ab, ba);
     }
     if (w == 0)
     {
@@ -366,27 +370,14 @@ int zvaiBooleanOperation::shadowPointOnFaceB(const zvVector4f& point, int faceB,
     return interpolateShadow(ab, ba, out);
 }
 
+int zvaiBooleanOperation::shadowPointOnFaceB(const zvVector4f& point, int faceB, ShadowResult& out) const
+{
+    return shadowPoint(true, point, faceB, out);
+}
+
 int zvaiBooleanOperation::shadowPointOnFaceA(int faceA, const zvVector4f& point, ShadowResult& out) const
 {
-    const Edge* const* cur;
-    const Edge* const* end;
-    faceRun(m_a.m_faceEdges, faceA, cur, end);
-    const P4 p = load(point);
-    ShadowResult ab, ba;
-    clearEvent(ab);
-    clearEvent(ba);
-    int w = 0;
-    for (; cur != end; ++cur)
-    {
-        w += pointBRule(p, position(m_a, (*cur)->m_a), position(m_a, (*cur)->m_b), ab, ba);
-    }
-    if (w == 0)
-    {
-        clearEvent(out);
-        return 0;
-    }
-    out.m_x = w;
-    return interpolateShadow(ab, ba, out);
+    return shadowPoint(false, point, faceA, out);
 }
 
 int zvaiBooleanOperation::crossSegmentsX(const zvVector4f& a0v, const zvVector4f& a1v, const zvVector4f& b0v,
@@ -419,25 +410,32 @@ int zvaiBooleanOperation::crossSegments(const zvVector4f& a0, const zvVector4f& 
     return out.m_s;
 }
 
-int zvaiBooleanOperation::pierceEdgeAFaceB(const Edge& edgeA, int faceB, zvVector4f& pointOut) const
+int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut) const
 {
+    // The edge's operand and the face's operand; the A side always goes
+    // first into crossSegments, and the count is taken so that both mirror
+    // images agree on the sign.
+    const GeometricInfo& edgeInfo = edgeOfA ? m_a : m_b;
+    const GeometricInfo& faceInfo = edgeOfA ? m_b : m_a;
     const Edge* const* cur;
     const Edge* const* end;
-    faceRun(m_b.m_faceEdges, faceB, cur, end);
-    const zvVector4f ea = toVector(position(m_a, edgeA.m_a));
-    const zvVector4f eb = toVector(position(m_a, edgeA.m_b));
+    faceRun(faceInfo.m_faceEdges, face, cur, end);
+    const zvVector4f ea = toVector(position(edgeInfo, edge.m_a));
+    const zvVector4f eb = toVector(position(edgeInfo, edge.m_b));
     ShadowResult r, ab, ba;
     clearEvent(r);
     clearEvent(ab);
     clearEvent(ba);
-    const int sEnd = shadowPointOnFaceB(eb, faceB, r);
+    const int sEnd = edgeOfA ? shadowPointOnFaceB(eb, face, r) : shadowPointOnFaceA(face, eb, r);
     noteEvent(r, ab, ba);
-    const int sStart = shadowPointOnFaceB(ea, faceB, r);
+    const int sStart = edgeOfA ? shadowPointOnFaceB(ea, face, r) : shadowPointOnFaceA(face, ea, r);
     noteEvent(r, ab, ba);
-    int c = sStart - sEnd;
+    int c = edgeOfA ? sStart - sEnd : sEnd - sStart;
     for (; cur != end; ++cur)
     {
-        c -= crossSegments(ea, eb, toVector(position(m_b, (*cur)->m_a)), toVector(position(m_b, (*cur)->m_b)), r);
+        const zvVector4f ga = toVector(position(faceInfo, (*cur)->m_a));
+        const zvVector4f gb = toVector(position(faceInfo, (*cur)->m_b));
+        c -= edgeOfA ? crossSegments(ea, eb, ga, gb, r) : crossSegments(ga, gb, ea, eb, r);
         noteEvent(r, ab, ba);
     }
     if (c != 0)
@@ -447,32 +445,14 @@ int zvaiBooleanOperation::pierceEdgeAFaceB(const Edge& edgeA, int faceB, zvVecto
     return c;
 }
 
+int zvaiBooleanOperation::pierceEdgeAFaceB(const Edge& edgeA, int faceB, zvVector4f& pointOut) const
+{
+    return pierceEdgeFace(true, edgeA, faceB, pointOut);
+}
+
 int zvaiBooleanOperation::pierceEdgeBFaceA(int faceA, const Edge& edgeB, zvVector4f& pointOut) const
 {
-    const Edge* const* cur;
-    const Edge* const* end;
-    faceRun(m_a.m_faceEdges, faceA, cur, end);
-    const zvVector4f ea = toVector(position(m_b, edgeB.m_a));
-    const zvVector4f eb = toVector(position(m_b, edgeB.m_b));
-    ShadowResult r, ab, ba;
-    clearEvent(r);
-    clearEvent(ab);
-    clearEvent(ba);
-    const int sEnd = shadowPointOnFaceA(faceA, eb, r);
-    noteEvent(r, ab, ba);
-    const int sStart = shadowPointOnFaceA(faceA, ea, r);
-    noteEvent(r, ab, ba);
-    int c = sEnd - sStart;
-    for (; cur != end; ++cur)
-    {
-        c -= crossSegments(toVector(position(m_a, (*cur)->m_a)), toVector(position(m_a, (*cur)->m_b)), ea, eb, r);
-        noteEvent(r, ab, ba);
-    }
-    if (c != 0)
-    {
-        interpolatePiercePoint(ab, ba, pointOut);
-    }
-    return c;
+    return pierceEdgeFace(false, edgeB, faceA, pointOut);
 }
 
 //

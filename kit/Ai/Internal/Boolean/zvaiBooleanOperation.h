@@ -150,6 +150,8 @@ public:
     zvArray<zvRadixSort::SortData32> m_sortKeys;
 
 private:
+    int shadowPoint(bool pointOfA, const zvVector4f& point, int face, ShadowResult& out) const;
+    int pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut) const;
     zvResult runIntersections(zvaiBooleanFilter* filter);
     bool pairIncluded(zvaiBooleanFilter* filter, int faceA, int faceB) const;
     void addSortVertices(zvUint32 feature, int vertex, int index, int count);
