@@ -14,6 +14,7 @@
 #include <limits>
 #include <random>
 #include <set>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -471,43 +472,32 @@ TEST(zvaiBooleanOperation, FaultsAreReportedAndRefused)
     build(out, {v4(9, 9, 9)}, 1, {});
     zvResult r = ZV_SUCCESS;
     zvaiSelfIntersectBooleanFilter2 filter;
-    {
+    // Each refusal is reported, fails and leaves the output as it was.
+    auto expectRefused = [&](const EG& ga, const EG& gb, EG& o, zvaiBooleanFilter* f, bool setGeometries,
+                             const char* what) {
         zvTest::MessageCapture capture;
+        if (setGeometries)
+        {
+            filter.setGeometries(r, &ga, &gb);
+        }
+        const int vertices = o.getNumVertices();
+        const int edges = o.getNumEdges();
         op.reset();
-        op.run(r, a, b, out, ZV_NULL, ZV_NULL);
-        EXPECT_TRUE(r.isFailure());
-        EXPECT_TRUE(capture.contains("filter"));
-        EXPECT_EQ(out.getNumVertices(), 1);
-    }
-    {
-        zvTest::MessageCapture capture;
-        EG copy;
-        copy.set(a);
-        filter.setGeometries(r, &copy, &b);
-        op.reset();
-        op.run(r, copy, b, copy, ZV_NULL, &filter);
-        EXPECT_TRUE(r.isFailure());
-        EXPECT_FALSE(capture.lines().empty());
-        EXPECT_EQ(copy.getNumEdges(), 3);
-    }
-    {
-        zvTest::MessageCapture capture;
-        filter.setGeometries(r, &bad, &b);
-        op.reset();
-        op.run(r, bad, b, out, ZV_NULL, &filter);
-        EXPECT_TRUE(r.isFailure());
-        EXPECT_FALSE(capture.lines().empty());
-        EXPECT_EQ(out.getNumVertices(), 1);
-    }
-    {
-        // The filter's maps were made for other geometries: setup refuses, the run fails.
-        zvTest::MessageCapture capture;
-        filter.clear();
-        op.reset();
-        op.run(r, a, b, out, ZV_NULL, &filter);
-        EXPECT_TRUE(r.isFailure());
-        EXPECT_FALSE(capture.lines().empty());
-    }
+        op.run(r, ga, gb, o, ZV_NULL, f);
+        EXPECT_TRUE(r.isFailure()) << what;
+        EXPECT_FALSE(capture.lines().empty()) << what;
+        EXPECT_EQ(o.getNumVertices(), vertices) << what;
+        EXPECT_EQ(o.getNumEdges(), edges) << what;
+        return capture.text();
+    };
+    EXPECT_NE(expectRefused(a, b, out, ZV_NULL, false, "null filter").find("filter"), std::string::npos);
+    EG copy;
+    copy.set(a);
+    expectRefused(copy, b, copy, &filter, true, "output is operand A");
+    expectRefused(bad, b, out, &filter, true, "an edge names a face out of range");
+    // The filter's maps were made for other geometries: setup refuses, the run fails.
+    filter.clear();
+    expectRefused(a, b, out, &filter, false, "filter maps do not fit");
     {
         // A run without reset is reported, then runs as after a reset.
         Fixture fx;
