@@ -122,6 +122,11 @@ public:
     int pierceEdgeAFaceB(const Edge& edgeA, int faceB, zvVector4f& pointOut) const;
     int pierceEdgeBFaceA(int faceA, const Edge& edgeB, zvVector4f& pointOut) const;
 
+    /// The last step of run: pairs the start and end records into A's split
+    /// edges and the face-face edges. Records that do not pair are reported
+    /// and left out (their A edge copied whole), never read past.
+    zvResult buildOutputEdges(zvaiEdgeGeometry& out, zvArray<FaceFaceEdgeRange>* ranges);
+
     ZV_FORCE_INLINE bool _isEdgeBFeature(zvUint32 f) const
     {
         return f >= zvUint32(m_firstEdgeBFeature) && f < zvUint32(m_firstFaceFaceFeature);
@@ -165,7 +170,6 @@ private:
     zvResult collectFaceAabbs(const GeometricInfo& info, const zvAabb& box, zvArray<zv1AxisSweep::AabbInt>& out);
     zvResult sortWithPadding(zvArray<zv1AxisSweep::AabbInt>& list);
     zvResult copyUnintersectedEdges(zvaiEdgeGeometry& out);
-    zvResult buildOutputEdges(zvaiEdgeGeometry& out, zvArray<FaceFaceEdgeRange>* ranges);
     zvResult addFaceFaceEdges(zvaiEdgeGeometry& out, zvArray<FaceFaceEdgeRange>* ranges);
     zvResult splitFaceFaceEdgesOfFace(const zvVector4f& normal, const Edge* edges, int numEdges, int faceA,
                                       zvArray<FaceFaceEdgeRange>* ranges, zvaiEdgeGeometry& out);

@@ -510,6 +510,29 @@ TEST(zvaiBooleanOperation, FaultsAreReportedAndRefused)
         EXPECT_EQ(edgeSet(fx.out), expected);
     }
     {
+        // Records that do not pair: one end record of A edge 0 goes missing
+        // before the edges are built again. Reported once, edge 0 copied
+        // whole, nothing read past either list, every face still balanced.
+        Fixture fx;
+        ASSERT_TRUE(fx.run(a, b).isSuccess());
+        ASSERT_EQ(fx.out.getNumEdges(), 7);
+        zvArray<Op::SortVertex>& ends = fx.op.m_endVertices;
+        int k = 0;
+        while (k < ends.getSize() && ends[k].m_feature != 0u)
+            k++;
+        ASSERT_LT(k, ends.getSize());
+        ends.removeAtAndCopy(k);
+        fx.out.m_edges.setSize(1);
+        zvTest::MessageCapture capture;
+        EXPECT_TRUE(fx.op.buildOutputEdges(fx.out, ZV_NULL).isSuccess());
+        EXPECT_TRUE(capture.contains("s->m_feature == e->m_feature")) << capture.text();
+        EXPECT_EQ(capture.count("do not pair"), 1) << capture.text();
+        ASSERT_EQ(fx.out.getNumEdges(), 1 + 1 + 2 + 2);
+        EXPECT_EQ(fx.out.m_edges[1].m_a, 0u);
+        EXPECT_EQ(fx.out.m_edges[1].m_b, 1u);
+        EXPECT_TRUE(fx.out.checkConsistency().isSuccess());
+    }
+    {
         // A non-finite vertex of B: its face takes no part, the other still cuts.
         EG nb;
         nb.set(b);
