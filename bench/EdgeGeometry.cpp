@@ -5,6 +5,7 @@
 // reused work record (time per call; the counter gives the heap blocks
 // taken per call after warm-up).
 
+#include <Support/BenchCountingHeap.h>
 #include <Support/BenchSupport.h>
 
 #include <Ai/Internal/Boolean/GeometryToEdgeGeometryConverter/zvaiGeometryToEdgeGeometryConverter.h>
@@ -123,26 +124,6 @@ namespace
     BENCHMARK(BM_ConvertFlatGrid_Clipper)->Unit(benchmark::kMillisecond);
 #endif
 
-    /// Counts the blocks the thread's heap hands out while it stands in for it.
-    class CountingHeap : public zvMemoryAllocator
-    {
-    public:
-        CountingHeap() : m_heap(&zvMemoryRouter::getInstance().heap()) { zvMemoryRouter::getInstance().setHeap(this); }
-        ~CountingHeap() override { zvMemoryRouter::getInstance().setHeap(m_heap); }
-        void* allocateBlock(int size) override
-        {
-            m_count++;
-            return m_heap->allocateBlock(size);
-        }
-        void freeBlock(void* p, int size) override { m_heap->freeBlock(p, size); }
-        void getStatistics(MemoryStatistics& stats) const override { m_heap->getStatistics(stats); }
-        int getAllocatedSize(const void* p, int size) const override { return m_heap->getAllocatedSize(p, size); }
-        long m_count = 0;
-
-    private:
-        zvMemoryAllocator* m_heap;
-    };
-
     void BM_ExtrudeNeighbourhood(benchmark::State& state)
     {
         const int numFaces = int(state.range(0));
@@ -156,7 +137,7 @@ namespace
         EG dst;
         const zvVector4f x(0.0f, 0.0f, -2.0f);
         zvaiEdgeGeometryExtrudeUtil::extrude(work, source, x, dst);
-        CountingHeap heap;
+        zvBenchCountingHeap heap;
         for (auto _ : state)
         {
             dst.clear();

@@ -281,3 +281,96 @@ void zv1AxisSweep::collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pa
     ArraySink sink{pairsArray};
     sweepAA(pa, numA, sink);
 }
+
+namespace
+{
+    /// Overlap of two converted boxes on x, y and z (values stay below 2^31).
+    ZV_FORCE_INLINE bool overlapsInt(const AabbInt& a, const AabbInt& b)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            if (zvInt32(a.m_max[k] - b.m_min[k]) < 0 || zvInt32(b.m_max[k] - a.m_min[k]) < 0)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace
+
+zv1AxisSweep::PairIterator::PairIterator(const AabbInt* pa, int numA, const AabbInt* pb, int numB)
+    : m_pa(pa), m_pb(pb), m_numA(numA), m_numB(numB)
+{
+    if (!checkAB(pa, numA, pb, numB) || !pa || !pb)
+    {
+        m_numA = 0;
+        m_numB = 0;
+    }
+}
+
+bool zv1AxisSweep::PairIterator::next()
+{
+    for (;;)
+    {
+        if (m_j < 0)
+        {
+            if (m_ia >= m_numA || m_ib >= m_numB)
+            {
+                return false;
+            }
+            m_aScans = !(m_pb[m_ib].m_min[0] < m_pa[m_ia].m_min[0]);
+            m_j = m_aScans ? m_ib : m_ia;
+        }
+        const AabbInt& s = m_aScans ? m_pa[m_ia] : m_pb[m_ib];
+        const AabbInt* list = m_aScans ? m_pb : m_pa;
+        // The padding boxes (min x 0xFFFFFFFF) end every scan.
+        while (list[m_j].m_min[0] <= s.m_max[0])
+        {
+            const AabbInt& o = list[m_j++];
+            if (overlapsInt(s, o))
+            {
+                m_keyA = m_aScans ? s.m_key : o.m_key;
+                m_keyB = m_aScans ? o.m_key : s.m_key;
+                return true;
+            }
+        }
+        m_j = -1;
+        if (m_aScans)
+        {
+            m_ia++;
+        }
+        else
+        {
+            m_ib++;
+        }
+    }
+}
+
+zv1AxisSweep::IteratorAA::IteratorAA(const AabbInt* pa, int numA) : m_pa(pa), m_numA(numA)
+{
+    if (!checkAA(pa, numA) || !pa)
+    {
+        m_numA = 0;
+    }
+}
+
+bool zv1AxisSweep::IteratorAA::next()
+{
+    while (m_i + 1 < m_numA)
+    {
+        const AabbInt& s = m_pa[m_i];
+        while (m_pa[m_j].m_min[0] <= s.m_max[0])
+        {
+            const AabbInt& o = m_pa[m_j++];
+            if (overlapsInt(s, o))
+            {
+                m_keyA = s.m_key;
+                m_keyB = o.m_key;
+                return true;
+            }
+        }
+        m_i++;
+        m_j = m_i + 1;
+    }
+    return false;
+}

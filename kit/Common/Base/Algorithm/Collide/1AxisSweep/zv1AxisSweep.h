@@ -64,6 +64,49 @@ public:
     /// Pairs of overlapping boxes within one sorted padded list.
     static int collideAA(const AabbInt* pa, int numA, zvKeyPair* pairsOut, int maxPairs, int& numSkippedOut);
     static void collideAA(const AabbInt* pa, int numA, zvArray<zvKeyPair>& pairsArray);
+
+    /// The overlapping pairs of two sorted padded lists, one per next(), in
+    /// sweep order and without a pair buffer. Lists failing the checks
+    /// (reported) give no pairs.
+    class PairIterator
+    {
+    public:
+        PairIterator(const AabbInt* pa, int numA, const AabbInt* pb, int numB);
+        bool next();
+        ZV_FORCE_INLINE zvUint32 getKeyA() const { return m_keyA; }
+        ZV_FORCE_INLINE zvUint32 getKeyB() const { return m_keyB; }
+
+    private:
+        const AabbInt* m_pa;
+        const AabbInt* m_pb;
+        int m_numA;
+        int m_numB;
+        int m_ia = 0;
+        int m_ib = 0;
+        /// Position in the other list while the current box is scanning, else -1.
+        int m_j = -1;
+        bool m_aScans = true;
+        zvUint32 m_keyA = 0;
+        zvUint32 m_keyB = 0;
+    };
+
+    /// The overlapping pairs (i, j), i before j, of one sorted padded list.
+    class IteratorAA
+    {
+    public:
+        IteratorAA(const AabbInt* pa, int numA);
+        bool next();
+        ZV_FORCE_INLINE zvUint32 getKeyA() const { return m_keyA; }
+        ZV_FORCE_INLINE zvUint32 getKeyB() const { return m_keyB; }
+
+    private:
+        const AabbInt* m_pa;
+        int m_numA;
+        int m_i = 0;
+        int m_j = 1;
+        zvUint32 m_keyA = 0;
+        zvUint32 m_keyB = 0;
+    };
 };
 
 static_assert(sizeof(zv1AxisSweep::AabbInt) == 32 && alignof(zv1AxisSweep::AabbInt) == 16, "AabbInt layout");

@@ -132,6 +132,18 @@ TEST(OneAxisSweep, MatchesBruteForce)
     EXPECT_EQ(int(ab.getSize()), int(expectAB.size()));
     EXPECT_EQ(gotAB, expectAB);
 
+    // The iterators report the same pairs, one per call, without a pair buffer.
+    PairSet iterAB, iterAA;
+    int numIterAB = 0, numIterAA = 0;
+    for (zv1AxisSweep::PairIterator it(ia.data(), int(a.size()), ib.data(), int(b.size())); it.next(); ++numIterAB)
+        iterAB.insert({it.getKeyA(), it.getKeyB()});
+    for (zv1AxisSweep::IteratorAA it(ia.data(), int(a.size())); it.next(); ++numIterAA)
+        iterAA.insert({std::min(it.getKeyA(), it.getKeyB()), std::max(it.getKeyA(), it.getKeyB())});
+    EXPECT_EQ(iterAB, expectAB);
+    EXPECT_EQ(numIterAB, int(expectAB.size()));
+    EXPECT_EQ(iterAA, expectAA);
+    EXPECT_EQ(numIterAA, int(expectAA.size()));
+
     const int room = int(expectAB.size()) / 2;
     ASSERT_GT(room, 0);
     std::vector<zvKeyPair> fixed(room);

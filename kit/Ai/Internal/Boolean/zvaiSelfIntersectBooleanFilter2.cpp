@@ -1,0 +1,145 @@
+#include <Ai/Internal/Boolean/zvaiSelfIntersectBooleanFilter2.h>
+
+#include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
+
+zvaiSelfIntersectBooleanFilter2::~zvaiSelfIntersectBooleanFilter2() = default;
+
+void zvaiSelfIntersectBooleanFilter2::clear()
+{
+    m_geomA = ZV_NULL;
+    m_geomB = ZV_NULL;
+    m_faceEdgesA = ZV_NULL;
+    m_faceEdgesB = ZV_NULL;
+    m_vertexMapA.clear();
+    m_vertexMapB.clear();
+    m_face1Results.clear();
+}
+
+void zvaiSelfIntersectBooleanFilter2::setGeometries(zvResult& result, const zvaiEdgeGeometry* geomA,
+                                                    const zvaiEdgeGeometry* geomB)
+{
+    result = ZV_FAILURE;
+    m_geomA = geomA;
+    m_geomB = geomB;
+    m_vertexMapA.clear();
+    m_vertexMapB.clear();
+    if (!geomA || !geomB)
+    {
+        ZV_ASSERT(0x4C6E0B01, false, "geometries");
+        return;
+    }
+    const int nA = geomA->getNumVertices();
+    const int nB = geomB->getNumVertices();
+    // The utility's storage is kept between calls (one filter serves every
+    // walkable triangle of a generation), sized by the utility itself.
+    const int bytes = zvFindUniquePositionsUtil::getSizeInBytesFor(nA + nB);
+    if (m_positionBuffer.reserve((bytes + 15) / 16).isFailure() || m_vertexMapA.reserve(nA).isFailure() ||
+        m_vertexMapB.reserve(nB).isFailure())
+    {
+        return;
+    }
+    {
+        zvFindUniquePositionsUtil util;
+        util.initWithBuffer(m_positionBuffer.begin(), nA + nB);
+        m_vertexMapA.setSizeUnchecked(nA);
+        m_vertexMapB.setSizeUnchecked(nB);
+        for (int i = 0; i < nA; ++i)
+        {
+            m_vertexMapA[i] = util.addPosition(geomA->m_vertices[i]);
+        }
+        for (int i = 0; i < nB; ++i)
+        {
+            m_vertexMapB[i] = util.addPosition(geomB->m_vertices[i]);
+        }
+        util.clear();
+    }
+    result = ZV_SUCCESS;
+}
+
+bool zvaiSelfIntersectBooleanFilter2::facesShareNoEdge(int faceA, int faceB) const
+{
+    ZV_ASSERT(0x4C6E0B02, m_faceEdgesA && m_faceEdgesB, "m_faceEdgesA && m_faceEdgesB");
+    if (!m_faceEdgesA || !m_faceEdgesB)
+    {
+        return true;
+    }
+    if (faceA < 0 || faceA >= m_faceEdgesA->getNumFaces() || faceB < 0 || faceB >= m_faceEdgesB->getNumFaces())
+    {
+        ZV_ASSERT(0x4C6E0B03, false, "face index out of range");
+        return true;
+    }
+    const int nA = m_vertexMapA.getSize();
+    const int nB = m_vertexMapB.getSize();
+    for (auto p = m_faceEdgesA->getFaceEdgesBegin(zvUint32(faceA)); p != m_faceEdgesA->getFaceEdgesEnd(zvUint32(faceA));
+         ++p)
+    {
+        if (int((*p)->m_a) >= nA || int((*p)->m_b) >= nA)
+        {
+            ZV_ASSERT(0x4C6E0B04, false, "i >= 0 && i < m_size");
+            continue;
+        }
+        const int u1 = m_vertexMapA[int((*p)->m_a)];
+        const int u2 = m_vertexMapA[int((*p)->m_b)];
+        for (auto q = m_faceEdgesB->getFaceEdgesBegin(zvUint32(faceB));
+             q != m_faceEdgesB->getFaceEdgesEnd(zvUint32(faceB)); ++q)
+        {
+            if (int((*q)->m_a) >= nB || int((*q)->m_b) >= nB)
+            {
+                ZV_ASSERT(0x4C6E0B04, false, "i >= 0 && i < m_size");
+                continue;
+            }
+            const int w1 = m_vertexMapB[int((*q)->m_a)];
+            const int w2 = m_vertexMapB[int((*q)->m_b)];
+            if ((u1 == w2 && u2 == w1) || (u1 == w1 && u2 == w2))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void zvaiSelfIntersectBooleanFilter2::setup(zvResult& result, const zvaiFaceEdges* faceEdgesA,
+                                            const zvaiFaceEdges* faceEdgesB)
+{
+    result = ZV_FAILURE;
+    m_faceEdgesA = faceEdgesA;
+    m_faceEdgesB = faceEdgesB;
+    // A skipped or stale setGeometries would leave maps that index other geometries.
+    if (!m_geomA || !m_geomB || !faceEdgesA || !faceEdgesB ||
+        m_vertexMapA.getSize() != m_geomA->getNumVertices() || m_vertexMapB.getSize() != m_geomB->getNumVertices() ||
+        faceEdgesA->m_faceEdges.getSize() != m_geomA->getNumEdges() ||
+        faceEdgesB->m_faceEdges.getSize() != m_geomB->getNumEdges() ||
+        (m_geomA->getNumEdges() > 0 && faceEdgesA->getNumFaces() != m_geomA->getNumFaces()) ||
+        (m_geomB->getNumEdges() > 0 && faceEdgesB->getNumFaces() != m_geomB->getNumFaces()))
+    {
+        ZV_ASSERT(0x4C6E0B05, false, "the filter's vertex maps do not fit the geometries of the run (setGeometries)");
+        return;
+    }
+    const int numFacesB = m_geomB->getNumFaces();
+    if (m_face1Results.reserve(numFacesB).isFailure())
+    {
+        return;
+    }
+    m_face1Results.setSizeUnchecked(numFacesB);
+    const bool haveFace1 = faceEdgesA->getNumFaces() > 1;
+    for (int i = 0; i < numFacesB; ++i)
+    {
+        m_face1Results[i] = i > 0 && i < faceEdgesB->getNumFaces() && haveFace1 ? facesShareNoEdge(1, i) : false;
+    }
+    result = ZV_SUCCESS;
+}
+
+bool zvaiSelfIntersectBooleanFilter2::isFaceIncluded(int faceA, int faceB)
+{
+    if (faceA == 1)
+    {
+        if (faceB < 0 || faceB >= m_face1Results.getSize())
+        {
+            ZV_ASSERT(0x4C6E0B06, false, "i >= 0 && i < m_size");
+            return false;
+        }
+        return m_face1Results[faceB];
+    }
+    return facesShareNoEdge(faceA, faceB);
+}
