@@ -1,7 +1,9 @@
 #include <Ai/PhysicsBridge/World/zvaiRigidsimWorldListener.h>
 
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/PhysicsBridge/Collide/zvaiRigidsimBodyObstacleGenerator.h>
 #include <Ai/PhysicsBridge/Silhouette/zvaiRigidsimBodySilhouetteGenerator.h>
+#include <Rigidsim/Collide/Shape/zvpShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -18,6 +20,29 @@ namespace
         default:
             return zvaiPhysicsBridgeBase::BODY_TYPE_DYNAMIC;
         }
+    }
+
+    /// One sphere around the body's shape, so characters steer round the body when it moves fast.
+    void addBoundingSphere(const zvpRigidBody* body, zvaiObstacleGenerator& generator)
+    {
+        const zvpShape* shape = body->getCollidable()->getShape();
+        if (shape == ZV_NULL)
+        {
+            return;
+        }
+        zvTransformf identity;
+        identity.setIdentity();
+        zvAabb box;
+        shape->getAabb(identity, 0.0f, box);
+        zvVector4f centre, half;
+        centre.setAdd(box.m_min, box.m_max);
+        centre.mul(zvSimdReal(0.5f));
+        half.setSub(box.m_max, box.m_min);
+        half.mul(zvSimdReal(0.5f));
+        zvaiAvoidanceSolver::SphereObstacle sphere;
+        sphere.m_sphere = zvSphere(centre, half.length<3>());
+        sphere.m_velocity.setZero();
+        generator.m_spheres.pushBack(sphere);
     }
 } // namespace
 
@@ -72,6 +97,19 @@ bool zvaiRigidsimWorldListener::addBody(zvpRigidBody* body)
         if (result.isSuccess())
         {
             m_aiWorld->addSilhouetteGenerator(generator);
+            added = true;
+        }
+        generator->removeReference();
+    }
+    if ((m_obstacleBodyTypes & bit) != 0 && !m_entityToObsGenMap.hasKey(body))
+    {
+        zvaiRigidsimBodyObstacleGenerator* generator = new zvaiRigidsimBodyObstacleGenerator(body, this);
+        addBoundingSphere(body, *generator);
+        zvResult result;
+        m_entityToObsGenMap.tryInsert(body, generator, result);
+        if (result.isSuccess())
+        {
+            m_aiWorld->addObstacleGenerator(generator);
             added = true;
         }
         generator->removeReference();

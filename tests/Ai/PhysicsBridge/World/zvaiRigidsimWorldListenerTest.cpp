@@ -3,6 +3,7 @@
 
 #include "../zvaiPhysicsBridgeTestScene.h"
 
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
 #include <Ai/PhysicsBridge/Silhouette/zvaiRigidsimBodySilhouetteGenerator.h>
 #include <Support/zvTestSupport.h>
 
@@ -14,6 +15,8 @@ TEST(zvaiRigidsimWorldListener, ALandedBoxCutsTheFacesUnderItAndTheCutFollowsThe
     zvTest::MessageCapture capture;
     zvpRigidBody* body = scene.addBox(zvVector4f(2.5f, 2.5f, 1.5f), zvVector4f(0.4f, 0.4f, 0.4f, 0.0f));
     ASSERT_EQ(scene.m_aiWorld->m_silhouetteGenerators.getSize(), 1);
+    ASSERT_EQ(scene.m_aiWorld->m_obstacleGenerators.getSize(), 1);
+    EXPECT_EQ(scene.m_aiWorld->m_obstacleGenerators[0]->m_spheres.getSize(), 1) << "a sphere around the body";
     EXPECT_EQ(scene.m_listener->getSilhouetteGenerator(scene.m_ground), ZV_NULL) << "fixed bodies cast nothing";
     const zvaiRigidsimBodySilhouetteGenerator* generator =
         static_cast<const zvaiRigidsimBodySilhouetteGenerator*>(scene.m_listener->getSilhouetteGenerator(body));
@@ -39,6 +42,7 @@ TEST(zvaiRigidsimWorldListener, ALandedBoxCutsTheFacesUnderItAndTheCutFollowsThe
 
     scene.m_physicsWorld->removeEntity(body);
     EXPECT_EQ(scene.m_aiWorld->m_silhouetteGenerators.getSize(), 0);
+    EXPECT_EQ(scene.m_aiWorld->m_obstacleGenerators.getSize(), 0);
     EXPECT_EQ(scene.m_listener->getSilhouetteGenerator(body), ZV_NULL);
     scene.step();
     EXPECT_EQ(scene.numHidden(0), 0);
