@@ -8,7 +8,9 @@
 // interfaces); the library's static lists and start-up are made from it.
 
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
+    X(zvaiVolume, NONE)                                                                                                \
     X(zvaiSilhouetteGenerator, NONE)                                                                                   \
+    X(zvaiPhysicsBodySilhouetteGeneratorBase, NONE)                                                                    \
     X(zvaiNavVolumeMediator, NONE)                                                                                     \
     X(zvaiNavMeshQueryMediator, NONE)                                                                                  \
     X(zvaiAstarEdgeFilter, NONE)                                                                                       \

@@ -4,6 +4,8 @@
 #include <Ai/Pathfinding/Dynamic/PhysicsBridge/zvaiPhysicsBridgeBase.h>
 #include <Common/Base/Math/SweptTransform/zvMotionState.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/BroadPhase/zvpTypedBroadPhaseHandle.h>
 #include <Rigidsim/Collide/Shape/zvpShape.h>
@@ -44,6 +46,24 @@ namespace
 
 ZV_CLASS_RECORD(zvaiRigidsimBodyObstacleGenerator, Generator, &zvaiObstacleGeneratorClass, 1, 0, ZV_NULL, s_members,
                 ZV_NULL);
+
+constinit zvTypeInfo zvaiRigidsimBodyObstacleGeneratorTypeInfo("zvaiRigidsimBodyObstacleGenerator", "!zvaiRigidsimBodyObstacleGenerator", zvaiRigidsimBodyObstacleGenerator_finishCtor, zvaiRigidsimBodyObstacleGenerator_cleanup, ZV_NULL,
+                                  int(sizeof(zvaiRigidsimBodyObstacleGenerator)));
+
+void zvaiRigidsimBodyObstacleGenerator_finishCtor(void* object, int finishFlag)
+{
+    zvFinishInPlace<zvaiRigidsimBodyObstacleGenerator>(object, finishFlag);
+}
+
+void zvaiRigidsimBodyObstacleGenerator_cleanup(void* object)
+{
+    zvCleanupInPlace<zvaiRigidsimBodyObstacleGenerator>(object);
+}
+
+const void* zvaiRigidsimBodyObstacleGenerator_getVtable()
+{
+    return zvVtableOf<zvaiRigidsimBodyObstacleGenerator>();
+}
 
 const zvClass* zvaiRigidsimBodyObstacleGenerator::getReflectedClass() const
 {

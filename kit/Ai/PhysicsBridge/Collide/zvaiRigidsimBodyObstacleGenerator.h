@@ -6,6 +6,7 @@
 
 #include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
 
+class zvTypeInfo;
 class zvpRigidBody;
 class zvaiPhysicsBridgeBase;
 
@@ -43,3 +44,7 @@ public:
 };
 
 extern zvClass zvaiRigidsimBodyObstacleGeneratorClass;
+extern zvTypeInfo zvaiRigidsimBodyObstacleGeneratorTypeInfo;
+void zvaiRigidsimBodyObstacleGenerator_finishCtor(void* object, int finishFlag);
+void zvaiRigidsimBodyObstacleGenerator_cleanup(void* object);
+const void* zvaiRigidsimBodyObstacleGenerator_getVtable();

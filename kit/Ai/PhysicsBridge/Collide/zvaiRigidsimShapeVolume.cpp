@@ -3,6 +3,8 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
@@ -91,6 +93,24 @@ namespace
 } // namespace
 
 ZV_CLASS_RECORD(zvaiRigidsimShapeVolume, Volume, &zvaiVolumeClass, 2, 0, ZV_NULL, s_members, ZV_NULL);
+
+constinit zvTypeInfo zvaiRigidsimShapeVolumeTypeInfo("zvaiRigidsimShapeVolume", "!zvaiRigidsimShapeVolume", zvaiRigidsimShapeVolume_finishCtor, zvaiRigidsimShapeVolume_cleanup, ZV_NULL,
+                                  int(sizeof(zvaiRigidsimShapeVolume)));
+
+void zvaiRigidsimShapeVolume_finishCtor(void* object, int finishFlag)
+{
+    zvFinishInPlace<zvaiRigidsimShapeVolume>(object, finishFlag);
+}
+
+void zvaiRigidsimShapeVolume_cleanup(void* object)
+{
+    zvCleanupInPlace<zvaiRigidsimShapeVolume>(object);
+}
+
+const void* zvaiRigidsimShapeVolume_getVtable()
+{
+    return zvVtableOf<zvaiRigidsimShapeVolume>();
+}
 
 const zvClass* zvaiRigidsimShapeVolume::getReflectedClass() const
 {

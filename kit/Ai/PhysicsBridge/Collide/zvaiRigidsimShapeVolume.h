@@ -11,6 +11,7 @@
 
 class zvpCollisionDispatcher;
 class zvpShape;
+class zvTypeInfo;
 
 class zvaiRigidsimShapeVolume : public zvaiVolume
 {
@@ -48,3 +49,7 @@ public:
 };
 
 extern zvClass zvaiRigidsimShapeVolumeClass;
+extern zvTypeInfo zvaiRigidsimShapeVolumeTypeInfo;
+void zvaiRigidsimShapeVolume_finishCtor(void* object, int finishFlag);
+void zvaiRigidsimShapeVolume_cleanup(void* object);
+const void* zvaiRigidsimShapeVolume_getVtable();

@@ -3,6 +3,8 @@
 #include <Ai/Pathfinding/Dynamic/PhysicsBridge/zvaiPhysicsBridgeBase.h>
 #include <Ai/PhysicsBridge/Silhouette/zvaiRigidsimSilhouetteBuilder.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 
@@ -19,6 +21,24 @@ namespace
 
 ZV_CLASS_RECORD(zvaiRigidsimBodySilhouetteGenerator, Generator, &zvaiPhysicsBodySilhouetteGeneratorBaseClass, 2, 0,
                 ZV_NULL, s_members, ZV_NULL);
+
+constinit zvTypeInfo zvaiRigidsimBodySilhouetteGeneratorTypeInfo("zvaiRigidsimBodySilhouetteGenerator", "!zvaiRigidsimBodySilhouetteGenerator", zvaiRigidsimBodySilhouetteGenerator_finishCtor, zvaiRigidsimBodySilhouetteGenerator_cleanup, ZV_NULL,
+                                  int(sizeof(zvaiRigidsimBodySilhouetteGenerator)));
+
+void zvaiRigidsimBodySilhouetteGenerator_finishCtor(void* object, int finishFlag)
+{
+    zvFinishInPlace<zvaiRigidsimBodySilhouetteGenerator>(object, finishFlag);
+}
+
+void zvaiRigidsimBodySilhouetteGenerator_cleanup(void* object)
+{
+    zvCleanupInPlace<zvaiRigidsimBodySilhouetteGenerator>(object);
+}
+
+const void* zvaiRigidsimBodySilhouetteGenerator_getVtable()
+{
+    return zvVtableOf<zvaiRigidsimBodySilhouetteGenerator>();
+}
 
 const zvClass* zvaiRigidsimBodySilhouetteGenerator::getReflectedClass() const
 {

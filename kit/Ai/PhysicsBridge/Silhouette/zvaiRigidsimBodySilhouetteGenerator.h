@@ -6,6 +6,7 @@
 
 #include <Ai/Pathfinding/Dynamic/Silhouette/SilhouetteGenerator/PhysicsBodyBase/zvaiPhysicsBodySilhouetteGeneratorBase.h>
 
+class zvTypeInfo;
 class zvpRigidBody;
 class zvaiPhysicsBridgeBase;
 
@@ -41,3 +42,7 @@ public:
 };
 
 extern zvClass zvaiRigidsimBodySilhouetteGeneratorClass;
+extern zvTypeInfo zvaiRigidsimBodySilhouetteGeneratorTypeInfo;
+void zvaiRigidsimBodySilhouetteGenerator_finishCtor(void* object, int finishFlag);
+void zvaiRigidsimBodySilhouetteGenerator_cleanup(void* object);
+const void* zvaiRigidsimBodySilhouetteGenerator_getVtable();
