@@ -23,4 +23,12 @@ public:
     virtual int visitLeaf(const zvpShape*, const zvQsTransformf&) { return CONTINUE; }
     virtual int preVisit(const zvpShape*, const zvQsTransformf&) { return CONTINUE; }
     virtual int postVisit(const zvpShape*, const zvQsTransformf&) { return CONTINUE; }
+
+    /// Walks the shape: containers child by child, wrappers with their placement composed with the
+    /// transform, multi-spheres as one sphere leaf each, everything else as a leaf. 1 when stopped, else 0.
+    static int walk(const zvpShape* shape, zvpShapeHierarchyWalker& walker, const zvQsTransformf& transform);
+    /// Height-field collections, lists, trees, meshes and other shapes whose children come by key.
+    static bool isContainerType(int type);
+    /// t + R (s * p): a leaf's point placed by the accumulated transform.
+    static void placePoint(const zvQsTransformf& t, const zvVector4f& p, zvVector4f& out);
 };

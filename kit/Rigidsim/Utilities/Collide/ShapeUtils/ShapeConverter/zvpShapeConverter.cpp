@@ -7,16 +7,10 @@
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
-#include <Rigidsim/Collide/Shape/Convex/ConvexTransform/zvpConvexTransformShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Cylinder/zvpCylinderShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
-#include <Rigidsim/Collide/Shape/Misc/Bv/zvpBvShape.h>
-#include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
-#include <Rigidsim/Collide/Shape/Misc/MultiSphere/zvpMultiSphereShape.h>
-#include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
-#include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
-#include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+#include <Rigidsim/Collide/Shape/zvpShapeHierarchyWalker.h>
 
 namespace
 {
@@ -25,10 +19,7 @@ namespace
 
     void place(const zvQsTransformf& t, const zvVector4f& p, zvVector4f& out)
     {
-        zvVector4f scaled, rotated;
-        scaled.setMul(t.m_scale, p);
-        rotated.setRotatedDirQuaternion(t.m_rotation, scaled);
-        out.setAdd(t.m_translation, rotated);
+        zvpShapeHierarchyWalker::placePoint(t, p, out);
         out.setComponent(3, 0.0f);
     }
 
@@ -156,94 +147,20 @@ namespace
         }
     }
 
-    bool isContainerType(int type)
+    /// Appends every leaf's triangles placed by the walk's transform.
+    class GeometryWalker : public zvpShapeHierarchyWalker
     {
-        using namespace zvcdShapeType;
-        return type == TRI_SAMPLED_HEIGHT_FIELD_COLLECTION || type == TRI_SAMPLED_HEIGHT_FIELD_BV_TREE ||
-               type == LIST || type == TAZU || type == EXTENDED_MESH || type == COMPRESSED_MESH ||
-               type == STATIC_COMPOUND || type == BV_COMPRESSED_MESH || type == COLLECTION || type == BV_TREE ||
-               type == CONVEX_LIST || type == TRIANGLE_COLLECTION;
-    }
-
-    void convert(const zvpShape* shape, const zvQsTransformf& t, zvGeometry& out, int depth)
-    {
-        using namespace zvcdShapeType;
-        // Shapes nest a few levels; a deeper chain is a cycle in bad data.
-        if (shape == ZV_NULL || depth > 64)
-        {
-            return;
-        }
-        const int type = shape->getType();
-        if (isContainerType(type))
-        {
-            if (const zvpShapeContainer* container = shape->getContainer())
-            {
-                zvpShapeBufferStorage buffer;
-                for (zvpShapeKey key = container->getFirstKey(); key != ZV_INVALID_SHAPE_KEY;
-                     key = container->getNextKey(key))
-                {
-                    convert(container->getChildShape(key, buffer), t, out, depth + 1);
-                }
-            }
-            return;
-        }
-        zvQsTransformf placed = t;
-        zvVector4f c;
-        switch (type)
-        {
-        case CONVEX_TRANSLATE:
-        {
-            const zvpConvexTranslateShape* s = static_cast<const zvpConvexTranslateShape*>(shape);
-            place(t, s->getTranslation(), placed.m_translation);
-            convert(s->getChildShape(), placed, out, depth + 1);
-            return;
-        }
-        case CONVEX_TRANSFORM:
-        {
-            const zvpConvexTransformShape* s = static_cast<const zvpConvexTransformShape*>(shape);
-            const zvQsTransformf& own = s->getQsTransform();
-            zvVector4f ownT = own.m_translation;
-            ownT.setComponent(3, 0.0f);
-            place(t, ownT, placed.m_translation);
-            placed.m_rotation.setMul(t.m_rotation, own.m_rotation);
-            placed.m_scale.setMul(t.m_scale, own.m_scale);
-            convert(s->getChildShape(), placed, out, depth + 1);
-            return;
-        }
-        case TRANSFORM:
-        {
-            const zvpTransformShape* s = static_cast<const zvpTransformShape*>(shape);
-            place(t, s->getTransform().getTranslation(), placed.m_translation);
-            placed.m_rotation.setMul(t.m_rotation, s->getRotation());
-            convert(s->getChildShape(), placed, out, depth + 1);
-            return;
-        }
-        case BV:
-            convert(static_cast<const zvpBvShape*>(shape)->getChildShape(), t, out, depth + 1);
-            return;
-        case MULTI_SPHERE:
-        {
-            const zvpMultiSphereShape* s = static_cast<const zvpMultiSphereShape*>(shape);
-            for (int j = 0; j < s->getNumSpheres(); ++j)
-            {
-                zvGeometry sphere;
-                zvVector4f centre = s->getSpheres()[j];
-                const float radius = centre.getComponent(3);
-                centre.setComponent(3, 0.0f);
-                zvGeometryUtils::createSphereGeometry(centre, radius, SPHERE_STEPS, &sphere);
-                appendPlaced(sphere, t, out);
-            }
-            return;
-        }
-        default:
+    public:
+        explicit GeometryWalker(zvGeometry& out) : m_out(out) {}
+        int visitLeaf(const zvpShape* shape, const zvQsTransformf& transform) override
         {
             zvGeometry leaf;
             leafGeometry(shape, leaf);
-            appendPlaced(leaf, t, out);
-            return;
+            appendPlaced(leaf, transform, m_out);
+            return CONTINUE;
         }
-        }
-    }
+        zvGeometry& m_out;
+    };
 } // namespace
 
 zvGeometry* zvpShapeConverter::convertShapeToGeometry(const zvpShape* shape)
@@ -253,7 +170,8 @@ zvGeometry* zvpShapeConverter::convertShapeToGeometry(const zvpShape* shape)
     {
         zvQsTransformf identity;
         identity.setIdentity();
-        convert(shape, identity, *result, 0);
+        GeometryWalker walker(*result);
+        zvpShapeHierarchyWalker::walk(shape, walker, identity);
     }
     if (result->m_vertices.getSize() == 0 || !result->isValid())
     {
