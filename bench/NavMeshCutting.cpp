@@ -9,7 +9,9 @@
 // matching one pair of cut edges that share only part of their length.
 // Per step, a 100 m floor with 1, 50 and 200 moving boxes cut by the world,
 // beside the same floor in a tile cache whose box obstacles move, and the
-// re-path across either once the boxes have walked.
+// re-path across either once the boxes have walked. And 50 or 200 physics
+// boxes dropped onto two sections, the bridge's silhouette step while they
+// fall and once they rest, beside the tile cache fed the same bodies' boxes.
 
 #include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
@@ -26,6 +28,8 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/PhysicsBridge/zvaiPhysicsBridgeTestScene.h>
+#include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
@@ -876,6 +880,117 @@ namespace
 
 BENCHMARK(BM_KitRepathAcrossCutFloor)->Arg(1)->Arg(50)->Arg(200)->ArgName("obstacles")->Unit(benchmark::kMicrosecond);
 
+namespace
+{
+    /// Boxes of 0.25 to 0.6 m half extents dropped 1 m onto a 100 m floor of two 50 x 100 sections in a
+    /// landed physics world joined to the AI world by the bridge's listener; a lattice apart, so none lands
+    /// on another. The same seed for the kit and the tile cache.
+    struct DroppedBoxes
+    {
+        explicit DroppedBoxes(int n) : m_started(start()), m_scene(50, 100, 2, 0.0f)
+        {
+            std::mt19937 rng(123);
+            std::uniform_real_distribution<float> size(0.25f, 0.6f);
+            std::uniform_real_distribution<float> angle(0.0f, 3.1f);
+            std::uniform_real_distribution<float> jitter(-0.5f, 0.5f);
+            const int columns = int(std::ceil(std::sqrt(float(n))));
+            const float spacing = 96.0f / float(columns);
+            for (int i = 0; i < n; ++i)
+            {
+                // One draw per statement, so that every compiler builds the same scene.
+                const float jx = jitter(rng);
+                const float jy = jitter(rng);
+                const float hx = size(rng);
+                const float hy = size(rng);
+                const float hz = size(rng);
+                const float a = angle(rng);
+                const zvVector4f half(hx, hy, hz, 0.0f);
+                const zvVector4f at(2.0f + spacing * (float(i % columns) + 0.5f) + jx,
+                                    2.0f + spacing * (float(i / columns) + 0.5f) + jy, 1.0f + hz, 0.0f);
+                zvpRigidBody* body = m_scene.makeBox(at, half);
+                zvQuaternionf q;
+                q.setAxisAngle(zvVector4f(0, 0, 1, 0), a);
+                body->setPositionAndRotation(at, q);
+                m_scene.m_physicsWorld->addEntity(body);
+                m_starts.push_back(at);
+                m_rotations.push_back(q);
+            }
+        }
+        /// Back to the drop placements, still.
+        void reset()
+        {
+            for (size_t i = 0; i < m_scene.m_bodies.size(); ++i)
+            {
+                zvpRigidBody* body = m_scene.m_bodies[i];
+                body->setPositionAndRotation(m_starts[i], m_rotations[i]);
+                body->setLinearVelocity(zvVector4f(0, 0, 0));
+                body->setAngularVelocity(zvVector4f(0, 0, 0));
+            }
+        }
+        void physicsStep()
+        {
+            m_scene.m_physicsWorld->unmarkForWrite();
+            m_scene.m_physicsWorld->stepDeltaTime(zvaiTest::PHYSICS_STEP);
+            m_scene.m_physicsWorld->markForWrite();
+        }
+        /// Phase 0 falls: the boxes start again every 40 steps (they land after about 25); phase 1 rests.
+        void prepare(int phase)
+        {
+            const int settle = phase == 0 ? 1 : 150;
+            for (int i = 0; i < settle; ++i)
+            {
+                physicsStep();
+                m_scene.m_aiWorld->stepSilhouettesAllSections(ZV_NULL);
+            }
+        }
+        void advance(int phase, int step)
+        {
+            if (phase == 0 && step % 40 == 0)
+            {
+                reset();
+            }
+            physicsStep();
+        }
+
+        /// The kit's default world components (simulations, broadphases), as a program's start-up requests them.
+        static bool start()
+        {
+            zvBench::init();
+            static const bool s_features = (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
+            return s_features;
+        }
+
+        bool m_started;
+        zvaiTest::PhysicsBridgeScene m_scene;
+        std::vector<zvVector4f> m_starts;
+        std::vector<zvQuaternionf> m_rotations;
+    };
+
+    void BM_KitBodySilhouetteStep(benchmark::State& state)
+    {
+        const int phase = int(state.range(1));
+        DroppedBoxes boxes(int(state.range(0)));
+        boxes.prepare(phase);
+        int step = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            boxes.advance(phase, step++);
+            state.ResumeTiming();
+            boxes.m_scene.m_aiWorld->stepSilhouettesAllSections(ZV_NULL);
+        }
+        state.counters["hidden_faces"] = double(boxes.m_scene.numHidden(0) + boxes.m_scene.numHidden(1));
+    }
+} // namespace
+
+BENCHMARK(BM_KitBodySilhouetteStep)
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->ArgNames({"boxes", "resting"})
+    ->Unit(benchmark::kMillisecond);
+
 #if defined(ZV_BENCH_HAVE_TILE_CACHE)
 namespace
 {
@@ -929,7 +1044,8 @@ namespace
         static constexpr int TILES = 8;
         static constexpr int BORDER = 3;
 
-        explicit TileCacheFloor(int numObstacles) : m_walkers(numObstacles)
+        /// maxObstacles bounds the live obstacles and the removed ones the cache has not freed yet.
+        explicit TileCacheFloor(int numObstacles, int maxObstacles = 1024) : m_walkers(numObstacles)
         {
             std::vector<float> verts;
             std::vector<int> tris;
@@ -961,7 +1077,7 @@ namespace
             tc.walkableClimb = 0.4f;
             tc.maxSimplificationError = 1.3f;
             tc.maxTiles = TILES * TILES * 4;
-            tc.maxObstacles = 1024;
+            tc.maxObstacles = maxObstacles;
             m_cache = dtAllocTileCache();
             m_ok = dtStatusSucceed(m_cache->init(&tc, &m_alloc, &m_compressor, &m_process));
             dtNavMeshParams nav = {};
@@ -1197,7 +1313,80 @@ namespace
         }
         state.counters["path_m"] = length;
     }
+    /// The same dropped boxes fed to the tile cache each step: every body's box removed and added
+    /// again, 16 at a time (the cache rebuilds at most 64 tiles a round), each round updated until
+    /// the cache is up to date.
+    void BM_DetourTileCacheBodies(benchmark::State& state)
+    {
+        const int phase = int(state.range(1));
+        DroppedBoxes boxes(int(state.range(0)));
+        // Removed boxes hold their slots until the cache frees them, many steps later.
+        TileCacheFloor floor(0, 8192);
+        std::vector<dtObstacleRef> refs(boxes.m_scene.m_bodies.size(), 0);
+        // The physics world is z up, the tile cache y up.
+        const auto add = [&](size_t i)
+        {
+            zvAabb box;
+            const zvpRigidBody* body = boxes.m_scene.m_bodies[i];
+            body->getCollidable()->getShape()->getAabb(body->getTransform(), 0.0f, box);
+            const float lo[3] = {box.m_min.getComponent(0), box.m_min.getComponent(2) - 0.5f, box.m_min.getComponent(1)};
+            const float hi[3] = {box.m_max.getComponent(0), box.m_max.getComponent(2), box.m_max.getComponent(1)};
+            return dtStatusSucceed(floor.m_cache->addBoxObstacle(lo, hi, &refs[i]));
+        };
+        const auto feed = [&](bool first)
+        {
+            const size_t round = 16;
+            for (size_t start = 0; start < refs.size(); start += round)
+            {
+                for (size_t i = start; i < std::min(start + round, refs.size()); ++i)
+                {
+                    if ((!first && dtStatusFailed(floor.m_cache->removeObstacle(refs[i]))) || !add(i))
+                    {
+                        return false;
+                    }
+                }
+                if (!floor.settle())
+                {
+                    return false;
+                }
+            }
+            return true;
+        };
+        floor.m_ok = floor.m_ok && feed(true);
+        const int settle = phase == 0 ? 1 : 150;
+        for (int i = 0; floor.m_ok && i < settle; ++i)
+        {
+            boxes.physicsStep();
+            floor.m_ok = feed(false);
+        }
+        if (!floor.m_ok)
+        {
+            state.SkipWithError("the tile cache could not be built or updated");
+            return;
+        }
+        bool ok = true;
+        int step = 0;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            boxes.advance(phase, step++);
+            state.ResumeTiming();
+            ok = feed(false) && ok;
+        }
+        if (!ok)
+        {
+            state.SkipWithError("a tile cache update failed");
+        }
+    }
 } // namespace
+
+BENCHMARK(BM_DetourTileCacheBodies)
+    ->Args({50, 0})
+    ->Args({50, 1})
+    ->Args({200, 0})
+    ->Args({200, 1})
+    ->ArgNames({"boxes", "resting"})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DetourTileCacheStep)->Arg(1)->Arg(50)->Arg(200)->ArgName("obstacles")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetourRepathAcrossTileCache)

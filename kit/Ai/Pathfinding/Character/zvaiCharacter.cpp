@@ -70,6 +70,21 @@ namespace
         return zvTransformf::getIdentity();
     }
 
+    /// The section's local-to-world transform; null when the index lies outside the collection
+    /// (reported) or the slot holds no instance.
+    const zvTransformf* sectionTransformOrNull(const zvaiWorld* world, int i)
+    {
+        const zvaiStreamingCollection* collection = world != ZV_NULL ? world->m_streamingCollection : ZV_NULL;
+        const int size = collection != ZV_NULL ? collection->getNumInstanceInfos() : 0;
+        if (i < 0 || i >= size)
+        {
+            ZV_ASSERT(0x264718F3, false, "i >= 0 && i < m_size");
+            return ZV_NULL;
+        }
+        const zvaiNavMeshInstance* instance = collection->getInstanceAt(i);
+        return instance != ZV_NULL ? &instance->getReferenceFrame().getTransform() : ZV_NULL;
+    }
+
     /// The inverse of the edge transform applied to v (w = 1 for a point, 0 for a direction);
     /// v itself, after a report, when the transform does not invert.
     void applyInverseEdgeTransform(const zvMatrix4f& edgeTransform, const zvVector4f& v, bool isPoint, zvVector4f& out)
@@ -321,45 +336,73 @@ void zvaiCharacter::updateAvoidanceState(AvoidanceState result)
 }
 
 zvaiCharacter::BehaviorListener::UserEdgeEntry::UserEdgeEntry()
-    : m_startSectionIndex(-1), m_entryDataPtr(ZV_NULL), m_endSectionIndex(-1), m_world(ZV_NULL)
+    : m_entrySectionId(-1), m_entryDataPtr(ZV_NULL), m_exitSectionId(-1), m_world(ZV_NULL)
 {
-    m_startPointLocal.setZero();
-    m_directionLocal.setZero();
-    m_edgeTransform.setIdentity();
+    m_entryPoint.setZero();
+    m_edgeDirection.setZero();
+    m_exitToEntryTransform.setIdentity();
 }
 
-void zvaiCharacter::BehaviorListener::UserEdgeEntry::getStartPoint(zvVector4f& pointOut) const
+void zvaiCharacter::BehaviorListener::UserEdgeEntry::getEntryPointWorld(zvVector4f& pointOut) const
 {
-    pointOut.setTransformedPos(sectionTransform(m_world, m_startSectionIndex), m_startPointLocal);
+    const zvTransformf* transform = sectionTransformOrNull(m_world, m_entrySectionId);
+    if (transform == ZV_NULL)
+    {
+        pointOut.setZero();
+        return;
+    }
+    pointOut.setTransformedPos(*transform, m_entryPoint);
 }
 
-void zvaiCharacter::BehaviorListener::UserEdgeEntry::getEndPointLocal(zvVector4f& pointOut) const
+void zvaiCharacter::BehaviorListener::UserEdgeEntry::getExitPointLocal(zvVector4f& pointOut) const
 {
-    applyInverseEdgeTransform(m_edgeTransform, m_startPointLocal, true, pointOut);
+    zvMatrix4f inverse;
+    if (inverse.setInverse(m_exitToEntryTransform, 0.001f).isFailure())
+    {
+        pointOut.setZero();
+        return;
+    }
+    // All four lanes: an affine matrix gives w = 1.
+    pointOut.setMul(inverse.getColumn<0>(), m_entryPoint.getX());
+    pointOut.addMul(inverse.getColumn<1>(), m_entryPoint.getY());
+    pointOut.addMul(inverse.getColumn<2>(), m_entryPoint.getZ());
+    pointOut.add(inverse.getColumn<3>());
 }
 
-void zvaiCharacter::BehaviorListener::UserEdgeEntry::getEndPoint(zvVector4f& pointOut) const
+void zvaiCharacter::BehaviorListener::UserEdgeEntry::getExitPointWorld(zvVector4f& pointOut) const
 {
+    zvMatrix4f inverse;
+    if (inverse.setInverse(m_exitToEntryTransform, 0.001f).isFailure())
+    {
+        pointOut.setZero();
+        return;
+    }
+    const zvTransformf* transform = sectionTransformOrNull(m_world, m_exitSectionId);
+    if (transform == ZV_NULL)
+    {
+        pointOut.setZero();
+        return;
+    }
     zvVector4f local;
-    getEndPointLocal(local);
-    pointOut.setTransformedPos(sectionTransform(m_world, m_endSectionIndex), local);
+    getExitPointLocal(local);
+    pointOut.setTransformedPos(*transform, local);
 }
 
 void zvaiCharacter::BehaviorListener::UserEdgeEntry::getStartDirection(zvVector4f& directionOut) const
 {
-    checkDirection(m_directionLocal);
-    directionOut.setRotatedDir(sectionTransform(m_world, m_startSectionIndex).getRotation(), m_directionLocal);
+    checkDirection(m_edgeDirection);
+    directionOut.setRotatedDir(sectionTransform(m_world, m_entrySectionId).getRotation(), m_edgeDirection);
 }
 
 void zvaiCharacter::BehaviorListener::UserEdgeEntry::getEndDirectionLocal(zvVector4f& directionOut) const
 {
-    checkDirection(m_directionLocal);
-    applyInverseEdgeTransform(m_edgeTransform, m_directionLocal, false, directionOut);
+    checkDirection(m_edgeDirection);
+    applyInverseEdgeTransform(m_exitToEntryTransform, m_edgeDirection, false, directionOut);
 }
 
 void zvaiCharacter::BehaviorListener::UserEdgeEntry::getEndDirection(zvVector4f& directionOut) const
 {
     zvVector4f local;
     getEndDirectionLocal(local);
-    directionOut.setRotatedDir(sectionTransform(m_world, m_endSectionIndex).getRotation(), local);
+    directionOut.setRotatedDir(sectionTransform(m_world, m_exitSectionId).getRotation(), local);
 }

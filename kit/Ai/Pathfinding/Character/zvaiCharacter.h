@@ -93,20 +93,26 @@ public:
         {
             UserEdgeEntry();
 
-            void getStartPoint(zvVector4f& pointOut) const;
-            void getEndPointLocal(zvVector4f& pointOut) const;
-            void getEndPoint(zvVector4f& pointOut) const;
+            /// The entry point in world space. A section index outside the collection, a section without
+            /// an instance or (for the exit points) an edge transform that does not invert gives zero.
+            void getEntryPointWorld(zvVector4f& pointOut) const;
+            /// The entry point carried into the exit section's space by the inverse edge transform.
+            void getExitPointLocal(zvVector4f& pointOut) const;
+            void getExitPointWorld(zvVector4f& pointOut) const;
+            void getStartPoint(zvVector4f& pointOut) const { getEntryPointWorld(pointOut); }
+            void getEndPointLocal(zvVector4f& pointOut) const { getExitPointLocal(pointOut); }
+            void getEndPoint(zvVector4f& pointOut) const { getExitPointWorld(pointOut); }
             void getStartDirection(zvVector4f& directionOut) const;
             void getEndDirectionLocal(zvVector4f& directionOut) const;
             void getEndDirection(zvVector4f& directionOut) const;
 
-            zvInt32 m_startSectionIndex;
-            zvVector4f m_startPointLocal;
+            zvInt32 m_entrySectionId;
+            zvVector4f m_entryPoint;
             const zvUint32* m_entryDataPtr;
-            zvInt32 m_endSectionIndex;
+            zvInt32 m_exitSectionId;
             /// Zero when the producer did not compute one.
-            zvVector4f m_directionLocal;
-            zvMatrix4f m_edgeTransform;
+            zvVector4f m_edgeDirection;
+            zvMatrix4f m_exitToEntryTransform;
             const zvaiWorld* m_world;
         };
 

@@ -10,6 +10,7 @@
 #define ZVAI_PATHFINDING_CLASS_RECORDS(X)                                                                              \
     X(zvaiVolume, NONE)                                                                                                \
     X(zvaiSilhouetteGenerator, NONE)                                                                                   \
+    X(zvaiPhysicsBodySilhouetteGeneratorBase, NONE)                                                                    \
     X(zvaiNavVolumeMediator, NONE)                                                                                     \
     X(zvaiNavMeshQueryMediator, NONE)                                                                                  \
     X(zvaiAstarEdgeFilter, NONE)                                                                                       \

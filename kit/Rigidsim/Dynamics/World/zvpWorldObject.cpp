@@ -139,6 +139,11 @@ zvSimpleProperty* zvpWorldObject::findProperty(zvUint32 key)
     return ZV_NULL;
 }
 
+bool zvpWorldObject::hasProperty(zvUint32 key) const
+{
+    return const_cast<zvpWorldObject*>(this)->findProperty(key) != ZV_NULL;
+}
+
 void zvpWorldObject::addProperty(zvUint32 key, zvSimplePropertyValue value)
 {
     checkWriteAccess();

@@ -77,6 +77,8 @@ public:
     void editProperty(zvUint32 key, zvSimplePropertyValue value, MtChecks mtCheck = MULTI_THREADING_CHECKS_ENABLE);
     /// Overwrites or appends.
     void setProperty(zvUint32 key, zvSimplePropertyValue value);
+    /// Whether a property with the key exists; no access check.
+    bool hasProperty(zvUint32 key) const;
 
     /// Fix-up of an object loaded in place; a just-loaded one (flag set) also gets its owner offsets.
     void finishLoadedObject(int flag);

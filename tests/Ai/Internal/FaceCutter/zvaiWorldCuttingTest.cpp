@@ -1,6 +1,7 @@
 // A world with obstacles cuts its nav mesh through the face cutter this
 // library registers, and restores it when they leave.
 
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
@@ -172,4 +173,37 @@ TEST_F(zvaiWorldCuttingTest, AWorldWithoutAnOverlapManagerStillRestoresWhatItUnl
     EXPECT_EQ(instance->getNumOwnedFaces(), 0);
     g->removeReference();
     instance->removeReference();
+}
+
+TEST_F(zvaiWorldCuttingTest, AnObstacleCutsOnlyTheSectionItStandsOnWhenSectionsAreMoved)
+{
+    zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
+    zvaiNavMesh* meshes[2];
+    zvaiStaticTreeNavMeshQueryMediator* mediators[2];
+    zvaiNavMeshInstance* instances[2];
+    for (int s = 0; s < 2; ++s)
+    {
+        meshes[s] = zvaiTest::grid(4, 4);
+        mediators[s] = zvaiNavMeshUtils::setupQueryMediator(*meshes[s]);
+        instances[s] = new zvaiNavMeshInstance();
+        instances[s]->init(meshes[s], zvUint32(s + 1), true);
+        instances[s]->getReferenceFrame().m_transform.setTranslation(zvVector4f(10.0f * float(s), 0.0f, 0.0f));
+        ASSERT_TRUE(world->loadNavMeshInstance(instances[s], mediators[s], ZV_NULL));
+    }
+    // Over face (2, 2) of the second section, which the first section's face (2, 2) lies 10 m away from.
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(12.5f, 2.5f, 0.2f);
+    world->addSilhouetteGenerator(g);
+    world->stepSilhouettesAllSections(ZV_NULL);
+    EXPECT_EQ(hiddenFaces(*instances[0]), 0);
+    EXPECT_GT(hiddenFaces(*instances[1]), 0);
+    EXPECT_TRUE(instances[1]->getFaceFlags(2 * 4 + 2) & zvaiNavMesh::FACE_HIDDEN);
+    world->removeSilhouetteGenerator(g);
+    g->removeReference();
+    world->removeReference();
+    for (int s = 0; s < 2; ++s)
+    {
+        instances[s]->removeReference();
+        mediators[s]->removeReference();
+        meshes[s]->removeReference();
+    }
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 
 namespace
@@ -271,13 +272,13 @@ TEST(zvaiUserEdgeEntryTest, PointsAndDirectionsGoThroughSectionAndEdgeTransforms
 
     zvaiCharacter::BehaviorListener::UserEdgeEntry entry;
     entry.m_world = world;
-    entry.m_startSectionIndex = 0;
-    entry.m_endSectionIndex = 1;
-    entry.m_startPointLocal = zvVector4f(1, 2, 0);
-    entry.m_directionLocal = zvVector4f(1, 0, 0);
+    entry.m_entrySectionId = 0;
+    entry.m_exitSectionId = 1;
+    entry.m_entryPoint = zvVector4f(1, 2, 0);
+    entry.m_edgeDirection = zvVector4f(1, 0, 0);
     // The edge maps end-section points to start-section points by a shift of (0, 5, 0).
-    entry.m_edgeTransform.setIdentity();
-    entry.m_edgeTransform.setColumns(zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+    entry.m_exitToEntryTransform.setIdentity();
+    entry.m_exitToEntryTransform.setColumns(zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
                                      zvVector4f(0, 5, 0, 1));
     zvVector4f p;
     entry.getStartPoint(p);
@@ -290,22 +291,136 @@ TEST(zvaiUserEdgeEntryTest, PointsAndDirectionsGoThroughSectionAndEdgeTransforms
     EXPECT_TRUE(p.allEqual<3>(zvVector4f(0, 1, 0), zvSimdReal(1e-5f)));
 
     zvTest::MessageCapture capture;
-    // A transform that does not invert and a section out of range answer the untransformed value.
-    entry.m_edgeTransform.setColumns(zvVector4f(0, 0, 0, 0), zvVector4f(0, 0, 0, 0), zvVector4f(0, 0, 0, 0),
+    // A direction through a transform that does not invert, or a section out of range, is left untransformed.
+    entry.m_exitToEntryTransform.setColumns(zvVector4f(0, 0, 0, 0), zvVector4f(0, 0, 0, 0), zvVector4f(0, 0, 0, 0),
                                      zvVector4f(0, 0, 0, 1));
-    entry.getEndPointLocal(p);
-    EXPECT_TRUE(p.allEqual<3>(zvVector4f(1, 2, 0), zvSimdReal(1e-6f)));
+    entry.getEndDirectionLocal(p);
+    EXPECT_TRUE(p.allEqual<3>(zvVector4f(1, 0, 0), zvSimdReal(1e-6f)));
     EXPECT_TRUE(capture.hasId(0x5D4D3126));
-    entry.m_endSectionIndex = 7;
+    entry.m_exitSectionId = 7;
     entry.getEndDirection(p);
     EXPECT_TRUE(p.allEqual<3>(zvVector4f(1, 0, 0), zvSimdReal(1e-6f)));
     EXPECT_TRUE(capture.hasId(0x5D4D3124));
-    entry.m_directionLocal.setZero();
+    entry.m_edgeDirection.setZero();
     entry.getStartDirection(p);
     EXPECT_TRUE(capture.hasId(0x5D4D3123));
 
     world->removeReference();
     for (zvaiNavMeshInstance* instance : instances)
         instance->removeReference();
+    mesh->removeReference();
+}
+
+TEST_F(zvaiCharacterTest, TheAvoidanceStateIsASmoothedFailureRate)
+{
+    zvaiCharacter* c = new zvaiCharacter(validCinfo());
+    const auto bits = [](float f) { return std::bit_cast<zvUint32>(f); };
+    EXPECT_EQ(c->m_avoidanceState, 0.0f);
+    c->updateAvoidanceState(zvaiCharacter::AVOIDANCE_SUCCESS);
+    EXPECT_EQ(bits(c->m_avoidanceState), 0u);
+    c->updateAvoidanceState(zvaiCharacter::AVOIDANCE_FAILURE);
+    EXPECT_EQ(bits(c->m_avoidanceState), 0x3DCCCCD0u);
+    for (int i = 1; i < 10; ++i)
+    {
+        c->updateAvoidanceState(zvaiCharacter::AVOIDANCE_FAILURE);
+    }
+    EXPECT_NEAR(c->m_avoidanceState, 0.6513f, 1e-4f);
+
+    c->m_avoidanceState = 1.0f;
+    c->updateAvoidanceState(zvaiCharacter::AVOIDANCE_FAILURE);
+    EXPECT_EQ(c->m_avoidanceState, 1.0f) << "persistent failure stays at 1";
+    c->updateAvoidanceState(zvaiCharacter::AVOIDANCE_SUCCESS);
+    EXPECT_EQ(bits(c->m_avoidanceState), 0x3F666666u);
+    c->m_avoidanceState = 1.0f;
+    c->updateAvoidanceState(zvaiCharacter::AvoidanceState(2));
+    EXPECT_EQ(bits(c->m_avoidanceState), 0x3F666666u) << "any other value counts as a success";
+    c->removeReference();
+}
+
+TEST(zvaiUserEdgeEntryTest, ExitPointsThroughIdentityAndTranslationAndFailuresGiveZero)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 1, 1);
+    zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    instance->init(mesh, 1, false);
+    EXPECT_TRUE(world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    instance->getReferenceFrame().m_transform.setTranslation(zvVector4f(0, 0, 4));
+
+    zvaiCharacter::BehaviorListener::UserEdgeEntry entry;
+    entry.m_world = world;
+    entry.m_entrySectionId = 0;
+    entry.m_exitSectionId = 0;
+    entry.m_entryPoint = zvVector4f(1, 2, 3, 1);
+    entry.m_exitToEntryTransform.setIdentity();
+    zvVector4f p;
+    entry.getExitPointLocal(p);
+    EXPECT_TRUE(p.allEqual<4>(zvVector4f(1, 2, 3, 1), zvSimdReal(0.0f)));
+    entry.m_exitToEntryTransform.setColumns(zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+                                            zvVector4f(5, -1, 2, 1));
+    entry.getExitPointLocal(p);
+    EXPECT_TRUE(p.allEqual<3>(zvVector4f(-4, 3, 1), zvSimdReal(1e-6f)));
+    entry.getExitPointWorld(p);
+    EXPECT_TRUE(p.allEqual<3>(zvVector4f(-4, 3, 5), zvSimdReal(1e-6f)));
+    entry.getEntryPointWorld(p);
+    EXPECT_TRUE(p.allEqual<3>(zvVector4f(1, 2, 7), zvSimdReal(1e-6f)));
+
+    const zvVector4f zero(0, 0, 0, 0);
+    struct Case
+    {
+        const char* name;
+        int entrySection;
+        int exitSection;
+        bool singular;
+        bool reportsRange;
+    };
+    const Case cases[] = {
+        {"entry section past the collection", 1, 0, false, true},
+        {"negative exit section", 0, -1, false, true},
+        {"edge transform that does not invert", 0, 0, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        entry.m_entrySectionId = c.entrySection;
+        entry.m_exitSectionId = c.exitSection;
+        if (c.singular)
+        {
+            entry.m_exitToEntryTransform.setColumns(zero, zero, zero, zvVector4f(0, 0, 0, 1));
+        }
+        zvTest::MessageCapture capture;
+        zvVector4f out[3];
+        for (zvVector4f& o : out)
+        {
+            o.set(7, 7, 7, 7);
+        }
+        entry.getEntryPointWorld(out[0]);
+        entry.getExitPointLocal(out[1]);
+        entry.getExitPointWorld(out[2]);
+        if (c.entrySection != 0)
+        {
+            EXPECT_TRUE(out[0].allEqual<4>(zero, zvSimdReal(0.0f))) << c.name;
+        }
+        if (c.singular)
+        {
+            EXPECT_TRUE(out[1].allEqual<4>(zero, zvSimdReal(0.0f))) << c.name;
+        }
+        if (c.exitSection != 0 || c.singular)
+        {
+            EXPECT_TRUE(out[2].allEqual<4>(zero, zvSimdReal(0.0f))) << c.name;
+        }
+        EXPECT_EQ(capture.hasId(0x264718F3), c.reportsRange) << c.name;
+    }
+
+    // An unloaded section leaves its slot without an instance.
+    world->unloadNavMeshInstance(instance, ZV_NULL);
+    ASSERT_EQ(world->m_streamingCollection->getNumInstanceInfos(), 1);
+    ASSERT_EQ(world->m_streamingCollection->getInstanceAt(0), ZV_NULL);
+    entry.m_entrySectionId = 0;
+    zvVector4f out(7, 7, 7, 7);
+    entry.getEntryPointWorld(out);
+    EXPECT_TRUE(out.allEqual<4>(zero, zvSimdReal(0.0f)));
+
+    world->removeReference();
+    instance->removeReference();
     mesh->removeReference();
 }

@@ -28,6 +28,7 @@ TEST(zvAiPathfindingRecords, TableMatchesTheGoldenForTheRowsBuilt)
     }
     EXPECT_EQ(113, records + int(sizeof(s_records) / sizeof(s_records[0])) - 1);
     // A record whose parent comes later in the link order keeps its place.
-    EXPECT_NE(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiPhysicsBodySilhouetteGeneratorBase"),
+    EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiPhysicsBodySilhouetteGeneratorBase"),
               notBuilt.end());
+    EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiVolume"), notBuilt.end());
 }

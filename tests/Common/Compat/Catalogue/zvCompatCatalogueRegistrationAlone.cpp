@@ -97,7 +97,10 @@ namespace
     /// whose element class has later versions of its own, and finds no
     /// element class in the derived world: the array drops out before the
     /// rename (the record itself matches the catalogue from v7 down and at v9).
-    const char* const s_versionsLeftOpen[] = {"zvaiCutNavMeshQueryMediator v2", "zvaiPath v8"};
+    /// The probe on the rigid-body silhouette base's version 0, renamed to the
+    /// physics-body base at version 1, is refused as out of order as well.
+    const char* const s_versionsLeftOpen[] = {"zvaiCutNavMeshQueryMediator v2", "zvaiPath v8",
+                                              "zvaiRigidBodySilhouetteGeneratorBase v0"};
 
     template <size_t N> bool listed(const char* const (&names)[N], const std::string& name)
     {

@@ -674,8 +674,8 @@ void zvaiOverlapManager::updateGeneratorInSection(int sectionIndex, zvaiOverlapM
         input.m_layerMask = 0xFFFFFFFFu;
         input.m_userData = zvUlong(generator);
         input.m_hitFilter = m_silhouetteFilter;
+        // The instance's transform carries the world box back into section space inside the mediator.
         input.setInstance(instance);
-        input.m_localToWorldTransform = ZV_NULL;
         // The box is in section space; the mediator works in world space.
         zvAabb world;
         world.setEmpty();

@@ -61,7 +61,7 @@ zvResult zvaiStreamingSet::copySets(zvArray<zvaiStreamingSet>& dst, const zvArra
     return result;
 }
 
-int zvaiStreamingSet::findSetIndex(const zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid)
+int zvaiStreamingSet::indexOfSetByUids(const zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid)
 {
     for (int i = 0; i < sets.getSize(); ++i)
     {
@@ -73,9 +73,10 @@ int zvaiStreamingSet::findSetIndex(const zvArray<zvaiStreamingSet>& sets, zvUint
     return -1;
 }
 
-int zvaiStreamingSet::findGraphConnectionIndex(int nodeIndex, int oppositeNodeIndex) const
+int zvaiStreamingSet::indexOfGraphConnection(int nodeIndex, int oppositeNodeIndex) const
 {
-    for (int i = 0; i < m_graphConnections.getSize(); ++i)
+    const int n = m_graphConnections.getSize();
+    for (int i = 0; i < n; ++i)
     {
         if (m_graphConnections[i].m_nodeIndex == nodeIndex &&
             m_graphConnections[i].m_oppositeNodeIndex == oppositeNodeIndex)

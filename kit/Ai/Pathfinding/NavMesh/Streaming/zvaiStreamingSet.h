@@ -26,6 +26,17 @@ public:
 
     struct GraphConnection
     {
+        /// No nodes, no data, cost -1; the padding is left as it was.
+        GraphConnection() : m_nodeIndex(-1), m_oppositeNodeIndex(-1), m_edgeData(0)
+        {
+            m_edgeCost.setBits(zvInt16(0xBF80));
+        }
+        GraphConnection(zvInt32 node, zvInt32 oppositeNode, zvUint32 edgeData, zvHalf edgeCost, zvUint16 padding = 0)
+            : m_nodeIndex(node), m_oppositeNodeIndex(oppositeNode), m_edgeData(edgeData), m_edgeCost(edgeCost),
+              m_padding(padding)
+        {
+        }
+
         zvInt32 m_nodeIndex;
         zvInt32 m_oppositeNodeIndex;
         zvUint32 m_edgeData;
@@ -61,13 +72,21 @@ public:
     /// a new empty set appended (UIDs 0, for the caller to fill in). Null when out of memory.
     static void findConnection(zvArray<zvaiStreamingSet>& setsA, zvArray<zvaiStreamingSet>& setsB, zvUint32 uidA,
                                zvUint32 uidB, zvaiStreamingSet*& setAOut, zvaiStreamingSet*& setBOut);
-    /// Index of the first set with these UIDs, or -1.
-    static int findSetIndex(const zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid);
-    /// Index of the first graph connection (node, opposite node), or -1.
-    int findGraphConnectionIndex(int nodeIndex, int oppositeNodeIndex) const;
+    /// Index of the first set with these UIDs (in this order), or -1.
+    static int indexOfSetByUids(const zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid);
+    static int findSetIndex(const zvArray<zvaiStreamingSet>& sets, zvUint32 thisUid, zvUint32 oppositeUid)
+    {
+        return indexOfSetByUids(sets, thisUid, oppositeUid);
+    }
+    /// Index of the first graph connection (node, opposite node), in this order, or -1; data and cost play no part.
+    int indexOfGraphConnection(int nodeIndex, int oppositeNodeIndex) const;
+    int findGraphConnectionIndex(int nodeIndex, int oppositeNodeIndex) const
+    {
+        return indexOfGraphConnection(nodeIndex, oppositeNodeIndex);
+    }
     bool containsGraphConnection(int nodeIndex, int oppositeNodeIndex) const
     {
-        return findGraphConnectionIndex(nodeIndex, oppositeNodeIndex) >= 0;
+        return indexOfGraphConnection(nodeIndex, oppositeNodeIndex) >= 0;
     }
 
     zvUint32 m_thisUid;

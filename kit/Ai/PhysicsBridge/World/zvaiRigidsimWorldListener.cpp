@@ -1,0 +1,192 @@
+#include <Ai/PhysicsBridge/World/zvaiRigidsimWorldListener.h>
+
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/PhysicsBridge/Collide/zvaiRigidsimBodyObstacleGenerator.h>
+#include <Ai/PhysicsBridge/Silhouette/zvaiRigidsimBodySilhouetteGenerator.h>
+#include <Rigidsim/Collide/Shape/zvpShape.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+namespace
+{
+    zvUint32 bodyTypeBit(const zvpEntity* entity)
+    {
+        switch (entity->getMotionType())
+        {
+        case zvpMotion::MOTION_FIXED:
+            return zvaiPhysicsBridgeBase::BODY_TYPE_FIXED;
+        case zvpMotion::MOTION_KEYFRAMED:
+            return zvaiPhysicsBridgeBase::BODY_TYPE_KEYFRAMED;
+        default:
+            return zvaiPhysicsBridgeBase::BODY_TYPE_DYNAMIC;
+        }
+    }
+
+    /// One sphere around the body's shape, so characters steer round the body when it moves fast.
+    void addBoundingSphere(const zvpRigidBody* body, zvaiObstacleGenerator& generator)
+    {
+        const zvpShape* shape = body->getCollidable()->getShape();
+        if (shape == ZV_NULL)
+        {
+            return;
+        }
+        zvTransformf identity;
+        identity.setIdentity();
+        zvAabb box;
+        shape->getAabb(identity, 0.0f, box);
+        zvVector4f centre, half;
+        centre.setAdd(box.m_min, box.m_max);
+        centre.mul(zvSimdReal(0.5f));
+        half.setSub(box.m_max, box.m_min);
+        half.mul(zvSimdReal(0.5f));
+        zvaiAvoidanceSolver::SphereObstacle sphere;
+        sphere.m_sphere = zvSphere(centre, half.length<3>());
+        sphere.m_velocity.setZero();
+        generator.m_spheres.pushBack(sphere);
+    }
+} // namespace
+
+zvaiRigidsimWorldListener::zvaiRigidsimWorldListener(zvpWorld* physicsWorld, zvaiWorld* aiWorld)
+    : zvaiPhysicsBridgeBase(aiWorld), m_physicsWorld(ZV_NULL)
+{
+    connect(physicsWorld);
+}
+
+zvaiRigidsimWorldListener::~zvaiRigidsimWorldListener()
+{
+    disconnect();
+    removeAllBodies();
+    m_entityToSilGenMap.clearAndDeallocate();
+    m_entityToObsGenMap.clearAndDeallocate();
+}
+
+void zvaiRigidsimWorldListener::connect(zvpWorld* physicsWorld)
+{
+    disconnect();
+    m_physicsWorld = physicsWorld;
+    if (physicsWorld != ZV_NULL)
+    {
+        physicsWorld->addEntityListener(this);
+        physicsWorld->addWorldDeletionListener(this);
+    }
+}
+
+void zvaiRigidsimWorldListener::disconnect()
+{
+    if (m_physicsWorld != ZV_NULL)
+    {
+        m_physicsWorld->removeEntityListener(this);
+        m_physicsWorld->removeWorldDeletionListener(this);
+        m_physicsWorld = ZV_NULL;
+    }
+}
+
+bool zvaiRigidsimWorldListener::addBody(zvpRigidBody* body)
+{
+    if (body == ZV_NULL || m_aiWorld == ZV_NULL)
+    {
+        return false;
+    }
+    const zvUint32 bit = bodyTypeBit(body);
+    bool added = false;
+    if ((m_silhouetteBodyTypes & bit) != 0 && !m_entityToSilGenMap.hasKey(body))
+    {
+        zvaiRigidsimBodySilhouetteGenerator* generator = new zvaiRigidsimBodySilhouetteGenerator(body, this);
+        zvResult result;
+        m_entityToSilGenMap.tryInsert(body, generator, result);
+        if (result.isSuccess())
+        {
+            m_aiWorld->addSilhouetteGenerator(generator);
+            added = true;
+        }
+        generator->removeReference();
+    }
+    if ((m_obstacleBodyTypes & bit) != 0 && !m_entityToObsGenMap.hasKey(body))
+    {
+        zvaiRigidsimBodyObstacleGenerator* generator = new zvaiRigidsimBodyObstacleGenerator(body, this);
+        addBoundingSphere(body, *generator);
+        zvResult result;
+        m_entityToObsGenMap.tryInsert(body, generator, result);
+        if (result.isSuccess())
+        {
+            m_aiWorld->addObstacleGenerator(generator);
+            added = true;
+        }
+        generator->removeReference();
+    }
+    return added;
+}
+
+void zvaiRigidsimWorldListener::removeBody(zvpEntity* body)
+{
+    zvaiSilhouetteGenerator* silhouette = ZV_NULL;
+    if (m_entityToSilGenMap.get(body, &silhouette).isSuccess())
+    {
+        m_entityToSilGenMap.removeKey(body);
+        if (m_aiWorld != ZV_NULL)
+        {
+            m_aiWorld->removeSilhouetteGenerator(silhouette);
+        }
+    }
+    zvaiObstacleGenerator* obstacle = ZV_NULL;
+    if (m_entityToObsGenMap.get(body, &obstacle).isSuccess())
+    {
+        m_entityToObsGenMap.removeKey(body);
+        if (m_aiWorld != ZV_NULL)
+        {
+            m_aiWorld->removeObstacleGenerator(obstacle);
+        }
+    }
+}
+
+void zvaiRigidsimWorldListener::removeAllBodies()
+{
+    while (m_entityToSilGenMap.getSize() > 0)
+    {
+        removeBody(m_entityToSilGenMap.getKey(m_entityToSilGenMap.getIterator()));
+    }
+    while (m_entityToObsGenMap.getSize() > 0)
+    {
+        removeBody(m_entityToObsGenMap.getKey(m_entityToObsGenMap.getIterator()));
+    }
+}
+
+zvaiSilhouetteGenerator* zvaiRigidsimWorldListener::getSilhouetteGenerator(const zvpEntity* body) const
+{
+    return m_entityToSilGenMap.getWithDefault(const_cast<zvpEntity*>(body), ZV_NULL);
+}
+
+zvaiObstacleGenerator* zvaiRigidsimWorldListener::getObstacleGenerator(const zvpEntity* body) const
+{
+    return m_entityToObsGenMap.getWithDefault(const_cast<zvpEntity*>(body), ZV_NULL);
+}
+
+void zvaiRigidsimWorldListener::entityAddedCallback(zvpEntity* entity)
+{
+    // Every entity a world holds is a rigid body.
+    addBody(static_cast<zvpRigidBody*>(entity));
+}
+
+void zvaiRigidsimWorldListener::entityRemovedCallback(zvpEntity* entity)
+{
+    removeBody(entity);
+}
+
+void zvaiRigidsimWorldListener::entityDeletedCallback(zvpEntity* entity)
+{
+    removeBody(entity);
+}
+
+void zvaiRigidsimWorldListener::worldRemoveAllCallback(zvpWorld*)
+{
+    removeAllBodies();
+}
+
+void zvaiRigidsimWorldListener::worldDeletedCallback(zvpWorld* world)
+{
+    removeAllBodies();
+    if (world == m_physicsWorld)
+    {
+        disconnect();
+    }
+}
