@@ -422,10 +422,16 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
         zvVector4f axis;
         axis.setCross(up, newUp);
         const zvReal axisLength = axis.length<3>().getReal();
-        // Parallel ups need no hinge; normalising their zero axis would give NaN.
-        if (axisLength > 1e-6f)
+        // Ups less than about a milliradian apart are one plane rounded two ways (a tilted wall cut
+        // into triangles) and need no hinge: the cross of so close a pair is mostly rounding, its
+        // axis is not square to either up and the frames built on it would shear the path.
+        if (axisLength > 1e-3f)
         {
             axis.setMul(axis, zvSimdReal(1.0f / axisLength));
+            // Square the axis to both ups again before building the frames on it.
+            axis = perpendicular(axis, up);
+            axis = perpendicular(axis, newUp);
+            axis.setMul(axis, zvSimdReal(1.0f / axis.length<3>().getReal()));
             axis.setComponent<3>(0.0f);
             zvMatrix4f to, from;
             zvVector4f onwardOld, onwardNew;

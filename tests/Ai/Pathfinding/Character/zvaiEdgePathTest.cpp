@@ -301,6 +301,71 @@ TEST_F(zvaiEdgePathClimbingTest, TheHingeFoldsTheWallIntoTheFloorsFrame)
         EXPECT_TRUE(m_path->getEdge(i).m_followingTransform.isOk());
 }
 
+namespace
+{
+    /// A wall of n x h unit cells, two triangles each, tilted 63 degrees from the floor and turned
+    /// 30 degrees about z, far from the origin: in float its faces' normals differ by rounding alone.
+    struct zvaiEdgePathTiltedWallTest : public zvaiEdgePathTest
+    {
+        static constexpr int s_n = 4;
+        static constexpr int s_h = 6;
+        static zvaiTestDetail::Point at(double u, double v)
+        {
+            const double yaw = 30.0 * M_PI / 180.0, tilt = 63.0 * M_PI / 180.0;
+            const double along[3] = {std::cos(yaw), std::sin(yaw), 0.0};
+            const double slope[3] = {-std::sin(yaw) * std::cos(tilt), std::cos(yaw) * std::cos(tilt), std::sin(tilt)};
+            const double origin[3] = {123.4, -57.8, 31.3};
+            zvaiTestDetail::Point p;
+            for (int i = 0; i < 3; ++i)
+                p[size_t(i)] = float(origin[i] + u * along[i] + v * slope[i]);
+            return p;
+        }
+        static zvaiNavMesh* wall()
+        {
+            zvaiTestDetail::QuadMesh m;
+            for (int v = 0; v < s_h; ++v)
+                for (int u = 0; u < s_n; ++u)
+                {
+                    m.triangle(at(u, v), at(u + 1, v), at(u + 1, v + 1));
+                    m.triangle(at(u, v), at(u + 1, v + 1), at(u, v + 1));
+                }
+            zvaiNavMesh* mesh = new zvaiNavMesh();
+            m.build(*mesh);
+            mesh->m_flags = zvUint8(mesh->m_flags | zvaiNavMesh::MESH_CLIMBING);
+            return mesh;
+        }
+        static zvVector4f point(double u, double v)
+        {
+            const zvaiTestDetail::Point p = at(u, v);
+            return zvVector4f(p[0], p[1], p[2]);
+        }
+        zvaiEdgePathTiltedWallTest() : zvaiEdgePathTest(wall()) {}
+    };
+} // namespace
+
+TEST_F(zvaiEdgePathTiltedWallTest, NearlyCoplanarFacesNeedNoHinge)
+{
+    // From the bottom left cell's lower triangle to the top right cell's upper one.
+    input(point(2.0 / 3, 1.0 / 3), 0, point(s_n - 2.0 / 3, s_h - 1.0 / 3), 2 * (s_n * s_h) - 1);
+    search();
+    ASSERT_EQ(m_output.m_outputParameters.m_status, zvaiAstarOutputParameters::SEARCH_SUCCEEDED);
+    zvTest::MessageCapture capture;
+    build(0.3f);
+    expectSeamChecksPass(capture);
+    ASSERT_GT(m_path->getNumEdges(), s_h);
+    for (int i = 0; i < m_path->getNumEdges(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const zvMatrix4f& m = m_path->getEdge(i).m_followingTransform;
+        const zvVector4f* c[3] = {&m.m_col0, &m.m_col1, &m.m_col2};
+        for (int a = 0; a < 3; ++a)
+            for (int b = a; b < 3; ++b)
+                EXPECT_NEAR(c[a]->dot<3>(*c[b]).getReal(), a == b ? 1.0f : 0.0f, 1e-5f);
+        // The wall stays where it is: nothing to fold.
+        expectNear3(transformPoint(m, m_path->getEdge(i).m_left), m_path->getEdge(i).m_left, 1e-4f);
+    }
+}
+
 TEST_F(zvaiEdgePathTest, FollowingCornerWords)
 {
     input(zvVector4f(0.5f, 0.5f, 0), 0, zvVector4f(3.5f, 0.5f, 0), 3);
