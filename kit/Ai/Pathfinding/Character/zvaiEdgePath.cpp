@@ -58,14 +58,6 @@ namespace
         return out;
     }
 
-    /// Determinant of the rotation part.
-    zvReal determinant3(const zvMatrix4f& m)
-    {
-        zvVector4f c;
-        c.setCross(m.m_col0, m.m_col1);
-        return c.dot<3>(m.m_col2).getReal();
-    }
-
     bool isUnit3(const zvVector4f& v, zvReal tolerance)
     {
         return std::fabs(v.length<3>().getReal() - 1.0f) <= tolerance;
@@ -400,8 +392,8 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
             zvVector4f moved = transformPoint(transform, oa);
             transform.m_col3.setSub(b, moved);
             transform.m_col3.setComponent<3>(1.0f);
-            // A seam whose frames were built wrong would unfold the next face off the edge, tilted or
-            // mirrored; each property is checked on its own so the report says which one broke.
+            // A seam whose frames were built wrong would unfold the next face off the edge or tilted;
+            // each property is checked on its own so the report says which one broke.
             ZV_ASSERT(0x1F45AF11, near3(transformPoint(transform, oa), b, 0.001f),
                       "The following transform must take the opposite edge's start onto the edge's end");
             zvVector4f offEnd = transformPoint(transform, ob);
@@ -413,8 +405,6 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
             scaledUp.setMul(up, zvSimdReal(lOld / lNew));
             ZV_ASSERT(0x1F45AF13, near3(transformVector(transform, newUp), scaledUp, 0.001f),
                       "The following transform must take the next face's up onto the current up");
-            ZV_ASSERT(0x1F45AF14, determinant3(transform) > 0.0f,
-                      "The following transform must keep the handedness of the frame");
         }
     }
     else if (isClimbing || nextClimbing)

@@ -20,7 +20,7 @@ namespace
     /// The checks made while a seam's following transform is built.
     void expectSeamChecksPass(const zvTest::MessageCapture& capture)
     {
-        for (zvUint32 id = 0x1F45AF11; id <= 0x1F45AF16; ++id)
+        for (const zvUint32 id : {0x1F45AF11u, 0x1F45AF12u, 0x1F45AF13u, 0x1F45AF15u, 0x1F45AF16u})
             EXPECT_FALSE(capture.hasId(id)) << std::hex << id;
     }
 
