@@ -388,22 +388,26 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
             zvMatrix4f to, from;
             frameColumns(dOld, up, to);
             frameColumns(dNew, newUp, from);
-            frameToFrame(to, from, lOld / lNew, transform);
+            const zvReal k = lOld / lNew;
+            frameToFrame(to, from, k, transform);
             zvVector4f moved = transformPoint(transform, oa);
             transform.m_col3.setSub(b, moved);
             transform.m_col3.setComponent<3>(1.0f);
+            // Rounding grows with the scale and with the distance from the section's origin.
+            const zvReal tolerance = 0.001f * zvMax2(1.0f, k) *
+                                     zvMax2(1.0f, zvMax2(oa.length<3>().getReal(), ob.length<3>().getReal()));
             // A seam whose frames were built wrong would unfold the next face off the edge or tilted;
             // each property is checked on its own so the report says which one broke.
-            ZV_ASSERT(0x1F45AF11, near3(transformPoint(transform, oa), b, 0.001f),
+            ZV_ASSERT(0x1F45AF11, near3(transformPoint(transform, oa), b, tolerance),
                       "The following transform must take the opposite edge's start onto the edge's end");
             zvVector4f offEnd = transformPoint(transform, ob);
             offEnd.setSub(offEnd, a);
             ZV_ASSERT(
-                0x1F45AF12, near3(perpendicular(offEnd, up), zvVector4f(0, 0, 0, 0), 0.001f),
+                0x1F45AF12, near3(perpendicular(offEnd, up), zvVector4f(0, 0, 0, 0), tolerance),
                 "The following transform must take the opposite edge's end onto the edge's start, up to the up axis");
             zvVector4f scaledUp;
-            scaledUp.setMul(up, zvSimdReal(lOld / lNew));
-            ZV_ASSERT(0x1F45AF13, near3(transformVector(transform, newUp), scaledUp, 0.001f),
+            scaledUp.setMul(up, zvSimdReal(k));
+            ZV_ASSERT(0x1F45AF13, near3(transformVector(transform, newUp), scaledUp, tolerance),
                       "The following transform must take the next face's up onto the current up");
         }
     }

@@ -252,6 +252,43 @@ TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
     path->removeReference();
 }
 
+TEST(zvaiEdgePathSeamTest, TheChecksScaleWithTheEdgeRatioAndTheDistanceFromTheOrigin)
+{
+    // A unit square and a half-size square turned 37 degrees, far from the origin, joined by a
+    // user edge pair from the first's right side to the second's left: the seam doubles lengths
+    // and float rounding alone moves its points by more than a millimetre there.
+    const float x0 = 54321.37f, y0 = -23456.71f, bx = x0 + 3.3f, by = y0 + 0.2f;
+    const float c = 0.5f * std::cos(0.645771823f), s = 0.5f * std::sin(0.645771823f);
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::addPolygon(*mesh, {zvVector4f(x0, y0, 0), zvVector4f(x0 + 1, y0, 0), zvVector4f(x0 + 1, y0 + 1, 0),
+                                 zvVector4f(x0, y0 + 1, 0)});
+    zvaiTest::addPolygon(*mesh, {zvVector4f(bx, by, 0), zvVector4f(bx + c, by + s, 0),
+                                 zvVector4f(bx + c - s, by + s + c, 0), zvVector4f(bx - s, by + c, 0)});
+    const int userEdge = zvaiTest::addUserEdgePair(*mesh, 0, 1, 1, 4 + 3, 1.0f);
+    zvAabbUtil::calcAabbOfPoints(mesh->m_vertices.begin(), mesh->getNumVertices(), mesh->m_aabb);
+    zvaiTest::MeshWorld world(mesh);
+    zvaiEdgePath* path = new zvaiEdgePath();
+    path->m_characterRadius = 0.3f;
+    path->m_leftTurnRadius = path->m_rightTurnRadius = 0.3f;
+    path->m_edgeDataStriding = world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgeDataStriding();
+    zvaiSectionAccessor accessor(*world.m_world->m_streamingCollection);
+    zvVector4f up = s_up;
+    zvaiPackedKey face = face0(0);
+    int section = 0;
+    bool climbing = false;
+    zvTest::MessageCapture capture;
+    path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
+    expectSeamChecksPass(capture);
+    EXPECT_EQ(face, face0(1));
+    const zvaiEdgePath::Edge& e = path->getEdge(0);
+    zvVector4f oa, ob;
+    accessor.setSection(0);
+    accessor.getInstance()->getEdgePointsLocal(int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
+    expectNear3(transformPoint(e.m_followingTransform, oa), e.m_left, 0.05f);
+    expectNear3(transformPoint(e.m_followingTransform, ob), e.m_right, 0.05f);
+    path->removeReference();
+}
+
 namespace
 {
     struct zvaiEdgePathClimbingTest : public zvaiEdgePathTest
