@@ -177,6 +177,8 @@ void zvaiEdgePath::init(const zvaiPathfindingUtil::FindPathInput& input,
         zvaiDisableWarning(s_truncatedWarningId);
     }
     ZV_ASSERT(0x709E98C9, characterRadius > 0.0f, "characterRadius > 0");
+    // The seams' frames and checks take up as a direction; a longer one would scale the path.
+    ZV_ASSERT(0x44D5F664, isUnit3(up, 0.001f), "The up given to an edge path must be unit length");
     m_characterRadius = characterRadius;
     m_leftTurnRadius = zvMax2(leftTurnRadius, characterRadius);
     m_rightTurnRadius = zvMax2(rightTurnRadius, characterRadius);

@@ -146,11 +146,13 @@ TEST_F(zvaiEdgePathTest, BadInputsAreReported)
         int goalIndex;
         bool clearEdges;
         zvUint32 id;
+        zvReal upLength = 1.0f;
     };
     const Row rows[] = {
         {"zero radius", 0.0f, 0, false, 0x709E98C9},
         {"no edges, no goal", 0.3f, -1, true, 0x44D5F661},
         {"goal index outside the input", 0.3f, 3, false, 0x44D5F662},
+        {"up not unit length", 0.3f, 0, false, 0x44D5F664, 2.0f},
     };
     for (const Row& row : rows)
     {
@@ -163,7 +165,9 @@ TEST_F(zvaiEdgePathTest, BadInputsAreReported)
                 copy.m_visitedEdges.pushBack(m_output.m_visitedEdges[i]);
         zvTest::MessageCapture capture;
         zvaiSectionAccessor accessor(collection());
-        m_path->init(m_input, copy, row.radius, 0, 0, s_up, accessor, ZV_NULL);
+        zvVector4f up;
+        up.setMul(s_up, zvSimdReal(row.upLength));
+        m_path->init(m_input, copy, row.radius, 0, 0, up, accessor, ZV_NULL);
         EXPECT_TRUE(capture.hasId(row.id));
         // A goal the input does not hold adds no goal edge.
         if (row.goalIndex == 3)
