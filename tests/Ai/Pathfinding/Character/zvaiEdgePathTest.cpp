@@ -219,6 +219,28 @@ TEST_F(zvaiEdgePathTest, CornerRadiiFollowTheVertexClearances)
     }
 }
 
+namespace
+{
+    /// A path of the one edge from face 0 over the user edge, built as the path's init builds
+    /// each edge; face ends on the far face. The seam checks must stay quiet.
+    zvaiEdgePath* crossUserEdge(zvaiTest::MeshWorld& world, int userEdge, zvaiPackedKey& face)
+    {
+        zvaiEdgePath* path = new zvaiEdgePath();
+        path->m_characterRadius = 0.3f;
+        path->m_leftTurnRadius = path->m_rightTurnRadius = 0.3f;
+        path->m_edgeDataStriding = world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgeDataStriding();
+        zvaiSectionAccessor accessor(*world.m_world->m_streamingCollection);
+        zvVector4f up = s_up;
+        face = face0(0);
+        int section = 0;
+        bool climbing = false;
+        zvTest::MessageCapture capture;
+        path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
+        expectSeamChecksPass(capture);
+        return path;
+    }
+} // namespace
+
 TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
 {
     zvaiNavMesh* mesh = new zvaiNavMesh();
@@ -229,18 +251,8 @@ TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
     zvaiTest::buildGrid(*mesh, options);
     const int userEdge = zvaiTest::addUserEdgePair(*mesh, 0, 1, 1, 3, 1.0f);
     zvaiTest::MeshWorld world(mesh);
-    zvaiEdgePath* path = new zvaiEdgePath();
-    path->m_characterRadius = 0.3f;
-    path->m_leftTurnRadius = path->m_rightTurnRadius = 0.3f;
-    path->m_edgeDataStriding = world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgeDataStriding();
-    zvaiSectionAccessor accessor(*world.m_world->m_streamingCollection);
-    zvVector4f up = s_up;
-    zvaiPackedKey face = face0(0);
-    int section = 0;
-    bool climbing = false;
-    zvTest::MessageCapture capture;
-    path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
-    expectSeamChecksPass(capture);
+    zvaiPackedKey face;
+    zvaiEdgePath* path = crossUserEdge(world, userEdge, face);
     const zvaiEdgePath::Edge& e = path->getEdge(0);
     EXPECT_TRUE(e.isUserEdge());
     EXPECT_EQ(e.m_left.getComponent<3>(), 0.0f);
@@ -250,8 +262,8 @@ TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
     EXPECT_EQ(face, face0(1));
     // The far face's own end of the pair lands on this edge's end points.
     zvVector4f oa, ob;
-    accessor.setSection(0);
-    accessor.getInstance()->getEdgePointsLocal(int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
+    world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgePointsLocal(
+        int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
     expectNear3(transformPoint(e.m_followingTransform, oa), e.m_left, 1e-4f);
     path->removeReference();
 }
@@ -271,23 +283,13 @@ TEST(zvaiEdgePathSeamTest, TheChecksScaleWithTheEdgeRatioAndTheDistanceFromTheOr
     const int userEdge = zvaiTest::addUserEdgePair(*mesh, 0, 1, 1, 4 + 3, 1.0f);
     zvAabbUtil::calcAabbOfPoints(mesh->m_vertices.begin(), mesh->getNumVertices(), mesh->m_aabb);
     zvaiTest::MeshWorld world(mesh);
-    zvaiEdgePath* path = new zvaiEdgePath();
-    path->m_characterRadius = 0.3f;
-    path->m_leftTurnRadius = path->m_rightTurnRadius = 0.3f;
-    path->m_edgeDataStriding = world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgeDataStriding();
-    zvaiSectionAccessor accessor(*world.m_world->m_streamingCollection);
-    zvVector4f up = s_up;
-    zvaiPackedKey face = face0(0);
-    int section = 0;
-    bool climbing = false;
-    zvTest::MessageCapture capture;
-    path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
-    expectSeamChecksPass(capture);
+    zvaiPackedKey face;
+    zvaiEdgePath* path = crossUserEdge(world, userEdge, face);
     EXPECT_EQ(face, face0(1));
     const zvaiEdgePath::Edge& e = path->getEdge(0);
     zvVector4f oa, ob;
-    accessor.setSection(0);
-    accessor.getInstance()->getEdgePointsLocal(int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
+    world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgePointsLocal(
+        int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
     expectNear3(transformPoint(e.m_followingTransform, oa), e.m_left, 0.05f);
     expectNear3(transformPoint(e.m_followingTransform, ob), e.m_right, 0.05f);
     path->removeReference();
