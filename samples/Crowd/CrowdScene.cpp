@@ -118,6 +118,9 @@ namespace zvCrowd
                 f->m_wantsPath = true;
                 return;
             }
+            // A request made while this one was out is answered by this path; the next replan
+            // asks again only if the character leaves this corridor.
+            f->m_wantsPath = false;
             zvaiEdgePath* path = new zvaiEdgePath();
             zvaiSectionAccessor accessor(*m_world->m_streamingCollection);
             path->init(*request.m_input, *request.m_output, m_settings.m_radius, m_settings.m_leftTurnRadius,

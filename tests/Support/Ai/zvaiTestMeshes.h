@@ -93,8 +93,8 @@ namespace zvaiTestDetail
 {
     typedef std::array<float, 3> Point;
 
-    /// Quads (anticlockwise seen from above, or from the side they face) welded at equal
-    /// corners; sides that two quads share in opposite directions are linked.
+    /// Quads and triangles (anticlockwise seen from above, or from the side they face) welded at
+    /// equal corners; sides that two faces share in opposite directions are linked.
     struct QuadMesh
     {
         int vertex(const Point& p)
@@ -111,6 +111,10 @@ namespace zvaiTestDetail
         {
             m_quads.push_back({vertex(a), vertex(b), vertex(c), vertex(d)});
         }
+        void triangle(const Point& a, const Point& b, const Point& c)
+        {
+            m_quads.push_back({vertex(a), vertex(b), vertex(c)});
+        }
 
         void build(zvaiNavMesh& mesh) const
         {
@@ -120,23 +124,30 @@ namespace zvaiTestDetail
             for (const Point& p : m_points)
                 mesh.m_vertices.pushBack(zvVector4f(p[0], p[1], p[2], 0.0f));
             const int nf = int(m_quads.size());
-            mesh.expandFacesBy(nf);
-            mesh.expandEdgesBy(4 * nf);
-            std::map<std::pair<int, int>, int> halfEdges;
+            std::vector<int> firstEdge(size_t(nf) + 1, 0);
             for (int q = 0; q < nf; ++q)
-                for (int k = 0; k < 4; ++k)
-                    halfEdges[{m_quads[size_t(q)][size_t(k)], m_quads[size_t(q)][size_t((k + 1) % 4)]}] = 4 * q + k;
+                firstEdge[size_t(q) + 1] = firstEdge[size_t(q)] + int(m_quads[size_t(q)].size());
+            mesh.expandFacesBy(nf);
+            mesh.expandEdgesBy(firstEdge.back());
+            std::map<std::pair<int, int>, std::pair<int, int>> halfEdges;
             for (int q = 0; q < nf; ++q)
             {
+                const std::vector<int>& poly = m_quads[size_t(q)];
+                for (size_t k = 0; k < poly.size(); ++k)
+                    halfEdges[{poly[k], poly[(k + 1) % poly.size()]}] = {q, firstEdge[size_t(q)] + int(k)};
+            }
+            for (int q = 0; q < nf; ++q)
+            {
+                const std::vector<int>& poly = m_quads[size_t(q)];
                 zvaiNavMesh::Face& face = mesh.m_faces[f0 + q];
                 face = zvaiNavMesh::Face();
-                face.m_startEdgeIndex = e0 + 4 * q;
-                face.m_numEdges = 4;
-                for (int k = 0; k < 4; ++k)
+                face.m_startEdgeIndex = e0 + firstEdge[size_t(q)];
+                face.m_numEdges = zvInt16(poly.size());
+                for (size_t k = 0; k < poly.size(); ++k)
                 {
-                    const int a = m_quads[size_t(q)][size_t(k)];
-                    const int b = m_quads[size_t(q)][size_t((k + 1) % 4)];
-                    zvaiNavMesh::Edge& e = mesh.m_edges[e0 + 4 * q + k];
+                    const int a = poly[k];
+                    const int b = poly[(k + 1) % poly.size()];
+                    zvaiNavMesh::Edge& e = mesh.m_edges[e0 + firstEdge[size_t(q)] + int(k)];
                     e.m_a = v0 + a;
                     e.m_b = v0 + b;
                     e.m_flags = zvaiNavMesh::EDGE_ORIGINAL;
@@ -144,8 +155,9 @@ namespace zvaiTestDetail
                     e.m_userEdgeCost.setBits(0);
                     auto twin = halfEdges.find({b, a});
                     e.m_oppositeFace =
-                        twin == halfEdges.end() ? ZVAI_INVALID_PACKED_KEY : zvUint32(f0 + twin->second / 4);
-                    e.m_oppositeEdge = twin == halfEdges.end() ? ZVAI_INVALID_PACKED_KEY : zvUint32(e0 + twin->second);
+                        twin == halfEdges.end() ? ZVAI_INVALID_PACKED_KEY : zvUint32(f0 + twin->second.first);
+                    e.m_oppositeEdge =
+                        twin == halfEdges.end() ? ZVAI_INVALID_PACKED_KEY : zvUint32(e0 + twin->second.second);
                 }
             }
             zvAabbUtil::calcAabbOfPoints(mesh.m_vertices.begin(), mesh.getNumVertices(), mesh.m_aabb);
@@ -153,7 +165,7 @@ namespace zvaiTestDetail
 
         std::vector<Point> m_points;
         std::map<Point, int> m_index;
-        std::vector<std::array<int, 4>> m_quads;
+        std::vector<std::vector<int>> m_quads;
     };
 
     /// The unit quad of cell (x, y) at height z, from its bottom-left corner anticlockwise.

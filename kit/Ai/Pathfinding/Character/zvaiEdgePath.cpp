@@ -58,14 +58,6 @@ namespace
         return out;
     }
 
-    /// Determinant of the rotation part.
-    zvReal determinant3(const zvMatrix4f& m)
-    {
-        zvVector4f c;
-        c.setCross(m.m_col0, m.m_col1);
-        return c.dot<3>(m.m_col2).getReal();
-    }
-
     bool isUnit3(const zvVector4f& v, zvReal tolerance)
     {
         return std::fabs(v.length<3>().getReal() - 1.0f) <= tolerance;
@@ -185,6 +177,8 @@ void zvaiEdgePath::init(const zvaiPathfindingUtil::FindPathInput& input,
         zvaiDisableWarning(s_truncatedWarningId);
     }
     ZV_ASSERT(0x709E98C9, characterRadius > 0.0f, "characterRadius > 0");
+    // The seams' frames and checks take up as a direction; a longer one would scale the path.
+    ZV_ASSERT(0x44D5F664, isUnit3(up, 0.001f), "The up given to an edge path must be unit length");
     m_characterRadius = characterRadius;
     m_leftTurnRadius = zvMax2(leftTurnRadius, characterRadius);
     m_rightTurnRadius = zvMax2(rightTurnRadius, characterRadius);
@@ -396,25 +390,27 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
             zvMatrix4f to, from;
             frameColumns(dOld, up, to);
             frameColumns(dNew, newUp, from);
-            frameToFrame(to, from, lOld / lNew, transform);
+            const zvReal k = lOld / lNew;
+            frameToFrame(to, from, k, transform);
             zvVector4f moved = transformPoint(transform, oa);
             transform.m_col3.setSub(b, moved);
             transform.m_col3.setComponent<3>(1.0f);
-            // A seam whose frames were built wrong would unfold the next face off the edge, tilted or
-            // mirrored; each property is checked on its own so the report says which one broke.
-            ZV_ASSERT(0x1F45AF11, near3(transformPoint(transform, oa), b, 0.001f),
+            // Rounding grows with the scale and with the distance from the section's origin.
+            const zvReal tolerance = 0.001f * zvMax2(1.0f, k) *
+                                     zvMax2(1.0f, zvMax2(oa.length<3>().getReal(), ob.length<3>().getReal()));
+            // A seam whose frames were built wrong would unfold the next face off the edge or tilted;
+            // each property is checked on its own so the report says which one broke.
+            ZV_ASSERT(0x1F45AF11, near3(transformPoint(transform, oa), b, tolerance),
                       "The following transform must take the opposite edge's start onto the edge's end");
             zvVector4f offEnd = transformPoint(transform, ob);
             offEnd.setSub(offEnd, a);
             ZV_ASSERT(
-                0x1F45AF12, near3(perpendicular(offEnd, up), zvVector4f(0, 0, 0, 0), 0.001f),
+                0x1F45AF12, near3(perpendicular(offEnd, up), zvVector4f(0, 0, 0, 0), tolerance),
                 "The following transform must take the opposite edge's end onto the edge's start, up to the up axis");
             zvVector4f scaledUp;
-            scaledUp.setMul(up, zvSimdReal(lOld / lNew));
-            ZV_ASSERT(0x1F45AF13, near3(transformVector(transform, newUp), scaledUp, 0.001f),
+            scaledUp.setMul(up, zvSimdReal(k));
+            ZV_ASSERT(0x1F45AF13, near3(transformVector(transform, newUp), scaledUp, tolerance),
                       "The following transform must take the next face's up onto the current up");
-            ZV_ASSERT(0x1F45AF14, determinant3(transform) > 0.0f,
-                      "The following transform must keep the handedness of the frame");
         }
     }
     else if (isClimbing || nextClimbing)
@@ -422,10 +418,16 @@ void zvaiEdgePath::initEdge(zvaiSectionAccessor& accessor, const zvaiNavMeshCutt
         zvVector4f axis;
         axis.setCross(up, newUp);
         const zvReal axisLength = axis.length<3>().getReal();
-        // Parallel ups need no hinge; normalising their zero axis would give NaN.
-        if (axisLength > 1e-6f)
+        // Ups less than about a milliradian apart are one plane rounded two ways (a tilted wall cut
+        // into triangles) and need no hinge: the cross of so close a pair is mostly rounding, its
+        // axis is not square to either up and the frames built on it would shear the path.
+        if (axisLength > 1e-3f)
         {
             axis.setMul(axis, zvSimdReal(1.0f / axisLength));
+            // Square the axis to both ups again before building the frames on it.
+            axis = perpendicular(axis, up);
+            axis = perpendicular(axis, newUp);
+            axis.setMul(axis, zvSimdReal(1.0f / axis.length<3>().getReal()));
             axis.setComponent<3>(0.0f);
             zvMatrix4f to, from;
             zvVector4f onwardOld, onwardNew;

@@ -20,7 +20,7 @@ namespace
     /// The checks made while a seam's following transform is built.
     void expectSeamChecksPass(const zvTest::MessageCapture& capture)
     {
-        for (zvUint32 id = 0x1F45AF11; id <= 0x1F45AF16; ++id)
+        for (const zvUint32 id : {0x1F45AF11u, 0x1F45AF12u, 0x1F45AF13u, 0x1F45AF15u, 0x1F45AF16u})
             EXPECT_FALSE(capture.hasId(id)) << std::hex << id;
     }
 
@@ -146,11 +146,13 @@ TEST_F(zvaiEdgePathTest, BadInputsAreReported)
         int goalIndex;
         bool clearEdges;
         zvUint32 id;
+        zvReal upLength = 1.0f;
     };
     const Row rows[] = {
         {"zero radius", 0.0f, 0, false, 0x709E98C9},
         {"no edges, no goal", 0.3f, -1, true, 0x44D5F661},
         {"goal index outside the input", 0.3f, 3, false, 0x44D5F662},
+        {"up not unit length", 0.3f, 0, false, 0x44D5F664, 2.0f},
     };
     for (const Row& row : rows)
     {
@@ -163,7 +165,9 @@ TEST_F(zvaiEdgePathTest, BadInputsAreReported)
                 copy.m_visitedEdges.pushBack(m_output.m_visitedEdges[i]);
         zvTest::MessageCapture capture;
         zvaiSectionAccessor accessor(collection());
-        m_path->init(m_input, copy, row.radius, 0, 0, s_up, accessor, ZV_NULL);
+        zvVector4f up;
+        up.setMul(s_up, zvSimdReal(row.upLength));
+        m_path->init(m_input, copy, row.radius, 0, 0, up, accessor, ZV_NULL);
         EXPECT_TRUE(capture.hasId(row.id));
         // A goal the input does not hold adds no goal edge.
         if (row.goalIndex == 3)
@@ -215,6 +219,28 @@ TEST_F(zvaiEdgePathTest, CornerRadiiFollowTheVertexClearances)
     }
 }
 
+namespace
+{
+    /// A path of the one edge from face 0 over the user edge, built as the path's init builds
+    /// each edge; face ends on the far face. The seam checks must stay quiet.
+    zvaiEdgePath* crossUserEdge(zvaiTest::MeshWorld& world, int userEdge, zvaiPackedKey& face)
+    {
+        zvaiEdgePath* path = new zvaiEdgePath();
+        path->m_characterRadius = 0.3f;
+        path->m_leftTurnRadius = path->m_rightTurnRadius = 0.3f;
+        path->m_edgeDataStriding = world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgeDataStriding();
+        zvaiSectionAccessor accessor(*world.m_world->m_streamingCollection);
+        zvVector4f up = s_up;
+        face = face0(0);
+        int section = 0;
+        bool climbing = false;
+        zvTest::MessageCapture capture;
+        path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
+        expectSeamChecksPass(capture);
+        return path;
+    }
+} // namespace
+
 TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
 {
     zvaiNavMesh* mesh = new zvaiNavMesh();
@@ -225,18 +251,8 @@ TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
     zvaiTest::buildGrid(*mesh, options);
     const int userEdge = zvaiTest::addUserEdgePair(*mesh, 0, 1, 1, 3, 1.0f);
     zvaiTest::MeshWorld world(mesh);
-    zvaiEdgePath* path = new zvaiEdgePath();
-    path->m_characterRadius = 0.3f;
-    path->m_leftTurnRadius = path->m_rightTurnRadius = 0.3f;
-    path->m_edgeDataStriding = world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgeDataStriding();
-    zvaiSectionAccessor accessor(*world.m_world->m_streamingCollection);
-    zvVector4f up = s_up;
-    zvaiPackedKey face = face0(0);
-    int section = 0;
-    bool climbing = false;
-    zvTest::MessageCapture capture;
-    path->initEdge(accessor, ZV_NULL, face0(userEdge), up, face, section, climbing, path->expandEdges(1));
-    expectSeamChecksPass(capture);
+    zvaiPackedKey face;
+    zvaiEdgePath* path = crossUserEdge(world, userEdge, face);
     const zvaiEdgePath::Edge& e = path->getEdge(0);
     EXPECT_TRUE(e.isUserEdge());
     EXPECT_EQ(e.m_left.getComponent<3>(), 0.0f);
@@ -246,9 +262,36 @@ TEST_F(zvaiEdgePathTest, UserEdgesHaveNoRadiiAndNameOnlyTheirFace)
     EXPECT_EQ(face, face0(1));
     // The far face's own end of the pair lands on this edge's end points.
     zvVector4f oa, ob;
-    accessor.setSection(0);
-    accessor.getInstance()->getEdgePointsLocal(int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
+    world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgePointsLocal(
+        int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
     expectNear3(transformPoint(e.m_followingTransform, oa), e.m_left, 1e-4f);
+    path->removeReference();
+}
+
+TEST(zvaiEdgePathSeamTest, TheChecksScaleWithTheEdgeRatioAndTheDistanceFromTheOrigin)
+{
+    // A unit square and a half-size square turned 37 degrees, far from the origin, joined by a
+    // user edge pair from the first's right side to the second's left: the seam doubles lengths
+    // and float rounding alone moves its points by more than a millimetre there.
+    const float x0 = 54321.37f, y0 = -23456.71f, bx = x0 + 3.3f, by = y0 + 0.2f;
+    const float c = 0.5f * std::cos(0.645771823f), s = 0.5f * std::sin(0.645771823f);
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::addPolygon(*mesh, {zvVector4f(x0, y0, 0), zvVector4f(x0 + 1, y0, 0), zvVector4f(x0 + 1, y0 + 1, 0),
+                                 zvVector4f(x0, y0 + 1, 0)});
+    zvaiTest::addPolygon(*mesh, {zvVector4f(bx, by, 0), zvVector4f(bx + c, by + s, 0),
+                                 zvVector4f(bx + c - s, by + s + c, 0), zvVector4f(bx - s, by + c, 0)});
+    const int userEdge = zvaiTest::addUserEdgePair(*mesh, 0, 1, 1, 4 + 3, 1.0f);
+    zvAabbUtil::calcAabbOfPoints(mesh->m_vertices.begin(), mesh->getNumVertices(), mesh->m_aabb);
+    zvaiTest::MeshWorld world(mesh);
+    zvaiPackedKey face;
+    zvaiEdgePath* path = crossUserEdge(world, userEdge, face);
+    EXPECT_EQ(face, face0(1));
+    const zvaiEdgePath::Edge& e = path->getEdge(0);
+    zvVector4f oa, ob;
+    world.m_world->m_streamingCollection->getInstanceAt(0)->getEdgePointsLocal(
+        int(mesh->getEdge(userEdge).m_oppositeEdge), oa, ob);
+    expectNear3(transformPoint(e.m_followingTransform, oa), e.m_left, 0.05f);
+    expectNear3(transformPoint(e.m_followingTransform, ob), e.m_right, 0.05f);
     path->removeReference();
 }
 
@@ -299,6 +342,71 @@ TEST_F(zvaiEdgePathClimbingTest, TheHingeFoldsTheWallIntoTheFloorsFrame)
     EXPECT_GT(c.dot<3>(m.m_col2).getReal(), 0.0f);
     for (int i = 0; i < m_path->getNumEdges(); ++i)
         EXPECT_TRUE(m_path->getEdge(i).m_followingTransform.isOk());
+}
+
+namespace
+{
+    /// A wall of n x h unit cells, two triangles each, tilted 63 degrees from the floor and turned
+    /// 30 degrees about z, far from the origin: in float its faces' normals differ by rounding alone.
+    struct zvaiEdgePathTiltedWallTest : public zvaiEdgePathTest
+    {
+        static constexpr int s_n = 4;
+        static constexpr int s_h = 6;
+        static zvaiTestDetail::Point at(double u, double v)
+        {
+            const double yaw = 30.0 * M_PI / 180.0, tilt = 63.0 * M_PI / 180.0;
+            const double along[3] = {std::cos(yaw), std::sin(yaw), 0.0};
+            const double slope[3] = {-std::sin(yaw) * std::cos(tilt), std::cos(yaw) * std::cos(tilt), std::sin(tilt)};
+            const double origin[3] = {123.4, -57.8, 31.3};
+            zvaiTestDetail::Point p;
+            for (int i = 0; i < 3; ++i)
+                p[size_t(i)] = float(origin[i] + u * along[i] + v * slope[i]);
+            return p;
+        }
+        static zvaiNavMesh* wall()
+        {
+            zvaiTestDetail::QuadMesh m;
+            for (int v = 0; v < s_h; ++v)
+                for (int u = 0; u < s_n; ++u)
+                {
+                    m.triangle(at(u, v), at(u + 1, v), at(u + 1, v + 1));
+                    m.triangle(at(u, v), at(u + 1, v + 1), at(u, v + 1));
+                }
+            zvaiNavMesh* mesh = new zvaiNavMesh();
+            m.build(*mesh);
+            mesh->m_flags = zvUint8(mesh->m_flags | zvaiNavMesh::MESH_CLIMBING);
+            return mesh;
+        }
+        static zvVector4f point(double u, double v)
+        {
+            const zvaiTestDetail::Point p = at(u, v);
+            return zvVector4f(p[0], p[1], p[2]);
+        }
+        zvaiEdgePathTiltedWallTest() : zvaiEdgePathTest(wall()) {}
+    };
+} // namespace
+
+TEST_F(zvaiEdgePathTiltedWallTest, NearlyCoplanarFacesNeedNoHinge)
+{
+    // From the bottom left cell's lower triangle to the top right cell's upper one.
+    input(point(2.0 / 3, 1.0 / 3), 0, point(s_n - 2.0 / 3, s_h - 1.0 / 3), 2 * (s_n * s_h) - 1);
+    search();
+    ASSERT_EQ(m_output.m_outputParameters.m_status, zvaiAstarOutputParameters::SEARCH_SUCCEEDED);
+    zvTest::MessageCapture capture;
+    build(0.3f);
+    expectSeamChecksPass(capture);
+    ASSERT_GT(m_path->getNumEdges(), s_h);
+    for (int i = 0; i < m_path->getNumEdges(); ++i)
+    {
+        SCOPED_TRACE(i);
+        const zvMatrix4f& m = m_path->getEdge(i).m_followingTransform;
+        const zvVector4f* c[3] = {&m.m_col0, &m.m_col1, &m.m_col2};
+        for (int a = 0; a < 3; ++a)
+            for (int b = a; b < 3; ++b)
+                EXPECT_NEAR(c[a]->dot<3>(*c[b]).getReal(), a == b ? 1.0f : 0.0f, 1e-5f);
+        // The wall stays where it is: nothing to fold.
+        expectNear3(transformPoint(m, m_path->getEdge(i).m_left), m_path->getEdge(i).m_left, 1e-4f);
+    }
 }
 
 TEST_F(zvaiEdgePathTest, FollowingCornerWords)

@@ -231,10 +231,17 @@ TEST(zvpWorldBvCompressedMesh, FastHullLandsOnWeldedTerrainPatch)
         for (int step = 0; step < 60; ++step)
         {
             ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, world->stepDeltaTime(1.0f / 60.0f)) << capture.text();
-            const zvVector4f& p = body->getPosition();
-            least = std::min(least, p.getComponent<1>() - terrainSurface(p.getComponent<0>(), p.getComponent<2>()));
+            // The hull's lowest corner, not its centre, shows whether it went into the ground.
+            for (int v = 0; v < 16; ++v)
+            {
+                zvVector4f p;
+                p.setTransformedPos(body->getTransform(),
+                                    zvVector4f(points[3 * v], points[3 * v + 1], points[3 * v + 2], 0.0f));
+                least = std::min(least, p.getComponent<1>() - terrainSurface(p.getComponent<0>(), p.getComponent<2>()));
+            }
         }
-        EXPECT_GT(least, 0.05f);
+        EXPECT_GT(least, -0.05f);
+        EXPECT_EQ(capture.text(), "");
         EXPECT_LT(body->getLinearVelocity().length<3>().getReal(), 5.0f);
 
         world->markForWrite();
