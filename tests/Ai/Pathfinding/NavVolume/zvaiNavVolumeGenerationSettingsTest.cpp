@@ -9,6 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
+
+// A copy would share the owned carvers, painters and volumes without references of its own.
+static_assert(!std::is_copy_constructible_v<zvaiCarver> && !std::is_copy_assignable_v<zvaiCarver>);
+static_assert(!std::is_copy_constructible_v<zvaiMaterialPainter> && !std::is_copy_assignable_v<zvaiMaterialPainter>);
+static_assert(!std::is_copy_constructible_v<zvaiNavVolumeGenerationSettings> &&
+              !std::is_copy_assignable_v<zvaiNavVolumeGenerationSettings>);
+static_assert(!std::is_copy_constructible_v<zvaiNavVolumeGenerationSnapshot>);
 
 namespace
 {
