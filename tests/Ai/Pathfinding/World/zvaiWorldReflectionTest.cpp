@@ -312,11 +312,12 @@ TEST_F(zvaiWorldReflectionTest, RecordsWithTheirOwnAllocatorReportAWrongSize)
         sizeCase<zvaiOverlapManagerSection>("zvaiOverlapManagerSection"),
         sizeCase<zvaiStreamingSet>("zvaiStreamingSet"),
         sizeCase<zvaiHierarchyUtils::ClusterSettings>("zvaiHierarchyUtilsClusterSettings"),
+        sizeCase<zvaiNavVolumeGenerationSnapshot>("zvaiNavVolumeGenerationSnapshot"),
     };
     for (const SizeCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        alignas(16) unsigned char place[512];
+        alignas(16) unsigned char place[1024];
         ASSERT_LE(c.size + 8, int(sizeof(place)));
         {
             zvTest::MessageCapture cap;
