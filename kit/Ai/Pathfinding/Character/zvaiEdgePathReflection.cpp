@@ -8,6 +8,7 @@
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/System/Error/zvError.h>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -74,9 +75,53 @@ const zvClass* zvaiEdgePath::getReflectedClass() const
     return &zvaiEdgePathClass;
 }
 
+namespace
+{
+    /// A stored path is outside input: a user-data block that does not match the edges (or a negative
+    /// stride) empties the path, and a cached corner pointing past the last edge is forgotten so that
+    /// it is searched again.
+    void checkLoadedPath(Path& path)
+    {
+        const int numEdges = path.m_edges.getSize();
+        if (path.m_edgeDataStriding < 0 ||
+            zvInt64(path.m_edgeData.getSize()) != zvInt64(numEdges) * zvInt64(path.m_edgeDataStriding))
+        {
+            ZV_WARN(0x3C5A9E21, "Loaded edge path has " << path.m_edgeData.getSize() << " user data words for "
+                                                        << numEdges << " edges with stride " << path.m_edgeDataStriding
+                                                        << "; the path is emptied.");
+            path.m_edges.clear();
+            path.m_edgeData.clear();
+            path.m_edgeDataStriding = 0;
+            return;
+        }
+        bool cleared = false;
+        for (int i = 0; i < numEdges; ++i)
+        {
+            for (Path::FollowingCornerInfo* corner :
+                 {&path.m_edges[i].m_leftFollowingCorner, &path.m_edges[i].m_rightFollowingCorner})
+            {
+                const int offset = corner->m_data & Path::FollowingCornerInfo::OFFSET_MASK;
+                if ((corner->m_data & Path::FollowingCornerInfo::HAS_CORNER) != 0 && i + offset >= numEdges)
+                {
+                    corner->m_data = 0;
+                    cleared = true;
+                }
+            }
+        }
+        if (cleared)
+        {
+            ZV_WARN(0x3C5A9E22, "Loaded edge path has following corners past its last edge; they are cleared.");
+        }
+    }
+} // namespace
+
 void zvaiEdgePath_finishCtor(void* object, int finishFlag)
 {
     zvFinishInPlace<Path>(object, finishFlag);
+    if (object != ZV_NULL && finishFlag != 0)
+    {
+        checkLoadedPath(*static_cast<Path*>(object));
+    }
 }
 
 void zvaiEdgePath_cleanup(void* object)

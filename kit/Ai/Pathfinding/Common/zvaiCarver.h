@@ -22,6 +22,10 @@ public:
     explicit zvaiCarver(zvFinishFlag) : zvReferencedObject() {}
     ~zvaiCarver() override;
 
+    /// The owned references would be shared without a count of their own.
+    zvaiCarver(const zvaiCarver&) = delete;
+    zvaiCarver& operator=(const zvaiCarver&) = delete;
+
     const zvClass* getReflectedClass() const override;
 
     ZV_FORCE_INLINE const zvaiVolume* getVolume() const { return m_volume; }

@@ -29,6 +29,10 @@ public:
     explicit zvaiMaterialPainter(zvFinishFlag) : zvReferencedObject() {}
     ~zvaiMaterialPainter() override;
 
+    /// The owned references would be shared without a count of their own.
+    zvaiMaterialPainter(const zvaiMaterialPainter&) = delete;
+    zvaiMaterialPainter& operator=(const zvaiMaterialPainter&) = delete;
+
     const zvClass* getReflectedClass() const override;
 
     ZV_FORCE_INLINE int getMaterial() const { return m_material; }

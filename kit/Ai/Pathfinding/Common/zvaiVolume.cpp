@@ -4,14 +4,15 @@
 namespace
 {
     /// Stores volume in slot with a reference of its own, releasing the old one; the new volume
-    /// is referenced first, as it may be the old one.
+    /// is referenced first, as it may be the old one. A volume of a loaded block is not counted
+    /// and may already be cleaned up, so its bytes are only looked at, never called on.
     void replaceVolume(const zvaiVolume*& slot, const zvaiVolume* volume)
     {
-        if (volume != ZV_NULL)
+        if (volume != ZV_NULL && zvReferencedObject::isCounted(volume))
         {
             volume->addReference();
         }
-        if (slot != ZV_NULL)
+        if (slot != ZV_NULL && zvReferencedObject::isCounted(slot))
         {
             slot->removeReference();
         }

@@ -17,22 +17,26 @@ zvaiNavVolumeGenerationSettings::zvaiNavVolumeGenerationSettings(zvFinishFlag)
 {
 }
 
+namespace
+{
+    /// Objects of a loaded block are not counted and may be cleaned up before their holder
+    /// (the block's order follows addresses), so only counted ones are released.
+    template <typename T> void releaseCounted(zvArray<const T*>& objects)
+    {
+        for (int i = 0; i < objects.getSize(); ++i)
+        {
+            if (objects[i] != ZV_NULL && zvReferencedObject::isCounted(objects[i]))
+            {
+                objects[i]->removeReference();
+            }
+        }
+    }
+} // namespace
+
 zvaiNavVolumeGenerationSettings::~zvaiNavVolumeGenerationSettings()
 {
-    for (int i = 0; i < m_painters.getSize(); ++i)
-    {
-        if (m_painters[i] != ZV_NULL)
-        {
-            m_painters[i]->removeReference();
-        }
-    }
-    for (int i = 0; i < m_carvers.getSize(); ++i)
-    {
-        if (m_carvers[i] != ZV_NULL)
-        {
-            m_carvers[i]->removeReference();
-        }
-    }
+    releaseCounted(m_painters);
+    releaseCounted(m_carvers);
 }
 
 void zvaiNavVolumeGenerationSettings::addMaterialConstructionInfo(int materialIndex, zvUint32 flags, int resolution)

@@ -86,6 +86,10 @@ public:
     /// Releases every painter and carver.
     ~zvaiNavVolumeGenerationSettings() override;
 
+    /// The owned references would be shared without a count of their own.
+    zvaiNavVolumeGenerationSettings(const zvaiNavVolumeGenerationSettings&) = delete;
+    zvaiNavVolumeGenerationSettings& operator=(const zvaiNavVolumeGenerationSettings&) = delete;
+
     const zvClass* getReflectedClass() const override;
 
     /// Appends an entry; a resolution of 0 or below is reported and appended all the same.

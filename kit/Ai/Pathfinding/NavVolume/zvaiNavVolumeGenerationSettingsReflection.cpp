@@ -12,6 +12,7 @@
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
+#include <Common/Base/System/Error/zvError.h>
 
 #include <cstddef>
 
@@ -264,6 +265,35 @@ const zvClass* zvaiNavVolumeGenerationSettings::getReflectedClass() const
     return &zvaiNavVolumeGenerationSettingsClass;
 }
 
+namespace
+{
+    /// Stored settings are outside input: an unknown rounding mode becomes the default one; values a
+    /// generator could not use are reported, as when they are set live.
+    void checkLoadedSettings(Settings& settings)
+    {
+        if (settings.m_resolutionRoundingMode > Settings::ROUND_TO_NEAREST)
+        {
+            ZV_WARN(0x4E2B7D31, "Loaded nav volume generation settings have an unknown resolution rounding mode "
+                                    << int(settings.m_resolutionRoundingMode) << "; rounding to nearest.");
+            settings.m_resolutionRoundingMode = Settings::ROUND_TO_NEAREST;
+        }
+        bool badResolution = settings.m_defaultConstructionInfo.m_resolution <= 0;
+        for (int i = 0; i < settings.m_materialMap.getSize(); ++i)
+        {
+            badResolution = badResolution || settings.m_materialMap[i].m_resolution <= 0;
+        }
+        if (badResolution)
+        {
+            ZV_WARN(0x4E2B7D32, "Loaded nav volume generation settings have a triangle resolution of 0 or below.");
+        }
+        const Settings::ChunkSettings& chunks = settings.m_chunkSettings;
+        if (chunks.m_maxChunkSizeX == 0 || chunks.m_maxChunkSizeY == 0 || chunks.m_maxChunkSizeZ == 0)
+        {
+            ZV_WARN(0x4E2B7D33, "Loaded nav volume generation settings have a maximum chunk size of 0.");
+        }
+    }
+} // namespace
+
 void zvaiNavVolumeGenerationSettings_finishCtor(void* object, int finishFlag)
 {
     zvFinishObject<Settings>(object, finishFlag,
@@ -273,6 +303,7 @@ void zvaiNavVolumeGenerationSettings_finishCtor(void* object, int finishFlag)
                                  if (flag != 0)
                                  {
                                      settings.m_chunkDomainCallback = ZV_NULL;
+                                     checkLoadedSettings(settings);
                                  }
                              });
 }

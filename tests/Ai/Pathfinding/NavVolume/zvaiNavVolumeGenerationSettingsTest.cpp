@@ -9,6 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <type_traits>
+
+// A copy would share the owned carvers, painters and volumes without references of its own.
+static_assert(!std::is_copy_constructible_v<zvaiCarver> && !std::is_copy_assignable_v<zvaiCarver>);
+static_assert(!std::is_copy_constructible_v<zvaiMaterialPainter> && !std::is_copy_assignable_v<zvaiMaterialPainter>);
+static_assert(!std::is_copy_constructible_v<zvaiNavVolumeGenerationSettings> &&
+              !std::is_copy_assignable_v<zvaiNavVolumeGenerationSettings>);
+static_assert(!std::is_copy_constructible_v<zvaiNavVolumeGenerationSnapshot>);
 
 namespace
 {
@@ -178,4 +186,47 @@ TEST(zvaiNavVolumeGenerationSettingsTest, FinishedBytesOfLiveSettingsAndSnapshot
     // The copy shares the live arrays: only the live object is destroyed.
     settings.m_chunkDomainCallback = ZV_NULL;
     delete live;
+}
+
+TEST(zvaiNavVolumeGenerationSettingsTest, LoadedSettingsReportWhatNoGeneratorCouldUse)
+{
+    struct Damage
+    {
+        const char* name;
+        void (*apply)(zvaiNavVolumeGenerationSettings&);
+        zvUint32 id;
+    };
+    const Damage cases[] = {
+        {"sound", [](zvaiNavVolumeGenerationSettings&) {}, 0},
+        {"rounding mode", [](zvaiNavVolumeGenerationSettings& s) { s.m_resolutionRoundingMode = 7; }, 0x4E2B7D31},
+        {"default resolution", [](zvaiNavVolumeGenerationSettings& s) { s.m_defaultConstructionInfo.m_resolution = 0; },
+         0x4E2B7D32},
+        {"mapped resolution",
+         [](zvaiNavVolumeGenerationSettings& s)
+         { s.m_materialMap.pushBack(zvaiNavVolumeGenerationSettings::MaterialConstructionInfo(3, 0, -2)); },
+         0x4E2B7D32},
+        {"chunk size", [](zvaiNavVolumeGenerationSettings& s) { s.m_chunkSettings.m_maxChunkSizeY = 0; }, 0x4E2B7D33},
+    };
+    for (const Damage& d : cases)
+    {
+        SCOPED_TRACE(d.name);
+        zvaiNavVolumeGenerationSettings* live = new zvaiNavVolumeGenerationSettings();
+        d.apply(*live);
+        zvTest::ZeroedBlock block(sizeof(zvaiNavVolumeGenerationSettings));
+        unsigned char* bytes = static_cast<unsigned char*>(block.get());
+        std::memcpy(bytes, static_cast<const void*>(live), sizeof(zvaiNavVolumeGenerationSettings));
+        std::memset(bytes, 0, sizeof(void*));
+        zvTest::MessageCapture cap;
+        zvaiNavVolumeGenerationSettingsTypeInfo.finishLoadedObject(bytes, 1);
+        const zvaiNavVolumeGenerationSettings& loaded =
+            *reinterpret_cast<const zvaiNavVolumeGenerationSettings*>(bytes);
+        EXPECT_EQ(d.id == 0, cap.lines().empty());
+        if (d.id != 0)
+        {
+            EXPECT_TRUE(cap.hasId(d.id));
+        }
+        EXPECT_LE(loaded.m_resolutionRoundingMode, zvUint8(zvaiNavVolumeGenerationSettings::ROUND_TO_NEAREST));
+        // The copy shares the live arrays: only the live object is destroyed.
+        live->removeReference();
+    }
 }

@@ -312,11 +312,12 @@ TEST_F(zvaiWorldReflectionTest, RecordsWithTheirOwnAllocatorReportAWrongSize)
         sizeCase<zvaiOverlapManagerSection>("zvaiOverlapManagerSection"),
         sizeCase<zvaiStreamingSet>("zvaiStreamingSet"),
         sizeCase<zvaiHierarchyUtils::ClusterSettings>("zvaiHierarchyUtilsClusterSettings"),
+        sizeCase<zvaiNavVolumeGenerationSnapshot>("zvaiNavVolumeGenerationSnapshot"),
     };
     for (const SizeCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        alignas(16) unsigned char place[512];
+        alignas(16) unsigned char place[1024];
         ASSERT_LE(c.size + 8, int(sizeof(place)));
         {
             zvTest::MessageCapture cap;
@@ -335,6 +336,54 @@ TEST_F(zvaiWorldReflectionTest, RecordsWithTheirOwnAllocatorReportAWrongSize)
         EXPECT_NE(eventFor(heap, p, false), nullptr);
         c.release(ZV_NULL, std::size_t(c.size));
         EXPECT_EQ(heap.m_events.size(), 2u);
+    }
+}
+
+TEST_F(zvaiWorldReflectionTest, DamagedLoadedEdgePathIsEmptiedOrLosesItsBadCorners)
+{
+    typedef zvaiEdgePath::FollowingCornerInfo Corner;
+    struct Damage
+    {
+        const char* name;
+        int stride;
+        int dataWords;
+        zvUint16 corner;
+        int edgesLeft;
+        zvUint16 cornerLeft;
+        bool warns;
+    };
+    const zvUint16 found = Corner::CALCULATED | Corner::HAS_CORNER;
+    const Damage cases[] = {
+        {"sound", 1, 3, zvUint16(found | 1), 3, zvUint16(found | 1), false},
+        {"negative stride", -1, 0, 0, 0, 0, true},
+        {"too few data words", 2, 5, 0, 0, 0, true},
+        {"corner past the end", 1, 3, zvUint16(found | 2), 3, 0, true},
+        {"corner at the last edge", 0, 0, zvUint16(found | 1), 3, zvUint16(found | 1), false},
+    };
+    for (const Damage& d : cases)
+    {
+        SCOPED_TRACE(d.name);
+        zvaiEdgePath* live = new zvaiEdgePath();
+        live->expandEdges(3);
+        live->m_edgeData.setSize(d.dataWords);
+        live->getEdge(1).m_leftFollowingCorner.m_data = d.corner;
+        LoadedCopy<zvaiEdgePath> copy(*live);
+        copy.object().m_edgeDataStriding = d.stride;
+        zvTest::MessageCapture cap;
+        zvaiEdgePath_finishCtor(copy.m_bytes, 1);
+        EXPECT_EQ(copy.object().getNumEdges(), d.edgesLeft);
+        EXPECT_EQ(!cap.lines().empty(), d.warns);
+        if (d.edgesLeft > 0)
+        {
+            EXPECT_EQ(copy.object().getEdge(1).m_leftFollowingCorner.m_data, d.cornerLeft);
+        }
+        else
+        {
+            EXPECT_EQ(copy.object().m_edgeData.getSize(), 0);
+            EXPECT_EQ(copy.object().m_edgeDataStriding, 0);
+        }
+        // The copy shares the live arrays: only the live object is destroyed.
+        live->removeReference();
     }
 }
 

@@ -484,6 +484,14 @@ zvResult zvDataObjectUtil::NativeConverter::finishObjects(const zvTypeInfoRegist
             ZV_ASSERT(0x4A45F946, false, "false\nFound unregistered type '" << c.m_class->getName() << "'.");
             return ZV_FAILURE;
         }
+        // The count lives in 16 bits of the reference word: a wrapped count would free a held object.
+        if (c.m_refCount > zvInt32(0xFFFF))
+        {
+            ZV_WARN(0x2B7E41C3, "Object '" << c.m_class->getName() << "' has " << c.m_refCount
+                                           << " owning references, more than its count holds; loading as "
+                                              "refcounted objects failed.");
+            return ZV_FAILURE;
+        }
     }
     for (int i = 0; i < m_createdObjects.getSize(); i++)
     {
@@ -505,7 +513,7 @@ zvResult zvDataObjectUtil::NativeConverter::finishObjects(const zvTypeInfoRegist
             zvUint32& count = *reinterpret_cast<zvUint32*>(static_cast<char*>(c.m_object) + countOffset);
             std::atomic_ref<zvUint32> word(count);
             zvUint32 old = word.load();
-            while (!word.compare_exchange_weak(old, (size << 16) | (zvUint32(c.m_refCount) & 0xFFFFu)))
+            while (!word.compare_exchange_weak(old, (size << 16) | zvUint32(c.m_refCount)))
             {
             }
         }

@@ -7,6 +7,8 @@
 
 #include "zvConversionFixture.h"
 
+#include <vector>
+
 using namespace zvCvTest;
 
 namespace
@@ -89,6 +91,38 @@ TEST_F(GraphTest, LiveObjectsCountTheirOwningReferences)
 
     // The top object holds the rest; the resource frees the uncounted plain object.
     res->removeReference();
+    EXPECT_EQ(before, heapInUse());
+}
+
+TEST_F(GraphTest, MoreOwningReferencesThanTheCountHoldsFailTheLiveLoad)
+{
+    // A tree of 32,768 leaves whose two pointers both own one shared node: 65,536 references.
+    zvDataObject shared = node(0);
+    std::vector<zvDataObject> level;
+    for (int i = 0; i < 32768; ++i)
+    {
+        zvDataObject leaf = node(1);
+        leaf["next"].setObject(shared);
+        leaf["other"].setObject(shared);
+        level.push_back(leaf);
+    }
+    while (level.size() > 1)
+    {
+        std::vector<zvDataObject> up;
+        for (std::size_t i = 0; i < level.size(); i += 2)
+        {
+            zvDataObject n = node(2);
+            n["next"].setObject(level[i]);
+            n["other"].setObject(level[i + 1]);
+            up.push_back(n);
+        }
+        level.swap(up);
+    }
+    const int before = heapInUse();
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_NULL, zvDataObjectUtil::toObjectResource(level[0], classes(), types()));
+    EXPECT_TRUE(cap.hasId(0x2B7E41C3));
+    EXPECT_EQ(0, g_finishCalls);
     EXPECT_EQ(before, heapInUse());
 }
 

@@ -11,6 +11,8 @@ class zvTypeInfo;
 
 struct zvaiNavVolumeGenerationSnapshot
 {
+    ZV_DECLARE_CLASS_ALLOCATOR(zvaiNavVolumeGenerationSnapshot)
+
     zvaiNavVolumeGenerationSnapshot() {}
     explicit zvaiNavVolumeGenerationSnapshot(zvFinishFlag flag) : m_geometry(flag), m_settings(flag) {}
 
