@@ -50,6 +50,22 @@ int zvaiNavVolumeViewer::findVolume(const zvaiNavVolumeInstance* volume) const
     return -1;
 }
 
+void zvaiNavVolumeViewer::worldRemovedCallback(zvaiWorld* world)
+{
+    // The world may be freed next: a record naming it would leave its geometry in the client and its
+    // pointers dangling.
+    for (int i = 0; i < m_volumes.getSize();)
+    {
+        if (m_volumes[i].m_world == world)
+        {
+            removeVolume(m_volumes[i].m_volume);
+            continue;
+        }
+        ++i;
+    }
+    world->removeListener(this);
+}
+
 void zvaiNavVolumeViewer::navVolumeInstanceLoadedCallback(zvaiWorld* world, const zvaiNavVolumeInstance* volume,
                                                           const zvaiNavVolumeMediator*)
 {

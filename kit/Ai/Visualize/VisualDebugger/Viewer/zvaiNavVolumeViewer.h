@@ -29,7 +29,8 @@ public:
 
     void init() override { addContextWorlds(); }
     void worldAddedCallback(zvaiWorld* world) override { world->addListener(this); }
-    void worldRemovedCallback(zvaiWorld* world) override { world->removeListener(this); }
+    /// Stops listening and removes every volume shown for the world.
+    void worldRemovedCallback(zvaiWorld* world) override;
 
     /// Follows the world's volumes and places every geometry again.
     void stepCallback(zvaiWorld* world, zvUlong behaviors) override;

@@ -151,3 +151,24 @@ TEST_F(zvaiNavVolumeViewerTest, AnAdditionWhoseIdAnotherVolumeHoldsTakesAFreshOn
     lower->~zvaiNavVolumeInstance();
     upper->~zvaiNavVolumeInstance();
 }
+
+TEST_F(zvaiNavVolumeViewerTest, RemovingTheWorldRemovesItsVolumesFromTheClient)
+{
+    Volume volume(6);
+    World other;
+    Volume kept(7);
+    m_context->addWorld(other.m_world);
+    Viewer<zvaiNavVolumeViewer> viewer({m_context}, &m_handler);
+    ASSERT_TRUE(m_world.m_world->loadNavVolumeInstance(volume.m_instance, volume.m_mediator));
+    ASSERT_TRUE(other.m_world->loadNavVolumeInstance(kept.m_instance, kept.m_mediator));
+    ASSERT_EQ(2, viewer->m_volumes.getSize());
+    m_handler.clear();
+    m_context->removeWorld(m_world.m_world);
+    EXPECT_EQ(std::vector<zvDisplayId>({volume.address()}), m_handler.ids("removeGeometry"));
+    ASSERT_EQ(1, viewer->m_volumes.getSize()) << "no record keeps the removed world";
+    EXPECT_EQ(kept.m_instance, viewer->m_volumes[0].m_volume);
+    EXPECT_LT(m_world.m_world->m_listeners.indexOf(viewer.m_viewer), 0);
+    m_world.m_world->unloadNavVolumeInstance(volume.m_instance);
+    m_context->removeWorld(other.m_world);
+    other.m_world->unloadNavVolumeInstance(kept.m_instance);
+}
