@@ -172,3 +172,22 @@ TEST_F(zvaiNavVolumeViewerTest, RemovingTheWorldRemovesItsVolumesFromTheClient)
     m_context->removeWorld(other.m_world);
     other.m_world->unloadNavVolumeInstance(kept.m_instance);
 }
+
+TEST_F(zvaiNavVolumeViewerTest, AVolumeTheCollectionRefusesLeavesNoRecord)
+{
+    Volume volume(8);
+    Volume sameUid(8);
+    Viewer<zvaiNavVolumeViewer> viewer({m_context}, &m_handler);
+    ASSERT_TRUE(m_world.m_world->loadNavVolumeInstance(volume.m_instance, volume.m_mediator));
+    {
+        zvTest::MessageCapture capture; // another instance of that UID is loaded
+        EXPECT_FALSE(m_world.m_world->loadNavVolumeInstance(sameUid.m_instance, sameUid.m_mediator));
+    }
+    ASSERT_EQ(1, viewer->m_volumes.getSize());
+    EXPECT_EQ(volume.m_instance, viewer->m_volumes[0].m_volume);
+    // Whatever the refused one was given in the client is taken back.
+    const std::vector<zvDisplayId> added = m_handler.ids("addGeometry");
+    const std::vector<zvDisplayId> removed = m_handler.ids("removeGeometry");
+    EXPECT_EQ(added.size(), removed.size() + 1);
+    m_world.m_world->unloadNavVolumeInstance(volume.m_instance);
+}
