@@ -92,9 +92,12 @@ void zvaiNavVolumeViewer::addVolume(const zvaiNavVolumeInstance* volume, zvaiWor
     }
     zvDisplayConvex* convex = new zvDisplayConvex(geometry);
 
-    // Address plus twice the count keeps a late removal of an earlier addition off this one; two volumes
-    // close together in memory can still meet, and then the id comes from the unique source instead.
-    zvDisplayId id = zvDisplayId(zvUlong(volume)) + 2 * zvDisplayId(m_numAdded);
+    // Address plus twice the count keeps a late removal of an earlier addition off this one. Past the
+    // instance's own bytes the id would be another object's address, and two volumes close together in
+    // memory can still meet: then the id comes from the unique source instead.
+    const zvDisplayId offset = 2 * zvDisplayId(m_numAdded);
+    zvDisplayId id = offset < sizeof(zvaiNavVolumeInstance) ? zvDisplayId(zvUlong(volume)) + offset
+                                                            : newUniqueDisplayIds();
     for (int i = 0; i < m_volumes.getSize(); ++i)
     {
         if (m_volumes[i].m_id == id)

@@ -191,3 +191,21 @@ TEST_F(zvaiNavVolumeViewerTest, AVolumeTheCollectionRefusesLeavesNoRecord)
     EXPECT_EQ(added.size(), removed.size() + 1);
     m_world.m_world->unloadNavVolumeInstance(volume.m_instance);
 }
+
+TEST_F(zvaiNavVolumeViewerTest, IdsStayInsideTheInstanceAndThenComeFromTheUniqueSource)
+{
+    Volume volume(9);
+    Viewer<zvaiNavVolumeViewer> viewer({m_context}, &m_handler);
+    std::set<zvDisplayId> seen;
+    for (size_t n = 0; 2 * n <= sizeof(zvaiNavVolumeInstance) + 4; ++n)
+    {
+        viewer->addVolume(volume.m_instance, m_world.m_world);
+        const zvDisplayId id = viewer->m_volumes[0].m_id;
+        if (2 * n < sizeof(zvaiNavVolumeInstance))
+            EXPECT_EQ(volume.address() + 2 * n, id) << n;
+        else
+            EXPECT_EQ(1u, id >> 63) << n << ": past the instance's own bytes another object's address begins";
+        EXPECT_TRUE(seen.insert(id).second) << n;
+        viewer->removeVolume(volume.m_instance);
+    }
+}
