@@ -27,7 +27,7 @@ public:
     explicit zvaiNavVolumeViewer(const zvArrayBase<zvProcessContext*>& contexts);
     ~zvaiNavVolumeViewer() override;
 
-    void init() override { addContextWorlds(); }
+    void init() override { addContextWorlds(this); }
     void worldAddedCallback(zvaiWorld* world) override { world->addListener(this); }
     /// Stops listening and removes every volume shown for the world.
     void worldRemovedCallback(zvaiWorld* world) override;

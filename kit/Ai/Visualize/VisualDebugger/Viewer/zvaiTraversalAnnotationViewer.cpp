@@ -22,7 +22,7 @@ zvaiTraversalAnnotationViewer::~zvaiTraversalAnnotationViewer()
 
 void zvaiTraversalAnnotationViewer::init()
 {
-    addContextWorlds();
+    addContextWorlds(this);
     for (int i = 0; m_context != ZV_NULL && i < m_context->m_traversalAnnotationLibraries.getSize(); ++i)
     {
         annotationLibraryAddedCallback(m_context->m_traversalAnnotationLibraries[i]);
