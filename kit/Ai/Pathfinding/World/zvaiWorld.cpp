@@ -216,6 +216,9 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
 
     if (m_streamingCollection->addInstance(instance, mediator, graph).isFailure())
     {
+        // The listeners already heard of it: take it back, or one may keep a record of an instance its
+        // owner frees next.
+        forEachListener([&](Listener* listener) { listener->navMeshInstanceUnloadedCallback(this, instance, graph); });
         return false;
     }
 
@@ -311,7 +314,13 @@ bool zvaiWorld::loadNavVolumeInstance(zvaiNavVolumeInstance* volume, zvaiNavVolu
         return false;
     }
     forEachListener([&](Listener* listener) { listener->navVolumeInstanceLoadedCallback(this, volume, mediator); });
-    return m_streamingCollection->addVolume(volume, mediator).isSuccess();
+    if (m_streamingCollection->addVolume(volume, mediator).isFailure())
+    {
+        // As for a section: no listener keeps a volume that was not loaded.
+        forEachListener([&](Listener* listener) { listener->navVolumeInstanceUnloadedCallback(this, volume); });
+        return false;
+    }
+    return true;
 }
 
 void zvaiWorld::unloadNavVolumeInstance(zvaiNavVolumeInstance* volume)

@@ -39,7 +39,7 @@ zvDisplayId zvaiViewerBase::newUniqueDisplayIds()
     return zvDisplayId(0x8000000000000000ull | (next.fetch_add(1, std::memory_order_relaxed) << 3));
 }
 
-void zvaiViewerBase::addContextWorlds()
+void zvaiViewerBase::addContextWorlds(zvaiWorld::Listener* listener)
 {
     if (m_context == ZV_NULL)
     {
@@ -47,7 +47,13 @@ void zvaiViewerBase::addContextWorlds()
     }
     for (int i = 0; i < m_context->m_worlds.getSize(); ++i)
     {
-        worldAddedCallback(m_context->m_worlds[i]);
+        zvaiWorld* world = m_context->m_worlds[i];
+        // A world added to the context after construction was announced to this viewer already; a second
+        // registration would outlive the viewer's destructor.
+        if (world->m_listeners.indexOf(listener) < 0)
+        {
+            worldAddedCallback(world);
+        }
     }
 }
 

@@ -27,8 +27,9 @@ public:
     zvaiViewerContext* m_context;
 
 protected:
-    /// The init of every viewer: its own worldAddedCallback for each world of the context, in order.
-    void addContextWorlds();
+    /// The init of every viewer: its own worldAddedCallback for each world of the context, in order, but for
+    /// the worlds the listener already hears (added to the context between construction and init).
+    void addContextWorlds(zvaiWorld::Listener* listener);
     /// The destructor of every viewer: the listener leaves each world of the context it is registered with.
     void removeFromContextWorlds(zvaiWorld::Listener* listener);
     /// The transform every viewer's retained geometry starts from: the context's display offset.

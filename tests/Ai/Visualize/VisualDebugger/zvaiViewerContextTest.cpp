@@ -24,7 +24,7 @@ namespace
         }
         ~Probe() override { removeFromContextWorlds(this); }
         int getProcessTag() override { return 77; }
-        void init() override { addContextWorlds(); }
+        void init() override { addContextWorlds(this); }
         void worldAddedCallback(zvaiWorld* world) override
         {
             m_log.push_back(m_name + " added " + nameOf(world));
@@ -337,4 +337,32 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
     EXPECT_TRUE(context->m_listeners.isEmpty());
     context->removeReference();
     zvaiVisualizeFeatureHook();
+}
+
+TEST(zvaiViewerContext, AWorldOrLibraryAddedBeforeTheViewersInitIsHeardOnce)
+{
+    zvaiViewerContext* context = new zvaiViewerContext();
+    zvaiViewerTest::World world;
+    Handler handler;
+    zvaiTraversalAnnotationLibrary* library = new zvaiTraversalAnnotationLibrary();
+    library->addAnnotation(ZVAI_TRAVERSAL_TYPE_VAULT, 0);
+    {
+        zvTest::MessageCapture capture;
+        Viewer<zvaiNavVolumeViewer> volumes({context}, &handler, false);
+        Viewer<zvaiTraversalAnnotationViewer> annotations({context}, &handler, false);
+        // Between the factory's create and the server's init.
+        context->addWorld(world.m_world);
+        context->addTraversalAnnotationLibrary(library);
+        volumes.m_process->init();
+        annotations.m_process->init();
+        EXPECT_EQ(0, capture.countId(0x3D03C6EA)) << "no listener is added twice";
+        EXPECT_EQ(3, world.m_world->m_listeners.getSize()) << "the context and each viewer once";
+        EXPECT_EQ(1u, handler.ids("addGeometry").size()) << "the library is shown once";
+    }
+    // Neither viewer stays behind in the world it listened to.
+    EXPECT_EQ(1, world.m_world->m_listeners.getSize());
+    context->removeTraversalAnnotationLibrary(library);
+    library->removeReference();
+    context->removeWorld(world.m_world);
+    context->removeReference();
 }

@@ -15,7 +15,7 @@ public:
     explicit zvaiNavMeshBaseViewer(const zvArrayBase<zvProcessContext*>& contexts);
     ~zvaiNavMeshBaseViewer() override;
 
-    void init() override { addContextWorlds(); }
+    void init() override { addContextWorlds(this); }
     void worldAddedCallback(zvaiWorld* world) override { world->addListener(this); }
     void worldRemovedCallback(zvaiWorld* world) override { world->removeListener(this); }
     /// The post step: every loaded instance of the world through the debug drawing, as immediate drawing.

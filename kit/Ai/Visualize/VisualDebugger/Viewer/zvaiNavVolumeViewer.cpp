@@ -50,6 +50,22 @@ int zvaiNavVolumeViewer::findVolume(const zvaiNavVolumeInstance* volume) const
     return -1;
 }
 
+void zvaiNavVolumeViewer::worldRemovedCallback(zvaiWorld* world)
+{
+    // The world may be freed next: a record naming it would leave its geometry in the client and its
+    // pointers dangling.
+    for (int i = 0; i < m_volumes.getSize();)
+    {
+        if (m_volumes[i].m_world == world)
+        {
+            removeVolume(m_volumes[i].m_volume);
+            continue;
+        }
+        ++i;
+    }
+    world->removeListener(this);
+}
+
 void zvaiNavVolumeViewer::navVolumeInstanceLoadedCallback(zvaiWorld* world, const zvaiNavVolumeInstance* volume,
                                                           const zvaiNavVolumeMediator*)
 {
@@ -76,9 +92,12 @@ void zvaiNavVolumeViewer::addVolume(const zvaiNavVolumeInstance* volume, zvaiWor
     }
     zvDisplayConvex* convex = new zvDisplayConvex(geometry);
 
-    // Address plus twice the count keeps a late removal of an earlier addition off this one; two volumes
-    // close together in memory can still meet, and then the id comes from the unique source instead.
-    zvDisplayId id = zvDisplayId(zvUlong(volume)) + 2 * zvDisplayId(m_numAdded);
+    // Address plus twice the count keeps a late removal of an earlier addition off this one. Past the
+    // instance's own bytes the id would be another object's address, and two volumes close together in
+    // memory can still meet: then the id comes from the unique source instead.
+    const zvDisplayId offset = 2 * zvDisplayId(m_numAdded);
+    zvDisplayId id = offset < sizeof(zvaiNavVolumeInstance) ? zvDisplayId(zvUlong(volume)) + offset
+                                                            : newUniqueDisplayIds();
     for (int i = 0; i < m_volumes.getSize(); ++i)
     {
         if (m_volumes[i].m_id == id)

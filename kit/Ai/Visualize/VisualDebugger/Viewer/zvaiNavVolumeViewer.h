@@ -27,9 +27,10 @@ public:
     explicit zvaiNavVolumeViewer(const zvArrayBase<zvProcessContext*>& contexts);
     ~zvaiNavVolumeViewer() override;
 
-    void init() override { addContextWorlds(); }
+    void init() override { addContextWorlds(this); }
     void worldAddedCallback(zvaiWorld* world) override { world->addListener(this); }
-    void worldRemovedCallback(zvaiWorld* world) override { world->removeListener(this); }
+    /// Stops listening and removes every volume shown for the world.
+    void worldRemovedCallback(zvaiWorld* world) override;
 
     /// Follows the world's volumes and places every geometry again.
     void stepCallback(zvaiWorld* world, zvUlong behaviors) override;

@@ -7,22 +7,23 @@
 ZVAI_DEFINE_VIEWER(zvaiTraversalAnnotationViewer, "AI - Traversal Annotations")
 
 zvaiTraversalAnnotationViewer::zvaiTraversalAnnotationViewer(const zvArrayBase<zvProcessContext*>& contexts)
-    : zvaiViewerBase(contexts)
+    : zvaiViewerBase(contexts), m_numShown(0)
 {
 }
 
 zvaiTraversalAnnotationViewer::~zvaiTraversalAnnotationViewer()
 {
     removeFromContextWorlds(this);
-    for (int i = 0; m_context != ZV_NULL && i < m_context->m_traversalAnnotationLibraries.getSize(); ++i)
+    while (!m_libraries.isEmpty())
     {
-        hideLibrary(m_context->m_traversalAnnotationLibraries[i]);
+        hideLibrary(m_libraries[0].m_library);
     }
+    m_libraries.clearAndDeallocate();
 }
 
 void zvaiTraversalAnnotationViewer::init()
 {
-    addContextWorlds();
+    addContextWorlds(this);
     for (int i = 0; m_context != ZV_NULL && i < m_context->m_traversalAnnotationLibraries.getSize(); ++i)
     {
         annotationLibraryAddedCallback(m_context->m_traversalAnnotationLibraries[i]);
@@ -35,8 +36,29 @@ void zvaiTraversalAnnotationViewer::stepCallback(zvaiWorld*, zvUlong)
     ZV_TIMER_END();
 }
 
+int zvaiTraversalAnnotationViewer::findLibrary(const zvaiTraversalAnnotationLibrary* library) const
+{
+    for (int i = 0; i < m_libraries.getSize(); ++i)
+    {
+        if (m_libraries[i].m_library == library)
+        {
+            return i;
+        }
+    }
+    return -1;
+}
+
 void zvaiTraversalAnnotationViewer::showLibrary(const zvaiTraversalAnnotationLibrary* library)
 {
+    // A library added to the context between construction and init was shown already.
+    if (library == ZV_NULL || findLibrary(library) >= 0)
+    {
+        return;
+    }
+    // Top-bit ids never meet an address; ranges 2^32 apart never meet each other, and the top but one bit
+    // keeps them off the unique source's ids.
+    const LibraryIds record = {library, zvDisplayId(0xC000000000000000ull | (zvUint64(m_numShown++) << 32))};
+    m_libraries.pushBack(record);
     for (int i = 0; i < library->getNumAnnotations(); ++i)
     {
         showAnnotation(library, i);
@@ -45,10 +67,17 @@ void zvaiTraversalAnnotationViewer::showLibrary(const zvaiTraversalAnnotationLib
 
 void zvaiTraversalAnnotationViewer::hideLibrary(const zvaiTraversalAnnotationLibrary* library)
 {
+    const int index = findLibrary(library);
+    if (index < 0)
+    {
+        return;
+    }
+    const zvDisplayId base = m_libraries[index].m_baseId;
     for (int i = 0; m_displayHandler != ZV_NULL && i < library->getNumAnnotations(); ++i)
     {
-        m_displayHandler->removeGeometry(zvDisplayId(i), getProcessTag(), 0);
+        m_displayHandler->removeGeometry(base + zvDisplayId(i), getProcessTag(), 0);
     }
+    m_libraries.removeAt(index);
 }
 
 void zvaiTraversalAnnotationViewer::showAnnotation(const zvaiTraversalAnnotationLibrary* library, int index)
@@ -59,7 +88,12 @@ void zvaiTraversalAnnotationViewer::showAnnotation(const zvaiTraversalAnnotation
     }
     zvTransformf identity;
     identity.setIdentity();
-    const zvDisplayId id = zvDisplayId(index);
+    const int shown = findLibrary(library);
+    if (shown < 0)
+    {
+        return;
+    }
+    const zvDisplayId id = m_libraries[shown].m_baseId + zvDisplayId(index);
     const int tag = getProcessTag();
     const zvaiTraversalType type = library->getTraversalType(index);
     if (type == ZVAI_TRAVERSAL_TYPE_CLIMB_UP || type == ZVAI_TRAVERSAL_TYPE_VAULT)

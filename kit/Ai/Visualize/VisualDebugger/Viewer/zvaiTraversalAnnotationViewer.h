@@ -1,7 +1,8 @@
 #pragma once
 
 // "AI - Traversal Annotations": the annotations of every library the context
-// holds as retained geometry, one entry per annotation under its index:
+// holds as retained geometry, one entry per annotation under its library's
+// base id plus its index:
 // climb-up and vault intervals as thin capsules, duck-under gaps as wire
 // quadrilaterals. Jumps and drop-downs are not drawn yet.
 
@@ -33,4 +34,18 @@ public:
     void showLibrary(const zvaiTraversalAnnotationLibrary* library);
     void hideLibrary(const zvaiTraversalAnnotationLibrary* library);
     void showAnnotation(const zvaiTraversalAnnotationLibrary* library, int index);
+
+    /// A shown library and the first id of its range: annotation i is drawn under base + i, so that two
+    /// libraries never replace each other's entries in a client that keys geometry by id alone.
+    struct LibraryIds
+    {
+        const zvaiTraversalAnnotationLibrary* m_library;
+        zvDisplayId m_baseId;
+    };
+    zvArray<LibraryIds> m_libraries;
+    /// Libraries shown since construction: each showing's range is new.
+    zvUint32 m_numShown;
+
+private:
+    int findLibrary(const zvaiTraversalAnnotationLibrary* library) const;
 };

@@ -3,6 +3,7 @@
 // on cuts, moves and unloads, and the six immediate viewers' one setting.
 
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeTestVolumes.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Support/Ai/zvaiTestGenerators.h>
 
@@ -324,6 +325,37 @@ TEST_F(zvaiNavMeshViewers, RemovingTheWorldRemovesItsInstancesPastEmptySections)
     m_world.step();
     m_world.load(2, 2, 4, 20.0f);
     EXPECT_TRUE(m_handler.m_calls.empty());
+}
+
+TEST_F(zvaiNavMeshViewers, AnInstanceTheFullCollectionRefusesLeavesNoRecord)
+{
+    Viewer<GeometryViewer> viewer({m_context}, &m_handler);
+    zvaiStreamingCollection* collection = m_world.m_world->m_streamingCollection;
+    // Volumes fill every slot, so the section's add is the step that fails.
+    zvaiTest::GridVolume grid(1, 1, 1);
+    std::vector<zvaiNavVolumeInstance*> volumes;
+    for (zvUint32 uid = 0; uid < ZVAI_MAX_NUM_SECTIONS; ++uid)
+    {
+        zvaiNavVolumeInstance* volume = new zvaiNavVolumeInstance();
+        volume->init(grid.m_volume, 100 + uid);
+        ASSERT_TRUE(collection->addVolume(volume, ZV_NULL).isSuccess()) << uid;
+        volumes.push_back(volume);
+    }
+    zvaiNavMesh* mesh = zvaiTest::grid(2, 2);
+    zvaiNavMeshInstance* instance = zvaiViewerTest::makeInstance(mesh, 1);
+    {
+        zvTest::MessageCapture capture; // the collection is full
+        EXPECT_FALSE(m_world.m_world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL));
+    }
+    EXPECT_TRUE(viewer->m_instances.isEmpty()) << "a record would outlive the instance freed below";
+    EXPECT_EQ(m_handler.ids("addGeometry").size(), m_handler.ids("removeGeometry").size());
+    instance->removeReference();
+    mesh->removeReference();
+    for (zvaiNavVolumeInstance* volume : volumes)
+    {
+        collection->removeVolume(volume);
+        volume->removeReference();
+    }
 }
 
 namespace

@@ -151,3 +151,61 @@ TEST_F(zvaiNavVolumeViewerTest, AnAdditionWhoseIdAnotherVolumeHoldsTakesAFreshOn
     lower->~zvaiNavVolumeInstance();
     upper->~zvaiNavVolumeInstance();
 }
+
+TEST_F(zvaiNavVolumeViewerTest, RemovingTheWorldRemovesItsVolumesFromTheClient)
+{
+    Volume volume(6);
+    World other;
+    Volume kept(7);
+    m_context->addWorld(other.m_world);
+    Viewer<zvaiNavVolumeViewer> viewer({m_context}, &m_handler);
+    ASSERT_TRUE(m_world.m_world->loadNavVolumeInstance(volume.m_instance, volume.m_mediator));
+    ASSERT_TRUE(other.m_world->loadNavVolumeInstance(kept.m_instance, kept.m_mediator));
+    ASSERT_EQ(2, viewer->m_volumes.getSize());
+    m_handler.clear();
+    m_context->removeWorld(m_world.m_world);
+    EXPECT_EQ(std::vector<zvDisplayId>({volume.address()}), m_handler.ids("removeGeometry"));
+    ASSERT_EQ(1, viewer->m_volumes.getSize()) << "no record keeps the removed world";
+    EXPECT_EQ(kept.m_instance, viewer->m_volumes[0].m_volume);
+    EXPECT_LT(m_world.m_world->m_listeners.indexOf(viewer.m_viewer), 0);
+    m_world.m_world->unloadNavVolumeInstance(volume.m_instance);
+    m_context->removeWorld(other.m_world);
+    other.m_world->unloadNavVolumeInstance(kept.m_instance);
+}
+
+TEST_F(zvaiNavVolumeViewerTest, AVolumeTheCollectionRefusesLeavesNoRecord)
+{
+    Volume volume(8);
+    Volume sameUid(8);
+    Viewer<zvaiNavVolumeViewer> viewer({m_context}, &m_handler);
+    ASSERT_TRUE(m_world.m_world->loadNavVolumeInstance(volume.m_instance, volume.m_mediator));
+    {
+        zvTest::MessageCapture capture; // another instance of that UID is loaded
+        EXPECT_FALSE(m_world.m_world->loadNavVolumeInstance(sameUid.m_instance, sameUid.m_mediator));
+    }
+    ASSERT_EQ(1, viewer->m_volumes.getSize());
+    EXPECT_EQ(volume.m_instance, viewer->m_volumes[0].m_volume);
+    // Whatever the refused one was given in the client is taken back.
+    const std::vector<zvDisplayId> added = m_handler.ids("addGeometry");
+    const std::vector<zvDisplayId> removed = m_handler.ids("removeGeometry");
+    EXPECT_EQ(added.size(), removed.size() + 1);
+    m_world.m_world->unloadNavVolumeInstance(volume.m_instance);
+}
+
+TEST_F(zvaiNavVolumeViewerTest, IdsStayInsideTheInstanceAndThenComeFromTheUniqueSource)
+{
+    Volume volume(9);
+    Viewer<zvaiNavVolumeViewer> viewer({m_context}, &m_handler);
+    std::set<zvDisplayId> seen;
+    for (size_t n = 0; 2 * n <= sizeof(zvaiNavVolumeInstance) + 4; ++n)
+    {
+        viewer->addVolume(volume.m_instance, m_world.m_world);
+        const zvDisplayId id = viewer->m_volumes[0].m_id;
+        if (2 * n < sizeof(zvaiNavVolumeInstance))
+            EXPECT_EQ(volume.address() + 2 * n, id) << n;
+        else
+            EXPECT_EQ(1u, id >> 63) << n << ": past the instance's own bytes another object's address begins";
+        EXPECT_TRUE(seen.insert(id).second) << n;
+        viewer->removeVolume(volume.m_instance);
+    }
+}

@@ -1,5 +1,5 @@
 // The traversal annotation viewer on libraries the context holds: one entry
-// per annotation under its index, capsules for climb-ups and vaults moved by
+// per annotation under its index in its library's range, capsules for climb-ups and vaults moved by
 // the display offset, wire quadrilaterals for duck-unders that are not, and
 // one removal per annotation whatever its type.
 
@@ -53,19 +53,41 @@ namespace
         library->addAnnotation(ZVAI_TRAVERSAL_TYPE_DROP_DOWN, 0);
         return library;
     }
+
+    /// The ids base + 0 .. base + n - 1.
+    std::vector<zvDisplayId> range(zvDisplayId base, int n)
+    {
+        std::vector<zvDisplayId> ids;
+        for (int i = 0; i < n; ++i)
+            ids.push_back(base + zvDisplayId(i));
+        return ids;
+    }
+
+    /// The first id of the library's range; fails the test when the viewer does not show it.
+    zvDisplayId baseOf(const AnnotationViewer* viewer, const zvaiTraversalAnnotationLibrary* library)
+    {
+        for (int i = 0; i < viewer->m_libraries.getSize(); ++i)
+            if (viewer->m_libraries[i].m_library == library)
+                return viewer->m_libraries[i].m_baseId;
+        ADD_FAILURE() << "library not shown";
+        return 0;
+    }
 } // namespace
 
-TEST(zvaiTraversalAnnotationViewer, EachAnnotationIsOneEntryUnderItsIndex)
+TEST(zvaiTraversalAnnotationViewer, EachAnnotationIsOneEntryUnderItsIndexInItsLibrarysRange)
 {
     zvaiViewerContext* context = new zvaiViewerContext();
     context->setDisplayOffset(p(0, 0, 10));
     zvaiTraversalAnnotationLibrary* library = makeLibrary();
     context->addTraversalAnnotationLibrary(library);
     Handler handler;
+    zvDisplayId first = 0;
     {
         // A library the context already holds is shown in init.
         Viewer<AnnotationViewer> viewer({context}, &handler);
-        EXPECT_EQ(std::vector<zvDisplayId>({1, 2, 3}), handler.ids("addGeometry"));
+        const zvDisplayId b = baseOf(viewer.m_viewer, library);
+        first = b;
+        EXPECT_EQ(std::vector<zvDisplayId>({b + 1, b + 2, b + 3}), handler.ids("addGeometry"));
         EXPECT_TRUE(handler.allTagged(AnnotationViewer::s_tag));
         for (const auto& c : handler.calls("addGeometry"))
             EXPECT_TRUE(same(p(0, 0, 0), c.m_points[0])) << "identity transform";
@@ -81,9 +103,9 @@ TEST(zvaiTraversalAnnotationViewer, EachAnnotationIsOneEntryUnderItsIndex)
             EXPECT_TRUE(same(p(float(j), 0, 11), climb[size_t(j)].m_points[0])) << "moved by the offset";
             EXPECT_TRUE(same(p(float(j) + 0.5f, 0, 11), climb[size_t(j)].m_points[1]));
         }
-        EXPECT_EQ(0xFFFF1493u, handler.colorOf(1));
+        EXPECT_EQ(0xFFFF1493u, handler.colorOf(b + 1));
         EXPECT_EQ(1u, handler.m_added[1].second.size());
-        EXPECT_EQ(0xFF6495EDu, handler.colorOf(2));
+        EXPECT_EQ(0xFF6495EDu, handler.colorOf(b + 2));
 
         const std::vector<Shape>& duck = handler.m_added[2].second;
         ASSERT_EQ(1u, duck.size());
@@ -94,24 +116,28 @@ TEST(zvaiTraversalAnnotationViewer, EachAnnotationIsOneEntryUnderItsIndex)
                                     p(1, 5, 0), p(0, 5, 0), p(0, 5, 0), p(0, 4, 0)};
         for (int k = 0; k < 8; ++k)
             EXPECT_TRUE(same(quad[k], duck[0].m_points[size_t(k)])) << k;
-        EXPECT_EQ(0xFFADFF2Fu, handler.colorOf(3));
+        EXPECT_EQ(0xFFADFF2Fu, handler.colorOf(b + 3));
 
-        // A second library uses the same ids; removing one removes every index, drawn or not.
+        // A second library gets a range of its own, so the client keeps the first one's entries; removing
+        // it removes every index of its range, drawn or not.
         zvaiTraversalAnnotationLibrary* second = new zvaiTraversalAnnotationLibrary();
         second->addAnnotation(ZVAI_TRAVERSAL_TYPE_VAULT, 0);
         second->addAnnotation(ZVAI_TRAVERSAL_TYPE_JUMP, 0);
         handler.clear();
         context->addTraversalAnnotationLibrary(second);
-        EXPECT_EQ(std::vector<zvDisplayId>({0}), handler.ids("addGeometry"));
+        const zvDisplayId b2 = baseOf(viewer.m_viewer, second);
+        EXPECT_TRUE(b2 >= b + 5 || b2 + 2 <= b) << "the ranges are apart";
+        EXPECT_EQ(std::vector<zvDisplayId>({b2}), handler.ids("addGeometry"));
         EXPECT_EQ(0u, handler.m_added[0].second.size()) << "an entry without intervals is still added";
         handler.clear();
         context->removeTraversalAnnotationLibrary(second);
-        EXPECT_EQ(std::vector<zvDisplayId>({0, 1}), handler.ids("removeGeometry"));
+        EXPECT_EQ(range(b2, 2), handler.ids("removeGeometry"));
+        EXPECT_EQ(1, viewer->m_libraries.getSize());
         second->removeReference();
         handler.clear();
     }
     // The viewer hides what it showed when it goes.
-    EXPECT_EQ(std::vector<zvDisplayId>({0, 1, 2, 3, 4}), handler.ids("removeGeometry"));
+    EXPECT_EQ(range(first, 5), handler.ids("removeGeometry"));
     context->removeReference();
     library->removeReference();
 }
@@ -127,9 +153,34 @@ TEST(zvaiTraversalAnnotationViewer, JumpsAndDropsAddNothingButAreRemoved)
     library->addAnnotation(zvaiTraversalType(200), 0);
     context->addTraversalAnnotationLibrary(library);
     EXPECT_TRUE(handler.m_calls.empty());
+    const zvDisplayId b = baseOf(viewer.m_viewer, library);
     context->removeTraversalAnnotationLibrary(library);
-    EXPECT_EQ(std::vector<zvDisplayId>({0, 1, 2}), handler.ids("removeGeometry"));
+    EXPECT_EQ(range(b, 3), handler.ids("removeGeometry"));
     library->removeReference();
+    context->removeReference();
+}
+
+TEST(zvaiTraversalAnnotationViewer, TwoLibrariesKeepEachOthersEntriesInTheClient)
+{
+    zvaiViewerContext* context = new zvaiViewerContext();
+    Handler handler;
+    Viewer<AnnotationViewer> viewer({context}, &handler);
+    zvaiTraversalAnnotationLibrary* libraries[2];
+    for (zvaiTraversalAnnotationLibrary*& library : libraries)
+    {
+        library = new zvaiTraversalAnnotationLibrary();
+        library->addAnnotation(ZVAI_TRAVERSAL_TYPE_VAULT, 0);
+        context->addTraversalAnnotationLibrary(library);
+    }
+    const std::vector<zvDisplayId> added = handler.ids("addGeometry");
+    ASSERT_EQ(2u, added.size());
+    EXPECT_NE(added[0], added[1]) << "the second would replace the first";
+    context->removeTraversalAnnotationLibrary(libraries[1]);
+    EXPECT_EQ(std::vector<zvDisplayId>({added[1]}), handler.ids("removeGeometry"));
+    context->removeTraversalAnnotationLibrary(libraries[0]);
+    EXPECT_EQ(std::vector<zvDisplayId>({added[1], added[0]}), handler.ids("removeGeometry"));
+    for (zvaiTraversalAnnotationLibrary* library : libraries)
+        library->removeReference();
     context->removeReference();
 }
 
