@@ -120,13 +120,22 @@ void zvaiEdgeGeometryRaycaster::setHitFilter(const zvaiEdgeGeometryHitFilter* fi
     replaceRef(m_hitFilter, filter);
 }
 
+void zvaiEdgeGeometryRaycaster::dropBuiltFaces()
+{
+    // The tree's leaves and the planes index the faces of the geometry they were
+    // built from: neither may outlive a switch of geometry, even a failed one.
+    releaseRef(m_aabbTree);
+    m_facePlanes.setSize(0);
+}
+
 zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edgeGeometry)
 {
+    dropBuiltFaces();
+    releaseRef(m_geometry);
+    releaseRef(m_carverGeometry);
     replaceRef(m_edgeGeometry, edgeGeometry);
     if (!edgeGeometry)
     {
-        releaseRef(m_aabbTree);
-        m_facePlanes.setSize(0);
         return ZV_SUCCESS;
     }
     const zvaiEdgeGeometry& g = *edgeGeometry;
@@ -165,7 +174,6 @@ zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edge
     }
     if (g.getNumEdges() == 0)
     {
-        releaseRef(m_aabbTree);
         return ZV_SUCCESS;
     }
     zvcdDynamicAabbTree* tree = zvaiRecreateAabbTree(m_aabbTree);
@@ -199,6 +207,9 @@ zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edge
 
 zvResult zvaiEdgeGeometryRaycaster::setTriangleGeometry(const zvGeometry* geometry)
 {
+    dropBuiltFaces();
+    releaseRef(m_edgeGeometry);
+    releaseRef(m_carverGeometry);
     replaceRef(m_geometry, geometry);
     const int numTris = geometry ? geometry->m_triangles.getSize() : 0;
     if (numTris > 0)
@@ -223,6 +234,8 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
                                                       const zvArray<const zvaiCarver*>& carvers,
                                                       const zvBitField& cuttingTriangles)
 {
+    dropBuiltFaces();
+    releaseRef(m_edgeGeometry);
     replaceRef(m_geometry, geometry);
     zvGeometry* carverGeometry = new zvGeometry();
     releaseRef(m_carverGeometry);
@@ -256,9 +269,8 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
         return ZV_FAILURE;
     }
     // Planes of faces outside the cutting set are zero: such faces are never hit.
-    const int oldSize = m_facePlanes.getSize();
     m_facePlanes.setSize(total + 1);
-    for (int i = oldSize; i < total + 1; i++)
+    for (int i = 0; i < total + 1; i++)
     {
         m_facePlanes[i].setZero();
     }

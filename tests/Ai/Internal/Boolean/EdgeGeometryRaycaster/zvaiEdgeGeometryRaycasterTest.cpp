@@ -317,6 +317,57 @@ TEST(zvaiEdgeGeometryRaycaster, TriangleModeFacesAndCuttingBits)
     g->removeReference();
 }
 
+TEST(zvaiEdgeGeometryRaycaster, RebuildingDropsThePreviousFacesAndMode)
+{
+    zvGeometry* g = new zvGeometry();
+    const zvVector4f vs[] = {v(0, 0, 1), v(2, 0, 1), v(0, 2, 1)};
+    for (const zvVector4f& x : vs)
+    {
+        g->m_vertices.pushBack(x);
+    }
+    zvGeometry::Triangle t;
+    t.set(0, 1, 2);
+    g->m_triangles.pushBack(t);
+    zvBitField bits(1, 1);
+    zvArray<const zvaiCarver*> noCarvers;
+    zvaiEdgeGeometry* squares = makeGeometry({square(0, 0, 2, 1)});
+    const zvVector4f below = v(0.5f, 0.5f, 0), above = v(0.5f, 0.5f, 3);
+
+    R r;
+    ASSERT_TRUE(r.buildFromGeometry(g, noCarvers, bits).isSuccess());
+    ASSERT_TRUE(r.castSegment(below, above));
+    // Nothing to build: the old triangle's leaf and plane must not stay behind.
+    ASSERT_TRUE(r.buildFromGeometry(ZV_NULL, noCarvers, bits).isSuccess());
+    ASSERT_EQ(nullptr, r.m_aabbTree);
+    EXPECT_EQ(0, r.m_facePlanes.getSize());
+    EXPECT_FALSE(r.castSegment(below, above));
+
+    // Triangle mode -> edge mode: faces are the square's four edges, not a triangle.
+    ASSERT_TRUE(r.buildFromGeometry(g, noCarvers, bits).isSuccess());
+    ASSERT_TRUE(r.setEdgeGeometry(squares).isSuccess());
+    EXPECT_EQ(nullptr, r.m_geometry);
+    EXPECT_EQ(nullptr, r.m_carverGeometry);
+    EXPECT_EQ(4, r.getNumFaceEdges(1));
+    EXPECT_TRUE(r.castSegment(v(1.8f, 1.8f, 0), v(1.8f, 1.8f, 2))); // inside the square, outside the triangle
+
+    // Edge mode -> triangle mode without a tree: the square's tree must be gone.
+    ASSERT_TRUE(r.setTriangleGeometry(g).isSuccess());
+    EXPECT_EQ(nullptr, r.m_edgeGeometry);
+    ASSERT_EQ(nullptr, r.m_aabbTree);
+    EXPECT_EQ(2, r.m_facePlanes.getSize());
+    EXPECT_EQ(zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY, r.getFaceFlags(1));
+
+    // An empty triangle set after a built one leaves no planes.
+    zvGeometry* empty = new zvGeometry();
+    ASSERT_TRUE(r.setTriangleGeometry(empty).isSuccess());
+    EXPECT_EQ(0, r.m_facePlanes.getSize());
+
+    ASSERT_TRUE(r.setEdgeGeometry(ZV_NULL).isSuccess());
+    empty->removeReference();
+    squares->removeReference();
+    g->removeReference();
+}
+
 namespace
 {
     class VetoAll : public zvaiEdgeGeometryHitFilter
