@@ -232,8 +232,9 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
     bool reported = false;
     for (const Edge& e : geometry.m_edges)
     {
-        const bool ok = int(e.m_a) < numVertices && int(e.m_b) < numVertices && isFinite3(m_vertices[e.m_a]) &&
-                        isFinite3(m_vertices[e.m_b]);
+        // Unsigned: an index of 2^31 or more would pass a signed check as negative.
+        const bool ok = e.m_a < zvUint32(numVertices) && e.m_b < zvUint32(numVertices) &&
+                        isFinite3(m_vertices[e.m_a]) && isFinite3(m_vertices[e.m_b]);
         if (!ok)
         {
             m_badFaces.set(int(e.m_face));
@@ -289,7 +290,7 @@ namespace
 {
     ZV_FORCE_INLINE P4 position(const zvaiBooleanOperation::GeometricInfo& info, zvUint32 v)
     {
-        if (!info.m_geometry || int(v) >= info.m_geometry->getNumVertices())
+        if (!info.m_geometry || v >= zvUint32(info.m_geometry->getNumVertices()))
         {
             ZV_ASSERT(0x4C6E0A21, false, "vertex index out of range");
             P4 z = {{0, 0, 0, 0}};

@@ -533,6 +533,23 @@ TEST(zvaiBooleanOperation, FaultsAreReportedAndRefused)
         EXPECT_TRUE(fx.out.checkConsistency().isSuccess());
     }
     {
+        // A vertex index of 2^31 or more in B: refused like a missing vertex,
+        // by the operand check and by the filter, never read.
+        EG nb;
+        nb.set(b);
+        addWall(nb, 2, -1, 2, 5, -1, 1);
+        nb.m_edges[nb.getNumEdges() - 1].m_a = 0x80000000u;
+        nb.m_edges[nb.getNumEdges() - 2].m_b = 0x80000000u;
+        zvError::getInstance().setEnabled(0x4C6E0A20, true);
+        zvTest::MessageCapture capture;
+        Fixture fx;
+        ASSERT_TRUE(fx.run(a, nb).isSuccess());
+        EXPECT_EQ(capture.countId(0x4C6E0A20), 1) << capture.text();
+        EXPECT_TRUE(fx.out.checkConsistency().isSuccess());
+        EXPECT_EQ(fx.out.getNumVertices(), 5);
+        zvError::getInstance().setEnabled(0x4C6E0A20, true);
+    }
+    {
         // A non-finite vertex of B: its face takes no part, the other still cuts.
         EG nb;
         nb.set(b);
