@@ -700,8 +700,16 @@ zvResult zvaiBooleanOperation::runIntersections(zvaiBooleanFilter* filter)
             bool usable[3];
             for (int j = 0; j < 3; ++j)
             {
+                // The box of an unusable edge would read its bad vertex indices.
                 usable[j] = uniqueEdgeUsable(m_a, j);
-                uniqueEdgeAabb(m_a, j, edgeBoxes[j]);
+                if (usable[j])
+                {
+                    uniqueEdgeAabb(m_a, j, edgeBoxes[j]);
+                }
+                else
+                {
+                    edgeBoxes[j].setEmpty();
+                }
             }
             const int numFacesB = m_b.m_faceEdges.getNumFaces();
             for (int f = 1; f < numFacesB; ++f)
@@ -845,8 +853,16 @@ void zvaiBooleanOperation::run(zvResult& result, const zvaiEdgeGeometry& a, cons
     m_faceNormals.setSizeUnchecked(numFaces);
     for (int f = 1; f < numFaces; ++f)
     {
-        a.calcNormalFromEdges(m_a.m_faceEdges.getFaceEdgesBegin(zvUint32(f)),
-                              m_a.m_faceEdges.getFaceEdgesEnd(zvUint32(f)), m_faceNormals[f]);
+        // A bad face's edges may name missing vertices: it keeps the default normal.
+        if (m_a.isFaceUsable(f))
+        {
+            a.calcNormalFromEdges(m_a.m_faceEdges.getFaceEdgesBegin(zvUint32(f)),
+                                  m_a.m_faceEdges.getFaceEdgesEnd(zvUint32(f)), m_faceNormals[f]);
+        }
+        else
+        {
+            m_faceNormals[f].set(1.0f, 0.0f, 0.0f, 0.0f);
+        }
     }
 
     if (copyUnintersectedEdges(out).isFailure())

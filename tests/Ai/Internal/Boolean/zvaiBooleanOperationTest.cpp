@@ -567,6 +567,37 @@ TEST(zvaiBooleanOperation, FaultsAreReportedAndRefused)
     }
 }
 
+TEST(zvaiBooleanOperation, BadFacesOfAAreNeitherBoxedNorGivenANormal)
+{
+    // Edge 2 -> big of face 1 names a vertex far past the array: reading it would crash.
+    const zvUint32 big = 0x10000000u;
+    EG b;
+    build(b, {}, 1, {});
+    addWall(b, 1, -1, 1, 5, -1, 1);
+    EG single, twoFaces;
+    build(single, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0)}, 2, {{0, 1, 1}, {1, 2, 1}, {2, big, 1}});
+    build(twoFaces, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0), v4(0, 0, 0.5f), v4(4, 0, 0.5f), v4(0, 4, 0.5f)}, 3,
+          {{0, 1, 1}, {1, 2, 1}, {2, big, 1}, {3, 4, 2}, {4, 5, 2}, {5, 3, 2}});
+    struct Case
+    {
+        const EG* a;
+        int verticesOut; // the good triangle of twoFaces is still cut twice
+        const char* what;
+    };
+    const Case cases[] = {{&single, 3, "single-triangle path"}, {&twoFaces, 6 + 2, "general path"}};
+    for (const Case& c : cases)
+    {
+        zvError::getInstance().setEnabled(0x4C6E0A20, true);
+        zvTest::MessageCapture capture;
+        Fixture fx;
+        ASSERT_TRUE(fx.run(*c.a, b).isSuccess()) << c.what;
+        EXPECT_EQ(capture.countId(0x4C6E0A20), 1) << c.what << capture.text();
+        EXPECT_EQ(capture.countId(0x4C6E0A21), 0) << c.what << capture.text();
+        EXPECT_EQ(fx.out.getNumVertices(), c.verticesOut) << c.what;
+    }
+    zvError::getInstance().setEnabled(0x4C6E0A20, true);
+}
+
 //
 // Filter
 //
