@@ -246,6 +246,60 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
             }
         }
     }
+    return markUnclosedFaces();
+}
+
+zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
+{
+    // An empty face simply takes no part. A face of one or two edges, or one
+    // whose starts and ends differ (not closed loops), has no area to cut.
+    const int numFaces = m_faceEdges.getNumFaces();
+    zvArray<zvUint32> starts, ends;
+    bool reported = false;
+    for (int f = 1; f < numFaces && f < m_badFaces.getSize(); ++f)
+    {
+        const Edge* const* begin = m_faceEdges.getFaceEdgesBegin(zvUint32(f));
+        const Edge* const* end = m_faceEdges.getFaceEdgesEnd(zvUint32(f));
+        const int n = int(end - begin);
+        if (n == 0)
+        {
+            m_badFaces.set(f);
+            continue;
+        }
+        bool closed = n >= 3;
+        if (closed)
+        {
+            if (starts.reserve(n).isFailure() || ends.reserve(n).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            starts.setSizeUnchecked(n);
+            ends.setSizeUnchecked(n);
+            for (int k = 0; k < n; ++k)
+            {
+                starts[k] = begin[k]->m_a;
+                ends[k] = begin[k]->m_b;
+            }
+            zvAlgorithm::sortUint32(starts.begin(), n);
+            zvAlgorithm::sortUint32(ends.begin(), n);
+            for (int k = 0; k < n && closed; ++k)
+            {
+                closed = starts[k] == ends[k];
+            }
+        }
+        if (!closed)
+        {
+            m_badFaces.set(f);
+            if (!reported)
+            {
+                ZV_WARN_ONCE(0x4C6E0A23, "Edge geometry boolean: a face has fewer than three edges or its edges do "
+                                         "not form closed loops; it takes no part.");
+                reported = true;
+            }
+        }
+    }
+    starts.clearAndDeallocate();
+    ends.clearAndDeallocate();
     return ZV_SUCCESS;
 }
 

@@ -413,7 +413,10 @@ TEST(zvaiBooleanOperation, CrossingWallsShareOneVertexAndSingleTrianglePathMatch
     EG a2;
     build(a2, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0)}, 3, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}});
     Fixture fx2;
+    capture.clear();
     ASSERT_TRUE(fx2.run(a2, b).isSuccess());
+    // The empty face takes no part quietly: no box or normal is asked of it.
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
     EXPECT_EQ(positionEdgeSet(fx2.out), positionEdgeSet(fx.out));
     EXPECT_EQ(fx2.out.getNumVertices(), fx.out.getNumVertices());
 }
@@ -596,6 +599,34 @@ TEST(zvaiBooleanOperation, BadFacesOfAAreNeitherBoxedNorGivenANormal)
         EXPECT_EQ(fx.out.getNumVertices(), c.verticesOut) << c.what;
     }
     zvError::getInstance().setEnabled(0x4C6E0A20, true);
+}
+
+TEST(zvaiBooleanOperation, FacesThatAreNotClosedLoopsAreReportedOnceAndCopied)
+{
+    EG b;
+    build(b, {}, 1, {});
+    addWall(b, 1, -1, 1, 5, -1, 1);
+    // Face 1 a good triangle, face 2 a back-and-forth pair, face 3 an open
+    // chain of three edges, face 4 empty; all cross the wall.
+    EG a;
+    build(a, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0), v4(0, 1, 0.5f), v4(4, 1, 0.5f), v4(0, 2, 0.25f),
+              v4(4, 2, 0.25f), v4(0, 3, 0.25f)},
+          5, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {3, 4, 2}, {4, 3, 2}, {5, 6, 3}, {6, 7, 3}, {7, 5, 3}, {6, 5, 3}});
+    zvError::getInstance().setEnabled(0x4C6E0A23, true);
+    zvTest::MessageCapture capture;
+    Fixture fx;
+    ASSERT_TRUE(fx.run(a, b).isSuccess());
+    EXPECT_EQ(capture.countId(0x4C6E0A23), 1) << capture.text();
+    EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
+    // Only the triangle is cut (two pierces); the bad faces' edges are copied whole.
+    EXPECT_EQ(fx.out.getNumVertices(), a.getNumVertices() + 2);
+    int badFaceEdges = 0;
+    for (const EG::Edge& e : fx.out.m_edges)
+    {
+        badFaceEdges += e.m_face == 2u || e.m_face == 3u ? 1 : 0;
+    }
+    EXPECT_EQ(badFaceEdges, 2 + 4);
+    zvError::getInstance().setEnabled(0x4C6E0A23, true);
 }
 
 //
