@@ -854,13 +854,14 @@ TEST(zvaiBooleanOperation, SeededFuzzKeepsConsistencyAndReportsNothing)
             EG::Face extra;
             extra.set(0, 2, EG::FLAGS_INPUT_GEOMETRY);
             a2.m_faces.pushBack(extra);
-            const int edges1 = fx.out.getNumEdges();
+            const auto edges1 = positionEdgeSet(fx.out);
             const int vertices1 = fx.out.getNumVertices();
-            fx.run(a2, b);
-            if (fx.out.getNumEdges() != edges1 || fx.out.getNumVertices() != vertices1)
+            capture.clear();
+            const bool ok2 = fx.run(a2, b).isSuccess() && capture.lines().empty();
+            if (!ok2 || positionEdgeSet(fx.out) != edges1 || fx.out.getNumVertices() != vertices1)
             {
                 failures++;
-                ADD_FAILURE() << "case " << c << ": the two paths differ";
+                ADD_FAILURE() << "case " << c << ": the two paths differ " << capture.text();
             }
         }
         if (!ok)
