@@ -232,8 +232,9 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
     bool reported = false;
     for (const Edge& e : geometry.m_edges)
     {
-        const bool ok = int(e.m_a) < numVertices && int(e.m_b) < numVertices && isFinite3(m_vertices[e.m_a]) &&
-                        isFinite3(m_vertices[e.m_b]);
+        // Unsigned: an index of 2^31 or more would pass a signed check as negative.
+        const bool ok = e.m_a < zvUint32(numVertices) && e.m_b < zvUint32(numVertices) &&
+                        isFinite3(m_vertices[e.m_a]) && isFinite3(m_vertices[e.m_b]);
         if (!ok)
         {
             m_badFaces.set(int(e.m_face));
@@ -245,6 +246,60 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
             }
         }
     }
+    return markUnclosedFaces();
+}
+
+zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
+{
+    // An empty face simply takes no part. A face of one or two edges, or one
+    // whose starts and ends differ (not closed loops), has no area to cut.
+    const int numFaces = m_faceEdges.getNumFaces();
+    zvArray<zvUint32> starts, ends;
+    bool reported = false;
+    for (int f = 1; f < numFaces && f < m_badFaces.getSize(); ++f)
+    {
+        const Edge* const* begin = m_faceEdges.getFaceEdgesBegin(zvUint32(f));
+        const Edge* const* end = m_faceEdges.getFaceEdgesEnd(zvUint32(f));
+        const int n = int(end - begin);
+        if (n == 0)
+        {
+            m_badFaces.set(f);
+            continue;
+        }
+        bool closed = n >= 3;
+        if (closed)
+        {
+            if (starts.reserve(n).isFailure() || ends.reserve(n).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            starts.setSizeUnchecked(n);
+            ends.setSizeUnchecked(n);
+            for (int k = 0; k < n; ++k)
+            {
+                starts[k] = begin[k]->m_a;
+                ends[k] = begin[k]->m_b;
+            }
+            zvAlgorithm::sortUint32(starts.begin(), n);
+            zvAlgorithm::sortUint32(ends.begin(), n);
+            for (int k = 0; k < n && closed; ++k)
+            {
+                closed = starts[k] == ends[k];
+            }
+        }
+        if (!closed)
+        {
+            m_badFaces.set(f);
+            if (!reported)
+            {
+                ZV_WARN_ONCE(0x4C6E0A23, "Edge geometry boolean: a face has fewer than three edges or its edges do "
+                                         "not form closed loops; it takes no part.");
+                reported = true;
+            }
+        }
+    }
+    starts.clearAndDeallocate();
+    ends.clearAndDeallocate();
     return ZV_SUCCESS;
 }
 
@@ -289,7 +344,7 @@ namespace
 {
     ZV_FORCE_INLINE P4 position(const zvaiBooleanOperation::GeometricInfo& info, zvUint32 v)
     {
-        if (!info.m_geometry || int(v) >= info.m_geometry->getNumVertices())
+        if (!info.m_geometry || v >= zvUint32(info.m_geometry->getNumVertices()))
         {
             ZV_ASSERT(0x4C6E0A21, false, "vertex index out of range");
             P4 z = {{0, 0, 0, 0}};
@@ -699,8 +754,16 @@ zvResult zvaiBooleanOperation::runIntersections(zvaiBooleanFilter* filter)
             bool usable[3];
             for (int j = 0; j < 3; ++j)
             {
+                // The box of an unusable edge would read its bad vertex indices.
                 usable[j] = uniqueEdgeUsable(m_a, j);
-                uniqueEdgeAabb(m_a, j, edgeBoxes[j]);
+                if (usable[j])
+                {
+                    uniqueEdgeAabb(m_a, j, edgeBoxes[j]);
+                }
+                else
+                {
+                    edgeBoxes[j].setEmpty();
+                }
             }
             const int numFacesB = m_b.m_faceEdges.getNumFaces();
             for (int f = 1; f < numFacesB; ++f)
@@ -844,8 +907,16 @@ void zvaiBooleanOperation::run(zvResult& result, const zvaiEdgeGeometry& a, cons
     m_faceNormals.setSizeUnchecked(numFaces);
     for (int f = 1; f < numFaces; ++f)
     {
-        a.calcNormalFromEdges(m_a.m_faceEdges.getFaceEdgesBegin(zvUint32(f)),
-                              m_a.m_faceEdges.getFaceEdgesEnd(zvUint32(f)), m_faceNormals[f]);
+        // A bad face's edges may name missing vertices: it keeps the default normal.
+        if (m_a.isFaceUsable(f))
+        {
+            a.calcNormalFromEdges(m_a.m_faceEdges.getFaceEdgesBegin(zvUint32(f)),
+                                  m_a.m_faceEdges.getFaceEdgesEnd(zvUint32(f)), m_faceNormals[f]);
+        }
+        else
+        {
+            m_faceNormals[f].set(1.0f, 0.0f, 0.0f, 0.0f);
+        }
     }
 
     if (copyUnintersectedEdges(out).isFailure())

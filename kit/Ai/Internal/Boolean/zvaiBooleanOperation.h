@@ -43,6 +43,8 @@ public:
         /// Fills everything from geometry; ZV_FAILURE when an index cannot be built.
         zvResult set(const zvaiEdgeGeometry& geometry);
         void reset();
+        /// Marks empty faces and faces that are not closed loops of three or more edges bad.
+        zvResult markUnclosedFaces();
         ZV_FORCE_INLINE bool isFaceUsable(int face) const { return face > 0 && face < m_badFaces.getSize() && !m_badFaces.get(face); }
 
         const zvVector4f* m_vertices = ZV_NULL;

@@ -73,7 +73,7 @@ bool zvaiSelfIntersectBooleanFilter2::facesShareNoEdge(int faceA, int faceB) con
     for (auto p = m_faceEdgesA->getFaceEdgesBegin(zvUint32(faceA)); p != m_faceEdgesA->getFaceEdgesEnd(zvUint32(faceA));
          ++p)
     {
-        if (int((*p)->m_a) >= nA || int((*p)->m_b) >= nA)
+        if ((*p)->m_a >= zvUint32(nA) || (*p)->m_b >= zvUint32(nA))
         {
             ZV_ASSERT(0x4C6E0B04, false, "i >= 0 && i < m_size");
             continue;
@@ -83,7 +83,7 @@ bool zvaiSelfIntersectBooleanFilter2::facesShareNoEdge(int faceA, int faceB) con
         for (auto q = m_faceEdgesB->getFaceEdgesBegin(zvUint32(faceB));
              q != m_faceEdgesB->getFaceEdgesEnd(zvUint32(faceB)); ++q)
         {
-            if (int((*q)->m_a) >= nB || int((*q)->m_b) >= nB)
+            if ((*q)->m_a >= zvUint32(nB) || (*q)->m_b >= zvUint32(nB))
             {
                 ZV_ASSERT(0x4C6E0B04, false, "i >= 0 && i < m_size");
                 continue;

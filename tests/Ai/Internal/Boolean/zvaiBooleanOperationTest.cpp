@@ -413,7 +413,10 @@ TEST(zvaiBooleanOperation, CrossingWallsShareOneVertexAndSingleTrianglePathMatch
     EG a2;
     build(a2, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0)}, 3, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}});
     Fixture fx2;
+    capture.clear();
     ASSERT_TRUE(fx2.run(a2, b).isSuccess());
+    // The empty face takes no part quietly: no box or normal is asked of it.
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
     EXPECT_EQ(positionEdgeSet(fx2.out), positionEdgeSet(fx.out));
     EXPECT_EQ(fx2.out.getNumVertices(), fx.out.getNumVertices());
 }
@@ -533,6 +536,23 @@ TEST(zvaiBooleanOperation, FaultsAreReportedAndRefused)
         EXPECT_TRUE(fx.out.checkConsistency().isSuccess());
     }
     {
+        // A vertex index of 2^31 or more in B: refused like a missing vertex,
+        // by the operand check and by the filter, never read.
+        EG nb;
+        nb.set(b);
+        addWall(nb, 2, -1, 2, 5, -1, 1);
+        nb.m_edges[nb.getNumEdges() - 1].m_a = 0x80000000u;
+        nb.m_edges[nb.getNumEdges() - 2].m_b = 0x80000000u;
+        zvError::getInstance().setEnabled(0x4C6E0A20, true);
+        zvTest::MessageCapture capture;
+        Fixture fx;
+        ASSERT_TRUE(fx.run(a, nb).isSuccess());
+        EXPECT_EQ(capture.countId(0x4C6E0A20), 1) << capture.text();
+        EXPECT_TRUE(fx.out.checkConsistency().isSuccess());
+        EXPECT_EQ(fx.out.getNumVertices(), 5);
+        zvError::getInstance().setEnabled(0x4C6E0A20, true);
+    }
+    {
         // A non-finite vertex of B: its face takes no part, the other still cuts.
         EG nb;
         nb.set(b);
@@ -548,6 +568,65 @@ TEST(zvaiBooleanOperation, FaultsAreReportedAndRefused)
             EXPECT_TRUE(std::isfinite(v.getComponent(0)) && std::isfinite(v.getComponent(1)));
         }
     }
+}
+
+TEST(zvaiBooleanOperation, BadFacesOfAAreNeitherBoxedNorGivenANormal)
+{
+    // Edge 2 -> big of face 1 names a vertex far past the array: reading it would crash.
+    const zvUint32 big = 0x10000000u;
+    EG b;
+    build(b, {}, 1, {});
+    addWall(b, 1, -1, 1, 5, -1, 1);
+    EG single, twoFaces;
+    build(single, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0)}, 2, {{0, 1, 1}, {1, 2, 1}, {2, big, 1}});
+    build(twoFaces, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0), v4(0, 0, 0.5f), v4(4, 0, 0.5f), v4(0, 4, 0.5f)}, 3,
+          {{0, 1, 1}, {1, 2, 1}, {2, big, 1}, {3, 4, 2}, {4, 5, 2}, {5, 3, 2}});
+    struct Case
+    {
+        const EG* a;
+        int verticesOut; // the good triangle of twoFaces is still cut twice
+        const char* what;
+    };
+    const Case cases[] = {{&single, 3, "single-triangle path"}, {&twoFaces, 6 + 2, "general path"}};
+    for (const Case& c : cases)
+    {
+        zvError::getInstance().setEnabled(0x4C6E0A20, true);
+        zvTest::MessageCapture capture;
+        Fixture fx;
+        ASSERT_TRUE(fx.run(*c.a, b).isSuccess()) << c.what;
+        EXPECT_EQ(capture.countId(0x4C6E0A20), 1) << c.what << capture.text();
+        EXPECT_EQ(capture.countId(0x4C6E0A21), 0) << c.what << capture.text();
+        EXPECT_EQ(fx.out.getNumVertices(), c.verticesOut) << c.what;
+    }
+    zvError::getInstance().setEnabled(0x4C6E0A20, true);
+}
+
+TEST(zvaiBooleanOperation, FacesThatAreNotClosedLoopsAreReportedOnceAndCopied)
+{
+    EG b;
+    build(b, {}, 1, {});
+    addWall(b, 1, -1, 1, 5, -1, 1);
+    // Face 1 a good triangle, face 2 a back-and-forth pair, face 3 an open
+    // chain of three edges, face 4 empty; all cross the wall.
+    EG a;
+    build(a, {v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0), v4(0, 1, 0.5f), v4(4, 1, 0.5f), v4(0, 2, 0.25f),
+              v4(4, 2, 0.25f), v4(0, 3, 0.25f)},
+          5, {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {3, 4, 2}, {4, 3, 2}, {5, 6, 3}, {6, 7, 3}, {7, 5, 3}, {6, 5, 3}});
+    zvError::getInstance().setEnabled(0x4C6E0A23, true);
+    zvTest::MessageCapture capture;
+    Fixture fx;
+    ASSERT_TRUE(fx.run(a, b).isSuccess());
+    EXPECT_EQ(capture.countId(0x4C6E0A23), 1) << capture.text();
+    EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
+    // Only the triangle is cut (two pierces); the bad faces' edges are copied whole.
+    EXPECT_EQ(fx.out.getNumVertices(), a.getNumVertices() + 2);
+    int badFaceEdges = 0;
+    for (const EG::Edge& e : fx.out.m_edges)
+    {
+        badFaceEdges += e.m_face == 2u || e.m_face == 3u ? 1 : 0;
+    }
+    EXPECT_EQ(badFaceEdges, 2 + 4);
+    zvError::getInstance().setEnabled(0x4C6E0A23, true);
 }
 
 //
@@ -775,13 +854,14 @@ TEST(zvaiBooleanOperation, SeededFuzzKeepsConsistencyAndReportsNothing)
             EG::Face extra;
             extra.set(0, 2, EG::FLAGS_INPUT_GEOMETRY);
             a2.m_faces.pushBack(extra);
-            const int edges1 = fx.out.getNumEdges();
+            const auto edges1 = positionEdgeSet(fx.out);
             const int vertices1 = fx.out.getNumVertices();
-            fx.run(a2, b);
-            if (fx.out.getNumEdges() != edges1 || fx.out.getNumVertices() != vertices1)
+            capture.clear();
+            const bool ok2 = fx.run(a2, b).isSuccess() && capture.lines().empty();
+            if (!ok2 || positionEdgeSet(fx.out) != edges1 || fx.out.getNumVertices() != vertices1)
             {
                 failures++;
-                ADD_FAILURE() << "case " << c << ": the two paths differ";
+                ADD_FAILURE() << "case " << c << ": the two paths differ " << capture.text();
             }
         }
         if (!ok)

@@ -78,6 +78,24 @@ namespace
                std::isfinite(p.getComponent<2>());
     }
 
+    const zvUint32 MISSING_VERTEX_FACE_WARNING = 0x5E0A1612;
+
+    ZV_FORCE_INLINE void reportMissingVertexFace()
+    {
+        ZV_WARN_ONCE(MISSING_VERTEX_FACE_WARNING,
+                     "Skipping a face that names a missing vertex; it cannot be hit by ray casts.");
+    }
+
+    /// Vertex indices may come from files: unsigned, so negative ones fail too.
+    ZV_FORCE_INLINE bool isVertexIndex(zvUint32 i, int numVertices) { return i < zvUint32(numVertices); }
+
+    ZV_FORCE_INLINE bool hasVertices(const zvGeometry& g, const zvGeometry::Triangle& t)
+    {
+        const int n = g.m_vertices.getSize();
+        return isVertexIndex(zvUint32(t.m_a), n) && isVertexIndex(zvUint32(t.m_b), n) &&
+               isVertexIndex(zvUint32(t.m_c), n);
+    }
+
     /// finite: all the face's vertices were finite (the min/max of a box drop NaNs silently).
     ZV_FORCE_INLINE void insertLeaf(zvcdDynamicAabbTree& tree, const zvAabb& box, zvUint32 face, bool finite)
     {
@@ -120,13 +138,22 @@ void zvaiEdgeGeometryRaycaster::setHitFilter(const zvaiEdgeGeometryHitFilter* fi
     replaceRef(m_hitFilter, filter);
 }
 
+void zvaiEdgeGeometryRaycaster::dropBuiltFaces()
+{
+    // The tree's leaves and the planes index the faces of the geometry they were
+    // built from: neither may outlive a switch of geometry, even a failed one.
+    releaseRef(m_aabbTree);
+    m_facePlanes.setSize(0);
+}
+
 zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edgeGeometry)
 {
+    dropBuiltFaces();
+    releaseRef(m_geometry);
+    releaseRef(m_carverGeometry);
     replaceRef(m_edgeGeometry, edgeGeometry);
     if (!edgeGeometry)
     {
-        releaseRef(m_aabbTree);
-        m_facePlanes.setSize(0);
         return ZV_SUCCESS;
     }
     const zvaiEdgeGeometry& g = *edgeGeometry;
@@ -135,26 +162,45 @@ zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edge
         return ZV_FAILURE;
     }
     const int numFaces = g.getNumFaces();
+    const int numVertices = g.getNumVertices();
     if (m_facePlanes.reserve(numFaces).isFailure())
     {
         return ZV_FAILURE;
     }
-    g.calcFaceNormals(m_faceEdges, m_facePlanes);
     m_facePlanes.setSize(numFaces);
-    if (numFaces > 0)
+    for (int f = 0; f < numFaces; f++)
     {
-        m_facePlanes[0].setZero();
+        m_facePlanes[f].setZero();
     }
+    // A face naming a missing vertex keeps a zero plane and gets no leaf: it is never hit.
+    zvBitField missingFaces;
+    if (missingFaces.tryResize(zvMax2(numFaces, 1), 0).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    missingFaces.assignAll(0);
+    bool anyMissing = false;
     for (int f = 1; f < numFaces; f++)
     {
         zvaiEdgeGeometry::EdgeRun b = m_faceEdges.getFaceEdgesBegin(f);
         zvaiEdgeGeometry::EdgeRun e = m_faceEdges.getFaceEdgesEnd(f);
-        zvVector4f& plane = m_facePlanes[f];
         if (b == e)
         {
-            plane.setZero();
             continue;
         }
+        bool missing = false;
+        for (zvaiEdgeGeometry::EdgeRun it = b; it != e; ++it)
+        {
+            missing = missing || !isVertexIndex((*it)->m_a, numVertices) || !isVertexIndex((*it)->m_b, numVertices);
+        }
+        if (missing)
+        {
+            missingFaces.set(f);
+            anyMissing = true;
+            continue;
+        }
+        zvVector4f& plane = m_facePlanes[f];
+        g.calcFaceNormal(m_faceEdges, zvaiEdgeGeometry::FaceIndex(f), plane);
         zvReal sum = 0.0f;
         for (zvaiEdgeGeometry::EdgeRun it = b; it != e; ++it)
         {
@@ -165,7 +211,6 @@ zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edge
     }
     if (g.getNumEdges() == 0)
     {
-        releaseRef(m_aabbTree);
         return ZV_SUCCESS;
     }
     zvcdDynamicAabbTree* tree = zvaiRecreateAabbTree(m_aabbTree);
@@ -173,11 +218,15 @@ zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edge
     {
         return ZV_FAILURE;
     }
+    if (anyMissing)
+    {
+        reportMissingVertexFace();
+    }
     for (int f = 1; f < numFaces; f++)
     {
         zvaiEdgeGeometry::EdgeRun b = m_faceEdges.getFaceEdgesBegin(f);
         zvaiEdgeGeometry::EdgeRun e = m_faceEdges.getFaceEdgesEnd(f);
-        if (b == e)
+        if (b == e || missingFaces.get(f))
         {
             continue;
         }
@@ -199,6 +248,9 @@ zvResult zvaiEdgeGeometryRaycaster::setEdgeGeometry(const zvaiEdgeGeometry* edge
 
 zvResult zvaiEdgeGeometryRaycaster::setTriangleGeometry(const zvGeometry* geometry)
 {
+    dropBuiltFaces();
+    releaseRef(m_edgeGeometry);
+    releaseRef(m_carverGeometry);
     replaceRef(m_geometry, geometry);
     const int numTris = geometry ? geometry->m_triangles.getSize() : 0;
     if (numTris > 0)
@@ -209,11 +261,22 @@ zvResult zvaiEdgeGeometryRaycaster::setTriangleGeometry(const zvGeometry* geomet
         }
         m_facePlanes.setSize(numTris + 1);
         m_facePlanes[0].setZero();
+        bool anyMissing = false;
         for (int t = 0; t < numTris; t++)
         {
             const zvGeometry::Triangle& tri = geometry->m_triangles[t];
+            if (!hasVertices(*geometry, tri))
+            {
+                m_facePlanes[t + 1].setZero();
+                anyMissing = true;
+                continue;
+            }
             m_facePlanes[t + 1] = trianglePlane(geometry->m_vertices[tri.m_a], geometry->m_vertices[tri.m_b],
                                                 geometry->m_vertices[tri.m_c]);
+        }
+        if (anyMissing)
+        {
+            reportMissingVertexFace();
         }
     }
     return ZV_SUCCESS;
@@ -223,6 +286,8 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
                                                       const zvArray<const zvaiCarver*>& carvers,
                                                       const zvBitField& cuttingTriangles)
 {
+    dropBuiltFaces();
+    releaseRef(m_edgeGeometry);
     replaceRef(m_geometry, geometry);
     zvGeometry* carverGeometry = new zvGeometry();
     releaseRef(m_carverGeometry);
@@ -256,9 +321,8 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
         return ZV_FAILURE;
     }
     // Planes of faces outside the cutting set are zero: such faces are never hit.
-    const int oldSize = m_facePlanes.getSize();
     m_facePlanes.setSize(total + 1);
-    for (int i = oldSize; i < total + 1; i++)
+    for (int i = 0; i < total + 1; i++)
     {
         m_facePlanes[i].setZero();
     }
@@ -268,6 +332,7 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
         return ZV_FAILURE;
     }
     m_facePlanes[0].setZero();
+    bool anyMissing = false;
     for (int j = 0; j < total; j++)
     {
         const bool input = j < numInput;
@@ -278,6 +343,11 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
         }
         const zvGeometry& src = input ? *geometry : *carverGeometry;
         const zvGeometry::Triangle& tri = src.m_triangles[input ? j : j - numInput];
+        if (!hasVertices(src, tri))
+        {
+            anyMissing = true;
+            continue;
+        }
         const zvVector4f& a = src.m_vertices[tri.m_a];
         const zvVector4f& b = src.m_vertices[tri.m_b];
         const zvVector4f& c = src.m_vertices[tri.m_c];
@@ -285,6 +355,10 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
         zvAabb box;
         triangleAabb(a, b, c, box);
         insertLeaf(*tree, box, zvUint32(j + 1), isFinite3(a) && isFinite3(b) && isFinite3(c));
+    }
+    if (anyMissing)
+    {
+        reportMissingVertexFace();
     }
     return tree->rebuild();
 }

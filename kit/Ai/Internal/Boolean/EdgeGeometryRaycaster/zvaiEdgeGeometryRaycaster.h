@@ -37,6 +37,8 @@ public:
     void reset();
     void setHitFilter(const zvaiEdgeGeometryHitFilter* filter);
 
+    // Every builder first drops the tree, the planes and the other mode's geometry.
+
     /// Edge-geometry mode: one plane and one tree leaf per face with edges.
     zvResult setEdgeGeometry(const zvaiEdgeGeometry* edgeGeometry);
     /// Triangle mode with face planes for every triangle (face t + 1) and no tree.
@@ -102,6 +104,7 @@ public:
     const zvaiEdgeGeometryHitFilter* m_hitFilter;
 
 private:
+    void dropBuiltFaces();
     zvInt32 getOriginalFaceIndex(int face) const;
     int getNumInputTriangles() const;
     bool castBundle(const zvVector4f* from, const zvVector4f* to, const zvVector4f& extrusion, bool useExtrusion,

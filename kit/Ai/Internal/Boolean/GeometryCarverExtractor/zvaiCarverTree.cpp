@@ -47,6 +47,10 @@ zvaiCarverTree::~zvaiCarverTree()
 
 zvResult zvaiCarverTree::build(const Carvers* carvers, const Painters* painters)
 {
+    // The leaves index the arrays they were built from: a tree kept for an
+    // empty or null new array would be walked into it.
+    zvaiReleaseAabbTree(m_carverTree);
+    zvaiReleaseAabbTree(m_painterTree);
     m_carvers = carvers;
     m_painters = painters;
     const int numCarvers = carvers ? carvers->getSize() : 0;

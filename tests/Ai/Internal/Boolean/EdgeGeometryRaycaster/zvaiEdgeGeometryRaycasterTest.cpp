@@ -317,6 +317,57 @@ TEST(zvaiEdgeGeometryRaycaster, TriangleModeFacesAndCuttingBits)
     g->removeReference();
 }
 
+TEST(zvaiEdgeGeometryRaycaster, RebuildingDropsThePreviousFacesAndMode)
+{
+    zvGeometry* g = new zvGeometry();
+    const zvVector4f vs[] = {v(0, 0, 1), v(2, 0, 1), v(0, 2, 1)};
+    for (const zvVector4f& x : vs)
+    {
+        g->m_vertices.pushBack(x);
+    }
+    zvGeometry::Triangle t;
+    t.set(0, 1, 2);
+    g->m_triangles.pushBack(t);
+    zvBitField bits(1, 1);
+    zvArray<const zvaiCarver*> noCarvers;
+    zvaiEdgeGeometry* squares = makeGeometry({square(0, 0, 2, 1)});
+    const zvVector4f below = v(0.5f, 0.5f, 0), above = v(0.5f, 0.5f, 3);
+
+    R r;
+    ASSERT_TRUE(r.buildFromGeometry(g, noCarvers, bits).isSuccess());
+    ASSERT_TRUE(r.castSegment(below, above));
+    // Nothing to build: the old triangle's leaf and plane must not stay behind.
+    ASSERT_TRUE(r.buildFromGeometry(ZV_NULL, noCarvers, bits).isSuccess());
+    ASSERT_EQ(nullptr, r.m_aabbTree);
+    EXPECT_EQ(0, r.m_facePlanes.getSize());
+    EXPECT_FALSE(r.castSegment(below, above));
+
+    // Triangle mode -> edge mode: faces are the square's four edges, not a triangle.
+    ASSERT_TRUE(r.buildFromGeometry(g, noCarvers, bits).isSuccess());
+    ASSERT_TRUE(r.setEdgeGeometry(squares).isSuccess());
+    EXPECT_EQ(nullptr, r.m_geometry);
+    EXPECT_EQ(nullptr, r.m_carverGeometry);
+    EXPECT_EQ(4, r.getNumFaceEdges(1));
+    EXPECT_TRUE(r.castSegment(v(1.8f, 1.8f, 0), v(1.8f, 1.8f, 2))); // inside the square, outside the triangle
+
+    // Edge mode -> triangle mode without a tree: the square's tree must be gone.
+    ASSERT_TRUE(r.setTriangleGeometry(g).isSuccess());
+    EXPECT_EQ(nullptr, r.m_edgeGeometry);
+    ASSERT_EQ(nullptr, r.m_aabbTree);
+    EXPECT_EQ(2, r.m_facePlanes.getSize());
+    EXPECT_EQ(zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY, r.getFaceFlags(1));
+
+    // An empty triangle set after a built one leaves no planes.
+    zvGeometry* empty = new zvGeometry();
+    ASSERT_TRUE(r.setTriangleGeometry(empty).isSuccess());
+    EXPECT_EQ(0, r.m_facePlanes.getSize());
+
+    ASSERT_TRUE(r.setEdgeGeometry(ZV_NULL).isSuccess());
+    empty->removeReference();
+    squares->removeReference();
+    g->removeReference();
+}
+
 namespace
 {
     class VetoAll : public zvaiEdgeGeometryHitFilter
@@ -357,6 +408,59 @@ TEST(zvaiEdgeGeometryRaycaster, NonFiniteFaceIsReportedOnceAndTheRestBuilds)
     EXPECT_EQ(1, capture.countId(0x5E0A1611));
     EXPECT_TRUE(c.r.castSegment(v(1, 1, 0), v(1, 1, 2)));
     zvError::getInstance().setEnabled(0x5E0A1611, true);
+}
+
+TEST(zvaiEdgeGeometryRaycaster, FaceWithAMissingVertexIsReportedOnceAndSkipped)
+{
+    const zvUint32 id = 0x5E0A1612;
+    const zvVector4f below = v(1, 1, 0), above = v(1, 1, 2);
+    {
+        // Edge mode: face 1 names vertex 2^31, face 2 is fine.
+        zvaiEdgeGeometry* g = makeGeometry({square(0, 0, 2, 1), square(5, 0, 2, 1)});
+        g->m_edges[1].m_b = 0x80000000u;
+        g->m_edges[2].m_a = 0x80000000u;
+        zvError::getInstance().setEnabled(id, true);
+        zvTest::MessageCapture capture;
+        R r;
+        ASSERT_TRUE(r.setEdgeGeometry(g).isSuccess());
+        EXPECT_EQ(1, capture.countId(id)) << capture.text();
+        EXPECT_FALSE(r.castSegment(below, above));
+        EXPECT_TRUE(r.castSegment(v(6, 1, 0), v(6, 1, 2)));
+        zvVector4f f = ones();
+        EXPECT_FALSE(r.castRayAgainstFace(1, below, above, f));
+        ASSERT_TRUE(r.setEdgeGeometry(ZV_NULL).isSuccess());
+        g->removeReference();
+    }
+    // Triangle modes: triangle 0 names a vertex past the array, triangle 1 is fine.
+    zvGeometry* g = new zvGeometry();
+    for (const zvVector4f& x : {v(0, 0, 1), v(2, 0, 1), v(0, 2, 1), v(5, 0, 1), v(7, 0, 1), v(5, 2, 1)})
+    {
+        g->m_vertices.pushBack(x);
+    }
+    zvGeometry::Triangle t;
+    t.set(0, 1, 1 << 28);
+    g->m_triangles.pushBack(t);
+    t.set(3, 4, 5);
+    g->m_triangles.pushBack(t);
+    zvBitField bits(2, 1);
+    zvArray<const zvaiCarver*> noCarvers;
+    for (int tree = 0; tree < 2; tree++)
+    {
+        zvError::getInstance().setEnabled(id, true);
+        zvTest::MessageCapture capture;
+        R r;
+        ASSERT_TRUE((tree ? r.buildFromGeometry(g, noCarvers, bits) : r.setTriangleGeometry(g)).isSuccess());
+        EXPECT_EQ(1, capture.countId(id)) << capture.text();
+        ASSERT_EQ(3, r.m_facePlanes.getSize());
+        EXPECT_TRUE(r.m_facePlanes[1].allEqualZero<4>(zvSimdReal(0.0f)));
+        zvVector4f f = ones();
+        EXPECT_FALSE(r.castRayAgainstFace(1, v(0.5f, 0.5f, 0), v(0.5f, 0.5f, 2), f));
+        EXPECT_TRUE(r.castRayAgainstFace(2, v(5.5f, 0.5f, 0), v(5.5f, 0.5f, 2), f));
+        EXPECT_EQ(tree == 1, r.castSegment(v(5.5f, 0.5f, 0), v(5.5f, 0.5f, 2)));
+        EXPECT_FALSE(r.castSegment(v(0.5f, 0.5f, 0), v(0.5f, 0.5f, 2)));
+    }
+    zvError::getInstance().setEnabled(id, true);
+    g->removeReference();
 }
 
 namespace

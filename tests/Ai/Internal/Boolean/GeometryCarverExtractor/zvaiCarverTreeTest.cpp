@@ -94,6 +94,30 @@ TEST(zvaiCarverTree, EmptyInputsGiveEmptyAnswers)
     }
 }
 
+TEST(zvaiCarverTree, RebuildWithEmptyInputsDropsTheOldTrees)
+{
+    Inputs in;
+    in.addCarver(rect(0, 0, 2, 2));
+    in.addPainter(3, rect(0, 0, 2, 2));
+    Inputs none;
+    zvaiCarverTree tree;
+    ASSERT_TRUE(tree.build(&in.carvers, &in.painters).isSuccess());
+    ASSERT_TRUE(tree.isPointCarved(v(1, 1, 0)));
+    for (int withArrays = 0; withArrays < 2; withArrays++)
+    {
+        ASSERT_TRUE(tree.build(&in.carvers, &in.painters).isSuccess());
+        ASSERT_TRUE(tree.build(withArrays ? &none.carvers : ZV_NULL, withArrays ? &none.painters : ZV_NULL)
+                        .isSuccess());
+        // Leaves of the first build would index into the new (null or empty) arrays.
+        ASSERT_EQ(nullptr, tree.m_carverTree);
+        ASSERT_EQ(nullptr, tree.m_painterTree);
+        EXPECT_FALSE(tree.isPointCarved(v(1, 1, 0)));
+        zvResult r = ZV_FAILURE;
+        EXPECT_EQ(5, tree.getPainterMaterial(v(1, 1, 0), 5, ZV_NULL, r));
+        EXPECT_TRUE(r.isSuccess());
+    }
+}
+
 TEST(zvaiCarverTree, CarveQueries)
 {
     Inputs in;
