@@ -78,7 +78,7 @@ namespace
                std::isfinite(p.getComponent<2>());
     }
 
-    const zvUint32 MISSING_VERTEX_FACE_WARNING = 0x5E0A1612;
+    const zvUint32 MISSING_VERTEX_FACE_WARNING = 0x5E0A1616;
 
     ZV_FORCE_INLINE void reportMissingVertexFace()
     {

@@ -412,7 +412,7 @@ TEST(zvaiEdgeGeometryRaycaster, NonFiniteFaceIsReportedOnceAndTheRestBuilds)
 
 TEST(zvaiEdgeGeometryRaycaster, FaceWithAMissingVertexIsReportedOnceAndSkipped)
 {
-    const zvUint32 id = 0x5E0A1612;
+    const zvUint32 id = 0x5E0A1616;
     const zvVector4f below = v(1, 1, 0), above = v(1, 1, 2);
     {
         // Edge mode: face 1 names vertex 2^31, face 2 is fine.
