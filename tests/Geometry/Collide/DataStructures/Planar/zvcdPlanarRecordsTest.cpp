@@ -341,6 +341,8 @@ TEST(PlanarRecords, DamagedStoredWordsAreRefused)
          }},
         {"bitmap without a list", true, false,
          [](std::vector<zvInt32>&, Polygons& p, zvUint32) { p.m_secondaryBitmaps[20] = 1; }},
+        {"primary bit past the rows", true, false,
+         [](std::vector<zvInt32>&, Polygons& p, zvUint32) { p.m_primaryBitmap |= 1u << 27; }},
         {"end flag lost", true, false,
          [](std::vector<zvInt32>& w, Polygons&, zvUint32) { w[w.size() - 5] &= ~zvInt32(0x40000000); }},
         {"size copy wrong", true, false,
