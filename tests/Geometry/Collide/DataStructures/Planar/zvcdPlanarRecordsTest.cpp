@@ -272,6 +272,26 @@ TEST(PlanarRecords, DamagedStoredTreesAreRefused)
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[r].m_left = zvUint32(l.m_nodes.size()) + 5; }},
         {"child naming another parent", 0x2E7B40C1, true,
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[l.m_nodes[r].m_right].m_parent = l.m_nodes[r].m_right; }},
+        {"stray leaf naming a parent that does not hold it", 0x2E7B40C1, true,
+         [](LoadedSolid& l, zvUint32 r, int)
+         {
+             Node leaf = l.m_nodes[r];
+             leaf.m_typeAndFlags = Solid::NODE_TYPE_IN;
+             leaf.m_parent = r;
+             l.m_nodes.push_back(leaf);
+             placeArray(l.m_storage->m_storage, l.m_nodes);
+         }},
+        {"leaf naming a leaf as its parent", 0x2E7B40C1, true,
+         [](LoadedSolid& l, zvUint32 r, int)
+         {
+             zvUint32 leaf = r;
+             while (l.m_nodes[leaf].m_typeAndFlags == Solid::NODE_TYPE_INTERNAL)
+                 leaf = l.m_nodes[leaf].m_left;
+             Node stray = l.m_nodes[leaf];
+             stray.m_parent = leaf;
+             l.m_nodes.push_back(stray);
+             placeArray(l.m_storage->m_storage, l.m_nodes);
+         }},
         {"unknown node type", 0x2E7B40C1, true,
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[l.m_nodes[r].m_left].m_typeAndFlags = 9; }},
         {"free list head past the nodes", 0x2E7B40C1, true,
