@@ -410,6 +410,57 @@ TEST(PlanarRecords, DamagedStoredWordsAreRefused)
     op->removeReference();
 }
 
+TEST(PlanarRecords, GeometryFinishedBeforeDamagedPlanesTakesNone)
+{
+    typedef zvcdPlanarGeometryPlanesCollection Planes;
+    typedef zvcdPlanarGeometryPrimitives::Plane Plane;
+    zvTest::PlanarBody body;
+    // A face of the domain: it names bound planes only.
+    const auto addFace = [&body]()
+    {
+        Polygons* polys = body.m_geometry->getPolygons();
+        const zvUint32 id = polys->addPolygon(0, 0, 4);
+        for (int k = 0; k < 4; k++)
+            polys->getPolygon(id).setBoundaryPlaneId(k, zvUint32(2 + k));
+    };
+    // The planes as a loader leaves them, not yet finished, holding two of the
+    // six bounds (the spare room keeps even a faulty read inside the vector).
+    std::vector<Plane> stored(body.m_planes->getPlanes().begin(), body.m_planes->getPlanes().end());
+    ASSERT_EQ(stored.size(), 6u);
+    zvTest::ZeroedBlock planesBlock(sizeof(Planes));
+    Planes* planes = loadedCopy(planesBlock, *body.m_planes);
+    std::memset(static_cast<void*>(&planes->m_planes), 0, sizeof(planes->m_planes));
+    planes->m_planes.setDataUserFree(stored.data(), 2, int(stored.size()));
+    planes->m_cache = ZV_NULL;
+    planes->m_criticalAccess = ZV_NULL;
+    EXPECT_EQ(planes->getNumLoadedPlanes(), 0);
+
+    // Finished before the planes: the face is refused, no vertex is built.
+    // Finished after them (reset to the six bounds): the face is kept.
+    for (int planesFinished = 0; planesFinished < 2; planesFinished++)
+    {
+        SCOPED_TRACE(planesFinished);
+        if (planesFinished)
+        {
+            zvTest::MessageCapture quiet;
+            zvcdPlanarGeometryPlanesCollection_finishCtor(planes, 1);
+            EXPECT_EQ(planes->getNumLoadedPlanes(), 6);
+        }
+        addFace();
+        zvTest::ZeroedBlock geometryBlock(sizeof(zvcdPlanarGeometry));
+        zvcdPlanarGeometry* g = loadedCopy(geometryBlock, *body.m_geometry);
+        g->m_planes = planes;
+        g->m_polys->addReference();
+        zvTest::MessageCapture capture;
+        zvcdPlanarGeometry_finishCtor(g, 1);
+        EXPECT_EQ(capture.countId(0x3C5B8E10), planesFinished ? 0 : 1) << capture.text();
+        EXPECT_EQ(g->getPolygons()->getFirstPolygonId() != 0, planesFinished == 1);
+        EXPECT_EQ(g->getVertices() != ZV_NULL && g->getVertices()->getSize() > 0, planesFinished == 1);
+        zvcdPlanarGeometry_cleanup(g);
+    }
+    zvcdPlanarGeometryPlanesCollection_cleanup(planes);
+}
+
 TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
 {
     zvTest::PlanarBody body, other;
