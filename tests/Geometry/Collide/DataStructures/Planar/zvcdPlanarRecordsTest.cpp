@@ -14,6 +14,7 @@
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassEnum.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
@@ -463,6 +464,9 @@ TEST(PlanarRecords, GeometryFinishedBeforeDamagedPlanesTakesNone)
 
 TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
 {
+    zvTest::registerModuleForLoaders();
+    const zvPostFinishFunction postFinish = getPostFinishFunction(zvcdPlanarCsgOperandClass);
+    ASSERT_EQ(postFinish, &zvcdPlanarCsgOperand_postFinish);
     zvTest::PlanarBody body, other;
     Operand* op = zvTest::makeBoxesOperand(body, {{0, 0, 0, 4, 4, 4}});
     zvcdPlanarGeometry* foreign = new zvcdPlanarGeometry(other.m_planes);
@@ -497,6 +501,9 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
         zvTest::MessageCapture capture;
         zvcdPlanarCsgOperand_finishCtor(loaded, 1);
         EXPECT_EQ(loaded->getRegions(), nullptr);
+        // The checks wait for the loaders' last step, after every count is set.
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        postFinish(loaded);
         if (c.m_damage == 0)
         {
             EXPECT_TRUE(capture.lines().empty()) << capture.text();
@@ -723,5 +730,42 @@ TEST_F(PlanarLoaders, DamagedFilesAreRefusedWithAReport)
     }
     // Every damage was undone.
     EXPECT_EQ(zvTest::planarSolidVolume(result->getSolid()), volume);
+    result->removeReference();
+}
+
+TEST_F(PlanarLoaders, RefusedOperandGivesItsMembersBack)
+{
+    // The operand is finished before its members have their counts; a refused
+    // one must still free them once the resource goes.
+    Operand* result = zvTest::makeCsgResult();
+    ASSERT_NE(result, nullptr);
+    for (int format = 0; format < 3; format++)
+    {
+        for (int damaged = 0; damaged < 2; damaged++)
+        {
+            SCOPED_TRACE(testing::Message() << "format " << format << " damaged " << damaged);
+            result->getGeomSources()[1].m_numMaterialIds = damaged ? 0 : 1;
+            std::vector<std::uint8_t> bytes;
+            {
+                zvTest::MessageCapture quiet;
+                bytes = zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, format);
+            }
+            result->getGeomSources()[1].m_numMaterialIds = 1;
+            int live = 0;
+            for (int round = 0; round < 2; round++)
+            {
+                live = zvTest::memorySystem().getNumLiveBlocks();
+                zvTest::MessageCapture capture;
+                zvResource* resource = ZV_NULL;
+                Operand* loaded = load(bytes, resource);
+                ASSERT_NE(loaded, nullptr) << capture.text();
+                EXPECT_EQ(capture.countId(0x3F10C2C0), damaged) << capture.text();
+                EXPECT_EQ(loaded->getSolid() == ZV_NULL, damaged == 1);
+                resource->removeReference();
+            }
+            // The first round may fill lasting caches; the second adds nothing.
+            EXPECT_EQ(zvTest::memorySystem().getNumLiveBlocks(), live);
+        }
+    }
     result->removeReference();
 }

@@ -653,13 +653,13 @@ void zvcdPlanarCsgOperand::createSharedCopy(const zvcdPlanarCsgOperand& source, 
     copy->removeReference();
 }
 
-void zvcdPlanarCsgOperand::finishLoaded(int finishFlag)
+void zvcdPlanarCsgOperand::finishLoaded(int)
 {
     m_regions = ZV_NULL;
-    if (!finishFlag)
-    {
-        return;
-    }
+}
+
+void zvcdPlanarCsgOperand::checkLoaded()
+{
     const char* fault = ZV_NULL;
     const zvcdPlanarGeometryPlanesCollection* planes = ZV_NULL;
     const zvcdPlanarGeometryPlanesCollection* held[3] = {m_geometry ? m_geometry->getPlanesCollection() : ZV_NULL,
