@@ -478,7 +478,8 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
                  {"dangling geometry on other planes", 1},
                  {"no material ids", 2},
                  {"material range past 2^29", 3},
-                 {"source without geometry", 4}};
+                 {"source without geometry", 4},
+                 {"polygon material id past 2^29 with the offset", 5}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.m_name);
@@ -498,6 +499,16 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
             sources[0].m_materialOffset = (1 << 29) - 1 + 0 * (sources[0].m_numMaterialIds = 2);
         if (c.m_damage == 4)
             zvcdPlanarRefs::release(sources[0].m_geometry);
+        // The range itself fits; one polygon's own id does not.
+        Polygons* sourcePolys = op->getGeomSources()[0].m_geometry->getPolygons();
+        const zvUint32 firstPolygon = sourcePolys->getFirstPolygonId();
+        const zvUint32 savedMaterial = sourcePolys->getPolygon(firstPolygon).getMaterialId();
+        if (c.m_damage == 5)
+        {
+            sources[0].m_materialOffset = (1 << 29) - 1;
+            sources[0].m_numMaterialIds = 1;
+            sourcePolys->getPolygon(firstPolygon).setMaterialId(savedMaterial + 1);
+        }
         zvTest::MessageCapture capture;
         zvcdPlanarCsgOperand_finishCtor(loaded, 1);
         EXPECT_EQ(loaded->getRegions(), nullptr);
@@ -518,6 +529,7 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
             EXPECT_EQ(loaded->getDanglingGeometry(), nullptr);
             EXPECT_EQ(loaded->getGeomSources().getSize(), 0);
         }
+        sourcePolys->getPolygon(firstPolygon).setMaterialId(savedMaterial);
         zvcdPlanarCsgOperand_cleanup(loaded);
     }
     // Every reference the copies took came back.

@@ -695,6 +695,19 @@ void zvcdPlanarCsgOperand::checkLoaded()
         {
             fault = "a geometry source's material range outside 0 .. 2^29";
         }
+        else
+        {
+            // The offset is added to each polygon's own id when sources are merged.
+            zvcdPlanarGeometryPolygonCollection* polys = s.m_geometry->getPolygons();
+            for (zvUint32 id = polys ? polys->getFirstPolygonId() : 0; id != 0 && !fault;
+                 id = polys->getNextPolygonId(id))
+            {
+                if (zvInt64(s.m_materialOffset) + zvInt64(polys->getPolygon(id).getMaterialId()) >= (zvInt64(1) << 29))
+                {
+                    fault = "a geometry source's polygon material id past 2^29 with the offset";
+                }
+            }
+        }
     }
     ZV_ASSERT(0x3F10C2C0, fault == ZV_NULL, "the loaded CSG operand is damaged: " << fault);
     if (fault)
