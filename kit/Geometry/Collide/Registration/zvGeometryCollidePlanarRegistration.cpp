@@ -9,6 +9,7 @@
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
+#include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperandReflection.h>
 
 #include <cstddef>
 
@@ -89,6 +90,12 @@ namespace
 } // namespace
 
 ZV_REGISTRATION_UNIT(zvGeometryCollidePlanarTypeInfos, 110){ZV_GEOMETRY_COLLIDE_CLASS_RECORDS(ZV_SET_LISTED_VTABLE)}
+
+ZV_REGISTRATION_UNIT(zvGeometryCollidePlanarPostFinish, 111)
+{
+    zvcdPlanarCsgOperand_postFinishAttribute.m_postFinishFunction =
+        reinterpret_cast<void*>(&zvcdPlanarCsgOperand_postFinish);
+}
 
 ZV_REGISTRATION_UNIT(zvGeometryCollidePlanarTrackerLayouts, 230)
 {

@@ -14,6 +14,7 @@
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassEnum.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/Memory/System/Default/zvDefaultMemorySystem.h>
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
@@ -272,6 +273,26 @@ TEST(PlanarRecords, DamagedStoredTreesAreRefused)
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[r].m_left = zvUint32(l.m_nodes.size()) + 5; }},
         {"child naming another parent", 0x2E7B40C1, true,
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[l.m_nodes[r].m_right].m_parent = l.m_nodes[r].m_right; }},
+        {"stray leaf naming a parent that does not hold it", 0x2E7B40C1, true,
+         [](LoadedSolid& l, zvUint32 r, int)
+         {
+             Node leaf = l.m_nodes[r];
+             leaf.m_typeAndFlags = Solid::NODE_TYPE_IN;
+             leaf.m_parent = r;
+             l.m_nodes.push_back(leaf);
+             placeArray(l.m_storage->m_storage, l.m_nodes);
+         }},
+        {"leaf naming a leaf as its parent", 0x2E7B40C1, true,
+         [](LoadedSolid& l, zvUint32 r, int)
+         {
+             zvUint32 leaf = r;
+             while (l.m_nodes[leaf].m_typeAndFlags == Solid::NODE_TYPE_INTERNAL)
+                 leaf = l.m_nodes[leaf].m_left;
+             Node stray = l.m_nodes[leaf];
+             stray.m_parent = leaf;
+             l.m_nodes.push_back(stray);
+             placeArray(l.m_storage->m_storage, l.m_nodes);
+         }},
         {"unknown node type", 0x2E7B40C1, true,
          [](LoadedSolid& l, zvUint32 r, int) { l.m_nodes[l.m_nodes[r].m_left].m_typeAndFlags = 9; }},
         {"free list head past the nodes", 0x2E7B40C1, true,
@@ -341,6 +362,8 @@ TEST(PlanarRecords, DamagedStoredWordsAreRefused)
          }},
         {"bitmap without a list", true, false,
          [](std::vector<zvInt32>&, Polygons& p, zvUint32) { p.m_secondaryBitmaps[20] = 1; }},
+        {"primary bit past the rows", true, false,
+         [](std::vector<zvInt32>&, Polygons& p, zvUint32) { p.m_primaryBitmap |= 1u << 27; }},
         {"end flag lost", true, false,
          [](std::vector<zvInt32>& w, Polygons&, zvUint32) { w[w.size() - 5] &= ~zvInt32(0x40000000); }},
         {"size copy wrong", true, false,
@@ -388,8 +411,62 @@ TEST(PlanarRecords, DamagedStoredWordsAreRefused)
     op->removeReference();
 }
 
+TEST(PlanarRecords, GeometryFinishedBeforeDamagedPlanesTakesNone)
+{
+    typedef zvcdPlanarGeometryPlanesCollection Planes;
+    typedef zvcdPlanarGeometryPrimitives::Plane Plane;
+    zvTest::PlanarBody body;
+    // A face of the domain: it names bound planes only.
+    const auto addFace = [&body]()
+    {
+        Polygons* polys = body.m_geometry->getPolygons();
+        const zvUint32 id = polys->addPolygon(0, 0, 4);
+        for (int k = 0; k < 4; k++)
+            polys->getPolygon(id).setBoundaryPlaneId(k, zvUint32(2 + k));
+    };
+    // The planes as a loader leaves them, not yet finished, holding two of the
+    // six bounds (the spare room keeps even a faulty read inside the vector).
+    std::vector<Plane> stored(body.m_planes->getPlanes().begin(), body.m_planes->getPlanes().end());
+    ASSERT_EQ(stored.size(), 6u);
+    zvTest::ZeroedBlock planesBlock(sizeof(Planes));
+    Planes* planes = loadedCopy(planesBlock, *body.m_planes);
+    std::memset(static_cast<void*>(&planes->m_planes), 0, sizeof(planes->m_planes));
+    planes->m_planes.setDataUserFree(stored.data(), 2, int(stored.size()));
+    planes->m_cache = ZV_NULL;
+    planes->m_criticalAccess = ZV_NULL;
+    EXPECT_EQ(planes->getNumLoadedPlanes(), 0);
+
+    // Finished before the planes: the face is refused, no vertex is built.
+    // Finished after them (reset to the six bounds): the face is kept.
+    for (int planesFinished = 0; planesFinished < 2; planesFinished++)
+    {
+        SCOPED_TRACE(planesFinished);
+        if (planesFinished)
+        {
+            zvTest::MessageCapture quiet;
+            zvcdPlanarGeometryPlanesCollection_finishCtor(planes, 1);
+            EXPECT_EQ(planes->getNumLoadedPlanes(), 6);
+        }
+        addFace();
+        zvTest::ZeroedBlock geometryBlock(sizeof(zvcdPlanarGeometry));
+        zvcdPlanarGeometry* g = loadedCopy(geometryBlock, *body.m_geometry);
+        g->m_planes = planes;
+        g->m_polys->addReference();
+        zvTest::MessageCapture capture;
+        zvcdPlanarGeometry_finishCtor(g, 1);
+        EXPECT_EQ(capture.countId(0x3C5B8E10), planesFinished ? 0 : 1) << capture.text();
+        EXPECT_EQ(g->getPolygons()->getFirstPolygonId() != 0, planesFinished == 1);
+        EXPECT_EQ(g->getVertices() != ZV_NULL && g->getVertices()->getSize() > 0, planesFinished == 1);
+        zvcdPlanarGeometry_cleanup(g);
+    }
+    zvcdPlanarGeometryPlanesCollection_cleanup(planes);
+}
+
 TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
 {
+    zvTest::registerModuleForLoaders();
+    const zvPostFinishFunction postFinish = getPostFinishFunction(zvcdPlanarCsgOperandClass);
+    ASSERT_EQ(postFinish, &zvcdPlanarCsgOperand_postFinish);
     zvTest::PlanarBody body, other;
     Operand* op = zvTest::makeBoxesOperand(body, {{0, 0, 0, 4, 4, 4}});
     zvcdPlanarGeometry* foreign = new zvcdPlanarGeometry(other.m_planes);
@@ -401,7 +478,8 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
                  {"dangling geometry on other planes", 1},
                  {"no material ids", 2},
                  {"material range past 2^29", 3},
-                 {"source without geometry", 4}};
+                 {"source without geometry", 4},
+                 {"polygon material id past 2^29 with the offset", 5}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.m_name);
@@ -421,9 +499,22 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
             sources[0].m_materialOffset = (1 << 29) - 1 + 0 * (sources[0].m_numMaterialIds = 2);
         if (c.m_damage == 4)
             zvcdPlanarRefs::release(sources[0].m_geometry);
+        // The range itself fits; one polygon's own id does not.
+        Polygons* sourcePolys = op->getGeomSources()[0].m_geometry->getPolygons();
+        const zvUint32 firstPolygon = sourcePolys->getFirstPolygonId();
+        const zvUint32 savedMaterial = sourcePolys->getPolygon(firstPolygon).getMaterialId();
+        if (c.m_damage == 5)
+        {
+            sources[0].m_materialOffset = (1 << 29) - 1;
+            sources[0].m_numMaterialIds = 1;
+            sourcePolys->getPolygon(firstPolygon).setMaterialId(savedMaterial + 1);
+        }
         zvTest::MessageCapture capture;
         zvcdPlanarCsgOperand_finishCtor(loaded, 1);
         EXPECT_EQ(loaded->getRegions(), nullptr);
+        // The checks wait for the loaders' last step, after every count is set.
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        postFinish(loaded);
         if (c.m_damage == 0)
         {
             EXPECT_TRUE(capture.lines().empty()) << capture.text();
@@ -438,6 +529,7 @@ TEST(PlanarRecords, DamagedStoredOperandsAreEmptied)
             EXPECT_EQ(loaded->getDanglingGeometry(), nullptr);
             EXPECT_EQ(loaded->getGeomSources().getSize(), 0);
         }
+        sourcePolys->getPolygon(firstPolygon).setMaterialId(savedMaterial);
         zvcdPlanarCsgOperand_cleanup(loaded);
     }
     // Every reference the copies took came back.
@@ -650,5 +742,42 @@ TEST_F(PlanarLoaders, DamagedFilesAreRefusedWithAReport)
     }
     // Every damage was undone.
     EXPECT_EQ(zvTest::planarSolidVolume(result->getSolid()), volume);
+    result->removeReference();
+}
+
+TEST_F(PlanarLoaders, RefusedOperandGivesItsMembersBack)
+{
+    // The operand is finished before its members have their counts; a refused
+    // one must still free them once the resource goes.
+    Operand* result = zvTest::makeCsgResult();
+    ASSERT_NE(result, nullptr);
+    for (int format = 0; format < 3; format++)
+    {
+        for (int damaged = 0; damaged < 2; damaged++)
+        {
+            SCOPED_TRACE(testing::Message() << "format " << format << " damaged " << damaged);
+            result->getGeomSources()[1].m_numMaterialIds = damaged ? 0 : 1;
+            std::vector<std::uint8_t> bytes;
+            {
+                zvTest::MessageCapture quiet;
+                bytes = zvTest::savePlanarObject(result, zvcdPlanarCsgOperandClass, format);
+            }
+            result->getGeomSources()[1].m_numMaterialIds = 1;
+            int live = 0;
+            for (int round = 0; round < 2; round++)
+            {
+                live = zvTest::memorySystem().getNumLiveBlocks();
+                zvTest::MessageCapture capture;
+                zvResource* resource = ZV_NULL;
+                Operand* loaded = load(bytes, resource);
+                ASSERT_NE(loaded, nullptr) << capture.text();
+                EXPECT_EQ(capture.countId(0x3F10C2C0), damaged) << capture.text();
+                EXPECT_EQ(loaded->getSolid() == ZV_NULL, damaged == 1);
+                resource->removeReference();
+            }
+            // The first round may fill lasting caches; the second adds nothing.
+            EXPECT_EQ(zvTest::memorySystem().getNumLiveBlocks(), live);
+        }
+    }
     result->removeReference();
 }

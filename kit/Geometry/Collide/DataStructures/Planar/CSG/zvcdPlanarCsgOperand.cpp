@@ -653,13 +653,13 @@ void zvcdPlanarCsgOperand::createSharedCopy(const zvcdPlanarCsgOperand& source, 
     copy->removeReference();
 }
 
-void zvcdPlanarCsgOperand::finishLoaded(int finishFlag)
+void zvcdPlanarCsgOperand::finishLoaded(int)
 {
     m_regions = ZV_NULL;
-    if (!finishFlag)
-    {
-        return;
-    }
+}
+
+void zvcdPlanarCsgOperand::checkLoaded()
+{
     const char* fault = ZV_NULL;
     const zvcdPlanarGeometryPlanesCollection* planes = ZV_NULL;
     const zvcdPlanarGeometryPlanesCollection* held[3] = {m_geometry ? m_geometry->getPlanesCollection() : ZV_NULL,
@@ -694,6 +694,19 @@ void zvcdPlanarCsgOperand::finishLoaded(int finishFlag)
                  zvInt64(s.m_materialOffset) + zvInt64(s.m_numMaterialIds) > (zvInt64(1) << 29))
         {
             fault = "a geometry source's material range outside 0 .. 2^29";
+        }
+        else
+        {
+            // The offset is added to each polygon's own id when sources are merged.
+            zvcdPlanarGeometryPolygonCollection* polys = s.m_geometry->getPolygons();
+            for (zvUint32 id = polys ? polys->getFirstPolygonId() : 0; id != 0 && !fault;
+                 id = polys->getNextPolygonId(id))
+            {
+                if (zvInt64(s.m_materialOffset) + zvInt64(polys->getPolygon(id).getMaterialId()) >= (zvInt64(1) << 29))
+                {
+                    fault = "a geometry source's polygon material id past 2^29 with the offset";
+                }
+            }
         }
     }
     ZV_ASSERT(0x3F10C2C0, fault == ZV_NULL, "the loaded CSG operand is damaged: " << fault);

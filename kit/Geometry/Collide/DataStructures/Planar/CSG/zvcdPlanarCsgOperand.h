@@ -93,11 +93,15 @@ public:
     zvcdPlanarGeometryPlanesCollection* getPlanesCollection() const;
     /// Reports each broken agreement of geometry, solid and regions; true when they agree.
     bool checkInvariants() const;
-    /// Completes an operand loaded in place: no regions (never stored). When
-    /// finishing, members on different planes collections or a source
-    /// without a geometry or with a material range outside 0 .. 2^29 are
-    /// reported and leave the operand empty.
+    /// Completes an operand loaded in place: no regions (never stored).
     void finishLoaded(int finishFlag);
+    /// The loaders' last step (its "zv.PostFinish"), once every object of the
+    /// file is finished and counted: members on different planes collections
+    /// or a source without a geometry, with a material range outside
+    /// 0 .. 2^29 or with a polygon whose id plus the offset leaves 29 bits
+    /// are reported and leave the operand empty. The members are
+    /// given back here, since only now do their counts hold.
+    void checkLoaded();
 
     // Plane ids, rewritten in every member together.
 

@@ -1,6 +1,7 @@
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperandReflection.h>
 
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarCsgOperand.h>
@@ -39,7 +40,19 @@ namespace
 } // namespace
 
 ZV_CLASS_RECORD(zvcdPlanarCsgOperandGeomSource, Source, ZV_NULL, 0, 0, ZV_NULL, s_sourceMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvcdPlanarCsgOperand, Operand, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_operandMembers, ZV_NULL);
+constinit zvPostFinishAttribute zvcdPlanarCsgOperand_postFinishAttribute = {ZV_NULL};
+
+namespace
+{
+    // The member checks wait for the loaders' last step: a refused operand
+    // gives its members back, which frees them only once their counts are set.
+    constexpr zvCustomAttributesAttribute s_operandAttributeList[] = {
+        {"zv.PostFinish", zvVariant{&zvcdPlanarCsgOperand_postFinishAttribute, &zvPostFinishAttributeClass}}};
+    constexpr zvCustomAttributes s_operandAttributes = {s_operandAttributeList, 1};
+} // namespace
+
+ZV_CLASS_RECORD_WITH(zvcdPlanarCsgOperandClass, "zvcdPlanarCsgOperand", Operand, &zvReferencedObjectClass, 0, 0,
+                     ZV_NULL, s_operandMembers, ZV_NULL, 0, &s_operandAttributes);
 
 const zvClass* zvcdPlanarCsgOperandGeomSource_staticClass()
 {
@@ -67,6 +80,13 @@ void zvcdPlanarCsgOperand_finishCtor(void* object, int finishFlag)
 void zvcdPlanarCsgOperand_cleanup(void* object)
 {
     zvCleanupInPlace<Operand>(object);
+}
+void zvcdPlanarCsgOperand_postFinish(void* object)
+{
+    if (object != ZV_NULL)
+    {
+        static_cast<Operand*>(object)->checkLoaded();
+    }
 }
 const void* zvcdPlanarCsgOperand_getVtable()
 {

@@ -3,6 +3,8 @@
 // Class records and type infos of a stored CSG operand and its geometry
 // sources. The regions are a cache and never stored.
 
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+
 class zvClass;
 class zvTypeInfo;
 
@@ -17,6 +19,10 @@ void zvcdPlanarCsgOperandGeomSource_finishCtor(void* object, int finishFlag);
 void zvcdPlanarCsgOperandGeomSource_cleanup(void* object);
 void zvcdPlanarCsgOperand_finishCtor(void* object, int finishFlag);
 void zvcdPlanarCsgOperand_cleanup(void* object);
+/// The operand's "zv.PostFinish": the checks that need its members counted.
+void zvcdPlanarCsgOperand_postFinish(void* object);
+/// A function address is no constant, so the library's start-up fills it in.
+extern zvPostFinishAttribute zvcdPlanarCsgOperand_postFinishAttribute;
 const void* zvcdPlanarCsgOperand_getVtable();
 
 const zvClass* zvcdPlanarCsgOperandGeomSource_staticClass();

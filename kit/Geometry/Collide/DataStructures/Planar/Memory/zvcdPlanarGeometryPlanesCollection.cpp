@@ -311,7 +311,9 @@ bool zvcdPlanarGeometryPlanesCollection::hasValidStoredForm() const
 
 int zvcdPlanarGeometryPlanesCollection::getNumLoadedPlanes() const
 {
-    return hasValidStoredForm() ? m_planes.getSize() : int(NUM_BOUNDS);
+    // A damaged form may hold fewer than the six bounds, or planes that are
+    // not yet the bounds a geometry finished first would build vertices from.
+    return hasValidStoredForm() ? m_planes.getSize() : 0;
 }
 
 void zvcdPlanarGeometryPlanesCollection::finishLoaded(int finishFlag)

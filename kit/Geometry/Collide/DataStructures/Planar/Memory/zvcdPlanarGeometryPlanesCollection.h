@@ -187,9 +187,9 @@ public:
     void finishLoaded(int finishFlag);
     /// Whether stored members keep that form (and a finite offset and scale).
     bool hasValidStoredForm() const;
-    /// The planes the collection keeps once finished: all of them, or the six
-    /// bounds of one that breaks the form. What loaded ids are checked
-    /// against, whichever object the loader finishes first.
+    /// The planes loaded ids are checked against, whichever object the loader
+    /// finishes first: all of them, or none for a form that is broken (its
+    /// stored planes cannot be read safely before finishLoaded resets them).
     int getNumLoadedPlanes() const;
 
     /// Public for reflection and in-place loading; use the operations otherwise.

@@ -526,6 +526,13 @@ namespace zvcdPlanarGeometryPrimitives
         // Every list: linked both ways, its members free and of its class, and
         // together exactly the free blocks of the walk.
         int numListed = 0;
+        // The finder takes any primary bit; one past the rows would index
+        // past the secondary bitmaps and the list heads.
+        if (!fault && (m_primaryBitmap >> NUM_PRIMARY_SLOTS) != 0)
+        {
+            fault = "primary bitmap names a row past the rows";
+            where = m_primaryBitmap;
+        }
         for (int row = 0; !fault && row < NUM_PRIMARY_SLOTS; row++)
         {
             if (((m_primaryBitmap >> row) & 1u) != (m_secondaryBitmaps[row] != 0 ? 1u : 0u))

@@ -822,6 +822,14 @@ zvResult zvcdPlanarSolid::NodeStorage::validate() const
         {
             fault = "a parent outside the nodes";
         }
+        else if (node.m_parent != kNoNode &&
+                 (m_storage[int(node.m_parent)].m_typeAndFlags != NODE_TYPE_INTERNAL ||
+                  (m_storage[int(node.m_parent)].m_left != i && m_storage[int(node.m_parent)].m_right != i)))
+        {
+            // Upward walks from a leaf trust this link, also from nodes the
+            // root does not reach.
+            fault = "a parent that does not hold the node as a child";
+        }
         else if (node.m_typeAndFlags == NODE_TYPE_INTERNAL)
         {
             if (node.m_left >= n || node.m_right >= n || node.m_left == node.m_right || node.m_left == i ||
