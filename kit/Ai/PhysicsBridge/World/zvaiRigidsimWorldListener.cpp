@@ -96,10 +96,14 @@ bool zvaiRigidsimWorldListener::addBody(zvpRigidBody* body)
         m_entityToSilGenMap.tryInsert(body, generator, result);
         if (result.isSuccess())
         {
+            // The map entry keeps the reference new gave.
             m_aiWorld->addSilhouetteGenerator(generator);
             added = true;
         }
-        generator->removeReference();
+        else
+        {
+            generator->removeReference();
+        }
     }
     if ((m_obstacleBodyTypes & bit) != 0 && !m_entityToObsGenMap.hasKey(body))
     {
@@ -109,10 +113,14 @@ bool zvaiRigidsimWorldListener::addBody(zvpRigidBody* body)
         m_entityToObsGenMap.tryInsert(body, generator, result);
         if (result.isSuccess())
         {
+            // The map entry keeps the reference new gave.
             m_aiWorld->addObstacleGenerator(generator);
             added = true;
         }
-        generator->removeReference();
+        else
+        {
+            generator->removeReference();
+        }
     }
     return added;
 }
@@ -127,6 +135,7 @@ void zvaiRigidsimWorldListener::removeBody(zvpEntity* body)
         {
             m_aiWorld->removeSilhouetteGenerator(silhouette);
         }
+        silhouette->removeReference();
     }
     zvaiObstacleGenerator* obstacle = ZV_NULL;
     if (m_entityToObsGenMap.get(body, &obstacle).isSuccess())
@@ -136,6 +145,7 @@ void zvaiRigidsimWorldListener::removeBody(zvpEntity* body)
         {
             m_aiWorld->removeObstacleGenerator(obstacle);
         }
+        obstacle->removeReference();
     }
 }
 

@@ -48,3 +48,32 @@ TEST(zvaiRigidsimWorldListener, ALandedBoxCutsTheFacesUnderItAndTheCutFollowsThe
     EXPECT_EQ(scene.numHidden(0), 0);
     EXPECT_EQ(capture.text(), "");
 }
+
+TEST(zvaiRigidsimWorldListener, HoldsTheAiWorldAndEveryGeneratorItMapsUntilTheBodyLeaves)
+{
+    zvaiTest::PhysicsBridgeScene scene(4, 4);
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(scene.m_aiWorld->getReferenceCount(), 2) << "the caller's and the listener's";
+    zvpRigidBody* body = scene.addBox(zvVector4f(1.5f, 1.5f, 0.4f), zvVector4f(0.4f, 0.4f, 0.4f, 0.0f));
+    zvaiSilhouetteGenerator* silhouette = scene.m_listener->getSilhouetteGenerator(body);
+    zvaiObstacleGenerator* obstacle = scene.m_listener->getObstacleGenerator(body);
+    ASSERT_NE(silhouette, ZV_NULL);
+    ASSERT_NE(obstacle, ZV_NULL);
+    EXPECT_EQ(silhouette->getReferenceCount(), 2) << "the map's and the AI world's";
+    EXPECT_EQ(obstacle->getReferenceCount(), 2);
+
+    // Taken out of the AI world directly, the generators stay alive in the map.
+    scene.m_aiWorld->removeSilhouetteGenerator(silhouette);
+    scene.m_aiWorld->removeObstacleGenerator(obstacle);
+    EXPECT_EQ(silhouette->getReferenceCount(), 1);
+    EXPECT_EQ(obstacle->getReferenceCount(), 1);
+    EXPECT_EQ(scene.m_listener->getSilhouetteGenerator(body), silhouette);
+
+    // A second body is still in both worlds when the caller lets the AI world
+    // go first; the physics world's removal of it must find the AI world alive.
+    scene.addBox(zvVector4f(2.5f, 2.5f, 0.4f), zvVector4f(0.4f, 0.4f, 0.4f, 0.0f));
+    ASSERT_EQ(scene.m_aiWorld->m_silhouetteGenerators.getSize(), 1);
+    scene.m_aiWorld->removeReference();
+    scene.m_aiWorld = ZV_NULL;
+    EXPECT_EQ(capture.text(), "");
+}
