@@ -44,6 +44,54 @@ namespace
         sphere.m_velocity.setZero();
         generator.m_spheres.pushBack(sphere);
     }
+
+    /// Takes the body's generator out of the map and the AI world, and drops the map's reference.
+    template <typename GENERATOR, typename MAP>
+    void releaseMapped(MAP& map, zvpEntity* body, zvaiWorld* world, void (zvaiWorld::*remove)(GENERATOR*))
+    {
+        GENERATOR* generator = ZV_NULL;
+        if (map.get(body, &generator).isFailure())
+        {
+            return;
+        }
+        map.removeKey(body);
+        if (world != ZV_NULL)
+        {
+            (world->*remove)(generator);
+        }
+        generator->removeReference();
+    }
+
+    /// Releases every mapped generator. The AI world's list is walked from the back, so
+    /// where its other generators end up depends on that list, not on the map's
+    /// address order.
+    template <typename GENERATOR, typename MAP>
+    void releaseAllMapped(MAP& map, zvaiWorld* world, const zvArray<GENERATOR*>& worldList,
+                          void (zvaiWorld::*remove)(GENERATOR*))
+    {
+        if (world != ZV_NULL && map.getSize() > 0)
+        {
+            zvPointerMap<GENERATOR*, zvpEntity*, zvContainerHeapAllocator> owners;
+            for (auto it = map.getIterator(); map.isValid(it); it = map.getNext(it))
+            {
+                owners.insert(map.getValue(it), map.getKey(it));
+            }
+            for (int i = worldList.getSize() - 1; i >= 0; --i)
+            {
+                zvpEntity* body = owners.getWithDefault(worldList[i], ZV_NULL);
+                if (body != ZV_NULL)
+                {
+                    releaseMapped(map, body, world, remove);
+                }
+            }
+            owners.clearAndDeallocate();
+        }
+        // What is left was taken out of the AI world directly.
+        while (map.getSize() > 0)
+        {
+            releaseMapped(map, map.getKey(map.getIterator()), world, remove);
+        }
+    }
 } // namespace
 
 zvaiRigidsimWorldListener::zvaiRigidsimWorldListener(zvpWorld* physicsWorld, zvaiWorld* aiWorld)
@@ -127,38 +175,20 @@ bool zvaiRigidsimWorldListener::addBody(zvpRigidBody* body)
 
 void zvaiRigidsimWorldListener::removeBody(zvpEntity* body)
 {
-    zvaiSilhouetteGenerator* silhouette = ZV_NULL;
-    if (m_entityToSilGenMap.get(body, &silhouette).isSuccess())
-    {
-        m_entityToSilGenMap.removeKey(body);
-        if (m_aiWorld != ZV_NULL)
-        {
-            m_aiWorld->removeSilhouetteGenerator(silhouette);
-        }
-        silhouette->removeReference();
-    }
-    zvaiObstacleGenerator* obstacle = ZV_NULL;
-    if (m_entityToObsGenMap.get(body, &obstacle).isSuccess())
-    {
-        m_entityToObsGenMap.removeKey(body);
-        if (m_aiWorld != ZV_NULL)
-        {
-            m_aiWorld->removeObstacleGenerator(obstacle);
-        }
-        obstacle->removeReference();
-    }
+    releaseMapped(m_entityToSilGenMap, body, m_aiWorld, &zvaiWorld::removeSilhouetteGenerator);
+    releaseMapped(m_entityToObsGenMap, body, m_aiWorld, &zvaiWorld::removeObstacleGenerator);
 }
 
 void zvaiRigidsimWorldListener::removeAllBodies()
 {
-    while (m_entityToSilGenMap.getSize() > 0)
-    {
-        removeBody(m_entityToSilGenMap.getKey(m_entityToSilGenMap.getIterator()));
-    }
-    while (m_entityToObsGenMap.getSize() > 0)
-    {
-        removeBody(m_entityToObsGenMap.getKey(m_entityToObsGenMap.getIterator()));
-    }
+    static const zvArray<zvaiSilhouetteGenerator*> s_noSilhouettes;
+    static const zvArray<zvaiObstacleGenerator*> s_noObstacles;
+    releaseAllMapped(m_entityToSilGenMap, m_aiWorld,
+                     m_aiWorld != ZV_NULL ? m_aiWorld->m_silhouetteGenerators : s_noSilhouettes,
+                     &zvaiWorld::removeSilhouetteGenerator);
+    releaseAllMapped(m_entityToObsGenMap, m_aiWorld,
+                     m_aiWorld != ZV_NULL ? m_aiWorld->m_obstacleGenerators : s_noObstacles,
+                     &zvaiWorld::removeObstacleGenerator);
 }
 
 zvaiSilhouetteGenerator* zvaiRigidsimWorldListener::getSilhouetteGenerator(const zvpEntity* body) const

@@ -5,9 +5,13 @@
 
 #include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
 #include <Ai/PhysicsBridge/Silhouette/zvaiRigidsimBodySilhouetteGenerator.h>
+#include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
 
 TEST(zvaiRigidsimWorldListener, ALandedBoxCutsTheFacesUnderItAndTheCutFollowsTheBody)
 {
@@ -76,4 +80,70 @@ TEST(zvaiRigidsimWorldListener, HoldsTheAiWorldAndEveryGeneratorItMapsUntilTheBo
     scene.m_aiWorld->removeReference();
     scene.m_aiWorld = ZV_NULL;
     EXPECT_EQ(capture.text(), "");
+}
+
+namespace
+{
+    /// The list after removing the marked entries from the back, each by moving the last into its place.
+    template <typename T>
+    std::vector<T> removedFromTheBack(std::vector<T> list, const std::set<T>& removed)
+    {
+        for (int i = int(list.size()) - 1; i >= 0; --i)
+        {
+            if (removed.count(list[size_t(i)]) != 0)
+            {
+                list[size_t(i)] = list.back();
+                list.pop_back();
+            }
+        }
+        return list;
+    }
+
+    template <typename T>
+    std::vector<T> toVector(const zvArray<T>& a)
+    {
+        return std::vector<T>(a.begin(), a.end());
+    }
+} // namespace
+
+TEST(zvaiRigidsimWorldListener, RemovingEveryBodyLeavesTheOtherGeneratorsInAnOrderFreeOfAddresses)
+{
+    zvaiTest::PhysicsBridgeScene scene(8, 8);
+    zvaiWorld& world = *scene.m_aiWorld;
+    std::vector<zvaiPointCloudSilhouetteGenerator*> foreignSilhouettes;
+    std::vector<zvaiSimpleObstacleGenerator*> foreignObstacles;
+    std::set<zvaiSilhouetteGenerator*> ownSilhouettes;
+    std::set<zvaiObstacleGenerator*> ownObstacles;
+    for (int i = 0; i < 12; ++i)
+    {
+        foreignSilhouettes.push_back(zvaiTest::boxGenerator(0.5f + float(i % 8), 7.5f, 0.2f));
+        world.addSilhouetteGenerator(foreignSilhouettes.back());
+        foreignObstacles.push_back(new zvaiSimpleObstacleGenerator());
+        world.addObstacleGenerator(foreignObstacles.back());
+        zvpRigidBody* body = scene.addBox(zvVector4f(0.5f + float(i % 8), 0.5f + float(i / 8), 0.4f),
+                                          zvVector4f(0.2f, 0.2f, 0.2f, 0.0f));
+        ownSilhouettes.insert(scene.m_listener->getSilhouetteGenerator(body));
+        ownObstacles.insert(scene.m_listener->getObstacleGenerator(body));
+    }
+    const std::vector<zvaiSilhouetteGenerator*> silhouettes =
+        removedFromTheBack(toVector(world.m_silhouetteGenerators), ownSilhouettes);
+    const std::vector<zvaiObstacleGenerator*> obstacles =
+        removedFromTheBack(toVector(world.m_obstacleGenerators), ownObstacles);
+
+    scene.m_listener->removeAllBodies();
+    EXPECT_EQ(toVector(world.m_silhouetteGenerators), silhouettes);
+    EXPECT_EQ(toVector(world.m_obstacleGenerators), obstacles);
+    EXPECT_EQ(scene.m_listener->m_entityToSilGenMap.getSize(), 0);
+    EXPECT_EQ(scene.m_listener->m_entityToObsGenMap.getSize(), 0);
+
+    for (zvaiPointCloudSilhouetteGenerator* g : foreignSilhouettes)
+    {
+        world.removeSilhouetteGenerator(g);
+        g->removeReference();
+    }
+    for (zvaiSimpleObstacleGenerator* g : foreignObstacles)
+    {
+        world.removeObstacleGenerator(g);
+        g->removeReference();
+    }
 }
