@@ -212,6 +212,19 @@ void zvaiRigidsimWorldListener::entityRemovedCallback(zvpEntity* entity)
     removeBody(entity);
 }
 
+void zvaiRigidsimWorldListener::entitySetMotionTypeCallback(zvpEntity* entity)
+{
+    const zvUint32 bit = bodyTypeBit(entity);
+    const bool wantsSilhouette = (m_silhouetteBodyTypes & bit) != 0;
+    const bool wantsObstacle = (m_obstacleBodyTypes & bit) != 0;
+    if (wantsSilhouette == m_entityToSilGenMap.hasKey(entity) && wantsObstacle == m_entityToObsGenMap.hasKey(entity))
+    {
+        return;
+    }
+    removeBody(entity);
+    addBody(static_cast<zvpRigidBody*>(entity));
+}
+
 void zvaiRigidsimWorldListener::entityDeletedCallback(zvpEntity* entity)
 {
     removeBody(entity);

@@ -147,3 +147,29 @@ TEST(zvaiRigidsimWorldListener, RemovingEveryBodyLeavesTheOtherGeneratorsInAnOrd
         g->removeReference();
     }
 }
+
+TEST(zvaiRigidsimWorldListener, AMotionTypeChangeGivesOrTakesTheGenerators)
+{
+    zvaiTest::PhysicsBridgeScene scene(4, 4);
+    zvTest::MessageCapture capture;
+    zvpRigidBody* body = scene.addBox(zvVector4f(1.5f, 1.5f, 0.4f), zvVector4f(0.4f, 0.4f, 0.4f, 0.0f));
+    zvaiSilhouetteGenerator* first = scene.m_listener->getSilhouetteGenerator(body);
+    ASSERT_NE(first, ZV_NULL);
+
+    body->setMotionType(zvpMotion::MOTION_KEYFRAMED);
+    EXPECT_EQ(scene.m_listener->getSilhouetteGenerator(body), first) << "still movable: the same generator";
+
+    body->setMotionType(zvpMotion::MOTION_FIXED);
+    EXPECT_EQ(scene.m_listener->getSilhouetteGenerator(body), ZV_NULL);
+    EXPECT_EQ(scene.m_listener->getObstacleGenerator(body), ZV_NULL);
+    EXPECT_EQ(scene.m_aiWorld->m_silhouetteGenerators.getSize(), 0);
+    EXPECT_EQ(scene.m_aiWorld->m_obstacleGenerators.getSize(), 0);
+
+    body->setMotionType(zvpMotion::MOTION_BOX_INERTIA);
+    EXPECT_NE(scene.m_listener->getSilhouetteGenerator(body), ZV_NULL);
+    EXPECT_NE(scene.m_listener->getObstacleGenerator(body), ZV_NULL);
+    EXPECT_EQ(scene.m_aiWorld->m_silhouetteGenerators.getSize(), 1);
+    scene.step();
+    EXPECT_TRUE(scene.isHidden(0, 1 * 4 + 1)) << "the body made dynamic cuts";
+    EXPECT_EQ(capture.text(), "");
+}
