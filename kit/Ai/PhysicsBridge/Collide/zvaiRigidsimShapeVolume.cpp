@@ -274,7 +274,15 @@ zvResult zvaiRigidsimShapeVolume::getGeometry(zvGeometry& geometryOut) const
         return ZV_FAILURE;
     }
     geometryOut.m_vertices.append(m_geometry.m_vertices.begin(), m_geometry.m_vertices.getSize());
-    geometryOut.m_triangles.append(m_geometry.m_triangles.begin(), m_geometry.m_triangles.getSize());
+    // Appended after what the caller already holds, so the corners move up by its vertex count.
+    for (int t = 0; t < m_geometry.m_triangles.getSize(); ++t)
+    {
+        zvGeometry::Triangle triangle = m_geometry.m_triangles[t];
+        triangle.m_a += nv;
+        triangle.m_b += nv;
+        triangle.m_c += nv;
+        geometryOut.m_triangles.pushBackUnchecked(triangle);
+    }
     return ZV_SUCCESS;
 }
 
