@@ -195,13 +195,18 @@ TEST(zvaiRigidsimBodySilhouetteGenerator, ReadsTheBodyUnderAReadMarkOnItsWorld)
         zvaiTest::PhysicsBridgeScene scene(4, 4);
         zvpRigidBody* body = scene.addBox(zvVector4f(1, 2, 3), zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
         zvaiRigidsimBodySilhouetteGenerator* g = new zvaiRigidsimBodySilhouetteGenerator(body);
+        // This thread holds the physics world for write; an AI step on another one must say so.
+        zvpWorld* physics = scene.m_physicsWorld;
+        physics->setMultithreadedAccessChecking(zvpWorld::MT_ACCESS_CHECKING_ENABLED);
+        physics->markForWrite();
         {
-            // This thread holds the physics world for write; an AI step on another one must say so.
             zvTest::MessageCapture capture;
             std::thread ai([&] { g->update(UP); });
             ai.join();
             EXPECT_TRUE(capture.hasId(0xF02132D3)) << capture.text();
         }
+        physics->unmarkForWrite();
+        physics->setMultithreadedAccessChecking(zvpWorld::MT_ACCESS_CHECKING_DISABLED);
         g->removeReference();
     }
     if (ownsChecks)
