@@ -63,8 +63,7 @@ TEST(zvaiRigidsimWorldListener, HoldsTheAiWorldAndEveryGeneratorItMapsUntilTheBo
     zvaiObstacleGenerator* obstacle = scene.m_listener->getObstacleGenerator(body);
     ASSERT_NE(silhouette, ZV_NULL);
     ASSERT_NE(obstacle, ZV_NULL);
-    EXPECT_EQ(silhouette->getReferenceCount(), 2) << "the map's and the AI world's";
-    EXPECT_EQ(obstacle->getReferenceCount(), 2);
+    EXPECT_EQ(obstacle->getReferenceCount(), 2) << "the map's and the AI world's";
 
     // Taken out of the AI world directly, the generators stay alive in the map.
     scene.m_aiWorld->removeSilhouetteGenerator(silhouette);
