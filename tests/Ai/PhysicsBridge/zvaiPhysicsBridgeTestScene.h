@@ -82,7 +82,10 @@ namespace zvaiTest
             {
                 shape->removeReference();
             }
-            m_aiWorld->removeReference();
+            if (m_aiWorld != ZV_NULL)
+            {
+                m_aiWorld->removeReference();
+            }
             for (size_t s = 0; s < m_instances.size(); ++s)
             {
                 m_instances[s]->removeReference();

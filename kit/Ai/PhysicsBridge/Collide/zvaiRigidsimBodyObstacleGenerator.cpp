@@ -166,6 +166,12 @@ void zvaiRigidsimBodyObstacleGenerator::getAabb(zvAabb& aabbOut) const
     if (shape != ZV_NULL && transform != ZV_NULL)
     {
         shape->getAabb(*transform, 0.0f, aabbOut);
+        // Characters are paired in AI space, where update() puts m_transform.
+        if (m_physicsWorldListener != ZV_NULL)
+        {
+            aabbOut.m_min.add(m_physicsWorldListener->getWorldOffset());
+            aabbOut.m_max.add(m_physicsWorldListener->getWorldOffset());
+        }
     }
     if (world != ZV_NULL)
     {

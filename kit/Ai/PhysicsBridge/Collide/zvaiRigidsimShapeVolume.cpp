@@ -266,16 +266,8 @@ void zvaiRigidsimShapeVolume::calcPointsInside(const zvVector4f* points, int num
 
 zvResult zvaiRigidsimShapeVolume::getGeometry(zvGeometry& geometryOut) const
 {
-    const int nv = geometryOut.m_vertices.getSize();
-    const int nt = geometryOut.m_triangles.getSize();
-    if (geometryOut.m_vertices.reserve(nv + m_geometry.m_vertices.getSize()).isFailure() ||
-        geometryOut.m_triangles.reserve(nt + m_geometry.m_triangles.getSize()).isFailure())
-    {
-        return ZV_FAILURE;
-    }
-    geometryOut.m_vertices.append(m_geometry.m_vertices.begin(), m_geometry.m_vertices.getSize());
-    geometryOut.m_triangles.append(m_geometry.m_triangles.begin(), m_geometry.m_triangles.getSize());
-    return ZV_SUCCESS;
+    // Appends after what the caller holds, moving the triangles' corners up by its vertex count.
+    return geometryOut.appendGeometry(m_geometry);
 }
 
 bool zvaiRigidsimShapeVolume::containsTriangle(const zvVector4f&, const zvVector4f&, const zvVector4f&) const

@@ -7,6 +7,7 @@
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -16,6 +17,33 @@ namespace
     constexpr zvClassMember s_members[] = {
         ZV_MEMBER(Generator, m_rigidBody, POINTER, STRUCT, &zvpRigidBodyClass),
         ZV_MEMBER(Generator, m_physicsWorldListener, POINTER, VOID, ZV_NULL, ZV_NULL, zvClassMember::SERIALIZE_IGNORED),
+    };
+
+    /// A read mark on the body's world, when it has one, while the body's motion is read:
+    /// the AI step may run while another thread owns the physics world.
+    class BodyReadMark
+    {
+    public:
+        explicit BodyReadMark(const zvpRigidBody* body) : m_world(body->getWorld())
+        {
+            if (m_world != ZV_NULL)
+            {
+                m_world->markForRead();
+            }
+            body->checkReadAccess();
+        }
+        ~BodyReadMark()
+        {
+            if (m_world != ZV_NULL)
+            {
+                m_world->unmarkForRead();
+            }
+        }
+        BodyReadMark(const BodyReadMark&) = delete;
+        BodyReadMark& operator=(const BodyReadMark&) = delete;
+
+    private:
+        zvpWorld* m_world;
     };
 } // namespace
 
@@ -109,6 +137,7 @@ void zvaiRigidsimBodySilhouetteGenerator::setRigidBody(zvpRigidBody* body)
 
 void zvaiRigidsimBodySilhouetteGenerator::getBodyTransform(zvQuaternionf& rotationOut, zvVector4f& translationOut) const
 {
+    const BodyReadMark mark(m_rigidBody);
     rotationOut = m_rigidBody->getRotation();
     translationOut = m_rigidBody->getPosition();
     if (m_physicsWorldListener != ZV_NULL)
@@ -119,6 +148,7 @@ void zvaiRigidsimBodySilhouetteGenerator::getBodyTransform(zvQuaternionf& rotati
 
 void zvaiRigidsimBodySilhouetteGenerator::getBodyLinearVelocity(zvVector4f& velocityOut) const
 {
+    const BodyReadMark mark(m_rigidBody);
     velocityOut = m_rigidBody->getLinearVelocity();
 }
 

@@ -44,6 +44,54 @@ namespace
         sphere.m_velocity.setZero();
         generator.m_spheres.pushBack(sphere);
     }
+
+    /// Takes the body's generator out of the map and the AI world, and drops the map's reference.
+    template <typename GENERATOR, typename MAP>
+    void releaseMapped(MAP& map, zvpEntity* body, zvaiWorld* world, void (zvaiWorld::*remove)(GENERATOR*))
+    {
+        GENERATOR* generator = ZV_NULL;
+        if (map.get(body, &generator).isFailure())
+        {
+            return;
+        }
+        map.removeKey(body);
+        if (world != ZV_NULL)
+        {
+            (world->*remove)(generator);
+        }
+        generator->removeReference();
+    }
+
+    /// Releases every mapped generator. The AI world's list is walked from the back, so
+    /// where its other generators end up depends on that list, not on the map's
+    /// address order.
+    template <typename GENERATOR, typename MAP>
+    void releaseAllMapped(MAP& map, zvaiWorld* world, const zvArray<GENERATOR*>& worldList,
+                          void (zvaiWorld::*remove)(GENERATOR*))
+    {
+        if (world != ZV_NULL && map.getSize() > 0)
+        {
+            zvPointerMap<GENERATOR*, zvpEntity*, zvContainerHeapAllocator> owners;
+            for (auto it = map.getIterator(); map.isValid(it); it = map.getNext(it))
+            {
+                owners.insert(map.getValue(it), map.getKey(it));
+            }
+            for (int i = worldList.getSize() - 1; i >= 0; --i)
+            {
+                zvpEntity* body = owners.getWithDefault(worldList[i], ZV_NULL);
+                if (body != ZV_NULL)
+                {
+                    releaseMapped(map, body, world, remove);
+                }
+            }
+            owners.clearAndDeallocate();
+        }
+        // What is left was taken out of the AI world directly.
+        while (map.getSize() > 0)
+        {
+            releaseMapped(map, map.getKey(map.getIterator()), world, remove);
+        }
+    }
 } // namespace
 
 zvaiRigidsimWorldListener::zvaiRigidsimWorldListener(zvpWorld* physicsWorld, zvaiWorld* aiWorld)
@@ -96,10 +144,14 @@ bool zvaiRigidsimWorldListener::addBody(zvpRigidBody* body)
         m_entityToSilGenMap.tryInsert(body, generator, result);
         if (result.isSuccess())
         {
+            // The map entry keeps the reference new gave.
             m_aiWorld->addSilhouetteGenerator(generator);
             added = true;
         }
-        generator->removeReference();
+        else
+        {
+            generator->removeReference();
+        }
     }
     if ((m_obstacleBodyTypes & bit) != 0 && !m_entityToObsGenMap.hasKey(body))
     {
@@ -109,46 +161,34 @@ bool zvaiRigidsimWorldListener::addBody(zvpRigidBody* body)
         m_entityToObsGenMap.tryInsert(body, generator, result);
         if (result.isSuccess())
         {
+            // The map entry keeps the reference new gave.
             m_aiWorld->addObstacleGenerator(generator);
             added = true;
         }
-        generator->removeReference();
+        else
+        {
+            generator->removeReference();
+        }
     }
     return added;
 }
 
 void zvaiRigidsimWorldListener::removeBody(zvpEntity* body)
 {
-    zvaiSilhouetteGenerator* silhouette = ZV_NULL;
-    if (m_entityToSilGenMap.get(body, &silhouette).isSuccess())
-    {
-        m_entityToSilGenMap.removeKey(body);
-        if (m_aiWorld != ZV_NULL)
-        {
-            m_aiWorld->removeSilhouetteGenerator(silhouette);
-        }
-    }
-    zvaiObstacleGenerator* obstacle = ZV_NULL;
-    if (m_entityToObsGenMap.get(body, &obstacle).isSuccess())
-    {
-        m_entityToObsGenMap.removeKey(body);
-        if (m_aiWorld != ZV_NULL)
-        {
-            m_aiWorld->removeObstacleGenerator(obstacle);
-        }
-    }
+    releaseMapped(m_entityToSilGenMap, body, m_aiWorld, &zvaiWorld::removeSilhouetteGenerator);
+    releaseMapped(m_entityToObsGenMap, body, m_aiWorld, &zvaiWorld::removeObstacleGenerator);
 }
 
 void zvaiRigidsimWorldListener::removeAllBodies()
 {
-    while (m_entityToSilGenMap.getSize() > 0)
-    {
-        removeBody(m_entityToSilGenMap.getKey(m_entityToSilGenMap.getIterator()));
-    }
-    while (m_entityToObsGenMap.getSize() > 0)
-    {
-        removeBody(m_entityToObsGenMap.getKey(m_entityToObsGenMap.getIterator()));
-    }
+    static const zvArray<zvaiSilhouetteGenerator*> s_noSilhouettes;
+    static const zvArray<zvaiObstacleGenerator*> s_noObstacles;
+    releaseAllMapped(m_entityToSilGenMap, m_aiWorld,
+                     m_aiWorld != ZV_NULL ? m_aiWorld->m_silhouetteGenerators : s_noSilhouettes,
+                     &zvaiWorld::removeSilhouetteGenerator);
+    releaseAllMapped(m_entityToObsGenMap, m_aiWorld,
+                     m_aiWorld != ZV_NULL ? m_aiWorld->m_obstacleGenerators : s_noObstacles,
+                     &zvaiWorld::removeObstacleGenerator);
 }
 
 zvaiSilhouetteGenerator* zvaiRigidsimWorldListener::getSilhouetteGenerator(const zvpEntity* body) const
@@ -170,6 +210,19 @@ void zvaiRigidsimWorldListener::entityAddedCallback(zvpEntity* entity)
 void zvaiRigidsimWorldListener::entityRemovedCallback(zvpEntity* entity)
 {
     removeBody(entity);
+}
+
+void zvaiRigidsimWorldListener::entitySetMotionTypeCallback(zvpEntity* entity)
+{
+    const zvUint32 bit = bodyTypeBit(entity);
+    const bool wantsSilhouette = (m_silhouetteBodyTypes & bit) != 0;
+    const bool wantsObstacle = (m_obstacleBodyTypes & bit) != 0;
+    if (wantsSilhouette == m_entityToSilGenMap.hasKey(entity) && wantsObstacle == m_entityToObsGenMap.hasKey(entity))
+    {
+        return;
+    }
+    removeBody(entity);
+    addBody(static_cast<zvpRigidBody*>(entity));
 }
 
 void zvaiRigidsimWorldListener::entityDeletedCallback(zvpEntity* entity)

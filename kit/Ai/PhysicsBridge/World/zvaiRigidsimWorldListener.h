@@ -43,6 +43,8 @@ public:
 
     void entityAddedCallback(zvpEntity* entity) override;
     void entityRemovedCallback(zvpEntity* entity) override;
+    /// A body whose motion type changes loses or gains generators as the new type asks.
+    void entitySetMotionTypeCallback(zvpEntity* entity) override;
     void entityDeletedCallback(zvpEntity* entity) override;
     void worldDeletedCallback(zvpWorld* world) override;
     void worldRemoveAllCallback(zvpWorld* world) override;

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     using zvaiTest::boxGenerator;
@@ -206,4 +208,36 @@ TEST_F(zvaiWorldCuttingTest, AnObstacleCutsOnlyTheSectionItStandsOnWhenSectionsA
         mediators[s]->removeReference();
         meshes[s]->removeReference();
     }
+}
+
+TEST_F(zvaiWorldCuttingTest, ARotatedSectionListsOnlyTheFacesTheBoxOverlaps)
+{
+    zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
+    zvaiNavMesh* mesh = zvaiTest::grid(4, 4);
+    zvaiStaticTreeNavMeshQueryMediator* mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh);
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    instance->init(mesh, 1, true);
+    // An eighth of a turn about z: a box carried out of section space and back grows twice.
+    const float halfAngle = 0.39269908f;
+    instance->getReferenceFrame().m_transform.set(zvQuaternionf(0.0f, 0.0f, std::sin(halfAngle), std::cos(halfAngle)),
+                                                  zvVector4f(10.0f, 0.0f, 0.0f));
+    ASSERT_TRUE(world->loadNavMeshInstance(instance, mediator, ZV_NULL));
+    // Inside face (2, 2), 0.11 m short of the edge it shares with face (2, 3) once turned into section space.
+    zvVector4f at;
+    at.setTransformedPos(instance->getTransform(), zvVector4f(2.5f, 2.75f, 0.0f));
+    zvaiPointCloudSilhouetteGenerator* g = boxGenerator(at.getComponent(0), at.getComponent(1), 0.1f);
+    g->m_lazyRecomputeDisplacementThreshold = 0.0f;
+    world->addSilhouetteGenerator(g);
+    world->stepSilhouettesAllSections(ZV_NULL);
+    const zvaiOverlapManagerSection::GeneratorData* data = world->m_overlapManager->m_sections[0].getGeneratorData(g);
+    ASSERT_NE(data, ZV_NULL);
+    ASSERT_EQ(data->m_overlappedFaces.getSize(), 1);
+    EXPECT_EQ(data->m_overlappedFaces[0], 2 * 4 + 2);
+    EXPECT_TRUE(instance->getFaceFlags(2 * 4 + 2) & zvaiNavMesh::FACE_HIDDEN);
+    world->removeSilhouetteGenerator(g);
+    g->removeReference();
+    world->removeReference();
+    instance->removeReference();
+    mediator->removeReference();
+    mesh->removeReference();
 }

@@ -94,3 +94,21 @@ TEST(zvaiRigidsimBodyObstacleGenerator, ABodyWithoutMotionOrWithOnlyATransform)
     body->getCollidableRw()->setMotionState(static_cast<const zvMotionState*>(motion));
     g->removeReference();
 }
+
+TEST(zvaiRigidsimBodyObstacleGenerator, TheBoxIsInAiSpaceLikeThePlacement)
+{
+    zvaiTest::PhysicsBridgeScene scene(4, 4);
+    scene.m_listener->setWorldOffset(zvVector4f(100.0f, 0.0f, 0.0f, 0.0f));
+    zvpRigidBody* body = scene.addBox(zvVector4f(1, 2, 3), zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+    zvaiObstacleGenerator* g = scene.m_listener->getObstacleGenerator(body);
+    ASSERT_NE(g, ZV_NULL);
+    g->update();
+    EXPECT_FLOAT_EQ(g->m_transform.getTranslation().getComponent(0), 101.0f);
+    // Characters near x = 101 are paired with the body by this box.
+    zvAabb box;
+    g->getAabb(box);
+    EXPECT_FLOAT_EQ(box.m_min.getComponent(0), 100.5f);
+    EXPECT_FLOAT_EQ(box.m_max.getComponent(0), 101.5f);
+    EXPECT_FLOAT_EQ(box.m_min.getComponent(1), 1.5f);
+    EXPECT_FLOAT_EQ(box.m_max.getComponent(2), 3.5f);
+}

@@ -124,6 +124,18 @@ TEST_F(zvaiRigidsimShapeVolumeTest, APlacedBoxWithManyPointsAndItsGeometry)
     {
         EXPECT_NEAR(std::abs(geometry.m_vertices[i].getComponent(0) - 10.0f), 0.55f, 1e-5f) << "in volume space";
     }
+    // A second call appends to what is there: its corners name its own vertices.
+    ASSERT_TRUE(volume->getGeometry(geometry).isSuccess());
+    ASSERT_EQ(geometry.m_vertices.getSize(), 16);
+    ASSERT_EQ(geometry.m_triangles.getSize(), 24);
+    for (int t = 0; t < 12; ++t)
+    {
+        const zvGeometry::Triangle& a = geometry.m_triangles[t];
+        const zvGeometry::Triangle& b = geometry.m_triangles[t + 12];
+        EXPECT_EQ(b.m_a, a.m_a + 8) << t;
+        EXPECT_EQ(b.m_b, a.m_b + 8) << t;
+        EXPECT_EQ(b.m_c, a.m_c + 8) << t;
+    }
     EXPECT_FALSE(volume->containsTriangle(points[0], points[1], points[2]));
     EXPECT_FALSE(volume->containsAabb(zvAabb()));
     EXPECT_TRUE(volume->mayOverlapAabb(zvAabb()));

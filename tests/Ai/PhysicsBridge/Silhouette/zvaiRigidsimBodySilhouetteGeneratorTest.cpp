@@ -5,6 +5,8 @@
 #include "../zvaiPhysicsBridgeTestScene.h"
 
 #include <Ai/PhysicsBridge/Silhouette/zvaiRigidsimBodySilhouetteGenerator.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -179,4 +182,35 @@ TEST(zvaiRigidsimBodySilhouetteGenerator, TakesItsPointsTransformAndVelocityFrom
     EXPECT_EQ(plain->m_transform.m_translation.getComponent(0), 3.0f);
     plain->removeReference();
     g->removeReference();
+}
+
+TEST(zvaiRigidsimBodySilhouetteGenerator, ReadsTheBodyUnderAReadMarkOnItsWorld)
+{
+    const bool ownsChecks = !zvMultiThreadCheck::isGlobalActive();
+    if (ownsChecks)
+    {
+        zvMultiThreadCheck::globalInit(&zvMemoryRouter::getInstance().heap());
+    }
+    {
+        zvaiTest::PhysicsBridgeScene scene(4, 4);
+        zvpRigidBody* body = scene.addBox(zvVector4f(1, 2, 3), zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+        zvaiRigidsimBodySilhouetteGenerator* g = new zvaiRigidsimBodySilhouetteGenerator(body);
+        // This thread holds the physics world for write; an AI step on another one must say so.
+        zvpWorld* physics = scene.m_physicsWorld;
+        physics->setMultithreadedAccessChecking(zvpWorld::MT_ACCESS_CHECKING_ENABLED);
+        physics->markForWrite();
+        {
+            zvTest::MessageCapture capture;
+            std::thread ai([&] { g->update(UP); });
+            ai.join();
+            EXPECT_TRUE(capture.hasId(0xF02132D3)) << capture.text();
+        }
+        physics->unmarkForWrite();
+        physics->setMultithreadedAccessChecking(zvpWorld::MT_ACCESS_CHECKING_DISABLED);
+        g->removeReference();
+    }
+    if (ownsChecks)
+    {
+        zvMultiThreadCheck::globalQuit();
+    }
 }

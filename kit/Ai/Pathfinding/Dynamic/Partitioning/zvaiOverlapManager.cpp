@@ -674,21 +674,12 @@ void zvaiOverlapManager::updateGeneratorInSection(int sectionIndex, zvaiOverlapM
         input.m_layerMask = 0xFFFFFFFFu;
         input.m_userData = zvUlong(generator);
         input.m_hitFilter = m_silhouetteFilter;
-        // The instance's transform carries the world box back into section space inside the mediator.
         input.setInstance(instance);
-        // The box is in section space; the mediator works in world space.
-        zvAabb world;
-        world.setEmpty();
-        for (int c = 0; c < 8; ++c)
-        {
-            zvVector4f corner((c & 1) ? box.m_max.getComponent(0) : box.m_min.getComponent(0),
-                              (c & 2) ? box.m_max.getComponent(1) : box.m_min.getComponent(1),
-                              (c & 4) ? box.m_max.getComponent(2) : box.m_min.getComponent(2), 0.0f);
-            zvVector4f w;
-            w.setTransformedPos(instance->getTransform(), corner);
-            world.includePoint(w);
-        }
-        input.m_aabb = world;
+        // The box is already in section space: no local-to-world transform, so the
+        // mediator queries it as it is (carrying it out and back would inflate it
+        // for rotated sections).
+        input.m_localToWorldTransform = ZV_NULL;
+        input.m_aabb = box;
         mediator->queryAabb(input, keys);
         ZV_TIMER_END();
     }

@@ -23,12 +23,11 @@ public:
         BODY_TYPE_MOVABLE = BODY_TYPE_DYNAMIC | BODY_TYPE_KEYFRAMED
     };
 
-    explicit zvaiPhysicsBridgeBase(zvaiWorld* aiWorld)
-        : m_aiWorld(aiWorld), m_worldOffset(0.0f, 0.0f, 0.0f, 0.0f), m_silhouetteBodyTypes(BODY_TYPE_MOVABLE),
-          m_obstacleBodyTypes(BODY_TYPE_MOVABLE)
-    {
-    }
-    ~zvaiPhysicsBridgeBase() override {}
+    /// Holds a reference on the AI world, so the physics world can still take
+    /// its bodies' generators out of it after the caller has let it go.
+    explicit zvaiPhysicsBridgeBase(zvaiWorld* aiWorld);
+    /// Runs after a derived bridge has taken its generators away.
+    ~zvaiPhysicsBridgeBase() override;
 
     /// Added to every position read from a body.
     const zvVector4f& getWorldOffset() const { return m_worldOffset; }

@@ -125,3 +125,25 @@ TEST(zvpShapeConverter, AShapeWithNothingToShowGivesNull)
     EXPECT_EQ(zvpShapeConverter::convertShapeToGeometry(ZV_NULL), ZV_NULL);
     empty->removeReference();
 }
+
+TEST(zvpShapeConverter, DegenerateRoundShapesGiveNull)
+{
+    zvpSphereShape* sphere = new zvpSphereShape(0.0f);
+    zvpCapsuleShape* capsule = new zvpCapsuleShape(zvVector4f(0, 0, 0), zvVector4f(0, 0, 2), 0.0f);
+    zvpCylinderShape* cylinder = new zvpCylinderShape(zvVector4f(1, 2, 3), zvVector4f(1, 2, 3), 0.5f);
+    for (const zvpShape* shape : {static_cast<const zvpShape*>(sphere), static_cast<const zvpShape*>(capsule),
+                                  static_cast<const zvpShape*>(cylinder)})
+    {
+        zvTest::MessageCapture capture;
+        zvGeometry* geometry = zvpShapeConverter::convertShapeToGeometry(shape);
+        EXPECT_EQ(geometry, ZV_NULL) << shape->getType();
+        EXPECT_TRUE(capture.contains("Appending geometries failed.")) << shape->getType();
+        if (geometry != ZV_NULL)
+        {
+            geometry->removeReference();
+        }
+    }
+    sphere->removeReference();
+    capsule->removeReference();
+    cylinder->removeReference();
+}

@@ -161,6 +161,25 @@ namespace
         }
         zvGeometry& m_out;
     };
+
+    /// False when every triangle is flat to a line or a point (a sphere of radius 0, a
+    /// cylinder whose ends meet): such a geometry shows nothing.
+    bool hasArea(const zvGeometry& geometry)
+    {
+        for (int i = 0; i < geometry.m_triangles.getSize(); ++i)
+        {
+            const zvGeometry::Triangle& t = geometry.m_triangles[i];
+            zvVector4f ab, ac, normal;
+            ab.setSub(geometry.m_vertices[t.m_b], geometry.m_vertices[t.m_a]);
+            ac.setSub(geometry.m_vertices[t.m_c], geometry.m_vertices[t.m_a]);
+            normal.setCross(ab, ac);
+            if (normal.lengthSquared<3>().getReal() > 0.0f)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
 } // namespace
 
 zvGeometry* zvpShapeConverter::convertShapeToGeometry(const zvpShape* shape)
@@ -173,7 +192,7 @@ zvGeometry* zvpShapeConverter::convertShapeToGeometry(const zvpShape* shape)
         GeometryWalker walker(*result);
         zvpShapeHierarchyWalker::walk(shape, walker, identity);
     }
-    if (result->m_vertices.getSize() == 0 || !result->isValid())
+    if (result->m_vertices.getSize() == 0 || !result->isValid() || !hasArea(*result))
     {
         ZV_WARN(0x06F7A9E3, "Appending geometries failed.");
         result->removeReference();
