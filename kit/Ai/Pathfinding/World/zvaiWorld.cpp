@@ -305,8 +305,15 @@ bool zvaiWorld::loadNavMesh(zvaiNavMesh* navMesh, zvaiNavMeshQueryMediator* medi
 
 bool zvaiWorld::loadNavVolumeInstance(zvaiNavVolumeInstance* volume, zvaiNavVolumeMediator* mediator)
 {
-    if (volume == ZV_NULL)
+    if (volume == ZV_NULL || m_streamingCollection == ZV_NULL)
     {
+        return false;
+    }
+    // Refused before anyone hears of it: a listener told of a second load, then of its refusal,
+    // would drop the volume that is still loaded.
+    if (m_streamingCollection->findVolumeIdByUid(volume->getSectionUid()) >= 0)
+    {
+        ZV_ASSERT(0x53BAB69A, false, "Another instance with that UID is already loaded!");
         return false;
     }
     if (m_performValidationChecks && !zvaiNavVolumeUtils::validateVolumeInstance(*volume))
@@ -325,7 +332,7 @@ bool zvaiWorld::loadNavVolumeInstance(zvaiNavVolumeInstance* volume, zvaiNavVolu
 
 void zvaiWorld::unloadNavVolumeInstance(zvaiNavVolumeInstance* volume)
 {
-    if (volume == ZV_NULL)
+    if (volume == ZV_NULL || m_streamingCollection == ZV_NULL)
     {
         return;
     }

@@ -76,9 +76,15 @@ void zvaiNavVolumeViewer::navVolumeInstanceLoadedCallback(zvaiWorld* world, cons
     }
 }
 
-void zvaiNavVolumeViewer::navVolumeInstanceUnloadedCallback(zvaiWorld*, const zvaiNavVolumeInstance* volume)
+void zvaiNavVolumeViewer::navVolumeInstanceUnloadedCallback(zvaiWorld* world, const zvaiNavVolumeInstance* volume)
 {
-    removeVolume(volume);
+    // A volume two worlds share is shown for the world that loaded it first; another world's
+    // unload leaves that display alone.
+    const int index = findVolume(volume);
+    if (index >= 0 && m_volumes[index].m_world == world)
+    {
+        removeVolume(volume);
+    }
 }
 
 void zvaiNavVolumeViewer::addVolume(const zvaiNavVolumeInstance* volume, zvaiWorld* world)

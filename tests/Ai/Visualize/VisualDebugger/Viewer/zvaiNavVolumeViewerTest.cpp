@@ -189,6 +189,13 @@ TEST_F(zvaiNavVolumeViewerTest, AVolumeTheCollectionRefusesLeavesNoRecord)
     const std::vector<zvDisplayId> added = m_handler.ids("addGeometry");
     const std::vector<zvDisplayId> removed = m_handler.ids("removeGeometry");
     EXPECT_EQ(added.size(), removed.size() + 1);
+    // Loading the shown volume again is refused and leaves it shown.
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(m_world.m_world->loadNavVolumeInstance(volume.m_instance, volume.m_mediator));
+    }
+    ASSERT_EQ(1, viewer->m_volumes.getSize());
+    EXPECT_EQ(removed.size(), m_handler.ids("removeGeometry").size());
     m_world.m_world->unloadNavVolumeInstance(volume.m_instance);
 }
 
