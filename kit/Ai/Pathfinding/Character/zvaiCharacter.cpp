@@ -48,7 +48,8 @@ namespace
 
     template <typename T> void releaseIfSet(T*& slot)
     {
-        if (slot != ZV_NULL)
+        // An object of the same loaded block is not counted and may already be cleaned up with it.
+        if (slot != ZV_NULL && zvReferencedObject::isCounted(slot))
             slot->removeReference();
         slot = ZV_NULL;
     }

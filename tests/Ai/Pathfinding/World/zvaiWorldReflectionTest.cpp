@@ -367,8 +367,11 @@ TEST_F(zvaiWorldReflectionTest, DamagedLoadedEdgePathIsEmptiedOrLosesItsBadCorne
         live->expandEdges(3);
         live->m_edgeData.setSize(d.dataWords);
         live->getEdge(1).m_leftFollowingCorner.m_data = d.corner;
+        // The stride goes in through the live object: the copy has no virtual table until it is finished.
+        const int liveStride = live->m_edgeDataStriding;
+        live->m_edgeDataStriding = d.stride;
         LoadedCopy<zvaiEdgePath> copy(*live);
-        copy.object().m_edgeDataStriding = d.stride;
+        live->m_edgeDataStriding = liveStride;
         zvTest::MessageCapture cap;
         zvaiEdgePath_finishCtor(copy.m_bytes, 1);
         EXPECT_EQ(copy.object().getNumEdges(), d.edgesLeft);

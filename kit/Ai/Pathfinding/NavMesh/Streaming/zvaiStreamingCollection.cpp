@@ -38,12 +38,15 @@ zvaiStreamingCollection::zvaiStreamingCollection() : m_isTemporary(false), m_tre
 
 zvaiStreamingCollection::~zvaiStreamingCollection()
 {
+    // A tree of the same loaded block is not counted and may already be cleaned up with it, so it is
+    // neither cleared nor released; an own tree goes with its last reference.
+    zvcdDynamicAabbTree* tree = m_tree;
+    m_tree = ZV_NULL;
     clear();
     m_instances.clearAndDeallocate();
-    if (m_tree)
+    if (tree && zvReferencedObject::isCounted(tree))
     {
-        m_tree->removeReference();
-        m_tree = ZV_NULL;
+        tree->removeReference();
     }
 }
 

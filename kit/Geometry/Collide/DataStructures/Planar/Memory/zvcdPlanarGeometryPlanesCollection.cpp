@@ -284,7 +284,8 @@ namespace
     }
 } // namespace
 
-bool zvcdPlanarGeometryPlanesCollection::hasValidStoredForm() const
+// Read from a geometry finished before this collection, so before its virtual table is written.
+__attribute__((no_sanitize("vptr"))) bool zvcdPlanarGeometryPlanesCollection::hasValidStoredForm() const
 {
     // A non-finite offset or scale would turn every world position into NaN.
     for (int i = 0; i < 4; i++)
@@ -309,7 +310,7 @@ bool zvcdPlanarGeometryPlanesCollection::hasValidStoredForm() const
     return valid;
 }
 
-int zvcdPlanarGeometryPlanesCollection::getNumLoadedPlanes() const
+__attribute__((no_sanitize("vptr"))) int zvcdPlanarGeometryPlanesCollection::getNumLoadedPlanes() const
 {
     // A damaged form may hold fewer than the six bounds, or planes that are
     // not yet the bounds a geometry finished first would build vertices from.
