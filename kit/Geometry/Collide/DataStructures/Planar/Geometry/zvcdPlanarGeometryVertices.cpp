@@ -124,8 +124,7 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId) const
     }
 }
 
-// The planes collection may be finished after this geometry: its loaded count is read from its bytes.
-__attribute__((no_sanitize("vptr"))) void zvcdPlanarGeometry::constructLoaded(int finishFlag)
+void zvcdPlanarGeometry::constructLoaded(int finishFlag)
 {
     m_debugger = ZV_NULL;
     m_vertices = ZV_NULL;

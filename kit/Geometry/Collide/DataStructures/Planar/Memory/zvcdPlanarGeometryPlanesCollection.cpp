@@ -284,8 +284,7 @@ namespace
     }
 } // namespace
 
-// Read from a geometry finished before this collection, so before its virtual table is written.
-__attribute__((no_sanitize("vptr"))) bool zvcdPlanarGeometryPlanesCollection::hasValidStoredForm() const
+bool zvcdPlanarGeometryPlanesCollection::hasValidStoredForm() const
 {
     // A non-finite offset or scale would turn every world position into NaN.
     for (int i = 0; i < 4; i++)
@@ -310,7 +309,7 @@ __attribute__((no_sanitize("vptr"))) bool zvcdPlanarGeometryPlanesCollection::ha
     return valid;
 }
 
-__attribute__((no_sanitize("vptr"))) int zvcdPlanarGeometryPlanesCollection::getNumLoadedPlanes() const
+int zvcdPlanarGeometryPlanesCollection::getNumLoadedPlanes() const
 {
     // A damaged form may hold fewer than the six bounds, or planes that are
     // not yet the bounds a geometry finished first would build vertices from.
