@@ -45,7 +45,7 @@ namespace
     constexpr int NUM_STEPS = 1200;
     constexpr int FALL_END = 120;
     constexpr int REST_STEPS = 300;
-    constexpr float STEP = 1.0f / 60.0f;
+    [[maybe_unused]] constexpr float STEP = 1.0f / 60.0f;
 
     double nowMs()
     {
