@@ -6,13 +6,24 @@
 // the handler as its display.
 
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiCharacterViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiDynamicObstacleViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiPathRequestViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSensorViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Base/System/Io/IArchive/zvIArchive.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Visualize/Serialize/zvObjectSerialize.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 
 #include <Support/zvRecordingDisplayHandler.h>
 #include <Support/zvTestSupport.h>
+#include <Support/zvVdbTestClient.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +191,44 @@ namespace zvaiViewerTest
         std::vector<zvaiNavMesh*> m_meshes;
         std::vector<zvaiNavMeshInstance*> m_instances;
     };
+
+    /// The registries a program's start-up fills, so that objects can be sent and loaded back.
+    inline void fillRegistries()
+    {
+        zvModuleRegistration::registerModule();
+        if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
+        {
+            zvBaseSystem::initSingletons();
+            zvStaticRegistration::fillRegistrySingletons();
+        }
+    }
+
+    /// The object an object packet (0x40) carries, loaded back as a client would; null when it does not
+    /// parse. The caller releases it.
+    inline zvReferencedObject* loadObjectPacket(const zvTest::VdbPacket& packet)
+    {
+        if (packet.m_command != 0x40)
+            return ZV_NULL;
+        zvIArchive archive(packet.m_payload.data(), int(packet.m_payload.size()));
+        zvSerializeUtil::ErrorDetails errors;
+        return zvObjectSerialize::readObject(archive, errors);
+    }
+
+    /// The class names of the objects the packets carry, in order; "?" for one that does not load.
+    inline std::vector<std::string> objectClasses(const std::vector<zvTest::VdbPacket>& packets)
+    {
+        std::vector<std::string> out;
+        for (const zvTest::VdbPacket& p : packets)
+        {
+            if (p.m_command != 0x40)
+                continue;
+            zvReferencedObject* object = loadObjectPacket(p);
+            out.push_back(object != ZV_NULL ? object->getReflectedClass()->getName() : "?");
+            if (object != ZV_NULL)
+                object->removeReference();
+        }
+        return out;
+    }
 
     inline zvDisplayId faceMapId(const zvaiNavMeshInstance* instance, int face)
     {
