@@ -1,12 +1,16 @@
 // The AI viewers the way an application offers them: a visual-debugger
-// server with an "ai" context, a loopback client that turns "AI - Nav Mesh
-// Geometry" on, and the nav-mesh blocks arriving, following loads, unloads
-// and cuts, and leaving; the stream the client received drawn by the
+// server with an "ai" context and a loopback client. With "AI - Nav Mesh
+// Geometry" on, the nav-mesh blocks arrive, follow loads, unloads and cuts,
+// and leave; with every viewer on, a world with characters, obstacles and a
+// path request streams what the client parses. The streams are drawn by the
 // viewer's rasteriser.
 
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Visualize/zvVisualDebugger.h>
+#include <Support/Ai/zvaiTestBehaviors.h>
 #include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/zvVdbTestClient.h>
 
@@ -183,4 +187,117 @@ TEST(zvaiViewersServed, AClientSeesTheNavMeshArriveFollowTheSectionsAndLeave)
         box->removeReference();
     }
     context->removeReference();
+}
+
+TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
+{
+    zvaiViewerTest::fillRegistries();
+    zvaiViewerTest::registerViewers();
+    const char* names[] = {"AI - Characters",    "AI - Sensor AABBs",          "AI - Nav Volume Geometry",
+                           "AI - Nav Mesh Geometry", "AI - Path Requests", "AI - Traversal Annotations",
+                           "AI - Dynamic Obstacles"};
+
+    // A 6 x 6 room with a wall across it but for its top row; one character follows a path round the
+    // wall, one heads straight up, past an obstacle generator's sphere and boundary.
+    zvaiTest::GridOptions options;
+    options.m_nx = 6;
+    options.m_ny = 6;
+    options.m_holes = {2, 8, 14, 20, 26};
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, options);
+    zvaiTest::MeshWorld world(mesh);
+    zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+    properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
+    properties->m_movementProperties.m_kinematicConstraintType = zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR;
+    zvaiCharacter* follower = zvaiTest::makeCharacter(zvVector4f(0.8f, 0.8f, 0), properties, 0.3f, 1.5f);
+    zvaiCharacter* walker = zvaiTest::makeCharacter(zvVector4f(5.5f, 0.5f, 0), properties, 0.3f, 1.0f);
+    zvaiTest::PathFollowingBehavior* following =
+        new zvaiTest::PathFollowingBehavior(world.m_world, follower, zvVector4f(4.5f, 0.5f, 0));
+    zvaiTest::StraightToGoalBehavior* straight = new zvaiTest::StraightToGoalBehavior(world.m_world);
+    straight->add(walker, zvVector4f(5.5f, 5.5f, 0));
+    zvaiObstacleGenerator* generator = new zvaiObstacleGenerator();
+    generator->m_useSpheres = true;
+    generator->m_useBoundaries = true;
+    generator->m_transform.setIdentity();
+    zvaiAvoidanceSolver::SphereObstacle sphere;
+    sphere.m_sphere.setPositionAndRadius(zvVector4f(5.0f, 3.0f, 0.0f, 0.4f));
+    sphere.m_velocity.setZero();
+    generator->m_spheres.pushBack(sphere);
+    zvaiAvoidanceSolver::BoundaryObstacle boundary = {zvVector4f(3.5f, 4.0f, 0), zvVector4f(4.5f, 4.0f, 0)};
+    generator->m_boundaries.pushBack(boundary);
+    world.m_world->addObstacleGenerator(generator);
+
+    zvArray<zvaiCharacter*> characters;
+    characters.pushBack(follower);
+    characters.pushBack(walker);
+    zvArray<zvaiBehavior*> behaviors;
+    behaviors.pushBack(following);
+    behaviors.pushBack(straight);
+
+    zvaiViewerContext* context = new zvaiViewerContext();
+    context->addWorld(world.m_world);
+    {
+        Served served(context);
+        ASSERT_TRUE(served.connect());
+        std::vector<zvUint8> create;
+        for (const char* name : names)
+        {
+            create.push_back(0xC2);
+            zvTest::putI32(create, zvProcessFactory::getInstance().getProcessId(name));
+        }
+        served.step(create);
+        for (const char* name : names)
+            ASSERT_NE(ZV_NULL, served.m_server->getCurrentProcessByName(name)) << name;
+
+        // The request is answered, then the characters step frame by frame.
+        following->requestPath();
+        world.m_world->stepPathSearches();
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            world.m_world->stepCharactersDefault(1.0f / 30.0f, characters, behaviors);
+            zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *world.m_world,
+                                                               characters.begin(), characters.getSize());
+            world.m_world->fireStepCallbacks(zvUlong(&behaviors));
+            served.step();
+        }
+
+        std::vector<std::string> classes = zvaiViewerTest::objectClasses(served.m_all);
+        ASSERT_EQ(size_t(1 + 2 * 30), classes.size()) << "the request, and the contexts around every step";
+        EXPECT_EQ("zvaiNavMeshPathRequestInfo", classes[0]);
+        for (size_t i = 1; i < classes.size(); ++i)
+            EXPECT_EQ("zvaiWorldCharacterStepSerializableContext", classes[i]) << i;
+
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+        // What the client makes of the stream: every packet parses; the last frame is drawn.
+        zvVdbViewer::Scene scene;
+        scene.beginSession();
+        for (const VdbPacket& p : served.m_all)
+        {
+            std::vector<zvUint8> bytes = {p.m_command};
+            bytes.insert(bytes.end(), p.m_payload.begin(), p.m_payload.end());
+            EXPECT_TRUE(scene.apply(bytes.data(), bytes.size())) << int(p.m_command);
+        }
+        EXPECT_EQ(0u, scene.m_parseErrors);
+        EXPECT_EQ(zvUint64(classes.size()), scene.m_counts[0x40].m_packets);
+        for (const char* name : names)
+            EXPECT_GE(scene.processTag(name), 0) << name;
+        EXPECT_FALSE(scene.m_lastFrame.empty()) << "circles, paths, boxes and obstacles";
+        scene.m_camera.m_from = {3.0f, 3.0f, 9.0f};
+        scene.m_camera.m_to = {3.0f, 3.0f, 0.0f};
+        scene.m_camera.m_up = {0.0f, 1.0f, 0.0f};
+        scene.m_camera.m_set = true;
+        const std::string file = ::testing::TempDir() + "zvaiCharacterViewers.png";
+        EXPECT_TRUE(zvVdbViewer::render(scene, 400, 400, "AI - Characters", file));
+#endif
+    }
+    context->removeReference();
+    world.m_world->removeObstacleGenerator(generator);
+    generator->removeReference();
+    behaviors.clearAndDeallocate();
+    characters.clearAndDeallocate();
+    following->removeReference();
+    straight->removeReference();
+    walker->removeReference();
+    follower->removeReference();
+    properties->removeReference();
 }
