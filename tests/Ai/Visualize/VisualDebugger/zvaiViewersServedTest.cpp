@@ -111,6 +111,31 @@ namespace
     {
         return {id, id + 1, id + 2, id + 3, id + 4};
     }
+
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+    /// The client's scene after the packets; each must parse.
+    void applyAll(zvVdbViewer::Scene& scene, const std::vector<VdbPacket>& packets)
+    {
+        scene.beginSession();
+        for (const VdbPacket& p : packets)
+        {
+            std::vector<zvUint8> bytes = {p.m_command};
+            bytes.insert(bytes.end(), p.m_payload.begin(), p.m_payload.end());
+            EXPECT_TRUE(scene.apply(bytes.data(), bytes.size())) << int(p.m_command);
+        }
+    }
+
+    /// The scene seen from height above (x, y), written as a test artefact.
+    void renderFromAbove(zvVdbViewer::Scene& scene, float x, float y, float height, const char* title,
+                         const char* name)
+    {
+        scene.m_camera.m_from = {x, y, height};
+        scene.m_camera.m_to = {x, y, 0.0f};
+        scene.m_camera.m_up = {0.0f, 1.0f, 0.0f};
+        scene.m_camera.m_set = true;
+        EXPECT_TRUE(zvVdbViewer::render(scene, 400, 400, title, ::testing::TempDir() + name));
+    }
+#endif
 } // namespace
 
 TEST(zvaiViewersServed, AClientSeesTheNavMeshArriveFollowTheSectionsAndLeave)
@@ -161,22 +186,11 @@ TEST(zvaiViewersServed, AClientSeesTheNavMeshArriveFollowTheSectionsAndLeave)
 #if defined(ZV_TEST_HAVE_VDB_VIEWER)
         // What the client holds, drawn: the grid's faces with the cut around the box.
         zvVdbViewer::Scene scene;
-        scene.beginSession();
-        for (const VdbPacket& p : served.m_all)
-        {
-            std::vector<zvUint8> bytes = {p.m_command};
-            bytes.insert(bytes.end(), p.m_payload.begin(), p.m_payload.end());
-            EXPECT_TRUE(scene.apply(bytes.data(), bytes.size())) << int(p.m_command);
-        }
+        applyAll(scene, served.m_all);
         EXPECT_EQ(15u, scene.m_retained.size());
         for (const auto& r : scene.m_retained)
             EXPECT_EQ(tag, r.second.m_tag);
-        scene.m_camera.m_from = {20.0f, 20.0f, 45.0f};
-        scene.m_camera.m_to = {20.0f, 20.0f, 0.0f};
-        scene.m_camera.m_up = {0.0f, 1.0f, 0.0f};
-        scene.m_camera.m_set = true;
-        const std::string file = ::testing::TempDir() + "zvaiNavMeshGeometryViewer.png";
-        EXPECT_TRUE(zvVdbViewer::render(scene, 400, 400, "AI - Nav Mesh Geometry", file));
+        renderFromAbove(scene, 20.0f, 20.0f, 45.0f, "AI - Nav Mesh Geometry", "zvaiNavMeshGeometryViewer.png");
 #endif
 
         // The world leaves the context: its blocks leave the client.
@@ -197,15 +211,9 @@ TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
                            "AI - Nav Mesh Geometry", "AI - Path Requests", "AI - Traversal Annotations",
                            "AI - Dynamic Obstacles"};
 
-    // A 6 x 6 room with a wall across it but for its top row; one character follows a path round the
+    // A room with a wall across it but for its top row; one character follows a path round the
     // wall, one heads straight up, past an obstacle generator's sphere and boundary.
-    zvaiTest::GridOptions options;
-    options.m_nx = 6;
-    options.m_ny = 6;
-    options.m_holes = {2, 8, 14, 20, 26};
-    zvaiNavMesh* mesh = new zvaiNavMesh();
-    zvaiTest::buildGrid(*mesh, options);
-    zvaiTest::MeshWorld world(mesh);
+    zvaiTest::MeshWorld world(zvaiTest::roomAroundAWall());
     zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
     properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
     properties->m_movementProperties.m_kinematicConstraintType = zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR;
@@ -270,24 +278,13 @@ TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
 #if defined(ZV_TEST_HAVE_VDB_VIEWER)
         // What the client makes of the stream: every packet parses; the last frame is drawn.
         zvVdbViewer::Scene scene;
-        scene.beginSession();
-        for (const VdbPacket& p : served.m_all)
-        {
-            std::vector<zvUint8> bytes = {p.m_command};
-            bytes.insert(bytes.end(), p.m_payload.begin(), p.m_payload.end());
-            EXPECT_TRUE(scene.apply(bytes.data(), bytes.size())) << int(p.m_command);
-        }
+        applyAll(scene, served.m_all);
         EXPECT_EQ(0u, scene.m_parseErrors);
         EXPECT_EQ(zvUint64(classes.size()), scene.m_counts[0x40].m_packets);
         for (const char* name : names)
             EXPECT_GE(scene.processTag(name), 0) << name;
         EXPECT_FALSE(scene.m_lastFrame.empty()) << "circles, paths, boxes and obstacles";
-        scene.m_camera.m_from = {3.0f, 3.0f, 9.0f};
-        scene.m_camera.m_to = {3.0f, 3.0f, 0.0f};
-        scene.m_camera.m_up = {0.0f, 1.0f, 0.0f};
-        scene.m_camera.m_set = true;
-        const std::string file = ::testing::TempDir() + "zvaiCharacterViewers.png";
-        EXPECT_TRUE(zvVdbViewer::render(scene, 400, 400, "AI - Characters", file));
+        renderFromAbove(scene, 3.0f, 3.0f, 9.0f, "AI - Characters", "zvaiCharacterViewers.png");
 #endif
     }
     context->removeReference();
