@@ -214,6 +214,16 @@ namespace zvaiViewerTest
         return zvObjectSerialize::readObject(archive, errors);
     }
 
+    template <typename Request> void releaseRequest(Request& request)
+    {
+        if (request.m_input != ZV_NULL)
+            request.m_input->removeReference();
+        if (request.m_output != ZV_NULL)
+            request.m_output->removeReference();
+        request.m_input = ZV_NULL;
+        request.m_output = ZV_NULL;
+    }
+
     /// The class names of the objects the packets carry, in order; "?" for one that does not load.
     inline std::vector<std::string> objectClasses(const std::vector<zvTest::VdbPacket>& packets)
     {
@@ -224,8 +234,14 @@ namespace zvaiViewerTest
                 continue;
             zvReferencedObject* object = loadObjectPacket(p);
             out.push_back(object != ZV_NULL ? object->getReflectedClass()->getName() : "?");
-            if (object != ZV_NULL)
-                object->removeReference();
+            if (object == ZV_NULL)
+                continue;
+            // A request record does not own its input and output: whoever holds the record releases them.
+            if (out.back() == "zvaiNavMeshPathRequestInfo")
+                releaseRequest(*static_cast<zvaiNavMeshPathRequestInfo*>(object));
+            if (out.back() == "zvaiNavVolumePathRequestInfo")
+                releaseRequest(*static_cast<zvaiNavVolumePathRequestInfo*>(object));
+            object->removeReference();
         }
         return out;
     }
