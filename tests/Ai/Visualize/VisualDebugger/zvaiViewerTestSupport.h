@@ -192,6 +192,33 @@ namespace zvaiViewerTest
         std::vector<zvaiNavMeshInstance*> m_instances;
     };
 
+    /// A processed request record holding its own input and output; output status < 0: none.
+    struct Request
+    {
+        explicit Request(int status, int goals = 3) : m_record(new zvaiNavMeshPathRequestInfo())
+        {
+            m_record->m_input = new zvaiPathfindingUtil::FindPathInput();
+            m_record->m_input->m_startPoint = zvVector4f(1, 2, 0);
+            for (int i = 0; i < goals; ++i)
+                m_record->m_input->m_goalPoints.pushBack(zvVector4f(float(i), 5, 0));
+            if (status >= 0)
+            {
+                m_record->m_output = new zvaiPathfindingUtil::FindPathOutput();
+                m_record->m_output->m_outputParameters.m_status = zvUint8(status);
+            }
+        }
+        ~Request()
+        {
+            m_record->m_input->removeReference();
+            if (m_record->m_output != ZV_NULL)
+                m_record->m_output->removeReference();
+            m_record->removeReference();
+        }
+        Request(const Request&) = delete;
+        Request& operator=(const Request&) = delete;
+        zvaiNavMeshPathRequestInfo* m_record;
+    };
+
     /// The registries a program's start-up fills, so that objects can be sent and loaded back.
     inline void fillRegistries()
     {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -297,4 +298,51 @@ TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
     walker->removeReference();
     follower->removeReference();
     properties->removeReference();
+}
+
+TEST(zvaiViewersServed, RequestsSentFromTheWorldsThreadLeaveTheServersPacketsWhole)
+{
+    zvaiViewerTest::fillRegistries();
+    zvaiViewerTest::registerViewers();
+    World world;
+    world.load(4, 4, 1);
+    zvaiViewerContext* context = new zvaiViewerContext();
+    context->addWorld(world.m_world);
+    {
+        Served served(context);
+        ASSERT_TRUE(served.connect());
+        std::vector<zvUint8> create = {0xC2};
+        zvTest::putI32(create, zvProcessFactory::getInstance().getProcessId("AI - Path Requests"));
+        served.step(create);
+        ASSERT_NE(ZV_NULL, served.m_server->getCurrentProcessByName("AI - Path Requests"));
+
+        // The world answers its requests on a thread of its own while the server steps: each object and
+        // line packet is written whole, between the server's own packets.
+        constexpr int N = 200;
+        zvaiViewerTest::Request unreachable(zvaiAstarOutputParameters::SEARCH_UNREACHABLE);
+        std::atomic<bool> done(false);
+        std::thread worker([&] {
+            zvTest::ScopedThreadRouter router("world");
+            for (int i = 0; i < N; ++i)
+                world.m_world->fireNavMeshPathRequestProcessed(*unreachable.m_record);
+            done = true;
+        });
+        while (!done)
+            served.step();
+        worker.join();
+        served.step();
+
+        EXPECT_EQ(std::vector<std::string>(N, "zvaiNavMeshPathRequestInfo"),
+                  zvaiViewerTest::objectClasses(served.m_all));
+        size_t lines = 0;
+        for (const VdbPacket& p : served.m_all)
+            lines += p.m_command == 0x08 ? 1 : 0;
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+        zvVdbViewer::Scene scene;
+        applyAll(scene, served.m_all);
+        EXPECT_EQ(0u, scene.m_parseErrors);
+#endif
+        EXPECT_EQ(size_t(3 * N), lines) << "three lines to the goals each time";
+    }
+    context->removeReference();
 }
