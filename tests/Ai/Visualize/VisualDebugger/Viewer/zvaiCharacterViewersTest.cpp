@@ -355,10 +355,17 @@ TEST_F(zvaiCharacterViewers, SensorBoxesScaleByTheRangeInThePlaneAndAreReused)
     step({behavior(3)});
     step({});
     m_world.step();
+    // A character without avoidance properties has no sensor box: skipped, not read through null.
+    zvaiTest::StraightToGoalBehavior* bare = new zvaiTest::StraightToGoalBehavior(m_world.m_world);
+    m_behaviors.push_back(bare);
+    zvaiCharacter* c = zvaiTest::makeCharacter(zvVector4f(0, 0, 0), ZV_NULL);
+    bare->add(c, zvVector4f(0, 1, 0));
+    c->removeReference();
+    step({bare, behavior(1)});
     EXPECT_EQ(5, viewer->m_boxes.getSize()) << "kept from the largest step";
     const std::vector<Call> shown = m_handler.calls("displayGeometry");
-    ASSERT_EQ(4u, shown.size());
-    const int counts[] = {5, 3, 0, 0};
+    ASSERT_EQ(5u, shown.size());
+    const int counts[] = {5, 3, 0, 0, 1};
     for (size_t i = 0; i < shown.size(); ++i)
     {
         EXPECT_EQ(counts[i], shown[i].m_count) << "an empty list is displayed too";
