@@ -148,6 +148,19 @@ namespace zvaiTest
                 charactersOut.pushBack(c);
         }
 
+        /// The character's entry of m_paths when it has one, else its position and goal.
+        void getCurrentPathPoints(int index, zvArray<zvVector4f>& pointsOut) const override
+        {
+            if (size_t(index) < m_paths.size())
+            {
+                for (const zvVector4f& p : m_paths[size_t(index)])
+                    pointsOut.pushBack(p);
+                return;
+            }
+            pointsOut.pushBack(m_characters[size_t(index)]->getPosition());
+            pointsOut.pushBack(m_goals[size_t(index)]);
+        }
+
         /// Whether the characters are within distance of their goals.
         bool arrived(zvReal distance) const
         {
@@ -164,6 +177,8 @@ namespace zvaiTest
 
         std::vector<zvaiCharacter*> m_characters;
         std::vector<zvVector4f> m_goals;
+        /// The paths shown for the first characters.
+        std::vector<std::vector<zvVector4f>> m_paths;
         bool m_avoid = true;
         bool m_enableLocalSteering = true;
         const zvaiReferenceFrame* m_referenceFrame = ZV_NULL;
@@ -242,6 +257,12 @@ namespace zvaiTest
             return 1;
         }
         void update(zvReal) override {}
+        /// The points of the path once the request was answered.
+        void getCurrentPathPoints(int, zvArray<zvVector4f>& pointsOut) const override
+        {
+            for (int i = 0; m_path != ZV_NULL && i < m_path->m_points.getSize(); ++i)
+                pointsOut.pushBack(m_path->m_points[i].m_position);
+        }
         int getNumCharacters() const override { return 1; }
         zvaiCharacter* getCharacter(int) const override { return m_character; }
         void getCharacters(zvArray<zvaiCharacter*>& charactersOut) const override

@@ -57,6 +57,19 @@ namespace zvaiTest
     /// the face of each cell, -1 for a hole.
     std::vector<int> buildGrid(zvaiNavMesh& mesh, const GridOptions& options);
 
+    /// A 6 x 6 room whose middle column of cells is missing but for the top row: the way round passes
+    /// the gap at y in [5, 6].
+    inline zvaiNavMesh* roomAroundAWall()
+    {
+        GridOptions options;
+        options.m_nx = 6;
+        options.m_ny = 6;
+        options.m_holes = {2, 8, 14, 20, 26};
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        buildGrid(*mesh, options);
+        return mesh;
+    }
+
     /// A pair of user edges between the faces: from's edge runs along its side edge, to's back
     /// along its own; each is the other's opposite. Answers the user edge of from.
     int addUserEdgePair(zvaiNavMesh& mesh, int from, int fromSideEdge, int to, int toSideEdge, float cost);

@@ -1,5 +1,9 @@
 #include <Ai/Visualize/VisualDebugger/zvaiViewerBase.h>
 
+#include <Common/Visualize/Process/zvRemoteObjectProcess.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/zvServerDebugDisplayHandler.h>
+#include <Common/Visualize/zvServerProcessHandler.h>
 
 #include <atomic>
 #include <cstring>
@@ -83,6 +87,23 @@ zvTransformf zvaiViewerBase::getDisplayOffsetTransform() const
         t.setTranslation(m_context->getDisplayOffset());
     }
     return t;
+}
+
+void zvaiViewerBase::sendObjectToClient(const void* object)
+{
+    if (m_outStream == ZV_NULL)
+    {
+        return;
+    }
+    zvServerProcessHandler* server = dynamic_cast<zvServerProcessHandler*>(m_processHandler);
+    if (server != ZV_NULL && server->getServerDisplayHandler() != ZV_NULL)
+    {
+        zvServerDebugDisplayHandler::OutputLock lock(server->getServerDisplayHandler());
+        zvRemoteObjectProcess::sendObject(m_outStream, object, zvRemoteObjectProcess::SEND_OBJECT_TAGFILE);
+        return;
+    }
+    // A stream of the application's own (a capture it drives itself) has no other writer.
+    zvRemoteObjectProcess::sendObject(m_outStream, object, zvRemoteObjectProcess::SEND_OBJECT_TAGFILE);
 }
 
 void zvaiVisualizeFeatureHook() {}

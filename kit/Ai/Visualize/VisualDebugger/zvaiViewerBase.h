@@ -11,6 +11,8 @@
 #include <Common/Visualize/zvDebugDisplayHandler.h>
 #include <Common/Visualize/zvProcessFactory.h>
 
+class zvaiBehavior;
+
 class zvaiViewerBase : public zvReferencedObject, public zvProcess, public zvaiViewerContextWorldListener
 {
 public:
@@ -24,9 +26,19 @@ public:
     /// retained geometry whose address-made ids could meet another's.
     static zvDisplayId newUniqueDisplayIds();
 
+    /// The behaviours an application's stepping code passes through the world's step value: the address of
+    /// its zvArrayBase<zvaiBehavior*>, or 0 for none.
+    static const zvArrayBase<zvaiBehavior*>* behaviorsOf(zvUlong value)
+    {
+        return reinterpret_cast<const zvArrayBase<zvaiBehavior*>*>(value);
+    }
+
     zvaiViewerContext* m_context;
 
 protected:
+    /// One object packet (tagfile) to the client; nothing without an output stream. Listeners run on the
+    /// world's thread, so the packet is written under the client's output lock.
+    void sendObjectToClient(const void* object);
     /// The init of every viewer: its own worldAddedCallback for each world of the context, in order, but for
     /// the worlds the listener already hears (added to the context between construction and init).
     void addContextWorlds(zvaiWorld::Listener* listener);

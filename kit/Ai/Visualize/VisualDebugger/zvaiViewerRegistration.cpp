@@ -1,12 +1,20 @@
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiCharacterViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiDynamicObstacleViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiPathRequestViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSensorViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
 
 int registerAiViewers()
 {
-    // In the order that fixes the tags a client sees; the characters, sensor, path request, silhouette
-    // replay and obstacle viewers join in their places.
+    // In the order that fixes the tags a client sees.
+    zvaiCharacterViewer::registerViewer();
+    zvaiSensorViewer::registerViewer();
     zvaiNavVolumeViewer::registerViewer();
     zvaiNavMeshGeometryViewer::registerViewer();
-    return zvaiTraversalAnnotationViewer::registerViewer();
+    zvaiPathRequestViewer::registerViewer();
+    // "AI - Silhouette Replay" joins here.
+    zvaiTraversalAnnotationViewer::registerViewer();
+    return zvaiDynamicObstacleViewer::registerViewer();
 }

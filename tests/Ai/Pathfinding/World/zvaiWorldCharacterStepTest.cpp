@@ -452,15 +452,7 @@ TEST_F(zvaiWorldCharacterStepTest, KeptContextsOwnTheirInputsAndReferenceCharact
 
 TEST(zvaiWorldCharacterStepPathTest, ACharacterFollowsThePathOfItsProcessedRequestAroundAHole)
 {
-    // A 6 x 6 room whose middle column of cells is missing but for the top row: the way round
-    // passes the gap at y in [5, 6].
-    zvaiTest::GridOptions options;
-    options.m_nx = 6;
-    options.m_ny = 6;
-    options.m_holes = {2, 8, 14, 20, 26};
-    zvaiNavMesh* mesh = new zvaiNavMesh();
-    zvaiTest::buildGrid(*mesh, options);
-    zvaiTest::MeshWorld world(mesh);
+    zvaiTest::MeshWorld world(zvaiTest::roomAroundAWall());
     zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
     properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
     zvaiCharacter* c = zvaiTest::makeCharacter(zvVector4f(0.8f, 0.8f, 0), properties, 0.3f, 1.5f);

@@ -310,12 +310,20 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
     EXPECT_EQ(first + 5, last);
     EXPECT_EQ(last, registerNavMeshDetailViewers()); // a known name keeps its tag
 
-    const int annotations = registerAiViewers();
-    const int volumes = factory.getProcessId("AI - Nav Volume Geometry");
-    EXPECT_EQ(volumes + 1, factory.getProcessId("AI - Nav Mesh Geometry"));
-    EXPECT_EQ(volumes + 2, annotations);
-    EXPECT_EQ(annotations, factory.getProcessId("AI - Traversal Annotations"));
-    EXPECT_EQ(annotations, zvaiTraversalAnnotationViewer::s_tag);
+    // The set's order fixes the tags; the last one is answered.
+    const int obstacles = registerAiViewers();
+    const char* set[] = {"AI - Characters",        "AI - Sensor AABBs",          "AI - Nav Volume Geometry",
+                         "AI - Nav Mesh Geometry", "AI - Path Requests",         "AI - Traversal Annotations",
+                         "AI - Dynamic Obstacles"};
+    for (int i = 1; i < 7; ++i)
+        EXPECT_LT(factory.getProcessId(set[i - 1]), factory.getProcessId(set[i])) << set[i];
+    const int characters = factory.getProcessId("AI - Characters");
+    EXPECT_EQ(characters + 1, factory.getProcessId("AI - Sensor AABBs"));
+    EXPECT_EQ(characters + 4, factory.getProcessId("AI - Path Requests"));
+    EXPECT_EQ(obstacles, factory.getProcessId("AI - Dynamic Obstacles"));
+    EXPECT_EQ(obstacles, zvaiDynamicObstacleViewer::s_tag);
+    EXPECT_EQ(factory.getProcessId("AI - Traversal Annotations"), zvaiTraversalAnnotationViewer::s_tag);
+    EXPECT_EQ(characters, zvaiCharacterViewer::s_tag);
 
     EXPECT_STREQ("AI - Nav Mesh Geometry", zvaiNavMeshGeometryViewer::getName());
     EXPECT_STREQ("zvaiNavMeshGeometryViewer::getTypeIdentifier", zvaiNavMeshGeometryViewer::getTypeIdentifier());
@@ -326,7 +334,8 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
     zvaiViewerContext* context = new zvaiViewerContext();
     zvArray<zvProcessContext*> contexts = contextsOf({context});
     for (const char* name : {"AI - Nav Mesh Geometry", "AI - Nav Volume Geometry", "AI - Traversal Annotations",
-                             "AI - Nav Mesh Edge Labels"})
+                             "AI - Nav Mesh Edge Labels", "AI - Characters", "AI - Sensor AABBs",
+                             "AI - Path Requests", "AI - Dynamic Obstacles"})
     {
         zvProcess* p = factory.createProcessByName(name, contexts);
         ASSERT_NE(ZV_NULL, p) << name;

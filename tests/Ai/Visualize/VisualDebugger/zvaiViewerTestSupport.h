@@ -6,13 +6,24 @@
 // the handler as its display.
 
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiCharacterViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiDynamicObstacleViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiPathRequestViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSensorViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Base/System/Io/IArchive/zvIArchive.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Visualize/Serialize/zvObjectSerialize.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 
 #include <Support/zvRecordingDisplayHandler.h>
 #include <Support/zvTestSupport.h>
+#include <Support/zvVdbTestClient.h>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +191,87 @@ namespace zvaiViewerTest
         std::vector<zvaiNavMesh*> m_meshes;
         std::vector<zvaiNavMeshInstance*> m_instances;
     };
+
+    /// A processed request record holding its own input and output; output status < 0: none.
+    struct Request
+    {
+        explicit Request(int status, int goals = 3) : m_record(new zvaiNavMeshPathRequestInfo())
+        {
+            m_record->m_input = new zvaiPathfindingUtil::FindPathInput();
+            m_record->m_input->m_startPoint = zvVector4f(1, 2, 0);
+            for (int i = 0; i < goals; ++i)
+                m_record->m_input->m_goalPoints.pushBack(zvVector4f(float(i), 5, 0));
+            if (status >= 0)
+            {
+                m_record->m_output = new zvaiPathfindingUtil::FindPathOutput();
+                m_record->m_output->m_outputParameters.m_status = zvUint8(status);
+            }
+        }
+        ~Request()
+        {
+            m_record->m_input->removeReference();
+            if (m_record->m_output != ZV_NULL)
+                m_record->m_output->removeReference();
+            m_record->removeReference();
+        }
+        Request(const Request&) = delete;
+        Request& operator=(const Request&) = delete;
+        zvaiNavMeshPathRequestInfo* m_record;
+    };
+
+    /// The registries a program's start-up fills, so that objects can be sent and loaded back.
+    inline void fillRegistries()
+    {
+        zvModuleRegistration::registerModule();
+        if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
+        {
+            zvBaseSystem::initSingletons();
+            zvStaticRegistration::fillRegistrySingletons();
+        }
+    }
+
+    /// The object an object packet (0x40) carries, loaded back as a client would; null when it does not
+    /// parse. The caller releases it.
+    inline zvReferencedObject* loadObjectPacket(const zvTest::VdbPacket& packet)
+    {
+        if (packet.m_command != 0x40)
+            return ZV_NULL;
+        zvIArchive archive(packet.m_payload.data(), int(packet.m_payload.size()));
+        zvSerializeUtil::ErrorDetails errors;
+        return zvObjectSerialize::readObject(archive, errors);
+    }
+
+    template <typename Request> void releaseRequest(Request& request)
+    {
+        if (request.m_input != ZV_NULL)
+            request.m_input->removeReference();
+        if (request.m_output != ZV_NULL)
+            request.m_output->removeReference();
+        request.m_input = ZV_NULL;
+        request.m_output = ZV_NULL;
+    }
+
+    /// The class names of the objects the packets carry, in order; "?" for one that does not load.
+    inline std::vector<std::string> objectClasses(const std::vector<zvTest::VdbPacket>& packets)
+    {
+        std::vector<std::string> out;
+        for (const zvTest::VdbPacket& p : packets)
+        {
+            if (p.m_command != 0x40)
+                continue;
+            zvReferencedObject* object = loadObjectPacket(p);
+            out.push_back(object != ZV_NULL ? object->getReflectedClass()->getName() : "?");
+            if (object == ZV_NULL)
+                continue;
+            // A request record does not own its input and output: whoever holds the record releases them.
+            if (out.back() == "zvaiNavMeshPathRequestInfo")
+                releaseRequest(*static_cast<zvaiNavMeshPathRequestInfo*>(object));
+            if (out.back() == "zvaiNavVolumePathRequestInfo")
+                releaseRequest(*static_cast<zvaiNavVolumePathRequestInfo*>(object));
+            object->removeReference();
+        }
+        return out;
+    }
 
     inline zvDisplayId faceMapId(const zvaiNavMeshInstance* instance, int face)
     {

@@ -1,12 +1,16 @@
 // The AI viewers the way an application offers them: a visual-debugger
-// server with an "ai" context, a loopback client that turns "AI - Nav Mesh
-// Geometry" on, and the nav-mesh blocks arriving, following loads, unloads
-// and cuts, and leaving; the stream the client received drawn by the
+// server with an "ai" context and a loopback client. With "AI - Nav Mesh
+// Geometry" on, the nav-mesh blocks arrive, follow loads, unloads and cuts,
+// and leave; with every viewer on, a world with characters, obstacles and a
+// path request streams what the client parses. The streams are drawn by the
 // viewer's rasteriser.
 
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Visualize/zvVisualDebugger.h>
+#include <Support/Ai/zvaiTestBehaviors.h>
 #include <Support/Ai/zvaiTestGenerators.h>
 #include <Support/zvVdbTestClient.h>
 
@@ -14,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -107,6 +112,31 @@ namespace
     {
         return {id, id + 1, id + 2, id + 3, id + 4};
     }
+
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+    /// The client's scene after the packets; each must parse.
+    void applyAll(zvVdbViewer::Scene& scene, const std::vector<VdbPacket>& packets)
+    {
+        scene.beginSession();
+        for (const VdbPacket& p : packets)
+        {
+            std::vector<zvUint8> bytes = {p.m_command};
+            bytes.insert(bytes.end(), p.m_payload.begin(), p.m_payload.end());
+            EXPECT_TRUE(scene.apply(bytes.data(), bytes.size())) << int(p.m_command);
+        }
+    }
+
+    /// The scene seen from height above (x, y), written as a test artefact.
+    void renderFromAbove(zvVdbViewer::Scene& scene, float x, float y, float height, const char* title,
+                         const char* name)
+    {
+        scene.m_camera.m_from = {x, y, height};
+        scene.m_camera.m_to = {x, y, 0.0f};
+        scene.m_camera.m_up = {0.0f, 1.0f, 0.0f};
+        scene.m_camera.m_set = true;
+        EXPECT_TRUE(zvVdbViewer::render(scene, 400, 400, title, ::testing::TempDir() + name));
+    }
+#endif
 } // namespace
 
 TEST(zvaiViewersServed, AClientSeesTheNavMeshArriveFollowTheSectionsAndLeave)
@@ -157,22 +187,11 @@ TEST(zvaiViewersServed, AClientSeesTheNavMeshArriveFollowTheSectionsAndLeave)
 #if defined(ZV_TEST_HAVE_VDB_VIEWER)
         // What the client holds, drawn: the grid's faces with the cut around the box.
         zvVdbViewer::Scene scene;
-        scene.beginSession();
-        for (const VdbPacket& p : served.m_all)
-        {
-            std::vector<zvUint8> bytes = {p.m_command};
-            bytes.insert(bytes.end(), p.m_payload.begin(), p.m_payload.end());
-            EXPECT_TRUE(scene.apply(bytes.data(), bytes.size())) << int(p.m_command);
-        }
+        applyAll(scene, served.m_all);
         EXPECT_EQ(15u, scene.m_retained.size());
         for (const auto& r : scene.m_retained)
             EXPECT_EQ(tag, r.second.m_tag);
-        scene.m_camera.m_from = {20.0f, 20.0f, 45.0f};
-        scene.m_camera.m_to = {20.0f, 20.0f, 0.0f};
-        scene.m_camera.m_up = {0.0f, 1.0f, 0.0f};
-        scene.m_camera.m_set = true;
-        const std::string file = ::testing::TempDir() + "zvaiNavMeshGeometryViewer.png";
-        EXPECT_TRUE(zvVdbViewer::render(scene, 400, 400, "AI - Nav Mesh Geometry", file));
+        renderFromAbove(scene, 20.0f, 20.0f, 45.0f, "AI - Nav Mesh Geometry", "zvaiNavMeshGeometryViewer.png");
 #endif
 
         // The world leaves the context: its blocks leave the client.
@@ -181,6 +200,149 @@ TEST(zvaiViewersServed, AClientSeesTheNavMeshArriveFollowTheSectionsAndLeave)
         EXPECT_EQ(15u, idsOf(sent, 0x04).size());
         world.m_world->removeSilhouetteGenerator(box);
         box->removeReference();
+    }
+    context->removeReference();
+}
+
+TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
+{
+    zvaiViewerTest::fillRegistries();
+    zvaiViewerTest::registerViewers();
+    const char* names[] = {"AI - Characters",    "AI - Sensor AABBs",          "AI - Nav Volume Geometry",
+                           "AI - Nav Mesh Geometry", "AI - Path Requests", "AI - Traversal Annotations",
+                           "AI - Dynamic Obstacles"};
+
+    // A room with a wall across it but for its top row; one character follows a path round the
+    // wall, one heads straight up, past an obstacle generator's sphere and boundary.
+    zvaiTest::MeshWorld world(zvaiTest::roomAroundAWall());
+    zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+    properties->m_localSensorAabb = zvAabb(zvVector4f(-2, -2, -1), zvVector4f(2, 2, 1));
+    properties->m_movementProperties.m_kinematicConstraintType = zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR;
+    zvaiCharacter* follower = zvaiTest::makeCharacter(zvVector4f(0.8f, 0.8f, 0), properties, 0.3f, 1.5f);
+    zvaiCharacter* walker = zvaiTest::makeCharacter(zvVector4f(5.5f, 0.5f, 0), properties, 0.3f, 1.0f);
+    zvaiTest::PathFollowingBehavior* following =
+        new zvaiTest::PathFollowingBehavior(world.m_world, follower, zvVector4f(4.5f, 0.5f, 0));
+    zvaiTest::StraightToGoalBehavior* straight = new zvaiTest::StraightToGoalBehavior(world.m_world);
+    straight->add(walker, zvVector4f(5.5f, 5.5f, 0));
+    zvaiObstacleGenerator* generator = new zvaiObstacleGenerator();
+    generator->m_useSpheres = true;
+    generator->m_useBoundaries = true;
+    generator->m_transform.setIdentity();
+    zvaiAvoidanceSolver::SphereObstacle sphere;
+    sphere.m_sphere.setPositionAndRadius(zvVector4f(5.0f, 3.0f, 0.0f, 0.4f));
+    sphere.m_velocity.setZero();
+    generator->m_spheres.pushBack(sphere);
+    zvaiAvoidanceSolver::BoundaryObstacle boundary = {zvVector4f(3.5f, 4.0f, 0), zvVector4f(4.5f, 4.0f, 0)};
+    generator->m_boundaries.pushBack(boundary);
+    world.m_world->addObstacleGenerator(generator);
+
+    zvArray<zvaiCharacter*> characters;
+    characters.pushBack(follower);
+    characters.pushBack(walker);
+    zvArray<zvaiBehavior*> behaviors;
+    behaviors.pushBack(following);
+    behaviors.pushBack(straight);
+
+    zvaiViewerContext* context = new zvaiViewerContext();
+    context->addWorld(world.m_world);
+    {
+        Served served(context);
+        ASSERT_TRUE(served.connect());
+        std::vector<zvUint8> create;
+        for (const char* name : names)
+        {
+            create.push_back(0xC2);
+            zvTest::putI32(create, zvProcessFactory::getInstance().getProcessId(name));
+        }
+        served.step(create);
+        for (const char* name : names)
+            ASSERT_NE(ZV_NULL, served.m_server->getCurrentProcessByName(name)) << name;
+
+        // The request is answered, then the characters step frame by frame.
+        following->requestPath();
+        world.m_world->stepPathSearches();
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            world.m_world->stepCharactersDefault(1.0f / 30.0f, characters, behaviors);
+            zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *world.m_world,
+                                                               characters.begin(), characters.getSize());
+            world.m_world->fireStepCallbacks(zvUlong(&behaviors));
+            served.step();
+        }
+
+        std::vector<std::string> classes = zvaiViewerTest::objectClasses(served.m_all);
+        ASSERT_EQ(size_t(1 + 2 * 30), classes.size()) << "the request, and the contexts around every step";
+        EXPECT_EQ("zvaiNavMeshPathRequestInfo", classes[0]);
+        for (size_t i = 1; i < classes.size(); ++i)
+            EXPECT_EQ("zvaiWorldCharacterStepSerializableContext", classes[i]) << i;
+
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+        // What the client makes of the stream: every packet parses; the last frame is drawn.
+        zvVdbViewer::Scene scene;
+        applyAll(scene, served.m_all);
+        EXPECT_EQ(0u, scene.m_parseErrors);
+        EXPECT_EQ(zvUint64(classes.size()), scene.m_counts[0x40].m_packets);
+        for (const char* name : names)
+            EXPECT_GE(scene.processTag(name), 0) << name;
+        EXPECT_FALSE(scene.m_lastFrame.empty()) << "circles, paths, boxes and obstacles";
+        renderFromAbove(scene, 3.0f, 3.0f, 9.0f, "AI - Characters", "zvaiCharacterViewers.png");
+#endif
+    }
+    context->removeReference();
+    world.m_world->removeObstacleGenerator(generator);
+    generator->removeReference();
+    behaviors.clearAndDeallocate();
+    characters.clearAndDeallocate();
+    following->removeReference();
+    straight->removeReference();
+    walker->removeReference();
+    follower->removeReference();
+    properties->removeReference();
+}
+
+TEST(zvaiViewersServed, RequestsSentFromTheWorldsThreadLeaveTheServersPacketsWhole)
+{
+    zvaiViewerTest::fillRegistries();
+    zvaiViewerTest::registerViewers();
+    World world;
+    world.load(4, 4, 1);
+    zvaiViewerContext* context = new zvaiViewerContext();
+    context->addWorld(world.m_world);
+    {
+        Served served(context);
+        ASSERT_TRUE(served.connect());
+        std::vector<zvUint8> create = {0xC2};
+        zvTest::putI32(create, zvProcessFactory::getInstance().getProcessId("AI - Path Requests"));
+        served.step(create);
+        ASSERT_NE(ZV_NULL, served.m_server->getCurrentProcessByName("AI - Path Requests"));
+
+        // The world answers its requests on a thread of its own while the server steps: each object and
+        // line packet is written whole, between the server's own packets.
+        constexpr int N = 200;
+        zvaiViewerTest::Request unreachable(zvaiAstarOutputParameters::SEARCH_UNREACHABLE);
+        std::atomic<bool> done(false);
+        std::thread worker([&] {
+            zvTest::ScopedThreadRouter router("world");
+            for (int i = 0; i < N; ++i)
+                world.m_world->fireNavMeshPathRequestProcessed(*unreachable.m_record);
+            done = true;
+        });
+        while (!done)
+            served.step();
+        worker.join();
+        served.step();
+
+        EXPECT_EQ(std::vector<std::string>(N, "zvaiNavMeshPathRequestInfo"),
+                  zvaiViewerTest::objectClasses(served.m_all));
+        size_t lines = 0;
+        for (const VdbPacket& p : served.m_all)
+            lines += p.m_command == 0x08 ? 1 : 0;
+#if defined(ZV_TEST_HAVE_VDB_VIEWER)
+        zvVdbViewer::Scene scene;
+        applyAll(scene, served.m_all);
+        EXPECT_EQ(0u, scene.m_parseErrors);
+#endif
+        EXPECT_EQ(size_t(3 * N), lines) << "three lines to the goals each time";
     }
     context->removeReference();
 }

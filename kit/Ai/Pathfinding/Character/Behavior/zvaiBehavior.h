@@ -30,6 +30,11 @@ public:
     virtual zvaiCharacter* getCharacter(int index) const = 0;
     /// Appends the driven characters.
     virtual void getCharacters(zvArray<zvaiCharacter*>& charactersOut) const = 0;
+    /// Appends the points of the path character index follows, for display; none by default.
+    virtual void getCurrentPathPoints(int characterIndex, zvArray<zvVector4f>& pointsOut) const
+    {
+        (void)characterIndex, (void)pointsOut;
+    }
 
     zvaiWorld* m_world;
 };
