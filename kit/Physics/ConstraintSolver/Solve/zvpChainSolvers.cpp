@@ -47,8 +47,9 @@ namespace
     {
         zvMatrix3f m_l, m_a, m_b;
         zvVector4f m_rhs;
+        const zvp1Lin2AngJacobian* m_rows;
 
-        explicit LinkRows(const zvp1Lin2AngJacobian* rows)
+        explicit LinkRows(const zvp1Lin2AngJacobian* rows) : m_rows(rows)
         {
             m_l.setColumns(rows[0].m_linear0, rows[1].m_linear0, rows[2].m_linear0);
             m_a.setColumns(rows[0].m_angular[0], rows[1].m_angular[0], rows[2].m_angular[0]);
@@ -256,15 +257,18 @@ void zvpSolveStabilizedBallSocketChain(const zvpSolverInfo& info, const zvSolver
     zvpConstraintChainMatrixTriple* blocks = blockArray.as<zvpConstraintChainMatrixTriple>();
     zvpBuildBallSocketChainMatrixTriples(n, schema.m_cfm, rows, offsets, accumulators, blocks, bytes);
 
-    const zvSimdReal tau(schema.m_tau), damping(schema.m_damping);
+    const zvSimdReal tau(schema.m_tau);
+    zvVector4f dampingLanes;
+    dampingLanes.setAll(schema.m_damping);
     solveBlockChain(n, rows, blocks, schema.getTemp(), accumulators, offsets, temps,
                     [&](const LinkRows& link, Acc& a, Acc& b)
                     {
                         // Only the bodies' own velocities: the error comes from the predicted positions.
-                        zvVector4f own, summed, r;
-                        link.splitVelocity(a, b, own, summed);
-                        r.setMul(link.m_rhs, tau);
-                        r.subMul(own, damping);
+                        zvVector4f r;
+                        r.setZero();
+                        for (int k = 0; k < 3; k++)
+                            r.setComponent(k, zvpJacobianGetDampedVelocityError(link.m_rows[k], tau, dampingLanes, a, b)
+                                                  .getReal());
                         return r;
                     });
 }

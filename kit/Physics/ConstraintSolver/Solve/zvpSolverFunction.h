@@ -82,6 +82,35 @@ ZV_FORCE_INLINE void zvpApplyBodyImpulses(const zvVector4f& linear, const zvVect
     b.m_angularVel.subMul(b.m_invMasses, angularB);
 }
 
+/// t x - sum over x, y, z of (row applied lane by lane to the bodies' own velocities, velocity minus summed
+/// velocity) times the damping of each lane: a row's error when its target comes from positions and only the
+/// motion of this sub-step is damped.
+ZV_FORCE_INLINE zvSimdReal zvpJacobianGetDampedVelocityError(const zvp1Lin2AngJacobian& row, zvSimdReal t,
+                                                             zvSimdReal x, const zvVector4f& damping,
+                                                             zvpVelocityAccumulator& a, zvpVelocityAccumulator& b)
+{
+    zvVector4f ownA, ownB, dv, angA, angB;
+    ownA.setSub(a.m_linearVel, a.getSumLinearVel());
+    ownB.setSub(b.m_linearVel, b.getSumLinearVel());
+    dv.setSub(ownA, ownB);
+    angA.setSub(a.m_angularVel, a.getSumAngularVel());
+    angB.setSub(b.m_angularVel, b.getSumAngularVel());
+    zvVector4f lanes;
+    lanes.setMul(row.m_linear0, dv);
+    lanes.addMul(row.m_angular[0], angA);
+    lanes.addMul(row.m_angular[1], angB);
+    lanes.mul(damping);
+    return t * x - lanes.horizontalAdd<3>();
+}
+
+/// The same with the row's right-hand side as x.
+ZV_FORCE_INLINE zvSimdReal zvpJacobianGetDampedVelocityError(const zvp1Lin2AngJacobian& row, zvSimdReal t,
+                                                             const zvVector4f& damping, zvpVelocityAccumulator& a,
+                                                             zvpVelocityAccumulator& b)
+{
+    return zvpJacobianGetDampedVelocityError(row, t, row.getRhs(), damping, a, b);
+}
+
 /// Adds an impulse to the accumulated impulse of a temp.
 ZV_FORCE_INLINE void zvpAccumulate(zvpSolverElemTemp& temp, zvSimdReal impulse)
 {

@@ -507,12 +507,14 @@ void zvpRigidBody::transformChanged()
     {
         if (world->m_shouldActivateOnRigidBodyTransformChange && !isFixed())
         {
-            const zvpSimulationIsland* island = getSimulationIsland();
+            zvpSimulationIsland* island = getSimulationIsland();
             if (island != ZV_NULL && island->m_activeMark == 0 && island->m_isInActiveIslandsArray)
             {
                 ZV_WARN(0xf034546f, "You are calling zvpRigidBody::setTransform of a RigidBody, which tries to "
                                     "deactivate. This keeps the RigidBody alive at some extra performance cost. Try to "
                                     "avoid calling unnecessary setTransform() or disable deactivation for this body");
+                // Kept awake, the island may take in small active islands at the next dirty-list pass.
+                island->m_growRequested = 1;
             }
             activate();
         }

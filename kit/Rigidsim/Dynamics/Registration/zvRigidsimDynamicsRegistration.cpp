@@ -38,6 +38,11 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
         if (const zvpWorld* world = body->getWorld())
             world->checkReadWrite();
     };
+    zvpRigidBodyAccess::s_checkIslandWriteAccess = [](const zvpRigidBody* body)
+    {
+        if (const zvpSimulationIsland* island = body->getSimulationIsland())
+            island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
+    };
     zvpEntityCallbackUtil::s_actionEntityRemoved = [](zvpAction* action, zvpEntity* entity)
     { action->entityRemovedCallback(entity); };
     zvpConstraintWorldOperations::s_mergeIslandsOfEntities = &zvpWorldOperationUtil::mergeIslandsOfEntities;

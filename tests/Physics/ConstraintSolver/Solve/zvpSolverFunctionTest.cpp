@@ -625,3 +625,30 @@ TEST(zvpWheelFrictionSolve, ThePassSolvesTypeFortyThreeWithTheSameCall)
     // The row after it got its own temp.
     EXPECT_NE(temps[2].m_impulseApplied, 0.0f);
 }
+
+// Only the bodies' own velocities (velocity minus summed velocity) are damped, each lane of the row by its own
+// damping, before the lanes are summed.
+TEST(zvpSolveRows, DampedVelocityErrorWeighsTheOwnVelocityLaneByLane)
+{
+    Rows r;
+    r.a().m_linearVel.set(1.0f, 2.0f, 3.0f);
+    r.a().getSumLinearVel().set(0.5f, 0.5f, 0.5f);
+    r.a().m_angularVel.set(0.1f, 0.2f, 0.3f);
+    r.a().getSumAngularVel().set(0.0f, 0.1f, 0.0f);
+    r.b().m_linearVel.set(1.0f, 0.0f, 0.0f);
+    r.b().getSumLinearVel().setZero();
+    r.b().m_angularVel.set(0.0f, 0.0f, 1.0f);
+    r.b().getSumAngularVel().setZero();
+    zvp1Lin2AngJacobian row;
+    row.m_linear0.set(1.0f, 2.0f, -1.0f, 0.7f);
+    row.m_angular[0].set(0.5f, 0.0f, 1.0f, 9.0f);
+    row.m_angular[1].set(1.0f, 1.0f, 1.0f, 9.0f);
+    const zvVector4f damping(0.5f, 1.0f, 2.0f, 100.0f);
+    // Own lanes: x 1 (0.5 - 1) + 0.5 (0.1) = -0.45, y 2 (1.5) = 3, z -1 (2.5) + 0.3 + 1 = -1.2; damped and
+    // summed: -0.225 + 3 - 2.4 = 0.375.
+    expectClose(zvpJacobianGetDampedVelocityError(row, zvSimdReal(2.0f), damping, r.a(), r.b()).getReal(),
+                2.0 * 0.7 - 0.375, "x from the row");
+    expectClose(zvpJacobianGetDampedVelocityError(row, zvSimdReal(2.0f), zvSimdReal(3.0f), damping, r.a(), r.b())
+                    .getReal(),
+                6.0 - 0.375, "x given");
+}

@@ -231,6 +231,9 @@ namespace
 
 #include <Rigidsim/Dynamics/Entity/zvpEntityListener.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldPostSimulationListener.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Support/zvTestSupport.h>
 
 namespace
 {
@@ -273,6 +276,30 @@ namespace
         box->removeEntityListener(&entity);
         w.m_world->removeWorldPostSimulationListener(&world);
         w.m_world->removeEntityListener(&world);
+    }
+
+    // A body whose island is about to go to sleep is kept awake by a move, with the warning that says so, and its
+    // island may grow again.
+    TEST_F(WorldPhysics, MovingABodyWhoseIslandIsFallingAsleepWarnsAndWakesIt)
+    {
+        zvScenes::World w;
+        std::string log;
+        Heard world(&log, "w");
+        w.m_world->addWorldPostSimulationListener(&world);
+        zvpRigidBody* box = w.addBox(zvpRigidBodyCinfo(), 1.0f, zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+        zvpSimulationIsland* island = box->getSimulationIsland();
+        zvpWorldOperationUtil::markIslandInactive(w.m_world, island);
+        ASSERT_FALSE(box->isActive());
+        ASSERT_TRUE(island->m_isInActiveIslandsArray);
+        island->m_growRequested = 0;
+
+        zvTest::MessageCapture capture;
+        box->setPosition(zvVector4f(0.0f, 1.0f, 0.0f, 0.0f));
+        EXPECT_EQ(1, capture.countId(0xf034546f));
+        EXPECT_TRUE(box->isActive());
+        EXPECT_EQ(1, island->m_growRequested);
+        EXPECT_EQ(log, "wmoved ");
+        w.m_world->removeWorldPostSimulationListener(&world);
     }
 } // namespace
 

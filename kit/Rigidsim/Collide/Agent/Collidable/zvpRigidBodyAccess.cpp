@@ -6,6 +6,7 @@
 zvpRigidBodyAccess::GetMotionTypeFunc zvpRigidBodyAccess::s_getMotionType = ZV_NULL;
 zvpRigidBodyAccess::GetLinearVelocityFunc zvpRigidBodyAccess::s_getLinearVelocity = ZV_NULL;
 zvpRigidBodyAccess::CheckAccessFunc zvpRigidBodyAccess::s_checkWorldWriteAccess = ZV_NULL;
+zvpRigidBodyAccess::CheckAccessFunc zvpRigidBodyAccess::s_checkIslandWriteAccess = ZV_NULL;
 
 int zvpRigidBodyAccess::getMotionType(const zvpRigidBody* body)
 {
@@ -32,6 +33,12 @@ void zvpRigidBodyAccess::checkWorldWriteAccess(const zvpRigidBody* body)
 {
     if (body != ZV_NULL && s_checkWorldWriteAccess != ZV_NULL)
         s_checkWorldWriteAccess(body);
+}
+
+void zvpRigidBodyAccess::checkIslandWriteAccess(const zvpRigidBody* body)
+{
+    if (body != ZV_NULL && s_checkIslandWriteAccess != ZV_NULL)
+        s_checkIslandWriteAccess(body);
 }
 
 void zvpReportCollidableNotRigidBody()

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the collide side reads of the rigid body that owns a collidable: its
-// motion type and linear velocity. The body class lives with the dynamics
+// motion type and linear velocity, and the access checks of its world and island. The body class lives with the dynamics
 // code, which installs the two readers; until it does, every body reads as
 // dynamic and at rest.
 
@@ -30,6 +30,9 @@ struct zvpRigidBodyAccess
     static GetLinearVelocityFunc s_getLinearVelocity;
     /// Reports a body in a world that is not marked for writing; null checks nothing.
     static CheckAccessFunc s_checkWorldWriteAccess;
+    /// Reports a body whose simulation island is not writable (the world is the island's parent); null checks
+    /// nothing.
+    static CheckAccessFunc s_checkIslandWriteAccess;
 
     /// MOTION_DYNAMIC for a null body or without a reader.
     static int getMotionType(const zvpRigidBody* body);
@@ -38,6 +41,7 @@ struct zvpRigidBodyAccess
     /// Zero for a null body or without a reader.
     static void getLinearVelocity(const zvpRigidBody* body, zvVector4f& velocityOut);
     static void checkWorldWriteAccess(const zvpRigidBody* body);
+    static void checkIslandWriteAccess(const zvpRigidBody* body);
 };
 
 /// Reports a collidable that is not of the rigid body type (out of line: the look-up below is inline on

@@ -4,6 +4,7 @@
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
@@ -136,9 +137,12 @@ namespace
         shrinkStorage(track.m_sectors);
     }
 
-    /// Points both collidables' records of the entry at its (new) address.
+    /// Points both collidables' records of the entry at its (new) address. The records belong to the two
+    /// bodies' islands, which the caller must hold for writing.
     void repoint(zvpAgentNnEntry* entry)
     {
+        for (int i = 0; i < 2; ++i)
+            zvpRigidBodyAccess::checkIslandWriteAccess(zvpGetRigidBody(entry->m_collidable[i]));
         for (int i = 0; i < 2; ++i)
             entry->m_collidable[i]->getCollisionEntries()[entry->m_agentIndexOnCollidable[i]].m_agentEntry = entry;
     }

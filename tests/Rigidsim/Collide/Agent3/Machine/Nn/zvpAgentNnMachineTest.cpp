@@ -294,6 +294,39 @@ TEST(zvAgentNnMachine, OnlyTheTracksEntryBytesBelongToItAndForeignEntriesAreNotF
     zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);
 }
 
+// An entry that moves rewrites both bodies' collision-entry records, which belong to their islands: each move
+// checks that both islands are held for writing; an entry that stays where it is needs no check.
+TEST(zvAgentNnMachine, MovingAnEntryChecksBothBodiesForWriting)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+    createAroundHub(island, track, 3, other);
+    static std::vector<const zvpRigidBody*> s_checked;
+    s_checked.clear();
+    zvpRigidBodyAccess::s_checkIslandWriteAccess = [](const zvpRigidBody* body) { s_checked.push_back(body); };
+    auto bodiesOf = [](const zvpAgentNnEntry* e)
+    { return std::vector<const zvpRigidBody*>{zvpGetRigidBody(e->m_collidable[0]), zvpGetRigidBody(e->m_collidable[1])}; };
+
+    std::vector<const zvpAgentNnEntry*> entries = entriesOf(track);
+    zvAgentNnMachine_DestroyAgentEntry(track, const_cast<zvpAgentNnEntry*>(entries[2]), island.m_dispatcher, ZV_NULL);
+    EXPECT_TRUE(s_checked.empty()) << "the last entry leaves without moving another";
+
+    const std::vector<const zvpRigidBody*> movedBodies = bodiesOf(entries[1]);
+    zvpAgentNnEntry* first = const_cast<zvpAgentNnEntry*>(entries[0]);
+    zvAgentNnMachine_DestroyAgentEntry(track, first, island.m_dispatcher, ZV_NULL);
+    EXPECT_EQ(movedBodies, s_checked) << "the last entry moved into the freed slot";
+    ASSERT_NE(ZV_NULL, movedBodies[0]);
+
+    s_checked.clear();
+    zvAgentNnMachine_AllocateEntry(other, first);
+    zvAgentNnMachine_FreeEntryOfWalk(track, first);
+    EXPECT_EQ(movedBodies, s_checked) << "the move to the other track, then a free of the track's only entry";
+    zvpRigidBodyAccess::s_checkIslandWriteAccess = ZV_NULL;
+    expectSound(other);
+    zvTest::MessageCapture capture;
+    zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);
+}
+
 // A track of many sectors finds the entry to free by its address; the table it keeps for that must
 // never let a foreign entry through or refuse an own one once its sectors move, grow or go.
 TEST(zvAgentNnMachine, ALongTracksFreeFindsItsOwnEntriesAfterItsSectorsChanged)
