@@ -97,10 +97,11 @@ TEST(zvpShapeConverter, ShapesBecomeTrianglesInTheirOwnSpace)
         g->removeReference();
     }
 
-    // A shape without triangles of its own gives its box.
+    // A plane gives its polygon inside its box.
     zvGeometry* g = zvpShapeConverter::convertShapeToGeometry(plane);
     ASSERT_NE(g, ZV_NULL);
-    EXPECT_EQ(g->m_triangles.getSize(), 12);
+    EXPECT_EQ(g->m_vertices.getSize(), 4);
+    EXPECT_EQ(g->m_triangles.getSize(), 2);
     zvGeometry* copy = zvpShapeConverter::cloneGeometry(*g);
     EXPECT_EQ(copy->m_vertices.getSize(), g->m_vertices.getSize());
     copy->removeReference();
@@ -126,8 +127,10 @@ TEST(zvpShapeConverter, AShapeWithNothingToShowGivesNull)
     empty->removeReference();
 }
 
-TEST(zvpShapeConverter, DegenerateRoundShapesGiveNull)
+TEST(zvpShapeConverter, DegenerateRoundShapesGiveTheirFlatDisplays)
 {
+    // Nothing is lost for a shape that has shrunk to a point or a line: its display's
+    // triangles come out, flat, where the shape is.
     zvpSphereShape* sphere = new zvpSphereShape(0.0f);
     zvpCapsuleShape* capsule = new zvpCapsuleShape(zvVector4f(0, 0, 0), zvVector4f(0, 0, 2), 0.0f);
     zvpCylinderShape* cylinder = new zvpCylinderShape(zvVector4f(1, 2, 3), zvVector4f(1, 2, 3), 0.5f);
@@ -136,12 +139,11 @@ TEST(zvpShapeConverter, DegenerateRoundShapesGiveNull)
     {
         zvTest::MessageCapture capture;
         zvGeometry* geometry = zvpShapeConverter::convertShapeToGeometry(shape);
-        EXPECT_EQ(geometry, ZV_NULL) << shape->getType();
-        EXPECT_TRUE(capture.contains("Appending geometries failed.")) << shape->getType();
-        if (geometry != ZV_NULL)
-        {
-            geometry->removeReference();
-        }
+        ASSERT_NE(geometry, ZV_NULL) << shape->getType();
+        EXPECT_TRUE(geometry->isValid()) << shape->getType();
+        EXPECT_GT(geometry->m_triangles.getSize(), 0) << shape->getType();
+        EXPECT_FALSE(capture.contains("Appending geometries failed.")) << shape->getType();
+        geometry->removeReference();
     }
     sphere->removeReference();
     capsule->removeReference();
