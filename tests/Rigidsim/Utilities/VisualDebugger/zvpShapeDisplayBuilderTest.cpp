@@ -2,14 +2,19 @@
 // instances, user builders and the shared triangle display.
 
 #include <Common/Base/Math/QsTransform/zvQsTransformf.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
+#include <Rigidsim/Collide/Shape/Compound/Collection/StorageExtendedMesh/zvpStorageExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Capsule/zvpCapsuleShape.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+#include <Rigidsim/Collide/Shape/Deprecated/CompressedMesh/zvpCompressedMeshShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/Plane/zvpPlaneShape.h>
 #include <Rigidsim/Collide/Shape/HeightField/zvpHeightFieldTestUtil.h>
 #include <Rigidsim/Collide/Shape/Misc/Bv/zvpBvShape.h>
@@ -419,4 +424,158 @@ TEST(zvpShapeDisplayBuilder, AHeightFieldSharesItsGridVertices)
             }
         }
     }
+}
+
+namespace
+{
+    /// Four vertices of a unit square at z = 0, copied into a storage mesh.
+    struct SquareMesh
+    {
+        SquareMesh(const zvUint16* indices, int numTriangles, bool flip)
+        {
+            const zvFloat32 v[12] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+            zvpExtendedMeshShape::TrianglesSubpart part;
+            part.m_vertexBase = v;
+            part.m_vertexStriding = 12;
+            part.m_numVertices = 4;
+            part.m_indexBase = indices;
+            part.m_indexStriding = 6;
+            part.m_stridingType = zvpExtendedMeshShape::INDICES_INT16;
+            part.m_numTriangleShapes = numTriangles;
+            part.m_flipAlternateTriangles = flip ? 1 : 0;
+            mesh = new zvpStorageExtendedMeshShape(0.0f);
+            mesh->addTrianglesSubpart(part);
+        }
+        ~SquareMesh() { mesh->removeReference(); }
+        zvpStorageExtendedMeshShape* mesh;
+    };
+
+    void expectTriangle(const zvGeometry::Triangle& t, int a, int b, int c, const char* what)
+    {
+        EXPECT_EQ(t.m_a, a) << what;
+        EXPECT_EQ(t.m_b, b) << what;
+        EXPECT_EQ(t.m_c, c) << what;
+        EXPECT_EQ(t.m_material, -1) << what;
+    }
+} // namespace
+
+namespace
+{
+    /// The classes in the registries, as a program's start-up puts them: the storage mesh is told from
+    /// other extended meshes by its exact class.
+    class RegisteredShapeDisplay : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite()
+        {
+            if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
+            {
+                zvModuleRegistration::registerModule();
+                zvBaseSystem::initSingletons();
+                zvStaticRegistration::fillRegistrySingletons();
+            }
+        }
+    };
+} // namespace
+
+TEST_F(RegisteredShapeDisplay, StorageMeshTrianglesReadTheirIndicesAndSkipStrayOnes)
+{
+    const zvUint16 indices[9] = {0, 1, 2, 0, 2, 3, 0, 3, 2};
+    {
+        SquareMesh square(indices, 3, true);
+        Displays d;
+        build(square.mesh, d);
+        const zvGeometry& g = trianglesOf(d, 0);
+        ASSERT_EQ(g.m_vertices.getSize(), 4) << "the storage's vertices, each once";
+        ASSERT_EQ(g.m_triangles.getSize(), 3);
+        expectTriangle(g.m_triangles[0], 0, 1, 2, "even triangle as stored");
+        expectTriangle(g.m_triangles[1], 0, 3, 2, "odd triangle flipped");
+        expectTriangle(g.m_triangles[2], 0, 3, 2, "even again");
+    }
+    {
+        // Stored indices beyond the vertices (as a loaded file may hold) drop their triangles alone, with
+        // one report for the mesh.
+        SquareMesh square(indices, 3, false);
+        zvpStorageExtendedMeshShape::MeshSubpartStorage& storage = *square.mesh->m_meshstorage[0];
+        const int stride = square.mesh->getTrianglesSubpartAt(0).m_indexStriding / 2;
+        storage.m_indices16[stride + 1] = 9;
+        storage.m_indices16[2 * stride + 1] = 7;
+        zvTest::MessageCapture capture;
+        Displays d;
+        build(square.mesh, d);
+        const zvGeometry& g = trianglesOf(d, 0);
+        ASSERT_EQ(g.m_triangles.getSize(), 1);
+        EXPECT_TRUE(g.isValid());
+        EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
+    }
+}
+
+namespace
+{
+    /// An older compressed mesh with quantisation step 0.5 and one chunk of a square.
+    struct OldMesh : zvpCompressedMeshShape
+    {
+        OldMesh() : zvpCompressedMeshShape(8, 0.0f) { m_error = 0.5f; }
+        Chunk& addSquare(zvUint16 reference, zvUint16 transformIndex)
+        {
+            m_chunks.pushBack(Chunk());
+            Chunk& c = m_chunks[m_chunks.getSize() - 1];
+            c.m_reference = reference;
+            c.m_transformIndex = transformIndex;
+            if (reference == 0xFFFF)
+            {
+                c.m_offset = zvVector4f(10, 0, 0, 0);
+                const zvUint16 q[12] = {0, 0, 0, 2, 0, 0, 0, 2, 0, 2, 2, 0};
+                for (zvUint16 v : q)
+                    c.m_vertices.pushBack(v);
+                // One strip of four (two triangles), then one plain triangle.
+                const zvUint16 idx[7] = {0, 1, 2, 3, 0, 3, 2};
+                for (zvUint16 i : idx)
+                    c.m_indices.pushBack(i);
+                c.m_stripLengths.pushBack(4);
+            }
+            return c;
+        }
+    };
+} // namespace
+
+TEST(zvpShapeDisplayBuilder, OlderCompressedMeshChunksShareDataAndSkipWhatPointsOutside)
+{
+    OldMesh* mesh = new OldMesh();
+    zvQsTransformf up;
+    up.setIdentity();
+    up.m_translation.set(0, 0, 5);
+    mesh->m_transforms.pushBack(up);
+    mesh->addSquare(0xFFFF, 0xFFFF);
+    mesh->addSquare(0, 0);
+    mesh->addSquare(7, 0xFFFF);  // no such chunk
+    mesh->addSquare(0xFFFF, 3);  // no such transform
+    mesh->m_bigVertices.pushBack(zvVector4f(0, 0, 0));
+    mesh->m_bigVertices.pushBack(zvVector4f(1, 0, 0));
+    mesh->m_bigVertices.pushBack(zvVector4f(0, 1, 0));
+    zvpCompressedMeshShape::BigTriangle big;
+    big.m_a = 0;
+    big.m_b = 1;
+    big.m_c = 2;
+    mesh->m_bigTriangles.pushBack(big);
+    big.m_c = 40;
+    mesh->m_bigTriangles.pushBack(big);
+
+    zvTest::MessageCapture capture;
+    Displays d;
+    build(mesh, d);
+    const zvGeometry& g = trianglesOf(d, 0);
+    EXPECT_TRUE(g.isValid());
+    // The big triangle, then the two good chunks of four vertices and three triangles each.
+    ASSERT_EQ(g.m_vertices.getSize(), 3 + 4 + 4);
+    ASSERT_EQ(g.m_triangles.getSize(), 1 + 3 + 3);
+    expectTriangle(g.m_triangles[0], 0, 1, 2, "big triangle");
+    expectTriangle(g.m_triangles[1], 3, 4, 5, "strip, even");
+    expectTriangle(g.m_triangles[2], 4, 6, 5, "strip, odd");
+    expectTriangle(g.m_triangles[3], 3, 6, 5, "plain triangle");
+    expectTriangle(g.m_triangles[4], 7, 8, 9, "the referencing chunk's own vertices");
+    expectVector(g.m_vertices[4], 11, 0, 0, "dequantised");
+    expectVector(g.m_vertices[8], 11, 0, 5, "the referenced data under the chunk's own transform");
+    EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
+    mesh->removeReference();
 }
