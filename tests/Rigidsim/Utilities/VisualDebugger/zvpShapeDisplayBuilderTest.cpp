@@ -2,9 +2,6 @@
 // instances, user builders and the shared triangle display.
 
 #include <Common/Base/Math/QsTransform/zvQsTransformf.h>
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
-#include <Common/Base/System/zvBaseSystem.h>
-#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
@@ -23,6 +20,7 @@
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Utilities/VisualDebugger/Viewer/zvpShapeDisplayBuilder.h>
+#include <Support/zvTestProgramStartup.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -466,15 +464,7 @@ namespace
     class RegisteredShapeDisplay : public ::testing::Test
     {
     protected:
-        static void SetUpTestSuite()
-        {
-            if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
-            {
-                zvModuleRegistration::registerModule();
-                zvBaseSystem::initSingletons();
-                zvStaticRegistration::fillRegistrySingletons();
-            }
-        }
+        static void SetUpTestSuite() { zvTest::registerModuleAsAProgramDoes(); }
     };
 } // namespace
 
@@ -578,4 +568,129 @@ TEST(zvpShapeDisplayBuilder, OlderCompressedMeshChunksShareDataAndSkipWhatPoints
     expectVector(g.m_vertices[8], 11, 0, 5, "the referenced data under the chunk's own transform");
     EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
     mesh->removeReference();
+}
+
+namespace
+{
+    /// One budgeted portion: its display objects are taken (and released) before the next.
+    bool portion(zvpShapeDisplayBuilder& builder, const zvpShape* shape, int budget, zvReferencedObject* data,
+                 int& displays, int* budgetLeft = ZV_NULL)
+    {
+        Displays d;
+        const bool done = builder.buildPartialDisplayGeometries(shape, budget, data, d.list);
+        displays = d.size();
+        if (budgetLeft != ZV_NULL)
+        {
+            *budgetLeft = budget;
+        }
+        return done;
+    }
+} // namespace
+
+TEST(zvpShapeDisplayBuilder, BudgetedPortionsResumeWhereTheyStopped)
+{
+    zvpShapeDisplayBuilder builder((zvpShapeDisplayBuilder::zvpShapeDisplayBuilderEnvironment()));
+    zvpSphereShape* sphere = new zvpSphereShape(1.0f);
+    {
+        const zvpShape* tens[10] = {sphere, sphere, sphere, sphere, sphere, sphere, sphere, sphere, sphere, sphere};
+        zvpListShape* list = new zvpListShape(tens, 10);
+        zvReferencedObject* data = builder.getInitialContinueData(list);
+        data->addReference();
+        int n = 0;
+        EXPECT_FALSE(portion(builder, list, 4, data, n));
+        EXPECT_EQ(n, 4);
+        EXPECT_FALSE(portion(builder, list, 4, data, n));
+        EXPECT_EQ(n, 4);
+        EXPECT_TRUE(portion(builder, list, 4, data, n));
+        EXPECT_EQ(n, 2);
+        EXPECT_EQ(data->getReferenceCount(), 1) << "the finishing portion released the caller's record";
+        data->removeReference();
+        list->removeReference();
+    }
+    {
+        const zvVector4f five[5] = {zvVector4f(0, 0, 0, 1), zvVector4f(1, 0, 0, 1), zvVector4f(2, 0, 0, 1),
+                                    zvVector4f(3, 0, 0, 1), zvVector4f(4, 0, 0, 1)};
+        zvpMultiSphereShape* multi = new zvpMultiSphereShape(five, 5);
+        const zvpShape* children[] = {multi, sphere, sphere};
+        zvpListShape* list = new zvpListShape(children, 3);
+        zvReferencedObject* data = builder.getInitialContinueData(list);
+        int n = 0, left = 0;
+        EXPECT_FALSE(portion(builder, list, 3, data, n));
+        EXPECT_EQ(n, 3);
+        EXPECT_FALSE(portion(builder, list, 3, data, n, &left));
+        EXPECT_EQ(n, 3) << "the last two spheres, then the list's next child";
+        EXPECT_EQ(left, 0);
+        EXPECT_TRUE(portion(builder, list, 3, data, n, &left));
+        EXPECT_EQ(n, 1);
+        EXPECT_EQ(left, 2);
+        list->removeReference();
+        multi->removeReference();
+    }
+    {
+        zvHeightFieldTest::FunctionField field(zvHeightFieldTest::cinfo(3, 3, 0.0f, 10.0f),
+                                               [](int x, int z) { return zvReal(x * z); });
+        zvReferencedObject* data = builder.getInitialContinueData(&field);
+        for (int call = 0; call < 4; ++call)
+        {
+            Displays d;
+            int budget = 1;
+            const bool done = builder.buildPartialDisplayGeometries(&field, budget, data, d.list);
+            EXPECT_EQ(done, call == 3) << call;
+            ASSERT_EQ(d.size(), 1) << call;
+            EXPECT_EQ(d[0]->getGeometry()->m_vertices.getSize(), 4) << call;
+            EXPECT_EQ(d[0]->getGeometry()->m_triangles.getSize(), 2) << call;
+            if (call == 3)
+            {
+                expectVector(d[0]->getGeometry()->m_vertices[3], 2, 4, 2, "the last cell's far corner");
+            }
+        }
+    }
+    {
+        // Nothing to draw and nothing spent: a type without a display of its own, a field without cells.
+        TypedBoxShape* unknown = new TypedBoxShape(zvcdShapeType::HEIGHT_FIELD, zvVector4f(0, 0, 0), zvVector4f(1, 1, 1));
+        zvHeightFieldTest::FunctionField flat(zvHeightFieldTest::cinfo(0, 4, 0.0f, 1.0f),
+                                              [](int, int) { return zvReal(0); });
+        for (const zvpShape* shape : {static_cast<const zvpShape*>(unknown), static_cast<const zvpShape*>(&flat)})
+        {
+            zvTest::MessageCapture capture;
+            int n = 0, left = 0;
+            EXPECT_TRUE(portion(builder, shape, 2, builder.getInitialContinueData(shape), n, &left));
+            EXPECT_EQ(left, 2);
+            EXPECT_FALSE(capture.contains("Shape type unsupported"));
+        }
+        unknown->removeReference();
+    }
+    sphere->removeReference();
+}
+
+TEST(zvpShapeDisplayBuilder, ABudgetedBuildReportsAnEmptyBudgetAndAForeignRecord)
+{
+    zvpShapeDisplayBuilder builder((zvpShapeDisplayBuilder::zvpShapeDisplayBuilderEnvironment()));
+    zvpSphereShape* sphere = new zvpSphereShape(1.0f);
+    {
+        zvReferencedObject* data = builder.getInitialContinueData(sphere);
+        zvTest::MessageCapture capture;
+        int n = 0;
+        EXPECT_FALSE(portion(builder, sphere, 0, data, n));
+        EXPECT_TRUE(capture.hasId(0x3E421E73));
+        EXPECT_EQ(n, 0);
+        data->removeReference();
+    }
+    {
+        // A key stack deeper than the hierarchy: the multi-sphere finds two keys above it where there is one.
+        const zvVector4f two[2] = {zvVector4f(0, 0, 0, 1), zvVector4f(1, 0, 0, 1)};
+        zvpMultiSphereShape* multi = new zvpMultiSphereShape(two, 2);
+        const zvpShape* children[] = {multi};
+        zvpListShape* list = new zvpListShape(children, 1);
+        zvpShapeContinueData* data = static_cast<zvpShapeContinueData*>(builder.getInitialContinueData(list));
+        data->m_shapeKeys.pushBack(0);
+        data->m_shapeKeys.pushBack(0);
+        zvTest::MessageCapture capture;
+        int n = 0;
+        portion(builder, list, 5, data, n);
+        EXPECT_TRUE(capture.hasId(0x3E421E82));
+        list->removeReference();
+        multi->removeReference();
+    }
+    sphere->removeReference();
 }
