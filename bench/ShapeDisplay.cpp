@@ -59,9 +59,8 @@ namespace
         return mesh;
     }
 
-    void BM_ExtendedMesh(benchmark::State& state)
+    zvpExtendedMeshShape::TrianglesSubpart gridPart()
     {
-        zvpExtendedMeshShape* mesh = new zvpExtendedMeshShape(0.0f);
         zvpExtendedMeshShape::TrianglesSubpart part;
         part.m_numTriangleShapes = grid().numTriangles();
         part.m_vertexBase = grid().m_vertices.data();
@@ -70,7 +69,13 @@ namespace
         part.m_indexBase = grid().m_indices.data();
         part.m_indexStriding = zvUint16(3 * sizeof(zvInt32));
         part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-        mesh->addTrianglesSubpart(part);
+        return part;
+    }
+
+    void BM_ExtendedMesh(benchmark::State& state)
+    {
+        zvpExtendedMeshShape* mesh = new zvpExtendedMeshShape(0.0f);
+        mesh->addTrianglesSubpart(gridPart());
         convert(state, mesh);
         mesh->removeReference();
     }
@@ -80,15 +85,7 @@ namespace
     {
         registerClasses();
         zvpStorageExtendedMeshShape* mesh = new zvpStorageExtendedMeshShape(0.0f);
-        zvpExtendedMeshShape::TrianglesSubpart part;
-        part.m_numTriangleShapes = grid().numTriangles();
-        part.m_vertexBase = grid().m_vertices.data();
-        part.m_numVertices = grid().numVertices();
-        part.m_vertexStriding = zvUint16(3 * sizeof(zvFloat32));
-        part.m_indexBase = grid().m_indices.data();
-        part.m_indexStriding = zvUint16(3 * sizeof(zvInt32));
-        part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-        mesh->addTrianglesSubpart(part);
+        mesh->addTrianglesSubpart(gridPart());
         convert(state, mesh);
         mesh->removeReference();
     }

@@ -1,6 +1,6 @@
 // Over seeded shapes: a converted convex shape fills its own box (short of it by the
 // tessellation and the convex radius its display leaves out), and a converted mesh
-// is exactly its collection's triangles.
+// (storage, compressed, height field) is exactly its collection's triangles.
 
 #include <Common/Base/Math/QsTransform/zvQsTransformf.h>
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
@@ -19,6 +19,8 @@
 #include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Collide/Shape/zvpShapeBufferStorage.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Utilities/Collide/ShapeUtils/ShapeConverter/zvpShapeConverter.h>
 #include <Support/zvTestProgramStartup.h>
@@ -247,9 +249,19 @@ TEST_F(ConvertedShapes, AMeshConvertsToItsCollectionsOwnTriangles)
             const zvpShape* shape;
             std::vector<Corners> expected;
         };
+        // The same triangles compressed.
+        zvGeometry source;
+        for (int i = 0; i < 20; ++i)
+            source.m_vertices.pushBack(zvVector4f(vertices[3 * i], vertices[3 * i + 1], vertices[3 * i + 2]));
+        for (int t = 0; t < 15; ++t)
+            source.m_triangles.expandBy(1)->set(idx16[3 * t], idx16[3 * t + 1], idx16[3 * t + 2], 0);
+        zvpDefaultBvCompressedMeshShapeCinfo cinfo(&source);
+        zvpBvCompressedMeshShape* compressed = new zvpBvCompressedMeshShape(cinfo);
+
         const Case cases[] = {
             {"storage mesh", mesh, trianglesOf(*mesh->getContainer())},
             {"height field", &field, trianglesOf(*fieldTriangles->getContainer())},
+            {"compressed mesh", compressed, trianglesOf(*compressed->getContainer())},
         };
         for (const Case& c : cases)
         {
@@ -258,6 +270,7 @@ TEST_F(ConvertedShapes, AMeshConvertsToItsCollectionsOwnTriangles)
             EXPECT_EQ(trianglesOf(*g), c.expected) << c.name << " seed " << seed;
             g->removeReference();
         }
+        compressed->removeReference();
         fieldTriangles->removeReference();
         mesh->removeReference();
     }
