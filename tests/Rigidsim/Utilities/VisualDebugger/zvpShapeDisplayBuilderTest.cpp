@@ -498,6 +498,16 @@ TEST_F(RegisteredShapeDisplay, StorageMeshTrianglesReadTheirIndicesAndSkipStrayO
         EXPECT_TRUE(g.isValid());
         EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
     }
+    {
+        // A stored triangle count past the index array: nothing is read beyond it.
+        SquareMesh square(indices, 3, false);
+        square.mesh->getTrianglesSubpartAt(0).m_numTriangleShapes = 1000;
+        zvTest::MessageCapture capture;
+        Displays d;
+        build(square.mesh, d);
+        EXPECT_EQ(trianglesOf(d, 0).m_triangles.getSize(), 0);
+        EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
+    }
 }
 
 namespace

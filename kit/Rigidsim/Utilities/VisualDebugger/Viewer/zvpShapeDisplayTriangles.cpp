@@ -300,6 +300,12 @@ void zvpShapeDisplayBuilder::buildHeightFieldDisplay(const zvpSampledHeightField
 {
     zvGeometry& geom = rawGeometry(this, displayGeometries, 0x34673AFE);
     const int xRes = zvMax2(shape->m_xRes, 0), zRes = zvMax2(shape->m_zRes, 0);
+    // Vertex indices are 32-bit: a stored resolution past them cannot be drawn.
+    if (zvInt64(xRes) * zRes > zvInt64(0x7FFFFFFF) / 4 - geom.m_vertices.getSize())
+    {
+        ZV_WARN(0x5E1D0A18, "Skipping a height field too large to display.");
+        return;
+    }
     const int b = geom.m_vertices.getSize();
     reserveMore(geom.m_vertices, xRes * zRes);
     for (int i = 0; i < xRes; ++i)
@@ -363,6 +369,48 @@ namespace
         return ok;
     }
 
+    /// True when every triangle's indices are read from inside the storage's index array of the
+    /// subpart's width: a stored triangle count or striding may claim more than the array holds.
+    bool indicesInside(const zvpExtendedMeshShape::TrianglesSubpart& part,
+                       const zvpStorageExtendedMeshShape::MeshSubpartStorage& storage)
+    {
+        if (part.m_numTriangleShapes <= 0)
+        {
+            return true;
+        }
+        const zvUint8* begin = ZV_NULL;
+        zvLong bytes = 0;
+        int width = 0;
+        switch (part.m_stridingType)
+        {
+        case zvpExtendedMeshShape::INDICES_INT8:
+            begin = storage.m_indices8.begin();
+            bytes = storage.m_indices8.getSize();
+            width = 1;
+            break;
+        case zvpExtendedMeshShape::INDICES_INT16:
+            begin = reinterpret_cast<const zvUint8*>(storage.m_indices16.begin());
+            bytes = zvLong(storage.m_indices16.getSize()) * 2;
+            width = 2;
+            break;
+        case zvpExtendedMeshShape::INDICES_INT32:
+            begin = reinterpret_cast<const zvUint8*>(storage.m_indices32.begin());
+            bytes = zvLong(storage.m_indices32.getSize()) * 4;
+            width = 4;
+            break;
+        default:
+            // No index is read: the triangles take 0, 0, 0.
+            return true;
+        }
+        const zvUint8* base = static_cast<const zvUint8*>(part.m_indexBase);
+        if (begin == ZV_NULL || base < begin || base > begin + bytes)
+        {
+            return false;
+        }
+        const zvLong last = zvLong(part.m_numTriangleShapes - 1) * part.m_indexStriding + 3 * width;
+        return (base - begin) + last <= bytes;
+    }
+
     bool inRange(const int idx[3], int count)
     {
         for (int k = 0; k < 3; ++k)
@@ -394,6 +442,15 @@ void zvpShapeDisplayBuilder::buildStorageMeshTrianglesDisplay(const zvpStorageEx
         ZV_ASSERT(0x3D37A812, compatible, "Parts in storage extended mesh shape not compatible.");
         ZV_ASSERT(0x3D37A813, part.m_vertexStriding == 16,
                   "storage extended mesh shape with unexpected vertex striding");
+        if (!indicesInside(part, storage))
+        {
+            if (!reported)
+            {
+                reportBadIndices("a storage mesh subpart");
+                reported = true;
+            }
+            continue;
+        }
         const bool extruded = part.m_extrusion.lengthSquared<3>().getReal() > 0.0f;
         const int nv = storage.m_vertices.getSize();
         const int b = geom.m_vertices.getSize();
