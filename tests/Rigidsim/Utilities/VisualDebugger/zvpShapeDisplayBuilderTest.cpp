@@ -685,6 +685,9 @@ TEST(zvpShapeDisplayBuilder, ABudgetedBuildReportsAnEmptyBudgetAndAForeignRecord
         EXPECT_TRUE(capture.hasId(0x3E421E73));
         EXPECT_EQ(n, 0);
         data->removeReference();
+        // Without a record the whole shape comes in one portion rather than never finishing.
+        EXPECT_TRUE(portion(builder, sphere, 1, ZV_NULL, n));
+        EXPECT_EQ(n, 1);
     }
     {
         // A key stack deeper than the hierarchy: the multi-sphere finds two keys above it where there is one.

@@ -72,9 +72,15 @@ bool zvpShapeDisplayBuilder::buildPartialDisplayGeometries(const void* shape, in
                                                            zvReferencedObject* continueData,
                                                            zvArrayBase<zvDisplayGeometry*>& displayGeometries)
 {
-    if (!budgetLeft(numSimpleShapes) || continueData == ZV_NULL)
+    if (!budgetLeft(numSimpleShapes))
     {
         return false;
+    }
+    if (continueData == ZV_NULL)
+    {
+        // Without a record nothing can be resumed: the whole shape in one portion, as the base does.
+        return zvDisplayGeometryBuilder::buildPartialDisplayGeometries(shape, numSimpleShapes, continueData,
+                                                                       displayGeometries);
     }
     // Each portion starts its own raw display; the caller took the previous portion's objects.
     m_currentGeometry = ZV_NULL;
