@@ -560,15 +560,25 @@ TEST(zvpShapeDisplayBuilder, OlderCompressedMeshChunksShareDataAndSkipWhatPoints
     mesh->m_bigTriangles.pushBack(big);
     big.m_c = 40;
     mesh->m_bigTriangles.pushBack(big);
+    // A tetrahedron piece: its hull comes last.
+    mesh->m_convexPieces.pushBack(zvpCompressedMeshShape::ConvexPiece());
+    const zvUint16 corners[12] = {0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 2};
+    for (zvUint16 q : corners)
+        mesh->m_convexPieces[0].m_vertices.pushBack(q);
 
     zvTest::MessageCapture capture;
     Displays d;
     build(mesh, d);
     const zvGeometry& g = trianglesOf(d, 0);
     EXPECT_TRUE(g.isValid());
-    // The big triangle, then the two good chunks of four vertices and three triangles each.
-    ASSERT_EQ(g.m_vertices.getSize(), 3 + 4 + 4);
-    ASSERT_EQ(g.m_triangles.getSize(), 1 + 3 + 3);
+    // The big triangle, the two good chunks of four vertices and three triangles each, and the piece's hull.
+    ASSERT_EQ(g.m_vertices.getSize(), 3 + 4 + 4 + 4);
+    ASSERT_EQ(g.m_triangles.getSize(), 1 + 3 + 3 + 4);
+    for (int t = 7; t < 11; ++t)
+    {
+        EXPECT_EQ(g.m_triangles[t].m_material, -1) << "piece triangle " << t;
+        EXPECT_GE(zvMin2(g.m_triangles[t].m_a, zvMin2(g.m_triangles[t].m_b, g.m_triangles[t].m_c)), 11);
+    }
     expectTriangle(g.m_triangles[0], 0, 1, 2, "big triangle");
     expectTriangle(g.m_triangles[1], 3, 4, 5, "strip, even");
     expectTriangle(g.m_triangles[2], 4, 6, 5, "strip, odd");
