@@ -5,7 +5,7 @@
 // class records (never pointers, array headers or table slots), the finish
 // hooks run leaves first, and then every query runs: a shape's queries, or a
 // constraint's sizes and runtime info and one step of a two-body world
-// holding it.
+// holding it. A shape is also converted into one triangle geometry.
 
 #include "../zvFuzzTarget.h"
 
@@ -46,6 +46,8 @@
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideReflection.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
+#include <Rigidsim/Utilities/Collide/ShapeUtils/ShapeConverter/zvpShapeConverter.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
@@ -530,6 +532,11 @@ namespace
             t->queryAabb(q, hits);
             zvpShapeKey few[3];
             t->queryAabbImpl(q, few, 3);
+        }
+        // What the AI bridge does with a body's shape: one triangle geometry through the display builder.
+        if (zvGeometry* g = zvpShapeConverter::convertShapeToGeometry(&s))
+        {
+            g->removeReference();
         }
     }
 

@@ -53,12 +53,15 @@ public:
 
     /// The world-space shapes (AABB, cone, semicircle, plane) assert, then set anyway.
     void setTransform(const zvTransformf& transform);
+    /// Moves the shape, keeping its rotation; asserts as setTransform does.
+    void setTranslation(const zvVector4f& translation);
 
     ZV_FORCE_INLINE zvGeometry* getGeometry() const { return m_geometry; }
     ZV_FORCE_INLINE const zvTransformf& getTransform() const { return m_transform; }
     ZV_FORCE_INLINE zvDisplayGeometryType getType() const { return zvDisplayGeometryType(m_type); }
 
 protected:
+    void checkTransformPermitted() const;
     /// The geometry to fill: the kept one cleared, or a new one.
     zvGeometry& freshGeometry();
 

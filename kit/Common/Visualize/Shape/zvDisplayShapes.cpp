@@ -138,14 +138,25 @@ zvDisplayGeometry::~zvDisplayGeometry()
     delete m_geometry;
 }
 
-void zvDisplayGeometry::setTransform(const zvTransformf& transform)
+void zvDisplayGeometry::checkTransformPermitted() const
 {
     if (m_type == ZV_DISPLAY_AABB || m_type == ZV_DISPLAY_CONE || m_type == ZV_DISPLAY_SEMICIRCLE ||
         m_type == ZV_DISPLAY_PLANE)
     {
-        ZV_ASSERT(0x5D0C7A21, false, "This display shape does not permit a non-identity transform.");
+        ZV_ASSERT(0xB37AE889, false, "This display shape does not permit a non-identity transform.");
     }
+}
+
+void zvDisplayGeometry::setTransform(const zvTransformf& transform)
+{
+    checkTransformPermitted();
     m_transform = transform;
+}
+
+void zvDisplayGeometry::setTranslation(const zvVector4f& translation)
+{
+    checkTransformPermitted();
+    m_transform.setTranslation(translation);
 }
 
 zvGeometry& zvDisplayGeometry::freshGeometry()

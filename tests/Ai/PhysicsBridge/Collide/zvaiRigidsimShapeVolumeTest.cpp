@@ -122,7 +122,8 @@ TEST_F(zvaiRigidsimShapeVolumeTest, APlacedBoxWithManyPointsAndItsGeometry)
     EXPECT_EQ(geometry.m_triangles.getSize(), 12);
     for (int i = 0; i < geometry.m_vertices.getSize(); ++i)
     {
-        EXPECT_NEAR(std::abs(geometry.m_vertices[i].getComponent(0) - 10.0f), 0.55f, 1e-5f) << "in volume space";
+        // The box display leaves the convex radius out.
+        EXPECT_NEAR(std::abs(geometry.m_vertices[i].getComponent(0) - 10.0f), 0.5f, 1e-5f) << "in volume space";
     }
     // A second call appends to what is there: its corners name its own vertices.
     ASSERT_TRUE(volume->getGeometry(geometry).isSuccess());

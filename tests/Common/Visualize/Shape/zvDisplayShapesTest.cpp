@@ -185,9 +185,16 @@ TEST(zvDisplayShapes, WorldSpaceShapesAssertOnATransformAndStillSetIt)
         zvTest::MessageCapture capture;
         g->setTransform(t);
         EXPECT_TRUE(capture.contains("This display shape does not permit a non-identity transform.")) << g->getType();
+        EXPECT_TRUE(capture.hasId(0xB37AE889)) << g->getType();
         expectNear(g->getTransform().getTranslation(), 1, 2, 3);
+        zvTest::MessageCapture again;
+        g->setTranslation(zvVector4f(4, 5, 6));
+        EXPECT_TRUE(again.hasId(0xB37AE889)) << g->getType();
+        expectNear(g->getTransform().getTranslation(), 4, 5, 6);
     }
     zvTest::MessageCapture capture;
     box.setTransform(t);
+    box.setTranslation(zvVector4f(4, 5, 6));
     EXPECT_TRUE(capture.lines().empty());
+    expectNear(box.getTransform().getTranslation(), 4, 5, 6);
 }

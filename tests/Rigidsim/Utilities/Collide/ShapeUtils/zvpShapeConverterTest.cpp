@@ -12,6 +12,9 @@
 #include <Rigidsim/Collide/Shape/HeightField/Plane/zvpPlaneShape.h>
 #include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
 #include <Rigidsim/Utilities/Collide/ShapeUtils/ShapeConverter/zvpShapeConverter.h>
+#include <Rigidsim/Utilities/VisualDebugger/Viewer/zvpShapeDisplayBuilder.h>
+#include <Common/Visualize/Shape/zvDisplayShapes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -97,10 +100,11 @@ TEST(zvpShapeConverter, ShapesBecomeTrianglesInTheirOwnSpace)
         g->removeReference();
     }
 
-    // A shape without triangles of its own gives its box.
+    // A plane gives its polygon inside its box.
     zvGeometry* g = zvpShapeConverter::convertShapeToGeometry(plane);
     ASSERT_NE(g, ZV_NULL);
-    EXPECT_EQ(g->m_triangles.getSize(), 12);
+    EXPECT_EQ(g->m_vertices.getSize(), 4);
+    EXPECT_EQ(g->m_triangles.getSize(), 2);
     zvGeometry* copy = zvpShapeConverter::cloneGeometry(*g);
     EXPECT_EQ(copy->m_vertices.getSize(), g->m_vertices.getSize());
     copy->removeReference();
@@ -126,8 +130,10 @@ TEST(zvpShapeConverter, AShapeWithNothingToShowGivesNull)
     empty->removeReference();
 }
 
-TEST(zvpShapeConverter, DegenerateRoundShapesGiveNull)
+TEST(zvpShapeConverter, DegenerateRoundShapesGiveTheirFlatDisplays)
 {
+    // Nothing is lost for a shape that has shrunk to a point or a line: its display's
+    // triangles come out, flat, where the shape is.
     zvpSphereShape* sphere = new zvpSphereShape(0.0f);
     zvpCapsuleShape* capsule = new zvpCapsuleShape(zvVector4f(0, 0, 0), zvVector4f(0, 0, 2), 0.0f);
     zvpCylinderShape* cylinder = new zvpCylinderShape(zvVector4f(1, 2, 3), zvVector4f(1, 2, 3), 0.5f);
@@ -136,14 +142,139 @@ TEST(zvpShapeConverter, DegenerateRoundShapesGiveNull)
     {
         zvTest::MessageCapture capture;
         zvGeometry* geometry = zvpShapeConverter::convertShapeToGeometry(shape);
-        EXPECT_EQ(geometry, ZV_NULL) << shape->getType();
-        EXPECT_TRUE(capture.contains("Appending geometries failed.")) << shape->getType();
-        if (geometry != ZV_NULL)
-        {
-            geometry->removeReference();
-        }
+        ASSERT_NE(geometry, ZV_NULL) << shape->getType();
+        EXPECT_TRUE(geometry->isValid()) << shape->getType();
+        EXPECT_GT(geometry->m_triangles.getSize(), 0) << shape->getType();
+        EXPECT_FALSE(capture.contains("Appending geometries failed.")) << shape->getType();
+        geometry->removeReference();
     }
     sphere->removeReference();
     capsule->removeReference();
     cylinder->removeReference();
+}
+
+namespace
+{
+    /// Draws a convex display holding a NaN corner and a box display beside it.
+    void nanAndBox(const zvpShape*, const zvTransformf&, zvArrayBase<zvDisplayGeometry*>& list, zvpShapeDisplayBuilder*)
+    {
+        zvGeometry* bad = new zvGeometry();
+        bad->m_vertices.pushBack(zvVector4f(0, 0, 0));
+        bad->m_vertices.pushBack(zvVector4f(std::nanf(""), 0, 0));
+        bad->m_vertices.pushBack(zvVector4f(0, 1, 0));
+        bad->m_triangles.expandBy(1)->set(0, 1, 2);
+        list._pushBack(zvContainerHeapAllocator::get(), new zvDisplayConvex(bad));
+        list._pushBack(zvContainerHeapAllocator::get(), new zvDisplayBox(zvVector4f(1, 1, 1)));
+    }
+
+    class UserTypeShape : public zvpShape
+    {
+    public:
+        UserTypeShape() : zvpShape(zvcdShapeType::USER2) {}
+    };
+} // namespace
+
+TEST(zvpShapeConverter, TheLastDisplayComesFirstAndAnInvalidOneIsSkipped)
+{
+    zvpSphereShape* sphere = new zvpSphereShape(1.0f);
+    zvpBoxShape* box = new zvpBoxShape(zvVector4f(1, 2, 3, 0), 0.0f);
+    const zvpShape* children[] = {sphere, box};
+    zvpListShape* list = new zvpListShape(children, 2);
+    zvGeometry* g = zvpShapeConverter::convertShapeToGeometry(list);
+    ASSERT_NE(g, ZV_NULL);
+    ASSERT_GT(g->m_vertices.getSize(), 8);
+    // The box display's own corners and triangles open the result.
+    EXPECT_TRUE(g->m_vertices[0].allExactlyEqual<3>(zvVector4f(-1, 2, 3)));
+    EXPECT_TRUE(g->m_vertices[6].allExactlyEqual<3>(zvVector4f(1, -2, -3)));
+    EXPECT_EQ(g->m_triangles[0].m_a, 3);
+    for (int t = 0; t < g->m_triangles.getSize(); ++t)
+    {
+        const zvGeometry::Triangle& tri = g->m_triangles[t];
+        const int low = zvMin2(tri.m_a, zvMin2(tri.m_b, tri.m_c)), high = zvMax2(tri.m_a, zvMax2(tri.m_b, tri.m_c));
+        // The sphere's triangles follow, offset by the box's corners.
+        EXPECT_TRUE(t < 12 ? high < 8 : low >= 8) << t;
+    }
+    g->removeReference();
+
+    zvpUserShapeDisplayBuilder& users = zvpUserShapeDisplayBuilder::getInstance();
+    const int before = users.m_userShapeBuilders.getSize();
+    users.registerUserShapeDisplayBuilder(nanAndBox, zvcdShapeType::USER2);
+    UserTypeShape* user = new UserTypeShape();
+    {
+        zvTest::MessageCapture capture;
+        g = zvpShapeConverter::convertShapeToGeometry(user);
+        EXPECT_TRUE(capture.hasId(0x6F7A9E3B));
+        ASSERT_NE(g, ZV_NULL);
+        EXPECT_EQ(g->m_vertices.getSize(), 8) << "only the box";
+        g->removeReference();
+    }
+    users.m_userShapeBuilders.setSize(before);
+    user->removeReference();
+    list->removeReference();
+    sphere->removeReference();
+    box->removeReference();
+}
+
+namespace
+{
+    /// Nine convex displays with a NaN corner each: more than the converter's local room, none usable.
+    void nineInvalid(const zvpShape* s, const zvTransformf& t, zvArrayBase<zvDisplayGeometry*>& list,
+                     zvpShapeDisplayBuilder* b)
+    {
+        for (int i = 0; i < 9; ++i)
+        {
+            nanAndBox(s, t, list, b);
+            list[list.getSize() - 1]->removeReference();
+            list.popBack();
+        }
+    }
+
+    class OtherUserTypeShape : public zvpShape
+    {
+    public:
+        OtherUserTypeShape() : zvpShape(zvcdShapeType::USER0) {}
+    };
+} // namespace
+
+TEST(zvpShapeConverter, AFailedConversionLeavesNothingBehindHoweverManyDisplaysItHad)
+{
+    zvpUserShapeDisplayBuilder& users = zvpUserShapeDisplayBuilder::getInstance();
+    const int before = users.m_userShapeBuilders.getSize();
+    users.registerUserShapeDisplayBuilder(nineInvalid, zvcdShapeType::USER0);
+    OtherUserTypeShape* invalid = new OtherUserTypeShape();
+    zvpBoxShape* box = new zvpBoxShape(zvVector4f(1, 1, 1, 0), 0.0f);
+    const zvpShape* nineBoxes[9] = {box, box, box, box, box, box, box, box, box};
+    zvpListShape* boxes = new zvpListShape(nineBoxes, 9);
+    struct Case
+    {
+        const zvpShape* shape;
+        bool converts;
+    };
+    for (const Case& c : {Case{invalid, false}, Case{boxes, true}})
+    {
+        zvGeometry* g = ZV_NULL;
+        int allocations = 0, frees = 0;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedRecordingHeap heap;
+            g = zvpShapeConverter::convertShapeToGeometry(c.shape);
+            if (g != ZV_NULL)
+            {
+                EXPECT_EQ(g->m_vertices.getSize(), 9 * 8);
+                g->removeReference();
+            }
+            for (const zvTest::RecordingAllocator::Event& e : heap.m_events)
+            {
+                (e.m_isAlloc ? allocations : frees)++;
+            }
+            EXPECT_EQ(capture.contains("Appending geometries failed."), !c.converts);
+        }
+        EXPECT_EQ(g != ZV_NULL, c.converts);
+        EXPECT_GT(allocations, 0);
+        EXPECT_EQ(allocations, frees) << "every block taken is given back";
+    }
+    users.m_userShapeBuilders.setSize(before);
+    boxes->removeReference();
+    box->removeReference();
+    invalid->removeReference();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Turns a collision shape into one triangle soup in the shape's own space:
+// Turns a collision shape into one triangle soup in the shape's own space,
+// through the shape display builder:
 // boxes by their corners, convex vertex shapes by their hull, round shapes
 // tessellated, meshes by their triangles, containers and wrappers by their
 // children, anything else by its bounding box.
