@@ -3,6 +3,7 @@
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
@@ -138,27 +139,14 @@ namespace
         with(ZVP_MEMBER("hardSupportDistance", TYPE_REAL, BodyCinfo, m_hardSupportDistance), s_hardSupportDistance),
         with(ZVP_MEMBER("vdbColor", TYPE_INT32, BodyCinfo, m_vdbColor), s_hidden),
     };
-    struct BodyCinfoDefaults
-    {
-        zvInt32 m_entries[16];
-        zvReal m_mass, m_maxLinearVelocity, m_allowedPenetrationDepth, m_maxSlope, m_maxForce, m_unwelding,
-            m_simplexSpeed, m_supportDistance;
-    };
-#define ZVP_AT(FIELD) ZVP_DEFAULT_AT(BodyCinfoDefaults, FIELD)
-    constexpr BodyCinfoDefaults s_bodyCinfoDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_mass), ZVP_ZERO_DEFAULT,
-         ZVP_AT(m_maxLinearVelocity), ZVP_AT(m_allowedPenetrationDepth), ZVP_NO_DEFAULT, ZVP_AT(m_maxSlope),
-         ZVP_AT(m_maxForce), ZVP_AT(m_unwelding), ZVP_AT(m_simplexSpeed), ZVP_AT(m_supportDistance), ZVP_ZERO_DEFAULT,
-         ZVP_NO_DEFAULT},
-        100.0f,
-        20.0f,
-        -0.1f,
-        1.0471976f,
-        1000.0f,
-        0.5f,
-        10.0f,
-        0.1f};
-#undef ZVP_AT
+    constexpr auto s_bodyCinfoDefaults = zvReflect::defaults(
+        s_bodyCinfoMembers, ZV_DEFAULT_VALUE(BodyCinfo, m_mass, 100.0f), ZV_DEFAULT_ZERO(BodyCinfo, m_friction),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_maxLinearVelocity, 20.0f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_allowedPenetrationDepth, -0.1f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_maxSlope, 1.0471976f), ZV_DEFAULT_VALUE(BodyCinfo, m_maxForce, 1000.0f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_unweldingHeightOffsetFactor, 0.5f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_maxSpeedForSimplexSolver, 10.0f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_supportDistance, 0.1f), ZV_DEFAULT_ZERO(BodyCinfo, m_hardSupportDistance));
 
     typedef zvpCharacterProxyCinfo ProxyCinfo;
     constexpr zvClassMember s_proxyCinfoMembers[] = {
@@ -188,31 +176,18 @@ namespace
         with(ZVP_MEMBER("refreshManifoldInCheckSupport", TYPE_BOOL, ProxyCinfo, m_refreshManifoldInCheckSupport),
              s_refreshManifold),
     };
-    struct ProxyCinfoDefaults
-    {
-        zvInt32 m_entries[19];
-        zvReal m_dynamicFriction, m_keepContactTolerance, m_keepDistance, m_angleSensitivity;
-        zvUint32 m_userPlanes;
-        zvReal m_solverSpeed, m_strength, m_maxSlope, m_recoverySpeed;
-        zvInt32 m_castIterations;
-    };
-#define ZVP_AT(FIELD) ZVP_DEFAULT_AT(ProxyCinfoDefaults, FIELD)
-    constexpr ProxyCinfoDefaults s_proxyCinfoDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_dynamicFriction), ZVP_ZERO_DEFAULT, ZVP_AT(m_keepContactTolerance),
-         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_keepDistance),
-         ZVP_AT(m_angleSensitivity), ZVP_AT(m_userPlanes), ZVP_AT(m_solverSpeed), ZVP_AT(m_strength), ZVP_ZERO_DEFAULT,
-         ZVP_AT(m_maxSlope), ZVP_AT(m_recoverySpeed), ZVP_AT(m_castIterations), ZVP_ZERO_DEFAULT},
-        1.0f,
-        0.1f,
-        0.05f,
-        10.0f,
-        4,
-        10.0f,
-        7.9e28f,
-        1.5707964f,
-        1.0f,
-        10};
-#undef ZVP_AT
+    constexpr auto s_proxyCinfoDefaults = zvReflect::defaults(
+        s_proxyCinfoMembers, ZV_DEFAULT_VALUE(ProxyCinfo, m_dynamicFriction, 1.0f),
+        ZV_DEFAULT_ZERO(ProxyCinfo, m_staticFriction), ZV_DEFAULT_VALUE(ProxyCinfo, m_keepContactTolerance, 0.1f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_keepDistance, 0.05f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_contactAngleSensitivity, 10.0f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_userPlanes, zvUint32(4)),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_maxCharacterSpeedForSolver, 10.0f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_characterStrength, 7.9e28f), ZV_DEFAULT_ZERO(ProxyCinfo, m_characterMass),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_maxSlope, 1.5707964f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_penetrationRecoverySpeed, 1.0f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_maxCastIterations, 10),
+        ZV_DEFAULT_ZERO(ProxyCinfo, m_refreshManifoldInCheckSupport));
 
     constexpr zvClassMember s_markerMembers[] = {
         ZVP_MEMBER("transform", TYPE_TRANSFORM, zvpSerializedDisplayMarker, m_transform),

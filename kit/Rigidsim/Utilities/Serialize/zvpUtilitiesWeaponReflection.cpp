@@ -3,6 +3,7 @@
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
@@ -194,31 +195,16 @@ namespace
         member("bulletOffsetFromCenter", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Ball, m_bulletOffsetFromCenter), &s_offset),
         member("addedBodies", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Ball, m_addedBodies), ZV_NULL, IGNORED, M::TYPE_VOID),
     };
-    struct BallDefaults
-    {
-        zvInt32 m_entries[7];
-        zvReal m_radius, m_velocity, m_mass, m_damage;
-        zvInt32 m_maxBullets;
-    };
-    constexpr BallDefaults s_ballDefaults = {
-        {ZVP_DEFAULT_AT(BallDefaults, m_radius), ZVP_DEFAULT_AT(BallDefaults, m_velocity),
-         ZVP_DEFAULT_AT(BallDefaults, m_mass), ZVP_DEFAULT_AT(BallDefaults, m_damage),
-         ZVP_DEFAULT_AT(BallDefaults, m_maxBullets), ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT},
-        0.2f,
-        40.0f,
-        50.0f,
-        50.0f,
-        100};
+    constexpr auto s_ballDefaults = zvReflect::defaults(
+        s_ballMembers, ZV_DEFAULT_VALUE(Ball, m_bulletRadius, 0.2f), ZV_DEFAULT_VALUE(Ball, m_bulletVelocity, 40.0f),
+        ZV_DEFAULT_VALUE(Ball, m_bulletMass, 50.0f), ZV_DEFAULT_VALUE(Ball, m_damageMultiplier, 50.0f),
+        ZV_DEFAULT_VALUE(Ball, m_maxBulletsInWorld, 100), ZV_DEFAULT_ZERO(Ball, m_bulletOffsetFromCenter));
 
     constexpr zvClassMember s_mountedMembers[] = {
         member("position", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMountedBallGun, m_position), &s_mount),
     };
-    struct alignas(16) MountedDefaults
-    {
-        zvInt32 m_entries[1];
-        alignas(16) zvReal m_position[4];
-    };
-    constexpr MountedDefaults s_mountedDefaults = {{ZVP_DEFAULT_AT(MountedDefaults, m_position)}, {0, 100, 0, 0}};
+    constexpr auto s_mountedDefaults =
+        zvReflect::defaults(s_mountedMembers, ZV_DEFAULT_VECTOR(zvpMountedBallGun, m_position, 0, 100, 0, 0));
 
     typedef zvpGravityGun Gravity;
     constexpr zvClassMember s_gravityMembers[] = {
@@ -235,26 +221,14 @@ namespace
         member("capturedObjectsOffset", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Gravity, m_capturedObjectsOffset),
                &s_capturedOffset),
     };
-    struct alignas(16) GravityDefaults
-    {
-        zvInt32 m_entries[8];
-        zvInt32 m_maxPicked;
-        zvReal m_maxMass, m_maxDist, m_impulse, m_throw;
-        alignas(16) zvReal m_position[4];
-        alignas(16) zvReal m_offset[4];
-    };
-    constexpr GravityDefaults s_gravityDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(GravityDefaults, m_maxPicked), ZVP_DEFAULT_AT(GravityDefaults, m_maxMass),
-         ZVP_DEFAULT_AT(GravityDefaults, m_maxDist), ZVP_DEFAULT_AT(GravityDefaults, m_impulse),
-         ZVP_DEFAULT_AT(GravityDefaults, m_throw), ZVP_DEFAULT_AT(GravityDefaults, m_position),
-         ZVP_DEFAULT_AT(GravityDefaults, m_offset)},
-        10,
-        200.0f,
-        50.0f,
-        100.0f,
-        50.0f,
-        {2.5f, 0.6f, 0, 0},
-        {0, 1, 0, 0}};
+    constexpr auto s_gravityDefaults = zvReflect::defaults(
+        s_gravityMembers, ZV_DEFAULT_VALUE(Gravity, m_maxNumObjectsPicked, 10),
+        ZV_DEFAULT_VALUE(Gravity, m_maxMassOfObjectPicked, 200.0f),
+        ZV_DEFAULT_VALUE(Gravity, m_maxDistOfObjectPicked, 50.0f),
+        ZV_DEFAULT_VALUE(Gravity, m_impulseAppliedWhenObjectNotPicked, 100.0f),
+        ZV_DEFAULT_VALUE(Gravity, m_throwVelocity, 50.0f),
+        ZV_DEFAULT_VECTOR(Gravity, m_capturedObjectPosition, 2.5f, 0.6f, 0, 0),
+        ZV_DEFAULT_VECTOR(Gravity, m_capturedObjectsOffset, 0, 1, 0, 0));
 
     typedef zvpProjectileGun Projectile;
     constexpr zvClassMember s_projectileMembers[] = {
@@ -267,17 +241,9 @@ namespace
         member("kalvernWorld", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Projectile, m_kalvernWorld), ZV_NULL, IGNORED,
                M::TYPE_VOID),
     };
-    struct ProjectileDefaults
-    {
-        zvInt32 m_entries[6];
-        zvInt32 m_maxProjectiles;
-        zvReal m_reloadTime;
-    };
-    constexpr ProjectileDefaults s_projectileDefaults = {
-        {ZVP_DEFAULT_AT(ProjectileDefaults, m_maxProjectiles), ZVP_DEFAULT_AT(ProjectileDefaults, m_reloadTime),
-         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT},
-        5,
-        0.3f};
+    constexpr auto s_projectileDefaults =
+        zvReflect::defaults(s_projectileMembers, ZV_DEFAULT_VALUE(Projectile, m_maxProjectiles, 5),
+                            ZV_DEFAULT_VALUE(Projectile, m_reloadTime, 0.3f));
 
     typedef zvpTriggerVolume Volume;
     constexpr zvClassEnum::Item s_operationItems[] = {
