@@ -54,6 +54,7 @@ namespace zvReflect
     void trackedMemberListNotTerminated();
     void defaultNamesNoMember();
     void defaultGivenTwice();
+    void sharedDefaultHasNoValue();
 
     /// Storage size of a member type as the reflection library assigns it
     /// (zvClassMember::getTypeProperties), -1 for types sized by something else.
@@ -250,6 +251,12 @@ namespace zvReflect
     {
         const char* m_field;
     };
+    /// A member whose default is the value stored for another member of the same type.
+    struct SharedDefault
+    {
+        const char* m_field;
+        const char* m_sameAs;
+    };
     /// The bytes of a vector default, which the block keeps 16-byte aligned.
     struct alignas(16) VectorDefault
     {
@@ -260,11 +267,25 @@ namespace zvReflect
     {
         return ZeroDefault{field};
     }
+    template <typename Field, typename Other> constexpr SharedDefault sharedDefault(const char* field, const char* sameAs)
+    {
+        static_assert(std::is_same_v<Field, Other>, "a shared default must have the type of its field");
+        return SharedDefault{field, sameAs};
+    }
     template <typename Field>
     constexpr DefaultValue<VectorDefault> vectorDefault(const char* field, zvReal x, zvReal y, zvReal z, zvReal w)
     {
         static_assert(sizeof(Field) == sizeof(VectorDefault), "a vector default must stand for a four-real field");
         return DefaultValue<VectorDefault>{field, VectorDefault{{x, y, z, w}}};
+    }
+
+    /// A fixed-size array field's default, element by element.
+    template <typename Field>
+    constexpr DefaultValue<std::array<std::remove_all_extents_t<Field>, size_t(extentOf<Field>())>>
+    arrayDefault(const char* field, std::array<std::remove_all_extents_t<Field>, size_t(extentOf<Field>())> values)
+    {
+        static_assert(std::is_array_v<Field>, "an array default must stand for an array field");
+        return {field, values};
     }
 
     constexpr size_t alignUp(size_t at, size_t alignment)
@@ -331,6 +352,23 @@ namespace zvReflect
             defaultGivenTwice();
         }
         slot = ZERO_DEFAULT;
+    }
+
+    template <size_t N, size_t End>
+    constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t&,
+                                const SharedDefault& entry)
+    {
+        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field)];
+        const zvInt32 value = block.m_entries[memberIndex(members, entry.m_sameAs)];
+        if (slot != NO_DEFAULT)
+        {
+            defaultGivenTwice();
+        }
+        if (value < 0)
+        {
+            sharedDefaultHasNoValue();
+        }
+        slot = value;
     }
 
     template <size_t N, size_t End, typename T>
@@ -514,7 +552,8 @@ namespace zvReflect
 #define ZV_DEFAULT(CLASS, FIELD, VALUE) zvReflect::defaultOf<decltype(CLASS::FIELD)>(VALUE)
 
 /// Entries of zvReflect::defaults: a member's value (of the field's own
-/// type), a vector's four reals, or all zero bytes.
+/// type), a vector's four reals, a fixed array's elements, all zero bytes,
+/// or the value given before for another member of the same type.
 #define ZV_DEFAULT_VALUE(CLASS, FIELD, VALUE)                                                                          \
     zvReflect::DefaultValue<std::remove_cvref_t<decltype(CLASS::FIELD)>>                                              \
     {                                                                                                                  \
@@ -522,6 +561,9 @@ namespace zvReflect
     }
 #define ZV_DEFAULT_VECTOR(CLASS, FIELD, X, Y, Z, W)                                                                    \
     zvReflect::vectorDefault<decltype(CLASS::FIELD)>(#FIELD, zvReal(X), zvReal(Y), zvReal(Z), zvReal(W))
+#define ZV_DEFAULT_ARRAY(CLASS, FIELD, ...) zvReflect::arrayDefault<decltype(CLASS::FIELD)>(#FIELD, {__VA_ARGS__})
+#define ZV_DEFAULT_SAME_AS(CLASS, FIELD, OTHER)                                                                        \
+    zvReflect::sharedDefault<decltype(CLASS::FIELD), decltype(CLASS::OTHER)>(#FIELD, #OTHER)
 #define ZV_DEFAULT_ZERO(CLASS, FIELD) zvReflect::zeroDefault<decltype(CLASS::FIELD)>(#FIELD)
 
 /// The class record SYMBOL##Class, named SYMBOL: its size from the class,
