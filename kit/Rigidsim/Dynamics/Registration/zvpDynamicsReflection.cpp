@@ -73,13 +73,7 @@ template <> struct zvpRecordTables<zvpBreakableBodyController> : zvpNoRecordTabl
 {
     typedef zvpBreakableBodyController C;
     static constexpr zvClassMember s_members[] = {ZV_MEMBER(C, m_breakingImpulse, REAL, VOID)};
-    struct Defaults
-    {
-        zvInt32 m_entries[1];
-        zvReal m_breakingImpulse;
-    };
-    static constexpr Defaults s_defaultBlock = {{zvInt32(offsetof(Defaults, m_breakingImpulse))},
-                                                ZV_DEFAULT(C, m_breakingImpulse, -1.0f)};
+    static constexpr auto s_defaultBlock = zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(C, m_breakingImpulse, -1.0f));
     static constexpr const void* s_defaults = &s_defaultBlock;
 };
 
@@ -93,10 +87,9 @@ template <> struct zvpRecordTables<zvpBreakableBody> : zvpNoRecordTables
         ZV_MEMBER(C, m_bodyTypeAndFlags, UINT8, VOID),
         ZV_MEMBER(C, m_constraintStrength, REAL, VOID),
     };
-    static constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    static constexpr zvInt32 Z = zvReflect::ZERO_DEFAULT;
-    static constexpr zvInt32 s_defaultEntries[] = {N, N, Z, Z};
-    static constexpr const void* s_defaults = s_defaultEntries;
+    static constexpr auto s_defaultBlock =
+        zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_bodyTypeAndFlags), ZV_DEFAULT_ZERO(C, m_constraintStrength));
+    static constexpr const void* s_defaults = &s_defaultBlock;
 };
 #pragma GCC diagnostic pop
 
