@@ -173,6 +173,7 @@ namespace
     };
     // A string-pointer default keeps its ownership flag in the low bit, so its text must start at an
     // even address; a literal may be merged into the tail of any other string and start anywhere.
+    // A pointer has no constant bytes, so this block is written out rather than declared.
     alignas(2) constexpr char s_noName[] = "";
     struct GunDefaults
     {
@@ -180,8 +181,8 @@ namespace
         const char* m_name;
         zvUint8 m_keyboardKey;
     };
-    constexpr GunDefaults s_gunDefaults = {{ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(GunDefaults, m_name),
-                                            ZVP_DEFAULT_AT(GunDefaults, m_keyboardKey), ZVP_NO_DEFAULT},
+    constexpr GunDefaults s_gunDefaults = {{zvReflect::NO_DEFAULT, zvInt32(offsetof(GunDefaults, m_name)),
+                                            zvInt32(offsetof(GunDefaults, m_keyboardKey)), zvReflect::NO_DEFAULT},
                                            s_noName,
                                            Gun::KEY_F2};
 

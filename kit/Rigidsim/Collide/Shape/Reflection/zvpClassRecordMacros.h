@@ -27,12 +27,6 @@
 #define ZVP_MEMBER_ENUM(NAME, ENUM, SUBTYPE, OWNER, FIELD)                                                             \
     ZV_REFLECT_MEMBER(NAME, ZV_NULL, &(ENUM), TYPE_ENUM, SUBTYPE, 0, 0, ZV_REFLECT_OFFSET(OWNER, FIELD))
 
-/// Defaults-block entries: no default, and the shared all-zero default.
-#define ZVP_NO_DEFAULT (-1)
-#define ZVP_ZERO_DEFAULT (-2)
-/// Entry of a default value stored in the block struct itself.
-#define ZVP_DEFAULT_AT(BLOCK, FIELD) zvInt32(offsetof(BLOCK, FIELD))
-
 /// The table and its count, as the class record takes them.
 #define ZVP_TABLE(TABLE) TABLE, ZV_COUNT_OF(TABLE)
 #define ZVP_NO_TABLE ZV_NULL, 0
