@@ -43,6 +43,14 @@ constexpr zvMemoryTracker::ClassDefinition s_layout =
     zvReflect::classLayout<Sample>("Sample", "zvTest", s_tracked, ZV_NULL, false);
 static_assert(s_layout.m_numMembers == 3);
 constexpr zvReal s_default = ZV_DEFAULT(Sample, m_weights[0], 1.0f);
+// Values follow the entries in the order given, each at its own alignment, as a plain structure's fields would.
+constexpr auto s_defaults =
+    zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(Sample, m_mode, zvUint8(1)), ZV_DEFAULT_VALUE(Sample, m_count, 7),
+                        ZV_DEFAULT_ZERO(Sample, m_klass));
+static_assert(s_defaults.m_entries[0] == 20 && s_defaults.m_entries[1] == zvReflect::NO_DEFAULT &&
+              s_defaults.m_entries[2] == 16 && s_defaults.m_entries[3] == zvReflect::ZERO_DEFAULT &&
+              s_defaults.m_values[0] == 1 && s_defaults.m_values[4] == 7);
+ZV_CLASS_RECORD_NAMED(s_defaultedClass, "Defaulted", Sample, ZV_NULL, 1, 0, ZV_NULL, s_members, &s_defaults);
 #elif defined(ZV_CASE_SIZE)
 // A 32-bit field described as a 16-bit member.
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT16, VOID)};
@@ -70,6 +78,17 @@ constexpr zvClassMember s_members[] = {ZV_MEMBER(Far, m_value, INT32, VOID)};
 #elif defined(ZV_CASE_DEFAULT_TYPE)
 // A double for a real field.
 constexpr double s_default = ZV_DEFAULT(Sample, m_weights[0], 1.0);
+#elif defined(ZV_CASE_DEFAULT_NAME)
+// m_counter has no member record.
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT32, VOID)};
+constexpr auto s_defaults = zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(Sample, m_counter));
+#elif defined(ZV_CASE_DEFAULT_TWICE)
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT32, VOID)};
+constexpr auto s_defaults =
+    zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(Sample, m_count), ZV_DEFAULT_VALUE(Sample, m_count, 3));
+#elif defined(ZV_CASE_DEFAULT_VECTOR)
+// Three reals are no vector.
+constexpr auto s_default = ZV_DEFAULT_VECTOR(Sample, m_weights, 0, 0, 0, 0);
 #elif defined(ZV_CASE_ENUM_STORAGE)
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_mode, ENUM, REAL, ZV_NULL, &s_enums[0])};
 #elif defined(ZV_CASE_UNTERMINATED)

@@ -32,19 +32,11 @@ namespace
     typedef zvaiPath Path;
     typedef zvaiPath::PathPoint Point;
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
-    constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    constexpr zvInt32 Z = zvReflect::ZERO_DEFAULT;
 
     constexpr zvClassMember s_rangerMembers[] = {
         ZV_MEMBER(Ranger, m_curRange, REAL, VOID),
     };
-    struct RangerDefaults
-    {
-        zvInt32 m_entries[1];
-        zvReal m_curRange;
-    };
-    constexpr RangerDefaults s_rangerDefaults = {{zvInt32(offsetof(RangerDefaults, m_curRange))},
-                                                 ZV_DEFAULT(Ranger, m_curRange, 1.0f)};
+    constexpr auto s_rangerDefaults = zvReflect::defaults(s_rangerMembers, ZV_DEFAULT_VALUE(Ranger, m_curRange, 1.0f));
 
     constexpr zvClassEnum::Item s_stateItems[] = {
         ZV_ENUM_ITEM(Character, STATE_NEEDS_NEW_PATH),
@@ -94,43 +86,14 @@ namespace
         ZV_MEMBER(Character, m_behaviorListeners, ARRAY, POINTER, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(Character, m_layer, UINT32, VOID),
     };
-    struct alignas(16) CharacterDefaults
-    {
-        zvInt32 m_entries[22];
-        alignas(16) zvReal m_up[4];
-        zvUint32 m_agentPriority;
-        zvUint16 m_avoidanceType;
-        zvUint8 m_avoidanceEnabledMask;
-        zvUint32 m_layer;
-    };
-    constexpr CharacterDefaults s_characterDefaults = {
-        {Z,
-         Z,
-         Z,
-         Z,
-         zvInt32(offsetof(CharacterDefaults, m_up)),
-         N,
-         N,
-         N,
-         N,
-         N,
-         N,
-         N,
-         N,
-         N,
-         N,
-         N,
-         zvInt32(offsetof(CharacterDefaults, m_agentPriority)),
-         zvInt32(offsetof(CharacterDefaults, m_avoidanceType)),
-         zvInt32(offsetof(CharacterDefaults, m_avoidanceEnabledMask)),
-         N,
-         N,
-         zvInt32(offsetof(CharacterDefaults, m_layer))},
-        {0.0f, 0.0f, 1.0f, 0.0f},
-        ZV_DEFAULT(Character, m_agentPriority, zvUint32(1)),
-        ZV_DEFAULT(Character, m_avoidanceType, zvUint16(1)),
-        ZV_DEFAULT(Character, m_avoidanceEnabledMask, zvUint8(Character::AVOID_ALL)),
-        ZV_DEFAULT(Character, m_layer, zvUint32(1))};
+    constexpr auto s_characterDefaults = zvReflect::defaults(
+        s_characterMembers, ZV_DEFAULT_ZERO(Character, m_userData), ZV_DEFAULT_ZERO(Character, m_position),
+        ZV_DEFAULT_ZERO(Character, m_forward), ZV_DEFAULT_ZERO(Character, m_velocity),
+        ZV_DEFAULT_VECTOR(Character, m_up, 0.0f, 0.0f, 1.0f, 0.0f),
+        ZV_DEFAULT_VALUE(Character, m_agentPriority, zvUint32(1)),
+        ZV_DEFAULT_VALUE(Character, m_avoidanceType, zvUint16(1)),
+        ZV_DEFAULT_VALUE(Character, m_avoidanceEnabledMask, zvUint8(Character::AVOID_ALL)),
+        ZV_DEFAULT_VALUE(Character, m_layer, zvUint32(1)));
     static_assert(sizeof(s_characterMembers) / sizeof(s_characterMembers[0]) == 22);
 
     constexpr zvClassEnum::Item s_constraintItems[] = {
@@ -150,22 +113,14 @@ namespace
         ZV_MEMBER(Movement, m_maxTurnVelocity, REAL, VOID),
         ZV_MEMBER(Movement, m_kinematicConstraintType, ENUM, UINT8, ZV_NULL, &s_movementEnums[0]),
     };
-    struct MovementDefaults
-    {
-        zvInt32 m_entries[9];
-        zvReal m_values[8];
-        zvUint8 m_kinematicConstraintType;
-    };
-    constexpr zvInt32 movementValueAt(int i)
-    {
-        return zvInt32(offsetof(MovementDefaults, m_values) + sizeof(zvReal) * i);
-    }
-    constexpr MovementDefaults s_movementDefaults = {
-        {movementValueAt(0), movementValueAt(1), movementValueAt(2), movementValueAt(3), movementValueAt(4),
-         movementValueAt(5), movementValueAt(6), movementValueAt(7),
-         zvInt32(offsetof(MovementDefaults, m_kinematicConstraintType))},
-        {0.02f, 5.64f, 20.0f, 30.0f, -1.0f, -1.0f, 3.9269910f, 2.82f},
-        ZV_DEFAULT(Movement, m_kinematicConstraintType, zvUint8(Movement::CONSTRAINTS_LINEAR_ONLY))};
+    constexpr auto s_movementDefaults = zvReflect::defaults(
+        s_movementMembers, ZV_DEFAULT_VALUE(Movement, m_minVelocity, 0.02f),
+        ZV_DEFAULT_VALUE(Movement, m_maxVelocity, 5.64f), ZV_DEFAULT_VALUE(Movement, m_maxAcceleration, 20.0f),
+        ZV_DEFAULT_VALUE(Movement, m_maxDeceleration, 30.0f), ZV_DEFAULT_VALUE(Movement, m_leftTurnRadius, -1.0f),
+        ZV_DEFAULT_VALUE(Movement, m_rightTurnRadius, -1.0f),
+        ZV_DEFAULT_VALUE(Movement, m_maxAngularVelocity, 3.9269910f),
+        ZV_DEFAULT_VALUE(Movement, m_maxTurnVelocity, 2.82f),
+        ZV_DEFAULT_VALUE(Movement, m_kinematicConstraintType, zvUint8(Movement::CONSTRAINTS_LINEAR_ONLY)));
 
     constexpr zvClassEnum::Item s_searchTypeItems[] = {
         ZV_ENUM_ITEM(Avoidance, SEARCH_NEIGHBORS),
@@ -184,29 +139,13 @@ namespace
         ZV_MEMBER(Avoidance, m_penetrationPenalty, REAL, VOID),
         ZV_MEMBER(Avoidance, m_maxNeighbors, INT32, VOID),
     };
-    struct AvoidanceDefaults
-    {
-        zvInt32 m_entries[10];
-        zvUint8 m_nearbyBoundariesSearchType;
-        zvReal m_wallFollowingAngle, m_dodgingPenalty, m_velocityHysteresis;
-        zvReal m_collisionPenalty, m_penetrationPenalty;
-        zvInt32 m_maxNeighbors;
-    };
-    constexpr AvoidanceDefaults s_avoidanceDefaults = {
-        {N, zvInt32(offsetof(AvoidanceDefaults, m_nearbyBoundariesSearchType)), N,
-         zvInt32(offsetof(AvoidanceDefaults, m_wallFollowingAngle)),
-         zvInt32(offsetof(AvoidanceDefaults, m_dodgingPenalty)),
-         zvInt32(offsetof(AvoidanceDefaults, m_velocityHysteresis)), N,
-         zvInt32(offsetof(AvoidanceDefaults, m_collisionPenalty)),
-         zvInt32(offsetof(AvoidanceDefaults, m_penetrationPenalty)),
-         zvInt32(offsetof(AvoidanceDefaults, m_maxNeighbors))},
-        ZV_DEFAULT(Avoidance, m_nearbyBoundariesSearchType, zvUint8(Avoidance::SEARCH_FLOOD_FILL)),
-        ZV_DEFAULT(Avoidance, m_wallFollowingAngle, 0.1f),
-        ZV_DEFAULT(Avoidance, m_dodgingPenalty, 1.0f),
-        ZV_DEFAULT(Avoidance, m_velocityHysteresis, 0.01f),
-        ZV_DEFAULT(Avoidance, m_collisionPenalty, 1.0f),
-        ZV_DEFAULT(Avoidance, m_penetrationPenalty, 100.0f),
-        ZV_DEFAULT(Avoidance, m_maxNeighbors, 16)};
+    constexpr auto s_avoidanceDefaults = zvReflect::defaults(
+        s_avoidanceMembers,
+        ZV_DEFAULT_VALUE(Avoidance, m_nearbyBoundariesSearchType, zvUint8(Avoidance::SEARCH_FLOOD_FILL)),
+        ZV_DEFAULT_VALUE(Avoidance, m_wallFollowingAngle, 0.1f), ZV_DEFAULT_VALUE(Avoidance, m_dodgingPenalty, 1.0f),
+        ZV_DEFAULT_VALUE(Avoidance, m_velocityHysteresis, 0.01f),
+        ZV_DEFAULT_VALUE(Avoidance, m_collisionPenalty, 1.0f),
+        ZV_DEFAULT_VALUE(Avoidance, m_penetrationPenalty, 100.0f), ZV_DEFAULT_VALUE(Avoidance, m_maxNeighbors, 16));
 
     constexpr zvClassMember s_inputMembers[] = {
         ZV_MEMBER(Input, m_currentPosition, VECTOR4, VOID),
@@ -250,11 +189,7 @@ namespace
         ZV_MEMBER(Path, m_points, ARRAY, STRUCT, &zvaiPathPathPointClass),
         ZV_MEMBER(Path, m_referenceFrame, ENUM, UINT8, ZV_NULL, &s_pathEnums[1]),
     };
-    struct PathDefaults
-    {
-        zvInt32 m_entries[2];
-    };
-    constexpr PathDefaults s_pathDefaults = {{N, Z}};
+    constexpr auto s_pathDefaults = zvReflect::defaults(s_pathMembers, ZV_DEFAULT_ZERO(Path, m_referenceFrame));
 } // namespace
 
 ZV_CLASS_RECORD(zvaiAdaptiveRanger, Ranger, ZV_NULL, 0, 0, ZV_NULL, s_rangerMembers, &s_rangerDefaults);

@@ -17,8 +17,6 @@ namespace
     typedef zvaiEdgePath Path;
     typedef zvaiEdgePath::Edge Edge;
     typedef zvaiEdgePath::FollowingCornerInfo Corner;
-    constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    constexpr zvInt32 Z = zvReflect::ZERO_DEFAULT;
 
     constexpr zvClassMember s_cornerMembers[] = {
         ZV_MEMBER(Corner, m_data, UINT16, VOID),
@@ -50,11 +48,7 @@ namespace
         ZV_MEMBER(Path, m_rightTurnRadius, REAL, VOID),
         ZV_MEMBER(Path, m_characterRadius, REAL, VOID),
     };
-    struct PathDefaults
-    {
-        zvInt32 m_entries[6];
-    };
-    constexpr PathDefaults s_pathDefaults = {{N, N, Z, N, N, N}};
+    constexpr auto s_pathDefaults = zvReflect::defaults(s_pathMembers, ZV_DEFAULT_ZERO(Path, m_edgeDataStriding));
 } // namespace
 
 ZV_CLASS_RECORD(zvaiEdgePathFollowingCornerInfo, Corner, ZV_NULL, 1, 0, ZV_NULL, s_cornerMembers, ZV_NULL);

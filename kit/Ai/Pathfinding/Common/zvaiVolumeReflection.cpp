@@ -21,13 +21,8 @@ namespace
         ZV_MEMBER(Carver, m_volume, POINTER, STRUCT, &zvaiVolumeClass),
         ZV_MEMBER(Carver, m_flags, FLAGS, UINT32, ZV_NULL, &s_carverEnums[0]),
     };
-    struct CarverDefaults
-    {
-        zvInt32 m_entries[2];
-        zvUint32 m_flags;
-    };
-    constexpr CarverDefaults s_carverDefaults = {{zvReflect::NO_DEFAULT, zvInt32(offsetof(CarverDefaults, m_flags))},
-                                                 ZV_DEFAULT(Carver, m_flags, zvUint32(Carver::CARVER_ERODE_EDGES))};
+    constexpr auto s_carverDefaults = zvReflect::defaults(
+        s_carverMembers, ZV_DEFAULT_VALUE(Carver, m_flags, zvUint32(Carver::CARVER_ERODE_EDGES)));
 
     constexpr zvClassMember s_painterMembers[] = {
         ZV_MEMBER(Painter, m_material, INT32, VOID),

@@ -27,7 +27,6 @@ namespace
     typedef Settings::MergingSettings Merging;
     typedef zvCustomAttributesAttribute Attr;
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
-    constexpr zvInt32 N = zvReflect::NO_DEFAULT;
 
     template <typename T> constexpr zvVariant variant(const T& value, const zvClass& klass)
     {
@@ -81,19 +80,10 @@ namespace
         ZV_MEMBER(Info, m_flags, FLAGS, UINT32, ZV_NULL, &s_settingsEnums[0]),
         ZV_MEMBER(Info, m_resolution, INT32, VOID),
     };
-    struct InfoDefaults
-    {
-        zvInt32 m_entries[3];
-        zvInt32 m_materialIndex;
-        zvUint32 m_flags;
-        zvInt32 m_resolution;
-    };
-    constexpr InfoDefaults s_infoDefaults = {{zvInt32(offsetof(InfoDefaults, m_materialIndex)),
-                                              zvInt32(offsetof(InfoDefaults, m_flags)),
-                                              zvInt32(offsetof(InfoDefaults, m_resolution))},
-                                             ZV_DEFAULT(Info, m_materialIndex, -1),
-                                             ZV_DEFAULT(Info, m_flags, zvUint32(Settings::MATERIAL_DEFAULT)),
-                                             ZV_DEFAULT(Info, m_resolution, 1)};
+    constexpr auto s_infoDefaults =
+        zvReflect::defaults(s_infoMembers, ZV_DEFAULT_VALUE(Info, m_materialIndex, -1),
+                            ZV_DEFAULT_VALUE(Info, m_flags, zvUint32(Settings::MATERIAL_DEFAULT)),
+                            ZV_DEFAULT_VALUE(Info, m_resolution, 1));
 
     constexpr zvClassMember s_chunkMembers[] = {
         ZV_MEMBER(Chunk, m_maxChunkSizeX, UINT16, VOID, ZV_NULL, ZV_NULL, 0, &s_chunkSizeX),
@@ -101,17 +91,12 @@ namespace
         ZV_MEMBER(Chunk, m_maxChunkSizeZ, UINT16, VOID, ZV_NULL, ZV_NULL, 0, &s_chunkSizeZ),
         ZV_MEMBER(Chunk, m_doGreedyMergeAfterCombine, BOOL, VOID),
     };
-    struct ChunkDefaults
-    {
-        zvInt32 m_entries[4];
-        zvUint16 m_size;
-        zvBool m_doGreedyMergeAfterCombine;
-    };
-    constexpr zvInt32 CHUNK_SIZE = zvInt32(offsetof(ChunkDefaults, m_size));
-    constexpr ChunkDefaults s_chunkDefaults = {
-        {CHUNK_SIZE, CHUNK_SIZE, CHUNK_SIZE, zvInt32(offsetof(ChunkDefaults, m_doGreedyMergeAfterCombine))},
-        ZV_DEFAULT(Chunk, m_maxChunkSizeX, zvUint16(256)),
-        ZV_DEFAULT(Chunk, m_doGreedyMergeAfterCombine, true)};
+    // The three sizes share one stored value.
+    constexpr auto s_chunkDefaults = zvReflect::defaults(
+        s_chunkMembers, ZV_DEFAULT_VALUE(Chunk, m_maxChunkSizeX, zvUint16(256)),
+        ZV_DEFAULT_SAME_AS(Chunk, m_maxChunkSizeY, m_maxChunkSizeX),
+        ZV_DEFAULT_SAME_AS(Chunk, m_maxChunkSizeZ, m_maxChunkSizeX),
+        ZV_DEFAULT_VALUE(Chunk, m_doGreedyMergeAfterCombine, true));
 
     constexpr zvClassMember s_mergingMembers[] = {
         ZV_MEMBER(Merging, m_nodeWeight, REAL, VOID),
@@ -124,34 +109,13 @@ namespace
         ZV_MEMBER(Merging, m_multiplier, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_multiplier),
         ZV_MEMBER(Merging, m_useSimpleFirstMergePass, BOOL, VOID),
     };
-    struct MergingDefaults
-    {
-        zvInt32 m_entries[9];
-        zvReal m_nodeWeight;
-        zvReal m_edgeWeight;
-        zvBool m_estimateNewEdges;
-        zvInt32 m_iterationsStabilizationThreshold;
-        zvReal m_slopeThreshold;
-        zvInt32 m_maxMergingIterations;
-        zvInt32 m_randomSeed;
-        zvReal m_multiplier;
-        zvBool m_useSimpleFirstMergePass;
-    };
-#define ZVAI_AT(FIELD) zvInt32(offsetof(MergingDefaults, FIELD))
-    constexpr MergingDefaults s_mergingDefaults = {
-        {ZVAI_AT(m_nodeWeight), ZVAI_AT(m_edgeWeight), ZVAI_AT(m_estimateNewEdges),
-         ZVAI_AT(m_iterationsStabilizationThreshold), ZVAI_AT(m_slopeThreshold), ZVAI_AT(m_maxMergingIterations),
-         ZVAI_AT(m_randomSeed), ZVAI_AT(m_multiplier), ZVAI_AT(m_useSimpleFirstMergePass)},
-        ZV_DEFAULT(Merging, m_nodeWeight, 10.0f),
-        ZV_DEFAULT(Merging, m_edgeWeight, 1.0f),
-        ZV_DEFAULT(Merging, m_estimateNewEdges, true),
-        ZV_DEFAULT(Merging, m_iterationsStabilizationThreshold, 10),
-        ZV_DEFAULT(Merging, m_slopeThreshold, 1.0f),
-        ZV_DEFAULT(Merging, m_maxMergingIterations, 1000000),
-        ZV_DEFAULT(Merging, m_randomSeed, 123),
-        ZV_DEFAULT(Merging, m_multiplier, 1.0f),
-        ZV_DEFAULT(Merging, m_useSimpleFirstMergePass, true)};
-#undef ZVAI_AT
+    constexpr auto s_mergingDefaults = zvReflect::defaults(
+        s_mergingMembers, ZV_DEFAULT_VALUE(Merging, m_nodeWeight, 10.0f), ZV_DEFAULT_VALUE(Merging, m_edgeWeight, 1.0f),
+        ZV_DEFAULT_VALUE(Merging, m_estimateNewEdges, true),
+        ZV_DEFAULT_VALUE(Merging, m_iterationsStabilizationThreshold, 10),
+        ZV_DEFAULT_VALUE(Merging, m_slopeThreshold, 1.0f), ZV_DEFAULT_VALUE(Merging, m_maxMergingIterations, 1000000),
+        ZV_DEFAULT_VALUE(Merging, m_randomSeed, 123), ZV_DEFAULT_VALUE(Merging, m_multiplier, 1.0f),
+        ZV_DEFAULT_VALUE(Merging, m_useSimpleFirstMergePass, true));
 
     constexpr zvClassMember s_settingsMembers[] = {
         ZV_MEMBER(Settings, m_volumeAabb, STRUCT, VOID, &zvAabbClass),
@@ -179,60 +143,17 @@ namespace
         ZV_MEMBER(Settings, m_saveInputSnapshot, BOOL, VOID),
         ZV_MEMBER(Settings, m_snapshotFilename, STRINGPTR, VOID),
     };
-    struct alignas(16) SettingsDefaults
-    {
-        zvInt32 m_entries[23];
-        zvReal m_maxHorizontalRange;
-        zvReal m_maxVerticalRange;
-        alignas(16) zvReal m_up[4];
-        zvReal m_characterHeight;
-        zvReal m_characterWidth;
-        zvReal m_cellWidth;
-        zvUint8 m_resolutionRoundingMode;
-        zvReal m_border;
-        zvBool m_useBorderCells;
-        zvReal m_minRegionVolume;
-        zvReal m_minDistanceToSeedPoints;
-    };
-#define ZVAI_AT(FIELD) zvInt32(offsetof(SettingsDefaults, FIELD))
     // Stored settings lacking a member get these; a new object differs in region volume and width.
-    constexpr SettingsDefaults s_settingsDefaults = {
-        {N,
-         ZVAI_AT(m_maxHorizontalRange),
-         ZVAI_AT(m_maxVerticalRange),
-         ZVAI_AT(m_up),
-         ZVAI_AT(m_characterHeight),
-         N,
-         ZVAI_AT(m_characterWidth),
-         ZVAI_AT(m_cellWidth),
-         ZVAI_AT(m_resolutionRoundingMode),
-         N,
-         N,
-         ZVAI_AT(m_border),
-         ZVAI_AT(m_useBorderCells),
-         N,
-         ZVAI_AT(m_minRegionVolume),
-         ZVAI_AT(m_minDistanceToSeedPoints),
-         N,
-         N,
-         N,
-         N,
-         N,
-         N,
-         N},
-        10000.0f,
-        1000.0f,
-        {0.0f, 0.0f, 1.0f, 0.0f},
-        1.75f,
-        1.75f,
-        1.0f,
-        zvUint8(Settings::ROUND_TO_NEAREST),
-        0.01f,
-        true,
-        5.0f,
-        1.0f};
-#undef ZVAI_AT
-    static_assert(ZV_COUNT_OF(s_settingsMembers) == ZV_COUNT_OF(s_settingsDefaults.m_entries));
+    constexpr auto s_settingsDefaults = zvReflect::defaults(
+        s_settingsMembers, ZV_DEFAULT_VALUE(Settings, m_maxHorizontalRange, 10000.0f),
+        ZV_DEFAULT_VALUE(Settings, m_maxVerticalRange, 1000.0f),
+        ZV_DEFAULT_VECTOR(Settings, m_up, 0.0f, 0.0f, 1.0f, 0.0f),
+        ZV_DEFAULT_VALUE(Settings, m_characterHeight, 1.75f), ZV_DEFAULT_VALUE(Settings, m_characterWidth, 1.75f),
+        ZV_DEFAULT_VALUE(Settings, m_cellWidth, 1.0f),
+        ZV_DEFAULT_VALUE(Settings, m_resolutionRoundingMode, zvUint8(Settings::ROUND_TO_NEAREST)),
+        ZV_DEFAULT_VALUE(Settings, m_border, 0.01f), ZV_DEFAULT_VALUE(Settings, m_useBorderCells, true),
+        ZV_DEFAULT_VALUE(Settings, m_minRegionVolume, 5.0f),
+        ZV_DEFAULT_VALUE(Settings, m_minDistanceToSeedPoints, 1.0f));
 } // namespace
 
 ZV_CLASS_RECORD(zvaiNavVolumeGenerationSettingsMaterialConstructionInfo, Info, ZV_NULL, 2, 0, ZV_NULL, s_infoMembers,

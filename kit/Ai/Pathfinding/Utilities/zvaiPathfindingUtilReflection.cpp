@@ -122,14 +122,8 @@ namespace
         ZV_MEMBER(Settings, m_searchParameters, STRUCT, VOID, &zvaiNavMeshPathSearchParametersClass),
         ZV_MEMBER(Settings, m_agentInfo, STRUCT, VOID, &zvaiAgentTraversalInfoClass),
     };
-    struct SettingsDefaults
-    {
-        zvInt32 m_entries[3];
-        zvInt32 m_desiredFacesPerCluster;
-    };
-    constexpr SettingsDefaults s_settingsDefaults = {
-        {zvInt32(offsetof(SettingsDefaults, m_desiredFacesPerCluster)), zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT},
-        ZV_DEFAULT(Settings, m_desiredFacesPerCluster, zvInt32(20))};
+    constexpr auto s_settingsDefaults =
+        zvReflect::defaults(s_settingsMembers, ZV_DEFAULT_VALUE(Settings, m_desiredFacesPerCluster, zvInt32(20)));
 
     template <typename Input> void clearLoadedBuffers(Input& input, int flag)
     {

@@ -95,29 +95,9 @@ namespace
         ZV_MEMBER(World, m_defaultPathfindingInput, STRUCT, VOID, &zvaiPathfindingUtilFindPathInputClass),
         ZV_MEMBER(World, m_defaultVolumePathfindingInput, STRUCT, VOID, &zvaiVolumePathfindingUtilFindPathInputClass),
     };
-    struct WorldDefaults
-    {
-        zvInt32 m_entries[28];
-        bool m_performValidationChecks;
-        bool m_forceSilhouetteUpdates;
-    };
-    constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    constexpr WorldDefaults s_worldDefaults = {{N, N,
-                                                N, zvInt32(offsetof(WorldDefaults, m_performValidationChecks)),
-                                                N, N,
-                                                N, N,
-                                                N, zvInt32(offsetof(WorldDefaults, m_forceSilhouetteUpdates)),
-                                                N, N,
-                                                N, N,
-                                                N, N,
-                                                N, N,
-                                                N, N,
-                                                N, N,
-                                                N, N,
-                                                N, N,
-                                                N, N},
-                                               ZV_DEFAULT(World, m_performValidationChecks, true),
-                                               ZV_DEFAULT(World, m_forceSilhouetteUpdates, false)};
+    constexpr auto s_worldDefaults =
+        zvReflect::defaults(s_worldMembers, ZV_DEFAULT_VALUE(World, m_performValidationChecks, true),
+                            ZV_DEFAULT_VALUE(World, m_forceSilhouetteUpdates, false));
     static_assert(sizeof(s_worldMembers) / sizeof(s_worldMembers[0]) == 28);
 
     // A recorded step keeps its characters, inputs and the world's generators; the world is the
@@ -131,14 +111,8 @@ namespace
         ZV_MEMBER(StepContext, m_localSteeringInputs, ARRAY, STRUCT, &zvaiLocalSteeringInputClass),
         ZV_MEMBER(StepContext, m_obstacleGenerators, ARRAY, POINTER, &zvaiObstacleGeneratorClass),
     };
-    struct StepContextDefaults
-    {
-        zvInt32 m_entries[6];
-        zvReal m_timestep;
-    };
-    constexpr StepContextDefaults s_stepContextDefaults = {
-        {N, N, zvInt32(offsetof(StepContextDefaults, m_timestep)), N, N, N},
-        ZV_DEFAULT(StepContext, m_timestep, 0.033333335f)};
+    constexpr auto s_stepContextDefaults =
+        zvReflect::defaults(s_stepContextMembers, ZV_DEFAULT_VALUE(StepContext, m_timestep, 0.033333335f));
 
     /// The world's table slots: its own and those of the two inputs it holds by value.
     const zvFinishTableSlots& worldSlots()

@@ -138,21 +138,8 @@ namespace
     static_assert(sizeof(s_volumeMembers) / sizeof(s_volumeMembers[0]) == 23);
 
     // Only the star size carries a reflected default.
-    struct MeshDefaults
-    {
-        zvInt32 m_entries[52];
-        zvReal m_vertexDisplaySize;
-    };
-    constexpr MeshDefaults meshDefaults()
-    {
-        MeshDefaults d = {};
-        for (int i = 0; i < 52; ++i)
-            d.m_entries[i] = zvReflect::NO_DEFAULT;
-        d.m_entries[38] = zvInt32(offsetof(MeshDefaults, m_vertexDisplaySize));
-        d.m_vertexDisplaySize = ZV_DEFAULT(Mesh, m_vertexDisplaySize, 0.05f);
-        return d;
-    }
-    constexpr MeshDefaults s_meshDefaults = meshDefaults();
+    constexpr auto s_meshDefaults =
+        zvReflect::defaults(s_meshMembers, ZV_DEFAULT_VALUE(Mesh, m_vertexDisplaySize, 0.05f));
 
     constexpr zvClassMember s_graphMembers[] = {
         ZV_MEMBER(Graph, m_displayTransform, MATRIX4, VOID),

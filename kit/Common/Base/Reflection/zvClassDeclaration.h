@@ -37,6 +37,8 @@
 #include <Common/Base/Reflection/zvClassMember.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <limits>
 #include <type_traits>
@@ -50,6 +52,9 @@ namespace zvReflect
     void enumStorageIsNotAnInteger();
     void valueTooWideForItsField();
     void trackedMemberListNotTerminated();
+    void defaultNamesNoMember();
+    void defaultGivenTwice();
+    void sharedDefaultHasNoValue();
 
     /// Storage size of a member type as the reflection library assigns it
     /// (zvClassMember::getTypeProperties), -1 for types sized by something else.
@@ -235,6 +240,173 @@ namespace zvReflect
     constexpr zvInt32 NO_DEFAULT = -1;
     constexpr zvInt32 ZERO_DEFAULT = -2;
 
+    /// One entry of a class's defaults: the member it belongs to and, unless
+    /// the default is all zero bytes, the value stored for it.
+    template <typename T> struct DefaultValue
+    {
+        const char* m_field;
+        T m_value;
+    };
+    struct ZeroDefault
+    {
+        const char* m_field;
+    };
+    /// A member whose default is the value stored for another member of the same type.
+    struct SharedDefault
+    {
+        const char* m_field;
+        const char* m_sameAs;
+    };
+    /// The bytes of a vector default, which the block keeps 16-byte aligned.
+    struct alignas(16) VectorDefault
+    {
+        zvReal m_components[4];
+    };
+
+    template <typename Field> constexpr ZeroDefault zeroDefault(const char* field)
+    {
+        return ZeroDefault{field};
+    }
+    template <typename Field, typename Other> constexpr SharedDefault sharedDefault(const char* field, const char* sameAs)
+    {
+        static_assert(std::is_same_v<Field, Other>, "a shared default must have the type of its field");
+        return SharedDefault{field, sameAs};
+    }
+    template <typename Field>
+    constexpr DefaultValue<VectorDefault> vectorDefault(const char* field, zvReal x, zvReal y, zvReal z, zvReal w)
+    {
+        static_assert(sizeof(Field) == sizeof(VectorDefault), "a vector default must stand for a four-real field");
+        return DefaultValue<VectorDefault>{field, VectorDefault{{x, y, z, w}}};
+    }
+
+    /// A fixed-size array field's default, element by element.
+    template <typename Field>
+    constexpr DefaultValue<std::array<std::remove_all_extents_t<Field>, size_t(extentOf<Field>())>>
+    arrayDefault(const char* field, std::array<std::remove_all_extents_t<Field>, size_t(extentOf<Field>())> values)
+    {
+        static_assert(std::is_array_v<Field>, "an array default must stand for an array field");
+        return {field, values};
+    }
+
+    constexpr size_t alignUp(size_t at, size_t alignment)
+    {
+        return (at + alignment - 1) / alignment * alignment;
+    }
+
+    template <typename Entry> struct DefaultStorage
+    {
+        static constexpr size_t size = 0;
+        static constexpr size_t alignment = 1;
+    };
+    template <typename T> struct DefaultStorage<DefaultValue<T>>
+    {
+        static constexpr size_t size = sizeof(T);
+        static constexpr size_t alignment = alignof(T);
+    };
+
+    /// End of the value bytes of a block of N entries whose values follow
+    /// them as the fields of a plain structure would, in the order given.
+    template <size_t N, typename... Entries> constexpr size_t defaultsEnd()
+    {
+        size_t at = N * sizeof(zvInt32);
+        ((at = alignUp(at, DefaultStorage<Entries>::alignment) + DefaultStorage<Entries>::size), ...);
+        return at;
+    }
+
+    /// A class's defaults block: an entry per declared member (-1 no default,
+    /// -2 all zero bytes, else the offset of its value in the block), then the
+    /// values.
+    template <size_t N, size_t End> struct alignas(16) DefaultsBlock
+    {
+        zvInt32 m_entries[N];
+        unsigned char m_values[End > N * sizeof(zvInt32) ? End - N * sizeof(zvInt32) : 1];
+    };
+
+    template <size_t N> constexpr size_t memberIndex(const zvClassMember (&members)[N], const char* field)
+    {
+        const char* name = field[0] == 'm' && field[1] == '_' ? field + 2 : field;
+        for (size_t i = 0; i < N; ++i)
+        {
+            const char* a = members[i].m_name;
+            size_t k = 0;
+            while (a[k] != 0 && a[k] == name[k])
+            {
+                ++k;
+            }
+            if (a[k] == name[k])
+            {
+                return i;
+            }
+        }
+        defaultNamesNoMember();
+        return 0;
+    }
+
+    template <size_t N, size_t End>
+    constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t&,
+                                const ZeroDefault& entry)
+    {
+        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field)];
+        if (slot != NO_DEFAULT)
+        {
+            defaultGivenTwice();
+        }
+        slot = ZERO_DEFAULT;
+    }
+
+    template <size_t N, size_t End>
+    constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t&,
+                                const SharedDefault& entry)
+    {
+        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field)];
+        const zvInt32 value = block.m_entries[memberIndex(members, entry.m_sameAs)];
+        if (slot != NO_DEFAULT)
+        {
+            defaultGivenTwice();
+        }
+        if (value < 0)
+        {
+            sharedDefaultHasNoValue();
+        }
+        slot = value;
+    }
+
+    template <size_t N, size_t End, typename T>
+    constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t& at,
+                                const DefaultValue<T>& entry)
+    {
+        static_assert(!std::is_pointer_v<T>, "a pointer default has no constant bytes");
+        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field)];
+        if (slot != NO_DEFAULT)
+        {
+            defaultGivenTwice();
+        }
+        at = alignUp(at, alignof(T));
+        slot = zvInt32(at);
+        const auto bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(entry.m_value);
+        for (size_t k = 0; k < sizeof(T); ++k)
+        {
+            block.m_values[at - N * sizeof(zvInt32) + k] = bytes[k];
+        }
+        at += sizeof(T);
+    }
+
+    /// The defaults block of a member table: members named by no entry have
+    /// none; values are laid out in the order given.
+    template <size_t N, typename... Entries>
+    consteval DefaultsBlock<N, defaultsEnd<N, Entries...>()> defaults(const zvClassMember (&members)[N],
+                                                                     Entries... entries)
+    {
+        DefaultsBlock<N, defaultsEnd<N, Entries...>()> block{};
+        for (size_t i = 0; i < N; ++i)
+        {
+            block.m_entries[i] = NO_DEFAULT;
+        }
+        size_t at = N * sizeof(zvInt32);
+        (placeDefault(block, members, at, entries), ...);
+        return block;
+    }
+
     // Type texts of tracked members leave const out, at every level.
     template <typename T> struct Unconst
     {
@@ -378,6 +550,21 @@ namespace zvReflect
 
 /// A default value checked against its field's type.
 #define ZV_DEFAULT(CLASS, FIELD, VALUE) zvReflect::defaultOf<decltype(CLASS::FIELD)>(VALUE)
+
+/// Entries of zvReflect::defaults: a member's value (of the field's own
+/// type), a vector's four reals, a fixed array's elements, all zero bytes,
+/// or the value given before for another member of the same type.
+#define ZV_DEFAULT_VALUE(CLASS, FIELD, VALUE)                                                                          \
+    zvReflect::DefaultValue<std::remove_cvref_t<decltype(CLASS::FIELD)>>                                              \
+    {                                                                                                                  \
+        #FIELD, ZV_DEFAULT(CLASS, FIELD, VALUE)                                                                        \
+    }
+#define ZV_DEFAULT_VECTOR(CLASS, FIELD, X, Y, Z, W)                                                                    \
+    zvReflect::vectorDefault<decltype(CLASS::FIELD)>(#FIELD, zvReal(X), zvReal(Y), zvReal(Z), zvReal(W))
+#define ZV_DEFAULT_ARRAY(CLASS, FIELD, ...) zvReflect::arrayDefault<decltype(CLASS::FIELD)>(#FIELD, {__VA_ARGS__})
+#define ZV_DEFAULT_SAME_AS(CLASS, FIELD, OTHER)                                                                        \
+    zvReflect::sharedDefault<decltype(CLASS::FIELD), decltype(CLASS::OTHER)>(#FIELD, #OTHER)
+#define ZV_DEFAULT_ZERO(CLASS, FIELD) zvReflect::zeroDefault<decltype(CLASS::FIELD)>(#FIELD)
 
 /// The class record SYMBOL##Class, named SYMBOL: its size from the class,
 /// its tables' counts from the tables (ZV_NULL for none); members are

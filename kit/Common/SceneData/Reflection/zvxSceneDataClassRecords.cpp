@@ -220,13 +220,7 @@ namespace
         ZV_MEMBER(Stage, m_usageHint, ENUM, INT32, ZV_NULL, &s_materialEnums[0]),
         ZV_MEMBER(Stage, m_tcoordChannel, INT32, VOID),
     };
-    struct StageDefaults
-    {
-        zvInt32 m_entries[3];
-        zvInt32 m_tcoordChannel;
-    };
-    constexpr StageDefaults s_stageDefaults = {
-        {zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT, zvInt32(offsetof(StageDefaults, m_tcoordChannel))}, -1};
+    constexpr auto s_stageDefaults = zvReflect::defaults(s_stageMembers, ZV_DEFAULT_VALUE(Stage, m_tcoordChannel, -1));
     typedef zvxMaterial::Property Property;
     constexpr zvClassMember s_propertyMembers[] = {
         ZV_MEMBER(Property, m_key, UINT32, VOID),
@@ -251,23 +245,10 @@ namespace
         ZV_MEMBER(M, m_userData, ULONG, VOID),
         ZV_MEMBER(M, m_properties, ARRAY, STRUCT, &zvxMaterialPropertyClass),
     };
-    struct MaterialDefaults
-    {
-        zvInt32 m_entries[17];
-        zvFloat32 m_uvMapScale[2];
-        zvFloat32 m_uvMapOffset[2];
-        zvFloat32 m_uvMapRotation;
-        zvUint32 m_uvMapAlgorithm;
-    };
-    constexpr zvInt32 ND = zvReflect::NO_DEFAULT;
-    constexpr MaterialDefaults s_materialDefaults = {
-        {ND, ND, ND, ND, ND, ND, ND, ND, zvInt32(offsetof(MaterialDefaults, m_uvMapScale)),
-         zvInt32(offsetof(MaterialDefaults, m_uvMapOffset)), zvInt32(offsetof(MaterialDefaults, m_uvMapRotation)),
-         zvInt32(offsetof(MaterialDefaults, m_uvMapAlgorithm)), ND, ND, ND, zvReflect::ZERO_DEFAULT, ND},
-        {1.0f, 1.0f},
-        {0.0f, 0.0f},
-        0.0f,
-        zvUint32(M::UVMA_3DSMAX_STYLE)};
+    constexpr auto s_materialDefaults = zvReflect::defaults(
+        s_materialMembers, ZV_DEFAULT_ARRAY(M, m_uvMapScale, 1.0f, 1.0f), ZV_DEFAULT_ARRAY(M, m_uvMapOffset, 0.0f, 0.0f),
+        ZV_DEFAULT_VALUE(M, m_uvMapRotation, 0.0f),
+        ZV_DEFAULT_VALUE(M, m_uvMapAlgorithm, zvUint32(M::UVMA_3DSMAX_STYLE)), ZV_DEFAULT_ZERO(M, m_userData));
 
     constexpr zvClassEnum::Item s_dimensionItems[] = {ZV_ENUM_ITEM(zvxVertexFloatDataChannel, FLOAT),
                                                       ZV_ENUM_ITEM(zvxVertexFloatDataChannel, DISTANCE),

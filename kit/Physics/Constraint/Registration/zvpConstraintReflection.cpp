@@ -285,17 +285,11 @@ namespace
         ZV_MEMBER(BallSocket, m_breachImpulse, REAL, VOID),
         ZV_MEMBER(BallSocket, m_inertiaStabilizationFactor, REAL, VOID),
     };
-    struct BallSocketDefaults
-    {
-        zvInt32 m_entries[6];
-        zvUint8 m_solvingMethod;
-        zvReal m_breachImpulse;
-    };
-    constexpr BallSocketDefaults s_ballSocketDefaults = {
-        {zvInt32(offsetof(BallSocketDefaults, m_solvingMethod)), zvReflect::ZERO_DEFAULT, zvReflect::NO_DEFAULT,
-         zvReflect::ZERO_DEFAULT, zvInt32(offsetof(BallSocketDefaults, m_breachImpulse)), zvReflect::ZERO_DEFAULT},
-        zvUint8(Atom::METHOD_OLD),
-        std::bit_cast<zvReal>(0x7F7FFFEEu)};
+    constexpr auto s_ballSocketDefaults = zvReflect::defaults(
+        s_ballSocketMembers, ZV_DEFAULT_VALUE(BallSocket, m_solvingMethod, zvUint8(Atom::METHOD_OLD)),
+        ZV_DEFAULT_ZERO(BallSocket, m_bodiesToNotify), ZV_DEFAULT_ZERO(BallSocket, m_enableLinearImpulseLimit),
+        ZV_DEFAULT_VALUE(BallSocket, m_breachImpulse, std::bit_cast<zvReal>(0x7F7FFFEEu)),
+        ZV_DEFAULT_ZERO(BallSocket, m_inertiaStabilizationFactor));
     typedef zvpCogWheelConstraintAtom CogWheel;
     constexpr zvClassMember s_cogWheelMembers[] = {
         ZV_MEMBER(CogWheel, m_cogWheelRadiusA, REAL, VOID),

@@ -73,10 +73,10 @@ ZV_TYPE_INFO_CONSTANT(zvpLinkedCollidable, zvpLinkedCollidable, ZV_NULL, zvClean
 
 // A loaded filter gets back its tables, every other byte as loaded.
 ZVP_DEFINE_SHAPE_HOOKS(zvpNullCollisionFilter, ZV_NULL)
-ZVP_DEFINE_TYPE_INFO(zvpNullCollisionFilter, "zvpNullCollisionFilter")
+ZVP_DEFINE_TYPE_INFO(zvpNullCollisionFilter)
 ZVP_DEFINE_SHAPE_HOOKS(zvpGroupFilter, ZV_NULL)
-ZVP_DEFINE_TYPE_INFO(zvpGroupFilter, "zvpGroupFilter")
+ZVP_DEFINE_TYPE_INFO(zvpGroupFilter)
 ZVP_DEFINE_SHAPE_HOOKS(zvpDefaultConvexListFilter, ZV_NULL)
-ZVP_DEFINE_TYPE_INFO(zvpDefaultConvexListFilter, "zvpDefaultConvexListFilter")
+ZVP_DEFINE_TYPE_INFO(zvpDefaultConvexListFilter)
 ZVP_DEFINE_SHAPE_HOOKS(zvpCollisionFilterList, ZV_NULL)
-ZVP_DEFINE_TYPE_INFO(zvpCollisionFilterList, "zvpCollisionFilterList")
+ZVP_DEFINE_TYPE_INFO(zvpCollisionFilterList)

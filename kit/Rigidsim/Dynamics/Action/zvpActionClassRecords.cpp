@@ -52,8 +52,7 @@ namespace
         ZV_MEMBER(zvpAction, m_userData, ULONG, VOID),
         ZV_MEMBER(zvpAction, m_name, STRINGPTR, VOID),
     };
-    constexpr zvInt32 s_actionDefaults[] = {zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT, zvReflect::ZERO_DEFAULT,
-                                            zvReflect::NO_DEFAULT};
+    constexpr auto s_actionDefaults = zvReflect::defaults(s_actionMembers, ZV_DEFAULT_ZERO(zvpAction, m_userData));
     constexpr zvClassMember s_unaryMembers[] = {
         zvpWithAttributes(ZV_MEMBER(zvpUnaryAction, m_entity, POINTER, STRUCT, &zvpEntityClass), s_entityAttributes),
     };
@@ -68,7 +67,7 @@ namespace
 } // namespace
 
 constinit const zvClass zvpActionClass("zvpAction", &zvReferencedObjectClass, int(sizeof(zvpAction)), ZV_NULL, 0,
-                                       ZV_NULL, 0, s_actionMembers, ZV_COUNT_OF(s_actionMembers), s_actionDefaults,
+                                       ZV_NULL, 0, s_actionMembers, ZV_COUNT_OF(s_actionMembers), &s_actionDefaults,
                                        &s_actionAttributes, 0, 0);
 constinit const zvClass zvpUnaryActionClass =
     zvpActionClassRecord("zvpUnaryAction", &zvpActionClass, int(sizeof(zvpUnaryAction)), s_unaryMembers);

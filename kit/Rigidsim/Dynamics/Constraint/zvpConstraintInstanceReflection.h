@@ -53,9 +53,8 @@ template <> struct zvpRecordTables<zvpConstraintInstance> : zvpNoRecordTables
         ZV_MEMBER(C, m_internal, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(C, m_uid, UINT32, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
-    static constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    static constexpr zvInt32 s_defaultEntries[] = {N, N, N, N, N, N, N, N, N, zvReflect::ZERO_DEFAULT, N, N};
-    static constexpr const void* s_defaults = s_defaultEntries;
+    static constexpr auto s_defaultBlock = zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_userData));
+    static constexpr const void* s_defaults = &s_defaultBlock;
 };
 
 #pragma GCC diagnostic pop

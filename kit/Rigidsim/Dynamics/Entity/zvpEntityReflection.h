@@ -30,9 +30,8 @@ template <> struct zvpRecordTables<zvpMaterial> : zvpNoRecordTables
         ZV_MEMBER(C, m_friction, REAL, VOID),
         ZV_MEMBER(C, m_restitution, REAL, VOID),
     };
-    static constexpr zvInt32 s_defaultEntries[] = {zvReflect::NO_DEFAULT, zvReflect::ZERO_DEFAULT,
-                                                   zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT};
-    static constexpr const void* s_defaults = s_defaultEntries;
+    static constexpr auto s_defaultBlock = zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_rollingFrictionMultiplier));
+    static constexpr const void* s_defaults = &s_defaultBlock;
 };
 
 /// The stored form of the entity's and the constraint instance's small arrays.
@@ -112,23 +111,9 @@ template <> struct zvpRecordTables<zvpEntity> : zvpNoRecordTables
         ZV_MEMBER(C, m_extendedListeners, POINTER, STRUCT, &zvpEntityExtendedListenersClass, ZV_NULL, IGNORED),
         ZV_MEMBER(C, m_npData, UINT32, VOID),
     };
-    struct Defaults
-    {
-        zvInt32 m_entries[22];
-        zvReal m_damageMultiplier;
-        zvUint32 m_uid;
-    };
-    static constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    static constexpr Defaults s_defaultBlock = {{N, N, zvInt32(offsetof(Defaults, m_damageMultiplier)),
-                                                 N, N, N,
-                                                 N, N, N,
-                                                 N, N, N,
-                                                 N, N, zvInt32(offsetof(Defaults, m_uid)),
-                                                 N, N, N,
-                                                 N, N, N,
-                                                 N},
-                                                ZV_DEFAULT(C, m_damageMultiplier, 1.0f),
-                                                ZV_DEFAULT(C, m_uid, zvUint32(0xFFFFFFFFu))};
+    static constexpr auto s_defaultBlock =
+        zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(C, m_damageMultiplier, 1.0f),
+                            ZV_DEFAULT_VALUE(C, m_uid, zvUint32(0xFFFFFFFFu)));
     static constexpr const void* s_defaults = &s_defaultBlock;
 };
 

@@ -1,28 +1,14 @@
 // The dynamics library's entries of the module's static class list and
-// static type-info list, in link order (VTABLE: the type info's virtual
-// table is filled at start-up; CONSTANT: a wholly constant type info; NONE: a record
-// without type info).
+// static type-info list, in link order, from the library's record list
+// (VTABLE: the type info's virtual table is filled at start-up; CONSTANT: a
+// wholly constant type info; NONE: a record without type info).
 
 #ifndef ZV_RIGIDSIM_DYNAMICS_STATIC_LIST_DECLARATIONS
 #define ZV_RIGIDSIM_DYNAMICS_STATIC_LIST_DECLARATIONS
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY
-#define ZVP_LIST_HOOKED(CLASS, PARENT, FIX) ZV_STATIC_LIST_ENTRY(VTABLE, CLASS##Class, CLASS##TypeInfo)
-#define ZVP_LIST_RECORD(CLASS, PARENT) ZV_STATIC_LIST_ENTRY(NONE, CLASS##Class, CLASS##Class)
-#define ZVP_LIST_CONSTANT(CLASS, PARENT) ZV_STATIC_LIST_ENTRY(CONSTANT, CLASS##Class, CLASS##TypeInfo)
-#define ZVP_LIST_OUTSIDE_RECORD(CLASS) ZV_STATIC_LIST_ENTRY(NONE, CLASS##Class, CLASS##Class)
-#define ZVP_LIST_OUTSIDE_HOOKED(CLASS) ZV_STATIC_LIST_ENTRY(VTABLE, CLASS##Class, CLASS##TypeInfo)
-ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_LIST_HOOKED)
-ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_LIST_HOOKED)
-ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_LIST_OUTSIDE_HOOKED)
-ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_LIST_CONSTANT)
-ZVP_DYNAMICS_RECORD_CLASSES(ZVP_LIST_RECORD)
-ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_LIST_OUTSIDE_RECORD)
-#undef ZVP_LIST_HOOKED
-#undef ZVP_LIST_RECORD
-#undef ZVP_LIST_CONSTANT
-#undef ZVP_LIST_OUTSIDE_RECORD
-#undef ZVP_LIST_OUTSIDE_HOOKED
+ZVP_DYNAMICS_CLASS_RECORDS(ZVP_DYNAMICS_LIST_ROW)
 #endif

@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Physics/Constraint/Contact/zvpSimpleContactConstraintAtom.h>
 #include <Physics/Constraint/Registration/zvpConstraintReflection.h>
 #include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
@@ -73,13 +74,7 @@ template <> struct zvpRecordTables<zvpBreakableBodyController> : zvpNoRecordTabl
 {
     typedef zvpBreakableBodyController C;
     static constexpr zvClassMember s_members[] = {ZV_MEMBER(C, m_breakingImpulse, REAL, VOID)};
-    struct Defaults
-    {
-        zvInt32 m_entries[1];
-        zvReal m_breakingImpulse;
-    };
-    static constexpr Defaults s_defaultBlock = {{zvInt32(offsetof(Defaults, m_breakingImpulse))},
-                                                ZV_DEFAULT(C, m_breakingImpulse, -1.0f)};
+    static constexpr auto s_defaultBlock = zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(C, m_breakingImpulse, -1.0f));
     static constexpr const void* s_defaults = &s_defaultBlock;
 };
 
@@ -93,10 +88,9 @@ template <> struct zvpRecordTables<zvpBreakableBody> : zvpNoRecordTables
         ZV_MEMBER(C, m_bodyTypeAndFlags, UINT8, VOID),
         ZV_MEMBER(C, m_constraintStrength, REAL, VOID),
     };
-    static constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    static constexpr zvInt32 Z = zvReflect::ZERO_DEFAULT;
-    static constexpr zvInt32 s_defaultEntries[] = {N, N, Z, Z};
-    static constexpr const void* s_defaults = s_defaultEntries;
+    static constexpr auto s_defaultBlock =
+        zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_bodyTypeAndFlags), ZV_DEFAULT_ZERO(C, m_constraintStrength));
+    static constexpr const void* s_defaults = &s_defaultBlock;
 };
 #pragma GCC diagnostic pop
 
@@ -228,18 +222,24 @@ ZVP_RECORD_VERSION(zvpSimpleShapePhantomCollisionDetail, 0, zvClass::FLAGS_NOT_S
 // Every record of this unit, the stand-ins of the finish-hook forms included, is built from its declared tables.
 #undef ZVP_DEFINE_CLASS_RECORD
 #define ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT) ZVP_DEFINE_DECLARED_RECORD(CLASS, PARENT)
-#define ZVP_DEFINE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)
-ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
-ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DEFINE_DYNAMICS_RECORD)
+#define ZVP_DEFINE_DYNAMICS_LISTED(NAME, KIND, PARENT, FIX) ZVP_DEFINE_DYNAMICS_LISTED_##KIND(NAME, PARENT, FIX)
+#define ZVP_DEFINE_DYNAMICS_LISTED_TYPE_INFO(NAME, PARENT, FIX) ZVP_DEFINE_FINISH_HOOKS(NAME, PARENT, FIX)
+#define ZVP_DEFINE_DYNAMICS_LISTED_OWN_FINISH(NAME, PARENT, FIX) ZVP_DEFINE_OWN_FINISH_HOOKS(NAME, PARENT, FIX)
+#define ZVP_DEFINE_DYNAMICS_LISTED_OUTSIDE_TYPE_INFO(NAME, PARENT, FIX)
 // Plain records finish with their owners; their type infos only name and size them.
-#define ZVP_DEFINE_CONSTANT_TYPE_INFO(CLASS, PARENT)                                                                   \
-    ZV_TYPE_INFO_CONSTANT(CLASS, CLASS, ZV_NULL, zvCleanupInPlace<CLASS>);
-ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DEFINE_CONSTANT_TYPE_INFO)
-#undef ZVP_DEFINE_CONSTANT_TYPE_INFO
-#undef ZVP_DEFINE_DYNAMICS_RECORD
-ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DEFINE_FINISH_HOOKS)
-ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DEFINE_OWN_FINISH_HOOKS)
-ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_DEFINE_STATIC_CLASS_ACCESSOR)
+#define ZVP_DEFINE_DYNAMICS_LISTED_CONSTANT(NAME, PARENT, FIX)                                                         \
+    ZVP_DEFINE_CLASS_RECORD(NAME, PARENT)                                                                              \
+    ZV_TYPE_INFO_CONSTANT(NAME, NAME, ZV_NULL, zvCleanupInPlace<NAME>);
+#define ZVP_DEFINE_DYNAMICS_LISTED_NONE(NAME, PARENT, FIX) ZVP_DEFINE_CLASS_RECORD(NAME, PARENT)
+#define ZVP_DEFINE_DYNAMICS_LISTED_OUTSIDE_NONE(NAME, PARENT, FIX) ZVP_DEFINE_STATIC_CLASS_ACCESSOR(NAME)
+ZVP_DYNAMICS_CLASS_RECORDS(ZVP_DEFINE_DYNAMICS_LISTED)
+#undef ZVP_DEFINE_DYNAMICS_LISTED
+#undef ZVP_DEFINE_DYNAMICS_LISTED_TYPE_INFO
+#undef ZVP_DEFINE_DYNAMICS_LISTED_OWN_FINISH
+#undef ZVP_DEFINE_DYNAMICS_LISTED_OUTSIDE_TYPE_INFO
+#undef ZVP_DEFINE_DYNAMICS_LISTED_CONSTANT
+#undef ZVP_DEFINE_DYNAMICS_LISTED_NONE
+#undef ZVP_DEFINE_DYNAMICS_LISTED_OUTSIDE_NONE
 
 #define ZVP_DEFINE_REFLECTED_CLASS(CLASS)                                                                              \
     const zvClass* CLASS::getReflectedClass() const                                                                    \
@@ -352,13 +352,7 @@ const zvClass* const* zvpDynamicsReflection_getClassList()
 
 void zvpDynamicsReflection_setVtables()
 {
-#define ZVP_SET_DYNAMICS_VTABLE(CLASS, PARENT, FIX) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
-#define ZVP_SET_OUTSIDE_VTABLE(CLASS) CLASS##TypeInfo.m_vtable = CLASS##_getVtable();
-    ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_SET_DYNAMICS_VTABLE)
-    ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_SET_DYNAMICS_VTABLE)
-    ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_SET_OUTSIDE_VTABLE)
-#undef ZVP_SET_DYNAMICS_VTABLE
-#undef ZVP_SET_OUTSIDE_VTABLE
+    ZVP_DYNAMICS_CLASS_RECORDS(ZVP_DYNAMICS_SET_VTABLE)
 }
 
 void zvpDynamicsFeatureStubA() {}

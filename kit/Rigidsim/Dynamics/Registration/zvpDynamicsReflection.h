@@ -11,104 +11,116 @@
 class zvpGenericConstraintDataScheme;
 struct zvpSimpleContactConstraintAtom;
 
-#define ZVP_DYNAMICS_HOOKED_CLASSES(X)                                                                                 \
-    X(zvpConstraintInstance, &zvReferencedObjectClass, &instanceFix<zvpConstraintInstance>)                            \
-    X(zvpConstraintChainInstance, &zvpConstraintInstanceClass, &instanceFix<zvpConstraintChainInstance>)               \
-    X(zvpConstraintChainInstanceAction, &zvpActionClass, &chainActionFix)                                              \
-    X(zvpBallSocketChainData, &zvpConstraintChainDataClass, &dataFix<zvpBallSocketChainData>)                          \
-    X(zvpStiffSpringChainData, &zvpConstraintChainDataClass, &dataFix<zvpStiffSpringChainData>)                        \
-    X(zvpPoweredChainData, &zvpConstraintChainDataClass, &dataFix<zvpPoweredChainData>)                                \
-    X(zvpGenericConstraintData, &zvpConstraintDataClass, &dataFix<zvpGenericConstraintData>)                           \
-    X(zvpBoxMotion, &zvpMotionClass, &motionFix<zvpBoxMotion>)                                                         \
-    X(zvpThinBoxMotion, &zvpBoxMotionClass, &motionFix<zvpThinBoxMotion>)                                              \
-    X(zvpSphereMotion, &zvpMotionClass, &motionFix<zvpSphereMotion>)                                                   \
-    X(zvpKeyframedRigidMotion, &zvpMotionClass, &motionFix<zvpKeyframedRigidMotion>)                                   \
-    X(zvpMaxSizeMotion, &zvpKeyframedRigidMotionClass, &motionFix<zvpMaxSizeMotion>)                                   \
-    X(zvpFixedRigidMotion, &zvpKeyframedRigidMotionClass, &motionFix<zvpFixedRigidMotion>)                             \
-    X(zvpCharacterMotion, &zvpMotionClass, &motionFix<zvpCharacterMotion>)                                             \
-    X(zvpAabbPhantom, &zvpPhantomClass, &aabbPhantomFix)                                                               \
-    X(zvpSimpleShapePhantom, &zvpShapePhantomClass, &shapePhantomFix<zvpSimpleShapePhantom>)                           \
-    X(zvpCachingShapePhantom, &zvpShapePhantomClass, &shapePhantomFix<zvpCachingShapePhantom>)                         \
-    X(zvpPhysicsSystem, &zvReferencedObjectClass, ZV_NULL)                                                             \
-    X(zvpPairCollisionFilter, &zvpCollisionFilterClass, &pairFilterFix<zvpPairCollisionFilter>)                        \
-    X(zvpConstraintCollisionFilter, &zvpPairCollisionFilterClass, &pairFilterFix<zvpConstraintCollisionFilter>)        \
-    X(zvpSimpleBreakableMaterial, &zvpBreakableMaterialClass, &simpleMaterialFix)                                      \
-    X(zvpStaticCompoundShapeBreakableMaterial, &zvpBreakableMultiMaterialClass, ZV_NULL)                               \
-    X(zvpListShapeBreakableMaterial, &zvpBreakableMultiMaterialClass, ZV_NULL)                                         \
-    X(zvpExtendedMeshShapeBreakableMaterial, &zvpBreakableMultiMaterialClass, ZV_NULL)                                 \
-    X(zvpBreakableMultiMaterialInverseMapping, &zvReferencedObjectClass, ZV_NULL)                                      \
-    X(zvpBreakableBodyController, &zvReferencedObjectClass, ZV_NULL)                                                   \
-    X(zvpBreakableShape, &zvReferencedObjectClass, ZV_NULL)                                                            \
-    X(zvpMalleableConstraintData, &zvpWrappedConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)             \
-    X(zvpBreakableConstraintData, &zvpWrappedConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)             \
-    X(zvpSimulation, &zvReferencedObjectClass, ZV_NULL)                                                                \
-    X(zvpWorld, &zvReferencedObjectClass, ZV_NULL)                                                                     \
-    X(zvpDefaultWorldMemoryWatchDog, &zvWorldMemoryAvailableWatchDogClass, ZV_NULL)
+/// The library's records in static-list order (type infos filled at start-up first, then the constant ones, then
+/// records only), each with its kind, parent record and finish step:
+///   TYPE_INFO          the loader creates it: finish constructor (the fix-up given, or none), in-place clean-up,
+///                      virtual table and a type info whose table is filled at start-up;
+///   OWN_FINISH         the same with the class's own finish function;
+///   OUTSIDE_TYPE_INFO  the same, its record and hooks defined beside the class;
+///   CONSTANT           a plain record with a wholly constant type info;
+///   NONE               a record only (abstract bases);
+///   OUTSIDE_NONE       a record only, defined beside the class.
+#define ZVP_DYNAMICS_CLASS_RECORDS(X)                                                                                  \
+    X(zvpConstraintInstance, TYPE_INFO, &zvReferencedObjectClass, &instanceFix<zvpConstraintInstance>)                 \
+    X(zvpConstraintChainInstance, TYPE_INFO, &zvpConstraintInstanceClass, &instanceFix<zvpConstraintChainInstance>)    \
+    X(zvpConstraintChainInstanceAction, TYPE_INFO, &zvpActionClass, &chainActionFix)                                   \
+    X(zvpBallSocketChainData, TYPE_INFO, &zvpConstraintChainDataClass, &dataFix<zvpBallSocketChainData>)               \
+    X(zvpStiffSpringChainData, TYPE_INFO, &zvpConstraintChainDataClass, &dataFix<zvpStiffSpringChainData>)             \
+    X(zvpPoweredChainData, TYPE_INFO, &zvpConstraintChainDataClass, &dataFix<zvpPoweredChainData>)                     \
+    X(zvpGenericConstraintData, TYPE_INFO, &zvpConstraintDataClass, &dataFix<zvpGenericConstraintData>)                \
+    X(zvpBoxMotion, TYPE_INFO, &zvpMotionClass, &motionFix<zvpBoxMotion>)                                              \
+    X(zvpThinBoxMotion, TYPE_INFO, &zvpBoxMotionClass, &motionFix<zvpThinBoxMotion>)                                   \
+    X(zvpSphereMotion, TYPE_INFO, &zvpMotionClass, &motionFix<zvpSphereMotion>)                                        \
+    X(zvpKeyframedRigidMotion, TYPE_INFO, &zvpMotionClass, &motionFix<zvpKeyframedRigidMotion>)                        \
+    X(zvpMaxSizeMotion, TYPE_INFO, &zvpKeyframedRigidMotionClass, &motionFix<zvpMaxSizeMotion>)                        \
+    X(zvpFixedRigidMotion, TYPE_INFO, &zvpKeyframedRigidMotionClass, &motionFix<zvpFixedRigidMotion>)                  \
+    X(zvpCharacterMotion, TYPE_INFO, &zvpMotionClass, &motionFix<zvpCharacterMotion>)                                  \
+    X(zvpAabbPhantom, TYPE_INFO, &zvpPhantomClass, &aabbPhantomFix)                                                    \
+    X(zvpSimpleShapePhantom, TYPE_INFO, &zvpShapePhantomClass, &shapePhantomFix<zvpSimpleShapePhantom>)                \
+    X(zvpCachingShapePhantom, TYPE_INFO, &zvpShapePhantomClass, &shapePhantomFix<zvpCachingShapePhantom>)              \
+    X(zvpPhysicsSystem, TYPE_INFO, &zvReferencedObjectClass, ZV_NULL)                                                  \
+    X(zvpPairCollisionFilter, TYPE_INFO, &zvpCollisionFilterClass, &pairFilterFix<zvpPairCollisionFilter>)             \
+    X(zvpConstraintCollisionFilter, TYPE_INFO, &zvpPairCollisionFilterClass, &pairFilterFix<zvpConstraintCollisionFilter>)\
+    X(zvpSimpleBreakableMaterial, TYPE_INFO, &zvpBreakableMaterialClass, &simpleMaterialFix)                           \
+    X(zvpStaticCompoundShapeBreakableMaterial, TYPE_INFO, &zvpBreakableMultiMaterialClass, ZV_NULL)                    \
+    X(zvpListShapeBreakableMaterial, TYPE_INFO, &zvpBreakableMultiMaterialClass, ZV_NULL)                              \
+    X(zvpExtendedMeshShapeBreakableMaterial, TYPE_INFO, &zvpBreakableMultiMaterialClass, ZV_NULL)                      \
+    X(zvpBreakableMultiMaterialInverseMapping, TYPE_INFO, &zvReferencedObjectClass, ZV_NULL)                           \
+    X(zvpBreakableBodyController, TYPE_INFO, &zvReferencedObjectClass, ZV_NULL)                                        \
+    X(zvpBreakableShape, TYPE_INFO, &zvReferencedObjectClass, ZV_NULL)                                                 \
+    X(zvpMalleableConstraintData, TYPE_INFO, &zvpWrappedConstraintDataClass, &wrapperFix<zvpMalleableConstraintData>)  \
+    X(zvpBreakableConstraintData, TYPE_INFO, &zvpWrappedConstraintDataClass, &wrapperFix<zvpBreakableConstraintData>)  \
+    X(zvpSimulation, TYPE_INFO, &zvReferencedObjectClass, ZV_NULL)                                                     \
+    X(zvpWorld, TYPE_INFO, &zvReferencedObjectClass, ZV_NULL)                                                          \
+    X(zvpDefaultWorldMemoryWatchDog, TYPE_INFO, &zvWorldMemoryAvailableWatchDogClass, ZV_NULL)                         \
+    X(zvpEntity, OWN_FINISH, &zvpWorldObjectClass, &zvpEntity::finishLoaded<zvpEntity>)                                \
+    X(zvpRigidBody, OWN_FINISH, &zvpEntityClass, &zvpEntity::finishLoaded<zvpRigidBody>)                               \
+    X(zvpWorldCinfo, OUTSIDE_TYPE_INFO, ZV_NULL, ZV_NULL)                                                              \
+    X(zvpBallSocketChainDataConstraintInfo, CONSTANT, ZV_NULL, ZV_NULL)                                                \
+    X(zvpStiffSpringChainDataConstraintInfo, CONSTANT, ZV_NULL, ZV_NULL)                                               \
+    X(zvpPoweredChainDataConstraintInfo, CONSTANT, ZV_NULL, ZV_NULL)                                                   \
+    X(zvpGenericConstraintDataSchemeConstraintInfo, CONSTANT, ZV_NULL, ZV_NULL)                                        \
+    X(zvpGenericConstraintDataScheme, CONSTANT, ZV_NULL, ZV_NULL)                                                      \
+    X(zvpSimpleContactConstraintAtom, CONSTANT, &zvpConstraintAtomClass, ZV_NULL)                                      \
+    X(zvpSimpleShapePhantomCollisionDetail, CONSTANT, ZV_NULL, ZV_NULL)                                                \
+    X(zvpEntityExtendedListeners, CONSTANT, ZV_NULL, ZV_NULL)                                                          \
+    X(zvpEntitySpuCollisionCallback, CONSTANT, ZV_NULL, ZV_NULL)                                                       \
+    X(zvpMaterial, CONSTANT, ZV_NULL, ZV_NULL)                                                                         \
+    X(zvpBreakableMultiMaterialInverseMappingDescriptor, CONSTANT, ZV_NULL, ZV_NULL)                                   \
+    X(zvpPairCollisionFilterMapPairFilterKeyOverrideType, CONSTANT, ZV_NULL, ZV_NULL)                                  \
+    X(zvpEntitySmallArraySerializeOverrideType, CONSTANT, ZV_NULL, ZV_NULL)                                            \
+    X(zvpConstraintInstanceSmallArraySerializeOverrideType, CONSTANT, ZV_NULL, ZV_NULL)                                \
+    X(zvpModifierConstraintAtom, CONSTANT, &zvpConstraintAtomClass, ZV_NULL)                                           \
+    X(zvpSoftContactModifierConstraintAtom, CONSTANT, &zvpModifierConstraintAtomClass, ZV_NULL)                        \
+    X(zvpMassChangerModifierConstraintAtom, CONSTANT, &zvpModifierConstraintAtomClass, ZV_NULL)                        \
+    X(zvpViscousSurfaceModifierConstraintAtom, CONSTANT, &zvpModifierConstraintAtomClass, ZV_NULL)                     \
+    X(zvpMovingSurfaceModifierConstraintAtom, CONSTANT, &zvpModifierConstraintAtomClass, ZV_NULL)                      \
+    X(zvpIgnoreModifierConstraintAtom, CONSTANT, &zvpModifierConstraintAtomClass, ZV_NULL)                             \
+    X(zvpCenterOfMassChangerModifierConstraintAtom, CONSTANT, &zvpModifierConstraintAtomClass, ZV_NULL)                \
+    X(zvpMotion, NONE, &zvReferencedObjectClass, ZV_NULL)                                                              \
+    X(zvpConstraintChainData, NONE, &zvpConstraintDataClass, ZV_NULL)                                                  \
+    X(zvpWorldObject, NONE, &zvReferencedObjectClass, ZV_NULL)                                                         \
+    X(zvpPhantom, NONE, &zvpWorldObjectClass, ZV_NULL)                                                                 \
+    X(zvpShapePhantom, NONE, &zvpPhantomClass, ZV_NULL)                                                                \
+    X(zvpBreakableMaterial, NONE, &zvReferencedObjectClass, ZV_NULL)                                                   \
+    X(zvpBreakableMultiMaterial, NONE, &zvpBreakableMaterialClass, ZV_NULL)                                            \
+    X(zvpBreakableBody, NONE, &zvReferencedObjectClass, ZV_NULL)                                                       \
+    X(zvpAction, OUTSIDE_NONE, ZV_NULL, ZV_NULL)                                                                       \
+    X(zvpUnaryAction, OUTSIDE_NONE, ZV_NULL, ZV_NULL)                                                                  \
+    X(zvpBinaryAction, OUTSIDE_NONE, ZV_NULL, ZV_NULL)                                                                 \
+    X(zvpArrayAction, OUTSIDE_NONE, ZV_NULL, ZV_NULL)                                                                  \
+    X(zvWorldMemoryAvailableWatchDog, OUTSIDE_NONE, ZV_NULL, ZV_NULL)
 
-/// Classes that bring their own finish function.
-#define ZVP_DYNAMICS_SELF_FINISHED_CLASSES(X)                                                                          \
-    X(zvpEntity, &zvpWorldObjectClass, &zvpEntity::finishLoaded<zvpEntity>)                                            \
-    X(zvpRigidBody, &zvpEntityClass, &zvpEntity::finishLoaded<zvpRigidBody>)
+#define ZVP_DECLARE_DYNAMICS_LISTED(NAME, KIND, PARENT, FIX) ZVP_DECLARE_DYNAMICS_LISTED_##KIND(NAME)
+#define ZVP_DECLARE_DYNAMICS_LISTED_TYPE_INFO(NAME) ZVP_DECLARE_FINISH_HOOKS(NAME)
+#define ZVP_DECLARE_DYNAMICS_LISTED_OWN_FINISH(NAME) ZVP_DECLARE_FINISH_HOOKS(NAME)
+#define ZVP_DECLARE_DYNAMICS_LISTED_OUTSIDE_TYPE_INFO(NAME) ZVP_DECLARE_FINISH_HOOKS(NAME)
+#define ZVP_DECLARE_DYNAMICS_LISTED_CONSTANT(NAME)                                                                     \
+    ZVP_DECLARE_CLASS_RECORD(NAME)                                                                                     \
+    extern const zvTypeInfo NAME##TypeInfo;
+#define ZVP_DECLARE_DYNAMICS_LISTED_NONE(NAME) ZVP_DECLARE_CLASS_RECORD(NAME)
+#define ZVP_DECLARE_DYNAMICS_LISTED_OUTSIDE_NONE(NAME) ZVP_DECLARE_CLASS_RECORD(NAME)
+ZVP_DYNAMICS_CLASS_RECORDS(ZVP_DECLARE_DYNAMICS_LISTED)
+#undef ZVP_DECLARE_DYNAMICS_LISTED
+#undef ZVP_DECLARE_DYNAMICS_LISTED_TYPE_INFO
+#undef ZVP_DECLARE_DYNAMICS_LISTED_OWN_FINISH
+#undef ZVP_DECLARE_DYNAMICS_LISTED_OUTSIDE_TYPE_INFO
+#undef ZVP_DECLARE_DYNAMICS_LISTED_CONSTANT
+#undef ZVP_DECLARE_DYNAMICS_LISTED_NONE
+#undef ZVP_DECLARE_DYNAMICS_LISTED_OUTSIDE_NONE
 
-/// Records and entries defined beside their classes, listed here: records only, then classes with a type info.
-#define ZVP_DYNAMICS_OUTSIDE_RECORDS(X)                                                                                \
-    X(zvpAction)                                                                                                       \
-    X(zvpUnaryAction)                                                                                                  \
-    X(zvpBinaryAction)                                                                                                 \
-    X(zvpArrayAction)                                                                                                  \
-    X(zvWorldMemoryAvailableWatchDog)
-#define ZVP_DYNAMICS_OUTSIDE_HOOKED(X) X(zvpWorldCinfo)
-
-/// Records without a type info (abstract bases).
-#define ZVP_DYNAMICS_RECORD_CLASSES(X)                                                                                 \
-    X(zvpMotion, &zvReferencedObjectClass)                                                                             \
-    X(zvpConstraintChainData, &zvpConstraintDataClass)                                                                 \
-    X(zvpWorldObject, &zvReferencedObjectClass)                                                                        \
-    X(zvpPhantom, &zvpWorldObjectClass)                                                                                \
-    X(zvpShapePhantom, &zvpPhantomClass)                                                                               \
-    X(zvpBreakableMaterial, &zvReferencedObjectClass)                                                                  \
-    X(zvpBreakableMultiMaterial, &zvpBreakableMaterialClass)                                                           \
-    X(zvpBreakableBody, &zvReferencedObjectClass)
-
-/// Plain records with a wholly constant type info.
-#define ZVP_DYNAMICS_CONSTANT_CLASSES(X)                                                                               \
-    X(zvpBallSocketChainDataConstraintInfo, ZV_NULL)                                                                   \
-    X(zvpStiffSpringChainDataConstraintInfo, ZV_NULL)                                                                  \
-    X(zvpPoweredChainDataConstraintInfo, ZV_NULL)                                                                      \
-    X(zvpGenericConstraintDataSchemeConstraintInfo, ZV_NULL)                                                           \
-    X(zvpGenericConstraintDataScheme, ZV_NULL)                                                                         \
-    X(zvpSimpleContactConstraintAtom, &zvpConstraintAtomClass)                                                         \
-    X(zvpSimpleShapePhantomCollisionDetail, ZV_NULL)                                                                   \
-    X(zvpEntityExtendedListeners, ZV_NULL)                                                                             \
-    X(zvpEntitySpuCollisionCallback, ZV_NULL)                                                                          \
-    X(zvpMaterial, ZV_NULL)                                                                                            \
-    X(zvpBreakableMultiMaterialInverseMappingDescriptor, ZV_NULL)                                                      \
-    X(zvpPairCollisionFilterMapPairFilterKeyOverrideType, ZV_NULL)                                                     \
-    X(zvpEntitySmallArraySerializeOverrideType, ZV_NULL)                                                               \
-    X(zvpConstraintInstanceSmallArraySerializeOverrideType, ZV_NULL)                                                   \
-    X(zvpModifierConstraintAtom, &zvpConstraintAtomClass)                                                              \
-    X(zvpSoftContactModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                           \
-    X(zvpMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                           \
-    X(zvpViscousSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                        \
-    X(zvpMovingSurfaceModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                         \
-    X(zvpIgnoreModifierConstraintAtom, &zvpModifierConstraintAtomClass)                                                \
-    X(zvpCenterOfMassChangerModifierConstraintAtom, &zvpModifierConstraintAtomClass)
-
-#define ZVP_DECLARE_DYNAMICS_HOOKS(CLASS, PARENT, FIX) ZVP_DECLARE_FINISH_HOOKS(CLASS)
-#define ZVP_DECLARE_DYNAMICS_RECORD(CLASS, PARENT) ZVP_DECLARE_CLASS_RECORD(CLASS)
-#define ZVP_DECLARE_OUTSIDE_HOOKED(CLASS) ZVP_DECLARE_FINISH_HOOKS(CLASS)
-ZVP_DYNAMICS_HOOKED_CLASSES(ZVP_DECLARE_DYNAMICS_HOOKS)
-ZVP_DYNAMICS_SELF_FINISHED_CLASSES(ZVP_DECLARE_DYNAMICS_HOOKS)
-ZVP_DYNAMICS_RECORD_CLASSES(ZVP_DECLARE_DYNAMICS_RECORD)
-ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DECLARE_DYNAMICS_RECORD)
-#define ZVP_DECLARE_CONSTANT_TYPE_INFO(CLASS, PARENT) extern const zvTypeInfo CLASS##TypeInfo;
-ZVP_DYNAMICS_CONSTANT_CLASSES(ZVP_DECLARE_CONSTANT_TYPE_INFO)
-#undef ZVP_DECLARE_CONSTANT_TYPE_INFO
-ZVP_DYNAMICS_OUTSIDE_RECORDS(ZVP_DECLARE_CLASS_RECORD)
-ZVP_DYNAMICS_OUTSIDE_HOOKED(ZVP_DECLARE_OUTSIDE_HOOKED)
-#undef ZVP_DECLARE_OUTSIDE_HOOKED
-#undef ZVP_DECLARE_DYNAMICS_HOOKS
-#undef ZVP_DECLARE_DYNAMICS_RECORD
+/// A row's static-list kind, its static-list row and its start-up step.
+#define ZVP_DYNAMICS_LIST_KIND_TYPE_INFO TYPE_INFO
+#define ZVP_DYNAMICS_LIST_KIND_OWN_FINISH TYPE_INFO
+#define ZVP_DYNAMICS_LIST_KIND_OUTSIDE_TYPE_INFO TYPE_INFO
+#define ZVP_DYNAMICS_LIST_KIND_CONSTANT CONSTANT
+#define ZVP_DYNAMICS_LIST_KIND_NONE NONE
+#define ZVP_DYNAMICS_LIST_KIND_OUTSIDE_NONE NONE
+#define ZVP_DYNAMICS_APPLY_LISTED(MACRO, NAME, KIND) MACRO(NAME, KIND)
+#define ZVP_DYNAMICS_LIST_ROW(NAME, KIND, PARENT, FIX)                                                                 \
+    ZVP_DYNAMICS_APPLY_LISTED(ZV_STATIC_LIST_ROW, NAME, ZVP_DYNAMICS_LIST_KIND_##KIND)
+#define ZVP_DYNAMICS_SET_VTABLE(NAME, KIND, PARENT, FIX)                                                               \
+    ZVP_DYNAMICS_APPLY_LISTED(ZV_SET_LISTED_VTABLE, NAME, ZVP_DYNAMICS_LIST_KIND_##KIND)
 
 /// Sizes recounted from the loaded program, which is emptied with a report when it is not sound.
 void zvpGenericConstraintDataScheme_finish(zvpGenericConstraintDataScheme& scheme, int finishFlag);

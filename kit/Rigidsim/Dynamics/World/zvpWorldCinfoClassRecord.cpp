@@ -117,125 +117,42 @@ namespace
     static_assert(ZV_COUNT_OF(s_members) == 54);
 
     /// Values of the defaults table: the constructor's, except where stored
-    /// data from before a member existed must load differently.
-    struct Defaults
-    {
-        zvInt32 m_entries[54];
-        alignas(16) zvReal m_gravity[4];
-        zvInt32 m_broadPhaseQuerySize;
-        zvReal m_collisionTolerance;
-        zvReal m_expectedMaxLinearVelocity;
-        zvInt32 m_sizeOfToiEventQueue;
-        zvReal m_expectedMinPsiDeltaTime;
-        zvReal m_solverDamp;
-        zvInt32 m_solverIterations;
-        zvInt32 m_solverMicrosteps;
-        zvReal m_maxConstraintViolation;
-        zvReal m_snapCollisionToConvexEdgeThreshold;
-        zvReal m_snapCollisionToConcaveEdgeThreshold;
-        zvReal m_iterativeLinearCastEarlyOutDistance;
-        zvInt32 m_iterativeLinearCastMaxIterations;
-        zvBool m_true;
-        zvReal m_deactivationReferenceDistance;
-        zvReal m_toiCollisionResponseRotateNormal;
-        zvInt32 m_maxSectorsPerMidphaseCollideTask;
-        zvInt32 m_maxSectorsPerNarrowphaseCollideTask;
-        /// The loading repair replaces these.
-        zvInt32 m_maxEntriesPerToiMidphaseCollideTask;
-        zvInt32 m_maxEntriesPerToiNarrowphaseCollideTask;
-        zvReal m_numToisTillAllowedPenetrationSimplifiedToi;
-        zvReal m_numToisTillAllowedPenetrationToi;
-        zvReal m_numToisTillAllowedPenetrationToiHigher;
-        zvReal m_numToisTillAllowedPenetrationToiForced;
-        zvUint32 m_minDesiredIslandSize;
-        zvReal m_frameMarkerPsiSnap;
-    };
-
-#define D(FIELD) ZVP_DEFAULT_AT(Defaults, FIELD)
-    constexpr int NONE = ZVP_NO_DEFAULT;
-    constexpr int ZERO = ZVP_ZERO_DEFAULT;
-    constexpr Defaults s_defaults = {{D(m_gravity),
-                                      D(m_broadPhaseQuerySize),
-                                      NONE, // contactRestingVelocity
-                                      NONE, // broadPhaseType
-                                      NONE, // broadPhaseBorderBehaviour
-                                      ZERO, // mtPostponeAndSortBroadPhaseBorderCallbacks
-                                      NONE, // broadPhaseWorldAabb
-                                      D(m_collisionTolerance),
-                                      NONE, // collisionFilter
-                                      NONE, // convexListFilter
-                                      D(m_expectedMaxLinearVelocity),
-                                      D(m_sizeOfToiEventQueue),
-                                      D(m_expectedMinPsiDeltaTime),
-                                      NONE, // memoryWatchDog
-                                      NONE, // broadPhaseNumMarkers
-                                      NONE, // contactPointGeneration
-                                      ZERO, // allowToSkipConfirmedCallbacks
-                                      NONE, // solverTau
-                                      D(m_solverDamp),
-                                      D(m_solverIterations),
-                                      D(m_solverMicrosteps),
-                                      D(m_maxConstraintViolation),
-                                      ZERO, // forceCoherentConstraintOrderingInSolver
-                                      D(m_snapCollisionToConvexEdgeThreshold),
-                                      D(m_snapCollisionToConcaveEdgeThreshold),
-                                      ZERO, // enableToiWeldRejection
-                                      ZERO, // enableDeprecatedWelding
-                                      D(m_iterativeLinearCastEarlyOutDistance),
-                                      D(m_iterativeLinearCastMaxIterations),
-                                      ZERO,      // deactivationNumInactiveFramesSelectFlag0
-                                      ZERO,      // deactivationNumInactiveFramesSelectFlag1
-                                      ZERO,      // deactivationIntegrateCounter
-                                      D(m_true), // shouldActivateOnRigidBodyTransformChange
-                                      D(m_deactivationReferenceDistance),
-                                      D(m_toiCollisionResponseRotateNormal),
-                                      ZERO, // useCompoundSpuElf
-                                      D(m_maxSectorsPerMidphaseCollideTask),
-                                      D(m_maxSectorsPerNarrowphaseCollideTask),
-                                      D(m_true), // processToisMultithreaded
-                                      D(m_maxEntriesPerToiMidphaseCollideTask),
-                                      D(m_maxEntriesPerToiNarrowphaseCollideTask),
-                                      ZERO, // maxNumToiCollisionPairsSinglethreaded
-                                      D(m_numToisTillAllowedPenetrationSimplifiedToi),
-                                      D(m_numToisTillAllowedPenetrationToi),
-                                      D(m_numToisTillAllowedPenetrationToiHigher),
-                                      D(m_numToisTillAllowedPenetrationToiForced),
-                                      D(m_true), // enableDeactivation
-                                      NONE,      // simulationType
-                                      D(m_true), // enableSimulationIslands
-                                      D(m_minDesiredIslandSize),
-                                      D(m_true), // processActionsInSingleThread
-                                      ZERO,      // allowIntegrationOfIslandsWithoutConstraintsInASeparateJob
-                                      D(m_frameMarkerPsiSnap),
-                                      ZERO}, // fireCollisionCallbacks
-                                     {0.0f, -9.8f, 0.0f, 0.0f},
-                                     1024,
-                                     0.1f,
-                                     200.0f,
-                                     250,
-                                     1.0f / 30.0f,
-                                     0.6f,
-                                     4,
-                                     1,
-                                     std::bit_cast<zvReal>(0x5F7FFFF0u),
-                                     0.524f,
-                                     0.698f,
-                                     0.01f,
-                                     20,
-                                     true,
-                                     0.02f,
-                                     0.2f,
-                                     2,
-                                     4,
-                                     -1,
-                                     -1,
-                                     3.0f,
-                                     3.0f,
-                                     4.0f,
-                                     20.0f,
-                                     64,
-                                     0.0001f};
-#undef D
+    /// data from before a member existed must load differently (the loading
+    /// repair replaces the two per-task entry counts).
+    constexpr auto s_defaults = zvReflect::defaults(
+        s_members, ZV_DEFAULT_VECTOR(C, m_gravity, 0.0f, -9.8f, 0.0f, 0.0f),
+        ZV_DEFAULT_VALUE(C, m_broadPhaseQuerySize, 1024), ZV_DEFAULT_ZERO(C, m_mtPostponeAndSortBroadPhaseBorderCallbacks),
+        ZV_DEFAULT_VALUE(C, m_collisionTolerance, 0.1f), ZV_DEFAULT_VALUE(C, m_expectedMaxLinearVelocity, 200.0f),
+        ZV_DEFAULT_VALUE(C, m_sizeOfToiEventQueue, 250), ZV_DEFAULT_VALUE(C, m_expectedMinPsiDeltaTime, 1.0f / 30.0f),
+        ZV_DEFAULT_ZERO(C, m_allowToSkipConfirmedCallbacks), ZV_DEFAULT_VALUE(C, m_solverDamp, 0.6f),
+        ZV_DEFAULT_VALUE(C, m_solverIterations, 4), ZV_DEFAULT_VALUE(C, m_solverMicrosteps, 1),
+        ZV_DEFAULT_VALUE(C, m_maxConstraintViolation, std::bit_cast<zvReal>(0x5F7FFFF0u)),
+        ZV_DEFAULT_ZERO(C, m_forceCoherentConstraintOrderingInSolver),
+        ZV_DEFAULT_VALUE(C, m_snapCollisionToConvexEdgeThreshold, 0.524f),
+        ZV_DEFAULT_VALUE(C, m_snapCollisionToConcaveEdgeThreshold, 0.698f), ZV_DEFAULT_ZERO(C, m_enableToiWeldRejection),
+        ZV_DEFAULT_ZERO(C, m_enableDeprecatedWelding), ZV_DEFAULT_VALUE(C, m_iterativeLinearCastEarlyOutDistance, 0.01f),
+        ZV_DEFAULT_VALUE(C, m_iterativeLinearCastMaxIterations, 20),
+        ZV_DEFAULT_ZERO(C, m_deactivationNumInactiveFramesSelectFlag0),
+        ZV_DEFAULT_ZERO(C, m_deactivationNumInactiveFramesSelectFlag1), ZV_DEFAULT_ZERO(C, m_deactivationIntegrateCounter),
+        ZV_DEFAULT_VALUE(C, m_shouldActivateOnRigidBodyTransformChange, true),
+        ZV_DEFAULT_VALUE(C, m_deactivationReferenceDistance, 0.02f),
+        ZV_DEFAULT_VALUE(C, m_toiCollisionResponseRotateNormal, 0.2f), ZV_DEFAULT_ZERO(C, m_useCompoundSpuElf),
+        ZV_DEFAULT_VALUE(C, m_maxSectorsPerMidphaseCollideTask, 2),
+        ZV_DEFAULT_VALUE(C, m_maxSectorsPerNarrowphaseCollideTask, 4),
+        ZV_DEFAULT_SAME_AS(C, m_processToisMultithreaded, m_shouldActivateOnRigidBodyTransformChange),
+        ZV_DEFAULT_VALUE(C, m_maxEntriesPerToiMidphaseCollideTask, -1),
+        ZV_DEFAULT_VALUE(C, m_maxEntriesPerToiNarrowphaseCollideTask, -1),
+        ZV_DEFAULT_ZERO(C, m_maxNumToiCollisionPairsSinglethreaded),
+        ZV_DEFAULT_VALUE(C, m_numToisTillAllowedPenetrationSimplifiedToi, 3.0f),
+        ZV_DEFAULT_VALUE(C, m_numToisTillAllowedPenetrationToi, 3.0f),
+        ZV_DEFAULT_VALUE(C, m_numToisTillAllowedPenetrationToiHigher, 4.0f),
+        ZV_DEFAULT_VALUE(C, m_numToisTillAllowedPenetrationToiForced, 20.0f),
+        ZV_DEFAULT_SAME_AS(C, m_enableDeactivation, m_shouldActivateOnRigidBodyTransformChange),
+        ZV_DEFAULT_SAME_AS(C, m_enableSimulationIslands, m_shouldActivateOnRigidBodyTransformChange),
+        ZV_DEFAULT_VALUE(C, m_minDesiredIslandSize, zvUint32(64)),
+        ZV_DEFAULT_SAME_AS(C, m_processActionsInSingleThread, m_shouldActivateOnRigidBodyTransformChange),
+        ZV_DEFAULT_ZERO(C, m_allowIntegrationOfIslandsWithoutConstraintsInASeparateJob),
+        ZV_DEFAULT_VALUE(C, m_frameMarkerPsiSnap, 0.0001f), ZV_DEFAULT_ZERO(C, m_fireCollisionCallbacks));
 } // namespace
 
 ZVP_CLASS_RECORD(zvWorldMemoryAvailableWatchDog, &zvReferencedObjectClass, zvWorldMemoryAvailableWatchDog, 0,

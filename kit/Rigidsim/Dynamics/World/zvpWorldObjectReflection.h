@@ -35,10 +35,8 @@ template <> struct zvpRecordTables<zvpWorldObject> : zvpNoRecordTables
         ZV_MEMBER(C, m_name, STRINGPTR, VOID),
         ZV_MEMBER(C, m_properties, ARRAY, STRUCT, &zvSimplePropertyClass),
     };
-    static constexpr zvInt32 s_defaultEntries[] = {zvReflect::NO_DEFAULT, zvReflect::ZERO_DEFAULT,
-                                                   zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT,
-                                                   zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT};
-    static constexpr const void* s_defaults = s_defaultEntries;
+    static constexpr auto s_defaultBlock = zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_userData));
+    static constexpr const void* s_defaults = &s_defaultBlock;
 };
 
 template <> struct zvpRecordTables<zvpPhysicsSystem> : zvpNoRecordTables
@@ -60,14 +58,8 @@ template <> struct zvpRecordTables<zvpPhysicsSystem> : zvpNoRecordTables
         ZV_MEMBER(C, m_userData, ULONG, VOID),
         ZV_MEMBER(C, m_active, BOOL, VOID),
     };
-    struct Defaults
-    {
-        zvInt32 m_entries[7];
-        zvBool m_active;
-    };
-    static constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    static constexpr Defaults s_defaultBlock = {
-        {N, N, N, N, N, zvReflect::ZERO_DEFAULT, zvInt32(offsetof(Defaults, m_active))}, true};
+    static constexpr auto s_defaultBlock =
+        zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_userData), ZV_DEFAULT_VALUE(C, m_active, zvBool(true)));
     static constexpr const void* s_defaults = &s_defaultBlock;
 };
 

@@ -1,6 +1,7 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesActionReflection.h>
 
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
@@ -23,13 +24,6 @@
 namespace
 {
     typedef zvClassMember M;
-
-    constexpr zvClassMember member(const char* name, zvClassMember::Type type, zvUint16 offset,
-                                   const zvCustomAttributes* attributes = ZV_NULL, zvInt16 count = 0,
-                                   zvClassMember::Type subtype = M::TYPE_VOID, zvUint16 flags = 0)
-    {
-        return zvClassMember{name, ZV_NULL, ZV_NULL, zvUint8(type), zvUint8(subtype), count, flags, offset, attributes};
-    }
 
     template <typename T> constexpr zvVariant variant(const T& value, const zvClass& klass)
     {
@@ -81,49 +75,47 @@ namespace
     constinit const zvCustomAttributes s_lastFlag = {s_lastFlagAttributes, 1};
 
     constexpr zvClassMember s_springMembers[] = {
-        member("lastForce", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_lastForce)),
-        member("positionAinA", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_positionAinA), &s_pivotA),
-        member("positionBinB", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpSpringAction, m_positionBinB), &s_pivotB),
-        member("restLength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpSpringAction, m_restLength), &s_restLength),
-        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpSpringAction, m_strength), &s_gain),
-        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpSpringAction, m_damping), &s_gain),
-        member("onCompression", M::TYPE_BOOL, ZV_REFLECT_OFFSET(zvpSpringAction, m_onCompression), &s_flag),
-        member("onExtension", M::TYPE_BOOL, ZV_REFLECT_OFFSET(zvpSpringAction, m_onExtension), &s_lastFlag),
+        ZV_MEMBER(zvpSpringAction, m_lastForce, VECTOR4, VOID),
+        ZV_MEMBER(zvpSpringAction, m_positionAinA, VECTOR4, VOID, ZV_NULL, ZV_NULL, 0, &s_pivotA),
+        ZV_MEMBER(zvpSpringAction, m_positionBinB, VECTOR4, VOID, ZV_NULL, ZV_NULL, 0, &s_pivotB),
+        ZV_MEMBER(zvpSpringAction, m_restLength, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_restLength),
+        ZV_MEMBER(zvpSpringAction, m_strength, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_gain),
+        ZV_MEMBER(zvpSpringAction, m_damping, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_gain),
+        ZV_MEMBER(zvpSpringAction, m_onCompression, BOOL, VOID, ZV_NULL, ZV_NULL, 0, &s_flag),
+        ZV_MEMBER(zvpSpringAction, m_onExtension, BOOL, VOID, ZV_NULL, ZV_NULL, 0, &s_lastFlag),
     };
     constexpr zvClassMember s_reorientMembers[] = {
-        member("rotationAxis", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpReorientAction, m_rotationAxis)),
-        member("upAxis", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpReorientAction, m_upAxis)),
-        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpReorientAction, m_strength)),
-        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpReorientAction, m_damping)),
+        ZV_MEMBER(zvpReorientAction, m_rotationAxis, VECTOR4, VOID),
+        ZV_MEMBER(zvpReorientAction, m_upAxis, VECTOR4, VOID),
+        ZV_MEMBER(zvpReorientAction, m_strength, REAL, VOID),
+        ZV_MEMBER(zvpReorientAction, m_damping, REAL, VOID),
     };
     constexpr zvClassMember s_mouseSpringMembers[] = {
-        member("positionInRbLocal", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_positionInRbLocal)),
-        member("mousePositionInWorld", M::TYPE_VECTOR4,
-               ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_mousePositionInWorld)),
-        member("springDamping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_springDamping)),
-        member("springElasticity", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_springElasticity)),
-        member("maxRelativeForce", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_maxRelativeForce)),
-        member("objectDamping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_objectDamping)),
-        member("shapeKey", M::TYPE_UINT32, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_shapeKey)),
-        member("applyCallbacks", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(zvpMouseSpringAction, m_applyCallbacks), ZV_NULL, 0,
-               M::TYPE_POINTER, M::SERIALIZE_IGNORED),
+        ZV_MEMBER(zvpMouseSpringAction, m_positionInRbLocal, VECTOR4, VOID),
+        ZV_MEMBER(zvpMouseSpringAction, m_mousePositionInWorld, VECTOR4, VOID),
+        ZV_MEMBER(zvpMouseSpringAction, m_springDamping, REAL, VOID),
+        ZV_MEMBER(zvpMouseSpringAction, m_springElasticity, REAL, VOID),
+        ZV_MEMBER(zvpMouseSpringAction, m_maxRelativeForce, REAL, VOID),
+        ZV_MEMBER(zvpMouseSpringAction, m_objectDamping, REAL, VOID),
+        ZV_MEMBER(zvpMouseSpringAction, m_shapeKey, UINT32, VOID),
+        ZV_MEMBER(zvpMouseSpringAction, m_applyCallbacks, ARRAY, POINTER, ZV_NULL, ZV_NULL, M::SERIALIZE_IGNORED),
     };
     constexpr zvClassMember s_motorMembers[] = {
-        member("axis", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMotorAction, m_axis)),
-        member("spinRate", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMotorAction, m_spinRate)),
-        member("gain", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpMotorAction, m_gain)),
-        member("active", M::TYPE_BOOL, ZV_REFLECT_OFFSET(zvpMotorAction, m_active)),
+        ZV_MEMBER(zvpMotorAction, m_axis, VECTOR4, VOID),
+        ZV_MEMBER(zvpMotorAction, m_spinRate, REAL, VOID),
+        ZV_MEMBER(zvpMotorAction, m_gain, REAL, VOID),
+        ZV_MEMBER(zvpMotorAction, m_active, BOOL, VOID),
     };
     constexpr zvClassMember s_dashpotMembers[] = {
-        member("point", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpDashpotAction, m_point), ZV_NULL, 2),
-        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpDashpotAction, m_strength)),
-        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpDashpotAction, m_damping)),
-        member("impulse", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpDashpotAction, m_impulse)),
+        ZV_MEMBER(zvpDashpotAction, m_point, VECTOR4, VOID),
+        ZV_MEMBER(zvpDashpotAction, m_strength, REAL, VOID),
+        ZV_MEMBER(zvpDashpotAction, m_damping, REAL, VOID),
+        ZV_MEMBER(zvpDashpotAction, m_impulse, VECTOR4, VOID),
     };
     constexpr zvClassMember s_angularDashpotMembers[] = {
-        member("rotation", M::TYPE_QUATERNION, ZV_REFLECT_OFFSET(zvpAngularDashpotAction, m_rotation)),
-        member("strength", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpAngularDashpotAction, m_strength)),
-        member("damping", M::TYPE_REAL, ZV_REFLECT_OFFSET(zvpAngularDashpotAction, m_damping)),
+        ZV_MEMBER(zvpAngularDashpotAction, m_rotation, QUATERNION, VOID),
+        ZV_MEMBER(zvpAngularDashpotAction, m_strength, REAL, VOID),
+        ZV_MEMBER(zvpAngularDashpotAction, m_damping, REAL, VOID),
     };
 
     // A loaded action is in no world yet: the world and island words are not

@@ -1,5 +1,6 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesConstraintReflection.h>
 
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpPoweredChainData.h>
@@ -15,25 +16,25 @@ namespace
 {
     typedef zvpPoweredChainMapper Mapper;
 
-#define ZVP_MAPPER_MEMBER(NAME, CLASS_PTR, TYPE, SUBTYPE, OWNER, FIELD)                                                \
-    ZV_REFLECT_MEMBER(NAME, CLASS_PTR, ZV_NULL, TYPE, SUBTYPE, 0, 0, ZV_REFLECT_OFFSET(OWNER, FIELD))
-
+    typedef Mapper::Target Target;
+    typedef Mapper::LinkInfo LinkInfo;
     constexpr zvClassMember s_targetMembers[] = {
-        ZVP_MAPPER_MEMBER("chain", &zvpPoweredChainDataClass, TYPE_POINTER, TYPE_STRUCT, Mapper::Target, m_chain),
-        ZVP_MAPPER_MEMBER("infoIndex", ZV_NULL, TYPE_INT32, TYPE_VOID, Mapper::Target, m_infoIndex),
+        ZV_MEMBER(Target, m_chain, POINTER, STRUCT, &zvpPoweredChainDataClass),
+        ZV_MEMBER(Target, m_infoIndex, INT32, VOID),
     };
     constexpr zvClassMember s_linkInfoMembers[] = {
-        ZVP_MAPPER_MEMBER("firstTargetIdx", ZV_NULL, TYPE_INT32, TYPE_VOID, Mapper::LinkInfo, m_firstTargetIdx),
-        ZVP_MAPPER_MEMBER("numTargets", ZV_NULL, TYPE_INT32, TYPE_VOID, Mapper::LinkInfo, m_numTargets),
-        ZVP_MAPPER_MEMBER("limitConstraint", &zvpConstraintInstanceClass, TYPE_POINTER, TYPE_STRUCT, Mapper::LinkInfo,
-                          m_limitConstraint),
+        ZV_MEMBER(LinkInfo, m_firstTargetIdx, INT32, VOID),
+        ZV_MEMBER(LinkInfo, m_numTargets, INT32, VOID),
+        ZV_MEMBER(LinkInfo, m_limitConstraint, POINTER, STRUCT, &zvpConstraintInstanceClass),
     };
     constexpr zvClassMember s_mapperMembers[] = {
-        ZVP_MAPPER_MEMBER("links", &zvpPoweredChainMapperLinkInfoClass, TYPE_ARRAY, TYPE_STRUCT, Mapper, m_links),
-        ZVP_MAPPER_MEMBER("targets", &zvpPoweredChainMapperTargetClass, TYPE_ARRAY, TYPE_STRUCT, Mapper, m_targets),
-        ZVP_MAPPER_MEMBER("chains", &zvpConstraintChainInstanceClass, TYPE_ARRAY, TYPE_POINTER, Mapper, m_chains),
+        ZV_MEMBER(Mapper, m_links, ARRAY, STRUCT, &zvpPoweredChainMapperLinkInfoClass),
+        ZV_MEMBER(Mapper, m_targets, ARRAY, STRUCT, &zvpPoweredChainMapperTargetClass),
+        ZV_MEMBER(Mapper, m_chains, ARRAY, POINTER, &zvpConstraintChainInstanceClass),
     };
-#undef ZVP_MAPPER_MEMBER
+
+    static_assert(zvReflect::inOffsetOrder(s_targetMembers) && zvReflect::inOffsetOrder(s_linkInfoMembers) &&
+                  zvReflect::inOffsetOrder(s_mapperMembers));
 
     template <int N>
     constexpr zvClass record(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N])

@@ -1,5 +1,6 @@
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesFilterReflection.h>
 
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesLoaderHooks.h>
 #include <Rigidsim/Collide/Filter/zvpCollisionFilterTableSlots.h>
@@ -18,16 +19,14 @@ namespace
     typedef zvClassMember M;
 
     constexpr zvClassMember s_groupMembers[] = {
-        ZVP_MEMBER("noGroupCollisionEnabled", TYPE_BOOL, zvpGroupCollisionFilter, m_noGroupCollisionEnabled),
-        ZVP_MEMBER_CARRAY("collisionGroups", TYPE_UINT32, 32, zvpGroupCollisionFilter, m_collisionGroups),
+        ZV_MEMBER(zvpGroupCollisionFilter, m_noGroupCollisionEnabled, BOOL, VOID),
+        ZV_MEMBER(zvpGroupCollisionFilter, m_collisionGroups, UINT32, VOID),
     };
     constexpr zvClassMember s_disableEntityMembers[] = {
-        ZVP_MEMBER_SUB("disabledEntities", TYPE_ARRAY, TYPE_POINTER, 0, zvpDisableEntityCollisionFilter,
-                       m_disabledEntities),
+        ZV_MEMBER(zvpDisableEntityCollisionFilter, m_disabledEntities, ARRAY, POINTER),
     };
     constexpr zvClassMember s_constrainedSystemMembers[] = {
-        ZVP_MEMBER_CLASS("otherFilter", zvpCollisionFilterClass, TYPE_POINTER, TYPE_STRUCT, 0,
-                         zvpConstrainedSystemFilter, m_otherFilter),
+        ZV_MEMBER(zvpConstrainedSystemFilter, m_otherFilter, POINTER, STRUCT, &zvpCollisionFilterClass),
     };
 
     /// Every table pointer of a filter: the object's own and those of its interface sub-objects.

@@ -3,6 +3,7 @@
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
@@ -119,145 +120,106 @@ namespace
 
     typedef zvpCharacterRigidBodyCinfo BodyCinfo;
     constexpr zvClassMember s_bodyCinfoMembers[] = {
-        with(ZVP_MEMBER("collisionFilterInfo", TYPE_UINT32, BodyCinfo, m_collisionFilterInfo), s_hidden),
-        with(ZVP_MEMBER_CLASS("shape", zvpShapeClass, TYPE_POINTER, TYPE_STRUCT, 0, BodyCinfo, m_shape), s_hidden),
-        with(ZVP_MEMBER("position", TYPE_VECTOR4, BodyCinfo, m_position), s_hidden),
-        with(ZVP_MEMBER("rotation", TYPE_QUATERNION, BodyCinfo, m_rotation), s_hidden),
-        with(ZVP_MEMBER("mass", TYPE_REAL, BodyCinfo, m_mass), s_mass),
-        with(ZVP_MEMBER("friction", TYPE_REAL, BodyCinfo, m_friction), s_friction),
-        with(ZVP_MEMBER("maxLinearVelocity", TYPE_REAL, BodyCinfo, m_maxLinearVelocity), s_maxLinearVelocity),
-        with(ZVP_MEMBER("allowedPenetrationDepth", TYPE_REAL, BodyCinfo, m_allowedPenetrationDepth),
+        with(ZV_MEMBER(BodyCinfo, m_collisionFilterInfo, UINT32, VOID), s_hidden),
+        with(ZV_MEMBER(BodyCinfo, m_shape, POINTER, STRUCT, &zvpShapeClass), s_hidden),
+        with(ZV_MEMBER(BodyCinfo, m_position, VECTOR4, VOID), s_hidden),
+        with(ZV_MEMBER(BodyCinfo, m_rotation, QUATERNION, VOID), s_hidden),
+        with(ZV_MEMBER(BodyCinfo, m_mass, REAL, VOID), s_mass),
+        with(ZV_MEMBER(BodyCinfo, m_friction, REAL, VOID), s_friction),
+        with(ZV_MEMBER(BodyCinfo, m_maxLinearVelocity, REAL, VOID), s_maxLinearVelocity),
+        with(ZV_MEMBER(BodyCinfo, m_allowedPenetrationDepth, REAL, VOID),
              s_allowedPenetrationDepth),
-        with(ZVP_MEMBER("up", TYPE_VECTOR4, BodyCinfo, m_up), s_hidden),
-        with(ZVP_MEMBER("maxSlope", TYPE_REAL, BodyCinfo, m_maxSlope), s_bodyMaxSlope),
-        with(ZVP_MEMBER("maxForce", TYPE_REAL, BodyCinfo, m_maxForce), s_maxForce),
-        with(ZVP_MEMBER("unweldingHeightOffsetFactor", TYPE_REAL, BodyCinfo, m_unweldingHeightOffsetFactor),
+        with(ZV_MEMBER(BodyCinfo, m_up, VECTOR4, VOID), s_hidden),
+        with(ZV_MEMBER(BodyCinfo, m_maxSlope, REAL, VOID), s_bodyMaxSlope),
+        with(ZV_MEMBER(BodyCinfo, m_maxForce, REAL, VOID), s_maxForce),
+        with(ZV_MEMBER(BodyCinfo, m_unweldingHeightOffsetFactor, REAL, VOID),
              s_unwelding),
-        with(ZVP_MEMBER("maxSpeedForSimplexSolver", TYPE_REAL, BodyCinfo, m_maxSpeedForSimplexSolver), s_simplexSpeed),
-        with(ZVP_MEMBER("supportDistance", TYPE_REAL, BodyCinfo, m_supportDistance), s_supportDistance),
-        with(ZVP_MEMBER("hardSupportDistance", TYPE_REAL, BodyCinfo, m_hardSupportDistance), s_hardSupportDistance),
-        with(ZVP_MEMBER("vdbColor", TYPE_INT32, BodyCinfo, m_vdbColor), s_hidden),
+        with(ZV_MEMBER(BodyCinfo, m_maxSpeedForSimplexSolver, REAL, VOID), s_simplexSpeed),
+        with(ZV_MEMBER(BodyCinfo, m_supportDistance, REAL, VOID), s_supportDistance),
+        with(ZV_MEMBER(BodyCinfo, m_hardSupportDistance, REAL, VOID), s_hardSupportDistance),
+        with(ZV_MEMBER(BodyCinfo, m_vdbColor, INT32, VOID), s_hidden),
     };
-    struct BodyCinfoDefaults
-    {
-        zvInt32 m_entries[16];
-        zvReal m_mass, m_maxLinearVelocity, m_allowedPenetrationDepth, m_maxSlope, m_maxForce, m_unwelding,
-            m_simplexSpeed, m_supportDistance;
-    };
-#define ZVP_AT(FIELD) ZVP_DEFAULT_AT(BodyCinfoDefaults, FIELD)
-    constexpr BodyCinfoDefaults s_bodyCinfoDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_mass), ZVP_ZERO_DEFAULT,
-         ZVP_AT(m_maxLinearVelocity), ZVP_AT(m_allowedPenetrationDepth), ZVP_NO_DEFAULT, ZVP_AT(m_maxSlope),
-         ZVP_AT(m_maxForce), ZVP_AT(m_unwelding), ZVP_AT(m_simplexSpeed), ZVP_AT(m_supportDistance), ZVP_ZERO_DEFAULT,
-         ZVP_NO_DEFAULT},
-        100.0f,
-        20.0f,
-        -0.1f,
-        1.0471976f,
-        1000.0f,
-        0.5f,
-        10.0f,
-        0.1f};
-#undef ZVP_AT
+    constexpr auto s_bodyCinfoDefaults = zvReflect::defaults(
+        s_bodyCinfoMembers, ZV_DEFAULT_VALUE(BodyCinfo, m_mass, 100.0f), ZV_DEFAULT_ZERO(BodyCinfo, m_friction),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_maxLinearVelocity, 20.0f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_allowedPenetrationDepth, -0.1f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_maxSlope, 1.0471976f), ZV_DEFAULT_VALUE(BodyCinfo, m_maxForce, 1000.0f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_unweldingHeightOffsetFactor, 0.5f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_maxSpeedForSimplexSolver, 10.0f),
+        ZV_DEFAULT_VALUE(BodyCinfo, m_supportDistance, 0.1f), ZV_DEFAULT_ZERO(BodyCinfo, m_hardSupportDistance));
 
     typedef zvpCharacterProxyCinfo ProxyCinfo;
     constexpr zvClassMember s_proxyCinfoMembers[] = {
-        with(ZVP_MEMBER("position", TYPE_VECTOR4, ProxyCinfo, m_position), s_hidden),
-        with(ZVP_MEMBER("velocity", TYPE_VECTOR4, ProxyCinfo, m_velocity), s_hidden),
-        with(ZVP_MEMBER("dynamicFriction", TYPE_REAL, ProxyCinfo, m_dynamicFriction), s_dynamicFriction),
-        with(ZVP_MEMBER("staticFriction", TYPE_REAL, ProxyCinfo, m_staticFriction), s_staticFriction),
-        with(ZVP_MEMBER("keepContactTolerance", TYPE_REAL, ProxyCinfo, m_keepContactTolerance), s_keepContactTolerance),
-        with(ZVP_MEMBER("up", TYPE_VECTOR4, ProxyCinfo, m_up), s_hidden),
-        with(ZVP_MEMBER("extraUpStaticFriction", TYPE_REAL, ProxyCinfo, m_extraUpStaticFriction), s_hidden),
-        with(ZVP_MEMBER("extraDownStaticFriction", TYPE_REAL, ProxyCinfo, m_extraDownStaticFriction), s_hidden),
-        with(ZVP_MEMBER_CLASS("shapePhantom", zvpShapePhantomClass, TYPE_POINTER, TYPE_STRUCT, 0, ProxyCinfo,
-                              m_shapePhantom),
+        with(ZV_MEMBER(ProxyCinfo, m_position, VECTOR4, VOID), s_hidden),
+        with(ZV_MEMBER(ProxyCinfo, m_velocity, VECTOR4, VOID), s_hidden),
+        with(ZV_MEMBER(ProxyCinfo, m_dynamicFriction, REAL, VOID), s_dynamicFriction),
+        with(ZV_MEMBER(ProxyCinfo, m_staticFriction, REAL, VOID), s_staticFriction),
+        with(ZV_MEMBER(ProxyCinfo, m_keepContactTolerance, REAL, VOID), s_keepContactTolerance),
+        with(ZV_MEMBER(ProxyCinfo, m_up, VECTOR4, VOID), s_hidden),
+        with(ZV_MEMBER(ProxyCinfo, m_extraUpStaticFriction, REAL, VOID), s_hidden),
+        with(ZV_MEMBER(ProxyCinfo, m_extraDownStaticFriction, REAL, VOID), s_hidden),
+        with(ZV_MEMBER(ProxyCinfo, m_shapePhantom, POINTER, STRUCT, &zvpShapePhantomClass),
              s_hidden),
-        with(ZVP_MEMBER("keepDistance", TYPE_REAL, ProxyCinfo, m_keepDistance), s_keepDistance),
-        with(ZVP_MEMBER("contactAngleSensitivity", TYPE_REAL, ProxyCinfo, m_contactAngleSensitivity),
+        with(ZV_MEMBER(ProxyCinfo, m_keepDistance, REAL, VOID), s_keepDistance),
+        with(ZV_MEMBER(ProxyCinfo, m_contactAngleSensitivity, REAL, VOID),
              s_angleSensitivity),
-        with(ZVP_MEMBER("userPlanes", TYPE_UINT32, ProxyCinfo, m_userPlanes), s_userPlanes),
-        with(ZVP_MEMBER("maxCharacterSpeedForSolver", TYPE_REAL, ProxyCinfo, m_maxCharacterSpeedForSolver),
+        with(ZV_MEMBER(ProxyCinfo, m_userPlanes, UINT32, VOID), s_userPlanes),
+        with(ZV_MEMBER(ProxyCinfo, m_maxCharacterSpeedForSolver, REAL, VOID),
              s_solverSpeed),
-        with(ZVP_MEMBER("characterStrength", TYPE_REAL, ProxyCinfo, m_characterStrength), s_strength),
-        with(ZVP_MEMBER("characterMass", TYPE_REAL, ProxyCinfo, m_characterMass), s_characterMass),
-        with(ZVP_MEMBER("maxSlope", TYPE_REAL, ProxyCinfo, m_maxSlope), s_proxyMaxSlope),
-        with(ZVP_MEMBER("penetrationRecoverySpeed", TYPE_REAL, ProxyCinfo, m_penetrationRecoverySpeed),
+        with(ZV_MEMBER(ProxyCinfo, m_characterStrength, REAL, VOID), s_strength),
+        with(ZV_MEMBER(ProxyCinfo, m_characterMass, REAL, VOID), s_characterMass),
+        with(ZV_MEMBER(ProxyCinfo, m_maxSlope, REAL, VOID), s_proxyMaxSlope),
+        with(ZV_MEMBER(ProxyCinfo, m_penetrationRecoverySpeed, REAL, VOID),
              s_recoverySpeed),
-        with(ZVP_MEMBER("maxCastIterations", TYPE_INT32, ProxyCinfo, m_maxCastIterations), s_castIterations),
-        with(ZVP_MEMBER("refreshManifoldInCheckSupport", TYPE_BOOL, ProxyCinfo, m_refreshManifoldInCheckSupport),
+        with(ZV_MEMBER(ProxyCinfo, m_maxCastIterations, INT32, VOID), s_castIterations),
+        with(ZV_MEMBER(ProxyCinfo, m_refreshManifoldInCheckSupport, BOOL, VOID),
              s_refreshManifold),
     };
-    struct ProxyCinfoDefaults
-    {
-        zvInt32 m_entries[19];
-        zvReal m_dynamicFriction, m_keepContactTolerance, m_keepDistance, m_angleSensitivity;
-        zvUint32 m_userPlanes;
-        zvReal m_solverSpeed, m_strength, m_maxSlope, m_recoverySpeed;
-        zvInt32 m_castIterations;
-    };
-#define ZVP_AT(FIELD) ZVP_DEFAULT_AT(ProxyCinfoDefaults, FIELD)
-    constexpr ProxyCinfoDefaults s_proxyCinfoDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_dynamicFriction), ZVP_ZERO_DEFAULT, ZVP_AT(m_keepContactTolerance),
-         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_AT(m_keepDistance),
-         ZVP_AT(m_angleSensitivity), ZVP_AT(m_userPlanes), ZVP_AT(m_solverSpeed), ZVP_AT(m_strength), ZVP_ZERO_DEFAULT,
-         ZVP_AT(m_maxSlope), ZVP_AT(m_recoverySpeed), ZVP_AT(m_castIterations), ZVP_ZERO_DEFAULT},
-        1.0f,
-        0.1f,
-        0.05f,
-        10.0f,
-        4,
-        10.0f,
-        7.9e28f,
-        1.5707964f,
-        1.0f,
-        10};
-#undef ZVP_AT
+    constexpr auto s_proxyCinfoDefaults = zvReflect::defaults(
+        s_proxyCinfoMembers, ZV_DEFAULT_VALUE(ProxyCinfo, m_dynamicFriction, 1.0f),
+        ZV_DEFAULT_ZERO(ProxyCinfo, m_staticFriction), ZV_DEFAULT_VALUE(ProxyCinfo, m_keepContactTolerance, 0.1f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_keepDistance, 0.05f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_contactAngleSensitivity, 10.0f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_userPlanes, zvUint32(4)),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_maxCharacterSpeedForSolver, 10.0f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_characterStrength, 7.9e28f), ZV_DEFAULT_ZERO(ProxyCinfo, m_characterMass),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_maxSlope, 1.5707964f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_penetrationRecoverySpeed, 1.0f),
+        ZV_DEFAULT_VALUE(ProxyCinfo, m_maxCastIterations, 10),
+        ZV_DEFAULT_ZERO(ProxyCinfo, m_refreshManifoldInCheckSupport));
 
     constexpr zvClassMember s_markerMembers[] = {
-        ZVP_MEMBER("transform", TYPE_TRANSFORM, zvpSerializedDisplayMarker, m_transform),
+        ZV_MEMBER(zvpSerializedDisplayMarker, m_transform, TRANSFORM, VOID),
     };
     constexpr zvClassMember s_markerListMembers[] = {
-        ZVP_MEMBER_CLASS("markers", zvpSerializedDisplayMarkerClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpSerializedDisplayMarkerList, m_markers),
+        ZV_MEMBER(zvpSerializedDisplayMarkerList, m_markers, ARRAY, POINTER, &zvpSerializedDisplayMarkerClass),
     };
     constexpr zvClassMember s_pairMembers[] = {
-        ZVP_MEMBER_CLASS("rb", zvpRigidBodyClass, TYPE_POINTER, TYPE_STRUCT, 0,
-                         zvpSerializedDisplayRbTransformsDisplayTransformPair, m_rb),
-        ZVP_MEMBER("localToDisplay", TYPE_TRANSFORM, zvpSerializedDisplayRbTransformsDisplayTransformPair,
-                   m_localToDisplay),
+        ZV_MEMBER(zvpSerializedDisplayRbTransformsDisplayTransformPair, m_rb, POINTER, STRUCT, &zvpRigidBodyClass),
+        ZV_MEMBER(zvpSerializedDisplayRbTransformsDisplayTransformPair, m_localToDisplay, TRANSFORM, VOID),
     };
     constexpr zvClassMember s_rbTransformsMembers[] = {
-        ZVP_MEMBER_CLASS("transforms", zvpSerializedDisplayRbTransformsDisplayTransformPairClass, TYPE_ARRAY,
-                         TYPE_STRUCT, 0, zvpSerializedDisplayRbTransforms, m_transforms),
+        ZV_MEMBER(zvpSerializedDisplayRbTransforms, m_transforms, ARRAY, STRUCT, &zvpSerializedDisplayRbTransformsDisplayTransformPairClass),
     };
     constexpr zvClassMember s_bodyBindingMembers[] = {
-        ZVP_MEMBER_CLASS("rigidBody", zvpRigidBodyClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpDisplayBindingDataRigidBody,
-                         m_rigidBody),
-        ZVP_MEMBER_CLASS("displayObjectPtr", zvReferencedObjectClass, TYPE_POINTER, TYPE_STRUCT, 0,
-                         zvpDisplayBindingDataRigidBody, m_displayObjectPtr),
-        ZVP_MEMBER("rigidBodyFromDisplayObjectTransform", TYPE_MATRIX4, zvpDisplayBindingDataRigidBody,
-                   m_rigidBodyFromDisplayObjectTransform),
+        ZV_MEMBER(zvpDisplayBindingDataRigidBody, m_rigidBody, POINTER, STRUCT, &zvpRigidBodyClass),
+        ZV_MEMBER(zvpDisplayBindingDataRigidBody, m_displayObjectPtr, POINTER, STRUCT, &zvReferencedObjectClass),
+        ZV_MEMBER(zvpDisplayBindingDataRigidBody, m_rigidBodyFromDisplayObjectTransform, MATRIX4, VOID),
     };
     constexpr zvClassMember s_systemBindingMembers[] = {
-        ZVP_MEMBER_CLASS("bindings", zvpDisplayBindingDataRigidBodyClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpDisplayBindingDataPhysicsSystem, m_bindings),
-        ZVP_MEMBER_CLASS("system", zvpPhysicsSystemClass, TYPE_POINTER, TYPE_STRUCT, 0,
-                         zvpDisplayBindingDataPhysicsSystem, m_system),
+        ZV_MEMBER(zvpDisplayBindingDataPhysicsSystem, m_bindings, ARRAY, POINTER, &zvpDisplayBindingDataRigidBodyClass),
+        ZV_MEMBER(zvpDisplayBindingDataPhysicsSystem, m_system, POINTER, STRUCT, &zvpPhysicsSystemClass),
     };
     constexpr zvClassMember s_bindingDataMembers[] = {
-        ZVP_MEMBER_CLASS("rigidBodyBindings", zvpDisplayBindingDataRigidBodyClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpDisplayBindingData, m_rigidBodyBindings),
-        ZVP_MEMBER_CLASS("physicsSystemBindings", zvpDisplayBindingDataPhysicsSystemClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpDisplayBindingData, m_physicsSystemBindings),
+        ZV_MEMBER(zvpDisplayBindingData, m_rigidBodyBindings, ARRAY, POINTER, &zvpDisplayBindingDataRigidBodyClass),
+        ZV_MEMBER(zvpDisplayBindingData, m_physicsSystemBindings, ARRAY, POINTER, &zvpDisplayBindingDataPhysicsSystemClass),
     };
     constexpr zvClassMember s_withContactsMembers[] = {
-        ZVP_MEMBER_CLASS("contacts", zvpSerializedAgentNnEntryClass, TYPE_ARRAY, TYPE_POINTER, 0,
-                         zvpPhysicsSystemWithContacts, m_contacts),
+        ZV_MEMBER(zvpPhysicsSystemWithContacts, m_contacts, ARRAY, POINTER, &zvpSerializedAgentNnEntryClass),
     };
     constexpr zvClassMember s_physicsDataMembers[] = {
-        ZVP_MEMBER_CLASS("worldCinfo", zvpWorldCinfoClass, TYPE_POINTER, TYPE_STRUCT, 0, zvpPhysicsData, m_worldCinfo),
-        ZVP_MEMBER_CLASS("systems", zvpPhysicsSystemClass, TYPE_ARRAY, TYPE_POINTER, 0, zvpPhysicsData, m_systems),
+        ZV_MEMBER(zvpPhysicsData, m_worldCinfo, POINTER, STRUCT, &zvpWorldCinfoClass),
+        ZV_MEMBER(zvpPhysicsData, m_systems, ARRAY, POINTER, &zvpPhysicsSystemClass),
     };
 
     // Every member of these records is stored: a loaded record keeps its bytes.

@@ -3,6 +3,7 @@
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvCustomAttributes.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
@@ -24,14 +25,6 @@ namespace
 {
     typedef zvClassMember M;
     constexpr zvUint16 IGNORED = M::SERIALIZE_IGNORED;
-
-    constexpr zvClassMember member(const char* name, zvClassMember::Type type, zvUint16 offset,
-                                   const zvCustomAttributes* attributes = ZV_NULL, zvUint16 flags = 0,
-                                   zvClassMember::Type subtype = M::TYPE_VOID, const zvClass* klass = ZV_NULL,
-                                   const zvClassEnum* enumeration = ZV_NULL)
-    {
-        return zvClassMember{name, klass, enumeration, zvUint8(type), zvUint8(subtype), 0, flags, offset, attributes};
-    }
 
     template <typename T> constexpr zvVariant variant(const T& value, const zvClass& klass)
     {
@@ -164,14 +157,14 @@ namespace
 
     constexpr zvClassMember s_gunMembers[] = {
         // The class declares Type, but its stored member names no enum: it is set by each gun's constructor.
-        member("type", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_type), ZV_NULL, IGNORED, M::TYPE_UINT8),
-        member("name", M::TYPE_STRINGPTR, ZV_REFLECT_OFFSET(Gun, m_name), &s_name),
-        member("keyboardKey", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Gun, m_keyboardKey), &s_key, 0, M::TYPE_UINT8, ZV_NULL,
-               &s_gunEnums[1]),
-        member("listeners", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Gun, m_listeners), ZV_NULL, IGNORED, M::TYPE_POINTER),
+        ZV_MEMBER(Gun, m_type, ENUM, UINT8, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Gun, m_name, STRINGPTR, VOID, ZV_NULL, ZV_NULL, 0, &s_name),
+        ZV_MEMBER(Gun, m_keyboardKey, ENUM, UINT8, ZV_NULL, &s_gunEnums[1], 0, &s_key),
+        ZV_MEMBER(Gun, m_listeners, ARRAY, POINTER, ZV_NULL, ZV_NULL, IGNORED),
     };
     // A string-pointer default keeps its ownership flag in the low bit, so its text must start at an
     // even address; a literal may be merged into the tail of any other string and start anywhere.
+    // A pointer has no constant bytes, so this block is written out rather than declared.
     alignas(2) constexpr char s_noName[] = "";
     struct GunDefaults
     {
@@ -179,105 +172,64 @@ namespace
         const char* m_name;
         zvUint8 m_keyboardKey;
     };
-    constexpr GunDefaults s_gunDefaults = {{ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(GunDefaults, m_name),
-                                            ZVP_DEFAULT_AT(GunDefaults, m_keyboardKey), ZVP_NO_DEFAULT},
+    constexpr GunDefaults s_gunDefaults = {{zvReflect::NO_DEFAULT, zvInt32(offsetof(GunDefaults, m_name)),
+                                            zvInt32(offsetof(GunDefaults, m_keyboardKey)), zvReflect::NO_DEFAULT},
                                            s_noName,
                                            Gun::KEY_F2};
 
     typedef zvpBallGun Ball;
     constexpr zvClassMember s_ballMembers[] = {
-        member("bulletRadius", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletRadius), &s_radius),
-        member("bulletVelocity", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletVelocity), &s_velocity),
-        member("bulletMass", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_bulletMass), &s_mass),
-        member("damageMultiplier", M::TYPE_REAL, ZV_REFLECT_OFFSET(Ball, m_damageMultiplier), &s_damage),
-        member("maxBulletsInWorld", M::TYPE_INT32, ZV_REFLECT_OFFSET(Ball, m_maxBulletsInWorld), &s_maxBullets),
-        member("bulletOffsetFromCenter", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Ball, m_bulletOffsetFromCenter), &s_offset),
-        member("addedBodies", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Ball, m_addedBodies), ZV_NULL, IGNORED, M::TYPE_VOID),
+        ZV_MEMBER(Ball, m_bulletRadius, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_radius),
+        ZV_MEMBER(Ball, m_bulletVelocity, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_velocity),
+        ZV_MEMBER(Ball, m_bulletMass, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_mass),
+        ZV_MEMBER(Ball, m_damageMultiplier, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_damage),
+        ZV_MEMBER(Ball, m_maxBulletsInWorld, INT32, VOID, ZV_NULL, ZV_NULL, 0, &s_maxBullets),
+        ZV_MEMBER(Ball, m_bulletOffsetFromCenter, VECTOR4, VOID, ZV_NULL, ZV_NULL, 0, &s_offset),
+        ZV_MEMBER(Ball, m_addedBodies, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
-    struct BallDefaults
-    {
-        zvInt32 m_entries[7];
-        zvReal m_radius, m_velocity, m_mass, m_damage;
-        zvInt32 m_maxBullets;
-    };
-    constexpr BallDefaults s_ballDefaults = {
-        {ZVP_DEFAULT_AT(BallDefaults, m_radius), ZVP_DEFAULT_AT(BallDefaults, m_velocity),
-         ZVP_DEFAULT_AT(BallDefaults, m_mass), ZVP_DEFAULT_AT(BallDefaults, m_damage),
-         ZVP_DEFAULT_AT(BallDefaults, m_maxBullets), ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT},
-        0.2f,
-        40.0f,
-        50.0f,
-        50.0f,
-        100};
+    constexpr auto s_ballDefaults = zvReflect::defaults(
+        s_ballMembers, ZV_DEFAULT_VALUE(Ball, m_bulletRadius, 0.2f), ZV_DEFAULT_VALUE(Ball, m_bulletVelocity, 40.0f),
+        ZV_DEFAULT_VALUE(Ball, m_bulletMass, 50.0f), ZV_DEFAULT_VALUE(Ball, m_damageMultiplier, 50.0f),
+        ZV_DEFAULT_VALUE(Ball, m_maxBulletsInWorld, 100), ZV_DEFAULT_ZERO(Ball, m_bulletOffsetFromCenter));
 
     constexpr zvClassMember s_mountedMembers[] = {
-        member("position", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(zvpMountedBallGun, m_position), &s_mount),
+        ZV_MEMBER(zvpMountedBallGun, m_position, VECTOR4, VOID, ZV_NULL, ZV_NULL, 0, &s_mount),
     };
-    struct alignas(16) MountedDefaults
-    {
-        zvInt32 m_entries[1];
-        alignas(16) zvReal m_position[4];
-    };
-    constexpr MountedDefaults s_mountedDefaults = {{ZVP_DEFAULT_AT(MountedDefaults, m_position)}, {0, 100, 0, 0}};
+    constexpr auto s_mountedDefaults =
+        zvReflect::defaults(s_mountedMembers, ZV_DEFAULT_VECTOR(zvpMountedBallGun, m_position, 0, 100, 0, 0));
 
     typedef zvpGravityGun Gravity;
     constexpr zvClassMember s_gravityMembers[] = {
-        member("grabbedBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Gravity, m_grabbedBodies), ZV_NULL, IGNORED,
-               M::TYPE_POINTER),
-        member("maxNumObjectsPicked", M::TYPE_INT32, ZV_REFLECT_OFFSET(Gravity, m_maxNumObjectsPicked), &s_maxPicked),
-        member("maxMassOfObjectPicked", M::TYPE_REAL, ZV_REFLECT_OFFSET(Gravity, m_maxMassOfObjectPicked), &s_maxMass),
-        member("maxDistOfObjectPicked", M::TYPE_REAL, ZV_REFLECT_OFFSET(Gravity, m_maxDistOfObjectPicked), &s_maxDist),
-        member("impulseAppliedWhenObjectNotPicked", M::TYPE_REAL,
-               ZV_REFLECT_OFFSET(Gravity, m_impulseAppliedWhenObjectNotPicked), &s_impulse),
-        member("throwVelocity", M::TYPE_REAL, ZV_REFLECT_OFFSET(Gravity, m_throwVelocity), &s_throw),
-        member("capturedObjectPosition", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Gravity, m_capturedObjectPosition),
-               &s_capturedPosition),
-        member("capturedObjectsOffset", M::TYPE_VECTOR4, ZV_REFLECT_OFFSET(Gravity, m_capturedObjectsOffset),
-               &s_capturedOffset),
+        ZV_MEMBER(Gravity, m_grabbedBodies, ARRAY, POINTER, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Gravity, m_maxNumObjectsPicked, INT32, VOID, ZV_NULL, ZV_NULL, 0, &s_maxPicked),
+        ZV_MEMBER(Gravity, m_maxMassOfObjectPicked, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_maxMass),
+        ZV_MEMBER(Gravity, m_maxDistOfObjectPicked, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_maxDist),
+        ZV_MEMBER(Gravity, m_impulseAppliedWhenObjectNotPicked, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_impulse),
+        ZV_MEMBER(Gravity, m_throwVelocity, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_throw),
+        ZV_MEMBER(Gravity, m_capturedObjectPosition, VECTOR4, VOID, ZV_NULL, ZV_NULL, 0, &s_capturedPosition),
+        ZV_MEMBER(Gravity, m_capturedObjectsOffset, VECTOR4, VOID, ZV_NULL, ZV_NULL, 0, &s_capturedOffset),
     };
-    struct alignas(16) GravityDefaults
-    {
-        zvInt32 m_entries[8];
-        zvInt32 m_maxPicked;
-        zvReal m_maxMass, m_maxDist, m_impulse, m_throw;
-        alignas(16) zvReal m_position[4];
-        alignas(16) zvReal m_offset[4];
-    };
-    constexpr GravityDefaults s_gravityDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(GravityDefaults, m_maxPicked), ZVP_DEFAULT_AT(GravityDefaults, m_maxMass),
-         ZVP_DEFAULT_AT(GravityDefaults, m_maxDist), ZVP_DEFAULT_AT(GravityDefaults, m_impulse),
-         ZVP_DEFAULT_AT(GravityDefaults, m_throw), ZVP_DEFAULT_AT(GravityDefaults, m_position),
-         ZVP_DEFAULT_AT(GravityDefaults, m_offset)},
-        10,
-        200.0f,
-        50.0f,
-        100.0f,
-        50.0f,
-        {2.5f, 0.6f, 0, 0},
-        {0, 1, 0, 0}};
+    constexpr auto s_gravityDefaults = zvReflect::defaults(
+        s_gravityMembers, ZV_DEFAULT_VALUE(Gravity, m_maxNumObjectsPicked, 10),
+        ZV_DEFAULT_VALUE(Gravity, m_maxMassOfObjectPicked, 200.0f),
+        ZV_DEFAULT_VALUE(Gravity, m_maxDistOfObjectPicked, 50.0f),
+        ZV_DEFAULT_VALUE(Gravity, m_impulseAppliedWhenObjectNotPicked, 100.0f),
+        ZV_DEFAULT_VALUE(Gravity, m_throwVelocity, 50.0f),
+        ZV_DEFAULT_VECTOR(Gravity, m_capturedObjectPosition, 2.5f, 0.6f, 0, 0),
+        ZV_DEFAULT_VECTOR(Gravity, m_capturedObjectsOffset, 0, 1, 0, 0));
 
     typedef zvpProjectileGun Projectile;
     constexpr zvClassMember s_projectileMembers[] = {
-        member("maxProjectiles", M::TYPE_INT32, ZV_REFLECT_OFFSET(Projectile, m_maxProjectiles), &s_maxProjectiles),
-        member("reloadTime", M::TYPE_REAL, ZV_REFLECT_OFFSET(Projectile, m_reloadTime), &s_reloadTime),
-        member("reload", M::TYPE_REAL, ZV_REFLECT_OFFSET(Projectile, m_reload), ZV_NULL, IGNORED),
-        member("projectiles", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Projectile, m_projectiles), ZV_NULL, IGNORED,
-               M::TYPE_POINTER),
-        member("world", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Projectile, m_world), ZV_NULL, IGNORED, M::TYPE_VOID),
-        member("kalvernWorld", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Projectile, m_kalvernWorld), ZV_NULL, IGNORED,
-               M::TYPE_VOID),
+        ZV_MEMBER(Projectile, m_maxProjectiles, INT32, VOID, ZV_NULL, ZV_NULL, 0, &s_maxProjectiles),
+        ZV_MEMBER(Projectile, m_reloadTime, REAL, VOID, ZV_NULL, ZV_NULL, 0, &s_reloadTime),
+        ZV_MEMBER(Projectile, m_reload, REAL, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Projectile, m_projectiles, ARRAY, POINTER, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Projectile, m_world, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Projectile, m_kalvernWorld, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
-    struct ProjectileDefaults
-    {
-        zvInt32 m_entries[6];
-        zvInt32 m_maxProjectiles;
-        zvReal m_reloadTime;
-    };
-    constexpr ProjectileDefaults s_projectileDefaults = {
-        {ZVP_DEFAULT_AT(ProjectileDefaults, m_maxProjectiles), ZVP_DEFAULT_AT(ProjectileDefaults, m_reloadTime),
-         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT},
-        5,
-        0.3f};
+    constexpr auto s_projectileDefaults =
+        zvReflect::defaults(s_projectileMembers, ZV_DEFAULT_VALUE(Projectile, m_maxProjectiles, 5),
+                            ZV_DEFAULT_VALUE(Projectile, m_reloadTime, 0.3f));
 
     typedef zvpTriggerVolume Volume;
     constexpr zvClassEnum::Item s_operationItems[] = {
@@ -295,11 +247,9 @@ namespace
     constexpr zvClassEnum s_volumeEnums[] = {{"EventType", ZVP_TABLE(s_eventTypeItems), ZV_NULL, 0},
                                              {"Operation", ZVP_TABLE(s_operationItems), ZV_NULL, 0}};
     constexpr zvClassMember s_eventInfoMembers[] = {
-        member("sortValue", M::TYPE_UINT64, ZV_REFLECT_OFFSET(Volume::EventInfo, m_sortValue)),
-        member("body", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume::EventInfo, m_body), ZV_NULL, 0, M::TYPE_STRUCT,
-               &zvpRigidBodyClass),
-        member("operation", M::TYPE_ENUM, ZV_REFLECT_OFFSET(Volume::EventInfo, m_operation), ZV_NULL, 0, M::TYPE_INT32,
-               ZV_NULL, &s_volumeEnums[1]),
+        ZV_MEMBER(Volume::EventInfo, m_sortValue, UINT64, VOID),
+        ZV_MEMBER(Volume::EventInfo, m_body, POINTER, STRUCT, &zvpRigidBodyClass),
+        ZV_MEMBER(Volume::EventInfo, m_operation, ENUM, INT32, ZV_NULL, &s_volumeEnums[1]),
     };
 } // namespace
 
@@ -309,17 +259,12 @@ ZVP_CLASS_RECORD(zvpTriggerVolumeEventInfo, ZV_NULL, zvpTriggerVolume::EventInfo
 namespace
 {
     constexpr zvClassMember s_volumeMembers[] = {
-        member("overlappingBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_overlappingBodies), ZV_NULL, 0,
-               M::TYPE_POINTER, &zvpRigidBodyClass),
-        member("eventQueue", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_eventQueue), ZV_NULL, 0, M::TYPE_STRUCT,
-               &zvpTriggerVolumeEventInfoClass),
-        member("triggerBody", M::TYPE_POINTER, ZV_REFLECT_OFFSET(Volume, m_triggerBody), ZV_NULL, 0, M::TYPE_STRUCT,
-               &zvpRigidBodyClass),
-        member("sequenceNumber", M::TYPE_UINT32, ZV_REFLECT_OFFSET(Volume, m_sequenceNumber)),
-        member("isProcessingBodyOverlaps", M::TYPE_BOOL, ZV_REFLECT_OFFSET(Volume, m_isProcessingBodyOverlaps), ZV_NULL,
-               IGNORED),
-        member("newOverlappingBodies", M::TYPE_ARRAY, ZV_REFLECT_OFFSET(Volume, m_newOverlappingBodies), ZV_NULL,
-               IGNORED, M::TYPE_POINTER, &zvpRigidBodyClass),
+        ZV_MEMBER(Volume, m_overlappingBodies, ARRAY, POINTER, &zvpRigidBodyClass),
+        ZV_MEMBER(Volume, m_eventQueue, ARRAY, STRUCT, &zvpTriggerVolumeEventInfoClass),
+        ZV_MEMBER(Volume, m_triggerBody, POINTER, STRUCT, &zvpRigidBodyClass),
+        ZV_MEMBER(Volume, m_sequenceNumber, UINT32, VOID),
+        ZV_MEMBER(Volume, m_isProcessingBodyOverlaps, BOOL, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Volume, m_newOverlappingBodies, ARRAY, POINTER, &zvpRigidBodyClass, ZV_NULL, IGNORED),
     };
 
     // Finishing.

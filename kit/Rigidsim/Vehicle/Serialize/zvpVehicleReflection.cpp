@@ -125,14 +125,8 @@ namespace
         ZV_MEMBER(Instance, m_clutchDelayCountdown, REAL, VOID),
     };
     // A vehicle stored without a simulation gets the default one when it is finished.
-    constexpr zvInt32 s_instanceDefaults[] = {
-        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT,
-        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-        ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-    };
-    static_assert(ZV_COUNT_OF(s_instanceDefaults) == ZV_COUNT_OF(s_instanceMembers));
+    constexpr auto s_instanceDefaults =
+        zvReflect::defaults(s_instanceMembers, ZV_DEFAULT_ZERO(Instance, m_vehicleSimulation));
 
     typedef zvpVehicleData Data;
     typedef zvpVehicleData::WheelComponentParams WheelParams;
@@ -156,17 +150,8 @@ namespace
         ZV_MEMBER(Data, m_chassisFrictionInertiaInvDiag, VECTOR4, VOID),
         ZV_MEMBER(Data, m_alreadyInitialised, BOOL, VOID),
     };
-    struct DataDefaults
-    {
-        zvInt32 m_entries[18];
-        zvReal m_maxFrictionSolverMassRatio;
-    };
-    constexpr DataDefaults s_dataDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_DEFAULT_AT(DataDefaults, m_maxFrictionSolverMassRatio), ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT},
-        30.0f};
+    constexpr auto s_dataDefaults =
+        zvReflect::defaults(s_dataMembers, ZV_DEFAULT_VALUE(Data, m_maxFrictionSolverMassRatio, 30.0f));
     constexpr zvClassMember s_wheelParamsMembers[] = {
         ZV_MEMBER(WheelParams, m_radius, REAL, VOID),
         ZV_MEMBER(WheelParams, m_mass, REAL, VOID),
@@ -312,17 +297,11 @@ namespace
         ZV_MEMBER(LinearCollide, m_startPointTolerance, REAL, VOID),
         ZV_MEMBER(LinearCollide, m_collectStartPointHits, BOOL, VOID),
     };
-    struct LinearCollideDefaults
-    {
-        zvInt32 m_entries[6];
-        zvReal m_maxExtraPenetration;
-        zvReal m_startPointTolerance;
-    };
-    constexpr LinearCollideDefaults s_linearCollideDefaults = {
-        {ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(LinearCollideDefaults, m_maxExtraPenetration),
-         ZVP_DEFAULT_AT(LinearCollideDefaults, m_startPointTolerance), ZVP_ZERO_DEFAULT},
-        1.1920929e-07f,
-        1.1920929e-07f};
+    constexpr auto s_linearCollideDefaults = zvReflect::defaults(
+        s_linearCollideMembers, ZV_DEFAULT_ZERO(LinearCollide, m_wheelCollisionFilterInfo),
+        ZV_DEFAULT_VALUE(LinearCollide, m_maxExtraPenetration, 1.1920929e-07f),
+        ZV_DEFAULT_VALUE(LinearCollide, m_startPointTolerance, 1.1920929e-07f),
+        ZV_DEFAULT_ZERO(LinearCollide, m_collectStartPointHits));
     constexpr zvClassMember s_wheelStateMembers[] = {
         ZV_MEMBER(WheelState, m_phantom, POINTER, STRUCT, &zvpAabbPhantomClass),
         ZV_MEMBER(WheelState, m_shape, POINTER, STRUCT, &zvpShapeClass),
@@ -391,7 +370,7 @@ namespace
 // suspension, aerodynamics and damper, wheel collide, simulation, tyre marks, managers (the registration order is
 // the library's record list).
 ZVP_CLASS_RECORD(zvpVehicleInstance, &zvpUnaryActionClass, zvpVehicleInstance, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_instanceMembers), s_instanceDefaults, 2);
+                 ZVP_TABLE(s_instanceMembers), &s_instanceDefaults, 2);
 ZVP_CLASS_RECORD(zvpVehicleInstanceWheelInfo, ZV_NULL, zvpVehicleInstance::WheelInfo, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_wheelInfoMembers), ZV_NULL, 2);
 ZVP_CLASS_RECORD(zvpVehicleData, &zvReferencedObjectClass, zvpVehicleData, 0, ZVP_NO_TABLE, ZVP_TABLE(s_dataMembers),

@@ -24,7 +24,6 @@ namespace
     typedef zvaiOverlapManagerSection Section;
     typedef zvaiOverlapManagerSection::GeneratorData Data;
     constexpr int IGNORED = M::SERIALIZE_IGNORED;
-    constexpr zvInt32 N = zvReflect::NO_DEFAULT;
 
     constexpr zvClassMember s_dataMembers[] = {
         ZV_MEMBER(Data, m_context, STRUCT, VOID, &zvaiSilhouetteGeneratorSectionContextClass),
@@ -57,16 +56,9 @@ namespace
         ZV_MEMBER(Manager, m_silhouetteFilter, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(Manager, m_priorityController, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
-    struct ManagerDefaults
-    {
-        zvInt32 m_entries[8];
-        zvReal m_hasMovedTolerance;
-        zvInt32 m_maxCutFacesPerStep;
-    };
-    constexpr ManagerDefaults s_managerDefaults = {{N, N, N, N, zvInt32(offsetof(ManagerDefaults, m_hasMovedTolerance)),
-                                                    zvInt32(offsetof(ManagerDefaults, m_maxCutFacesPerStep)), N, N},
-                                                   ZV_DEFAULT(Manager, m_hasMovedTolerance, 0.001f),
-                                                   ZV_DEFAULT(Manager, m_maxCutFacesPerStep, -1)};
+    constexpr auto s_managerDefaults =
+        zvReflect::defaults(s_managerMembers, ZV_DEFAULT_VALUE(Manager, m_hasMovedTolerance, 0.001f),
+                            ZV_DEFAULT_VALUE(Manager, m_maxCutFacesPerStep, -1));
 
     /// Both table slots: the object's own and that of its selector base.
     const zvFinishTableSlots& managerSlots()

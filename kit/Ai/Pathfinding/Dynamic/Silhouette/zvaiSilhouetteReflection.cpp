@@ -59,18 +59,10 @@ namespace
         ZV_MEMBER(Generator, m_cachedSilhouettes, POINTER, STRUCT, &zvaiConvexSilhouetteSetClass),
         ZV_MEMBER(Generator, m_transform, STRUCT, VOID, &zvQTransformClass),
     };
-    struct GeneratorDefaults
-    {
-        zvInt32 m_entries[7];
-        zvReal m_lazyRecomputeDisplacementThreshold;
-        zvInt32 m_materialId;
-    };
-    constexpr GeneratorDefaults s_generatorDefaults = {
-        {zvReflect::ZERO_DEFAULT, zvInt32(offsetof(GeneratorDefaults, m_lazyRecomputeDisplacementThreshold)),
-         zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT, zvInt32(offsetof(GeneratorDefaults, m_materialId)),
-         zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT},
-        ZV_DEFAULT(Generator, m_lazyRecomputeDisplacementThreshold, 0.1f),
-        ZV_DEFAULT(Generator, m_materialId, zvInt32(-1))};
+    constexpr auto s_generatorDefaults = zvReflect::defaults(
+        s_generatorMembers, ZV_DEFAULT_ZERO(Generator, m_userData),
+        ZV_DEFAULT_VALUE(Generator, m_lazyRecomputeDisplacementThreshold, 0.1f),
+        ZV_DEFAULT_VALUE(Generator, m_materialId, zvInt32(-1)));
 
     constexpr zvClassEnum::Item s_detailItems[] = {
         ZV_ENUM_ITEM(PointCloud, DETAIL_INVALID),

@@ -126,20 +126,18 @@ namespace
     };
 
     // A file written without a member loads it with these values; the bool starts false.
-    constexpr zvInt32 NO_DEFAULT_ZERO = -2;
-    struct Defaults
-    {
-        zvInt32 m_entries[14];
-        zvReal m_values[13];
-    };
-#define ZVAI_AT(I) zvInt32(offsetof(Defaults, m_values) + (I) * sizeof(zvReal))
-    constexpr Defaults s_defaults = {{ZVAI_AT(0), ZVAI_AT(1), ZVAI_AT(2), ZVAI_AT(3), ZVAI_AT(4), ZVAI_AT(5),
-                                      ZVAI_AT(6), ZVAI_AT(7), ZVAI_AT(8), ZVAI_AT(9), ZVAI_AT(10), ZVAI_AT(11),
-                                      ZVAI_AT(12), NO_DEFAULT_ZERO},
-                                     {0.5f, 0.1f, 0.01f, 0.0001f, 0.99619472f, 0.5f, 0.02f, 0.01f, 0.01f, -0.5f,
-                                      0.99619472f, 1.51843643f, 0.00001f}};
-#undef ZVAI_AT
-    static_assert(ZV_COUNT_OF(s_members) == sizeof(s_defaults.m_entries) / sizeof(zvInt32));
+    constexpr auto s_defaults = zvReflect::defaults(
+        s_members, ZV_DEFAULT_VALUE(Params, m_maxStepHeight, 0.5f), ZV_DEFAULT_VALUE(Params, m_maxSeparation, 0.1f),
+        ZV_DEFAULT_VALUE(Params, m_maxOverhang, 0.01f), ZV_DEFAULT_VALUE(Params, m_behindFaceTolerance, 0.0001f),
+        ZV_DEFAULT_VALUE(Params, m_cosPlanarAlignmentAngle, 0.99619472f),
+        ZV_DEFAULT_VALUE(Params, m_cosVerticalAlignmentAngle, 0.5f), ZV_DEFAULT_VALUE(Params, m_minEdgeOverlap, 0.02f),
+        ZV_DEFAULT_VALUE(Params, m_edgeTraversibilityHorizontalEpsilon, 0.01f),
+        ZV_DEFAULT_VALUE(Params, m_edgeTraversibilityVerticalEpsilon, 0.01f),
+        ZV_DEFAULT_VALUE(Params, m_cosClimbingFaceNormalAlignmentAngle, -0.5f),
+        ZV_DEFAULT_VALUE(Params, m_cosClimbingEdgeAlignmentAngle, 0.99619472f),
+        ZV_DEFAULT_VALUE(Params, m_minAngleBetweenFaces, 1.51843643f),
+        ZV_DEFAULT_VALUE(Params, m_edgeParallelTolerance, 0.00001f),
+        ZV_DEFAULT_ZERO(Params, m_useSafeEdgeTraversibilityHorizontalEpsilon));
 } // namespace
 
 ZV_CLASS_RECORD(zvaiNavMeshEdgeMatchingParameters, Params, ZV_NULL, 9, 0, ZV_NULL, s_members, &s_defaults);

@@ -78,11 +78,7 @@ namespace
         ZV_MEMBER(Cpm, m_flags, UINT8, VOID),
     };
     // userData defaults to zero; the rest have no default.
-    struct CpmDefaults
-    {
-        zvInt32 m_entries[5];
-    };
-    constexpr CpmDefaults s_cpmDefaults = {{-2, -1, -1, -1, -1}};
+    constexpr auto s_cpmDefaults = zvReflect::defaults(s_cpmMembers, ZV_DEFAULT_ZERO(Cpm, m_userData));
 
     constexpr zvClassMember s_simplePropertyValueMembers[] = {
         ZV_MEMBER(zvSimplePropertyValue, m_data, UINT64, VOID),

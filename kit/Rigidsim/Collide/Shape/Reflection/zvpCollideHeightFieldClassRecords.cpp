@@ -53,16 +53,8 @@ namespace
         ZV_MEMBER(Sampled, m_extents, VECTOR4, VOID),
     };
     // A field of unknown kind is a user field.
-    struct SampledDefaults
-    {
-        zvInt32 m_entries[13];
-        zvUint8 m_heightfieldType;
-    };
-    constexpr SampledDefaults s_sampledDefaults = {{ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                                    ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                                    ZVP_DEFAULT_AT(SampledDefaults, m_heightfieldType), ZVP_NO_DEFAULT,
-                                                    ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT},
-                                                   Sampled::HEIGHTFIELD_USER};
+    constexpr auto s_sampledDefaults = zvReflect::defaults(
+        s_sampledMembers, ZV_DEFAULT_VALUE(Sampled, m_heightfieldType, zvUint8(Sampled::HEIGHTFIELD_USER)));
 
     typedef zvpStorageSampledHeightFieldShape Storage;
     constexpr zvClassMember s_storageMembers[] = {

@@ -72,7 +72,8 @@ namespace
         ZV_MEMBER(SimpleTriangle, m_c, INT32, VOID),
         ZV_MEMBER(SimpleTriangle, m_weldingInfo, UINT16, VOID),
     };
-    constexpr zvInt32 s_simpleTriangleDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT};
+    constexpr auto s_simpleTriangleDefaults =
+        zvReflect::defaults(s_simpleTriangleMembers, ZV_DEFAULT_ZERO(SimpleTriangle, m_weldingInfo));
 
     constexpr zvClassMember s_simpleMeshMembers[] = {
         ZV_MEMBER(zvpSimpleMeshShape, m_vertices, ARRAY, VECTOR4),
@@ -81,15 +82,8 @@ namespace
         ZV_MEMBER(zvpSimpleMeshShape, m_radius, REAL, VOID),
         ZV_MEMBER(zvpSimpleMeshShape, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_weldingTypeEnum)),
     };
-    struct SimpleMeshDefaults
-    {
-        zvInt32 m_entries[5];
-        zvUint8 m_weldingType;
-    };
-    constexpr SimpleMeshDefaults s_simpleMeshDefaults = {{ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                                          ZVP_NO_DEFAULT,
-                                                          ZVP_DEFAULT_AT(SimpleMeshDefaults, m_weldingType)},
-                                                         WELDING_DEFAULT};
+    constexpr auto s_simpleMeshDefaults =
+        zvReflect::defaults(s_simpleMeshMembers, ZV_DEFAULT_VALUE(zvpSimpleMeshShape, m_weldingType, WELDING_DEFAULT));
 
     // Deprecated mesh shape, its subpart, storage and fast variants.
 
@@ -130,16 +124,8 @@ namespace
         ZV_MEMBER(MeshSubpart, m_triangleOffset, INT32, VOID),
     };
     // A stored subpart without a triangle offset has no welding entries.
-    struct MeshSubpartDefaults
-    {
-        zvInt32 m_entries[15];
-        zvInt32 m_triangleOffset;
-    };
-    constexpr MeshSubpartDefaults s_meshSubpartDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_DEFAULT_AT(MeshSubpartDefaults, m_triangleOffset)},
-        -1};
+    constexpr auto s_meshSubpartDefaults =
+        zvReflect::defaults(s_meshSubpartMembers, ZV_DEFAULT_VALUE(MeshSubpart, m_triangleOffset, -1));
 
     constexpr zvClassMember s_meshMembers[] = {
         ZV_MEMBER(Mesh, m_scaling, VECTOR4, VOID),
@@ -149,14 +135,8 @@ namespace
         ZV_MEMBER(Mesh, m_weldingType, ENUM, UINT8, ZV_NULL, &(s_weldingTypeEnum)),
         ZV_MEMBER(Mesh, m_radius, REAL, VOID),
     };
-    struct MeshDefaults
-    {
-        zvInt32 m_entries[6];
-        zvUint8 m_weldingType;
-    };
-    constexpr MeshDefaults s_meshDefaults = {{ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                              ZVP_DEFAULT_AT(MeshDefaults, m_weldingType), ZVP_NO_DEFAULT},
-                                             WELDING_DEFAULT};
+    constexpr auto s_meshDefaults =
+        zvReflect::defaults(s_meshMembers, ZV_DEFAULT_VALUE(Mesh, m_weldingType, WELDING_DEFAULT));
 
     typedef zvpStorageMeshShape::SubpartStorage MeshStorage;
     constexpr zvClassMember s_meshStorageMembers[] = {
@@ -210,8 +190,7 @@ namespace
         ZV_MEMBER(Subpart, m_materialBase, POINTER, VOID, ZV_NULL, ZV_NULL, IGNORED),
         ZV_MEMBER(Subpart, m_userData, UINT32, VOID),
     };
-    constexpr zvInt32 s_subpartDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,  ZVP_NO_DEFAULT,
-                                             ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT};
+    constexpr auto s_subpartDefaults = zvReflect::defaults(s_subpartMembers, ZV_DEFAULT_ZERO(Subpart, m_userData));
 
     typedef zvpExtendedMeshShape::TrianglesSubpart TrianglesSubpart;
     constexpr zvClassMember s_trianglesSubpartMembers[] = {
@@ -227,16 +206,8 @@ namespace
         ZV_MEMBER(TrianglesSubpart, m_extrusion, VECTOR4, VOID),
         ZV_MEMBER(TrianglesSubpart, m_transform, QSTRANSFORM, VOID),
     };
-    struct TrianglesSubpartDefaults
-    {
-        zvInt32 m_entries[11];
-        zvInt32 m_triangleOffset;
-    };
-    constexpr TrianglesSubpartDefaults s_trianglesSubpartDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_DEFAULT_AT(TrianglesSubpartDefaults, m_triangleOffset), ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT, ZVP_NO_DEFAULT},
-        -1};
+    constexpr auto s_trianglesSubpartDefaults =
+        zvReflect::defaults(s_trianglesSubpartMembers, ZV_DEFAULT_VALUE(TrianglesSubpart, m_triangleOffset, -1));
 
     typedef zvpExtendedMeshShape::ShapesSubpart ShapesSubpart;
     constexpr zvClassMember s_shapesSubpartMembers[] = {
@@ -260,18 +231,10 @@ namespace
         ZV_MEMBER(Emesh, m_triangleRadius, REAL, VOID),
     };
     // A stored count of -1 means "not counted yet".
-    struct EmeshDefaults
-    {
-        zvInt32 m_entries[12];
-        zvUint8 m_weldingType;
-        zvInt32 m_cachedNumChildShapes;
-    };
-    constexpr EmeshDefaults s_emeshDefaults = {{ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT,
-                                                ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                                ZVP_DEFAULT_AT(EmeshDefaults, m_weldingType), ZVP_NO_DEFAULT,
-                                                ZVP_DEFAULT_AT(EmeshDefaults, m_cachedNumChildShapes), ZVP_NO_DEFAULT},
-                                               WELDING_DEFAULT,
-                                               -1};
+    constexpr auto s_emeshDefaults =
+        zvReflect::defaults(s_emeshMembers, ZV_DEFAULT_ZERO(Emesh, m_materialClass),
+                            ZV_DEFAULT_VALUE(Emesh, m_weldingType, WELDING_DEFAULT),
+                            ZV_DEFAULT_VALUE(Emesh, m_cachedNumChildShapes, -1));
 
     typedef zvpStorageExtendedMeshShape::MeshSubpartStorage EmeshStorage;
     constexpr zvClassMember s_emeshStorageMembers[] = {
@@ -322,8 +285,8 @@ namespace
         ZV_MEMBER(BigTriangle, m_c, UINT16, VOID),           ZV_MEMBER(BigTriangle, m_material, UINT32, VOID),
         ZV_MEMBER(BigTriangle, m_weldingInfo, UINT16, VOID), ZV_MEMBER(BigTriangle, m_transformIndex, UINT16, VOID),
     };
-    constexpr zvInt32 s_bigTriangleDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT,
-                                                 ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT};
+    constexpr auto s_bigTriangleDefaults =
+        zvReflect::defaults(s_bigTriangleMembers, ZV_DEFAULT_ZERO(BigTriangle, m_weldingInfo));
     typedef zvpCompressedMeshShape::ConvexPiece ConvexPiece;
     constexpr zvClassMember s_convexPieceMembers[] = {
         ZV_MEMBER(ConvexPiece, m_offset, VECTOR4, VOID),
@@ -356,21 +319,8 @@ namespace
         ZV_MEMBER(Cms, m_numMaterials, UINT16, VOID),
         ZV_MEMBER(Cms, m_namedMaterials, ARRAY, STRUCT, &zvpNamedMeshMaterialClass),
     };
-    struct CmsDefaults
-    {
-        zvInt32 m_entries[22];
-        zvUint8 m_weldingType;
-    };
-    constexpr CmsDefaults s_cmsDefaults = {
-        {ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(CmsDefaults, m_weldingType),
-         ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-         ZVP_NO_DEFAULT},
-        WELDING_DEFAULT};
+    constexpr auto s_cmsDefaults = zvReflect::defaults(s_cmsMembers, ZV_DEFAULT_VALUE(Cms, m_weldingType, WELDING_DEFAULT),
+                                                       ZV_DEFAULT_ZERO(Cms, m_meshMaterials));
 
     // Convex piece mesh.
 
@@ -389,7 +339,7 @@ constinit const zvClassEnum zvpWeldingUtilityEnums[3] = {
 };
 
 ZVP_CLASS_RECORD(zvpSimpleMeshShapeTriangle, ZV_NULL, zvpSimpleMeshShape::Triangle, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_simpleTriangleMembers), s_simpleTriangleDefaults, 0);
+                 ZVP_TABLE(s_simpleTriangleMembers), &s_simpleTriangleDefaults, 0);
 ZVP_CLASS_RECORD(zvpSimpleMeshShape, &zvpShapeCollectionClass, zvpSimpleMeshShape, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_simpleMeshMembers), &s_simpleMeshDefaults, 0);
 ZVP_CLASS_RECORD(zvpMeshShapeSubpart, ZV_NULL, zvpMeshShape::Subpart, 0, ZVP_NO_TABLE, ZVP_TABLE(s_meshSubpartMembers),
@@ -407,7 +357,7 @@ ZVP_CLASS_RECORD(zvpStorageExtendedMeshShapeShapeSubpartStorage, &zvReferencedOb
 ZVP_CLASS_RECORD(zvpStorageExtendedMeshShape, &zvpExtendedMeshShapeClass, zvpStorageExtendedMeshShape, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_storageEmeshMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpExtendedMeshShapeSubpart, ZV_NULL, zvpExtendedMeshShape::Subpart, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_subpartMembers), s_subpartDefaults, 3);
+                 ZVP_TABLE(s_subpartMembers), &s_subpartDefaults, 3);
 ZVP_CLASS_RECORD(zvpExtendedMeshShapeTrianglesSubpart, &zvpExtendedMeshShapeSubpartClass,
                  zvpExtendedMeshShape::TrianglesSubpart, 0, ZVP_NO_TABLE, ZVP_TABLE(s_trianglesSubpartMembers),
                  &s_trianglesSubpartDefaults, 3);
@@ -418,7 +368,7 @@ ZVP_CLASS_RECORD(zvpExtendedMeshShape, &zvpShapeCollectionClass, zvpExtendedMesh
 ZVP_CLASS_RECORD(zvpCompressedMeshShapeChunk, ZV_NULL, zvpCompressedMeshShape::Chunk, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_chunkMembers), ZV_NULL, 4);
 ZVP_CLASS_RECORD(zvpCompressedMeshShapeBigTriangle, ZV_NULL, zvpCompressedMeshShape::BigTriangle, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_bigTriangleMembers), s_bigTriangleDefaults, 2);
+                 ZVP_TABLE(s_bigTriangleMembers), &s_bigTriangleDefaults, 2);
 ZVP_CLASS_RECORD(zvpCompressedMeshShapeConvexPiece, ZV_NULL, zvpCompressedMeshShape::ConvexPiece, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_convexPieceMembers), ZV_NULL, 4);
 ZVP_CLASS_RECORD(zvpCompressedMeshShape, &zvpShapeCollectionClass, zvpCompressedMeshShape, 0, ZVP_TABLE(s_cmsEnums),

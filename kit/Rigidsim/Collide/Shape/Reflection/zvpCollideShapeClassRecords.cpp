@@ -81,13 +81,8 @@ namespace
         ZV_MEMBER(Coll, m_collectionType, ENUM, UINT8, ZV_NULL, &(s_collectionEnums[0])),
     };
     // New collections are user collections.
-    struct CollectionDefaults
-    {
-        zvInt32 m_entries[2];
-        zvUint8 m_collectionType;
-    };
-    constexpr CollectionDefaults s_collectionDefaults = {
-        {ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(CollectionDefaults, m_collectionType)}, Coll::COLLECTION_USER};
+    constexpr auto s_collectionDefaults = zvReflect::defaults(
+        s_collectionMembers, ZV_DEFAULT_VALUE(Coll, m_collectionType, zvUint8(Coll::COLLECTION_USER)));
 
     constexpr zvClassMember s_shapeMembers[] = {
         ZV_MEMBER(zvpShape, m_userData, ULONG, VOID),
@@ -120,15 +115,10 @@ namespace
         ZV_MEMBER(zvpTriangleShape, m_vertexC, VECTOR4, VOID),
         ZV_MEMBER(zvpTriangleShape, m_extrusion, VECTOR4, VOID),
     };
-    struct TriangleDefaults
-    {
-        zvInt32 m_entries[7];
-        zvUint8 m_weldingType;
-    };
-    constexpr TriangleDefaults s_triangleDefaults = {{ZVP_ZERO_DEFAULT, ZVP_DEFAULT_AT(TriangleDefaults, m_weldingType),
-                                                      ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                                      ZVP_NO_DEFAULT},
-                                                     zvpWeldingUtility::WELDING_TYPE_NONE};
+    constexpr auto s_triangleDefaults =
+        zvReflect::defaults(s_triangleMembers, ZV_DEFAULT_ZERO(zvpTriangleShape, m_weldingInfo),
+                            ZV_DEFAULT_VALUE(zvpTriangleShape, m_weldingType,
+                                             zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE)));
 
     constexpr zvClassEnum::Item s_vertexIdItems[] = {
         ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_IS_BASE_A_SHIFT),
@@ -146,15 +136,8 @@ namespace
         ZV_MEMBER(zvpCylinderShape, m_perpendicular1, VECTOR4, VOID),
         ZV_MEMBER(zvpCylinderShape, m_perpendicular2, VECTOR4, VOID),
     };
-    struct CylinderDefaults
-    {
-        zvInt32 m_entries[6];
-        zvReal m_baseRadiusFactor;
-    };
-    constexpr CylinderDefaults s_cylinderDefaults = {{ZVP_NO_DEFAULT,
-                                                      ZVP_DEFAULT_AT(CylinderDefaults, m_baseRadiusFactor),
-                                                      ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT},
-                                                     0.8f};
+    constexpr auto s_cylinderDefaults = zvReflect::defaults(
+        s_cylinderMembers, ZV_DEFAULT_VALUE(zvpCylinderShape, m_cylBaseRadiusFactorForHeightFieldCollisions, 0.8f));
 
     typedef zvpConvexVerticesShape ConvexVertices;
     constexpr zvClassMember s_convexVerticesMembers[] = {
@@ -167,8 +150,8 @@ namespace
         ZV_MEMBER(ConvexVertices, m_planeEquations, ARRAY, VECTOR4),
         ZV_MEMBER(ConvexVertices, m_connectivity, POINTER, STRUCT, &zvpConvexVerticesConnectivityClass),
     };
-    constexpr zvInt32 s_convexVerticesDefaults[] = {ZVP_NO_DEFAULT,   ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                                    ZVP_ZERO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT};
+    constexpr auto s_convexVerticesDefaults =
+        zvReflect::defaults(s_convexVerticesMembers, ZV_DEFAULT_ZERO(ConvexVertices, m_useSpuBuffer));
 
     constexpr zvClassMember s_connectivityMembers[] = {
         ZV_MEMBER(zvpConvexVerticesConnectivity, m_vertexIndices, ARRAY, UINT16),
@@ -191,8 +174,8 @@ namespace
         ZV_MEMBER(ConvexList, m_useCachedAabb, BOOL, VOID),
         ZV_MEMBER(ConvexList, m_childShapes, ARRAY, POINTER, &zvpConvexShapeClass),
     };
-    constexpr zvInt32 s_convexListDefaults[] = {ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_ZERO_DEFAULT,
-                                                ZVP_NO_DEFAULT};
+    constexpr auto s_convexListDefaults =
+        zvReflect::defaults(s_convexListMembers, ZV_DEFAULT_ZERO(ConvexList, m_useCachedAabb));
 
     constexpr zvClassEnum::Item s_rayHitItems[] = {
         ZV_ENUM_ITEM(zvpCapsuleShape, HIT_CAP0),
@@ -255,13 +238,8 @@ namespace
     constexpr zvClassMember s_bvTreeMembers[] = {
         ZV_MEMBER(zvpBvTreeShape, m_bvTreeType, ENUM, UINT8, ZV_NULL, &(s_bvTreeEnums[0])),
     };
-    struct BvTreeDefaults
-    {
-        zvInt32 m_entries[1];
-        zvUint8 m_bvTreeType;
-    };
-    constexpr BvTreeDefaults s_bvTreeDefaults = {{ZVP_DEFAULT_AT(BvTreeDefaults, m_bvTreeType)},
-                                                 zvpBvTreeShape::BVTREE_USER};
+    constexpr auto s_bvTreeDefaults = zvReflect::defaults(
+        s_bvTreeMembers, ZV_DEFAULT_VALUE(zvpBvTreeShape, m_bvTreeType, zvUint8(zvpBvTreeShape::BVTREE_USER)));
 
     typedef zvTazuBvTreeShapeBase TazuBase;
     constexpr zvClassMember s_tazuBaseMembers[] = {
@@ -437,7 +415,7 @@ ZVP_CLASS_RECORD(zvpMultiSphereShape, &zvpSphereRepShapeClass, zvpMultiSphereSha
 ZVP_CLASS_RECORD(zvpCylinderShape, &zvpConvexShapeClass, zvpCylinderShape, 0, ZVP_TABLE(s_cylinderEnums),
                  ZVP_TABLE(s_cylinderMembers), &s_cylinderDefaults, 0);
 ZVP_CLASS_RECORD(zvpConvexVerticesShape, &zvpConvexShapeClass, zvpConvexVerticesShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexVerticesMembers), s_convexVerticesDefaults, 6);
+                 ZVP_TABLE(s_convexVerticesMembers), &s_convexVerticesDefaults, 6);
 ZVP_CLASS_RECORD(zvpConvexVerticesConnectivity, &zvReferencedObjectClass, zvpConvexVerticesConnectivity, 0,
                  ZVP_NO_TABLE, ZVP_TABLE(s_connectivityMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpConvexTranslateShape, &zvpConvexTransformShapeBaseClass, zvpConvexTranslateShape, 0, ZVP_NO_TABLE,
@@ -445,7 +423,7 @@ ZVP_CLASS_RECORD(zvpConvexTranslateShape, &zvpConvexTransformShapeBaseClass, zvp
 ZVP_CLASS_RECORD(zvpConvexTransformShape, &zvpConvexTransformShapeBaseClass, zvpConvexTransformShape, 0, ZVP_NO_TABLE,
                  ZVP_TABLE(s_convexTransformMembers), ZV_NULL, 2);
 ZVP_CLASS_RECORD(zvpConvexListShape, &zvpConvexShapeClass, zvpConvexListShape, 1, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexListMembers), s_convexListDefaults, 0);
+                 ZVP_TABLE(s_convexListMembers), &s_convexListDefaults, 0);
 ZVP_CLASS_RECORD(zvpCapsuleShape, &zvpConvexShapeClass, zvpCapsuleShape, 0, ZVP_TABLE(s_capsuleEnums),
                  ZVP_TABLE(s_capsuleMembers), ZV_NULL, 0);
 ZVP_CLASS_RECORD(zvpBvShape, &zvpShapeClass, zvpBvShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_bvMembers), ZV_NULL, 0);

@@ -102,8 +102,8 @@ void zvpCompressedMeshShapeConvexPiece_cleanup(void* object)
     zvCleanupInPlace<zvpCompressedMeshShapeConvexPiece>(object);
 }
 
-ZVP_DEFINE_TYPE_INFO(zvpMeshShape, "zvpMeshShape")
-ZVP_DEFINE_TYPE_INFO(zvpCompressedMeshShape, "zvpCompressedMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpMeshShape)
+ZVP_DEFINE_TYPE_INFO(zvpCompressedMeshShape)
 ZVP_DEFINE_TYPE_INFO(zvpStorageMeshShapeSubpartStorage, "zvpStorageMeshShape::SubpartStorage")
-ZVP_DEFINE_TYPE_INFO(zvpStorageMeshShape, "zvpStorageMeshShape")
-ZVP_DEFINE_TYPE_INFO(zvpFastMeshShape, "zvpFastMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpStorageMeshShape)
+ZVP_DEFINE_TYPE_INFO(zvpFastMeshShape)

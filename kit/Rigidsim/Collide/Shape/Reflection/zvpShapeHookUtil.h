@@ -111,8 +111,10 @@ namespace zvpShapeHooks
         return zvpShapeHooks::vtableOf<CLASS>();                                                                       \
     }
 
-/// The type info CLASS##TypeInfo of a hooked class: type name, "!" + scoped name, hooks, size; the library's
-/// registration unit fills its virtual table at start-up.
-#define ZVP_DEFINE_TYPE_INFO(CLASS, SCOPED)                                                                            \
-    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" SCOPED, CLASS##_finishCtor, CLASS##_cleanup, ZV_NULL,             \
-                                         int(sizeof(CLASS)));
+/// The type info CLASS##TypeInfo of a hooked class: type name, "!" + scoped name (the record's own name unless a
+/// nested class gives "Outer::Inner"), hooks, size; the library's registration unit fills its virtual table at
+/// start-up.
+#define ZVP_DEFINE_TYPE_INFO(CLASS, ...)                                                                               \
+    constinit zvTypeInfo CLASS##TypeInfo(#CLASS, "!" ZVP_FIRST_OF(__VA_OPT__(__VA_ARGS__, ) #CLASS),                   \
+                                         CLASS##_finishCtor, CLASS##_cleanup, ZV_NULL, int(sizeof(CLASS)));
+#define ZVP_FIRST_OF(FIRST, ...) FIRST

@@ -85,22 +85,10 @@ template <> struct zvpRecordTables<zvpPoweredChainData> : zvpNoRecordTables
         ZV_MEMBER(C, m_maxErrorDistance, REAL, VOID),
     };
     // The constraint-force mixing terms are the only defaults: a tool that applies defaults keeps the rest.
-    struct Defaults
-    {
-        zvInt32 m_entries[9];
-        zvReal m_cfmLinAdd;
-        zvReal m_cfmLinMul;
-        zvReal m_cfmAngAdd;
-        zvReal m_cfmAngMul;
-    };
-    static constexpr zvInt32 N = zvReflect::NO_DEFAULT;
-    static constexpr Defaults s_defaultBlock = {
-        {N, N, N, N, zvInt32(offsetof(Defaults, m_cfmLinAdd)), zvInt32(offsetof(Defaults, m_cfmLinMul)),
-         zvInt32(offsetof(Defaults, m_cfmAngAdd)), zvInt32(offsetof(Defaults, m_cfmAngMul)), N},
-        ZV_DEFAULT(C, m_cfmLinAdd, std::bit_cast<zvReal>(0x324CCCCDu)),
-        ZV_DEFAULT(C, m_cfmLinMul, 1.0f),
-        ZV_DEFAULT(C, m_cfmAngAdd, std::bit_cast<zvReal>(0x324CCCCDu)),
-        ZV_DEFAULT(C, m_cfmAngMul, 1.0f)};
+    static constexpr auto s_defaultBlock = zvReflect::defaults(
+        s_members, ZV_DEFAULT_VALUE(C, m_cfmLinAdd, std::bit_cast<zvReal>(0x324CCCCDu)),
+        ZV_DEFAULT_VALUE(C, m_cfmLinMul, 1.0f), ZV_DEFAULT_VALUE(C, m_cfmAngAdd, std::bit_cast<zvReal>(0x324CCCCDu)),
+        ZV_DEFAULT_VALUE(C, m_cfmAngMul, 1.0f));
     static constexpr const void* s_defaults = &s_defaultBlock;
 };
 

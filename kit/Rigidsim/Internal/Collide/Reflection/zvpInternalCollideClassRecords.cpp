@@ -66,15 +66,8 @@ namespace
         ZV_MEMBER(Cms, m_userStringPalette, ARRAY, STRINGPTR),
         ZV_MEMBER(Cms, m_tree, STRUCT, VOID, &zvpBvCompressedMeshShapeTreeClass, ZV_NULL, zvClassMember::ALIGN_16),
     };
-    struct CmsDefaults
-    {
-        zvInt32 m_entries[8];
-        zvUint8 m_weldingType;
-    };
-    constexpr CmsDefaults s_cmsDefaults = {{ZVP_NO_DEFAULT, ZVP_DEFAULT_AT(CmsDefaults, m_weldingType), ZVP_NO_DEFAULT,
-                                            ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT, ZVP_NO_DEFAULT,
-                                            ZVP_NO_DEFAULT},
-                                           zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE)};
+    constexpr auto s_cmsDefaults = zvReflect::defaults(
+        s_cmsMembers, ZV_DEFAULT_VALUE(Cms, m_weldingType, zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE)));
 
     typedef zvpStaticCompoundShape::Instance Instance;
     constexpr zvClassMember s_instanceMembers[] = {

@@ -36,10 +36,10 @@ ZVP_DEFINE_SHAPE_HOOKS(zvpStaticCompoundShape, fixStaticCompound)
 ZVP_DEFINE_SHAPE_HOOKS(zvpBvCompressedMeshShape, fixCompressedMesh)
 ZVP_DEFINE_SHAPE_HOOKS(zvpTazuCode, ZV_NULL)
 
-ZVP_DEFINE_TYPE_INFO(zvpStaticCompoundShape, "zvpStaticCompoundShape")
-ZVP_DEFINE_TYPE_INFO(zvpTazuCode, "zvpTazuCode")
-ZVP_DEFINE_TYPE_INFO(zvpConvexPieceStreamData, "zvpConvexPieceStreamData")
-ZVP_DEFINE_TYPE_INFO(zvpBvCompressedMeshShape, "zvpBvCompressedMeshShape")
+ZVP_DEFINE_TYPE_INFO(zvpStaticCompoundShape)
+ZVP_DEFINE_TYPE_INFO(zvpTazuCode)
+ZVP_DEFINE_TYPE_INFO(zvpConvexPieceStreamData)
+ZVP_DEFINE_TYPE_INFO(zvpBvCompressedMeshShape)
 
 void zvpInternalFeatureStubA() {}
 void zvpInternalFeatureStubB() {}
