@@ -1,5 +1,6 @@
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
 
 int registerAiViewers()
@@ -8,5 +9,6 @@ int registerAiViewers()
     // replay and obstacle viewers join in their places.
     zvaiNavVolumeViewer::registerViewer();
     zvaiNavMeshGeometryViewer::registerViewer();
+    zvaiSilhouetteReplayViewer::registerViewer();
     return zvaiTraversalAnnotationViewer::registerViewer();
 }
