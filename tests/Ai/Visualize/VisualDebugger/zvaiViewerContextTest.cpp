@@ -313,7 +313,8 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
     const int annotations = registerAiViewers();
     const int volumes = factory.getProcessId("AI - Nav Volume Geometry");
     EXPECT_EQ(volumes + 1, factory.getProcessId("AI - Nav Mesh Geometry"));
-    EXPECT_EQ(volumes + 2, annotations);
+    EXPECT_EQ(volumes + 2, factory.getProcessId("AI - Silhouette Replay"));
+    EXPECT_EQ(volumes + 3, annotations);
     EXPECT_EQ(annotations, factory.getProcessId("AI - Traversal Annotations"));
     EXPECT_EQ(annotations, zvaiTraversalAnnotationViewer::s_tag);
 
@@ -326,7 +327,7 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
     zvaiViewerContext* context = new zvaiViewerContext();
     zvArray<zvProcessContext*> contexts = contextsOf({context});
     for (const char* name : {"AI - Nav Mesh Geometry", "AI - Nav Volume Geometry", "AI - Traversal Annotations",
-                             "AI - Nav Mesh Edge Labels"})
+                             "AI - Nav Mesh Edge Labels", "AI - Silhouette Replay"})
     {
         zvProcess* p = factory.createProcessByName(name, contexts);
         ASSERT_NE(ZV_NULL, p) << name;

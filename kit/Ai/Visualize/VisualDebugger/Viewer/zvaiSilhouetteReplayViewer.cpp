@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
@@ -130,6 +131,15 @@ namespace
         return collection != ZV_NULL ? (collection->*find)(e->m_sectionUid) : ZVAI_INVALID_RUNTIME_INDEX;
     }
 
+    /// A loaded instance whose faces, edges and vertices do not hold together would be walked out of its
+    /// arrays by the world's load; the check itself reads nothing outside them.
+    bool consistent(const zvaiNavMeshInstance& instance)
+    {
+        const bool ok = zvaiNavMeshUtils::validateInstance(instance, false, false);
+        ZV_ASSERT(0x5C1E7A0C, ok, "Replayed nav-mesh instance is inconsistent: skipped");
+        return ok;
+    }
+
     /// A load event whose object is null: reported, and the world is not asked to load it.
     bool present(const void* object)
     {
@@ -174,7 +184,7 @@ void zvaiSilhouetteReplayViewer::replayEvent(const ReplayEvent& event, zvaiWorld
     case ReplayEvent::EVENT_INSTANCE_LOADED:
     {
         const InstanceLoadedEvent* e = as<InstanceLoadedEvent>(event);
-        if (e != ZV_NULL && present(e->m_instance))
+        if (e != ZV_NULL && present(e->m_instance) && consistent(*e->m_instance))
         {
             world->loadNavMeshInstance(e->m_instance, e->m_mediator, e->m_graph);
         }

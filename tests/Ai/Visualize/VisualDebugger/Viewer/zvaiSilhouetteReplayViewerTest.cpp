@@ -114,6 +114,22 @@ namespace
         }
         std::vector<EventPtr> events(int viewer = 0) { return loadEvents(m_outputs[viewer]->packets()); }
 
+        /// Sections uid 1 to 3 of n by n grids 8 apart, the middle one unloaded again (its slot stays) and
+        /// the last moved to (0, 1.5); a box generator of the given size over the first. Answers the first.
+        zvaiNavMeshInstance* layOut(int n, float boxAt, float boxHalf)
+        {
+            zvaiNavMeshInstance* first = m_world.load(n, n, 1);
+            zvaiNavMeshInstance* middle = m_world.load(n, n, 2, 8.0f);
+            zvaiNavMeshInstance* last = m_world.load(n, n, 3, 16.0f);
+            m_world.unload(middle);
+            m_world.m_world->m_streamingCollection->setInstanceTransform(last, s_moved);
+            zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(boxAt, boxAt, boxHalf);
+            m_world.m_world->addSilhouetteGenerator(box);
+            box->removeReference();
+            return first;
+        }
+        inline static const zvTransformf s_moved = translation(0.0f, 1.5f);
+
         zvaiViewerTest::World m_world;
         zvaiViewerContext* m_context;
         zvaiViewerTest::Handler m_handler;
@@ -161,13 +177,9 @@ TEST_F(zvaiSilhouetteReplay, ConnectsOnceThenRecordsEveryLoadAndUnloadAfterInit)
 
 TEST_F(zvaiSilhouetteReplay, AStepRecordsThreadingFilterGeneratorsSectionsAndOneTransformPerSection)
 {
-    m_world.load(2, 2, 1);
-    zvaiNavMeshInstance* middle = m_world.load(2, 2, 2, 5.0f);
-    zvaiNavMeshInstance* last = m_world.load(2, 2, 3, 10.0f);
-    m_world.unload(middle);
-    m_world.m_world->m_streamingCollection->setInstanceTransform(last, translation(1.0f, 2.0f));
-    zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(0.5f, 0.5f, 0.3f);
-    m_world.m_world->addSilhouetteGenerator(box);
+    layOut(2, 0.5f, 0.3f);
+    const zvaiPointCloudSilhouetteGenerator* box =
+        static_cast<const zvaiPointCloudSilhouetteGenerator*>(m_world.m_world->m_silhouetteGenerators[0]);
     addViewer();
     ASSERT_EQ(3, m_world.m_world->m_streamingCollection->getNumInstanceInfos());
 
@@ -204,25 +216,18 @@ TEST_F(zvaiSilhouetteReplay, AStepRecordsThreadingFilterGeneratorsSectionsAndOne
         ASSERT_EQ(3, step.m_instanceTransforms.getSize());
         EXPECT_TRUE(step.m_instanceTransforms[0].isApproximatelyEqual(zvTransformf::getIdentity(), 0.0f));
         EXPECT_TRUE(step.m_instanceTransforms[1].isApproximatelyEqual(zvTransformf::getIdentity(), 0.0f));
-        EXPECT_TRUE(step.m_instanceTransforms[2].isApproximatelyEqual(translation(1.0f, 2.0f), 0.0f));
+        EXPECT_TRUE(step.m_instanceTransforms[2].isApproximatelyEqual(s_moved, 0.0f));
         ASSERT_EQ(m_world.m_world->m_overlapManager->m_sections.getSize(), step.m_overlapManagerSections.getSize());
         const zvaiOverlapManagerSection& section = step.m_overlapManagerSections[0];
         EXPECT_EQ(4, section.m_numOriginalFaces) << "a 2 by 2 grid";
         EXPECT_EQ(ZV_NULL, section.m_generatorDataMap) << "lookups are not part of the event";
     }
-    box->removeReference();
 }
 
 TEST_F(zvaiSilhouetteReplay, EventsLoadedBackRebuildTheWorldsSectionsTransformsAndCuts)
 {
     addViewer();
-    zvaiNavMeshInstance* a = m_world.load(6, 6, 1);
-    zvaiNavMeshInstance* b = m_world.load(4, 4, 2, 8.0f);
-    zvaiNavMeshInstance* gone = m_world.load(2, 2, 3, 20.0f);
-    m_world.unload(gone);
-    m_world.m_world->m_streamingCollection->setInstanceTransform(b, translation(0.0f, 1.5f));
-    zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(2.0f, 2.0f, 0.6f);
-    m_world.m_world->addSilhouetteGenerator(box);
+    const zvaiNavMeshInstance* a = layOut(6, 2.0f, 0.6f);
     m_world.m_world->stepSilhouettesAllSections(ZV_NULL);
     ASSERT_GT(a->getNumOwnedFaces(), 0) << "the box cuts the first section";
 
@@ -256,7 +261,6 @@ TEST_F(zvaiSilhouetteReplay, EventsLoadedBackRebuildTheWorldsSectionsTransformsA
     }
     EXPECT_EQ(1, replayed->m_silhouetteGenerators.getSize());
     replayed->removeReference();
-    box->removeReference();
 }
 
 TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
@@ -282,6 +286,12 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
     zvaiSilhouetteRecorder::ReplayEvent lying(Event::EVENT_INSTANCE_LOADED);
     zvaiSilhouetteRecorder::SilhouettesSteppedEvent nullGenerator;
     nullGenerator.m_generators.pushBack(ZV_NULL);
+    // An instance whose edge names a face the mesh does not have, as damaged bytes may load.
+    zvaiNavMesh* broken = zvaiTest::grid(2, 2);
+    broken->m_edges[0].m_oppositeEdge = 999;
+    broken->m_edges[0].m_oppositeFace = 999;
+    zvaiSilhouetteRecorder::InstanceLoadedEvent inconsistent;
+    inconsistent.m_instance = zvaiViewerTest::makeInstance(broken, 5);
 
     struct Case
     {
@@ -298,6 +308,7 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         {&noWorld, "Replayed load event without its object: skipped"},
         {&lying, "Replayed event's type does not match its class: skipped"},
         {&nullGenerator, "Replayed silhouette step holds a null generator: skipped"},
+        {&inconsistent, "Replayed nav-mesh instance is inconsistent: skipped"},
     };
     zvaiWorld* world = target.m_world;
     world->addReference();
@@ -327,6 +338,7 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
     zvTest::MessageCapture capture;
     ReplayViewer::replayEvent(unknown, world, ZV_NULL, ZV_NULL);
     EXPECT_EQ(1, capture.count("Replayed event before the world it belongs to: skipped"));
+    broken->removeReference();
 }
 
 TEST(zvaiSilhouetteReplayEvent, RecordsMatchTheirClassesAndLoadedEventsFinishInPlace)
