@@ -37,17 +37,24 @@ namespace
         }
     }
 
-    /// A world of one 2 by 2 grid section, uid 1.
+    /// A new instance of a new 3 by 3 grid as section uid; the instance holds the only reference on the mesh.
+    zvaiNavMeshInstance* gridInstance(zvUint32 uid)
+    {
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 3, 3);
+        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+        instance->init(mesh, uid, true);
+        mesh->removeReference();
+        return instance;
+    }
+
+    /// A world of one section, uid 2, the one the seeds were recorded from, so that their step cuts it.
     zvaiWorld* smallWorld()
     {
         zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
-        zvaiNavMesh* mesh = new zvaiNavMesh();
-        zvaiTest::buildGrid(*mesh, 2, 2);
-        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
-        instance->init(mesh, 1, true);
+        zvaiNavMeshInstance* instance = gridInstance(2);
         world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL);
         instance->removeReference();
-        mesh->removeReference();
         return world;
     }
 
@@ -151,10 +158,7 @@ namespace
         recorder.m_bodies = &out;
         zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
         world->addListener(&recorder);
-        zvaiNavMesh* mesh = new zvaiNavMesh();
-        zvaiTest::buildGrid(*mesh, 3, 3);
-        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
-        instance->init(mesh, 2, true);
+        zvaiNavMeshInstance* instance = gridInstance(2);
         world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL);
         zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(1.5f, 1.5f, 0.4f);
         world->addSilhouetteGenerator(box);
@@ -163,7 +167,6 @@ namespace
         world->unloadNavMeshInstance(instance, ZV_NULL);
         world->removeListener(&recorder);
         instance->removeReference();
-        mesh->removeReference();
         world->removeReference();
     }
 } // namespace

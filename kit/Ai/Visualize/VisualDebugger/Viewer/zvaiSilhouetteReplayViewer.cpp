@@ -74,12 +74,31 @@ namespace
         return true;
     }
 
+    /// A recorded section replaces the world's section of its index, and the cutter then reads the
+    /// section's faces by the recorded count: it must be the count of the faces the world has there.
+    bool fitsTheWorld(const Recorder::SilhouettesSteppedEvent& se, const zvaiWorld* world)
+    {
+        const zvaiOverlapManager* manager = world->m_overlapManager;
+        const int n = manager != ZV_NULL ? zvMin2(se.m_overlapManagerSections.getSize(), manager->m_sections.getSize()) : 0;
+        for (int s = 0; s < n; ++s)
+        {
+            if (se.m_overlapManagerSections[s].m_numOriginalFaces != manager->m_sections[s].m_numOriginalFaces)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     void replayStep(const Recorder::SilhouettesSteppedEvent& se, zvaiWorld* world, zvTaskQueue* taskQueue,
                     zvThreadPool* threadPool)
     {
         const bool complete = holdsEveryObject(se);
         ZV_ASSERT(0x5C1E7A08, complete, "Replayed silhouette step holds a null generator: skipped");
-        if (!complete)
+        const bool fits = complete && fitsTheWorld(se, world);
+        ZV_ASSERT(0x5C1E7A0D, !complete || fits,
+                  "Replayed silhouette step's sections do not match the world's faces: skipped");
+        if (!fits)
         {
             return;
         }

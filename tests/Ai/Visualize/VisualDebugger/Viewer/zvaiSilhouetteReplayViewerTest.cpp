@@ -290,6 +290,10 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
     zvaiNavMesh* broken = zvaiTest::grid(2, 2);
     broken->m_edges[0].m_oppositeEdge = 999;
     broken->m_edges[0].m_oppositeFace = 999;
+    // A section of nine faces recorded where the world's section has four.
+    zvaiSilhouetteRecorder::SilhouettesSteppedEvent otherFaces;
+    otherFaces.m_overlapManagerSections.setSize(1);
+    otherFaces.m_overlapManagerSections[0].m_numOriginalFaces = 9;
     zvaiSilhouetteRecorder::InstanceLoadedEvent inconsistent;
     inconsistent.m_instance = zvaiViewerTest::makeInstance(broken, 5);
 
@@ -309,6 +313,7 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         {&lying, "Replayed event's type does not match its class: skipped"},
         {&nullGenerator, "Replayed silhouette step holds a null generator: skipped"},
         {&inconsistent, "Replayed nav-mesh instance is inconsistent: skipped"},
+        {&otherFaces, "Replayed silhouette step's sections do not match the world's faces: skipped"},
     };
     zvaiWorld* world = target.m_world;
     world->addReference();
