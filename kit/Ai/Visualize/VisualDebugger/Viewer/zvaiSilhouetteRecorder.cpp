@@ -29,7 +29,8 @@ namespace
     }
 
     /// The unload events name what went by its section UID.
-    template <typename E, typename T> void sendUnload(zvaiSilhouetteRecorder& recorder, zvaiWorld* world, const T* object)
+    template <typename E, typename T>
+    void sendUnload(zvaiSilhouetteRecorder& recorder, zvaiWorld* world, const T* object)
     {
         recorder.ensureWorldConnected(world);
         E event;

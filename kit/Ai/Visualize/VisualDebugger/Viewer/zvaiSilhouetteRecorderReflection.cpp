@@ -26,10 +26,10 @@ namespace
     typedef R::SilhouettesSteppedEvent Stepped;
 
     constexpr zvClassEnum::Item s_eventTypeItems[] = {
-        ZV_ENUM_ITEM(Event, EVENT_CONNECT_TO_WORLD), ZV_ENUM_ITEM(Event, EVENT_INSTANCE_LOADED),
+        ZV_ENUM_ITEM(Event, EVENT_CONNECT_TO_WORLD),  ZV_ENUM_ITEM(Event, EVENT_INSTANCE_LOADED),
         ZV_ENUM_ITEM(Event, EVENT_INSTANCE_UNLOADED), ZV_ENUM_ITEM(Event, EVENT_STEP_SILHOUETTES),
-        ZV_ENUM_ITEM(Event, EVENT_VOLUME_LOADED),    ZV_ENUM_ITEM(Event, EVENT_VOLUME_UNLOADED),
-        ZV_ENUM_ITEM(Event, EVENT_GRAPH_LOADED),     ZV_ENUM_ITEM(Event, EVENT_GRAPH_UNLOADED),
+        ZV_ENUM_ITEM(Event, EVENT_VOLUME_LOADED),     ZV_ENUM_ITEM(Event, EVENT_VOLUME_UNLOADED),
+        ZV_ENUM_ITEM(Event, EVENT_GRAPH_LOADED),      ZV_ENUM_ITEM(Event, EVENT_GRAPH_UNLOADED),
     };
     constexpr zvClassEnum s_eventEnums[] = {ZV_ENUM("ReplayEventType", s_eventTypeItems)};
     constexpr zvClassMember s_eventMembers[] = {
@@ -78,22 +78,22 @@ namespace
     };
 } // namespace
 
-ZV_CLASS_RECORD(zvaiSilhouetteRecorderReplayEvent, Event, &zvReferencedObjectClass, 0, 0, s_eventEnums,
-                s_eventMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvaiSilhouetteRecorderReplayEvent, Event, &zvReferencedObjectClass, 0, 0, s_eventEnums, s_eventMembers,
+                ZV_NULL);
 ZV_CLASS_RECORD(zvaiSilhouetteRecorderWorldConnectedEvent, R::WorldConnectedEvent,
                 &zvaiSilhouetteRecorderReplayEventClass, 1, 0, ZV_NULL, s_connectedMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvaiSilhouetteRecorderInstanceLoadedEvent, R::InstanceLoadedEvent,
                 &zvaiSilhouetteRecorderReplayEventClass, 1, 0, ZV_NULL, s_instanceLoadedMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvaiSilhouetteRecorderSilhouettesSteppedEvent, Stepped, &zvaiSilhouetteRecorderReplayEventClass, 3,
-                0, ZV_NULL, s_steppedMembers, &s_steppedDefaults);
+ZV_CLASS_RECORD(zvaiSilhouetteRecorderSilhouettesSteppedEvent, Stepped, &zvaiSilhouetteRecorderReplayEventClass, 3, 0,
+                ZV_NULL, s_steppedMembers, &s_steppedDefaults);
 ZV_CLASS_RECORD(zvaiSilhouetteRecorderInstanceUnloadedEvent, R::InstanceUnloadedEvent,
                 &zvaiSilhouetteRecorderReplayEventClass, 0, 0, ZV_NULL, s_instanceUnloadedMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvaiSilhouetteRecorderVolumeLoadedEvent, R::VolumeLoadedEvent,
-                &zvaiSilhouetteRecorderReplayEventClass, 1, 0, ZV_NULL, s_volumeLoadedMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvaiSilhouetteRecorderVolumeLoadedEvent, R::VolumeLoadedEvent, &zvaiSilhouetteRecorderReplayEventClass,
+                1, 0, ZV_NULL, s_volumeLoadedMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvaiSilhouetteRecorderVolumeUnloadedEvent, R::VolumeUnloadedEvent,
                 &zvaiSilhouetteRecorderReplayEventClass, 0, 0, ZV_NULL, s_volumeUnloadedMembers, ZV_NULL);
-ZV_CLASS_RECORD(zvaiSilhouetteRecorderGraphLoadedEvent, R::GraphLoadedEvent, &zvaiSilhouetteRecorderReplayEventClass,
-                1, 0, ZV_NULL, s_graphLoadedMembers, ZV_NULL);
+ZV_CLASS_RECORD(zvaiSilhouetteRecorderGraphLoadedEvent, R::GraphLoadedEvent, &zvaiSilhouetteRecorderReplayEventClass, 1,
+                0, ZV_NULL, s_graphLoadedMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvaiSilhouetteRecorderGraphUnloadedEvent, R::GraphUnloadedEvent,
                 &zvaiSilhouetteRecorderReplayEventClass, 0, 0, ZV_NULL, s_graphUnloadedMembers, ZV_NULL);
 
@@ -117,8 +117,9 @@ ZV_CLASS_RECORD(zvaiSilhouetteRecorderGraphUnloadedEvent, R::GraphUnloadedEvent,
         return &zvaiSilhouetteRecorder##EVENT##Class;                                                                  \
     }                                                                                                                  \
     constinit zvTypeInfo zvaiSilhouetteRecorder##EVENT##TypeInfo(                                                      \
-        "zvaiSilhouetteRecorder" #EVENT, "!zvaiSilhouetteRecorder::" #EVENT, zvaiSilhouetteRecorder::EVENT##_finishCtor, \
-        zvaiSilhouetteRecorder::EVENT##_cleanup, ZV_NULL, int(sizeof(zvaiSilhouetteRecorder::EVENT)));
+        "zvaiSilhouetteRecorder" #EVENT, "!zvaiSilhouetteRecorder::" #EVENT,                                           \
+        zvaiSilhouetteRecorder::EVENT##_finishCtor, zvaiSilhouetteRecorder::EVENT##_cleanup, ZV_NULL,                  \
+        int(sizeof(zvaiSilhouetteRecorder::EVENT)));
 
 ZVAI_REPLAY_EVENT_DEFINE(ReplayEvent)
 ZVAI_REPLAY_EVENT_DEFINE(WorldConnectedEvent)

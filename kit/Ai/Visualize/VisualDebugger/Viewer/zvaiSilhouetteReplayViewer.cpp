@@ -79,7 +79,8 @@ namespace
     bool fitsTheWorld(const Recorder::SilhouettesSteppedEvent& se, const zvaiWorld* world)
     {
         const zvaiOverlapManager* manager = world->m_overlapManager;
-        const int n = manager != ZV_NULL ? zvMin2(se.m_overlapManagerSections.getSize(), manager->m_sections.getSize()) : 0;
+        const int n =
+            manager != ZV_NULL ? zvMin2(se.m_overlapManagerSections.getSize(), manager->m_sections.getSize()) : 0;
         for (int s = 0; s < n; ++s)
         {
             if (se.m_overlapManagerSections[s].m_numOriginalFaces != manager->m_sections[s].m_numOriginalFaces)
@@ -211,7 +212,8 @@ void zvaiSilhouetteReplayViewer::replayEvent(const ReplayEvent& event, zvaiWorld
     }
     case ReplayEvent::EVENT_INSTANCE_UNLOADED:
     {
-        const int id = findSection<InstanceUnloadedEvent>(event, collection, &zvaiStreamingCollection::findSectionIdByUid);
+        const int id =
+            findSection<InstanceUnloadedEvent>(event, collection, &zvaiStreamingCollection::findSectionIdByUid);
         if (foundSection(id))
         {
             const zvaiStreamingCollection::InstanceInfo& info = collection->m_instances[id];

@@ -105,8 +105,8 @@ namespace
         ReplayViewer* addViewer()
         {
             m_outputs.push_back(std::make_unique<zvTest::VdbArrayOutput>());
-            m_viewers.push_back(std::make_unique<Viewer<ReplayViewer>>(std::vector<zvProcessContext*>{m_context},
-                                                                       &m_handler, false));
+            m_viewers.push_back(
+                std::make_unique<Viewer<ReplayViewer>>(std::vector<zvProcessContext*>{m_context}, &m_handler, false));
             ReplayViewer* viewer = m_viewers.back()->m_viewer;
             viewer->m_outStream = m_outputs.back()->m_stream;
             viewer->init();
