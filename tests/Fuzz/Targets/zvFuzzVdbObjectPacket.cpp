@@ -1,9 +1,17 @@
 // The input as a viewer's object packet body (size and bytes) and as a data
-// packet: both are read from outside bytes by the server and by viewers.
+// packet: both are read from outside bytes by the server and by viewers. A
+// loaded silhouette replay event is replayed into a small world, as a client
+// rebuilding the cutting does.
 
 #include "../zvFuzzTarget.h"
 
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Base/Monitor/MonitorStreamAnalyzer/zvMonitorStreamFrameInfo.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
@@ -12,15 +20,61 @@
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
+#include <Support/Ai/zvaiTestGenerators.h>
 
 namespace
 {
+    typedef zvaiSilhouetteRecorder::ReplayEvent ReplayEvent;
+
+    /// The registries object packets are written and read through, as a program's start-up makes them (once).
+    void registerTypes()
+    {
+        if (zvBuiltinTypeRegistry::getInstancePtr() == ZV_NULL)
+        {
+            zvModuleRegistration::registerModule();
+            zvBaseSystem::initSingletons();
+            zvStaticRegistration::fillRegistrySingletons();
+        }
+    }
+
+    /// A new instance of a new 3 by 3 grid as section uid; the instance holds the only reference on the mesh.
+    zvaiNavMeshInstance* gridInstance(zvUint32 uid)
+    {
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 3, 3);
+        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+        instance->init(mesh, uid, true);
+        mesh->removeReference();
+        return instance;
+    }
+
+    /// A world of one section, uid 2, the one the seeds were recorded from, so that their step cuts it.
+    zvaiWorld* smallWorld()
+    {
+        zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
+        zvaiNavMeshInstance* instance = gridInstance(2);
+        world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL);
+        instance->removeReference();
+        return world;
+    }
+
+    void replay(const ReplayEvent& event)
+    {
+        zvaiWorld* world = smallWorld();
+        zvaiSilhouetteReplayViewer::replayEvent(event, world, ZV_NULL, ZV_NULL);
+        if (world != ZV_NULL)
+            world->removeReference();
+    }
+
     void run(const std::uint8_t* data, std::size_t size)
     {
+        registerTypes();
         {
             zvIArchive archive(data, int(size));
             zvSerializeUtil::ErrorDetails errors;
             zvReferencedObject* object = zvObjectSerialize::readObject(archive, errors);
+            if (const ReplayEvent* event = dynamic_cast<const ReplayEvent*>(object))
+                replay(*event);
             if (object != ZV_NULL)
                 object->removeReference();
         }
@@ -48,6 +102,7 @@ namespace
 
     void seeds(std::vector<zvFuzz::Bytes>& out)
     {
+        registerTypes();
         // A data packet of a plain record, and the packets of a class record with its members.
         zvMonitorStreamFrameInfo info;
         zvArrayStreamWriter::ByteArray b;
@@ -81,6 +136,38 @@ namespace
         std::memcpy(body.data() + 4, b.begin(), size_t(n));
         out.push_back(body);
         b.clearAndDeallocate();
+
+        // The bodies of a small world's replay events: a load, a step with a box on it and an unload.
+        struct Recorder : public zvaiSilhouetteRecorder
+        {
+            bool isWorldConnected(zvaiWorld*) override { return true; }
+            void setWorldConnected(zvaiWorld*) override {}
+            void sendEvent(const ReplayEvent& event) override
+            {
+                zvArray<char> packet;
+                {
+                    zvOArchive archive(packet);
+                    zvObjectSerialize::writeObject(archive, &event, false, false, zvObjectSerialize::TARGET_LAYOUT);
+                }
+                if (packet.getSize() > 1)
+                    m_bodies->emplace_back(packet.begin() + 1, packet.begin() + packet.getSize());
+                packet.clearAndDeallocate();
+            }
+            std::vector<zvFuzz::Bytes>* m_bodies;
+        } recorder;
+        recorder.m_bodies = &out;
+        zvaiWorld* world = new zvaiWorld(zvaiWorld::Cinfo());
+        world->addListener(&recorder);
+        zvaiNavMeshInstance* instance = gridInstance(2);
+        world->loadNavMeshInstance(instance, ZV_NULL, ZV_NULL);
+        zvaiPointCloudSilhouetteGenerator* box = zvaiTest::boxGenerator(1.5f, 1.5f, 0.4f);
+        world->addSilhouetteGenerator(box);
+        box->removeReference();
+        world->stepSilhouettesAllSections(ZV_NULL);
+        world->unloadNavMeshInstance(instance, ZV_NULL);
+        world->removeListener(&recorder);
+        instance->removeReference();
+        world->removeReference();
     }
 } // namespace
 

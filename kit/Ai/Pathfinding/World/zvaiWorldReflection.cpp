@@ -59,11 +59,17 @@ namespace
         ZV_ENUM_ITEM(World, PATH_TYPE_NAVMESH),
         ZV_ENUM_ITEM(World, PATH_TYPE_NAVVOLUME),
     };
-    constexpr zvClassEnum s_worldEnums[] = {
-        ZV_ENUM("StepThreading", s_threadingItems),
-        ZV_ENUM("CharacterCallbackType", s_callbackItems),
-        ZV_ENUM("PathType", s_pathTypeItems),
-    };
+} // namespace
+
+constinit const zvClassEnum zvaiWorldEnums[3] = {
+    ZV_ENUM("StepThreading", s_threadingItems),
+    ZV_ENUM("CharacterCallbackType", s_callbackItems),
+    ZV_ENUM("PathType", s_pathTypeItems),
+};
+
+namespace
+{
+    constexpr const zvClassEnum (&s_worldEnums)[3] = zvaiWorldEnums;
 
     constexpr zvClassMember s_worldMembers[] = {
         ZV_MEMBER(World, m_up, VECTOR4, VOID),

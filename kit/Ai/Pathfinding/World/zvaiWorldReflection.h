@@ -4,12 +4,15 @@
 // form of a character step.
 
 class zvClass;
+class zvClassEnum;
 class zvTypeInfo;
 
 extern zvClass zvaiNavMeshPathRequestInfoClass;
 extern zvClass zvaiNavVolumePathRequestInfoClass;
 extern zvClass zvaiWorldClass;
 extern zvClass zvaiWorldCharacterStepSerializableContextClass;
+/// StepThreading, CharacterCallbackType, PathType: records elsewhere name them too.
+extern const zvClassEnum zvaiWorldEnums[3];
 
 extern zvTypeInfo zvaiNavMeshPathRequestInfoTypeInfo;
 extern zvTypeInfo zvaiNavVolumePathRequestInfoTypeInfo;

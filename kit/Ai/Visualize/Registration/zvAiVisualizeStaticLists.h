@@ -7,6 +7,7 @@
 #include <Ai/Visualize/Debug/zvaiNavMeshDebugUtils.h>
 #include <Ai/Visualize/Debug/zvaiNavVolumeDebugUtils.h>
 #include <Ai/Visualize/Registration/zvAiVisualizeClassRecords.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteRecorder.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #endif

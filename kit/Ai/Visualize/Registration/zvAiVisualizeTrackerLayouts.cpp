@@ -3,6 +3,7 @@
 
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -36,6 +37,26 @@ namespace
     constexpr Member s_navVolumeInfoMembers[] = {
         ZV_TRACKED(zvaiNavVolumeViewer::VolumeDisplay, m_volume, const zvaiNavVolumeInstance*),
         ZV_TRACKED(zvaiNavVolumeViewer::VolumeDisplay, m_world, zvaiWorld*), zvReflect::END_OF_MEMBERS};
+    typedef zvaiSilhouetteRecorder Recorder;
+    constexpr Member s_connectedMembers[] = {ZV_TRACKED(Recorder::WorldConnectedEvent, m_world, zvaiWorld*),
+                                             zvReflect::END_OF_MEMBERS};
+    constexpr Member s_instanceLoadedMembers[] = {
+        ZV_TRACKED(Recorder::InstanceLoadedEvent, m_instance, zvaiNavMeshInstance*),
+        ZV_TRACKED(Recorder::InstanceLoadedEvent, m_mediator, zvaiNavMeshQueryMediator*),
+        ZV_TRACKED(Recorder::InstanceLoadedEvent, m_graph, zvaiDirectedGraphInstance*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_steppedMembers[] = {
+        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_generators,
+                   zvArray<zvaiSilhouetteGenerator*, zvContainerHeapAllocator>),
+        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_instanceTransforms, zvArray<zvTransformf, zvContainerHeapAllocator>),
+        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_overlapManagerSections,
+                   zvArray<zvaiOverlapManagerSection, zvContainerHeapAllocator>),
+        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_updatedSections, zvBitField), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_volumeLoadedMembers[] = {
+        ZV_TRACKED(Recorder::VolumeLoadedEvent, m_volume, zvaiNavVolumeInstance*),
+        ZV_TRACKED(Recorder::VolumeLoadedEvent, m_mediator, zvaiNavVolumeMediator*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_graphLoadedMembers[] = {
+        ZV_TRACKED(Recorder::GraphLoadedEvent, m_graph, zvaiDirectedGraphInstance*), zvReflect::END_OF_MEMBERS};
+
     constexpr Member s_viewerBaseMembers[] = {ZV_TRACKED(zvaiViewerBase, m_context, zvaiViewerContext*),
                                               zvReflect::END_OF_MEMBERS};
     constexpr Member s_contextMembers[] = {
@@ -66,6 +87,27 @@ namespace
                                                     false),
         zvReflect::classLayout<zvaiNavVolumeViewer::NavVolumeInfo>("zvaiNavVolumeViewer::NavVolumeInfo", s_scope,
                                                                    s_navVolumeInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<Recorder>("zvaiSilhouetteRecorder", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<Recorder::ReplayEvent>("zvaiSilhouetteRecorder::ReplayEvent", s_scope, ZV_NULL, false),
+        zvReflect::basicLayoutRow<Recorder::ReplayEvent::ReplayEventType>(
+            "zvaiSilhouetteRecorder::ReplayEvent::ReplayEventType", s_scope),
+        zvReflect::classLayout<Recorder::WorldConnectedEvent>("zvaiSilhouetteRecorder::WorldConnectedEvent", s_scope,
+                                                              s_connectedMembers, ZV_NULL, false),
+        zvReflect::classLayout<Recorder::InstanceLoadedEvent>("zvaiSilhouetteRecorder::InstanceLoadedEvent", s_scope,
+                                                              s_instanceLoadedMembers, ZV_NULL, false),
+        zvReflect::classLayout<Recorder::SilhouettesSteppedEvent>("zvaiSilhouetteRecorder::SilhouettesSteppedEvent",
+                                                                  s_scope, s_steppedMembers, ZV_NULL, false),
+        zvReflect::classLayout<Recorder::InstanceUnloadedEvent>("zvaiSilhouetteRecorder::InstanceUnloadedEvent",
+                                                                s_scope, ZV_NULL, false),
+        zvReflect::classLayout<Recorder::VolumeLoadedEvent>("zvaiSilhouetteRecorder::VolumeLoadedEvent", s_scope,
+                                                            s_volumeLoadedMembers, ZV_NULL, false),
+        zvReflect::classLayout<Recorder::VolumeUnloadedEvent>("zvaiSilhouetteRecorder::VolumeUnloadedEvent", s_scope,
+                                                              ZV_NULL, false),
+        zvReflect::classLayout<Recorder::GraphLoadedEvent>("zvaiSilhouetteRecorder::GraphLoadedEvent", s_scope,
+                                                           s_graphLoadedMembers, ZV_NULL, false),
+        zvReflect::classLayout<Recorder::GraphUnloadedEvent>("zvaiSilhouetteRecorder::GraphUnloadedEvent", s_scope,
+                                                             ZV_NULL, false),
+        zvReflect::classLayout<zvaiSilhouetteReplayViewer>("zvaiSilhouetteReplayViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiTraversalAnnotationViewer>("zvaiTraversalAnnotationViewer", s_scope, ZV_NULL,
                                                               false),
         zvReflect::classLayout<zvaiViewerBase>("zvaiViewerBase", s_scope, s_viewerBaseMembers, ZV_NULL, false),

@@ -4,6 +4,7 @@
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiPathRequestViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiSensorViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
 
 int registerAiViewers()
@@ -14,7 +15,7 @@ int registerAiViewers()
     zvaiNavVolumeViewer::registerViewer();
     zvaiNavMeshGeometryViewer::registerViewer();
     zvaiPathRequestViewer::registerViewer();
-    // "AI - Silhouette Replay" joins here.
+    zvaiSilhouetteReplayViewer::registerViewer();
     zvaiTraversalAnnotationViewer::registerViewer();
     return zvaiDynamicObstacleViewer::registerViewer();
 }

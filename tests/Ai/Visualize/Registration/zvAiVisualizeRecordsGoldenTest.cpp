@@ -33,8 +33,9 @@ TEST(zvAiVisualizeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     for (const char* built : {"record zvaiNavMeshDebugUtilsDebugInfo", "record zvaiNavMeshDebugUtilsFaceNormalSettings",
                               "record zvaiGraphDebugUtilsDebugInfo", "record zvaiNavVolumeDebugUtilsDebugInfo"})
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), built)) << built;
-    // The replay events, the debug drawing's layouts and those of the viewers still to come are not built.
-    EXPECT_EQ(17 - 8 + 59 - 16, int(notBuilt.size()));
+    // The debug drawing's layouts and those of the viewers still to come are not built; the nine replay events
+    // and their twelve layouts are.
+    EXPECT_EQ(17 - 8 - 9 + 59 - 16 - 12, int(notBuilt.size()));
 }
 
 TEST(zvAiVisualizeRecordsGolden, SettingsRecordsCarryTheirDefaults)

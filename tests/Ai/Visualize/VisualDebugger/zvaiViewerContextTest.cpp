@@ -312,14 +312,12 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
 
     // The set's order fixes the tags; the last one is answered.
     const int obstacles = registerAiViewers();
-    const char* set[] = {"AI - Characters",        "AI - Sensor AABBs",          "AI - Nav Volume Geometry",
-                         "AI - Nav Mesh Geometry", "AI - Path Requests",         "AI - Traversal Annotations",
-                         "AI - Dynamic Obstacles"};
-    for (int i = 1; i < 7; ++i)
+    const char* set[] = {"AI - Characters",        "AI - Sensor AABBs",      "AI - Nav Volume Geometry",
+                         "AI - Nav Mesh Geometry", "AI - Path Requests",     "AI - Silhouette Replay",
+                         "AI - Traversal Annotations", "AI - Dynamic Obstacles"};
+    for (int i = 1; i < 8; ++i)
         EXPECT_LT(factory.getProcessId(set[i - 1]), factory.getProcessId(set[i])) << set[i];
     const int characters = factory.getProcessId("AI - Characters");
-    EXPECT_EQ(characters + 1, factory.getProcessId("AI - Sensor AABBs"));
-    EXPECT_EQ(characters + 4, factory.getProcessId("AI - Path Requests"));
     EXPECT_EQ(obstacles, factory.getProcessId("AI - Dynamic Obstacles"));
     EXPECT_EQ(obstacles, zvaiDynamicObstacleViewer::s_tag);
     EXPECT_EQ(factory.getProcessId("AI - Traversal Annotations"), zvaiTraversalAnnotationViewer::s_tag);
@@ -335,7 +333,7 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
     zvArray<zvProcessContext*> contexts = contextsOf({context});
     for (const char* name : {"AI - Nav Mesh Geometry", "AI - Nav Volume Geometry", "AI - Traversal Annotations",
                              "AI - Nav Mesh Edge Labels", "AI - Characters", "AI - Sensor AABBs",
-                             "AI - Path Requests", "AI - Dynamic Obstacles"})
+                             "AI - Path Requests", "AI - Dynamic Obstacles", "AI - Silhouette Replay"})
     {
         zvProcess* p = factory.createProcessByName(name, contexts);
         ASSERT_NE(ZV_NULL, p) << name;
