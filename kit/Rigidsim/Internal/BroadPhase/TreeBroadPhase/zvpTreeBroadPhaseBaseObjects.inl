@@ -7,6 +7,9 @@
 
 namespace
 {
+    /// The most ids a child may hold for nodes of its own (a sweep's markers) between two objects.
+    constexpr zvUint32 MAX_CHILD_GAP = 256;
+
     /// No NaN or infinity in x, y, z: the trees refuse such boxes.
     ZV_FORCE_INLINE bool isFiniteBox(const zvAabb& b)
     {
@@ -119,12 +122,24 @@ void zvpTreeBroadPhaseBase<STORAGE>::insertObjects(zvpBroadPhaseHandle* const ha
     for (int i = 0; i < count; i++)
     {
         zvpBroadPhaseHandle* h = handles[i];
-        const zvUint32 id = zvUint32(table.getSize());
         // The child refused the object and said so; there is nothing to mirror.
         if (h->m_id == 0 && m_childBroadPhase != ZV_NULL)
         {
             continue;
         }
+        // A child numbers its own nodes too (a sweep's markers come first): the ids it skipped stay empty
+        // records, so that record i still names the object the child calls i.
+        if (m_childBroadPhase != ZV_NULL && h->m_id > zvUint32(table.getSize()) &&
+            h->m_id - zvUint32(table.getSize()) <= MAX_CHILD_GAP && h->m_id <= MAX_TABLE_INDEX)
+        {
+            Handle empty;
+            empty.clear();
+            while (zvUint32(table.getSize()) < h->m_id)
+            {
+                table.pushBack(empty);
+            }
+        }
+        const zvUint32 id = zvUint32(table.getSize());
         ZV_ASSERT(0x07de8f72, h->m_id == id, "Invalid handle id");
         // Appending it anyway would give its record an index its id does not name.
         if (h->m_id != id)
