@@ -339,11 +339,13 @@ namespace
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
-    /// A world of default settings but the discrete simulation with the mesh on a fixed body, marked for write.
-    zvpWorld* newMeshWorld(const zvpShape* mesh)
+    /// A world of default settings but the discrete simulation (and the given broadphase) with the mesh on a
+    /// fixed body, marked for write.
+    zvpWorld* newMeshWorld(const zvpShape* mesh, int broadPhaseType = zvpWorldCinfo::BROADPHASE_TYPE_SAP)
     {
         zvpWorldCinfo info;
         info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+        info.m_broadPhaseType = zvpWorldCinfo::BroadPhaseType(broadPhaseType);
         zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
         zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
         world->markForWrite();
@@ -439,14 +441,14 @@ namespace
     /// discrete simulation.
     struct KitHulls
     {
-        KitHulls()
+        explicit KitHulls(int broadPhaseType)
         {
             const std::vector<zvVector4f> points = hullPoints();
             zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
                                  int(sizeof(zvVector4f)));
             zvArray<zvVector4f> noPlanes;
             m_hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
-            m_world = newMeshWorld(m_mesh.m_tree);
+            m_world = newMeshWorld(m_mesh.m_tree, broadPhaseType);
             zvpRigidBodyCinfo c;
             c.m_shape = m_hull;
             c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
@@ -488,7 +490,7 @@ namespace
         PhaseClock clock;
         for (auto _ : state)
         {
-            KitHulls scene;
+            KitHulls scene(int(state.range(0)));
             PhaseClock run;
             SleepWatch sleep;
             sleep.m_bodies = &scene.m_bodies;
@@ -526,7 +528,14 @@ namespace
         }
         clock.report(state, true);
     }
-    BENCHMARK(BM_KitHullsOnTerrain)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    /// range(0): the world's broadphase type, the default sweep (0) or the tree over it (2).
+    BENCHMARK(BM_KitHullsOnTerrain)
+        ->ArgName("broadphase")
+        ->Arg(zvpWorldCinfo::BROADPHASE_TYPE_SAP)
+        ->Arg(zvpWorldCinfo::BROADPHASE_TYPE_HYBRID)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     /// A btDiscreteDynamicsWorld with the kit world's gravity, broadphase extents and solver iterations.
