@@ -429,6 +429,13 @@ namespace
                 int(scene.m_balls.size()), [&](int i) { return scene.m_balls[size_t(i)]->getPosition(); },
                 MESH_SIDE * MESH_CELL, meshHeight)
                 .report(state);
+            PileEnd(int(scene.m_balls.size()),
+                    [&](int i, zvVector4f& position, zvVector4f& velocity)
+                    {
+                        position = scene.m_balls[size_t(i)]->getPosition();
+                        velocity = scene.m_balls[size_t(i)]->getLinearVelocity();
+                    })
+                .report(state);
             state.counters["state_hash"] = double(stateHash(scene.m_balls));
             scene.m_world->unmarkForRead();
             state.counters["active_end"] = active;
@@ -584,6 +591,24 @@ namespace
             return n;
         }
 
+        /// How the moving bodies end: their mean speed and lowest and highest centre.
+        void reportEnd(benchmark::State& state) const
+        {
+            std::vector<const btRigidBody*> moving;
+            for (const auto& body : m_bodies)
+                if (!body->isStaticObject())
+                    moving.push_back(body.get());
+            PileEnd(int(moving.size()),
+                    [&](int i, zvVector4f& position, zvVector4f& velocity)
+                    {
+                        const btVector3& o = moving[size_t(i)]->getWorldTransform().getOrigin();
+                        const btVector3& v = moving[size_t(i)]->getLinearVelocity();
+                        position.set(o.x(), o.y(), o.z(), 0.0f);
+                        velocity.set(v.x(), v.y(), v.z(), 0.0f);
+                    })
+                .report(state);
+        }
+
         /// The centres of the moving bodies.
         std::vector<zvVector4f> centres() const
         {
@@ -680,6 +705,7 @@ namespace
             Landing(
                 int(centres.size()), [&](int i) { return centres[size_t(i)]; }, MESH_SIDE * MESH_CELL, meshHeight)
                 .report(state);
+            w.reportEnd(state);
             state.counters["active_end"] = w.numActive();
         }
         clock.report(state, false);
