@@ -653,19 +653,7 @@ namespace
             w.run(run);
             clock.addRun(state, run);
             state.counters["active_end"] = w.numActive();
-            std::vector<const btRigidBody*> boxes;
-            for (const auto& body : w.m_bodies)
-                if (!body->isStaticObject())
-                    boxes.push_back(body.get());
-            PileEnd(int(boxes.size()),
-                    [&](int i, zvVector4f& position, zvVector4f& velocity)
-                    {
-                        const btVector3& o = boxes[size_t(i)]->getWorldTransform().getOrigin();
-                        const btVector3& v = boxes[size_t(i)]->getLinearVelocity();
-                        position.set(o.x(), o.y(), o.z(), 0.0f);
-                        velocity.set(v.x(), v.y(), v.z(), 0.0f);
-                    })
-                .report(state);
+            w.reportEnd(state);
             state.counters["sleep_step"] = w.m_sleepStep;
         }
         clock.report(state, false);

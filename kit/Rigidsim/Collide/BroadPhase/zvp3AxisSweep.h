@@ -94,6 +94,9 @@ public:
 
     zvp3AxisSweep(const zvVector4f& worldMin, const zvVector4f& worldMax, int numMarkers);
     ~zvp3AxisSweep() override;
+    // The query grid is owned.
+    zvp3AxisSweep(const zvp3AxisSweep&) = delete;
+    zvp3AxisSweep& operator=(const zvp3AxisSweep&) = delete;
 
     BroadPhaseType getType() const override { return BROADPHASE_SWEEP_16BIT; }
 

@@ -4,11 +4,17 @@
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 
 namespace
 {
-    /// The most ids a child may hold for nodes of its own (a sweep's markers) between two objects.
-    constexpr zvUint32 MAX_CHILD_GAP = 256;
+    /// The ids a child holds for nodes of its own: a sweep's markers, which may sit between two objects.
+    zvUint32 idsOfChildNodes(const zvpBroadPhase* child)
+    {
+        return child != ZV_NULL && child->getType() == zvpBroadPhase::BROADPHASE_SWEEP_16BIT
+                   ? zvUint32(static_cast<const zvp3AxisSweep*>(child)->getNumMarkers())
+                   : 0;
+    }
 
     /// No NaN or infinity in x, y, z: the trees refuse such boxes.
     ZV_FORCE_INLINE bool isFiniteBox(const zvAabb& b)
@@ -127,10 +133,10 @@ void zvpTreeBroadPhaseBase<STORAGE>::insertObjects(zvpBroadPhaseHandle* const ha
         {
             continue;
         }
-        // A child numbers its own nodes too (a sweep's markers come first): the ids it skipped stay empty
-        // records, so that record i still names the object the child calls i.
+        // A child numbers its own nodes too (a sweep's markers come first): the ids it skipped for them stay
+        // empty records, so that record i still names the object the child calls i.
         if (m_childBroadPhase != ZV_NULL && h->m_id > zvUint32(table.getSize()) &&
-            h->m_id - zvUint32(table.getSize()) <= MAX_CHILD_GAP && h->m_id <= MAX_TABLE_INDEX)
+            h->m_id - zvUint32(table.getSize()) <= idsOfChildNodes(m_childBroadPhase) && h->m_id <= MAX_TABLE_INDEX)
         {
             Handle empty;
             empty.clear();
