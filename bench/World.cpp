@@ -339,11 +339,13 @@ namespace
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
-    /// A world of default settings but the discrete simulation with the mesh on a fixed body, marked for write.
-    zvpWorld* newMeshWorld(const zvpShape* mesh)
+    /// A world of default settings but the discrete simulation (and the given broadphase) with the mesh on a
+    /// fixed body, marked for write.
+    zvpWorld* newMeshWorld(const zvpShape* mesh, int broadPhaseType = zvpWorldCinfo::BROADPHASE_TYPE_SAP)
     {
         zvpWorldCinfo info;
         info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+        info.m_broadPhaseType = zvpWorldCinfo::BroadPhaseType(broadPhaseType);
         zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
         zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
         world->markForWrite();
@@ -427,6 +429,13 @@ namespace
                 int(scene.m_balls.size()), [&](int i) { return scene.m_balls[size_t(i)]->getPosition(); },
                 MESH_SIDE * MESH_CELL, meshHeight)
                 .report(state);
+            PileEnd(int(scene.m_balls.size()),
+                    [&](int i, zvVector4f& position, zvVector4f& velocity)
+                    {
+                        position = scene.m_balls[size_t(i)]->getPosition();
+                        velocity = scene.m_balls[size_t(i)]->getLinearVelocity();
+                    })
+                .report(state);
             state.counters["state_hash"] = double(stateHash(scene.m_balls));
             scene.m_world->unmarkForRead();
             state.counters["active_end"] = active;
@@ -439,14 +448,14 @@ namespace
     /// discrete simulation.
     struct KitHulls
     {
-        KitHulls()
+        explicit KitHulls(int broadPhaseType)
         {
             const std::vector<zvVector4f> points = hullPoints();
             zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
                                  int(sizeof(zvVector4f)));
             zvArray<zvVector4f> noPlanes;
             m_hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
-            m_world = newMeshWorld(m_mesh.m_tree);
+            m_world = newMeshWorld(m_mesh.m_tree, broadPhaseType);
             zvpRigidBodyCinfo c;
             c.m_shape = m_hull;
             c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
@@ -488,7 +497,7 @@ namespace
         PhaseClock clock;
         for (auto _ : state)
         {
-            KitHulls scene;
+            KitHulls scene(int(state.range(0)));
             PhaseClock run;
             SleepWatch sleep;
             sleep.m_bodies = &scene.m_bodies;
@@ -526,7 +535,14 @@ namespace
         }
         clock.report(state, true);
     }
-    BENCHMARK(BM_KitHullsOnTerrain)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+    /// range(0): the world's broadphase type, the default sweep (0) or the tree over it (2).
+    BENCHMARK(BM_KitHullsOnTerrain)
+        ->ArgName("broadphase")
+        ->Arg(zvpWorldCinfo::BROADPHASE_TYPE_SAP)
+        ->Arg(zvpWorldCinfo::BROADPHASE_TYPE_HYBRID)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     /// A btDiscreteDynamicsWorld with the kit world's gravity, broadphase extents and solver iterations.
@@ -575,6 +591,24 @@ namespace
             return n;
         }
 
+        /// How the moving bodies end: their mean speed and lowest and highest centre.
+        void reportEnd(benchmark::State& state) const
+        {
+            std::vector<const btRigidBody*> moving;
+            for (const auto& body : m_bodies)
+                if (!body->isStaticObject())
+                    moving.push_back(body.get());
+            PileEnd(int(moving.size()),
+                    [&](int i, zvVector4f& position, zvVector4f& velocity)
+                    {
+                        const btVector3& o = moving[size_t(i)]->getWorldTransform().getOrigin();
+                        const btVector3& v = moving[size_t(i)]->getLinearVelocity();
+                        position.set(o.x(), o.y(), o.z(), 0.0f);
+                        velocity.set(v.x(), v.y(), v.z(), 0.0f);
+                    })
+                .report(state);
+        }
+
         /// The centres of the moving bodies.
         std::vector<zvVector4f> centres() const
         {
@@ -619,19 +653,7 @@ namespace
             w.run(run);
             clock.addRun(state, run);
             state.counters["active_end"] = w.numActive();
-            std::vector<const btRigidBody*> boxes;
-            for (const auto& body : w.m_bodies)
-                if (!body->isStaticObject())
-                    boxes.push_back(body.get());
-            PileEnd(int(boxes.size()),
-                    [&](int i, zvVector4f& position, zvVector4f& velocity)
-                    {
-                        const btVector3& o = boxes[size_t(i)]->getWorldTransform().getOrigin();
-                        const btVector3& v = boxes[size_t(i)]->getLinearVelocity();
-                        position.set(o.x(), o.y(), o.z(), 0.0f);
-                        velocity.set(v.x(), v.y(), v.z(), 0.0f);
-                    })
-                .report(state);
+            w.reportEnd(state);
             state.counters["sleep_step"] = w.m_sleepStep;
         }
         clock.report(state, false);
@@ -671,6 +693,7 @@ namespace
             Landing(
                 int(centres.size()), [&](int i) { return centres[size_t(i)]; }, MESH_SIDE * MESH_CELL, meshHeight)
                 .report(state);
+            w.reportEnd(state);
             state.counters["active_end"] = w.numActive();
         }
         clock.report(state, false);

@@ -84,7 +84,8 @@ void zvp3AxisSweep::convert32To16(const zvAabbUint32& aabb, zvUint16 minOut[3], 
 // Construction
 
 zvp3AxisSweep::zvp3AxisSweep(const zvVector4f& worldMin, const zvVector4f& worldMax, int numMarkers)
-    : zvpBroadPhase(BROADPHASE_SWEEP_16BIT, zvUint16(sizeof(zvp3AxisSweep)), 0x101B), m_markers(ZV_NULL)
+    : zvpBroadPhase(BROADPHASE_SWEEP_16BIT, zvUint16(sizeof(zvp3AxisSweep)), 0x101B), m_markers(ZV_NULL),
+      m_changeCount(0), m_queryGrid(createQueryGrid())
 {
     m_aabb.m_min = worldMin;
     m_aabb.m_max = worldMax;
@@ -188,11 +189,14 @@ zvp3AxisSweep::~zvp3AxisSweep()
         m_axis[a].m_endPoints.clearAndDeallocate();
     }
     m_nodes.clearAndDeallocate();
+    destroyQueryGrid(m_queryGrid);
+    m_queryGrid = ZV_NULL;
 }
 
 void zvp3AxisSweep::set32BitOffsetAndScale(const zvVector4f& offsetLow, const zvVector4f& offsetHigh,
                                            const zvVector4f& scale)
 {
+    noteChange();
     m_offsetLow32bit = offsetLow;
     m_offsetHigh32bit = offsetHigh;
     m_scale32bit = scale;
@@ -644,6 +648,7 @@ void zvp3AxisSweep::addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUin
                                     zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool snapToEdges)
 {
     markForWrite();
+    noteChange();
     zvUint16 mn[3], mx[3];
     convert32To16(aabb, mn, mx);
     if (snapToEdges)
@@ -669,6 +674,7 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
                                    const zvArray<zvAabb>& addAabbList, zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
 {
     markForWrite();
+    noteChange();
     ZV_ASSERT(0x2f1e3b77, addObjectList.getSize() == addAabbList.getSize(),
               "addObjectList.getSize() == addAabbList.getSize()");
     int num = zvMin2(addObjectList.getSize(), addAabbList.getSize());
@@ -876,6 +882,7 @@ void zvp3AxisSweep::sortByMinX(int first, int count, const zvUint16* indices, zv
 void zvp3AxisSweep::removeObject(zvpBroadPhaseHandle* object, zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
 {
     markForWrite();
+    noteChange();
     if (!isValidHandle(object))
     {
         return;
@@ -905,6 +912,7 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
     ZV_ASSERT(0xf0dfed23, removeObjectList.getSize() > 0,
               "You cannot call zvp3AxisSweep::removeObjectBatch() with 0 objects");
     markForWrite();
+    noteChange();
     const int numNodes = m_nodes.getSize();
 
     // 1. Flag the removed nodes and bound their positions.
@@ -1280,6 +1288,7 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
     markForWrite();
+    noteChange();
     if (numObjects <= 0 || !isGridSet(0xaf542fe5))
     {
         return;
@@ -1307,6 +1316,7 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
                                       zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
     markForWrite();
+    noteChange();
     for (int k = 0; k < numObjects; k++)
     {
         prefetchUpdate(*this, objects, numObjects, k);

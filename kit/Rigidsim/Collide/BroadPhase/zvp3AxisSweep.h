@@ -94,6 +94,9 @@ public:
 
     zvp3AxisSweep(const zvVector4f& worldMin, const zvVector4f& worldMax, int numMarkers);
     ~zvp3AxisSweep() override;
+    // The query grid is owned.
+    zvp3AxisSweep(const zvp3AxisSweep&) = delete;
+    zvp3AxisSweep& operator=(const zvp3AxisSweep&) = delete;
 
     BroadPhaseType getType() const override { return BROADPHASE_SWEEP_16BIT; }
 
@@ -187,6 +190,20 @@ public:
     void sortNodesAlongCurve(zvArray<int>& nodes) const;
     const zvArray<zvpBpEndPoint>* getCastAxes(const char* cacheInfo) const;
 
+    /// Cells over the nodes' grid boxes, built once enough queries have scanned the same nodes; read by the
+    /// queries of a sweep without markers.
+    struct QueryGrid;
+    static QueryGrid* createQueryGrid();
+    static void destroyQueryGrid(QueryGrid* grid);
+    /// The grid of the current nodes, or null while a scan is the cheaper answer.
+    const QueryGrid* currentQueryGrid() const;
+    /// Appends to found, in index order, the nodes meeting the limits of the given grid values found through
+    /// the cells; false (found untouched) when the box spans so many cells that a scan is cheaper.
+    bool gatherFromGrid(const QueryGrid& grid, const int lowValue[3], const int highValue[3], __m128i limits,
+                        zvArray<int>& found) const;
+    /// Every change of the nodes or their end points passes here, so that the grid knows it is stale.
+    ZV_FORCE_INLINE void noteChange() { m_changeCount++; }
+
     zvAabb m_aabb;
     zvVector4f m_offsetLow;
     zvVector4f m_offsetHigh;
@@ -200,6 +217,8 @@ public:
     int m_log2NumMarkers;
     zvpBpMarker* m_markers;
     zvVector4f m_roundingCorrection;
+    zvUint64 m_changeCount;
+    QueryGrid* m_queryGrid;
 };
 
 static_assert(sizeof(zvp3AxisSweep::zvpBpNode) == 24, "node: 12 bytes of positions, then the 8-byte handle");

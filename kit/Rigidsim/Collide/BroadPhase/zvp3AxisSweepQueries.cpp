@@ -8,7 +8,9 @@
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include <emmintrin.h>
@@ -206,6 +208,292 @@ namespace
 } // namespace
 
 // ---------------------------------------------------------------------------
+// Query grid
+//
+// Without markers a query would scan every node. Once a few queries have
+// scanned the same nodes, a uniform grid over their grid-value boxes lists
+// each node in the cells it meets (nodes meeting many cells, such as a
+// ground, are listed once apart); a query then visits the nodes of its cells
+// and keeps, by the scan's own test, exactly the nodes the scan keeps, in
+// index order. Any change of the nodes leaves the grid stale; it is rebuilt
+// by a later query.
+
+namespace
+{
+    /// Scans of unchanged nodes before the grid pays for its build.
+    constexpr int SCANS_BEFORE_GRID = 8;
+    /// Fewer nodes are scanned faster than any grid answers.
+    constexpr int MIN_GRID_NODES = 64;
+    /// A node meeting more cells is listed apart and tested by every query.
+    constexpr int MAX_CELLS_PER_NODE = 16;
+    constexpr int MAX_CELLS_PER_AXIS = 256;
+} // namespace
+
+struct zvp3AxisSweep::QueryGrid
+{
+    std::mutex m_build;
+    /// The change count the cells were built at; all ones before the first build.
+    std::atomic<zvUint64> m_builtAt{~zvUint64(0)};
+    /// Scans seen since the change count in m_scansAt.
+    std::atomic<zvUint64> m_scansAt{~zvUint64(0)};
+    std::atomic<int> m_scans{0};
+
+    int m_origin[3] = {0, 0, 0};
+    int m_shift[3] = {0, 0, 0};
+    int m_dims[3] = {1, 1, 1};
+    zvArray<int> m_cellStart;
+    zvArray<zvUint16> m_entries;
+    zvArray<zvUint16> m_wide;
+
+    ZV_FORCE_INLINE int cellOf(int a, int value) const
+    {
+        const int d = value - m_origin[a];
+        return d <= 0 ? 0 : zvMin2(d >> m_shift[a], m_dims[a] - 1);
+    }
+
+    void build(const zvp3AxisSweep& sweep);
+};
+
+zvp3AxisSweep::QueryGrid* zvp3AxisSweep::createQueryGrid()
+{
+    void* block = zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(), int(sizeof(QueryGrid)));
+    return new (block) QueryGrid();
+}
+
+void zvp3AxisSweep::destroyQueryGrid(QueryGrid* grid)
+{
+    if (grid != ZV_NULL)
+    {
+        grid->~QueryGrid();
+        zvMemoryRouter::easyFree(zvMemoryRouter::getInstance().heap(), grid);
+    }
+}
+
+void zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
+{
+    const zvArray<zvpBpNode>& nodes = sweep.m_nodes;
+    const int numNodes = nodes.getSize();
+    auto valueBox = [&](int j, int mn[3], int mx[3])
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            mn[a] = sweep.m_axis[a].m_endPoints[nodes[j].minPos(a)].m_value;
+            mx[a] = sweep.m_axis[a].m_endPoints[nodes[j].maxPos(a)].m_value;
+        }
+    };
+    // The cells span the nodes' centres but the farthest 1/64 on each side (a world's border objects, say);
+    // boxes reaching past them fall into the border cells.
+    int lo[3], hi[3];
+    {
+        zvArray<int> centres[3];
+        for (int a = 0; a < 3; a++)
+        {
+            centres[a].setSize(numNodes - 1);
+        }
+        for (int j = 1; j < numNodes; j++)
+        {
+            int mn[3], mx[3];
+            valueBox(j, mn, mx);
+            for (int a = 0; a < 3; a++)
+            {
+                centres[a][j - 1] = (mn[a] + mx[a]) >> 1;
+            }
+        }
+        const int outliers = (numNodes - 1) / 64;
+        for (int a = 0; a < 3; a++)
+        {
+            int* const c = centres[a].begin();
+            const int n = centres[a].getSize();
+            std::nth_element(c, c + outliers, c + n);
+            lo[a] = c[outliers];
+            std::nth_element(c, c + (n - 1 - outliers), c + n);
+            hi[a] = c[n - 1 - outliers];
+        }
+    }
+    // About one cell per node: a cube edge of (volume / nodes)^(1/3), an axis thinner than that one cell.
+    double extent[3], volume = 1.0;
+    int spread = 0;
+    for (int a = 0; a < 3; a++)
+    {
+        extent[a] = double(zvMax2(hi[a] - lo[a], 1));
+    }
+    double edge = 1.0;
+    for (int pass = 0; pass < 3; pass++)
+    {
+        volume = 1.0;
+        spread = 0;
+        for (int a = 0; a < 3; a++)
+        {
+            if (pass == 0 || extent[a] > edge)
+            {
+                volume *= extent[a];
+                spread++;
+            }
+        }
+        edge = spread > 0 ? std::pow(volume / double(numNodes), 1.0 / double(spread)) : 1.0;
+    }
+    int numCells = 1;
+    for (int a = 0; a < 3; a++)
+    {
+        int shift = 0;
+        while (shift < 16 && double(1 << (shift + 1)) <= edge)
+        {
+            shift++;
+        }
+        while ((extent[a] / double(1 << shift)) >= double(MAX_CELLS_PER_AXIS))
+        {
+            shift++;
+        }
+        m_origin[a] = lo[a];
+        m_shift[a] = shift;
+        m_dims[a] = ((hi[a] - lo[a]) >> shift) + 1;
+        numCells *= m_dims[a];
+    }
+
+    // Count, offsets, fill.
+    m_cellStart.setSize(numCells + 1);
+    std::fill(m_cellStart.begin(), m_cellStart.end(), 0);
+    m_wide.clear();
+    auto cellRange = [&](int j, int c0[3], int c1[3])
+    {
+        int mn[3], mx[3];
+        valueBox(j, mn, mx);
+        int count = 1;
+        for (int a = 0; a < 3; a++)
+        {
+            c0[a] = cellOf(a, mn[a]);
+            c1[a] = cellOf(a, mx[a]);
+            count *= c1[a] - c0[a] + 1;
+        }
+        return count;
+    };
+    auto forCells = [&](const int c0[3], const int c1[3], auto&& visit)
+    {
+        for (int z = c0[2]; z <= c1[2]; z++)
+        {
+            for (int y = c0[1]; y <= c1[1]; y++)
+            {
+                const int row = (z * m_dims[1] + y) * m_dims[0];
+                for (int x = c0[0]; x <= c1[0]; x++)
+                {
+                    visit(row + x);
+                }
+            }
+        }
+    };
+    for (int j = 1; j < numNodes; j++)
+    {
+        int c0[3], c1[3];
+        if (cellRange(j, c0, c1) > MAX_CELLS_PER_NODE)
+        {
+            m_wide.pushBack(zvUint16(j));
+            continue;
+        }
+        forCells(c0, c1, [&](int c) { m_cellStart[c + 1]++; });
+    }
+    for (int c = 0; c < numCells; c++)
+    {
+        m_cellStart[c + 1] += m_cellStart[c];
+    }
+    m_entries.setSize(m_cellStart[numCells]);
+    zvArray<int> cursor;
+    cursor.setSize(numCells);
+    std::copy(m_cellStart.begin(), m_cellStart.begin() + numCells, cursor.begin());
+    for (int j = 1; j < numNodes; j++)
+    {
+        int c0[3], c1[3];
+        if (cellRange(j, c0, c1) > MAX_CELLS_PER_NODE)
+        {
+            continue;
+        }
+        forCells(c0, c1, [&](int c) { m_entries[cursor[c]++] = zvUint16(j); });
+    }
+}
+
+const zvp3AxisSweep::QueryGrid* zvp3AxisSweep::currentQueryGrid() const
+{
+    QueryGrid* grid = m_queryGrid;
+    if (grid == ZV_NULL || m_numMarkers > 0)
+    {
+        return ZV_NULL;
+    }
+    // Readers share the grid; the sweep does not change under them, so only the build needs the lock.
+    if (grid->m_builtAt.load(std::memory_order_acquire) == m_changeCount)
+    {
+        return grid;
+    }
+    if (m_nodes.getSize() < MIN_GRID_NODES)
+    {
+        return ZV_NULL;
+    }
+    if (grid->m_scansAt.load(std::memory_order_relaxed) != m_changeCount)
+    {
+        grid->m_scansAt.store(m_changeCount, std::memory_order_relaxed);
+        grid->m_scans.store(0, std::memory_order_relaxed);
+    }
+    if (grid->m_scans.fetch_add(1, std::memory_order_relaxed) + 1 < SCANS_BEFORE_GRID)
+    {
+        return ZV_NULL;
+    }
+    std::lock_guard<std::mutex> lock(grid->m_build);
+    if (grid->m_builtAt.load(std::memory_order_relaxed) != m_changeCount)
+    {
+        grid->build(*this);
+        grid->m_builtAt.store(m_changeCount, std::memory_order_release);
+    }
+    return grid;
+}
+
+bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, const int lowValue[3], const int highValue[3],
+                                   __m128i limits, zvArray<int>& found) const
+{
+    int c0[3], c1[3];
+    int numCells = 1;
+    for (int a = 0; a < 3; a++)
+    {
+        if (highValue[a] <= 0)
+        {
+            return true; // no minimum lies below it
+        }
+        c0[a] = grid.cellOf(a, lowValue[a]);
+        c1[a] = grid.cellOf(a, highValue[a] - 1);
+        numCells *= c1[a] - c0[a] + 1;
+    }
+    const int totalCells = grid.m_cellStart.getSize() - 1;
+    if (numCells * 2 > totalCells + 8)
+    {
+        return false;
+    }
+    BitSet bits;
+    bits.reset(m_nodes.getSize());
+    for (int i = 0; i < grid.m_wide.getSize(); i++)
+    {
+        bits.set(grid.m_wide[i]);
+    }
+    for (int z = c0[2]; z <= c1[2]; z++)
+    {
+        for (int y = c0[1]; y <= c1[1]; y++)
+        {
+            const int row = (z * grid.m_dims[1] + y) * grid.m_dims[0];
+            const zvUint16* const entries = grid.m_entries.begin();
+            for (int e = grid.m_cellStart[row + c0[0]], end = grid.m_cellStart[row + c1[0] + 1]; e < end; e++)
+            {
+                bits.set(entries[e]);
+            }
+        }
+    }
+    const zvpBpNode* const nodes = m_nodes.begin();
+    for (int j = bits.nextSet(0); j >= 0; j = bits.nextSet(j + 1))
+    {
+        if (!missesLimits(invertedPositions(nodes[j]), limits))
+        {
+            found.pushBack(j);
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Box queries
 
 void zvp3AxisSweep::collectCandidatesForValues(zvUint16 qMin, zvUint16 qMax, BitSet& bits) const
@@ -305,8 +593,21 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
     if (m_numMarkers == 0)
     {
         // Without markers the x walk passes every end point below (or above) the box, so one pass over the
-        // nodes costs no more and finds the same nodes in the same order.
-        scanNodes(m_nodes, positionLimits(m_axis, lowValue, highValue), report);
+        // nodes (or the grid's cells, once built) costs no more and finds the same nodes in the same order.
+        const __m128i limits = positionLimits(m_axis, lowValue, highValue);
+        if (const QueryGrid* grid = currentQueryGrid())
+        {
+            zvInplaceArray<int, 256> found;
+            if (gatherFromGrid(*grid, lowValue, highValue, limits, found))
+            {
+                for (int k = 0; k < found.getSize(); k++)
+                {
+                    report(found[k]);
+                }
+                return;
+            }
+        }
+        scanNodes(m_nodes, limits, report);
         return;
     }
     BitSet bits;
@@ -624,26 +925,74 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                 quantize16(bounds, mn, mx);
                 const int lowValue[3] = {mn[0], mn[1], mn[2]};
                 const int highValue[3] = {mx[0], mx[1], mx[2]};
-                scanNodes(m_nodes, positionLimits(m_axis, lowValue, highValue), [&](int j) { near.pushBack(j); });
+                const __m128i rayLimits = positionLimits(m_axis, lowValue, highValue);
                 int numLong = 0;
                 for (int a = 0; a < 3; a++)
                 {
                     numLong += std::fabs(dir[a]) > LONG_RAY_CELLS ? 1 : 0;
+                }
+                int pieceLow[RAY_PIECES][3], pieceHigh[RAY_PIECES][3];
+                for (int i = 0; i < RAY_PIECES && numLong >= 2; i++)
+                {
+                    for (int a = 0; a < 3; a++)
+                    {
+                        const zvReal p0 = start[a] + dir[a] * (zvReal(i) / RAY_PIECES);
+                        const zvReal p1 = start[a] + dir[a] * (zvReal(i + 1) / RAY_PIECES);
+                        pieceLow[i][a] = int(zvMax2(std::floor(zvMin2(p0, p1)) - 2.0f, 0.0f));
+                        pieceHigh[i][a] = int(zvMin2(std::ceil(zvMax2(p0, p1)) + 2.0f, 65535.0f)) + 1;
+                    }
+                }
+                // The grid's cells of the ray's box, or of each piece's part of it for a long ray; the
+                // piece test below then keeps what it keeps of the scan.
+                bool gathered = false;
+                if (const QueryGrid* grid = currentQueryGrid())
+                {
+                    if (numLong < 2)
+                    {
+                        gathered = gatherFromGrid(*grid, lowValue, highValue, rayLimits, near);
+                    }
+                    else
+                    {
+                        BitSet seen;
+                        seen.reset(m_nodes.getSize());
+                        gathered = true;
+                        for (int i = 0; i < RAY_PIECES && gathered; i++)
+                        {
+                            int partLow[3], partHigh[3];
+                            for (int a = 0; a < 3; a++)
+                            {
+                                partLow[a] = zvMax2(pieceLow[i][a], lowValue[a]);
+                                partHigh[a] = zvMin2(pieceHigh[i][a], highValue[a]);
+                            }
+                            const int before = near.getSize();
+                            gathered = gatherFromGrid(*grid, partLow, partHigh, rayLimits, near);
+                            int kept = before;
+                            for (int k = before; k < near.getSize(); k++)
+                            {
+                                const int j = near[k];
+                                near[kept] = j;
+                                kept += seen.get(j) ? 0 : 1;
+                                seen.set(j);
+                            }
+                            near.setSize(kept);
+                        }
+                        std::sort(near.begin(), near.end());
+                        if (!gathered)
+                        {
+                            near.clear();
+                        }
+                    }
+                }
+                if (!gathered)
+                {
+                    scanNodes(m_nodes, rayLimits, [&](int j) { near.pushBack(j); });
                 }
                 if (numLong >= 2)
                 {
                     __m128i pieces[RAY_PIECES];
                     for (int i = 0; i < RAY_PIECES; i++)
                     {
-                        int pieceLow[3], pieceHigh[3];
-                        for (int a = 0; a < 3; a++)
-                        {
-                            const zvReal p0 = start[a] + dir[a] * (zvReal(i) / RAY_PIECES);
-                            const zvReal p1 = start[a] + dir[a] * (zvReal(i + 1) / RAY_PIECES);
-                            pieceLow[a] = int(zvMax2(std::floor(zvMin2(p0, p1)) - 2.0f, 0.0f));
-                            pieceHigh[a] = int(zvMin2(std::ceil(zvMax2(p0, p1)) + 2.0f, 65535.0f)) + 1;
-                        }
-                        pieces[i] = positionLimits(m_axis, pieceLow, pieceHigh);
+                        pieces[i] = positionLimits(m_axis, pieceLow[i], pieceHigh[i]);
                     }
                     const zvpBpNode* const nodes = m_nodes.begin();
                     int* const found = near.begin();
@@ -866,6 +1215,7 @@ void zvp3AxisSweep::shiftAllObjects(const zvVector4f& shiftDistance, zvVector4f&
                                     zvArray<zvpBroadPhaseHandlePair>& newCollisionPairs)
 {
     markForWrite();
+    noteChange();
     effectiveShiftDistanceOut.setZero();
     if (m_numMarkers > 0)
     {
@@ -955,6 +1305,7 @@ void zvp3AxisSweep::shiftBroadPhase(const zvVector4f& shiftDistance, zvVector4f&
 void zvp3AxisSweep::defragment()
 {
     markForWrite();
+    noteChange();
     const int numNodes = m_nodes.getSize();
     if (numNodes <= 2)
     {

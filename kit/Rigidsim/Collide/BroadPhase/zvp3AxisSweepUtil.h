@@ -18,6 +18,7 @@ struct zvp3AxisSweep::BitSet
     }
     // Indices are node indices below the count given to reset.
     ZV_FORCE_INLINE void toggle(int i) { m_bits[i >> 5] ^= 1u << (i & 31); }
+    ZV_FORCE_INLINE void set(int i) { m_bits[i >> 5] |= 1u << (i & 31); }
     ZV_FORCE_INLINE void clear(int i) { m_bits[i >> 5] &= ~(1u << (i & 31)); }
     ZV_FORCE_INLINE bool get(int i) const { return (m_bits[i >> 5] >> (i & 31)) & 1; }
     /// The lowest set bit at or above i, or -1.

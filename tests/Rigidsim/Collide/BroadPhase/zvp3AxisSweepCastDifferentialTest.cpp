@@ -44,6 +44,20 @@ namespace
         }
         ~World() { sweep->removeReference(); }
 
+        /// Gives box i a new place, in the sweep and in the copy the tests read.
+        void move(size_t i, const zvAabb& b)
+        {
+            zvpBroadPhaseHandle* h = &handles[i];
+            zvArray<zvpBroadPhaseHandlePair> added, removed;
+            sweep->updateAabbs(&h, &b, 1, added, removed);
+            zvAabb stored;
+            sweep->getAabb(h, stored);
+            alignas(16) float lo[4], hi[4];
+            stored.m_min.store<4>(lo);
+            stored.m_max.store<4>(hi);
+            boxes[i] = {{lo[0], lo[1], lo[2]}, {hi[0], hi[1], hi[2]}};
+        }
+
         struct Box
         {
             double lo[3], hi[3];
@@ -226,15 +240,17 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SweepCastDifferential,
                          [](const ::testing::TestParamInfo<CastCase>& i) { return std::string(i.param.name); });
 
 // The same boxes in a sweep with markers, which walks the x axis, and in one without, which scans the
-// nodes (and cuts long rays into pieces): box queries find the same objects in the same order, which
-// also equal the overlap test on the stored boxes, and single rays report the same boxes in the same
-// order.
+// nodes (and cuts long rays into pieces) or, after a run of queries over unchanged nodes, visits the
+// cells of a grid over them: box queries find the same objects in the same order, which also equal the
+// overlap test on the stored boxes, and single rays report the same boxes in the same order, also
+// after boxes move (the grid then is stale) and with a ground box spanning the whole world.
 TEST(SweepQueryDifferential, ScanWithoutMarkersEqualsWalkWithMarkers)
 {
     for (const int count : {1, 40, 1500})
     {
         SCOPED_TRACE(::testing::Message() << count << " boxes");
         World walked(11, count, 4), scanned(11, count, 0);
+        const World* worlds[2] = {&walked, &scanned};
         auto indices = [](const World& w, const std::vector<const zvpBroadPhaseHandle*>& found)
         {
             std::vector<size_t> out;
@@ -247,12 +263,26 @@ TEST(SweepQueryDifferential, ScanWithoutMarkersEqualsWalkWithMarkers)
         for (int q = 0; q < 200; ++q)
         {
             SCOPED_TRACE(::testing::Message() << "query " << q);
+            if (q % 40 == 39)
+            {
+                // Moves between runs of queries: the first box becomes a ground over the whole world.
+                std::uniform_real_distribution<float> place(-18.0f, 16.0f), extent(0.2f, 6.0f);
+                for (int m = 0; m < 1 + count / 10; ++m)
+                {
+                    const size_t i = m == 0 ? 0 : size_t(rng() % unsigned(count));
+                    const float bx = place(rng), by = place(rng), bz = place(rng);
+                    const zvAabb moved = m == 0 && q >= 79 ? box(-20.0f, -20.0f, -20.0f, 20.0f, -17.0f, 20.0f)
+                                                           : box(bx, by, bz, bx + extent(rng), by + extent(rng),
+                                                                 bz + extent(rng));
+                    walked.move(i, moved);
+                    scanned.move(i, moved);
+                }
+            }
             const float x = pos(rng), y = pos(rng), z = pos(rng);
             // Every fourth box is thin on one axis; boxes reach past the world.
             const float sx = size(rng), sy = q % 4 == 1 ? 0.0f : size(rng), sz = size(rng) * (q % 2 ? 1.0f : 0.1f);
             const zvAabb query = box(x, y, z, x + sx, y + sy, z + sz);
             std::vector<const zvpBroadPhaseHandle*> found[2];
-            const World* worlds[2] = {&walked, &scanned};
             for (int k = 0; k < 2; ++k)
             {
                 zvArray<zvpBroadPhaseHandlePair> pairs;

@@ -4,9 +4,18 @@
 
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 
 namespace
 {
+    /// The ids a child holds for nodes of its own: a sweep's markers, which may sit between two objects.
+    zvUint32 idsOfChildNodes(const zvpBroadPhase* child)
+    {
+        return child != ZV_NULL && child->getType() == zvpBroadPhase::BROADPHASE_SWEEP_16BIT
+                   ? zvUint32(static_cast<const zvp3AxisSweep*>(child)->getNumMarkers())
+                   : 0;
+    }
+
     /// No NaN or infinity in x, y, z: the trees refuse such boxes.
     ZV_FORCE_INLINE bool isFiniteBox(const zvAabb& b)
     {
@@ -119,12 +128,24 @@ void zvpTreeBroadPhaseBase<STORAGE>::insertObjects(zvpBroadPhaseHandle* const ha
     for (int i = 0; i < count; i++)
     {
         zvpBroadPhaseHandle* h = handles[i];
-        const zvUint32 id = zvUint32(table.getSize());
         // The child refused the object and said so; there is nothing to mirror.
         if (h->m_id == 0 && m_childBroadPhase != ZV_NULL)
         {
             continue;
         }
+        // A child numbers its own nodes too (a sweep's markers come first): the ids it skipped for them stay
+        // empty records, so that record i still names the object the child calls i.
+        if (m_childBroadPhase != ZV_NULL && h->m_id > zvUint32(table.getSize()) &&
+            h->m_id - zvUint32(table.getSize()) <= idsOfChildNodes(m_childBroadPhase) && h->m_id <= MAX_TABLE_INDEX)
+        {
+            Handle empty;
+            empty.clear();
+            while (zvUint32(table.getSize()) < h->m_id)
+            {
+                table.pushBack(empty);
+            }
+        }
+        const zvUint32 id = zvUint32(table.getSize());
         ZV_ASSERT(0x07de8f72, h->m_id == id, "Invalid handle id");
         // Appending it anyway would give its record an index its id does not name.
         if (h->m_id != id)

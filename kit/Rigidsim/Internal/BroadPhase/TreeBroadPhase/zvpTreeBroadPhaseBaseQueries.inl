@@ -305,12 +305,18 @@ void zvpTreeBroadPhaseBase<STORAGE>::castRay(const zvpCastRayInput& input, zvpBr
     {
         CastCollectorAdapter c = {ZV_NULL, collectorBase, 0};
         zvSimdReal fraction = zvSimdReal_1;
+        // One stack for the four walks: a single ray is cheap enough that taking stack memory four times
+        // showed in its time.
+        zvcdTreeWalks::Stack stack;
         for (int t = 1; t <= 4; t++)
         {
+            if (m_trees[t].getRoot() == 0)
+            {
+                continue;
+            }
             c.m_handles = &tableOfTree(t);
             zvcdRay ray;
             ray.setEndPoints(input.m_from, *input.m_toBase, fraction);
-            zvcdTreeWalks::Stack stack;
             zvcdTreeWalks::walkRay(zvcdDynamicTree::getWalkView(m_trees[t]), stack, ray, c);
             fraction = ray.getFraction();
         }

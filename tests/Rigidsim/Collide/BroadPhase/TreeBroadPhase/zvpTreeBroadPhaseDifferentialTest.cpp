@@ -2,7 +2,8 @@
 // steps run on the 16-bit and the 32-bit tree broadphase side by side,
 // standalone and over a sweep: after removeDuplicates each operation's pair
 // changes are the same on both and equal a brute-force oracle over the
-// stored boxes; ray casts find what a loop over the leaf boxes finds.
+// stored boxes; ray casts find what a loop over the leaf boxes finds, and
+// every live object holds a leaf, also over a sweep with markers.
 
 #include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
 
@@ -53,9 +54,9 @@ namespace
     /// The objects of both sides, by the same index.
     template <typename BP> struct Side
     {
-        Side(bool hybrid, int numBodies, std::mt19937& rng)
+        Side(bool hybrid, int markers, int numBodies, std::mt19937& rng)
         {
-            zvp3AxisSweep* sweep = hybrid ? makeSweep(100.0f, 0) : nullptr;
+            zvp3AxisSweep* sweep = hybrid ? makeSweep(100.0f, markers) : nullptr;
             m_bp = makeTree<BP>(sweep);
             if (sweep)
             {
@@ -141,6 +142,22 @@ namespace
             return out;
         }
 
+        /// The objects that hold a leaf of trees 1 to 3.
+        std::set<int> mirrored()
+        {
+            std::set<int> out;
+            for (int t = 1; t <= 3; t++)
+            {
+                const auto& tree = m_bp->getTree(t);
+                for (zvUint32 n = tree.getRoot(); n != 0; n = tree.nextNode(n, 0))
+                {
+                    if (tree.isLeaf(n))
+                        out.insert(m_index.at(m_bp->getHandles(0)[int(tree.getLeafData(n))].m_bpHandle));
+                }
+            }
+            return out;
+        }
+
         std::set<int> castRay(const zvVector4f& from, const zvVector4f& to)
         {
             zvpBroadPhase::zvpCastRayInput in;
@@ -165,6 +182,7 @@ namespace
     {
         const char* m_name;
         bool m_hybrid;
+        int m_markers;
         unsigned m_seed;
     };
 
@@ -179,9 +197,9 @@ TEST_P(TreeDifferential, PairChangesAndCastsMatchThe32BitTreeAndTheOracle)
     ScopedFakeBodies fakes;
     constexpr int NUM_BODIES = 240;
     std::mt19937 bodyRng(mode.m_seed);
-    Side<zvpTreeBroadPhase> narrow(mode.m_hybrid, NUM_BODIES, bodyRng);
+    Side<zvpTreeBroadPhase> narrow(mode.m_hybrid, mode.m_markers, NUM_BODIES, bodyRng);
     std::mt19937 bodyRng2(mode.m_seed);
-    Side<zvpTreeBroadPhase32> wide(mode.m_hybrid, NUM_BODIES, bodyRng2);
+    Side<zvpTreeBroadPhase32> wide(mode.m_hybrid, mode.m_markers, NUM_BODIES, bodyRng2);
     narrow.m_bp->setNumSortingPasses(2);
     wide.m_bp->setNumReorderSteps(2);
 
@@ -209,7 +227,7 @@ TEST_P(TreeDifferential, PairChangesAndCastsMatchThe32BitTreeAndTheOracle)
         const int op = int(rng() % 12);
         if ((op < 4 || live.size() < 10) && free.size() > 10)
         {
-            const int n = op == 0 ? 1 + int(rng() % 20) : 1;
+            const int n = op == 0 ? std::min(1 + int(rng() % 20), int(free.size())) : 1;
             zvArray<zvpBroadPhaseHandle*> nh, wh;
             zvArray<zvAabb> boxes;
             for (int i = 0; i < n; i++)
@@ -332,6 +350,8 @@ TEST_P(TreeDifferential, PairChangesAndCastsMatchThe32BitTreeAndTheOracle)
         const IndexPairs wc = wide.apply(wa, wr, currentWide);
         ASSERT_EQ(wc, nc) << "step " << step;
         ASSERT_EQ(narrow.oracleOf(live), currentNarrow) << "step " << step;
+        ASSERT_EQ(std::set<int>(live.begin(), live.end()), narrow.mirrored()) << "step " << step;
+        ASSERT_EQ(std::set<int>(live.begin(), live.end()), wide.mirrored()) << "step " << step;
         mostPairs = std::max(mostPairs, currentNarrow.size());
 
         if (step % 7 == 3)
@@ -355,5 +375,6 @@ TEST_P(TreeDifferential, PairChangesAndCastsMatchThe32BitTreeAndTheOracle)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TreeDifferential,
-                         ::testing::Values(Mode{"standalone", false, 2718u}, Mode{"hybrid", true, 3141u}),
+                         ::testing::Values(Mode{"standalone", false, 0, 2718u}, Mode{"hybrid", true, 0, 3141u},
+                                           Mode{"hybridOverMarkers", true, 4, 1618u}),
                          [](const ::testing::TestParamInfo<Mode>& info) { return std::string(info.param.m_name); });
