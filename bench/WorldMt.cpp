@@ -87,15 +87,14 @@ namespace
 
     using zvBench::stateHash;
 
-    /// Steps the world 600 times; the mean wall time per step and the end state go into the counters.
-    void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
+    /// Runs the steps; the mean wall time per step, over all and over each phase, goes into the counters.
+    template <typename STEP_ONCE> void timeSteps(benchmark::State& state, STEP_ONCE&& stepOnce)
     {
-        zvTest::MtStepThreads t(threads);
         const double start = nowMs();
         double fallEnd = start;
         for (int i = 0; i < NUM_STEPS; ++i)
         {
-            t.step(world, STEP);
+            stepOnce();
             if (i + 1 == FALL_STEPS)
                 fallEnd = nowMs();
         }
@@ -104,6 +103,13 @@ namespace
         state.counters["step_ms"] = ms / NUM_STEPS;
         state.counters["fall_ms"] = (fallEnd - start) / FALL_STEPS;
         state.counters["settle_ms"] = (start + ms - fallEnd) / (NUM_STEPS - FALL_STEPS);
+    }
+
+    /// Steps the world 600 times; the step times and the end state go into the counters.
+    void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
+    {
+        zvTest::MtStepThreads t(threads);
+        timeSteps(state, [&] { t.step(world, STEP); });
         state.counters["threads"] = threads;
         world->markForRead();
         int active = 0;
@@ -253,12 +259,7 @@ namespace
 
         void run(benchmark::State& state)
         {
-            const double start = nowMs();
-            for (int i = 0; i < NUM_STEPS; ++i)
-                m_world->stepSimulation(STEP, 0);
-            const double ms = nowMs() - start;
-            state.SetIterationTime(ms / 1000.0);
-            state.counters["step_ms"] = ms / NUM_STEPS;
+            timeSteps(state, [this] { m_world->stepSimulation(STEP, 0); });
             int active = 0;
             for (const auto& body : m_bodies)
                 active += !body->isStaticObject() && body->isActive() ? 1 : 0;

@@ -236,33 +236,57 @@ void zvMultiThreadCheck::markForRead(ReadMode mode)
     }
     const zvUint32 readMark = (mode == RECURSIVE) ? MARKED_RO : MARKED_RO_SELF_ONLY;
     const zvUint32 self = zvPlatform::getCurrentThreadId();
-    // Joining readers that already share the mark in the same mode changes the count alone. The first
-    // reader's mark and the last one's unmark change the thread id too, and take the section so that a
-    // reader joining meanwhile cannot be left unmarked.
-    zvUint32 tid = loadThreadId();
-    if (tid == readMark && joinReaders())
+    for (;;)
     {
-        // A writer may have taken the check between the last unmark and the join.
-        tid = loadThreadId();
-        if (isThreadId(tid) && tid != self)
+        zvUint32 tid = loadThreadId();
+        if (isThreadId(tid))
         {
-            reportConflict(int(0xF02132D3));
+            // Held for write: by this thread a nested read, else a conflict.
+            if (tid != self)
+            {
+                reportConflict(int(0xF02132D3));
+            }
+            pushMark(false, 0x63280484);
+            return;
         }
-        return;
+        // Joining readers that share the mark in this mode changes the count alone.
+        if (tid == readMark && joinReaders())
+        {
+            // A writer may have taken the check between the last unmark and the join.
+            tid = loadThreadId();
+            if (isThreadId(tid) && tid != self)
+            {
+                reportConflict(int(0xF02132D3));
+            }
+            return;
+        }
+        // The first reader, or a change of mode: the thread id is TRANSITION while the count changes, so
+        // that neither a joining reader nor the last unmark sees one without the other.
+        if (threadIdRef().compare_exchange_weak(tid, TRANSITION, std::memory_order_acquire))
+        {
+            ZV_ASSERT(0xF032DF30, !(tid == MARKED_RO_SELF_ONLY && mode == RECURSIVE),
+                      "You cannot turn a multithread mark from a read only non recursive mark to a recursive mark");
+            pushMark(false, 0x63280484);
+            threadIdRef().store(readMark, std::memory_order_release);
+            return;
+        }
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    tid = loadThreadId();
-    ZV_ASSERT(0xF032DF30, !(tid == MARKED_RO_SELF_ONLY && mode == RECURSIVE),
-              "You cannot turn a multithread mark from a read only non recursive mark to a recursive mark");
-    // Write marks are taken without the section: the exchange fails when one got there first.
-    while (!isThreadId(tid) && !threadIdRef().compare_exchange_weak(tid, readMark, std::memory_order_acquire))
+}
+
+bool zvMultiThreadCheck::takeAfterTransition(zvUint32 self, zvUint32& tid)
+{
+    for (;;)
     {
+        tid = loadThreadId();
+        if (tid != UNMARKED)
+        {
+            return false;
+        }
+        if (threadIdRef().compare_exchange_weak(tid, self, std::memory_order_acquire))
+        {
+            return true;
+        }
     }
-    if (isThreadId(tid) && tid != self)
-    {
-        reportConflict(int(0xF02132D3));
-    }
-    pushMark(false, 0x63280484);
 }
 
 ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
@@ -275,7 +299,8 @@ ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
     // lets go. The stack is the caller's return address, stored once per marking site.
     const zvUint32 self = zvPlatform::getCurrentThreadId();
     zvUint32 tid = UNMARKED;
-    if (threadIdRef().compare_exchange_strong(tid, self, std::memory_order_acquire))
+    if (threadIdRef().compare_exchange_strong(tid, self, std::memory_order_acquire) ||
+        (tid == TRANSITION && takeAfterTransition(self, tid)))
     {
         pushMark(true, 0x54479D9C);
         const int stackId = getMarkSiteStack(reinterpret_cast<zvUlong>(__builtin_return_address(0)));
@@ -304,17 +329,33 @@ void zvMultiThreadCheck::unmarkForRead()
         return;
     }
     ZV_ASSERT(0x54006467, (getMarkBits() & 1) == 0, "Calling unmark for read on a write mark.");
-    if (popMark() == 0)
+    if (popMark() != 0)
     {
-        // Unmarked only while no reader has joined since: joining needs a count above zero, and the
-        // first mark after zero takes the section. A reader that marked and left meanwhile may have
-        // unmarked it already.
-        zvCriticalSectionLock lock(s_criticalSection);
-        const zvUint32 tid = loadThreadId();
-        if (getMarkCount() == 0 && tid != UNMARKED)
+        return;
+    }
+    // The last reader unmarks unless another has joined meanwhile, or has marked and left already.
+    for (;;)
+    {
+        zvUint32 tid = loadThreadId();
+        if (tid == UNMARKED)
         {
-            ZV_ASSERT(0xF02E32DF, isReadMark(tid), "Your object was marked by a different thread");
+            return;
+        }
+        if (!isReadMark(tid))
+        {
+            ZV_ASSERT(0xF02E32DF, false, "Your object was marked by a different thread");
             setUnmarked();
+            return;
+        }
+        if (threadIdRef().compare_exchange_weak(tid, TRANSITION, std::memory_order_acquire))
+        {
+            const bool unmark = getMarkCount() == 0;
+            if (unmark)
+            {
+                std::atomic_ref<int>(m_stackTraceId).store(-1, std::memory_order_relaxed);
+            }
+            threadIdRef().store(unmark ? UNMARKED : tid, std::memory_order_release);
+            return;
         }
     }
 }

@@ -5,9 +5,8 @@
 // thread holds a suitable mark. A debugging aid: it changes nothing but
 // reports. The checks are inactive until globalInit creates the process-wide
 // check section. A write mark and its unmark are a few atomic operations on the
-// check itself (the holder alone changes it until it lets go), and so is a
-// read mark joining others; the first read mark, the last read unmark and the
-// first mark from a new code address take the section.
+// check itself (the holder alone changes it until it lets go), and so are read
+// marks; only the first mark from a new code address takes the section.
 
 #include <Common/Base/Types/zvBaseTypes.h>
 #include <Common/Base/System/StackTracer/zvStackTracer.h>
@@ -102,9 +101,17 @@ private:
     /// Every field is read and written atomically: other threads read a check its holder changes.
     ZV_FORCE_INLINE std::atomic_ref<zvUint16> markCountRef() { return std::atomic_ref<zvUint16>(m_markCount); }
     ZV_FORCE_INLINE std::atomic_ref<zvUint32> threadIdRef() { return std::atomic_ref<zvUint32>(m_threadId); }
+    /// The thread id once no read mark is between states (see TRANSITION).
     ZV_FORCE_INLINE zvUint32 loadThreadId() const
     {
-        return std::atomic_ref<zvUint32>(const_cast<zvUint32&>(m_threadId)).load(std::memory_order_acquire);
+        const std::atomic_ref<zvUint32> ref(const_cast<zvUint32&>(m_threadId));
+        zvUint32 tid = ref.load(std::memory_order_acquire);
+        while (ZV_UNLIKELY(tid == TRANSITION))
+        {
+            __builtin_ia32_pause();
+            tid = ref.load(std::memory_order_acquire);
+        }
+        return tid;
     }
     ZV_FORCE_INLINE zvUint16 loadMarkCount() const
     {
@@ -118,6 +125,12 @@ private:
     void setUnmarked();
     void reportConflict(int id) const;
     void pushMark(bool isWrite, int nestingId);
+    /// Held for a few instructions while the first read mark or the last read unmark changes the count with
+    /// the thread id; nothing outside the check sees it.
+    static constexpr zvUint32 TRANSITION = 0xFFFFFF81u;
+    /// An unmarked check for a write mark, after a read transition; false (tid the value found) when it
+    /// ends marked.
+    bool takeAfterTransition(zvUint32 self, zvUint32& tid);
     /// Adds a read mark to a check readers share already (count above zero); false when there are none.
     bool joinReaders();
     /// Drops the innermost mark; returns the count left.
