@@ -7,7 +7,8 @@
 // Scenes: the box pile of samples/BoxPile (10^3 boxes, and 10^4 as 20 x 25 x
 // 20), and 64 islands of 16 boxes (2 x 2 x 4 blocks 8 m apart). Each run
 // builds the scene and steps it 600 times; step_ms is the mean wall time of a
-// step (several threads work at once, so CPU time would add them up). Ours
+// step (several threads work at once, so CPU time would add them up), and
+// fall_ms / settle_ms the same over the first 120 steps and the rest. Ours
 // also reports the state hash of the end state: equal hashes across thread
 // counts mean bit-identical runs.
 
@@ -48,6 +49,8 @@ namespace
 {
     constexpr float STEP = 1.0f / 60.0f;
     constexpr int NUM_STEPS = 600;
+    /// The first two seconds, while the boxes fall and land; the rest is the settling phase.
+    constexpr int FALL_STEPS = 120;
     // Some of these serve only the peer's scenes, which need Bullet.
     [[maybe_unused]] constexpr float WORLD_HALF = 500.0f; // the default world's broadphase extent
     [[maybe_unused]] constexpr float GRAVITY = -9.8f;
@@ -84,16 +87,29 @@ namespace
 
     using zvBench::stateHash;
 
-    /// Steps the world 600 times; the mean wall time per step and the end state go into the counters.
-    void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
+    /// Runs the steps; the mean wall time per step, over all and over each phase, goes into the counters.
+    template <typename STEP_ONCE> void timeSteps(benchmark::State& state, STEP_ONCE&& stepOnce)
     {
-        zvTest::MtStepThreads t(threads);
         const double start = nowMs();
+        double fallEnd = start;
         for (int i = 0; i < NUM_STEPS; ++i)
-            t.step(world, STEP);
+        {
+            stepOnce();
+            if (i + 1 == FALL_STEPS)
+                fallEnd = nowMs();
+        }
         const double ms = nowMs() - start;
         state.SetIterationTime(ms / 1000.0);
         state.counters["step_ms"] = ms / NUM_STEPS;
+        state.counters["fall_ms"] = (fallEnd - start) / FALL_STEPS;
+        state.counters["settle_ms"] = (start + ms - fallEnd) / (NUM_STEPS - FALL_STEPS);
+    }
+
+    /// Steps the world 600 times; the step times and the end state go into the counters.
+    void runKit(benchmark::State& state, zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, int threads)
+    {
+        zvTest::MtStepThreads t(threads);
+        timeSteps(state, [&] { t.step(world, STEP); });
         state.counters["threads"] = threads;
         world->markForRead();
         int active = 0;
@@ -243,12 +259,7 @@ namespace
 
         void run(benchmark::State& state)
         {
-            const double start = nowMs();
-            for (int i = 0; i < NUM_STEPS; ++i)
-                m_world->stepSimulation(STEP, 0);
-            const double ms = nowMs() - start;
-            state.SetIterationTime(ms / 1000.0);
-            state.counters["step_ms"] = ms / NUM_STEPS;
+            timeSteps(state, [this] { m_world->stepSimulation(STEP, 0); });
             int active = 0;
             for (const auto& body : m_bodies)
                 active += !body->isStaticObject() && body->isActive() ? 1 : 0;

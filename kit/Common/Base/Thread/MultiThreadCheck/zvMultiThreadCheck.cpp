@@ -78,14 +78,76 @@ zvMultiThreadCheck::zvMultiThreadCheck() : m_threadId(UNMARKED), m_stackTraceId(
 {
 }
 
+namespace
+{
+    /// The call-tree stack of each code address that takes write marks, stored once at its first mark and kept
+    /// until the checks quit: a mark then only looks its site up, with no lock and no tree update. Address 0 is a
+    /// free slot; the address is published after the identifier.
+    struct MarkSite
+    {
+        std::atomic<zvUlong> m_address;
+        std::atomic<int> m_stackId;
+    };
+    constexpr int NUM_MARK_SITES = 1024;
+    MarkSite s_markSites[NUM_MARK_SITES];
+
+    ZV_FORCE_INLINE int markSiteSlot(zvUlong address)
+    {
+        return int(((address >> 2) * 0x9E3779B97F4A7C15ull) >> 54) & (NUM_MARK_SITES - 1);
+    }
+
+    /// The slot holding the address, or the free slot where it belongs; -1 when the table is full.
+    int findMarkSite(zvUlong address, std::memory_order order)
+    {
+        int slot = markSiteSlot(address);
+        for (int probe = 0; probe < NUM_MARK_SITES; ++probe, slot = (slot + 1) & (NUM_MARK_SITES - 1))
+        {
+            const zvUlong stored = s_markSites[slot].m_address.load(order);
+            if (stored == address || stored == 0)
+            {
+                return slot;
+            }
+        }
+        return -1;
+    }
+
+    /// Forgets every site, with the tree that held their stacks.
+    void clearMarkSites()
+    {
+        for (MarkSite& site : s_markSites)
+        {
+            site.m_address.store(0, std::memory_order_relaxed);
+            site.m_stackId.store(-1, std::memory_order_relaxed);
+        }
+    }
+} // namespace
+
+int zvMultiThreadCheck::getMarkSiteStack(zvUlong address)
+{
+    int slot = findMarkSite(address, std::memory_order_acquire);
+    if (slot >= 0 && s_markSites[slot].m_address.load(std::memory_order_relaxed) == address)
+    {
+        return s_markSites[slot].m_stackId.load(std::memory_order_relaxed);
+    }
+    zvCriticalSectionLock lock(s_criticalSection);
+    slot = findMarkSite(address, std::memory_order_relaxed);
+    if (slot < 0 || !s_stackTree)
+    {
+        return -1;
+    }
+    MarkSite& site = s_markSites[slot];
+    if (site.m_address.load(std::memory_order_relaxed) != address)
+    {
+        site.m_stackId.store(s_stackTree->insertCallStack(&address, 1), std::memory_order_relaxed);
+        site.m_address.store(address, std::memory_order_release);
+    }
+    return site.m_stackId.load(std::memory_order_relaxed);
+}
+
 void zvMultiThreadCheck::setUnmarked()
 {
-    if (m_stackTraceId >= 0 && s_stackTree)
-    {
-        s_stackTree->releaseCallStack(m_stackTraceId);
-    }
-    m_stackTraceId = -1;
-    m_threadId = UNMARKED;
+    std::atomic_ref<int>(m_stackTraceId).store(-1, std::memory_order_relaxed);
+    threadIdRef().store(UNMARKED, std::memory_order_release);
 }
 
 void zvMultiThreadCheck::reportConflict(int id) const
@@ -94,14 +156,20 @@ void zvMultiThreadCheck::reportConflict(int id) const
     text.append("Your object is already marked for write by another thread, you have to create a critical section "
                 "around the zentov object to avoid conflicts\n");
     text.append("Stack trace for original mark is:\n");
-    if (s_stackTree)
+    const int stackId = std::atomic_ref<int>(const_cast<int&>(m_stackTraceId)).load(std::memory_order_relaxed);
+    zvUlong trace[MAX_STACK_FRAMES];
+    int n = 0;
     {
-        zvUlong trace[MAX_STACK_FRAMES];
-        const int n = s_stackTree->getCallStack(m_stackTraceId, trace, MAX_STACK_FRAMES);
-        zvStackTracer tracer;
-        tracer.dumpStackTrace(trace, n, appendFrameLine, &text);
+        // The tree grows under the section when a new site marks.
+        zvCriticalSectionLock lock(s_criticalSection);
+        if (s_stackTree)
+        {
+            n = s_stackTree->getCallStack(stackId, trace, MAX_STACK_FRAMES);
+        }
     }
-    const zvUint32 holder = m_threadId;
+    zvStackTracer tracer;
+    tracer.dumpStackTrace(trace, n, appendFrameLine, &text);
+    const zvUint32 holder = loadThreadId();
     if (isThreadId(holder) && holder != zvPlatform::getCurrentThreadId())
     {
         if (zvError::messageAssert(id, text.m_text, __FILE__, __LINE__))
@@ -113,14 +181,51 @@ void zvMultiThreadCheck::reportConflict(int id) const
 
 void zvMultiThreadCheck::pushMark(bool isWrite, int nestingId)
 {
-    m_markBitStack = zvUint16((m_markBitStack << 1) | (isWrite ? 1 : 0));
-    storeMarkCount(loadMarkCount() + 1);
-    const int count = loadMarkCount();
+    // Atomic updates: a conflicting thread may push onto a check another thread holds.
+    std::atomic_ref<zvUint16> bits(m_markBitStack);
+    zvUint16 old = bits.load(std::memory_order_relaxed);
+    while (!bits.compare_exchange_weak(old, zvUint16((old << 1) | (isWrite ? 1 : 0)), std::memory_order_relaxed))
+    {
+    }
+    const int count = (markCountRef().fetch_add(1, std::memory_order_relaxed) + 1) & ~CHECKS_DISABLED;
     ZV_ASSERT(nestingId, count <= MAX_RECURSION_DEPTH,
               "m_markCount <= maxDepth"
                   << "\n"
                   << "Mark nesting too deep. Marks can only be nested up to a maximum depth of "
                   << MAX_RECURSION_DEPTH);
+}
+
+int zvMultiThreadCheck::popMark()
+{
+    std::atomic_ref<zvUint16> bits(m_markBitStack);
+    zvUint16 old = bits.load(std::memory_order_relaxed);
+    while (!bits.compare_exchange_weak(old, zvUint16(old >> 1), std::memory_order_relaxed))
+    {
+    }
+    return (markCountRef().fetch_sub(1, std::memory_order_relaxed) - 1) & ~CHECKS_DISABLED;
+}
+
+bool zvMultiThreadCheck::joinReaders()
+{
+    zvUint16 count = loadMarkCount();
+    do
+    {
+        if ((count & ~CHECKS_DISABLED) == 0)
+        {
+            return false;
+        }
+    } while (!markCountRef().compare_exchange_weak(count, zvUint16(count + 1), std::memory_order_acquire));
+    std::atomic_ref<zvUint16> bits(m_markBitStack);
+    zvUint16 old = bits.load(std::memory_order_relaxed);
+    while (!bits.compare_exchange_weak(old, zvUint16(old << 1), std::memory_order_relaxed))
+    {
+    }
+    ZV_ASSERT(0x63280484, ((count + 1) & ~CHECKS_DISABLED) <= MAX_RECURSION_DEPTH,
+              "m_markCount <= maxDepth"
+                  << "\n"
+                  << "Mark nesting too deep. Marks can only be nested up to a maximum depth of "
+                  << MAX_RECURSION_DEPTH);
+    return true;
 }
 
 void zvMultiThreadCheck::markForRead(ReadMode mode)
@@ -129,19 +234,59 @@ void zvMultiThreadCheck::markForRead(ReadMode mode)
     {
         return;
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    const zvUint32 tid = m_threadId;
-    ZV_ASSERT(0xF032DF30, !(tid == MARKED_RO_SELF_ONLY && mode == RECURSIVE),
-              "You cannot turn a multithread mark from a read only non recursive mark to a recursive mark");
-    if (!isThreadId(tid))
+    const zvUint32 readMark = (mode == RECURSIVE) ? MARKED_RO : MARKED_RO_SELF_ONLY;
+    const zvUint32 self = zvPlatform::getCurrentThreadId();
+    for (;;)
     {
-        m_threadId = (mode == RECURSIVE) ? MARKED_RO : MARKED_RO_SELF_ONLY;
+        zvUint32 tid = loadThreadId();
+        if (isThreadId(tid))
+        {
+            // Held for write: by this thread a nested read, else a conflict.
+            if (tid != self)
+            {
+                reportConflict(int(0xF02132D3));
+            }
+            pushMark(false, 0x63280484);
+            return;
+        }
+        // Joining readers that share the mark in this mode changes the count alone.
+        if (tid == readMark && joinReaders())
+        {
+            // A writer may have taken the check between the last unmark and the join.
+            tid = loadThreadId();
+            if (isThreadId(tid) && tid != self)
+            {
+                reportConflict(int(0xF02132D3));
+            }
+            return;
+        }
+        // The first reader, or a change of mode: the thread id is TRANSITION while the count changes, so
+        // that neither a joining reader nor the last unmark sees one without the other.
+        if (threadIdRef().compare_exchange_weak(tid, TRANSITION, std::memory_order_acquire))
+        {
+            ZV_ASSERT(0xF032DF30, !(tid == MARKED_RO_SELF_ONLY && mode == RECURSIVE),
+                      "You cannot turn a multithread mark from a read only non recursive mark to a recursive mark");
+            pushMark(false, 0x63280484);
+            threadIdRef().store(readMark, std::memory_order_release);
+            return;
+        }
     }
-    else if (tid != zvPlatform::getCurrentThreadId())
+}
+
+bool zvMultiThreadCheck::takeAfterTransition(zvUint32 self, zvUint32& tid)
+{
+    for (;;)
     {
-        reportConflict(int(0xF02132D3));
+        tid = loadThreadId();
+        if (tid != UNMARKED)
+        {
+            return false;
+        }
+        if (threadIdRef().compare_exchange_weak(tid, self, std::memory_order_acquire))
+        {
+            return true;
+        }
     }
-    pushMark(false, 0x63280484);
 }
 
 ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
@@ -150,19 +295,21 @@ ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
     {
         return;
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    const zvUint32 tid = m_threadId;
+    // Without the section: taking an unmarked check is one exchange, and only the holder changes it until it
+    // lets go. The stack is the caller's return address, stored once per marking site.
+    const zvUint32 self = zvPlatform::getCurrentThreadId();
+    zvUint32 tid = UNMARKED;
+    if (threadIdRef().compare_exchange_strong(tid, self, std::memory_order_acquire) ||
+        (tid == TRANSITION && takeAfterTransition(self, tid)))
+    {
+        pushMark(true, 0x54479D9C);
+        const int stackId = getMarkSiteStack(reinterpret_cast<zvUlong>(__builtin_return_address(0)));
+        std::atomic_ref<int>(m_stackTraceId).store(stackId, std::memory_order_relaxed);
+        return;
+    }
     ZV_ASSERT(0xF02DE43E, !isReadMark(tid), "You cannot turn a markForRead into a markForWrite");
     pushMark(true, 0x54479D9C);
-    if (tid == UNMARKED)
-    {
-        // Only the caller's return address: a full unwind costs microseconds and the step marks every body it
-        // works on, while the address is all a conflict report needs to name the marking code.
-        const zvUlong caller = reinterpret_cast<zvUlong>(__builtin_return_address(0));
-        m_stackTraceId = s_stackTree ? s_stackTree->insertCallStack(&caller, 1) : -1;
-        m_threadId = zvPlatform::getCurrentThreadId();
-    }
-    else if (tid != zvPlatform::getCurrentThreadId())
+    if (tid != self)
     {
         reportConflict(int(0xF02132D3));
     }
@@ -174,21 +321,42 @@ void zvMultiThreadCheck::unmarkForRead()
     {
         return;
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    if (loadMarkCount() == 0)
+    if (getMarkCount() == 0)
     {
         ZV_ASSERT(0xF043D534, false,
                   "Unbalanced mark/unmark: Missing markForRead.  Make sure ZV_DEBUG_MULTI_THREADING is defined if "
                   "mixing Release and Debug libs. See zvMultiThreadCheck for more info.");
         return;
     }
-    ZV_ASSERT(0x54006467, (m_markBitStack & 1) == 0, "Calling unmark for read on a write mark.");
-    m_markBitStack = zvUint16(m_markBitStack >> 1);
-    storeMarkCount(loadMarkCount() - 1);
-    if (loadMarkCount() == 0)
+    ZV_ASSERT(0x54006467, (getMarkBits() & 1) == 0, "Calling unmark for read on a write mark.");
+    if (popMark() != 0)
     {
-        ZV_ASSERT(0xF02E32DF, isReadMark(m_threadId), "Your object was marked by a different thread");
-        setUnmarked();
+        return;
+    }
+    // The last reader unmarks unless another has joined meanwhile, or has marked and left already.
+    for (;;)
+    {
+        zvUint32 tid = loadThreadId();
+        if (tid == UNMARKED)
+        {
+            return;
+        }
+        if (!isReadMark(tid))
+        {
+            ZV_ASSERT(0xF02E32DF, false, "Your object was marked by a different thread");
+            setUnmarked();
+            return;
+        }
+        if (threadIdRef().compare_exchange_weak(tid, TRANSITION, std::memory_order_acquire))
+        {
+            const bool unmark = getMarkCount() == 0;
+            if (unmark)
+            {
+                std::atomic_ref<int>(m_stackTraceId).store(-1, std::memory_order_relaxed);
+            }
+            threadIdRef().store(unmark ? UNMARKED : tid, std::memory_order_release);
+            return;
+        }
     }
 }
 
@@ -198,21 +366,19 @@ void zvMultiThreadCheck::unmarkForWrite()
     {
         return;
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    if (loadMarkCount() == 0)
+    if (getMarkCount() == 0)
     {
         ZV_ASSERT(0xF043D534, false,
                   "Unbalanced mark/unmark: Missing markForWrite.  Make sure ZV_DEBUG_MULTI_THREADING is defined if "
                   "mixing Release and Debug libs. See zvMultiThreadCheck for more info.");
         return;
     }
-    ZV_ASSERT(0x717C3B1D, (m_markBitStack & 1) != 0, "Calling unmark for write on a read mark.");
-    m_markBitStack = zvUint16(m_markBitStack >> 1);
-    storeMarkCount(loadMarkCount() - 1);
-    ZV_ASSERT(0xF02E32E0, m_threadId == zvPlatform::getCurrentThreadId(),
+    ZV_ASSERT(0x717C3B1D, (getMarkBits() & 1) != 0, "Calling unmark for write on a read mark.");
+    const int count = popMark();
+    ZV_ASSERT(0xF02E32E0, loadThreadId() == zvPlatform::getCurrentThreadId(),
               "Your object was marked by a different thread");
-    // The stack was stored once, at the first write mark: release it once, with the last unmark.
-    if (loadMarkCount() == 0)
+    // The release store of the last unmark hands what the holder wrote to the next thread that marks.
+    if (count == 0)
     {
         setUnmarked();
     }
@@ -224,8 +390,7 @@ void zvMultiThreadCheck::accessCheck(AccessType type) const
     {
         return;
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    const zvUint32 tid = m_threadId;
+    const zvUint32 tid = loadThreadId();
     if (isReadMark(tid))
     {
         ZV_ASSERT(0xF043D534, type != ACCESS_RW,
@@ -253,8 +418,7 @@ void zvMultiThreadCheck::accessCheckWithParent(const zvMultiThreadCheck* parent,
     {
         return;
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    const zvUint32 parentTid = parent->m_threadId;
+    const zvUint32 parentTid = parent->loadThreadId();
     if (parentTid != MARKED_RO_SELF_ONLY)
     {
         parent->accessCheck(parentAccess);
@@ -285,8 +449,7 @@ bool zvMultiThreadCheck::isMarkedForWrite() const
     {
         return true;
     }
-    zvCriticalSectionLock lock(s_criticalSection);
-    return m_threadId == zvPlatform::getCurrentThreadId();
+    return loadThreadId() == zvPlatform::getCurrentThreadId();
 }
 
 bool zvMultiThreadCheck::isCheckingEnabled() const
@@ -296,7 +459,7 @@ bool zvMultiThreadCheck::isCheckingEnabled() const
 
 void zvMultiThreadCheck::disableChecks()
 {
-    storeMarkCount(loadMarkCount() | CHECKS_DISABLED);
+    markCountRef().fetch_or(CHECKS_DISABLED, std::memory_order_relaxed);
 }
 
 void zvMultiThreadCheck::enableChecks()
@@ -305,23 +468,14 @@ void zvMultiThreadCheck::enableChecks()
     {
         return;
     }
-    if (s_criticalSection)
-    {
-        zvCriticalSectionLock lock(s_criticalSection);
-        setUnmarked();
-    }
-    else
-    {
-        m_stackTraceId = -1;
-        m_threadId = UNMARKED;
-    }
+    setUnmarked();
     storeMarkCount(0);
-    m_markBitStack = 0;
+    std::atomic_ref<zvUint16>(m_markBitStack).store(0, std::memory_order_relaxed);
 }
 
 void zvMultiThreadCheck::clearDisabledBit()
 {
-    storeMarkCount(loadMarkCount() & ~CHECKS_DISABLED);
+    markCountRef().fetch_and(zvUint16(~CHECKS_DISABLED), std::memory_order_relaxed);
 }
 
 void zvMultiThreadCheck::globalInit(zvMemoryAllocator* allocator)
@@ -331,6 +485,7 @@ void zvMultiThreadCheck::globalInit(zvMemoryAllocator* allocator)
         return;
     }
     s_stackTree = ::new (static_cast<void*>(&s_treeStorage.m_tree)) zvStackTracer::CallTree(allocator);
+    clearMarkSites();
     s_criticalSection = new zvCriticalSection(1000);
 }
 
@@ -342,6 +497,7 @@ void zvMultiThreadCheck::globalQuit()
         s_stackTree->~CallTree();
         s_stackTree = ZV_NULL;
     }
+    clearMarkSites();
     delete s_criticalSection;
     s_criticalSection = ZV_NULL;
 }
@@ -353,6 +509,8 @@ zvStackTracer::CallTree* zvMultiThreadCheck::getSharedStackTree()
 
 void zvMultiThreadCheck::setSharedStackTree(zvStackTracer::CallTree* tree)
 {
+    // The sites' stacks were stored in the tree before.
+    clearMarkSites();
     s_stackTree = tree;
 }
 

@@ -3,8 +3,10 @@
 // Read/write access marker embedded in shared objects. Code marks an object
 // for reading or writing around a use; accessors check that the calling
 // thread holds a suitable mark. A debugging aid: it changes nothing but
-// reports. All state changes happen inside one process-wide critical section,
-// and the checks are inactive until globalInit creates it.
+// reports. The checks are inactive until globalInit creates the process-wide
+// check section. A write mark and its unmark are a few atomic operations on the
+// check itself (the holder alone changes it until it lets go), and so are read
+// marks; only the first mark from a new code address takes the section.
 
 #include <Common/Base/Types/zvBaseTypes.h>
 #include <Common/Base/System/StackTracer/zvStackTracer.h>
@@ -70,7 +72,8 @@ public:
     static void globalCriticalSectionLock();
     static void globalCriticalSectionUnlock();
     static ZV_FORCE_INLINE bool isGlobalActive() { return s_criticalSection != ZV_NULL; }
-    /// The stacks of first write marks; null while the checks are inactive.
+    /// The stacks of the code addresses that took write marks, one each, kept until globalQuit; null while the
+    /// checks are inactive.
     static const zvStackTracer::CallTree* getStackTree();
     /// A module that shares another module's checks takes its section and store
     /// (null clears them); it must then not call globalQuit on them.
@@ -79,18 +82,37 @@ public:
     static zvStackTracer::CallTree* getSharedStackTree();
     static void setSharedStackTree(zvStackTracer::CallTree* tree);
 
-    ZV_FORCE_INLINE zvUint32 getThreadId() const { return m_threadId; }
-    ZV_FORCE_INLINE int getStackTraceId() const { return m_stackTraceId; }
+    ZV_FORCE_INLINE zvUint32 getThreadId() const { return loadThreadId(); }
+    ZV_FORCE_INLINE int getStackTraceId() const
+    {
+        return std::atomic_ref<int>(const_cast<int&>(m_stackTraceId)).load(std::memory_order_relaxed);
+    }
     ZV_FORCE_INLINE int getMarkCount() const { return loadMarkCount() & ~CHECKS_DISABLED; }
-    ZV_FORCE_INLINE zvUint16 getMarkBits() const { return m_markBitStack; }
+    ZV_FORCE_INLINE zvUint16 getMarkBits() const
+    {
+        return std::atomic_ref<zvUint16>(const_cast<zvUint16&>(m_markBitStack)).load(std::memory_order_relaxed);
+    }
 
 private:
     /// The class record's member offsets (base class registration).
     friend struct zvMultiThreadCheckLayout;
 
     ZV_FORCE_INLINE bool isInactive() const { return (loadMarkCount() & CHECKS_DISABLED) || !s_criticalSection; }
-    /// The count is read before the check section is taken (the disabled bit) while another thread may change it
-    /// inside the section, so every access is a relaxed atomic one; the section still orders the changes.
+    /// Every field is read and written atomically: other threads read a check its holder changes.
+    ZV_FORCE_INLINE std::atomic_ref<zvUint16> markCountRef() { return std::atomic_ref<zvUint16>(m_markCount); }
+    ZV_FORCE_INLINE std::atomic_ref<zvUint32> threadIdRef() { return std::atomic_ref<zvUint32>(m_threadId); }
+    /// The thread id once no read mark is between states (see TRANSITION).
+    ZV_FORCE_INLINE zvUint32 loadThreadId() const
+    {
+        const std::atomic_ref<zvUint32> ref(const_cast<zvUint32&>(m_threadId));
+        zvUint32 tid = ref.load(std::memory_order_acquire);
+        while (ZV_UNLIKELY(tid == TRANSITION))
+        {
+            __builtin_ia32_pause();
+            tid = ref.load(std::memory_order_acquire);
+        }
+        return tid;
+    }
     ZV_FORCE_INLINE zvUint16 loadMarkCount() const
     {
         return std::atomic_ref<zvUint16>(const_cast<zvUint16&>(m_markCount)).load(std::memory_order_relaxed);
@@ -103,9 +125,21 @@ private:
     void setUnmarked();
     void reportConflict(int id) const;
     void pushMark(bool isWrite, int nestingId);
+    /// Held for a few instructions while the first read mark or the last read unmark changes the count with
+    /// the thread id; nothing outside the check sees it.
+    static constexpr zvUint32 TRANSITION = 0xFFFFFF81u;
+    /// An unmarked check for a write mark, after a read transition; false (tid the value found) when it
+    /// ends marked.
+    bool takeAfterTransition(zvUint32 self, zvUint32& tid);
+    /// Adds a read mark to a check readers share already (count above zero); false when there are none.
+    bool joinReaders();
+    /// Drops the innermost mark; returns the count left.
+    int popMark();
+    /// The call-tree stack of a marking site, stored at the site's first mark.
+    static int getMarkSiteStack(zvUlong address);
 
     zvUint32 m_threadId;
-    /// Call-tree identifier of the stack of the first write mark, -1 when none.
+    /// Call-tree identifier of the stack of the first write mark's site, -1 when none.
     int m_stackTraceId;
     zvUint16 m_markCount;
     /// One bit per nested mark, innermost in bit 0: 1 = write, 0 = read.

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -27,7 +30,15 @@ namespace
         {
             if (m_ownsGlobal)
             {
-                EXPECT_TRUE(zvMultiThreadCheck::getStackTree()->isEmpty()) << "a write-mark stack was not released";
+                // The tree keeps one stack per marking site, not one per mark.
+                const zvStackTracer::CallTree* tree = zvMultiThreadCheck::getStackTree();
+                for (int id = 0; id < tree->getNumNodes(); ++id)
+                {
+                    if (tree->isValidId(id))
+                    {
+                        EXPECT_LE(tree->getNode(id).m_usageCount, 1) << "a write mark stored its stack again";
+                    }
+                }
                 zvMultiThreadCheck::globalQuit();
             }
         }
@@ -88,6 +99,79 @@ TEST_F(zvMultiThreadCheckTest, NestedWriteMarksStoreTheStackOnceAndReleaseItOnce
     check.unmarkForWrite();
     EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
     EXPECT_EQ(-1, check.getStackTraceId());
+    EXPECT_EQ(0, check.getMarkCount());
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+TEST_F(zvMultiThreadCheckTest, ThreadsTakingChecksInTurnShareOneStackPerSiteAndReportNothing)
+{
+    zvTest::MessageCapture cap;
+    // Each thread marks every check in turn, starting at its own: at any moment a check has one holder at
+    // most (the section's turn below), and every mark runs through the same site.
+    constexpr int NUM_THREADS = 4;
+    constexpr int NUM_ROUNDS = 2000;
+    zvMultiThreadCheck checks[NUM_THREADS];
+    std::atomic<int> stackIds[NUM_THREADS];
+    std::mutex turns[NUM_THREADS];
+    std::vector<std::thread> threads;
+    for (int t = 0; t < NUM_THREADS; ++t)
+    {
+        stackIds[t] = -2;
+        threads.emplace_back([&, t] {
+            zvTest::ScopedThreadRouter router("marker");
+            for (int round = 0; round < NUM_ROUNDS; ++round)
+            {
+                const int k = (t + round) % NUM_THREADS;
+                std::lock_guard<std::mutex> turn(turns[k]);
+                checks[k].markForWrite();
+                EXPECT_TRUE(checks[k].isMarkedForWrite());
+                checks[k].accessCheck(zvMultiThreadCheck::ACCESS_RW);
+                stackIds[k] = checks[k].getStackTraceId();
+                checks[k].unmarkForWrite();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    const zvStackTracer::CallTree* tree = zvMultiThreadCheck::getStackTree();
+    ASSERT_GE(stackIds[0].load(), 0);
+    for (int k = 0; k < NUM_THREADS; ++k)
+    {
+        EXPECT_EQ(stackIds[0].load(), stackIds[k].load());
+        EXPECT_EQ(zvMultiThreadCheck::UNMARKED, checks[k].getThreadId());
+        EXPECT_EQ(0, checks[k].getMarkCount());
+    }
+    EXPECT_EQ(1, tree->getNode(stackIds[0]).m_usageCount);
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+TEST_F(zvMultiThreadCheckTest, ReadersSharingAMarkNeverSeeItUnmarked)
+{
+    zvTest::MessageCapture cap;
+    // The last reader's unmark races with readers joining: none of them may find the check unmarked.
+    constexpr int NUM_THREADS = 6;
+    constexpr int NUM_ROUNDS = 20000;
+    zvMultiThreadCheck check;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < NUM_THREADS; ++t)
+    {
+        threads.emplace_back([&] {
+            zvTest::ScopedThreadRouter router("reader");
+            for (int round = 0; round < NUM_ROUNDS; ++round)
+            {
+                check.markForRead(zvMultiThreadCheck::RECURSIVE);
+                check.accessCheck(zvMultiThreadCheck::ACCESS_RO);
+                check.unmarkForRead();
+            }
+        });
+    }
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
     EXPECT_EQ(0, check.getMarkCount());
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
 }
