@@ -228,8 +228,10 @@ namespace zvScenes
 
     /// Relative change of a pendulum's energy over 20 s: a 2 m rod (1 kg) hung by one end from a fixed anchor
     /// with a ball-and-socket joint, its centre 1 m below, released at rest at the angle (degrees). The
-    /// energy is averaged over the first and the last 140 steps, about a full swing each.
-    inline double pendulumEnergyChange(double degrees)
+    /// energy is averaged over the first and the last 140 steps, about a full swing each. Undamped, the rod
+    /// has no damping and a deactivation class whose slow-body multiplier is 1: only the joint and the
+    /// solver's step act on its energy.
+    inline double pendulumEnergyChange(double degrees, bool undamped = false)
     {
         World w;
         const double a = degrees * PI / 180.0;
@@ -238,6 +240,12 @@ namespace zvScenes
         c.m_rotation.setAxisAngle(zvVector4f(0.0f, 0.0f, 1.0f, 0.0f), float(a));
         // A pendulum at rest at the end of a swing for a moment must not fall asleep there.
         c.m_enableDeactivation = false;
+        if (undamped)
+        {
+            c.m_linearDamping = 0.0f;
+            c.m_angularDamping = 0.0f;
+            c.m_solverDeactivation = 1;
+        }
         const zvVector4f half(0.05f, 1.0f, 0.05f, 0.0f);
         zvpRigidBody* rod = w.addBox(c, 1.0f, half);
         zvpBallAndSocketConstraintData* joint = new zvpBallAndSocketConstraintData;

@@ -115,6 +115,23 @@ namespace
         }
     }
 
+    // Without damping and without the slowing of slow bodies, what is left is the joint's rows being built
+    // once a frame: the velocity along the last tangent is cut to the new one, a loss that grows with the
+    // speed to the fourth power and shrinks with the step. A small swing keeps nearly all of its energy.
+    TEST_F(WorldPhysics, UndampedPendulumLosesOnlyWhatTheStepCosts)
+    {
+        const struct
+        {
+            double m_degrees, m_worstLoss;
+        } cases[] = {{10.0, 0.02}, {60.0, 0.25}};
+        for (const auto& c : cases)
+        {
+            const double change = zvScenes::pendulumEnergyChange(c.m_degrees, true);
+            EXPECT_LE(change, 0.0) << c.m_degrees << " degrees";
+            EXPECT_GT(change, -c.m_worstLoss) << c.m_degrees << " degrees";
+        }
+    }
+
     // The door's centre of mass is half a metre off the pivot: the stop must hold it as a swing about the pivot,
     // not only as a spin about its centre, and pulling it back within the stop must not send it off again
     // (0.012 of the swing comes back).
