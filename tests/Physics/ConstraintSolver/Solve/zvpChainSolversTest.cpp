@@ -265,3 +265,46 @@ TEST(zvpChainSolvers, MatchADenseSolveOfTheWholeChain)
             EXPECT_LT(relativeError(expected, temps.data()), 1e-4) << "n " << n << " rows " << rowsPerLink;
         }
 }
+
+// Moving bodies, tau 1 and damping 1: the forward temp of one link is its block times tau r minus the rows
+// applied to the bodies' own velocities (velocity minus sum), both bodies counted, worked in double.
+TEST(zvpStabilizedChain, ForwardPassDampsTheOwnVelocitiesOfBothBodies)
+{
+    StabilizedChain c(1);
+    std::vector<zvpVelocityAccumulator>& acc = c.m_chain.m_accumulators;
+    acc[0].m_linearVel.set(0.3f, -0.2f, 0.1f);
+    acc[0].m_angularVel.set(0.1f, 0.4f, -0.3f);
+    acc[0].m_sumLinearVel.set(0.1f, 0.05f, 0.0f);
+    acc[0].m_sumAngularVel.set(0.0f, -0.1f, 0.05f);
+    acc[1].m_linearVel.set(-0.5f, 0.7f, 0.2f);
+    acc[1].m_angularVel.set(0.6f, -0.2f, 0.5f);
+    acc[1].m_sumLinearVel.set(0.2f, -0.3f, 0.1f);
+    acc[1].m_sumAngularVel.set(-0.2f, 0.1f, 0.3f);
+    const std::vector<zvpVelocityAccumulator> before = acc;
+
+    zvp1Lin2AngJacobian rows[3];
+    zvpBuildChainLinkRows(c.m_info, c.m_schema->getLinkDatas()[0], before[0], before[1],
+                          zvSimdReal(c.m_schema->m_virtMassFactor), rows);
+    auto own = [&](int k, bool angular, int lane) -> double
+    {
+        const zvpVelocityAccumulator& a = before[k];
+        return angular ? double(a.m_angularVel.getComponent(lane)) - a.m_sumAngularVel.getComponent(lane)
+                       : double(a.m_linearVel.getComponent(lane)) - a.m_sumLinearVel.getComponent(lane);
+    };
+    std::vector<double> rhs;
+    for (const zvp1Lin2AngJacobian& row : rows)
+    {
+        double jv = 0.0;
+        for (int lane = 0; lane < 3; lane++)
+            jv += row.m_linear0.getComponent(lane) * (own(0, false, lane) - own(1, false, lane)) +
+                  row.m_angular[0].getComponent(lane) * own(0, true, lane) +
+                  row.m_angular[1].getComponent(lane) * own(1, true, lane);
+        rhs.push_back(double(c.m_schema->m_tau) * row.getRhs().getReal() - double(c.m_schema->m_damping) * jv);
+    }
+    const std::vector<double> expected = denseSolve(c.m_chain, rows, 3, 0.0, rhs);
+
+    c.pass();
+    const zvVector4f& temp = c.m_schema->getTemp()[1];
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(temp.getComponent(k), expected[k], 1e-4 * std::fabs(expected[k]) + 1e-5) << "row " << k;
+}

@@ -296,7 +296,8 @@ namespace
     }
 
     // A body whose island is about to go to sleep is kept awake by a move, with the warning that says so, and its
-    // island may grow again.
+    // island may grow again. The grow bit checks the whole wake path: activating the body marks its island active,
+    // which sets the bit as well, so the move's own request cannot be told apart here.
     TEST_F(WorldPhysics, MovingABodyWhoseIslandIsFallingAsleepWarnsAndWakesIt)
     {
         zvScenes::World w;

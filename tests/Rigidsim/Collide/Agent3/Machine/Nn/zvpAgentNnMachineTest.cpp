@@ -303,6 +303,12 @@ TEST(zvAgentNnMachine, MovingAnEntryChecksBothBodiesForWriting)
     createAroundHub(island, track, 3, other);
     static std::vector<const zvpRigidBody*> s_checked;
     s_checked.clear();
+    // Whatever check a linked library installed comes back, even when an assertion leaves early.
+    struct RestoreHook
+    {
+        zvpRigidBodyAccess::CheckAccessFunc m_previous = zvpRigidBodyAccess::s_checkIslandWriteAccess;
+        ~RestoreHook() { zvpRigidBodyAccess::s_checkIslandWriteAccess = m_previous; }
+    } restore;
     zvpRigidBodyAccess::s_checkIslandWriteAccess = [](const zvpRigidBody* body) { s_checked.push_back(body); };
     auto bodiesOf = [](const zvpAgentNnEntry* e)
     { return std::vector<const zvpRigidBody*>{zvpGetRigidBody(e->m_collidable[0]), zvpGetRigidBody(e->m_collidable[1])}; };
@@ -321,7 +327,6 @@ TEST(zvAgentNnMachine, MovingAnEntryChecksBothBodiesForWriting)
     zvAgentNnMachine_AllocateEntry(other, first);
     zvAgentNnMachine_FreeEntryOfWalk(track, first);
     EXPECT_EQ(movedBodies, s_checked) << "the move to the other track, then a free of the track's only entry";
-    zvpRigidBodyAccess::s_checkIslandWriteAccess = ZV_NULL;
     expectSound(other);
     zvTest::MessageCapture capture;
     zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);

@@ -8,6 +8,7 @@
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <future>
@@ -227,8 +229,23 @@ namespace
 
     constexpr zvUint32 ALREADY_MARKED_BY_ANOTHER_THREAD = 0xF02132D3;
 
-    // Falling, piling and island splits inside the step: every job must release what it marked before another
-    // may take it, or the checks report conflicts that are not there.
+    int numIslands(const zvpWorld* world)
+    {
+        return world->m_activeSimulationIslands.getSize() + world->m_inactiveSimulationIslands.getSize();
+    }
+
+    /// Agents of the world: each has an entry on both of its bodies.
+    int numPairs(const zvTest::Pile& pile)
+    {
+        int n = pile.m_ground->getCollidable()->getCollisionEntries().getSize();
+        for (const zvpRigidBody* body : pile.m_bodies)
+            n += body->getCollidable()->getCollisionEntries().getSize();
+        return n / 2;
+    }
+
+    // Falling, piling, then a kick that scatters the pile, so that islands split and pairs go inside the step
+    // (entries move in the tracks of islands and of the fixed floor): every job must release what it marked
+    // before another may take it and mark what it writes, or the checks report conflicts that are not there.
     TEST(MtWorldStep, AccessChecksReportNothingOnAnyThreadCount)
     {
         for (int n : {1, 2, 4, 8, 12})
@@ -237,11 +254,29 @@ namespace
             AccessChecks checks;
             zvTest::MessageCapture capture;
             {
-                zvTest::Pile pile(mtCinfo());
+                // The scattering pile changes thousands of pairs in one step.
+                zvpWorldCinfo cinfo = mtCinfo();
+                cinfo.m_broadPhaseQuerySize = 8192;
+                zvTest::Pile pile(cinfo);
                 pile.addLattice(10);
                 Threads threads(n);
+                bool split = false, lostPairs = false;
                 for (int i = 0; i < 300; i++)
+                {
+                    if (i == 150)
+                        for (zvpRigidBody* body : pile.m_bodies)
+                        {
+                            const zvVector4f& p = body->getPosition();
+                            body->setLinearVelocity(zvVector4f(p.getComponent<0>() - 6.75f, 4.0f,
+                                                               p.getComponent<2>() - 6.75f));
+                        }
+                    const int islands = numIslands(pile.m_world), pairs = numPairs(pile);
                     ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+                    split = split || numIslands(pile.m_world) > islands;
+                    lostPairs = lostPairs || numPairs(pile) < pairs;
+                }
+                EXPECT_TRUE(split);
+                EXPECT_TRUE(lostPairs);
             }
             const std::vector<std::string> lines = capture.lines();
             EXPECT_TRUE(lines.empty()) << lines.size() << " reports, "
@@ -279,6 +314,45 @@ namespace
         for (int i = 0; i < 10; i++)
             ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
         EXPECT_TRUE(capture.lines().empty()) << "released, the body is free again: " << capture.text();
+    }
+
+    // Removing an agent moves the track's last entry into the freed slot and rewrites the entry record of its
+    // bodies, so the island of each must be held for writing: here the box's island is, and the fixed island of
+    // its partners only in the second case.
+    TEST(MtWorldStep, RemovingAnAgentChecksTheIslandOfTheMovedEntrysPartner)
+    {
+        AccessChecks checks;
+        for (bool fixedHeld : {false, true})
+        {
+            SCOPED_TRACE(fixedHeld);
+            zvTest::Pile pile(mtCinfo());
+            zvpRigidBody* box = pile.addBox(0.0f, 0.5f, 0.0f);
+            zvpRigidBody* wall = pile.makeBox(0.9f, 0.5f, 0.0f);
+            wall->setMotionType(zvpMotion::MOTION_FIXED);
+            pile.m_world->addEntity(wall);
+            const zvArray<zvpLinkedCollidable::CollisionEntry>& entries = box->getCollidable()->getCollisionEntries();
+            ASSERT_EQ(2, entries.getSize());
+            // Both in one sector: the lower address is not the last entry.
+            zvpAgentNnEntry* first = std::min(entries[0].m_agentEntry, entries[1].m_agentEntry);
+            zvpWorld* world = pile.m_world;
+            zvMultiThreadCheck& island = box->getSimulationIsland()->m_islandAccessMark;
+            zvMultiThreadCheck& fixedIsland = world->m_fixedIsland->m_islandAccessMark;
+
+            zvTest::MessageCapture capture;
+            world->unmarkForWrite();
+            world->markForRead();
+            island.markForWrite();
+            if (fixedHeld)
+                fixedIsland.markForWrite();
+            zvpWorldAgentUtil::removeAgent(first, world);
+            if (fixedHeld)
+                fixedIsland.unmarkForWrite();
+            island.unmarkForWrite();
+            world->unmarkForRead();
+            world->markForWrite();
+            EXPECT_EQ(1, entries.getSize());
+            EXPECT_EQ(fixedHeld ? 0 : 1, capture.countId(0xF043D534)) << capture.text();
+        }
     }
 
     /// Boxes added as a batch, then a fixed Tazu mesh under them: adding the mesh creates its agents, which
