@@ -34,7 +34,7 @@ TEST(zvAiVisualizeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
                               "record zvaiGraphDebugUtilsDebugInfo", "record zvaiNavVolumeDebugUtilsDebugInfo"})
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), built)) << built;
     // The replay events, the debug drawing's layouts and those of the viewers still to come are not built.
-    EXPECT_EQ(17 - 8 + 59 - 16, int(notBuilt.size()));
+    EXPECT_EQ(17 - 8 + 59 - 20, int(notBuilt.size()));
 }
 
 TEST(zvAiVisualizeRecordsGolden, SettingsRecordsCarryTheirDefaults)
