@@ -1,7 +1,6 @@
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiDynamicObstacleViewer.h>
 
 #include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
-#include <Common/Base/Math/Vector/zvVector4Util.h>
 
 #include <cmath>
 
