@@ -1,8 +1,12 @@
 // Memory-tracker layouts of the AI viewers, in the library's scope and link
 // order. Classes list their pointer-bearing members only.
 
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiCharacterViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiDynamicObstacleViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavVolumeViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiPathRequestViewer.h>
+#include <Ai/Visualize/VisualDebugger/Viewer/zvaiSensorViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiTraversalAnnotationViewer.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
@@ -21,6 +25,13 @@ namespace
 
     const char s_scope[] = "zvaiVisualize";
 
+    // The random generator holds no storage of its own.
+    constexpr Member s_characterViewerMembers[] = {
+        ZV_TRACKED(zvaiCharacterViewer, m_colors, zvArray<zvUint32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_sensorViewerMembers[] = {
+        ZV_TRACKED(zvaiSensorViewer, m_boxes, zvArray<zvDisplayAABB*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
     constexpr Member s_geometryViewerMembers[] = {
         ZV_TRACKED(GeometryViewer, m_instances, zvArray<zvaiNavMeshGeometryViewer::NavMeshInfo, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
@@ -66,8 +77,11 @@ namespace
         ZV_TRACKED(zvaiViewerContext, m_listeners, zvArray<zvaiViewerContextWorldListener*, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
-    // The debug drawing's types and the other viewers are not listed yet.
+    // The debug drawing's types are not listed yet.
     constexpr ClassDef s_rows[] = {
+        zvReflect::classLayout<zvaiCharacterViewer>("zvaiCharacterViewer", s_scope, s_characterViewerMembers, ZV_NULL,
+                                                    false),
+        zvReflect::classLayout<zvaiDynamicObstacleViewer>("zvaiDynamicObstacleViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshBaseViewer>("zvaiNavMeshBaseViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<GeometryViewer>("zvaiNavMeshGeometryViewer", s_scope, s_geometryViewerMembers, ZV_NULL,
                                                false),
@@ -87,6 +101,8 @@ namespace
                                                     false),
         zvReflect::classLayout<zvaiNavVolumeViewer::NavVolumeInfo>("zvaiNavVolumeViewer::NavVolumeInfo", s_scope,
                                                                    s_navVolumeInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiPathRequestViewer>("zvaiPathRequestViewer", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiSensorViewer>("zvaiSensorViewer", s_scope, s_sensorViewerMembers, ZV_NULL, false),
         zvReflect::classLayout<Recorder>("zvaiSilhouetteRecorder", s_scope, ZV_NULL, false),
         zvReflect::classLayout<Recorder::ReplayEvent>("zvaiSilhouetteRecorder::ReplayEvent", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<Recorder::ReplayEvent::ReplayEventType>(

@@ -35,7 +35,7 @@ TEST(zvAiVisualizeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), built)) << built;
     // The debug drawing's layouts and those of the viewers still to come are not built; the nine replay events
     // and their twelve layouts are.
-    EXPECT_EQ(17 - 8 - 9 + 59 - 16 - 12, int(notBuilt.size()));
+    EXPECT_EQ(17 - 8 - 9 + 59 - 20 - 12, int(notBuilt.size()));
 }
 
 TEST(zvAiVisualizeRecordsGolden, SettingsRecordsCarryTheirDefaults)

@@ -81,6 +81,32 @@ namespace zvaiViewerTest
             return RecordingDisplayHandler::addGeometry(g, t, id, tag, hint, type);
         }
 
+        /// Per displayGeometry call: the geometries shown and, for boxes, their extents at the time.
+        struct Shown
+        {
+            const zvDisplayGeometry* m_geometry;
+            zvVector4f m_min;
+            zvVector4f m_max;
+        };
+        std::vector<std::vector<Shown>> m_shown;
+
+        zvResult displayGeometry(const zvArrayBase<zvDisplayGeometry*>& g, Color color, int id, int tag) override
+        {
+            std::vector<Shown> shown;
+            for (int i = 0; i < g.getSize(); ++i)
+            {
+                Shown s{g[i], zvVector4f(0, 0, 0), zvVector4f(0, 0, 0)};
+                if (g[i]->getType() == ZV_DISPLAY_AABB)
+                {
+                    s.m_min = static_cast<const zvDisplayAABB*>(g[i])->getMinExtent();
+                    s.m_max = static_cast<const zvDisplayAABB*>(g[i])->getMaxExtent();
+                }
+                shown.push_back(s);
+            }
+            m_shown.push_back(shown);
+            return RecordingDisplayHandler::displayGeometry(g, color, id, tag);
+        }
+
         std::vector<zvDisplayId> ids(const char* op) const
         {
             std::vector<zvDisplayId> out;
@@ -110,6 +136,7 @@ namespace zvaiViewerTest
         {
             m_calls.clear();
             m_added.clear();
+            m_shown.clear();
         }
     };
 

@@ -1,7 +1,6 @@
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiDynamicObstacleViewer.h>
 
 #include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
-#include <Common/Base/Math/Vector/zvVector4Util.h>
 
 #include <cmath>
 
@@ -19,14 +18,25 @@ zvaiDynamicObstacleViewer::~zvaiDynamicObstacleViewer()
 
 void zvaiDynamicObstacleViewer::stepCallback(zvaiWorld* world, zvUlong)
 {
+    const zvVector4f& up = world->m_up;
+    // Reported for every step, with or without anything to draw.
+    ZV_ASSERT(0x1E90FF01, up.isNormalized<3>(zvSimdReal(1e-3f)), "vectorIn.template isNormalized<3>(1e-3f)");
     if (m_displayHandler == ZV_NULL || world->m_obstacleGenerators.isEmpty())
     {
         return;
     }
-    const zvVector4f& up = world->m_up;
-    ZV_ASSERT(0x1E90FF01, up.isNormalized<3>(zvSimdReal(1e-3f)), "vectorIn.template isNormalized<3>(1e-3f)");
+    // Choose on y^2 < z^2 itself: the sums x^2 + y^2 and x^2 + z^2 round together when x dominates.
+    const float x = up.getComponent<0>(), y = up.getComponent<1>(), z = up.getComponent<2>();
     zvVector4f u, v;
-    zvVector4Util::computeUnitPerpendicular(up, u);
+    if (y * y < z * z)
+    {
+        u.set(-z, 0.0f, x, 0.0f);
+    }
+    else
+    {
+        u.set(-y, x, 0.0f, 0.0f);
+    }
+    u.normalize<3, ZV_ACCURACY_FAST, ZV_SQRT_RESULT_ZERO>();
     v.setCross(u, up);
     const int tag = getProcessTag();
 

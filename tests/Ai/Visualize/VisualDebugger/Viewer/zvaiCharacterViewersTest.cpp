@@ -352,7 +352,10 @@ TEST_F(zvaiCharacterViewers, SensorBoxesScaleByTheRangeInThePlaneAndAreReused)
 
     m_handler.clear();
     step({behavior(2), behavior(3)});
-    step({behavior(3)});
+    zvaiTest::StraightToGoalBehavior* three = behavior(3);
+    for (zvaiCharacter* ch : three->m_characters)
+        ch->m_adaptiveRanger.m_curRange = 1.0f;
+    step({three});
     step({});
     m_world.step();
     // A character without avoidance properties has no sensor box: skipped, not read through null.
@@ -372,6 +375,15 @@ TEST_F(zvaiCharacterViewers, SensorBoxesScaleByTheRangeInThePlaneAndAreReused)
         EXPECT_EQ(0xFFFFA500u, shown[i].m_color);
         EXPECT_EQ(0u, shown[i].m_id);
         EXPECT_EQ(zvaiSensorViewer::s_tag, shown[i].m_tag);
+    }
+    // The second step shows the first three boxes themselves, moved to its characters (x = 0, 3, 6).
+    ASSERT_EQ(3u, m_handler.m_shown[1].size());
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvaiViewerTest::Handler::Shown& s = m_handler.m_shown[1][size_t(i)];
+        EXPECT_EQ(viewer->m_boxes[i], s.m_geometry) << i;
+        EXPECT_TRUE(near(s.m_min, 3.0f * float(i) - 1.0f, -1.0f, -3.0f)) << i;
+        EXPECT_TRUE(near(s.m_max, 3.0f * float(i) + 1.0f, 3.0f, 3.0f)) << i;
     }
 }
 
@@ -405,6 +417,12 @@ TEST_F(zvaiCharacterViewers, ObstacleLinesCarryGeneratorAndIndexAndCircleTheUpDi
 {
     Viewer<zvaiDynamicObstacleViewer> viewer({m_context}, &m_handler);
     zvaiWorld* world = m_world.m_world;
+    {
+        zvTest::MessageCapture capture;
+        world->m_up = zvVector4f(0, 0, 2);
+        viewer->stepCallback(world, 0);
+        EXPECT_EQ(1, capture.count("vectorIn.template isNormalized<3>(1e-3f)")) << "reported without generators too";
+    }
     world->m_up = zvVector4f(0, 0, 1);
     m_world.step();
     EXPECT_TRUE(m_handler.m_calls.empty()) << "no generators";
@@ -424,13 +442,17 @@ TEST_F(zvaiCharacterViewers, ObstacleLinesCarryGeneratorAndIndexAndCircleTheUpDi
         EXPECT_EQ(zvaiDynamicObstacleViewer::s_tag, l.m_tag);
     }
 
-    // Spheres of radius 2 at the origin, the generator moved by (10, 0, 0): u (-1, 0, 0), then
-    // v = u x up. The radius is not scaled and boundaries can be switched off.
+    // Spheres of radius 2 at the origin, the generator moved by (10, 0, 0): u from y^2 < z^2, then
+    // v = u x up. The radius is not scaled and boundaries can be switched off. With x dominating,
+    // x^2 + y^2 and x^2 + z^2 round to the same float, yet y^2 < z^2 still picks (-z, 0, x).
     struct Case
     {
         zvVector4f up;
+        zvVector4f start;
         zvVector4f quarter; // after three segments
-    } cases[] = {{zvVector4f(0, 0, 1), zvVector4f(10, 2, 0)}, {zvVector4f(0, 1, 0), zvVector4f(10, 0, -2)}};
+    } cases[] = {{zvVector4f(0, 0, 1), zvVector4f(8, 0, 0), zvVector4f(10, 2, 0)},
+                 {zvVector4f(0, 1, 0), zvVector4f(8, 0, 0), zvVector4f(10, 0, -2)},
+                 {zvVector4f(1, 1e-5f, 2e-5f), zvVector4f(10, 0, 2), zvVector4f(10, 2, 0)}};
     for (const Case& c : cases)
     {
         m_handler.clear();
@@ -442,10 +464,12 @@ TEST_F(zvaiCharacterViewers, ObstacleLinesCarryGeneratorAndIndexAndCircleTheUpDi
         m_world.step();
         drawn = lines(m_handler);
         ASSERT_EQ(size_t(6 * 12), drawn.size());
-        EXPECT_TRUE(near(drawn[0].m_points[0], 8.0f, 0.0f, 0.0f));
+        const float sx = c.start.getComponent<0>(), sy = c.start.getComponent<1>(), sz = c.start.getComponent<2>();
+        EXPECT_TRUE(near(drawn[0].m_points[0], sx, sy, sz, 1e-3f)) << sz;
         EXPECT_TRUE(near(drawn[2].m_points[1], c.quarter.getComponent<0>(), c.quarter.getComponent<1>(),
-                         c.quarter.getComponent<2>()));
-        EXPECT_TRUE(near(drawn[11].m_points[1], 8.0f, 0.0f, 0.0f)) << "closed";
+                         c.quarter.getComponent<2>(), 1e-3f))
+            << sz;
+        EXPECT_TRUE(near(drawn[11].m_points[1], sx, sy, sz, 1e-3f)) << "closed";
     }
 
     m_handler.clear();
@@ -484,6 +508,50 @@ TEST_F(zvaiCharacterViewers, PathRequestsAreSentAndNavMeshResultsDrawn)
         EXPECT_EQ(zvaiPathRequestViewer::s_tag, drawn[i].m_tag);
     }
     EXPECT_EQ(std::vector<std::string>{"zvaiNavMeshPathRequestInfo"}, zvaiViewerTest::objectClasses(out.packets()));
+
+    // Any other status draws the found path as strips lifted by 0.001 along up; a truncated search
+    // towards one goal ends with the segment on to that goal in orange.
+    const zvUint32 cyan = 0xFF00FFFFu, orange = 0xFFFFA500u;
+    struct Case
+    {
+        int status;
+        int goals;
+        std::vector<zvUint32> colors; // per triangle
+    } cases[] = {
+        {zvaiAstarOutputParameters::SEARCH_SUCCEEDED, 3, {cyan, cyan}},
+        {zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED, 1,
+         {cyan, cyan, orange, orange, orange, orange}},
+    };
+    for (const Case& c : cases)
+    {
+        m_handler.clear();
+        Request found(c.status, c.goals);
+        found.m_record->m_input->m_searchParameters.m_up = zvVector4f(0, 0, 1);
+        found.m_record->m_input->m_agentInfo.m_diameter = 1.0f;
+        for (float x : {0.0f, 2.0f})
+        {
+            zvaiPath::PathPoint point;
+            point.m_position = zvVector4f(x, 0, 0);
+            point.m_normal = zvVector4f(0, 0, 1);
+            found.m_record->m_output->m_pathOut.pushBack(point);
+        }
+        m_world.m_world->fireNavMeshPathRequestProcessed(*found.m_record);
+        EXPECT_TRUE(lines(m_handler).empty()) << c.status;
+        const std::vector<Call> strips = m_handler.calls("displayTriangle");
+        ASSERT_EQ(c.colors.size(), strips.size()) << c.status;
+        for (size_t i = 0; i < strips.size(); ++i)
+        {
+            EXPECT_EQ(c.colors[i], strips[i].m_color) << c.status << " " << i;
+            EXPECT_EQ(0u, strips[i].m_id);
+            EXPECT_EQ(zvaiPathRequestViewer::s_tag, strips[i].m_tag);
+            for (const zvVector4f& v : strips[i].m_points)
+                EXPECT_NEAR(0.001f, v.getComponent<2>(), 1e-6f) << c.status << " " << i;
+        }
+        // Half the diameter to either side of the first segment.
+        EXPECT_TRUE(near(strips[0].m_points[0], 2.0f, -0.5f, 0.001f));
+        EXPECT_TRUE(near(strips[0].m_points[2], 0.0f, 0.5f, 0.001f));
+    }
+    EXPECT_EQ(std::vector<std::string>(2, "zvaiNavMeshPathRequestInfo"), zvaiViewerTest::objectClasses(out.packets()));
 
     // Sent, never drawn: an invalid search, a request without output, and a nav-volume request.
     m_handler.clear();
