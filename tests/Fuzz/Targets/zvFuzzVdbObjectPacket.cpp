@@ -72,11 +72,10 @@ namespace
         {
             zvIArchive archive(data, int(size));
             zvSerializeUtil::ErrorDetails errors;
-            zvReferencedObject* object = zvObjectSerialize::readObject(archive, errors);
-            if (const ReplayEvent* event = dynamic_cast<const ReplayEvent*>(object))
+            zvObjectSerialize::LoadedObject loaded = zvObjectSerialize::readObject(archive, errors);
+            if (const ReplayEvent* event = dynamic_cast<const ReplayEvent*>(loaded.m_object))
                 replay(*event);
-            if (object != ZV_NULL)
-                object->removeReference();
+            loaded.release();
         }
 
         zvMemoryStreamReader* reader = new zvMemoryStreamReader(data, int(size), zvMemoryStreamReader::MEMORY_INPLACE);

@@ -62,8 +62,9 @@ void zvRemoteObjectProcess::consumeCommand(zvUint8 command)
     }
 
     zvSerializeUtil::ErrorDetails errors;
-    zvReferencedObject* object =
+    zvObjectSerialize::LoadedObject loaded =
         zvObjectSerialize::readObject(*m_inStream, errors, zvObjectSerialize::READ_TAGFILES_ONLY);
+    zvReferencedObject* object = loaded.m_object;
     if (errors.id == zvSerializeUtil::ErrorDetails::ERROR_STREAM)
         m_inputBroken = true;
     zvBuiltinTypeRegistry* builtin = zvBuiltinTypeRegistry::getInstancePtr();
@@ -79,11 +80,10 @@ void zvRemoteObjectProcess::consumeCommand(zvUint8 command)
         for (zvRemoteObjectServerSideListener* l : listeners)
             l->receiveObject(object, klass);
         listeners.clearAndDeallocate();
-        object->removeReference();
+        loaded.release();
         return;
     }
-    if (object != ZV_NULL)
-        object->removeReference();
+    loaded.release();
     if (errors.id != zvSerializeUtil::ErrorDetails::ERROR_NONE && errors.defaultMessage.cString() != ZV_NULL)
         ZV_WARN(0x06345FED, errors.defaultMessage.cString());
     else

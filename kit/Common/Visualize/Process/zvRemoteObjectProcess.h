@@ -9,7 +9,8 @@
 class zvClass;
 class zvOArchive;
 
-/// Told of every object a client sends; the object stays the process's.
+/// Told of every object a client sends; the object stays the process's, and what it points to
+/// lives only for the call (a listener keeps a copy, not the object).
 class zvRemoteObjectServerSideListener
 {
 public:

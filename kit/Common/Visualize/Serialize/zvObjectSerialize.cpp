@@ -103,8 +103,19 @@ void zvObjectSerialize::writeObject(zvOArchive& archive, const void* object, boo
     ZV_TIMER_END();
 }
 
-zvReferencedObject* zvObjectSerialize::readObject(zvIArchive& archive, zvSerializeUtil::ErrorDetails& errors,
-                                                  ReadFormats formats)
+void zvObjectSerialize::LoadedObject::release()
+{
+    if (m_object != ZV_NULL)
+        m_object->removeReference();
+    if (m_resource != ZV_NULL)
+        m_resource->removeReference();
+    m_object = ZV_NULL;
+    m_resource = ZV_NULL;
+}
+
+zvObjectSerialize::LoadedObject zvObjectSerialize::readObject(zvIArchive& archive,
+                                                              zvSerializeUtil::ErrorDetails& errors,
+                                                              ReadFormats formats)
 {
     ZV_TIMER_BEGIN("Ttread obj");
     const int size = archive.read32();
@@ -138,7 +149,7 @@ zvReferencedObject* zvObjectSerialize::readObject(zvIArchive& archive, zvSeriali
         resource = zvSerializeUtil::loadFromBuffer(buffer.begin(), buffer.getSize(), &errors);
     buffer.clearAndDeallocate();
 
-    zvReferencedObject* result = ZV_NULL;
+    LoadedObject result;
     if (resource == ZV_NULL)
     {
         ZV_WARN(0x4FDA0113, "Object could not be read from tagfile.");
@@ -158,11 +169,17 @@ zvReferencedObject* zvObjectSerialize::readObject(zvIArchive& archive, zvSeriali
         }
         else
         {
-            result = static_cast<zvReferencedObject*>(resource->getContentsPointer(typeName, ZV_NULL));
-            if (result != ZV_NULL)
-                result->addReference();
+            result.m_object = static_cast<zvReferencedObject*>(resource->getContentsPointer(typeName, ZV_NULL));
+            if (result.m_object != ZV_NULL)
+            {
+                // The plain records the object points to belong to the load: it goes with the object.
+                result.m_object->addReference();
+                result.m_resource = resource;
+                resource = ZV_NULL;
+            }
         }
-        resource->removeReference();
+        if (resource != ZV_NULL)
+            resource->removeReference();
     }
     ZV_TIMER_END();
     return result;

@@ -14,6 +14,7 @@
 
 class zvClass;
 class zvIArchive;
+class zvResource;
 class zvOArchive;
 class zvStreamReader;
 class zvStreamWriter;
@@ -74,10 +75,24 @@ public:
         READ_TAGFILES_ONLY = 1
     };
 
-    /// One object packet body (size and bytes, after the command byte). The caller owns the
-    /// object (one reference); null when it could not be read, is not registered or not counted.
-    static zvReferencedObject* readObject(zvIArchive& archive, zvSerializeUtil::ErrorDetails& errors,
-                                          ReadFormats formats = READ_ANY_FORMAT);
+    /// An object read from an object packet and the load it came from. The object may point to
+    /// records of the load that are not counted objects, and those live only as long as the load:
+    /// keep both for as long as the object is used and let release drop them together.
+    struct LoadedObject
+    {
+        /// One reference held; null when nothing was read.
+        zvReferencedObject* m_object = ZV_NULL;
+        /// One reference held; null exactly when m_object is.
+        zvResource* m_resource = ZV_NULL;
+
+        /// Drops the object's reference, then the load with everything it holds; both become null.
+        void release();
+    };
+
+    /// One object packet body (size and bytes, after the command byte). The caller owns what is
+    /// answered; nothing when it could not be read, is not registered or not counted.
+    static LoadedObject readObject(zvIArchive& archive, zvSerializeUtil::ErrorDetails& errors,
+                                   ReadFormats formats = READ_ANY_FORMAT);
 
     /// Bytes written, or -1 when the writer failed. Asserts and writes nothing for a zero id,
     /// null data or a zero size.

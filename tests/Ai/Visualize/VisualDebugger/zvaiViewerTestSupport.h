@@ -257,12 +257,12 @@ namespace zvaiViewerTest
         }
     }
 
-    /// The object an object packet (0x40) carries, loaded back as a client would; null when it does not
-    /// parse. The caller releases it.
-    inline zvReferencedObject* loadObjectPacket(const zvTest::VdbPacket& packet)
+    /// The object an object packet (0x40) carries, loaded back as a client would; nothing when it does
+    /// not parse. The caller releases it.
+    inline zvObjectSerialize::LoadedObject loadObjectPacket(const zvTest::VdbPacket& packet)
     {
         if (packet.m_command != 0x40)
-            return ZV_NULL;
+            return zvObjectSerialize::LoadedObject();
         zvIArchive archive(packet.m_payload.data(), int(packet.m_payload.size()));
         zvSerializeUtil::ErrorDetails errors;
         return zvObjectSerialize::readObject(archive, errors);
@@ -286,7 +286,8 @@ namespace zvaiViewerTest
         {
             if (p.m_command != 0x40)
                 continue;
-            zvReferencedObject* object = loadObjectPacket(p);
+            zvObjectSerialize::LoadedObject loaded = loadObjectPacket(p);
+            zvReferencedObject* object = loaded.m_object;
             out.push_back(object != ZV_NULL ? object->getReflectedClass()->getName() : "?");
             if (object == ZV_NULL)
                 continue;
@@ -295,7 +296,7 @@ namespace zvaiViewerTest
                 releaseRequest(*static_cast<zvaiNavMeshPathRequestInfo*>(object));
             if (out.back() == "zvaiNavVolumePathRequestInfo")
                 releaseRequest(*static_cast<zvaiNavVolumePathRequestInfo*>(object));
-            object->removeReference();
+            loaded.release();
         }
         return out;
     }

@@ -23,6 +23,10 @@ namespace zvVdbObjects
             ZV_MEMBER(Plain, m_b, INT32, VOID),
         };
 
+        constexpr zvClassMember s_holderMembers[] = {
+            ZV_MEMBER(Holder, m_plain, POINTER, STRUCT, &zvVdbPlainClass),
+        };
+
         template <typename T> void finish(void* object, int flag)
         {
             zvFinishInPlace<T>(object, flag);
@@ -36,11 +40,14 @@ namespace zvVdbObjects
 
         const zvTypeInfo s_nodeInfo("zvVdbNode", ZV_NULL, finish<Node>, cleanup<Node>, zvVtableOf<Node>(),
                                     int(sizeof(Node)));
+        const zvTypeInfo s_holderInfo("zvVdbHolder", ZV_NULL, finish<Holder>, cleanup<Holder>, zvVtableOf<Holder>(),
+                                      int(sizeof(Holder)));
         const zvTypeInfo s_plainInfo("zvVdbPlain", ZV_NULL, finishPlain, cleanupPlain, ZV_NULL, int(sizeof(Plain)));
     } // namespace
 
     ZV_CLASS_RECORD(zvVdbNode, Node, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_nodeMembers, ZV_NULL);
     ZV_CLASS_RECORD(zvVdbPlain, Plain, ZV_NULL, 0, 0, ZV_NULL, s_plainMembers, ZV_NULL);
+    ZV_CLASS_RECORD(zvVdbHolder, Holder, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_holderMembers, ZV_NULL);
 
     void Registered::SetUp()
     {
@@ -51,6 +58,7 @@ namespace zvVdbObjects
         zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
         zvBuiltinTypeRegistry::getInstance().addType(&s_nodeInfo, &zvVdbNodeClass);
         zvBuiltinTypeRegistry::getInstance().addType(&s_plainInfo, &zvVdbPlainClass);
+        zvBuiltinTypeRegistry::getInstance().addType(&s_holderInfo, &zvVdbHolderClass);
     }
 
     void Registered::TearDown()

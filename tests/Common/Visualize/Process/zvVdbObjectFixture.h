@@ -35,6 +35,16 @@ namespace zvVdbObjects
         zvInt32 m_b = 0;
     };
 
+    /// A counted object pointing to a plain record.
+    class Holder : public zvReferencedObject
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(Holder)
+        Holder() = default;
+        explicit Holder(zvFinishFlag) {}
+        Plain* m_plain = ZV_NULL;
+    };
+
     /// Counted with a virtual table, never registered.
     class Stranger : public zvReferencedObject
     {
@@ -45,6 +55,7 @@ namespace zvVdbObjects
 
     extern zvClass zvVdbNodeClass;
     extern zvClass zvVdbPlainClass;
+    extern zvClass zvVdbHolderClass;
 
     /// The module's registries, as after start-up, with the test classes added (loading a
     /// tagfile looks their parents up too).

@@ -284,23 +284,68 @@ TEST_F(zvObjectSerializeRegistered, ObjectPacketsRoundTripInBothFormats)
     // The tagfile reads back as an equal object; the peer-only read refuses the packfile.
     zvIArchive tagfile(p[0].m_payload.data(), int(p[0].m_payload.size()));
     zvSerializeUtil::ErrorDetails errors;
-    zvReferencedObject* back = zvObjectSerialize::readObject(tagfile, errors);
-    ASSERT_NE(ZV_NULL, back);
-    Node* loaded = static_cast<Node*>(back);
+    zvObjectSerialize::LoadedObject back = zvObjectSerialize::readObject(tagfile, errors);
+    ASSERT_NE(ZV_NULL, back.m_object);
+    EXPECT_NE(ZV_NULL, back.m_resource);
+    Node* loaded = static_cast<Node*>(back.m_object);
     EXPECT_EQ(42, loaded->m_value);
     ASSERT_EQ(1, loaded->m_values.getSize());
     EXPECT_EQ(3, loaded->m_values[0]);
-    back->removeReference();
+    back.release();
+    EXPECT_EQ(ZV_NULL, back.m_object);
     {
         zvTest::MessageCapture messages;
         zvIArchive packfile(p[1].m_payload.data(), int(p[1].m_payload.size()));
         zvSerializeUtil::ErrorDetails refused;
-        EXPECT_EQ(ZV_NULL, zvObjectSerialize::readObject(packfile, refused, zvObjectSerialize::READ_TAGFILES_ONLY));
+        const zvObjectSerialize::LoadedObject none =
+            zvObjectSerialize::readObject(packfile, refused, zvObjectSerialize::READ_TAGFILES_ONLY);
+        EXPECT_TRUE(none.m_object == ZV_NULL && none.m_resource == ZV_NULL);
         EXPECT_TRUE(messages.hasId(0x4FDA0113));
         EXPECT_NE(zvSerializeUtil::ErrorDetails::ERROR_NONE, refused.id);
     }
     node->removeReference();
     out.clearAndDeallocate();
+}
+
+TEST_F(zvObjectSerializeRegistered, AnObjectPacketsPlainRecordsLiveAsLongAsItsObject)
+{
+    // Two loads held at once, each read after the other's bytes and packet are gone: a record
+    // freed with its load would be overwritten by the second or read after being freed.
+    const zvInt32 values[2][2] = {{7, 9}, {-1, -2}};
+    zvObjectSerialize::LoadedObject loaded[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        Plain plain;
+        plain.m_a = values[i][0];
+        plain.m_b = values[i][1];
+        Holder* holder = new Holder();
+        holder->m_plain = &plain;
+        std::vector<zvUint8> payload;
+        {
+            zvArray<char> out;
+            {
+                zvOArchive archive(out);
+                zvObjectSerialize::writeObject(archive, holder, false, false, zvObjectSerialize::TARGET_LAYOUT);
+            }
+            ASSERT_GT(out.getSize(), 1);
+            payload.assign(out.begin() + 1, out.end());
+            out.clearAndDeallocate();
+        }
+        holder->removeReference();
+        zvIArchive in(payload.data(), int(payload.size()));
+        zvSerializeUtil::ErrorDetails errors;
+        loaded[i] = zvObjectSerialize::readObject(in, errors);
+        ASSERT_NE(ZV_NULL, loaded[i].m_object) << errors.defaultMessage.cString();
+        std::vector<zvUint8>().swap(payload);
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const Plain* plain = static_cast<Holder*>(loaded[i].m_object)->m_plain;
+        ASSERT_NE(ZV_NULL, plain);
+        EXPECT_EQ(values[i][0], plain->m_a);
+        EXPECT_EQ(values[i][1], plain->m_b);
+        loaded[i].release();
+    }
 }
 
 TEST_F(zvObjectSerializeRegistered, ObjectPacketFailuresWarnAndGiveNothing)
@@ -353,7 +398,8 @@ TEST_F(zvObjectSerializeRegistered, ObjectPacketFailuresWarnAndGiveNothing)
         messages.clear();
         zvIArchive in(c.bytes.data(), int(c.bytes.size()));
         zvSerializeUtil::ErrorDetails errors;
-        EXPECT_EQ(ZV_NULL, zvObjectSerialize::readObject(in, errors)) << c.what;
+        const zvObjectSerialize::LoadedObject none = zvObjectSerialize::readObject(in, errors);
+        EXPECT_TRUE(none.m_object == ZV_NULL && none.m_resource == ZV_NULL) << c.what;
         EXPECT_TRUE(messages.hasId(c.id)) << c.what << "\n" << messages.text();
     }
     body.clearAndDeallocate();

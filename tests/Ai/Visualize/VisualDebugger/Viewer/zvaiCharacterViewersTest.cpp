@@ -292,14 +292,15 @@ TEST_F(zvaiCharacterViewers, StepContextGoesToTheClientBeforeAndAfterEveryCharac
     ASSERT_EQ(4u, packets.size());
     for (size_t i = 0; i < packets.size(); ++i)
     {
-        zvReferencedObject* object = zvaiViewerTest::loadObjectPacket(packets[i]);
+        zvObjectSerialize::LoadedObject loaded = zvaiViewerTest::loadObjectPacket(packets[i]);
+        zvReferencedObject* object = loaded.m_object;
         ASSERT_NE(ZV_NULL, object) << i;
         EXPECT_STREQ("zvaiWorldCharacterStepSerializableContext", object->getReflectedClass()->getName());
         const auto* context = static_cast<zvaiWorld::CharacterStepSerializableContext*>(object);
         EXPECT_EQ(i % 2, size_t(context->m_callbackType)) << "pre, then post";
         EXPECT_EQ(2, context->m_characters.getSize());
         EXPECT_EQ(i % 2 == 0 ? 2 : 0, context->m_localSteeringInputs.getSize());
-        object->removeReference();
+        loaded.release();
     }
     EXPECT_TRUE(m_handler.m_calls.empty()) << "the pre-step velocities are off";
 

@@ -39,11 +39,22 @@ namespace
         }
     }
 
-    struct EventRelease
+    /// A loaded event and the load holding what it points to, released together.
+    class EventPtr
     {
-        void operator()(Event* e) const { e->removeReference(); }
+    public:
+        explicit EventPtr(const zvObjectSerialize::LoadedObject& loaded) : m_loaded(loaded) {}
+        EventPtr(EventPtr&& other) noexcept : m_loaded(other.m_loaded) { other.m_loaded = {}; }
+        EventPtr(const EventPtr&) = delete;
+        EventPtr& operator=(const EventPtr&) = delete;
+        ~EventPtr() { m_loaded.release(); }
+        Event* get() const { return static_cast<Event*>(m_loaded.m_object); }
+        Event* operator->() const { return get(); }
+        Event& operator*() const { return *get(); }
+
+    private:
+        zvObjectSerialize::LoadedObject m_loaded;
     };
-    typedef std::unique_ptr<Event, EventRelease> EventPtr;
 
     /// The events of the object packets, loaded as a client loads them.
     std::vector<EventPtr> loadEvents(const std::vector<zvTest::VdbPacket>& packets)
@@ -54,13 +65,13 @@ namespace
             EXPECT_EQ(zvRemoteObjectProcess::COMMAND_OBJECT, p.m_command);
             zvIArchive archive(p.m_payload.data(), int(p.m_payload.size()));
             zvSerializeUtil::ErrorDetails errors;
-            zvReferencedObject* object = zvObjectSerialize::readObject(archive, errors);
-            Event* event = dynamic_cast<Event*>(object);
-            EXPECT_NE(ZV_NULL, event) << "packet " << out.size();
-            if (event == ZV_NULL && object != ZV_NULL)
-                object->removeReference();
-            if (event != ZV_NULL)
-                out.emplace_back(event);
+            zvObjectSerialize::LoadedObject loaded = zvObjectSerialize::readObject(archive, errors);
+            const bool isEvent = dynamic_cast<Event*>(loaded.m_object) != ZV_NULL;
+            EXPECT_TRUE(isEvent) << "packet " << out.size();
+            if (isEvent)
+                out.emplace_back(loaded);
+            else
+                loaded.release();
         }
         return out;
     }
@@ -233,17 +244,17 @@ TEST_F(zvaiSilhouetteReplay, EventsLoadedBackRebuildTheWorldsSectionsTransformsA
 
     std::vector<EventPtr> got = events();
     ASSERT_EQ(6u, got.size());
-    // Into a fresh world made as the recorded one was (the connect event carries that world, loaded
-    // without its sections' tree).
+    // Into the world the connect event carries, as a client replays a recording.
     EXPECT_EQ(Event::EVENT_CONNECT_TO_WORLD, got[0]->m_eventType);
-    zvaiWorld* replayed = new zvaiWorld(zvaiWorld::Cinfo());
+    zvaiWorld* replayed = ZV_NULL;
     {
         zvTest::MessageCapture capture;
-        for (size_t i = 1; i < got.size(); ++i)
-            ReplayViewer::replayEvent(*got[i], replayed, ZV_NULL, ZV_NULL);
+        for (const EventPtr& e : got)
+            ReplayViewer::replayEvent(*e, replayed, ZV_NULL, ZV_NULL);
         EXPECT_EQ("", capture.text());
     }
     ASSERT_NE(ZV_NULL, replayed);
+    EXPECT_EQ(as<zvaiSilhouetteRecorder::WorldConnectedEvent>(got[0]).m_world, replayed);
     const zvaiStreamingCollection* original = m_world.m_world->m_streamingCollection;
     const zvaiStreamingCollection* copy = replayed->m_streamingCollection;
     ASSERT_EQ(original->getNumInstanceInfos(), copy->getNumInstanceInfos());
