@@ -16,6 +16,9 @@ namespace
         zvUint8 m_mode;
         const zvClass* m_klass;
         int* m_counter;
+        zvInt32 m_limit;
+        zvReal m_axis[4];
+        zvInt32 m_lanes[4];
     };
 
     struct Huge
@@ -51,6 +54,15 @@ static_assert(s_defaults.m_entries[0] == 20 && s_defaults.m_entries[1] == zvRefl
               s_defaults.m_entries[2] == 16 && s_defaults.m_entries[3] == zvReflect::ZERO_DEFAULT &&
               s_defaults.m_values[0] == 1 && s_defaults.m_values[4] == 7);
 ZV_CLASS_RECORD_NAMED(s_defaultedClass, "Defaulted", Sample, ZV_NULL, 1, 0, ZV_NULL, s_members, &s_defaults);
+constexpr zvClassMember s_moreMembers[] = {
+    ZV_MEMBER(Sample, m_count, INT32, VOID), ZV_MEMBER(Sample, m_weights, REAL, VOID),
+    ZV_MEMBER(Sample, m_limit, INT32, VOID), ZV_MEMBER(Sample, m_axis, REAL, VOID)};
+constexpr auto s_moreDefaults = zvReflect::defaults(
+    s_moreMembers, ZV_DEFAULT_VALUE(Sample, m_count, 7), ZV_DEFAULT_ARRAY(Sample, m_weights, 1.0f, 2.0f, 3.0f),
+    ZV_DEFAULT_SAME_AS(Sample, m_limit, m_count), ZV_DEFAULT_VECTOR(Sample, m_axis, 0, 0, 1, 0));
+static_assert(s_moreDefaults.m_entries[0] == 16 && s_moreDefaults.m_entries[1] == 20 &&
+              s_moreDefaults.m_entries[2] == 16 && s_moreDefaults.m_entries[3] == 32);
+ZV_CLASS_RECORD_NAMED(s_moreClass, "More", Sample, ZV_NULL, 1, 0, ZV_NULL, s_moreMembers, &s_moreDefaults);
 #elif defined(ZV_CASE_SIZE)
 // A 32-bit field described as a 16-bit member.
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT16, VOID)};
@@ -89,6 +101,37 @@ constexpr auto s_defaults =
 #elif defined(ZV_CASE_DEFAULT_VECTOR)
 // Three reals are no vector.
 constexpr auto s_default = ZV_DEFAULT_VECTOR(Sample, m_weights, 0, 0, 0, 0);
+#elif defined(ZV_CASE_DEFAULT_VECTOR_INTS)
+// Four integers have the size of a vector but not its bytes.
+constexpr auto s_default = ZV_DEFAULT_VECTOR(Sample, m_lanes, 0, 0, 0, 0);
+#elif defined(ZV_CASE_DEFAULT_ARRAY_SHORT)
+// The third weight is missing.
+constexpr auto s_default = ZV_DEFAULT_ARRAY(Sample, m_weights, 1.0f, 1.0f);
+#elif defined(ZV_CASE_DEFAULT_ARRAY_TYPE)
+// A double among the reals.
+constexpr auto s_default = ZV_DEFAULT_ARRAY(Sample, m_weights, 1.0f, 1.0, 1.0f);
+#elif defined(ZV_CASE_DEFAULT_OFFSET)
+// A hand-made entry named like m_count but placed at m_mode.
+constexpr zvClassMember s_members[] = {
+    zvReflect::memberAt("count", offsetof(Sample, m_mode), zvClassMember::TYPE_INT32, zvClassMember::TYPE_VOID, 0)};
+constexpr auto s_defaults = zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(Sample, m_count, 3));
+#elif defined(ZV_CASE_DEFAULT_SIZE)
+// A hand-made one-byte entry at m_count's place, which a four-byte value would overrun.
+constexpr zvClassMember s_members[] = {
+    zvReflect::memberAt("count", offsetof(Sample, m_count), zvClassMember::TYPE_UINT8, zvClassMember::TYPE_VOID, 0)};
+constexpr auto s_defaults = zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(Sample, m_count, 3));
+#elif defined(ZV_CASE_SHARED_NO_VALUE)
+// m_count is all zero bytes, which leaves no value to share.
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT32, VOID),
+                                       ZV_MEMBER(Sample, m_limit, INT32, VOID)};
+constexpr auto s_defaults =
+    zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(Sample, m_count), ZV_DEFAULT_SAME_AS(Sample, m_limit, m_count));
+#elif defined(ZV_CASE_RECORD_DEFAULTS_COUNT)
+// A block made over a one-member table given to the record of a two-member table.
+constexpr zvClassMember s_countOnly[] = {ZV_MEMBER(Sample, m_count, INT32, VOID)};
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT32, VOID), ZV_MEMBER(Sample, m_mode, UINT8, VOID)};
+constexpr auto s_defaults = zvReflect::defaults(s_countOnly, ZV_DEFAULT_VALUE(Sample, m_count, 3));
+ZV_CLASS_RECORD_NAMED(s_sampleClass, "Sample", Sample, ZV_NULL, 0, 0, ZV_NULL, s_members, &s_defaults);
 #elif defined(ZV_CASE_ENUM_STORAGE)
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_mode, ENUM, REAL, ZV_NULL, &s_enums[0])};
 #elif defined(ZV_CASE_UNTERMINATED)

@@ -43,6 +43,9 @@
 #include <limits>
 #include <type_traits>
 
+class zvVector4f;
+class zvQuaternionf;
+
 namespace zvReflect
 {
     // Never defined as constexpr: reaching one while a record is being
@@ -55,6 +58,8 @@ namespace zvReflect
     void defaultNamesNoMember();
     void defaultGivenTwice();
     void sharedDefaultHasNoValue();
+    void defaultNotAtItsMembersOffset();
+    void defaultSizeDiffersFromMemberSize();
 
     /// Storage size of a member type as the reflection library assigns it
     /// (zvClassMember::getTypeProperties), -1 for types sized by something else.
@@ -240,22 +245,27 @@ namespace zvReflect
     constexpr zvInt32 NO_DEFAULT = -1;
     constexpr zvInt32 ZERO_DEFAULT = -2;
 
-    /// One entry of a class's defaults: the member it belongs to and, unless
-    /// the default is all zero bytes, the value stored for it.
+    /// One entry of a class's defaults: the member it belongs to (by name,
+    /// checked against the field's offset) and, unless the default is all
+    /// zero bytes, the value stored for it.
     template <typename T> struct DefaultValue
     {
         const char* m_field;
+        size_t m_offset;
         T m_value;
     };
     struct ZeroDefault
     {
         const char* m_field;
+        size_t m_offset;
     };
     /// A member whose default is the value stored for another member of the same type.
     struct SharedDefault
     {
         const char* m_field;
+        size_t m_offset;
         const char* m_sameAs;
+        size_t m_sameAsOffset;
     };
     /// The bytes of a vector default, which the block keeps 16-byte aligned.
     struct alignas(16) VectorDefault
@@ -263,29 +273,43 @@ namespace zvReflect
         zvReal m_components[4];
     };
 
-    template <typename Field> constexpr ZeroDefault zeroDefault(const char* field)
+    template <typename Field>
+    constexpr DefaultValue<std::remove_cvref_t<Field>> valueDefault(const char* field, size_t offset,
+                                                                    std::remove_cvref_t<Field> value)
     {
-        return ZeroDefault{field};
+        return {field, offset, value};
     }
-    template <typename Field, typename Other> constexpr SharedDefault sharedDefault(const char* field, const char* sameAs)
+    template <typename Field> constexpr ZeroDefault zeroDefault(const char* field, size_t offset)
+    {
+        return ZeroDefault{field, offset};
+    }
+    template <typename Field, typename Other>
+    constexpr SharedDefault sharedDefault(const char* field, size_t offset, const char* sameAs, size_t sameAsOffset)
     {
         static_assert(std::is_same_v<Field, Other>, "a shared default must have the type of its field");
-        return SharedDefault{field, sameAs};
+        return SharedDefault{field, offset, sameAs, sameAsOffset};
     }
     template <typename Field>
-    constexpr DefaultValue<VectorDefault> vectorDefault(const char* field, zvReal x, zvReal y, zvReal z, zvReal w)
+    constexpr DefaultValue<VectorDefault> vectorDefault(const char* field, size_t offset, zvReal x, zvReal y, zvReal z,
+                                                        zvReal w)
     {
-        static_assert(sizeof(Field) == sizeof(VectorDefault), "a vector default must stand for a four-real field");
-        return DefaultValue<VectorDefault>{field, VectorDefault{{x, y, z, w}}};
+        typedef std::remove_cv_t<Field> F;
+        static_assert(std::is_same_v<F, zvVector4f> || std::is_same_v<F, zvQuaternionf> || std::is_same_v<F, zvReal[4]>,
+                      "a vector default must stand for a four-real field");
+        return DefaultValue<VectorDefault>{field, offset, VectorDefault{{x, y, z, w}}};
     }
 
-    /// A fixed-size array field's default, element by element.
-    template <typename Field>
+    /// A fixed-size array field's default: every element, each of the element type.
+    template <typename Field, typename... Values>
     constexpr DefaultValue<std::array<std::remove_all_extents_t<Field>, size_t(extentOf<Field>())>>
-    arrayDefault(const char* field, std::array<std::remove_all_extents_t<Field>, size_t(extentOf<Field>())> values)
+    arrayDefault(const char* field, size_t offset, Values... values)
     {
+        typedef std::remove_all_extents_t<Field> Element;
         static_assert(std::is_array_v<Field>, "an array default must stand for an array field");
-        return {field, values};
+        static_assert(sizeof...(Values) == size_t(extentOf<Field>()), "an array default must give all its elements");
+        static_assert((std::is_same_v<Values, std::remove_cv_t<Element>> && ...),
+                      "an array default's elements must have the type of its field");
+        return {field, offset, {values...}};
     }
 
     constexpr size_t alignUp(size_t at, size_t alignment)
@@ -322,7 +346,8 @@ namespace zvReflect
         unsigned char m_values[End > N * sizeof(zvInt32) ? End - N * sizeof(zvInt32) : 1];
     };
 
-    template <size_t N> constexpr size_t memberIndex(const zvClassMember (&members)[N], const char* field)
+    template <size_t N>
+    constexpr size_t memberIndex(const zvClassMember (&members)[N], const char* field, size_t offset)
     {
         const char* name = field[0] == 'm' && field[1] == '_' ? field + 2 : field;
         for (size_t i = 0; i < N; ++i)
@@ -335,6 +360,10 @@ namespace zvReflect
             }
             if (a[k] == name[k])
             {
+                if (members[i].m_offset != offset)
+                {
+                    defaultNotAtItsMembersOffset();
+                }
                 return i;
             }
         }
@@ -346,7 +375,7 @@ namespace zvReflect
     constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t&,
                                 const ZeroDefault& entry)
     {
-        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field)];
+        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field, entry.m_offset)];
         if (slot != NO_DEFAULT)
         {
             defaultGivenTwice();
@@ -358,8 +387,8 @@ namespace zvReflect
     constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t&,
                                 const SharedDefault& entry)
     {
-        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field)];
-        const zvInt32 value = block.m_entries[memberIndex(members, entry.m_sameAs)];
+        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field, entry.m_offset)];
+        const zvInt32 value = block.m_entries[memberIndex(members, entry.m_sameAs, entry.m_sameAsOffset)];
         if (slot != NO_DEFAULT)
         {
             defaultGivenTwice();
@@ -376,7 +405,16 @@ namespace zvReflect
                                 const DefaultValue<T>& entry)
     {
         static_assert(!std::is_pointer_v<T>, "a pointer default has no constant bytes");
-        zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field)];
+        const size_t index = memberIndex(members, entry.m_field, entry.m_offset);
+        // The value is copied out at its member's size, so the two must agree.
+        const zvClassMember& member = members[index];
+        const bool isEnum = member.m_type == zvClassMember::TYPE_ENUM || member.m_type == zvClassMember::TYPE_FLAGS;
+        const int size = typeSize(isEnum ? member.m_subtype : member.m_type);
+        if (size > 0 && size_t(size) * size_t(member.m_cArraySize > 0 ? member.m_cArraySize : 1) != sizeof(T))
+        {
+            defaultSizeDiffersFromMemberSize();
+        }
+        zvInt32& slot = block.m_entries[index];
         if (slot != NO_DEFAULT)
         {
             defaultGivenTwice();
@@ -405,6 +443,21 @@ namespace zvReflect
         size_t at = N * sizeof(zvInt32);
         (placeDefault(block, members, at, entries), ...);
         return block;
+    }
+
+    /// A record's defaults: a defaults block must have an entry per member
+    /// of the record's own table; anything else passes as it is.
+    template <size_t M, size_t End, size_t N, typename... Count>
+    constexpr const DefaultsBlock<M, End>* defaultsFor(const DefaultsBlock<M, End>* block, const zvClassMember (&)[N],
+                                                       const Count&...)
+    {
+        static_assert(M == N, "a defaults block must have an entry per member of its record");
+        return block;
+    }
+    template <typename Defaults, typename... Members>
+    constexpr Defaults defaultsFor(Defaults defaults, const Members&...)
+    {
+        return defaults;
     }
 
     // Type texts of tracked members leave const out, at every level.
@@ -555,16 +608,16 @@ namespace zvReflect
 /// type), a vector's four reals, a fixed array's elements, all zero bytes,
 /// or the value given before for another member of the same type.
 #define ZV_DEFAULT_VALUE(CLASS, FIELD, VALUE)                                                                          \
-    zvReflect::DefaultValue<std::remove_cvref_t<decltype(CLASS::FIELD)>>                                              \
-    {                                                                                                                  \
-        #FIELD, ZV_DEFAULT(CLASS, FIELD, VALUE)                                                                        \
-    }
+    zvReflect::valueDefault<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD), ZV_DEFAULT(CLASS, FIELD, VALUE))
 #define ZV_DEFAULT_VECTOR(CLASS, FIELD, X, Y, Z, W)                                                                    \
-    zvReflect::vectorDefault<decltype(CLASS::FIELD)>(#FIELD, zvReal(X), zvReal(Y), zvReal(Z), zvReal(W))
-#define ZV_DEFAULT_ARRAY(CLASS, FIELD, ...) zvReflect::arrayDefault<decltype(CLASS::FIELD)>(#FIELD, {__VA_ARGS__})
+    zvReflect::vectorDefault<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD), zvReal(X), zvReal(Y), zvReal(Z),  \
+                                                     zvReal(W))
+#define ZV_DEFAULT_ARRAY(CLASS, FIELD, ...)                                                                            \
+    zvReflect::arrayDefault<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD), __VA_ARGS__)
 #define ZV_DEFAULT_SAME_AS(CLASS, FIELD, OTHER)                                                                        \
-    zvReflect::sharedDefault<decltype(CLASS::FIELD), decltype(CLASS::OTHER)>(#FIELD, #OTHER)
-#define ZV_DEFAULT_ZERO(CLASS, FIELD) zvReflect::zeroDefault<decltype(CLASS::FIELD)>(#FIELD)
+    zvReflect::sharedDefault<decltype(CLASS::FIELD), decltype(CLASS::OTHER)>(#FIELD, offsetof(CLASS, FIELD), #OTHER,   \
+                                                                             offsetof(CLASS, OTHER))
+#define ZV_DEFAULT_ZERO(CLASS, FIELD) zvReflect::zeroDefault<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD))
 
 /// The class record SYMBOL##Class, named SYMBOL: its size from the class,
 /// its tables' counts from the tables (ZV_NULL for none); members are
@@ -582,7 +635,8 @@ namespace zvReflect
     static_assert(zvReflect::inOffsetOrder(MEMBERS));                                                                  \
     constinit zvClass VAR(NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL, INTERFACES,        \
                           zvReflect::first(ENUMS), zvReflect::count(ENUMS), zvReflect::first(MEMBERS),                 \
-                          zvReflect::count(MEMBERS), DEFAULTS, ATTRIBUTES, FLAGS, VERSION)
+                          zvReflect::count(MEMBERS), zvReflect::defaultsFor(DEFAULTS, MEMBERS), ATTRIBUTES, FLAGS,     \
+                          VERSION)
 
 /// The wholly constant type info SYMBOL##TypeInfo of the record named SYMBOL, scoped name "!SYMBOL".
 #define ZV_TYPE_INFO_CONSTANT(SYMBOL, CLASS, FINISH, CLEANUP)                                                          \

@@ -5,6 +5,7 @@
 // silence -Winvalid-offsetof, as their classes have virtual tables.
 
 #include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 #include <cstddef>
 
@@ -16,7 +17,7 @@
 /// interfaces, enums, members, defaults, described version.
 #define ZVP_CLASS_RECORD(SYMBOL, PARENT, TYPE, INTERFACES, ENUMS, MEMBERS, DEFAULTS, VERSION)                          \
     constinit const zvClass SYMBOL##Class(#SYMBOL, PARENT, int(sizeof(TYPE)), ZV_NULL, INTERFACES, ENUMS, MEMBERS,     \
-                                          DEFAULTS, ZV_NULL, 0, VERSION)
+                                          zvReflect::defaultsFor(DEFAULTS, MEMBERS), ZV_NULL, 0, VERSION)
 
 /// The NAME_staticClass accessor of a record; ZVP_DEFINE_LISTED_ACCESSOR takes a row (NAME, KIND) of a library's
 /// record list.
