@@ -16,6 +16,7 @@
 #include <Rigidsim/Collide/Shape/HeightField/zvpHeightFieldTestUtil.h>
 #include <Rigidsim/Collide/Shape/Misc/Bv/zvpBvShape.h>
 #include <Rigidsim/Collide/Shape/Misc/MultiRay/zvpMultiRayShape.h>
+#include <Rigidsim/Collide/Shape/Misc/ConvexTranslate/zvpConvexTranslateShape.h>
 #include <Rigidsim/Collide/Shape/Misc/MultiSphere/zvpMultiSphereShape.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape.h>
@@ -80,6 +81,17 @@ namespace
         zvTransformf t;
         t.setIdentity();
         t.setTranslation(zvVector4f(x, y, z, 0));
+        return t;
+    }
+
+    /// A quarter turn about z: maps x to y, so a wrong composition order shows.
+    zvTransformf quarterTurnAboutZ(const zvVector4f& translation)
+    {
+        zvQuaternionf q;
+        q.setAxisAngle(zvVector4f(0, 0, 1, 0), zvReal(0.5 * 3.14159265358979));
+        zvTransformf t;
+        t.setRotation(q);
+        t.setTranslation(translation);
         return t;
     }
 
@@ -197,7 +209,27 @@ TEST(zvpShapeDisplayBuilder, ContainersWrappersAndInstancesComposeTheirPlacement
         expectVector(static_cast<const zvDisplayBox*>(d[0])->getHalfExtents(), 0.5f, 0.5f, 0.5f, "P scale");
         expectVector(d[1]->getTransform().getTranslation(), 0, 1, 10, "second instance");
         expectVector(static_cast<const zvDisplayBox*>(d[1])->getHalfExtents(), 1, 1, 1, "unit product");
+
+        // A turning P carries its turn into the instance translations and the instances' axes.
+        Displays turned;
+        builder.buildShapeDisplay(compound, quarterTurnAboutZ(zvVector4f(0, 0, 10, 0)), turned.list);
+        ASSERT_EQ(turned.size(), 2);
+        expectVector(turned[0]->getTransform().getTranslation(), 0, 1, 10, "instance translation turned by P");
+        expectVector(turned[0]->getTransform().getColumn<0>(), 0, 1, 0, "instance x axis turned by P");
+        expectVector(turned[1]->getTransform().getTranslation(), -2, 0, 10, "second instance turned");
         compound->removeReference();
+    }
+    {
+        // The translate applies in the turned frame: T x local, not local x T.
+        zvpConvexTranslateShape* shifted = new zvpConvexTranslateShape(box, zvVector4f(1, 0, 0, 0));
+        zvpTransformShape* turned = new zvpTransformShape(shifted, quarterTurnAboutZ(zvVector4f(0, 0, 0, 0)));
+        Displays d;
+        build(turned, d);
+        ASSERT_EQ(d.size(), 1);
+        ASSERT_EQ(d[0]->getType(), ZV_DISPLAY_BOX);
+        expectVector(d[0]->getTransform().getTranslation(), 0, 1, 0, "box centre after the turn");
+        turned->removeReference();
+        shifted->removeReference();
     }
     {
         // Multi-sphere spheres sit where the shape is placed, not only at their centres.
@@ -381,6 +413,21 @@ TEST(zvpShapeDisplayBuilder, APlaneIsClippedToItsBox)
         {
             EXPECT_EQ(t.m_material, -1) << c.name << ": no uninitialised material";
         }
+        if (c.vertices == 5)
+        {
+            // The plane meets y = -1 on the corner's two edges: at z = 0 on x = -1 and at x = 0.4 on z = -1.
+            const float crossings[2][2] = {{-1.0f, 0.0f}, {0.4f, -1.0f}};
+            for (const auto& xz : crossings)
+            {
+                int found = 0;
+                for (const zvVector4f& v : g.m_vertices)
+                {
+                    found += v.getComponent<1>() == -1.0f && std::fabs(v.getComponent<0>() - xz[0]) < 1e-5f &&
+                             std::fabs(v.getComponent<2>() - xz[1]) < 1e-5f;
+                }
+                EXPECT_EQ(found, 1) << "crossing at x = " << xz[0] << ", z = " << xz[1];
+            }
+        }
         if (c.vertices == 4)
         {
             // Normal along +y: the fan is reversed.
@@ -508,6 +555,18 @@ TEST_F(RegisteredShapeDisplay, StorageMeshTrianglesReadTheirIndicesAndSkipStrayO
         EXPECT_EQ(trianglesOf(d, 0).m_triangles.getSize(), 0);
         EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
     }
+    {
+        // A striding of 0 would keep a huge count inside the indices: refused, not appended.
+        SquareMesh square(indices, 3, false);
+        square.mesh->getTrianglesSubpartAt(0).m_indexStriding = 0;
+        square.mesh->getTrianglesSubpartAt(0).m_numTriangleShapes = 1 << 28;
+        zvTest::MessageCapture capture;
+        Displays d;
+        build(square.mesh, d);
+        EXPECT_EQ(trianglesOf(d, 0).m_triangles.getSize(), 0);
+        EXPECT_EQ(capture.countId(0x5E1D0A17), 1) << capture.text();
+        EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
+    }
 }
 
 namespace
@@ -588,6 +647,22 @@ TEST(zvpShapeDisplayBuilder, OlderCompressedMeshChunksShareDataAndSkipWhatPoints
     expectVector(g.m_vertices[8], 11, 0, 5, "the referenced data under the chunk's own transform");
     EXPECT_EQ(capture.lines().size(), 1u) << capture.text();
     mesh->removeReference();
+
+    // Strip lengths whose sum passes the int range must not pass for fewer indices.
+    OldMesh* strips = new OldMesh();
+    zvpCompressedMeshShape::Chunk& chunk = strips->addSquare(0xFFFF, 0xFFFF);
+    chunk.m_indices.setSize(3);
+    chunk.m_stripLengths.clear();
+    for (int k = 0; k < 32769; ++k)
+    {
+        chunk.m_stripLengths.pushBack(0xFFFF);
+    }
+    zvTest::MessageCapture stripCapture;
+    Displays none;
+    build(strips, none);
+    EXPECT_EQ(trianglesOf(none, 0).m_triangles.getSize(), 0);
+    EXPECT_TRUE(stripCapture.hasId(0x5E1D0A17)) << stripCapture.text();
+    strips->removeReference();
 }
 
 namespace

@@ -47,9 +47,21 @@ namespace
         geom.m_vertices.pushBack(v);
     }
 
-    void appendTriangle(zvGeometry& geom, int a, int b, int c)
+    /// False, and nothing appended, when the triangle array could not grow.
+    bool appendTriangle(zvGeometry& geom, int a, int b, int c)
     {
-        geom.m_triangles.expandBy(1)->set(a, b, c, -1);
+        zvGeometry::Triangle* t = geom.m_triangles.expandBy(1);
+        if (t == ZV_NULL)
+        {
+            return false;
+        }
+        t->set(a, b, c, -1);
+        return true;
+    }
+
+    void reportNoRoom(const char* what)
+    {
+        ZV_WARN(0x5E1D0A19, "Stopping " << what << ": the display has no room for more triangles.");
     }
 
     /// The two side faces of each edge and the reversed far cap of an extruded triangle.
@@ -65,12 +77,13 @@ namespace
     }
 
     /// Grows an array once for what a whole shape or chunk will add, at least doubling it.
-    template <typename A> void reserveMore(A& array, int more)
+    template <typename A> void reserveMore(A& array, zvInt64 more)
     {
-        const int need = array.getSize() + more;
-        if (need > array.getCapacity())
+        // Counts come from stored data: an impossible total is left to the growth on append to refuse.
+        const zvInt64 need = array.getSize() + more;
+        if (need <= 0x7FFFFFFF && need > array.getCapacity())
         {
-            array.reserve(zvMax2(need, 2 * array.getCapacity()));
+            array.reserve(int(zvMax2(need, 2 * zvInt64(array.getCapacity()))));
         }
     }
 
@@ -402,6 +415,11 @@ namespace
             // No index is read: the triangles take 0, 0, 0.
             return true;
         }
+        // Without a forward striding every triangle reads the same bytes, so the count would go unchecked.
+        if (part.m_numTriangleShapes > 1 && part.m_indexStriding <= 0)
+        {
+            return false;
+        }
         const zvUint8* base = static_cast<const zvUint8*>(part.m_indexBase);
         if (begin == ZV_NULL || base < begin || base > begin + bytes)
         {
@@ -468,7 +486,7 @@ void zvpShapeDisplayBuilder::buildStorageMeshTrianglesDisplay(const zvpStorageEx
                 appendPoint(geom, transform, p);
             }
         }
-        reserveMore(geom.m_triangles, extruded ? 8 * part.m_numTriangleShapes : part.m_numTriangleShapes);
+        reserveMore(geom.m_triangles, zvInt64(part.m_numTriangleShapes) * (extruded ? 8 : 1));
         for (int t = 0; t < part.m_numTriangleShapes; ++t)
         {
             int idx[3];
@@ -483,7 +501,11 @@ void zvpShapeDisplayBuilder::buildStorageMeshTrianglesDisplay(const zvpStorageEx
                 }
                 continue;
             }
-            appendTriangle(geom, b + idx[0], b + idx[1], b + idx[2]);
+            if (!appendTriangle(geom, b + idx[0], b + idx[1], b + idx[2]))
+            {
+                reportNoRoom("a storage mesh");
+                return;
+            }
             if (extruded)
             {
                 appendPrism(geom, b + idx[0], b + idx[1], b + idx[2], b + nv + idx[0], b + nv + idx[1],
@@ -597,7 +619,8 @@ void zvpShapeDisplayBuilder::buildCompressedMeshDisplay(const zvpCompressedMeshS
         const zvpCompressedMeshShape::Chunk& source = own.m_reference != NO_REF ? shape->m_chunks[own.m_reference] : own;
         const int nv = source.getNumVertices();
         // Every index and strip is checked before anything of the chunk is appended.
-        int stripTotal = 0;
+        // 64 bits: enough lengths of 0xFFFF would wrap an int and pass the check below.
+        zvInt64 stripTotal = 0;
         for (zvUint16 length : source.m_stripLengths)
         {
             stripTotal += length;

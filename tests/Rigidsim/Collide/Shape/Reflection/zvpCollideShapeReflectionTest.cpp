@@ -37,6 +37,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -550,13 +551,20 @@ TEST(zvpCollideShapeReflection, FailingLoadedShapesReportAndAnswerEmpty)
         zvpSimpleMeshShape_cleanup(m);
         original->removeReference();
     }
+    // A count past the indices, and a huge count that a striding of 0 would keep inside them.
+    for (const auto [count, striding] : {std::pair{5, -1}, std::pair{1 << 28, 0}})
     {
+        SCOPED_TRACE(count);
         const Case c = cases()[16];
         zvpShape* original = c.make();
         LoadArena arena;
         auto* m = static_cast<zvpStorageExtendedMeshShape*>(arena.copy(original, c.size));
         c.load(*m, arena);
-        m->getTrianglesSubpartAt(1).m_numTriangleShapes = 5;
+        m->getTrianglesSubpartAt(1).m_numTriangleShapes = count;
+        if (striding >= 0)
+        {
+            m->getTrianglesSubpartAt(1).m_indexStriding = striding;
+        }
         zvTest::MessageCapture cap;
         zvpStorageExtendedMeshShape_finishCtor(m, 1);
         EXPECT_TRUE(cap.hasId(0x3A7C1E12));

@@ -353,7 +353,9 @@ bool zvpStorageExtendedMeshShape::validateLoadedData()
                                    : (zvInt64(part.m_numTriangleShapes - 1) * part.m_indexStriding) / elementSize + 3;
         ok = part.m_numVertices >= 0 && part.m_numVertices <= s->m_vertices.getSize() &&
              part.m_vertexStriding == sizeof(zvVector4f) && part.m_numTriangleShapes >= 0 &&
-             needed <= numIndices && part.m_indexStriding % elementSize == 0;
+             needed <= numIndices && part.m_indexStriding % elementSize == 0 &&
+             // Without a forward striding the count would escape the check above.
+             (part.m_numTriangleShapes <= 1 || part.m_indexStriding > 0);
     }
     if (!ok)
     {
