@@ -1,12 +1,10 @@
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
-#include <Common/Visualize/Process/zvRemoteObjectProcess.h>
-#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
-#include <Common/Visualize/zvServerDebugDisplayHandler.h>
 
 ZVAI_DEFINE_VIEWER(zvaiSilhouetteReplayViewer, "AI - Silhouette Replay")
 
@@ -23,17 +21,7 @@ zvaiSilhouetteReplayViewer::~zvaiSilhouetteReplayViewer()
 void zvaiSilhouetteReplayViewer::sendEvent(const ReplayEvent& event)
 {
     ZV_TIMER_BEGIN("TtzvaiSilhouetteReplayViewer::sendEvent");
-    // The world steps on its own thread: the packet must not interleave with the server's writers.
-    zvServerDebugDisplayHandler* server = dynamic_cast<zvServerDebugDisplayHandler*>(m_displayHandler);
-    if (server != ZV_NULL)
-    {
-        zvServerDebugDisplayHandler::OutputLock lock(server);
-        zvRemoteObjectProcess::sendObject(m_outStream, &event, zvRemoteObjectProcess::SEND_OBJECT_TAGFILE);
-    }
-    else
-    {
-        zvRemoteObjectProcess::sendObject(m_outStream, &event, zvRemoteObjectProcess::SEND_OBJECT_TAGFILE);
-    }
+    sendObjectToClient(&event);
     ZV_TIMER_END();
 }
 
@@ -91,6 +79,16 @@ namespace
         return true;
     }
 
+    /// The filter's words and bit count are loaded apart: the step reads a word for every bit, and
+    /// takes the bits for the world's sections.
+    bool filterFits(const zvBitField& filter, const zvaiStreamingCollection* collection)
+    {
+        const int numBits = filter.getSize();
+        const int numSections = collection != ZV_NULL ? collection->getNumInstanceInfos() : 0;
+        return numBits >= 0 && filter.m_storage.m_words.getSize() == ((numBits + 31) >> 5) &&
+               (numBits == 0 || numBits == numSections);
+    }
+
     void replayStep(const Recorder::SilhouettesSteppedEvent& se, zvaiWorld* world, zvTaskQueue* taskQueue,
                     zvThreadPool* threadPool)
     {
@@ -99,16 +97,22 @@ namespace
         const bool fits = complete && fitsTheWorld(se, world);
         ZV_ASSERT(0x5C1E7A0D, !complete || fits,
                   "Replayed silhouette step's sections do not match the world's faces: skipped");
-        if (!fits)
+        zvaiStreamingCollection* collection = world->m_streamingCollection;
+        const bool filtered = fits && filterFits(se.m_updatedSections, collection);
+        ZV_ASSERT(0x5C1E7A0E, !fits || filtered,
+                  "Replayed silhouette step's section filter does not match the world's sections: skipped");
+        if (!filtered)
         {
             return;
         }
         world->restoreSilhouetteState(se.m_generators, se.m_overlapManagerSections);
-        zvaiStreamingCollection* collection = world->m_streamingCollection;
         const int numSections = collection != ZV_NULL ? collection->getNumInstanceInfos() : 0;
         for (int i = 0; i < se.m_instanceTransforms.getSize() && i < numSections; ++i)
         {
-            if (const zvaiNavMeshInstance* instance = collection->getInstanceAt(i))
+            const bool ok = se.m_instanceTransforms[i].isOk();
+            ZV_ASSERT(0x5C1E7A0F, ok, "Replayed section transform is not a rigid transform: skipped");
+            const zvaiNavMeshInstance* instance = collection->getInstanceAt(i);
+            if (ok && instance != ZV_NULL)
             {
                 collection->setInstanceTransform(instance, se.m_instanceTransforms[i]);
             }
@@ -160,6 +164,26 @@ namespace
         return ok;
     }
 
+    /// The world's graph load indexes a graph's node map, node runs and its original's nodes unchecked.
+    bool consistent(const zvaiDirectedGraphInstance* graph)
+    {
+        const zvaiDirectedGraphExplicitCost* original = graph->getOriginalGraph();
+        const bool ok =
+            original != ZV_NULL && graph->m_numOriginalNodes == original->getNumNodes() && graph->validate();
+        ZV_ASSERT(0x5C1E7A10, ok, "Replayed graph instance is inconsistent: skipped");
+        return ok;
+    }
+
+    /// A stored world's members are what the replayed events lean on: every load goes into the
+    /// streaming collection, and a section given to the overlap manager is also given to the cutter.
+    bool usable(const zvaiWorld* world)
+    {
+        const bool ok = world->m_streamingCollection != ZV_NULL &&
+                        (world->m_overlapManager == ZV_NULL || world->m_cutter != ZV_NULL);
+        ZV_ASSERT(0x5C1E7A11, ok, "Replayed world lacks its streaming collection or cutter: refused");
+        return ok;
+    }
+
     /// A load event whose object is null: reported, and the world is not asked to load it.
     bool present(const void* object)
     {
@@ -175,7 +199,7 @@ void zvaiSilhouetteReplayViewer::replayEvent(const ReplayEvent& event, zvaiWorld
     {
         const WorldConnectedEvent* connect = as<WorldConnectedEvent>(event);
         ZV_ASSERT(0x5C1E7A01, world == ZV_NULL, "world == ZV_NULL");
-        if (connect == ZV_NULL || !present(connect->m_world))
+        if (connect == ZV_NULL || !present(connect->m_world) || !usable(connect->m_world))
         {
             return;
         }
@@ -204,7 +228,8 @@ void zvaiSilhouetteReplayViewer::replayEvent(const ReplayEvent& event, zvaiWorld
     case ReplayEvent::EVENT_INSTANCE_LOADED:
     {
         const InstanceLoadedEvent* e = as<InstanceLoadedEvent>(event);
-        if (e != ZV_NULL && present(e->m_instance) && consistent(*e->m_instance))
+        if (e != ZV_NULL && present(e->m_instance) && consistent(*e->m_instance) &&
+            (e->m_graph == ZV_NULL || consistent(e->m_graph)))
         {
             world->loadNavMeshInstance(e->m_instance, e->m_mediator, e->m_graph);
         }
@@ -248,7 +273,7 @@ void zvaiSilhouetteReplayViewer::replayEvent(const ReplayEvent& event, zvaiWorld
     case ReplayEvent::EVENT_GRAPH_LOADED:
     {
         const GraphLoadedEvent* e = as<GraphLoadedEvent>(event);
-        if (e != ZV_NULL && present(e->m_graph))
+        if (e != ZV_NULL && present(e->m_graph) && consistent(e->m_graph))
         {
             world->loadGraph(e->m_graph);
         }

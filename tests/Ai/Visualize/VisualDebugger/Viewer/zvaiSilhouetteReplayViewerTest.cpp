@@ -3,6 +3,7 @@
 // world, including events that outside bytes got wrong.
 
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 using zvaiViewerTest::Viewer;
@@ -307,6 +309,44 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
     otherFaces.m_overlapManagerSections[0].m_numOriginalFaces = 9;
     zvaiSilhouetteRecorder::InstanceLoadedEvent inconsistent;
     inconsistent.m_instance = zvaiViewerTest::makeInstance(broken, 5);
+    // Filters whose loaded words do not cover their bits, or whose bits are not the world's sections.
+    zvaiSilhouetteRecorder::SilhouettesSteppedEvent noWords;
+    noWords.m_stepThreading = zvaiWorld::STEP_MULTI_THREADED;
+    noWords.m_updatedSections.m_storage.m_numBits = 1;
+    zvaiSilhouetteRecorder::SilhouettesSteppedEvent twoBits;
+    twoBits.m_updatedSections.setSizeAndFill(2, 1);
+    zvaiSilhouetteRecorder::SilhouettesSteppedEvent nanTransform;
+    nanTransform.m_instanceTransforms.pushBack(translation(std::numeric_limits<float>::quiet_NaN(), 0.0f));
+    // Graphs whose node map names a node run past the instance's runs, or whose node count is not
+    // their original's.
+    zvaiDirectedGraphExplicitCost* lineA = new zvaiDirectedGraphExplicitCost();
+    zvaiDirectedGraphExplicitCost* lineB = new zvaiDirectedGraphExplicitCost();
+    zvaiTest::buildTwoSectionGraphs(*lineA, *lineB, 2, 6, 7);
+    zvaiDirectedGraphInstance* pastRuns = new zvaiDirectedGraphInstance();
+    pastRuns->init(lineA, 6);
+    pastRuns->m_nodeMap[0] = 5;
+    zvaiDirectedGraphInstance* moreNodes = new zvaiDirectedGraphInstance();
+    moreNodes->init(lineA, 6);
+    moreNodes->m_numOriginalNodes += 1;
+    zvaiSilhouetteRecorder::GraphLoadedEvent badGraph, badCount;
+    badGraph.m_graph = pastRuns;
+    badCount.m_graph = moreNodes;
+    zvaiNavMesh* plain = zvaiTest::grid(2, 2);
+    zvaiSilhouetteRecorder::InstanceLoadedEvent badInstanceGraph;
+    badInstanceGraph.m_instance = zvaiViewerTest::makeInstance(plain, 6);
+    badInstanceGraph.m_graph = pastRuns;
+    pastRuns->addReference();
+    // Stored worlds that lack what later events lean on.
+    zvaiViewerTest::World noCollection, noCutter;
+    zvaiStreamingCollection* heldCollection = noCollection.m_world->m_streamingCollection;
+    noCollection.m_world->m_streamingCollection = ZV_NULL;
+    zvaiNavMeshCutter* heldCutter = noCutter.m_world->m_cutter;
+    noCutter.m_world->m_cutter = ZV_NULL;
+    zvaiSilhouetteRecorder::WorldConnectedEvent connectNoCollection, connectNoCutter;
+    connectNoCollection.m_world = noCollection.m_world;
+    connectNoCutter.m_world = noCutter.m_world;
+    noCollection.m_world->addReference();
+    noCutter.m_world->addReference();
 
     struct Case
     {
@@ -325,6 +365,15 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         {&nullGenerator, "Replayed silhouette step holds a null generator: skipped"},
         {&inconsistent, "Replayed nav-mesh instance is inconsistent: skipped"},
         {&otherFaces, "Replayed silhouette step's sections do not match the world's faces: skipped"},
+        {&noWords, "Replayed silhouette step's section filter does not match the world's sections: skipped"},
+        {&twoBits, "Replayed silhouette step's section filter does not match the world's sections: skipped"},
+        {&nanTransform, "Replayed section transform is not a rigid transform: skipped"},
+        {&badGraph, "Replayed graph instance is inconsistent: skipped"},
+        {&badCount, "Replayed graph instance is inconsistent: skipped"},
+        {&badInstanceGraph, "Replayed graph instance is inconsistent: skipped"},
+        {&connectNoCollection, "Replayed world lacks its streaming collection or cutter: refused"},
+        {&connectNoCutter, "Replayed world lacks its streaming collection or cutter: refused"},
+        {&badGraph, "Replayed graph instance is inconsistent: skipped"},
     };
     zvaiWorld* world = target.m_world;
     world->addReference();
@@ -338,7 +387,15 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         EXPECT_EQ(1, world->m_streamingCollection->getNumInstanceInfos());
         EXPECT_EQ(4u, world->m_streamingCollection->getInstanceAt(0)->getSectionUid());
     }
-    EXPECT_EQ(1, world->m_overlapManager->m_stepCount) << "only the multi-threaded step ran, with what it was given";
+    EXPECT_EQ(2, world->m_overlapManager->m_stepCount)
+        << "only the multi-threaded step ran, with what it was given, and the one whose transform was skipped";
+    EXPECT_TRUE(world->m_streamingCollection->getInstanceAt(0)->getTransform().isApproximatelyEqual(
+        zvTransformf::getIdentity(), 0.0f));
+    noCollection.m_world->m_streamingCollection = heldCollection;
+    noCutter.m_world->m_cutter = heldCutter;
+    lineA->removeReference();
+    lineB->removeReference();
+    plain->removeReference();
 
     // A second connect is reported and still replaces the world, keeping a reference on the new one.
     {
