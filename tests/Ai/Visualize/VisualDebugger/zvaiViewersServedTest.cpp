@@ -208,9 +208,9 @@ TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
 {
     zvaiViewerTest::fillRegistries();
     zvaiViewerTest::registerViewers();
-    const char* names[] = {"AI - Characters",    "AI - Sensor AABBs",          "AI - Nav Volume Geometry",
-                           "AI - Nav Mesh Geometry", "AI - Path Requests", "AI - Traversal Annotations",
-                           "AI - Dynamic Obstacles"};
+    const char* names[] = {"AI - Characters",        "AI - Sensor AABBs",      "AI - Nav Volume Geometry",
+                           "AI - Nav Mesh Geometry", "AI - Path Requests",     "AI - Silhouette Replay",
+                           "AI - Traversal Annotations", "AI - Dynamic Obstacles"};
 
     // A room with a wall across it but for its top row; one character follows a path round the
     // wall, one heads straight up, past an obstacle generator's sphere and boundary.
@@ -263,6 +263,7 @@ TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
         world.m_world->stepPathSearches();
         for (int frame = 0; frame < 30; ++frame)
         {
+            world.m_world->stepSilhouettesAllSections(ZV_NULL);
             world.m_world->stepCharactersDefault(1.0f / 30.0f, characters, behaviors);
             zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(1.0f / 30.0f), *world.m_world,
                                                                characters.begin(), characters.getSize());
@@ -270,18 +271,27 @@ TEST(zvaiViewersServed, AClientWithEveryViewerOnParsesEveryPacketOfAWorldAtWork)
             served.step();
         }
 
-        std::vector<std::string> classes = zvaiViewerTest::objectClasses(served.m_all);
+        // The request, the contexts around every character step, and the replay's connect event with one
+        // event for every silhouette step.
+        std::vector<std::string> all = zvaiViewerTest::objectClasses(served.m_all);
+        std::vector<std::string> classes, replay;
+        for (const std::string& c : all)
+            (c.rfind("zvaiSilhouetteRecorder", 0) == 0 ? replay : classes).push_back(c);
         ASSERT_EQ(size_t(1 + 2 * 30), classes.size()) << "the request, and the contexts around every step";
         EXPECT_EQ("zvaiNavMeshPathRequestInfo", classes[0]);
         for (size_t i = 1; i < classes.size(); ++i)
             EXPECT_EQ("zvaiWorldCharacterStepSerializableContext", classes[i]) << i;
+        ASSERT_EQ(size_t(1 + 30), replay.size());
+        EXPECT_EQ("zvaiSilhouetteRecorderWorldConnectedEvent", replay[0]);
+        for (size_t i = 1; i < replay.size(); ++i)
+            EXPECT_EQ("zvaiSilhouetteRecorderSilhouettesSteppedEvent", replay[i]) << i;
 
 #if defined(ZV_TEST_HAVE_VDB_VIEWER)
         // What the client makes of the stream: every packet parses; the last frame is drawn.
         zvVdbViewer::Scene scene;
         applyAll(scene, served.m_all);
         EXPECT_EQ(0u, scene.m_parseErrors);
-        EXPECT_EQ(zvUint64(classes.size()), scene.m_counts[0x40].m_packets);
+        EXPECT_EQ(zvUint64(all.size()), scene.m_counts[0x40].m_packets);
         for (const char* name : names)
             EXPECT_GE(scene.processTag(name), 0) << name;
         EXPECT_FALSE(scene.m_lastFrame.empty()) << "circles, paths, boxes and obstacles";
