@@ -811,6 +811,32 @@ TEST_F(TreeFixture, FullTreeRefusesTheInsert)
     expectConsistent();
 }
 
+TEST_F(TreeFixture, HybridPadsOnlyForTheSweepsMarkers)
+{
+    zvp3AxisSweep* sweep = zvBpTest::makeSweep(100.0f, 4);
+    bp->removeReference();
+    bp = makeTree(sweep);
+    sweep->removeReference();
+    Pairs pairs;
+    FakeBody& first = body();
+    bp->addObject(first.handle(), box(0, 0, 0, 1, 1, 1), pairs);
+    const int size = bp->getHandles(0).getSize();
+    ASSERT_GT(size, 2) << "the markers' ids stay empty records";
+    EXPECT_EQ(zvUint32(size - 1), first.handle()->m_id);
+    // A gap no larger than the marker count, but past the markers, is a numbering fault.
+    zvTest::MessageCapture cap;
+    FakeBody& stray = body();
+    stray.handle()->m_id = zvUint32(size + 2);
+    zvpBroadPhaseHandle* sh = stray.handle();
+    const zvAabb sb = box(9, 0, 0, 10, 1, 1);
+    bp->insertObjects(&sh, &sb, 1);
+    EXPECT_TRUE(cap.hasId(0x07de8f72));
+    EXPECT_EQ(size, bp->getHandles(0).getSize());
+    stray.handle()->m_id = 0;
+    cap.clear();
+    expectConsistent();
+}
+
 TEST_F(TreeFixture, HybridSkipsBadNumbering)
 {
     zvp3AxisSweep* sweep = zvBpTest::makeSweep(100.0f, 0);
