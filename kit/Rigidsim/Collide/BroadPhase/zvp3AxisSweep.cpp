@@ -648,7 +648,7 @@ void zvp3AxisSweep::addObjectUint32(zvpBroadPhaseHandle* object, const zvAabbUin
                                     zvArray<zvpBroadPhaseHandlePair>& newPairsOut, bool snapToEdges)
 {
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     zvUint16 mn[3], mx[3];
     convert32To16(aabb, mn, mx);
     if (snapToEdges)
@@ -674,7 +674,7 @@ void zvp3AxisSweep::addObjectBatch(const zvArray<zvpBroadPhaseHandle*>& addObjec
                                    const zvArray<zvAabb>& addAabbList, zvArray<zvpBroadPhaseHandlePair>& newPairsOut)
 {
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     ZV_ASSERT(0x2f1e3b77, addObjectList.getSize() == addAabbList.getSize(),
               "addObjectList.getSize() == addAabbList.getSize()");
     int num = zvMin2(addObjectList.getSize(), addAabbList.getSize());
@@ -882,7 +882,7 @@ void zvp3AxisSweep::sortByMinX(int first, int count, const zvUint16* indices, zv
 void zvp3AxisSweep::removeObject(zvpBroadPhaseHandle* object, zvArray<zvpBroadPhaseHandlePair>& delPairsOut)
 {
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     if (!isValidHandle(object))
     {
         return;
@@ -912,7 +912,7 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
     ZV_ASSERT(0xf0dfed23, removeObjectList.getSize() > 0,
               "You cannot call zvp3AxisSweep::removeObjectBatch() with 0 objects");
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     const int numNodes = m_nodes.getSize();
 
     // 1. Flag the removed nodes and bound their positions.
@@ -1288,7 +1288,7 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     if (numObjects <= 0 || !isGridSet(0xaf542fe5))
     {
         return;
@@ -1316,7 +1316,7 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
                                       zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     for (int k = 0; k < numObjects; k++)
     {
         prefetchUpdate(*this, objects, numObjects, k);

@@ -203,6 +203,16 @@ public:
                         zvArray<int>& found) const;
     /// Every change of the nodes or their end points passes here, so that the grid knows it is stale.
     ZV_FORCE_INLINE void noteChange() { m_changeCount++; }
+    /// Notes the change on entry and again on exit: a grid a racing query built halfway through is stale
+    /// afterwards.
+    struct ChangeScope
+    {
+        explicit ChangeScope(zvp3AxisSweep& sweep) : m_sweep(sweep) { m_sweep.noteChange(); }
+        ~ChangeScope() { m_sweep.noteChange(); }
+        ChangeScope(const ChangeScope&) = delete;
+        ChangeScope& operator=(const ChangeScope&) = delete;
+        zvp3AxisSweep& m_sweep;
+    };
 
     zvAabb m_aabb;
     zvVector4f m_offsetLow;

@@ -251,13 +251,15 @@ struct zvp3AxisSweep::QueryGrid
         return d <= 0 ? 0 : zvMin2(d >> m_shift[a], m_dims[a] - 1);
     }
 
-    void build(const zvp3AxisSweep& sweep);
+    /// False, with the cells emptied, when memory ran out: queries then scan.
+    bool build(const zvp3AxisSweep& sweep);
 };
 
 zvp3AxisSweep::QueryGrid* zvp3AxisSweep::createQueryGrid()
 {
     void* block = zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(), int(sizeof(QueryGrid)));
-    return new (block) QueryGrid();
+    // Without a grid every query scans.
+    return block != ZV_NULL ? new (block) QueryGrid() : ZV_NULL;
 }
 
 void zvp3AxisSweep::destroyQueryGrid(QueryGrid* grid)
@@ -269,7 +271,7 @@ void zvp3AxisSweep::destroyQueryGrid(QueryGrid* grid)
     }
 }
 
-void zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
+bool zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
 {
     const zvArray<zvpBpNode>& nodes = sweep.m_nodes;
     const int numNodes = nodes.getSize();
@@ -289,6 +291,10 @@ void zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
         for (int a = 0; a < 3; a++)
         {
             centres[a].setSize(numNodes - 1);
+            if (centres[a].getSize() != numNodes - 1)
+            {
+                return false;
+            }
         }
         for (int j = 1; j < numNodes; j++)
         {
@@ -351,9 +357,21 @@ void zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
     }
 
     // Count, offsets, fill.
+    auto outOfMemory = [&]
+    {
+        m_cellStart.clearAndDeallocate();
+        m_entries.clearAndDeallocate();
+        m_wide.clearAndDeallocate();
+        return false;
+    };
     m_cellStart.setSize(numCells + 1);
+    if (m_cellStart.getSize() != numCells + 1)
+    {
+        return outOfMemory();
+    }
     std::fill(m_cellStart.begin(), m_cellStart.end(), 0);
     m_wide.clear();
+    int numWide = 0;
     auto cellRange = [&](int j, int c0[3], int c1[3])
     {
         int mn[3], mx[3];
@@ -387,6 +405,7 @@ void zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
         if (cellRange(j, c0, c1) > MAX_CELLS_PER_NODE)
         {
             m_wide.pushBack(zvUint16(j));
+            numWide++;
             continue;
         }
         forCells(c0, c1, [&](int c) { m_cellStart[c + 1]++; });
@@ -398,6 +417,10 @@ void zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
     m_entries.setSize(m_cellStart[numCells]);
     zvArray<int> cursor;
     cursor.setSize(numCells);
+    if (m_wide.getSize() != numWide || m_entries.getSize() != m_cellStart[numCells] || cursor.getSize() != numCells)
+    {
+        return outOfMemory();
+    }
     std::copy(m_cellStart.begin(), m_cellStart.begin() + numCells, cursor.begin());
     for (int j = 1; j < numNodes; j++)
     {
@@ -408,6 +431,7 @@ void zvp3AxisSweep::QueryGrid::build(const zvp3AxisSweep& sweep)
         }
         forCells(c0, c1, [&](int c) { m_entries[cursor[c]++] = zvUint16(j); });
     }
+    return true;
 }
 
 const zvp3AxisSweep::QueryGrid* zvp3AxisSweep::currentQueryGrid() const
@@ -438,14 +462,20 @@ const zvp3AxisSweep::QueryGrid* zvp3AxisSweep::currentQueryGrid() const
     std::lock_guard<std::mutex> lock(grid->m_build);
     if (grid->m_builtAt.load(std::memory_order_relaxed) != m_changeCount)
     {
-        grid->build(*this);
+        if (!grid->build(*this))
+        {
+            // Tried again after as many scans more.
+            grid->m_builtAt.store(~zvUint64(0), std::memory_order_relaxed);
+            grid->m_scans.store(0, std::memory_order_relaxed);
+            return ZV_NULL;
+        }
         grid->m_builtAt.store(m_changeCount, std::memory_order_release);
     }
     return grid;
 }
 
-bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, const int lowValue[3], const int highValue[3],
-                                   __m128i limits, zvArray<int>& found) const
+bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, const int lowValue[3], const int highValue[3], __m128i limits,
+                                   zvArray<int>& found) const
 {
     int c0[3], c1[3];
     int numCells = 1;
@@ -465,7 +495,10 @@ bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, const int lowValue[3],
         return false;
     }
     BitSet bits;
-    bits.reset(m_nodes.getSize());
+    if (!bits.reset(m_nodes.getSize()))
+    {
+        return false;
+    }
     for (int i = 0; i < grid.m_wide.getSize(); i++)
     {
         bits.set(grid.m_wide[i]);
@@ -1215,7 +1248,7 @@ void zvp3AxisSweep::shiftAllObjects(const zvVector4f& shiftDistance, zvVector4f&
                                     zvArray<zvpBroadPhaseHandlePair>& newCollisionPairs)
 {
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     effectiveShiftDistanceOut.setZero();
     if (m_numMarkers > 0)
     {
@@ -1305,7 +1338,7 @@ void zvp3AxisSweep::shiftBroadPhase(const zvVector4f& shiftDistance, zvVector4f&
 void zvp3AxisSweep::defragment()
 {
     markForWrite();
-    noteChange();
+    const ChangeScope change(*this);
     const int numNodes = m_nodes.getSize();
     if (numNodes <= 2)
     {

@@ -9,12 +9,18 @@
 /// One bit per node; the words come from the heap and live for one operation.
 struct zvp3AxisSweep::BitSet
 {
-    void reset(int numNodes)
+    /// False, with no bits, when the heap refused the words.
+    bool reset(int numNodes)
     {
         const int numWords = numNodes / 32 + 8;
         m_words.setSize(numWords);
         m_bits = m_words.begin();
+        if (m_words.getSize() != numWords)
+        {
+            return false;
+        }
         std::memset(m_bits, 0, sizeof(zvUint32) * size_t(numWords));
+        return true;
     }
     // Indices are node indices below the count given to reset.
     ZV_FORCE_INLINE void toggle(int i) { m_bits[i >> 5] ^= 1u << (i & 31); }

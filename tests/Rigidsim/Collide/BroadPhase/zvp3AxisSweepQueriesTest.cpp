@@ -1,7 +1,9 @@
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvp3AxisSweepTestUtil.h"
@@ -255,6 +257,61 @@ TEST_F(QueryFixture, CachesLimitCasts)
     castOne(zvVector4f(-15, 0, 0), zvVector4f(15, 0, 0), rec2, buffer);
     EXPECT_EQ(rec2.hits,
               (std::vector<const zvpBroadPhaseHandle*>{c[0].getBroadPhaseHandle(), c[1].getBroadPhaseHandle()}));
+}
+
+TEST(zvp3AxisSweepGrid, RaysScanWhenTheGridCannotBeBuilt)
+{
+    // Nine rays over 100 boxes: the ninth would use the grid. With the heap refusing at each step of its
+    // build, the rays fall back to the scan and find the same boxes in the same order.
+    const int grants[] = {0, 1, 2, 3, 4, 5, 6};
+    std::vector<std::vector<const zvpBroadPhaseHandle*>> reference;
+    for (int pass = -1; pass < int(sizeof(grants) / sizeof(grants[0])); pass++)
+    {
+        SCOPED_TRACE(pass);
+        // The sweep lives in the refusing heap, so that what its grid keeps goes back there.
+        zvMemoryRouter& router = zvMemoryRouter::getInstance();
+        zvMemoryAllocator& saved = router.heap();
+        zvTest::FailingAllocator failing;
+        router.setHeap(&failing);
+        zvp3AxisSweep* sweep = makeSweep(50.0f, 0);
+        std::vector<zvpBroadPhaseHandle> handles(100);
+        Pairs pairs;
+        for (int i = 0; i < 100; i++)
+        {
+            const float x = -45.0f + 9.0f * float(i % 10), y = -45.0f + 9.0f * float(i / 10);
+            sweep->addObject(&handles[size_t(i)], box(x, y, -1, x + 3, y + 3, 1), pairs);
+        }
+        // The refusals are reported; the rays go on.
+        zvTest::MessageCapture cap;
+        if (pass >= 0)
+        {
+            failing.setAllocationsBeforeFailure(grants[pass]);
+        }
+        std::vector<std::vector<const zvpBroadPhaseHandle*>> hits;
+        for (int r = 0; r < 9; r++)
+        {
+            const float y = -44.0f + 9.0f * float(r);
+            const zvVector4f to(48.0f, y + 1.0f, 0.0f);
+            zvpBroadPhase::zvpCastRayInput in;
+            in.m_from = zvVector4f(-48.0f, y, 0.0f);
+            in.m_toBase = &to;
+            in.m_numCasts = 1;
+            Recorder rec;
+            sweep->castRay(in, &rec, 0);
+            hits.push_back(rec.hits);
+        }
+        sweep->removeReference();
+        router.setHeap(&saved);
+        if (pass < 0)
+        {
+            reference = hits;
+            ASSERT_EQ(10u, reference[8].size());
+        }
+        else
+        {
+            EXPECT_EQ(reference, hits);
+        }
+    }
 }
 
 TEST(zvp3AxisSweepShift, SmallShiftIsZeroAndGridShiftKeepsPositions)

@@ -35,6 +35,15 @@ namespace
                 bp->removeReference();
             }
         }
+        /// Replaces the tree with one mirroring a fresh sweep child, which the tree keeps alive.
+        zvp3AxisSweep* useHybrid(int markers)
+        {
+            zvp3AxisSweep* sweep = zvBpTest::makeSweep(100.0f, markers);
+            bp->removeReference();
+            bp = makeTree(sweep);
+            sweep->removeReference();
+            return sweep;
+        }
         FakeBody& body(int motion = zvpRigidBodyAccess::MOTION_DYNAMIC, int type = BROAD_PHASE_ENTITY)
         {
             return bodies.emplace_back(motion, type);
@@ -701,10 +710,7 @@ TEST(zvpTreeBroadPhase32, ReorderPathBringsLowSlotsUp)
 
 TEST_F(TreeFixture, HybridFollowsTheChildNumbering)
 {
-    zvp3AxisSweep* sweep = zvBpTest::makeSweep(100.0f, 0);
-    bp->removeReference();
-    bp = makeTree(sweep);
-    sweep->removeReference();
+    zvp3AxisSweep* sweep = useHybrid(0);
     Pairs pairs;
     std::vector<FakeBody*> b;
     for (int i = 0; i < 6; i++)
@@ -811,12 +817,32 @@ TEST_F(TreeFixture, FullTreeRefusesTheInsert)
     expectConsistent();
 }
 
+TEST_F(TreeFixture, HybridPadsOnlyForTheSweepsMarkers)
+{
+    useHybrid(4);
+    Pairs pairs;
+    FakeBody& first = body();
+    bp->addObject(first.handle(), box(0, 0, 0, 1, 1, 1), pairs);
+    const int size = bp->getHandles(0).getSize();
+    ASSERT_GT(size, 2) << "the markers' ids stay empty records";
+    EXPECT_EQ(zvUint32(size - 1), first.handle()->m_id);
+    // A gap no larger than the marker count, but past the markers, is a numbering fault.
+    zvTest::MessageCapture cap;
+    FakeBody& stray = body();
+    stray.handle()->m_id = zvUint32(size + 2);
+    zvpBroadPhaseHandle* sh = stray.handle();
+    const zvAabb sb = box(9, 0, 0, 10, 1, 1);
+    bp->insertObjects(&sh, &sb, 1);
+    EXPECT_TRUE(cap.hasId(0x07de8f72));
+    EXPECT_EQ(size, bp->getHandles(0).getSize());
+    stray.handle()->m_id = 0;
+    cap.clear();
+    expectConsistent();
+}
+
 TEST_F(TreeFixture, HybridSkipsBadNumbering)
 {
-    zvp3AxisSweep* sweep = zvBpTest::makeSweep(100.0f, 0);
-    bp->removeReference();
-    bp = makeTree(sweep);
-    sweep->removeReference();
+    useHybrid(0);
     Pairs pairs;
     FakeBody* b[3] = {&body(), &body(), &body()};
     for (int i = 0; i < 3; i++)
@@ -847,10 +873,7 @@ TEST_F(TreeFixture, HybridSkipsBadNumbering)
 
 TEST_F(TreeFixture, HybridShiftMovesTheMirroredLeaves)
 {
-    zvp3AxisSweep* sweep = zvBpTest::makeSweep(100.0f, 0);
-    bp->removeReference();
-    bp = makeTree(sweep);
-    sweep->removeReference();
+    useHybrid(0);
     Pairs pairs;
     FakeBody& a = body(zvpRigidBodyAccess::MOTION_FIXED);
     bp->addObject(a.handle(), box(0, 0, 0, 1, 1, 1), pairs);

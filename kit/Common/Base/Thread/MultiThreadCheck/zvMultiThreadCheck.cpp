@@ -169,17 +169,15 @@ void zvMultiThreadCheck::reportConflict(int id) const
     }
     zvStackTracer tracer;
     tracer.dumpStackTrace(trace, n, appendFrameLine, &text);
-    const zvUint32 holder = loadThreadId();
-    if (isThreadId(holder) && holder != zvPlatform::getCurrentThreadId())
+    // The caller saw another thread's id while its own mark was counted: the report stands even when the
+    // holder lets go meanwhile.
+    if (zvError::messageAssert(id, text.m_text, __FILE__, __LINE__))
     {
-        if (zvError::messageAssert(id, text.m_text, __FILE__, __LINE__))
-        {
-            zvPlatform::debugBreak();
-        }
+        zvPlatform::debugBreak();
     }
 }
 
-void zvMultiThreadCheck::pushMark(bool isWrite, int nestingId)
+int zvMultiThreadCheck::pushMark(bool isWrite)
 {
     // Atomic updates: a conflicting thread may push onto a check another thread holds.
     std::atomic_ref<zvUint16> bits(m_markBitStack);
@@ -187,8 +185,12 @@ void zvMultiThreadCheck::pushMark(bool isWrite, int nestingId)
     while (!bits.compare_exchange_weak(old, zvUint16((old << 1) | (isWrite ? 1 : 0)), std::memory_order_relaxed))
     {
     }
-    const int count = (markCountRef().fetch_add(1, std::memory_order_relaxed) + 1) & ~CHECKS_DISABLED;
-    ZV_ASSERT(nestingId, count <= MAX_RECURSION_DEPTH,
+    return (markCountRef().fetch_add(1, std::memory_order_seq_cst) + 1) & ~CHECKS_DISABLED;
+}
+
+void zvMultiThreadCheck::checkNesting(int count, int id)
+{
+    ZV_ASSERT(id, count <= MAX_RECURSION_DEPTH,
               "m_markCount <= maxDepth"
                   << "\n"
                   << "Mark nesting too deep. Marks can only be nested up to a maximum depth of "
@@ -197,12 +199,21 @@ void zvMultiThreadCheck::pushMark(bool isWrite, int nestingId)
 
 int zvMultiThreadCheck::popMark()
 {
+    // Only while marks are counted: two racing unbalanced unmarks must not wrap the count into the disabled bit.
+    zvUint16 count = loadMarkCount();
+    do
+    {
+        if ((count & ~CHECKS_DISABLED) == 0)
+        {
+            return -1;
+        }
+    } while (!markCountRef().compare_exchange_weak(count, zvUint16(count - 1), std::memory_order_relaxed));
     std::atomic_ref<zvUint16> bits(m_markBitStack);
     zvUint16 old = bits.load(std::memory_order_relaxed);
     while (!bits.compare_exchange_weak(old, zvUint16(old >> 1), std::memory_order_relaxed))
     {
     }
-    return (markCountRef().fetch_sub(1, std::memory_order_relaxed) - 1) & ~CHECKS_DISABLED;
+    return (count - 1) & ~CHECKS_DISABLED;
 }
 
 bool zvMultiThreadCheck::joinReaders()
@@ -214,17 +225,13 @@ bool zvMultiThreadCheck::joinReaders()
         {
             return false;
         }
-    } while (!markCountRef().compare_exchange_weak(count, zvUint16(count + 1), std::memory_order_acquire));
+    } while (!markCountRef().compare_exchange_weak(count, zvUint16(count + 1), std::memory_order_seq_cst));
     std::atomic_ref<zvUint16> bits(m_markBitStack);
     zvUint16 old = bits.load(std::memory_order_relaxed);
     while (!bits.compare_exchange_weak(old, zvUint16(old << 1), std::memory_order_relaxed))
     {
     }
-    ZV_ASSERT(0x63280484, ((count + 1) & ~CHECKS_DISABLED) <= MAX_RECURSION_DEPTH,
-              "m_markCount <= maxDepth"
-                  << "\n"
-                  << "Mark nesting too deep. Marks can only be nested up to a maximum depth of "
-                  << MAX_RECURSION_DEPTH);
+    checkNesting((count + 1) & ~CHECKS_DISABLED, 0x63280484);
     return true;
 }
 
@@ -246,13 +253,15 @@ void zvMultiThreadCheck::markForRead(ReadMode mode)
             {
                 reportConflict(int(0xF02132D3));
             }
-            pushMark(false, 0x63280484);
+            checkNesting(pushMark(false), 0x63280484);
             return;
         }
         // Joining readers that share the mark in this mode changes the count alone.
         if (tid == readMark && joinReaders())
         {
-            // A writer may have taken the check between the last unmark and the join.
+            // A writer may have taken the check between the last unmark and the join; it sees this join in
+            // the count, this read sees its id.
+            std::atomic_thread_fence(std::memory_order_seq_cst);
             tid = loadThreadId();
             if (isThreadId(tid) && tid != self)
             {
@@ -261,13 +270,16 @@ void zvMultiThreadCheck::markForRead(ReadMode mode)
             return;
         }
         // The first reader, or a change of mode: the thread id is TRANSITION while the count changes, so
-        // that neither a joining reader nor the last unmark sees one without the other.
+        // that neither a joining reader nor the last unmark sees one without the other. Reports wait until
+        // the id is back: other threads spin on TRANSITION.
         if (threadIdRef().compare_exchange_weak(tid, TRANSITION, std::memory_order_acquire))
         {
-            ZV_ASSERT(0xF032DF30, !(tid == MARKED_RO_SELF_ONLY && mode == RECURSIVE),
-                      "You cannot turn a multithread mark from a read only non recursive mark to a recursive mark");
-            pushMark(false, 0x63280484);
+            const bool badMode = tid == MARKED_RO_SELF_ONLY && mode == RECURSIVE;
+            const int count = pushMark(false);
             threadIdRef().store(readMark, std::memory_order_release);
+            ZV_ASSERT(0xF032DF30, !badMode,
+                      "You cannot turn a multithread mark from a read only non recursive mark to a recursive mark");
+            checkNesting(count, 0x63280484);
             return;
         }
     }
@@ -296,23 +308,70 @@ ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
         return;
     }
     // Without the section: taking an unmarked check is one exchange, and only the holder changes it until it
-    // lets go. The stack is the caller's return address, stored once per marking site.
+    // lets go. The stack is the caller's return address, stored once per marking site and looked up before
+    // the id is published, so that a conflict right after finds it.
     const zvUint32 self = zvPlatform::getCurrentThreadId();
-    zvUint32 tid = UNMARKED;
-    if (threadIdRef().compare_exchange_strong(tid, self, std::memory_order_acquire) ||
-        (tid == TRANSITION && takeAfterTransition(self, tid)))
+    const int stackId = getMarkSiteStack(reinterpret_cast<zvUlong>(__builtin_return_address(0)));
+    for (;;)
     {
-        pushMark(true, 0x54479D9C);
-        const int stackId = getMarkSiteStack(reinterpret_cast<zvUlong>(__builtin_return_address(0)));
-        std::atomic_ref<int>(m_stackTraceId).store(stackId, std::memory_order_relaxed);
+        zvUint32 tid = UNMARKED;
+        if (threadIdRef().compare_exchange_strong(tid, self, std::memory_order_acquire) ||
+            (tid == TRANSITION && takeAfterTransition(self, tid)))
+        {
+            std::atomic_ref<int>(m_stackTraceId).store(stackId, std::memory_order_relaxed);
+            checkNesting(pushMark(true), 0x54479D9C);
+            return;
+        }
+        if (tid == self)
+        {
+            checkNesting(pushMark(true), 0x54479D9C);
+            return;
+        }
+        // Counted first, then the holder read again: a holder that let go before the count saw it is retried,
+        // one still there is a conflict.
+        const int count = pushMark(true);
+        tid = loadThreadId();
+        if (tid == UNMARKED)
+        {
+            popMark();
+            continue;
+        }
+        if (isReadMark(tid))
+        {
+            if (count > 1)
+            {
+                ZV_ASSERT(0xF02DE43E, false, "You cannot turn a markForRead into a markForWrite");
+                checkNesting(count, 0x54479D9C);
+                return;
+            }
+            // No reader is counted: the last one is between its unmark and clearing the id. Take the id over;
+            // a reader joining meanwhile shows in the count.
+            if (!threadIdRef().compare_exchange_strong(tid, self, std::memory_order_seq_cst))
+            {
+                popMark();
+                continue;
+            }
+            std::atomic_ref<int>(m_stackTraceId).store(stackId, std::memory_order_relaxed);
+            ZV_ASSERT(0xF02DE43E, (markCountRef().load(std::memory_order_seq_cst) & ~CHECKS_DISABLED) <= 1,
+                      "You cannot turn a markForRead into a markForWrite");
+            return;
+        }
+        if (tid != self)
+        {
+            reportConflict(int(0xF02132D3));
+        }
+        checkNesting(count, 0x54479D9C);
         return;
     }
-    ZV_ASSERT(0xF02DE43E, !isReadMark(tid), "You cannot turn a markForRead into a markForWrite");
-    pushMark(true, 0x54479D9C);
-    if (tid != self)
-    {
-        reportConflict(int(0xF02132D3));
-    }
+}
+
+void zvMultiThreadCheck::reportUnbalanced(const char* missing)
+{
+    ZV_ASSERT(0xF043D534, false,
+              "Unbalanced mark/unmark: Missing " << missing
+                                                 << ".  Make sure ZV_DEBUG_MULTI_THREADING is defined if "
+                                                    "mixing Release and Debug libs. See zvMultiThreadCheck for more "
+                                                    "info.");
 }
 
 void zvMultiThreadCheck::unmarkForRead()
@@ -323,13 +382,17 @@ void zvMultiThreadCheck::unmarkForRead()
     }
     if (getMarkCount() == 0)
     {
-        ZV_ASSERT(0xF043D534, false,
-                  "Unbalanced mark/unmark: Missing markForRead.  Make sure ZV_DEBUG_MULTI_THREADING is defined if "
-                  "mixing Release and Debug libs. See zvMultiThreadCheck for more info.");
+        reportUnbalanced("markForRead");
         return;
     }
     ZV_ASSERT(0x54006467, (getMarkBits() & 1) == 0, "Calling unmark for read on a write mark.");
-    if (popMark() != 0)
+    const int count = popMark();
+    if (count < 0)
+    {
+        reportUnbalanced("markForRead");
+        return;
+    }
+    if (count != 0)
     {
         return;
     }
@@ -343,8 +406,17 @@ void zvMultiThreadCheck::unmarkForRead()
         }
         if (!isReadMark(tid))
         {
+            // A writer that took the id over after this read counts itself first: its live mark stays. One
+            // with no mark counted was left behind by a misused unmark.
+            if (getMarkCount() > 0)
+            {
+                return;
+            }
             ZV_ASSERT(0xF02E32DF, false, "Your object was marked by a different thread");
-            setUnmarked();
+            if (threadIdRef().compare_exchange_strong(tid, UNMARKED, std::memory_order_release))
+            {
+                std::atomic_ref<int>(m_stackTraceId).store(-1, std::memory_order_relaxed);
+            }
             return;
         }
         if (threadIdRef().compare_exchange_weak(tid, TRANSITION, std::memory_order_acquire))
@@ -368,13 +440,16 @@ void zvMultiThreadCheck::unmarkForWrite()
     }
     if (getMarkCount() == 0)
     {
-        ZV_ASSERT(0xF043D534, false,
-                  "Unbalanced mark/unmark: Missing markForWrite.  Make sure ZV_DEBUG_MULTI_THREADING is defined if "
-                  "mixing Release and Debug libs. See zvMultiThreadCheck for more info.");
+        reportUnbalanced("markForWrite");
         return;
     }
     ZV_ASSERT(0x717C3B1D, (getMarkBits() & 1) != 0, "Calling unmark for write on a read mark.");
     const int count = popMark();
+    if (count < 0)
+    {
+        reportUnbalanced("markForWrite");
+        return;
+    }
     ZV_ASSERT(0xF02E32E0, loadThreadId() == zvPlatform::getCurrentThreadId(),
               "Your object was marked by a different thread");
     // The release store of the last unmark hands what the holder wrote to the next thread that marks.

@@ -124,7 +124,11 @@ private:
     /// Back to unmarked, releasing the stored stack of the first write mark.
     void setUnmarked();
     void reportConflict(int id) const;
-    void pushMark(bool isWrite, int nestingId);
+    /// Adds the innermost mark; returns the count with it. Reports wait for the caller (see checkNesting).
+    int pushMark(bool isWrite);
+    /// Reports a count past the nesting depth under the identifier.
+    static void checkNesting(int count, int id);
+    static void reportUnbalanced(const char* missing);
     /// Held for a few instructions while the first read mark or the last read unmark changes the count with
     /// the thread id; nothing outside the check sees it.
     static constexpr zvUint32 TRANSITION = 0xFFFFFF81u;
@@ -133,7 +137,7 @@ private:
     bool takeAfterTransition(zvUint32 self, zvUint32& tid);
     /// Adds a read mark to a check readers share already (count above zero); false when there are none.
     bool joinReaders();
-    /// Drops the innermost mark; returns the count left.
+    /// Drops the innermost mark; returns the count left, -1 when none was counted.
     int popMark();
     /// The call-tree stack of a marking site, stored at the site's first mark.
     static int getMarkSiteStack(zvUlong address);

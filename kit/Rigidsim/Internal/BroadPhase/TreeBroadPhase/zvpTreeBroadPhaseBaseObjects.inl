@@ -134,9 +134,12 @@ void zvpTreeBroadPhaseBase<STORAGE>::insertObjects(zvpBroadPhaseHandle* const ha
             continue;
         }
         // A child numbers its own nodes too (a sweep's markers come first): the ids it skipped for them stay
-        // empty records, so that record i still names the object the child calls i.
+        // empty records, so that record i still names the object the child calls i. Past the markers a gap
+        // is a numbering fault and is reported below.
+        const zvUint32 childIds = idsOfChildNodes(m_childBroadPhase);
         if (m_childBroadPhase != ZV_NULL && h->m_id > zvUint32(table.getSize()) &&
-            h->m_id - zvUint32(table.getSize()) <= idsOfChildNodes(m_childBroadPhase) && h->m_id <= MAX_TABLE_INDEX)
+            zvUint32(table.getSize()) <= childIds && h->m_id - zvUint32(table.getSize()) <= childIds &&
+            h->m_id <= MAX_TABLE_INDEX)
         {
             Handle empty;
             empty.clear();

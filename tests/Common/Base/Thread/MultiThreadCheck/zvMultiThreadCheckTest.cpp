@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <barrier>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -174,6 +175,88 @@ TEST_F(zvMultiThreadCheckTest, ReadersSharingAMarkNeverSeeItUnmarked)
     EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
     EXPECT_EQ(0, check.getMarkCount());
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
+}
+
+TEST_F(zvMultiThreadCheckTest, WritersInsideAtOnceAlwaysRaiseAReport)
+{
+    // The checks block nobody: writers race each other's marks and last unmarks. Whenever an independent
+    // count finds two inside at once, one of them must have been told, and the check ends unmarked.
+    constexpr int NUM_THREADS = 4;
+    constexpr int NUM_ROUNDS = 20;
+    constexpr int NUM_MARKS = 1000;
+    for (int round = 0; round < NUM_ROUNDS; ++round)
+    {
+        zvTest::MessageCapture cap;
+        zvMultiThreadCheck check;
+        std::atomic<int> inside{0};
+        std::atomic<int> overlaps{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < NUM_THREADS; ++t)
+        {
+            threads.emplace_back([&] {
+                zvTest::ScopedThreadRouter router("writer");
+                for (int i = 0; i < NUM_MARKS; ++i)
+                {
+                    check.markForWrite();
+                    if (inside.fetch_add(1) != 0)
+                    {
+                        overlaps.fetch_add(1);
+                    }
+                    inside.fetch_sub(1);
+                    check.unmarkForWrite();
+                }
+            });
+        }
+        for (std::thread& t : threads)
+        {
+            t.join();
+        }
+        if (overlaps.load() > 0)
+        {
+            EXPECT_GT(cap.countId(0xF02132D3), 0) << "round " << round << ": " << overlaps.load() << " overlaps";
+        }
+        EXPECT_FALSE(cap.hasId(0xF043D534)) << cap.text();
+        EXPECT_EQ(0, check.getMarkCount());
+        EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
+    }
+}
+
+TEST_F(zvMultiThreadCheckTest, RacingUnbalancedUnmarksAreReportedAndKeepTheChecksOn)
+{
+    // One read mark, then every thread unmarks it at once: the count must stop at zero, never wrap into the
+    // bit that turns the checks off, and each extra unmark is reported.
+    constexpr int NUM_THREADS = 4;
+    constexpr int NUM_ROUNDS = 300;
+    zvTest::MessageCapture cap;
+    zvMultiThreadCheck check;
+    std::barrier sync(NUM_THREADS + 1);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < NUM_THREADS; ++t)
+    {
+        threads.emplace_back([&] {
+            zvTest::ScopedThreadRouter router("reader");
+            for (int round = 0; round < NUM_ROUNDS; ++round)
+            {
+                sync.arrive_and_wait();
+                check.unmarkForRead();
+                sync.arrive_and_wait();
+            }
+        });
+    }
+    for (int round = 0; round < NUM_ROUNDS; ++round)
+    {
+        check.markForRead(zvMultiThreadCheck::RECURSIVE);
+        sync.arrive_and_wait();
+        sync.arrive_and_wait();
+        ASSERT_EQ(0, check.getMarkCount()) << "round " << round;
+        ASSERT_FALSE(check.isMarkedForWrite()) << "round " << round << ": the checks were turned off";
+    }
+    for (std::thread& t : threads)
+    {
+        t.join();
+    }
+    EXPECT_EQ((NUM_THREADS - 1) * NUM_ROUNDS, cap.countId(0xF043D534));
+    EXPECT_EQ(zvMultiThreadCheck::UNMARKED, check.getThreadId());
 }
 
 TEST_F(zvMultiThreadCheckTest, MarkMisuseReportsItsIdentifier)
