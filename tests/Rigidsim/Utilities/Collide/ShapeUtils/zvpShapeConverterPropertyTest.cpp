@@ -41,7 +41,14 @@ namespace
     {
         explicit Rng(unsigned seed) : m_gen(seed) {}
         float operator()(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(m_gen); }
-        zvVector4f point(float range) { return zvVector4f((*this)(-range, range), (*this)(-range, range), (*this)(-range, range)); }
+        // One draw per statement: the order of draws inside one call's arguments is the compiler's.
+        zvVector4f point(float range)
+        {
+            const float x = (*this)(-range, range);
+            const float y = (*this)(-range, range);
+            const float z = (*this)(-range, range);
+            return zvVector4f(x, y, z);
+        }
         zvQuaternionf rotation()
         {
             zvVector4f axis = point(1.0f);
@@ -132,17 +139,24 @@ TEST_F(ConvertedShapes, AConvexShapeFillsItsOwnBox)
             return s;
         };
         const float r = rng(0.0f, 0.2f);
-        const zvVector4f h(rng(0.2f, 3), rng(0.2f, 3), rng(0.2f, 3), 0);
+        const float hx = rng(0.2f, 3);
+        const float hy = rng(0.2f, 3);
+        const float hz = rng(0.2f, 3);
+        const zvVector4f h(hx, hy, hz, 0);
         const zvpBoxShape* box = static_cast<const zvpBoxShape*>(keep(new zvpBoxShape(h, r)));
         cases.push_back({"box", box, r});
         const float radius = rng(0.2f, 3);
         // Sphere resolution 2 lies within 2% of the surface; six and nine sides within 14% and 7%.
         cases.push_back({"sphere", keep(new zvpSphereShape(radius)), 0.03f * radius});
         const float capR = rng(0.1f, 1);
-        cases.push_back({"capsule", keep(new zvpCapsuleShape(rng.point(2), rng.point(2), capR)), 0.15f * capR});
+        const zvVector4f capA = rng.point(2);
+        const zvVector4f capB = rng.point(2);
+        // The caps' rings add to the six sides' 14%: a face's corners may lie up to about 17% inside.
+        cases.push_back({"capsule", keep(new zvpCapsuleShape(capA, capB, capR)), 0.2f * capR});
         const float cylR = rng(0.1f, 1);
-        cases.push_back(
-            {"cylinder", keep(new zvpCylinderShape(rng.point(2), rng.point(2), cylR, r)), 0.08f * cylR + r});
+        const zvVector4f cylA = rng.point(2);
+        const zvVector4f cylB = rng.point(2);
+        cases.push_back({"cylinder", keep(new zvpCylinderShape(cylA, cylB, cylR, r)), 0.08f * cylR + r});
         std::vector<zvVector4f> points;
         for (int i = 0; i < 12; ++i)
             points.push_back(rng.point(2));
@@ -152,7 +166,8 @@ TEST_F(ConvertedShapes, AConvexShapeFillsItsOwnBox)
                              zvStridedVertices(reinterpret_cast<const zvFloat32*>(points.data()), 12, 16), planes, r)),
                          r});
         zvTransformf placed;
-        placed.set(rng.rotation(), rng.point(5));
+        const zvQuaternionf placedRotation = rng.rotation();
+        placed.set(placedRotation, rng.point(5));
         placed.getTranslation().setComponent<3>(0.0f);
         cases.push_back({"transformed box", keep(new zvpTransformShape(box, placed)), r * 1.8f});
         cases.push_back({"translated box", keep(new zvpConvexTranslateShape(box, rng.point(5))), r});
