@@ -187,6 +187,44 @@ namespace
         return ok;
     }
 
+    /// The stored world's own sections came with its bytes, as later loads do, and are checked as those
+    /// are; the overlap manager's sections are what a step's recorded sections are matched against, so
+    /// each must count its slot's faces, and none may lie past the collection's slots.
+    bool loadedSectionsHold(const zvaiWorld* world)
+    {
+        const zvaiStreamingCollection* collection = world->m_streamingCollection;
+        const int numSlots = collection->getNumInstanceInfos();
+        for (int i = 0; i < numSlots; ++i)
+        {
+            const zvaiStreamingCollection::InstanceInfo& info = collection->m_instances[i];
+            if ((info.m_instancePtr != ZV_NULL && !consistent(*info.m_instancePtr)) ||
+                (info.m_clusterGraphInstance != ZV_NULL && !consistent(info.m_clusterGraphInstance)) ||
+                (info.m_volumeInstancePtr != ZV_NULL && !consistent(*info.m_volumeInstancePtr)))
+            {
+                return false;
+            }
+        }
+        const zvaiOverlapManager* manager = world->m_overlapManager;
+        if (manager == ZV_NULL)
+        {
+            return true;
+        }
+        if (manager->m_sections.getSize() > numSlots)
+        {
+            return false;
+        }
+        for (int s = 0; s < manager->m_sections.getSize(); ++s)
+        {
+            const zvaiNavMeshInstance* instance = collection->m_instances[s].m_instancePtr;
+            const int faces = instance != ZV_NULL ? instance->getNumOriginalFaces() : 0;
+            if (manager->m_sections[s].m_numOriginalFaces != faces)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
     /// A stored world's members are what the replayed events lean on: every load goes into the
     /// streaming collection, and a section given to the overlap manager is also given to the cutter.
     bool usable(const zvaiWorld* world)
@@ -194,7 +232,9 @@ namespace
         const bool ok = world->m_streamingCollection != ZV_NULL &&
                         (world->m_overlapManager == ZV_NULL || world->m_cutter != ZV_NULL);
         ZV_ASSERT(0x5C1E7A11, ok, "Replayed world lacks its streaming collection or cutter: refused");
-        return ok;
+        const bool holds = ok && loadedSectionsHold(world);
+        ZV_ASSERT(0x5C1E7A14, !ok || holds, "Replayed world's loaded sections do not hold together: refused");
+        return holds;
     }
 
     /// A load event whose object is null: reported, and the world is not asked to load it.

@@ -353,6 +353,13 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
     connectNoCutter.m_world = noCutter.m_world;
     noCollection.m_world->addReference();
     noCutter.m_world->addReference();
+    // A stored world whose overlap section counts nine faces over its four-face instance.
+    zvaiViewerTest::World otherCount;
+    otherCount.load(2, 2, 4);
+    otherCount.m_world->m_overlapManager->m_sections[0].m_numOriginalFaces = 9;
+    zvaiSilhouetteRecorder::WorldConnectedEvent connectOtherCount;
+    connectOtherCount.m_world = otherCount.m_world;
+    otherCount.m_world->addReference();
 
     struct Case
     {
@@ -381,6 +388,7 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         {&badInstanceGraph, "Replayed graph instance is inconsistent: skipped"},
         {&connectNoCollection, "Replayed world lacks its streaming collection or cutter: refused"},
         {&connectNoCutter, "Replayed world lacks its streaming collection or cutter: refused"},
+        {&connectOtherCount, "Replayed world's loaded sections do not hold together: refused"},
         {&badGraph, "Replayed graph instance is inconsistent: skipped"},
     };
     zvaiWorld* world = target.m_world;
@@ -401,6 +409,7 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         zvTransformf::getIdentity(), 0.0f));
     noCollection.m_world->m_streamingCollection = heldCollection;
     noCutter.m_world->m_cutter = heldCutter;
+    otherCount.m_world->m_overlapManager->m_sections[0].m_numOriginalFaces = 4;
     lineA->removeReference();
     lineB->removeReference();
     plain->removeReference();
