@@ -77,13 +77,36 @@ public:
 
     /// An object read from an object packet and the load it came from. The object may point to
     /// records of the load that are not counted objects, and those live only as long as the load:
-    /// keep both for as long as the object is used and let release drop them together.
+    /// keep both for as long as the object is used and let release (or the destructor) drop them
+    /// together. Move-only, so that one pair of references is never released twice.
     struct LoadedObject
     {
         /// One reference held; null when nothing was read.
         zvReferencedObject* m_object = ZV_NULL;
         /// One reference held; null exactly when m_object is.
         zvResource* m_resource = ZV_NULL;
+
+        LoadedObject() = default;
+        LoadedObject(LoadedObject&& other) noexcept : m_object(other.m_object), m_resource(other.m_resource)
+        {
+            other.m_object = ZV_NULL;
+            other.m_resource = ZV_NULL;
+        }
+        LoadedObject& operator=(LoadedObject&& other) noexcept
+        {
+            if (this != &other)
+            {
+                release();
+                m_object = other.m_object;
+                m_resource = other.m_resource;
+                other.m_object = ZV_NULL;
+                other.m_resource = ZV_NULL;
+            }
+            return *this;
+        }
+        LoadedObject(const LoadedObject&) = delete;
+        LoadedObject& operator=(const LoadedObject&) = delete;
+        ~LoadedObject() { release(); }
 
         /// Drops the object's reference, then the load with everything it holds; both become null.
         void release();

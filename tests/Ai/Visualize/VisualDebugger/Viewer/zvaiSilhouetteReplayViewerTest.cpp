@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiSilhouetteReplayViewer.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -45,11 +46,7 @@ namespace
     class EventPtr
     {
     public:
-        explicit EventPtr(const zvObjectSerialize::LoadedObject& loaded) : m_loaded(loaded) {}
-        EventPtr(EventPtr&& other) noexcept : m_loaded(other.m_loaded) { other.m_loaded = {}; }
-        EventPtr(const EventPtr&) = delete;
-        EventPtr& operator=(const EventPtr&) = delete;
-        ~EventPtr() { m_loaded.release(); }
+        explicit EventPtr(zvObjectSerialize::LoadedObject&& loaded) : m_loaded(std::move(loaded)) {}
         Event* get() const { return static_cast<Event*>(m_loaded.m_object); }
         Event* operator->() const { return get(); }
         Event& operator*() const { return *get(); }
@@ -71,9 +68,7 @@ namespace
             const bool isEvent = dynamic_cast<Event*>(loaded.m_object) != ZV_NULL;
             EXPECT_TRUE(isEvent) << "packet " << out.size();
             if (isEvent)
-                out.emplace_back(loaded);
-            else
-                loaded.release();
+                out.emplace_back(std::move(loaded));
         }
         return out;
     }
@@ -244,19 +239,24 @@ TEST_F(zvaiSilhouetteReplay, EventsLoadedBackRebuildTheWorldsSectionsTransformsA
     m_world.m_world->stepSilhouettesAllSections(ZV_NULL);
     ASSERT_GT(a->getNumOwnedFaces(), 0) << "the box cuts the first section";
 
-    std::vector<EventPtr> got = events();
-    ASSERT_EQ(6u, got.size());
-    // Into the world the connect event carries, as a client replays a recording.
-    EXPECT_EQ(Event::EVENT_CONNECT_TO_WORLD, got[0]->m_eventType);
-    zvaiWorld* replayed = ZV_NULL;
+    // As a client replays a recording: each packet is read, replayed and released before the next,
+    // and the world keeps what it needs of each load (its trees, the sections' mediators).
+    const std::vector<zvTest::VdbPacket> packets = m_outputs[0]->packets();
+    ASSERT_EQ(6u, packets.size());
+    ReplayViewer::ReplayedWorld world;
     {
         zvTest::MessageCapture capture;
-        for (const EventPtr& e : got)
-            ReplayViewer::replayEvent(*e, replayed, ZV_NULL, ZV_NULL);
+        for (const zvTest::VdbPacket& p : packets)
+        {
+            zvIArchive archive(p.m_payload.data(), int(p.m_payload.size()));
+            zvSerializeUtil::ErrorDetails errors;
+            const zvObjectSerialize::LoadedObject loaded = zvObjectSerialize::readObject(archive, errors);
+            ReplayViewer::replayEvent(loaded, world, ZV_NULL, ZV_NULL);
+        }
         EXPECT_EQ("", capture.text());
     }
+    const zvaiWorld* replayed = world.get();
     ASSERT_NE(ZV_NULL, replayed);
-    EXPECT_EQ(as<zvaiSilhouetteRecorder::WorldConnectedEvent>(got[0]).m_world, replayed);
     const zvaiStreamingCollection* original = m_world.m_world->m_streamingCollection;
     const zvaiStreamingCollection* copy = replayed->m_streamingCollection;
     ASSERT_EQ(original->getNumInstanceInfos(), copy->getNumInstanceInfos());
@@ -273,7 +273,6 @@ TEST_F(zvaiSilhouetteReplay, EventsLoadedBackRebuildTheWorldsSectionsTransformsA
         EXPECT_EQ(o->getNumOwnedFaces(), c->getNumOwnedFaces());
     }
     EXPECT_EQ(1, replayed->m_silhouetteGenerators.getSize());
-    replayed->removeReference();
 }
 
 TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
@@ -315,6 +314,13 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
     noWords.m_updatedSections.m_storage.m_numBits = 1;
     zvaiSilhouetteRecorder::SilhouettesSteppedEvent twoBits;
     twoBits.m_updatedSections.setSizeAndFill(2, 1);
+    // A bit count whose word count would overflow int, with no words.
+    zvaiSilhouetteRecorder::SilhouettesSteppedEvent hugeFilter;
+    hugeFilter.m_updatedSections.m_storage.m_numBits = std::numeric_limits<int>::max();
+    // A volume without its original, sent to a world whose stored flag skips the world's own check.
+    zvaiSilhouetteRecorder::VolumeLoadedEvent noOriginal;
+    noOriginal.m_volume = new zvaiNavVolumeInstance();
+    target.m_world->m_performValidationChecks = false;
     zvaiSilhouetteRecorder::SilhouettesSteppedEvent nanTransform;
     nanTransform.m_instanceTransforms.pushBack(translation(std::numeric_limits<float>::quiet_NaN(), 0.0f));
     // Graphs whose node map names a node run past the instance's runs, or whose node count is not
@@ -347,6 +353,13 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
     connectNoCutter.m_world = noCutter.m_world;
     noCollection.m_world->addReference();
     noCutter.m_world->addReference();
+    // A stored world whose overlap section counts nine faces over its four-face instance.
+    zvaiViewerTest::World otherCount;
+    otherCount.load(2, 2, 4);
+    otherCount.m_world->m_overlapManager->m_sections[0].m_numOriginalFaces = 9;
+    zvaiSilhouetteRecorder::WorldConnectedEvent connectOtherCount;
+    connectOtherCount.m_world = otherCount.m_world;
+    otherCount.m_world->addReference();
 
     struct Case
     {
@@ -367,12 +380,15 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         {&otherFaces, "Replayed silhouette step's sections do not match the world's faces: skipped"},
         {&noWords, "Replayed silhouette step's section filter does not match the world's sections: skipped"},
         {&twoBits, "Replayed silhouette step's section filter does not match the world's sections: skipped"},
+        {&hugeFilter, "Replayed silhouette step's section filter does not match the world's sections: skipped"},
+        {&noOriginal, "Replayed nav-volume instance is inconsistent: skipped"},
         {&nanTransform, "Replayed section transform is not a rigid transform: skipped"},
         {&badGraph, "Replayed graph instance is inconsistent: skipped"},
         {&badCount, "Replayed graph instance is inconsistent: skipped"},
         {&badInstanceGraph, "Replayed graph instance is inconsistent: skipped"},
         {&connectNoCollection, "Replayed world lacks its streaming collection or cutter: refused"},
         {&connectNoCutter, "Replayed world lacks its streaming collection or cutter: refused"},
+        {&connectOtherCount, "Replayed world's loaded sections do not hold together: refused"},
         {&badGraph, "Replayed graph instance is inconsistent: skipped"},
     };
     zvaiWorld* world = target.m_world;
@@ -393,6 +409,7 @@ TEST(zvaiSilhouetteReplayEvent, BadEventsAreReportedAndChangeNothingTheyCannot)
         zvTransformf::getIdentity(), 0.0f));
     noCollection.m_world->m_streamingCollection = heldCollection;
     noCutter.m_world->m_cutter = heldCutter;
+    otherCount.m_world->m_overlapManager->m_sections[0].m_numOriginalFaces = 4;
     lineA->removeReference();
     lineB->removeReference();
     plain->removeReference();
