@@ -264,7 +264,9 @@ TEST(zvp3AxisSweepGrid, RaysScanWhenTheGridCannotBeBuilt)
     // Nine rays over 100 boxes: the ninth would use the grid. With the heap refusing at each step of its
     // build, the rays fall back to the scan and find the same boxes in the same order.
     const int grants[] = {0, 1, 2, 3, 4, 5, 6};
-    std::vector<std::vector<const zvpBroadPhaseHandle*>> reference;
+    // Hits as indices into each pass's handles: every pass has handles of its own, and an allocator that does
+    // not reuse freed blocks (a sanitizer's) puts them elsewhere.
+    std::vector<std::vector<long>> reference;
     for (int pass = -1; pass < int(sizeof(grants) / sizeof(grants[0])); pass++)
     {
         SCOPED_TRACE(pass);
@@ -287,7 +289,7 @@ TEST(zvp3AxisSweepGrid, RaysScanWhenTheGridCannotBeBuilt)
         {
             failing.setAllocationsBeforeFailure(grants[pass]);
         }
-        std::vector<std::vector<const zvpBroadPhaseHandle*>> hits;
+        std::vector<std::vector<long>> hits;
         for (int r = 0; r < 9; r++)
         {
             const float y = -44.0f + 9.0f * float(r);
@@ -298,7 +300,10 @@ TEST(zvp3AxisSweepGrid, RaysScanWhenTheGridCannotBeBuilt)
             in.m_numCasts = 1;
             Recorder rec;
             sweep->castRay(in, &rec, 0);
-            hits.push_back(rec.hits);
+            std::vector<long> indices;
+            for (const zvpBroadPhaseHandle* h : rec.hits)
+                indices.push_back(long(h - handles.data()));
+            hits.push_back(indices);
         }
         sweep->removeReference();
         router.setHeap(&saved);
