@@ -59,6 +59,11 @@ namespace
         void build()
         {
             Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+            if (!solid->isValid())
+            {
+                // No boundary: the empty body, one OUT leaf.
+                solid->setRootNodeId(solid->getNodes()->createNode(Solid::NODE_TYPE_OUT, Solid::INVALID_NODE_ID));
+            }
             op->setGeometry(body.m_geometry);
             op->setSolid(solid);
             op->addGeomSource(Operand::GeomSource(*op, 1));
@@ -139,6 +144,7 @@ namespace
             {"disjoint", {box(1, 1, 1, 2, 2, 2)}, {box(5, 5, 5, 6, 6, 6)}},
             {"nested", {box(1, 1, 1, 7, 7, 7)}, {box(2, 3, 4, 3, 4, 5)}},
             {"two boxes", {box(1, 1, 1, 3, 3, 3), box(4, 1, 1, 6, 3, 3)}, {box(2, 2, 0, 5, 4, 2)}},
+            {"empty", {}, {box(1, 2, 3, 4, 5, 6)}},
         };
     }
 
