@@ -664,7 +664,16 @@ TEST(PlanarGeometryBooleanUtil, CutoutAndDanglingGeometry)
         o->setSolid(a.op->getSolid());
         o->addGeomSource(Operand::GeomSource(a.op->getGeometry(), 1, false));
         zvTest::MessageCapture capture;
-        o->buildCutoutGeometry(polys, arrays, a.op->getSolid(), 1);
+        std::vector<std::string> stages;
+        {
+            zvTest::TimerCapture timers;
+            o->buildCutoutGeometry(polys, arrays, a.op->getSolid(), 1);
+            for (const std::string& label : timers.labels())
+                if (label != "Et")
+                    stages.push_back(label);
+        }
+        EXPECT_EQ(stages, (std::vector<std::string>{"TtBuildGeometry", "TtSelectPlanesAndPolys", "TtClassify1",
+                                                    "TtAppendPolys", "TtClassify2", "TtAppendPolys"}));
         EXPECT_NEAR(zvTest::planarGeometryVolume(o->getGeometry()), 64.0 * U * U * U, 1e-12 * 64.0 * U * U * U);
         Solid* foreign = new Solid(new zvcdPlanarGeometryPlanesCollection(*planes));
         foreign->getPlanesCollection()->removeReference();
