@@ -254,7 +254,6 @@ zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
     // An empty face simply takes no part. A face of one or two edges, or one
     // whose starts and ends differ (not closed loops), has no area to cut.
     const int numFaces = m_faceEdges.getNumFaces();
-    zvArray<zvUint32> starts, ends;
     bool reported = false;
     for (int f = 1; f < numFaces && f < m_badFaces.getSize(); ++f)
     {
@@ -269,19 +268,20 @@ zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
         bool closed = n >= 3;
         if (closed)
         {
-            if (starts.reserve(n).isFailure() || ends.reserve(n).isFailure())
+            if (m_loopScratch.reserve(2 * n).isFailure())
             {
                 return ZV_FAILURE;
             }
-            starts.setSizeUnchecked(n);
-            ends.setSizeUnchecked(n);
+            m_loopScratch.setSizeUnchecked(2 * n);
+            zvUint32* starts = m_loopScratch.begin();
+            zvUint32* ends = starts + n;
             for (int k = 0; k < n; ++k)
             {
                 starts[k] = begin[k]->m_a;
                 ends[k] = begin[k]->m_b;
             }
-            zvAlgorithm::sortUint32(starts.begin(), n);
-            zvAlgorithm::sortUint32(ends.begin(), n);
+            zvAlgorithm::sortUint32(starts, n);
+            zvAlgorithm::sortUint32(ends, n);
             for (int k = 0; k < n && closed; ++k)
             {
                 closed = starts[k] == ends[k];
@@ -298,8 +298,6 @@ zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
             }
         }
     }
-    starts.clearAndDeallocate();
-    ends.clearAndDeallocate();
     return ZV_SUCCESS;
 }
 

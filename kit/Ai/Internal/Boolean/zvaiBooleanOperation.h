@@ -54,6 +54,8 @@ public:
         zvAabb m_aabb;
         /// Faces touching a non-finite or missing vertex; they take no part.
         zvBitField m_badFaces;
+        /// Scratch of the closed-loop check (a face's starts, then its ends), kept between runs.
+        zvArray<zvUint32> m_loopScratch;
     };
 
     /// Result of the predicates: a signed crossing or winding count, the

@@ -4,6 +4,7 @@
 
 #include "zvaiEdgeGeometryTestBuild.h"
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -359,13 +360,39 @@ TEST(zvaiBooleanOperation, OneWallSplitsTwoEdgesAndAddsOneFaceFacePair)
     EXPECT_EQ(edgeSet(out), edgeSet(a));
 }
 
+namespace
+{
+    /// A triangle and two walls crossing over it.
+    void crossingWalls(EG& a, EG& b)
+    {
+        triangle(a, v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0));
+        build(b, {}, 1, {});
+        addWall(b, 1, -1, 1, 5, -1, 1);
+        addWall(b, -1, 1, 5, 1, -1, 1);
+    }
+} // namespace
+
+TEST(zvaiBooleanOperation, ReusedOperationAndFilterStopAllocating)
+{
+    // Nav-mesh generation runs one operation and filter per walkable
+    // triangle: once warm, a run over the same sizes takes no heap block.
+    EG a, b;
+    crossingWalls(a, b);
+    Fixture fx;
+    zvArray<Op::FaceFaceEdgeRange> ranges;
+    ASSERT_TRUE(fx.run(a, b, &ranges).isSuccess());
+    ASSERT_TRUE(fx.run(a, b, &ranges).isSuccess());
+    const auto expected = edgeSet(fx.out);
+    zvTest::ScopedRecordingHeap heap;
+    ASSERT_TRUE(fx.run(a, b, &ranges).isSuccess());
+    EXPECT_EQ(heap.m_events.size(), 0u);
+    EXPECT_EQ(edgeSet(fx.out), expected);
+}
+
 TEST(zvaiBooleanOperation, CrossingWallsShareOneVertexAndSingleTrianglePathMatchesGeneral)
 {
     EG a, b;
-    triangle(a, v4(0, 0, 0), v4(4, 0, 0), v4(0, 4, 0));
-    build(b, {}, 1, {});
-    addWall(b, 1, -1, 1, 5, -1, 1);
-    addWall(b, -1, 1, 5, 1, -1, 1);
+    crossingWalls(a, b);
 
     zvTest::MessageCapture capture;
     Fixture fx;

@@ -106,8 +106,8 @@ TEST(zvaiCarverTree, RebuildWithEmptyInputsDropsTheOldTrees)
     for (int withArrays = 0; withArrays < 2; withArrays++)
     {
         ASSERT_TRUE(tree.build(&in.carvers, &in.painters).isSuccess());
-        ASSERT_TRUE(tree.build(withArrays ? &none.carvers : ZV_NULL, withArrays ? &none.painters : ZV_NULL)
-                        .isSuccess());
+        ASSERT_TRUE(
+            tree.build(withArrays ? &none.carvers : ZV_NULL, withArrays ? &none.painters : ZV_NULL).isSuccess());
         // Leaves of the first build would index into the new (null or empty) arrays.
         ASSERT_EQ(nullptr, tree.m_carverTree);
         ASSERT_EQ(nullptr, tree.m_painterTree);
@@ -142,6 +142,71 @@ TEST(zvaiCarverTree, CarveQueries)
     for (const zvaiCarver* c : carvers)
         c->removeReference();
     carvers.clearAndDeallocate();
+}
+
+namespace
+{
+    /// Claims every point, triangle and box: only the tree query's box decides what is found.
+    class ClaimAllVolume : public zvaiVolume
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(ClaimAllVolume)
+        explicit ClaimAllVolume(const zvAabb& box) : m_box(box) {}
+        void getAabb(zvAabb& out) const override { out = m_box; }
+        void calcPointsInside(const zvVector4f*, int n, zvBitField& out) const override
+        {
+            for (int i = 0; i < n; i++)
+                out.set(i);
+        }
+        zvResult getGeometry(zvGeometry& g) const override
+        {
+            g.clear();
+            return ZV_SUCCESS;
+        }
+        bool containsTriangle(const zvVector4f&, const zvVector4f&, const zvVector4f&) const override { return true; }
+        bool containsAabb(const zvAabb&) const override { return true; }
+        zvAabb m_box;
+    };
+
+    zvAabb aabb(float x0, float y0, float z0, float x1, float y1, float z1)
+    {
+        zvAabb b;
+        b.m_min = v(x0, y0, z0);
+        b.m_max = v(x1, y1, z1);
+        return b;
+    }
+} // namespace
+
+TEST(zvaiCarverTree, QueryMarginsAroundPointsAndBoxes)
+{
+    // A carver over [0, 1]^3 and a painter over [-1, 0]^3 whose volumes claim
+    // everything: points reach carvers within 0.01, boxes grow by 0.01 and
+    // painters are found within single-precision epsilon only.
+    Inputs in;
+    ClaimAllVolume* carved = new ClaimAllVolume(aabb(0, 0, 0, 1, 1, 1));
+    in.carvers.pushBack(new zvaiCarver(carved));
+    carved->removeReference();
+    ClaimAllVolume* painted = new ClaimAllVolume(aabb(-1, -1, -1, 0, 0, 0));
+    in.painters.pushBack(new zvaiMaterialPainter(6, painted));
+    painted->removeReference();
+    zvaiCarverTree tree;
+    ASSERT_TRUE(tree.build(&in.carvers, &in.painters).isSuccess());
+    struct Case
+    {
+        float gap;
+        bool point, box;
+    } cases[] = {{0.005f, true, true}, {0.0095f, true, true}, {0.0105f, false, false}, {0.02f, false, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.gap);
+        EXPECT_EQ(c.point, tree.isPointCarved(v(1 + c.gap, 0.5f, 0.5f)));
+        EXPECT_EQ(c.box, tree.isAabbCarved(aabb(1 + c.gap, 0.2f, 0.2f, 1.5f, 0.8f, 0.8f)));
+    }
+    zvResult r;
+    EXPECT_EQ(6, tree.getPainterMaterial(v(1e-7f, -0.5f, -0.5f), 0, ZV_NULL, r));
+    EXPECT_EQ(0, tree.getPainterMaterial(v(3e-7f, -0.5f, -0.5f), 0, ZV_NULL, r));
+    EXPECT_EQ(0, tree.getPainterMaterial(v(0.005f, -0.5f, -0.5f), 0, ZV_NULL, r));
+    EXPECT_TRUE(r.isSuccess());
 }
 
 TEST(zvaiCarverTree, PainterMaterials)
@@ -183,8 +248,7 @@ TEST(zvaiCarverTree, NullEntriesWarnOnceAndKeepIndices)
     EXPECT_EQ(1, capture.countId(0x73861fc7));
     EXPECT_EQ(1, capture.countId(0x73861fc8));
     EXPECT_TRUE(capture.contains("Skipping NULL carver. This may be due to incorrectly serialized carver."));
-    EXPECT_TRUE(
-        capture.contains("Skipping NULL material painter. This may be due to incorrectly serialized painter."));
+    EXPECT_TRUE(capture.contains("Skipping NULL material painter. This may be due to incorrectly serialized painter."));
     zvAabb box;
     box.m_min = v(0, 0, 0);
     box.m_max = v(1, 1, 1);

@@ -59,6 +59,11 @@ namespace
         void build()
         {
             Solid* solid = zvTest::planarSolidOfBoundary(*body.m_geometry);
+            if (!solid->isValid())
+            {
+                // No boundary: the empty body, one OUT leaf.
+                solid->setRootNodeId(solid->getNodes()->createNode(Solid::NODE_TYPE_OUT, Solid::INVALID_NODE_ID));
+            }
             op->setGeometry(body.m_geometry);
             op->setSolid(solid);
             op->addGeomSource(Operand::GeomSource(*op, 1));
@@ -139,6 +144,7 @@ namespace
             {"disjoint", {box(1, 1, 1, 2, 2, 2)}, {box(5, 5, 5, 6, 6, 6)}},
             {"nested", {box(1, 1, 1, 7, 7, 7)}, {box(2, 3, 4, 3, 4, 5)}},
             {"two boxes", {box(1, 1, 1, 3, 3, 3), box(4, 1, 1, 6, 3, 3)}, {box(2, 2, 0, 5, 4, 2)}},
+            {"empty", {}, {box(1, 2, 3, 4, 5, 6)}},
         };
     }
 
@@ -658,7 +664,16 @@ TEST(PlanarGeometryBooleanUtil, CutoutAndDanglingGeometry)
         o->setSolid(a.op->getSolid());
         o->addGeomSource(Operand::GeomSource(a.op->getGeometry(), 1, false));
         zvTest::MessageCapture capture;
-        o->buildCutoutGeometry(polys, arrays, a.op->getSolid(), 1);
+        std::vector<std::string> stages;
+        {
+            zvTest::TimerCapture timers;
+            o->buildCutoutGeometry(polys, arrays, a.op->getSolid(), 1);
+            for (const std::string& label : timers.labels())
+                if (label != "Et")
+                    stages.push_back(label);
+        }
+        EXPECT_EQ(stages, (std::vector<std::string>{"TtBuildGeometry", "TtSelectPlanesAndPolys", "TtClassify1",
+                                                    "TtAppendPolys", "TtClassify2", "TtAppendPolys"}));
         EXPECT_NEAR(zvTest::planarGeometryVolume(o->getGeometry()), 64.0 * U * U * U, 1e-12 * 64.0 * U * U * U);
         Solid* foreign = new Solid(new zvcdPlanarGeometryPlanesCollection(*planes));
         foreign->getPlanesCollection()->removeReference();
