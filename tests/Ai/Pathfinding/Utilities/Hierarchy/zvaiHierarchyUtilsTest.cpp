@@ -8,6 +8,7 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -330,6 +331,63 @@ TEST(zvaiHierarchyUtils, RefusedRunsLeaveMeshAndGraphUntouched)
         mesh->removeReference();
         graph.m_positions.clearAndDeallocate();
     }
+}
+
+TEST(zvaiHierarchyUtils, RefusedAllocationsLeaveMeshAndGraphUntouched)
+{
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    // The temporary section's instance or collection refused: the run is refused, nothing built.
+    for (int allowed = 0; allowed < 2; ++allowed)
+    {
+        zvTest::FailingAllocator failing;
+        zvMemoryRouter::getInstance().setHeap(&failing);
+        {
+            Clustered run(zvaiTest::faceGrid(4, 4), 8);
+            ASSERT_TRUE(run.m_result.isSuccess());
+            run.m_mesh->m_faces[0].m_clusterIndex = 7;
+            failing.setAllocationsBeforeFailure(allowed);
+            zvTest::MessageCapture messages;
+            const Utils::ClusterSettings s = settings(8);
+            EXPECT_TRUE(Utils::clusterNavMesh(*run.m_mesh, *run.m_graph, &s).isFailure()) << allowed;
+            EXPECT_TRUE(messages.contains("Face clustering refused")) << allowed;
+            failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+            EXPECT_EQ(run.m_mesh->m_faces[0].m_clusterIndex, 7) << allowed;
+            EXPECT_EQ(run.numClusters(), 2) << allowed;
+        }
+        zvMemoryRouter::getInstance().setHeap(saved);
+    }
+
+    // The graph stage refused its first block: the graph keeps what it held.
+    zvTest::FailingAllocator failing;
+    zvMemoryRouter::getInstance().setHeap(&failing);
+    {
+        Section section(zvaiTest::faceGrid(6, 4));
+        zvArray<int> faceToCluster;
+        zvArray<int> representatives;
+        ASSERT_TRUE(Utils::generateClusters(section.m_graph, 4, faceToCluster, representatives, 413).isSuccess());
+        zvArray<zvVector4f> positions;
+        for (int r : representatives)
+            positions.pushBack(section.m_graph.getPosition(zvUint32(r)));
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+        graph->m_positions.pushBack(zvVector4f(1, 2, 3));
+        const Utils::ClusterSettings s;
+        failing.setAllocationsBeforeFailure(0);
+        {
+            zvTest::MessageCapture messages;
+            EXPECT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                             s.m_searchParameters, s.m_agentInfo)
+                            .isFailure());
+        }
+        failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_EQ(graph->m_positions.getSize(), 1);
+        EXPECT_EQ(graph->getNumNodes(), 0);
+        graph->removeReference();
+        positions.clearAndDeallocate();
+        faceToCluster.clearAndDeallocate();
+        representatives.clearAndDeallocate();
+    }
+    zvMemoryRouter::getInstance().setHeap(saved);
+    EXPECT_EQ(failing.getNumBlocksInUse(), 0);
 }
 
 TEST(zvaiHierarchyUtils, AFaceBeyondEveryBoundGetsTheNearestRepresentative)
