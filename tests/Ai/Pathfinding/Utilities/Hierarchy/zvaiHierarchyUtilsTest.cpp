@@ -6,6 +6,8 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestAllocators.h>
@@ -455,4 +457,46 @@ TEST(zvaiHierarchyUtils, HierarchicalAndPlainSearchesReachTheSameGoals)
     world.m_collection->m_instances[0].m_clusterGraphInstance = ZV_NULL;
     clusterInstance->removeReference();
     clusters->removeReference();
+}
+
+TEST(zvaiHierarchyUtils, AWorldsDefaultRequestsFollowTheClusterGraphLoadedWithTheSection)
+{
+    // The same default requests through two worlds over the two-storey layout, one of them given the
+    // layout's cluster graph when the section loads: there the searches take the coarse heuristic
+    // (without one the search reports the missing graph and takes the straight-line heuristic).
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildTwoStoreys(*mesh);
+    zvaiDirectedGraphExplicitCost* clusters = new zvaiDirectedGraphExplicitCost();
+    ASSERT_TRUE(Utils::clusterNavMesh(*mesh, *clusters).isSuccess());
+    long long iterations[2] = {0, 0};
+    for (int guided = 0; guided < 2; ++guided)
+    {
+        zvTest::MessageCapture messages;
+        mesh->addReference();
+        zvaiTest::GridWorld grid(mesh, zvaiWorld::Cinfo(), guided ? clusters : ZV_NULL);
+        zvaiWorld* world = grid.m_world;
+        EXPECT_EQ(world->m_streamingCollection->m_instances[0].m_clusterGraphInstance != ZV_NULL, guided == 1);
+        zvPseudoRandomGenerator random(5);
+        for (int k = 0; k < 40; ++k)
+        {
+            const int a = int(random.getRandShort(mesh->getNumFaces()));
+            const int b = int(random.getRandShort(mesh->getNumFaces()));
+            // A character's request starts from the world's default input.
+            zvaiTest::Owner owner;
+            zvaiPathfindingUtil::FindPathInput* input = grid.input(a, b, &world->m_defaultPathfindingInput);
+            world->requestPath(&owner, input, 1);
+            input->removeReference();
+            world->stepPathSearches();
+            const zvaiNavMeshPathRequestInfo* request = world->findPathRequest(&owner);
+            ASSERT_NE(request, nullptr);
+            ASSERT_EQ(request->m_output->m_outputParameters.m_status, zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
+                << a << " -> " << b;
+            iterations[guided] += request->m_output->m_outputParameters.m_numIterations;
+            world->cancelRequestedPath(&owner);
+        }
+        EXPECT_EQ(messages.contains("Null graph at section index 0"), guided == 0);
+    }
+    EXPECT_LT(iterations[1], iterations[0]);
+    clusters->removeReference();
+    mesh->removeReference();
 }
