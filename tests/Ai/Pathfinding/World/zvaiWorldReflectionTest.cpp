@@ -3,6 +3,8 @@
 #include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolume.h>
 #include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringReflection.h>
@@ -129,6 +131,8 @@ TEST_F(zvaiWorldReflectionTest, HookedClassesFinishNothingForNullAndNameTheirRec
     EXPECT_EQ(*static_cast<const zvReal*>(timestep), 0.033333335f);
     EXPECT_EQ(zvaiHierarchyUtilsClusterSettingsClass.getDescribedVersion(), 2);
     EXPECT_EQ(zvaiNavVolumeGenerationSettingsClass.getDescribedVersion(), 11);
+    EXPECT_EQ(zvaiDirectedGraphExplicitCostClass.getDescribedVersion(), 7);
+    EXPECT_EQ(zvaiNavVolumeClass.getDescribedVersion(), 10);
     EXPECT_STREQ(zvaiEdgePathEdgeTypeInfo.getScopedNameRaw(), "!zvaiEdgePath::Edge");
     EXPECT_STREQ(zvaiNavVolumeGenerationSettingsChunkSettingsTypeInfo.getScopedNameRaw(),
                  "!zvaiNavVolumeGenerationSettings::ChunkSettings");
@@ -302,6 +306,55 @@ TEST_F(zvaiWorldReflectionTest, DeletingAnObjectFreesTheSizeItsWordRecords)
             ASSERT_NE(freed, nullptr);
             EXPECT_EQ(freed->m_size, sizeHalf == 0xFFFFu ? c.size : int(sizeHalf));
         }
+    }
+}
+
+TEST_F(zvaiWorldReflectionTest, CleanupDestroysAnObjectWithoutFreeingIt)
+{
+    struct CleanupCase
+    {
+        const char* name;
+        const zvTypeInfo* typeInfo;
+        zvReferencedObject* (*make)();
+    };
+    const CleanupCase cases[] = {
+        {"zvaiPath", &zvaiPathTypeInfo,
+         []() -> zvReferencedObject*
+         {
+             zvaiPath* path = new zvaiPath();
+             path->addPoint(zvVector4f(0, 0, 0), zvVector4f(0, 0, 1), 0, 0, 0);
+             return path;
+         }},
+        {"zvaiEdgePath", &zvaiEdgePathTypeInfo,
+         []() -> zvReferencedObject*
+         {
+             zvaiEdgePath* edges = new zvaiEdgePath();
+             edges->expandEdges(2);
+             return edges;
+         }},
+        {"zvaiNavVolumeGenerationSettings", &zvaiNavVolumeGenerationSettingsTypeInfo,
+         []() -> zvReferencedObject*
+         {
+             zvaiNavVolumeGenerationSettings* settings = new zvaiNavVolumeGenerationSettings();
+             settings->addMaterialConstructionInfo(3, 1, 2);
+             return settings;
+         }},
+    };
+    for (const CleanupCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvTest::ScopedRecordingHeap heap;
+        zvReferencedObject* object = c.make();
+        const size_t madeEvents = heap.m_events.size();
+        ASSERT_NE(eventFor(heap, object, true), nullptr);
+        c.typeInfo->cleanupLoadedObject(object);
+        // The destructor ran (the object's own array went back) but the object's memory stays.
+        bool arrayFreed = false;
+        for (size_t e = madeEvents; e < heap.m_events.size(); ++e)
+            arrayFreed |= !heap.m_events[e].m_isAlloc;
+        EXPECT_TRUE(arrayFreed);
+        EXPECT_EQ(eventFor(heap, object, false), nullptr);
+        heap.freeBlock(object, c.typeInfo->getSize());
     }
 }
 

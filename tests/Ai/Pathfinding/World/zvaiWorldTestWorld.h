@@ -85,10 +85,11 @@ namespace zvaiTest
     /// A world holding one mesh at runtime id 0.
     struct GridWorld
     {
-        explicit GridWorld(zvaiNavMesh* mesh, const zvaiWorld::Cinfo& info = zvaiWorld::Cinfo())
+        explicit GridWorld(zvaiNavMesh* mesh, const zvaiWorld::Cinfo& info = zvaiWorld::Cinfo(),
+                           zvaiDirectedGraphExplicitCost* clusterGraph = ZV_NULL)
             : m_mesh(mesh), m_world(new zvaiWorld(info))
         {
-            m_world->loadNavMesh(m_mesh, ZV_NULL, ZV_NULL, true);
+            m_world->loadNavMesh(m_mesh, ZV_NULL, clusterGraph, true);
         }
         ~GridWorld()
         {
@@ -103,10 +104,16 @@ namespace zvaiTest
         GridWorld(const GridWorld&) = delete;
         GridWorld& operator=(const GridWorld&) = delete;
 
-        /// A new input from the centre of face a to the centre of face b (section 0, up +z).
-        zvaiPathfindingUtil::FindPathInput* input(int a, int b) const
+        /// A new input from the centre of face a to the centre of face b (section 0, up +z), the other
+        /// fields those of the defaults when given.
+        zvaiPathfindingUtil::FindPathInput* input(int a, int b,
+                                                  const zvaiPathfindingUtil::FindPathInput* defaults = ZV_NULL) const
         {
             zvaiPathfindingUtil::FindPathInput* in = new zvaiPathfindingUtil::FindPathInput();
+            if (defaults != ZV_NULL)
+            {
+                *in = *defaults;
+            }
             in->m_searchParameters.m_up = upZ();
             zvaiNavMeshUtils::calcFaceCentroid(*m_mesh, a, in->m_startPoint);
             in->m_startFaceKey = face0(a);

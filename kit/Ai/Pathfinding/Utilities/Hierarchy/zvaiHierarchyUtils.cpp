@@ -109,12 +109,24 @@ namespace
         const_cast<zvaiNavMeshFaceGraph&>(graph).m_searchState = ZV_NULL;
     }
 
+    /// A new object, or null when the heap refuses its block (a plain new would construct at null).
+    template <typename T> T* newOrNull()
+    {
+        void* block = T::operator new(sizeof(T));
+        return block != ZV_NULL ? new (block) T() : ZV_NULL;
+    }
+
     /// The temporary section clustering works on: the mesh bound without copies.
     struct TempSection
     {
         explicit TempSection(zvaiNavMesh& mesh)
-            : m_instance(new zvaiNavMeshInstance()), m_collection(new zvaiStreamingCollection())
+            : m_instance(newOrNull<zvaiNavMeshInstance>()), m_collection(newOrNull<zvaiStreamingCollection>()),
+              m_loaded(false)
         {
+            if (m_instance == ZV_NULL || m_collection == ZV_NULL)
+            {
+                return;
+            }
             m_instance->tempInit(&mesh, true);
             m_instance->setRuntimeId(ZVAI_INVALID_RUNTIME_INDEX);
             m_loaded = m_collection->addInstance(m_instance, ZV_NULL).isSuccess();
@@ -125,8 +137,14 @@ namespace
             {
                 m_collection->removeInstance(m_instance);
             }
-            m_collection->removeReference();
-            m_instance->removeReference();
+            if (m_collection != ZV_NULL)
+            {
+                m_collection->removeReference();
+            }
+            if (m_instance != ZV_NULL)
+            {
+                m_instance->removeReference();
+            }
         }
         TempSection(const TempSection&) = delete;
         TempSection& operator=(const TempSection&) = delete;
@@ -630,38 +648,66 @@ zvResult Utils::generateClusters(const zvaiNavMeshFaceGraph& graph, int numClust
     return ZV_SUCCESS;
 }
 
+namespace
+{
+    /// The cluster edge cost, failing when the search's objects or buffers cannot be had: a cost of
+    /// 3.40282e38 would otherwise stand for a path the heap refused, not one the mesh lacks.
+    zvResult clusterEdgeCost(zvaiSearchMemoryStorage& memory, int a, const zvaiNavMeshFaceGraph& graph, int b,
+                             const zvaiNavMeshPathSearchParameters& searchParameters,
+                             const zvaiAgentTraversalInfo& agentInfo, zvReal& costOut)
+    {
+        costOut = ZV_REAL_MAX;
+        zvaiPathfindingUtil::FindPathOutput* output = newOrNull<zvaiPathfindingUtil::FindPathOutput>();
+        void* inputBlock = zvaiPathfindingUtil::FindPathInput::operator new(sizeof(zvaiPathfindingUtil::FindPathInput));
+        zvaiPathfindingUtil::FindPathInput* input =
+            inputBlock != ZV_NULL ? new (inputBlock) zvaiPathfindingUtil::FindPathInput(1) : ZV_NULL;
+        zvResult result = ZV_FAILURE;
+        if (input != ZV_NULL && output != ZV_NULL && input->m_goalFaceKeys.getSize() == 1 &&
+            input->m_goalPoints.getSize() == 1)
+        {
+            const zvaiPackedKey keyA = zvaiGetPackedKey(0, a);
+            const zvaiPackedKey keyB = zvaiGetPackedKey(0, b);
+            input->m_startFaceKey = keyA;
+            input->m_startPoint = graph.getPosition(keyA);
+            input->m_goalFaceKeys[0] = keyB;
+            input->m_goalPoints[0] = graph.getPosition(keyB);
+            input->m_agentInfo = agentInfo;
+            input->m_searchParameters = searchParameters;
+            const zvReal upLength = input->m_searchParameters.m_up.length<3>().getReal();
+            if (!(upLength >= 0.5f))
+            {
+                zvVector4f up;
+                up.setAdd(graph.getNormal(keyA), graph.getNormal(keyB));
+                // A zero sum stays zero.
+                up.normalize<3>();
+                input->m_searchParameters.m_up = up;
+            }
+            if (input->setupSearchBuffers(memory).isSuccess())
+            {
+                zvaiPathfindingUtil::findPath(*graph.getCollection(), *input, *output);
+                costOut = output->m_outputParameters.m_pathLength;
+                result = ZV_SUCCESS;
+            }
+            input->clearSearchBuffers();
+        }
+        if (output != ZV_NULL)
+        {
+            output->removeReference();
+        }
+        if (input != ZV_NULL)
+        {
+            input->removeReference();
+        }
+        return result;
+    }
+} // namespace
+
 zvReal Utils::calcClusterEdgeCost(zvaiSearchMemoryStorage& memory, int a, const zvaiNavMeshFaceGraph& graph, int b,
                                   const zvaiNavMeshPathSearchParameters& searchParameters,
                                   const zvaiAgentTraversalInfo& agentInfo)
 {
-    zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput(1);
-    const zvaiPackedKey keyA = zvaiGetPackedKey(0, a);
-    const zvaiPackedKey keyB = zvaiGetPackedKey(0, b);
-    input->m_startFaceKey = keyA;
-    input->m_startPoint = graph.getPosition(keyA);
-    input->m_goalFaceKeys[0] = keyB;
-    input->m_goalPoints[0] = graph.getPosition(keyB);
-    input->m_agentInfo = agentInfo;
-    input->m_searchParameters = searchParameters;
-    const zvReal upLength = input->m_searchParameters.m_up.length<3>().getReal();
-    if (!(upLength >= 0.5f))
-    {
-        zvVector4f up;
-        up.setAdd(graph.getNormal(keyA), graph.getNormal(keyB));
-        // A zero sum stays zero.
-        up.normalize<3>();
-        input->m_searchParameters.m_up = up;
-    }
-    zvReal cost = ZV_REAL_MAX;
-    zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
-    if (input->setupSearchBuffers(memory).isSuccess())
-    {
-        zvaiPathfindingUtil::findPath(*graph.getCollection(), *input, *output);
-        cost = output->m_outputParameters.m_pathLength;
-    }
-    input->clearSearchBuffers();
-    output->removeReference();
-    input->removeReference();
+    zvReal cost;
+    clusterEdgeCost(memory, a, graph, b, searchParameters, agentInfo, cost);
     return cost;
 }
 
@@ -677,15 +723,25 @@ zvResult Utils::generateGraph(const zvaiNavMeshFaceGraph& graph, zvaiDirectedGra
         const int x = builder.addPosition(clusterPositions[gi]);
         ZV_ASSERT(0x1D4C7A19, x == gi, "x==gi");
     }
+    if (builder.m_positions.getSize() != clusterPositions.getSize())
+    {
+        return ZV_FAILURE;
+    }
     zvMap<zvUint32> joined;
     zvaiSearchMemoryStorage memory;
     const zvaiNavMeshInstance& instance = *graph.getInstance();
     zvArray<zvaiPackedKey> edges;
-    for (int f = 0; f < instance.getNumFaces(); ++f)
+    bool complete = true;
+    int numLinks = 0;
+    for (int f = 0; complete && f < instance.getNumFaces(); ++f)
     {
         const zvaiPackedKey faceKey = zvaiGetPackedKey(0, f);
         edges.clear();
-        edges.reserve(instance.getFace(f).m_numEdges);
+        if (edges.reserve(instance.getFace(f).m_numEdges).isFailure())
+        {
+            complete = false;
+            break;
+        }
         graph.getNeighbors(faceKey, edges);
         for (zvaiPackedKey e : edges)
         {
@@ -705,19 +761,32 @@ zvResult Utils::generateGraph(const zvaiNavMeshFaceGraph& graph, zvaiDirectedGra
             {
                 continue;
             }
-            joined.insert(key, 1);
-            joined.insert((zvUint32(b) << 16) | zvUint32(a), 1);
-            const zvReal cost =
-                calcClusterEdgeCost(memory, representatives[a], graph, representatives[b], searchParameters, agentInfo);
+            if (joined.insert(key, 1) != 1 || joined.insert((zvUint32(b) << 16) | zvUint32(a), 1) != 1)
+            {
+                complete = false;
+                break;
+            }
+            zvReal cost;
+            if (clusterEdgeCost(memory, representatives[a], graph, representatives[b], searchParameters, agentInfo,
+                                cost)
+                    .isFailure())
+            {
+                complete = false;
+                break;
+            }
             builder.addEdge(a, b, cost);
             builder.addEdge(b, a, cost);
+            numLinks += 2;
         }
     }
     edges.clearAndDeallocate();
     joined.clearAndDeallocate();
     memory.m_openSetStorage.clearAndDeallocate();
     memory.m_searchStateStorage.clearAndDeallocate();
-    return builder.build(&graphOut) ? ZV_SUCCESS : ZV_FAILURE;
+    // Every refused growth on the way (a face's edges, the joined pairs, the builder's lists) shows as
+    // something missing: the graph is then left as it was.
+    complete = complete && builder.m_links.getSize() == numLinks;
+    return complete && builder.build(&graphOut) ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 zvResult Utils::clusterNavMesh(zvaiNavMesh& mesh, zvaiDirectedGraphExplicitCost& graph, const ClusterSettings* settings)
@@ -756,20 +825,25 @@ zvResult Utils::clusterNavMesh(zvaiNavMesh& mesh, zvaiDirectedGraphExplicitCost&
     {
         ZV_TIMER_SPLIT_LIST("StgenerateGraph");
         zvArray<zvVector4f> positions;
-        positions.setSize(representatives.getSize());
-        for (int c = 0; c < representatives.getSize(); ++c)
+        result = positions.reserve(representatives.getSize());
+        for (int c = 0; result.isSuccess() && c < representatives.getSize(); ++c)
         {
-            positions[c] = faceGraph.getPosition(zvUint32(representatives[c]));
+            positions.pushBackUnchecked(faceGraph.getPosition(zvUint32(representatives[c])));
         }
-        graph.m_positions.clear();
-        graph.m_nodes.clear();
-        graph.m_edges.clear();
-        result = generateGraph(faceGraph, graph, faceToCluster, representatives, positions, s.m_searchParameters,
-                               s.m_agentInfo);
+        // The graph's arrays are replaced whole by a finished build only, and the mesh's indices follow it.
+        if (result.isSuccess())
+        {
+            result = generateGraph(faceGraph, graph, faceToCluster, representatives, positions, s.m_searchParameters,
+                                   s.m_agentInfo);
+        }
         positions.clearAndDeallocate();
-        for (int f = 0; f < numFaces; ++f)
+        for (int f = 0; result.isSuccess() && f < numFaces; ++f)
         {
             mesh.m_faces[f].m_clusterIndex = zvInt16(faceToCluster[f] & 0xFFFF);
+        }
+        if (result.isFailure())
+        {
+            reportRefusal(0x1D4C7A24, "Face clustering failed: memory for the cluster graph was refused.");
         }
     }
     ZV_TIMER_END_LIST();

@@ -6,8 +6,11 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -332,6 +335,63 @@ TEST(zvaiHierarchyUtils, RefusedRunsLeaveMeshAndGraphUntouched)
     }
 }
 
+TEST(zvaiHierarchyUtils, RefusedAllocationsLeaveMeshAndGraphUntouched)
+{
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    // The temporary section's instance or collection refused: the run is refused, nothing built.
+    for (int allowed = 0; allowed < 2; ++allowed)
+    {
+        zvTest::FailingAllocator failing;
+        zvMemoryRouter::getInstance().setHeap(&failing);
+        {
+            Clustered run(zvaiTest::faceGrid(4, 4), 8);
+            ASSERT_TRUE(run.m_result.isSuccess());
+            run.m_mesh->m_faces[0].m_clusterIndex = 7;
+            failing.setAllocationsBeforeFailure(allowed);
+            zvTest::MessageCapture messages;
+            const Utils::ClusterSettings s = settings(8);
+            EXPECT_TRUE(Utils::clusterNavMesh(*run.m_mesh, *run.m_graph, &s).isFailure()) << allowed;
+            EXPECT_TRUE(messages.contains("Face clustering refused")) << allowed;
+            failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+            EXPECT_EQ(run.m_mesh->m_faces[0].m_clusterIndex, 7) << allowed;
+            EXPECT_EQ(run.numClusters(), 2) << allowed;
+        }
+        zvMemoryRouter::getInstance().setHeap(saved);
+    }
+
+    // The graph stage refused its first block: the graph keeps what it held.
+    zvTest::FailingAllocator failing;
+    zvMemoryRouter::getInstance().setHeap(&failing);
+    {
+        Section section(zvaiTest::faceGrid(6, 4));
+        zvArray<int> faceToCluster;
+        zvArray<int> representatives;
+        ASSERT_TRUE(Utils::generateClusters(section.m_graph, 4, faceToCluster, representatives, 413).isSuccess());
+        zvArray<zvVector4f> positions;
+        for (int r : representatives)
+            positions.pushBack(section.m_graph.getPosition(zvUint32(r)));
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+        graph->m_positions.pushBack(zvVector4f(1, 2, 3));
+        const Utils::ClusterSettings s;
+        failing.setAllocationsBeforeFailure(0);
+        {
+            zvTest::MessageCapture messages;
+            EXPECT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                             s.m_searchParameters, s.m_agentInfo)
+                            .isFailure());
+        }
+        failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_EQ(graph->m_positions.getSize(), 1);
+        EXPECT_EQ(graph->getNumNodes(), 0);
+        graph->removeReference();
+        positions.clearAndDeallocate();
+        faceToCluster.clearAndDeallocate();
+        representatives.clearAndDeallocate();
+    }
+    zvMemoryRouter::getInstance().setHeap(saved);
+    EXPECT_EQ(failing.getNumBlocksInUse(), 0);
+}
+
 TEST(zvaiHierarchyUtils, AFaceBeyondEveryBoundGetsTheNearestRepresentative)
 {
     // 300 faces 10000 long in one region: most lie beyond both the search's reach and the
@@ -397,4 +457,46 @@ TEST(zvaiHierarchyUtils, HierarchicalAndPlainSearchesReachTheSameGoals)
     world.m_collection->m_instances[0].m_clusterGraphInstance = ZV_NULL;
     clusterInstance->removeReference();
     clusters->removeReference();
+}
+
+TEST(zvaiHierarchyUtils, AWorldsDefaultRequestsFollowTheClusterGraphLoadedWithTheSection)
+{
+    // The same default requests through two worlds over the two-storey layout, one of them given the
+    // layout's cluster graph when the section loads: there the searches take the coarse heuristic
+    // (without one the search reports the missing graph and takes the straight-line heuristic).
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildTwoStoreys(*mesh);
+    zvaiDirectedGraphExplicitCost* clusters = new zvaiDirectedGraphExplicitCost();
+    ASSERT_TRUE(Utils::clusterNavMesh(*mesh, *clusters).isSuccess());
+    long long iterations[2] = {0, 0};
+    for (int guided = 0; guided < 2; ++guided)
+    {
+        zvTest::MessageCapture messages;
+        mesh->addReference();
+        zvaiTest::GridWorld grid(mesh, zvaiWorld::Cinfo(), guided ? clusters : ZV_NULL);
+        zvaiWorld* world = grid.m_world;
+        EXPECT_EQ(world->m_streamingCollection->m_instances[0].m_clusterGraphInstance != ZV_NULL, guided == 1);
+        zvPseudoRandomGenerator random(5);
+        for (int k = 0; k < 40; ++k)
+        {
+            const int a = int(random.getRandShort(mesh->getNumFaces()));
+            const int b = int(random.getRandShort(mesh->getNumFaces()));
+            // A character's request starts from the world's default input.
+            zvaiTest::Owner owner;
+            zvaiPathfindingUtil::FindPathInput* input = grid.input(a, b, &world->m_defaultPathfindingInput);
+            world->requestPath(&owner, input, 1);
+            input->removeReference();
+            world->stepPathSearches();
+            const zvaiNavMeshPathRequestInfo* request = world->findPathRequest(&owner);
+            ASSERT_NE(request, nullptr);
+            ASSERT_EQ(request->m_output->m_outputParameters.m_status, zvaiAstarOutputParameters::SEARCH_SUCCEEDED)
+                << a << " -> " << b;
+            iterations[guided] += request->m_output->m_outputParameters.m_numIterations;
+            world->cancelRequestedPath(&owner);
+        }
+        EXPECT_EQ(messages.contains("Null graph at section index 0"), guided == 0);
+    }
+    EXPECT_LT(iterations[1], iterations[0]);
+    clusters->removeReference();
+    mesh->removeReference();
 }
