@@ -16,8 +16,10 @@
 // (ours: a world of default settings with the discrete simulation; the
 // peer's stepSimulation without substeps) after 300 settling steps, and
 // gates on the rest: rest_gate is 1 when the springs carry the weight within
-// 1 %.
+// 1 %. The kit's state hash is taken after the settling steps, whose number
+// is fixed (the timed steps' is not); the cars never sleep, as the peer's.
 
+#include <Support/BenchStateHash.h>
 #include <Support/BenchSupport.h>
 #include <Support/zvpPhantomTestWorld.h>
 
@@ -308,6 +310,9 @@ namespace
         KitScene scene(int(state.range(0)), state.range(1) != 0, true);
         for (int i = 0; i < SETTLE_STEPS; i++)
             scene.m_world->stepDeltaTime(DT);
+        scene.m_world->markForRead();
+        state.counters["state_hash"] = double(zvBench::stateHash(scene.m_bodies));
+        scene.m_world->unmarkForRead();
         for (auto _ : state)
             scene.m_world->stepDeltaTime(DT);
         state.SetItemsProcessed(state.iterations() * state.range(0));
