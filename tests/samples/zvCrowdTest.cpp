@@ -46,7 +46,7 @@ TEST(zvCrowdTest, TwentyCharactersReachTheOppositeRoomsWithoutOverlapping)
     runCrowd(2, 3000, arrived, separation, &wholePaths);
     EXPECT_EQ(arrived, 20);
     EXPECT_GT(separation, -0.05f);
-    // Every first path reaches across the rooms to its goal: none came back cut short.
+    // Every first path reaches across the rooms to the goal room's doorway: none came back cut short.
     EXPECT_EQ(wholePaths, 20);
 }
 
