@@ -240,8 +240,7 @@ namespace zvCrowd
                 }
                 bool limited;
                 const zvReal speed = zvaiEdgePathSteeringUtil::calcReachableSpeed(
-                    goalDistance, m_settings.m_desiredSpeed, 0.0f,
-                    c.getAvoidanceProperties()->m_movementProperties.m_maxDeceleration * 0.25f, limited);
+                    goalDistance, m_settings.m_desiredSpeed, 0.0f, m_settings.m_goalDeceleration, limited);
                 input.m_desiredVelocity.setMul(direction, zvSimdReal(speed / length));
                 input.m_distToLocalGoal = length;
             }

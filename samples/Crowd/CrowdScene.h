@@ -39,6 +39,9 @@ namespace zvCrowd
         zvReal m_spacing = 1.2f;
         zvReal m_timestep = 1.0f / 30.0f;
         zvReal m_arrivalDistance = 0.5f;
+        /// Speed shed per second on the way into the goal. Gentle, so that a character comes to
+        /// its goal beside those already standing there instead of pushing into them.
+        zvReal m_goalDeceleration = 1.5f;
         int m_threads = 4;
     };
 
