@@ -31,14 +31,6 @@ namespace zvCrowd
             return (x == ROOM_SIZE && y != ROOM_SIZE && inDoor(y)) || (y == ROOM_SIZE && x != ROOM_SIZE && inDoor(x));
         }
 
-        /// Room (0..3, x + 2 y) a point lies in, -1 in a doorway.
-        int roomOf(const zvVector4f& p)
-        {
-            const auto side = [](zvReal v) { return v < zvReal(ROOM_SIZE) ? 0 : v > zvReal(ROOM_SIZE + 1) ? 1 : -1; };
-            const int x = side(p.getComponent<0>()), y = side(p.getComponent<1>());
-            return x < 0 || y < 0 ? -1 : x + 2 * y;
-        }
-
         /// The rooms are walked round one way, 0, 1, 3, 2, so that every doorway carries one
         /// direction: two streams meeting head on in a 2 m doorway jam it. Answers the point
         /// 1.5 m inside room's doorway from the room before it on the round.
@@ -119,7 +111,7 @@ namespace zvCrowd
             ++m_step;
             for (Follower& f : m_followers)
             {
-                if (f.m_leg == 0 && roomOf(f.m_character->getPosition()) == f.m_goalRoom)
+                if (f.m_leg == 0 && Scene::roomOf(f.m_character->getPosition()) == f.m_goalRoom)
                 {
                     // Through the last doorway: on to the goal at once.
                     f.m_leg = 1;
@@ -366,6 +358,18 @@ namespace zvCrowd
         for (zvaiCharacter* c : m_characters)
             m_world->updateCharacterFace(*c);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+
+    int Scene::roomOf(const zvVector4f& p)
+    {
+        const auto side = [](zvReal v) { return v < zvReal(ROOM_SIZE) ? 0 : v > zvReal(ROOM_SIZE + 1) ? 1 : -1; };
+        const int x = side(p.getComponent<0>()), y = side(p.getComponent<1>());
+        return x < 0 || y < 0 ? -1 : x + 2 * y;
+    }
+
+    zvVector4f Scene::getWaypoint(int i) const
+    {
+        return m_behavior->m_followers[size_t(i)].m_waypoint;
     }
 
     int Scene::getNumArrived() const

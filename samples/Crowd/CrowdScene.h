@@ -65,6 +65,11 @@ namespace zvCrowd
         const zvVector4f& getGoal(int i) const { return m_goals[size_t(i)]; }
         /// Room (0..3) a character started in.
         int getRoom(int i) const { return m_rooms[size_t(i)]; }
+        /// Where a character walks before its goal: just inside the goal room's doorway on the
+        /// one-way round of the rooms.
+        zvVector4f getWaypoint(int i) const;
+        /// Room (0..3, x + 2 y) a point lies in, -1 in a doorway.
+        static int roomOf(const zvVector4f& p);
         /// The first edge path the character was given, null before its first path.
         const zvaiEdgePath* getFirstPath(int i) const;
         /// Smallest centre distance minus the radius sum over all pairs, now.
