@@ -6,7 +6,9 @@
 // a whole run; "stepMs" is the mean time per step, "lastArrival" the step at
 // which the last character came within 0.5 m of its goal (-1: not all did),
 // "arrived" how many did and "minSeparation" the smallest centre distance
-// minus radius sum over all pairs and steps.
+// minus radius sum over all pairs and steps. The kit's characters walk round
+// the rooms one way, to the goal room's doorway first; DetourCrowd's agents
+// are run twice, straight to their goals (0) and along the same round (1).
 
 #include "CrowdScene.h"
 
@@ -90,15 +92,17 @@ namespace
         const zvBenchAi::Layout layout = sceneLayout();
         zvCrowd::Settings settings;
         // The starts and goals of the kit's scene.
-        std::vector<zvVector4f> starts, goals;
+        std::vector<zvVector4f> starts, goals, waypoints;
         {
             zvCrowd::Scene scene(settings);
             for (int i = 0; i < scene.getNumCharacters(); ++i)
             {
                 starts.push_back(scene.getStart(i));
                 goals.push_back(scene.getGoal(i));
+                waypoints.push_back(scene.getWaypoint(i));
             }
         }
+        const bool round = state.range(0) != 0;
         const int n = int(starts.size());
         double stepSeconds = 0.0;
         int lastArrival = -1, arrived = 0;
@@ -120,15 +124,21 @@ namespace
             ap.obstacleAvoidanceType = 3;
             ap.separationWeight = 2.0f;
             const float extents[3] = {2.0f, 2.0f, 2.0f};
+            const auto moveTo = [&](int idx, const zvVector4f& target)
+            {
+                const float g[3] = {target.getComponent<0>(), 0.0f, target.getComponent<1>()};
+                dtPolyRef ref = 0;
+                float nearest[3];
+                tile.m_query->findNearestPoly(g, extents, crowd->getFilter(0), &ref, nearest);
+                return ref != 0 && crowd->requestMoveTarget(idx, ref, nearest);
+            };
+            // Agents still on their way to the goal room's doorway.
+            std::vector<bool> onRound(size_t(n), round);
             for (int i = 0; i < n && ok; ++i)
             {
                 const float p[3] = {starts[size_t(i)].getComponent<0>(), 0.0f, starts[size_t(i)].getComponent<1>()};
                 const int idx = crowd->addAgent(p, &ap);
-                const float g[3] = {goals[size_t(i)].getComponent<0>(), 0.0f, goals[size_t(i)].getComponent<1>()};
-                dtPolyRef ref = 0;
-                float nearest[3];
-                tile.m_query->findNearestPoly(g, extents, crowd->getFilter(0), &ref, nearest);
-                ok = idx >= 0 && ref != 0 && crowd->requestMoveTarget(idx, ref, nearest);
+                ok = idx >= 0 && moveTo(idx, round ? waypoints[size_t(i)] : goals[size_t(i)]);
             }
             if (!ok)
             {
@@ -161,6 +171,17 @@ namespace
             lastArrival = -1;
             while (steps < s_maxSteps)
             {
+                // The round's second leg is the sample's behaviour, not DetourCrowd's step: untimed.
+                for (int i = 0; i < n; ++i)
+                {
+                    const float* a = crowd->getAgent(i)->npos;
+                    if (onRound[size_t(i)] && zvCrowd::Scene::roomOf(zvVector4f(a[0], a[2], 0)) ==
+                                                  zvCrowd::Scene::roomOf(goals[size_t(i)]))
+                    {
+                        onRound[size_t(i)] = false;
+                        moveTo(i, goals[size_t(i)]);
+                    }
+                }
                 const auto begin = std::chrono::steady_clock::now();
                 crowd->update(settings.m_timestep, nullptr);
                 total += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
@@ -179,7 +200,7 @@ namespace
     }
 } // namespace
 
-BENCHMARK(BM_DetourCrowdScene)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetourCrowdScene)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 ZV_BENCHMARK_MAIN();

@@ -30,6 +30,21 @@ namespace zvCrowd
             const auto inDoor = [](int v) { return v == 7 || v == 8 || v == 24 || v == 25; };
             return (x == ROOM_SIZE && y != ROOM_SIZE && inDoor(y)) || (y == ROOM_SIZE && x != ROOM_SIZE && inDoor(x));
         }
+
+        /// The rooms are walked round one way, 0, 1, 3, 2, so that every doorway carries one
+        /// direction: two streams meeting head on in a 2 m doorway jam it. Answers the point
+        /// 1.5 m inside room's doorway from the room before it on the round.
+        zvVector4f roundEntry(int room)
+        {
+            const zvReal wall = zvReal(ROOM_SIZE) + 0.5f, near = 8.0f, far = zvReal(ROOM_SIZE + 1) + 8.0f, in = 2.0f;
+            switch (room)
+            {
+                case 0: return zvVector4f(near, wall - in, 0);
+                case 1: return zvVector4f(wall + in, near, 0);
+                case 3: return zvVector4f(far, wall + in, 0);
+                default: return zvVector4f(wall - in, far, 0);
+            }
+        }
     } // namespace
 
     /// One character's path and where it is along it.
@@ -40,6 +55,13 @@ namespace zvCrowd
 
         zvaiCharacter* m_character = ZV_NULL;
         zvVector4f m_goal;
+        /// Just inside the goal room's doorway on the one-way round; the first leg's goal.
+        zvVector4f m_waypoint;
+        int m_goalRoom = 0;
+        /// 0 while walking to the waypoint, 1 once in the goal room.
+        int m_leg = 0;
+        /// Leg of the request that is out.
+        int m_requestLeg = 0;
         zvaiEdgePath* m_path = ZV_NULL;
         zvaiEdgePath* m_firstPath = ZV_NULL;
         zvaiEdgePath::TraversalState m_state;
@@ -73,12 +95,14 @@ namespace zvCrowd
             }
         }
 
-        void add(zvaiCharacter* character, const zvVector4f& goal)
+        void add(zvaiCharacter* character, const zvVector4f& goal, const zvVector4f& waypoint, int goalRoom)
         {
             character->addReference();
             m_followers.emplace_back();
             m_followers.back().m_character = character;
             m_followers.back().m_goal = goal;
+            m_followers.back().m_waypoint = waypoint;
+            m_followers.back().m_goalRoom = goalRoom;
         }
 
         /// On the stepping thread, outside the steps: requests for the followers that need a path.
@@ -87,14 +111,22 @@ namespace zvCrowd
             ++m_step;
             for (Follower& f : m_followers)
             {
+                if (f.m_leg == 0 && Scene::roomOf(f.m_character->getPosition()) == f.m_goalRoom)
+                {
+                    // Through the last doorway: on to the goal at once.
+                    f.m_leg = 1;
+                    f.m_wantsPath = true;
+                    f.m_requestStep = -1000;
+                }
                 if (!f.m_wantsPath || f.m_arrived || f.m_pending ||
                     (f.m_path && m_step - f.m_requestStep < REPLAN_INTERVAL))
                     continue;
                 f.m_wantsPath = false;
                 f.m_pending = true;
                 f.m_requestStep = m_step;
-                zvaiPathfindingUtil::FindPathInput* input =
-                    zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *f.m_character, f.m_goal);
+                f.m_requestLeg = f.m_leg;
+                zvaiPathfindingUtil::FindPathInput* input = zvaiCharacterUtil::createPathfindingInputSingleGoal(
+                    *m_world, *f.m_character, f.m_leg == 0 ? f.m_waypoint : f.m_goal);
                 zvaiCharacterUtil::setupPathRequestInput(*m_world, *f.m_character, *input, zvVector4f(2, 2, 2, 2),
                                                          1.0f);
                 // The edge path needs the edges alone. Smoothed points would overflow the world's
@@ -110,6 +142,12 @@ namespace zvCrowd
         {
             Follower* f = static_cast<Follower*>(request.m_owner);
             f->m_pending = false;
+            if (f->m_requestLeg != f->m_leg)
+            {
+                // A path to the waypoint the character has already passed.
+                f->m_wantsPath = true;
+                return;
+            }
             const zvaiAstarOutputParameters& result = request.m_output->m_outputParameters;
             const bool found = result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
                                result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
@@ -194,8 +232,7 @@ namespace zvCrowd
                 }
                 bool limited;
                 const zvReal speed = zvaiEdgePathSteeringUtil::calcReachableSpeed(
-                    goalDistance, m_settings.m_desiredSpeed, 0.0f,
-                    c.getAvoidanceProperties()->m_movementProperties.m_maxDeceleration * 0.25f, limited);
+                    goalDistance, m_settings.m_desiredSpeed, 0.0f, m_settings.m_goalDeceleration, limited);
                 input.m_desiredVelocity.setMul(direction, zvSimdReal(speed / length));
                 input.m_distToLocalGoal = length;
             }
@@ -282,7 +319,7 @@ namespace zvCrowd
                 cinfo.m_avoidanceProperties = m_properties;
                 zvaiCharacter* c = new zvaiCharacter(cinfo);
                 m_world->updateCharacterFace(*c);
-                m_behavior->add(c, goal);
+                m_behavior->add(c, goal, roundEntry(3 - room), 3 - room);
                 m_characters.push_back(c);
                 m_starts.push_back(start);
                 m_goals.push_back(goal);
@@ -321,6 +358,18 @@ namespace zvCrowd
         for (zvaiCharacter* c : m_characters)
             m_world->updateCharacterFace(*c);
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    }
+
+    int Scene::roomOf(const zvVector4f& p)
+    {
+        const auto side = [](zvReal v) { return v < zvReal(ROOM_SIZE) ? 0 : v > zvReal(ROOM_SIZE + 1) ? 1 : -1; };
+        const int x = side(p.getComponent<0>()), y = side(p.getComponent<1>());
+        return x < 0 || y < 0 ? -1 : x + 2 * y;
+    }
+
+    zvVector4f Scene::getWaypoint(int i) const
+    {
+        return m_behavior->m_followers[size_t(i)].m_waypoint;
     }
 
     int Scene::getNumArrived() const

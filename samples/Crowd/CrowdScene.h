@@ -39,6 +39,9 @@ namespace zvCrowd
         zvReal m_spacing = 1.2f;
         zvReal m_timestep = 1.0f / 30.0f;
         zvReal m_arrivalDistance = 0.5f;
+        /// Speed shed per second on the way into the goal. Gentle, so that a character comes to
+        /// its goal beside those already standing there instead of pushing into them.
+        zvReal m_goalDeceleration = 1.5f;
         int m_threads = 4;
     };
 
@@ -62,6 +65,11 @@ namespace zvCrowd
         const zvVector4f& getGoal(int i) const { return m_goals[size_t(i)]; }
         /// Room (0..3) a character started in.
         int getRoom(int i) const { return m_rooms[size_t(i)]; }
+        /// Where a character walks before its goal: just inside the goal room's doorway on the
+        /// one-way round of the rooms.
+        zvVector4f getWaypoint(int i) const;
+        /// Room (0..3, x + 2 y) a point lies in, -1 in a doorway.
+        static int roomOf(const zvVector4f& p);
         /// The first edge path the character was given, null before its first path.
         const zvaiEdgePath* getFirstPath(int i) const;
         /// Smallest centre distance minus the radius sum over all pairs, now.

@@ -1,5 +1,6 @@
 // Crowd: four 16 m rooms in a 2 x 2 block joined by four 2 m doorways; each
 // room's characters walk to distinct goals in the diagonally opposite room,
+// round the rooms one way so that each doorway carries one direction,
 // following edge paths of their own path requests, with avoidance, at 30 Hz,
 // headless. It writes a trace and a plan view; the last line, starting
 // "crowd", sums the run up. --help lists the options.
@@ -40,7 +41,8 @@ namespace
         "\n"
         "Four 16 m rooms of unit squares in a 2 x 2 block, joined by four 2 m doorways and clustered;\n"
         "each room's characters (radius 0.35 m, desired speed 1.5 m/s, at most 2 m/s, on a 1.2 m grid)\n"
-        "walk to distinct goals in the diagonally opposite room along edge paths, steps of 1/30 s,\n"
+        "walk to distinct goals in the diagonally opposite room along edge paths, round the rooms one\n"
+        "way (each doorway carries one direction), steps of 1/30 s,\n"
         "until all arrive within 0.5 m or the steps run out. It reads no keys.\n"
         "\n"
         "Options:\n"
@@ -51,8 +53,9 @@ namespace
         "                 separation D time T\", every 30 steps a line \"positions S\" with each\n"
         "                 character's x,y\n"
         "  --image FILE   write the plan view to FILE as PNG (default: none): faces, boundary edges,\n"
-        "                 each character's first path, tracks coloured by room of origin, starts\n"
-        "                 (squares) and goals (crosses), with title, scale bar and legend\n"
+        "                 each character's first path (to the goal room's doorway), tracks coloured\n"
+        "                 by room of origin, starts (squares) and goals (crosses), with title, scale\n"
+        "                 bar and legend\n"
         "  -h, --help     show this text and exit\n"
         "\n"
         "The last line on standard output starts \"crowd\": arrivals, the step of the last arrival,\n"

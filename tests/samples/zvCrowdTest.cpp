@@ -9,10 +9,11 @@
 namespace
 {
     /// Positions of every character after each step, bit for bit.
-    std::vector<zvReal> runCrowd(int threads, int steps, int& arrived, zvReal& minSeparation, int* wholePaths = nullptr)
+    std::vector<zvReal> runCrowd(int perRoom, int threads, int steps, int& arrived, zvReal& minSeparation,
+                                 int* wholePaths = nullptr)
     {
         zvCrowd::Settings settings;
-        settings.m_charactersPerRoom = 5;
+        settings.m_charactersPerRoom = perRoom;
         settings.m_threads = threads;
         zvCrowd::Scene scene(settings);
         std::vector<zvReal> positions;
@@ -38,24 +39,29 @@ namespace
     }
 } // namespace
 
-// Twenty characters, five per room, cross to the diagonally opposite rooms through the doorways.
-TEST(zvCrowdTest, TwentyCharactersReachTheOppositeRoomsWithoutOverlapping)
+// Five and fifty characters per room cross to the diagonally opposite rooms through the doorways
+// within the 3,000 steps. The full scene jams when two streams meet head on in a doorway.
+TEST(zvCrowdTest, EveryCharacterReachesTheOppositeRoomWithoutOverlapping)
 {
-    int arrived = 0, wholePaths = 0;
-    zvReal separation = 0.0f;
-    runCrowd(2, 3000, arrived, separation, &wholePaths);
-    EXPECT_EQ(arrived, 20);
-    EXPECT_GT(separation, -0.05f);
-    // Every first path reaches across the rooms to its goal: none came back cut short.
-    EXPECT_EQ(wholePaths, 20);
+    for (int perRoom : {5, 50})
+    {
+        SCOPED_TRACE(perRoom);
+        int arrived = 0, wholePaths = 0;
+        zvReal separation = 0.0f;
+        runCrowd(perRoom, 2, 3000, arrived, separation, &wholePaths);
+        EXPECT_EQ(arrived, 4 * perRoom);
+        EXPECT_GT(separation, -0.05f);
+        // Every first path reaches across the rooms to the goal room's doorway: none came back cut short.
+        EXPECT_EQ(wholePaths, 4 * perRoom);
+    }
 }
 
 TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)
 {
     int arrivedA = 0, arrivedB = 0;
     zvReal separationA = 0.0f, separationB = 0.0f;
-    const std::vector<zvReal> a = runCrowd(1, 300, arrivedA, separationA);
-    const std::vector<zvReal> b = runCrowd(4, 300, arrivedB, separationB);
+    const std::vector<zvReal> a = runCrowd(5, 1, 300, arrivedA, separationA);
+    const std::vector<zvReal> b = runCrowd(5, 4, 300, arrivedB, separationB);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_TRUE(a == b);
 }

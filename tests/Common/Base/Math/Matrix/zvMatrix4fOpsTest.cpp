@@ -103,6 +103,33 @@ TEST(Matrix4Ops, ValidityAndAffinity)
     EXPECT_TRUE(exactlyEqual(a, b));
 }
 
+// The affine product warns about each factor whose last row is not (0, 0, 0, w) and multiplies anyway.
+TEST(Matrix4Ops, AffineProductWarnsAboutEachNonAffineFactor)
+{
+    zvMatrix4f affine;
+    affine.setIdentity();
+    affine.m_col3 = zvVector4f(1, 2, 3, 1);
+    const zvMatrix4f general = fromRows(kRows);
+    struct Row
+    {
+        const zvMatrix4f* a;
+        const zvMatrix4f* b;
+        int warnsA, warnsB;
+    };
+    const Row rows[] = {{&affine, &affine, 0, 0}, {&general, &affine, 1, 0}, {&affine, &general, 0, 1},
+                        {&general, &general, 1, 1}};
+    for (const Row& row : rows)
+    {
+        zvTest::MessageCapture cap;
+        zvMatrix4f product, expected;
+        product.setMulAffine(*row.a, *row.b);
+        expected.setMul(*row.a, *row.b);
+        EXPECT_EQ(cap.countId(0x872BBF1D), row.warnsA);
+        EXPECT_EQ(cap.countId(0x872BBF1E), row.warnsB);
+        EXPECT_TRUE(exactlyEqual(product, expected));
+    }
+}
+
 TEST(Matrix4Ops, FromQsAndQTransforms)
 {
     zvQsTransformf qs;
