@@ -309,7 +309,9 @@ namespace zvTerrainDrop
         for (const zvpRigidBody* body : m_bodies)
         {
             const zvVector4f& p = body->getPosition();
-            bool out = std::fabs(p.getComponent<0>()) > edge || std::fabs(p.getComponent<2>()) > edge;
+            // A body whose box left the broadphase is made fixed by the border, its centre still inside.
+            bool out = body->getMotionType() == zvpMotion::MOTION_FIXED || std::fabs(p.getComponent<0>()) > edge ||
+                       std::fabs(p.getComponent<2>()) > edge;
             for (int k = 0; k < 3; ++k)
                 out = out ||
                       !(p.getComponent(k) >= world[0].getComponent(k) && p.getComponent(k) <= world[1].getComponent(k));
@@ -320,13 +322,17 @@ namespace zvTerrainDrop
 
     float Scene::meanHeightAboveSurface() const
     {
+        // Bodies below the surface are counted apart; one that fell out would swamp the mean.
         double sum = 0.0;
+        int n = 0;
         for (const zvpRigidBody* body : m_bodies)
         {
             const zvVector4f& p = body->getPosition();
-            sum += double(p.getComponent<1>() - m_terrain.surfaceAt(p.getComponent<0>(), p.getComponent<2>()));
+            const float height = p.getComponent<1>() - m_terrain.surfaceAt(p.getComponent<0>(), p.getComponent<2>());
+            if (height >= 0.0f)
+                sum += double(height), ++n;
         }
-        return float(sum / double(m_bodies.size()));
+        return n ? float(sum / double(n)) : 0.0f;
     }
 
     std::uint32_t Scene::transformHash() const

@@ -109,9 +109,10 @@ namespace zvTerrainDrop
         int numActive() const;
         /// Bodies whose centre is below the surface beneath it.
         int numBelowSurface() const;
-        /// Bodies outside the broadphase's box or beyond the terrain's edge.
+        /// Bodies outside the broadphase's box or beyond the terrain's edge, or made fixed by the broadphase
+        /// border when their box left it.
         int numOutside() const;
-        /// Mean height of the centres above the surface beneath them.
+        /// Mean height above the surface beneath them of the centres not below it.
         float meanHeightAboveSurface() const;
         /// FNV-1a over every body's position, rotation and velocity bits.
         std::uint32_t transformHash() const;

@@ -125,9 +125,12 @@ namespace
 } // namespace
 
 // One of TerrainDrop's 16-point hulls, 0.45 m tall, a step after it bounced off a body below it: it reaches
-// the welded terrain at 15 m/s, spinning, and moves 0.26 m a step. With the default debris quality its
-// impact is collided once a step and it passes the compressed patch; as a moving body its impact with the
-// fixed terrain is found in time on the compressed mesh as on the Tazu mesh of the same triangles.
+// the welded terrain at 15 m/s, spinning, and moves 0.26 m a step. As a moving body its impact with the
+// fixed terrain is found in time. As debris it is collided once a step, and under the default contact
+// generation (reject many) a triangle entry that predicts a distance above -2.7 mm (minus twice gravity's
+// fall in a step) runs no GSK. On the compressed patch the entry under the hull exists a step before the
+// impact and predicts -2.2 mm, so no point is made 6 cm above the surface and the hull sinks 0.19 m, past
+// the middle of the triangle. With every contact point accepted, debris lands on both meshes.
 TEST(zvpWorldBvCompressedMesh, FastHullLandsOnWeldedTerrainPatch)
 {
     zvModuleRegistration::registerModule(); // the continuous simulation is a registered class
@@ -159,9 +162,25 @@ TEST(zvpWorldBvCompressedMesh, FastHullLandsOnWeldedTerrainPatch)
     zvArray<zvVector4f> noPlanes;
     zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.01f);
 
-    for (const bool compressed : {true, false})
+    struct Case
     {
-        SCOPED_TRACE(compressed ? "compressed mesh" : "Tazu mesh");
+        const char* what;
+        int quality;
+        zvInt8 generation;
+        bool compressed;
+    };
+    const zvInt8 defaultGeneration = zvpWorldCinfo().m_contactPointGeneration;
+    const zvInt8 acceptAlways = zvpWorldCinfo::CONTACT_POINT_ACCEPT_ALWAYS;
+    const Case cases[] = {
+        {"moving, compressed mesh", 4, defaultGeneration, true},
+        {"moving, Tazu mesh", 4, defaultGeneration, false},
+        {"debris accepting every point, compressed mesh", -1, acceptAlways, true},
+        {"debris accepting every point, Tazu mesh", -1, acceptAlways, false},
+    };
+    for (const Case& testCase : cases)
+    {
+        SCOPED_TRACE(testCase.what);
+        const bool compressed = testCase.compressed;
         zvpShape* terrain;
         zvpExtendedMeshShape* mesh = ZV_NULL;
         zvpTazuCode* code = ZV_NULL;
@@ -199,6 +218,7 @@ TEST(zvpWorldBvCompressedMesh, FastHullLandsOnWeldedTerrainPatch)
         }
 
         zvpWorldCinfo info; // continuous
+        info.m_contactPointGeneration = testCase.generation;
         zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
         zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
         world->markForWrite();
@@ -212,7 +232,7 @@ TEST(zvpWorldBvCompressedMesh, FastHullLandsOnWeldedTerrainPatch)
         zvpRigidBodyCinfo c;
         c.m_shape = hull;
         c.m_motionType = zvpMotion::MOTION_DYNAMIC;
-        c.m_qualityType = 4; // moving
+        c.m_qualityType = zvInt8(testCase.quality);
         zvMassProperties mass;
         zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.272749245f, 0.26037699f, 0.336247802f),
                                                                 1.0f, mass);
