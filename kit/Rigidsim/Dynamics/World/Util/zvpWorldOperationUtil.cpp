@@ -21,6 +21,8 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <atomic>
+
 zvpWorldOperationUtil::DeactivationCheckFunc zvpWorldOperationUtil::s_deactivationCheck = ZV_NULL;
 
 namespace
@@ -680,7 +682,10 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
     {
         zvpSimulationIsland* target = targets[parents[i]];
         zvpEntity* entity = entities[i];
-        entity->m_simulationIsland = target;
+        // In a multithreaded step another island's broadphase job may read the pointer meanwhile, to tell
+        // whether a new pair joins two islands: it compares it only with islands of its own, which this split
+        // neither makes nor takes, so the old pointer and the new give it the same answer.
+        std::atomic_ref<zvpSimulationIsland*>(entity->m_simulationIsland).store(target, std::memory_order_relaxed);
         entity->m_storageIndex = zvUint16(target->m_entities.getSize());
         target->m_entities.pushBack(entity);
     }

@@ -23,6 +23,7 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 #include <vector>
 
@@ -49,11 +50,20 @@ namespace
         return static_cast<zvpEntity*>(collidable->getOwner());
     }
 
-    /// A pair the step collects: two moving bodies of different islands.
+    /// The entity's island, read while another island's split job may rewrite it (see splitIsland).
+    const zvpSimulationIsland* islandOf(const zvpEntity* entity)
+    {
+        return std::atomic_ref<zvpSimulationIsland*>(const_cast<zvpEntity*>(entity)->m_simulationIsland)
+            .load(std::memory_order_relaxed);
+    }
+
+    /// A pair the step collects: two moving bodies of different islands. One body is of the calling job's
+    /// island, whose split is done; the other's island may be mid-split only when it is some other island's,
+    /// and then both its old island and its new one differ from the first body's: the answer is the same
+    /// whenever the other split writes.
     bool waitsForStepEnd(const zvpMultiThreadedSimulation& sim, const zvpEntity* a, const zvpEntity* b)
     {
-        return sim.m_collectCrossIslandPairs && !a->isFixed() && !b->isFixed() &&
-               a->getSimulationIsland() != b->getSimulationIsland();
+        return sim.m_collectCrossIslandPairs && !a->isFixed() && !b->isFixed() && islandOf(a) != islandOf(b);
     }
 
     void append(zvArray<Pair>& pairs, zvCriticalSection& section, const zvpTypedBroadPhaseHandlePair& pair)

@@ -244,16 +244,50 @@ namespace
     }
 
     // Falling, piling, then a kick that scatters the pile, so that islands split and pairs go inside the step
-    // (entries move in the tracks of islands and of the fixed floor): every job must release what it marked
-    // before another may take it and mark what it writes, or the checks report conflicts that are not there.
-    // Under the race checker the kick is left out: when it splits an island, the split job rewrites a body's
-    // island while another island's broadphase job reads it for a new pair, a race the step does not close yet.
-#if defined(__SANITIZE_THREAD__)
-    constexpr bool KICK_THE_PILE = false;
-#else
-    constexpr bool KICK_THE_PILE = true;
-#endif
+    // (entries move in the tracks of islands and of the fixed floor), while other islands' broadphase jobs
+    // find new pairs with the bodies being split off.
+    class ScatteredPile : public zvTest::Pile
+    {
+    public:
+        static constexpr int NUM_STEPS = 300;
 
+        // The scattering pile changes thousands of pairs in one step.
+        ScatteredPile() : Pile(cinfo()) { addLattice(10); }
+
+        static zvpWorldCinfo cinfo()
+        {
+            zvpWorldCinfo c = mtCinfo();
+            c.m_broadPhaseQuerySize = 8192;
+            return c;
+        }
+
+        /// Steps it through; false on a failed step.
+        bool run(Threads& threads)
+        {
+            for (int i = 0; i < NUM_STEPS; i++)
+            {
+                if (i == NUM_STEPS / 2)
+                    for (zvpRigidBody* body : m_bodies)
+                    {
+                        const zvVector4f& p = body->getPosition();
+                        body->setLinearVelocity(
+                            zvVector4f(p.getComponent<0>() - 6.75f, 4.0f, p.getComponent<2>() - 6.75f));
+                    }
+                const int islands = numIslands(m_world), pairs = numPairs(*this);
+                if (threads.step(m_world) != ZV_STEP_RESULT_SUCCESS)
+                    return false;
+                m_split = m_split || numIslands(m_world) > islands;
+                m_lostPairs = m_lostPairs || numPairs(*this) < pairs;
+            }
+            return true;
+        }
+
+        bool m_split = false;
+        bool m_lostPairs = false;
+    };
+
+    // Every job must release what it marked before another may take it and mark what it writes, or the checks
+    // report conflicts that are not there.
     TEST(MtWorldStep, AccessChecksReportNothingOnAnyThreadCount)
     {
         for (int n : {1, 2, 4, 8, 12})
@@ -262,34 +296,33 @@ namespace
             AccessChecks checks;
             zvTest::MessageCapture capture;
             {
-                // The scattering pile changes thousands of pairs in one step.
-                zvpWorldCinfo cinfo = mtCinfo();
-                cinfo.m_broadPhaseQuerySize = 8192;
-                zvTest::Pile pile(cinfo);
-                pile.addLattice(10);
+                ScatteredPile pile;
                 Threads threads(n);
-                bool split = false, lostPairs = false;
-                for (int i = 0; i < 300; i++)
-                {
-                    if (KICK_THE_PILE && i == 150)
-                        for (zvpRigidBody* body : pile.m_bodies)
-                        {
-                            const zvVector4f& p = body->getPosition();
-                            body->setLinearVelocity(zvVector4f(p.getComponent<0>() - 6.75f, 4.0f,
-                                                               p.getComponent<2>() - 6.75f));
-                        }
-                    const int islands = numIslands(pile.m_world), pairs = numPairs(pile);
-                    ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
-                    split = split || numIslands(pile.m_world) > islands;
-                    lostPairs = lostPairs || numPairs(pile) < pairs;
-                }
-                EXPECT_TRUE(split);
-                EXPECT_TRUE(lostPairs || !KICK_THE_PILE);
+                ASSERT_TRUE(pile.run(threads));
+                EXPECT_TRUE(pile.m_split);
+                EXPECT_TRUE(pile.m_lostPairs);
             }
             const std::vector<std::string> lines = capture.lines();
             EXPECT_TRUE(lines.empty()) << lines.size() << " reports, "
                                        << capture.countId(ALREADY_MARKED_BY_ANOTHER_THREAD)
                                        << " of them conflicts; the first: " << lines.front();
+        }
+    }
+
+    TEST(MtWorldStep, AScatteredPileGivesOneStateOnEveryThreadCount)
+    {
+        std::vector<std::uint32_t> reference;
+        for (int n : {1, 2, 4, 8})
+        {
+            SCOPED_TRACE(n);
+            ScatteredPile pile;
+            Threads threads(n);
+            ASSERT_TRUE(pile.run(threads));
+            const std::vector<std::uint32_t> s = state(pile.m_bodies);
+            if (reference.empty())
+                reference = s;
+            else
+                EXPECT_TRUE(s == reference) << "the scattered pile differs from the one-thread one";
         }
     }
 
