@@ -31,8 +31,9 @@ namespace zvCrowd
             return (x == ROOM_SIZE && y != ROOM_SIZE && inDoor(y)) || (y == ROOM_SIZE && x != ROOM_SIZE && inDoor(x));
         }
 
-        /// The rooms are walked round one way, 0, 1, 3, 2, so that every doorway carries one
-        /// direction: two streams meeting head on in a 2 m doorway jam it. Answers the point
+        /// The rooms are walked round one way, 0, 1, 3, 2, so that the streams through a doorway
+        /// mostly run one way (a first leg's search may still take the other side): two streams
+        /// meeting head on in a 2 m doorway jam it. Answers the point
         /// 1.5 m inside room's doorway from the room before it on the round.
         zvVector4f roundEntry(int room)
         {

@@ -1,6 +1,6 @@
 // Crowd: four 16 m rooms in a 2 x 2 block joined by four 2 m doorways; each
 // room's characters walk to distinct goals in the diagonally opposite room,
-// round the rooms one way so that each doorway carries one direction,
+// round the rooms one way so that a doorway's streams mostly run one way,
 // following edge paths of their own path requests, with avoidance, at 30 Hz,
 // headless. It writes a trace and a plan view; the last line, starting
 // "crowd", sums the run up. --help lists the options.
@@ -42,7 +42,7 @@ namespace
         "Four 16 m rooms of unit squares in a 2 x 2 block, joined by four 2 m doorways and clustered;\n"
         "each room's characters (radius 0.35 m, desired speed 1.5 m/s, at most 2 m/s, on a 1.2 m grid)\n"
         "walk to distinct goals in the diagonally opposite room along edge paths, round the rooms one\n"
-        "way (each doorway carries one direction), steps of 1/30 s,\n"
+        "way (a doorway's streams mostly run one way), steps of 1/30 s,\n"
         "until all arrive within 0.5 m or the steps run out. It reads no keys.\n"
         "\n"
         "Options:\n"

@@ -60,8 +60,11 @@ TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)
 {
     int arrivedA = 0, arrivedB = 0;
     zvReal separationA = 0.0f, separationB = 0.0f;
-    const std::vector<zvReal> a = runCrowd(5, 1, 300, arrivedA, separationA);
-    const std::vector<zvReal> b = runCrowd(5, 4, 300, arrivedB, separationB);
+    const std::vector<zvReal> a = runCrowd(5, 1, 900, arrivedA, separationA);
+    const std::vector<zvReal> b = runCrowd(5, 4, 900, arrivedB, separationB);
+    // Long enough for every follower to switch from its doorway leg to its goal and arrive.
+    EXPECT_EQ(arrivedA, 20);
+    EXPECT_EQ(arrivedB, 20);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_TRUE(a == b);
 }
