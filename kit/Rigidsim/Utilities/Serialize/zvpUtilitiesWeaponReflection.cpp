@@ -162,20 +162,9 @@ namespace
         ZV_MEMBER(Gun, m_keyboardKey, ENUM, UINT8, ZV_NULL, &s_gunEnums[1], 0, &s_key),
         ZV_MEMBER(Gun, m_listeners, ARRAY, POINTER, ZV_NULL, ZV_NULL, IGNORED),
     };
-    // A string-pointer default keeps its ownership flag in the low bit, so its text must start at an
-    // even address; a literal may be merged into the tail of any other string and start anywhere.
-    // A pointer has no constant bytes, so this block is written out rather than declared.
-    alignas(2) constexpr char s_noName[] = "";
-    struct GunDefaults
-    {
-        zvInt32 m_entries[4];
-        const char* m_name;
-        zvUint8 m_keyboardKey;
-    };
-    constexpr GunDefaults s_gunDefaults = {{zvReflect::NO_DEFAULT, zvInt32(offsetof(GunDefaults, m_name)),
-                                            zvInt32(offsetof(GunDefaults, m_keyboardKey)), zvReflect::NO_DEFAULT},
-                                           s_noName,
-                                           Gun::KEY_F2};
+    constexpr zvReflect::DefaultText s_noName("");
+    constexpr auto s_gunDefaults = zvReflect::defaults(s_gunMembers, ZV_DEFAULT_TEXT(Gun, m_name, s_noName),
+                                                       ZV_DEFAULT_VALUE(Gun, m_keyboardKey, zvUint8(Gun::KEY_F2)));
 
     typedef zvpBallGun Ball;
     constexpr zvClassMember s_ballMembers[] = {
