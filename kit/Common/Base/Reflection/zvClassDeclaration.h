@@ -715,11 +715,30 @@ namespace zvReflect
 /// The full form, for the few classes that implement interfaces of their own or carry attributes.
 #define ZV_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,           \
                              ATTRIBUTES)                                                                               \
+    ZV_CLASS_RECORD_DEFINED(, VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,          \
+                            ATTRIBUTES)
+
+/// ZV_CLASS_RECORD and ZV_CLASS_RECORD_WITH for libraries that declare their records const.
+#define ZV_CONST_CLASS_RECORD(SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS)                         \
+    ZV_CLASS_RECORD_DEFINED(const, SYMBOL##Class, #SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, 0, \
+                            ZV_NULL)
+#define ZV_CONST_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,     \
+                                   ATTRIBUTES)                                                                         \
+    ZV_CLASS_RECORD_DEFINED(const, VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,     \
+                            ATTRIBUTES)
+
+#define ZV_CLASS_RECORD_DEFINED(QUALIFIER, VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS,         \
+                                INTERFACES, ATTRIBUTES)                                                                \
     static_assert(zvReflect::inOffsetOrder(MEMBERS));                                                                  \
-    constinit zvClass VAR(NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL, INTERFACES,        \
-                          zvReflect::first(ENUMS), zvReflect::count(ENUMS), zvReflect::first(MEMBERS),                 \
-                          zvReflect::count(MEMBERS), zvReflect::defaultsFor(DEFAULTS, MEMBERS), ATTRIBUTES, FLAGS,     \
-                          VERSION)
+    constinit QUALIFIER zvClass VAR(NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL,          \
+                                    INTERFACES, zvReflect::first(ENUMS), zvReflect::count(ENUMS),                      \
+                                    zvReflect::first(MEMBERS), zvReflect::count(MEMBERS),                              \
+                                    zvReflect::defaultsFor(DEFAULTS, MEMBERS), ATTRIBUTES, FLAGS, VERSION)
+
+/// The type info SYMBOL##TypeInfo of the record named SYMBOL, scoped name "!SYMBOL", whose virtual
+/// table the library's start-up fills in (so it is not const).
+#define ZV_TYPE_INFO(SYMBOL, CLASS, FINISH, CLEANUP)                                                                   \
+    constinit zvTypeInfo SYMBOL##TypeInfo(#SYMBOL, "!" #SYMBOL, FINISH, CLEANUP, ZV_NULL, int(sizeof(CLASS)))
 
 /// The wholly constant type info SYMBOL##TypeInfo of the record named SYMBOL, scoped name "!SYMBOL".
 #define ZV_TYPE_INFO_CONSTANT(SYMBOL, CLASS, FINISH, CLEANUP)                                                          \

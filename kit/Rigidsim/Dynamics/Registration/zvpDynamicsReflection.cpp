@@ -266,8 +266,7 @@ const void* zvpWorldCinfo_getVtable()
     return s_vtable;
 }
 
-constinit zvTypeInfo zvpWorldCinfoTypeInfo("zvpWorldCinfo", "!zvpWorldCinfo", zvpWorldCinfo_finishCtor,
-                                           zvpWorldCinfo_cleanup, ZV_NULL, int(sizeof(zvpWorldCinfo)));
+ZV_TYPE_INFO(zvpWorldCinfo, zvpWorldCinfo, zvpWorldCinfo_finishCtor, zvpWorldCinfo_cleanup);
 
 namespace
 {

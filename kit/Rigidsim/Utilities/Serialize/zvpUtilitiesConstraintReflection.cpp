@@ -84,6 +84,4 @@ const void* zvpPoweredChainMapper_getVtable()
     return s_vtable;
 }
 
-constinit zvTypeInfo zvpPoweredChainMapperTypeInfo("zvpPoweredChainMapper", "!zvpPoweredChainMapper",
-                                                   zvpPoweredChainMapper_finishCtor, zvpPoweredChainMapper_cleanup,
-                                                   ZV_NULL, int(sizeof(Mapper)));
+ZV_TYPE_INFO(zvpPoweredChainMapper, Mapper, zvpPoweredChainMapper_finishCtor, zvpPoweredChainMapper_cleanup);

@@ -117,6 +117,4 @@ const void* zvpSerializedAgentNnEntry_getVtable()
     return zvFinishTableSlotsOf<Entry>().m_vtable;
 }
 
-constinit zvTypeInfo zvpSerializedAgentNnEntryTypeInfo("zvpSerializedAgentNnEntry", "!zvpSerializedAgentNnEntry",
-                                                       zvpSerializedAgentNnEntry_finishCtor,
-                                                       zvpSerializedAgentNnEntry_cleanup, ZV_NULL, int(sizeof(Entry)));
+ZV_TYPE_INFO(zvpSerializedAgentNnEntry, Entry, zvpSerializedAgentNnEntry_finishCtor, zvpSerializedAgentNnEntry_cleanup);
