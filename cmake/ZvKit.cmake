@@ -103,7 +103,7 @@ function(zv_kit_library target reldir)
     ZV_KIT_LIBRARY ${target}
     ZV_KIT_STATIC_LISTS "${list_include}"
     EXPORT_NAME ${name}
-    EXPORT_PROPERTIES "ZV_KIT_LIBRARY;ZV_KIT_STATIC_LISTS")
+    EXPORT_PROPERTIES "ZV_KIT_LIBRARY;ZV_KIT_STATIC_LISTS;ZV_KIT_LINK_ENTRY")
   add_library(ZvKit::${name} ALIAS ${target})
 
   install(TARGETS ${target} EXPORT ZvKitTargets

@@ -52,6 +52,9 @@ endif()
 # (dependencies first: the base library leads), each once. A kit library is a
 # target with ZV_KIT_LIBRARY (its own name, also on the installed targets);
 # aliases are followed to their target.
+# Libraries that link each other in a cycle name one of them as the cycle's
+# entry (ZV_KIT_LINK_ENTRY): the walk goes in through it whichever member a
+# program names first, so every program lists the cycle in one order.
 function(zv_kit_visit target)
   get_target_property(aliased ${target} ALIASED_TARGET)
   if(aliased)
@@ -60,6 +63,20 @@ function(zv_kit_visit target)
   get_property(visited GLOBAL PROPERTY ZV_KIT_VISITED)
   if(target IN_LIST visited)
     return()
+  endif()
+  get_target_property(entry ${target} ZV_KIT_LINK_ENTRY)
+  if(entry)
+    # Installed targets carry the library name; their target is ZvKit::<name without zv>.
+    if(NOT TARGET ${entry})
+      string(REGEX REPLACE "^zv" "ZvKit::" entry "${entry}")
+    endif()
+    if(TARGET ${entry})
+      zv_kit_visit(${entry})
+      get_property(visited GLOBAL PROPERTY ZV_KIT_VISITED)
+      if(target IN_LIST visited)
+        return()
+      endif()
+    endif()
   endif()
   set_property(GLOBAL APPEND PROPERTY ZV_KIT_VISITED ${target})
   get_target_property(is_kit ${target} ZV_KIT_LIBRARY)

@@ -19,6 +19,7 @@ namespace
         zvInt32 m_limit;
         zvReal m_axis[4];
         zvInt32 m_lanes[4];
+        const char* m_label;
     };
 
     struct Huge
@@ -63,6 +64,15 @@ constexpr auto s_moreDefaults = zvReflect::defaults(
 static_assert(s_moreDefaults.m_entries[0] == 16 && s_moreDefaults.m_entries[1] == 20 &&
               s_moreDefaults.m_entries[2] == 16 && s_moreDefaults.m_entries[3] == 32);
 ZV_CLASS_RECORD_NAMED(s_moreClass, "More", Sample, ZV_NULL, 1, 0, ZV_NULL, s_moreMembers, &s_moreDefaults);
+// A string member's text pointer is the first value, a field of its own; the other values follow it.
+constexpr zvReflect::DefaultText s_label("label");
+constexpr zvClassMember s_labelMembers[] = {ZV_MEMBER(Sample, m_count, INT32, VOID),
+                                            ZV_MEMBER(Sample, m_label, CSTRING, VOID)};
+constexpr auto s_labelDefaults = zvReflect::defaults(s_labelMembers, ZV_DEFAULT_TEXT(Sample, m_label, s_label),
+                                                     ZV_DEFAULT_VALUE(Sample, m_count, 7));
+static_assert(s_labelDefaults.m_entries[0] == 16 && s_labelDefaults.m_entries[1] == 8 &&
+              s_labelDefaults.m_text == s_label.m_chars && s_labelDefaults.m_values[0] == 7);
+ZV_CLASS_RECORD_NAMED(s_labelledClass, "Labelled", Sample, ZV_NULL, 1, 0, ZV_NULL, s_labelMembers, &s_labelDefaults);
 #elif defined(ZV_CASE_SIZE)
 // A 32-bit field described as a 16-bit member.
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT16, VOID)};
@@ -132,6 +142,22 @@ constexpr zvClassMember s_countOnly[] = {ZV_MEMBER(Sample, m_count, INT32, VOID)
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT32, VOID), ZV_MEMBER(Sample, m_mode, UINT8, VOID)};
 constexpr auto s_defaults = zvReflect::defaults(s_countOnly, ZV_DEFAULT_VALUE(Sample, m_count, 3));
 ZV_CLASS_RECORD_NAMED(s_sampleClass, "Sample", Sample, ZV_NULL, 0, 0, ZV_NULL, s_members, &s_defaults);
+#elif defined(ZV_CASE_TEXT_FIELD)
+// A text for an integer field.
+constexpr zvReflect::DefaultText s_label("label");
+constexpr auto s_default = ZV_DEFAULT_TEXT(Sample, m_count, s_label);
+#elif defined(ZV_CASE_TEXT_MEMBER)
+// The field is a string, but its member record says it is a plain pointer.
+constexpr zvReflect::DefaultText s_label("label");
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_label, POINTER, VOID)};
+constexpr auto s_defaults = zvReflect::defaults(s_members, ZV_DEFAULT_TEXT(Sample, m_label, s_label));
+#elif defined(ZV_CASE_TEXT_NOT_FIRST)
+// The text pointer must be the block's first value.
+constexpr zvReflect::DefaultText s_label("label");
+constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_count, INT32, VOID),
+                                       ZV_MEMBER(Sample, m_label, CSTRING, VOID)};
+constexpr auto s_defaults =
+    zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(Sample, m_count, 7), ZV_DEFAULT_TEXT(Sample, m_label, s_label));
 #elif defined(ZV_CASE_ENUM_STORAGE)
 constexpr zvClassMember s_members[] = {ZV_MEMBER(Sample, m_mode, ENUM, REAL, ZV_NULL, &s_enums[0])};
 #elif defined(ZV_CASE_UNTERMINATED)

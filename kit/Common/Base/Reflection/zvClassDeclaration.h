@@ -45,6 +45,7 @@
 
 class zvVector4f;
 class zvQuaternionf;
+class zvStringPtr;
 
 namespace zvReflect
 {
@@ -60,6 +61,7 @@ namespace zvReflect
     void sharedDefaultHasNoValue();
     void defaultNotAtItsMembersOffset();
     void defaultSizeDiffersFromMemberSize();
+    void textDefaultForANonStringMember();
 
     /// Storage size of a member type as the reflection library assigns it
     /// (zvClassMember::getTypeProperties), -1 for types sized by something else.
@@ -272,6 +274,27 @@ namespace zvReflect
     {
         zvReal m_components[4];
     };
+    /// The text a string member's default points to. A string pointer keeps its ownership flag in
+    /// its low bit, so the text must start at an even address; a bare literal may be merged into the
+    /// tail of another string and start anywhere, so a text default names one of these.
+    template <size_t L> struct DefaultText
+    {
+        alignas(2) char m_chars[L];
+        consteval DefaultText(const char (&text)[L]) : m_chars{}
+        {
+            for (size_t k = 0; k < L; ++k)
+            {
+                m_chars[k] = text[k];
+            }
+        }
+    };
+    /// A string member's default: the address of its text, which the block stores as a pointer.
+    struct TextDefault
+    {
+        const char* m_field;
+        size_t m_offset;
+        const char* m_text;
+    };
 
     template <typename Field>
     constexpr DefaultValue<std::remove_cvref_t<Field>> valueDefault(const char* field, size_t offset,
@@ -288,6 +311,14 @@ namespace zvReflect
     {
         static_assert(std::is_same_v<Field, Other>, "a shared default must have the type of its field");
         return SharedDefault{field, offset, sameAs, sameAsOffset};
+    }
+    template <typename Field, size_t L>
+    constexpr TextDefault textDefault(const char* field, size_t offset, const DefaultText<L>& text)
+    {
+        typedef std::remove_cv_t<Field> F;
+        static_assert(std::is_same_v<F, zvStringPtr> || std::is_same_v<F, const char*> || std::is_same_v<F, char*>,
+                      "a text default must stand for a string field");
+        return TextDefault{field, offset, text.m_chars};
     }
     template <typename Field>
     constexpr DefaultValue<VectorDefault> vectorDefault(const char* field, size_t offset, zvReal x, zvReal y, zvReal z,
@@ -327,6 +358,11 @@ namespace zvReflect
         static constexpr size_t size = sizeof(T);
         static constexpr size_t alignment = alignof(T);
     };
+    template <> struct DefaultStorage<TextDefault>
+    {
+        static constexpr size_t size = sizeof(const char*);
+        static constexpr size_t alignment = alignof(const char*);
+    };
 
     /// End of the value bytes of a block of N entries whose values follow
     /// them as the fields of a plain structure would, in the order given.
@@ -342,8 +378,19 @@ namespace zvReflect
     /// values.
     template <size_t N, size_t End> struct alignas(16) DefaultsBlock
     {
+        static constexpr size_t valuesAt = N * sizeof(zvInt32);
         zvInt32 m_entries[N];
-        unsigned char m_values[End > N * sizeof(zvInt32) ? End - N * sizeof(zvInt32) : 1];
+        unsigned char m_values[End > valuesAt ? End - valuesAt : 1];
+    };
+    /// A defaults block whose first value is a string member's text pointer: a pointer has no
+    /// constant bytes, so it is a field of the block, the other values following it as bytes.
+    template <size_t N, size_t End> struct alignas(16) TextDefaultsBlock
+    {
+        static constexpr size_t textAt = alignUp(N * sizeof(zvInt32), alignof(const char*));
+        static constexpr size_t valuesAt = textAt + sizeof(const char*);
+        zvInt32 m_entries[N];
+        const char* m_text;
+        unsigned char m_values[End > valuesAt ? End - valuesAt : 1];
     };
 
     template <size_t N>
@@ -371,9 +418,8 @@ namespace zvReflect
         return 0;
     }
 
-    template <size_t N, size_t End>
-    constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t&,
-                                const ZeroDefault& entry)
+    template <typename Block, size_t N>
+    constexpr void placeDefault(Block& block, const zvClassMember (&members)[N], size_t&, const ZeroDefault& entry)
     {
         zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field, entry.m_offset)];
         if (slot != NO_DEFAULT)
@@ -383,9 +429,8 @@ namespace zvReflect
         slot = ZERO_DEFAULT;
     }
 
-    template <size_t N, size_t End>
-    constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t&,
-                                const SharedDefault& entry)
+    template <typename Block, size_t N>
+    constexpr void placeDefault(Block& block, const zvClassMember (&members)[N], size_t&, const SharedDefault& entry)
     {
         zvInt32& slot = block.m_entries[memberIndex(members, entry.m_field, entry.m_offset)];
         const zvInt32 value = block.m_entries[memberIndex(members, entry.m_sameAs, entry.m_sameAsOffset)];
@@ -400,8 +445,8 @@ namespace zvReflect
         slot = value;
     }
 
-    template <size_t N, size_t End, typename T>
-    constexpr void placeDefault(DefaultsBlock<N, End>& block, const zvClassMember (&members)[N], size_t& at,
+    template <typename Block, size_t N, typename T>
+    constexpr void placeDefault(Block& block, const zvClassMember (&members)[N], size_t& at,
                                 const DefaultValue<T>& entry)
     {
         static_assert(!std::is_pointer_v<T>, "a pointer default has no constant bytes");
@@ -424,7 +469,7 @@ namespace zvReflect
         const auto bytes = std::bit_cast<std::array<unsigned char, sizeof(T)>>(entry.m_value);
         for (size_t k = 0; k < sizeof(T); ++k)
         {
-            block.m_values[at - N * sizeof(zvInt32) + k] = bytes[k];
+            block.m_values[at - Block::valuesAt + k] = bytes[k];
         }
         at += sizeof(T);
     }
@@ -435,6 +480,8 @@ namespace zvReflect
     consteval DefaultsBlock<N, defaultsEnd<N, Entries...>()> defaults(const zvClassMember (&members)[N],
                                                                      Entries... entries)
     {
+        static_assert((!std::is_same_v<Entries, TextDefault> && ...),
+                      "a text default comes first in its block, and a block holds one");
         DefaultsBlock<N, defaultsEnd<N, Entries...>()> block{};
         for (size_t i = 0; i < N; ++i)
         {
@@ -445,11 +492,43 @@ namespace zvReflect
         return block;
     }
 
+    /// The same with a string member's text as the first value.
+    template <size_t N, typename... Entries>
+    consteval TextDefaultsBlock<N, defaultsEnd<N, TextDefault, Entries...>()>
+    defaults(const zvClassMember (&members)[N], TextDefault text, Entries... entries)
+    {
+        static_assert((!std::is_same_v<Entries, TextDefault> && ...), "a block holds one text default");
+        typedef TextDefaultsBlock<N, defaultsEnd<N, TextDefault, Entries...>()> Block;
+        Block block{};
+        for (size_t i = 0; i < N; ++i)
+        {
+            block.m_entries[i] = NO_DEFAULT;
+        }
+        const size_t index = memberIndex(members, text.m_field, text.m_offset);
+        if (members[index].m_type != zvClassMember::TYPE_STRINGPTR &&
+            members[index].m_type != zvClassMember::TYPE_CSTRING)
+        {
+            textDefaultForANonStringMember();
+        }
+        block.m_entries[index] = zvInt32(Block::textAt);
+        block.m_text = text.m_text;
+        size_t at = Block::valuesAt;
+        (placeDefault(block, members, at, entries), ...);
+        return block;
+    }
+
     /// A record's defaults: a defaults block must have an entry per member
     /// of the record's own table; anything else passes as it is.
     template <size_t M, size_t End, size_t N, typename... Count>
     constexpr const DefaultsBlock<M, End>* defaultsFor(const DefaultsBlock<M, End>* block, const zvClassMember (&)[N],
                                                        const Count&...)
+    {
+        static_assert(M == N, "a defaults block must have an entry per member of its record");
+        return block;
+    }
+    template <size_t M, size_t End, size_t N, typename... Count>
+    constexpr const TextDefaultsBlock<M, End>* defaultsFor(const TextDefaultsBlock<M, End>* block,
+                                                           const zvClassMember (&)[N], const Count&...)
     {
         static_assert(M == N, "a defaults block must have an entry per member of its record");
         return block;
@@ -606,7 +685,8 @@ namespace zvReflect
 
 /// Entries of zvReflect::defaults: a member's value (of the field's own
 /// type), a vector's four reals, a fixed array's elements, all zero bytes,
-/// or the value given before for another member of the same type.
+/// the value given before for another member of the same type, or a
+/// string member's text.
 #define ZV_DEFAULT_VALUE(CLASS, FIELD, VALUE)                                                                          \
     zvReflect::valueDefault<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD), ZV_DEFAULT(CLASS, FIELD, VALUE))
 #define ZV_DEFAULT_VECTOR(CLASS, FIELD, X, Y, Z, W)                                                                    \
@@ -618,6 +698,9 @@ namespace zvReflect
     zvReflect::sharedDefault<decltype(CLASS::FIELD), decltype(CLASS::OTHER)>(#FIELD, offsetof(CLASS, FIELD), #OTHER,   \
                                                                              offsetof(CLASS, OTHER))
 #define ZV_DEFAULT_ZERO(CLASS, FIELD) zvReflect::zeroDefault<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD))
+/// A string member's default, TEXT a zvReflect::DefaultText; it comes first in its block.
+#define ZV_DEFAULT_TEXT(CLASS, FIELD, TEXT)                                                                            \
+    zvReflect::textDefault<decltype(CLASS::FIELD)>(#FIELD, offsetof(CLASS, FIELD), TEXT)
 
 /// The class record SYMBOL##Class, named SYMBOL: its size from the class,
 /// its tables' counts from the tables (ZV_NULL for none); members are
@@ -632,11 +715,30 @@ namespace zvReflect
 /// The full form, for the few classes that implement interfaces of their own or carry attributes.
 #define ZV_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,           \
                              ATTRIBUTES)                                                                               \
+    ZV_CLASS_RECORD_DEFINED(, VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,          \
+                            ATTRIBUTES)
+
+/// ZV_CLASS_RECORD and ZV_CLASS_RECORD_WITH for libraries that declare their records const.
+#define ZV_CONST_CLASS_RECORD(SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS)                         \
+    ZV_CLASS_RECORD_DEFINED(const, SYMBOL##Class, #SYMBOL, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, 0, \
+                            ZV_NULL)
+#define ZV_CONST_CLASS_RECORD_WITH(VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,     \
+                                   ATTRIBUTES)                                                                         \
+    ZV_CLASS_RECORD_DEFINED(const, VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS, INTERFACES,     \
+                            ATTRIBUTES)
+
+#define ZV_CLASS_RECORD_DEFINED(QUALIFIER, VAR, NAME, CLASS, PARENT, VERSION, FLAGS, ENUMS, MEMBERS, DEFAULTS,         \
+                                INTERFACES, ATTRIBUTES)                                                                \
     static_assert(zvReflect::inOffsetOrder(MEMBERS));                                                                  \
-    constinit zvClass VAR(NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL, INTERFACES,        \
-                          zvReflect::first(ENUMS), zvReflect::count(ENUMS), zvReflect::first(MEMBERS),                 \
-                          zvReflect::count(MEMBERS), zvReflect::defaultsFor(DEFAULTS, MEMBERS), ATTRIBUTES, FLAGS,     \
-                          VERSION)
+    constinit QUALIFIER zvClass VAR(NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL,          \
+                                    INTERFACES, zvReflect::first(ENUMS), zvReflect::count(ENUMS),                      \
+                                    zvReflect::first(MEMBERS), zvReflect::count(MEMBERS),                              \
+                                    zvReflect::defaultsFor(DEFAULTS, MEMBERS), ATTRIBUTES, FLAGS, VERSION)
+
+/// The type info SYMBOL##TypeInfo of the record named SYMBOL, scoped name "!SYMBOL", whose virtual
+/// table the library's start-up fills in (so it is not const).
+#define ZV_TYPE_INFO(SYMBOL, CLASS, FINISH, CLEANUP)                                                                   \
+    constinit zvTypeInfo SYMBOL##TypeInfo(#SYMBOL, "!" #SYMBOL, FINISH, CLEANUP, ZV_NULL, int(sizeof(CLASS)))
 
 /// The wholly constant type info SYMBOL##TypeInfo of the record named SYMBOL, scoped name "!SYMBOL".
 #define ZV_TYPE_INFO_CONSTANT(SYMBOL, CLASS, FINISH, CLEANUP)                                                          \

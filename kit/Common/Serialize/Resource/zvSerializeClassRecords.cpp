@@ -124,13 +124,9 @@ void zvRootLevelContainer_cleanup(void* object)
     zvCleanupInPlace<zvRootLevelContainer>(object);
 }
 
-constinit zvTypeInfo zvMemoryResourceContainerTypeInfo("zvMemoryResourceContainer", "!zvMemoryResourceContainer",
-                                                       zvMemoryResourceContainer_finishCtor,
-                                                       zvMemoryResourceContainer_cleanup, ZV_NULL,
-                                                       int(sizeof(Container)));
-constinit zvTypeInfo zvMemoryResourceHandleTypeInfo("zvMemoryResourceHandle", "!zvMemoryResourceHandle",
-                                                    zvMemoryResourceHandle_finishCtor, zvMemoryResourceHandle_cleanup,
-                                                    ZV_NULL, int(sizeof(Handle)));
+ZV_TYPE_INFO(zvMemoryResourceContainer, Container, zvMemoryResourceContainer_finishCtor,
+             zvMemoryResourceContainer_cleanup);
+ZV_TYPE_INFO(zvMemoryResourceHandle, Handle, zvMemoryResourceHandle_finishCtor, zvMemoryResourceHandle_cleanup);
 ZV_TYPE_INFO_SCOPED(zvMemoryResourceHandleExternalLink, "!zvMemoryResourceHandle::ExternalLink", Link,
                     zvMemoryResourceHandleExternalLink_finishCtor, zvMemoryResourceHandleExternalLink_cleanup);
 ZV_TYPE_INFO_SCOPED(zvRootLevelContainerNamedVariant, "!zvRootLevelContainer::NamedVariant", NamedVariant,

@@ -155,14 +155,6 @@ namespace
     }
 } // namespace
 
-/// A class record of this library: constant, its size and table counts from the declarations, its members checked
-/// for offset order.
-#define ZVP_CONSTRAINT_RECORD(NAME, CLASS, PARENT, VERSION, ENUMS, MEMBERS, DEFAULTS)                                  \
-    static_assert(zvReflect::inOffsetOrder(MEMBERS));                                                                  \
-    constinit const zvClass NAME##Class(#NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL, 0,  \
-                                        zvReflect::first(ENUMS), zvReflect::count(ENUMS), zvReflect::first(MEMBERS),   \
-                                        zvReflect::count(MEMBERS), DEFAULTS, ZV_NULL, 0, VERSION)
-
 namespace
 {
     typedef zvClassMember M;
@@ -721,148 +713,152 @@ namespace
 constexpr const zvClass* ATOM = &zvpConstraintAtomClass;
 constexpr const zvClass* DATA = &zvpConstraintDataClass;
 constexpr const zvClass* LIMITED = &zvpLimitedForceConstraintMotorClass;
-ZVP_CONSTRAINT_RECORD(zvpWrappedConstraintData, zvpWrappedConstraintData, DATA, 0, ZV_NULL, s_wrappedMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpParametricCurve, zvpParametricCurve, &zvReferencedObjectClass, 0, ZV_NULL, ZV_NULL, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLimitedForceConstraintMotor, zvpLimitedForceConstraintMotor, &zvpConstraintMotorClass, 0,
+ZV_CONST_CLASS_RECORD(zvpWrappedConstraintData, zvpWrappedConstraintData, DATA, 0, 0, ZV_NULL, s_wrappedMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpParametricCurve, zvpParametricCurve, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpLimitedForceConstraintMotor, zvpLimitedForceConstraintMotor, &zvpConstraintMotorClass, 0, 0,
                       ZV_NULL, s_limitedForceMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpConstraintMotor, zvpConstraintMotor, &zvReferencedObjectClass, 0, s_motorEnums, s_motorMembers,
+ZV_CONST_CLASS_RECORD(zvpConstraintMotor, zvpConstraintMotor, &zvReferencedObjectClass, 0, 0, s_motorEnums,
+                      s_motorMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConstraintData, zvpConstraintData, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_dataMembers,
                       ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpConstraintData, zvpConstraintData, &zvReferencedObjectClass, 0, ZV_NULL, s_dataMembers,
-                      ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpWheelFrictionConstraintDataRuntime, zvpWheelFrictionConstraintData::Runtime, ZV_NULL, 0,
+ZV_CONST_CLASS_RECORD(zvpWheelFrictionConstraintDataRuntime, zvpWheelFrictionConstraintData::Runtime, ZV_NULL, 0, 0,
                       ZV_NULL, ZV_NULL, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpWheelFrictionConstraintDataAtoms, zvpWheelFrictionConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpWheelFrictionConstraintDataAtoms, zvpWheelFrictionConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_wheelFrictionAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpWheelFrictionConstraintData, zvpWheelFrictionConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpWheelFrictionConstraintData, zvpWheelFrictionConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpWheelFrictionConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvp2dAngConstraintAtom, zvp2dAngConstraintAtom, ATOM, 0, ZV_NULL, s_2dAngMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvp3dAngConstraintAtom, zvp3dAngConstraintAtom, ATOM, 1, ZV_NULL, s_3dAngMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpAngConstraintAtom, zvpAngConstraintAtom, ATOM, 0, ZV_NULL, s_angMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpAngFrictionConstraintAtom, zvpAngFrictionConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvp2dAngConstraintAtom, zvp2dAngConstraintAtom, ATOM, 0, 0, ZV_NULL, s_2dAngMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvp3dAngConstraintAtom, zvp3dAngConstraintAtom, ATOM, 1, 0, ZV_NULL, s_3dAngMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpAngConstraintAtom, zvpAngConstraintAtom, ATOM, 0, 0, ZV_NULL, s_angMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpAngFrictionConstraintAtom, zvpAngFrictionConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_angFrictionMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpAngLimitConstraintAtom, zvpAngLimitConstraintAtom, ATOM, 0, ZV_NULL, s_angLimitMembers,
+ZV_CONST_CLASS_RECORD(zvpAngLimitConstraintAtom, zvpAngLimitConstraintAtom, ATOM, 0, 0, ZV_NULL, s_angLimitMembers,
                       ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpAngMotorConstraintAtom, zvpAngMotorConstraintAtom, ATOM, 1, ZV_NULL, s_angMotorMembers,
+ZV_CONST_CLASS_RECORD(zvpAngMotorConstraintAtom, zvpAngMotorConstraintAtom, ATOM, 1, 0, ZV_NULL, s_angMotorMembers,
                       ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpBallSocketConstraintAtom, zvpBallSocketConstraintAtom, ATOM, 5, ZV_NULL, s_ballSocketMembers,
-                      &s_ballSocketDefaults);
-ZVP_CONSTRAINT_RECORD(zvpCogWheelConstraintAtom, zvpCogWheelConstraintAtom, ATOM, 0, ZV_NULL, s_cogWheelMembers,
+ZV_CONST_CLASS_RECORD(zvpBallSocketConstraintAtom, zvpBallSocketConstraintAtom, ATOM, 5, 0, ZV_NULL,
+                      s_ballSocketMembers, &s_ballSocketDefaults);
+ZV_CONST_CLASS_RECORD(zvpCogWheelConstraintAtom, zvpCogWheelConstraintAtom, ATOM, 0, 0, ZV_NULL, s_cogWheelMembers,
                       ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpConeLimitConstraintAtom, zvpConeLimitConstraintAtom, ATOM, 0, s_coneLimitEnums,
+ZV_CONST_CLASS_RECORD(zvpConeLimitConstraintAtom, zvpConeLimitConstraintAtom, ATOM, 0, 0, s_coneLimitEnums,
                       s_coneLimitMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpConstraintAtom, zvpConstraintAtom, ZV_NULL, 0, s_atomEnums, s_atomMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpDeformableAngConstraintAtom, zvpDeformableAngConstraintAtom, ATOM, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpConstraintAtom, zvpConstraintAtom, ZV_NULL, 0, 0, s_atomEnums, s_atomMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDeformableAngConstraintAtom, zvpDeformableAngConstraintAtom, ATOM, 1, 0, ZV_NULL,
                       s_deformableAngMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpDeformableLinConstraintAtom, zvpDeformableLinConstraintAtom, ATOM, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpDeformableLinConstraintAtom, zvpDeformableLinConstraintAtom, ATOM, 1, 0, ZV_NULL,
                       s_deformableLinMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinConstraintAtom, zvpLinConstraintAtom, ATOM, 0, ZV_NULL, s_linMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinFrictionConstraintAtom, zvpLinFrictionConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpLinConstraintAtom, zvpLinConstraintAtom, ATOM, 0, 0, ZV_NULL, s_linMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpLinFrictionConstraintAtom, zvpLinFrictionConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_linFrictionMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinLimitConstraintAtom, zvpLinLimitConstraintAtom, ATOM, 0, ZV_NULL, s_linLimitMembers,
+ZV_CONST_CLASS_RECORD(zvpLinLimitConstraintAtom, zvpLinLimitConstraintAtom, ATOM, 0, 0, ZV_NULL, s_linLimitMembers,
                       ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinMotorConstraintAtom, zvpLinMotorConstraintAtom, ATOM, 1, ZV_NULL, s_linMotorMembers,
+ZV_CONST_CLASS_RECORD(zvpLinMotorConstraintAtom, zvpLinMotorConstraintAtom, ATOM, 1, 0, ZV_NULL, s_linMotorMembers,
                       ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinSoftConstraintAtom, zvpLinSoftConstraintAtom, ATOM, 0, ZV_NULL, s_linSoftMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpOverwritePivotConstraintAtom, zvpOverwritePivotConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpLinSoftConstraintAtom, zvpLinSoftConstraintAtom, ATOM, 0, 0, ZV_NULL, s_linSoftMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpOverwritePivotConstraintAtom, zvpOverwritePivotConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_overwritePivotMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPulleyConstraintAtom, zvpPulleyConstraintAtom, ATOM, 0, ZV_NULL, s_pulleyMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRackAndPinionConstraintAtom, zvpRackAndPinionConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPulleyConstraintAtom, zvpPulleyConstraintAtom, ATOM, 0, 0, ZV_NULL, s_pulleyMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpRackAndPinionConstraintAtom, zvpRackAndPinionConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_rackAndPinionMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRagdollMotorConstraintAtom, zvpRagdollMotorConstraintAtom, ATOM, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpRagdollMotorConstraintAtom, zvpRagdollMotorConstraintAtom, ATOM, 1, 0, ZV_NULL,
                       s_ragdollMotorMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpSetLocalRotationsConstraintAtom, zvpSetLocalRotationsConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpSetLocalRotationsConstraintAtom, zvpSetLocalRotationsConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_setLocalRotationsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpSetLocalTransformsConstraintAtom, zvpSetLocalTransformsConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpSetLocalTransformsConstraintAtom, zvpSetLocalTransformsConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_setLocalTransformsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpSetLocalTranslationsConstraintAtom, zvpSetLocalTranslationsConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpSetLocalTranslationsConstraintAtom, zvpSetLocalTranslationsConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_setLocalTranslationsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpSetupStabilizationAtom, zvpSetupStabilizationAtom, ATOM, 3, ZV_NULL, s_stabilizationMembers,
+ZV_CONST_CLASS_RECORD(zvpSetupStabilizationAtom, zvpSetupStabilizationAtom, ATOM, 3, 0, ZV_NULL, s_stabilizationMembers,
                       ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpStiffSpringConstraintAtom, zvpStiffSpringConstraintAtom, ATOM, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpStiffSpringConstraintAtom, zvpStiffSpringConstraintAtom, ATOM, 1, 0, ZV_NULL,
                       s_stiffSpringMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpTwistLimitConstraintAtom, zvpTwistLimitConstraintAtom, ATOM, 0, ZV_NULL, s_twistLimitMembers,
-                      ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpWheelFrictionConstraintAtomAxle, zvpWheelFrictionConstraintAtom::Axle, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpTwistLimitConstraintAtom, zvpTwistLimitConstraintAtom, ATOM, 0, 0, ZV_NULL,
+                      s_twistLimitMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpWheelFrictionConstraintAtomAxle, zvpWheelFrictionConstraintAtom::Axle, ZV_NULL, 0, 0, ZV_NULL,
                       s_axleMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpWheelFrictionConstraintAtom, zvpWheelFrictionConstraintAtom, ATOM, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpWheelFrictionConstraintAtom, zvpWheelFrictionConstraintAtom, ATOM, 0, 0, ZV_NULL,
                       s_wheelFrictionMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpWheelConstraintDataAtoms, zvpWheelConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpWheelConstraintDataAtoms, zvpWheelConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_wheelAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpWheelConstraintData, zvpWheelConstraintData, DATA, 0, ZV_NULL, s_wheelMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpStiffSpringConstraintDataAtoms, zvpStiffSpringConstraintDataAtoms, ZV_NULL, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpWheelConstraintData, zvpWheelConstraintData, DATA, 0, 0, ZV_NULL, s_wheelMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStiffSpringConstraintDataAtoms, zvpStiffSpringConstraintDataAtoms, ZV_NULL, 1, 0, ZV_NULL,
                       s_stiffSpringAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpStiffSpringConstraintData, zvpStiffSpringConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpStiffSpringConstraintData, zvpStiffSpringConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpStiffSpringConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRotationalConstraintDataAtoms, zvpRotationalConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpRotationalConstraintDataAtoms, zvpRotationalConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_rotationalAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRotationalConstraintData, zvpRotationalConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpRotationalConstraintData, zvpRotationalConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpRotationalConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRagdollLimitsDataAtoms, zvpRagdollLimitsDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpRagdollLimitsDataAtoms, zvpRagdollLimitsDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_ragdollLimitsAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRagdollLimitsData, zvpRagdollLimitsData, DATA, 0, ZV_NULL, s_ragdollLimitsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRagdollConstraintDataAtoms, zvpRagdollConstraintDataAtoms, ZV_NULL, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpRagdollLimitsData, zvpRagdollLimitsData, DATA, 0, 0, ZV_NULL, s_ragdollLimitsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpRagdollConstraintDataAtoms, zvpRagdollConstraintDataAtoms, ZV_NULL, 1, 0, ZV_NULL,
                       s_ragdollAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRagdollConstraintData, zvpRagdollConstraintData, DATA, 0, ZV_NULL, s_ragdollMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRackAndPinionConstraintDataAtoms, zvpRackAndPinionConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpRagdollConstraintData, zvpRagdollConstraintData, DATA, 0, 0, ZV_NULL, s_ragdollMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpRackAndPinionConstraintDataAtoms, zvpRackAndPinionConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_rackAndPinionAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpRackAndPinionConstraintData, zvpRackAndPinionConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpRackAndPinionConstraintData, zvpRackAndPinionConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpRackAndPinionConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPulleyConstraintDataAtoms, zvpPulleyConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPulleyConstraintDataAtoms, zvpPulleyConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_pulleyAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPulleyConstraintData, zvpPulleyConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPulleyConstraintData, zvpPulleyConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpPulleyConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPrismaticConstraintDataAtoms, zvpPrismaticConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPrismaticConstraintDataAtoms, zvpPrismaticConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_prismaticAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPrismaticConstraintData, zvpPrismaticConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPrismaticConstraintData, zvpPrismaticConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpPrismaticConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPointToPlaneConstraintDataAtoms, zvpPointToPlaneConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPointToPlaneConstraintDataAtoms, zvpPointToPlaneConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_pointToPlaneAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPointToPlaneConstraintData, zvpPointToPlaneConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPointToPlaneConstraintData, zvpPointToPlaneConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpPointToPlaneConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinearClearanceConstraintDataAtoms, zvpLinearClearanceConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
-                      s_clearanceAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinearClearanceConstraintData, zvpLinearClearanceConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpLinearClearanceConstraintDataAtoms, zvpLinearClearanceConstraintDataAtoms, ZV_NULL, 0, 0,
+                      ZV_NULL, s_clearanceAtomsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpLinearClearanceConstraintData, zvpLinearClearanceConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpLinearClearanceConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLimitedHingeConstraintDataAtoms, zvpLimitedHingeConstraintDataAtoms, ZV_NULL, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpLimitedHingeConstraintDataAtoms, zvpLimitedHingeConstraintDataAtoms, ZV_NULL, 1, 0, ZV_NULL,
                       s_limitedHingeAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLimitedHingeConstraintData, zvpLimitedHingeConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpLimitedHingeConstraintData, zvpLimitedHingeConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpLimitedHingeConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpHingeLimitsDataAtoms, zvpHingeLimitsDataAtoms, ZV_NULL, 0, ZV_NULL, s_hingeLimitsAtomsMembers,
-                      ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpHingeLimitsData, zvpHingeLimitsData, DATA, 0, ZV_NULL, s_hingeLimitsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpHingeConstraintDataAtoms, zvpHingeConstraintDataAtoms, ZV_NULL, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpHingeLimitsDataAtoms, zvpHingeLimitsDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
+                      s_hingeLimitsAtomsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpHingeLimitsData, zvpHingeLimitsData, DATA, 0, 0, ZV_NULL, s_hingeLimitsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpHingeConstraintDataAtoms, zvpHingeConstraintDataAtoms, ZV_NULL, 1, 0, ZV_NULL,
                       s_hingeAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpHingeConstraintData, zvpHingeConstraintData, DATA, 0, ZV_NULL, s_zvpHingeConstraintDataMembers,
-                      ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpFixedConstraintDataAtoms, zvpFixedConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpHingeConstraintData, zvpHingeConstraintData, DATA, 0, 0, ZV_NULL,
+                      s_zvpHingeConstraintDataMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpFixedConstraintDataAtoms, zvpFixedConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_fixedAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpFixedConstraintData, zvpFixedConstraintData, DATA, 0, ZV_NULL, s_zvpFixedConstraintDataMembers,
-                      ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpDeformableFixedConstraintDataAtoms, zvpDeformableFixedConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
-                      s_deformableFixedAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpDeformableFixedConstraintData, zvpDeformableFixedConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpFixedConstraintData, zvpFixedConstraintData, DATA, 0, 0, ZV_NULL,
+                      s_zvpFixedConstraintDataMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDeformableFixedConstraintDataAtoms, zvpDeformableFixedConstraintDataAtoms, ZV_NULL, 0, 0,
+                      ZV_NULL, s_deformableFixedAtomsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDeformableFixedConstraintData, zvpDeformableFixedConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpDeformableFixedConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpCogWheelConstraintDataAtoms, zvpCogWheelConstraintDataAtoms, ZV_NULL, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpCogWheelConstraintDataAtoms, zvpCogWheelConstraintDataAtoms, ZV_NULL, 0, 0, ZV_NULL,
                       s_cogWheelAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpCogWheelConstraintData, zvpCogWheelConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpCogWheelConstraintData, zvpCogWheelConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpCogWheelConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpBridgeAtoms, zvpBridgeAtoms, ZV_NULL, 0, ZV_NULL, s_bridgeAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpBridgeConstraintAtom, zvpBridgeConstraintAtom, ATOM, 0, ZV_NULL, s_bridgeMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpBallAndSocketConstraintDataAtoms, zvpBallAndSocketConstraintDataAtoms, ZV_NULL, 1, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpBridgeAtoms, zvpBridgeAtoms, ZV_NULL, 0, 0, ZV_NULL, s_bridgeAtomsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBridgeConstraintAtom, zvpBridgeConstraintAtom, ATOM, 0, 0, ZV_NULL, s_bridgeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBallAndSocketConstraintDataAtoms, zvpBallAndSocketConstraintDataAtoms, ZV_NULL, 1, 0, ZV_NULL,
                       s_ballAndSocketAtomsMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpBallAndSocketConstraintData, zvpBallAndSocketConstraintData, DATA, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpBallAndSocketConstraintData, zvpBallAndSocketConstraintData, DATA, 0, 0, ZV_NULL,
                       s_zvpBallAndSocketConstraintDataMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpVelocityConstraintMotor, zvpVelocityConstraintMotor, LIMITED, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpVelocityConstraintMotor, zvpVelocityConstraintMotor, LIMITED, 0, 0, ZV_NULL,
                       s_velocityMotorMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpSpringDamperConstraintMotor, zvpSpringDamperConstraintMotor, LIMITED, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpSpringDamperConstraintMotor, zvpSpringDamperConstraintMotor, LIMITED, 0, 0, ZV_NULL,
                       s_springDamperMotorMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPositionConstraintMotor, zvpPositionConstraintMotor, LIMITED, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpPositionConstraintMotor, zvpPositionConstraintMotor, LIMITED, 0, 0, ZV_NULL,
                       s_positionMotorMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpPointToPathConstraintData, zvpPointToPathConstraintData, DATA, 0, s_pointToPathEnums,
+ZV_CONST_CLASS_RECORD(zvpPointToPathConstraintData, zvpPointToPathConstraintData, DATA, 0, 0, s_pointToPathEnums,
                       s_pointToPathMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpLinearParametricCurve, zvpLinearParametricCurve, &zvpParametricCurveClass, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpLinearParametricCurve, zvpLinearParametricCurve, &zvpParametricCurveClass, 0, 0, ZV_NULL,
                       s_curveMembers, ZV_NULL);
-ZVP_CONSTRAINT_RECORD(zvpCallbackConstraintMotor, zvpCallbackConstraintMotor, LIMITED, 0, s_callbackMotorEnums,
+ZV_CONST_CLASS_RECORD(zvpCallbackConstraintMotor, zvpCallbackConstraintMotor, LIMITED, 0, 0, s_callbackMotorEnums,
                       s_callbackMotorMembers, ZV_NULL);
 
 // The C++ type behind each record name that is not itself a type.

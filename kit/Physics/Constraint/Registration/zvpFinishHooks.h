@@ -6,6 +6,7 @@
 // stored; destroy without freeing; find the class's virtual table.
 
 #include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 
@@ -66,12 +67,6 @@ template <typename A> void zvpEmptyUnstored(A& member)
     ::new (static_cast<void*>(&member)) A();
 }
 
-/// A record naming the class, its parent and its size.
-constexpr zvClass zvpClassRecord(const char* name, const zvClass* parent, int size)
-{
-    return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-}
-
 #define ZVP_DECLARE_FINISH_HOOKS(CLASS)                                                                                \
     extern const zvClass CLASS##Class;                                                                                 \
     extern zvTypeInfo CLASS##TypeInfo;                                                                                 \
@@ -86,7 +81,7 @@ constexpr zvClass zvpClassRecord(const char* name, const zvClass* parent, int si
     const zvClass* NAME##_staticClass();
 
 #define ZVP_DEFINE_CLASS_RECORD(CLASS, PARENT)                                                                         \
-    constinit const zvClass CLASS##Class = zvpClassRecord(#CLASS, PARENT, int(sizeof(CLASS)));                         \
+    ZV_CONST_CLASS_RECORD(CLASS, CLASS, PARENT, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);                                      \
     const zvClass* CLASS##_staticClass()                                                                               \
     {                                                                                                                  \
         return &CLASS##Class;                                                                                          \

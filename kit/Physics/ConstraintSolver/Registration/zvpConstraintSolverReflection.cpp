@@ -47,17 +47,14 @@ namespace
     };
 } // namespace
 
-/// A record of this library: constant, its size and table counts from the declarations.
-#define ZVP_SOLVER_RECORD(NAME, CLASS, PARENT, VERSION, MEMBERS)                                                       \
-    static_assert(zvReflect::inOffsetOrder(MEMBERS));                                                                  \
-    constinit const zvClass NAME##Class(#NAME, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL, 0,  \
-                                        ZV_NULL, 0, zvReflect::first(MEMBERS), zvReflect::count(MEMBERS), ZV_NULL,     \
-                                        ZV_NULL, 0, VERSION)
-
-ZVP_SOLVER_RECORD(zvpVehicleFrictionDescriptionAxisDescription, AxisDescription, ZV_NULL, 0, s_axisDescriptionMembers);
-ZVP_SOLVER_RECORD(zvpVehicleFrictionDescription, Description, &zvReferencedObjectClass, 1, s_descriptionMembers);
-ZVP_SOLVER_RECORD(zvpVehicleFrictionStatusAxisStatus, AxisStatus, ZV_NULL, 0, s_axisStatusMembers);
-ZVP_SOLVER_RECORD(zvpVehicleFrictionStatus, zvpVehicleFrictionStatus, ZV_NULL, 0, s_statusMembers);
+ZV_CONST_CLASS_RECORD(zvpVehicleFrictionDescriptionAxisDescription, AxisDescription, ZV_NULL, 0, 0, ZV_NULL,
+                      s_axisDescriptionMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleFrictionDescription, Description, &zvReferencedObjectClass, 1, 0, ZV_NULL,
+                      s_descriptionMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleFrictionStatusAxisStatus, AxisStatus, ZV_NULL, 0, 0, ZV_NULL, s_axisStatusMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleFrictionStatus, zvpVehicleFrictionStatus, ZV_NULL, 0, 0, ZV_NULL, s_statusMembers,
+                      ZV_NULL);
 
 const zvClass* zvpVehicleFrictionDescriptionAxisDescription_staticClass()
 {

@@ -27,7 +27,7 @@ namespace
         ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_CUSTOM),     ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_PAIR),
         ZV_ENUM_ITEM(zvpCollisionFilter, ZV_FILTER_CONSTRAINT),
     };
-    constexpr zvClassEnum s_filterEnums[] = {{"zvpFilterType", ZVP_TABLE(s_filterTypeItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_filterEnums[] = {ZV_ENUM("zvpFilterType", s_filterTypeItems)};
     constexpr zvClassMember s_filterMembers[] = {
         ZV_MEMBER(zvpCollisionFilter, m_prepad, UINT32, VOID),
         ZV_MEMBER(zvpCollisionFilter, m_type, ENUM, UINT32, ZV_NULL, &(s_filterEnums[0])),
@@ -50,24 +50,25 @@ namespace
     };
 } // namespace
 
-ZVP_CLASS_RECORD(zvpShapeCollectionFilter, ZV_NULL, zvpShapeCollectionFilter, 1, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL,
-                 0);
-ZVP_CLASS_RECORD(zvpRayCollidableFilter, ZV_NULL, zvpRayCollidableFilter, 1, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConvexListFilter, &zvReferencedObjectClass, zvpConvexListFilter, 0, ZVP_NO_TABLE, ZVP_NO_TABLE,
-                 ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD_WITH(zvpShapeCollectionFilterClass, "zvpShapeCollectionFilter", zvpShapeCollectionFilter, ZV_NULL,
+                           0, 0, ZV_NULL, ZV_NULL, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpRayCollidableFilterClass, "zvpRayCollidableFilter", zvpRayCollidableFilter, ZV_NULL, 0, 0,
+                           ZV_NULL, ZV_NULL, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConvexListFilter, zvpConvexListFilter, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
 // Four interfaces join the referenced-object chain here.
-ZVP_CLASS_RECORD(zvpCollisionFilter, &zvReferencedObjectClass, zvpCollisionFilter, 4, ZVP_TABLE(s_filterEnums),
-                 ZVP_TABLE(s_filterMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpLinkedCollidable, &zvpCollidableClass, zvpLinkedCollidable, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_linkedCollidableMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpNullCollisionFilter, &zvpCollisionFilterClass, zvpNullCollisionFilter, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpGroupFilter, &zvpCollisionFilterClass, zvpGroupFilter, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_groupFilterMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpDefaultConvexListFilter, &zvpConvexListFilterClass, zvpDefaultConvexListFilter, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpCollisionFilterList, &zvpCollisionFilterClass, zvpCollisionFilterList, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_filterListMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD_WITH(zvpCollisionFilterClass, "zvpCollisionFilter", zvpCollisionFilter, &zvReferencedObjectClass,
+                           0, 0, s_filterEnums, s_filterMembers, ZV_NULL, 4, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpLinkedCollidable, zvpLinkedCollidable, &zvpCollidableClass, 0, 0, ZV_NULL,
+                      s_linkedCollidableMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpNullCollisionFilter, zvpNullCollisionFilter, &zvpCollisionFilterClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpGroupFilter, zvpGroupFilter, &zvpCollisionFilterClass, 0, 0, ZV_NULL, s_groupFilterMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDefaultConvexListFilter, zvpDefaultConvexListFilter, &zvpConvexListFilterClass, 0, 0, ZV_NULL,
+                      ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCollisionFilterList, zvpCollisionFilterList, &zvpCollisionFilterClass, 0, 0, ZV_NULL,
+                      s_filterListMembers, ZV_NULL);
 
 ZV_TYPE_INFO_CONSTANT(zvpLinkedCollidable, zvpLinkedCollidable, ZV_NULL, zvCleanupInPlace<zvpLinkedCollidable>);
 

@@ -66,16 +66,11 @@ namespace
 
 } // namespace
 
-constinit const zvClass zvpActionClass("zvpAction", &zvReferencedObjectClass, int(sizeof(zvpAction)), ZV_NULL, 0,
-                                       ZV_NULL, 0, s_actionMembers, ZV_COUNT_OF(s_actionMembers), &s_actionDefaults,
-                                       &s_actionAttributes, 0, 0);
-constinit const zvClass zvpUnaryActionClass =
-    zvpActionClassRecord("zvpUnaryAction", &zvpActionClass, int(sizeof(zvpUnaryAction)), s_unaryMembers);
-constinit const zvClass zvpBinaryActionClass =
-    zvpActionClassRecord("zvpBinaryAction", &zvpActionClass, int(sizeof(zvpBinaryAction)), s_binaryMembers);
-
-constinit const zvClass zvpArrayActionClass =
-    zvpActionClassRecord("zvpArrayAction", &zvpActionClass, int(sizeof(zvpArrayAction)), s_arrayMembers);
+ZV_CONST_CLASS_RECORD_WITH(zvpActionClass, "zvpAction", zvpAction, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                           s_actionMembers, &s_actionDefaults, 0, &s_actionAttributes);
+ZV_CONST_CLASS_RECORD(zvpUnaryAction, zvpUnaryAction, &zvpActionClass, 0, 0, ZV_NULL, s_unaryMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBinaryAction, zvpBinaryAction, &zvpActionClass, 0, 0, ZV_NULL, s_binaryMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpArrayAction, zvpArrayAction, &zvpActionClass, 0, 0, ZV_NULL, s_arrayMembers, ZV_NULL);
 
 const zvClass* zvpUnaryAction::getReflectedClass() const
 {

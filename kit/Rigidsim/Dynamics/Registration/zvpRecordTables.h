@@ -43,13 +43,10 @@ consteval zvClassMember zvpWithAttributes(zvClassMember member, const zvCustomAt
 
 /// The record CLASS##Class built from zvpRecordTables<CLASS>.
 #define ZVP_DEFINE_DECLARED_RECORD(CLASS, PARENT)                                                                      \
-    static_assert(zvReflect::inOffsetOrder(zvpRecordTables<CLASS>::s_members));                                        \
-    constinit const zvClass CLASS##Class(                                                                              \
-        #CLASS, PARENT, zvReflect::fit<zvInt32>((long long)sizeof(CLASS)), ZV_NULL, 0,                                 \
-        zvReflect::first(zvpRecordTables<CLASS>::s_enums), zvReflect::count(zvpRecordTables<CLASS>::s_enums),          \
-        zvReflect::first(zvpRecordTables<CLASS>::s_members), zvReflect::count(zvpRecordTables<CLASS>::s_members),      \
-        zvpRecordTables<CLASS>::s_defaults, zvpRecordTables<CLASS>::s_attributes, zvpRecordTables<CLASS>::s_flags,     \
-        zvpRecordTables<CLASS>::s_version);                                                                            \
+    ZV_CONST_CLASS_RECORD_WITH(CLASS##Class, #CLASS, CLASS, PARENT, zvpRecordTables<CLASS>::s_version,                 \
+                               zvpRecordTables<CLASS>::s_flags, zvpRecordTables<CLASS>::s_enums,                       \
+                               zvpRecordTables<CLASS>::s_members, zvpRecordTables<CLASS>::s_defaults, 0,               \
+                               zvpRecordTables<CLASS>::s_attributes);                                                  \
     const zvClass* CLASS##_staticClass()                                                                               \
     {                                                                                                                  \
         return &CLASS##Class;                                                                                          \

@@ -47,11 +47,11 @@ namespace
         ZV_ENUM_ITEM(C, BROADPHASE_BORDER_DO_NOTHING),
     };
     constexpr zvClassEnum s_enums[] = {
-        {"SolverType", ZVP_TABLE(s_solverTypeItems), ZV_NULL, 0},
-        {"SimulationType", ZVP_TABLE(s_simulationTypeItems), ZV_NULL, 0},
-        {"ContactPointGeneration", ZVP_TABLE(s_contactPointGenerationItems), ZV_NULL, 0},
-        {"BroadPhaseType", ZVP_TABLE(s_broadPhaseTypeItems), ZV_NULL, 0},
-        {"BroadPhaseBorderBehaviour", ZVP_TABLE(s_borderBehaviourItems), ZV_NULL, 0},
+        ZV_ENUM("SolverType", s_solverTypeItems),
+        ZV_ENUM("SimulationType", s_simulationTypeItems),
+        ZV_ENUM("ContactPointGeneration", s_contactPointGenerationItems),
+        ZV_ENUM("BroadPhaseType", s_broadPhaseTypeItems),
+        ZV_ENUM("BroadPhaseBorderBehaviour", s_borderBehaviourItems),
     };
     constexpr const zvClassEnum& SIMULATION_TYPE = s_enums[1];
     constexpr const zvClassEnum& CONTACT_POINT_GENERATION = s_enums[2];
@@ -155,7 +155,6 @@ namespace
         ZV_DEFAULT_VALUE(C, m_frameMarkerPsiSnap, 0.0001f), ZV_DEFAULT_ZERO(C, m_fireCollisionCallbacks));
 } // namespace
 
-ZVP_CLASS_RECORD(zvWorldMemoryAvailableWatchDog, &zvReferencedObjectClass, zvWorldMemoryAvailableWatchDog, 0,
-                 ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpWorldCinfo, &zvReferencedObjectClass, zvpWorldCinfo, 0, ZVP_TABLE(s_enums), ZVP_TABLE(s_members),
-                 &s_defaults, 18);
+ZV_CONST_CLASS_RECORD(zvWorldMemoryAvailableWatchDog, zvWorldMemoryAvailableWatchDog, &zvReferencedObjectClass, 1, 0,
+                      ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpWorldCinfo, zvpWorldCinfo, &zvReferencedObjectClass, 18, 0, s_enums, s_members, &s_defaults);

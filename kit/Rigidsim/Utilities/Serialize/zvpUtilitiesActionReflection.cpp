@@ -149,18 +149,16 @@ namespace
     }
 } // namespace
 
-constinit const zvClass zvpSpringActionClass =
-    zvpActionClassRecord("zvpSpringAction", &zvpBinaryActionClass, int(sizeof(zvpSpringAction)), s_springMembers);
-constinit const zvClass zvpReorientActionClass =
-    zvpActionClassRecord("zvpReorientAction", &zvpUnaryActionClass, int(sizeof(zvpReorientAction)), s_reorientMembers);
-constinit const zvClass zvpMouseSpringActionClass = zvpActionClassRecord(
-    "zvpMouseSpringAction", &zvpUnaryActionClass, int(sizeof(zvpMouseSpringAction)), s_mouseSpringMembers);
-constinit const zvClass zvpMotorActionClass =
-    zvpActionClassRecord("zvpMotorAction", &zvpUnaryActionClass, int(sizeof(zvpMotorAction)), s_motorMembers);
-constinit const zvClass zvpDashpotActionClass =
-    zvpActionClassRecord("zvpDashpotAction", &zvpBinaryActionClass, int(sizeof(zvpDashpotAction)), s_dashpotMembers);
-constinit const zvClass zvpAngularDashpotActionClass = zvpActionClassRecord(
-    "zvpAngularDashpotAction", &zvpBinaryActionClass, int(sizeof(zvpAngularDashpotAction)), s_angularDashpotMembers);
+ZV_CONST_CLASS_RECORD(zvpSpringAction, zvpSpringAction, &zvpBinaryActionClass, 0, 0, ZV_NULL, s_springMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpReorientAction, zvpReorientAction, &zvpUnaryActionClass, 0, 0, ZV_NULL, s_reorientMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpMouseSpringAction, zvpMouseSpringAction, &zvpUnaryActionClass, 0, 0, ZV_NULL,
+                      s_mouseSpringMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpMotorAction, zvpMotorAction, &zvpUnaryActionClass, 0, 0, ZV_NULL, s_motorMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDashpotAction, zvpDashpotAction, &zvpBinaryActionClass, 0, 0, ZV_NULL, s_dashpotMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpAngularDashpotAction, zvpAngularDashpotAction, &zvpBinaryActionClass, 0, 0, ZV_NULL,
+                      s_angularDashpotMembers, ZV_NULL);
 
 #define ZVP_DEFINE_UTILITIES_ACTION_HOOKS(CLASS)                                                                       \
     const zvClass* CLASS##_staticClass()                                                                               \

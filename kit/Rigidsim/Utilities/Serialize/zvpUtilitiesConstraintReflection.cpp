@@ -33,25 +33,14 @@ namespace
         ZV_MEMBER(Mapper, m_chains, ARRAY, POINTER, &zvpConstraintChainInstanceClass),
     };
 
-    static_assert(zvReflect::inOffsetOrder(s_targetMembers) && zvReflect::inOffsetOrder(s_linkInfoMembers) &&
-                  zvReflect::inOffsetOrder(s_mapperMembers));
-
-    template <int N>
-    constexpr zvClass record(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N])
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, members, N, ZV_NULL, ZV_NULL, 0, 0);
-    }
-
     // A loaded mapper keeps its three arrays as stored.
     constexpr void (*s_keepAsLoaded)(Mapper&, int) = ZV_NULL;
 } // namespace
 
-constinit const zvClass zvpPoweredChainMapperTargetClass =
-    record("zvpPoweredChainMapperTarget", ZV_NULL, int(sizeof(Mapper::Target)), s_targetMembers);
-constinit const zvClass zvpPoweredChainMapperLinkInfoClass =
-    record("zvpPoweredChainMapperLinkInfo", ZV_NULL, int(sizeof(Mapper::LinkInfo)), s_linkInfoMembers);
-constinit const zvClass zvpPoweredChainMapperClass =
-    record("zvpPoweredChainMapper", &zvReferencedObjectClass, int(sizeof(Mapper)), s_mapperMembers);
+ZV_CONST_CLASS_RECORD(zvpPoweredChainMapperTarget, Mapper::Target, ZV_NULL, 0, 0, ZV_NULL, s_targetMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpPoweredChainMapperLinkInfo, Mapper::LinkInfo, ZV_NULL, 0, 0, ZV_NULL, s_linkInfoMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpPoweredChainMapper, Mapper, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_mapperMembers, ZV_NULL);
 
 const zvClass* zvpPoweredChainMapperTarget_staticClass()
 {
@@ -84,6 +73,4 @@ const void* zvpPoweredChainMapper_getVtable()
     return s_vtable;
 }
 
-constinit zvTypeInfo zvpPoweredChainMapperTypeInfo("zvpPoweredChainMapper", "!zvpPoweredChainMapper",
-                                                   zvpPoweredChainMapper_finishCtor, zvpPoweredChainMapper_cleanup,
-                                                   ZV_NULL, int(sizeof(Mapper)));
+ZV_TYPE_INFO(zvpPoweredChainMapper, Mapper, zvpPoweredChainMapper_finishCtor, zvpPoweredChainMapper_cleanup);

@@ -45,12 +45,13 @@ namespace
     }
 } // namespace
 
-ZVP_CLASS_RECORD(zvpGroupCollisionFilter, &zvpCollisionFilterClass, zvpGroupCollisionFilter, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_groupMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpDisableEntityCollisionFilter, &zvpCollisionFilterClass, zvpDisableEntityCollisionFilter, 1,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_disableEntityMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConstrainedSystemFilter, &zvpCollisionFilterClass, zvpConstrainedSystemFilter, 1, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_constrainedSystemMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpGroupCollisionFilter, zvpGroupCollisionFilter, &zvpCollisionFilterClass, 0, 0, ZV_NULL,
+                      s_groupMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpDisableEntityCollisionFilterClass, "zvpDisableEntityCollisionFilter",
+                           zvpDisableEntityCollisionFilter, &zvpCollisionFilterClass, 0, 0, ZV_NULL,
+                           s_disableEntityMembers, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpConstrainedSystemFilterClass, "zvpConstrainedSystemFilter", zvpConstrainedSystemFilter,
+                           &zvpCollisionFilterClass, 0, 0, ZV_NULL, s_constrainedSystemMembers, ZV_NULL, 1, ZV_NULL);
 
 #define ZVP_DEFINE_UTILITIES_FILTER_HOOKS(CLASS) ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, filterSlots<CLASS>(), ZV_NULL)
 

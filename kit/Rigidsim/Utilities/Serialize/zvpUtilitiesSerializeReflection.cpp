@@ -226,31 +226,31 @@ namespace
     template <typename T> constexpr void (*s_keepAsLoaded)(T&, int) = ZV_NULL;
 } // namespace
 
-ZVP_CLASS_RECORD(zvpSerializedDisplayMarker, &zvReferencedObjectClass, zvpSerializedDisplayMarker, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_markerMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpSerializedDisplayMarkerList, &zvReferencedObjectClass, zvpSerializedDisplayMarkerList, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_markerListMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpSerializedDisplayRbTransformsDisplayTransformPair, ZV_NULL,
-                 zvpSerializedDisplayRbTransformsDisplayTransformPair, 0, ZVP_NO_TABLE, ZVP_TABLE(s_pairMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpSerializedDisplayRbTransforms, &zvReferencedObjectClass, zvpSerializedDisplayRbTransforms, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_rbTransformsMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpDisplayBindingDataRigidBody, &zvReferencedObjectClass, zvpDisplayBindingDataRigidBody, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_bodyBindingMembers), ZV_NULL, 2);
-ZVP_CLASS_RECORD(zvpDisplayBindingDataPhysicsSystem, &zvReferencedObjectClass, zvpDisplayBindingDataPhysicsSystem, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_systemBindingMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpDisplayBindingData, &zvReferencedObjectClass, zvpDisplayBindingData, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_bindingDataMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpCharacterControllerCinfo, &zvReferencedObjectClass, zvpCharacterControllerCinfo, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpCharacterRigidBodyCinfo, &zvpCharacterControllerCinfoClass, zvpCharacterRigidBodyCinfo, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_bodyCinfoMembers), &s_bodyCinfoDefaults, 0);
-ZVP_CLASS_RECORD(zvpCharacterProxyCinfo, &zvpCharacterControllerCinfoClass, zvpCharacterProxyCinfo, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_proxyCinfoMembers), &s_proxyCinfoDefaults, 1);
-ZVP_CLASS_RECORD(zvpPhysicsSystemWithContacts, &zvpPhysicsSystemClass, zvpPhysicsSystemWithContacts, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_withContactsMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpPhysicsData, &zvReferencedObjectClass, zvpPhysicsData, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_physicsDataMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpSerializedDisplayMarker, zvpSerializedDisplayMarker, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                      s_markerMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSerializedDisplayMarkerList, zvpSerializedDisplayMarkerList, &zvReferencedObjectClass, 0, 0,
+                      ZV_NULL, s_markerListMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSerializedDisplayRbTransformsDisplayTransformPair,
+                      zvpSerializedDisplayRbTransformsDisplayTransformPair, ZV_NULL, 0, 0, ZV_NULL, s_pairMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSerializedDisplayRbTransforms, zvpSerializedDisplayRbTransforms, &zvReferencedObjectClass, 0,
+                      0, ZV_NULL, s_rbTransformsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDisplayBindingDataRigidBody, zvpDisplayBindingDataRigidBody, &zvReferencedObjectClass, 2, 0,
+                      ZV_NULL, s_bodyBindingMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDisplayBindingDataPhysicsSystem, zvpDisplayBindingDataPhysicsSystem, &zvReferencedObjectClass,
+                      1, 0, ZV_NULL, s_systemBindingMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpDisplayBindingData, zvpDisplayBindingData, &zvReferencedObjectClass, 1, 0, ZV_NULL,
+                      s_bindingDataMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCharacterControllerCinfo, zvpCharacterControllerCinfo, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                      ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCharacterRigidBodyCinfo, zvpCharacterRigidBodyCinfo, &zvpCharacterControllerCinfoClass, 0, 0,
+                      ZV_NULL, s_bodyCinfoMembers, &s_bodyCinfoDefaults);
+ZV_CONST_CLASS_RECORD(zvpCharacterProxyCinfo, zvpCharacterProxyCinfo, &zvpCharacterControllerCinfoClass, 1, 0, ZV_NULL,
+                      s_proxyCinfoMembers, &s_proxyCinfoDefaults);
+ZV_CONST_CLASS_RECORD(zvpPhysicsSystemWithContacts, zvpPhysicsSystemWithContacts, &zvpPhysicsSystemClass, 0, 0, ZV_NULL,
+                      s_withContactsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpPhysicsData, zvpPhysicsData, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_physicsDataMembers,
+                      ZV_NULL);
 
 #define ZVP_DEFINE_UTILITIES_SERIALIZE_HOOKS(CLASS)                                                                    \
     ZVP_DEFINE_STATIC_CLASS_ACCESSOR(CLASS)                                                                            \

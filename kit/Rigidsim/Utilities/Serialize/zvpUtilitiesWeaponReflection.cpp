@@ -152,8 +152,7 @@ namespace
         {Gun::KEY_F5, "KEY_F5"}, {Gun::KEY_F6, "KEY_F6"},   {Gun::KEY_F7, "KEY_F7"},   {Gun::KEY_F8, "KEY_F8"},
         {Gun::KEY_F9, "KEY_F9"}, {Gun::KEY_F10, "KEY_F10"}, {Gun::KEY_F11, "KEY_F11"}, {Gun::KEY_F12, "KEY_F12"},
     };
-    constexpr zvClassEnum s_gunEnums[] = {{"Type", ZVP_TABLE(s_typeItems), ZV_NULL, 0},
-                                          {"KeyboardKey", ZVP_TABLE(s_keyItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_gunEnums[] = {ZV_ENUM("Type", s_typeItems), ZV_ENUM("KeyboardKey", s_keyItems)};
 
     constexpr zvClassMember s_gunMembers[] = {
         // The class declares Type, but its stored member names no enum: it is set by each gun's constructor.
@@ -162,20 +161,9 @@ namespace
         ZV_MEMBER(Gun, m_keyboardKey, ENUM, UINT8, ZV_NULL, &s_gunEnums[1], 0, &s_key),
         ZV_MEMBER(Gun, m_listeners, ARRAY, POINTER, ZV_NULL, ZV_NULL, IGNORED),
     };
-    // A string-pointer default keeps its ownership flag in the low bit, so its text must start at an
-    // even address; a literal may be merged into the tail of any other string and start anywhere.
-    // A pointer has no constant bytes, so this block is written out rather than declared.
-    alignas(2) constexpr char s_noName[] = "";
-    struct GunDefaults
-    {
-        zvInt32 m_entries[4];
-        const char* m_name;
-        zvUint8 m_keyboardKey;
-    };
-    constexpr GunDefaults s_gunDefaults = {{zvReflect::NO_DEFAULT, zvInt32(offsetof(GunDefaults, m_name)),
-                                            zvInt32(offsetof(GunDefaults, m_keyboardKey)), zvReflect::NO_DEFAULT},
-                                           s_noName,
-                                           Gun::KEY_F2};
+    constexpr zvReflect::DefaultText s_noName("");
+    constexpr auto s_gunDefaults = zvReflect::defaults(s_gunMembers, ZV_DEFAULT_TEXT(Gun, m_name, s_noName),
+                                                       ZV_DEFAULT_VALUE(Gun, m_keyboardKey, zvUint8(Gun::KEY_F2)));
 
     typedef zvpBallGun Ball;
     constexpr zvClassMember s_ballMembers[] = {
@@ -244,8 +232,8 @@ namespace
         {Volume::ENTERED_AND_LEFT_EVENT, "ENTERED_AND_LEFT_EVENT"},
         {Volume::TRIGGER_BODY_LEFT_EVENT, "TRIGGER_BODY_LEFT_EVENT"},
     };
-    constexpr zvClassEnum s_volumeEnums[] = {{"EventType", ZVP_TABLE(s_eventTypeItems), ZV_NULL, 0},
-                                             {"Operation", ZVP_TABLE(s_operationItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_volumeEnums[] = {ZV_ENUM("EventType", s_eventTypeItems),
+                                             ZV_ENUM("Operation", s_operationItems)};
     constexpr zvClassMember s_eventInfoMembers[] = {
         ZV_MEMBER(Volume::EventInfo, m_sortValue, UINT64, VOID),
         ZV_MEMBER(Volume::EventInfo, m_body, POINTER, STRUCT, &zvpRigidBodyClass),
@@ -253,8 +241,8 @@ namespace
     };
 } // namespace
 
-ZVP_CLASS_RECORD(zvpTriggerVolumeEventInfo, ZV_NULL, zvpTriggerVolume::EventInfo, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_eventInfoMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpTriggerVolumeEventInfo, zvpTriggerVolume::EventInfo, ZV_NULL, 0, 0, ZV_NULL,
+                      s_eventInfoMembers, ZV_NULL);
 
 namespace
 {
@@ -344,18 +332,17 @@ namespace
     }
 } // namespace
 
-ZVP_CLASS_RECORD(zvpFirstPersonGun, &zvReferencedObjectClass, zvpFirstPersonGun, 0, ZVP_TABLE(s_gunEnums),
-                 ZVP_TABLE(s_gunMembers), &s_gunDefaults, 0);
-ZVP_CLASS_RECORD(zvpBallGun, &zvpFirstPersonGunClass, zvpBallGun, 0, ZVP_NO_TABLE, ZVP_TABLE(s_ballMembers),
-                 &s_ballDefaults, 0);
-ZVP_CLASS_RECORD(zvpMountedBallGun, &zvpBallGunClass, zvpMountedBallGun, 0, ZVP_NO_TABLE, ZVP_TABLE(s_mountedMembers),
-                 &s_mountedDefaults, 0);
-ZVP_CLASS_RECORD(zvpGravityGun, &zvpFirstPersonGunClass, zvpGravityGun, 0, ZVP_NO_TABLE, ZVP_TABLE(s_gravityMembers),
-                 &s_gravityDefaults, 0);
-ZVP_CLASS_RECORD(zvpProjectileGun, &zvpFirstPersonGunClass, zvpProjectileGun, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_projectileMembers), &s_projectileDefaults, 0);
-ZVP_CLASS_RECORD(zvpTriggerVolume, &zvReferencedObjectClass, zvpTriggerVolume, 3, ZVP_TABLE(s_volumeEnums),
-                 ZVP_TABLE(s_volumeMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpFirstPersonGun, zvpFirstPersonGun, &zvReferencedObjectClass, 0, 0, s_gunEnums, s_gunMembers,
+                      &s_gunDefaults);
+ZV_CONST_CLASS_RECORD(zvpBallGun, zvpBallGun, &zvpFirstPersonGunClass, 0, 0, ZV_NULL, s_ballMembers, &s_ballDefaults);
+ZV_CONST_CLASS_RECORD(zvpMountedBallGun, zvpMountedBallGun, &zvpBallGunClass, 0, 0, ZV_NULL, s_mountedMembers,
+                      &s_mountedDefaults);
+ZV_CONST_CLASS_RECORD(zvpGravityGun, zvpGravityGun, &zvpFirstPersonGunClass, 0, 0, ZV_NULL, s_gravityMembers,
+                      &s_gravityDefaults);
+ZV_CONST_CLASS_RECORD(zvpProjectileGun, zvpProjectileGun, &zvpFirstPersonGunClass, 0, 0, ZV_NULL, s_projectileMembers,
+                      &s_projectileDefaults);
+ZV_CONST_CLASS_RECORD_WITH(zvpTriggerVolumeClass, "zvpTriggerVolume", zvpTriggerVolume, &zvReferencedObjectClass, 0, 0,
+                           s_volumeEnums, s_volumeMembers, ZV_NULL, 3, ZV_NULL);
 
 #define ZVP_DEFINE_UTILITIES_WEAPON_HOOKS(CLASS)                                                                       \
     ZVP_DEFINE_UTILITIES_LOADER_HOOKS(CLASS, slotsOf<CLASS>(), &fixUp<CLASS>)

@@ -276,7 +276,7 @@ namespace
         ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE2),       ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE3),
         ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE4),       ZV_ENUM_ITEM(Collide, USER_WHEEL_COLLIDE5),
     };
-    constexpr zvClassEnum s_collideEnums[] = {{"WheelCollideType", ZVP_TABLE(s_collideTypeItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_collideEnums[] = {ZV_ENUM("WheelCollideType", s_collideTypeItems)};
     constexpr zvClassMember s_collideMembers[] = {
         ZV_MEMBER(Collide, m_alreadyUsed, BOOL, VOID),
         ZV_MEMBER(Collide, m_type, ENUM, UINT8, ZV_NULL, &s_collideEnums[0], IGNORED),
@@ -369,93 +369,91 @@ namespace
 // The records, grouped by component: vehicle and data, driver input, steering, engine and transmission, brake,
 // suspension, aerodynamics and damper, wheel collide, simulation, tyre marks, managers (the registration order is
 // the library's record list).
-ZVP_CLASS_RECORD(zvpVehicleInstance, &zvpUnaryActionClass, zvpVehicleInstance, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_instanceMembers), &s_instanceDefaults, 2);
-ZVP_CLASS_RECORD(zvpVehicleInstanceWheelInfo, ZV_NULL, zvpVehicleInstance::WheelInfo, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_wheelInfoMembers), ZV_NULL, 2);
-ZVP_CLASS_RECORD(zvpVehicleData, &zvReferencedObjectClass, zvpVehicleData, 0, ZVP_NO_TABLE, ZVP_TABLE(s_dataMembers),
-                 &s_dataDefaults, 2);
-ZVP_CLASS_RECORD(zvpVehicleDataWheelComponentParams, ZV_NULL, zvpVehicleData::WheelComponentParams, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_wheelParamsMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDriverInput, &zvReferencedObjectClass, zvpVehicleDriverInput, 0, ZVP_NO_TABLE, ZVP_NO_TABLE,
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultAnalogDriverInput, &zvpVehicleDriverInputClass, zvpVehicleDefaultAnalogDriverInput, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_analogInputMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDriverInputStatus, &zvReferencedObjectClass, zvpVehicleDriverInputStatus, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDriverInputAnalogStatus, &zvpVehicleDriverInputStatusClass,
-                 zvpVehicleDriverInputAnalogStatus, 0, ZVP_NO_TABLE, ZVP_TABLE(s_analogStatusMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleSteering, &zvReferencedObjectClass, zvpVehicleSteering, 0, ZVP_NO_TABLE, ZVP_NO_TABLE,
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultSteering, &zvpVehicleSteeringClass, zvpVehicleDefaultSteering, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_steeringMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleSteeringAckerman, &zvpVehicleSteeringClass, zvpVehicleSteeringAckerman, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_ackermanMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleEngine, &zvReferencedObjectClass, zvpVehicleEngine, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL,
-                 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultEngine, &zvpVehicleEngineClass, zvpVehicleDefaultEngine, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_engineMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleTransmission, &zvReferencedObjectClass, zvpVehicleTransmission, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultTransmission, &zvpVehicleTransmissionClass, zvpVehicleDefaultTransmission, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_transmissionMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleBrake, &zvReferencedObjectClass, zvpVehicleBrake, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultBrake, &zvpVehicleBrakeClass, zvpVehicleDefaultBrake, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_brakeMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultBrakeWheelBrakingProperties, ZV_NULL, zvpVehicleDefaultBrake::WheelBrakingProperties,
-                 0, ZVP_NO_TABLE, ZVP_TABLE(s_brakingMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleSuspension, &zvReferencedObjectClass, zvpVehicleSuspension, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_suspensionMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleSuspensionSuspensionWheelParameters, ZV_NULL,
-                 zvpVehicleSuspension::SuspensionWheelParameters, 0, ZVP_NO_TABLE, ZVP_TABLE(s_suspensionParamsMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultSuspension, &zvpVehicleSuspensionClass, zvpVehicleDefaultSuspension, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_springSuspensionMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultSuspensionWheelSpringSuspensionParameters, ZV_NULL,
-                 zvpVehicleDefaultSuspension::WheelSpringSuspensionParameters, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_springParamsMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleAerodynamics, &zvReferencedObjectClass, zvpVehicleAerodynamics, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultAerodynamics, &zvpVehicleAerodynamicsClass, zvpVehicleDefaultAerodynamics, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_aeroMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleVelocityDamper, &zvReferencedObjectClass, zvpVehicleVelocityDamper, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultVelocityDamper, &zvpVehicleVelocityDamperClass, zvpVehicleDefaultVelocityDamper, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_damperMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleWheelCollide, &zvReferencedObjectClass, zvpVehicleWheelCollide, 0, ZVP_TABLE(s_collideEnums),
-                 ZVP_TABLE(s_collideMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleRayCastWheelCollide, &zvpVehicleWheelCollideClass, zvpVehicleRayCastWheelCollide, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_rayCollideMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpVehicleLinearCastWheelCollide, &zvpVehicleWheelCollideClass, zvpVehicleLinearCastWheelCollide, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_linearCollideMembers), &s_linearCollideDefaults, 1);
-ZVP_CLASS_RECORD(zvpVehicleLinearCastWheelCollideWheelState, ZV_NULL, zvpVehicleLinearCastWheelCollide::WheelState, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_wheelStateMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpRejectChassisListener, &zvReferencedObjectClass, zvpRejectChassisListener, 1, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_listenerMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpVehicleSimulation, &zvReferencedObjectClass, zvpVehicleSimulation, 0, ZVP_NO_TABLE, ZVP_NO_TABLE,
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleDefaultSimulation, &zvpVehicleSimulationClass, zvpVehicleDefaultSimulation, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_defaultSimulationMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehiclePerWheelSimulation, &zvpVehicleSimulationClass, zvpVehiclePerWheelSimulation, 1,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_perWheelMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehiclePerWheelSimulationWheelData, ZV_NULL, zvpVehiclePerWheelSimulation::WheelData, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_wheelDataMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTyremarksInfo, &zvReferencedObjectClass, zvpTyremarksInfo, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_tyremarksMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTyremarksWheel, &zvReferencedObjectClass, zvpTyremarksWheel, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_tyremarksWheelMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTyremarkPoint, ZV_NULL, zvpTyremarkPoint, 0, ZVP_NO_TABLE, ZVP_TABLE(s_tyremarkPointMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleManager, &zvReferencedObjectClass, zvpVehicleManager, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_managerMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleCastBatchingManager, &zvpVehicleManagerClass, zvpVehicleCastBatchingManager, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_castBatchingMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleRayCastBatchingManager, &zvpVehicleCastBatchingManagerClass,
-                 zvpVehicleRayCastBatchingManager, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpVehicleLinearCastBatchingManager, &zvpVehicleCastBatchingManagerClass,
-                 zvpVehicleLinearCastBatchingManager, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpMultithreadedVehicleManager, &zvpVehicleManagerClass, zvpMultithreadedVehicleManager, 0,
-                 ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpVehicleInstance, zvpVehicleInstance, &zvpUnaryActionClass, 2, 0, ZV_NULL, s_instanceMembers,
+                      &s_instanceDefaults);
+ZV_CONST_CLASS_RECORD(zvpVehicleInstanceWheelInfo, zvpVehicleInstance::WheelInfo, ZV_NULL, 2, 0, ZV_NULL,
+                      s_wheelInfoMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleData, zvpVehicleData, &zvReferencedObjectClass, 2, 0, ZV_NULL, s_dataMembers,
+                      &s_dataDefaults);
+ZV_CONST_CLASS_RECORD(zvpVehicleDataWheelComponentParams, zvpVehicleData::WheelComponentParams, ZV_NULL, 0, 0, ZV_NULL,
+                      s_wheelParamsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDriverInput, zvpVehicleDriverInput, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultAnalogDriverInput, zvpVehicleDefaultAnalogDriverInput,
+                      &zvpVehicleDriverInputClass, 0, 0, ZV_NULL, s_analogInputMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDriverInputStatus, zvpVehicleDriverInputStatus, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                      ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDriverInputAnalogStatus, zvpVehicleDriverInputAnalogStatus,
+                      &zvpVehicleDriverInputStatusClass, 0, 0, ZV_NULL, s_analogStatusMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleSteering, zvpVehicleSteering, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultSteering, zvpVehicleDefaultSteering, &zvpVehicleSteeringClass, 0, 0, ZV_NULL,
+                      s_steeringMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleSteeringAckerman, zvpVehicleSteeringAckerman, &zvpVehicleSteeringClass, 0, 0, ZV_NULL,
+                      s_ackermanMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleEngine, zvpVehicleEngine, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultEngine, zvpVehicleDefaultEngine, &zvpVehicleEngineClass, 0, 0, ZV_NULL,
+                      s_engineMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleTransmission, zvpVehicleTransmission, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultTransmission, zvpVehicleDefaultTransmission, &zvpVehicleTransmissionClass, 0, 0,
+                      ZV_NULL, s_transmissionMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleBrake, zvpVehicleBrake, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultBrake, zvpVehicleDefaultBrake, &zvpVehicleBrakeClass, 0, 0, ZV_NULL,
+                      s_brakeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultBrakeWheelBrakingProperties, zvpVehicleDefaultBrake::WheelBrakingProperties,
+                      ZV_NULL, 0, 0, ZV_NULL, s_brakingMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleSuspension, zvpVehicleSuspension, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                      s_suspensionMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleSuspensionSuspensionWheelParameters, zvpVehicleSuspension::SuspensionWheelParameters,
+                      ZV_NULL, 0, 0, ZV_NULL, s_suspensionParamsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultSuspension, zvpVehicleDefaultSuspension, &zvpVehicleSuspensionClass, 0, 0,
+                      ZV_NULL, s_springSuspensionMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultSuspensionWheelSpringSuspensionParameters,
+                      zvpVehicleDefaultSuspension::WheelSpringSuspensionParameters, ZV_NULL, 0, 0, ZV_NULL,
+                      s_springParamsMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleAerodynamics, zvpVehicleAerodynamics, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultAerodynamics, zvpVehicleDefaultAerodynamics, &zvpVehicleAerodynamicsClass, 0, 0,
+                      ZV_NULL, s_aeroMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleVelocityDamper, zvpVehicleVelocityDamper, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                      ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultVelocityDamper, zvpVehicleDefaultVelocityDamper, &zvpVehicleVelocityDamperClass,
+                      0, 0, ZV_NULL, s_damperMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleWheelCollide, zvpVehicleWheelCollide, &zvReferencedObjectClass, 0, 0, s_collideEnums,
+                      s_collideMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleRayCastWheelCollide, zvpVehicleRayCastWheelCollide, &zvpVehicleWheelCollideClass, 1, 0,
+                      ZV_NULL, s_rayCollideMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleLinearCastWheelCollide, zvpVehicleLinearCastWheelCollide, &zvpVehicleWheelCollideClass,
+                      1, 0, ZV_NULL, s_linearCollideMembers, &s_linearCollideDefaults);
+ZV_CONST_CLASS_RECORD(zvpVehicleLinearCastWheelCollideWheelState, zvpVehicleLinearCastWheelCollide::WheelState, ZV_NULL,
+                      0, 0, ZV_NULL, s_wheelStateMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpRejectChassisListenerClass, "zvpRejectChassisListener", zvpRejectChassisListener,
+                           &zvReferencedObjectClass, 1, 0, ZV_NULL, s_listenerMembers, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleSimulation, zvpVehicleSimulation, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleDefaultSimulation, zvpVehicleDefaultSimulation, &zvpVehicleSimulationClass, 0, 0,
+                      ZV_NULL, s_defaultSimulationMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpVehiclePerWheelSimulationClass, "zvpVehiclePerWheelSimulation",
+                           zvpVehiclePerWheelSimulation, &zvpVehicleSimulationClass, 0, 0, ZV_NULL, s_perWheelMembers,
+                           ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehiclePerWheelSimulationWheelData, zvpVehiclePerWheelSimulation::WheelData, ZV_NULL, 0, 0,
+                      ZV_NULL, s_wheelDataMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTyremarksInfo, zvpTyremarksInfo, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_tyremarksMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTyremarksWheel, zvpTyremarksWheel, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                      s_tyremarksWheelMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTyremarkPoint, zvpTyremarkPoint, ZV_NULL, 0, 0, ZV_NULL, s_tyremarkPointMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleManager, zvpVehicleManager, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_managerMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleCastBatchingManager, zvpVehicleCastBatchingManager, &zvpVehicleManagerClass, 0, 0,
+                      ZV_NULL, s_castBatchingMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleRayCastBatchingManager, zvpVehicleRayCastBatchingManager,
+                      &zvpVehicleCastBatchingManagerClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpVehicleLinearCastBatchingManager, zvpVehicleLinearCastBatchingManager,
+                      &zvpVehicleCastBatchingManagerClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpMultithreadedVehicleManager, zvpMultithreadedVehicleManager, &zvpVehicleManagerClass, 0, 0,
+                      ZV_NULL, ZV_NULL, ZV_NULL);
 
 namespace
 {

@@ -16,8 +16,7 @@ namespace
 
 ZV_CLASS_RECORD(zvStringObject, zvStringObject, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_members, ZV_NULL);
 // The virtual table is filled in by the base library's registration.
-constinit zvTypeInfo zvStringObjectTypeInfo("zvStringObject", "!zvStringObject", zvStringObject_finishCtor,
-                                            zvStringObject_cleanup, ZV_NULL, sizeof(zvStringObject));
+ZV_TYPE_INFO(zvStringObject, zvStringObject, zvStringObject_finishCtor, zvStringObject_cleanup);
 
 const zvClass* zvStringObject_staticClass()
 {

@@ -233,10 +233,8 @@ ZV_CLASS_RECORD(zvMonitorStreamColorTableColorPair, zvMonitorStreamColorTable::C
 ZV_CLASS_RECORD(zvMonitorStreamColorTable, zvMonitorStreamColorTable, &zvReferencedObjectClass, 0, 0, ZV_NULL,
                 s_colorTableMembers, ZV_NULL);
 
-constinit zvTypeInfo zvBaseObjectTypeInfo("zvBaseObject", "!zvBaseObject", finishNothing, cleanupNothing, ZV_NULL,
-                                          int(sizeof(zvBaseObject)));
-constinit zvTypeInfo zvReferencedObjectTypeInfo("zvReferencedObject", "!zvReferencedObject", finishReferencedObject,
-                                                cleanupReferencedObject, ZV_NULL, int(sizeof(zvReferencedObject)));
+ZV_TYPE_INFO(zvBaseObject, zvBaseObject, finishNothing, cleanupNothing);
+ZV_TYPE_INFO(zvReferencedObject, zvReferencedObject, finishReferencedObject, cleanupReferencedObject);
 ZV_TYPE_INFO_CONSTANT(zvAabb, zvAabb, ZV_NULL, cleanupNothing);
 ZV_TYPE_INFO_CONSTANT(zvQTransformf, zvQTransformf, finishNothing, cleanupNothing);
 ZV_TYPE_INFO_CONSTANT(zvSweptTransformf, zvSweptTransformf, ZV_NULL, cleanupNothing);
@@ -252,10 +250,8 @@ ZV_TYPE_INFO_CONSTANT(zvMonitorStreamFrameInfo, zvMonitorStreamFrameInfo, zvMoni
                       zvMonitorStreamFrameInfo_cleanup);
 ZV_TYPE_INFO_CONSTANT(zvMonitorStreamStringMap, zvMonitorStreamStringMap, zvMonitorStreamStringMap_finishCtor,
                       zvMonitorStreamStringMap_cleanup);
-constinit zvTypeInfo zvMonitorStreamColorTableTypeInfo("zvMonitorStreamColorTable", "!zvMonitorStreamColorTable",
-                                                       zvMonitorStreamColorTable_finishCtor,
-                                                       zvMonitorStreamColorTable_cleanup, ZV_NULL,
-                                                       int(sizeof(zvMonitorStreamColorTable)));
+ZV_TYPE_INFO(zvMonitorStreamColorTable, zvMonitorStreamColorTable, zvMonitorStreamColorTable_finishCtor,
+             zvMonitorStreamColorTable_cleanup);
 
 const zvClass* zvReferencedObject_staticClass()
 {

@@ -107,15 +107,10 @@ ZV_CLASS_RECORD(zvCustomAttributesAttribute, zvCustomAttributesAttribute, ZV_NUL
 
 void zvReflectionRecords_cleanupNothing(void*) {}
 
-constinit const zvTypeInfo zvClassTypeInfo("zvClass", "!zvClass", ZV_NULL, zvReflectionRecords_cleanupNothing, ZV_NULL,
-                                           sizeof(zvClass));
-constinit const zvTypeInfo zvClassMemberTypeInfo("zvClassMember", "!zvClassMember", ZV_NULL,
-                                                 zvReflectionRecords_cleanupNothing, ZV_NULL, sizeof(zvClassMember));
-constinit const zvTypeInfo zvClassEnumTypeInfo("zvClassEnum", "!zvClassEnum", ZV_NULL,
-                                               zvReflectionRecords_cleanupNothing, ZV_NULL, sizeof(zvClassEnum));
-constinit const zvTypeInfo zvCustomAttributesTypeInfo("zvCustomAttributes", "!zvCustomAttributes", ZV_NULL,
-                                                      zvReflectionRecords_cleanupNothing, ZV_NULL,
-                                                      sizeof(zvCustomAttributes));
+ZV_TYPE_INFO_CONSTANT(zvClass, zvClass, ZV_NULL, zvReflectionRecords_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvClassMember, zvClassMember, ZV_NULL, zvReflectionRecords_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvClassEnum, zvClassEnum, ZV_NULL, zvReflectionRecords_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvCustomAttributes, zvCustomAttributes, ZV_NULL, zvReflectionRecords_cleanupNothing);
 
 const zvClass* zvClass_staticClass()
 {

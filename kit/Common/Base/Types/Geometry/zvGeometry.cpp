@@ -60,8 +60,7 @@ namespace
 ZV_CLASS_RECORD(zvGeometryTriangle, zvGeometry::Triangle, ZV_NULL, 0, 0, ZV_NULL, s_triangleMembers, ZV_NULL);
 ZV_CLASS_RECORD(zvGeometry, zvGeometry, &zvReferencedObjectClass, 1, 0, s_enums, s_members, ZV_NULL);
 /// The virtual table is filled by the start-up registration.
-constinit zvTypeInfo zvGeometryTypeInfo("zvGeometry", "!zvGeometry", zvGeometry_finishCtor, zvGeometry_cleanup, ZV_NULL,
-                                        sizeof(zvGeometry));
+ZV_TYPE_INFO(zvGeometry, zvGeometry, zvGeometry_finishCtor, zvGeometry_cleanup);
 
 const zvClass* zvGeometry_staticClass()
 {

@@ -27,10 +27,8 @@ namespace
 ZV_CLASS_RECORD(zvRefCountedPropertiesEntry, zvRefCountedProperties::Entry, ZV_NULL, 0, 0, ZV_NULL, s_entryMembers,
                 ZV_NULL);
 ZV_CLASS_RECORD(zvRefCountedProperties, zvRefCountedProperties, ZV_NULL, 1, 0, s_enums, s_members, ZV_NULL);
-constinit const zvTypeInfo zvRefCountedPropertiesTypeInfo("zvRefCountedProperties", "!zvRefCountedProperties",
-                                                          zvRefCountedProperties_finishCtor,
-                                                          zvRefCountedProperties_cleanup, ZV_NULL,
-                                                          sizeof(zvRefCountedProperties));
+ZV_TYPE_INFO_CONSTANT(zvRefCountedProperties, zvRefCountedProperties, zvRefCountedProperties_finishCtor,
+                      zvRefCountedProperties_cleanup);
 
 const zvClass* zvRefCountedProperties_staticClass()
 {

@@ -51,8 +51,7 @@ namespace
 } // namespace
 
 ZV_CLASS_RECORD(zvUuid, zvUuid, ZV_NULL, 1, 0, ZV_NULL, s_members, ZV_NULL);
-constinit const zvTypeInfo zvUuidTypeInfo("zvUuid", "!zvUuid", zvUuid_finishCtor, zvUuid_cleanup, ZV_NULL,
-                                          sizeof(zvUuid));
+ZV_TYPE_INFO_CONSTANT(zvUuid, zvUuid, zvUuid_finishCtor, zvUuid_cleanup);
 
 const zvClass* zvUuid_staticClass()
 {

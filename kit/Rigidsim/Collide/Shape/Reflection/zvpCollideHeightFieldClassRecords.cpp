@@ -28,7 +28,7 @@ namespace
         ZV_ENUM_ITEM(Sampled, HEIGHTFIELD_USER),
         ZV_ENUM_ITEM(Sampled, HEIGHTFIELD_MAX_ID),
     };
-    constexpr zvClassEnum s_sampledEnums[] = {{"HeightFieldType", ZVP_TABLE(s_heightFieldTypeItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_sampledEnums[] = {ZV_ENUM("HeightFieldType", s_heightFieldTypeItems)};
 
     typedef zvpSampledHeightFieldShape::CoarseMinMaxLevel CoarseLevel;
     constexpr zvClassMember s_coarseLevelMembers[] = {
@@ -90,21 +90,20 @@ namespace
     };
 } // namespace
 
-ZVP_CLASS_RECORD(zvpSampledHeightFieldShapeCoarseMinMaxLevel, ZV_NULL, zvpSampledHeightFieldShape::CoarseMinMaxLevel, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_coarseLevelMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpSampledHeightFieldShapeCoarseMinMaxLevel, zvpSampledHeightFieldShape::CoarseMinMaxLevel,
+                      ZV_NULL, 0, 0, ZV_NULL, s_coarseLevelMembers, ZV_NULL);
 // A plain structure: nothing to finish, and a cleanup that runs the destructor in place.
 ZV_TYPE_INFO_SCOPED(zvpSampledHeightFieldShapeCoarseMinMaxLevel, "!zvpSampledHeightFieldShape::CoarseMinMaxLevel",
                     zvpSampledHeightFieldShape::CoarseMinMaxLevel, ZV_NULL,
                     zvCleanupInPlace<zvpSampledHeightFieldShape::CoarseMinMaxLevel>);
-ZVP_CLASS_RECORD(zvpSampledHeightFieldShape, &zvpHeightFieldShapeClass, zvpSampledHeightFieldShape, 0,
-                 ZVP_TABLE(s_sampledEnums), ZVP_TABLE(s_sampledMembers), &s_sampledDefaults, 1);
-ZVP_CLASS_RECORD(zvpTriSampledHeightFieldCollection, &zvpShapeCollectionClass, zvpTriSampledHeightFieldCollection, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_triCollectionMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTriSampledHeightFieldBvTreeShape, &zvpBvTreeShapeClass, zvpTriSampledHeightFieldBvTreeShape, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_triTreeMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpStorageSampledHeightFieldShape, &zvpSampledHeightFieldShapeClass, zvpStorageSampledHeightFieldShape,
-                 0, ZVP_NO_TABLE, ZVP_TABLE(s_storageMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpPlaneShape, &zvpHeightFieldShapeClass, zvpPlaneShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_planeMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpCompressedSampledHeightFieldShape, &zvpSampledHeightFieldShapeClass,
-                 zvpCompressedSampledHeightFieldShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_compressedMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpSampledHeightFieldShape, zvpSampledHeightFieldShape, &zvpHeightFieldShapeClass, 1, 0,
+                      s_sampledEnums, s_sampledMembers, &s_sampledDefaults);
+ZV_CONST_CLASS_RECORD(zvpTriSampledHeightFieldCollection, zvpTriSampledHeightFieldCollection, &zvpShapeCollectionClass,
+                      0, 0, ZV_NULL, s_triCollectionMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTriSampledHeightFieldBvTreeShape, zvpTriSampledHeightFieldBvTreeShape, &zvpBvTreeShapeClass, 1,
+                      0, ZV_NULL, s_triTreeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStorageSampledHeightFieldShape, zvpStorageSampledHeightFieldShape,
+                      &zvpSampledHeightFieldShapeClass, 0, 0, ZV_NULL, s_storageMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpPlaneShape, zvpPlaneShape, &zvpHeightFieldShapeClass, 0, 0, ZV_NULL, s_planeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCompressedSampledHeightFieldShape, zvpCompressedSampledHeightFieldShape,
+                      &zvpSampledHeightFieldShapeClass, 0, 0, ZV_NULL, s_compressedMembers, ZV_NULL);

@@ -101,8 +101,8 @@ namespace
         ZV_ENUM_ITEM(Mesh, MATERIAL_INDICES_MAX_ID),
     };
     constexpr zvClassEnum s_meshEnums[] = {
-        {"MeshShapeIndexStridingType", ZVP_TABLE(s_meshIndexItems), ZV_NULL, 0},
-        {"MeshShapeMaterialIndexStridingType", ZVP_TABLE(s_meshMaterialIndexItems), ZV_NULL, 0},
+        ZV_ENUM("MeshShapeIndexStridingType", s_meshIndexItems),
+        ZV_ENUM("MeshShapeMaterialIndexStridingType", s_meshMaterialIndexItems),
     };
 
     typedef zvpMeshShape::Subpart MeshSubpart;
@@ -174,10 +174,10 @@ namespace
         ZV_ENUM_ITEM(Emesh, SUBPART_NUM_MATERIALS_SHIFT),
     };
     constexpr zvClassEnum s_emeshEnums[] = {
-        {"IndexStridingType", ZVP_TABLE(s_emeshIndexItems), ZV_NULL, 0},
-        {"MaterialIndexStridingType", ZVP_TABLE(s_emeshMaterialIndexItems), ZV_NULL, 0},
-        {"SubpartType", ZVP_TABLE(s_emeshSubpartTypeItems), ZV_NULL, 0},
-        {"SubpartTypesAndFlags", ZVP_TABLE(s_emeshFlagsItems), ZV_NULL, 0},
+        ZV_ENUM("IndexStridingType", s_emeshIndexItems),
+        ZV_ENUM("MaterialIndexStridingType", s_emeshMaterialIndexItems),
+        ZV_ENUM("SubpartType", s_emeshSubpartTypeItems),
+        ZV_ENUM("SubpartTypesAndFlags", s_emeshFlagsItems),
     };
 
     typedef zvpExtendedMeshShape::Subpart Subpart;
@@ -270,7 +270,7 @@ namespace
         ZV_ENUM_ITEM(Cms, MATERIAL_TWO_BYTES_PER_TRIANGLE),
         ZV_ENUM_ITEM(Cms, MATERIAL_FOUR_BYTES_PER_TRIANGLE),
     };
-    constexpr zvClassEnum s_cmsEnums[] = {{"MaterialType", ZVP_TABLE(s_cmsMaterialTypeItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_cmsEnums[] = {ZV_ENUM("MaterialType", s_cmsMaterialTypeItems)};
 
     typedef zvpCompressedMeshShape::Chunk Chunk;
     constexpr zvClassMember s_chunkMembers[] = {
@@ -333,59 +333,55 @@ namespace
 } // namespace
 
 constinit const zvClassEnum zvpWeldingUtilityEnums[3] = {
-    {"WeldingType", ZVP_TABLE(s_weldingTypeItems), ZV_NULL, 0},
-    {"SectorType", ZVP_TABLE(s_sectorTypeItems), ZV_NULL, 0},
-    {"NumAngles", ZVP_TABLE(s_numAnglesItems), ZV_NULL, 0},
+    ZV_ENUM("WeldingType", s_weldingTypeItems),
+    ZV_ENUM("SectorType", s_sectorTypeItems),
+    ZV_ENUM("NumAngles", s_numAnglesItems),
 };
 
-ZVP_CLASS_RECORD(zvpSimpleMeshShapeTriangle, ZV_NULL, zvpSimpleMeshShape::Triangle, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_simpleTriangleMembers), &s_simpleTriangleDefaults, 0);
-ZVP_CLASS_RECORD(zvpSimpleMeshShape, &zvpShapeCollectionClass, zvpSimpleMeshShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_simpleMeshMembers), &s_simpleMeshDefaults, 0);
-ZVP_CLASS_RECORD(zvpMeshShapeSubpart, ZV_NULL, zvpMeshShape::Subpart, 0, ZVP_NO_TABLE, ZVP_TABLE(s_meshSubpartMembers),
-                 &s_meshSubpartDefaults, 0);
-ZVP_CLASS_RECORD(zvpMeshShape, &zvpShapeCollectionClass, zvpMeshShape, 0, ZVP_TABLE(s_meshEnums),
-                 ZVP_TABLE(s_meshMembers), &s_meshDefaults, 0);
-ZVP_CLASS_RECORD(zvpStorageExtendedMeshShapeMaterial, &zvpMeshMaterialClass, zvpStorageExtendedMeshShape::Material, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_storageMaterialMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpStorageExtendedMeshShapeMeshSubpartStorage, &zvReferencedObjectClass,
-                 zvpStorageExtendedMeshShape::MeshSubpartStorage, 0, ZVP_NO_TABLE, ZVP_TABLE(s_emeshStorageMembers),
-                 ZV_NULL, 3);
-ZVP_CLASS_RECORD(zvpStorageExtendedMeshShapeShapeSubpartStorage, &zvReferencedObjectClass,
-                 zvpStorageExtendedMeshShape::ShapeSubpartStorage, 0, ZVP_NO_TABLE, ZVP_TABLE(s_shapeStorageMembers),
-                 ZV_NULL, 2);
-ZVP_CLASS_RECORD(zvpStorageExtendedMeshShape, &zvpExtendedMeshShapeClass, zvpStorageExtendedMeshShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_storageEmeshMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpExtendedMeshShapeSubpart, ZV_NULL, zvpExtendedMeshShape::Subpart, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_subpartMembers), &s_subpartDefaults, 3);
-ZVP_CLASS_RECORD(zvpExtendedMeshShapeTrianglesSubpart, &zvpExtendedMeshShapeSubpartClass,
-                 zvpExtendedMeshShape::TrianglesSubpart, 0, ZVP_NO_TABLE, ZVP_TABLE(s_trianglesSubpartMembers),
-                 &s_trianglesSubpartDefaults, 3);
-ZVP_CLASS_RECORD(zvpExtendedMeshShapeShapesSubpart, &zvpExtendedMeshShapeSubpartClass,
-                 zvpExtendedMeshShape::ShapesSubpart, 0, ZVP_NO_TABLE, ZVP_TABLE(s_shapesSubpartMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpExtendedMeshShape, &zvpShapeCollectionClass, zvpExtendedMeshShape, 0, ZVP_TABLE(s_emeshEnums),
-                 ZVP_TABLE(s_emeshMembers), &s_emeshDefaults, 4);
-ZVP_CLASS_RECORD(zvpCompressedMeshShapeChunk, ZV_NULL, zvpCompressedMeshShape::Chunk, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_chunkMembers), ZV_NULL, 4);
-ZVP_CLASS_RECORD(zvpCompressedMeshShapeBigTriangle, ZV_NULL, zvpCompressedMeshShape::BigTriangle, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_bigTriangleMembers), &s_bigTriangleDefaults, 2);
-ZVP_CLASS_RECORD(zvpCompressedMeshShapeConvexPiece, ZV_NULL, zvpCompressedMeshShape::ConvexPiece, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexPieceMembers), ZV_NULL, 4);
-ZVP_CLASS_RECORD(zvpCompressedMeshShape, &zvpShapeCollectionClass, zvpCompressedMeshShape, 0, ZVP_TABLE(s_cmsEnums),
-                 ZVP_TABLE(s_cmsMembers), &s_cmsDefaults, 11);
-ZVP_CLASS_RECORD(zvpWeldingUtility, ZV_NULL, zvpWeldingUtility, 0, ZVP_TABLE(zvpWeldingUtilityEnums), ZVP_NO_TABLE,
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpNamedMeshMaterial, &zvpMeshMaterialClass, zvpNamedMeshMaterial, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_namedMaterialMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpMeshMaterial, ZV_NULL, zvpMeshMaterial, 0, ZVP_NO_TABLE, ZVP_TABLE(s_meshMaterialMembers), ZV_NULL,
-                 0);
-ZVP_CLASS_RECORD(zvpStorageMeshShapeSubpartStorage, &zvReferencedObjectClass, zvpStorageMeshShape::SubpartStorage, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_meshStorageMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpStorageMeshShape, &zvpMeshShapeClass, zvpStorageMeshShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_storageMeshMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpFastMeshShape, &zvpMeshShapeClass, zvpFastMeshShape, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConvexPieceMeshShape, &zvpShapeCollectionClass, zvpConvexPieceMeshShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexPieceMeshMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpSimpleMeshShapeTriangle, zvpSimpleMeshShape::Triangle, ZV_NULL, 0, 0, ZV_NULL,
+                      s_simpleTriangleMembers, &s_simpleTriangleDefaults);
+ZV_CONST_CLASS_RECORD(zvpSimpleMeshShape, zvpSimpleMeshShape, &zvpShapeCollectionClass, 0, 0, ZV_NULL,
+                      s_simpleMeshMembers, &s_simpleMeshDefaults);
+ZV_CONST_CLASS_RECORD(zvpMeshShapeSubpart, zvpMeshShape::Subpart, ZV_NULL, 0, 0, ZV_NULL, s_meshSubpartMembers,
+                      &s_meshSubpartDefaults);
+ZV_CONST_CLASS_RECORD(zvpMeshShape, zvpMeshShape, &zvpShapeCollectionClass, 0, 0, s_meshEnums, s_meshMembers,
+                      &s_meshDefaults);
+ZV_CONST_CLASS_RECORD(zvpStorageExtendedMeshShapeMaterial, zvpStorageExtendedMeshShape::Material, &zvpMeshMaterialClass,
+                      1, 0, ZV_NULL, s_storageMaterialMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStorageExtendedMeshShapeMeshSubpartStorage, zvpStorageExtendedMeshShape::MeshSubpartStorage,
+                      &zvReferencedObjectClass, 3, 0, ZV_NULL, s_emeshStorageMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStorageExtendedMeshShapeShapeSubpartStorage, zvpStorageExtendedMeshShape::ShapeSubpartStorage,
+                      &zvReferencedObjectClass, 2, 0, ZV_NULL, s_shapeStorageMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStorageExtendedMeshShape, zvpStorageExtendedMeshShape, &zvpExtendedMeshShapeClass, 0, 0,
+                      ZV_NULL, s_storageEmeshMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpExtendedMeshShapeSubpart, zvpExtendedMeshShape::Subpart, ZV_NULL, 3, 0, ZV_NULL,
+                      s_subpartMembers, &s_subpartDefaults);
+ZV_CONST_CLASS_RECORD(zvpExtendedMeshShapeTrianglesSubpart, zvpExtendedMeshShape::TrianglesSubpart,
+                      &zvpExtendedMeshShapeSubpartClass, 3, 0, ZV_NULL, s_trianglesSubpartMembers,
+                      &s_trianglesSubpartDefaults);
+ZV_CONST_CLASS_RECORD(zvpExtendedMeshShapeShapesSubpart, zvpExtendedMeshShape::ShapesSubpart,
+                      &zvpExtendedMeshShapeSubpartClass, 1, 0, ZV_NULL, s_shapesSubpartMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpExtendedMeshShape, zvpExtendedMeshShape, &zvpShapeCollectionClass, 4, 0, s_emeshEnums,
+                      s_emeshMembers, &s_emeshDefaults);
+ZV_CONST_CLASS_RECORD(zvpCompressedMeshShapeChunk, zvpCompressedMeshShape::Chunk, ZV_NULL, 4, 0, ZV_NULL,
+                      s_chunkMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCompressedMeshShapeBigTriangle, zvpCompressedMeshShape::BigTriangle, ZV_NULL, 2, 0, ZV_NULL,
+                      s_bigTriangleMembers, &s_bigTriangleDefaults);
+ZV_CONST_CLASS_RECORD(zvpCompressedMeshShapeConvexPiece, zvpCompressedMeshShape::ConvexPiece, ZV_NULL, 4, 0, ZV_NULL,
+                      s_convexPieceMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCompressedMeshShape, zvpCompressedMeshShape, &zvpShapeCollectionClass, 11, 0, s_cmsEnums,
+                      s_cmsMembers, &s_cmsDefaults);
+ZV_CONST_CLASS_RECORD(zvpWeldingUtility, zvpWeldingUtility, ZV_NULL, 0, 0, zvpWeldingUtilityEnums, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpNamedMeshMaterial, zvpNamedMeshMaterial, &zvpMeshMaterialClass, 0, 0, ZV_NULL,
+                      s_namedMaterialMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpMeshMaterial, zvpMeshMaterial, ZV_NULL, 0, 0, ZV_NULL, s_meshMaterialMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStorageMeshShapeSubpartStorage, zvpStorageMeshShape::SubpartStorage, &zvReferencedObjectClass,
+                      0, 0, ZV_NULL, s_meshStorageMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStorageMeshShape, zvpStorageMeshShape, &zvpMeshShapeClass, 0, 0, ZV_NULL, s_storageMeshMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpFastMeshShape, zvpFastMeshShape, &zvpMeshShapeClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConvexPieceMeshShape, zvpConvexPieceMeshShape, &zvpShapeCollectionClass, 0, 0, ZV_NULL,
+                      s_convexPieceMeshMembers, ZV_NULL);
 
 // The plain structures' type infos: nothing to finish, and a cleanup that runs the destructor in place.
 ZV_TYPE_INFO_SCOPED(zvpSimpleMeshShapeTriangle, "!zvpSimpleMeshShape::Triangle", zvpSimpleMeshShape::Triangle, ZV_NULL,

@@ -74,7 +74,7 @@ namespace
         ZV_ENUM_ITEM(Coll, COLLECTION_MAX),
     };
     constexpr zvClassEnum s_collectionEnums[] = {
-        {"CollectionType", ZVP_TABLE(s_collectionTypeItems), ZV_NULL, 0},
+        ZV_ENUM("CollectionType", s_collectionTypeItems),
     };
     constexpr zvClassMember s_collectionMembers[] = {
         ZV_MEMBER(Coll, m_disableWelding, BOOL, VOID),
@@ -95,7 +95,7 @@ namespace
         ZV_ENUM_ITEM(zvpConvexShape, WELD_RESULT_ACCEPT_CONTACT_POINT_MODIFIED),
         ZV_ENUM_ITEM(zvpConvexShape, WELD_RESULT_ACCEPT_CONTACT_POINT_UNMODIFIED),
     };
-    constexpr zvClassEnum s_convexEnums[] = {{"WeldResult", ZVP_TABLE(s_weldResultItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_convexEnums[] = {ZV_ENUM("WeldResult", s_weldResultItems)};
     constexpr zvClassMember s_convexMembers[] = {
         ZV_MEMBER(zvpConvexShape, m_radius, REAL, VOID),
     };
@@ -127,7 +127,7 @@ namespace
         ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_IS_SIN_LESSER_SHIFT),
         ZV_ENUM_ITEM(zvpCylinderShape, VERTEX_ID_ENCODING_VALUE_MASK),
     };
-    constexpr zvClassEnum s_cylinderEnums[] = {{"VertexIdEncoding", ZVP_TABLE(s_vertexIdItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_cylinderEnums[] = {ZV_ENUM("VertexIdEncoding", s_vertexIdItems)};
     constexpr zvClassMember s_cylinderMembers[] = {
         ZV_MEMBER(zvpCylinderShape, m_cylRadius, REAL, VOID),
         ZV_MEMBER(zvpCylinderShape, m_cylBaseRadiusFactorForHeightFieldCollisions, REAL, VOID),
@@ -182,7 +182,7 @@ namespace
         ZV_ENUM_ITEM(zvpCapsuleShape, HIT_CAP1),
         ZV_ENUM_ITEM(zvpCapsuleShape, HIT_BODY),
     };
-    constexpr zvClassEnum s_capsuleEnums[] = {{"RayHitType", ZVP_TABLE(s_rayHitItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_capsuleEnums[] = {ZV_ENUM("RayHitType", s_rayHitItems)};
     constexpr zvClassMember s_capsuleMembers[] = {
         ZV_MEMBER(zvpCapsuleShape, m_vertexA, VECTOR4, VOID),
         ZV_MEMBER(zvpCapsuleShape, m_vertexB, VECTOR4, VOID),
@@ -234,7 +234,7 @@ namespace
         ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_USER),
         ZV_ENUM_ITEM(zvpBvTreeShape, BVTREE_MAX),
     };
-    constexpr zvClassEnum s_bvTreeEnums[] = {{"BvTreeType", ZVP_TABLE(s_bvTreeTypeItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_bvTreeEnums[] = {ZV_ENUM("BvTreeType", s_bvTreeTypeItems)};
     constexpr zvClassMember s_bvTreeMembers[] = {
         ZV_MEMBER(zvpBvTreeShape, m_bvTreeType, ENUM, UINT8, ZV_NULL, &(s_bvTreeEnums[0])),
     };
@@ -270,7 +270,7 @@ namespace
         ZV_ENUM_ITEM(zvpListShape, ALL_FLAGS_CLEAR),
         ZV_ENUM_ITEM(zvpListShape, DISABLE_SPU_CACHE_FOR_LIST_CHILD_INFO),
     };
-    constexpr zvClassEnum s_listEnums[] = {{"ListShapeFlags", ZVP_TABLE(s_listFlagItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_listEnums[] = {ZV_ENUM("ListShapeFlags", s_listFlagItems)};
     constexpr zvClassMember s_listMembers[] = {
         ZV_MEMBER(zvpListShape, m_childInfo, ARRAY, STRUCT, &zvpListShapeChildInfoClass),
         ZV_MEMBER(zvpListShape, m_flags, UINT16, VOID),
@@ -302,8 +302,7 @@ namespace
         {4, "FORCE_PPU_MODIFIER_REQUEST"},
         {8, "FORCE_PPU_SHAPE_UNCHECKED"},
     };
-    constexpr zvClassEnum s_collidableEnums[] = {
-        {"ForceCollideOntoPpuReasons", ZVP_TABLE(s_forcePpuItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_collidableEnums[] = {ZV_ENUM("ForceCollideOntoPpuReasons", s_forcePpuItems)};
     constexpr zvClassMember s_collidableMembers[] = {
         // The owner offset is set when the collidable joins its owner, never loaded.
         ZV_MEMBER(zvpCollidable, m_ownerOffset, INT8, VOID, ZV_NULL, ZV_NULL, IGNORED),
@@ -344,46 +343,44 @@ namespace
 
 // Interfaces are roots of their own: one table pointer each. Classes that add
 // an interface to a shape or referenced-object chain count it themselves.
-ZVP_CLASS_RECORD(zvpHeightFieldShape, &zvpShapeClass, zvpHeightFieldShape, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpShapeContainer, ZV_NULL, zvpShapeContainer, 1, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpSingleShapeContainer, &zvpShapeContainerClass, zvpSingleShapeContainer, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_singleShapeContainerMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpShapeCollection, &zvpShapeClass, zvpShapeCollection, 1, ZVP_TABLE(s_collectionEnums),
-                 ZVP_TABLE(s_collectionMembers), &s_collectionDefaults, 0);
-ZVP_CLASS_RECORD(zvpRayShapeCollectionFilter, ZV_NULL, zvpRayShapeCollectionFilter, 1, ZVP_NO_TABLE, ZVP_NO_TABLE,
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpPhantomCallbackShape, &zvpShapeClass, zvpPhantomCallbackShape, 0, ZVP_NO_TABLE, ZVP_NO_TABLE,
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConvexShape, &zvpSphereRepShapeClass, zvpConvexShape, 0, ZVP_TABLE(s_convexEnums),
-                 ZVP_TABLE(s_convexMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConvexTransformShapeBase, &zvpConvexShapeClass, zvpConvexTransformShapeBase, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexTransformBaseMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpCollidableCollidableFilter, ZV_NULL, zvpCollidableCollidableFilter, 1, ZVP_NO_TABLE, ZVP_NO_TABLE,
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpBvTreeShape, &zvpShapeClass, zvpBvTreeShape, 0, ZVP_TABLE(s_bvTreeEnums),
-                 ZVP_TABLE(s_bvTreeMembers), &s_bvTreeDefaults, 1);
-ZVP_CLASS_RECORD(zvTazuBvTreeShapeBase, &zvpBvTreeShapeClass, zvTazuBvTreeShapeBase, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_tazuBaseMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTazuBvTreeShape, &zvTazuBvTreeShapeBaseClass, zvpTazuBvTreeShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_tazuMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTypedBroadPhaseHandle, &zvpBroadPhaseHandleClass, zvpTypedBroadPhaseHandle, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_typedHandleMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpMultiRayShapeRay, ZV_NULL, zvpMultiRayShape::Ray, 0, ZVP_NO_TABLE, ZVP_TABLE(s_rayMembers), ZV_NULL,
-                 0);
-ZVP_CLASS_RECORD(zvpMultiRayShape, &zvpShapeClass, zvpMultiRayShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_multiRayMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpListShapeChildInfo, ZV_NULL, zvpListShape::ChildInfo, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_childInfoMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpListShape, &zvpShapeCollectionClass, zvpListShape, 0, ZVP_TABLE(s_listEnums),
-                 ZVP_TABLE(s_listMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpCollidableBoundingVolumeData, ZV_NULL, zvpCollidableBoundingVolumeData, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_boundingVolumeMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpCollidable, &zvpCdBodyClass, zvpCollidable, 0, ZVP_TABLE(s_collidableEnums),
-                 ZVP_TABLE(s_collidableMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpCdBody, ZV_NULL, zvpCdBody, 0, ZVP_NO_TABLE, ZVP_TABLE(s_cdBodyMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpBroadPhaseHandle, ZV_NULL, zvpBroadPhaseHandle, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_broadPhaseHandleMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpAgent1nSector, ZV_NULL, zvpAgent1nSector, 0, ZVP_NO_TABLE, ZVP_TABLE(s_sectorMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpHeightFieldShape, zvpHeightFieldShape, &zvpShapeClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpShapeContainerClass, "zvpShapeContainer", zvpShapeContainer, ZV_NULL, 0, 0, ZV_NULL,
+                           ZV_NULL, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSingleShapeContainer, zvpSingleShapeContainer, &zvpShapeContainerClass, 0, 0, ZV_NULL,
+                      s_singleShapeContainerMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpShapeCollectionClass, "zvpShapeCollection", zvpShapeCollection, &zvpShapeClass, 0, 0,
+                           s_collectionEnums, s_collectionMembers, &s_collectionDefaults, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpRayShapeCollectionFilterClass, "zvpRayShapeCollectionFilter", zvpRayShapeCollectionFilter,
+                           ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpPhantomCallbackShape, zvpPhantomCallbackShape, &zvpShapeClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConvexShape, zvpConvexShape, &zvpSphereRepShapeClass, 0, 0, s_convexEnums, s_convexMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConvexTransformShapeBase, zvpConvexTransformShapeBase, &zvpConvexShapeClass, 0, 0, ZV_NULL,
+                      s_convexTransformBaseMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpCollidableCollidableFilterClass, "zvpCollidableCollidableFilter",
+                           zvpCollidableCollidableFilter, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBvTreeShape, zvpBvTreeShape, &zvpShapeClass, 1, 0, s_bvTreeEnums, s_bvTreeMembers,
+                      &s_bvTreeDefaults);
+ZV_CONST_CLASS_RECORD(zvTazuBvTreeShapeBase, zvTazuBvTreeShapeBase, &zvpBvTreeShapeClass, 0, 0, ZV_NULL,
+                      s_tazuBaseMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTazuBvTreeShape, zvpTazuBvTreeShape, &zvTazuBvTreeShapeBaseClass, 0, 0, ZV_NULL, s_tazuMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTypedBroadPhaseHandle, zvpTypedBroadPhaseHandle, &zvpBroadPhaseHandleClass, 0, 0, ZV_NULL,
+                      s_typedHandleMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpMultiRayShapeRay, zvpMultiRayShape::Ray, ZV_NULL, 0, 0, ZV_NULL, s_rayMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpMultiRayShape, zvpMultiRayShape, &zvpShapeClass, 0, 0, ZV_NULL, s_multiRayMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpListShapeChildInfo, zvpListShape::ChildInfo, ZV_NULL, 1, 0, ZV_NULL, s_childInfoMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpListShape, zvpListShape, &zvpShapeCollectionClass, 0, 0, s_listEnums, s_listMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCollidableBoundingVolumeData, zvpCollidableBoundingVolumeData, ZV_NULL, 1, 0, ZV_NULL,
+                      s_boundingVolumeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCollidable, zvpCollidable, &zvpCdBodyClass, 0, 0, s_collidableEnums, s_collidableMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCdBody, zvpCdBody, ZV_NULL, 1, 0, ZV_NULL, s_cdBodyMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBroadPhaseHandle, zvpBroadPhaseHandle, ZV_NULL, 0, 0, ZV_NULL, s_broadPhaseHandleMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpAgent1nSector, zvpAgent1nSector, ZV_NULL, 0, 0, ZV_NULL, s_sectorMembers, ZV_NULL);
 
 // The plain structures' type infos: nothing to finish, and a cleanup that runs the destructor in place.
 ZV_TYPE_INFO_CONSTANT(zvpTypedBroadPhaseHandle, zvpTypedBroadPhaseHandle, ZV_NULL,
@@ -398,33 +395,32 @@ ZV_TYPE_INFO_CONSTANT(zvpCollidable, zvpCollidable, ZV_NULL, zvCleanupInPlace<zv
 ZV_TYPE_INFO_CONSTANT(zvpCdBody, zvpCdBody, ZV_NULL, zvCleanupInPlace<zvpCdBody>);
 ZV_TYPE_INFO_CONSTANT(zvpBroadPhaseHandle, zvpBroadPhaseHandle, ZV_NULL, zvCleanupInPlace<zvpBroadPhaseHandle>);
 ZV_TYPE_INFO_CONSTANT(zvpAgent1nSector, zvpAgent1nSector, ZV_NULL, zvCleanupInPlace<zvpAgent1nSector>);
-ZVP_CLASS_RECORD(zvpTriangleShape, &zvpConvexShapeClass, zvpTriangleShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_triangleMembers), &s_triangleDefaults, 0);
-ZVP_CLASS_RECORD(zvpTransformShape, &zvpShapeClass, zvpTransformShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_transformMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpSphereShape, &zvpConvexShapeClass, zvpSphereShape, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpSphereRepShape, &zvpShapeClass, zvpSphereRepShape, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpShapeInfo, &zvReferencedObjectClass, zvpShapeInfo, 0, ZVP_NO_TABLE, ZVP_TABLE(s_shapeInfoMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpShapeBase, &zvcdShapeClass, zvpShapeBase, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpShape, &zvpShapeBaseClass, zvpShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_shapeMembers), ZV_NULL, 1);
-ZVP_CLASS_RECORD(zvpRemoveTerminalsTazuModifier, &zvReferencedObjectClass, zvpRemoveTerminalsTazuModifier, 1,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_removeTerminalsMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpMultiSphereShape, &zvpSphereRepShapeClass, zvpMultiSphereShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_multiSphereMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpCylinderShape, &zvpConvexShapeClass, zvpCylinderShape, 0, ZVP_TABLE(s_cylinderEnums),
-                 ZVP_TABLE(s_cylinderMembers), &s_cylinderDefaults, 0);
-ZVP_CLASS_RECORD(zvpConvexVerticesShape, &zvpConvexShapeClass, zvpConvexVerticesShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexVerticesMembers), &s_convexVerticesDefaults, 6);
-ZVP_CLASS_RECORD(zvpConvexVerticesConnectivity, &zvReferencedObjectClass, zvpConvexVerticesConnectivity, 0,
-                 ZVP_NO_TABLE, ZVP_TABLE(s_connectivityMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConvexTranslateShape, &zvpConvexTransformShapeBaseClass, zvpConvexTranslateShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexTranslateMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConvexTransformShape, &zvpConvexTransformShapeBaseClass, zvpConvexTransformShape, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexTransformMembers), ZV_NULL, 2);
-ZVP_CLASS_RECORD(zvpConvexListShape, &zvpConvexShapeClass, zvpConvexListShape, 1, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_convexListMembers), &s_convexListDefaults, 0);
-ZVP_CLASS_RECORD(zvpCapsuleShape, &zvpConvexShapeClass, zvpCapsuleShape, 0, ZVP_TABLE(s_capsuleEnums),
-                 ZVP_TABLE(s_capsuleMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpBvShape, &zvpShapeClass, zvpBvShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_bvMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpBoxShape, &zvpConvexShapeClass, zvpBoxShape, 0, ZVP_NO_TABLE, ZVP_TABLE(s_boxMembers), ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpTriangleShape, zvpTriangleShape, &zvpConvexShapeClass, 0, 0, ZV_NULL, s_triangleMembers,
+                      &s_triangleDefaults);
+ZV_CONST_CLASS_RECORD(zvpTransformShape, zvpTransformShape, &zvpShapeClass, 0, 0, ZV_NULL, s_transformMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSphereShape, zvpSphereShape, &zvpConvexShapeClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSphereRepShape, zvpSphereRepShape, &zvpShapeClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpShapeInfo, zvpShapeInfo, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_shapeInfoMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpShapeBase, zvpShapeBase, &zvcdShapeClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpShape, zvpShape, &zvpShapeBaseClass, 1, 0, ZV_NULL, s_shapeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpRemoveTerminalsTazuModifierClass, "zvpRemoveTerminalsTazuModifier",
+                           zvpRemoveTerminalsTazuModifier, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                           s_removeTerminalsMembers, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpMultiSphereShape, zvpMultiSphereShape, &zvpSphereRepShapeClass, 0, 0, ZV_NULL,
+                      s_multiSphereMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCylinderShape, zvpCylinderShape, &zvpConvexShapeClass, 0, 0, s_cylinderEnums,
+                      s_cylinderMembers, &s_cylinderDefaults);
+ZV_CONST_CLASS_RECORD(zvpConvexVerticesShape, zvpConvexVerticesShape, &zvpConvexShapeClass, 6, 0, ZV_NULL,
+                      s_convexVerticesMembers, &s_convexVerticesDefaults);
+ZV_CONST_CLASS_RECORD(zvpConvexVerticesConnectivity, zvpConvexVerticesConnectivity, &zvReferencedObjectClass, 0, 0,
+                      ZV_NULL, s_connectivityMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConvexTranslateShape, zvpConvexTranslateShape, &zvpConvexTransformShapeBaseClass, 0, 0,
+                      ZV_NULL, s_convexTranslateMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConvexTransformShape, zvpConvexTransformShape, &zvpConvexTransformShapeBaseClass, 2, 0,
+                      ZV_NULL, s_convexTransformMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpConvexListShapeClass, "zvpConvexListShape", zvpConvexListShape, &zvpConvexShapeClass, 0,
+                           0, ZV_NULL, s_convexListMembers, &s_convexListDefaults, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpCapsuleShape, zvpCapsuleShape, &zvpConvexShapeClass, 0, 0, s_capsuleEnums, s_capsuleMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBvShape, zvpBvShape, &zvpShapeClass, 0, 0, ZV_NULL, s_bvMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBoxShape, zvpBoxShape, &zvpConvexShapeClass, 0, 0, ZV_NULL, s_boxMembers, ZV_NULL);

@@ -50,9 +50,9 @@ namespace
         ZV_ENUM_ITEM(Cms, MAX_NUM_PRIMITIVES),
     };
     constexpr zvClassEnum s_cmsEnums[] = {
-        {"PerPrimitiveDataMode", ZVP_TABLE(s_perPrimitiveDataModeItems), ZV_NULL, 0},
-        {"PrimitiveType", ZVP_TABLE(s_primitiveTypeItems), ZV_NULL, 0},
-        {"Config", ZVP_TABLE(s_cmsConfigItems), ZV_NULL, 0},
+        ZV_ENUM("PerPrimitiveDataMode", s_perPrimitiveDataModeItems),
+        ZV_ENUM("PrimitiveType", s_primitiveTypeItems),
+        ZV_ENUM("Config", s_cmsConfigItems),
     };
     // The welding type's enum is the welding utility's own.
     constexpr const zvClassEnum& s_cmsWeldingTypeEnum = zvpWeldingUtilityEnums[0];
@@ -81,7 +81,7 @@ namespace
     constexpr zvClassEnum::Item s_compoundConfigItems[] = {
         ZV_ENUM_ITEM(zvpStaticCompoundShape, NUM_BYTES_FOR_TREE),
     };
-    constexpr zvClassEnum s_compoundEnums[] = {{"Config", ZVP_TABLE(s_compoundConfigItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_compoundEnums[] = {ZV_ENUM("Config", s_compoundConfigItems)};
     constexpr zvClassMember s_compoundMembers[] = {
         ZV_MEMBER(zvpStaticCompoundShape, m_numBitsForChildShapeKey, INT8, VOID),
         ZV_MEMBER(zvpStaticCompoundShape, m_referencePolicy, INT8, VOID, ZV_NULL, ZV_NULL,
@@ -114,7 +114,7 @@ namespace
         ZV_ENUM_ITEM(zvpTazuCode, BUILT_WITHOUT_CHUNK_SUBDIVISION),
         ZV_ENUM_ITEM(zvpTazuCode, BUILD_NOT_SET),
     };
-    constexpr zvClassEnum s_codeEnums[] = {{"BuildType", ZVP_TABLE(s_buildTypeItems), ZV_NULL, 0}};
+    constexpr zvClassEnum s_codeEnums[] = {ZV_ENUM("BuildType", s_buildTypeItems)};
     constexpr zvClassMember s_codeMembers[] = {
         ZV_MEMBER(zvpTazuCode, m_info, STRUCT, VOID, &zvpTazuCodeCodeInfoClass),
         ZV_MEMBER(zvpTazuCode, m_data, ARRAY, UINT8),
@@ -146,37 +146,33 @@ namespace
     };
 } // namespace
 
-ZVP_CLASS_RECORD(
-    zvpBvCompressedMeshShapeTree,
+ZV_CONST_CLASS_RECORD(
+    zvpBvCompressedMeshShapeTree, zvpBvCompressedMeshShapeTree,
     &zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121zvpBvCompressedMeshShapeTreeDataRunClass,
-    zvpBvCompressedMeshShapeTree, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpBvCompressedMeshShapeTreeDataRun, &zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedintClass,
-                 zvpBvCompressedMeshShapeTreeDataRun, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint, ZV_NULL, DataRunBase32, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_dataRunBaseMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(
+    0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpBvCompressedMeshShapeTreeDataRun, zvpBvCompressedMeshShapeTreeDataRun,
+                      &zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedintClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedint, DataRunBase32, ZV_NULL, 0, 0, ZV_NULL,
+                      s_dataRunBaseMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(
     zvcdStaticMeshTreezvcdStaticMeshTreeCommonConfigunsignedintunsignedlonglong1121zvpBvCompressedMeshShapeTreeDataRun,
-    &zvcdStaticMeshTreeBaseClass, MeshTree, 0, ZVP_NO_TABLE, ZVP_TABLE(s_meshTreeMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpStaticCompoundShapeInstance, ZV_NULL, zvpStaticCompoundShape::Instance, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_instanceMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpStaticCompoundShape, &zvpBvTreeShapeClass, zvpStaticCompoundShape, 1, ZVP_TABLE(s_compoundEnums),
-                 ZVP_TABLE(s_compoundMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpSimpleContactConstraintDataInfo, ZV_NULL, zvpSimpleContactConstraintDataInfo, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_contactInfoMembers), ZV_NULL, 2);
-ZVP_CLASS_RECORD(zvpShapeKeyTableBlock, ZV_NULL, zvpShapeKeyTable::Block, 0, ZVP_NO_TABLE, ZVP_TABLE(s_blockMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpShapeKeyTable, ZV_NULL, zvpShapeKeyTable, 0, ZVP_NO_TABLE, ZVP_TABLE(s_keyTableMembers), ZV_NULL,
-                 0);
-ZVP_CLASS_RECORD(zvpTazuCodeCodeInfo, ZV_NULL, zvpTazuCode::CodeInfo, 0, ZVP_NO_TABLE, ZVP_TABLE(s_codeInfoMembers),
-                 ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTazuCode, &zvReferencedObjectClass, zvpTazuCode, 0, ZVP_TABLE(s_codeEnums),
-                 ZVP_TABLE(s_codeMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpTazuCodeReindexedTerminal, ZV_NULL, zvpTazuCodeReindexedTerminal, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_reindexedMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpConvexPieceStreamData, &zvReferencedObjectClass, zvpConvexPieceStreamData, 0, ZVP_NO_TABLE,
-                 ZVP_TABLE(s_streamDataMembers), ZV_NULL, 0);
-ZVP_CLASS_RECORD(zvpBvCompressedMeshShape, &zvpBvTreeShapeClass, zvpBvCompressedMeshShape, 1, ZVP_TABLE(s_cmsEnums),
-                 ZVP_TABLE(s_cmsMembers), &s_cmsDefaults, 2);
+    MeshTree, &zvcdStaticMeshTreeBaseClass, 0, 0, ZV_NULL, s_meshTreeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpStaticCompoundShapeInstance, zvpStaticCompoundShape::Instance, ZV_NULL, 0, 0, ZV_NULL,
+                      s_instanceMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpStaticCompoundShapeClass, "zvpStaticCompoundShape", zvpStaticCompoundShape,
+                           &zvpBvTreeShapeClass, 0, 0, s_compoundEnums, s_compoundMembers, ZV_NULL, 1, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSimpleContactConstraintDataInfo, zvpSimpleContactConstraintDataInfo, ZV_NULL, 2, 0, ZV_NULL,
+                      s_contactInfoMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpShapeKeyTableBlock, zvpShapeKeyTable::Block, ZV_NULL, 0, 0, ZV_NULL, s_blockMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpShapeKeyTable, zvpShapeKeyTable, ZV_NULL, 0, 0, ZV_NULL, s_keyTableMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTazuCodeCodeInfo, zvpTazuCode::CodeInfo, ZV_NULL, 0, 0, ZV_NULL, s_codeInfoMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTazuCode, zvpTazuCode, &zvReferencedObjectClass, 0, 0, s_codeEnums, s_codeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpTazuCodeReindexedTerminal, zvpTazuCodeReindexedTerminal, ZV_NULL, 0, 0, ZV_NULL,
+                      s_reindexedMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpConvexPieceStreamData, zvpConvexPieceStreamData, &zvReferencedObjectClass, 0, 0, ZV_NULL,
+                      s_streamDataMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD_WITH(zvpBvCompressedMeshShapeClass, "zvpBvCompressedMeshShape", zvpBvCompressedMeshShape,
+                           &zvpBvTreeShapeClass, 2, 0, s_cmsEnums, s_cmsMembers, &s_cmsDefaults, 1, ZV_NULL);
 
 // The plain records' type infos only name and size them: their owners finish them.
 #define ZVP_PLAIN_TYPE_INFO(NAME, TYPE) ZV_TYPE_INFO_CONSTANT(NAME, TYPE, ZV_NULL, zvCleanupInPlace<TYPE>)

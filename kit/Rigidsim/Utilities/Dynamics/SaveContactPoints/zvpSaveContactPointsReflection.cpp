@@ -33,8 +33,7 @@ namespace
         ZV_ENUM_ITEM(Entry, COLLECTION_COLLECTION_AGENT3),
         ZV_ENUM_ITEM(Entry, COLLECTION_AGENT3),
     };
-    constexpr zvClassEnum s_agentTypeEnum = {"SerializedAgentType", s_agentTypeItems,
-                                             int(sizeof(s_agentTypeItems) / sizeof(s_agentTypeItems[0])), ZV_NULL, 0};
+    constexpr zvClassEnum s_agentTypeEnums[] = {ZV_ENUM("SerializedAgentType", s_agentTypeItems)};
 
     constexpr zvClassMember s_trackMembers[] = {
         ZV_MEMBER(Track, m_sectors, ARRAY, POINTER, &zvpAgent1nSectorClass),
@@ -50,7 +49,7 @@ namespace
         ZV_MEMBER(Entry, m_bodyAId, UINT32, VOID),
         ZV_MEMBER(Entry, m_bodyBId, UINT32, VOID),
         ZV_MEMBER(Entry, m_useEntityIds, BOOL, VOID),
-        ZV_MEMBER(Entry, m_agentType, ENUM, INT8, ZV_NULL, &s_agentTypeEnum),
+        ZV_MEMBER(Entry, m_agentType, ENUM, INT8, ZV_NULL, &s_agentTypeEnums[0]),
         ZV_MEMBER(Entry, m_atom, STRUCT, VOID, &zvpSimpleContactConstraintAtomClass),
         ZV_MEMBER(Entry, m_propertiesStream, ARRAY, UINT8),
         ZV_MEMBER(Entry, m_contactPoints, ARRAY, STRUCT, &zvContactPointClass),
@@ -61,13 +60,6 @@ namespace
         ZV_MEMBER(Entry, m_version, UINT32, VOID),
         ZV_MEMBER(Entry, m_pointerSize, UINT32, VOID),
     };
-
-    template <int N>
-    constexpr zvClass record(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N],
-                             int version, const zvClassEnum* enums = ZV_NULL, int numEnums = 0)
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, enums, numEnums, members, N, ZV_NULL, ZV_NULL, 0, version);
-    }
 
     /// The atom head is finished; a record of an older version is reported and kept.
     void fixUpEntry(Entry& entry, int finishFlag)
@@ -80,12 +72,11 @@ namespace
     }
 } // namespace
 
-constinit const zvClass zvpSerializedTrack1nInfoClass =
-    record("zvpSerializedTrack1nInfo", ZV_NULL, int(sizeof(Track)), s_trackMembers, 0);
-constinit const zvClass zvpSerializedSubTrack1nInfoClass =
-    record("zvpSerializedSubTrack1nInfo", &zvpSerializedTrack1nInfoClass, int(sizeof(SubTrack)), s_subTrackMembers, 0);
-constinit const zvClass zvpSerializedAgentNnEntryClass = record(
-    "zvpSerializedAgentNnEntry", &zvReferencedObjectClass, int(sizeof(Entry)), s_entryMembers, 1, &s_agentTypeEnum, 1);
+ZV_CONST_CLASS_RECORD(zvpSerializedTrack1nInfo, Track, ZV_NULL, 0, 0, ZV_NULL, s_trackMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSerializedSubTrack1nInfo, SubTrack, &zvpSerializedTrack1nInfoClass, 0, 0, ZV_NULL,
+                      s_subTrackMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvpSerializedAgentNnEntry, Entry, &zvReferencedObjectClass, 1, 0, s_agentTypeEnums,
+                      s_entryMembers, ZV_NULL);
 
 const zvClass* zvpSerializedTrack1nInfo_staticClass()
 {
@@ -117,6 +108,4 @@ const void* zvpSerializedAgentNnEntry_getVtable()
     return zvFinishTableSlotsOf<Entry>().m_vtable;
 }
 
-constinit zvTypeInfo zvpSerializedAgentNnEntryTypeInfo("zvpSerializedAgentNnEntry", "!zvpSerializedAgentNnEntry",
-                                                       zvpSerializedAgentNnEntry_finishCtor,
-                                                       zvpSerializedAgentNnEntry_cleanup, ZV_NULL, int(sizeof(Entry)));
+ZV_TYPE_INFO(zvpSerializedAgentNnEntry, Entry, zvpSerializedAgentNnEntry_finishCtor, zvpSerializedAgentNnEntry_cleanup);

@@ -15,8 +15,7 @@ namespace
 } // namespace
 
 ZV_CLASS_RECORD(zvLocalFrameGroup, zvLocalFrameGroup, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_members, ZV_NULL);
-constinit zvTypeInfo zvLocalFrameGroupTypeInfo("zvLocalFrameGroup", "!zvLocalFrameGroup", zvLocalFrameGroup_finishCtor,
-                                               zvLocalFrameGroup_cleanup, ZV_NULL, sizeof(zvLocalFrameGroup));
+ZV_TYPE_INFO(zvLocalFrameGroup, zvLocalFrameGroup, zvLocalFrameGroup_finishCtor, zvLocalFrameGroup_cleanup);
 
 const zvClass* zvLocalFrameGroup_staticClass()
 {

@@ -20,9 +20,7 @@ namespace
 } // namespace
 
 ZV_CLASS_RECORD(zvSimpleLocalFrame, zvSimpleLocalFrame, &zvLocalFrameClass, 1, 0, ZV_NULL, s_members, ZV_NULL);
-constinit zvTypeInfo zvSimpleLocalFrameTypeInfo("zvSimpleLocalFrame", "!zvSimpleLocalFrame",
-                                                zvSimpleLocalFrame_finishCtor, zvSimpleLocalFrame_cleanup, ZV_NULL,
-                                                sizeof(zvSimpleLocalFrame));
+ZV_TYPE_INFO(zvSimpleLocalFrame, zvSimpleLocalFrame, zvSimpleLocalFrame_finishCtor, zvSimpleLocalFrame_cleanup);
 
 const zvClass* zvSimpleLocalFrame_staticClass()
 {

@@ -13,5 +13,4 @@ zvpToiResourceMgrResponse zvpToiResourceMgr::resourcesDepleted()
     return zvpToiResourceMgrResponse(1);
 }
 
-ZVP_CLASS_RECORD(zvpToiResourceMgr, &zvReferencedObjectClass, zvpToiResourceMgr, 0, ZVP_NO_TABLE, ZVP_NO_TABLE, ZV_NULL,
-                 0);
+ZV_CONST_CLASS_RECORD(zvpToiResourceMgr, zvpToiResourceMgr, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);

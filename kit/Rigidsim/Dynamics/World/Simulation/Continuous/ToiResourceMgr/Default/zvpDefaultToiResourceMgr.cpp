@@ -12,8 +12,8 @@ namespace
     constexpr zvReal s_priorityClassRatios[] = {0.3333f, 0.3333f, 0.3333f};
 } // namespace
 
-ZVP_CLASS_RECORD(zvpDefaultToiResourceMgr, &zvpToiResourceMgrClass, zvpDefaultToiResourceMgr, 0, ZVP_NO_TABLE,
-                 ZVP_NO_TABLE, ZV_NULL, 0);
+ZV_CONST_CLASS_RECORD(zvpDefaultToiResourceMgr, zvpDefaultToiResourceMgr, &zvpToiResourceMgrClass, 0, 0, ZV_NULL,
+                      ZV_NULL, ZV_NULL);
 
 const zvClass* zvpDefaultToiResourceMgr::getReflectedClass() const
 {
