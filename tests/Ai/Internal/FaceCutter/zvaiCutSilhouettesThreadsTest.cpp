@@ -11,27 +11,16 @@
 
 namespace
 {
-    struct KeyListener : public zvaiWorld::Listener
-    {
-        void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext& context) override
-        {
-            m_steps.push_back(
-                {std::vector<zvUint32>(context.m_cutFaceKeys->begin(), context.m_cutFaceKeys->end()),
-                 std::vector<zvUint32>(context.m_uncutFaceKeys->begin(), context.m_uncutFaceKeys->end())});
-        }
-        std::vector<std::pair<std::vector<zvUint32>, std::vector<zvUint32>>> m_steps;
-    };
-
     struct SceneRun
     {
         std::vector<std::vector<unsigned char>> m_snapshots;
-        std::vector<std::pair<std::vector<zvUint32>, std::vector<zvUint32>>> m_keys;
+        std::vector<zvaiTest::CutListRecorder::Lists> m_keys;
     };
 
     SceneRun runScene(int workers, int budget)
     {
         zvaiTest::CuttingScene scene(6, 6, 8, 2026, budget);
-        KeyListener listener;
+        zvaiTest::CutListRecorder listener;
         scene.world().addListener(&listener);
         zvTaskQueue* queue = ZV_NULL;
         zvCpuThreadPool* pool = ZV_NULL;
