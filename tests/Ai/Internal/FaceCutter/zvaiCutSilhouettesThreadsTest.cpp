@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
     struct SceneRun
@@ -22,15 +24,9 @@ namespace
         zvaiTest::CuttingScene scene(6, 6, 8, 2026, budget);
         zvaiTest::CutListRecorder listener;
         scene.world().addListener(&listener);
-        zvTaskQueue* queue = ZV_NULL;
-        zvCpuThreadPool* pool = ZV_NULL;
-        if (workers > 0)
-        {
-            queue = new zvTaskQueue();
-            zvCpuThreadPoolCinfo info;
-            info.m_numThreads = workers;
-            pool = new zvCpuThreadPool(info);
-        }
+        const std::unique_ptr<zvaiTest::Workers> threads(workers > 0 ? new zvaiTest::Workers(workers) : ZV_NULL);
+        zvTaskQueue* queue = threads ? threads->m_queue : ZV_NULL;
+        zvCpuThreadPool* pool = threads ? threads->m_pool : ZV_NULL;
         SceneRun run;
         for (int step = 0; step < 16; ++step)
         {
@@ -40,11 +36,6 @@ namespace
         }
         run.m_keys = listener.m_steps;
         scene.world().removeListener(&listener);
-        if (pool)
-        {
-            pool->removeReference();
-            queue->removeReference();
-        }
         return run;
     }
 } // namespace

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -38,15 +39,9 @@ namespace
         }
         zvaiTest::CutListRecorder listener;
         scene.m_aiWorld->addListener(&listener);
-        zvTaskQueue* queue = ZV_NULL;
-        zvCpuThreadPool* pool = ZV_NULL;
-        if (workers > 0)
-        {
-            queue = new zvTaskQueue();
-            zvCpuThreadPoolCinfo info;
-            info.m_numThreads = workers;
-            pool = new zvCpuThreadPool(info);
-        }
+        const std::unique_ptr<zvaiTest::Workers> threads(workers > 0 ? new zvaiTest::Workers(workers) : ZV_NULL);
+        zvTaskQueue* queue = threads ? threads->m_queue : ZV_NULL;
+        zvCpuThreadPool* pool = threads ? threads->m_pool : ZV_NULL;
         SceneRun run;
         for (int step = 0; step < 70; ++step)
         {
@@ -67,11 +62,6 @@ namespace
         EXPECT_TRUE(scene.m_aiWorld->m_cutter->isValid());
         run.m_lists = listener.m_steps;
         scene.m_aiWorld->removeListener(&listener);
-        if (pool)
-        {
-            pool->removeReference();
-            queue->removeReference();
-        }
         return run;
     }
 } // namespace
