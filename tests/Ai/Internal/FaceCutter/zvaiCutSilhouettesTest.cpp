@@ -20,6 +20,17 @@ using zvaiTest::face0;
 
 namespace
 {
+    int s_generateCalls = 0;
+
+    /// The generator's own operation, counted: shows which generators a task asks.
+    void countedGenerate(const zvaiSilhouetteGenerator* generator, const zvQTransformf& transform,
+                         const zvaiSilhouetteGenerationParameters& params, zvArrayBase<zvVector4f>& verticesOut,
+                         zvArrayBase<int>& sizesOut)
+    {
+        ++s_generateCalls;
+        generator->generateSilhouettes(transform, params, verticesOut, sizesOut);
+    }
+
     /// Hands out fixed lists and gathers nothing; a task it sets up stays unfilled.
     struct ListSelector : public zvaiNavMeshSilhouetteSelector
     {
@@ -297,8 +308,20 @@ TEST(zvaiCutSilhouettesTest, TheTaskCutsItsFaceWithTheGeneratorsOwnOperations)
     task.m_up = scene.world().m_up;
     task.m_results = &results;
     task.m_generationParams = &params;
+    const zvaiSilhouetteGenerationFunction generate = zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction;
+    zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction = &countedGenerate;
+    s_generateCalls = 0;
     task.process();
+    EXPECT_EQ(s_generateCalls, 0);
     EXPECT_TRUE(results.hasNoCuts());
+    // The same box over the face is asked once.
+    g->m_transform.m_translation.set(1.5f, 1.5f, 0.0f, 0.0f);
+    context.m_lastRelativeTransform = g->m_transform;
+    task.process();
+    zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction = generate;
+    EXPECT_EQ(s_generateCalls, 1);
+    EXPECT_FALSE(results.hasNoCuts());
+    results.releaseData();
     zvTest::MessageCapture capture;
     task.m_faceKey = zvaiGetPackedKey(3, 5);
     task.process();
