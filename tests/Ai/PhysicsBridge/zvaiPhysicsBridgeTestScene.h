@@ -120,13 +120,14 @@ namespace zvaiTest
             return body;
         }
 
-        /// One physics step, then the AI world's silhouette step.
-        void step()
+        /// One physics step, then the AI world's silhouette step (its faces cut on the pool's
+        /// workers when a queue and pool are given).
+        void step(zvTaskQueue* taskQueue = ZV_NULL, zvThreadPool* threadPool = ZV_NULL)
         {
             m_physicsWorld->unmarkForWrite();
             m_physicsWorld->stepDeltaTime(PHYSICS_STEP);
             m_physicsWorld->markForWrite();
-            m_aiWorld->stepSilhouettesAllSections(ZV_NULL);
+            m_aiWorld->stepSilhouettes(ZV_NULL, taskQueue, threadPool);
         }
 
         const zvaiNavMeshInstance& instance(int s) const { return *m_instances[size_t(s)]; }

@@ -4,6 +4,7 @@
 #include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include "zvaiFaceCutRecord.h"
 #include "zvaiPolygonReference.h"
 
 #include <Support/Ai/zvaiTestMeshes.h>
@@ -22,7 +23,9 @@ namespace
     using zvaiTest::areaMinusUnion;
     using zvaiTest::intersect;
     using zvaiTest::P2;
+    using zvaiTest::Piece;
     using zvaiTest::Poly;
+    using zvaiTest::readPieces;
 
     Poly randomConvex(std::mt19937& rng, double cx, double cy, double r0, double r1, int n)
     {
@@ -41,43 +44,6 @@ namespace
             p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
         }
         return std::fabs(area(p)) > 1e-3 ? p : randomConvex(rng, cx, cy, r0, r1, n);
-    }
-
-    struct Piece
-    {
-        int m_faceData;
-        std::vector<int> m_vertices;
-        std::vector<int> m_connections;
-        std::vector<int> m_bytes;
-        int m_firstEdge;
-    };
-
-    std::vector<Piece> readPieces(const zvaiFaceCutResults& r)
-    {
-        std::vector<Piece> pieces;
-        int offset = 0;
-        int edge = 0;
-        for (int f = 0; f < r.m_numFaces; ++f)
-        {
-            Piece p;
-            zvInt32 header[2];
-            std::memcpy(header, r.m_data + offset, 8);
-            const int n = header[0];
-            p.m_faceData = header[1];
-            p.m_vertices.resize(size_t(n));
-            p.m_connections.resize(size_t(n));
-            std::memcpy(p.m_vertices.data(), r.m_data + offset + 8, 4 * size_t(n));
-            std::memcpy(p.m_connections.data(), r.m_data + offset + 8 + 4 * n, 4 * size_t(n));
-            for (int k = 0; k < n; ++k)
-            {
-                p.m_bytes.push_back(r.m_data[offset + 8 + 8 * n + k]);
-            }
-            p.m_firstEdge = edge;
-            edge += n;
-            offset += zvaiFaceCutResults::getPieceSize(n);
-            pieces.push_back(p);
-        }
-        return pieces;
     }
 
     /// One face on the plane z = a x + b y + c, and the cutter's answer for the loops.

@@ -2,10 +2,13 @@
 // this library registers.
 
 #include "zvaiCuttingScene.h"
+#include "zvaiFaceCutRecord.h"
+#include "zvaiPolygonReference.h"
 
 #include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvex2dUtils.h>
 #include <Ai/Pathfinding/Multithreaded/Task/Dynamic/zvaiNavMeshCutFaceTask.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
@@ -15,11 +18,44 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 using zvaiTest::face0;
 
 namespace
 {
+    int s_generateCalls = 0;
+
+    /// The generator's own operation, counted: shows which generators a task asks.
+    void countedGenerate(const zvaiSilhouetteGenerator* generator, const zvQTransformf& transform,
+                         const zvaiSilhouetteGenerationParameters& params, zvArrayBase<zvVector4f>& verticesOut,
+                         zvArrayBase<int>& sizesOut)
+    {
+        ++s_generateCalls;
+        generator->generateSilhouettes(transform, params, verticesOut, sizesOut);
+    }
+
+    /// A generator that reports one silhouette of no points.
+    void emptyGenerate(const zvaiSilhouetteGenerator*, const zvQTransformf&, const zvaiSilhouetteGenerationParameters&,
+                       zvArrayBase<zvVector4f>&, zvArrayBase<int>& sizesOut)
+    {
+        sizesOut.pushBackUnchecked(0);
+    }
+
+    /// A task over face 5 of the scene with the given contexts.
+    void setUpTask(zvaiNavMeshCutFaceTask& task, zvaiTest::CuttingScene& scene,
+                   zvaiSilhouetteGeneratorSectionContext** contexts, int numContexts, zvaiFaceCutResults& results,
+                   const zvaiSilhouetteGenerationParameters& params)
+    {
+        task.m_meshInstance = &scene.instance();
+        task.m_faceKey = face0(5);
+        task.m_generatorContexts = contexts;
+        task.m_numGeneratorContexts = numContexts;
+        task.m_up = scene.world().m_up;
+        task.m_results = &results;
+        task.m_generationParams = &params;
+    }
+
     /// Hands out fixed lists and gathers nothing; a task it sets up stays unfilled.
     struct ListSelector : public zvaiNavMeshSilhouetteSelector
     {
@@ -253,13 +289,7 @@ TEST(zvaiCutSilhouettesTest, TheTaskCutsItsFaceWithTheGeneratorsOwnOperations)
         SCOPED_TRACE(row.m_name);
         zvaiFaceCutResults results;
         zvaiNavMeshCutFaceTask task;
-        task.m_meshInstance = &scene.instance();
-        task.m_faceKey = face0(5);
-        task.m_generatorContexts = contexts;
-        task.m_numGeneratorContexts = row.m_contexts;
-        task.m_up = scene.world().m_up;
-        task.m_results = &results;
-        task.m_generationParams = &params;
+        setUpTask(task, scene, contexts, row.m_contexts, results, params);
         const zvaiSilhouetteGenerationFunction generate = zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction;
         const zvaiSilhouetteAabbFunction aabb = zvaiNavMeshCutFaceTask::s_silhouetteAabbFunction;
         if (row.m_nullFunctions)
@@ -290,19 +320,113 @@ TEST(zvaiCutSilhouettesTest, TheTaskCutsItsFaceWithTheGeneratorsOwnOperations)
     context.m_lastRelativeTransform = g->m_transform;
     zvaiFaceCutResults results;
     zvaiNavMeshCutFaceTask task;
-    task.m_meshInstance = &scene.instance();
-    task.m_faceKey = face0(5);
-    task.m_generatorContexts = contexts;
-    task.m_numGeneratorContexts = 1;
-    task.m_up = scene.world().m_up;
-    task.m_results = &results;
-    task.m_generationParams = &params;
+    setUpTask(task, scene, contexts, 1, results, params);
+    const zvaiSilhouetteGenerationFunction generate = zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction;
+    zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction = &countedGenerate;
+    s_generateCalls = 0;
     task.process();
+    EXPECT_EQ(s_generateCalls, 0);
     EXPECT_TRUE(results.hasNoCuts());
+    // The same box over the face is asked once.
+    g->m_transform.m_translation.set(1.5f, 1.5f, 0.0f, 0.0f);
+    context.m_lastRelativeTransform = g->m_transform;
+    task.process();
+    zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction = generate;
+    EXPECT_EQ(s_generateCalls, 1);
+    EXPECT_FALSE(results.hasNoCuts());
+    results.releaseData();
     zvTest::MessageCapture capture;
     task.m_faceKey = zvaiGetPackedKey(3, 5);
     task.process();
     EXPECT_EQ(capture.countId(0x3E20789C), 1);
     EXPECT_TRUE(results.hasNoCuts());
     g->removeReference();
+}
+
+TEST(zvaiCutSilhouettesTest, TheTaskOutlinesAnEmptySilhouetteAndPaintsFromItsFirstPaintingIndex)
+{
+    zvaiTest::CuttingScene scene(4, 4, 0, 1);
+    const zvaiSilhouetteGenerationParameters params = scene.world().m_silhouetteGenerationParameters;
+    struct Row
+    {
+        const char* m_name;
+        int m_material;
+        int m_firstPaintingIndex;
+        bool m_empty;
+        int m_pieceMaterial;
+    };
+    const Row rows[] = {{"an empty silhouette cuts the box outline", -1, -1, true, -1},
+                        {"painting from index -1 keeps the generator's material", 3, -1, false, 3},
+                        {"a painter before the first painting index cuts", 3, 1, false, -1}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        zvaiPointCloudSilhouetteGenerator* g = zvaiTest::boxGenerator(1.5f, 1.5f, 0.2f, row.m_material);
+        zvaiSilhouetteGeneratorSectionContext context;
+        context.m_generator = g;
+        context.m_lastRelativeTransform = g->m_transform;
+        zvaiSilhouetteGeneratorSectionContext* contexts[] = {&context};
+        zvaiFaceCutResults results;
+        zvaiNavMeshCutFaceTask task;
+        setUpTask(task, scene, contexts, 1, results, params);
+        task.m_firstPaintingIndex = row.m_firstPaintingIndex;
+        const zvaiSilhouetteGenerationFunction generate = zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction;
+        if (row.m_empty)
+        {
+            zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction = &emptyGenerate;
+        }
+        task.process();
+        zvaiNavMeshCutFaceTask::s_silhouetteGenerationFunction = generate;
+        ASSERT_FALSE(results.hasNoCuts());
+
+        // What the loop takes away: the box outline, or the generator's own silhouette.
+        zvArray<zvVector4f> outline;
+        outline.reserve(2048);
+        if (row.m_empty)
+        {
+            zvAabb box;
+            g->getAabb(g->m_transform, box);
+            zvaiConvex2dUtils::getSilhouetteFromAabb(params, box, zvSimdReal(g->m_lazyRecomputeDisplacementThreshold),
+                                                     outline);
+        }
+        else
+        {
+            zvArray<int> sizes;
+            sizes.reserve(16);
+            g->generateSilhouettes(g->m_transform, params, outline, sizes);
+        }
+        zvaiTest::Poly loop;
+        for (int i = 0; i < outline.getSize(); ++i)
+        {
+            loop.push_back({outline[i].getComponent(0), outline[i].getComponent(1)});
+        }
+        const double loopArea = std::fabs(zvaiTest::area(loop));
+        ASSERT_GT(loopArea, 0.16) << "at least the box";
+
+        const zvVector4f* vertices = results.getVertices();
+        double cutArea = 0.0;
+        double materialArea = 0.0;
+        for (const zvaiTest::Piece& piece : zvaiTest::readPieces(results))
+        {
+            zvaiTest::Poly p;
+            for (int v : piece.m_vertices)
+            {
+                p.push_back({vertices[v].getComponent(0), vertices[v].getComponent(1)});
+            }
+            cutArea += zvaiTest::area(p);
+            materialArea += piece.m_faceData == row.m_pieceMaterial ? zvaiTest::area(p) : 0.0;
+        }
+        if (row.m_pieceMaterial == -1)
+        {
+            EXPECT_NEAR(cutArea, 1.0 - loopArea, 1e-5);
+            EXPECT_NEAR(materialArea, cutArea, 1e-9) << "no painted piece";
+        }
+        else
+        {
+            EXPECT_NEAR(cutArea, 1.0, 1e-5) << "painting keeps the whole face";
+            EXPECT_NEAR(materialArea, loopArea, 1e-5);
+        }
+        results.releaseData();
+        g->removeReference();
+    }
 }

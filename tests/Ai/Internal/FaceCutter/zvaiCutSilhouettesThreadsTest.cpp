@@ -9,39 +9,24 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
-    struct KeyListener : public zvaiWorld::Listener
-    {
-        void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext& context) override
-        {
-            m_steps.push_back(
-                {std::vector<zvUint32>(context.m_cutFaceKeys->begin(), context.m_cutFaceKeys->end()),
-                 std::vector<zvUint32>(context.m_uncutFaceKeys->begin(), context.m_uncutFaceKeys->end())});
-        }
-        std::vector<std::pair<std::vector<zvUint32>, std::vector<zvUint32>>> m_steps;
-    };
-
     struct SceneRun
     {
         std::vector<std::vector<unsigned char>> m_snapshots;
-        std::vector<std::pair<std::vector<zvUint32>, std::vector<zvUint32>>> m_keys;
+        std::vector<zvaiTest::CutListRecorder::Lists> m_keys;
     };
 
     SceneRun runScene(int workers, int budget)
     {
         zvaiTest::CuttingScene scene(6, 6, 8, 2026, budget);
-        KeyListener listener;
+        zvaiTest::CutListRecorder listener;
         scene.world().addListener(&listener);
-        zvTaskQueue* queue = ZV_NULL;
-        zvCpuThreadPool* pool = ZV_NULL;
-        if (workers > 0)
-        {
-            queue = new zvTaskQueue();
-            zvCpuThreadPoolCinfo info;
-            info.m_numThreads = workers;
-            pool = new zvCpuThreadPool(info);
-        }
+        const std::unique_ptr<zvaiTest::Workers> threads(workers > 0 ? new zvaiTest::Workers(workers) : ZV_NULL);
+        zvTaskQueue* queue = threads ? threads->m_queue : ZV_NULL;
+        zvCpuThreadPool* pool = threads ? threads->m_pool : ZV_NULL;
         SceneRun run;
         for (int step = 0; step < 16; ++step)
         {
@@ -51,11 +36,6 @@ namespace
         }
         run.m_keys = listener.m_steps;
         scene.world().removeListener(&listener);
-        if (pool)
-        {
-            pool->removeReference();
-            queue->removeReference();
-        }
         return run;
     }
 } // namespace

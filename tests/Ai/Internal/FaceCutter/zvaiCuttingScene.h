@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace zvaiTest
@@ -21,6 +22,18 @@ namespace zvaiTest
         const unsigned char* p = reinterpret_cast<const unsigned char*>(data);
         out.insert(out.end(), p, p + sizeof(T) * size_t(n));
     }
+
+    /// Each step's cut and restored face lists, as the world tells its listeners.
+    struct CutListRecorder : public zvaiWorld::Listener
+    {
+        typedef std::pair<std::vector<zvUint32>, std::vector<zvUint32>> Lists;
+        void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext& context) override
+        {
+            m_steps.push_back({std::vector<zvUint32>(context.m_cutFaceKeys->begin(), context.m_cutFaceKeys->end()),
+                               std::vector<zvUint32>(context.m_uncutFaceKeys->begin(), context.m_uncutFaceKeys->end())});
+        }
+        std::vector<Lists> m_steps;
+    };
 
     /// Everything cutting writes into the instance, byte for byte.
     inline std::vector<unsigned char> snapshot(const zvaiNavMeshInstance& instance)

@@ -2,8 +2,9 @@
 // painters for 600 steps, stepped as the AI world steps them: every cut
 // face's pieces cover the face minus the cutting loops, no visible face lies
 // under a cutting loop (under a budget, a face still waiting for its turn may
-// stay whole), the world's validation stays silent, and when the obstacles
-// leave the mesh reads as just after loading.
+// stay whole; every twentieth step all the faces that wait for none are
+// checked too, listed in that step or not), the world's validation stays
+// silent, and when the obstacles leave the mesh reads as just after loading.
 
 #include "zvaiCuttingScene.h"
 #include "zvaiPolygonReference.h"
@@ -164,6 +165,42 @@ namespace
             return out;
         }
 
+        /// Every original face that waits for no turn, listed this step or long before, shows only
+        /// area clear of the loops over it now: what it shows is its pieces, or itself while whole.
+        int checkSettledFacesAreClear(int step)
+        {
+            int checked = 0;
+            for (int s = 0; s < 2; ++s)
+            {
+                const zvaiNavMeshInstance& instance = *m_instances[s];
+                const zvaiOverlapManagerSection& section =
+                    m_world->m_overlapManager->m_sections[instance.getRuntimeId()];
+                for (int f = 0; f < instance.getNumOriginalFaces(); ++f)
+                {
+                    const std::vector<Poly> loops = cuttingLoops(s, f);
+                    if (loops.empty() || section.hasFacePriority(f))
+                    {
+                        continue;
+                    }
+                    std::vector<Poly> shown = pieces(s, f);
+                    if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) == 0)
+                    {
+                        EXPECT_TRUE(shown.empty()) << "step " << step << " section " << s << " face " << f;
+                        shown.push_back(faceLoop(instance, f));
+                    }
+                    for (const Poly& p : shown)
+                    {
+                        for (const Poly& l : loops)
+                        {
+                            EXPECT_LE(clippedArea(p, l), 1e-5) << "step " << step << " section " << s << " face " << f;
+                        }
+                    }
+                    ++checked;
+                }
+            }
+            return checked;
+        }
+
         /// The face (or piece) under the point, when the point is on the walkable mesh.
         zvaiPackedKey walkableFaceAt(const zvVector4f& p)
         {
@@ -241,6 +278,7 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
     int checkedFaces = 0;
     int waitingFaces = 0;
     int checkedLines = 0;
+    int settledFaces = 0;
     for (int step = 0; step < 600; ++step)
     {
         scene.move();
@@ -250,6 +288,10 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
         if (budget <= 0 && step % 20 == 0)
         {
             checkedLines += scene.checkLinesAcrossObstacles();
+        }
+        if (step % 20 == 19)
+        {
+            settledFaces += scene.checkSettledFacesAreClear(step);
         }
         for (zvUint32 key : scene.m_listener.m_cut)
         {
@@ -291,6 +333,7 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
         }
     }
     EXPECT_GT(checkedFaces, 1000);
+    EXPECT_GT(settledFaces, 1000);
     if (budget <= 0)
     {
         EXPECT_GT(checkedLines, 50);

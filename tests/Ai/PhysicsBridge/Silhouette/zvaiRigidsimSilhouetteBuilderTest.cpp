@@ -67,12 +67,19 @@ namespace
     {
         std::uniform_real_distribution<float> d(-2.0f, 2.0f);
         std::uniform_real_distribution<float> s(0.5f, 2.0f);
-        zvVector4f axis(d(rng), d(rng), d(rng), 0.0f);
+        // One draw per statement: the order of a call's arguments is the compiler's, and the
+        // seeded cases must be the same on every compiler.
+        float v[10];
+        for (int i = 0; i < 10; ++i)
+        {
+            v[i] = i < 7 ? d(rng) : s(rng);
+        }
+        zvVector4f axis(v[0], v[1], v[2], 0.0f);
         axis.normalize<3, ZV_ACCURACY_FULL>();
         zvQuaternionf q;
-        q.setAxisAngle(axis, d(rng));
+        q.setAxisAngle(axis, v[3]);
         zvQsTransformf t;
-        t.set(zvVector4f(d(rng), d(rng), d(rng), 0.0f), q, zvVector4f(s(rng), s(rng), s(rng), 1.0f));
+        t.set(zvVector4f(v[4], v[5], v[6], 0.0f), q, zvVector4f(v[7], v[8], v[9], 1.0f));
         return t;
     }
 

@@ -126,7 +126,11 @@ TEST(zvaiPhysicsBridgeScene, RestingBoxesCutTheirFootprintsAndLeavingRestoresThe
     {
         const float x = 2.0f + 4.4f * float(i % 10) + jitter(rng);
         const float y = 2.0f + 4.0f * float(i / 10) + jitter(rng);
-        const zvVector4f half(size(rng), size(rng), size(rng), 0.0f);
+        // One draw per statement, so that every compiler drops the same boxes.
+        const float hx = size(rng);
+        const float hy = size(rng);
+        const float hz = size(rng);
+        const zvVector4f half(hx, hy, hz, 0.0f);
         zvpRigidBody* body = scene.makeBox(zvVector4f(x, y, 1.0f + half.getComponent(2)), half);
         zvQuaternionf q;
         q.setAxisAngle(zvVector4f(0, 0, 1, 0), angle(rng));

@@ -871,15 +871,16 @@ void zvaiOverlapManager::addSection(int sectionIndex, const zvArray<zvaiSilhouet
     {
         return;
     }
-    if (m_sections.getSize() <= sectionIndex)
-    {
-        m_sections.setSize(sectionIndex + 1);
-    }
+    // A slot without an instance changes nothing, not even the section slots.
     const zvaiNavMeshInstance* instance = instanceAt(sectionIndex);
     ZV_ASSERT(0x1F4E8D37, instance, "instance");
     if (instance == ZV_NULL)
     {
         return;
+    }
+    if (m_sections.getSize() <= sectionIndex)
+    {
+        m_sections.setSize(sectionIndex + 1);
     }
     zvaiOverlapManagerSection& section = m_sections[sectionIndex];
     section.init(instance);

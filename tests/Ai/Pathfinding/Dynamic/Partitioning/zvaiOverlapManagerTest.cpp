@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -410,6 +411,61 @@ TEST(zvaiOverlapManagerTest, BadKeysAndStoredFacesAreRefusedWithAReport)
     EXPECT_EQ(loaded.m_numOriginalFaces, 0);
     EXPECT_TRUE(loaded.m_generatorData.isEmpty());
     EXPECT_TRUE(loaded.m_faceToGeneratorsMap.isEmpty());
+}
+
+TEST(zvaiOverlapManagerTest, CallsOnWhatTheManagerDoesNotHoldReportAndChangeNothing)
+{
+    ManagerFixture f;
+    zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.5f, 1.5f, 0.2f));
+    f.m_manager->addSection(0, &f.m_list);
+    f.drain();
+    zvaiPointCloudSilhouetteGenerator* stranger = boxGenerator(2.5f, 2.5f, 0.2f);
+    zvArray<zvaiSilhouetteGenerator*> strangers;
+    strangers.pushBack(stranger);
+    Section& s = f.section();
+    const int slots = f.m_manager->m_sections.getSize();
+    struct Row
+    {
+        const char* m_name;
+        zvUint32 m_id;
+        std::function<void()> m_call;
+    };
+    const Row rows[] = {
+        {"removing a generator never added", 0x5D7E21A2, [&] { f.m_manager->removeGenerator(stranger); }},
+        {"updating one never added", 0x1F4E8D36, [&] { f.m_manager->updateGeneratorAllSections(stranger); }},
+        {"stepping a list that holds one never added", 0x1F4E8D36,
+         [&] { f.m_manager->updateOverlaps(strangers, ZV_NULL, zvaiOverlapManager::UPDATE_FORCE_ALL); }},
+        {"a section slot without an instance", 0x1F4E8D37, [&] { f.m_manager->addSection(5, &f.m_list); }}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        zvTest::MessageCapture capture;
+        row.m_call();
+        EXPECT_EQ(capture.countId(row.m_id), 1);
+        ASSERT_EQ(f.m_manager->m_sections.getSize(), slots) << "the sections stay where they are";
+        EXPECT_TRUE(s.isOk());
+        EXPECT_EQ(s.m_facePriorities.getSize(), 0);
+        ASSERT_EQ(s.m_generatorData.getSize(), 1);
+        EXPECT_EQ(s.m_generatorData[0]->m_overlappedFaces.getSize(), 1);
+        EXPECT_EQ(s.m_faceToGeneratorsMap[5].getSize(), 1);
+    }
+
+    // A face whose context list lost the generator's context: leaving it or removing the
+    // generator reports it and touches no other face's list.
+    zvTest::MessageCapture capture;
+    s.m_faceToGeneratorsMap[5].clear();
+    g->m_transform.m_translation.add(zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+    f.step();
+    EXPECT_TRUE(capture.hasId(0x1F4E8D33));
+    EXPECT_EQ(priorities(s), (std::map<int, float>{{5, 1.0f}, {6, 1.0f}})) << "the face it left is still queued";
+    EXPECT_TRUE(s.isOk());
+    f.drain();
+    s.m_faceToGeneratorsMap[6].clear();
+    f.m_manager->removeGenerator(g);
+    EXPECT_TRUE(capture.hasId(0x5D7E21A3));
+    EXPECT_EQ(s.m_generatorData.getSize(), 0);
+    EXPECT_EQ(s.m_facePriorities.getSize(), 0) << "a face it was not listed on is not queued for it";
+    stranger->removeReference();
 }
 
 TEST(zvaiOverlapManagerTest, GatheringGivesTheFacesSilhouettesAndTheTaskTheirContexts)
