@@ -23,6 +23,17 @@ namespace
         bool m_visible = false;
     };
 
+    /// The heap refused the goals' working arrays: no goal is judged valid, and the search is refused.
+    bool refuseGoals(zvArray<bool>* validGoalsOut)
+    {
+        ZV_WARN(0x25733C12, "Search inputs not validated: memory for the goals was refused.");
+        if (validGoalsOut)
+        {
+            validGoalsOut->clear();
+        }
+        return false;
+    }
+
     const char* const HIDDEN_HINT = " Be sure to use zvaiWorld::getDynamicQueryMediator() to select the start and goal "
                                     "face keys. These may need to be recomputed after stepping the zvaiWorld or when "
                                     "using streaming.";
@@ -121,6 +132,10 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
     if (validGoalsOut)
     {
         validGoalsOut->setSize(numGoalFaceKeys);
+        if (validGoalsOut->getSize() != numGoalFaceKeys)
+        {
+            return refuseGoals(validGoalsOut);
+        }
         for (int j = 0; j < numGoalFaceKeys; ++j)
         {
             (*validGoalsOut)[j] = false;
@@ -130,6 +145,10 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
     // Goals are judged one by one: from goal 32 on the mask bits are shared.
     zvArray<GoalState> goals;
     goals.setSize(numGoalFaceKeys);
+    if (goals.getSize() != numGoalFaceKeys)
+    {
+        return refuseGoals(validGoalsOut);
+    }
     zvUint32 keyMask = 0;
     for (int j = 0; j < numGoalFaceKeys; ++j)
     {

@@ -1,6 +1,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshSearchValidationUtils.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshClearanceTestWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -170,4 +172,42 @@ TEST_F(RequestFixture, GoalsSharingAMaskBitAreJudgedOneByOne)
     EXPECT_TRUE(perGoal[31]);
     EXPECT_FALSE(perGoal[32]);
     perGoal.clearAndDeallocate();
+}
+
+TEST_F(RequestFixture, RefusedGoalArraysRefuseTheSearch)
+{
+    addGoal(zvaiGetPackedKey(0, 0), at(0.5f, 0.5f));
+    addGoal(zvaiGetPackedKey(0, 8), at(2.5f, 2.5f));
+    struct Case
+    {
+        const char* what;
+        bool perGoal;
+        int allowed;
+    } cases[] = {
+        {"the caller's per-goal answers refused", true, 0},
+        {"the goals' states refused after the answers", true, 1},
+        {"the goals' states refused, no answers asked", false, 0},
+    };
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    zvTest::FailingAllocator failing;
+    zvMemoryRouter::getInstance().setHeap(&failing);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        zvArray<bool> perGoal;
+        zvUint32 mask = 7;
+        zvTest::MessageCapture capture;
+        failing.setAllocationsBeforeFailure(c.allowed);
+        EXPECT_FALSE(validate(mask, c.perGoal ? &perGoal : ZV_NULL));
+        failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_EQ(0u, mask);
+        EXPECT_EQ(1, capture.countId(0x25733C12));
+        EXPECT_EQ(0, perGoal.getSize());
+        capture.clear();
+        EXPECT_TRUE(validate(mask, c.perGoal ? &perGoal : ZV_NULL)) << "the heap back, the same request passes";
+        EXPECT_EQ(3u, mask);
+        perGoal.clearAndDeallocate();
+    }
+    zvMemoryRouter::getInstance().setHeap(saved);
+    EXPECT_EQ(0, failing.getNumBlocksInUse());
 }

@@ -72,7 +72,19 @@ void zvaiStreamingCollection::clear()
 
 void zvaiStreamingCollection::setTree()
 {
-    zvcdDynamicAabbTree* tree = new zvcdDynamicAabbTree();
+    // The class's new is not noexcept: a plain new would construct at null when the heap refuses.
+    void* block = zvcdDynamicAabbTree::operator new(sizeof(zvcdDynamicAabbTree));
+    zvcdDynamicAabbTree* tree = block != ZV_NULL ? new (block) zvcdDynamicAabbTree() : ZV_NULL;
+    if (tree == ZV_NULL || tree->m_treePtr == ZV_NULL)
+    {
+        // The old tree, or none, stays: sections then go without leaves, as those without sound bounds do.
+        ZV_WARN(0x6D361105, "Section tree not created: its memory was refused.");
+        if (tree != ZV_NULL)
+        {
+            tree->removeReference();
+        }
+        return;
+    }
     if (m_tree)
     {
         m_tree->removeReference();
@@ -152,6 +164,10 @@ void zvaiStreamingCollection::insertLeaf(int slot, const zvAabb& aabb)
     if (m_tree == ZV_NULL)
     {
         setTree();
+        if (m_tree == ZV_NULL)
+        {
+            return;
+        }
     }
     const zvUint32 leaf = m_tree->insert(aabb, zvUint32(slot));
     if (leaf != 0)

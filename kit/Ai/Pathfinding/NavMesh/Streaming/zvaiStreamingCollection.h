@@ -59,7 +59,7 @@ public:
 
     /// Releases every slot's references (unless temporary) and empties the slots.
     void clear();
-    /// A new empty section tree replaces the old one.
+    /// A new empty section tree replaces the old one; refused, the old one (or none) stays, reported.
     void setTree();
     /// A world of one section at runtime id 0.
     void initSingleInstance(zvaiNavMeshInstance* instance, zvaiDirectedGraphInstance* graph,

@@ -4,7 +4,9 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -170,6 +172,45 @@ TEST_F(CollectionFixture, InvalidBoundsGiveNoLeaf)
     collection.removeInstance(instance);
     instance->removeReference();
     empty->removeReference();
+}
+
+TEST_F(CollectionFixture, ARefusedTreeLoadsTheSectionWithoutALeaf)
+{
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    zvTest::FailingAllocator failing;
+    zvMemoryRouter::getInstance().setHeap(&failing);
+    // The tree's own block refused, then the node storage its constructor makes.
+    for (int allowed = 0; allowed < 2; ++allowed)
+    {
+        SCOPED_TRACE(allowed);
+        zvaiStreamingCollection collection;
+        collection.m_instances.reserve(2);
+        zvaiNavMeshInstance* a = new zvaiNavMeshInstance();
+        a->init(m_mesh, 1, false);
+        zvaiNavMeshInstance* b = new zvaiNavMeshInstance();
+        b->init(m_mesh, 2, false);
+        {
+            zvTest::MessageCapture capture;
+            failing.setAllocationsBeforeFailure(allowed);
+            EXPECT_TRUE(collection.addInstance(a, ZV_NULL).isSuccess());
+            failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+            EXPECT_EQ(1, capture.countId(0x6D361105));
+        }
+        EXPECT_EQ(ZV_NULL, collection.getTree());
+        EXPECT_EQ(zvaiStreamingCollection::INVALID_TREE_HANDLE, collection.m_instances[0].m_treeNode);
+        EXPECT_EQ(a, collection.getInstanceAt(0));
+
+        // The heap back, the next section makes the tree and takes its leaf.
+        ASSERT_TRUE(collection.addInstance(b, ZV_NULL).isSuccess());
+        ASSERT_NE(ZV_NULL, collection.getTree());
+        EXPECT_EQ(std::vector<zvUint32>{1}, leavesIn(collection.getTree(), everywhere()));
+        collection.removeInstance(b);
+        collection.removeInstance(a);
+        a->removeReference();
+        b->removeReference();
+    }
+    zvMemoryRouter::getInstance().setHeap(saved);
+    EXPECT_EQ(0, failing.getNumBlocksInUse());
 }
 
 TEST_F(CollectionFixture, GraphLoadedFirstTakesItsInstanceIntoItsSlot)

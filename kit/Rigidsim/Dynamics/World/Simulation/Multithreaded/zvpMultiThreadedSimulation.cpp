@@ -65,22 +65,19 @@ namespace
     }
 
     /// The read marks that cover the job phase: the world alone, and the fixed island's entities with
-    /// everything they own.
+    /// everything they own. Read marks are atomic on each check, so jobs marking the same entities meanwhile
+    /// need no section around the loops.
     void markForJobs(zvpWorld* world)
     {
         world->m_multiThreadCheck.markForRead(zvMultiThreadCheck::THIS_OBJECT_ONLY);
-        zvMultiThreadCheck::globalCriticalSectionLock();
         for (zvpEntity* entity : world->m_fixedIsland->m_entities)
             entity->m_multiThreadCheck.markForRead(zvMultiThreadCheck::RECURSIVE);
-        zvMultiThreadCheck::globalCriticalSectionUnlock();
     }
 
     void unmarkAfterJobs(zvpWorld* world)
     {
-        zvMultiThreadCheck::globalCriticalSectionLock();
         for (zvpEntity* entity : world->m_fixedIsland->m_entities)
             entity->m_multiThreadCheck.unmarkForRead();
-        zvMultiThreadCheck::globalCriticalSectionUnlock();
         world->m_multiThreadCheck.unmarkForRead();
     }
 

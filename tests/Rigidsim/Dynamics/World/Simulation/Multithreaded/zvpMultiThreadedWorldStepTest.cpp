@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
 #include <Support/zvTestSupport.h>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -323,6 +325,31 @@ namespace
                 reference = s;
             else
                 EXPECT_TRUE(s == reference) << "the scattered pile differs from the one-thread one";
+        }
+    }
+
+    // Read marks return at once with the checks off, so the jobs must not walk their bodies to gather them;
+    // with the checks on every agent and constraint job marks what it reads.
+    TEST(MtWorldStep, JobsGatherReadMarksOnlyWithTheChecksOn)
+    {
+        for (const bool on : {false, true})
+        {
+            SCOPED_TRACE(on);
+            std::optional<AccessChecks> checks;
+            if (on)
+                checks.emplace();
+            ASSERT_EQ(zvMultiThreadCheck::isGlobalActive(), on);
+            zvTest::Pile pile(mtCinfo());
+            pile.addLattice(3);
+            Threads threads(4);
+            const zvUint64 before = zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load();
+            for (int i = 0; i < 60; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            const zvUint64 passes = zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load() - before;
+            if (on)
+                EXPECT_GT(passes, 0u);
+            else
+                EXPECT_EQ(passes, 0u);
         }
     }
 

@@ -327,6 +327,8 @@ namespace
     /// The entities whose agents the job processes.
     void markAgentEntities(const zvpAgentSectorBaseJob& job, bool entryJob, zvpCpuJobUtil::ScopedTaskReadMarks& marks)
     {
+        if (!marks.isActive())
+            return;
         auto add = [&marks](const zvpAgentNnEntry* e)
         {
             marks.add(zvpGetRigidBodyFromCollidable(e->m_collidable[0]));

@@ -54,6 +54,8 @@ namespace
     void markTaskBodies(const zvpBuildJacobianTask& task, zvpEntity* const* islandEntities,
                         zvpCpuJobUtil::ScopedTaskReadMarks& marks)
     {
+        if (!marks.isActive())
+            return;
         for (int i = 0; i < task.m_numAtomInfos; i++)
             for (const zvUint16 index :
                  {task.m_atomInfos[i].m_accumulatorIndexA, task.m_atomInfos[i].m_accumulatorIndexB})

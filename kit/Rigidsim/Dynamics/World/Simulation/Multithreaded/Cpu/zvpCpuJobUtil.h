@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 
 #include <algorithm>
+#include <atomic>
 
 namespace zvpCpuJobUtil
 {
@@ -60,6 +61,8 @@ namespace zvpCpuJobUtil
         ScopedTaskReadMarks(const ScopedTaskReadMarks&) = delete;
         ScopedTaskReadMarks& operator=(const ScopedTaskReadMarks&) = delete;
 
+        /// False with the checks off: the job need not walk its entities for add() at all.
+        bool isActive() const { return m_active; }
         /// Before mark().
         void add(zvpEntity* entity)
         {
@@ -74,6 +77,14 @@ namespace zvpCpuJobUtil
             for (zvpEntity* e : m_entities)
                 e->m_multiThreadCheck.markForRead();
             m_marked = true;
+            numMarkPasses().fetch_add(1, std::memory_order_relaxed);
+        }
+
+        /// The mark() calls of every task so far: the jobs skip them while the checks are off.
+        static std::atomic<zvUint64>& numMarkPasses()
+        {
+            static std::atomic<zvUint64> passes{0};
+            return passes;
         }
 
     private:
