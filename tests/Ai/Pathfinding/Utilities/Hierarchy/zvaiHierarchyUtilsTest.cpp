@@ -359,7 +359,8 @@ TEST(zvaiHierarchyUtils, RefusedAllocationsLeaveMeshAndGraphUntouched)
         zvMemoryRouter::getInstance().setHeap(saved);
     }
 
-    // The graph stage refused its first block: the graph keeps what it held.
+    // The graph stage refused at each of its allocations in turn: each refusal keeps the graph as it
+    // was and frees what the stage took, until enough blocks are allowed for the whole graph.
     zvTest::FailingAllocator failing;
     zvMemoryRouter::getInstance().setHeap(&failing);
     {
@@ -370,20 +371,32 @@ TEST(zvaiHierarchyUtils, RefusedAllocationsLeaveMeshAndGraphUntouched)
         zvArray<zvVector4f> positions;
         for (int r : representatives)
             positions.pushBack(section.m_graph.getPosition(zvUint32(r)));
-        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
-        graph->m_positions.pushBack(zvVector4f(1, 2, 3));
         const Utils::ClusterSettings s;
-        failing.setAllocationsBeforeFailure(0);
+        bool built = false;
+        for (int allowed = 0; allowed < 10000 && !built; ++allowed)
         {
+            zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+            graph->m_positions.pushBack(zvVector4f(1, 2, 3));
+            const int blocksBefore = failing.getNumBlocksInUse();
+            failing.setAllocationsBeforeFailure(allowed);
             zvTest::MessageCapture messages;
-            EXPECT_TRUE(Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
-                                             s.m_searchParameters, s.m_agentInfo)
-                            .isFailure());
+            built = Utils::generateGraph(section.m_graph, *graph, faceToCluster, representatives, positions,
+                                         s.m_searchParameters, s.m_agentInfo)
+                        .isSuccess();
+            failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+            if (built)
+            {
+                EXPECT_EQ(graph->getNumNodes(), representatives.getSize()) << allowed;
+            }
+            else
+            {
+                EXPECT_EQ(graph->m_positions.getSize(), 1) << allowed;
+                EXPECT_EQ(graph->getNumNodes(), 0) << allowed;
+                EXPECT_EQ(failing.getNumBlocksInUse(), blocksBefore) << allowed;
+            }
+            graph->removeReference();
         }
-        failing.setAllocationsBeforeFailure(0x7FFFFFFF);
-        EXPECT_EQ(graph->m_positions.getSize(), 1);
-        EXPECT_EQ(graph->getNumNodes(), 0);
-        graph->removeReference();
+        EXPECT_TRUE(built);
         positions.clearAndDeallocate();
         faceToCluster.clearAndDeallocate();
         representatives.clearAndDeallocate();
