@@ -748,6 +748,11 @@ namespace zvReflect
 #define ZV_TYPE_INFO_SCOPED(SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)                                                    \
     ZV_TYPE_INFO_NAMED(SYMBOL##TypeInfo, #SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)
 
+/// A nested class's type info under its scoped name ("!Outer::Inner"), whose virtual table the
+/// library's start-up fills in (so it is not const).
+#define ZV_TYPE_INFO_NESTED(SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)                                                    \
+    constinit zvTypeInfo SYMBOL##TypeInfo(#SYMBOL, SCOPED, FINISH, CLEANUP, ZV_NULL, int(sizeof(CLASS)))
+
 /// A constant type info under names of its own (a template instance).
 #define ZV_TYPE_INFO_NAMED(VAR, NAME, SCOPED, CLASS, FINISH, CLEANUP)                                                  \
     constinit const zvTypeInfo VAR(NAME, SCOPED, FINISH, CLEANUP, ZV_NULL, int(sizeof(CLASS)))
