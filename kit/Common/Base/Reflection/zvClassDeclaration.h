@@ -233,6 +233,23 @@ namespace zvReflect
     {
         return 0;
     }
+    /// A table of one record that is a named object of its own (an enum other units read too).
+    template <typename T> struct Single
+    {
+        const T* m_record;
+    };
+    template <typename T> constexpr Single<T> single(const T& record)
+    {
+        return Single<T>{&record};
+    }
+    template <typename T> constexpr const T* first(Single<T> table)
+    {
+        return table.m_record;
+    }
+    template <typename T> constexpr int count(Single<T>)
+    {
+        return 1;
+    }
 
     /// A default value for a field: it must have the field's own type
     /// (constness aside), so a value of another type fails the build.

@@ -306,9 +306,7 @@ ZV_CHECKED_STORAGE_GLUE(zvcdDynamicTreeDefaultTree32Storage, DefaultTree32Storag
                         "!zvcdDynamicTree::DefaultTree32Storage")
 #undef ZV_CHECKED_STORAGE_GLUE
 
-constinit zvTypeInfo zvcdDynamicAabbTreeTypeInfo("zvcdDynamicAabbTree", "!zvcdDynamicAabbTree",
-                                                 zvcdDynamicAabbTree_finishCtor, zvcdDynamicAabbTree_cleanup, ZV_NULL,
-                                                 int(sizeof(zvcdDynamicAabbTree)));
+ZV_TYPE_INFO(zvcdDynamicAabbTree, zvcdDynamicAabbTree, zvcdDynamicAabbTree_finishCtor, zvcdDynamicAabbTree_cleanup);
 const zvClass* zvcdDynamicAabbTree_staticClass()
 {
     return &zvcdDynamicAabbTreeClass;

@@ -45,13 +45,10 @@ constinit const zvClass zvcdSimdTreeClass =
 constinit const zvClass zvcdFourAabbClass =
     zvcdTreeRecords::enumRecord("zvcdFourAabb", ZV_NULL, sizeof(zvcdFourAabb), s_fourAabbEnums, s_fourAabbMembers);
 
-constinit const zvTypeInfo zvcdSimdTreeNodeTypeInfo("zvcdSimdTreeNode", "!zvcdSimdTree::Node",
-                                                    zvcdSimdTreeNode_finishCtor, zvcdSimdTreeNode_cleanup, ZV_NULL,
-                                                    sizeof(SimdNode));
-constinit zvTypeInfo zvcdSimdTreeTypeInfo("zvcdSimdTree", "!zvcdSimdTree", zvcdSimdTree_finishCtor,
-                                          zvcdSimdTree_cleanup, ZV_NULL, sizeof(zvcdSimdTree));
-constinit const zvTypeInfo zvcdFourAabbTypeInfo("zvcdFourAabb", "!zvcdFourAabb", zvcdFourAabb_finishCtor,
-                                                zvcdFourAabb_cleanup, ZV_NULL, sizeof(zvcdFourAabb));
+ZV_TYPE_INFO_SCOPED(zvcdSimdTreeNode, "!zvcdSimdTree::Node", SimdNode, zvcdSimdTreeNode_finishCtor,
+                    zvcdSimdTreeNode_cleanup);
+ZV_TYPE_INFO(zvcdSimdTree, zvcdSimdTree, zvcdSimdTree_finishCtor, zvcdSimdTree_cleanup);
+ZV_TYPE_INFO_CONSTANT(zvcdFourAabb, zvcdFourAabb, zvcdFourAabb_finishCtor, zvcdFourAabb_cleanup);
 
 const zvClass* zvcdSimdTreeNode_staticClass()
 {
