@@ -94,11 +94,9 @@ namespace
     void holderCleanup(void*) {}
 } // namespace
 
-constinit const zvClassEnum zvcdShapeDispatchTypeEnum = {"ShapeDispatchTypeEnum", s_dispatchItems,
-                                                         ZV_COUNT_OF(s_dispatchItems), ZV_NULL, 0};
-constinit const zvClassEnum zvcdShapeInfoCodecTypeEnum = {"ShapeInfoCodecTypeEnum", s_codecItems,
-                                                          ZV_COUNT_OF(s_codecItems), ZV_NULL, 0};
-constinit const zvClassEnum zvcdShapeTypeEnum = {"ShapeTypeEnum", s_typeItems, ZV_COUNT_OF(s_typeItems), ZV_NULL, 0};
+constinit const zvClassEnum zvcdShapeDispatchTypeEnum = ZV_ENUM("ShapeDispatchTypeEnum", s_dispatchItems);
+constinit const zvClassEnum zvcdShapeInfoCodecTypeEnum = ZV_ENUM("ShapeInfoCodecTypeEnum", s_codecItems);
+constinit const zvClassEnum zvcdShapeTypeEnum = ZV_ENUM("ShapeTypeEnum", s_typeItems);
 
 ZV_CONST_CLASS_RECORD(zvcdShape, zvcdShape, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_shapeMembers, ZV_NULL);
 ZV_CONST_CLASS_RECORD(zvcdShapeDispatchType, Holder, ZV_NULL, 0, 0, zvReflect::single(zvcdShapeDispatchTypeEnum),

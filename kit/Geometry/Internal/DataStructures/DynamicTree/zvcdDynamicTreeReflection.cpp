@@ -43,8 +43,8 @@ namespace
     template <typename S, const zvClass* NODE_CLASS>
     constexpr zvClassMember s_storageMembers[] = {
         ZV_MEMBER(S, m_nodes, ARRAY, STRUCT, NODE_CLASS),
-        zvClassMember{"firstFree", ZV_NULL, ZV_NULL, zvUint8(linkType<typename S::Index>()), zvUint8(M::TYPE_VOID), 0,
-                      0, ZV_REFLECT_OFFSET(S, m_firstFree), ZV_NULL},
+        zvReflect::member<decltype(S::m_firstFree)>("m_firstFree", offsetof(S, m_firstFree),
+                                                    linkType<typename S::Index>(), M::TYPE_VOID),
     };
 
     // The tree layer's counters.
@@ -52,18 +52,18 @@ namespace
     constexpr zvClassMember s_treeMembers[] = {
         ZV_MEMBER(T, m_numLeaves, UINT32, VOID),
         ZV_MEMBER(T, m_path, UINT32, VOID),
-        zvClassMember{"root", ZV_NULL, ZV_NULL, zvUint8(linkType<decltype(T::m_root)>()), zvUint8(M::TYPE_VOID), 0, 0,
-                      ZV_REFLECT_OFFSET(T, m_root), ZV_NULL},
+        zvReflect::member<decltype(T::m_root)>("m_root", offsetof(T, m_root), linkType<decltype(T::m_root)>(),
+                                               M::TYPE_VOID),
     };
 
     // The raw nodes: full box and links of the codec's width.
     template <typename T>
     constexpr zvClassMember s_rawMembers[] = {
         ZV_MEMBER(T, m_aabb, STRUCT, VOID, &zvAabbClass),
-        zvClassMember{"parent", ZV_NULL, ZV_NULL, zvUint8(linkType<typename T::Index>()), zvUint8(M::TYPE_VOID), 0, 0,
-                      ZV_REFLECT_OFFSET(T, m_parent), ZV_NULL},
-        zvClassMember{"children", ZV_NULL, ZV_NULL, zvUint8(linkType<typename T::Index>()), zvUint8(M::TYPE_VOID), 2, 0,
-                      ZV_REFLECT_OFFSET(T, m_children), ZV_NULL},
+        zvReflect::member<decltype(T::m_parent)>("m_parent", offsetof(T, m_parent), linkType<typename T::Index>(),
+                                                 M::TYPE_VOID),
+        zvReflect::member<decltype(T::m_children)>("m_children", offsetof(T, m_children), linkType<typename T::Index>(),
+                                                   M::TYPE_VOID),
     };
 
     constexpr zvClassMember s_codec18Members[] = {
