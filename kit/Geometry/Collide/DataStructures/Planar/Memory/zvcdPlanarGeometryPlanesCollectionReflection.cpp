@@ -44,8 +44,7 @@ namespace
     }
 } // namespace
 
-constinit const zvClassEnum zvcdPlanarGeometryPlanesCollectionBoundsEnum = {"Bounds", s_boundsItems,
-                                                                            ZV_COUNT_OF(s_boundsItems), ZV_NULL, 0};
+constinit const zvClassEnum zvcdPlanarGeometryPlanesCollectionBoundsEnum = ZV_ENUM("Bounds", s_boundsItems);
 
 ZV_CONST_CLASS_RECORD(zvcdPlanarGeometryPrimitivesPlane, Plane, ZV_NULL, 0, 0, ZV_NULL, s_planeMembers, ZV_NULL);
 ZV_CONST_CLASS_RECORD(zvcdPlanarGeometryPlanesCollection, Collection, &zvReferencedObjectClass, 0, 0,
