@@ -210,13 +210,9 @@ ZV_TYPE_INFO_CONSTANT(zvaiLocalSteeringInput, Input, ZV_NULL, zvCleanupInPlace<I
 ZV_TYPE_INFO_SCOPED(zvaiPathPathPoint, "!zvaiPath::PathPoint", Point, ZV_NULL, zvCleanupInPlace<Point>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiCharacterTypeInfo("zvaiCharacter", "!zvaiCharacter", zvaiCharacter_finishCtor,
-                                           zvaiCharacter_cleanup, ZV_NULL, int(sizeof(Character)));
-constinit zvTypeInfo zvaiAvoidancePropertiesTypeInfo("zvaiAvoidanceProperties", "!zvaiAvoidanceProperties",
-                                                     zvaiAvoidanceProperties_finishCtor,
-                                                     zvaiAvoidanceProperties_cleanup, ZV_NULL, int(sizeof(Avoidance)));
-constinit zvTypeInfo zvaiPathTypeInfo("zvaiPath", "!zvaiPath", zvaiPath_finishCtor, zvaiPath_cleanup, ZV_NULL,
-                                      int(sizeof(Path)));
+ZV_TYPE_INFO(zvaiCharacter, Character, zvaiCharacter_finishCtor, zvaiCharacter_cleanup);
+ZV_TYPE_INFO(zvaiAvoidanceProperties, Avoidance, zvaiAvoidanceProperties_finishCtor, zvaiAvoidanceProperties_cleanup);
+ZV_TYPE_INFO(zvaiPath, Path, zvaiPath_finishCtor, zvaiPath_cleanup);
 
 const zvClass* zvaiCharacter::getReflectedClass() const
 {

@@ -61,8 +61,7 @@ ZV_TYPE_INFO_SCOPED(zvaiEdgePathFollowingCornerInfo, "!zvaiEdgePath::FollowingCo
 ZV_TYPE_INFO_SCOPED(zvaiEdgePathEdge, "!zvaiEdgePath::Edge", Edge, ZV_NULL, zvCleanupInPlace<Edge>);
 
 /// Its virtual table is filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiEdgePathTypeInfo("zvaiEdgePath", "!zvaiEdgePath", zvaiEdgePath_finishCtor,
-                                          zvaiEdgePath_cleanup, ZV_NULL, int(sizeof(Path)));
+ZV_TYPE_INFO(zvaiEdgePath, Path, zvaiEdgePath_finishCtor, zvaiEdgePath_cleanup);
 
 const zvClass* zvaiEdgePath::getReflectedClass() const
 {

@@ -37,11 +37,8 @@ ZV_CLASS_RECORD(zvaiCarver, Carver, &zvReferencedObjectClass, 1, 0, s_carverEnum
 ZV_CLASS_RECORD(zvaiMaterialPainter, Painter, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_painterMembers, ZV_NULL);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiCarverTypeInfo("zvaiCarver", "!zvaiCarver", zvaiCarver_finishCtor, zvaiCarver_cleanup,
-                                        ZV_NULL, int(sizeof(Carver)));
-constinit zvTypeInfo zvaiMaterialPainterTypeInfo("zvaiMaterialPainter", "!zvaiMaterialPainter",
-                                                 zvaiMaterialPainter_finishCtor, zvaiMaterialPainter_cleanup, ZV_NULL,
-                                                 int(sizeof(Painter)));
+ZV_TYPE_INFO(zvaiCarver, Carver, zvaiCarver_finishCtor, zvaiCarver_cleanup);
+ZV_TYPE_INFO(zvaiMaterialPainter, Painter, zvaiMaterialPainter_finishCtor, zvaiMaterialPainter_cleanup);
 
 const zvClass* zvaiVolume::getReflectedClass() const
 {

@@ -89,15 +89,10 @@ ZV_TYPE_INFO_SCOPED(zvaiDirectedGraphExplicitCostEdge, "!zvaiDirectedGraphExplic
                     zvCleanupInPlace<Graph::Edge>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiDirectedGraphInstanceTypeInfo("zvaiDirectedGraphInstance", "!zvaiDirectedGraphInstance",
-                                                       zvaiDirectedGraphInstance_finishCtor,
-                                                       zvaiDirectedGraphInstance_cleanup, ZV_NULL,
-                                                       int(sizeof(zvaiDirectedGraphInstance)));
-constinit zvTypeInfo zvaiDirectedGraphExplicitCostTypeInfo("zvaiDirectedGraphExplicitCost",
-                                                           "!zvaiDirectedGraphExplicitCost",
-                                                           zvaiDirectedGraphExplicitCost_finishCtor,
-                                                           zvaiDirectedGraphExplicitCost_cleanup, ZV_NULL,
-                                                           int(sizeof(zvaiDirectedGraphExplicitCost)));
+ZV_TYPE_INFO(zvaiDirectedGraphInstance, zvaiDirectedGraphInstance, zvaiDirectedGraphInstance_finishCtor,
+             zvaiDirectedGraphInstance_cleanup);
+ZV_TYPE_INFO(zvaiDirectedGraphExplicitCost, zvaiDirectedGraphExplicitCost, zvaiDirectedGraphExplicitCost_finishCtor,
+             zvaiDirectedGraphExplicitCost_cleanup);
 
 const zvClass* zvaiDirectedGraphExplicitCost::getReflectedClass() const
 {

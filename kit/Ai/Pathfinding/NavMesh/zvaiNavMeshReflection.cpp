@@ -189,11 +189,8 @@ ZV_TYPE_INFO_SCOPED(zvaiNavMeshFace, "!zvaiNavMesh::Face", Mesh::Face, ZV_NULL, 
 ZV_TYPE_INFO_SCOPED(zvaiNavMeshEdge, "!zvaiNavMesh::Edge", Mesh::Edge, ZV_NULL, zvCleanupInPlace<Mesh::Edge>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiNavMeshTypeInfo("zvaiNavMesh", "!zvaiNavMesh", zvaiNavMesh_finishCtor, zvaiNavMesh_cleanup,
-                                         ZV_NULL, int(sizeof(zvaiNavMesh)));
-constinit zvTypeInfo zvaiNavMeshInstanceTypeInfo("zvaiNavMeshInstance", "!zvaiNavMeshInstance",
-                                                 zvaiNavMeshInstance_finishCtor, zvaiNavMeshInstance_cleanup, ZV_NULL,
-                                                 int(sizeof(zvaiNavMeshInstance)));
+ZV_TYPE_INFO(zvaiNavMesh, zvaiNavMesh, zvaiNavMesh_finishCtor, zvaiNavMesh_cleanup);
+ZV_TYPE_INFO(zvaiNavMeshInstance, zvaiNavMeshInstance, zvaiNavMeshInstance_finishCtor, zvaiNavMeshInstance_cleanup);
 
 const zvClass* zvaiNavMesh::getReflectedClass() const
 {

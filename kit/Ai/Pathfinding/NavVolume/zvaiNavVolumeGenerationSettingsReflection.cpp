@@ -175,11 +175,8 @@ ZV_TYPE_INFO_SCOPED(zvaiNavVolumeGenerationSettingsMergingSettings,
                     "!zvaiNavVolumeGenerationSettings::MergingSettings", Merging, ZV_NULL, zvCleanupInPlace<Merging>);
 
 /// Its virtual table is filled by the start-up registration of the AI internal library's table.
-constinit zvTypeInfo zvaiNavVolumeGenerationSettingsTypeInfo("zvaiNavVolumeGenerationSettings",
-                                                             "!zvaiNavVolumeGenerationSettings",
-                                                             zvaiNavVolumeGenerationSettings_finishCtor,
-                                                             zvaiNavVolumeGenerationSettings_cleanup, ZV_NULL,
-                                                             int(sizeof(Settings)));
+ZV_TYPE_INFO(zvaiNavVolumeGenerationSettings, Settings, zvaiNavVolumeGenerationSettings_finishCtor,
+             zvaiNavVolumeGenerationSettings_cleanup);
 
 const zvClass* zvaiNavVolumeGenerationSettings::getReflectedClass() const
 {

@@ -77,11 +77,9 @@ ZV_TYPE_INFO_SCOPED(zvaiNavVolumeCell, "!zvaiNavVolume::Cell", Volume::Cell, ZV_
 ZV_TYPE_INFO_SCOPED(zvaiNavVolumeEdge, "!zvaiNavVolume::Edge", Volume::Edge, ZV_NULL, zvCleanupInPlace<Volume::Edge>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiNavVolumeInstanceTypeInfo("zvaiNavVolumeInstance", "!zvaiNavVolumeInstance",
-                                                   zvaiNavVolumeInstance_finishCtor, zvaiNavVolumeInstance_cleanup,
-                                                   ZV_NULL, int(sizeof(zvaiNavVolumeInstance)));
-constinit zvTypeInfo zvaiNavVolumeTypeInfo("zvaiNavVolume", "!zvaiNavVolume", zvaiNavVolume_finishCtor,
-                                           zvaiNavVolume_cleanup, ZV_NULL, int(sizeof(zvaiNavVolume)));
+ZV_TYPE_INFO(zvaiNavVolumeInstance, zvaiNavVolumeInstance, zvaiNavVolumeInstance_finishCtor,
+             zvaiNavVolumeInstance_cleanup);
+ZV_TYPE_INFO(zvaiNavVolume, zvaiNavVolume, zvaiNavVolume_finishCtor, zvaiNavVolume_cleanup);
 
 const zvClass* zvaiNavVolume::getReflectedClass() const
 {

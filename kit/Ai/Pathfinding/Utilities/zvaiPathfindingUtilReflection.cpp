@@ -162,16 +162,10 @@ ZV_TYPE_INFO_SCOPED(zvaiHierarchyUtilsClusterSettings, "!zvaiHierarchyUtils::Clu
 ZV_TYPE_INFO_CONSTANT(zvaiHierarchyUtils, zvaiHierarchyUtils, ZV_NULL, zvCleanupInPlace<zvaiHierarchyUtils>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiPathfindingUtilFindPathInputTypeInfo("zvaiPathfindingUtilFindPathInput",
-                                                              "!zvaiPathfindingUtil::FindPathInput",
-                                                              zvaiPathfindingUtilFindPathInput_finishCtor,
-                                                              zvaiPathfindingUtilFindPathInput_cleanup, ZV_NULL,
-                                                              int(sizeof(MeshInput)));
-constinit zvTypeInfo zvaiVolumePathfindingUtilFindPathInputTypeInfo("zvaiVolumePathfindingUtilFindPathInput",
-                                                                    "!zvaiVolumePathfindingUtil::FindPathInput",
-                                                                    zvaiVolumePathfindingUtilFindPathInput_finishCtor,
-                                                                    zvaiVolumePathfindingUtilFindPathInput_cleanup,
-                                                                    ZV_NULL, int(sizeof(VolumeInput)));
+ZV_TYPE_INFO_NESTED(zvaiPathfindingUtilFindPathInput, "!zvaiPathfindingUtil::FindPathInput", MeshInput,
+                    zvaiPathfindingUtilFindPathInput_finishCtor, zvaiPathfindingUtilFindPathInput_cleanup);
+ZV_TYPE_INFO_NESTED(zvaiVolumePathfindingUtilFindPathInput, "!zvaiVolumePathfindingUtil::FindPathInput", VolumeInput,
+                    zvaiVolumePathfindingUtilFindPathInput_finishCtor, zvaiVolumePathfindingUtilFindPathInput_cleanup);
 
 const zvClass* zvaiPathfindingUtil::FindPathInput::getReflectedClass() const
 {

@@ -142,21 +142,14 @@ ZV_CLASS_RECORD(zvaiWorldCharacterStepSerializableContext, StepContext, &zvRefer
 ZV_CLASS_RECORD(zvaiWorld, World, &zvReferencedObjectClass, 34, 0, s_worldEnums, s_worldMembers, &s_worldDefaults);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiNavMeshPathRequestInfoTypeInfo("zvaiNavMeshPathRequestInfo", "!zvaiNavMeshPathRequestInfo",
-                                                        zvaiNavMeshPathRequestInfo_finishCtor,
-                                                        zvaiNavMeshPathRequestInfo_cleanup, ZV_NULL,
-                                                        int(sizeof(MeshRequest)));
-constinit zvTypeInfo zvaiNavVolumePathRequestInfoTypeInfo("zvaiNavVolumePathRequestInfo",
-                                                          "!zvaiNavVolumePathRequestInfo",
-                                                          zvaiNavVolumePathRequestInfo_finishCtor,
-                                                          zvaiNavVolumePathRequestInfo_cleanup, ZV_NULL,
-                                                          int(sizeof(VolumeRequest)));
-constinit zvTypeInfo zvaiWorldTypeInfo("zvaiWorld", "!zvaiWorld", zvaiWorld_finishCtor, zvaiWorld_cleanup, ZV_NULL,
-                                       int(sizeof(World)));
-constinit zvTypeInfo zvaiWorldCharacterStepSerializableContextTypeInfo(
-    "zvaiWorldCharacterStepSerializableContext", "!zvaiWorld::CharacterStepSerializableContext",
-    zvaiWorldCharacterStepSerializableContext_finishCtor, zvaiWorldCharacterStepSerializableContext_cleanup, ZV_NULL,
-    int(sizeof(StepContext)));
+ZV_TYPE_INFO(zvaiNavMeshPathRequestInfo, MeshRequest, zvaiNavMeshPathRequestInfo_finishCtor,
+             zvaiNavMeshPathRequestInfo_cleanup);
+ZV_TYPE_INFO(zvaiNavVolumePathRequestInfo, VolumeRequest, zvaiNavVolumePathRequestInfo_finishCtor,
+             zvaiNavVolumePathRequestInfo_cleanup);
+ZV_TYPE_INFO(zvaiWorld, World, zvaiWorld_finishCtor, zvaiWorld_cleanup);
+ZV_TYPE_INFO_NESTED(zvaiWorldCharacterStepSerializableContext, "!zvaiWorld::CharacterStepSerializableContext",
+                    StepContext, zvaiWorldCharacterStepSerializableContext_finishCtor,
+                    zvaiWorldCharacterStepSerializableContext_cleanup);
 
 const zvClass* zvaiNavMeshPathRequestInfo::getReflectedClass() const
 {

@@ -47,8 +47,8 @@ namespace
 ZV_CLASS_RECORD(zvaiRigidsimBodyObstacleGenerator, Generator, &zvaiObstacleGeneratorClass, 1, 0, ZV_NULL, s_members,
                 ZV_NULL);
 
-constinit zvTypeInfo zvaiRigidsimBodyObstacleGeneratorTypeInfo("zvaiRigidsimBodyObstacleGenerator", "!zvaiRigidsimBodyObstacleGenerator", zvaiRigidsimBodyObstacleGenerator_finishCtor, zvaiRigidsimBodyObstacleGenerator_cleanup, ZV_NULL,
-                                  int(sizeof(zvaiRigidsimBodyObstacleGenerator)));
+ZV_TYPE_INFO(zvaiRigidsimBodyObstacleGenerator, zvaiRigidsimBodyObstacleGenerator,
+             zvaiRigidsimBodyObstacleGenerator_finishCtor, zvaiRigidsimBodyObstacleGenerator_cleanup);
 
 void zvaiRigidsimBodyObstacleGenerator_finishCtor(void* object, int finishFlag)
 {

@@ -94,8 +94,8 @@ namespace
 
 ZV_CLASS_RECORD(zvaiRigidsimShapeVolume, Volume, &zvaiVolumeClass, 2, 0, ZV_NULL, s_members, ZV_NULL);
 
-constinit zvTypeInfo zvaiRigidsimShapeVolumeTypeInfo("zvaiRigidsimShapeVolume", "!zvaiRigidsimShapeVolume", zvaiRigidsimShapeVolume_finishCtor, zvaiRigidsimShapeVolume_cleanup, ZV_NULL,
-                                  int(sizeof(zvaiRigidsimShapeVolume)));
+ZV_TYPE_INFO(zvaiRigidsimShapeVolume, zvaiRigidsimShapeVolume, zvaiRigidsimShapeVolume_finishCtor,
+             zvaiRigidsimShapeVolume_cleanup);
 
 void zvaiRigidsimShapeVolume_finishCtor(void* object, int finishFlag)
 {

@@ -50,8 +50,8 @@ namespace
 ZV_CLASS_RECORD(zvaiRigidsimBodySilhouetteGenerator, Generator, &zvaiPhysicsBodySilhouetteGeneratorBaseClass, 2, 0,
                 ZV_NULL, s_members, ZV_NULL);
 
-constinit zvTypeInfo zvaiRigidsimBodySilhouetteGeneratorTypeInfo("zvaiRigidsimBodySilhouetteGenerator", "!zvaiRigidsimBodySilhouetteGenerator", zvaiRigidsimBodySilhouetteGenerator_finishCtor, zvaiRigidsimBodySilhouetteGenerator_cleanup, ZV_NULL,
-                                  int(sizeof(zvaiRigidsimBodySilhouetteGenerator)));
+ZV_TYPE_INFO(zvaiRigidsimBodySilhouetteGenerator, zvaiRigidsimBodySilhouetteGenerator,
+             zvaiRigidsimBodySilhouetteGenerator_finishCtor, zvaiRigidsimBodySilhouetteGenerator_cleanup);
 
 void zvaiRigidsimBodySilhouetteGenerator_finishCtor(void* object, int finishFlag)
 {

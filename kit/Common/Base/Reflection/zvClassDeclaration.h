@@ -233,6 +233,23 @@ namespace zvReflect
     {
         return 0;
     }
+    /// A table of one record that is a named object of its own (an enum other units read too).
+    template <typename T> struct Single
+    {
+        const T* m_record;
+    };
+    template <typename T> constexpr Single<T> single(const T& record)
+    {
+        return Single<T>{&record};
+    }
+    template <typename T> constexpr const T* first(Single<T> table)
+    {
+        return table.m_record;
+    }
+    template <typename T> constexpr int count(Single<T>)
+    {
+        return 1;
+    }
 
     /// A default value for a field: it must have the field's own type
     /// (constness aside), so a value of another type fails the build.
@@ -747,6 +764,11 @@ namespace zvReflect
 /// The same for a nested class, with its scoped name ("!Outer::Inner").
 #define ZV_TYPE_INFO_SCOPED(SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)                                                    \
     ZV_TYPE_INFO_NAMED(SYMBOL##TypeInfo, #SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)
+
+/// A nested class's type info under its scoped name ("!Outer::Inner"), whose virtual table the
+/// library's start-up fills in (so it is not const).
+#define ZV_TYPE_INFO_NESTED(SYMBOL, SCOPED, CLASS, FINISH, CLEANUP)                                                    \
+    constinit zvTypeInfo SYMBOL##TypeInfo(#SYMBOL, SCOPED, FINISH, CLEANUP, ZV_NULL, int(sizeof(CLASS)))
 
 /// A constant type info under names of its own (a template instance).
 #define ZV_TYPE_INFO_NAMED(VAR, NAME, SCOPED, CLASS, FINISH, CLEANUP)                                                  \

@@ -49,24 +49,3 @@
     {                                                                                                                  \
         return zvVtableOf<TYPE>();                                                                                     \
     }
-
-namespace zvcdTreeRecords
-{
-    /// A version-0 class record without enums, members, defaults or attributes.
-    constexpr zvClass plainRecord(const char* name, const zvClass* parent, int size)
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-    }
-    template <int N>
-    constexpr zvClass memberRecord(const char* name, const zvClass* parent, int size, const zvClassMember (&members)[N],
-                                   int version = 0)
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, ZV_NULL, 0, members, N, ZV_NULL, ZV_NULL, 0, version);
-    }
-    template <int N, int E>
-    constexpr zvClass enumRecord(const char* name, const zvClass* parent, int size, const zvClassEnum (&enums)[E],
-                                 const zvClassMember (&members)[N])
-    {
-        return zvClass(name, parent, size, ZV_NULL, 0, enums, E, members, N, ZV_NULL, ZV_NULL, 0, 0);
-    }
-} // namespace zvcdTreeRecords

@@ -94,20 +94,16 @@ namespace
     void holderCleanup(void*) {}
 } // namespace
 
-constinit const zvClassEnum zvcdShapeDispatchTypeEnum = {"ShapeDispatchTypeEnum", s_dispatchItems,
-                                                         ZV_COUNT_OF(s_dispatchItems), ZV_NULL, 0};
-constinit const zvClassEnum zvcdShapeInfoCodecTypeEnum = {"ShapeInfoCodecTypeEnum", s_codecItems,
-                                                          ZV_COUNT_OF(s_codecItems), ZV_NULL, 0};
-constinit const zvClassEnum zvcdShapeTypeEnum = {"ShapeTypeEnum", s_typeItems, ZV_COUNT_OF(s_typeItems), ZV_NULL, 0};
+constinit const zvClassEnum zvcdShapeDispatchTypeEnum = ZV_ENUM("ShapeDispatchTypeEnum", s_dispatchItems);
+constinit const zvClassEnum zvcdShapeInfoCodecTypeEnum = ZV_ENUM("ShapeInfoCodecTypeEnum", s_codecItems);
+constinit const zvClassEnum zvcdShapeTypeEnum = ZV_ENUM("ShapeTypeEnum", s_typeItems);
 
-constinit const zvClass zvcdShapeClass("zvcdShape", &zvReferencedObjectClass, sizeof(zvcdShape), ZV_NULL, 0, ZV_NULL, 0,
-                                       s_shapeMembers, ZV_COUNT_OF(s_shapeMembers), ZV_NULL, ZV_NULL, 0, 0);
-constinit const zvClass zvcdShapeDispatchTypeClass("zvcdShapeDispatchType", ZV_NULL, HOLDER_SIZE, ZV_NULL, 0,
-                                                   &zvcdShapeDispatchTypeEnum, 1, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-constinit const zvClass zvcdShapeInfoCodecTypeClass("zvcdShapeInfoCodecType", ZV_NULL, HOLDER_SIZE, ZV_NULL, 0,
-                                                    &zvcdShapeInfoCodecTypeEnum, 1, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
-constinit const zvClass zvcdShapeTypeClass("zvcdShapeType", ZV_NULL, HOLDER_SIZE, ZV_NULL, 0, &zvcdShapeTypeEnum, 1,
-                                           ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CONST_CLASS_RECORD(zvcdShape, zvcdShape, &zvReferencedObjectClass, 0, 0, ZV_NULL, s_shapeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdShapeDispatchType, Holder, ZV_NULL, 0, 0, zvReflect::single(zvcdShapeDispatchTypeEnum),
+                      ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdShapeInfoCodecType, Holder, ZV_NULL, 0, 0, zvReflect::single(zvcdShapeInfoCodecTypeEnum),
+                      ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdShapeType, Holder, ZV_NULL, 0, 0, zvReflect::single(zvcdShapeTypeEnum), ZV_NULL, ZV_NULL);
 
 const zvClass* zvcdShape_staticClass()
 {
@@ -142,8 +138,7 @@ const void* zvcdShape_getVtable()
     return s_vtable;
 }
 
-constinit zvTypeInfo zvcdShapeTypeInfo("zvcdShape", "!zvcdShape", zvcdShape_finishCtor, zvcdShape_cleanup, ZV_NULL,
-                                       int(sizeof(zvcdShape)));
+ZV_TYPE_INFO(zvcdShape, zvcdShape, zvcdShape_finishCtor, zvcdShape_cleanup);
 ZV_TYPE_INFO_CONSTANT(zvcdShapeDispatchType, Holder, holderFinish, holderCleanup);
 ZV_TYPE_INFO_CONSTANT(zvcdShapeInfoCodecType, Holder, holderFinish, holderCleanup);
 ZV_TYPE_INFO_CONSTANT(zvcdShapeType, Holder, holderFinish, holderCleanup);

@@ -68,17 +68,11 @@ ZV_TYPE_INFO_SCOPED(zvaiAvoidanceSolverBoundaryObstacle, "!zvaiAvoidanceSolver::
                     zvCleanupInPlace<Boundary>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiAvoidancePairPropertiesTypeInfo("zvaiAvoidancePairProperties", "!zvaiAvoidancePairProperties",
-                                                         zvaiAvoidancePairProperties_finishCtor,
-                                                         zvaiAvoidancePairProperties_cleanup, ZV_NULL,
-                                                         int(sizeof(Pairs)));
-constinit zvTypeInfo zvaiSimpleObstacleGeneratorTypeInfo("zvaiSimpleObstacleGenerator", "!zvaiSimpleObstacleGenerator",
-                                                         zvaiSimpleObstacleGenerator_finishCtor,
-                                                         zvaiSimpleObstacleGenerator_cleanup, ZV_NULL,
-                                                         int(sizeof(SimpleGenerator)));
-constinit zvTypeInfo zvaiObstacleGeneratorTypeInfo("zvaiObstacleGenerator", "!zvaiObstacleGenerator",
-                                                   zvaiObstacleGenerator_finishCtor, zvaiObstacleGenerator_cleanup,
-                                                   ZV_NULL, int(sizeof(Generator)));
+ZV_TYPE_INFO(zvaiAvoidancePairProperties, Pairs, zvaiAvoidancePairProperties_finishCtor,
+             zvaiAvoidancePairProperties_cleanup);
+ZV_TYPE_INFO(zvaiSimpleObstacleGenerator, SimpleGenerator, zvaiSimpleObstacleGenerator_finishCtor,
+             zvaiSimpleObstacleGenerator_cleanup);
+ZV_TYPE_INFO(zvaiObstacleGenerator, Generator, zvaiObstacleGenerator_finishCtor, zvaiObstacleGenerator_cleanup);
 
 const zvClass* zvaiAvoidancePairProperties::getReflectedClass() const
 {

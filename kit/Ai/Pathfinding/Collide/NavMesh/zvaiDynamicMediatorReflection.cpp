@@ -38,16 +38,10 @@ ZV_CLASS_RECORD(zvaiDynamicNavMeshQueryMediator, MeshMediator, &zvaiNavMeshQuery
                 s_meshMediatorMembers, ZV_NULL);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiDynamicNavVolumeMediatorTypeInfo("zvaiDynamicNavVolumeMediator",
-                                                          "!zvaiDynamicNavVolumeMediator",
-                                                          zvaiDynamicNavVolumeMediator_finishCtor,
-                                                          zvaiDynamicNavVolumeMediator_cleanup, ZV_NULL,
-                                                          int(sizeof(VolumeMediator)));
-constinit zvTypeInfo zvaiDynamicNavMeshQueryMediatorTypeInfo("zvaiDynamicNavMeshQueryMediator",
-                                                             "!zvaiDynamicNavMeshQueryMediator",
-                                                             zvaiDynamicNavMeshQueryMediator_finishCtor,
-                                                             zvaiDynamicNavMeshQueryMediator_cleanup, ZV_NULL,
-                                                             int(sizeof(MeshMediator)));
+ZV_TYPE_INFO(zvaiDynamicNavVolumeMediator, VolumeMediator, zvaiDynamicNavVolumeMediator_finishCtor,
+             zvaiDynamicNavVolumeMediator_cleanup);
+ZV_TYPE_INFO(zvaiDynamicNavMeshQueryMediator, MeshMediator, zvaiDynamicNavMeshQueryMediator_finishCtor,
+             zvaiDynamicNavMeshQueryMediator_cleanup);
 
 const zvClass* zvaiDynamicNavVolumeMediator::getReflectedClass() const
 {

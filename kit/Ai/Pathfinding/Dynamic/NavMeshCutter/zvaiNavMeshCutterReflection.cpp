@@ -83,8 +83,7 @@ ZV_TYPE_INFO_CONSTANT(zvaiPersistentEdgeKey, zvaiPersistentEdgeKey, ZV_NULL, zvC
 ZV_TYPE_INFO_CONSTANT(zvaiPersistentFaceKey, zvaiPersistentFaceKey, ZV_NULL, zvCleanupInPlace<zvaiPersistentFaceKey>);
 
 /// Its virtual table is filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiNavMeshCutterTypeInfo("zvaiNavMeshCutter", "!zvaiNavMeshCutter", zvaiNavMeshCutter_finishCtor,
-                                               zvaiNavMeshCutter_cleanup, ZV_NULL, int(sizeof(zvaiNavMeshCutter)));
+ZV_TYPE_INFO(zvaiNavMeshCutter, zvaiNavMeshCutter, zvaiNavMeshCutter_finishCtor, zvaiNavMeshCutter_cleanup);
 
 const zvClass* zvaiNavMeshCutter::getReflectedClass() const
 {

@@ -80,14 +80,9 @@ ZV_CLASS_RECORD(zvaiOverlapManagerSection, Section, ZV_NULL, 1, 0, ZV_NULL, s_se
 ZV_TYPE_INFO_CONSTANT(zvaiOverlapManagerSection, Section, ZV_NULL, zvCleanupInPlace<Section>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiOverlapManagerTypeInfo("zvaiOverlapManager", "!zvaiOverlapManager",
-                                                zvaiOverlapManager_finishCtor, zvaiOverlapManager_cleanup, ZV_NULL,
-                                                int(sizeof(Manager)));
-constinit zvTypeInfo zvaiOverlapManagerSectionGeneratorDataTypeInfo("zvaiOverlapManagerSectionGeneratorData",
-                                                                    "!zvaiOverlapManagerSection::GeneratorData",
-                                                                    zvaiOverlapManagerSectionGeneratorData_finishCtor,
-                                                                    zvaiOverlapManagerSectionGeneratorData_cleanup,
-                                                                    ZV_NULL, int(sizeof(Data)));
+ZV_TYPE_INFO(zvaiOverlapManager, Manager, zvaiOverlapManager_finishCtor, zvaiOverlapManager_cleanup);
+ZV_TYPE_INFO_NESTED(zvaiOverlapManagerSectionGeneratorData, "!zvaiOverlapManagerSection::GeneratorData", Data,
+                    zvaiOverlapManagerSectionGeneratorData_finishCtor, zvaiOverlapManagerSectionGeneratorData_cleanup);
 
 const zvClass* zvaiOverlapManager::getReflectedClass() const
 {

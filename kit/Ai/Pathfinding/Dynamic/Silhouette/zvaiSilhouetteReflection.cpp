@@ -150,15 +150,10 @@ ZV_TYPE_INFO_CONSTANT(zvaiSilhouetteReferenceFrame, Frame, ZV_NULL, zvCleanupInP
 ZV_TYPE_INFO_CONSTANT(zvaiSilhouetteGenerationParameters, Params, ZV_NULL, zvCleanupInPlace<Params>);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiPointCloudSilhouetteGeneratorTypeInfo("zvaiPointCloudSilhouetteGenerator",
-                                                               "!zvaiPointCloudSilhouetteGenerator",
-                                                               zvaiPointCloudSilhouetteGenerator_finishCtor,
-                                                               zvaiPointCloudSilhouetteGenerator_cleanup, ZV_NULL,
-                                                               int(sizeof(zvaiPointCloudSilhouetteGenerator)));
-constinit zvTypeInfo zvaiConvexSilhouetteSetTypeInfo("zvaiConvexSilhouetteSet", "!zvaiConvexSilhouetteSet",
-                                                     zvaiConvexSilhouetteSet_finishCtor,
-                                                     zvaiConvexSilhouetteSet_cleanup, ZV_NULL,
-                                                     int(sizeof(zvaiConvexSilhouetteSet)));
+ZV_TYPE_INFO(zvaiPointCloudSilhouetteGenerator, zvaiPointCloudSilhouetteGenerator,
+             zvaiPointCloudSilhouetteGenerator_finishCtor, zvaiPointCloudSilhouetteGenerator_cleanup);
+ZV_TYPE_INFO(zvaiConvexSilhouetteSet, zvaiConvexSilhouetteSet, zvaiConvexSilhouetteSet_finishCtor,
+             zvaiConvexSilhouetteSet_cleanup);
 
 const zvClass* zvaiSilhouetteGenerator::getReflectedClass() const
 {

@@ -94,10 +94,8 @@ ZV_TYPE_INFO_SCOPED(zvaiStreamingCollectionInstanceInfo, "!zvaiStreamingCollecti
                     zvCleanupInPlace<Info>);
 
 /// Its virtual table is filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiStreamingCollectionTypeInfo("zvaiStreamingCollection", "!zvaiStreamingCollection",
-                                                     zvaiStreamingCollection_finishCtor,
-                                                     zvaiStreamingCollection_cleanup, ZV_NULL,
-                                                     int(sizeof(zvaiStreamingCollection)));
+ZV_TYPE_INFO(zvaiStreamingCollection, zvaiStreamingCollection, zvaiStreamingCollection_finishCtor,
+             zvaiStreamingCollection_cleanup);
 
 const zvClass* zvaiStreamingCollection::getReflectedClass() const
 {

@@ -79,12 +79,10 @@ ZV_CLASS_RECORD(zvaiUserEdgeUtilsUserEdgePair, Pair, ZV_NULL, 1, 0, ZV_NULL, s_p
 ZV_CLASS_RECORD(zvaiUserEdgeUtils, Util, ZV_NULL, 0, 0, s_utilEnums, ZV_NULL, ZV_NULL);
 
 /// Their virtual tables are filled by the start-up registration of the library's table.
-constinit zvTypeInfo zvaiUserEdgePairArrayTypeInfo("zvaiUserEdgePairArray", "!zvaiUserEdgePairArray",
-                                                   zvaiUserEdgePairArray_finishCtor, zvaiUserEdgePairArray_cleanup,
-                                                   ZV_NULL, int(sizeof(zvaiUserEdgePairArray)));
-constinit zvTypeInfo zvaiUserEdgeSetupArrayTypeInfo("zvaiUserEdgeSetupArray", "!zvaiUserEdgeSetupArray",
-                                                    zvaiUserEdgeSetupArray_finishCtor, zvaiUserEdgeSetupArray_cleanup,
-                                                    ZV_NULL, int(sizeof(zvaiUserEdgeSetupArray)));
+ZV_TYPE_INFO(zvaiUserEdgePairArray, zvaiUserEdgePairArray, zvaiUserEdgePairArray_finishCtor,
+             zvaiUserEdgePairArray_cleanup);
+ZV_TYPE_INFO(zvaiUserEdgeSetupArray, zvaiUserEdgeSetupArray, zvaiUserEdgeSetupArray_finishCtor,
+             zvaiUserEdgeSetupArray_cleanup);
 
 // Plain structures: nothing to finish, and a cleanup that runs the destructor in place.
 ZV_TYPE_INFO_SCOPED(zvaiUserEdgeUtilsObb, "!zvaiUserEdgeUtils::Obb", Obb, ZV_NULL, zvCleanupInPlace<Obb>);

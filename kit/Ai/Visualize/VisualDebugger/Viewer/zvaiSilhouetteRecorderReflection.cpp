@@ -54,15 +54,8 @@ namespace
         ZV_MEMBER(Stepped, m_overlapManagerSections, ARRAY, STRUCT, &zvaiOverlapManagerSectionClass),
         ZV_MEMBER(Stepped, m_updatedSections, STRUCT, VOID, &zvBitFieldClass),
     };
-    struct SteppedDefaults
-    {
-        zvInt32 m_entries[5];
-        zvUint32 m_stepThreading;
-    };
-    constexpr SteppedDefaults s_steppedDefaults = {
-        {zvInt32(offsetof(SteppedDefaults, m_stepThreading)), zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT,
-         zvReflect::NO_DEFAULT, zvReflect::NO_DEFAULT},
-        ZV_DEFAULT(Stepped, m_stepThreading, zvUint32(zvaiWorld::STEP_SINGLE_THREADED))};
+    constexpr auto s_steppedDefaults = zvReflect::defaults(
+        s_steppedMembers, ZV_DEFAULT_VALUE(Stepped, m_stepThreading, zvUint32(zvaiWorld::STEP_SINGLE_THREADED)));
     constexpr zvClassMember s_volumeLoadedMembers[] = {
         ZV_MEMBER(R::VolumeLoadedEvent, m_volume, POINTER, STRUCT, &zvaiNavVolumeInstanceClass),
         ZV_MEMBER(R::VolumeLoadedEvent, m_mediator, POINTER, STRUCT, &zvaiNavVolumeMediatorClass),
@@ -116,10 +109,9 @@ ZV_CLASS_RECORD(zvaiSilhouetteRecorderGraphUnloadedEvent, R::GraphUnloadedEvent,
     {                                                                                                                  \
         return &zvaiSilhouetteRecorder##EVENT##Class;                                                                  \
     }                                                                                                                  \
-    constinit zvTypeInfo zvaiSilhouetteRecorder##EVENT##TypeInfo(                                                      \
-        "zvaiSilhouetteRecorder" #EVENT, "!zvaiSilhouetteRecorder::" #EVENT,                                           \
-        zvaiSilhouetteRecorder::EVENT##_finishCtor, zvaiSilhouetteRecorder::EVENT##_cleanup, ZV_NULL,                  \
-        int(sizeof(zvaiSilhouetteRecorder::EVENT)));
+    ZV_TYPE_INFO_NESTED(zvaiSilhouetteRecorder##EVENT, "!zvaiSilhouetteRecorder::" #EVENT,                             \
+                        zvaiSilhouetteRecorder::EVENT, zvaiSilhouetteRecorder::EVENT##_finishCtor,                     \
+                        zvaiSilhouetteRecorder::EVENT##_cleanup);
 
 ZVAI_REPLAY_EVENT_DEFINE(ReplayEvent)
 ZVAI_REPLAY_EVENT_DEFINE(WorldConnectedEvent)

@@ -45,5 +45,4 @@ const void* zvcdPlanarEntity_getVtable()
     return s_vtable;
 }
 
-constinit zvTypeInfo zvcdPlanarEntityTypeInfo("zvcdPlanarEntity", "!zvcdPlanarEntity", zvcdPlanarEntity_finishCtor,
-                                              zvcdPlanarEntity_cleanup, ZV_NULL, int(sizeof(zvcdPlanarEntity)));
+ZV_TYPE_INFO(zvcdPlanarEntity, zvcdPlanarEntity, zvcdPlanarEntity_finishCtor, zvcdPlanarEntity_cleanup);

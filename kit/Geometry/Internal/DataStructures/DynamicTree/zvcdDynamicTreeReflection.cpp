@@ -13,8 +13,6 @@
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 using namespace zvcdDynamicTree;
-using zvcdTreeRecords::memberRecord;
-using zvcdTreeRecords::plainRecord;
 
 typedef CodecRaw<zvUint32> RawUint;
 typedef CodecRaw<unsigned long> RawUlong;
@@ -45,8 +43,8 @@ namespace
     template <typename S, const zvClass* NODE_CLASS>
     constexpr zvClassMember s_storageMembers[] = {
         ZV_MEMBER(S, m_nodes, ARRAY, STRUCT, NODE_CLASS),
-        zvClassMember{"firstFree", ZV_NULL, ZV_NULL, zvUint8(linkType<typename S::Index>()), zvUint8(M::TYPE_VOID), 0,
-                      0, ZV_REFLECT_OFFSET(S, m_firstFree), ZV_NULL},
+        zvReflect::member<decltype(S::m_firstFree)>("m_firstFree", offsetof(S, m_firstFree),
+                                                    linkType<typename S::Index>(), M::TYPE_VOID),
     };
 
     // The tree layer's counters.
@@ -54,18 +52,18 @@ namespace
     constexpr zvClassMember s_treeMembers[] = {
         ZV_MEMBER(T, m_numLeaves, UINT32, VOID),
         ZV_MEMBER(T, m_path, UINT32, VOID),
-        zvClassMember{"root", ZV_NULL, ZV_NULL, zvUint8(linkType<decltype(T::m_root)>()), zvUint8(M::TYPE_VOID), 0, 0,
-                      ZV_REFLECT_OFFSET(T, m_root), ZV_NULL},
+        zvReflect::member<decltype(T::m_root)>("m_root", offsetof(T, m_root), linkType<decltype(T::m_root)>(),
+                                               M::TYPE_VOID),
     };
 
     // The raw nodes: full box and links of the codec's width.
     template <typename T>
     constexpr zvClassMember s_rawMembers[] = {
         ZV_MEMBER(T, m_aabb, STRUCT, VOID, &zvAabbClass),
-        zvClassMember{"parent", ZV_NULL, ZV_NULL, zvUint8(linkType<typename T::Index>()), zvUint8(M::TYPE_VOID), 0, 0,
-                      ZV_REFLECT_OFFSET(T, m_parent), ZV_NULL},
-        zvClassMember{"children", ZV_NULL, ZV_NULL, zvUint8(linkType<typename T::Index>()), zvUint8(M::TYPE_VOID), 2, 0,
-                      ZV_REFLECT_OFFSET(T, m_children), ZV_NULL},
+        zvReflect::member<decltype(T::m_parent)>("m_parent", offsetof(T, m_parent), linkType<typename T::Index>(),
+                                                 M::TYPE_VOID),
+        zvReflect::member<decltype(T::m_children)>("m_children", offsetof(T, m_children), linkType<typename T::Index>(),
+                                                   M::TYPE_VOID),
     };
 
     constexpr zvClassMember s_codec18Members[] = {
@@ -99,106 +97,83 @@ namespace
 
 // Records in link order.
 
-constinit const zvClass zvcdDynamicTreeDefaultTree32StorageClass =
-    plainRecord("zvcdDynamicTreeDefaultTree32Storage", &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage16Class,
-                sizeof(DefaultTree32Storage));
-constinit const zvClass zvcdDynamicTreeDefaultTree48StorageClass =
-    plainRecord("zvcdDynamicTreeDefaultTree48Storage", &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage32Class,
-                sizeof(DefaultTree48Storage));
-constinit const zvClass zvcdDynamicTreeDefaultTreeInt16StorageClass =
-    plainRecord("zvcdDynamicTreeDefaultTreeInt16Storage", &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorageInt16Class,
-                sizeof(DefaultTreeInt16Storage));
-constinit const zvClass zvcdDynamicTreeDefaultTreePtrStorageClass =
-    plainRecord("zvcdDynamicTreeDefaultTreePtrStorage", &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStoragePtrClass,
-                sizeof(DefaultTreePtrStorage));
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultTree32Storage, DefaultTree32Storage,
+                      &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage16Class, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultTree48Storage, DefaultTree48Storage,
+                      &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage32Class, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultTreeInt16Storage, DefaultTreeInt16Storage,
+                      &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorageInt16Class, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultTreePtrStorage, DefaultTreePtrStorage,
+                      &zvcdDynamicTreeTreezvcdDynamicTreeDynamicStoragePtrClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
-constinit const zvClass zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage16Class =
-    memberRecord("zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage16", &zvcdDynamicTreeDynamicStorage16Class,
-                 sizeof(Tree16), s_treeMembers<Tree16>);
-constinit const zvClass zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage32Class =
-    memberRecord("zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage32", &zvcdDynamicTreeDynamicStorage32Class,
-                 sizeof(Tree32), s_treeMembers<Tree32>);
-constinit const zvClass zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorageInt16Class =
-    memberRecord("zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorageInt16", &zvcdDynamicTreeDynamicStorageInt16Class,
-                 sizeof(TreeInt16), s_treeMembers<TreeInt16>);
-constinit const zvClass zvcdDynamicTreeTreezvcdDynamicTreeDynamicStoragePtrClass =
-    memberRecord("zvcdDynamicTreeTreezvcdDynamicTreeDynamicStoragePtr", &zvcdDynamicTreeDynamicStoragePtrClass,
-                 sizeof(TreePtr), s_treeMembers<TreePtr>);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage16, Tree16, &zvcdDynamicTreeDynamicStorage16Class,
+                      0, 0, ZV_NULL, s_treeMembers<Tree16>, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorage32, Tree32, &zvcdDynamicTreeDynamicStorage32Class,
+                      0, 0, ZV_NULL, s_treeMembers<Tree32>, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStorageInt16, TreeInt16,
+                      &zvcdDynamicTreeDynamicStorageInt16Class, 0, 0, ZV_NULL, s_treeMembers<TreeInt16>, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeTreezvcdDynamicTreeDynamicStoragePtr, TreePtr,
+                      &zvcdDynamicTreeDynamicStoragePtrClass, 0, 0, ZV_NULL, s_treeMembers<TreePtr>, ZV_NULL);
 
-constinit const zvClass zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodec32Class =
-    plainRecord("zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodec32",
-                &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodec32Class,
-                sizeof(DefaultStorageCodec32));
-constinit const zvClass zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecInt16Class =
-    plainRecord("zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecInt16",
-                &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecInt16Class,
-                sizeof(DefaultStorageCodecInt16));
-constinit const zvClass zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUintClass =
-    plainRecord("zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUint",
-                &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUintClass,
-                sizeof(DefaultStorageCodecRawUint));
-constinit const zvClass zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUlongClass =
-    plainRecord("zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUlong",
-                &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUlongClass,
-                sizeof(DefaultStorageCodecRawUlong));
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodec32, DefaultStorageCodec32,
+                      &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodec32Class, 0, 0,
+                      ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecInt16, DefaultStorageCodecInt16,
+                      &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecInt16Class, 0,
+                      0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUint, DefaultStorageCodecRawUint,
+                      &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUintClass,
+                      0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUlong, DefaultStorageCodecRawUlong,
+                      &zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUlongClass,
+                      0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
-constinit const zvClass zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodec32Class =
-    memberRecord("zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodec32",
-                 &zvcdDynamicTreeAnisotropicMetricClass, sizeof(Storage0Codec32),
-                 s_storageMembers<Storage0Codec32, &zvcdDynamicTreeCodec32Class>);
-constinit const zvClass zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecInt16Class =
-    memberRecord("zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecInt16",
-                 &zvcdDynamicTreeAnisotropicMetricClass, sizeof(Storage0CodecInt16),
-                 s_storageMembers<Storage0CodecInt16, &zvcdDynamicTreeCodecInt16Class>);
-constinit const zvClass zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUintClass =
-    memberRecord("zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUint",
-                 &zvcdDynamicTreeAnisotropicMetricClass, sizeof(Storage0CodecRawUint),
-                 s_storageMembers<Storage0CodecRawUint, &zvcdDynamicTreeCodecRawUintClass>);
-constinit const zvClass
-    zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUlongClass =
-        memberRecord("zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUlong",
-                     &zvcdDynamicTreeAnisotropicMetricClass, sizeof(Storage0CodecRawUlong),
-                     s_storageMembers<Storage0CodecRawUlong, &zvcdDynamicTreeCodecRawUlongClass>);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodec32,
+                      Storage0Codec32, &zvcdDynamicTreeAnisotropicMetricClass, 0, 0, ZV_NULL,
+                      (s_storageMembers<Storage0Codec32, &zvcdDynamicTreeCodec32Class>), ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecInt16,
+                      Storage0CodecInt16, &zvcdDynamicTreeAnisotropicMetricClass, 0, 0, ZV_NULL,
+                      (s_storageMembers<Storage0CodecInt16, &zvcdDynamicTreeCodecInt16Class>), ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUint,
+                      Storage0CodecRawUint, &zvcdDynamicTreeAnisotropicMetricClass, 0, 0, ZV_NULL,
+                      (s_storageMembers<Storage0CodecRawUint, &zvcdDynamicTreeCodecRawUintClass>), ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStorage0zvcdDynamicTreeAnisotropicMetriczvcdDynamicTreeCodecRawUlong,
+                      Storage0CodecRawUlong, &zvcdDynamicTreeAnisotropicMetricClass, 0, 0, ZV_NULL,
+                      (s_storageMembers<Storage0CodecRawUlong, &zvcdDynamicTreeCodecRawUlongClass>), ZV_NULL);
 
-constinit const zvClass zvcdDynamicTreeDynamicStorage16Class =
-    plainRecord("zvcdDynamicTreeDynamicStorage16", &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodec32Class,
-                sizeof(DynamicStorage16));
-constinit const zvClass zvcdDynamicTreeDynamicStorage32Class =
-    plainRecord("zvcdDynamicTreeDynamicStorage32",
-                &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUintClass, sizeof(DynamicStorage32));
-constinit const zvClass zvcdDynamicTreeDynamicStorageInt16Class =
-    plainRecord("zvcdDynamicTreeDynamicStorageInt16",
-                &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecInt16Class, sizeof(DynamicStorageInt16));
-constinit const zvClass zvcdDynamicTreeDynamicStoragePtrClass =
-    plainRecord("zvcdDynamicTreeDynamicStoragePtr",
-                &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUlongClass, sizeof(DynamicStoragePtr));
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStorage16, DynamicStorage16,
+                      &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodec32Class, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStorage32, DynamicStorage32,
+                      &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUintClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStorageInt16, DynamicStorageInt16,
+                      &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecInt16Class, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeDynamicStoragePtr, DynamicStoragePtr,
+                      &zvcdDynamicTreeDefaultDynamicStoragezvcdDynamicTreeCodecRawUlongClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
 
-constinit const zvClass zvcdDynamicTreeCodec18Class =
-    memberRecord("zvcdDynamicTreeCodec18", ZV_NULL, sizeof(Codec18), s_codec18Members);
-constinit const zvClass zvcdDynamicTreeCodec32Class =
-    memberRecord("zvcdDynamicTreeCodec32", ZV_NULL, sizeof(Codec32), s_codec32Members);
-constinit const zvClass zvcdDynamicTreeCodecInt16IntAabbClass =
-    plainRecord("zvcdDynamicTreeCodecInt16IntAabb", &zvAabb16Class, sizeof(CodecInt16::IntAabb));
-constinit const zvClass zvcdDynamicTreeCodecInt16Class =
-    memberRecord("zvcdDynamicTreeCodecInt16", ZV_NULL, sizeof(CodecInt16), s_codecInt16Members);
-constinit const zvClass zvcdDynamicTreeCodecRawUintClass =
-    plainRecord("zvcdDynamicTreeCodecRawUint", &zvcdDynamicTreeCodecRawunsignedintClass, sizeof(CodecRawUint));
-constinit const zvClass zvcdDynamicTreeCodecRawUlongClass =
-    plainRecord("zvcdDynamicTreeCodecRawUlong", &zvcdDynamicTreeCodecRawunsignedlongClass, sizeof(CodecRawUlong));
-constinit const zvClass zvcdDynamicTreeCodecRawunsignedintClass =
-    memberRecord("zvcdDynamicTreeCodecRawunsignedint", ZV_NULL, sizeof(RawUint), s_rawMembers<RawUint>);
-constinit const zvClass zvcdDynamicTreeCodecRawunsignedlongClass =
-    memberRecord("zvcdDynamicTreeCodecRawunsignedlong", ZV_NULL, sizeof(RawUlong), s_rawMembers<RawUlong>);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodec18, Codec18, ZV_NULL, 0, 0, ZV_NULL, s_codec18Members, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodec32, Codec32, ZV_NULL, 0, 0, ZV_NULL, s_codec32Members, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodecInt16IntAabb, CodecInt16::IntAabb, &zvAabb16Class, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodecInt16, CodecInt16, ZV_NULL, 0, 0, ZV_NULL, s_codecInt16Members, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodecRawUint, CodecRawUint, &zvcdDynamicTreeCodecRawunsignedintClass, 0, 0,
+                      ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodecRawUlong, CodecRawUlong, &zvcdDynamicTreeCodecRawunsignedlongClass, 0, 0,
+                      ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodecRawunsignedint, RawUint, ZV_NULL, 0, 0, ZV_NULL, s_rawMembers<RawUint>,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCodecRawunsignedlong, RawUlong, ZV_NULL, 0, 0, ZV_NULL, s_rawMembers<RawUlong>,
+                      ZV_NULL);
 
-constinit const zvClass zvcdDynamicTreeAnisotropicMetricClass =
-    plainRecord("zvcdDynamicTreeAnisotropicMetric", ZV_NULL, sizeof(AnisotropicMetric));
-constinit const zvClass zvcdDynamicTreeBalanceMetricClass =
-    plainRecord("zvcdDynamicTreeBalanceMetric", ZV_NULL, sizeof(BalanceMetric));
-constinit const zvClass zvcdDynamicTreeCentroidMetricClass =
-    plainRecord("zvcdDynamicTreeCentroidMetric", ZV_NULL, sizeof(CentroidMetric));
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeAnisotropicMetric, AnisotropicMetric, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeBalanceMetric, BalanceMetric, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdDynamicTreeCentroidMetric, CentroidMetric, ZV_NULL, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
-constinit const zvClass zvcdDynamicAabbTreeClass =
-    memberRecord("zvcdDynamicAabbTree", &zvReferencedObjectClass, sizeof(zvcdDynamicAabbTree), s_aabbTreeMembers, 1);
+ZV_CONST_CLASS_RECORD(zvcdDynamicAabbTree, zvcdDynamicAabbTree, &zvReferencedObjectClass, 1, 0, ZV_NULL,
+                      s_aabbTreeMembers, ZV_NULL);
 
 // Type infos and glue. Records without a virtual table have nothing to
 // restore after loading: their finish functions are empty.
@@ -213,8 +188,7 @@ constinit const zvClass zvcdDynamicAabbTreeClass =
     {                                                                                                                  \
         CLEANUP(object);                                                                                               \
     }                                                                                                                  \
-    constinit const zvTypeInfo FLAT##TypeInfo(#FLAT, SCOPED, FLAT##_finishCtor, FLAT##_cleanup, ZV_NULL,               \
-                                              int(sizeof(TYPE)));
+    ZV_TYPE_INFO_SCOPED(FLAT, SCOPED, TYPE, FLAT##_finishCtor, FLAT##_cleanup);
 #define ZV_TREE_STORAGE_GLUE(FLAT, TYPE, SCOPED) ZV_TREE_GLUE(FLAT, TYPE, SCOPED, releaseNodeArray<TYPE>)
 #define ZV_TREE_VALUE_GLUE(FLAT, TYPE, SCOPED) ZV_TREE_GLUE(FLAT, TYPE, SCOPED, zvBaseValue_cleanupNothing)
 
@@ -282,8 +256,7 @@ void zvcdDynamicTreeCodecInt16IntAabb_cleanup(void*) {}
 // The storages with operations (the one every dynamic AABB tree points at,
 // and the broadphase's): checked once loaded, before any link is followed.
 #define ZV_CHECKED_STORAGE_GLUE(FLAT, TYPE, SCOPED)                                                                    \
-    constinit const zvTypeInfo FLAT##TypeInfo(#FLAT, SCOPED, FLAT##_finishCtor, FLAT##_cleanup, ZV_NULL,               \
-                                              int(sizeof(TYPE)));                                                      \
+    ZV_TYPE_INFO_SCOPED(FLAT, SCOPED, TYPE, FLAT##_finishCtor, FLAT##_cleanup);                                        \
     const zvClass* FLAT##_staticClass()                                                                                \
     {                                                                                                                  \
         return &FLAT##Class;                                                                                           \
@@ -306,9 +279,7 @@ ZV_CHECKED_STORAGE_GLUE(zvcdDynamicTreeDefaultTree32Storage, DefaultTree32Storag
                         "!zvcdDynamicTree::DefaultTree32Storage")
 #undef ZV_CHECKED_STORAGE_GLUE
 
-constinit zvTypeInfo zvcdDynamicAabbTreeTypeInfo("zvcdDynamicAabbTree", "!zvcdDynamicAabbTree",
-                                                 zvcdDynamicAabbTree_finishCtor, zvcdDynamicAabbTree_cleanup, ZV_NULL,
-                                                 int(sizeof(zvcdDynamicAabbTree)));
+ZV_TYPE_INFO(zvcdDynamicAabbTree, zvcdDynamicAabbTree, zvcdDynamicAabbTree_finishCtor, zvcdDynamicAabbTree_cleanup);
 const zvClass* zvcdDynamicAabbTree_staticClass()
 {
     return &zvcdDynamicAabbTreeClass;

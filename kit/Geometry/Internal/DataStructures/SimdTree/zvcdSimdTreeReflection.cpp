@@ -38,20 +38,14 @@ namespace
     };
 } // namespace
 
-constinit const zvClass zvcdSimdTreeNodeClass =
-    zvcdTreeRecords::enumRecord("zvcdSimdTreeNode", &zvcdFourAabbClass, sizeof(SimdNode), s_nodeEnums, s_nodeMembers);
-constinit const zvClass zvcdSimdTreeClass =
-    zvcdTreeRecords::memberRecord("zvcdSimdTree", &zvBaseObjectClass, sizeof(zvcdSimdTree), s_treeMembers, 1);
-constinit const zvClass zvcdFourAabbClass =
-    zvcdTreeRecords::enumRecord("zvcdFourAabb", ZV_NULL, sizeof(zvcdFourAabb), s_fourAabbEnums, s_fourAabbMembers);
+ZV_CONST_CLASS_RECORD(zvcdSimdTreeNode, SimdNode, &zvcdFourAabbClass, 0, 0, s_nodeEnums, s_nodeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdSimdTree, zvcdSimdTree, &zvBaseObjectClass, 1, 0, ZV_NULL, s_treeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdFourAabb, zvcdFourAabb, ZV_NULL, 0, 0, s_fourAabbEnums, s_fourAabbMembers, ZV_NULL);
 
-constinit const zvTypeInfo zvcdSimdTreeNodeTypeInfo("zvcdSimdTreeNode", "!zvcdSimdTree::Node",
-                                                    zvcdSimdTreeNode_finishCtor, zvcdSimdTreeNode_cleanup, ZV_NULL,
-                                                    sizeof(SimdNode));
-constinit zvTypeInfo zvcdSimdTreeTypeInfo("zvcdSimdTree", "!zvcdSimdTree", zvcdSimdTree_finishCtor,
-                                          zvcdSimdTree_cleanup, ZV_NULL, sizeof(zvcdSimdTree));
-constinit const zvTypeInfo zvcdFourAabbTypeInfo("zvcdFourAabb", "!zvcdFourAabb", zvcdFourAabb_finishCtor,
-                                                zvcdFourAabb_cleanup, ZV_NULL, sizeof(zvcdFourAabb));
+ZV_TYPE_INFO_SCOPED(zvcdSimdTreeNode, "!zvcdSimdTree::Node", SimdNode, zvcdSimdTreeNode_finishCtor,
+                    zvcdSimdTreeNode_cleanup);
+ZV_TYPE_INFO(zvcdSimdTree, zvcdSimdTree, zvcdSimdTree_finishCtor, zvcdSimdTree_cleanup);
+ZV_TYPE_INFO_CONSTANT(zvcdFourAabb, zvcdFourAabb, zvcdFourAabb_finishCtor, zvcdFourAabb_cleanup);
 
 const zvClass* zvcdSimdTreeNode_staticClass()
 {

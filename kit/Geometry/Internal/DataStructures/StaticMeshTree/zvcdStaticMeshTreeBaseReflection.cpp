@@ -72,68 +72,42 @@ namespace
     };
 } // namespace
 
-constinit const zvClass zvcdStaticMeshTreeBasePrimitiveClass("zvcdStaticMeshTreeBasePrimitive", ZV_NULL,
-                                                             sizeof(Mesh::Primitive), ZV_NULL, 0, s_primitiveEnums, 1,
-                                                             s_primitiveMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
-constinit const zvClass zvcdStaticMeshTreeBaseSectionSharedVerticesClass("zvcdStaticMeshTreeBaseSectionSharedVertices",
-                                                                         ZV_NULL, sizeof(Mesh::Section::SharedVertices),
-                                                                         ZV_NULL, 0, ZV_NULL, 0,
-                                                                         s_sharedVerticesMembers, 1, ZV_NULL, ZV_NULL,
-                                                                         0, 0);
-constinit const zvClass zvcdStaticMeshTreeBaseSectionPrimitivesClass("zvcdStaticMeshTreeBaseSectionPrimitives", ZV_NULL,
-                                                                     sizeof(Mesh::Section::Primitives), ZV_NULL, 0,
-                                                                     ZV_NULL, 0, s_primitivesMembers, 1, ZV_NULL,
-                                                                     ZV_NULL, 0, 0);
-constinit const zvClass zvcdStaticMeshTreeBaseSectionDataRunsClass("zvcdStaticMeshTreeBaseSectionDataRuns", ZV_NULL,
-                                                                   sizeof(Mesh::Section::DataRuns), ZV_NULL, 0, ZV_NULL,
-                                                                   0, s_dataRunsMembers, 1, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBasePrimitive, Mesh::Primitive, ZV_NULL, 0, 0, s_primitiveEnums,
+                      s_primitiveMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBaseSectionSharedVertices, Mesh::Section::SharedVertices, ZV_NULL, 0, 0,
+                      ZV_NULL, s_sharedVerticesMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBaseSectionPrimitives, Mesh::Section::Primitives, ZV_NULL, 0, 0, ZV_NULL,
+                      s_primitivesMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBaseSectionDataRuns, Mesh::Section::DataRuns, ZV_NULL, 0, 0, ZV_NULL,
+                      s_dataRunsMembers, ZV_NULL);
 
-constinit const zvTypeInfo zvcdStaticMeshTreeBasePrimitiveTypeInfo("zvcdStaticMeshTreeBasePrimitive",
-                                                                   "!zvcdStaticMeshTreeBase::Primitive", ZV_NULL,
-                                                                   zvBaseValue_cleanupNothing, ZV_NULL,
-                                                                   sizeof(Mesh::Primitive));
-constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionSharedVerticesTypeInfo(
-    "zvcdStaticMeshTreeBaseSectionSharedVertices", "!zvcdStaticMeshTreeBase::Section::SharedVertices", ZV_NULL,
-    zvBaseValue_cleanupNothing, ZV_NULL, sizeof(Mesh::Section::SharedVertices));
-constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionPrimitivesTypeInfo(
-    "zvcdStaticMeshTreeBaseSectionPrimitives", "!zvcdStaticMeshTreeBase::Section::Primitives", ZV_NULL,
-    zvBaseValue_cleanupNothing, ZV_NULL, sizeof(Mesh::Section::Primitives));
-constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionDataRunsTypeInfo("zvcdStaticMeshTreeBaseSectionDataRuns",
-                                                                         "!zvcdStaticMeshTreeBase::Section::DataRuns",
-                                                                         ZV_NULL, zvBaseValue_cleanupNothing, ZV_NULL,
-                                                                         sizeof(Mesh::Section::DataRuns));
+ZV_TYPE_INFO_SCOPED(zvcdStaticMeshTreeBasePrimitive, "!zvcdStaticMeshTreeBase::Primitive", Mesh::Primitive, ZV_NULL,
+                    zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_SCOPED(zvcdStaticMeshTreeBaseSectionSharedVertices, "!zvcdStaticMeshTreeBase::Section::SharedVertices",
+                    Mesh::Section::SharedVertices, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_SCOPED(zvcdStaticMeshTreeBaseSectionPrimitives, "!zvcdStaticMeshTreeBase::Section::Primitives",
+                    Mesh::Section::Primitives, ZV_NULL, zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_SCOPED(zvcdStaticMeshTreeBaseSectionDataRuns, "!zvcdStaticMeshTreeBase::Section::DataRuns",
+                    Mesh::Section::DataRuns, ZV_NULL, zvBaseValue_cleanupNothing);
 
-constinit const zvClass zvcdStaticMeshTreeBaseSectionClass("zvcdStaticMeshTreeBaseSection",
-                                                           &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4Class,
-                                                           sizeof(Mesh::Section), ZV_NULL, 0, s_sectionEnums, 1,
-                                                           s_sectionMembers, 12, ZV_NULL, ZV_NULL, 0, 3);
-constinit const zvClass zvcdStaticMeshTreeBaseClass("zvcdStaticMeshTreeBase",
-                                                    &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5Class, sizeof(Mesh),
-                                                    ZV_NULL, 0, s_meshEnums, 1, s_meshMembers, 6, ZV_NULL, ZV_NULL, 0,
-                                                    0);
-constinit const zvClass zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortClass(
-    "zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort", ZV_NULL, sizeof(DataRunBase), ZV_NULL, 0, ZV_NULL, 0,
-    s_dataRunMembers, 3, ZV_NULL, ZV_NULL, 0, 0);
-constinit const zvClass zvcdStaticMeshTreeDefaultDataRunClass(
-    "zvcdStaticMeshTreeDefaultDataRun", &zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortClass,
-    sizeof(zvcdStaticMeshTreeDefaultDataRun), ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, 0, ZV_NULL, ZV_NULL, 0, 0);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBaseSection, Mesh::Section,
+                      &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4Class, 3, 0, s_sectionEnums, s_sectionMembers,
+                      ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBase, Mesh, &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5Class, 0, 0,
+                      s_meshEnums, s_meshMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort, DataRunBase, ZV_NULL, 0, 0, ZV_NULL,
+                      s_dataRunMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdStaticMeshTreeDefaultDataRun, zvcdStaticMeshTreeDefaultDataRun,
+                      &zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortClass, 0, 0, ZV_NULL, ZV_NULL, ZV_NULL);
 
-constinit const zvTypeInfo zvcdStaticMeshTreeBaseSectionTypeInfo("zvcdStaticMeshTreeBaseSection",
-                                                                 "!zvcdStaticMeshTreeBase::Section",
-                                                                 zvcdStaticMeshTreeBaseSection_finishCtor,
-                                                                 zvcdStaticMeshTreeBaseSection_cleanup, ZV_NULL,
-                                                                 sizeof(Mesh::Section));
-constinit const zvTypeInfo zvcdStaticMeshTreeBaseTypeInfo("zvcdStaticMeshTreeBase", "!zvcdStaticMeshTreeBase",
-                                                          zvcdStaticMeshTreeBase_finishCtor,
-                                                          zvcdStaticMeshTreeBase_cleanup, ZV_NULL, sizeof(Mesh));
-constinit const zvTypeInfo zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshortTypeInfo(
-    "zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort",
-    "!zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort_typename", ZV_NULL, zvBaseValue_cleanupNothing, ZV_NULL,
-    sizeof(DataRunBase));
-constinit const zvTypeInfo zvcdStaticMeshTreeDefaultDataRunTypeInfo("zvcdStaticMeshTreeDefaultDataRun",
-                                                                    "!zvcdStaticMeshTreeDefaultDataRun", ZV_NULL,
-                                                                    zvBaseValue_cleanupNothing, ZV_NULL,
-                                                                    sizeof(zvcdStaticMeshTreeDefaultDataRun));
+ZV_TYPE_INFO_SCOPED(zvcdStaticMeshTreeBaseSection, "!zvcdStaticMeshTreeBase::Section", Mesh::Section,
+                    zvcdStaticMeshTreeBaseSection_finishCtor, zvcdStaticMeshTreeBaseSection_cleanup);
+ZV_TYPE_INFO_CONSTANT(zvcdStaticMeshTreeBase, Mesh, zvcdStaticMeshTreeBase_finishCtor, zvcdStaticMeshTreeBase_cleanup);
+ZV_TYPE_INFO_SCOPED(zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort,
+                    "!zvcdStaticMeshTreeBasePrimitiveDataRunBaseunsignedshort_typename", DataRunBase, ZV_NULL,
+                    zvBaseValue_cleanupNothing);
+ZV_TYPE_INFO_CONSTANT(zvcdStaticMeshTreeDefaultDataRun, zvcdStaticMeshTreeDefaultDataRun, ZV_NULL,
+                      zvBaseValue_cleanupNothing);
 
 const zvClass* zvcdStaticMeshTreeBaseSection_staticClass()
 {

@@ -97,11 +97,9 @@ namespace
 } // namespace
 
 // A record with its members and a type info without loaded-object functions.
-#define ZV_PLAIN_RECORD(NAME, TYPE, SCOPED, PARENT, MEMBERS, NUM_MEMBERS)                                              \
-    constinit const zvClass NAME##Class(#NAME, PARENT, int(sizeof(TYPE)), ZV_NULL, 0, ZV_NULL, 0, MEMBERS,             \
-                                        NUM_MEMBERS, ZV_NULL, ZV_NULL, 0, 0);                                          \
-    constinit const zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, ZV_NULL, zvBaseValue_cleanupNothing, ZV_NULL,             \
-                                              int(sizeof(TYPE)));                                                      \
+#define ZV_PLAIN_RECORD(NAME, TYPE, SCOPED, PARENT, MEMBERS)                                                           \
+    ZV_CONST_CLASS_RECORD(NAME, TYPE, PARENT, 0, 0, ZV_NULL, MEMBERS, ZV_NULL);                                        \
+    ZV_TYPE_INFO_SCOPED(NAME, SCOPED, TYPE, ZV_NULL, zvBaseValue_cleanupNothing);                                      \
     const zvClass* NAME##_staticClass()                                                                                \
     {                                                                                                                  \
         return &NAME##Class;                                                                                           \
@@ -109,85 +107,80 @@ namespace
 
 // A record whose objects are finished (nothing to fix) and cleaned up in
 // place; the cleanup frees only the arrays the object owns.
-#define ZV_OWNING_RECORD(NAME, TYPE, SCOPED, PARENT, MEMBERS, NUM_MEMBERS)                                             \
+#define ZV_OWNING_RECORD(NAME, TYPE, SCOPED, PARENT, MEMBERS)                                                          \
     void NAME##_finishCtor(void*, int) {}                                                                              \
     void NAME##_cleanup(void* object)                                                                                  \
     {                                                                                                                  \
         zvCleanupInPlace<TYPE>(object);                                                                                \
     }                                                                                                                  \
-    constinit const zvClass NAME##Class(#NAME, PARENT, int(sizeof(TYPE)), ZV_NULL, 0, ZV_NULL, 0, MEMBERS,             \
-                                        NUM_MEMBERS, ZV_NULL, ZV_NULL, 0, 0);                                          \
-    constinit const zvTypeInfo NAME##TypeInfo(#NAME, SCOPED, NAME##_finishCtor, NAME##_cleanup, ZV_NULL,               \
-                                              int(sizeof(TYPE)));                                                      \
+    ZV_CONST_CLASS_RECORD(NAME, TYPE, PARENT, 0, 0, ZV_NULL, MEMBERS, ZV_NULL);                                        \
+    ZV_TYPE_INFO_SCOPED(NAME, SCOPED, TYPE, NAME##_finishCtor, NAME##_cleanup);                                        \
     const zvClass* NAME##_staticClass()                                                                                \
     {                                                                                                                  \
         return &NAME##Class;                                                                                           \
     }
 
-ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis, Codec3Axis, "!zvcdStaticTree::Codec3Axis", ZV_NULL, s_codec3AxisMembers, 1)
+ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis, Codec3Axis, "!zvcdStaticTree::Codec3Axis", ZV_NULL, s_codec3AxisMembers)
 ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis4, Codec3Axis4, "!zvcdStaticTree::Codec3Axis4", &zvcdStaticTreeCodec3AxisClass,
-                s_codec3Axis4Members, 1)
+                s_codec3Axis4Members)
 ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis5, Codec3Axis5, "!zvcdStaticTree::Codec3Axis5", &zvcdStaticTreeCodec3AxisClass,
-                s_codec3Axis5Members, 2)
+                s_codec3Axis5Members)
 ZV_PLAIN_RECORD(zvcdStaticTreeCodec3Axis6, Codec3Axis6, "!zvcdStaticTree::Codec3Axis6", &zvcdStaticTreeCodec3AxisClass,
-                s_codec3Axis6Members, 2)
-ZV_PLAIN_RECORD(zvcdStaticTreeCodecRaw, CodecRaw, "!zvcdStaticTree::CodecRaw", ZV_NULL, s_codecRawMembers, 1)
+                s_codec3Axis6Members)
+ZV_PLAIN_RECORD(zvcdStaticTreeCodecRaw, CodecRaw, "!zvcdStaticTree::CodecRaw", ZV_NULL, s_codecRawMembers)
 
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4, BaseStorage4,
-                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4_typename", ZV_NULL, s_storage4Members, 1)
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4_typename", ZV_NULL, s_storage4Members)
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5, BaseStorage5,
-                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5_typename", ZV_NULL, s_storage5Members, 1)
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5_typename", ZV_NULL, s_storage5Members)
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6, BaseStorage6,
-                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6_typename", ZV_NULL, s_storage6Members, 1)
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6_typename", ZV_NULL, s_storage6Members)
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRaw, BaseStorage32,
-                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRaw_typename", ZV_NULL, s_storage32Members, 1)
+                 "!zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRaw_typename", ZV_NULL, s_storage32Members)
 
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage4, DynamicStorage4, "!zvcdStaticTree::DynamicStorage4",
-                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4Class, ZV_NULL, 0)
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis4Class, ZV_NULL)
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage5, DynamicStorage5, "!zvcdStaticTree::DynamicStorage5",
-                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5Class, ZV_NULL, 0)
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis5Class, ZV_NULL)
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage6, DynamicStorage6, "!zvcdStaticTree::DynamicStorage6",
-                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6Class, ZV_NULL, 0)
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodec3Axis6Class, ZV_NULL)
 ZV_OWNING_RECORD(zvcdStaticTreeDynamicStorage32, DynamicStorage32, "!zvcdStaticTree::DynamicStorage32",
-                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRawClass, ZV_NULL, 0)
+                 &zvcdStaticTreeDynamicStoragezvcdStaticTreeCodecRawClass, ZV_NULL)
 
 ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4, Tree4,
                  "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4_typename", &zvcdStaticTreeDynamicStorage4Class,
-                 s_tree4Members, 1)
+                 s_tree4Members)
 ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5, Tree5,
                  "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5_typename", &zvcdStaticTreeDynamicStorage5Class,
-                 s_tree5Members, 1)
+                 s_tree5Members)
 ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6, Tree6,
                  "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6_typename", &zvcdStaticTreeDynamicStorage6Class,
-                 s_tree6Members, 1)
+                 s_tree6Members)
 ZV_OWNING_RECORD(zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32, Tree32,
                  "!zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32_typename", &zvcdStaticTreeDynamicStorage32Class,
-                 s_tree32Members, 1)
+                 s_tree32Members)
 
 ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage4, DefaultTreeStorage4, "!zvcdStaticTree::DefaultTreeStorage4",
-                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4Class, ZV_NULL, 0)
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage4Class, ZV_NULL)
 ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage5, DefaultTreeStorage5, "!zvcdStaticTree::DefaultTreeStorage5",
-                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5Class, ZV_NULL, 0)
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage5Class, ZV_NULL)
 ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage6, DefaultTreeStorage6, "!zvcdStaticTree::DefaultTreeStorage6",
-                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6Class, ZV_NULL, 0)
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage6Class, ZV_NULL)
 ZV_OWNING_RECORD(zvcdStaticTreeDefaultTreeStorage32, DefaultTreeStorage32, "!zvcdStaticTree::DefaultTreeStorage32",
-                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32Class, ZV_NULL, 0)
+                 &zvcdStaticTreeTreezvcdStaticTreeDynamicStorage32Class, ZV_NULL)
 
 ZV_PLAIN_RECORD(zvcdStaticPvsBlockHeader, zvcdStaticPvs::BlockHeader, "!zvcdStaticPvs::BlockHeader", ZV_NULL,
-                s_blockHeaderMembers, 2)
-ZV_OWNING_RECORD(zvcdStaticPvs, zvcdStaticPvs, "!zvcdStaticPvs", ZV_NULL, s_pvsMembers, 6)
+                s_blockHeaderMembers)
+ZV_OWNING_RECORD(zvcdStaticPvs, zvcdStaticPvs, "!zvcdStaticPvs", ZV_NULL, s_pvsMembers)
 
-ZV_OWNING_RECORD(zvcdAdf, zvcdAdf, "!zvcdAdf", ZV_NULL, s_adfMembers, 7)
+ZV_OWNING_RECORD(zvcdAdf, zvcdAdf, "!zvcdAdf", ZV_NULL, s_adfMembers)
 
 #undef ZV_OWNING_RECORD
 #undef ZV_PLAIN_RECORD
 
-constinit const zvClass zvcdStaticAabbTreeClass("zvcdStaticAabbTree", &zvReferencedObjectClass,
-                                                int(sizeof(zvcdStaticAabbTree)), ZV_NULL, 0, ZV_NULL, 0,
-                                                s_staticAabbTreeMembers, 2, ZV_NULL, ZV_NULL, 0, 1);
-constinit zvTypeInfo zvcdStaticAabbTreeTypeInfo("zvcdStaticAabbTree", "!zvcdStaticAabbTree",
-                                                zvcdStaticAabbTree_finishCtor, zvcdStaticAabbTree_cleanup, ZV_NULL,
-                                                int(sizeof(zvcdStaticAabbTree)));
+ZV_CONST_CLASS_RECORD(zvcdStaticAabbTree, zvcdStaticAabbTree, &zvReferencedObjectClass, 1, 0, ZV_NULL,
+                      s_staticAabbTreeMembers, ZV_NULL);
+ZV_TYPE_INFO(zvcdStaticAabbTree, zvcdStaticAabbTree, zvcdStaticAabbTree_finishCtor, zvcdStaticAabbTree_cleanup);
 
 const zvClass* zvcdStaticAabbTree_staticClass()
 {

@@ -96,6 +96,4 @@ const void* zvcdPlanarCsgOperand_getVtable()
 
 ZV_TYPE_INFO_SCOPED(zvcdPlanarCsgOperandGeomSource, "!zvcdPlanarCsgOperand::GeomSource", Source,
                     zvcdPlanarCsgOperandGeomSource_finishCtor, zvcdPlanarCsgOperandGeomSource_cleanup);
-constinit zvTypeInfo zvcdPlanarCsgOperandTypeInfo("zvcdPlanarCsgOperand", "!zvcdPlanarCsgOperand",
-                                                  zvcdPlanarCsgOperand_finishCtor, zvcdPlanarCsgOperand_cleanup,
-                                                  ZV_NULL, int(sizeof(Operand)));
+ZV_TYPE_INFO(zvcdPlanarCsgOperand, Operand, zvcdPlanarCsgOperand_finishCtor, zvcdPlanarCsgOperand_cleanup);

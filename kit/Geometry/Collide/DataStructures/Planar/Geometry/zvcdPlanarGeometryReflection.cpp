@@ -48,6 +48,4 @@ const void* zvcdPlanarGeometry_getVtable()
     return s_vtable;
 }
 
-constinit zvTypeInfo zvcdPlanarGeometryTypeInfo("zvcdPlanarGeometry", "!zvcdPlanarGeometry",
-                                                zvcdPlanarGeometry_finishCtor, zvcdPlanarGeometry_cleanup, ZV_NULL,
-                                                int(sizeof(Geometry)));
+ZV_TYPE_INFO(zvcdPlanarGeometry, Geometry, zvcdPlanarGeometry_finishCtor, zvcdPlanarGeometry_cleanup);

@@ -44,19 +44,11 @@ namespace
     }
 } // namespace
 
-constinit const zvClassEnum zvcdPlanarGeometryPlanesCollectionBoundsEnum = {"Bounds", s_boundsItems,
-                                                                            ZV_COUNT_OF(s_boundsItems), ZV_NULL, 0};
+constinit const zvClassEnum zvcdPlanarGeometryPlanesCollectionBoundsEnum = ZV_ENUM("Bounds", s_boundsItems);
 
-constinit const zvClass zvcdPlanarGeometryPrimitivesPlaneClass("zvcdPlanarGeometryPrimitivesPlane", ZV_NULL,
-                                                               int(sizeof(Plane)), ZV_NULL, 0, ZV_NULL, 0,
-                                                               s_planeMembers, ZV_COUNT_OF(s_planeMembers), ZV_NULL,
-                                                               ZV_NULL, 0, 0);
-constinit const zvClass zvcdPlanarGeometryPlanesCollectionClass("zvcdPlanarGeometryPlanesCollection",
-                                                                &zvReferencedObjectClass, int(sizeof(Collection)),
-                                                                ZV_NULL, 0,
-                                                                &zvcdPlanarGeometryPlanesCollectionBoundsEnum, 1,
-                                                                s_collectionMembers, ZV_COUNT_OF(s_collectionMembers),
-                                                                ZV_NULL, ZV_NULL, 0, 0);
+ZV_CONST_CLASS_RECORD(zvcdPlanarGeometryPrimitivesPlane, Plane, ZV_NULL, 0, 0, ZV_NULL, s_planeMembers, ZV_NULL);
+ZV_CONST_CLASS_RECORD(zvcdPlanarGeometryPlanesCollection, Collection, &zvReferencedObjectClass, 0, 0,
+                      zvReflect::single(zvcdPlanarGeometryPlanesCollectionBoundsEnum), s_collectionMembers, ZV_NULL);
 
 const zvClass* zvcdPlanarGeometryPrimitivesPlane_staticClass()
 {
@@ -93,13 +85,7 @@ const void* zvcdPlanarGeometryPlanesCollection_getVtable()
     return s_vtable;
 }
 
-constinit const zvTypeInfo zvcdPlanarGeometryPrimitivesPlaneTypeInfo("zvcdPlanarGeometryPrimitivesPlane",
-                                                                     "!zvcdPlanarGeometryPrimitives::Plane",
-                                                                     zvcdPlanarGeometryPrimitivesPlane_finishCtor,
-                                                                     zvcdPlanarGeometryPrimitivesPlane_cleanup, ZV_NULL,
-                                                                     int(sizeof(Plane)));
-constinit zvTypeInfo zvcdPlanarGeometryPlanesCollectionTypeInfo("zvcdPlanarGeometryPlanesCollection",
-                                                                "!zvcdPlanarGeometryPlanesCollection",
-                                                                zvcdPlanarGeometryPlanesCollection_finishCtor,
-                                                                zvcdPlanarGeometryPlanesCollection_cleanup, ZV_NULL,
-                                                                int(sizeof(Collection)));
+ZV_TYPE_INFO_SCOPED(zvcdPlanarGeometryPrimitivesPlane, "!zvcdPlanarGeometryPrimitives::Plane", Plane,
+                    zvcdPlanarGeometryPrimitivesPlane_finishCtor, zvcdPlanarGeometryPrimitivesPlane_cleanup);
+ZV_TYPE_INFO(zvcdPlanarGeometryPlanesCollection, Collection, zvcdPlanarGeometryPlanesCollection_finishCtor,
+             zvcdPlanarGeometryPlanesCollection_cleanup);

@@ -75,12 +75,8 @@ const void* zvcdPlanarGeometryPolygonCollection_getVtable()
 }
 
 // The store's objects are counted under the name of its template instance.
-constinit zvTypeInfo zvcdPlanarGeometryPrimitivesCollection28TypeInfo(
-    "zvcdPlanarGeometryPrimitivesCollection28", "!zvcdPlanarGeometryPrimitivesCollection28_typename",
-    zvcdPlanarGeometryPrimitivesCollection28_finishCtor, zvcdPlanarGeometryPrimitivesCollection28_cleanup, ZV_NULL,
-    int(sizeof(Store)));
-constinit zvTypeInfo zvcdPlanarGeometryPolygonCollectionTypeInfo("zvcdPlanarGeometryPolygonCollection",
-                                                                 "!zvcdPlanarGeometryPolygonCollection",
-                                                                 zvcdPlanarGeometryPolygonCollection_finishCtor,
-                                                                 zvcdPlanarGeometryPolygonCollection_cleanup, ZV_NULL,
-                                                                 int(sizeof(Polygons)));
+ZV_TYPE_INFO_NESTED(zvcdPlanarGeometryPrimitivesCollection28, "!zvcdPlanarGeometryPrimitivesCollection28_typename",
+                    Store, zvcdPlanarGeometryPrimitivesCollection28_finishCtor,
+                    zvcdPlanarGeometryPrimitivesCollection28_cleanup);
+ZV_TYPE_INFO(zvcdPlanarGeometryPolygonCollection, Polygons, zvcdPlanarGeometryPolygonCollection_finishCtor,
+             zvcdPlanarGeometryPolygonCollection_cleanup);

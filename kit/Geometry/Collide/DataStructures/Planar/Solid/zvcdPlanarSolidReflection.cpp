@@ -104,11 +104,8 @@ const void* zvcdPlanarSolid_getVtable()
 }
 
 // Objects of the storage are counted under its nested name.
-constinit zvTypeInfo zvcdPlanarSolidNodeStorageTypeInfo("zvcdPlanarSolidNodeStorage", "!zvcdPlanarSolid::NodeStorage",
-                                                        zvcdPlanarSolidNodeStorage_finishCtor,
-                                                        zvcdPlanarSolidNodeStorage_cleanup, ZV_NULL,
-                                                        int(sizeof(NodeStorage)));
+ZV_TYPE_INFO_NESTED(zvcdPlanarSolidNodeStorage, "!zvcdPlanarSolid::NodeStorage", NodeStorage,
+                    zvcdPlanarSolidNodeStorage_finishCtor, zvcdPlanarSolidNodeStorage_cleanup);
 ZV_TYPE_INFO_SCOPED(zvcdPlanarSolidNode, "!zvcdPlanarSolid::Node", Node, zvcdPlanarSolidNode_finishCtor,
                     zvcdPlanarSolidNode_cleanup);
-constinit zvTypeInfo zvcdPlanarSolidTypeInfo("zvcdPlanarSolid", "!zvcdPlanarSolid", zvcdPlanarSolid_finishCtor,
-                                             zvcdPlanarSolid_cleanup, ZV_NULL, int(sizeof(Solid)));
+ZV_TYPE_INFO(zvcdPlanarSolid, Solid, zvcdPlanarSolid_finishCtor, zvcdPlanarSolid_cleanup);
