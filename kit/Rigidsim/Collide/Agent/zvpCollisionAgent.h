@@ -48,6 +48,5 @@ public:
 /// A new agent from T's class allocator; null when the heap has no block for it.
 template <typename T, typename... Args> T* zvpNewAgent(Args&&... args)
 {
-    void* p = T::operator new(sizeof(T));
-    return p ? ::new (p) T(std::forward<Args>(args)...) : ZV_NULL;
+    return zvNewOrNull<T>(std::forward<Args>(args)...);
 }

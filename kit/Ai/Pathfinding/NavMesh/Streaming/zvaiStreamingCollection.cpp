@@ -72,9 +72,7 @@ void zvaiStreamingCollection::clear()
 
 void zvaiStreamingCollection::setTree()
 {
-    // The class's new is not noexcept: a plain new would construct at null when the heap refuses.
-    void* block = zvcdDynamicAabbTree::operator new(sizeof(zvcdDynamicAabbTree));
-    zvcdDynamicAabbTree* tree = block != ZV_NULL ? new (block) zvcdDynamicAabbTree() : ZV_NULL;
+    zvcdDynamicAabbTree* tree = zvNewOrNull<zvcdDynamicAabbTree>();
     if (tree == ZV_NULL || tree->m_treePtr == ZV_NULL)
     {
         // The old tree, or none, stays: sections then go without leaves, as those without sound bounds do.

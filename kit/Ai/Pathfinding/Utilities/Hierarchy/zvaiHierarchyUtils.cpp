@@ -109,18 +109,11 @@ namespace
         const_cast<zvaiNavMeshFaceGraph&>(graph).m_searchState = ZV_NULL;
     }
 
-    /// A new object, or null when the heap refuses its block (a plain new would construct at null).
-    template <typename T> T* newOrNull()
-    {
-        void* block = T::operator new(sizeof(T));
-        return block != ZV_NULL ? new (block) T() : ZV_NULL;
-    }
-
     /// The temporary section clustering works on: the mesh bound without copies.
     struct TempSection
     {
         explicit TempSection(zvaiNavMesh& mesh)
-            : m_instance(newOrNull<zvaiNavMeshInstance>()), m_collection(newOrNull<zvaiStreamingCollection>()),
+            : m_instance(zvNewOrNull<zvaiNavMeshInstance>()), m_collection(zvNewOrNull<zvaiStreamingCollection>()),
               m_loaded(false)
         {
             if (m_instance == ZV_NULL || m_collection == ZV_NULL)
@@ -657,10 +650,8 @@ namespace
                              const zvaiAgentTraversalInfo& agentInfo, zvReal& costOut)
     {
         costOut = ZV_REAL_MAX;
-        zvaiPathfindingUtil::FindPathOutput* output = newOrNull<zvaiPathfindingUtil::FindPathOutput>();
-        void* inputBlock = zvaiPathfindingUtil::FindPathInput::operator new(sizeof(zvaiPathfindingUtil::FindPathInput));
-        zvaiPathfindingUtil::FindPathInput* input =
-            inputBlock != ZV_NULL ? new (inputBlock) zvaiPathfindingUtil::FindPathInput(1) : ZV_NULL;
+        zvaiPathfindingUtil::FindPathOutput* output = zvNewOrNull<zvaiPathfindingUtil::FindPathOutput>();
+        zvaiPathfindingUtil::FindPathInput* input = zvNewOrNull<zvaiPathfindingUtil::FindPathInput>(1);
         zvResult result = ZV_FAILURE;
         if (input != ZV_NULL && output != ZV_NULL && input->m_goalFaceKeys.getSize() == 1 &&
             input->m_goalPoints.getSize() == 1)

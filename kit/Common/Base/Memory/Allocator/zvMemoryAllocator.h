@@ -10,6 +10,8 @@
 #include <Common/Base/Types/zvBaseTypes.h>
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 class zvMemoryAllocator
 {
@@ -106,3 +108,11 @@ public:
     ZV_FORCE_INLINE static void operator delete(void*, void*) {}                                   \
     ZV_FORCE_INLINE static void* operator new[](std::size_t, void* place) { return place; }        \
     ZV_FORCE_INLINE static void operator delete[](void*, void*) {}
+
+/// A new T from its class's own operator new, or null when the heap has no block for it. A plain new
+/// expression of a class whose operator new is not declared noexcept would run the constructor at null.
+template <typename T, typename... Args> T* zvNewOrNull(Args&&... args)
+{
+    void* p = T::operator new(sizeof(T));
+    return p ? ::new (p) T(std::forward<Args>(args)...) : ZV_NULL;
+}
