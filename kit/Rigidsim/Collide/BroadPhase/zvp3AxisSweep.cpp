@@ -1111,29 +1111,138 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
 // ---------------------------------------------------------------------------
 // Updating
 
+namespace
+{
+    /// Moves node i's end points on one axis to the values lo and hi by neighbour swaps, calling
+    /// report(e, begins) whenever it passes an end point of node e that begins or ends an overlap
+    /// on this axis. Touches only this axis's end points and this axis's position fields, so the
+    /// three axes may walk at once. The walk keeps its state in locals whose address nothing
+    /// takes: the end-point and position stores (16-bit, and the kit does not assume strict
+    /// aliasing) would otherwise force them back from memory.
+    /// The positions of one axis in the nodes themselves.
+    struct NodePositions
+    {
+        NodePositions(zvp3AxisSweep::zvpBpNode* nodes, int axis)
+            : m_nodes(nodes), m_minField(zvp3AxisSweep::zvpBpNode::s_minField[axis]),
+              m_maxStep(zvp3AxisSweep::zvpBpNode::s_maxField[axis] - m_minField)
+        {
+        }
+        /// The node's minimum, and its maximum at minimum + step.
+        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_nodes[node].positions() + m_minField; }
+        ZV_FORCE_INLINE int step() const { return m_maxStep; }
+
+        zvp3AxisSweep::zvpBpNode* m_nodes;
+        // A maximum's field follows its minimum's by one on x and by two on y and z.
+        int m_minField;
+        int m_maxStep;
+    };
+
+    template <typename Positions, typename Report>
+    ZV_FORCE_INLINE void walkAxis(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i, zvUint16 lo,
+                                  zvUint16 hi, Report&& report)
+    {
+        using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
+        const int maxStep = positions.step();
+        zvUint16* const pos = positions.of(i);
+        int pmin = pos[0];
+        int pmax = pos[maxStep];
+        ep[pmin].m_value = lo;
+        ep[pmax].m_value = hi;
+
+        // The passed end point's position on this axis.
+        auto positionOf = [positions, maxStep](EndPoint e) -> zvUint16&
+        { return positions.of(e.m_nodeIndex)[e.isMaxPoint() * maxStep]; };
+        auto swapDown = [ep, positionOf](int& p)
+        {
+            const EndPoint e = ep[p - 1];
+            ep[p - 1] = ep[p];
+            ep[p] = e;
+            positionOf(e)++;
+            p--;
+            return e;
+        };
+        auto swapUp = [ep, positionOf](int& p)
+        {
+            const EndPoint e = ep[p + 1];
+            ep[p + 1] = ep[p];
+            ep[p] = e;
+            positionOf(e)--;
+            p++;
+            return e;
+        };
+
+        // 1. minimum down: passing a maximum begins an overlap.
+        while (ep[pmin - 1].m_value > lo)
+        {
+            const EndPoint e = swapDown(pmin);
+            pos[0] = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmin - 1].m_value == lo && ep[pmin - 1].m_nodeIndex > i)
+        {
+            swapDown(pmin);
+        }
+        pos[0] = zvUint16(pmin);
+        // 2. maximum up: passing a minimum begins an overlap.
+        while (ep[pmax + 1].m_value < hi)
+        {
+            const EndPoint e = swapUp(pmax);
+            pos[maxStep] = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmax + 1].m_value == hi && ep[pmax + 1].m_nodeIndex < i && ep[pmax + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmax);
+        }
+        pos[maxStep] = zvUint16(pmax);
+        // 3. maximum down: passing a minimum ends an overlap.
+        while (ep[pmax - 1].m_value > hi)
+        {
+            const EndPoint e = swapDown(pmax);
+            pos[maxStep] = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmax - 1].m_value == hi && ep[pmax - 1].m_nodeIndex > i)
+        {
+            swapDown(pmax);
+        }
+        pos[maxStep] = zvUint16(pmax);
+        // 4. minimum up: passing a maximum ends an overlap.
+        while (ep[pmin + 1].m_value < lo)
+        {
+            const EndPoint e = swapUp(pmin);
+            pos[0] = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmin + 1].m_value == lo && ep[pmin + 1].m_nodeIndex < i && ep[pmin + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmin);
+        }
+        pos[0] = zvUint16(pmin);
+    }
+} // namespace
+
 void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3],
                                zvArray<zvpBroadPhaseHandlePair>& addedPairs,
                                zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
-    // Runs under the broadphase lock, so every island's update waits on it. The walks keep their
-    // state in locals whose address nothing takes: the end-point and position stores (16-bit, and
-    // the kit does not assume strict aliasing) would otherwise force them back from memory.
+    // Runs under the broadphase lock, so every island's update waits on it.
     zvpBpNode* const nodes = m_nodes.begin();
     zvpBpNode& a = nodes[i];
     for (int axis = 0; axis < 3; axis++)
     {
-        zvpBpEndPoint* const ep = m_axis[axis].m_endPoints.begin();
-        // A maximum's field follows its minimum's by one on x and by two on y and z.
-        const int minField = zvpBpNode::s_minField[axis];
-        const int maxStep = zvpBpNode::s_maxField[axis] - minField;
-        zvUint16* const pos = a.positions();
-        int pmin = pos[minField];
-        int pmax = pos[minField + maxStep];
-        const zvUint16 lo = mn[axis];
-        const zvUint16 hi = mx[axis];
-        ep[pmin].m_value = lo;
-        ep[pmax].m_value = hi;
-
         // Reports a begin (true) or end of overlap with node e on this axis.
         auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool begins)
         {
@@ -1156,88 +1265,7 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
             }
             (begins ? addedPairs : removedPairs).pushBack(zvpBroadPhaseHandlePair(a.m_handle, other.m_handle));
         };
-        // The passed end point's position on this axis.
-        auto positionOf = [nodes, minField, maxStep](zvpBpEndPoint e) -> zvUint16&
-        { return nodes[e.m_nodeIndex].positions()[minField + e.isMaxPoint() * maxStep]; };
-        auto swapDown = [ep, positionOf](int& p)
-        {
-            const zvpBpEndPoint e = ep[p - 1];
-            ep[p - 1] = ep[p];
-            ep[p] = e;
-            positionOf(e)++;
-            p--;
-            return e;
-        };
-        auto swapUp = [ep, positionOf](int& p)
-        {
-            const zvpBpEndPoint e = ep[p + 1];
-            ep[p + 1] = ep[p];
-            ep[p] = e;
-            positionOf(e)--;
-            p++;
-            return e;
-        };
-
-        // 1. minimum down: passing a maximum begins an overlap.
-        while (ep[pmin - 1].m_value > lo)
-        {
-            const zvpBpEndPoint e = swapDown(pmin);
-            pos[minField] = zvUint16(pmin);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
-        }
-        while (ep[pmin - 1].m_value == lo && ep[pmin - 1].m_nodeIndex > i)
-        {
-            swapDown(pmin);
-        }
-        pos[minField] = zvUint16(pmin);
-        // 2. maximum up: passing a minimum begins an overlap.
-        while (ep[pmax + 1].m_value < hi)
-        {
-            const zvpBpEndPoint e = swapUp(pmax);
-            pos[minField + maxStep] = zvUint16(pmax);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
-        }
-        while (ep[pmax + 1].m_value == hi && ep[pmax + 1].m_nodeIndex < i && ep[pmax + 1].m_nodeIndex != 0)
-        {
-            swapUp(pmax);
-        }
-        pos[minField + maxStep] = zvUint16(pmax);
-        // 3. maximum down: passing a minimum ends an overlap.
-        while (ep[pmax - 1].m_value > hi)
-        {
-            const zvpBpEndPoint e = swapDown(pmax);
-            pos[minField + maxStep] = zvUint16(pmax);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
-        }
-        while (ep[pmax - 1].m_value == hi && ep[pmax - 1].m_nodeIndex > i)
-        {
-            swapDown(pmax);
-        }
-        pos[minField + maxStep] = zvUint16(pmax);
-        // 4. minimum up: passing a maximum ends an overlap.
-        while (ep[pmin + 1].m_value < lo)
-        {
-            const zvpBpEndPoint e = swapUp(pmin);
-            pos[minField] = zvUint16(pmin);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
-        }
-        while (ep[pmin + 1].m_value == lo && ep[pmin + 1].m_nodeIndex < i && ep[pmin + 1].m_nodeIndex != 0)
-        {
-            swapUp(pmin);
-        }
-        pos[minField] = zvUint16(pmin);
+        walkAxis(NodePositions(nodes, axis), m_axis[axis].m_endPoints.begin(), i, mn[axis], mx[axis], report);
     }
 }
 
@@ -1283,6 +1311,265 @@ namespace
     }
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Updating on several threads
+//
+// The three axes walk at once, each over the whole batch in update order. Each axis's walk reads
+// and writes only its own end points and position fields, so every array and position ends as the
+// one-node-at-a-time update leaves it. What the axes share is the overlap test on the other two
+// axes at the moment of a swap. At that moment, node i of update rank r holds its new values on
+// the axes walked before this one and its old values on the later ones; a node updated earlier in
+// the batch holds its new values, every other node its old ones. The arrays between walks are
+// sorted by value, and a minimum (even) never equals a maximum (odd), so comparing positions there
+// is comparing values: the test is made from the values saved before and after. The one-node
+// update reports in rank order, per node axis by axis, per axis in walk order; the per-axis lists
+// are in walk order and merge by (rank, axis) into that very sequence.
+
+namespace
+{
+    /// Below this many objects, and with markers (whose lists the walk edits), the update runs on one thread.
+    constexpr int PARALLEL_MIN_OBJECTS = 256;
+
+    struct GridBox
+    {
+        zvUint16 m_min[3];
+        zvUint16 m_max[3];
+    };
+
+    /// An overlap that begins or ends on one axis, already tested on the other two.
+    struct AxisEvent
+    {
+        zvInt32 m_rank;
+        zvUint16 m_other;
+        zvUint16 m_begins;
+    };
+
+    struct ParallelUpdate
+    {
+        zvp3AxisSweep* m_sweep;
+        int m_numObjects;
+        /// Node index by rank.
+        const int* m_order;
+        /// New box by rank.
+        const GridBox* m_newBoxes;
+        /// Rank by node index, -1 outside the batch.
+        const zvInt32* m_rank;
+        /// Per axis and node: the values before the update, minimum then maximum.
+        zvUint16* m_oldValues[3];
+        /// Per axis and node: the positions, minimum then maximum, apart from the nodes so that the
+        /// axes' walks do not write the same cache lines.
+        zvUint16* m_positions[3];
+        /// Per axis, in walk order; grown from the calling thread's heap, which every thread shares.
+        zvArrayBase<AxisEvent> m_events[3];
+        zvMemoryAllocator* m_heap;
+    };
+
+    /// An axis's positions in an array of their own, minimum then maximum per node.
+    struct AxisPositions
+    {
+        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_positions + 2 * node; }
+        ZV_FORCE_INLINE int step() const { return 1; }
+
+        zvUint16* m_positions;
+    };
+
+    void saveOldValues(void* context, int axis)
+    {
+        ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
+        const zvArray<zvp3AxisSweep::zvpBpEndPoint>& endPoints = u.m_sweep->m_axis[axis].m_endPoints;
+        zvUint16* const old = u.m_oldValues[axis];
+        zvUint16* const positions = u.m_positions[axis];
+        for (int p = 0; p < endPoints.getSize(); p++)
+        {
+            const int k = 2 * endPoints[p].m_nodeIndex + endPoints[p].isMaxPoint();
+            old[k] = endPoints[p].m_value;
+            positions[k] = zvUint16(p);
+        }
+    }
+
+    void walkAxisOverBatch(void* context, int axis)
+    {
+        ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
+        const AxisPositions positions{u.m_positions[axis]};
+        zvp3AxisSweep::zvpBpEndPoint* const ep = u.m_sweep->m_axis[axis].m_endPoints.begin();
+        const int a1 = axis == 0 ? 1 : 0;
+        const int a2 = axis == 2 ? 1 : 2;
+        const zvUint16* const old1 = u.m_oldValues[a1];
+        const zvUint16* const old2 = u.m_oldValues[a2];
+        const zvInt32* const rank = u.m_rank;
+        const GridBox* const newBoxes = u.m_newBoxes;
+        zvArrayBase<AxisEvent>& events = u.m_events[axis];
+        zvMemoryAllocator& heap = *u.m_heap;
+        const int n = u.m_numObjects;
+        for (int r = 0; r < n; r++)
+        {
+            if (r + 2 < n)
+            {
+                const zvUint16* ahead = positions.of(u.m_order[r + 2]);
+                __builtin_prefetch(ep + ahead[0], 1);
+                __builtin_prefetch(ep + ahead[1], 1);
+            }
+            const int i = u.m_order[r];
+            const GridBox& box = newBoxes[r];
+            const int iMin1 = a1 < axis ? box.m_min[a1] : old1[2 * i];
+            const int iMax1 = a1 < axis ? box.m_max[a1] : old1[2 * i + 1];
+            const int iMin2 = a2 < axis ? box.m_min[a2] : old2[2 * i];
+            const int iMax2 = a2 < axis ? box.m_max[a2] : old2[2 * i + 1];
+            auto report = [&](int e, bool begins)
+            {
+                const int re = rank[e];
+                int eMin1, eMax1, eMin2, eMax2;
+                if (re >= 0 && re < r)
+                {
+                    const GridBox& other = newBoxes[re];
+                    eMin1 = other.m_min[a1];
+                    eMax1 = other.m_max[a1];
+                    eMin2 = other.m_min[a2];
+                    eMax2 = other.m_max[a2];
+                }
+                else
+                {
+                    eMin1 = old1[2 * e];
+                    eMax1 = old1[2 * e + 1];
+                    eMin2 = old2[2 * e];
+                    eMax2 = old2[2 * e + 1];
+                }
+                if (iMin1 < eMax1 && eMin1 < iMax1 && iMin2 < eMax2 && eMin2 < iMax2)
+                {
+                    events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
+                }
+            };
+            walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
+        }
+    }
+
+    /// The nodes and grid boxes of the valid objects of an update, in update order.
+    struct GatheredUpdate
+    {
+        zvArray<int> m_order;
+        zvArray<GridBox> m_boxes;
+    };
+
+    /// Updates the gathered nodes as updateNode would one after the other. The walks run on the
+    /// given threads unless a node appears twice, where its middle state has no saved values.
+    void updateGathered(zvp3AxisSweep& sweep, const GatheredUpdate& g, zvpBroadPhaseParallelFor& parallelFor,
+                        zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+    {
+        const int n = g.m_order.getSize();
+        const int numNodes = sweep.m_nodes.getSize();
+        zvArray<zvInt32> rank;
+        // Old values, then positions, per axis.
+        zvArray<zvUint16> perAxis;
+        rank.setSize(numNodes);
+        perAxis.setSize(12 * numNodes);
+        bool parallel = rank.getSize() == numNodes && perAxis.getSize() == 12 * numNodes;
+        if (parallel)
+        {
+            std::fill(rank.begin(), rank.end(), -1);
+            for (int r = 0; r < n && parallel; r++)
+            {
+                parallel = rank[g.m_order[r]] < 0;
+                rank[g.m_order[r]] = r;
+            }
+        }
+        if (!parallel)
+        {
+            for (int r = 0; r < n; r++)
+            {
+                sweep.updateNode(g.m_order[r], g.m_boxes[r].m_min, g.m_boxes[r].m_max, addedPairs, removedPairs);
+            }
+            return;
+        }
+
+        ParallelUpdate u;
+        u.m_sweep = &sweep;
+        u.m_numObjects = n;
+        u.m_order = g.m_order.begin();
+        u.m_newBoxes = g.m_boxes.begin();
+        u.m_rank = rank.begin();
+        u.m_heap = &zvArray<AxisEvent>::getAllocator();
+        for (int a = 0; a < 3; a++)
+        {
+            u.m_oldValues[a] = perAxis.begin() + 2 * numNodes * a;
+            u.m_positions[a] = perAxis.begin() + 2 * numNodes * (3 + a);
+            u.m_events[a]._reserve(*u.m_heap, n);
+        }
+        parallelFor.run(&saveOldValues, &u, 3);
+        parallelFor.run(&walkAxisOverBatch, &u, 3);
+
+        zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
+        for (int i = 0; i < numNodes; i++)
+        {
+            for (int a = 0; a < 3; a++)
+            {
+                nodes[i].minPos(a) = u.m_positions[a][2 * i];
+                nodes[i].maxPos(a) = u.m_positions[a][2 * i + 1];
+            }
+        }
+        int next[3] = {0, 0, 0};
+        for (;;)
+        {
+            int r = n;
+            for (int a = 0; a < 3; a++)
+            {
+                if (next[a] < u.m_events[a].getSize())
+                {
+                    r = zvMin2(r, int(u.m_events[a][next[a]].m_rank));
+                }
+            }
+            if (r == n)
+            {
+                break;
+            }
+            zvpBroadPhaseHandle* const handle = nodes[g.m_order[r]].m_handle;
+            for (int a = 0; a < 3; a++)
+            {
+                const zvArrayBase<AxisEvent>& events = u.m_events[a];
+                for (; next[a] < events.getSize() && events[next[a]].m_rank == r; next[a]++)
+                {
+                    const AxisEvent& e = events[next[a]];
+                    (e.m_begins ? addedPairs : removedPairs)
+                        .pushBack(zvpBroadPhaseHandlePair(handle, nodes[e.m_other].m_handle));
+                }
+            }
+        }
+        for (zvArrayBase<AxisEvent>& events : u.m_events)
+        {
+            events._clearAndDeallocate(*u.m_heap);
+        }
+    }
+
+    /// The threads for an update of numObjects, or null where one thread is the better choice.
+    zvpBroadPhaseParallelFor* parallelForUpdate(const zvp3AxisSweep& sweep, int numObjects)
+    {
+        zvpBroadPhaseParallelFor* parallelFor = zvpBroadPhaseParallelFor::getForThisThread();
+        return parallelFor != ZV_NULL && parallelFor->getNumThreads() > 1 && numObjects >= PARALLEL_MIN_OBJECTS &&
+                       sweep.getNumMarkers() == 0
+                   ? parallelFor
+                   : ZV_NULL;
+    }
+
+    /// Gathers the valid objects with their grid boxes, in update order.
+    template <typename ToGrid>
+    void gather(const zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int numObjects, ToGrid&& toGrid,
+                GatheredUpdate& g)
+    {
+        g.m_order.reserve(numObjects);
+        g.m_boxes.reserve(numObjects);
+        for (int k = 0; k < numObjects; k++)
+        {
+            if (!sweep.isValidHandle(objects[k]))
+            {
+                continue;
+            }
+            GridBox box;
+            toGrid(k, box.m_min, box.m_max);
+            g.m_order.pushBack(int(objects[k]->m_id));
+            g.m_boxes.pushBack(box);
+        }
+    }
+} // namespace
+
 void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
                                 zvArray<zvpBroadPhaseHandlePair>& addedPairs,
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairs)
@@ -1293,6 +1580,22 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
     {
         return;
     }
+    auto toGrid = [this, aabbs](int k, zvUint16 mn[3], zvUint16 mx[3])
+    {
+        if (!aabbs[k].isValid())
+        {
+            ZV_ASSERT(0x4868f302, false,
+                      "aabb.isValid()\nAABB at " << BoxText{aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
+        }
+        quantize16(aabbs[k], mn, mx);
+    };
+    if (zvpBroadPhaseParallelFor* parallelFor = parallelForUpdate(*this, numObjects))
+    {
+        GatheredUpdate g;
+        gather(*this, objects, numObjects, toGrid, g);
+        updateGathered(*this, g, *parallelFor, addedPairs, removedPairs);
+        return;
+    }
     for (int k = 0; k < numObjects; k++)
     {
         prefetchUpdate(*this, objects, numObjects, k);
@@ -1300,13 +1603,8 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
         {
             continue;
         }
-        if (!aabbs[k].isValid())
-        {
-            ZV_ASSERT(0x4868f302, false,
-                      "aabb.isValid()\nAABB at " << BoxText{aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
-        }
         zvUint16 mn[3], mx[3];
-        quantize16(aabbs[k], mn, mx);
+        toGrid(k, mn, mx);
         updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
     }
 }
@@ -1317,6 +1615,14 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
 {
     markForWrite();
     const ChangeScope change(*this);
+    auto toGrid = [aabbs](int k, zvUint16 mn[3], zvUint16 mx[3]) { convert32To16(aabbs[k], mn, mx); };
+    if (zvpBroadPhaseParallelFor* parallelFor = parallelForUpdate(*this, numObjects))
+    {
+        GatheredUpdate g;
+        gather(*this, objects, numObjects, toGrid, g);
+        updateGathered(*this, g, *parallelFor, addedPairs, removedPairs);
+        return;
+    }
     for (int k = 0; k < numObjects; k++)
     {
         prefetchUpdate(*this, objects, numObjects, k);
@@ -1325,7 +1631,7 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
             continue;
         }
         zvUint16 mn[3], mx[3];
-        convert32To16(aabbs[k], mn, mx);
+        toGrid(k, mn, mx);
         updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
     }
 }
