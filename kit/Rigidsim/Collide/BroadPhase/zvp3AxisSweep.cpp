@@ -1321,7 +1321,8 @@ namespace
 // the axes walked before this one and its old values on the later ones; a node updated earlier in
 // the batch holds its new values, every other node its old ones. The arrays between walks are
 // sorted by value, and a minimum (even) never equals a maximum (odd), so comparing positions there
-// is comparing values: the test is made from the values saved before and after. The one-node
+// is comparing values: each walk keeps its own copy of the other axes' values, old at first, and
+// moves a node's entry to its new values once it has walked that node. The one-node
 // update reports in rank order, per node axis by axis, per axis in walk order; the per-axis lists
 // are in walk order and merge by (rank, axis) into that very sequence.
 
@@ -1329,11 +1330,19 @@ namespace
 {
     /// Below this many objects, and with markers (whose lists the walk edits), the update runs on one thread.
     constexpr int PARALLEL_MIN_OBJECTS = 256;
+    /// Objects per piece of the gathering.
+    constexpr int GATHER_PIECE_OBJECTS = 2048;
 
     struct GridBox
     {
         zvUint16 m_min[3];
         zvUint16 m_max[3];
+    };
+
+    /// A node's values on the two axes other than a walk's own.
+    struct OtherAxes
+    {
+        zvUint16 m_min1, m_max1, m_min2, m_max2;
     };
 
     /// An overlap that begins or ends on one axis, already tested on the other two.
@@ -1344,18 +1353,49 @@ namespace
         zvUint16 m_begins;
     };
 
+    /// The boxes of updateAabbsUint32.
+    struct GridBoxes
+    {
+        const zvAabbUint32* m_aabbs;
+
+        ZV_FORCE_INLINE bool isValid(int) const { return true; }
+        ZV_FORCE_INLINE void toGrid(const zvp3AxisSweep&, int k, zvUint16 mn[3], zvUint16 mx[3]) const
+        {
+            zvp3AxisSweep::convert32To16(m_aabbs[k], mn, mx);
+        }
+        void reportInvalid(int) const {}
+    };
+
+    /// The boxes of updateAabbs.
+    struct FloatBoxes
+    {
+        const zvAabb* m_aabbs;
+
+        ZV_FORCE_INLINE bool isValid(int k) const { return m_aabbs[k].isValid(); }
+        ZV_FORCE_INLINE void toGrid(const zvp3AxisSweep& sweep, int k, zvUint16 mn[3], zvUint16 mx[3]) const
+        {
+            sweep.quantize16(m_aabbs[k], mn, mx);
+        }
+        void reportInvalid(int k) const
+        {
+            ZV_ASSERT(0x4868f302, false,
+                      "aabb.isValid()\nAABB at " << BoxText{m_aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
+        }
+    };
+
+    /// What the pieces of one update share. Every array is allocated before the pieces run.
     struct ParallelUpdate
     {
         zvp3AxisSweep* m_sweep;
+        zvpBroadPhaseHandle* const* m_objects;
         int m_numObjects;
-        /// Node index by rank.
-        const int* m_order;
-        /// New box by rank.
-        const GridBox* m_newBoxes;
-        /// Rank by node index, -1 outside the batch.
-        const zvInt32* m_rank;
-        /// Per axis and node: the values before the update, minimum then maximum.
-        zvUint16* m_oldValues[3];
+        const void* m_boxSource;
+        /// By rank (the object's place in the update): its node, or -1 for a handle that is not valid.
+        int* m_nodeOf;
+        GridBox* m_boxes;
+        zvUint8* m_boxValid;
+        /// Per walking axis and node: the other axes' values as they stand at that point of the walk.
+        OtherAxes* m_others[3];
         /// Per axis and node: the positions, minimum then maximum, apart from the nodes so that the
         /// axes' walks do not write the same cache lines.
         zvUint16* m_positions[3];
@@ -1373,17 +1413,47 @@ namespace
         zvUint16* m_positions;
     };
 
-    void saveOldValues(void* context, int axis)
+    /// Pieces 0 to 2 read the end points of every axis, none of which moves yet: the walk of that axis's
+    /// positions and the other two axes' values. The others gather a share of the objects.
+    template <typename Boxes> void prepare(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
-        const zvArray<zvp3AxisSweep::zvpBpEndPoint>& endPoints = u.m_sweep->m_axis[axis].m_endPoints;
-        zvUint16* const old = u.m_oldValues[axis];
-        zvUint16* const positions = u.m_positions[axis];
-        for (int p = 0; p < endPoints.getSize(); p++)
+        const zvp3AxisSweep& sweep = *u.m_sweep;
+        if (piece < 3)
         {
-            const int k = 2 * endPoints[p].m_nodeIndex + endPoints[p].isMaxPoint();
-            old[k] = endPoints[p].m_value;
-            positions[k] = zvUint16(p);
+            const int axis = piece;
+            zvUint16* const positions = u.m_positions[axis];
+            const zvArray<zvp3AxisSweep::zvpBpEndPoint>& own = sweep.m_axis[axis].m_endPoints;
+            for (int p = 0; p < own.getSize(); p++)
+            {
+                positions[2 * own[p].m_nodeIndex + own[p].isMaxPoint()] = zvUint16(p);
+            }
+            OtherAxes* const others = u.m_others[axis];
+            for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 0 ? 1 : 0].m_endPoints)
+            {
+                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max1 : others[e.m_nodeIndex].m_min1) = e.m_value;
+            }
+            for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 2 ? 1 : 2].m_endPoints)
+            {
+                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max2 : others[e.m_nodeIndex].m_min2) = e.m_value;
+            }
+            return;
+        }
+        const Boxes& boxes = *static_cast<const Boxes*>(u.m_boxSource);
+        const int numNodes = sweep.m_nodes.getSize();
+        const int end = zvMin2(u.m_numObjects, (piece - 2) * GATHER_PIECE_OBJECTS);
+        for (int k = (piece - 3) * GATHER_PIECE_OBJECTS; k < end; k++)
+        {
+            // isValidHandle's test; the calling thread reports the failures.
+            const zvpBroadPhaseHandle* h = u.m_objects[k];
+            const bool valid = h != ZV_NULL && h->m_id != 0 && int(h->m_id) < numNodes &&
+                               sweep.m_nodes[int(h->m_id)].m_handle == h;
+            u.m_nodeOf[k] = valid ? int(h->m_id) : -1;
+            if (valid)
+            {
+                u.m_boxValid[k] = zvUint8(boxes.isValid(k));
+                boxes.toGrid(sweep, k, u.m_boxes[k].m_min, u.m_boxes[k].m_max);
+            }
         }
     }
 
@@ -1394,107 +1464,156 @@ namespace
         zvp3AxisSweep::zvpBpEndPoint* const ep = u.m_sweep->m_axis[axis].m_endPoints.begin();
         const int a1 = axis == 0 ? 1 : 0;
         const int a2 = axis == 2 ? 1 : 2;
-        const zvUint16* const old1 = u.m_oldValues[a1];
-        const zvUint16* const old2 = u.m_oldValues[a2];
-        const zvInt32* const rank = u.m_rank;
-        const GridBox* const newBoxes = u.m_newBoxes;
+        OtherAxes* const others = u.m_others[axis];
         zvArrayBase<AxisEvent>& events = u.m_events[axis];
         zvMemoryAllocator& heap = *u.m_heap;
         const int n = u.m_numObjects;
         for (int r = 0; r < n; r++)
         {
-            if (r + 2 < n)
+            if (r + 2 < n && u.m_nodeOf[r + 2] >= 0)
             {
-                const zvUint16* ahead = positions.of(u.m_order[r + 2]);
+                const zvUint16* ahead = positions.of(u.m_nodeOf[r + 2]);
                 __builtin_prefetch(ep + ahead[0], 1);
                 __builtin_prefetch(ep + ahead[1], 1);
             }
-            const int i = u.m_order[r];
-            const GridBox& box = newBoxes[r];
-            const int iMin1 = a1 < axis ? box.m_min[a1] : old1[2 * i];
-            const int iMax1 = a1 < axis ? box.m_max[a1] : old1[2 * i + 1];
-            const int iMin2 = a2 < axis ? box.m_min[a2] : old2[2 * i];
-            const int iMax2 = a2 < axis ? box.m_max[a2] : old2[2 * i + 1];
+            const int i = u.m_nodeOf[r];
+            if (i < 0)
+            {
+                continue;
+            }
+            const GridBox& box = u.m_boxes[r];
+            // Node i has moved on the axes walked before this one.
+            const OtherAxes& old = others[i];
+            const int iMin1 = a1 < axis ? box.m_min[a1] : old.m_min1;
+            const int iMax1 = a1 < axis ? box.m_max[a1] : old.m_max1;
+            const int iMin2 = a2 < axis ? box.m_min[a2] : old.m_min2;
+            const int iMax2 = a2 < axis ? box.m_max[a2] : old.m_max2;
             auto report = [&](int e, bool begins)
             {
-                const int re = rank[e];
-                int eMin1, eMax1, eMin2, eMax2;
-                if (re >= 0 && re < r)
-                {
-                    const GridBox& other = newBoxes[re];
-                    eMin1 = other.m_min[a1];
-                    eMax1 = other.m_max[a1];
-                    eMin2 = other.m_min[a2];
-                    eMax2 = other.m_max[a2];
-                }
-                else
-                {
-                    eMin1 = old1[2 * e];
-                    eMax1 = old1[2 * e + 1];
-                    eMin2 = old2[2 * e];
-                    eMax2 = old2[2 * e + 1];
-                }
-                if (iMin1 < eMax1 && eMin1 < iMax1 && iMin2 < eMax2 && eMin2 < iMax2)
+                const OtherAxes o = others[e];
+                if (iMin1 < o.m_max1 && o.m_min1 < iMax1 && iMin2 < o.m_max2 && o.m_min2 < iMax2)
                 {
                     events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
                 }
             };
             walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
+            // Later nodes of the batch meet this one at its new place.
+            others[i] = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
         }
     }
 
-    /// The nodes and grid boxes of the valid objects of an update, in update order.
-    struct GatheredUpdate
-    {
-        zvArray<int> m_order;
-        zvArray<GridBox> m_boxes;
-    };
-
-    /// Updates the gathered nodes as updateNode would one after the other. The walks run on the
-    /// given threads unless a node appears twice, where its middle state has no saved values.
-    void updateGathered(zvp3AxisSweep& sweep, const GatheredUpdate& g, zvpBroadPhaseParallelFor& parallelFor,
+    template <typename Boxes>
+    void updateOneByOne(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int n, const Boxes& boxes,
                         zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs)
     {
-        const int n = g.m_order.getSize();
-        const int numNodes = sweep.m_nodes.getSize();
-        zvArray<zvInt32> rank;
-        // Old values, then positions, per axis.
-        zvArray<zvUint16> perAxis;
-        rank.setSize(numNodes);
-        perAxis.setSize(12 * numNodes);
-        bool parallel = rank.getSize() == numNodes && perAxis.getSize() == 12 * numNodes;
-        if (parallel)
+        for (int k = 0; k < n; k++)
         {
-            std::fill(rank.begin(), rank.end(), -1);
-            for (int r = 0; r < n && parallel; r++)
+            prefetchUpdate(sweep, objects, n, k);
+            if (!sweep.isValidHandle(objects[k]))
             {
-                parallel = rank[g.m_order[r]] < 0;
-                rank[g.m_order[r]] = r;
+                continue;
             }
+            if (!boxes.isValid(k))
+            {
+                boxes.reportInvalid(k);
+            }
+            zvUint16 mn[3], mx[3];
+            boxes.toGrid(sweep, k, mn, mx);
+            sweep.updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
         }
-        if (!parallel)
+    }
+
+    /// The threads for an update of numObjects, or null where one thread is the better choice.
+    zvpBroadPhaseParallelFor* parallelForUpdate(const zvp3AxisSweep& sweep, int numObjects)
+    {
+        zvpBroadPhaseParallelFor* parallelFor = zvpBroadPhaseParallelFor::getForThisThread();
+        return parallelFor != ZV_NULL && parallelFor->getNumThreads() > 1 && numObjects >= PARALLEL_MIN_OBJECTS &&
+                       sweep.getNumMarkers() == 0
+                   ? parallelFor
+                   : ZV_NULL;
+    }
+
+    /// Updates the objects as updateNode would one after the other, with the walks on the given threads
+    /// unless an object appears twice: its middle state has no saved values.
+    template <typename Boxes>
+    void updateInParallel(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int n, const Boxes& boxes,
+                          zvpBroadPhaseParallelFor& parallelFor, zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                          zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+    {
+        const int numNodes = sweep.m_nodes.getSize();
+        zvArray<int> nodeOf;
+        zvArray<GridBox> gridBoxes;
+        zvArray<zvUint8> boxValid;
+        zvArray<OtherAxes> others;
+        zvArray<zvUint16> positions;
+        nodeOf.setSize(n);
+        gridBoxes.setSize(n);
+        boxValid.setSize(n);
+        others.setSize(3 * numNodes);
+        positions.setSize(6 * numNodes);
+        if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
+            others.getSize() != 3 * numNodes || positions.getSize() != 6 * numNodes)
         {
-            for (int r = 0; r < n; r++)
-            {
-                sweep.updateNode(g.m_order[r], g.m_boxes[r].m_min, g.m_boxes[r].m_max, addedPairs, removedPairs);
-            }
+            updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
             return;
         }
 
         ParallelUpdate u;
         u.m_sweep = &sweep;
+        u.m_objects = objects;
         u.m_numObjects = n;
-        u.m_order = g.m_order.begin();
-        u.m_newBoxes = g.m_boxes.begin();
-        u.m_rank = rank.begin();
+        u.m_boxSource = &boxes;
+        u.m_nodeOf = nodeOf.begin();
+        u.m_boxes = gridBoxes.begin();
+        u.m_boxValid = boxValid.begin();
         u.m_heap = &zvArray<AxisEvent>::getAllocator();
         for (int a = 0; a < 3; a++)
         {
-            u.m_oldValues[a] = perAxis.begin() + 2 * numNodes * a;
-            u.m_positions[a] = perAxis.begin() + 2 * numNodes * (3 + a);
-            u.m_events[a]._reserve(*u.m_heap, n);
+            u.m_others[a] = others.begin() + numNodes * a;
+            u.m_positions[a] = positions.begin() + 2 * numNodes * a;
         }
-        parallelFor.run(&saveOldValues, &u, 3);
+        parallelFor.run(&prepare<Boxes>, &u, 3 + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
+
+        // The failed checks in update order, as the one-by-one update reports them.
+        bool unique = true;
+        {
+            zvp3AxisSweep::BitSet seen;
+            unique = seen.reset(numNodes);
+            for (int k = 0; k < n; k++)
+            {
+                const int i = nodeOf[k];
+                if (i < 0)
+                {
+                    sweep.isValidHandle(objects[k]);
+                    continue;
+                }
+                if (!boxValid[k])
+                {
+                    boxes.reportInvalid(k);
+                }
+                if (unique && seen.get(i))
+                {
+                    unique = false;
+                }
+                seen.set(i);
+            }
+        }
+        if (!unique)
+        {
+            for (int k = 0; k < n; k++)
+            {
+                if (nodeOf[k] >= 0)
+                {
+                    sweep.updateNode(nodeOf[k], gridBoxes[k].m_min, gridBoxes[k].m_max, addedPairs, removedPairs);
+                }
+            }
+            return;
+        }
+
+        for (zvArrayBase<AxisEvent>& events : u.m_events)
+        {
+            events._reserve(*u.m_heap, n);
+        }
         parallelFor.run(&walkAxisOverBatch, &u, 3);
 
         zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
@@ -1521,7 +1640,7 @@ namespace
             {
                 break;
             }
-            zvpBroadPhaseHandle* const handle = nodes[g.m_order[r]].m_handle;
+            zvpBroadPhaseHandle* const handle = nodes[nodeOf[r]].m_handle;
             for (int a = 0; a < 3; a++)
             {
                 const zvArrayBase<AxisEvent>& events = u.m_events[a];
@@ -1538,36 +1657,6 @@ namespace
             events._clearAndDeallocate(*u.m_heap);
         }
     }
-
-    /// The threads for an update of numObjects, or null where one thread is the better choice.
-    zvpBroadPhaseParallelFor* parallelForUpdate(const zvp3AxisSweep& sweep, int numObjects)
-    {
-        zvpBroadPhaseParallelFor* parallelFor = zvpBroadPhaseParallelFor::getForThisThread();
-        return parallelFor != ZV_NULL && parallelFor->getNumThreads() > 1 && numObjects >= PARALLEL_MIN_OBJECTS &&
-                       sweep.getNumMarkers() == 0
-                   ? parallelFor
-                   : ZV_NULL;
-    }
-
-    /// Gathers the valid objects with their grid boxes, in update order.
-    template <typename ToGrid>
-    void gather(const zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int numObjects, ToGrid&& toGrid,
-                GatheredUpdate& g)
-    {
-        g.m_order.reserve(numObjects);
-        g.m_boxes.reserve(numObjects);
-        for (int k = 0; k < numObjects; k++)
-        {
-            if (!sweep.isValidHandle(objects[k]))
-            {
-                continue;
-            }
-            GridBox box;
-            toGrid(k, box.m_min, box.m_max);
-            g.m_order.pushBack(int(objects[k]->m_id));
-            g.m_boxes.pushBack(box);
-        }
-    }
 } // namespace
 
 void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
@@ -1580,33 +1669,13 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
     {
         return;
     }
-    auto toGrid = [this, aabbs](int k, zvUint16 mn[3], zvUint16 mx[3])
-    {
-        if (!aabbs[k].isValid())
-        {
-            ZV_ASSERT(0x4868f302, false,
-                      "aabb.isValid()\nAABB at " << BoxText{aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
-        }
-        quantize16(aabbs[k], mn, mx);
-    };
+    const FloatBoxes boxes{aabbs};
     if (zvpBroadPhaseParallelFor* parallelFor = parallelForUpdate(*this, numObjects))
     {
-        GatheredUpdate g;
-        gather(*this, objects, numObjects, toGrid, g);
-        updateGathered(*this, g, *parallelFor, addedPairs, removedPairs);
+        updateInParallel(*this, objects, numObjects, boxes, *parallelFor, addedPairs, removedPairs);
         return;
     }
-    for (int k = 0; k < numObjects; k++)
-    {
-        prefetchUpdate(*this, objects, numObjects, k);
-        if (!isValidHandle(objects[k]))
-        {
-            continue;
-        }
-        zvUint16 mn[3], mx[3];
-        toGrid(k, mn, mx);
-        updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
-    }
+    updateOneByOne(*this, objects, numObjects, boxes, addedPairs, removedPairs);
 }
 
 void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAabbUint32* aabbs, int numObjects,
@@ -1615,25 +1684,13 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
 {
     markForWrite();
     const ChangeScope change(*this);
-    auto toGrid = [aabbs](int k, zvUint16 mn[3], zvUint16 mx[3]) { convert32To16(aabbs[k], mn, mx); };
+    const GridBoxes boxes{aabbs};
     if (zvpBroadPhaseParallelFor* parallelFor = parallelForUpdate(*this, numObjects))
     {
-        GatheredUpdate g;
-        gather(*this, objects, numObjects, toGrid, g);
-        updateGathered(*this, g, *parallelFor, addedPairs, removedPairs);
+        updateInParallel(*this, objects, numObjects, boxes, *parallelFor, addedPairs, removedPairs);
         return;
     }
-    for (int k = 0; k < numObjects; k++)
-    {
-        prefetchUpdate(*this, objects, numObjects, k);
-        if (!isValidHandle(objects[k]))
-        {
-            continue;
-        }
-        zvUint16 mn[3], mx[3];
-        toGrid(k, mn, mx);
-        updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
-    }
+    updateOneByOne(*this, objects, numObjects, boxes, addedPairs, removedPairs);
 }
 
 // ---------------------------------------------------------------------------

@@ -208,7 +208,7 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
             zvpBroadPhaseParallelFor::Scope scope(&threads);
             parallel->updateAabbsUint32(parallelBatch.data(), grid.data(), batch, addedParallel, removedParallel);
         }
-        EXPECT_EQ(threads.runs > runsBefore, step % 3 != 2) << "the threads run exactly when no object repeats";
+        EXPECT_GT(threads.runs, runsBefore) << "the update did not reach the threads";
         ASSERT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedParallel, parallelHandles.data()));
         ASSERT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedParallel, parallelHandles.data()));
         expectSameStructure(*serial, *parallel);
