@@ -14,6 +14,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 
 class zvOptionalComponent;
@@ -129,6 +130,8 @@ public:
     zvJobQueue* m_jobQueueHandleForToiSolve;
     zvCriticalSection m_toiQueueCriticalSection;
     zvCriticalSection m_phantomCriticalSection;
+    /// The step's threads for the broadphase job's large sweep updates.
+    zvpCpuBroadPhaseParallelFor m_broadPhaseParallelFor;
 };
 
 /// The post-collide job: merges every agent-sector result of the island in task order (solver totals,
