@@ -13,6 +13,8 @@
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdTreeQueries.h>
 #include <Common/Base/System/Error/zvError.h>
 
+#include <type_traits>
+
 struct zvcdTreeWalks
 {
     typedef zvcdTreeQueriesStack<zvUint32> Stack;
@@ -389,6 +391,19 @@ private:
                           _mm_shuffle_ps(v, v, _MM_SHUFFLE(2, 2, 2, 2)));
     }
 
+    /// A hint only; a leaf's link words are no node, which does no harm.
+    template <typename TREE> static ZV_FORCE_INLINE void prefetchNode(const TREE& tree, zvUint32 i)
+    {
+        if constexpr (std::is_reference_v<decltype(tree.getNode(i))>)
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(&tree.getNode(i)), _MM_HINT_T0);
+        }
+        else
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(&tree.m_tree.getNode(i)), _MM_HINT_T0);
+        }
+    }
+
     static ZV_FORCE_INLINE bool rayReaches(const zvcdRay& ray, const zvAabb& box)
     {
         __m128 enter;
@@ -451,8 +466,16 @@ private:
             {
                 const zvUint32 c0 = node.m_children[0];
                 const zvUint32 c1 = node.m_children[1];
-                const bool h0 = hits(tree.getNode(c0).m_aabb, enter0);
-                const bool h1 = hits(tree.getNode(c1).m_aabb, enter1);
+                const auto n0 = tree.getNode(c0);
+                const auto n1 = tree.getNode(c1);
+                // The walk waits on each level's nodes in turn: the grandchildren are fetched while the
+                // children are tested.
+                prefetchNode(tree, n0.m_children[0]);
+                prefetchNode(tree, n0.m_children[1]);
+                prefetchNode(tree, n1.m_children[0]);
+                prefetchNode(tree, n1.m_children[1]);
+                const bool h0 = hits(n0.m_aabb, enter0);
+                const bool h1 = hits(n1.m_aabb, enter1);
                 if (h0 && h1)
                 {
                     // Equal entries take child 0 first.

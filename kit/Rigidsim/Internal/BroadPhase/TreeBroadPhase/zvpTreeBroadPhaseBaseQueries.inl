@@ -304,10 +304,11 @@ void zvpTreeBroadPhaseBase<STORAGE>::castRay(const zvpCastRayInput& input, zvpBr
     if (n == 1)
     {
         CastCollectorAdapter c = {ZV_NULL, collectorBase, 0};
-        zvSimdReal fraction = zvSimdReal_1;
-        // One stack for the four walks: a single ray is cheap enough that taking stack memory four times
-        // showed in its time.
+        // One stack and one ray for the four walks: a single ray is cheap enough that taking stack memory
+        // or the reciprocals four times showed in its time. Each walk leaves its fraction in the ray.
         zvcdTreeWalks::Stack stack;
+        zvcdRay ray;
+        ray.setEndPoints(input.m_from, *input.m_toBase, zvSimdReal_1);
         for (int t = 1; t <= 4; t++)
         {
             if (m_trees[t].getRoot() == 0)
@@ -315,10 +316,7 @@ void zvpTreeBroadPhaseBase<STORAGE>::castRay(const zvpCastRayInput& input, zvpBr
                 continue;
             }
             c.m_handles = &tableOfTree(t);
-            zvcdRay ray;
-            ray.setEndPoints(input.m_from, *input.m_toBase, fraction);
             zvcdTreeWalks::walkRay(zvcdDynamicTree::getWalkView(m_trees[t]), stack, ray, c);
-            fraction = ray.getFraction();
         }
         return;
     }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -111,4 +113,41 @@ TEST(zvcdSupportingVertex, BatchScanMatchesSingleScanWithIndexInW)
     zvTest::MessageCapture capture;
     zvcdSupportingVertex::getBatchSupportingVertex(same, 0, p);
     EXPECT_TRUE(capture.contains("numVertexBatches > 0"));
+}
+
+// The single scan answers the first vertex of greatest dot3, whatever the
+// array's length: arrays on a coarse grid (so that equal values are common,
+// also between -0 and +0), with and without a NaN somewhere, against a plain
+// loop over the same dot products.
+TEST(zvcdSupportingVertex, SingleScanKeepsTheFirstOfEqualValuesAtEveryLength)
+{
+    std::mt19937 rng(162);
+    std::uniform_int_distribution<int> grid(-2, 2);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int trial = 0; trial < 3000; ++trial)
+    {
+        const int n = 1 + trial % 41;
+        Hull h;
+        for (int i = 0; i < n; ++i)
+            h.add(0.5f * float(grid(rng)), 0.5f * float(grid(rng)), 0.5f * float(grid(rng)));
+        if (trial % 5 == 0)
+        {
+            const int at = int(rng() % unsigned(n));
+            h.m_storage[size_t(at)].setComponent<1>(nan);
+        }
+        zvVector4f dir(float(grid(rng)), float(grid(rng)), float(grid(rng)), 0.0f);
+        if (trial % 7 == 0)
+            dir.setComponent<0>(-0.0f);
+        int expected = 0;
+        for (int i = 1; i < n; ++i)
+        {
+            if (h.m_storage[size_t(i)].dot<3>(dir).getReal() > h.m_storage[size_t(expected)].dot<3>(dir).getReal())
+                expected = i;
+        }
+        zvcdVertex out;
+        zvcdSupportingVertexPoints(h.data(), n, dir, out);
+        ASSERT_EQ(out.getId(), expected) << "trial " << trial << " n=" << n;
+        EXPECT_TRUE(out.allExactlyEqual<3>(h.m_storage[size_t(expected)]) ||
+                    std::isnan(h.m_storage[size_t(expected)].getComponent<1>()));
+    }
 }

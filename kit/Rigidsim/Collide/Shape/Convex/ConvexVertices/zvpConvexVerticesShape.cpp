@@ -12,6 +12,7 @@
 #include <Geometry/Internal/Algorithms/Gsk/zvcdGsk.h>
 
 #include <cstring>
+#include <limits>
 
 static_assert(sizeof(zvpConvexVerticesShape) <= sizeof(zvpShapeBufferStorage),
               "a convex vertices shape must fit zvpShapeBufferStorage");
@@ -519,6 +520,54 @@ bool zvpConvexVerticesShape::castRayPlanes(const zvpShapeRayCastInput& input, zv
     return true;
 }
 
+bool zvpConvexVerticesShape::missesBounds(const zvVector4f& from, const zvVector4f& direction, zvReal fraction) const
+{
+    // The iterative cast costs as much for a ray that passes the hull as for one that hits it; a ray that
+    // stays clear of the vertices' box grown by the radius and a wide margin cannot hit. The margin covers
+    // the cast's tolerance and the rounding of this test, which grows with the distances involved.
+    zvVector4f scale;
+    scale.setAbs(from);
+    zvVector4f a;
+    a.setAbs(m_aabbCenter);
+    scale.add(a);
+    scale.add(m_aabbHalfExtents);
+    a.setAbs(direction);
+    scale.add(a);
+    const zvReal size = scale.horizontalMax<3>().getReal();
+    // NaN or infinity anywhere: left to the cast.
+    if (!(size < std::numeric_limits<float>::max()))
+    {
+        return false;
+    }
+    const zvReal margin = m_radius + 0.01f + 1e-4f * size;
+    zvVector4f lo, hi;
+    lo.setSub(m_aabbCenter, m_aabbHalfExtents);
+    lo.sub(zvSimdReal::fromFloat(margin));
+    lo.sub(from);
+    hi.setAdd(m_aabbCenter, m_aabbHalfExtents);
+    hi.add(zvSimdReal::fromFloat(margin));
+    hi.sub(from);
+    // Zero direction components stay zero, so their slabs are 0 or +-infinity wide: the start decides.
+    const __m128 d = direction.m_quad;
+    const __m128 t1 = _mm_div_ps(lo.m_quad, d);
+    const __m128 t2 = _mm_div_ps(hi.m_quad, d);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 parallel = _mm_cmpeq_ps(d, zero);
+    const __m128 outside = _mm_or_ps(_mm_cmpgt_ps(lo.m_quad, zero), _mm_cmplt_ps(hi.m_quad, zero));
+    if ((_mm_movemask_ps(_mm_and_ps(parallel, outside)) & 7) != 0)
+    {
+        return true;
+    }
+    // Parallel lanes give NaN or infinities here; they are masked to the whole line.
+    const __m128 inf = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    const __m128 enter = _mm_or_ps(_mm_and_ps(parallel, _mm_sub_ps(zero, inf)),
+                                   _mm_andnot_ps(parallel, _mm_min_ps(t1, t2)));
+    const __m128 leave = _mm_or_ps(_mm_and_ps(parallel, inf), _mm_andnot_ps(parallel, _mm_max_ps(t1, t2)));
+    const zvReal e = zvMax2(zvMax2(enter[0], enter[1]), zvMax2(enter[2], 0.0f));
+    const zvReal l = zvMin2(zvMin2(leave[0], leave[1]), zvMin2(leave[2], fraction));
+    return e > l;
+}
+
 bool zvpConvexVerticesShape::castRayGsk(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const
 {
     const int n = zvMin2(m_numVertices, 4 * m_rotatedVertices.getSize());
@@ -529,6 +578,10 @@ bool zvpConvexVerticesShape::castRayGsk(const zvpShapeRayCastInput& input, zvpSh
     zvcdGsk::RayCastInput in;
     in.m_from = input.m_from;
     in.m_direction.setSub(input.m_to, input.m_from);
+    if (missesBounds(in.m_from, in.m_direction, output.m_hitFraction))
+    {
+        return false;
+    }
     in.m_aTb.setIdentity();
     const zvReal widened = m_radius + 0.001f;
     in.m_radiusAndTolerance.set(m_radius, widened * widened, 0.0f, 0.0f);

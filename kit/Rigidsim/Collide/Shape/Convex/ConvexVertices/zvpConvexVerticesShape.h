@@ -92,6 +92,8 @@ public:
 protected:
     bool castRayPlanes(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const;
     bool castRayGsk(const zvpShapeRayCastInput& input, zvpShapeRayCastOutput& output) const;
+    /// True when the segment from + t direction, t in [0, fraction], surely misses the shape.
+    bool missesBounds(const zvVector4f& from, const zvVector4f& direction, zvReal fraction) const;
     /// Vertex id as stored, for ids known to lie inside the blocks.
     void getVertex(int id, zvVector4f& out) const;
 };

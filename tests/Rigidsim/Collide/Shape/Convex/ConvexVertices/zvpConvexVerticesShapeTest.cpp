@@ -4,6 +4,7 @@
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastOutput.h>
 #include <Common/Base/Types/Geometry/Sphere/zvSphere.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdGsk.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -716,4 +717,102 @@ TEST(zvpConvexVerticesShape, EmptyShapesAndBadIds)
         EXPECT_TRUE(cap.hasId(0x20b67de1));
     }
     s->removeReference();
+}
+
+// Without planes the cast first discards rays that stay clear of the
+// vertices' box: every ray that runs close by, short or long, axis-parallel
+// or not, and from a shortened output, must give the very result of the full
+// iterative cast.
+TEST(zvpConvexVerticesShape, BoundsShortcutKeepsEveryGskResult)
+{
+    // A box with its corners cut, so that the vertices' box is wider than the hull near every corner.
+    Hull cut;
+    const float h[3] = {0.4f, 0.3f, 0.35f};
+    for (int c = 0; c < 8; ++c)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            float p[3];
+            for (int a = 0; a < 3; ++a)
+                p[a] = (c >> a & 1 ? 1.0f : -1.0f) * h[a];
+            p[k] -= (c >> k & 1 ? 1.0f : -1.0f) * 0.1f;
+            cut.points.emplace_back(p[0], p[1], p[2], 0.0f);
+        }
+    }
+    std::mt19937 rng(162);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    for (const float radius : {0.0f, 0.05f, 0.25f})
+    {
+        zvpConvexVerticesShape* s = makeShape(cut, radius);
+        int hits = 0, misses = 0;
+        for (int iter = 0; iter < 6000; ++iter)
+        {
+            // A point in a shell around the vertices' box, from just inside the radius to well beyond it.
+            const int axis = iter % 3;
+            const float band = radius + 0.03f * unit(rng);
+            float p[3];
+            for (int a = 0; a < 3; ++a)
+                p[a] = a == axis ? (unit(rng) < 0 ? -1.0f : 1.0f) * (h[a] + band) : 1.1f * h[a] * unit(rng);
+            // Directions: along another axis (the box's own slab planes), tilted, or none at all.
+            const int kind = (iter / 3) % 4;
+            zvVector4f d(unit(rng), unit(rng), unit(rng), 0.0f);
+            if (kind == 0)
+            {
+                d.setZero();
+                d.setComponent((axis + 1 + iter % 2) % 3, unit(rng) < 0 ? -1.0f : 1.0f);
+            }
+            else if (kind == 1)
+            {
+                d.setComponent(axis, 0.0f);
+            }
+            else if (kind == 3 && iter % 7 == 0)
+            {
+                d.setZero();
+            }
+            // Short rays and rays from far away; the point is near the middle of the ray.
+            const float length = iter % 5 == 0 ? 2000.0f : 2.0f;
+            const float len = d.length<3>().getReal();
+            if (len > 0.0f)
+                d.mul(zvSimdReal::fromFloat(length / len));
+            zvVector4f centre(p[0], p[1], p[2], 0.0f), from, to;
+            from.setAddMul(centre, d, zvSimdReal::fromFloat(-0.5f));
+            to.setAddMul(centre, d, zvSimdReal::fromFloat(0.5f));
+            const float early = iter % 4 == 0 ? 0.5f + 0.01f * unit(rng) : 1.0f;
+
+            zvpShapeRayCastOutput out;
+            out.m_hitFraction = early;
+            zvpShapeRayCastInput in;
+            in.m_from = from;
+            in.m_to = to;
+            const bool hit = s->castRay(in, out);
+
+            zvcdGsk::RayCastInput gin;
+            gin.m_from = from;
+            gin.m_direction.setSub(to, from);
+            gin.m_aTb.setIdentity();
+            const zvReal widened = radius + 0.001f;
+            gin.m_radiusAndTolerance.set(radius, widened * widened, 0.0f, 0.0f);
+            zvcdGsk::RayCastOutput ref;
+            ref.m_normal.setZero();
+            ref.m_fraction.setAll(early);
+            const bool refHit = zvcdGsk::rayCastTransposedVertexShape(s->getRotatedVertices().begin(),
+                                                                      s->getNumVertices(), gin, ref);
+            ASSERT_EQ(hit, refHit) << radius << " " << iter;
+            if (hit)
+            {
+                ++hits;
+                EXPECT_EQ(out.m_hitFraction, ref.m_fraction.getComponent<0>()) << radius << " " << iter;
+                EXPECT_TRUE(out.m_normal.allExactlyEqual<3>(ref.m_normal)) << radius << " " << iter;
+            }
+            else
+            {
+                ++misses;
+                EXPECT_EQ(out.m_hitFraction, early);
+            }
+        }
+        // The shell straddles the surface: both answers must be common.
+        EXPECT_GT(hits, 600) << radius;
+        EXPECT_GT(misses, 600) << radius;
+        s->removeReference();
+    }
 }
