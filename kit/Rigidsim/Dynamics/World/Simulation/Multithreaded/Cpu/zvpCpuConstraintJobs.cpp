@@ -221,6 +221,16 @@ Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
     return finishAndGetNext(queue, entry);
 }
 
+Status zvpCpuFillJacobianTasksJob(zvpMtThreadStructure&, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StFillJacobianTasks");
+    const zvpFillJacobianTasksJob& job = zvpJobOf<zvpFillJacobianTasksJob>(entry);
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    zvpFillJacobianTasks(header.m_fills, header.m_tasks.m_callbackConstraints, job.m_firstFill, job.m_numFills);
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
 Status zvpCpuFireJacobianSetupCallbackJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     zvpBuildJacobianTaskHeader& header = *zvpJobOf<zvpDynamicsJob>(entry).m_taskHeader;

@@ -51,6 +51,7 @@ namespace zvpCpuConstraintJobs
 } // namespace zvpCpuConstraintJobs
 
 zvpCpuJobFunction zvpCpuBuildAccumulatorsJob;
+zvpCpuJobFunction zvpCpuFillJacobianTasksJob;
 zvpCpuJobFunction zvpCpuFireJacobianSetupCallbackJob;
 zvpCpuJobFunction zvpCpuBuildJacobiansJob;
 zvpCpuJobFunction zvpCpuSplitSimulationIslandJob;

@@ -162,8 +162,9 @@ namespace
             zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
             zvpBuildJacobianTaskCollection tasks = {};
             zvpSolveJacobiansTaskCollection solveTasks = {};
+            // The fill pieces, queued when this job finishes, write the tasks' atom information.
             zvpCreateJacobianTasks(island, tl.m_dynamicsStepInfo.m_solverInfo.m_forceCoherentConstraintOrderingInSolver,
-                                   header, tasks, solveTasks);
+                                   header, tasks, solveTasks, &header->m_fills);
             header->m_tasks = tasks;
             header->m_solveTasks = solveTasks;
         }

@@ -44,6 +44,18 @@ namespace
         return p != ZV_NULL ? new (p) T() : ZV_NULL;
     }
 
+    /// A build task left unset: its 144 atom records are 7 KB, and only the first m_numAtomInfos are written
+    /// and read.
+    zvpBuildJacobianTask* newBuildTask()
+    {
+        void* p = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpBuildJacobianTask)));
+        if (p == ZV_NULL)
+            return ZV_NULL;
+        zvpBuildJacobianTask* task = new (p) zvpBuildJacobianTask;
+        task->m_next = ZV_NULL;
+        return task;
+    }
+
     template <typename T> void heapDelete(T* p)
     {
         zvMemoryRouter::getInstance().heap().freeBlock(p, int(sizeof(T)));
@@ -123,14 +135,51 @@ namespace
         solve->m_sizeOfSolverElemTempBuffer = tempBytes;
         return true;
     }
+
+    /// The task's atom information from its constraints' records, and the pairs of those that asked for
+    /// set-up callbacks from callbacks on (none recorded when null).
+    void fillTask(zvpBuildJacobianTask& task, const zvpJacobianTaskEntry* entries, CallbackPair* callbacks)
+    {
+        const int numEntries = task.m_numAtomInfos;
+        for (int i = 0; i < numEntries; i++)
+        {
+            // The batches pick records all over the island: each one is a miss unless fetched ahead.
+            if (i + RECORDS_AHEAD < numEntries)
+                __builtin_prefetch(entries[i + RECORDS_AHEAD].m_internal, 0, 0);
+            const zvConstraintInternal& c = *entries[i].m_internal;
+            zvpBuildJacobianTask::AtomInfo& info = task.m_atomInfos[i];
+            if (entries[i].m_wantsSetupCallback && callbacks != ZV_NULL)
+                *callbacks++ = {&c, &info};
+            info.m_atoms = c.m_atoms;
+            info.m_atomsSize = c.m_atomsSize;
+            info.m_instance = c.m_constraint;
+            info.m_runtime = c.m_runtime;
+            info.m_runtimeSize = c.m_runtimeSize;
+            // The fixed accumulator is slot 0: a body outside the island (0xFFFF) wraps to it.
+            info.m_accumulatorIndexA = zvUint16(entries[i].m_bodyIndexA + 1);
+            info.m_accumulatorIndexB = zvUint16(entries[i].m_bodyIndexB + 1);
+            info.m_transformA = &c.m_entities[0]->getMotion()->getTransform();
+            info.m_transformB = &c.m_entities[1]->getMotion()->getTransform();
+        }
+    }
 } // namespace
+
+void zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, CallbackPair* callbacks, int first, int num)
+{
+    for (int f = first; f < first + num; f++)
+    {
+        const zvpJacobianTaskFills::Fill& fill = fills.m_fills[f];
+        fillTask(*fill.m_task, fills.m_entries.begin() + fill.m_firstEntry,
+                 callbacks != ZV_NULL && fill.m_firstCallback >= 0 ? callbacks + fill.m_firstCallback : ZV_NULL);
+    }
+}
 
 bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTaskEntry* entries, int numEntries,
                               int batchIndex)
 {
     ZV_ASSERT(0xAD5432AD, s.m_lastTask != ZV_NULL || s.m_tasks->m_numBuildJacobianTasks == 0,
               "Illegal path for platforms without Spu's");
-    zvpBuildJacobianTask* task = heapNew<zvpBuildJacobianTask>();
+    zvpBuildJacobianTask* task = newBuildTask();
     if (task == ZV_NULL)
         return false;
     zvpJacobianSchema* schemaStart = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
@@ -148,35 +197,36 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     task->m_schemas = schemaStart;
     task->m_numAtomInfos = numEntries;
 
+    // The areas and the callback slots follow from the listed sizes alone; the records are read by the fill.
     char* temps = s.m_solverTemps;
+    int numCallbacks = 0;
     for (int i = 0; i < numEntries; i++)
     {
-        // The batches pick records all over the island: each one is a miss unless fetched ahead.
-        if (i + RECORDS_AHEAD < numEntries)
-            __builtin_prefetch(entries[i + RECORDS_AHEAD].m_internal, 0, 0);
-        const zvConstraintInternal& c = *entries[i].m_internal;
-        zvpBuildJacobianTask::AtomInfo& info = task->m_atomInfos[i];
-        if (wantsSetupCallback(c) && s.m_callbacks != ZV_NULL)
-        {
-            // The block holds the callbacks counted before the batches; none is written past it.
-            ZV_ASSERT(0x3C91A5E7, s.m_numCallbacks < s.m_callbackCapacity, "More set-up callbacks than counted");
-            if (s.m_numCallbacks < s.m_callbackCapacity)
-                s.m_callbacks[s.m_numCallbacks++] = {&c, &info};
-        }
-        info.m_atoms = c.m_atoms;
-        info.m_atomsSize = c.m_atomsSize;
-        info.m_instance = c.m_constraint;
-        info.m_runtime = c.m_runtime;
-        info.m_runtimeSize = c.m_runtimeSize;
-        // The fixed accumulator is slot 0: a body outside the island (0xFFFF) wraps to it.
-        info.m_accumulatorIndexA = zvUint16(entries[i].m_bodyIndexA + 1);
-        info.m_accumulatorIndexB = zvUint16(entries[i].m_bodyIndexB + 1);
-        info.m_transformA = &c.m_entities[0]->getMotion()->getTransform();
-        info.m_transformB = &c.m_entities[1]->getMotion()->getTransform();
-        s.m_schemas += c.m_sizeOfSchemas;
-        s.m_solverTemps += 4 * c.m_numSolverElemTemps;
+        numCallbacks += entries[i].m_wantsSetupCallback;
+        s.m_schemas += entries[i].m_sizeOfSchemas;
+        s.m_solverTemps += 4 * entries[i].m_numSolverElemTemps;
         ZV_ASSERT(0xADBC87DA, isAligned16(s.m_schemas), "Schemas not SIMD aligned ?? !!");
     }
+    int firstCallback = -1;
+    if (s.m_callbacks != ZV_NULL)
+    {
+        // The block holds the callbacks counted before the batches; none is written past it.
+        ZV_ASSERT(0x3C91A5E7, s.m_numCallbacks + numCallbacks <= s.m_callbackCapacity,
+                  "More set-up callbacks than counted");
+        if (s.m_numCallbacks + numCallbacks <= s.m_callbackCapacity)
+        {
+            firstCallback = s.m_numCallbacks;
+            s.m_numCallbacks += numCallbacks;
+        }
+    }
+    if (s.m_deferredFills != ZV_NULL)
+    {
+        zvpJacobianTaskFills& fills = *s.m_deferredFills;
+        fills.m_fills.pushBack({task, fills.m_entries.getSize(), firstCallback});
+        fills.m_entries.append(entries, numEntries);
+    }
+    else
+        fillTask(*task, entries, firstCallback >= 0 ? s.m_callbacks + firstCallback : ZV_NULL);
     s.m_schemas += TERMINATOR_BYTES;
     task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
     s.m_solverTemps = alignUp16(s.m_solverTemps);
@@ -206,7 +256,8 @@ void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks)
 }
 
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
-                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut)
+                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut,
+                            zvpJacobianTaskFills* deferredFills)
 {
     ZV_TIMER_BEGIN("TtBuildJacTask");
     const int numEntities = island->getNumEntities();
@@ -228,9 +279,14 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         {
             ZV_ASSERT(0xAD875DDD, c.getMasterEntity()->m_storageIndex == j, "Body storage index corrupted?");
             numChains += isChain(c) ? 1 : 0;
-            numCallbacks += wantsSetupCallback(c) ? 1 : 0;
-            const zvpJacobianTaskEntry entry = {&c, indexInIsland(c.m_entities[0], island),
-                                                indexInIsland(c.m_entities[1], island)};
+            const bool callback = wantsSetupCallback(c);
+            numCallbacks += callback ? 1 : 0;
+            const zvpJacobianTaskEntry entry = {&c,
+                                                indexInIsland(c.m_entities[0], island),
+                                                indexInIsland(c.m_entities[1], island),
+                                                c.m_sizeOfSchemas,
+                                                c.m_numSolverElemTemps,
+                                                zvUint8(callback ? 1 : 0)};
             lists[c.m_priority >= FIRST_LATE_PRIORITY ? 1 : 0].pushBack(entry);
         }
     }
@@ -245,6 +301,13 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     tasksOut = {};
     solveTasksOut = {};
     s.m_makeSolveTasks = numChains == 0;
+    s.m_deferredFills = deferredFills;
+    if (deferredFills != ZV_NULL)
+    {
+        deferredFills->m_fills.clear();
+        deferredFills->m_entries.clear();
+        deferredFills->m_entries.reserve(lists[0].getSize() + lists[1].getSize());
+    }
     header->m_solveInSingleThread = header->m_solveInSingleThreadOnPpuOnly = s.m_makeSolveTasks ? 0 : 1;
     s.m_schemas = reinterpret_cast<char*>(header->m_schemasBase);
     s.m_solverTemps = static_cast<char*>(header->m_solverTempBase);
@@ -371,8 +434,8 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         tasksOut.m_callbackConstraints = s.m_callbacks;
         tasksOut.m_numCallbackConstraints = s.m_numCallbacks;
         tasksOut.m_callbackCapacity = numCallbacks;
-        // Held until the callbacks have run.
-        islandOfFirstCallback(tasksOut).m_islandAccessMark.markForRead();
+        // Held until the callbacks have run (their constraints are the island's own, so is their island).
+        const_cast<zvpSimulationIsland*>(island)->m_islandAccessMark.markForRead();
     }
     else if (s.m_callbacks != ZV_NULL) // a refused task kept every callback out
         zvMemoryRouter::getInstance().heap().freeBlock(s.m_callbacks, numCallbacks * int(sizeof(CallbackPair)));

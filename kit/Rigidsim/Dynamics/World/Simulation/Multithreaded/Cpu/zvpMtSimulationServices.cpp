@@ -47,7 +47,8 @@ namespace
         adapt<zvpCpuAgentSectorJob>,
         ZV_NULL, // post-collide: the simulation's
         adapt<zvpCpuAgentSectorJob>,
-        ZV_NULL,
+        adapt<zvpCpuFillJacobianTasksJob>,
+        ZV_NULL, // the dummy is finished, never run
     };
 } // namespace
 
