@@ -116,6 +116,21 @@ struct zvpJacobianTaskFills
     zvArray<Fill> m_fills;
 };
 
+/// The constraints of one range of an island's bodies, listed by the job that builds the range's
+/// accumulators: in the bodies' order, those of the two late priorities from the block's end backwards.
+struct zvpJacobianTaskListing
+{
+    /// Null with a non-zero capacity when the heap refused the block.
+    zvpJacobianTaskEntry* m_entries;
+    zvInt32 m_capacity;
+    zvInt32 m_numNormal;
+    zvInt32 m_numLate;
+    zvInt32 m_numChains;
+    zvInt32 m_numCallbacks;
+    /// Set once the range is listed.
+    zvUint8 m_listed;
+};
+
 struct zvpSolveJacobiansTaskCollection
 {
     zvpSolveConstraintBatchTask* m_firstSolveJacobiansTask;
@@ -182,6 +197,10 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     zvpSolveJacobiansTaskCollection m_solveTasks = {};
     /// The tasks' atom information still to be written once they are laid out.
     zvpJacobianTaskFills m_fills;
+    /// One listing per accumulator piece, which the task creation takes in the pieces' order (null: the task
+    /// creation lists the constraints itself).
+    zvpJacobianTaskListing* m_listings = ZV_NULL;
+    zvInt32 m_numListings = 0;
 };
 
 /// Where the parallel agent jobs of one island's collide put their results.

@@ -291,6 +291,7 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE:
         return popBroadPhase(zvpJobOf<zvpBroadPhaseJob>(jobIn), zvpJobOf<zvpBroadPhaseJob>(jobOut));
+    case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
     case zvpDynamicsJob::DYNAMICS_JOB_SPLIT_ISLAND:
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINTS:
@@ -343,6 +344,21 @@ void zvpDynamicsJobQueueUtils::addSplitIslandJob(const zvpDynamicsJob& job, zvpB
     queue.addJobQueueLocked(data, entry, zvJobQueue::JOB_HIGH_PRIORITY);
 }
 
+namespace
+{
+    Creation startCallbacksOrBuild(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header,
+                                   EntryInput& jobOut)
+    {
+        if (header->m_tasks.m_numCallbackConstraints > 0)
+        {
+            emit(zvpFireJacobianSetupCallback(finished), jobOut);
+            return zvJobQueue::JOB_CREATED;
+        }
+        zvpDynamicsJobQueueUtils::createBuildJacobiansJob(finished, header, jobOut);
+        return zvJobQueue::JOB_CREATED;
+    }
+} // namespace
+
 Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
                                                      const Entry& jobIn, EntryInput& jobOut)
 {
@@ -350,26 +366,23 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
     zvpBuildJacobianTaskHeader* header = finished.m_taskHeader;
     switch (finished.subType())
     {
+    case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
+        emit(zvpCreateJacobianTasksJob(finished), jobOut);
+        return zvJobQueue::JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
         if (const int numFills = header->m_fills.m_fills.getSize(); numFills > 0)
         {
-            // The fill pieces take the task creation's place among the open jobs.
-            header->m_openJobs += numFillPieces(numFills) - 1;
+            header->m_openJobs = numFillPieces(numFills);
             emit(zvpFillJacobianTasksJob(finished, 0, numFills), jobOut);
             return zvJobQueue::JOB_CREATED;
         }
-        [[fallthrough]];
-    case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
+        return startCallbacksOrBuild(finished, header, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
-        if (header->m_tasks.m_numCallbackConstraints > 0)
-        {
-            emit(zvpFireJacobianSetupCallback(finished), jobOut);
-            return zvJobQueue::JOB_CREATED;
-        }
-        createBuildJacobiansJob(finished, header, jobOut);
-        return zvJobQueue::JOB_CREATED;
+        return startCallbacksOrBuild(finished, header, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
         createBuildJacobiansJob(finished, header, jobOut);
         return zvJobQueue::JOB_CREATED;

@@ -228,7 +228,7 @@ zvJobQueue::JobStatus zvpMultiThreadedSimulation::processNextJob(zvJobQueue& que
 {
     zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
     const int subType = job.m_jobSubType;
-    if (subType >= zvpDynamicsJob::DYNAMICS_JOB_DUMMY || subType == zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS)
+    if (subType >= zvpDynamicsJob::DYNAMICS_JOB_DUMMY)
     {
         ZV_ASSERT(0xAFE1A256, false, "Internal error - unknown job type");
         return zvJobQueue::NO_JOBS_AVAILABLE;

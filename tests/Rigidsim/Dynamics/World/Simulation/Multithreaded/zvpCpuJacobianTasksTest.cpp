@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpBallSocketChainData.h>
@@ -316,7 +317,7 @@ namespace
         return out;
     }
 
-    TEST_F(JacobianTasks, DeferredFillsWriteWhatTheLayoutDoesInAnyGrouping)
+    TEST_F(JacobianTasks, ListedPiecesAndDeferredFillsMakeWhatTheWholeWalkDoes)
     {
         std::mt19937 random(0x5EED);
         addBodies(300);
@@ -324,7 +325,9 @@ namespace
         {
             const int a = int(random() % 300);
             const int b = random() % 6 == 0 ? -1 : (a + 1 + int(random() % 299)) % 300;
-            zvpConstraintInstance* c = link(a, b);
+            zvpConstraintInstance* c = link(a, b,
+                                            random() % 5 == 0 ? zvpConstraintInstance::PRIORITY_TOI_HIGHER
+                                                              : zvpConstraintInstance::PRIORITY_PSI);
             if (random() % 3 == 0)
                 c->m_internal->m_callbackRequest |= zvUint8(zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT);
         }
@@ -334,8 +337,17 @@ namespace
         ASSERT_GT(direct.m_callbacks.size(), 100u);
 
         zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        // Listed in three pieces (the last one short), as the accumulator jobs do, in reverse order.
+        const int pieces = 3;
+        m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
+            zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
+        m_header.m_numListings = pieces;
+        for (int p = pieces - 1; p >= 0; p--)
+            ASSERT_TRUE(zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, 300 - 128 * p),
+                                                   m_header.m_listings[p]));
         zvpJacobianTaskFills fills;
         ASSERT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
+        EXPECT_EQ(m_header.m_listings, nullptr) << "the task creation frees the listings it took";
         ASSERT_EQ(fills.m_fills.getSize(), m_tasks.m_numBuildJacobianTasks);
         ASSERT_EQ(m_tasks.m_numCallbackConstraints, int(direct.m_callbacks.size()));
         // Last task first, then the rest in two uneven groups: each fill writes only its own task's part.

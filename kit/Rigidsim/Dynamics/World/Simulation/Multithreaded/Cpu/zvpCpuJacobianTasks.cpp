@@ -237,6 +237,91 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
 
 namespace
 {
+    /// Calls add(entry, late) for the constraints whose master is one of bodies [first, end), in order; every
+    /// body gets its accumulator's offset.
+    template <typename ADD>
+    void listConstraints(const zvpSimulationIsland* island, int first, int end, int& numChains, int& numCallbacks,
+                         ADD&& add)
+    {
+        for (int j = first; j < end; j++)
+        {
+            zvpIslandPrefetch::constraintsAhead(island->m_entities.begin(), end, j);
+            zvpEntity* entity = island->m_entities[j];
+            ZV_ASSERT(0xAD875DEF, entity->m_storageIndex == j, "Body storage index corrupted?");
+            ZV_ASSERT(0xAD6754DD, j + 1 <= 0xFFFF, "Accumulator index to large.");
+            const zvUint32 offset = zvUint32(j + 1) * ZV_ACCUMULATOR_BYTES;
+            if (entity->m_solverData != offset)
+                entity->m_solverData = offset;
+            for (const zvConstraintInternal& c : entity->m_constraintsMaster)
+            {
+                ZV_ASSERT(0xAD875DDD, c.getMasterEntity()->m_storageIndex == j, "Body storage index corrupted?");
+                numChains += isChain(c) ? 1 : 0;
+                const bool callback = wantsSetupCallback(c);
+                numCallbacks += callback ? 1 : 0;
+                const zvpJacobianTaskEntry entry = {&c,
+                                                    indexInIsland(c.m_entities[0], island),
+                                                    indexInIsland(c.m_entities[1], island),
+                                                    c.m_sizeOfSchemas,
+                                                    c.m_numSolverElemTemps,
+                                                    zvUint8(callback ? 1 : 0)};
+                add(entry, c.m_priority >= FIRST_LATE_PRIORITY);
+            }
+        }
+    }
+
+    bool allListed(const zvpBuildJacobianTaskHeader& header)
+    {
+        if (header.m_listings == ZV_NULL)
+            return false;
+        for (int p = 0; p < header.m_numListings; p++)
+            if (!header.m_listings[p].m_listed)
+                return false;
+        return true;
+    }
+} // namespace
+
+bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, int num, zvpJacobianTaskListing& listing)
+{
+    int capacity = 0;
+    for (int j = first; j < first + num; j++)
+        capacity += island->m_entities[j]->m_constraintsMaster.getSize();
+    listing = {};
+    listing.m_capacity = capacity;
+    if (capacity > 0)
+    {
+        listing.m_entries = static_cast<zvpJacobianTaskEntry*>(
+            zvMemoryRouter::getInstance().heap().allocateBlock(capacity * int(sizeof(zvpJacobianTaskEntry))));
+        if (listing.m_entries == ZV_NULL)
+            return false;
+    }
+    listConstraints(island, first, first + num, listing.m_numChains, listing.m_numCallbacks,
+                    [&](const zvpJacobianTaskEntry& e, bool late)
+                    {
+                        if (late)
+                            listing.m_entries[capacity - 1 - listing.m_numLate++] = e;
+                        else
+                            listing.m_entries[listing.m_numNormal++] = e;
+                    });
+    listing.m_listed = 1;
+    return true;
+}
+
+void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header)
+{
+    if (header.m_listings == ZV_NULL)
+        return;
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    for (int p = 0; p < header.m_numListings; p++)
+        if (header.m_listings[p].m_entries != ZV_NULL)
+            router.heap().freeBlock(header.m_listings[p].m_entries,
+                                    header.m_listings[p].m_capacity * int(sizeof(zvpJacobianTaskEntry)));
+    router.heap().freeBlock(header.m_listings, header.m_numListings * int(sizeof(zvpJacobianTaskListing)));
+    header.m_listings = ZV_NULL;
+    header.m_numListings = 0;
+}
+
+namespace
+{
     zvpSimulationIsland& islandOfFirstCallback(const zvpBuildJacobianTaskCollection& tasks)
     {
         return *tasks.m_callbackConstraints[0].m_callbackConstraints->getMasterEntity()->getSimulationIsland();
@@ -266,30 +351,22 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     lists[1].reserve(island->m_numConstraints);
     int numChains = 0;
     int numCallbacks = 0;
-    for (int j = 0; j < numEntities; j++)
+    if (allListed(*header))
     {
-        zvpIslandPrefetch::constraintsAhead(island->m_entities.begin(), numEntities, j);
-        zvpEntity* entity = island->m_entities[j];
-        ZV_ASSERT(0xAD875DEF, entity->m_storageIndex == j, "Body storage index corrupted?");
-        ZV_ASSERT(0xAD6754DD, j + 1 <= 0xFFFF, "Accumulator index to large.");
-        const zvUint32 offset = zvUint32(j + 1) * ZV_ACCUMULATOR_BYTES;
-        if (entity->m_solverData != offset)
-            entity->m_solverData = offset;
-        for (const zvConstraintInternal& c : entity->m_constraintsMaster)
+        for (int p = 0; p < header->m_numListings; p++)
         {
-            ZV_ASSERT(0xAD875DDD, c.getMasterEntity()->m_storageIndex == j, "Body storage index corrupted?");
-            numChains += isChain(c) ? 1 : 0;
-            const bool callback = wantsSetupCallback(c);
-            numCallbacks += callback ? 1 : 0;
-            const zvpJacobianTaskEntry entry = {&c,
-                                                indexInIsland(c.m_entities[0], island),
-                                                indexInIsland(c.m_entities[1], island),
-                                                c.m_sizeOfSchemas,
-                                                c.m_numSolverElemTemps,
-                                                zvUint8(callback ? 1 : 0)};
-            lists[c.m_priority >= FIRST_LATE_PRIORITY ? 1 : 0].pushBack(entry);
+            const zvpJacobianTaskListing& l = header->m_listings[p];
+            lists[0].append(l.m_entries, l.m_numNormal);
+            for (int i = 0; i < l.m_numLate; i++)
+                lists[1].pushBack(l.m_entries[l.m_capacity - 1 - i]);
+            numChains += l.m_numChains;
+            numCallbacks += l.m_numCallbacks;
         }
     }
+    else
+        listConstraints(island, 0, numEntities, numChains, numCallbacks,
+                        [&](const zvpJacobianTaskEntry& e, bool late) { lists[late ? 1 : 0].pushBack(e); });
+    zvpFreeJacobianTaskListings(*header);
     ZV_MONITOR_ADD_VALUE("MiNumEntities", numEntities);
     ZV_MONITOR_ADD_VALUE("MiNumConstraints", island->m_numConstraints);
     ZV_MONITOR_ADD_VALUE("MiNumJacobians", island->m_constraintInfo.m_numSolverResults);

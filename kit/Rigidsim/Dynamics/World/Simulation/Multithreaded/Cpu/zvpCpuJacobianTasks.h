@@ -47,9 +47,17 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& state, const zvpJacobia
 /// Returns false when the heap refused a task (the tasks made so far stay in the collections). With
 /// deferredFills the layout (which decides every order and offset) is all that is done: the tasks' atom
 /// information and callback pairs are written by zvpFillJacobianTasks over the fills, in any grouping.
+/// With the header's listings all listed, the constraints come from them instead of a walk of the bodies.
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
                             zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut,
                             zvpJacobianTaskFills* deferredFills = ZV_NULL);
+
+/// Lists the constraints whose master is one of the island's bodies [first, first + num) into listing (a
+/// heap block the task creation frees). False when the heap refused the block.
+bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, int num, zvpJacobianTaskListing& listing);
+
+/// The header's listings, the array and each block (the task creation frees them once it has read them).
+void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header);
 
 /// Writes the atom information and callback pairs of fills [first, first + num) into their tasks.
 void zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, zvpBuildJacobianTaskCollection::CallbackPair* callbacks,

@@ -33,7 +33,7 @@ namespace
     constexpr zvJobQueue::ProcessJobFunc s_jobFunctions[zvpDynamicsJob::DYNAMICS_JOB_END] = {
         integrate,
         adapt<zvpCpuBuildAccumulatorsJob>,
-        ZV_NULL, // the task creation is finished by the integrate job, never queued
+        adapt<zvpCpuCreateJacobianTasksJob>,
         adapt<zvpCpuFireJacobianSetupCallbackJob>,
         adapt<zvpCpuBuildJacobiansJob>,
         adapt<zvpCpuSplitSimulationIslandJob>,
