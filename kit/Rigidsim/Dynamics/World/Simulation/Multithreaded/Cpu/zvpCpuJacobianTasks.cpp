@@ -398,8 +398,10 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         s.m_callbackCapacity = callbacksRefused ? 0 : numCallbacks;
     }
 
+    // One slot more: bodies outside the island (0xFFFF) mark the last one, which the plain walk clears again.
     zvArray<zvUint32> marks;
-    marks.setSize(numEntities);
+    marks.setSize(numEntities + 1);
+    marks[numEntities] = 0;
     zvInplaceArray<zvpJacobianTaskEntry, zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS> current;
     int batchIndex = -1;
     bool ok = true;
@@ -439,6 +441,44 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         ok = zvpSaveBuildJacobianTask(s, current.begin(), current.getSize(), batchIndex) && ok;
         current.clear();
     };
+    // Without chains and with tasks of any number per batch, the same greedy walk without branches on
+    // whether an entry conflicts (it is the coin flip a batch's walk is made of): each entry is written both
+    // to the task and to the leftovers, and the one it belongs to moves on.
+    const zvUint32 outside = zvUint32(numEntities);
+    auto slot = [&](zvUint16 index) { return index == ZV_INVALID_OBJECT_INDEX ? outside : zvUint32(index); };
+    auto plainWalk = [&](zvArray<zvpJacobianTaskEntry>& list, zvUint32& mark) -> int
+    {
+        zvpJacobianTaskEntry* entries = list.begin();
+        zvUint32* m = marks.begin();
+        zvpJacobianTaskEntry task[zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS + 1];
+        int inTask = 0;
+        int kept = 0;
+        const int size = list.getSize();
+        for (int i = 0; i < size; i++)
+        {
+            if (inTask == zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+            {
+                ok = zvpSaveBuildJacobianTask(s, task, inTask, batchIndex) && ok;
+                inTask = 0;
+                if (s.m_makeSolveTasks)
+                    mark++;
+            }
+            const zvpJacobianTaskEntry e = entries[i];
+            const zvUint32 a = slot(e.m_bodyIndexA);
+            const zvUint32 b = slot(e.m_bodyIndexB);
+            const bool taken = (m[a] | m[b]) != 0;
+            entries[kept] = e;
+            kept += taken ? 1 : 0;
+            task[inTask] = e;
+            inTask += taken ? 0 : 1;
+            m[a] = taken ? m[a] : mark;
+            m[b] = taken ? m[b] : mark;
+            m[outside] = 0;
+        }
+        if (inTask > 0)
+            ok = zvpSaveBuildJacobianTask(s, task, inTask, batchIndex) && ok;
+        return kept;
+    };
 
     for (zvArray<zvpJacobianTaskEntry>& list : lists)
     {
@@ -451,31 +491,34 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             const int tasksBefore = tasksOut.m_numBuildJacobianTasks;
             int kept = 0;
             const int size = list.getSize();
-            for (int i = 0; i < size; i++)
-            {
-                const zvpJacobianTaskEntry e = list[i];
-                ZV_ASSERT(0xAD765BCD, current.getSize() <= zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS,
-                          "This couldn't happen.");
-                if (current.getSize() == zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+            if (!anyChains && !oneTaskPerBatch)
+                kept = plainWalk(list, mark);
+            else
+                for (int i = 0; i < size; i++)
                 {
-                    saveCurrent();
-                    if (s.m_makeSolveTasks)
-                        mark++;
+                    const zvpJacobianTaskEntry e = list[i];
+                    ZV_ASSERT(0xAD765BCD, current.getSize() <= zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS,
+                              "This couldn't happen.");
+                    if (current.getSize() == zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+                    {
+                        saveCurrent();
+                        if (s.m_makeSolveTasks)
+                            mark++;
+                    }
+                    if (oneTaskPerBatch && mark > 1)
+                    {
+                        for (; i < size; i++)
+                            list[kept++] = list[i];
+                        break;
+                    }
+                    if (conflicts(e))
+                    {
+                        list[kept++] = e;
+                        continue;
+                    }
+                    current.pushBack(e);
+                    markBodies(e, mark);
                 }
-                if (oneTaskPerBatch && mark > 1)
-                {
-                    for (; i < size; i++)
-                        list[kept++] = list[i];
-                    break;
-                }
-                if (conflicts(e))
-                {
-                    list[kept++] = e;
-                    continue;
-                }
-                current.pushBack(e);
-                markBodies(e, mark);
-            }
             if (!current.isEmpty())
                 saveCurrent();
             list.setSize(kept);
