@@ -88,6 +88,49 @@ struct zvpBuildJacobianTaskCollection
     zvInt32 m_callbackCapacity;
 };
 
+/// One constraint while tasks are made: its record, the island indices of its bodies and what the task
+/// layout needs of the record, read once when the island's constraints are listed.
+struct zvpJacobianTaskEntry
+{
+    const zvConstraintInternal* m_internal;
+    /// 0xFFFF for a body outside the island (e.g. fixed).
+    zvUint16 m_bodyIndexA;
+    zvUint16 m_bodyIndexB;
+    zvUint16 m_sizeOfSchemas;
+    zvUint16 m_numSolverElemTemps;
+    zvUint8 m_wantsSetupCallback;
+};
+
+/// Tasks whose atom information is written after the layout, by several jobs at once: each task's
+/// constraints lie in m_entries from m_firstEntry, its set-up callback pairs from m_firstCallback (-1:
+/// none recorded).
+struct zvpJacobianTaskFills
+{
+    struct Fill
+    {
+        zvpBuildJacobianTask* m_task;
+        zvInt32 m_firstEntry;
+        zvInt32 m_firstCallback;
+    };
+    zvArray<zvpJacobianTaskEntry> m_entries;
+    zvArray<Fill> m_fills;
+};
+
+/// The constraints of one range of an island's bodies, listed by the job that builds the range's
+/// accumulators: in the bodies' order, those of the two late priorities from the block's end backwards.
+struct zvpJacobianTaskListing
+{
+    /// Null with a non-zero capacity when the heap refused the block.
+    zvpJacobianTaskEntry* m_entries;
+    zvInt32 m_capacity;
+    zvInt32 m_numNormal;
+    zvInt32 m_numLate;
+    zvInt32 m_numChains;
+    zvInt32 m_numCallbacks;
+    /// Set once the range is listed.
+    zvUint8 m_listed;
+};
+
 struct zvpSolveJacobiansTaskCollection
 {
     zvpSolveConstraintBatchTask* m_firstSolveJacobiansTask;
@@ -152,6 +195,12 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     zvArray<zvpSimulationIsland*> m_newSplitIslands;
     zvpBuildJacobianTaskCollection m_tasks = {};
     zvpSolveJacobiansTaskCollection m_solveTasks = {};
+    /// The tasks' atom information still to be written once they are laid out.
+    zvpJacobianTaskFills m_fills;
+    /// One listing per accumulator piece, which the task creation takes in the pieces' order (null: the task
+    /// creation lists the constraints itself).
+    zvpJacobianTaskListing* m_listings = ZV_NULL;
+    zvInt32 m_numListings = 0;
 };
 
 /// Where the parallel agent jobs of one island's collide put their results.

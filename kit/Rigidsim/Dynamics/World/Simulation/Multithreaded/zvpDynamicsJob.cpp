@@ -31,6 +31,12 @@ zvpBuildAccumulatorsJob::zvpBuildAccumulatorsJob(const zvpDynamicsJob& prev, zvp
 {
 }
 
+zvpFillJacobianTasksJob::zvpFillJacobianTasksJob(const zvpDynamicsJob& prev, int firstFill, int numFills)
+    : zvpDynamicsJob(DYNAMICS_JOB_FILL_JACOBIAN_TASKS, 1, sizeof(zvpFillJacobianTasksJob), prev),
+      m_firstFill(firstFill), m_numFills(numFills)
+{
+}
+
 zvpBuildJacobiansJob::zvpBuildJacobiansJob(const zvpDynamicsJob& prev, zvpBuildJacobianTask* task,
                                            const zvpConstraintQueryIn* queryIn, zvUint8 solveInSingleThread)
     : zvpDynamicsJob(DYNAMICS_JOB_BUILD_JACOBIANS, 1, sizeof(zvpBuildJacobiansJob), prev), m_buildJacobianTask(task),

@@ -42,9 +42,10 @@ struct alignas(16) zvpDynamicsJob : public zvJob
         DYNAMICS_JOB_AGENT_SECTOR = 13,
         DYNAMICS_JOB_POST_COLLIDE = 14,
         DYNAMICS_JOB_AGENT_NN_ENTRY = 15,
+        DYNAMICS_JOB_FILL_JACOBIAN_TASKS = 16,
         /// Finished in place of an integrate job that gave its thread away; creates nothing.
-        DYNAMICS_JOB_DUMMY = 16,
-        DYNAMICS_JOB_END = 17
+        DYNAMICS_JOB_DUMMY = 17,
+        DYNAMICS_JOB_END = 18
     };
 
     /// Takes island index, island, header and thread structure from prev.
@@ -94,6 +95,16 @@ struct zvpCreateJacobianTasksJob : public zvpDynamicsJob
     ZV_DYNAMICS_JOB_CONSTRUCTOR(zvpCreateJacobianTasksJob, DYNAMICS_JOB_CREATE_JACOBIAN_TASKS, 1)
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpCreateJacobianTasksJob);
+
+/// Writes the atom information of the laid-out tasks (the header's fills) from m_firstFill on.
+struct zvpFillJacobianTasksJob : public zvpDynamicsJob
+{
+    zvpFillJacobianTasksJob(const zvpDynamicsJob& prev, int firstFill, int numFills);
+
+    zvInt32 m_firstFill;
+    zvInt32 m_numFills;
+};
+ZV_JOB_FITS_QUEUE_ENTRY(zvpFillJacobianTasksJob);
 
 struct zvpFireJacobianSetupCallback : public zvpDynamicsJob
 {

@@ -48,16 +48,26 @@ namespace
         return true;
     }
 
-    /// Moves the entry on by one piece of n entities; false when the rest fits one piece.
-    bool splitEntityRange(zvUint16& first, zvUint16& num, zvUint16& outNum)
+    /// Moves the entry on by one piece of n; false when the rest fits one piece.
+    template <typename INT> bool splitRange(INT& first, INT& num, INT& outNum, int n)
     {
-        const int n = zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
         if (num <= n)
             return false;
-        outNum = zvUint16(n);
-        first = zvUint16(first + n);
-        num = zvUint16(num - n);
+        outNum = INT(n);
+        first = INT(first + n);
+        num = INT(num - n);
         return true;
+    }
+
+    bool splitEntityRange(zvUint16& first, zvUint16& num, zvUint16& outNum)
+    {
+        return splitRange(first, num, outNum, zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE);
+    }
+
+    int numFillPieces(int numFills)
+    {
+        const int n = zvpDynamicsJobQueueUtils::NUM_TASKS_PER_FILL_PIECE;
+        return (numFills + n - 1) / n;
     }
 
     PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out)
@@ -244,6 +254,14 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
                    ? zvJobQueue::DO_NOT_POP_QUEUE_ENTRY
                    : zvJobQueue::POP_QUEUE_ENTRY;
     }
+    case zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS:
+    {
+        zvpFillJacobianTasksJob& in = zvpJobOf<zvpFillJacobianTasksJob>(jobIn);
+        return splitRange(in.m_firstFill, in.m_numFills, zvpJobOf<zvpFillJacobianTasksJob>(jobOut).m_numFills,
+                          zvpDynamicsJobQueueUtils::NUM_TASKS_PER_FILL_PIECE)
+                   ? zvJobQueue::DO_NOT_POP_QUEUE_ENTRY
+                   : zvJobQueue::POP_QUEUE_ENTRY;
+    }
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
         return popOneTask(zvpJobOf<zvpBuildJacobiansJob>(jobIn).m_buildJacobianTask);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
@@ -273,6 +291,7 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE:
         return popBroadPhase(zvpJobOf<zvpBroadPhaseJob>(jobIn), zvpJobOf<zvpBroadPhaseJob>(jobOut));
+    case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
     case zvpDynamicsJob::DYNAMICS_JOB_SPLIT_ISLAND:
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINTS:
@@ -325,6 +344,21 @@ void zvpDynamicsJobQueueUtils::addSplitIslandJob(const zvpDynamicsJob& job, zvpB
     queue.addJobQueueLocked(data, entry, zvJobQueue::JOB_HIGH_PRIORITY);
 }
 
+namespace
+{
+    Creation startCallbacksOrBuild(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header,
+                                   EntryInput& jobOut)
+    {
+        if (header->m_tasks.m_numCallbackConstraints > 0)
+        {
+            emit(zvpFireJacobianSetupCallback(finished), jobOut);
+            return zvJobQueue::JOB_CREATED;
+        }
+        zvpDynamicsJobQueueUtils::createBuildJacobiansJob(finished, header, jobOut);
+        return zvJobQueue::JOB_CREATED;
+    }
+} // namespace
+
 Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
                                                      const Entry& jobIn, EntryInput& jobOut)
 {
@@ -333,16 +367,22 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
     switch (finished.subType())
     {
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS:
-    case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
-        if (header->m_tasks.m_numCallbackConstraints > 0)
+        emit(zvpCreateJacobianTasksJob(finished), jobOut);
+        return zvJobQueue::JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
+        if (const int numFills = header->m_fills.m_fills.getSize(); numFills > 0)
         {
-            emit(zvpFireJacobianSetupCallback(finished), jobOut);
+            header->m_openJobs = numFillPieces(numFills);
+            emit(zvpFillJacobianTasksJob(finished, 0, numFills), jobOut);
             return zvJobQueue::JOB_CREATED;
         }
-        createBuildJacobiansJob(finished, header, jobOut);
-        return zvJobQueue::JOB_CREATED;
+        return startCallbacksOrBuild(finished, header, jobOut);
+    case zvpDynamicsJob::DYNAMICS_JOB_FILL_JACOBIAN_TASKS:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
+        return startCallbacksOrBuild(finished, header, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
         createBuildJacobiansJob(finished, header, jobOut);
         return zvJobQueue::JOB_CREATED;

@@ -17,6 +17,8 @@ namespace zvpDynamicsJobQueueUtils
     /// Entities or accumulators one piece covers.
     constexpr int NUM_ENTITIES_PER_PIECE = 128;
     constexpr int ACCUMULATOR_BYTES_PER_PIECE = 0x4000;
+    /// Build tasks whose atom information one fill piece writes.
+    constexpr int NUM_TASKS_PER_FILL_PIECE = 2;
     constexpr int SECTOR_BYTES = 512;
 
     zvJobQueue::JobPopFuncResult popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,

@@ -24,14 +24,17 @@
 #include <algorithm>
 #include <new>
 
-zvJobQueue::ProcessJobFunc zvpMultiThreadedSimulation::s_jobFunctions[16] = {};
+zvJobQueue::ProcessJobFunc zvpMultiThreadedSimulation::s_jobFunctions[NUM_JOB_FUNCTIONS] = {};
+static_assert(zvpMultiThreadedSimulation::NUM_JOB_FUNCTIONS == zvpDynamicsJob::DYNAMICS_JOB_DUMMY,
+              "one job function per sub-type before the dummy");
 
 namespace
 {
     const bool s_jobFunctionsFilled = []
     {
         const zvJobQueue::ProcessJobFunc* functions = zvpMtSimulationServices::getJobFunctions();
-        std::copy(functions, functions + 16, zvpMultiThreadedSimulation::s_jobFunctions);
+        std::copy(functions, functions + zvpMultiThreadedSimulation::NUM_JOB_FUNCTIONS,
+                  zvpMultiThreadedSimulation::s_jobFunctions);
         return true;
     }();
 } // namespace
@@ -225,7 +228,7 @@ zvJobQueue::JobStatus zvpMultiThreadedSimulation::processNextJob(zvJobQueue& que
 {
     zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
     const int subType = job.m_jobSubType;
-    if (subType >= 16 || subType == zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS)
+    if (subType >= zvpDynamicsJob::DYNAMICS_JOB_DUMMY)
     {
         ZV_ASSERT(0xAFE1A256, false, "Internal error - unknown job type");
         return zvJobQueue::NO_JOBS_AVAILABLE;

@@ -1,5 +1,8 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Physics/Constraint/Atom/zvpConstraintAtom.h>
+
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpBallSocketChainData.h>
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
@@ -13,6 +16,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -279,5 +283,78 @@ namespace
                 EXPECT_EQ(reinterpret_cast<const char*>(t->m_schemasOfNextTask), expected);
             }
         }
+    }
+
+    /// What the tasks say, with the callback pairs as (task, atom) positions, comparable across creations.
+    struct TaskContents
+    {
+        std::vector<std::vector<std::vector<char>>> m_atomInfos;
+        std::vector<std::tuple<const zvConstraintInternal*, int, int>> m_callbacks;
+        bool operator==(const TaskContents&) const = default;
+    };
+
+    TaskContents contentsOf(const zvpBuildJacobianTaskCollection& tasks)
+    {
+        TaskContents out;
+        std::map<const zvpBuildJacobianTask::AtomInfo*, std::pair<int, int>> where;
+        int t = 0;
+        for (const zvpBuildJacobianTask* task = tasks.m_buildJacobianTasks; task; task = task->m_next, t++)
+        {
+            out.m_atomInfos.emplace_back();
+            for (int i = 0; i < task->m_numAtomInfos; i++)
+            {
+                const char* bytes = reinterpret_cast<const char*>(&task->m_atomInfos[i]);
+                out.m_atomInfos.back().emplace_back(bytes, bytes + sizeof(zvpBuildJacobianTask::AtomInfo));
+                where[&task->m_atomInfos[i]] = {t, i};
+            }
+        }
+        for (int i = 0; i < tasks.m_numCallbackConstraints; i++)
+        {
+            const auto& pair = tasks.m_callbackConstraints[i];
+            const auto [task, atom] = where.at(pair.m_atomInfo);
+            out.m_callbacks.emplace_back(pair.m_callbackConstraints, task, atom);
+        }
+        return out;
+    }
+
+    TEST_F(JacobianTasks, ListedPiecesAndDeferredFillsMakeWhatTheWholeWalkDoes)
+    {
+        std::mt19937 random(0x5EED);
+        addBodies(300);
+        for (int i = 0; i < 900; i++)
+        {
+            const int a = int(random() % 300);
+            const int b = random() % 6 == 0 ? -1 : (a + 1 + int(random() % 299)) % 300;
+            zvpConstraintInstance* c = link(a, b,
+                                            random() % 5 == 0 ? zvpConstraintInstance::PRIORITY_TOI_HIGHER
+                                                              : zvpConstraintInstance::PRIORITY_PSI);
+            if (random() % 3 == 0)
+                c->m_internal->m_callbackRequest |= zvUint8(zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT);
+        }
+        create();
+        const TaskContents direct = contentsOf(m_tasks);
+        ASSERT_GT(direct.m_atomInfos.size(), 4u);
+        ASSERT_GT(direct.m_callbacks.size(), 100u);
+
+        zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        // Listed in three pieces (the last one short), as the accumulator jobs do, in reverse order.
+        const int pieces = 3;
+        m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
+            zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
+        m_header.m_numListings = pieces;
+        for (int p = pieces - 1; p >= 0; p--)
+            ASSERT_TRUE(zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, 300 - 128 * p),
+                                                   m_header.m_listings[p]));
+        zvpJacobianTaskFills fills;
+        ASSERT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
+        EXPECT_EQ(m_header.m_listings, nullptr) << "the task creation frees the listings it took";
+        ASSERT_EQ(fills.m_fills.getSize(), m_tasks.m_numBuildJacobianTasks);
+        ASSERT_EQ(m_tasks.m_numCallbackConstraints, int(direct.m_callbacks.size()));
+        // Last task first, then the rest in two uneven groups: each fill writes only its own task's part.
+        const int n = fills.m_fills.getSize();
+        zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, n - 1, 1);
+        zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 1, n - 2);
+        zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 0, 1);
+        EXPECT_TRUE(contentsOf(m_tasks) == direct);
     }
 } // namespace

@@ -257,13 +257,11 @@ namespace
             job.m_taskHeader = h;
             const int pieces = ((r.m_numEntities - 1) >> 7) + 1;
             h->m_numUnfinishedJobsForBroadphase = pieces + h->m_splitCheckRequested;
-            h->m_openJobs = pieces + 1;
+            h->m_openJobs = pieces;
             Entry acc;
             zvpWriteJobToEntry(zvpBuildAccumulatorsJob(job, ZV_NULL, 0, r.m_numEntities), acc);
             queue.addJob(acc, zvJobQueue::JOB_HIGH_PRIORITY);
-            Entry tasks;
-            zvpWriteJobToEntry(zvpCreateJacobianTasksJob(job), tasks);
-            return queue.finishJobAndGetNextJob(&tasks, e);
+            break;
         }
         case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
             zvpJobOf<zvpSolveConstraintBatchJob>(e).m_numIterations = r.m_iterations;
@@ -359,18 +357,25 @@ namespace
 
     TEST_F(RecordedGraph, IslandSolvedByBatchJobs)
     {
-        // integrate, accumulators, Jacobians per task, gravity, 2 iterations of 2 batches, velocities,
+        // integrate, accumulators, task creation, Jacobians per task, gravity, 2 iterations of 2 batches, velocities,
         // motion, broadphase, the exports of both solve tasks, two agent pieces, post-collide.
-        EXPECT_EQ(run(), "0 1 4 4 7 8 8 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 8 8 9 11 12 10 10 13 13 14");
         EXPECT_EQ(m_header.m_exportFinished, zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
         EXPECT_EQ(m_header.m_islandShouldBeDeactivated, 1);
+    }
+
+    TEST_F(RecordedGraph, FillPiecesOfTwoTasksComeBetweenTheTaskCreationAndTheJacobians)
+    {
+        for (int i = 0; i < 3; i++)
+            m_header.m_fills.m_fills.pushBack({ZV_NULL, 0, -1});
+        EXPECT_EQ(run(), "0 1 2 16 16 4 4 7 8 8 8 8 9 11 12 10 10 13 13 14");
     }
 
     TEST_F(RecordedGraph, MicroStepsRepeatTheBatches)
     {
         m_recorder.m_microSteps = 2;
         m_recorder.m_iterations = 1;
-        EXPECT_EQ(run(), "0 1 4 4 7 8 8 9 8 8 9 11 12 10 10 13 13 14");
+        EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 9 8 8 9 11 12 10 10 13 13 14");
     }
 
     TEST_F(RecordedGraph, SingleThreadSolveAndSplit)
@@ -381,7 +386,7 @@ namespace
         m_header.m_tasks.m_numCallbackConstraints = 1;
         // Set-up callbacks before the Jacobians; the split is inserted in front of the solve; the
         // broadphase waits for the motion piece and the split.
-        EXPECT_EQ(run(), "0 1 3 4 4 6 11 5 12 13 13 14");
+        EXPECT_EQ(run(), "0 1 2 3 4 4 6 11 5 12 13 13 14");
         EXPECT_EQ(m_header.m_exportFinished, zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
     }
 } // namespace

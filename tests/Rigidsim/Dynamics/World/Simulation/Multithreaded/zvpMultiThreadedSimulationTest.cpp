@@ -44,7 +44,7 @@ namespace
         RecordedJobs()
         {
             std::copy(std::begin(Sim::s_jobFunctions), std::end(Sim::s_jobFunctions), m_saved);
-            install(std::make_integer_sequence<int, 16>());
+            install(std::make_integer_sequence<int, Sim::NUM_JOB_FUNCTIONS>());
             s_calls.clear();
         }
         ~RecordedJobs() { std::copy(std::begin(m_saved), std::end(m_saved), Sim::s_jobFunctions); }
@@ -61,7 +61,7 @@ namespace
         {
             ((Sim::s_jobFunctions[N] = &record<N>), ...);
         }
-        zvJobQueue::ProcessJobFunc m_saved[16];
+        zvJobQueue::ProcessJobFunc m_saved[Sim::NUM_JOB_FUNCTIONS];
     };
 
     Entry jobEntry(int subType, zvpMtThreadStructure* ts)
@@ -106,14 +106,14 @@ namespace
         RecordedJobs recorded;
         zvJobQueue queue(threads(1));
         zvpMtThreadStructure* ts = m_pile.m_world->m_multithreadedSimulationJobData;
-        for (int subType : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15})
+        for (int subType : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16})
         {
             RecordedJobs::s_calls.clear();
             Entry entry = jobEntry(subType, ts);
             EXPECT_EQ(Sim::processNextJob(queue, entry), zvJobQueue::ALL_JOBS_FINISHED);
             EXPECT_EQ(RecordedJobs::s_calls, std::vector<int>{subType});
         }
-        for (int subType : {2, 16, 200})
+        for (int subType : {17, 200})
         {
             RecordedJobs::s_calls.clear();
             zvTest::MessageCapture capture;

@@ -14,6 +14,7 @@
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
@@ -212,11 +213,51 @@ Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
     const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
     {
         ScopedEntityMarks marks(job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities, false);
+        // The same bodies' constraints, for the task creation that follows the last piece.
+        if (header.m_listings != ZV_NULL)
+        {
+            const int piece = job.m_firstEntityIdx / zvpDynamicsJobQueueUtils::NUM_ENTITIES_PER_PIECE;
+            ZV_ASSERT(0x4C1E7A02, piece < header.m_numListings, "An accumulator piece without its listing");
+            if (piece < header.m_numListings)
+                zvpListJacobianTaskEntries(job.m_island, job.m_firstEntityIdx, job.m_numEntities,
+                                           header.m_listings[piece]);
+        }
         zvpRigidMotionUtil::buildAccumulators(tl.m_dynamicsStepInfo.m_stepInfo,
                                               job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities,
                                               zvpRigidMotionUtil::entityMotionOffset(),
                                               accumulatorAt(header.m_accumulatorsBase, job.m_firstEntityIdx + 1));
     }
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuCreateJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StCreateJacobianTasks");
+    const zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    zvpSimulationIsland* island = job.m_island;
+    {
+        ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
+        zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
+        zvpBuildJacobianTaskCollection tasks = {};
+        zvpSolveJacobiansTaskCollection solveTasks = {};
+        // The fill pieces, queued when this job finishes, write the tasks' atom information.
+        zvpCreateJacobianTasks(island, tl.m_dynamicsStepInfo.m_solverInfo.m_forceCoherentConstraintOrderingInSolver,
+                               &header, tasks, solveTasks, &header.m_fills);
+        header.m_tasks = tasks;
+        header.m_solveTasks = solveTasks;
+    }
+    ZV_TIMER_END_LIST();
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuFillJacobianTasksJob(zvpMtThreadStructure&, zvJobQueue& queue, Entry& entry)
+{
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StFillJacobianTasks");
+    const zvpFillJacobianTasksJob& job = zvpJobOf<zvpFillJacobianTasksJob>(entry);
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    zvpFillJacobianTasks(header.m_fills, header.m_tasks.m_callbackConstraints, job.m_firstFill, job.m_numFills);
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }

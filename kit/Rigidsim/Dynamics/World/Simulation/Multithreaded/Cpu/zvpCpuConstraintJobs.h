@@ -51,6 +51,9 @@ namespace zvpCpuConstraintJobs
 } // namespace zvpCpuConstraintJobs
 
 zvpCpuJobFunction zvpCpuBuildAccumulatorsJob;
+/// Groups the island's constraints into tasks once every accumulator piece has listed its bodies' ones.
+zvpCpuJobFunction zvpCpuCreateJacobianTasksJob;
+zvpCpuJobFunction zvpCpuFillJacobianTasksJob;
 zvpCpuJobFunction zvpCpuFireJacobianSetupCallbackJob;
 zvpCpuJobFunction zvpCpuBuildJacobiansJob;
 zvpCpuJobFunction zvpCpuSplitSimulationIslandJob;

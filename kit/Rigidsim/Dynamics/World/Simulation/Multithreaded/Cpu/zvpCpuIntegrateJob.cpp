@@ -150,27 +150,23 @@ namespace
         const int n = island->getNumEntities();
         const int pieces = numPieces(n);
         header->m_numUnfinishedJobsForBroadphase = pieces + (split ? 1 : 0);
-        header->m_openJobs = pieces + 1;
+        header->m_openJobs = pieces;
         job.m_taskHeader = header;
-
-        // Other threads build the accumulators while this one makes the tasks.
+        // Each accumulator piece lists its bodies' constraints too; the last one to finish starts the task
+        // creation. Without the listings' room the task creation walks the bodies itself.
+        header->m_listings = static_cast<zvpJacobianTaskListing*>(
+            zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
+        if (header->m_listings != ZV_NULL)
+        {
+            header->m_numListings = pieces;
+            for (int p = 0; p < pieces; p++)
+                header->m_listings[p] = {};
+        }
         Entry accumulators;
         zvpWriteJobToEntry(zvpBuildAccumulatorsJob(job, island->m_entities.begin(), 0, n), accumulators);
         queue.addJob(accumulators, zvJobQueue::JOB_HIGH_PRIORITY);
-        {
-            zvpCpuJobUtil::ScopedEntityMarks marks(island->m_entities.begin(), n, false);
-            zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
-            zvpBuildJacobianTaskCollection tasks = {};
-            zvpSolveJacobiansTaskCollection solveTasks = {};
-            zvpCreateJacobianTasks(island, tl.m_dynamicsStepInfo.m_solverInfo.m_forceCoherentConstraintOrderingInSolver,
-                                   header, tasks, solveTasks);
-            header->m_tasks = tasks;
-            header->m_solveTasks = solveTasks;
-        }
         ZV_TIMER_END_LIST();
-        Entry created;
-        zvpWriteJobToEntry(zvpCreateJacobianTasksJob(job), created);
-        return queue.finishJobAndGetNextJob(&created, jobInOut);
+        return zvpCpuJobUtil::finishAndGetNext(queue, jobInOut);
     }
 
     int inlineSolve(zvpMtThreadStructure& tl, zvpSimulationIsland* island, void* buffer, int size)

@@ -44,6 +44,18 @@ namespace
         return p != ZV_NULL ? new (p) T() : ZV_NULL;
     }
 
+    /// A build task left unset: its 144 atom records are 7 KB, and only the first m_numAtomInfos are written
+    /// and read.
+    zvpBuildJacobianTask* newBuildTask()
+    {
+        void* p = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpBuildJacobianTask)));
+        if (p == ZV_NULL)
+            return ZV_NULL;
+        zvpBuildJacobianTask* task = new (p) zvpBuildJacobianTask;
+        task->m_next = ZV_NULL;
+        return task;
+    }
+
     template <typename T> void heapDelete(T* p)
     {
         zvMemoryRouter::getInstance().heap().freeBlock(p, int(sizeof(T)));
@@ -123,14 +135,51 @@ namespace
         solve->m_sizeOfSolverElemTempBuffer = tempBytes;
         return true;
     }
+
+    /// The task's atom information from its constraints' records, and the pairs of those that asked for
+    /// set-up callbacks from callbacks on (none recorded when null).
+    void fillTask(zvpBuildJacobianTask& task, const zvpJacobianTaskEntry* entries, CallbackPair* callbacks)
+    {
+        const int numEntries = task.m_numAtomInfos;
+        for (int i = 0; i < numEntries; i++)
+        {
+            // The batches pick records all over the island: each one is a miss unless fetched ahead.
+            if (i + RECORDS_AHEAD < numEntries)
+                __builtin_prefetch(entries[i + RECORDS_AHEAD].m_internal, 0, 0);
+            const zvConstraintInternal& c = *entries[i].m_internal;
+            zvpBuildJacobianTask::AtomInfo& info = task.m_atomInfos[i];
+            if (entries[i].m_wantsSetupCallback && callbacks != ZV_NULL)
+                *callbacks++ = {&c, &info};
+            info.m_atoms = c.m_atoms;
+            info.m_atomsSize = c.m_atomsSize;
+            info.m_instance = c.m_constraint;
+            info.m_runtime = c.m_runtime;
+            info.m_runtimeSize = c.m_runtimeSize;
+            // The fixed accumulator is slot 0: a body outside the island (0xFFFF) wraps to it.
+            info.m_accumulatorIndexA = zvUint16(entries[i].m_bodyIndexA + 1);
+            info.m_accumulatorIndexB = zvUint16(entries[i].m_bodyIndexB + 1);
+            info.m_transformA = &c.m_entities[0]->getMotion()->getTransform();
+            info.m_transformB = &c.m_entities[1]->getMotion()->getTransform();
+        }
+    }
 } // namespace
+
+void zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, CallbackPair* callbacks, int first, int num)
+{
+    for (int f = first; f < first + num; f++)
+    {
+        const zvpJacobianTaskFills::Fill& fill = fills.m_fills[f];
+        fillTask(*fill.m_task, fills.m_entries.begin() + fill.m_firstEntry,
+                 callbacks != ZV_NULL && fill.m_firstCallback >= 0 ? callbacks + fill.m_firstCallback : ZV_NULL);
+    }
+}
 
 bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTaskEntry* entries, int numEntries,
                               int batchIndex)
 {
     ZV_ASSERT(0xAD5432AD, s.m_lastTask != ZV_NULL || s.m_tasks->m_numBuildJacobianTasks == 0,
               "Illegal path for platforms without Spu's");
-    zvpBuildJacobianTask* task = heapNew<zvpBuildJacobianTask>();
+    zvpBuildJacobianTask* task = newBuildTask();
     if (task == ZV_NULL)
         return false;
     zvpJacobianSchema* schemaStart = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
@@ -148,41 +197,127 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     task->m_schemas = schemaStart;
     task->m_numAtomInfos = numEntries;
 
+    // The areas and the callback slots follow from the listed sizes alone; the records are read by the fill.
     char* temps = s.m_solverTemps;
+    int numCallbacks = 0;
     for (int i = 0; i < numEntries; i++)
     {
-        // The batches pick records all over the island: each one is a miss unless fetched ahead.
-        if (i + RECORDS_AHEAD < numEntries)
-            __builtin_prefetch(entries[i + RECORDS_AHEAD].m_internal, 0, 0);
-        const zvConstraintInternal& c = *entries[i].m_internal;
-        zvpBuildJacobianTask::AtomInfo& info = task->m_atomInfos[i];
-        if (wantsSetupCallback(c) && s.m_callbacks != ZV_NULL)
-        {
-            // The block holds the callbacks counted before the batches; none is written past it.
-            ZV_ASSERT(0x3C91A5E7, s.m_numCallbacks < s.m_callbackCapacity, "More set-up callbacks than counted");
-            if (s.m_numCallbacks < s.m_callbackCapacity)
-                s.m_callbacks[s.m_numCallbacks++] = {&c, &info};
-        }
-        info.m_atoms = c.m_atoms;
-        info.m_atomsSize = c.m_atomsSize;
-        info.m_instance = c.m_constraint;
-        info.m_runtime = c.m_runtime;
-        info.m_runtimeSize = c.m_runtimeSize;
-        // The fixed accumulator is slot 0: a body outside the island (0xFFFF) wraps to it.
-        info.m_accumulatorIndexA = zvUint16(entries[i].m_bodyIndexA + 1);
-        info.m_accumulatorIndexB = zvUint16(entries[i].m_bodyIndexB + 1);
-        info.m_transformA = &c.m_entities[0]->getMotion()->getTransform();
-        info.m_transformB = &c.m_entities[1]->getMotion()->getTransform();
-        s.m_schemas += c.m_sizeOfSchemas;
-        s.m_solverTemps += 4 * c.m_numSolverElemTemps;
+        numCallbacks += entries[i].m_wantsSetupCallback;
+        s.m_schemas += entries[i].m_sizeOfSchemas;
+        s.m_solverTemps += 4 * entries[i].m_numSolverElemTemps;
         ZV_ASSERT(0xADBC87DA, isAligned16(s.m_schemas), "Schemas not SIMD aligned ?? !!");
     }
+    int firstCallback = -1;
+    if (s.m_callbacks != ZV_NULL)
+    {
+        // The block holds the callbacks counted before the batches; none is written past it.
+        ZV_ASSERT(0x3C91A5E7, s.m_numCallbacks + numCallbacks <= s.m_callbackCapacity,
+                  "More set-up callbacks than counted");
+        if (s.m_numCallbacks + numCallbacks <= s.m_callbackCapacity)
+        {
+            firstCallback = s.m_numCallbacks;
+            s.m_numCallbacks += numCallbacks;
+        }
+    }
+    if (s.m_deferredFills != ZV_NULL)
+    {
+        zvpJacobianTaskFills& fills = *s.m_deferredFills;
+        fills.m_fills.pushBack({task, fills.m_entries.getSize(), firstCallback});
+        fills.m_entries.append(entries, numEntries);
+    }
+    else
+        fillTask(*task, entries, firstCallback >= 0 ? s.m_callbacks + firstCallback : ZV_NULL);
     s.m_schemas += TERMINATOR_BYTES;
     task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
     s.m_solverTemps = alignUp16(s.m_solverTemps);
     if (s.m_makeSolveTasks)
         return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex);
     return true;
+}
+
+namespace
+{
+    /// Calls add(entry, late) for the constraints whose master is one of bodies [first, end), in order; every
+    /// body gets its accumulator's offset.
+    template <typename ADD>
+    void listConstraints(const zvpSimulationIsland* island, int first, int end, int& numChains, int& numCallbacks,
+                         ADD&& add)
+    {
+        for (int j = first; j < end; j++)
+        {
+            zvpIslandPrefetch::constraintsAhead(island->m_entities.begin(), end, j);
+            zvpEntity* entity = island->m_entities[j];
+            ZV_ASSERT(0xAD875DEF, entity->m_storageIndex == j, "Body storage index corrupted?");
+            ZV_ASSERT(0xAD6754DD, j + 1 <= 0xFFFF, "Accumulator index to large.");
+            const zvUint32 offset = zvUint32(j + 1) * ZV_ACCUMULATOR_BYTES;
+            if (entity->m_solverData != offset)
+                entity->m_solverData = offset;
+            for (const zvConstraintInternal& c : entity->m_constraintsMaster)
+            {
+                ZV_ASSERT(0xAD875DDD, c.getMasterEntity()->m_storageIndex == j, "Body storage index corrupted?");
+                numChains += isChain(c) ? 1 : 0;
+                const bool callback = wantsSetupCallback(c);
+                numCallbacks += callback ? 1 : 0;
+                const zvpJacobianTaskEntry entry = {&c,
+                                                    indexInIsland(c.m_entities[0], island),
+                                                    indexInIsland(c.m_entities[1], island),
+                                                    c.m_sizeOfSchemas,
+                                                    c.m_numSolverElemTemps,
+                                                    zvUint8(callback ? 1 : 0)};
+                add(entry, c.m_priority >= FIRST_LATE_PRIORITY);
+            }
+        }
+    }
+
+    bool allListed(const zvpBuildJacobianTaskHeader& header)
+    {
+        if (header.m_listings == ZV_NULL)
+            return false;
+        for (int p = 0; p < header.m_numListings; p++)
+            if (!header.m_listings[p].m_listed)
+                return false;
+        return true;
+    }
+} // namespace
+
+bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, int num, zvpJacobianTaskListing& listing)
+{
+    int capacity = 0;
+    for (int j = first; j < first + num; j++)
+        capacity += island->m_entities[j]->m_constraintsMaster.getSize();
+    listing = {};
+    listing.m_capacity = capacity;
+    if (capacity > 0)
+    {
+        listing.m_entries = static_cast<zvpJacobianTaskEntry*>(
+            zvMemoryRouter::getInstance().heap().allocateBlock(capacity * int(sizeof(zvpJacobianTaskEntry))));
+        if (listing.m_entries == ZV_NULL)
+            return false;
+    }
+    listConstraints(island, first, first + num, listing.m_numChains, listing.m_numCallbacks,
+                    [&](const zvpJacobianTaskEntry& e, bool late)
+                    {
+                        if (late)
+                            listing.m_entries[capacity - 1 - listing.m_numLate++] = e;
+                        else
+                            listing.m_entries[listing.m_numNormal++] = e;
+                    });
+    listing.m_listed = 1;
+    return true;
+}
+
+void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header)
+{
+    if (header.m_listings == ZV_NULL)
+        return;
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    for (int p = 0; p < header.m_numListings; p++)
+        if (header.m_listings[p].m_entries != ZV_NULL)
+            router.heap().freeBlock(header.m_listings[p].m_entries,
+                                    header.m_listings[p].m_capacity * int(sizeof(zvpJacobianTaskEntry)));
+    router.heap().freeBlock(header.m_listings, header.m_numListings * int(sizeof(zvpJacobianTaskListing)));
+    header.m_listings = ZV_NULL;
+    header.m_numListings = 0;
 }
 
 namespace
@@ -206,7 +341,8 @@ void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks)
 }
 
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
-                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut)
+                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut,
+                            zvpJacobianTaskFills* deferredFills)
 {
     ZV_TIMER_BEGIN("TtBuildJacTask");
     const int numEntities = island->getNumEntities();
@@ -215,25 +351,22 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     lists[1].reserve(island->m_numConstraints);
     int numChains = 0;
     int numCallbacks = 0;
-    for (int j = 0; j < numEntities; j++)
+    if (allListed(*header))
     {
-        zvpIslandPrefetch::constraintsAhead(island->m_entities.begin(), numEntities, j);
-        zvpEntity* entity = island->m_entities[j];
-        ZV_ASSERT(0xAD875DEF, entity->m_storageIndex == j, "Body storage index corrupted?");
-        ZV_ASSERT(0xAD6754DD, j + 1 <= 0xFFFF, "Accumulator index to large.");
-        const zvUint32 offset = zvUint32(j + 1) * ZV_ACCUMULATOR_BYTES;
-        if (entity->m_solverData != offset)
-            entity->m_solverData = offset;
-        for (const zvConstraintInternal& c : entity->m_constraintsMaster)
+        for (int p = 0; p < header->m_numListings; p++)
         {
-            ZV_ASSERT(0xAD875DDD, c.getMasterEntity()->m_storageIndex == j, "Body storage index corrupted?");
-            numChains += isChain(c) ? 1 : 0;
-            numCallbacks += wantsSetupCallback(c) ? 1 : 0;
-            const zvpJacobianTaskEntry entry = {&c, indexInIsland(c.m_entities[0], island),
-                                                indexInIsland(c.m_entities[1], island)};
-            lists[c.m_priority >= FIRST_LATE_PRIORITY ? 1 : 0].pushBack(entry);
+            const zvpJacobianTaskListing& l = header->m_listings[p];
+            lists[0].append(l.m_entries, l.m_numNormal);
+            for (int i = 0; i < l.m_numLate; i++)
+                lists[1].pushBack(l.m_entries[l.m_capacity - 1 - i]);
+            numChains += l.m_numChains;
+            numCallbacks += l.m_numCallbacks;
         }
     }
+    else
+        listConstraints(island, 0, numEntities, numChains, numCallbacks,
+                        [&](const zvpJacobianTaskEntry& e, bool late) { lists[late ? 1 : 0].pushBack(e); });
+    zvpFreeJacobianTaskListings(*header);
     ZV_MONITOR_ADD_VALUE("MiNumEntities", numEntities);
     ZV_MONITOR_ADD_VALUE("MiNumConstraints", island->m_numConstraints);
     ZV_MONITOR_ADD_VALUE("MiNumJacobians", island->m_constraintInfo.m_numSolverResults);
@@ -245,6 +378,13 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     tasksOut = {};
     solveTasksOut = {};
     s.m_makeSolveTasks = numChains == 0;
+    s.m_deferredFills = deferredFills;
+    if (deferredFills != ZV_NULL)
+    {
+        deferredFills->m_fills.clear();
+        deferredFills->m_entries.clear();
+        deferredFills->m_entries.reserve(lists[0].getSize() + lists[1].getSize());
+    }
     header->m_solveInSingleThread = header->m_solveInSingleThreadOnPpuOnly = s.m_makeSolveTasks ? 0 : 1;
     s.m_schemas = reinterpret_cast<char*>(header->m_schemasBase);
     s.m_solverTemps = static_cast<char*>(header->m_solverTempBase);
@@ -258,8 +398,10 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         s.m_callbackCapacity = callbacksRefused ? 0 : numCallbacks;
     }
 
+    // One slot more: bodies outside the island (0xFFFF) mark the last one, which the plain walk clears again.
     zvArray<zvUint32> marks;
-    marks.setSize(numEntities);
+    marks.setSize(numEntities + 1);
+    marks[numEntities] = 0;
     zvInplaceArray<zvpJacobianTaskEntry, zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS> current;
     int batchIndex = -1;
     bool ok = true;
@@ -299,6 +441,44 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         ok = zvpSaveBuildJacobianTask(s, current.begin(), current.getSize(), batchIndex) && ok;
         current.clear();
     };
+    // Without chains and with tasks of any number per batch, the same greedy walk without branches on
+    // whether an entry conflicts (it is the coin flip a batch's walk is made of): each entry is written both
+    // to the task and to the leftovers, and the one it belongs to moves on.
+    const zvUint32 outside = zvUint32(numEntities);
+    auto slot = [&](zvUint16 index) { return index == ZV_INVALID_OBJECT_INDEX ? outside : zvUint32(index); };
+    auto plainWalk = [&](zvArray<zvpJacobianTaskEntry>& list, zvUint32& mark) -> int
+    {
+        zvpJacobianTaskEntry* entries = list.begin();
+        zvUint32* m = marks.begin();
+        zvpJacobianTaskEntry task[zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS + 1];
+        int inTask = 0;
+        int kept = 0;
+        const int size = list.getSize();
+        for (int i = 0; i < size; i++)
+        {
+            if (inTask == zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+            {
+                ok = zvpSaveBuildJacobianTask(s, task, inTask, batchIndex) && ok;
+                inTask = 0;
+                if (s.m_makeSolveTasks)
+                    mark++;
+            }
+            const zvpJacobianTaskEntry e = entries[i];
+            const zvUint32 a = slot(e.m_bodyIndexA);
+            const zvUint32 b = slot(e.m_bodyIndexB);
+            const bool taken = (m[a] | m[b]) != 0;
+            entries[kept] = e;
+            kept += taken ? 1 : 0;
+            task[inTask] = e;
+            inTask += taken ? 0 : 1;
+            m[a] = taken ? m[a] : mark;
+            m[b] = taken ? m[b] : mark;
+            m[outside] = 0;
+        }
+        if (inTask > 0)
+            ok = zvpSaveBuildJacobianTask(s, task, inTask, batchIndex) && ok;
+        return kept;
+    };
 
     for (zvArray<zvpJacobianTaskEntry>& list : lists)
     {
@@ -311,31 +491,34 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             const int tasksBefore = tasksOut.m_numBuildJacobianTasks;
             int kept = 0;
             const int size = list.getSize();
-            for (int i = 0; i < size; i++)
-            {
-                const zvpJacobianTaskEntry e = list[i];
-                ZV_ASSERT(0xAD765BCD, current.getSize() <= zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS,
-                          "This couldn't happen.");
-                if (current.getSize() == zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+            if (!anyChains && !oneTaskPerBatch)
+                kept = plainWalk(list, mark);
+            else
+                for (int i = 0; i < size; i++)
                 {
-                    saveCurrent();
-                    if (s.m_makeSolveTasks)
-                        mark++;
+                    const zvpJacobianTaskEntry e = list[i];
+                    ZV_ASSERT(0xAD765BCD, current.getSize() <= zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS,
+                              "This couldn't happen.");
+                    if (current.getSize() == zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+                    {
+                        saveCurrent();
+                        if (s.m_makeSolveTasks)
+                            mark++;
+                    }
+                    if (oneTaskPerBatch && mark > 1)
+                    {
+                        for (; i < size; i++)
+                            list[kept++] = list[i];
+                        break;
+                    }
+                    if (conflicts(e))
+                    {
+                        list[kept++] = e;
+                        continue;
+                    }
+                    current.pushBack(e);
+                    markBodies(e, mark);
                 }
-                if (oneTaskPerBatch && mark > 1)
-                {
-                    for (; i < size; i++)
-                        list[kept++] = list[i];
-                    break;
-                }
-                if (conflicts(e))
-                {
-                    list[kept++] = e;
-                    continue;
-                }
-                current.pushBack(e);
-                markBodies(e, mark);
-            }
             if (!current.isEmpty())
                 saveCurrent();
             list.setSize(kept);
@@ -371,8 +554,8 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         tasksOut.m_callbackConstraints = s.m_callbacks;
         tasksOut.m_numCallbackConstraints = s.m_numCallbacks;
         tasksOut.m_callbackCapacity = numCallbacks;
-        // Held until the callbacks have run.
-        islandOfFirstCallback(tasksOut).m_islandAccessMark.markForRead();
+        // Held until the callbacks have run (their constraints are the island's own, so is their island).
+        const_cast<zvpSimulationIsland*>(island)->m_islandAccessMark.markForRead();
     }
     else if (s.m_callbacks != ZV_NULL) // a refused task kept every callback out
         zvMemoryRouter::getInstance().heap().freeBlock(s.m_callbacks, numCallbacks * int(sizeof(CallbackPair)));

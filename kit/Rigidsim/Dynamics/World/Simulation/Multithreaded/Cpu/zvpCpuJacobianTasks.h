@@ -11,15 +11,6 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 
-/// One constraint while tasks are made: its record and the island indices of its bodies.
-struct zvpJacobianTaskEntry
-{
-    const zvConstraintInternal* m_internal;
-    /// 0xFFFF for a body outside the island (e.g. fixed).
-    zvUint16 m_bodyIndexA;
-    zvUint16 m_bodyIndexB;
-};
-
 /// The running state of the task creation that saving a task advances.
 struct zvpJacobianTaskBuildState
 {
@@ -43,6 +34,8 @@ struct zvpJacobianTaskBuildState
     zvpBuildJacobianTaskCollection::CallbackPair* m_callbacks = ZV_NULL;
     int m_numCallbacks = 0;
     int m_callbackCapacity = 0;
+    /// Where the tasks' atom information is left to be written later; null writes it with the layout.
+    zvpJacobianTaskFills* m_deferredFills = ZV_NULL;
 };
 
 /// Saves the entries as one build task (and, with solve tasks, its solve task) in batch batchIndex.
@@ -51,9 +44,24 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& state, const zvpJacobia
                               int batchIndex);
 
 /// The island's tasks into the collections; lays them over the header's schema and temporary areas.
-/// Returns false when the heap refused a task (the tasks made so far stay in the collections).
+/// Returns false when the heap refused a task (the tasks made so far stay in the collections). With
+/// deferredFills the layout (which decides every order and offset) is all that is done: the tasks' atom
+/// information and callback pairs are written by zvpFillJacobianTasks over the fills, in any grouping.
+/// With the header's listings all listed, the constraints come from them instead of a walk of the bodies.
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
-                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut);
+                            zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut,
+                            zvpJacobianTaskFills* deferredFills = ZV_NULL);
+
+/// Lists the constraints whose master is one of the island's bodies [first, first + num) into listing (a
+/// heap block the task creation frees). False when the heap refused the block.
+bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, int num, zvpJacobianTaskListing& listing);
+
+/// The header's listings, the array and each block (the task creation frees them once it has read them).
+void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header);
+
+/// Writes the atom information and callback pairs of fills [first, first + num) into their tasks.
+void zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, zvpBuildJacobianTaskCollection::CallbackPair* callbacks,
+                          int first, int num);
 
 /// Frees the callback array and lifts the read mark the task creation left for the callbacks.
 void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks);

@@ -33,7 +33,7 @@ namespace
     constexpr zvJobQueue::ProcessJobFunc s_jobFunctions[zvpDynamicsJob::DYNAMICS_JOB_END] = {
         integrate,
         adapt<zvpCpuBuildAccumulatorsJob>,
-        ZV_NULL, // the task creation is finished by the integrate job, never queued
+        adapt<zvpCpuCreateJacobianTasksJob>,
         adapt<zvpCpuFireJacobianSetupCallbackJob>,
         adapt<zvpCpuBuildJacobiansJob>,
         adapt<zvpCpuSplitSimulationIslandJob>,
@@ -47,7 +47,8 @@ namespace
         adapt<zvpCpuAgentSectorJob>,
         ZV_NULL, // post-collide: the simulation's
         adapt<zvpCpuAgentSectorJob>,
-        ZV_NULL,
+        adapt<zvpCpuFillJacobianTasksJob>,
+        ZV_NULL, // the dummy is finished, never run
     };
 } // namespace
 
