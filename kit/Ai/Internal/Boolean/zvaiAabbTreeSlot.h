@@ -19,7 +19,7 @@ ZV_FORCE_INLINE void zvaiReleaseAabbTree(zvcdDynamicAabbTree*& slot)
 /// when the tree or its node storage could not be had.
 ZV_FORCE_INLINE zvcdDynamicAabbTree* zvaiRecreateAabbTree(zvcdDynamicAabbTree*& slot)
 {
-    zvcdDynamicAabbTree* tree = new zvcdDynamicAabbTree();
+    zvcdDynamicAabbTree* tree = zvNewOrNull<zvcdDynamicAabbTree>();
     if (tree && !tree->m_treePtr)
     {
         tree->removeReference();

@@ -80,7 +80,11 @@ zvResult zvaiAabbTreeNavVolumeMediator::setVolume(zvaiNavVolume* volume)
     {
         return ZV_FAILURE;
     }
-    zvcdDynamicAabbTree* cells = new zvcdDynamicAabbTree();
+    zvcdDynamicAabbTree* cells = zvNewOrNull<zvcdDynamicAabbTree>();
+    if (cells == ZV_NULL)
+    {
+        return ZV_FAILURE;
+    }
     zvResult result = cells->reserveLeaves(volume->getNumCells());
     for (int c = 0; c < volume->getNumCells() && result.isSuccess(); ++c)
     {
@@ -95,8 +99,8 @@ zvResult zvaiAabbTreeNavVolumeMediator::setVolume(zvaiNavVolume* volume)
     zvcdStaticAabbTree* tree = ZV_NULL;
     if (result.isSuccess())
     {
-        tree = new zvcdStaticAabbTree();
-        result = tree->buildFromDynamicTree(*cells);
+        tree = zvNewOrNull<zvcdStaticAabbTree>();
+        result = tree != ZV_NULL ? tree->buildFromDynamicTree(*cells) : zvResult(ZV_FAILURE);
     }
     cells->removeReference();
     if (result.isFailure())

@@ -77,7 +77,11 @@ bool zvaiNavVolumeUtils::validateVolumeInstance(const zvaiNavVolumeInstance& ins
 
 zvaiAabbTreeNavVolumeMediator* zvaiNavVolumeUtils::createAabbTreeMediator(zvaiNavVolume* volume)
 {
-    zvaiAabbTreeNavVolumeMediator* mediator = new zvaiAabbTreeNavVolumeMediator();
+    zvaiAabbTreeNavVolumeMediator* mediator = zvNewOrNull<zvaiAabbTreeNavVolumeMediator>();
+    if (mediator == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     if (mediator->setVolume(volume).isFailure())
     {
         mediator->removeReference();

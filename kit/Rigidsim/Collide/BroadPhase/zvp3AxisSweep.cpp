@@ -1111,29 +1111,138 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
 // ---------------------------------------------------------------------------
 // Updating
 
+namespace
+{
+    /// Moves node i's end points on one axis to the values lo and hi by neighbour swaps, calling
+    /// report(e, begins) whenever it passes an end point of node e that begins or ends an overlap
+    /// on this axis. Touches only this axis's end points and this axis's position fields, so the
+    /// three axes may walk at once. The walk keeps its state in locals whose address nothing
+    /// takes: the end-point and position stores (16-bit, and the kit does not assume strict
+    /// aliasing) would otherwise force them back from memory.
+    /// The positions of one axis in the nodes themselves.
+    struct NodePositions
+    {
+        NodePositions(zvp3AxisSweep::zvpBpNode* nodes, int axis)
+            : m_nodes(nodes), m_minField(zvp3AxisSweep::zvpBpNode::s_minField[axis]),
+              m_maxStep(zvp3AxisSweep::zvpBpNode::s_maxField[axis] - m_minField)
+        {
+        }
+        /// The node's minimum, and its maximum at minimum + step.
+        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_nodes[node].positions() + m_minField; }
+        ZV_FORCE_INLINE int step() const { return m_maxStep; }
+
+        zvp3AxisSweep::zvpBpNode* m_nodes;
+        // A maximum's field follows its minimum's by one on x and by two on y and z.
+        int m_minField;
+        int m_maxStep;
+    };
+
+    template <typename Positions, typename Report>
+    ZV_FORCE_INLINE void walkAxis(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i, zvUint16 lo,
+                                  zvUint16 hi, Report&& report)
+    {
+        using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
+        const int maxStep = positions.step();
+        zvUint16* const pos = positions.of(i);
+        int pmin = pos[0];
+        int pmax = pos[maxStep];
+        ep[pmin].m_value = lo;
+        ep[pmax].m_value = hi;
+
+        // The passed end point's position on this axis.
+        auto positionOf = [positions, maxStep](EndPoint e) -> zvUint16&
+        { return positions.of(e.m_nodeIndex)[e.isMaxPoint() * maxStep]; };
+        auto swapDown = [ep, positionOf](int& p)
+        {
+            const EndPoint e = ep[p - 1];
+            ep[p - 1] = ep[p];
+            ep[p] = e;
+            positionOf(e)++;
+            p--;
+            return e;
+        };
+        auto swapUp = [ep, positionOf](int& p)
+        {
+            const EndPoint e = ep[p + 1];
+            ep[p + 1] = ep[p];
+            ep[p] = e;
+            positionOf(e)--;
+            p++;
+            return e;
+        };
+
+        // 1. minimum down: passing a maximum begins an overlap.
+        while (ep[pmin - 1].m_value > lo)
+        {
+            const EndPoint e = swapDown(pmin);
+            pos[0] = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmin - 1].m_value == lo && ep[pmin - 1].m_nodeIndex > i)
+        {
+            swapDown(pmin);
+        }
+        pos[0] = zvUint16(pmin);
+        // 2. maximum up: passing a minimum begins an overlap.
+        while (ep[pmax + 1].m_value < hi)
+        {
+            const EndPoint e = swapUp(pmax);
+            pos[maxStep] = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmax + 1].m_value == hi && ep[pmax + 1].m_nodeIndex < i && ep[pmax + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmax);
+        }
+        pos[maxStep] = zvUint16(pmax);
+        // 3. maximum down: passing a minimum ends an overlap.
+        while (ep[pmax - 1].m_value > hi)
+        {
+            const EndPoint e = swapDown(pmax);
+            pos[maxStep] = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmax - 1].m_value == hi && ep[pmax - 1].m_nodeIndex > i)
+        {
+            swapDown(pmax);
+        }
+        pos[maxStep] = zvUint16(pmax);
+        // 4. minimum up: passing a maximum ends an overlap.
+        while (ep[pmin + 1].m_value < lo)
+        {
+            const EndPoint e = swapUp(pmin);
+            pos[0] = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmin + 1].m_value == lo && ep[pmin + 1].m_nodeIndex < i && ep[pmin + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmin);
+        }
+        pos[0] = zvUint16(pmin);
+    }
+} // namespace
+
 void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3],
                                zvArray<zvpBroadPhaseHandlePair>& addedPairs,
                                zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
-    // Runs under the broadphase lock, so every island's update waits on it. The walks keep their
-    // state in locals whose address nothing takes: the end-point and position stores (16-bit, and
-    // the kit does not assume strict aliasing) would otherwise force them back from memory.
+    // Runs under the broadphase lock, so every island's update waits on it.
     zvpBpNode* const nodes = m_nodes.begin();
     zvpBpNode& a = nodes[i];
     for (int axis = 0; axis < 3; axis++)
     {
-        zvpBpEndPoint* const ep = m_axis[axis].m_endPoints.begin();
-        // A maximum's field follows its minimum's by one on x and by two on y and z.
-        const int minField = zvpBpNode::s_minField[axis];
-        const int maxStep = zvpBpNode::s_maxField[axis] - minField;
-        zvUint16* const pos = a.positions();
-        int pmin = pos[minField];
-        int pmax = pos[minField + maxStep];
-        const zvUint16 lo = mn[axis];
-        const zvUint16 hi = mx[axis];
-        ep[pmin].m_value = lo;
-        ep[pmax].m_value = hi;
-
         // Reports a begin (true) or end of overlap with node e on this axis.
         auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool begins)
         {
@@ -1156,88 +1265,7 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
             }
             (begins ? addedPairs : removedPairs).pushBack(zvpBroadPhaseHandlePair(a.m_handle, other.m_handle));
         };
-        // The passed end point's position on this axis.
-        auto positionOf = [nodes, minField, maxStep](zvpBpEndPoint e) -> zvUint16&
-        { return nodes[e.m_nodeIndex].positions()[minField + e.isMaxPoint() * maxStep]; };
-        auto swapDown = [ep, positionOf](int& p)
-        {
-            const zvpBpEndPoint e = ep[p - 1];
-            ep[p - 1] = ep[p];
-            ep[p] = e;
-            positionOf(e)++;
-            p--;
-            return e;
-        };
-        auto swapUp = [ep, positionOf](int& p)
-        {
-            const zvpBpEndPoint e = ep[p + 1];
-            ep[p + 1] = ep[p];
-            ep[p] = e;
-            positionOf(e)--;
-            p++;
-            return e;
-        };
-
-        // 1. minimum down: passing a maximum begins an overlap.
-        while (ep[pmin - 1].m_value > lo)
-        {
-            const zvpBpEndPoint e = swapDown(pmin);
-            pos[minField] = zvUint16(pmin);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
-        }
-        while (ep[pmin - 1].m_value == lo && ep[pmin - 1].m_nodeIndex > i)
-        {
-            swapDown(pmin);
-        }
-        pos[minField] = zvUint16(pmin);
-        // 2. maximum up: passing a minimum begins an overlap.
-        while (ep[pmax + 1].m_value < hi)
-        {
-            const zvpBpEndPoint e = swapUp(pmax);
-            pos[minField + maxStep] = zvUint16(pmax);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
-        }
-        while (ep[pmax + 1].m_value == hi && ep[pmax + 1].m_nodeIndex < i && ep[pmax + 1].m_nodeIndex != 0)
-        {
-            swapUp(pmax);
-        }
-        pos[minField + maxStep] = zvUint16(pmax);
-        // 3. maximum down: passing a minimum ends an overlap.
-        while (ep[pmax - 1].m_value > hi)
-        {
-            const zvpBpEndPoint e = swapDown(pmax);
-            pos[minField + maxStep] = zvUint16(pmax);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
-        }
-        while (ep[pmax - 1].m_value == hi && ep[pmax - 1].m_nodeIndex > i)
-        {
-            swapDown(pmax);
-        }
-        pos[minField + maxStep] = zvUint16(pmax);
-        // 4. minimum up: passing a maximum ends an overlap.
-        while (ep[pmin + 1].m_value < lo)
-        {
-            const zvpBpEndPoint e = swapUp(pmin);
-            pos[minField] = zvUint16(pmin);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
-        }
-        while (ep[pmin + 1].m_value == lo && ep[pmin + 1].m_nodeIndex < i && ep[pmin + 1].m_nodeIndex != 0)
-        {
-            swapUp(pmin);
-        }
-        pos[minField] = zvUint16(pmin);
+        walkAxis(NodePositions(nodes, axis), m_axis[axis].m_endPoints.begin(), i, mn[axis], mx[axis], report);
     }
 }
 
@@ -1283,6 +1311,354 @@ namespace
     }
 } // namespace
 
+// ---------------------------------------------------------------------------
+// Updating on several threads
+//
+// The three axes walk at once, each over the whole batch in update order. Each axis's walk reads
+// and writes only its own end points and position fields, so every array and position ends as the
+// one-node-at-a-time update leaves it. What the axes share is the overlap test on the other two
+// axes at the moment of a swap. At that moment, node i of update rank r holds its new values on
+// the axes walked before this one and its old values on the later ones; a node updated earlier in
+// the batch holds its new values, every other node its old ones. The arrays between walks are
+// sorted by value, and a minimum (even) never equals a maximum (odd), so comparing positions there
+// is comparing values: each walk keeps its own copy of the other axes' values, old at first, and
+// moves a node's entry to its new values once it has walked that node. The one-node
+// update reports in rank order, per node axis by axis, per axis in walk order; the per-axis lists
+// are in walk order and merge by (rank, axis) into that very sequence.
+
+namespace
+{
+    /// Below this many objects, and with markers (whose lists the walk edits), the update runs on one thread.
+    constexpr int PARALLEL_MIN_OBJECTS = 256;
+    /// Objects per piece of the gathering.
+    constexpr int GATHER_PIECE_OBJECTS = 2048;
+
+    struct GridBox
+    {
+        zvUint16 m_min[3];
+        zvUint16 m_max[3];
+    };
+
+    /// A node's values on the two axes other than a walk's own.
+    struct OtherAxes
+    {
+        zvUint16 m_min1, m_max1, m_min2, m_max2;
+    };
+
+    /// An overlap that begins or ends on one axis, already tested on the other two.
+    struct AxisEvent
+    {
+        zvInt32 m_rank;
+        zvUint16 m_other;
+        zvUint16 m_begins;
+    };
+
+    /// The boxes of updateAabbsUint32.
+    struct GridBoxes
+    {
+        const zvAabbUint32* m_aabbs;
+
+        ZV_FORCE_INLINE bool isValid(int) const { return true; }
+        ZV_FORCE_INLINE void toGrid(const zvp3AxisSweep&, int k, zvUint16 mn[3], zvUint16 mx[3]) const
+        {
+            zvp3AxisSweep::convert32To16(m_aabbs[k], mn, mx);
+        }
+        void reportInvalid(int) const {}
+    };
+
+    /// The boxes of updateAabbs.
+    struct FloatBoxes
+    {
+        const zvAabb* m_aabbs;
+
+        ZV_FORCE_INLINE bool isValid(int k) const { return m_aabbs[k].isValid(); }
+        ZV_FORCE_INLINE void toGrid(const zvp3AxisSweep& sweep, int k, zvUint16 mn[3], zvUint16 mx[3]) const
+        {
+            sweep.quantize16(m_aabbs[k], mn, mx);
+        }
+        void reportInvalid(int k) const
+        {
+            ZV_ASSERT(0x4868f302, false,
+                      "aabb.isValid()\nAABB at " << BoxText{m_aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
+        }
+    };
+
+    /// What the pieces of one update share. Every array is allocated before the pieces run.
+    struct ParallelUpdate
+    {
+        zvp3AxisSweep* m_sweep;
+        zvpBroadPhaseHandle* const* m_objects;
+        int m_numObjects;
+        const void* m_boxSource;
+        /// By rank (the object's place in the update): its node, or -1 for a handle that is not valid.
+        int* m_nodeOf;
+        GridBox* m_boxes;
+        zvUint8* m_boxValid;
+        /// Per walking axis and node: the other axes' values as they stand at that point of the walk.
+        OtherAxes* m_others[3];
+        /// Per axis and node: the positions, minimum then maximum, apart from the nodes so that the
+        /// axes' walks do not write the same cache lines.
+        zvUint16* m_positions[3];
+        /// Per axis, in walk order; grown from the calling thread's heap, which every thread shares.
+        zvArrayBase<AxisEvent> m_events[3];
+        zvMemoryAllocator* m_heap;
+    };
+
+    /// An axis's positions in an array of their own, minimum then maximum per node.
+    struct AxisPositions
+    {
+        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_positions + 2 * node; }
+        ZV_FORCE_INLINE int step() const { return 1; }
+
+        zvUint16* m_positions;
+    };
+
+    /// Pieces 0 to 2 read the end points of every axis, none of which moves yet: the walk of that axis's
+    /// positions and the other two axes' values. The others gather a share of the objects.
+    template <typename Boxes> void prepare(void* context, int piece)
+    {
+        ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
+        const zvp3AxisSweep& sweep = *u.m_sweep;
+        if (piece < 3)
+        {
+            const int axis = piece;
+            zvUint16* const positions = u.m_positions[axis];
+            const zvArray<zvp3AxisSweep::zvpBpEndPoint>& own = sweep.m_axis[axis].m_endPoints;
+            for (int p = 0; p < own.getSize(); p++)
+            {
+                positions[2 * own[p].m_nodeIndex + own[p].isMaxPoint()] = zvUint16(p);
+            }
+            OtherAxes* const others = u.m_others[axis];
+            for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 0 ? 1 : 0].m_endPoints)
+            {
+                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max1 : others[e.m_nodeIndex].m_min1) = e.m_value;
+            }
+            for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 2 ? 1 : 2].m_endPoints)
+            {
+                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max2 : others[e.m_nodeIndex].m_min2) = e.m_value;
+            }
+            return;
+        }
+        const Boxes& boxes = *static_cast<const Boxes*>(u.m_boxSource);
+        const int numNodes = sweep.m_nodes.getSize();
+        const int end = zvMin2(u.m_numObjects, (piece - 2) * GATHER_PIECE_OBJECTS);
+        for (int k = (piece - 3) * GATHER_PIECE_OBJECTS; k < end; k++)
+        {
+            // isValidHandle's test; the calling thread reports the failures.
+            const zvpBroadPhaseHandle* h = u.m_objects[k];
+            const bool valid = h != ZV_NULL && h->m_id != 0 && int(h->m_id) < numNodes &&
+                               sweep.m_nodes[int(h->m_id)].m_handle == h;
+            u.m_nodeOf[k] = valid ? int(h->m_id) : -1;
+            if (valid)
+            {
+                u.m_boxValid[k] = zvUint8(boxes.isValid(k));
+                boxes.toGrid(sweep, k, u.m_boxes[k].m_min, u.m_boxes[k].m_max);
+            }
+        }
+    }
+
+    void walkAxisOverBatch(void* context, int axis)
+    {
+        ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
+        const AxisPositions positions{u.m_positions[axis]};
+        zvp3AxisSweep::zvpBpEndPoint* const ep = u.m_sweep->m_axis[axis].m_endPoints.begin();
+        const int a1 = axis == 0 ? 1 : 0;
+        const int a2 = axis == 2 ? 1 : 2;
+        OtherAxes* const others = u.m_others[axis];
+        zvArrayBase<AxisEvent>& events = u.m_events[axis];
+        zvMemoryAllocator& heap = *u.m_heap;
+        const int n = u.m_numObjects;
+        for (int r = 0; r < n; r++)
+        {
+            if (r + 2 < n && u.m_nodeOf[r + 2] >= 0)
+            {
+                const zvUint16* ahead = positions.of(u.m_nodeOf[r + 2]);
+                __builtin_prefetch(ep + ahead[0], 1);
+                __builtin_prefetch(ep + ahead[1], 1);
+            }
+            const int i = u.m_nodeOf[r];
+            if (i < 0)
+            {
+                continue;
+            }
+            const GridBox& box = u.m_boxes[r];
+            // Node i has moved on the axes walked before this one.
+            const OtherAxes& old = others[i];
+            const int iMin1 = a1 < axis ? box.m_min[a1] : old.m_min1;
+            const int iMax1 = a1 < axis ? box.m_max[a1] : old.m_max1;
+            const int iMin2 = a2 < axis ? box.m_min[a2] : old.m_min2;
+            const int iMax2 = a2 < axis ? box.m_max[a2] : old.m_max2;
+            auto report = [&](int e, bool begins)
+            {
+                const OtherAxes o = others[e];
+                if (iMin1 < o.m_max1 && o.m_min1 < iMax1 && iMin2 < o.m_max2 && o.m_min2 < iMax2)
+                {
+                    events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
+                }
+            };
+            walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
+            // Later nodes of the batch meet this one at its new place.
+            others[i] = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
+        }
+    }
+
+    template <typename Boxes>
+    void updateOneByOne(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int n, const Boxes& boxes,
+                        zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+    {
+        for (int k = 0; k < n; k++)
+        {
+            prefetchUpdate(sweep, objects, n, k);
+            if (!sweep.isValidHandle(objects[k]))
+            {
+                continue;
+            }
+            if (!boxes.isValid(k))
+            {
+                boxes.reportInvalid(k);
+            }
+            zvUint16 mn[3], mx[3];
+            boxes.toGrid(sweep, k, mn, mx);
+            sweep.updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
+        }
+    }
+
+    /// The threads for an update of numObjects, or null where one thread is the better choice.
+    zvpBroadPhaseParallelFor* parallelForUpdate(const zvp3AxisSweep& sweep, int numObjects)
+    {
+        zvpBroadPhaseParallelFor* parallelFor = zvpBroadPhaseParallelFor::getForThisThread();
+        return parallelFor != ZV_NULL && parallelFor->getNumThreads() > 1 && numObjects >= PARALLEL_MIN_OBJECTS &&
+                       sweep.getNumMarkers() == 0
+                   ? parallelFor
+                   : ZV_NULL;
+    }
+
+    /// Updates the objects as updateNode would one after the other, with the walks on the given threads
+    /// unless an object appears twice: its middle state has no saved values.
+    template <typename Boxes>
+    void updateInParallel(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int n, const Boxes& boxes,
+                          zvpBroadPhaseParallelFor& parallelFor, zvArray<zvpBroadPhaseHandlePair>& addedPairs,
+                          zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+    {
+        const int numNodes = sweep.m_nodes.getSize();
+        zvArray<int> nodeOf;
+        zvArray<GridBox> gridBoxes;
+        zvArray<zvUint8> boxValid;
+        zvArray<OtherAxes> others;
+        zvArray<zvUint16> positions;
+        nodeOf.setSize(n);
+        gridBoxes.setSize(n);
+        boxValid.setSize(n);
+        others.setSize(3 * numNodes);
+        positions.setSize(6 * numNodes);
+        if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
+            others.getSize() != 3 * numNodes || positions.getSize() != 6 * numNodes)
+        {
+            updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
+            return;
+        }
+
+        ParallelUpdate u;
+        u.m_sweep = &sweep;
+        u.m_objects = objects;
+        u.m_numObjects = n;
+        u.m_boxSource = &boxes;
+        u.m_nodeOf = nodeOf.begin();
+        u.m_boxes = gridBoxes.begin();
+        u.m_boxValid = boxValid.begin();
+        u.m_heap = &zvArray<AxisEvent>::getAllocator();
+        for (int a = 0; a < 3; a++)
+        {
+            u.m_others[a] = others.begin() + numNodes * a;
+            u.m_positions[a] = positions.begin() + 2 * numNodes * a;
+        }
+        parallelFor.run(&prepare<Boxes>, &u, 3 + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
+
+        // The failed checks in update order, as the one-by-one update reports them.
+        bool unique = true;
+        {
+            zvp3AxisSweep::BitSet seen;
+            unique = seen.reset(numNodes);
+            for (int k = 0; k < n; k++)
+            {
+                const int i = nodeOf[k];
+                if (i < 0)
+                {
+                    sweep.isValidHandle(objects[k]);
+                    continue;
+                }
+                if (!boxValid[k])
+                {
+                    boxes.reportInvalid(k);
+                }
+                if (unique && seen.get(i))
+                {
+                    unique = false;
+                }
+                seen.set(i);
+            }
+        }
+        if (!unique)
+        {
+            for (int k = 0; k < n; k++)
+            {
+                if (nodeOf[k] >= 0)
+                {
+                    sweep.updateNode(nodeOf[k], gridBoxes[k].m_min, gridBoxes[k].m_max, addedPairs, removedPairs);
+                }
+            }
+            return;
+        }
+
+        for (zvArrayBase<AxisEvent>& events : u.m_events)
+        {
+            events._reserve(*u.m_heap, n);
+        }
+        parallelFor.run(&walkAxisOverBatch, &u, 3);
+
+        zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
+        for (int i = 0; i < numNodes; i++)
+        {
+            for (int a = 0; a < 3; a++)
+            {
+                nodes[i].minPos(a) = u.m_positions[a][2 * i];
+                nodes[i].maxPos(a) = u.m_positions[a][2 * i + 1];
+            }
+        }
+        int next[3] = {0, 0, 0};
+        for (;;)
+        {
+            int r = n;
+            for (int a = 0; a < 3; a++)
+            {
+                if (next[a] < u.m_events[a].getSize())
+                {
+                    r = zvMin2(r, int(u.m_events[a][next[a]].m_rank));
+                }
+            }
+            if (r == n)
+            {
+                break;
+            }
+            zvpBroadPhaseHandle* const handle = nodes[nodeOf[r]].m_handle;
+            for (int a = 0; a < 3; a++)
+            {
+                const zvArrayBase<AxisEvent>& events = u.m_events[a];
+                for (; next[a] < events.getSize() && events[next[a]].m_rank == r; next[a]++)
+                {
+                    const AxisEvent& e = events[next[a]];
+                    (e.m_begins ? addedPairs : removedPairs)
+                        .pushBack(zvpBroadPhaseHandlePair(handle, nodes[e.m_other].m_handle));
+                }
+            }
+        }
+        for (zvArrayBase<AxisEvent>& events : u.m_events)
+        {
+            events._clearAndDeallocate(*u.m_heap);
+        }
+    }
+} // namespace
+
 void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aabbs, int numObjects,
                                 zvArray<zvpBroadPhaseHandlePair>& addedPairs,
                                 zvArray<zvpBroadPhaseHandlePair>& removedPairs)
@@ -1293,22 +1669,13 @@ void zvp3AxisSweep::updateAabbs(zvpBroadPhaseHandle* objects[], const zvAabb* aa
     {
         return;
     }
-    for (int k = 0; k < numObjects; k++)
+    const FloatBoxes boxes{aabbs};
+    if (zvpBroadPhaseParallelFor* parallelFor = parallelForUpdate(*this, numObjects))
     {
-        prefetchUpdate(*this, objects, numObjects, k);
-        if (!isValidHandle(objects[k]))
-        {
-            continue;
-        }
-        if (!aabbs[k].isValid())
-        {
-            ZV_ASSERT(0x4868f302, false,
-                      "aabb.isValid()\nAABB at " << BoxText{aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
-        }
-        zvUint16 mn[3], mx[3];
-        quantize16(aabbs[k], mn, mx);
-        updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
+        updateInParallel(*this, objects, numObjects, boxes, *parallelFor, addedPairs, removedPairs);
+        return;
     }
+    updateOneByOne(*this, objects, numObjects, boxes, addedPairs, removedPairs);
 }
 
 void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAabbUint32* aabbs, int numObjects,
@@ -1317,17 +1684,13 @@ void zvp3AxisSweep::updateAabbsUint32(zvpBroadPhaseHandle* objects[], const zvAa
 {
     markForWrite();
     const ChangeScope change(*this);
-    for (int k = 0; k < numObjects; k++)
+    const GridBoxes boxes{aabbs};
+    if (zvpBroadPhaseParallelFor* parallelFor = parallelForUpdate(*this, numObjects))
     {
-        prefetchUpdate(*this, objects, numObjects, k);
-        if (!isValidHandle(objects[k]))
-        {
-            continue;
-        }
-        zvUint16 mn[3], mx[3];
-        convert32To16(aabbs[k], mn, mx);
-        updateNode(int(objects[k]->m_id), mn, mx, addedPairs, removedPairs);
+        updateInParallel(*this, objects, numObjects, boxes, *parallelFor, addedPairs, removedPairs);
+        return;
     }
+    updateOneByOne(*this, objects, numObjects, boxes, addedPairs, removedPairs);
 }
 
 // ---------------------------------------------------------------------------

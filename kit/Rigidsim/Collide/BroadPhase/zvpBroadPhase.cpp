@@ -55,6 +55,26 @@ void zvpBroadPhase::unlock()
     }
 }
 
+namespace
+{
+    constinit thread_local zvpBroadPhaseParallelFor* s_threadParallelFor = ZV_NULL;
+}
+
+zvpBroadPhaseParallelFor* zvpBroadPhaseParallelFor::getForThisThread()
+{
+    return s_threadParallelFor;
+}
+
+zvpBroadPhaseParallelFor::Scope::Scope(zvpBroadPhaseParallelFor* parallelFor) : m_previous(s_threadParallelFor)
+{
+    s_threadParallelFor = parallelFor;
+}
+
+zvpBroadPhaseParallelFor::Scope::~Scope()
+{
+    s_threadParallelFor = m_previous;
+}
+
 void zvpCollideFeatureStubA() {}
 void zvpCollideFeatureStubB() {}
 void zvpCollideFeatureStubC() {}

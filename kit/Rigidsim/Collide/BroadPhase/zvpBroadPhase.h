@@ -16,6 +16,38 @@ class zvCriticalSection;
 class zvpCollidable;
 class zvOptionalComponent;
 
+/// Threads a broadphase may spread one large update over. A multithreaded step installs one on the
+/// thread that runs its broadphase job; without one, every update runs on the calling thread.
+class zvpBroadPhaseParallelFor
+{
+public:
+    typedef void (*Task)(void* context, int piece);
+
+    virtual ~zvpBroadPhaseParallelFor() {}
+    /// Runs task(context, piece) once for every piece in [0, numPieces), on the calling thread and
+    /// on whichever helpers are free, and returns once every piece has run. A task may not allocate
+    /// from its thread's router or report errors: it may run on any thread.
+    virtual void run(Task task, void* context, int numPieces) = 0;
+    /// Threads that may run pieces at once, the caller's included; below 2 a broadphase updates alone.
+    virtual int getNumThreads() const = 0;
+
+    /// The one installed on the calling thread, or null.
+    static zvpBroadPhaseParallelFor* getForThisThread();
+
+    /// Installs one on the calling thread for the scope's lifetime.
+    class Scope
+    {
+    public:
+        explicit Scope(zvpBroadPhaseParallelFor* parallelFor);
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        zvpBroadPhaseParallelFor* m_previous;
+    };
+};
+
 class zvpBroadPhase : public zvReferencedObject
 {
 public:

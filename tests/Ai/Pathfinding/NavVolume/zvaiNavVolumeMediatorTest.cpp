@@ -3,8 +3,10 @@
 #include "zvaiNavVolumeTestVolumes.h"
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiSpatialQueryHitFilter.h>
 #include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -210,4 +212,32 @@ TEST(zvaiDynamicNavVolumeMediatorTest, SectionsAnswerInWorldSpaceAndASectionWith
     bare->removeReference();
     far->removeReference();
     farMediator->removeReference();
+}
+
+TEST(zvaiAabbTreeNavVolumeMediatorTest, ARefusedHeapAtEachAllocationGivesNoMediatorAndKeepsNothing)
+{
+    zvaiTest::GridVolume grid(4, 2, 1);
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    zvTest::FailingAllocator failing;
+    zvMemoryRouter::getInstance().setHeap(&failing);
+    zvaiAabbTreeNavVolumeMediator* mediator = ZV_NULL;
+    int allowed = 0;
+    for (; mediator == ZV_NULL && allowed < 64; ++allowed)
+    {
+        zvTest::MessageCapture capture;
+        failing.setAllocationsBeforeFailure(allowed);
+        mediator = zvaiNavVolumeUtils::createAabbTreeMediator(grid.m_volume);
+        failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+        if (mediator == ZV_NULL)
+        {
+            EXPECT_EQ(0, failing.getNumBlocksInUse()) << allowed;
+            EXPECT_EQ(1, grid.m_volume->getReferenceCount()) << allowed;
+        }
+    }
+    ASSERT_NE(ZV_NULL, mediator);
+    EXPECT_GT(allowed, 3);
+    EXPECT_EQ(8, mediator->m_tree->getNumLeaves());
+    mediator->removeReference();
+    zvMemoryRouter::getInstance().setHeap(saved);
+    EXPECT_EQ(0, failing.getNumBlocksInUse());
 }

@@ -182,8 +182,9 @@ zvResult zvaiStaticTreeNavMeshQueryMediator::setNavMesh(zvaiNavMesh* mesh)
     }
     m_navMesh = mesh;
 
-    zvcdDynamicAabbTree* faces = new zvcdDynamicAabbTree();
-    zvResult result = faces->reserveLeaves(mesh->getNumFaces());
+    // A refused heap leaves the mediator without a tree, which its queries refuse.
+    zvcdDynamicAabbTree* faces = zvNewOrNull<zvcdDynamicAabbTree>();
+    zvResult result = faces != ZV_NULL ? faces->reserveLeaves(mesh->getNumFaces()) : zvResult(ZV_FAILURE);
     zvVector4f zero;
     zero.setZero();
     for (int f = 0; f < mesh->getNumFaces() && result.isSuccess(); ++f)
@@ -198,8 +199,12 @@ zvResult zvaiStaticTreeNavMeshQueryMediator::setNavMesh(zvaiNavMesh* mesh)
     {
         result = faces->rebuild();
     }
-    zvcdStaticAabbTree* tree = new zvcdStaticAabbTree();
-    if (result.isSuccess())
+    zvcdStaticAabbTree* tree = zvNewOrNull<zvcdStaticAabbTree>();
+    if (tree == ZV_NULL)
+    {
+        result = ZV_FAILURE;
+    }
+    else if (result.isSuccess())
     {
         result = tree->buildFromDynamicTree(*faces);
     }
@@ -208,7 +213,10 @@ zvResult zvaiStaticTreeNavMeshQueryMediator::setNavMesh(zvaiNavMesh* mesh)
         m_tree->removeReference();
     }
     m_tree = tree;
-    faces->removeReference();
+    if (faces != ZV_NULL)
+    {
+        faces->removeReference();
+    }
     return result;
 }
 
@@ -395,7 +403,11 @@ zvaiStaticTreeNavMeshQueryMediator* zvaiNavMeshUtils::setupQueryMediator(zvaiNav
     {
         ZV_WARN(0x70AC6957, "zvaiNavMeshUtils::setupQueryMediator only supports MEDIATOR_STATIC_TREE.");
     }
-    zvaiStaticTreeNavMeshQueryMediator* mediator = new zvaiStaticTreeNavMeshQueryMediator();
+    zvaiStaticTreeNavMeshQueryMediator* mediator = zvNewOrNull<zvaiStaticTreeNavMeshQueryMediator>();
+    if (mediator == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     if (mediator->setNavMesh(&mesh).isFailure())
     {
         mediator->removeReference();

@@ -1,9 +1,11 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryTestWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdRay.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticAabbTree.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -253,4 +255,34 @@ TEST(StaticTreeMediatorTest, DisagreeingMeshAndTreeAreRefused)
     built->removeReference();
     big->removeReference();
     small->removeReference();
+}
+
+TEST(StaticTreeMediatorTest, ARefusedHeapAtEachAllocationGivesNoMediatorAndKeepsNothing)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::buildGrid(*mesh, 3, 2);
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    zvTest::FailingAllocator failing;
+    zvMemoryRouter::getInstance().setHeap(&failing);
+    zvaiStaticTreeNavMeshQueryMediator* mediator = ZV_NULL;
+    int allowed = 0;
+    for (; mediator == ZV_NULL && allowed < 64; ++allowed)
+    {
+        zvTest::MessageCapture capture;
+        failing.setAllocationsBeforeFailure(allowed);
+        mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh, zvaiNavMeshUtils::MEDIATOR_STATIC_TREE);
+        failing.setAllocationsBeforeFailure(0x7FFFFFFF);
+        if (mediator == ZV_NULL)
+        {
+            EXPECT_EQ(0, failing.getNumBlocksInUse()) << allowed;
+            EXPECT_EQ(1, mesh->getReferenceCount()) << allowed;
+        }
+    }
+    ASSERT_NE(ZV_NULL, mediator);
+    EXPECT_GT(allowed, 3); // the mediator, both trees and their storage were each refused once
+    EXPECT_EQ(6, mediator->getTree()->getNumLeaves());
+    mediator->removeReference();
+    zvMemoryRouter::getInstance().setHeap(saved);
+    EXPECT_EQ(0, failing.getNumBlocksInUse());
+    mesh->removeReference();
 }

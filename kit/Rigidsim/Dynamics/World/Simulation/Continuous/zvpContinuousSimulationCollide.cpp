@@ -220,8 +220,8 @@ void zvpContinuousSimulation::broadPhase(zvpEntity** entities, int numEntities, 
     ZV_TIMER_END_LIST();
 }
 
-void zvpContinuousSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles, const zvAabbUint32* aabbs,
-                                               int numHandles, zvArray<zvpBroadPhaseHandlePair>& newPairs,
+void zvpContinuousSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles, const zvAabbUint32* aabbs, int numHandles,
+                                               zvArray<zvpBroadPhaseHandlePair>& newPairs,
                                                zvArray<zvpBroadPhaseHandlePair>& removedPairs)
 {
     zvpBroadPhase* broadPhase = m_world->m_broadPhase;

@@ -248,6 +248,7 @@ void zvpMultiThreadedSimulation::registerJobHandlersOnce(zvJobQueue& queue)
     const zvJobQueue::zvJobHandlerFuncs& funcs = queue.m_jobFuncs[ZV_JOB_TYPE_DYNAMICS];
     if (funcs.m_processJobFuncs == ZV_NULL || funcs.m_processJobFuncs[0] != &processNextJob)
         zvpDynamicsJobQueueUtils::registerJobHandlers(queue, &processNextJob);
+    zvpCpuBroadPhaseParallelFor::registerJobHandler(queue);
 }
 
 // ---------------------------------------------------------------------------
@@ -336,6 +337,7 @@ zvpStepResult zvpMultiThreadedSimulation::stepBeginSt(zvJobQueue* jobQueue, zvRe
         if (jobQueue != ZV_NULL)
         {
             registerJobHandlersOnce(*jobQueue);
+            m_broadPhaseParallelFor.setQueue(jobQueue);
             jobQueue->reserveQueueCapacityForJobType(ZV_JOB_TYPE_DYNAMICS, numActive);
             jobQueue->reserveQueueCapacityForJobType(ZV_JOB_TYPE_COLLIDE, numActive);
             const zvpIntegrateJob job(world->m_activeSimulationIslands[0], ts, numActive);

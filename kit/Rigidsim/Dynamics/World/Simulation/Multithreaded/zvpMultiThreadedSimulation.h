@@ -14,6 +14,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 
 #include <atomic>
@@ -143,6 +144,8 @@ public:
     zvJobQueue* m_jobQueueHandleForToiSolve;
     zvCriticalSection m_toiQueueCriticalSection;
     zvCriticalSection m_phantomCriticalSection;
+    /// The step's threads for the broadphase job's large sweep updates.
+    zvpCpuBroadPhaseParallelFor m_broadPhaseParallelFor;
     /// The updates waiting for the broadphase's holder, the last to come first.
     std::atomic<BroadPhaseUpdate*> m_waitingBroadPhaseUpdates;
     /// 0 while the step's jobs run with no impact event queued: the event list only grows then, under

@@ -214,6 +214,8 @@ struct zvpMultiThreadedSimulation::BroadPhaseUpdate
     int m_numHandles;
     zvArray<Pair>* m_newPairs;
     zvArray<Pair>* m_removedPairs;
+    /// The caller's threads for a large update: the update runs with them on whichever thread runs it.
+    zvpBroadPhaseParallelFor* m_parallelFor;
     BroadPhaseUpdate* m_next;
     /// Set by the thread that ran the update, once it touches the update no more.
     std::atomic<zvUint32> m_done;
@@ -227,8 +229,9 @@ void zvpMultiThreadedSimulation::runWaitingBroadPhaseUpdates()
         while (update != ZV_NULL)
         {
             BroadPhaseUpdate* next = update->m_next;
-            broadPhase->updateAabbsUint32(update->m_handles, update->m_aabbs, update->m_numHandles,
-                                          *update->m_newPairs, *update->m_removedPairs);
+            const zvpBroadPhaseParallelFor::Scope threads(update->m_parallelFor);
+            broadPhase->updateAabbsUint32(update->m_handles, update->m_aabbs, update->m_numHandles, *update->m_newPairs,
+                                          *update->m_removedPairs);
             update->m_done.store(1, std::memory_order_release);
             update = next;
         }
@@ -245,7 +248,9 @@ void zvpMultiThreadedSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles,
         zvpContinuousSimulation::updateBroadPhase(handles, aabbs, numHandles, newPairs, removedPairs);
         return;
     }
-    BroadPhaseUpdate update{handles, aabbs, numHandles, &newPairs, &removedPairs, ZV_NULL, {0}};
+    BroadPhaseUpdate update{
+        handles, aabbs, numHandles, &newPairs, &removedPairs, zvpBroadPhaseParallelFor::getForThisThread(),
+        ZV_NULL, {0}};
     BroadPhaseUpdate* head = m_waitingBroadPhaseUpdates.load(std::memory_order_relaxed);
     do
     {

@@ -23,11 +23,13 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <atomic>
 #include <emmintrin.h>
@@ -137,6 +139,11 @@ namespace
             zvArray<zvpBroadPhaseHandlePair> removedPairs(static_cast<zvpBroadPhaseHandlePair*>(removedStorage), 0,
                                                           updateSize);
             ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
+            // A large island's sweep update spreads over the step's threads.
+            const zvpBroadPhaseParallelFor::Scope threads(
+                world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
+                    ? &static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)->m_broadPhaseParallelFor
+                    : ZV_NULL);
             static_cast<zvpContinuousSimulation*>(tl.m_simulation)
                 ->broadPhase(island->m_entities.begin(), island->getNumEntities(), world, newPairs, removedPairs);
             zvError* error = zvError::getInstancePtr();

@@ -1,0 +1,108 @@
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
+
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+
+#include <emmintrin.h>
+
+namespace
+{
+    constexpr int HELPER_JOB_TYPE = ZV_JOB_TYPE_OTHER;
+    constexpr int MAX_PIECES = 0xFFFF;
+
+    struct HelperJob : public zvJob
+    {
+        explicit HelperJob(zvpCpuBroadPhaseParallelFor* parallelFor)
+            : zvJob(0, zvUint8(HELPER_JOB_TYPE), ZV_JOB_SPU_TYPE_DISABLED, sizeof(HelperJob)),
+              m_parallelFor(parallelFor)
+        {
+        }
+        zvpCpuBroadPhaseParallelFor* m_parallelFor;
+    };
+    ZV_JOB_FITS_QUEUE_ENTRY(HelperJob);
+
+    zvJobQueue::JobStatus processHelperJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
+    {
+        reinterpret_cast<HelperJob*>(entry.m_data)->m_parallelFor->help();
+        return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+    }
+
+    zvJobQueue::ProcessJobFunc s_helperFuncs[1] = {&processHelperJob};
+
+    bool hasHelperHandler(const zvJobQueue& queue)
+    {
+        return queue.getNumJobTypes() > HELPER_JOB_TYPE && queue.m_jobFuncs[HELPER_JOB_TYPE].m_processJobFuncs == s_helperFuncs;
+    }
+} // namespace
+
+void zvpCpuBroadPhaseParallelFor::registerJobHandler(zvJobQueue& queue)
+{
+    if (queue.getNumJobTypes() > HELPER_JOB_TYPE && !hasHelperHandler(queue))
+    {
+        queue.registerJobHandler(HELPER_JOB_TYPE, {s_helperFuncs, 1, ZV_NULL, ZV_NULL});
+    }
+}
+
+int zvpCpuBroadPhaseParallelFor::getNumThreads() const
+{
+    return m_queue != ZV_NULL && hasHelperHandler(*m_queue) ? m_queue->getHwSetup().m_numCpuThreads : 1;
+}
+
+void zvpCpuBroadPhaseParallelFor::run(Task task, void* context, int numPieces)
+{
+    zvJobQueue* queue = m_queue;
+    const int numHelpers = numPieces <= MAX_PIECES ? zvMin2(numPieces, getNumThreads()) - 1 : 0;
+    if (numHelpers <= 0)
+    {
+        for (int p = 0; p < numPieces; p++)
+        {
+            task(context, p);
+        }
+        return;
+    }
+    m_task.store(task, std::memory_order_relaxed);
+    m_context.store(context, std::memory_order_relaxed);
+    m_unfinished.store(numPieces, std::memory_order_relaxed);
+    const zvUint64 runNumber = (m_claim.load(std::memory_order_relaxed) >> 32) + 1;
+    m_claim.store(runNumber << 32 | zvUint64(numPieces), std::memory_order_release);
+
+    const HelperJob job(this);
+    const zvJob* jobs[zvJobQueue::MAX_NUM_CPU_THREADS];
+    for (int h = 0; h < numHelpers; h++)
+    {
+        jobs[h] = &job;
+    }
+    queue->addJobBatch(jobs, numHelpers, zvJobQueue::JOB_HIGH_PRIORITY);
+    help();
+    while (m_unfinished.load(std::memory_order_acquire) != 0)
+    {
+        _mm_pause();
+    }
+}
+
+void zvpCpuBroadPhaseParallelFor::help()
+{
+    while (runOnePiece())
+    {
+    }
+}
+
+bool zvpCpuBroadPhaseParallelFor::runOnePiece()
+{
+    zvUint64 claim = m_claim.load(std::memory_order_acquire);
+    for (;;)
+    {
+        const int count = int(claim & 0xFFFF);
+        const int piece = int((claim >> 16) & 0xFFFF);
+        if (piece >= count)
+        {
+            return false;
+        }
+        if (m_claim.compare_exchange_weak(claim, claim + (zvUint64(1) << 16), std::memory_order_acq_rel,
+                                          std::memory_order_acquire))
+        {
+            m_task.load(std::memory_order_relaxed)(m_context.load(std::memory_order_relaxed), piece);
+            m_unfinished.fetch_sub(1, std::memory_order_release);
+            return true;
+        }
+    }
+}

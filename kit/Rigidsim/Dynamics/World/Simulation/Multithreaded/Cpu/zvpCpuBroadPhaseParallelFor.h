@@ -1,0 +1,42 @@
+#pragma once
+
+// The step's own threads for one large broadphase update. The updating thread posts helper jobs to
+// the step's job queue and takes pieces itself; a helper takes pieces while any are left. Nobody
+// waits for a helper to start: the workers may all be busy, or waiting on the broadphase lock the
+// updating thread holds, and then the updating thread runs every piece itself. A helper that starts
+// after its run finds nothing left (or a later run's pieces) and ends, so the object outlives the
+// jobs by living as long as the simulation, whose step ends once every job has.
+
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
+
+#include <atomic>
+
+class zvJobQueue;
+
+class zvpCpuBroadPhaseParallelFor : public zvpBroadPhaseParallelFor
+{
+public:
+    /// Registers the helper jobs' handler; call with the step's other handlers, before threads use the queue.
+    static void registerJobHandler(zvJobQueue& queue);
+
+    /// The queue that later runs post helpers to; null runs every piece on the caller.
+    void setQueue(zvJobQueue* queue) { m_queue = queue; }
+
+    /// One run at a time: the broadphase runs its updates under its lock.
+    void run(Task task, void* context, int numPieces) override;
+    int getNumThreads() const override;
+
+    /// Runs pieces of the current run until none is left.
+    void help();
+
+private:
+    bool runOnePiece();
+
+    zvJobQueue* m_queue = ZV_NULL;
+    /// Run number (high 32 bits), next piece (bits 16 to 31) and piece count (low 16 bits), so that a late
+    /// helper's claim fails once its run is over.
+    std::atomic<zvUint64> m_claim{0};
+    std::atomic<int> m_unfinished{0};
+    std::atomic<Task> m_task{ZV_NULL};
+    std::atomic<void*> m_context{ZV_NULL};
+};

@@ -1,0 +1,267 @@
+#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
+
+#include <Support/zvTestSupport.h>
+
+#include "zvp3AxisSweepTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace zvBpTest;
+
+// A large update walks the three axes on several threads at once; these tests hold it to the
+// one-thread update: the same pairs in the same order, the same end points and positions.
+
+namespace
+{
+    typedef zvArray<zvpBroadPhaseHandlePair> Pairs;
+
+    /// Runs every piece but the first on a thread of its own, the first on the caller.
+    struct ThreadsParallelFor : public zvpBroadPhaseParallelFor
+    {
+        void run(Task task, void* context, int numPieces) override
+        {
+            runs++;
+            std::vector<std::thread> threads;
+            for (int p = 1; p < numPieces; p++)
+            {
+                threads.emplace_back([=] { task(context, p); });
+            }
+            task(context, 0);
+            for (std::thread& t : threads)
+            {
+                t.join();
+            }
+        }
+        int getNumThreads() const override { return 3; }
+        std::atomic<int> runs{0};
+    };
+
+    struct Scene
+    {
+        const char* name;
+        int numObjects;
+        /// Boxes lie on a lattice of this many metres, so that many end points share a value.
+        float cell;
+        /// Share of the objects each update moves.
+        float moved;
+        /// Objects removed and added again between updates.
+        int churn;
+        /// Reach of the lattice past the world's faces, whose boxes clamp to the grid's ends.
+        float overhang;
+    };
+
+    const Scene SCENES[] = {
+        {"CoarseLatticeManyTies", 700, 2.0f, 1.0f, 0, 0.0f},
+        {"FineLatticeSomeMoved", 1200, 0.25f, 0.4f, 0, 0.0f},
+        {"ChurnBetweenUpdates", 900, 1.0f, 0.6f, 25, 0.0f},
+        {"BoxesClampedAtTheGridEnds", 600, 1.0f, 0.8f, 10, 12.0f},
+    };
+
+    void PrintTo(const Scene& scene, std::ostream* os)
+    {
+        *os << scene.name;
+    }
+
+    class ParallelUpdate : public ::testing::TestWithParam<Scene>
+    {
+    };
+
+    void expectSameStructure(const zvp3AxisSweep& a, const zvp3AxisSweep& b)
+    {
+        ASSERT_EQ(a.m_nodes.getSize(), b.m_nodes.getSize());
+        for (int i = 0; i < a.m_nodes.getSize(); i++)
+        {
+            const zvp3AxisSweep::zvpBpNode &na = a.m_nodes[i], &nb = b.m_nodes[i];
+            ASSERT_TRUE(std::equal(na.positions(), na.positions() + 6, nb.positions())) << "node " << i;
+        }
+        for (int axis = 0; axis < 3; axis++)
+        {
+            const zvArray<zvp3AxisSweep::zvpBpEndPoint>&ea = a.m_axis[axis].m_endPoints, &eb = b.m_axis[axis].m_endPoints;
+            ASSERT_EQ(ea.getSize(), eb.getSize());
+            for (int p = 0; p < ea.getSize(); p++)
+            {
+                ASSERT_EQ(ea[p].m_value, eb[p].m_value) << "axis " << axis << " at " << p;
+                ASSERT_EQ(ea[p].m_nodeIndex, eb[p].m_nodeIndex) << "axis " << axis << " at " << p;
+            }
+        }
+    }
+
+    /// The pairs with the sweep's handles mapped to the twin sweep's, in their order.
+    std::vector<std::pair<size_t, size_t>> indexed(const Pairs& pairs, const zvpBroadPhaseHandle* base)
+    {
+        std::vector<std::pair<size_t, size_t>> out;
+        for (const zvpBroadPhaseHandlePair& p : pairs)
+        {
+            out.emplace_back(size_t(p.m_a - base), size_t(p.m_b - base));
+        }
+        return out;
+    }
+} // namespace
+
+TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
+{
+    const Scene& scene = GetParam();
+    const float half = 50.0f;
+    zvp3AxisSweep* serial = makeSweep(half, 0);
+    zvp3AxisSweep* parallel = makeSweep(half, 0);
+    const size_t n = size_t(scene.numObjects);
+    std::vector<zvpBroadPhaseHandle> serialHandles(n), parallelHandles(n);
+    std::vector<zvAabb> boxes(n);
+    std::mt19937 rng(20261230u + unsigned(scene.numObjects));
+    const int reach = int((half + scene.overhang) / scene.cell);
+    std::uniform_int_distribution<int> lattice(-reach, reach - 1);
+    std::uniform_int_distribution<int> extent(0, 3);
+    std::uniform_int_distribution<int> nudge(-2, 2);
+    auto clampToLattice = [&](int v) { return std::min(std::max(v, -reach), reach - 1); };
+    // Corners on the lattice; a zero extent gives a flat box whose faces tie with its neighbours'.
+    auto latticeBox = [&](const int corner[3], const int size[3])
+    {
+        return box(float(corner[0]) * scene.cell, float(corner[1]) * scene.cell, float(corner[2]) * scene.cell,
+                   float(corner[0] + size[0]) * scene.cell, float(corner[1] + size[1]) * scene.cell,
+                   float(corner[2] + size[2]) * scene.cell);
+    };
+    std::vector<std::array<int, 6>> shapes(n);
+    auto randomShape = [&](size_t i)
+    {
+        for (int a = 0; a < 3; a++)
+        {
+            shapes[i][size_t(a)] = lattice(rng);
+            shapes[i][size_t(3 + a)] = extent(rng);
+        }
+        boxes[i] = latticeBox(&shapes[i][0], &shapes[i][3]);
+    };
+
+    Pairs serialPairs, parallelPairs;
+    for (size_t i = 0; i < n; i++)
+    {
+        randomShape(i);
+        serial->addObject(&serialHandles[i], boxes[i], serialPairs);
+        parallel->addObject(&parallelHandles[i], boxes[i], parallelPairs);
+    }
+    ASSERT_EQ(indexed(serialPairs, serialHandles.data()), indexed(parallelPairs, parallelHandles.data()));
+
+    ThreadsParallelFor threads;
+    std::vector<size_t> order(n);
+    for (int step = 0; step < 24; step++)
+    {
+        SCOPED_TRACE(step);
+        // Moves both ways on every axis, and resizes, so that all four walks of a node run.
+        for (size_t i = 0; i < n; i++)
+        {
+            if (std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) < scene.moved)
+            {
+                for (int a = 0; a < 3; a++)
+                {
+                    shapes[i][size_t(a)] = clampToLattice(shapes[i][size_t(a)] + nudge(rng));
+                    shapes[i][size_t(3 + a)] = std::max(0, shapes[i][size_t(3 + a)] + nudge(rng) / 2);
+                }
+                boxes[i] = latticeBox(&shapes[i][0], &shapes[i][3]);
+            }
+        }
+        for (size_t i = 0; i < n; i++)
+        {
+            order[i] = i;
+        }
+        std::shuffle(order.begin(), order.end(), rng);
+        // Every third update passes one object twice, which the walks cannot share out.
+        const size_t batchSize = size_t(float(n) * std::max(scene.moved, 0.4f));
+        std::vector<zvpBroadPhaseHandle*> serialBatch, parallelBatch;
+        std::vector<zvAabb> batchBoxes;
+        for (size_t k = 0; k < batchSize; k++)
+        {
+            serialBatch.push_back(&serialHandles[order[k]]);
+            parallelBatch.push_back(&parallelHandles[order[k]]);
+            batchBoxes.push_back(boxes[order[k]]);
+        }
+        if (step % 3 == 2)
+        {
+            serialBatch.push_back(serialBatch[0]);
+            parallelBatch.push_back(parallelBatch[0]);
+            batchBoxes.push_back(boxes[order[1]]);
+        }
+        const int batch = int(serialBatch.size());
+
+        Pairs addedSerial, removedSerial, addedParallel, removedParallel;
+        const int runsBefore = threads.runs;
+        if (step % 2 == 0)
+        {
+            serial->updateAabbs(serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
+            zvpBroadPhaseParallelFor::Scope scope(&threads);
+            parallel->updateAabbs(parallelBatch.data(), batchBoxes.data(), batch, addedParallel, removedParallel);
+        }
+        else
+        {
+            std::vector<zvAabbUint32> grid(batchBoxes.size());
+            for (size_t k = 0; k < grid.size(); k++)
+            {
+                serial->quantize32(batchBoxes[k], grid[k]);
+            }
+            serial->updateAabbsUint32(serialBatch.data(), grid.data(), batch, addedSerial, removedSerial);
+            zvpBroadPhaseParallelFor::Scope scope(&threads);
+            parallel->updateAabbsUint32(parallelBatch.data(), grid.data(), batch, addedParallel, removedParallel);
+        }
+        EXPECT_GT(threads.runs, runsBefore) << "the update did not reach the threads";
+        ASSERT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedParallel, parallelHandles.data()));
+        ASSERT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedParallel, parallelHandles.data()));
+        expectSameStructure(*serial, *parallel);
+
+        // Removing renumbers: the last node takes the removed one's index on both sweeps.
+        for (int c = 0; c < scene.churn; c++)
+        {
+            const size_t i = size_t(std::uniform_int_distribution<int>(0, int(n) - 1)(rng));
+            Pairs gone, back;
+            serial->removeObject(&serialHandles[i], gone);
+            parallel->removeObject(&parallelHandles[i], gone);
+            randomShape(i);
+            serial->addObject(&serialHandles[i], boxes[i], back);
+            parallel->addObject(&parallelHandles[i], boxes[i], back);
+        }
+        expectSameStructure(*serial, *parallel);
+    }
+    zvTest::MessageCapture cap;
+    parallel->checkConsistency();
+    EXPECT_TRUE(cap.lines().empty());
+    serial->removeReference();
+    parallel->removeReference();
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, ParallelUpdate, ::testing::ValuesIn(SCENES),
+                         [](const ::testing::TestParamInfo<Scene>& info) { return std::string(info.param.name); });
+
+// Small updates and sweeps with markers (whose lists the walk edits) stay on the calling thread.
+TEST(zvp3AxisSweepParallelUpdate, SmallBatchesAndMarkerSweepsStayOnOneThread)
+{
+    struct Case
+    {
+        int markers;
+        int numObjects;
+    };
+    for (const Case c : {Case{0, 40}, Case{16, 600}})
+    {
+        zvp3AxisSweep* sweep = makeSweep(50.0f, c.markers);
+        std::vector<zvpBroadPhaseHandle> handles(size_t(c.numObjects));
+        std::vector<zvpBroadPhaseHandle*> batch;
+        std::vector<zvAabb> boxes;
+        Pairs added, removed;
+        for (int i = 0; i < c.numObjects; i++)
+        {
+            const float x = float(i % 40) - 20.0f, y = float(i / 40) - 20.0f;
+            sweep->addObject(&handles[size_t(i)], box(x, y, 0, x + 1.5f, y + 1.5f, 1), added);
+            batch.push_back(&handles[size_t(i)]);
+            boxes.push_back(box(x + 0.5f, y, 0, x + 2.0f, y + 1.5f, 1));
+        }
+        ThreadsParallelFor threads;
+        zvpBroadPhaseParallelFor::Scope scope(&threads);
+        sweep->updateAabbs(batch.data(), boxes.data(), c.numObjects, added, removed);
+        EXPECT_EQ(threads.runs, 0) << c.markers << " markers, " << c.numObjects << " objects";
+        sweep->removeReference();
+    }
+}
