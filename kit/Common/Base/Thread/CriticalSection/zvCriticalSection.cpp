@@ -37,6 +37,25 @@ void zvCriticalSection::enter()
     m_recursion = 1;
 }
 
+bool zvCriticalSection::tryEnter()
+{
+    const zvUint32 self = zvPlatform::getCurrentThreadId();
+    if (m_owner.load(std::memory_order_relaxed) == self)
+    {
+        ++m_recursion;
+        return true;
+    }
+    // A held lock is only read, so a crowd of tries leaves the holder's line alone.
+    if ((m_state.load(std::memory_order_relaxed) & LOCKED) ||
+        (m_state.fetch_or(LOCKED, std::memory_order_acquire) & LOCKED))
+    {
+        return false;
+    }
+    m_owner.store(self, std::memory_order_relaxed);
+    m_recursion = 1;
+    return true;
+}
+
 void zvCriticalSection::enterContended()
 {
     // The spin count is a budget of pause instructions. The lock word is only

@@ -30,6 +30,9 @@ public:
 
     /// Recursive for the holding thread.
     void enter();
+    /// Enters only when that needs no wait: true when the calling thread now
+    /// holds the lock (one level more when it held it already).
+    bool tryEnter();
     /// Leaves one level; the holder must call it.
     void leave();
 

@@ -80,6 +80,46 @@ TEST(zvCriticalSectionTest, RecursiveEnterBlocksOthersUntilTheLastLeave)
     EXPECT_TRUE(entered.load());
 }
 
+TEST(zvCriticalSectionTest, TryEnterTakesOnlyAFreeOrOwnLock)
+{
+    zvCriticalSection section(10);
+    ASSERT_TRUE(section.tryEnter());
+    // Held here: a second level for this thread, nothing for another.
+    EXPECT_TRUE(section.tryEnter());
+    bool otherGot = true;
+    std::thread([&] { otherGot = section.tryEnter(); }).join();
+    EXPECT_FALSE(otherGot);
+    section.leave();
+    std::thread([&] { otherGot = section.tryEnter(); }).join();
+    EXPECT_FALSE(otherGot) << "one leave of two levels freed the lock";
+    section.leave();
+    // Free again: another thread takes it, and a blocking enter waits for its leave.
+    std::atomic<bool> release{false};
+    std::atomic<int> tried{0}; // 1 taken, 2 refused
+    std::thread holder([&] {
+        const bool taken = section.tryEnter();
+        tried = taken ? 1 : 2;
+        while (!release.load())
+        {
+            std::this_thread::yield();
+        }
+        if (taken)
+        {
+            section.leave();
+        }
+    });
+    while (tried.load() == 0)
+    {
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(1, tried.load());
+    EXPECT_FALSE(section.tryEnter());
+    release = true;
+    section.enter();
+    section.leave();
+    holder.join();
+}
+
 TEST(zvCriticalSectionTest, ContendedCounterStaysExact)
 {
     zvCriticalSection section(0);

@@ -13,7 +13,9 @@
 
 #include <atomic>
 
+struct zvAabbUint32;
 class zvOptionalComponent;
+class zvpBroadPhaseHandle;
 class zvpBroadPhaseHandlePair;
 class zvpConstraintInstance;
 struct zvpCollisionQualityInfo;
@@ -133,6 +135,10 @@ public:
 
     void broadPhase(zvpEntity** entities, int numEntities, zvpWorld* world, zvArray<zvpBroadPhaseHandlePair>& newPairs,
                     zvArray<zvpBroadPhaseHandlePair>& removedPairs);
+    /// The broadphase's update of the given boxes under its lock; the pairs it reports go into the arrays.
+    virtual void updateBroadPhase(zvpBroadPhaseHandle** handles, const zvAabbUint32* aabbs, int numHandles,
+                                  zvArray<zvpBroadPhaseHandlePair>& newPairs,
+                                  zvArray<zvpBroadPhaseHandlePair>& removedPairs);
     void collideEntitiesBroadPhaseContinuous(zvpEntity** entities, int numEntities, zvpWorld* world,
                                              const std::atomic<zvUint8>* exportDone);
     void narrowPhase(zvpSimulationIsland* island, const zvpProcessCollisionInput& input);

@@ -209,9 +209,7 @@ void zvpContinuousSimulation::broadPhase(zvpEntity** entities, int numEntities, 
         expandedAabb(entity->getCollidable()->m_boundingVolumeData, aabbs[i]);
     }
     ZV_TIMER_SPLIT_LIST("St3AxisSweep");
-    world->m_broadPhase->lock();
-    world->m_broadPhase->updateAabbsUint32(handles, aabbs, numEntities, newPairs, removedPairs);
-    world->m_broadPhase->unlock();
+    updateBroadPhase(handles, aabbs, numEntities, newPairs, removedPairs);
     stack.freeBlock(handles, handleBytes);
     stack.freeBlock(aabbs, aabbBytes);
     if (newPairs.getSize() + removedPairs.getSize() > 0)
@@ -220,6 +218,16 @@ void zvpContinuousSimulation::broadPhase(zvpEntity** entities, int numEntities, 
         zvpTypedBroadPhaseDispatcher::removeDuplicates(newPairs, removedPairs);
     }
     ZV_TIMER_END_LIST();
+}
+
+void zvpContinuousSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles, const zvAabbUint32* aabbs, int numHandles,
+                                               zvArray<zvpBroadPhaseHandlePair>& newPairs,
+                                               zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+{
+    zvpBroadPhase* broadPhase = m_world->m_broadPhase;
+    broadPhase->lock();
+    broadPhase->updateAabbsUint32(handles, aabbs, numHandles, newPairs, removedPairs);
+    broadPhase->unlock();
 }
 
 void zvpContinuousSimulation::collideEntitiesBroadPhaseContinuous(zvpEntity** entities, int numEntities,

@@ -143,7 +143,8 @@ zvpMultiThreadedSimulation::zvpMultiThreadedSimulation(zvpWorld* world)
     : zvpContinuousSimulation(world), m_collectCrossIslandPairs(false), m_addCrossIslandPairCriticalSection(SPIN_COUNT),
       m_removeCrossIslandPairCriticalSection(SPIN_COUNT), m_numActiveIslandsAtPartitionStart(0),
       m_numInactiveIslandsAtPartitionStart(0), m_jobQueueHandleForToiSolve(ZV_NULL),
-      m_toiQueueCriticalSection(SPIN_COUNT), m_phantomCriticalSection(SPIN_COUNT)
+      m_toiQueueCriticalSection(SPIN_COUNT), m_phantomCriticalSection(SPIN_COUNT), m_waitingBroadPhaseUpdates(ZV_NULL),
+      m_toiEventsToCheck(1)
 {
     ZV_ASSERT(0x1AA46876, world->m_broadPhaseDispatcher != ZV_NULL, "m_world->m_broadPhaseDispatcher != ZV_NULL");
     world->checkReadWrite();
@@ -197,7 +198,8 @@ void zvpMultiThreadedSimulation::checkNoCollisionInformationForEntities(zvpEntit
 {
     ZV_ASSERT(0xAD44BB3E, numEntities > 0 && entities[0]->getWorld() != ZV_NULL,
               "numEntities && entities[0]->getWorld()");
-    if (numEntities <= 0)
+    // An event about these entities comes from their own island's agents, which run after this check.
+    if (numEntities <= 0 || m_toiEventsToCheck.load(std::memory_order_relaxed) == 0)
         return;
     zvCriticalSectionLock lock(&m_toiQueueCriticalSection);
     zvpContinuousSimulation::checkNoCollisionInformationForEntities(entities, numEntities, world);
@@ -205,6 +207,8 @@ void zvpMultiThreadedSimulation::checkNoCollisionInformationForEntities(zvpEntit
 
 void zvpMultiThreadedSimulation::checkNoAgentCollisionInformation(zvpAgentNnEntry* agent)
 {
+    if (m_toiEventsToCheck.load(std::memory_order_relaxed) == 0)
+        return;
     zvCriticalSectionLock lock(&m_toiQueueCriticalSection);
     zvpContinuousSimulation::checkNoAgentCollisionInformation(agent);
 }
@@ -217,6 +221,7 @@ void zvpMultiThreadedSimulation::addToiEvent(const zvpProcessCollisionOutput& ou
         // The continuous insertion drops the event after its warning when the queue is full.
         zvCriticalSectionLock lock(criticalSection);
         zvpContinuousSimulation::addToiEvent(output, entry);
+        m_toiEventsToCheck.store(1, std::memory_order_relaxed);
     }
     ZV_TIMER_END();
 }
@@ -320,6 +325,8 @@ zvpStepResult zvpMultiThreadedSimulation::stepBeginSt(zvJobQueue* jobQueue, zvRe
                                    ts->m_constraintQueryIn);
     ts->m_simulation = this;
 
+    // Before the first job is posted: jobs may already be waiting on the queue.
+    m_toiEventsToCheck.store(m_toiEvents.isEmpty() ? 0 : 1, std::memory_order_relaxed);
     const int numActive = world->m_activeSimulationIslands.getSize();
     if (numActive > 0)
     {
@@ -361,6 +368,7 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
 {
     zvpWorld* world = m_world;
     ZV_TIMER_BEGIN("TtFinishMtStep");
+    m_toiEventsToCheck.store(1, std::memory_order_relaxed);
     unmarkAfterJobs(world);
     world->lock();
 

@@ -17,6 +17,8 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpMtSimulationServices.h>
 
+#include <atomic>
+
 class zvOptionalComponent;
 class zvThreadPool;
 struct zvpAgentSectorHeader;
@@ -81,6 +83,13 @@ public:
     void collideIslandEntitiesContinuous(zvpEntity** entities, int numEntities, const zvpProcessCollisionInput& input,
                                          EntitySet& psiSet) override;
     void recollideEntitiesAtPsi(const zvpProcessCollisionInput& input, EntitySet& psiSet) override;
+    /// Callers that find the broadphase busy leave their update to its holder: while thousands of small
+    /// islands update one after the other, one thread runs a whole batch with the broadphase in its cache
+    /// instead of the lock and the broadphase's lines moving between cores for every island. Each update
+    /// is still made alone and reports into its own caller's arrays, as it would without the batch.
+    void updateBroadPhase(zvpBroadPhaseHandle** handles, const zvAabbUint32* aabbs, int numHandles,
+                          zvArray<zvpBroadPhaseHandlePair>& newPairs,
+                          zvArray<zvpBroadPhaseHandlePair>& removedPairs) override;
 
     /// The dynamics job dispatcher the queue calls for every job of the dynamics and collide types.
     static zvJobQueue::JobStatus processNextJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry);
@@ -112,6 +121,11 @@ public:
                               const IslandEntriesInfo& info, CollisionQualityOverride qualityOverride,
                               zvpPostCollideJob* postCollideOut);
 
+    /// An update waiting for the broadphase; it lives on its caller's stack.
+    struct BroadPhaseUpdate;
+    /// With the broadphase held: runs every waiting update, until none waits.
+    void runWaitingBroadPhaseUpdates();
+
     /// The pairs between islands collected during the step: duplicates out, a fixed order, merges,
     /// agents created and collided once, lost agents removed.
     void handleCrossIslandPairs();
@@ -133,6 +147,12 @@ public:
     zvCriticalSection m_phantomCriticalSection;
     /// The step's threads for the broadphase job's large sweep updates.
     zvpCpuBroadPhaseParallelFor m_broadPhaseParallelFor;
+    /// The updates waiting for the broadphase's holder, the last to come first.
+    std::atomic<BroadPhaseUpdate*> m_waitingBroadPhaseUpdates;
+    /// 0 while the step's jobs run with no impact event queued: the event list only grows then, under
+    /// m_toiQueueCriticalSection, and the checks for an island's events have nothing to look at. 1 at
+    /// any other time or once an event is queued.
+    std::atomic<zvUint8> m_toiEventsToCheck;
 };
 
 /// The post-collide job: merges every agent-sector result of the island in task order (solver totals,

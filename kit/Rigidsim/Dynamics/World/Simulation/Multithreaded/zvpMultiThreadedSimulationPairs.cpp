@@ -13,6 +13,7 @@
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
@@ -30,6 +31,10 @@
 namespace
 {
     typedef zvpBroadPhaseHandlePair Pair;
+
+    /// Looks at its update and the broadphase lock before a waiter blocks in the lock: some hundred
+    /// small updates' time.
+    constexpr int BROADPHASE_UPDATE_SPINS = 20000;
 
     zvpTypedBroadPhaseHandle* typed(zvpBroadPhaseHandle* handle)
     {
@@ -200,6 +205,73 @@ void zvpMultiThreadedSimulation::MtBroadPhaseBorderListener::removeCollisionPair
 {
     if (!bothBorder(pair))
         notifySides(pair, zvpWorldObject::BROAD_PHASE_BORDER, false);
+}
+
+struct zvpMultiThreadedSimulation::BroadPhaseUpdate
+{
+    zvpBroadPhaseHandle** m_handles;
+    const zvAabbUint32* m_aabbs;
+    int m_numHandles;
+    zvArray<Pair>* m_newPairs;
+    zvArray<Pair>* m_removedPairs;
+    /// The caller's threads for a large update: the update runs with them on whichever thread runs it.
+    zvpBroadPhaseParallelFor* m_parallelFor;
+    BroadPhaseUpdate* m_next;
+    /// Set by the thread that ran the update, once it touches the update no more.
+    std::atomic<zvUint32> m_done;
+};
+
+void zvpMultiThreadedSimulation::runWaitingBroadPhaseUpdates()
+{
+    zvpBroadPhase* broadPhase = m_world->m_broadPhase;
+    while (BroadPhaseUpdate* update = m_waitingBroadPhaseUpdates.exchange(ZV_NULL, std::memory_order_acquire))
+    {
+        while (update != ZV_NULL)
+        {
+            BroadPhaseUpdate* next = update->m_next;
+            const zvpBroadPhaseParallelFor::Scope threads(update->m_parallelFor);
+            broadPhase->updateAabbsUint32(update->m_handles, update->m_aabbs, update->m_numHandles, *update->m_newPairs,
+                                          *update->m_removedPairs);
+            update->m_done.store(1, std::memory_order_release);
+            update = next;
+        }
+    }
+}
+
+void zvpMultiThreadedSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles, const zvAabbUint32* aabbs,
+                                                  int numHandles, zvArray<Pair>& newPairs, zvArray<Pair>& removedPairs)
+{
+    zvpBroadPhase* broadPhase = m_world->m_broadPhase;
+    zvCriticalSection* section = broadPhase->getCriticalSection();
+    if (section == ZV_NULL)
+    {
+        zvpContinuousSimulation::updateBroadPhase(handles, aabbs, numHandles, newPairs, removedPairs);
+        return;
+    }
+    BroadPhaseUpdate update{
+        handles, aabbs, numHandles, &newPairs, &removedPairs, zvpBroadPhaseParallelFor::getForThisThread(),
+        ZV_NULL, {0}};
+    BroadPhaseUpdate* head = m_waitingBroadPhaseUpdates.load(std::memory_order_relaxed);
+    do
+    {
+        update.m_next = head;
+    } while (!m_waitingBroadPhaseUpdates.compare_exchange_weak(head, &update, std::memory_order_release,
+                                                               std::memory_order_relaxed));
+    // The holder takes waiting updates until none is left, so one that waits is either run by the present
+    // holder or finds the lock free once it leaves. A long hold (a big island's update) ends the spin in
+    // the lock's own wait.
+    for (int spin = 0; update.m_done.load(std::memory_order_acquire) == 0; spin++)
+    {
+        const bool entered = spin < BROADPHASE_UPDATE_SPINS ? section->tryEnter() : (section->enter(), true);
+        if (!entered)
+        {
+            zvPlatform::spinPause();
+            continue;
+        }
+        broadPhase->m_multiThreadCheck.markForWrite();
+        runWaitingBroadPhaseUpdates();
+        broadPhase->unlock();
+    }
 }
 
 void zvpMultiThreadedSimulation::handleCrossIslandPairs()

@@ -458,6 +458,48 @@ namespace
         EXPECT_TRUE(s->m_addedCrossIslandPairs.isEmpty());
     }
 
+    TEST_F(MtPairs, TheJobsEventChecksSeeEventsQueuedBeforeTheStepAndDuringIt)
+    {
+        // The checks skip their lock while the jobs run with no event queued; an event queued before the
+        // step or by a job must still be found.
+        zvpWorld* world = m_pile.m_world;
+        Sim* s = sim();
+        world->lockCriticalOperations();
+        zvpAgentNnEntry* entry =
+            zvpWorldAgentUtil::addAgent(m_a->getCollidableRw(), m_b->getCollidableRw(), *world->m_collisionInput);
+        world->unlockAndAttemptToExecutePendingOperations();
+        ASSERT_NE(entry, nullptr);
+        zvpProcessCollisionOutput output(ZV_NULL);
+        output.m_toi.m_time = s->getCurrentTime();
+        enum Queued
+        {
+            NONE,
+            BEFORE_THE_STEP,
+            BY_A_JOB
+        };
+        for (Queued queued : {NONE, BEFORE_THE_STEP, BY_A_JOB, NONE})
+        {
+            if (queued == BEFORE_THE_STEP)
+                s->addToiEvent(output, *entry, &s->m_toiQueueCriticalSection);
+            world->unmarkForWrite();
+            ASSERT_EQ(s->stepBeginSt(ZV_NULL, zvTest::STEP), ZV_STEP_RESULT_SUCCESS);
+            if (queued == BY_A_JOB)
+                s->addToiEvent(output, *entry, &s->m_toiQueueCriticalSection);
+            {
+                zvTest::MessageCapture capture;
+                zvpEntity* entities[1] = {m_a};
+                s->checkNoCollisionInformationForEntities(entities, 1, world);
+                s->checkNoAgentCollisionInformation(entry);
+                EXPECT_EQ(capture.hasId(0xAD67DD8A), queued != NONE) << queued;
+                EXPECT_EQ(capture.hasId(0xAD789DDA), queued != NONE) << queued;
+            }
+            // The planted event is no real impact: the step ends without it.
+            s->m_toiEvents.clear();
+            ASSERT_EQ(s->finishMtStep(ZV_NULL, ZV_NULL), ZV_STEP_RESULT_SUCCESS);
+            world->markForWrite();
+        }
+    }
+
     TEST_F(MtPairs, DuplicatedPairsAreReported)
     {
         Sim* s = sim();

@@ -10,6 +10,7 @@
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Entity/Util/zvpEntityAabbUtil.h>
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseJob.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuConstraintJobs.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
@@ -231,7 +232,8 @@ namespace
         return queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_HIGH_PRIORITY, jobInOut);
     }
 
-    Status endInline(zvJobQueue& queue, Entry& jobInOut, zvpBuildJacobianTaskHeader* header, bool split)
+    Status endInline(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& jobInOut, zvpBuildJacobianTaskHeader* header,
+                     bool split)
     {
         zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(jobInOut);
         if (split)
@@ -240,6 +242,11 @@ namespace
         header->setExportStatus(zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
         job.m_taskHeader = header;
         morph(zvpBroadPhaseJob(job, header), jobInOut);
+        // Queued first in its ring, the job would mostly come straight back to this thread, one lock round
+        // trip for each of a step's many small islands. Islands split off join the active ones only as the
+        // queue hands it out.
+        if (header->m_newSplitIslands.isEmpty())
+            return zvpCpuBroadPhaseJob(tl, queue, jobInOut);
         const Status status =
             queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_HIGH_PRIORITY, jobInOut);
         ZV_ASSERT(0xF0213445, status == zvJobQueue::GOT_NEXT_JOB, "status == zvJobQueue::GOT_NEXT_JOB");
@@ -316,7 +323,7 @@ Status zvpCpuIntegrateJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& jo
             return jobsPath(tl, queue, jobInOut, header, buffer, size, split);
         if (inlineSolve(tl, island, buffer, size) <= MAX_INACTIVE_FRAMES_TO_STAY_ACTIVE)
             header->m_islandShouldBeDeactivated = 0;
-        return endInline(queue, jobInOut, header, split);
+        return endInline(tl, queue, jobInOut, header, split);
     }
     ZV_ASSERT(0xAD343281, buffer == ZV_NULL, "Solver buffer is expected to be not allocated.");
     if (world->m_allowIntegrationOfIslandsWithoutConstraintsInASeparateJob)
@@ -324,5 +331,5 @@ Status zvpCpuIntegrateJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& jo
     if (inlineIntegrate(tl, island) <= MAX_INACTIVE_FRAMES_TO_STAY_ACTIVE)
         header->m_islandShouldBeDeactivated = 0;
     ZV_ASSERT(0xAD382112, header->m_buffer == ZV_NULL, "No solver buffer expected.");
-    return endInline(queue, jobInOut, header, split);
+    return endInline(tl, queue, jobInOut, header, split);
 }

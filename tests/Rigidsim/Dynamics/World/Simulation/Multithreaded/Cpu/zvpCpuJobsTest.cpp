@@ -8,6 +8,7 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Physics/ConstraintSolver/Jacobian/zvpJacobianSchemas.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfoSetup.h>
 #include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
@@ -140,6 +141,21 @@ namespace
         zvTest::Pile m_pile;
     };
 
+    /// The broadphase's stored boxes, as floats.
+    std::vector<float> broadPhaseBoxes(zvpWorld* world)
+    {
+        zvArray<zvAabb> aabbs;
+        world->m_broadPhase->getAllAabbs(aabbs);
+        std::vector<float> out;
+        for (const zvAabb& aabb : aabbs)
+            for (int i = 0; i < 3; i++)
+            {
+                out.push_back(aabb.m_min.getComponent(i));
+                out.push_back(aabb.m_max.getComponent(i));
+            }
+        return out;
+    }
+
     class zvpCpuJobs : public ::testing::Test
     {
     protected:
@@ -189,7 +205,8 @@ namespace
         BoxRow(69, false).runJobs(1, small);
         EXPECT_EQ(small.count(zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE), 1);
         EXPECT_EQ(small.count(zvpDynamicsJob::DYNAMICS_JOB_BUILD_ACCUMULATORS), 0);
-        EXPECT_EQ(small.count(zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE), 1);
+        // Its broadphase runs inside the integrate job, without a trip through the queue.
+        EXPECT_EQ(small.count(zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE), 0);
 
         JobLog large;
         BoxRow(70, false).runJobs(1, large);
@@ -203,10 +220,12 @@ namespace
             BoxRow single(1, false);
             single.world()->m_allowIntegrationOfIslandsWithoutConstraintsInASeparateJob = separate;
             const std::vector<float> before = single.m_pile.transforms();
+            const std::vector<float> boxesBefore = broadPhaseBoxes(single.world());
             JobLog log;
             single.runJobs(1, log);
-            EXPECT_EQ(log.m_subTypes, (separate ? std::vector<int>{0, 11, 12} : std::vector<int>{0, 12}));
+            EXPECT_EQ(log.m_subTypes, (separate ? std::vector<int>{0, 11, 12} : std::vector<int>{0}));
             EXPECT_NE(single.m_pile.transforms(), before);
+            EXPECT_NE(broadPhaseBoxes(single.world()), boxesBefore) << "the broadphase saw the motion";
         }
     }
 
