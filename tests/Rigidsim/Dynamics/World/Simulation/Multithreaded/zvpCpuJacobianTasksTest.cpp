@@ -317,6 +317,27 @@ namespace
         return out;
     }
 
+    /// Passes every request to the heap but those of one size.
+    class RefuseOneSize : public zvMemoryAllocator
+    {
+    public:
+        RefuseOneSize(zvMemoryAllocator& next, int size) : m_next(next), m_size(size) {}
+        void* allocateBlock(int size) override
+        {
+            if (size != m_size)
+                return m_next.allocateBlock(size);
+            m_refused++;
+            return ZV_NULL;
+        }
+        void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
+        void getStatistics(MemoryStatistics& stats) const override { m_next.getStatistics(stats); }
+        int getAllocatedSize(const void* p, int size) const override { return m_next.getAllocatedSize(p, size); }
+
+        zvMemoryAllocator& m_next;
+        const int m_size;
+        int m_refused = 0;
+    };
+
     TEST_F(JacobianTasks, ListedPiecesAndDeferredFillsMakeWhatTheWholeWalkDoes)
     {
         std::mt19937 random(0x5EED);
@@ -355,6 +376,21 @@ namespace
         zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, n - 1, 1);
         zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 1, n - 2);
         zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 0, 1);
+        EXPECT_TRUE(contentsOf(m_tasks) == direct);
+
+        // A heap that refuses the fill list: the layout fills the tasks itself rather than leave them to fills
+        // that will never run.
+        zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        RefuseOneSize refusing(heap, 900 * int(sizeof(zvpJacobianTaskFills::Fill)));
+        zvMemoryRouter::getInstance().setHeap(&refusing);
+        zvpJacobianTaskFills refusedFills;
+        const bool created =
+            zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &refusedFills);
+        zvMemoryRouter::getInstance().setHeap(&heap);
+        ASSERT_TRUE(created);
+        EXPECT_EQ(1, refusing.m_refused);
+        EXPECT_EQ(0, refusedFills.m_fills.getSize());
         EXPECT_TRUE(contentsOf(m_tasks) == direct);
     }
 } // namespace

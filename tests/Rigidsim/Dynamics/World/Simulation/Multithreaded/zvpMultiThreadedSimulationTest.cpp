@@ -101,6 +101,22 @@ namespace
         EXPECT_EQ(sim()->m_multithreadConfig.m_maxNumConstraintsSolvedSingleThreaded, 12u);
     }
 
+    zvJobQueue::JobStatus applicationJob(zvJobQueue& queue, Entry& entry)
+    {
+        return queue.finishJobAndGetNextJob(&entry, entry);
+    }
+
+    TEST(MtSimulationJobTypes, TheStepKeepsTheHandlersOfTheApplicationsJobTypes)
+    {
+        zvJobQueue queue(threads(2));
+        static zvJobQueue::ProcessJobFunc funcs[1] = {&applicationJob};
+        for (int type : {int(ZV_JOB_TYPE_OTHER), int(ZV_JOB_TYPE_USER_0)})
+            queue.registerJobHandler(type, {funcs, 1, ZV_NULL, ZV_NULL});
+        Sim::registerJobHandlersOnce(queue);
+        for (int type : {int(ZV_JOB_TYPE_OTHER), int(ZV_JOB_TYPE_USER_0)})
+            EXPECT_EQ(queue.m_jobFuncs[type].m_processJobFuncs, funcs) << type;
+    }
+
     TEST_F(MtSimulation, DispatcherRoutesEverySubTypeAndRefusesUnknownOnes)
     {
         RecordedJobs recorded;

@@ -6,7 +6,9 @@
 
 namespace
 {
-    constexpr int HELPER_JOB_TYPE = ZV_JOB_TYPE_OTHER;
+    // A product slot of the kit's own: the "other" and user types belong to the application, whose handler
+    // the step would otherwise replace.
+    constexpr int HELPER_JOB_TYPE = ZV_JOB_TYPE_PRODUCT_9;
     constexpr int MAX_PIECES = 0xFFFF;
 
     struct HelperJob : public zvJob

@@ -383,7 +383,12 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     {
         deferredFills->m_fills.clear();
         deferredFills->m_entries.clear();
-        deferredFills->m_entries.reserve(lists[0].getSize() + lists[1].getSize());
+        // Every task holds an entry at least, so neither array grows past this; refused, the layout fills
+        // the tasks itself, since a task without its fill would be built from whatever its block held.
+        const int numListed = lists[0].getSize() + lists[1].getSize();
+        if (deferredFills->m_entries.reserve(numListed).isFailure() ||
+            deferredFills->m_fills.reserve(numListed).isFailure())
+            s.m_deferredFills = ZV_NULL;
     }
     header->m_solveInSingleThread = header->m_solveInSingleThreadOnPpuOnly = s.m_makeSolveTasks ? 0 : 1;
     s.m_schemas = reinterpret_cast<char*>(header->m_schemasBase);
