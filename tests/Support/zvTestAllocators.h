@@ -36,6 +36,29 @@ namespace zvTest
         int m_blocksInUse = 0;
     };
 
+    /// Passes every request to another allocator but those of one size, which it refuses and counts.
+    class RefuseOneSizeAllocator : public zvMemoryAllocator
+    {
+    public:
+        RefuseOneSizeAllocator(zvMemoryAllocator& next, int size) : m_next(next), m_size(size) {}
+        void* allocateBlock(int size) override
+        {
+            if (size != m_size)
+            {
+                return m_next.allocateBlock(size);
+            }
+            m_refused++;
+            return ZV_NULL;
+        }
+        void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
+        void getStatistics(MemoryStatistics& stats) const override { m_next.getStatistics(stats); }
+        int getAllocatedSize(const void* p, int size) const override { return m_next.getAllocatedSize(p, size); }
+
+        zvMemoryAllocator& m_next;
+        const int m_size;
+        int m_refused = 0;
+    };
+
     /// Records every allocate and free (address and size), serving from malloc.
     class RecordingAllocator : public zvMemoryAllocator
     {

@@ -1566,7 +1566,9 @@ namespace
         u.m_nodeOf = nodeOf.begin();
         u.m_boxes = gridBoxes.begin();
         u.m_boxValid = boxValid.begin();
-        u.m_heap = &zvArray<AxisEvent>::getAllocator();
+        // The calling thread's heap itself: the container forwarder would look up the router of whichever
+        // thread grows an array, and a helper may have none.
+        u.m_heap = &zvMemoryRouter::getInstance().heap();
         for (int a = 0; a < 3; a++)
         {
             u.m_others[a] = others.begin() + numNodes * a;
@@ -1598,7 +1600,8 @@ namespace
                 seen.set(i);
             }
         }
-        if (!unique)
+        // The boxes as prepared, one node at a time in update order.
+        auto updateEachNode = [&]()
         {
             for (int k = 0; k < n; k++)
             {
@@ -1607,12 +1610,27 @@ namespace
                     sweep.updateNode(nodeOf[k], gridBoxes[k].m_min, gridBoxes[k].m_max, addedPairs, removedPairs);
                 }
             }
+        };
+        if (!unique)
+        {
+            updateEachNode();
             return;
         }
 
+        bool reserved = true;
         for (zvArrayBase<AxisEvent>& events : u.m_events)
         {
-            events._reserve(*u.m_heap, n);
+            reserved = reserved && events._reserve(*u.m_heap, n).isSuccess();
+        }
+        if (!reserved)
+        {
+            // Short of memory the update goes one node at a time, as a sweep without helpers does.
+            for (zvArrayBase<AxisEvent>& events : u.m_events)
+            {
+                events._clearAndDeallocate(*u.m_heap);
+            }
+            updateEachNode();
+            return;
         }
         parallelFor.run(&walkAxisOverBatch, &u, 3);
 

@@ -1,5 +1,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvp3AxisSweepTestUtil.h"
@@ -191,7 +193,24 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
 
         Pairs addedSerial, removedSerial, addedParallel, removedParallel;
         const int runsBefore = threads.runs;
-        if (step % 2 == 0)
+        if (step == 4)
+        {
+            // Refused event lists (8 bytes an event): the update goes one node at a time, with the same answer.
+            serial->updateAabbs(serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
+            addedParallel.reserve(addedSerial.getSize());
+            removedParallel.reserve(removedSerial.getSize());
+            zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+            zvTest::RefuseOneSizeAllocator refusing(heap, 8 * batch);
+            zvMemoryRouter::getInstance().setHeap(&refusing);
+            {
+                zvpBroadPhaseParallelFor::Scope scope(&threads);
+                parallel->updateAabbs(parallelBatch.data(), batchBoxes.data(), batch, addedParallel,
+                                      removedParallel);
+            }
+            zvMemoryRouter::getInstance().setHeap(&heap);
+            EXPECT_GT(refusing.m_refused, 0);
+        }
+        else if (step % 2 == 0)
         {
             serial->updateAabbs(serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
             zvpBroadPhaseParallelFor::Scope scope(&threads);

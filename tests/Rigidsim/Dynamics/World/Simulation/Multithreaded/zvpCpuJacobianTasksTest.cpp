@@ -8,6 +8,7 @@
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -317,27 +318,6 @@ namespace
         return out;
     }
 
-    /// Passes every request to the heap but those of one size.
-    class RefuseOneSize : public zvMemoryAllocator
-    {
-    public:
-        RefuseOneSize(zvMemoryAllocator& next, int size) : m_next(next), m_size(size) {}
-        void* allocateBlock(int size) override
-        {
-            if (size != m_size)
-                return m_next.allocateBlock(size);
-            m_refused++;
-            return ZV_NULL;
-        }
-        void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
-        void getStatistics(MemoryStatistics& stats) const override { m_next.getStatistics(stats); }
-        int getAllocatedSize(const void* p, int size) const override { return m_next.getAllocatedSize(p, size); }
-
-        zvMemoryAllocator& m_next;
-        const int m_size;
-        int m_refused = 0;
-    };
-
     TEST_F(JacobianTasks, ListedPiecesAndDeferredFillsMakeWhatTheWholeWalkDoes)
     {
         std::mt19937 random(0x5EED);
@@ -382,7 +362,7 @@ namespace
         // that will never run.
         zvpFreeJacobianTasks(m_tasks, m_solveTasks);
         zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-        RefuseOneSize refusing(heap, 900 * int(sizeof(zvpJacobianTaskFills::Fill)));
+        zvTest::RefuseOneSizeAllocator refusing(heap, 900 * int(sizeof(zvpJacobianTaskFills::Fill)));
         zvMemoryRouter::getInstance().setHeap(&refusing);
         zvpJacobianTaskFills refusedFills;
         const bool created =
