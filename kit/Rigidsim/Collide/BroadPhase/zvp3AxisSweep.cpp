@@ -1113,12 +1113,6 @@ void zvp3AxisSweep::removeObjectBatch(const zvArray<zvpBroadPhaseHandle*>& remov
 
 namespace
 {
-    /// Moves node i's end points on one axis to the values lo and hi by neighbour swaps, calling
-    /// report(e, begins) whenever it passes an end point of node e that begins or ends an overlap
-    /// on this axis. Touches only this axis's end points and this axis's position fields, so the
-    /// three axes may walk at once. The walk keeps its state in locals whose address nothing
-    /// takes: the end-point and position stores (16-bit, and the kit does not assume strict
-    /// aliasing) would otherwise force them back from memory.
     /// The positions of one axis in the nodes themselves.
     struct NodePositions
     {
@@ -1137,6 +1131,12 @@ namespace
         int m_maxStep;
     };
 
+    /// Moves node i's end points on one axis to the values lo and hi by neighbour swaps, calling
+    /// report(e, begins) whenever it passes an end point of node e that begins or ends an overlap
+    /// on this axis. Touches only this axis's end points and this axis's position fields, so the
+    /// three axes may walk at once. The walk keeps its state in locals whose address nothing
+    /// takes: the end-point and position stores (16-bit, and the kit does not assume strict
+    /// aliasing) would otherwise force them back from memory.
     template <typename Positions, typename Report>
     ZV_FORCE_INLINE void walkAxis(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i, zvUint16 lo,
                                   zvUint16 hi, Report&& report)
