@@ -21,21 +21,32 @@ namespace zvpIslandPrefetch
         __builtin_prefetch(&e->m_motion, 0, 0);
     }
 
-    /// Ahead of entity i of a walk over the entities' collision entries and their partners.
+    /// Ahead of entity i of a walk over the entities' collision entries and their partners. The walk does
+    /// little per entity, so each link is fetched twice as far ahead as the constraint walk's, and the whole
+    /// list of entries, which spans several lines.
     ZV_FORCE_INLINE void contactsAhead(zvpEntity* const* entities, int numEntities, int i)
     {
-        if (i + LIST_AHEAD < numEntities)
-            __builtin_prefetch(&entities[i + LIST_AHEAD]->getCollidable()->getCollisionEntries(), 0, 0);
-        if (i + ITEMS_AHEAD < numEntities)
-            __builtin_prefetch(entities[i + ITEMS_AHEAD]->getCollidable()->getCollisionEntries().begin(), 0, 0);
-        if (i + BODIES_AHEAD < numEntities)
+        constexpr int CONTACT_LISTS_AHEAD = 2 * LIST_AHEAD;
+        constexpr int CONTACT_ITEMS_AHEAD = 2 * ITEMS_AHEAD;
+        constexpr int PARTNERS_AHEAD = 2 * BODIES_AHEAD;
+        constexpr int PARTNER_BODIES_AHEAD = 2;
+        if (i + CONTACT_LISTS_AHEAD < numEntities)
+            __builtin_prefetch(&entities[i + CONTACT_LISTS_AHEAD]->getCollidable()->getCollisionEntries(), 0, 0);
+        if (i + CONTACT_ITEMS_AHEAD < numEntities)
+        {
+            const auto& list = entities[i + CONTACT_ITEMS_AHEAD]->getCollidable()->getCollisionEntries();
+            const char* end = reinterpret_cast<const char*>(list.end());
+            for (const char* p = reinterpret_cast<const char*>(list.begin()); p < end; p += 64)
+                __builtin_prefetch(p, 0, 0);
+        }
+        if (i + PARTNERS_AHEAD < numEntities)
             for (const zvpLinkedCollidable::CollisionEntry& entry :
-                 entities[i + BODIES_AHEAD]->getCollidable()->getCollisionEntries())
+                 entities[i + PARTNERS_AHEAD]->getCollidable()->getCollisionEntries())
                 __builtin_prefetch(entry.m_partner, 0, 0);
         // The partner's body (agents join entities only; the walk reads it through the same owner offset).
-        if (i + 1 < numEntities)
+        if (i + PARTNER_BODIES_AHEAD < numEntities)
             for (const zvpLinkedCollidable::CollisionEntry& entry :
-                 entities[i + 1]->getCollidable()->getCollisionEntries())
+                 entities[i + PARTNER_BODIES_AHEAD]->getCollidable()->getCollisionEntries())
                 body(static_cast<const zvpEntity*>(entry.m_partner->getOwner()));
     }
 

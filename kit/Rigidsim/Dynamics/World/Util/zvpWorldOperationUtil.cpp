@@ -91,7 +91,8 @@ namespace
     }
 
     /// Moves the entries whose island is another one into that island's track.
-    void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed)
+    void moveForeignEntriesOneByOne(zvpSimulationIsland* island, zvpAgentNnTrack& track,
+                                    const zvpSimulationIsland* fixed)
     {
         zvpMoveAgentEntries(track,
                             [&](const zvpAgentNnEntry* entry) -> zvpAgentNnTrack*
@@ -99,6 +100,78 @@ namespace
                                 zvpSimulationIsland* target = islandOfEntry(entry, fixed);
                                 return target == island ? ZV_NULL : &sameTrack(target, track);
                             });
+    }
+
+    // Each stage of the reads ahead waits for the one before it: the sector holds the entry's collidable
+    // pointer, the collidable the offset to its body.
+    constexpr int SECTORS_AHEAD = 6;
+    constexpr int COLLIDABLES_AHEAD = 4;
+    constexpr int ISLANDS_AHEAD = 2;
+
+    /// The same moves as the walk of moveForeignEntriesOneByOne, in the same order. Whether an entry moves
+    /// does not change while the walk moves others, so it is asked of every entry first, in a walk that
+    /// fetches the sectors and bodies ahead; the moving walk then only looks at those that move (and at
+    /// none when none does). Refused the flags, the entries go one by one.
+    void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed)
+    {
+        const int numSectors = track.m_sectors.getSize();
+        if (numSectors == 0)
+            return;
+        const int size = track.getEntrySize();
+        const int perSector = zvpAgentNnSector::SECTOR_SIZE / size;
+        int total = (numSectors - 1) * perSector + track.getSectorSize(numSectors - 1) / size;
+        zvArray<zvUint8> moves;
+        if (moves.reserveExactly(total).isFailure())
+        {
+            moveForeignEntriesOneByOne(island, track, fixed);
+            return;
+        }
+        moves.setSizeUnchecked(total);
+        zvpAgentNnSector* const* sectors = track.m_sectors.begin();
+        bool any = false;
+        for (int sector = 0, g = 0; sector < numSectors; sector++)
+        {
+            const int inSector = sector + 1 < numSectors ? perSector : total - g;
+            // Only full sectors: the last one's tail holds no entries.
+            auto ahead = [&](int distance, auto&& fetch)
+            {
+                if (sector + distance + 1 < numSectors)
+                    for (int e = 0; e < perSector; e++)
+                        fetch(reinterpret_cast<const zvpAgentNnEntry*>(sectors[sector + distance]->m_data + e * size));
+            };
+            ahead(SECTORS_AHEAD, [](const zvpAgentNnEntry* entry) { __builtin_prefetch(entry, 0, 0); });
+            ahead(COLLIDABLES_AHEAD, [](const zvpAgentNnEntry* entry) { __builtin_prefetch(entry->m_collidable[0], 0, 0); });
+            ahead(ISLANDS_AHEAD,
+                  [](const zvpAgentNnEntry* entry)
+                  {
+                      const void* owner = entry->m_collidable[0]->getOwner();
+                      __builtin_prefetch(&static_cast<const zvpEntity*>(owner)->m_simulationIsland, 0, 0);
+                  });
+            for (int e = 0; e < inSector; e++, g++)
+            {
+                const zvpAgentNnEntry* entry = reinterpret_cast<const zvpAgentNnEntry*>(sectors[sector]->m_data + e * size);
+                const bool move = islandOfEntry(entry, fixed) != island;
+                moves[g] = zvUint8(move ? 1 : 0);
+                any = any || move;
+            }
+        }
+        if (!any)
+            return;
+        for (int g = 0; g < total;)
+        {
+            if (moves[g] == 0)
+            {
+                g++;
+                continue;
+            }
+            zvpAgentNnEntry* entry =
+                reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[g / perSector]->m_data + (g % perSector) * size);
+            zvAgentNnMachine_AllocateEntry(sameTrack(islandOfEntry(entry, fixed), track), entry);
+            // The track's last entry takes the slot, and is looked at next.
+            zvAgentNnMachine_FreeEntryOfWalk(track, entry);
+            total--;
+            moves[g] = moves[total];
+        }
     }
 
     void shrinkSectorArray(zvpAgentNnTrack& track)

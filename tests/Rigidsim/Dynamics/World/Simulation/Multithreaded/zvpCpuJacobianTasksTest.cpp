@@ -286,6 +286,89 @@ namespace
         }
     }
 
+    /// The batches of the plain greedy rule, one walk per batch: the island's constraints in body order (the
+    /// two late priorities after all others), each batch taking in order those whose island bodies are all
+    /// still free in it, in tasks of 144.
+    std::vector<std::vector<std::vector<zvpConstraintInstance*>>> greedyBatches(const zvpSimulationIsland& island)
+    {
+        std::vector<zvpConstraintInstance*> lists[2];
+        for (const zvpEntity* e : island.m_entities)
+            for (const zvConstraintInternal& c : e->m_constraintsMaster)
+                lists[c.m_priority >= zvpConstraintInstance::PRIORITY_TOI_HIGHER ? 1 : 0].push_back(c.m_constraint);
+        std::vector<std::vector<std::vector<zvpConstraintInstance*>>> out;
+        for (std::vector<zvpConstraintInstance*>& list : lists)
+            while (!list.empty())
+            {
+                std::set<const zvpEntity*> taken;
+                std::vector<zvpConstraintInstance*> batch, left;
+                for (zvpConstraintInstance* c : list)
+                {
+                    bool free = true;
+                    for (const zvpEntity* e : {c->getEntityA(), c->getEntityB()})
+                        free = free && (e->getSimulationIsland() != &island || taken.count(e) == 0);
+                    if (!free)
+                    {
+                        left.push_back(c);
+                        continue;
+                    }
+                    batch.push_back(c);
+                    taken.insert(c->getEntityA());
+                    taken.insert(c->getEntityB());
+                }
+                out.emplace_back();
+                for (std::size_t first = 0; first < batch.size(); first += 144)
+                    out.back().emplace_back(batch.begin() + std::ptrdiff_t(first),
+                                            batch.begin() + std::ptrdiff_t(std::min(batch.size(), first + 144)));
+                list.swap(left);
+            }
+        return out;
+    }
+
+    TEST_F(JacobianTasks, BatchesAreTheGreedyWalksOnesPastSixtyFourBatchesToo)
+    {
+        // Few bodies make hundreds of batches (past what a body's batch bits hold), many bodies batches of
+        // several tasks; fixed partners and late priorities throughout.
+        struct Case
+        {
+            int m_bodies;
+            int m_constraints;
+            bool m_pastBits;
+        };
+        const Case cases[] = {{3, 300, true}, {12, 500, true}, {60, 400, false}, {150, 600, false}};
+        std::mt19937 random(0xBA7C);
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(k.m_bodies);
+            zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+            for (zvpConstraintInstance* c : m_scene.m_constraints)
+                if (c->getOwner() != ZV_NULL)
+                    m_scene.remove(c);
+            if (int(m_scene.m_bodies.size()) < k.m_bodies)
+                addBodies(k.m_bodies - int(m_scene.m_bodies.size()));
+            for (int i = 0; i < k.m_constraints; i++)
+            {
+                const int a = int(random() % zvUint32(k.m_bodies));
+                const int b = random() % 7 == 0 ? -1 : (a + 1 + int(random() % zvUint32(k.m_bodies - 1))) % k.m_bodies;
+                link(a, b, random() % 6 == 0 ? zvpConstraintInstance::PRIORITY_TOI_FORCED
+                                             : zvpConstraintInstance::PRIORITY_PSI);
+            }
+            const Batches expected = greedyBatches(m_scene.m_island);
+            EXPECT_EQ(expected.size() > 64, k.m_pastBits);
+            EXPECT_TRUE(create() == expected);
+        }
+
+        // Refused the bodies' batch bits (for the plain and the late constraints), the walks make every batch.
+        zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        const Batches expected = greedyBatches(m_scene.m_island);
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        zvTest::RefuseOneSizeAllocator refusing(heap, (m_scene.m_island.getNumEntities() + 1) * int(sizeof(zvUint64)));
+        zvMemoryRouter::getInstance().setHeap(&refusing);
+        const Batches refused = create();
+        zvMemoryRouter::getInstance().setHeap(&heap);
+        EXPECT_EQ(2, refusing.m_refused);
+        EXPECT_TRUE(refused == expected);
+    }
+
     /// What the tasks say, with the callback pairs as (task, atom) positions, comparable across creations.
     struct TaskContents
     {

@@ -1,6 +1,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -10,6 +11,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -485,8 +487,78 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         return kept;
     };
 
+    // The batches the walks above make, in one pass: an entry's batch is the first one none of the entries
+    // before it on its bodies is in, which is the batch whose walk first finds its bodies free. Each body
+    // keeps the batches it is in as bits, so that the first 64 batches come out of one walk and a stable
+    // sort, and only what is left after them (bodies in all 64) goes through the walks. Returns false, the
+    // list untouched, when the heap refused the working arrays.
+    auto colouredBatches = [&](zvArray<zvpJacobianTaskEntry>& list) -> bool
+    {
+        constexpr int NUM_BITS = 64;
+        const int size = list.getSize();
+        zvArray<zvUint64> used;
+        zvArray<zvUint8> colours;
+        zvArray<zvpJacobianTaskEntry> sorted;
+        if (used.reserveExactly(numEntities + 1).isFailure() || colours.reserveExactly(size).isFailure() ||
+            sorted.reserveExactly(size).isFailure())
+            return false;
+        used.setSizeUnchecked(numEntities + 1);
+        colours.setSizeUnchecked(size);
+        sorted.setSizeUnchecked(size);
+        std::memset(used.begin(), 0, sizeof(zvUint64) * std::size_t(numEntities + 1));
+        int counts[NUM_BITS + 1] = {};
+        zvpJacobianTaskEntry* entries = list.begin();
+        zvUint64* u = used.begin();
+        for (int i = 0; i < size; i++)
+        {
+            const zvUint32 a = slot(entries[i].m_bodyIndexA);
+            const zvUint32 b = slot(entries[i].m_bodyIndexB);
+            const zvUint64 free = ~(u[a] | u[b]);
+            // No bit left: the entry waits for the walks and takes no batch here.
+            const zvUint64 bit = free & (~free + 1);
+            const int colour = std::countr_zero(free);
+            u[a] |= bit;
+            u[b] |= bit;
+            u[outside] = 0;
+            colours[i] = zvUint8(colour);
+            counts[colour]++;
+        }
+        int starts[NUM_BITS + 1];
+        int numColours = 0;
+        for (int c = 0, at = 0; c < NUM_BITS; c++)
+        {
+            starts[c] = at;
+            at += counts[c];
+            numColours = counts[c] > 0 ? c + 1 : numColours;
+        }
+        int kept = 0;
+        for (int i = 0; i < size; i++)
+        {
+            const zvpJacobianTaskEntry e = entries[i];
+            if (colours[i] < NUM_BITS)
+                sorted[starts[colours[i]]++] = e;
+            else
+                entries[kept++] = e;
+        }
+        const zvpJacobianTaskEntry* batch = sorted.begin();
+        for (int c = 0; c < numColours && ok; c++)
+        {
+            batchIndex++;
+            for (int first = 0; first < counts[c]; first += zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+            {
+                const int n = zvMath::min2(counts[c] - first, int(zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS));
+                ok = zvpSaveBuildJacobianTask(s, batch + first, n, batchIndex) && ok;
+            }
+            batch += counts[c];
+        }
+        list.setSize(kept);
+        return true;
+    };
+
     for (zvArray<zvpJacobianTaskEntry>& list : lists)
     {
+        if (ok && !anyChains && !oneTaskPerBatch && !list.isEmpty())
+            colouredBatches(list);
         while (ok && !list.isEmpty())
         {
             std::memset(marks.begin(), 0, sizeof(zvUint32) * std::size_t(numEntities));
