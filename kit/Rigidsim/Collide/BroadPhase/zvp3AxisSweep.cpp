@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -1131,12 +1132,18 @@ namespace
         int m_maxStep;
     };
 
-    /// Moves node i's end points on one axis to the values lo and hi by neighbour swaps, calling
-    /// report(e, begins) whenever it passes an end point of node e that begins or ends an overlap
-    /// on this axis. Touches only this axis's end points and this axis's position fields, so the
-    /// three axes may walk at once. The walk keeps its state in locals whose address nothing
-    /// takes: the end-point and position stores (16-bit, and the kit does not assume strict
-    /// aliasing) would otherwise force them back from memory.
+    /// Moves node i's end points on one axis to the values lo and hi, calling report(e, counts,
+    /// begins) for every end point of another node e it passes at a different value, in the order of
+    /// passing; counts tells whether passing it begins or ends an overlap on this axis (a minimum
+    /// passing a maximum or a maximum passing a minimum). Passing the rest changes no overlap, but
+    /// the kinds alternate at random in a pile's layers, so the caller may prefer a test without a
+    /// branch to a branch mispredicted half the time. Touches only this axis's end points and this axis's position fields, so the
+    /// three axes may walk at once. A moving end point leaves a hole that the passed end points
+    /// shift into one by one, each taking the hole's old place as its position (a store, not a
+    /// read-modify-write of a position elsewhere), and drops into the last hole: the same arrays as
+    /// neighbour swaps with half the end-point stores and no load waiting on a random position. The
+    /// walk keeps its state in locals whose address nothing takes: the end-point and position stores
+    /// (16-bit, and the kit does not assume strict aliasing) would otherwise force them back from memory.
     template <typename Positions, typename Report>
     ZV_FORCE_INLINE void walkAxis(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i, zvUint16 lo,
                                   zvUint16 hi, Report&& report)
@@ -1144,93 +1151,73 @@ namespace
         using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
         const int maxStep = positions.step();
         zvUint16* const pos = positions.of(i);
-        int pmin = pos[0];
-        int pmax = pos[maxStep];
-        ep[pmin].m_value = lo;
-        ep[pmax].m_value = hi;
+        const int oldMin = pos[0];
+        const int oldMax = pos[maxStep];
+        const EndPoint minPoint{lo, zvUint16(i)};
+        const EndPoint maxPoint{hi, zvUint16(i)};
 
         // The passed end point's position on this axis.
         auto positionOf = [positions, maxStep](EndPoint e) -> zvUint16&
         { return positions.of(e.m_nodeIndex)[e.isMaxPoint() * maxStep]; };
-        auto swapDown = [ep, positionOf](int& p)
+        // Moves the end point at q into the hole at to.
+        auto shift = [ep, positionOf](int q, int to)
         {
-            const EndPoint e = ep[p - 1];
-            ep[p - 1] = ep[p];
-            ep[p] = e;
-            positionOf(e)++;
-            p--;
-            return e;
-        };
-        auto swapUp = [ep, positionOf](int& p)
-        {
-            const EndPoint e = ep[p + 1];
-            ep[p + 1] = ep[p];
-            ep[p] = e;
-            positionOf(e)--;
-            p++;
+            const EndPoint e = ep[q];
+            ep[to] = e;
+            positionOf(e) = zvUint16(to);
             return e;
         };
 
         // 1. minimum down: passing a maximum begins an overlap.
-        while (ep[pmin - 1].m_value > lo)
+        int p = oldMin;
+        for (; ep[p - 1].m_value > lo; p--)
         {
-            const EndPoint e = swapDown(pmin);
-            pos[0] = zvUint16(pmin);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
+            const EndPoint e = shift(p - 1, p);
+            report(e.m_nodeIndex, bool(e.isMaxPoint()), true);
         }
-        while (ep[pmin - 1].m_value == lo && ep[pmin - 1].m_nodeIndex > i)
+        for (; ep[p - 1].m_value == lo && ep[p - 1].m_nodeIndex > i; p--)
         {
-            swapDown(pmin);
+            shift(p - 1, p);
         }
-        pos[0] = zvUint16(pmin);
+        ep[p] = minPoint;
+        const int newMin = p;
         // 2. maximum up: passing a minimum begins an overlap.
-        while (ep[pmax + 1].m_value < hi)
+        p = oldMax;
+        for (; ep[p + 1].m_value < hi; p++)
         {
-            const EndPoint e = swapUp(pmax);
-            pos[maxStep] = zvUint16(pmax);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
+            const EndPoint e = shift(p + 1, p);
+            report(e.m_nodeIndex, !e.isMaxPoint(), true);
         }
-        while (ep[pmax + 1].m_value == hi && ep[pmax + 1].m_nodeIndex < i && ep[pmax + 1].m_nodeIndex != 0)
+        for (; ep[p + 1].m_value == hi && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
         {
-            swapUp(pmax);
+            shift(p + 1, p);
         }
-        pos[maxStep] = zvUint16(pmax);
-        // 3. maximum down: passing a minimum ends an overlap.
-        while (ep[pmax - 1].m_value > hi)
+        // 3. maximum down: passing a minimum ends an overlap. Stops above the node's own minimum,
+        // which lies below hi, so the minimum must be in its place.
+        for (; ep[p - 1].m_value > hi; p--)
         {
-            const EndPoint e = swapDown(pmax);
-            pos[maxStep] = zvUint16(pmax);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
+            const EndPoint e = shift(p - 1, p);
+            report(e.m_nodeIndex, !e.isMaxPoint(), false);
         }
-        while (ep[pmax - 1].m_value == hi && ep[pmax - 1].m_nodeIndex > i)
+        for (; ep[p - 1].m_value == hi && ep[p - 1].m_nodeIndex > i; p--)
         {
-            swapDown(pmax);
+            shift(p - 1, p);
         }
-        pos[maxStep] = zvUint16(pmax);
-        // 4. minimum up: passing a maximum ends an overlap.
-        while (ep[pmin + 1].m_value < lo)
+        ep[p] = maxPoint;
+        pos[maxStep] = zvUint16(p);
+        // 4. minimum up: passing a maximum ends an overlap. Stops below the node's own maximum.
+        p = newMin;
+        for (; ep[p + 1].m_value < lo; p++)
         {
-            const EndPoint e = swapUp(pmin);
-            pos[0] = zvUint16(pmin);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
+            const EndPoint e = shift(p + 1, p);
+            report(e.m_nodeIndex, bool(e.isMaxPoint()), false);
         }
-        while (ep[pmin + 1].m_value == lo && ep[pmin + 1].m_nodeIndex < i && ep[pmin + 1].m_nodeIndex != 0)
+        for (; ep[p + 1].m_value == lo && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
         {
-            swapUp(pmin);
+            shift(p + 1, p);
         }
-        pos[0] = zvUint16(pmin);
+        ep[p] = minPoint;
+        pos[0] = zvUint16(p);
     }
 } // namespace
 
@@ -1244,10 +1231,10 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
     for (int axis = 0; axis < 3; axis++)
     {
         // Reports a begin (true) or end of overlap with node e on this axis.
-        auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool begins)
+        auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool counts, bool begins)
         {
             zvpBpNode& other = nodes[e];
-            if (!overlapOnOtherAxes(a, other, axis))
+            if (!counts || !overlapOnOtherAxes(a, other, axis))
             {
                 return;
             }
@@ -1352,6 +1339,8 @@ namespace
         zvUint16 m_other;
         zvUint16 m_begins;
     };
+    static_assert(sizeof(AxisEvent) == 8 && offsetof(AxisEvent, m_other) == 4 && offsetof(AxisEvent, m_begins) == 6,
+                  "events are written as one 8-byte word");
 
     /// The boxes of updateAabbsUint32.
     struct GridBoxes
@@ -1457,6 +1446,58 @@ namespace
         }
     }
 
+    /// The report of one node's walk over a batch: every passed end point is written at the end of
+    /// the axis's list, which grows by one where the passing counts and the nodes overlap on the other
+    /// axes, with no branch on either. The list's size and data stay in members, kept in registers for
+    /// the node's walk, since the walk's 16-bit stores might alias the array's own.
+    struct EventAppender
+    {
+        EventAppender(zvArrayBase<AxisEvent>& events, zvMemoryAllocator& heap, int rank, int min1, int max1, int min2,
+                      int max2, const OtherAxes* others)
+            : m_events(events), m_heap(heap), m_data(events.begin()), m_size(events.getSize()),
+              m_capacity(events.getCapacity()), m_rank(rank), m_min1(min1), m_max1(max1), m_min2(min2),
+              m_max2(max2), m_others(others)
+        {
+        }
+
+        ZV_FORCE_INLINE void operator()(int e, bool counts, bool begins)
+        {
+            const OtherAxes o = m_others[e];
+            const bool hit = counts & (m_min1 < o.m_max1) & (o.m_min1 < m_max1) & (m_min2 < o.m_max2) &
+                             (o.m_min2 < m_max2);
+            if (ZV_UNLIKELY(m_size == m_capacity))
+            {
+                if (hit)
+                {
+                    const AxisEvent event{m_rank, zvUint16(e), zvUint16(begins)};
+                    // Short of memory the event is lost, as a push would lose it.
+                    m_events.setSizeUnchecked(m_size);
+                    m_events._pushBack(m_heap, event);
+                    m_data = m_events.begin();
+                    m_size = m_events.getSize();
+                    m_capacity = m_events.getCapacity();
+                }
+                return;
+            }
+            // One 8-byte store of the fields as they lie in memory (low bytes first): an event built
+            // field by field on the stack and copied would wait on a failed store forwarding.
+            const zvUint64 event = zvUint64(zvUint32(m_rank)) | zvUint64(zvUint16(e)) << 32 | zvUint64(begins) << 48;
+            std::memcpy(m_data + m_size, &event, sizeof(event));
+            m_size += int(hit);
+        }
+
+        void finish() { m_events.setSizeUnchecked(m_size); }
+
+        zvArrayBase<AxisEvent>& m_events;
+        zvMemoryAllocator& m_heap;
+        AxisEvent* m_data;
+        int m_size;
+        int m_capacity;
+        const zvInt32 m_rank;
+        const int m_min1, m_max1, m_min2, m_max2;
+        const OtherAxes* const m_others;
+    };
+
     void walkAxisOverBatch(void* context, int axis)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
@@ -1488,15 +1529,9 @@ namespace
             const int iMax1 = a1 < axis ? box.m_max[a1] : old.m_max1;
             const int iMin2 = a2 < axis ? box.m_min[a2] : old.m_min2;
             const int iMax2 = a2 < axis ? box.m_max[a2] : old.m_max2;
-            auto report = [&](int e, bool begins)
-            {
-                const OtherAxes o = others[e];
-                if (iMin1 < o.m_max1 && o.m_min1 < iMax1 && iMin2 < o.m_max2 && o.m_min2 < iMax2)
-                {
-                    events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
-                }
-            };
+            EventAppender report{events, heap, r, iMin1, iMax1, iMin2, iMax2, others};
             walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
+            report.finish();
             // Later nodes of the batch meet this one at its new place.
             others[i] = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
         }
