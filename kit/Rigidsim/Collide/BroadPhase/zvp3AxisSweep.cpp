@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -1132,12 +1131,9 @@ namespace
         int m_maxStep;
     };
 
-    /// Moves node i's end points on one axis to the values lo and hi, calling report(e, counts,
-    /// begins) for every end point of another node e it passes at a different value, in the order of
-    /// passing; counts tells whether passing it begins or ends an overlap on this axis (a minimum
-    /// passing a maximum or a maximum passing a minimum). Passing the rest changes no overlap, but
-    /// the kinds alternate at random in a pile's layers, so the caller may prefer a test without a
-    /// branch to a branch mispredicted half the time. Touches only this axis's end points and this axis's position fields, so the
+    /// Moves node i's end points on one axis to the values lo and hi, calling report(e, begins)
+    /// whenever it passes an end point of node e that begins or ends an overlap on this axis, in the
+    /// order of passing. Touches only this axis's end points and this axis's position fields, so the
     /// three axes may walk at once. A moving end point leaves a hole that the passed end points
     /// shift into one by one, each taking the hole's old place as its position (a store, not a
     /// read-modify-write of a position elsewhere), and drops into the last hole: the same arrays as
@@ -1173,7 +1169,10 @@ namespace
         for (; ep[p - 1].m_value > lo; p--)
         {
             const EndPoint e = shift(p - 1, p);
-            report(e.m_nodeIndex, bool(e.isMaxPoint()), true);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
         }
         for (; ep[p - 1].m_value == lo && ep[p - 1].m_nodeIndex > i; p--)
         {
@@ -1186,7 +1185,10 @@ namespace
         for (; ep[p + 1].m_value < hi; p++)
         {
             const EndPoint e = shift(p + 1, p);
-            report(e.m_nodeIndex, !e.isMaxPoint(), true);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
         }
         for (; ep[p + 1].m_value == hi && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
         {
@@ -1197,7 +1199,10 @@ namespace
         for (; ep[p - 1].m_value > hi; p--)
         {
             const EndPoint e = shift(p - 1, p);
-            report(e.m_nodeIndex, !e.isMaxPoint(), false);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
         }
         for (; ep[p - 1].m_value == hi && ep[p - 1].m_nodeIndex > i; p--)
         {
@@ -1210,7 +1215,10 @@ namespace
         for (; ep[p + 1].m_value < lo; p++)
         {
             const EndPoint e = shift(p + 1, p);
-            report(e.m_nodeIndex, bool(e.isMaxPoint()), false);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
         }
         for (; ep[p + 1].m_value == lo && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
         {
@@ -1231,10 +1239,10 @@ void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3]
     for (int axis = 0; axis < 3; axis++)
     {
         // Reports a begin (true) or end of overlap with node e on this axis.
-        auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool counts, bool begins)
+        auto report = [this, nodes, &a, i, axis, &addedPairs, &removedPairs](int e, bool begins)
         {
             zvpBpNode& other = nodes[e];
-            if (!counts || !overlapOnOtherAxes(a, other, axis))
+            if (!overlapOnOtherAxes(a, other, axis))
             {
                 return;
             }
@@ -1339,8 +1347,6 @@ namespace
         zvUint16 m_other;
         zvUint16 m_begins;
     };
-    static_assert(sizeof(AxisEvent) == 8 && offsetof(AxisEvent, m_other) == 4 && offsetof(AxisEvent, m_begins) == 6,
-                  "events are written as one 8-byte word");
 
     /// The boxes of updateAabbsUint32.
     struct GridBoxes
@@ -1402,8 +1408,8 @@ namespace
         zvUint16* m_positions;
     };
 
-    /// Pieces 0 to 2 read the end points of every axis, none of which moves yet: the walk of that axis's
-    /// positions and the other two axes' values. The others gather a share of the objects.
+    /// Pieces 0 to 2 read, before anything moves, the positions of their axis and the other two axes'
+    /// values. The others gather a share of the objects.
     template <typename Boxes> void prepare(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
@@ -1411,11 +1417,14 @@ namespace
         if (piece < 3)
         {
             const int axis = piece;
+            // In node order from the nodes themselves (no markers, so every node has both end points
+            // on every axis): a stream, where filling them from the end points stores at random.
             zvUint16* const positions = u.m_positions[axis];
-            const zvArray<zvp3AxisSweep::zvpBpEndPoint>& own = sweep.m_axis[axis].m_endPoints;
-            for (int p = 0; p < own.getSize(); p++)
+            const zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
+            for (int n = 0; n < sweep.m_nodes.getSize(); n++)
             {
-                positions[2 * own[p].m_nodeIndex + own[p].isMaxPoint()] = zvUint16(p);
+                positions[2 * n] = nodes[n].minPos(axis);
+                positions[2 * n + 1] = nodes[n].maxPos(axis);
             }
             OtherAxes* const others = u.m_others[axis];
             for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 0 ? 1 : 0].m_endPoints)
@@ -1445,58 +1454,6 @@ namespace
             }
         }
     }
-
-    /// The report of one node's walk over a batch: every passed end point is written at the end of
-    /// the axis's list, which grows by one where the passing counts and the nodes overlap on the other
-    /// axes, with no branch on either. The list's size and data stay in members, kept in registers for
-    /// the node's walk, since the walk's 16-bit stores might alias the array's own.
-    struct EventAppender
-    {
-        EventAppender(zvArrayBase<AxisEvent>& events, zvMemoryAllocator& heap, int rank, int min1, int max1, int min2,
-                      int max2, const OtherAxes* others)
-            : m_events(events), m_heap(heap), m_data(events.begin()), m_size(events.getSize()),
-              m_capacity(events.getCapacity()), m_rank(rank), m_min1(min1), m_max1(max1), m_min2(min2),
-              m_max2(max2), m_others(others)
-        {
-        }
-
-        ZV_FORCE_INLINE void operator()(int e, bool counts, bool begins)
-        {
-            const OtherAxes o = m_others[e];
-            const bool hit = counts & (m_min1 < o.m_max1) & (o.m_min1 < m_max1) & (m_min2 < o.m_max2) &
-                             (o.m_min2 < m_max2);
-            if (ZV_UNLIKELY(m_size == m_capacity))
-            {
-                if (hit)
-                {
-                    const AxisEvent event{m_rank, zvUint16(e), zvUint16(begins)};
-                    // Short of memory the event is lost, as a push would lose it.
-                    m_events.setSizeUnchecked(m_size);
-                    m_events._pushBack(m_heap, event);
-                    m_data = m_events.begin();
-                    m_size = m_events.getSize();
-                    m_capacity = m_events.getCapacity();
-                }
-                return;
-            }
-            // One 8-byte store of the fields as they lie in memory (low bytes first): an event built
-            // field by field on the stack and copied would wait on a failed store forwarding.
-            const zvUint64 event = zvUint64(zvUint32(m_rank)) | zvUint64(zvUint16(e)) << 32 | zvUint64(begins) << 48;
-            std::memcpy(m_data + m_size, &event, sizeof(event));
-            m_size += int(hit);
-        }
-
-        void finish() { m_events.setSizeUnchecked(m_size); }
-
-        zvArrayBase<AxisEvent>& m_events;
-        zvMemoryAllocator& m_heap;
-        AxisEvent* m_data;
-        int m_size;
-        int m_capacity;
-        const zvInt32 m_rank;
-        const int m_min1, m_max1, m_min2, m_max2;
-        const OtherAxes* const m_others;
-    };
 
     void walkAxisOverBatch(void* context, int axis)
     {
@@ -1529,9 +1486,15 @@ namespace
             const int iMax1 = a1 < axis ? box.m_max[a1] : old.m_max1;
             const int iMin2 = a2 < axis ? box.m_min[a2] : old.m_min2;
             const int iMax2 = a2 < axis ? box.m_max[a2] : old.m_max2;
-            EventAppender report{events, heap, r, iMin1, iMax1, iMin2, iMax2, others};
+            auto report = [&](int e, bool begins)
+            {
+                const OtherAxes o = others[e];
+                if (iMin1 < o.m_max1 && o.m_min1 < iMax1 && iMin2 < o.m_max2 && o.m_min2 < iMax2)
+                {
+                    events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
+                }
+            };
             walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
-            report.finish();
             // Later nodes of the batch meet this one at its new place.
             others[i] = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
         }
