@@ -1340,6 +1340,14 @@ namespace
         zvUint16 m_min1, m_max1, m_min2, m_max2;
     };
 
+    /// What a walk keeps of a node: its positions on the walking axis, minimum then maximum, and its values
+    /// on the other two, side by side, since a passing stores the one and tests the other.
+    struct NodeOnAxis
+    {
+        zvUint16 m_positions[2];
+        OtherAxes m_others;
+    };
+
     /// An overlap that begins or ends on one axis, already tested on the other two.
     struct AxisEvent
     {
@@ -1389,23 +1397,21 @@ namespace
         int* m_nodeOf;
         GridBox* m_boxes;
         zvUint8* m_boxValid;
-        /// Per walking axis and node: the other axes' values as they stand at that point of the walk.
-        OtherAxes* m_others[3];
-        /// Per axis and node: the positions, minimum then maximum, apart from the nodes so that the
-        /// axes' walks do not write the same cache lines.
-        zvUint16* m_positions[3];
+        /// Per walking axis and node: the positions, apart from the nodes so that the axes' walks do not
+        /// write the same cache lines, and the other axes' values as they stand at that point of the walk.
+        NodeOnAxis* m_onAxis[3];
         /// Per axis, in walk order; grown from the calling thread's heap, which every thread shares.
         zvArrayBase<AxisEvent> m_events[3];
         zvMemoryAllocator* m_heap;
     };
 
-    /// An axis's positions in an array of their own, minimum then maximum per node.
+    /// An axis's positions in the walk's own records.
     struct AxisPositions
     {
-        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_positions + 2 * node; }
+        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_onAxis[node].m_positions; }
         ZV_FORCE_INLINE int step() const { return 1; }
 
-        zvUint16* m_positions;
+        NodeOnAxis* m_onAxis;
     };
 
     /// Pieces 0 to 2 read, before anything moves, the positions of their axis and the other two axes'
@@ -1419,21 +1425,22 @@ namespace
             const int axis = piece;
             // In node order from the nodes themselves (no markers, so every node has both end points
             // on every axis): a stream, where filling them from the end points stores at random.
-            zvUint16* const positions = u.m_positions[axis];
+            NodeOnAxis* const onAxis = u.m_onAxis[axis];
             const zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
             for (int n = 0; n < sweep.m_nodes.getSize(); n++)
             {
-                positions[2 * n] = nodes[n].minPos(axis);
-                positions[2 * n + 1] = nodes[n].maxPos(axis);
+                onAxis[n].m_positions[0] = nodes[n].minPos(axis);
+                onAxis[n].m_positions[1] = nodes[n].maxPos(axis);
             }
-            OtherAxes* const others = u.m_others[axis];
             for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 0 ? 1 : 0].m_endPoints)
             {
-                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max1 : others[e.m_nodeIndex].m_min1) = e.m_value;
+                OtherAxes& o = onAxis[e.m_nodeIndex].m_others;
+                (e.isMaxPoint() ? o.m_max1 : o.m_min1) = e.m_value;
             }
             for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 2 ? 1 : 2].m_endPoints)
             {
-                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max2 : others[e.m_nodeIndex].m_min2) = e.m_value;
+                OtherAxes& o = onAxis[e.m_nodeIndex].m_others;
+                (e.isMaxPoint() ? o.m_max2 : o.m_min2) = e.m_value;
             }
             return;
         }
@@ -1458,11 +1465,11 @@ namespace
     void walkAxisOverBatch(void* context, int axis)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
-        const AxisPositions positions{u.m_positions[axis]};
+        NodeOnAxis* const onAxis = u.m_onAxis[axis];
+        const AxisPositions positions{onAxis};
         zvp3AxisSweep::zvpBpEndPoint* const ep = u.m_sweep->m_axis[axis].m_endPoints.begin();
         const int a1 = axis == 0 ? 1 : 0;
         const int a2 = axis == 2 ? 1 : 2;
-        OtherAxes* const others = u.m_others[axis];
         zvArrayBase<AxisEvent>& events = u.m_events[axis];
         zvMemoryAllocator& heap = *u.m_heap;
         const int n = u.m_numObjects;
@@ -1481,14 +1488,14 @@ namespace
             }
             const GridBox& box = u.m_boxes[r];
             // Node i has moved on the axes walked before this one.
-            const OtherAxes& old = others[i];
+            const OtherAxes& old = onAxis[i].m_others;
             const int iMin1 = a1 < axis ? box.m_min[a1] : old.m_min1;
             const int iMax1 = a1 < axis ? box.m_max[a1] : old.m_max1;
             const int iMin2 = a2 < axis ? box.m_min[a2] : old.m_min2;
             const int iMax2 = a2 < axis ? box.m_max[a2] : old.m_max2;
             auto report = [&](int e, bool begins)
             {
-                const OtherAxes o = others[e];
+                const OtherAxes o = onAxis[e].m_others;
                 if (iMin1 < o.m_max1 && o.m_min1 < iMax1 && iMin2 < o.m_max2 && o.m_min2 < iMax2)
                 {
                     events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
@@ -1496,7 +1503,7 @@ namespace
             };
             walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
             // Later nodes of the batch meet this one at its new place.
-            others[i] = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
+            onAxis[i].m_others = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
         }
     }
 
@@ -1542,15 +1549,13 @@ namespace
         zvArray<int> nodeOf;
         zvArray<GridBox> gridBoxes;
         zvArray<zvUint8> boxValid;
-        zvArray<OtherAxes> others;
-        zvArray<zvUint16> positions;
+        zvArray<NodeOnAxis> onAxis;
         nodeOf.setSize(n);
         gridBoxes.setSize(n);
         boxValid.setSize(n);
-        others.setSize(3 * numNodes);
-        positions.setSize(6 * numNodes);
+        onAxis.setSize(3 * numNodes);
         if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
-            others.getSize() != 3 * numNodes || positions.getSize() != 6 * numNodes)
+            onAxis.getSize() != 3 * numNodes)
         {
             updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
             return;
@@ -1569,8 +1574,7 @@ namespace
         u.m_heap = &zvMemoryRouter::getInstance().heap();
         for (int a = 0; a < 3; a++)
         {
-            u.m_others[a] = others.begin() + numNodes * a;
-            u.m_positions[a] = positions.begin() + 2 * numNodes * a;
+            u.m_onAxis[a] = onAxis.begin() + numNodes * a;
         }
         parallelFor.run(&prepare<Boxes>, &u, 3 + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
 
@@ -1637,8 +1641,8 @@ namespace
         {
             for (int a = 0; a < 3; a++)
             {
-                nodes[i].minPos(a) = u.m_positions[a][2 * i];
-                nodes[i].maxPos(a) = u.m_positions[a][2 * i + 1];
+                nodes[i].minPos(a) = u.m_onAxis[a][i].m_positions[0];
+                nodes[i].maxPos(a) = u.m_onAxis[a][i].m_positions[1];
             }
         }
         int next[3] = {0, 0, 0};
