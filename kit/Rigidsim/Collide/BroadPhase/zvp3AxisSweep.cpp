@@ -1131,18 +1131,116 @@ namespace
         int m_maxStep;
     };
 
-    /// Moves node i's end points on one axis to the values lo and hi, calling report(e, begins)
-    /// whenever it passes an end point of node e that begins or ends an overlap on this axis, in the
-    /// order of passing. Touches only this axis's end points and this axis's position fields, so the
-    /// three axes may walk at once. A moving end point leaves a hole that the passed end points
-    /// shift into one by one, each taking the hole's old place as its position (a store, not a
-    /// read-modify-write of a position elsewhere), and drops into the last hole: the same arrays as
-    /// neighbour swaps with half the end-point stores and no load waiting on a random position. The
-    /// walk keeps its state in locals whose address nothing takes: the end-point and position stores
-    /// (16-bit, and the kit does not assume strict aliasing) would otherwise force them back from memory.
+    /// Moves node i's end points on one axis to the values lo and hi by neighbour swaps, calling
+    /// report(e, begins) whenever it passes an end point of node e that begins or ends an overlap
+    /// on this axis. Touches only this axis's end points and this axis's position fields, so the
+    /// three axes may walk at once. The walk keeps its state in locals whose address nothing
+    /// takes: the end-point and position stores (16-bit, and the kit does not assume strict
+    /// aliasing) would otherwise force them back from memory.
     template <typename Positions, typename Report>
     ZV_FORCE_INLINE void walkAxis(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i, zvUint16 lo,
                                   zvUint16 hi, Report&& report)
+    {
+        using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
+        const int maxStep = positions.step();
+        zvUint16* const pos = positions.of(i);
+        int pmin = pos[0];
+        int pmax = pos[maxStep];
+        ep[pmin].m_value = lo;
+        ep[pmax].m_value = hi;
+
+        // The passed end point's position on this axis.
+        auto positionOf = [positions, maxStep](EndPoint e) -> zvUint16&
+        { return positions.of(e.m_nodeIndex)[e.isMaxPoint() * maxStep]; };
+        auto swapDown = [ep, positionOf](int& p)
+        {
+            const EndPoint e = ep[p - 1];
+            ep[p - 1] = ep[p];
+            ep[p] = e;
+            positionOf(e)++;
+            p--;
+            return e;
+        };
+        auto swapUp = [ep, positionOf](int& p)
+        {
+            const EndPoint e = ep[p + 1];
+            ep[p + 1] = ep[p];
+            ep[p] = e;
+            positionOf(e)--;
+            p++;
+            return e;
+        };
+
+        // 1. minimum down: passing a maximum begins an overlap.
+        while (ep[pmin - 1].m_value > lo)
+        {
+            const EndPoint e = swapDown(pmin);
+            pos[0] = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmin - 1].m_value == lo && ep[pmin - 1].m_nodeIndex > i)
+        {
+            swapDown(pmin);
+        }
+        pos[0] = zvUint16(pmin);
+        // 2. maximum up: passing a minimum begins an overlap.
+        while (ep[pmax + 1].m_value < hi)
+        {
+            const EndPoint e = swapUp(pmax);
+            pos[maxStep] = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        while (ep[pmax + 1].m_value == hi && ep[pmax + 1].m_nodeIndex < i && ep[pmax + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmax);
+        }
+        pos[maxStep] = zvUint16(pmax);
+        // 3. maximum down: passing a minimum ends an overlap.
+        while (ep[pmax - 1].m_value > hi)
+        {
+            const EndPoint e = swapDown(pmax);
+            pos[maxStep] = zvUint16(pmax);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmax - 1].m_value == hi && ep[pmax - 1].m_nodeIndex > i)
+        {
+            swapDown(pmax);
+        }
+        pos[maxStep] = zvUint16(pmax);
+        // 4. minimum up: passing a maximum ends an overlap.
+        while (ep[pmin + 1].m_value < lo)
+        {
+            const EndPoint e = swapUp(pmin);
+            pos[0] = zvUint16(pmin);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        while (ep[pmin + 1].m_value == lo && ep[pmin + 1].m_nodeIndex < i && ep[pmin + 1].m_nodeIndex != 0)
+        {
+            swapUp(pmin);
+        }
+        pos[0] = zvUint16(pmin);
+    }
+
+    /// walkAxis's moves, passings and reports by another road, which the threaded update takes: a moving
+    /// end point leaves a hole that the passed end points shift into one by one, each taking the hole's
+    /// old place as its position (a store, not a read-modify-write of a position elsewhere), and drops
+    /// into the last hole. Half the end-point stores of the swaps; faster over the threaded update's
+    /// compact records, slower over the nodes' own position fields, so each update keeps its walk.
+    template <typename Positions, typename Report>
+    ZV_FORCE_INLINE void walkAxisShifting(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i,
+                                          zvUint16 lo, zvUint16 hi, Report&& report)
     {
         using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
         const int maxStep = positions.step();
@@ -1382,7 +1480,8 @@ namespace
         void reportInvalid(int k) const
         {
             ZV_ASSERT(0x4868f302, false,
-                      "aabb.isValid()\nAABB at " << BoxText{m_aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
+                      "aabb.isValid()\nAABB at " << BoxText{m_aabbs[k]}
+                                                 << " was invalid. (Contains a NaN or min > max)");
         }
     };
 
@@ -1451,8 +1550,8 @@ namespace
         {
             // isValidHandle's test; the calling thread reports the failures.
             const zvpBroadPhaseHandle* h = u.m_objects[k];
-            const bool valid = h != ZV_NULL && h->m_id != 0 && int(h->m_id) < numNodes &&
-                               sweep.m_nodes[int(h->m_id)].m_handle == h;
+            const bool valid =
+                h != ZV_NULL && h->m_id != 0 && int(h->m_id) < numNodes && sweep.m_nodes[int(h->m_id)].m_handle == h;
             u.m_nodeOf[k] = valid ? int(h->m_id) : -1;
             if (valid)
             {
@@ -1501,7 +1600,7 @@ namespace
                     events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
                 }
             };
-            walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
+            walkAxisShifting(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
             // Later nodes of the batch meet this one at its new place.
             onAxis[i].m_others = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
         }
