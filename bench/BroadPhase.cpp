@@ -1,7 +1,9 @@
 // The 3-axis sweep on 10^4 boxes walking randomly: per-step updates with
 // removeDuplicates, 10 % add/remove churn, and 10^3 batched rays; against
 // Bullet's btAxisSweep3 and btDbvtBroadphase on the same walk when the
-// build finds Bullet.
+// build finds Bullet. Also the sweep's update of a settling pile (layers of
+// touching boxes jittering by about a grid unit, so that end points pass
+// whole layers of equal values), on one thread and with the axes on three.
 
 #include <Support/BenchSupport.h>
 #include <Support/BroadPhaseWalk.h>
@@ -12,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <random>
+#include <thread>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -108,6 +112,98 @@ namespace
         }
     }
     BENCHMARK(BM_SweepRays)->Unit(benchmark::kMicrosecond);
+
+    /// Every piece but the first on a thread of its own, the first on the caller.
+    struct ThreadsParallelFor : public zvpBroadPhaseParallelFor
+    {
+        void run(Task task, void* context, int numPieces) override
+        {
+            std::vector<std::thread> threads;
+            for (int p = 1; p < numPieces; p++)
+            {
+                threads.emplace_back([=] { task(context, p); });
+            }
+            task(context, 0);
+            for (std::thread& t : threads)
+            {
+                t.join();
+            }
+        }
+        int getNumThreads() const override { return 3; }
+    };
+
+    /// 20 x 25 x 20 unit boxes in touching layers on the default world's grid (half-size 500), each frame
+    /// every box nudged by up to two centimetres per axis, as a pile at rest jitters on its contacts.
+    struct SettlingPile
+    {
+        static constexpr int SIDE = 20;
+        static constexpr int LAYERS = 25;
+        static constexpr int COUNT = SIDE * SIDE * LAYERS;
+        static constexpr int FRAMES = 16;
+
+        SettlingPile()
+        {
+            const float half = 500.0f;
+            bp = new zvp3AxisSweep(zvVector4f(-half, -half, -half), zvVector4f(half, half, half), 0);
+            const float ext = 2 * half, unit = ext / 0x7FFE0000;
+            bp->set32BitOffsetAndScale(zvVector4f(half, half, half, 0),
+                                       zvVector4f(half + unit, half + unit, half + unit, 0),
+                                       zvVector4f(1 / unit, 1 / unit, 1 / unit, 0));
+            std::mt19937 rng(11);
+            std::uniform_real_distribution<float> jitter(-0.02f, 0.02f);
+            // Expanded by a collision tolerance, so that neighbours and layers overlap.
+            const float tolerance = 0.05f;
+            frames.assign(FRAMES, std::vector<zvAabb>(size_t(COUNT)));
+            for (int f = 0; f < FRAMES; f++)
+            {
+                for (int k = 0; k < COUNT; k++)
+                {
+                    const int x = k % SIDE, z = (k / SIDE) % SIDE, y = k / (SIDE * SIDE);
+                    const float c[3] = {float(x) * 1.01f + jitter(rng), float(y) + 0.5f + jitter(rng),
+                                        float(z) * 1.01f + jitter(rng)};
+                    const float e = 0.5f + tolerance;
+                    frames[size_t(f)][size_t(k)] = zvAabb(zvVector4f(c[0] - e, c[1] - e, c[2] - e),
+                                                         zvVector4f(c[0] + e, c[1] + e, c[2] + e));
+                }
+            }
+            handles.resize(COUNT);
+            zvArray<zvpBroadPhaseHandle*> list;
+            zvArray<zvAabb> boxes;
+            for (int k = 0; k < COUNT; k++)
+            {
+                ptrs.push_back(&handles[size_t(k)]);
+                list.pushBack(&handles[size_t(k)]);
+                boxes.pushBack(frames[0][size_t(k)]);
+            }
+            zvArray<zvpBroadPhaseHandlePair> pairs;
+            bp->addObjectBatch(list, boxes, pairs);
+        }
+        ~SettlingPile() { bp->removeReference(); }
+
+        zvp3AxisSweep* bp;
+        std::vector<std::vector<zvAabb>> frames;
+        std::vector<zvpBroadPhaseHandle> handles;
+        std::vector<zvpBroadPhaseHandle*> ptrs;
+    };
+
+    void BM_SweepSettlingPile(benchmark::State& state)
+    {
+        SettlingPile pile;
+        ThreadsParallelFor threads;
+        zvpBroadPhaseParallelFor::Scope scope(state.range(0) > 1 ? &threads : ZV_NULL);
+        int64_t step = 1;
+        zvArray<zvpBroadPhaseHandlePair> added, removed;
+        for (auto _ : state)
+        {
+            added.clear();
+            removed.clear();
+            pile.bp->updateAabbs(pile.ptrs.data(), pile.frames[size_t(step++ % SettlingPile::FRAMES)].data(),
+                                 SettlingPile::COUNT, added, removed);
+            benchmark::DoNotOptimize(added.getSize());
+        }
+
+    }
+    BENCHMARK(BM_SweepSettlingPile)->Arg(1)->Arg(3)->ArgNames({"threads"})->Unit(benchmark::kMicrosecond);
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     struct BtWorld

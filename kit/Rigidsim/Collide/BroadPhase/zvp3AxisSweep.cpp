@@ -1232,6 +1232,99 @@ namespace
         }
         pos[0] = zvUint16(pmin);
     }
+
+    /// walkAxis's moves, passings and reports by another road, which the threaded update takes: a moving
+    /// end point leaves a hole that the passed end points shift into one by one, each taking the hole's
+    /// old place as its position (a store, not a read-modify-write of a position elsewhere), and drops
+    /// into the last hole. Half the end-point stores of the swaps; faster over the threaded update's
+    /// compact records, slower over the nodes' own position fields, so each update keeps its walk.
+    template <typename Positions, typename Report>
+    ZV_FORCE_INLINE void walkAxisShifting(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i,
+                                          zvUint16 lo, zvUint16 hi, Report&& report)
+    {
+        using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
+        const int maxStep = positions.step();
+        zvUint16* const pos = positions.of(i);
+        const int oldMin = pos[0];
+        const int oldMax = pos[maxStep];
+        const EndPoint minPoint{lo, zvUint16(i)};
+        const EndPoint maxPoint{hi, zvUint16(i)};
+
+        // The passed end point's position on this axis.
+        auto positionOf = [positions, maxStep](EndPoint e) -> zvUint16&
+        { return positions.of(e.m_nodeIndex)[e.isMaxPoint() * maxStep]; };
+        // Moves the end point at q into the hole at to.
+        auto shift = [ep, positionOf](int q, int to)
+        {
+            const EndPoint e = ep[q];
+            ep[to] = e;
+            positionOf(e) = zvUint16(to);
+            return e;
+        };
+
+        // 1. minimum down: passing a maximum begins an overlap.
+        int p = oldMin;
+        for (; ep[p - 1].m_value > lo; p--)
+        {
+            const EndPoint e = shift(p - 1, p);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        for (; ep[p - 1].m_value == lo && ep[p - 1].m_nodeIndex > i; p--)
+        {
+            shift(p - 1, p);
+        }
+        ep[p] = minPoint;
+        const int newMin = p;
+        // 2. maximum up: passing a minimum begins an overlap.
+        p = oldMax;
+        for (; ep[p + 1].m_value < hi; p++)
+        {
+            const EndPoint e = shift(p + 1, p);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, true);
+            }
+        }
+        for (; ep[p + 1].m_value == hi && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
+        {
+            shift(p + 1, p);
+        }
+        // 3. maximum down: passing a minimum ends an overlap. Stops above the node's own minimum,
+        // which lies below hi, so the minimum must be in its place.
+        for (; ep[p - 1].m_value > hi; p--)
+        {
+            const EndPoint e = shift(p - 1, p);
+            if (!e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        for (; ep[p - 1].m_value == hi && ep[p - 1].m_nodeIndex > i; p--)
+        {
+            shift(p - 1, p);
+        }
+        ep[p] = maxPoint;
+        pos[maxStep] = zvUint16(p);
+        // 4. minimum up: passing a maximum ends an overlap. Stops below the node's own maximum.
+        p = newMin;
+        for (; ep[p + 1].m_value < lo; p++)
+        {
+            const EndPoint e = shift(p + 1, p);
+            if (e.isMaxPoint())
+            {
+                report(e.m_nodeIndex, false);
+            }
+        }
+        for (; ep[p + 1].m_value == lo && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
+        {
+            shift(p + 1, p);
+        }
+        ep[p] = minPoint;
+        pos[0] = zvUint16(p);
+    }
 } // namespace
 
 void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3],
@@ -1345,6 +1438,14 @@ namespace
         zvUint16 m_min1, m_max1, m_min2, m_max2;
     };
 
+    /// What a walk keeps of a node: its positions on the walking axis, minimum then maximum, and its values
+    /// on the other two, side by side, since a passing stores the one and tests the other.
+    struct NodeOnAxis
+    {
+        zvUint16 m_positions[2];
+        OtherAxes m_others;
+    };
+
     /// An overlap that begins or ends on one axis, already tested on the other two.
     struct AxisEvent
     {
@@ -1379,7 +1480,8 @@ namespace
         void reportInvalid(int k) const
         {
             ZV_ASSERT(0x4868f302, false,
-                      "aabb.isValid()\nAABB at " << BoxText{m_aabbs[k]} << " was invalid. (Contains a NaN or min > max)");
+                      "aabb.isValid()\nAABB at " << BoxText{m_aabbs[k]}
+                                                 << " was invalid. (Contains a NaN or min > max)");
         }
     };
 
@@ -1394,27 +1496,25 @@ namespace
         int* m_nodeOf;
         GridBox* m_boxes;
         zvUint8* m_boxValid;
-        /// Per walking axis and node: the other axes' values as they stand at that point of the walk.
-        OtherAxes* m_others[3];
-        /// Per axis and node: the positions, minimum then maximum, apart from the nodes so that the
-        /// axes' walks do not write the same cache lines.
-        zvUint16* m_positions[3];
+        /// Per walking axis and node: the positions, apart from the nodes so that the axes' walks do not
+        /// write the same cache lines, and the other axes' values as they stand at that point of the walk.
+        NodeOnAxis* m_onAxis[3];
         /// Per axis, in walk order; grown from the calling thread's heap, which every thread shares.
         zvArrayBase<AxisEvent> m_events[3];
         zvMemoryAllocator* m_heap;
     };
 
-    /// An axis's positions in an array of their own, minimum then maximum per node.
+    /// An axis's positions in the walk's own records.
     struct AxisPositions
     {
-        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_positions + 2 * node; }
+        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_onAxis[node].m_positions; }
         ZV_FORCE_INLINE int step() const { return 1; }
 
-        zvUint16* m_positions;
+        NodeOnAxis* m_onAxis;
     };
 
-    /// Pieces 0 to 2 read the end points of every axis, none of which moves yet: the walk of that axis's
-    /// positions and the other two axes' values. The others gather a share of the objects.
+    /// Pieces 0 to 2 read, before anything moves, the positions of their axis and the other two axes'
+    /// values. The others gather a share of the objects.
     template <typename Boxes> void prepare(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
@@ -1422,20 +1522,24 @@ namespace
         if (piece < 3)
         {
             const int axis = piece;
-            zvUint16* const positions = u.m_positions[axis];
-            const zvArray<zvp3AxisSweep::zvpBpEndPoint>& own = sweep.m_axis[axis].m_endPoints;
-            for (int p = 0; p < own.getSize(); p++)
+            // In node order from the nodes themselves (no markers, so every node has both end points
+            // on every axis): a stream, where filling them from the end points stores at random.
+            NodeOnAxis* const onAxis = u.m_onAxis[axis];
+            const zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
+            for (int n = 0; n < sweep.m_nodes.getSize(); n++)
             {
-                positions[2 * own[p].m_nodeIndex + own[p].isMaxPoint()] = zvUint16(p);
+                onAxis[n].m_positions[0] = nodes[n].minPos(axis);
+                onAxis[n].m_positions[1] = nodes[n].maxPos(axis);
             }
-            OtherAxes* const others = u.m_others[axis];
             for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 0 ? 1 : 0].m_endPoints)
             {
-                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max1 : others[e.m_nodeIndex].m_min1) = e.m_value;
+                OtherAxes& o = onAxis[e.m_nodeIndex].m_others;
+                (e.isMaxPoint() ? o.m_max1 : o.m_min1) = e.m_value;
             }
             for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 2 ? 1 : 2].m_endPoints)
             {
-                (e.isMaxPoint() ? others[e.m_nodeIndex].m_max2 : others[e.m_nodeIndex].m_min2) = e.m_value;
+                OtherAxes& o = onAxis[e.m_nodeIndex].m_others;
+                (e.isMaxPoint() ? o.m_max2 : o.m_min2) = e.m_value;
             }
             return;
         }
@@ -1446,8 +1550,8 @@ namespace
         {
             // isValidHandle's test; the calling thread reports the failures.
             const zvpBroadPhaseHandle* h = u.m_objects[k];
-            const bool valid = h != ZV_NULL && h->m_id != 0 && int(h->m_id) < numNodes &&
-                               sweep.m_nodes[int(h->m_id)].m_handle == h;
+            const bool valid =
+                h != ZV_NULL && h->m_id != 0 && int(h->m_id) < numNodes && sweep.m_nodes[int(h->m_id)].m_handle == h;
             u.m_nodeOf[k] = valid ? int(h->m_id) : -1;
             if (valid)
             {
@@ -1460,11 +1564,11 @@ namespace
     void walkAxisOverBatch(void* context, int axis)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
-        const AxisPositions positions{u.m_positions[axis]};
+        NodeOnAxis* const onAxis = u.m_onAxis[axis];
+        const AxisPositions positions{onAxis};
         zvp3AxisSweep::zvpBpEndPoint* const ep = u.m_sweep->m_axis[axis].m_endPoints.begin();
         const int a1 = axis == 0 ? 1 : 0;
         const int a2 = axis == 2 ? 1 : 2;
-        OtherAxes* const others = u.m_others[axis];
         zvArrayBase<AxisEvent>& events = u.m_events[axis];
         zvMemoryAllocator& heap = *u.m_heap;
         const int n = u.m_numObjects;
@@ -1483,22 +1587,22 @@ namespace
             }
             const GridBox& box = u.m_boxes[r];
             // Node i has moved on the axes walked before this one.
-            const OtherAxes& old = others[i];
+            const OtherAxes& old = onAxis[i].m_others;
             const int iMin1 = a1 < axis ? box.m_min[a1] : old.m_min1;
             const int iMax1 = a1 < axis ? box.m_max[a1] : old.m_max1;
             const int iMin2 = a2 < axis ? box.m_min[a2] : old.m_min2;
             const int iMax2 = a2 < axis ? box.m_max[a2] : old.m_max2;
             auto report = [&](int e, bool begins)
             {
-                const OtherAxes o = others[e];
+                const OtherAxes o = onAxis[e].m_others;
                 if (iMin1 < o.m_max1 && o.m_min1 < iMax1 && iMin2 < o.m_max2 && o.m_min2 < iMax2)
                 {
                     events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
                 }
             };
-            walkAxis(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
+            walkAxisShifting(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
             // Later nodes of the batch meet this one at its new place.
-            others[i] = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
+            onAxis[i].m_others = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
         }
     }
 
@@ -1544,15 +1648,13 @@ namespace
         zvArray<int> nodeOf;
         zvArray<GridBox> gridBoxes;
         zvArray<zvUint8> boxValid;
-        zvArray<OtherAxes> others;
-        zvArray<zvUint16> positions;
+        zvArray<NodeOnAxis> onAxis;
         nodeOf.setSize(n);
         gridBoxes.setSize(n);
         boxValid.setSize(n);
-        others.setSize(3 * numNodes);
-        positions.setSize(6 * numNodes);
+        onAxis.setSize(3 * numNodes);
         if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
-            others.getSize() != 3 * numNodes || positions.getSize() != 6 * numNodes)
+            onAxis.getSize() != 3 * numNodes)
         {
             updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
             return;
@@ -1571,8 +1673,7 @@ namespace
         u.m_heap = &zvMemoryRouter::getInstance().heap();
         for (int a = 0; a < 3; a++)
         {
-            u.m_others[a] = others.begin() + numNodes * a;
-            u.m_positions[a] = positions.begin() + 2 * numNodes * a;
+            u.m_onAxis[a] = onAxis.begin() + numNodes * a;
         }
         parallelFor.run(&prepare<Boxes>, &u, 3 + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
 
@@ -1639,8 +1740,8 @@ namespace
         {
             for (int a = 0; a < 3; a++)
             {
-                nodes[i].minPos(a) = u.m_positions[a][2 * i];
-                nodes[i].maxPos(a) = u.m_positions[a][2 * i + 1];
+                nodes[i].minPos(a) = u.m_onAxis[a][i].m_positions[0];
+                nodes[i].maxPos(a) = u.m_onAxis[a][i].m_positions[1];
             }
         }
         int next[3] = {0, 0, 0};

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <vector>
 
 using namespace zvBpTest;
 
@@ -175,6 +176,63 @@ TEST_F(SweepFixture, JumpThroughLandsInBothLists)
     EXPECT_EQ(removed[0].m_a, &a);
     zvpTypedBroadPhaseDispatcher::removeDuplicates(added, removed);
     EXPECT_EQ(added.getSize() + removed.getSize(), 0);
+}
+
+// Each end a box's walk passes is reported as it is passed, nearest first, and the ends of boxes
+// apart on another axis, as well as the minima a minimum passes, are not reported at all.
+TEST_F(SweepFixture, WalkReportsPassedBoxesNearestFirst)
+{
+    make();
+    zvpBroadPhaseHandle row[3], above, mover;
+    Pairs pairs;
+    for (int k = 0; k < 3; k++)
+    {
+        const float x = float(2 * k);
+        sweep->addObject(&row[k], box(x, 0, 0, x + 1, 1, 1), pairs);
+    }
+    sweep->addObject(&above, box(3, 5, 0, 4, 6, 1), pairs);
+    sweep->addObject(&mover, box(8, 0, 0, 9, 1, 1), pairs);
+    ASSERT_EQ(pairs.getSize(), 0);
+    zvpBroadPhaseHandle* objects[1] = {&mover};
+    auto order = [](const Pairs& ps)
+    {
+        std::vector<const zvpBroadPhaseHandle*> out;
+        for (const zvpBroadPhaseHandlePair& p : ps)
+        {
+            out.push_back(p.m_b);
+        }
+        return out;
+    };
+    struct Move
+    {
+        zvAabb to;
+        std::vector<const zvpBroadPhaseHandle*> added, removed;
+    };
+    const Move moves[] = {
+        // The minimum walks down past the row's maxima, then back up past them.
+        {box(0.5f, 0, 0, 9, 1, 1), {&row[2], &row[1], &row[0]}, {}},
+        {box(8, 0, 0, 9, 1, 1), {}, {&row[0], &row[1], &row[2]}},
+        // Both ends jump below the row: the minimum passes its maxima first, then the maximum its minima.
+        {box(-3, 0, 0, -2, 1, 1), {&row[2], &row[1], &row[0]}, {&row[2], &row[1], &row[0]}},
+        // The maximum walks up past the row's minima, then back down.
+        {box(-3, 0, 0, 4.5f, 1, 1), {&row[0], &row[1], &row[2]}, {}},
+        {box(-3, 0, 0, -2, 1, 1), {}, {&row[2], &row[1], &row[0]}},
+    };
+    for (const Move& m : moves)
+    {
+        SCOPED_TRACE(&m - moves);
+        Pairs added, removed;
+        sweep->updateAabbs(objects, &m.to, 1, added, removed);
+        EXPECT_EQ(order(added), m.added);
+        EXPECT_EQ(order(removed), m.removed);
+        for (const zvpBroadPhaseHandlePair& p : added)
+        {
+            EXPECT_EQ(p.m_a, &mover);
+        }
+    }
+    zvTest::MessageCapture cap;
+    sweep->checkConsistency();
+    EXPECT_TRUE(cap.lines().empty());
 }
 
 TEST_F(SweepFixture, BatchRemoveReportsMutualPairOnce)
