@@ -11,6 +11,7 @@
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
@@ -25,6 +26,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
+#include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -66,6 +68,81 @@ namespace
     const zvpCollisionQualityInfo* qualityOf(const zvpProcessCollisionInput& input, int index)
     {
         return input.m_dispatcher->getCollisionQualityInfo(index);
+    }
+
+    /// Bodies one gather piece reads: enough that a piece outweighs handing it to a helper.
+    constexpr int GATHER_PIECE_ENTITIES = 256;
+    constexpr int MAX_GATHER_PIECES = 64;
+
+    /// The broadphase input of a large island, read in pieces on the step's threads. A piece stops at the
+    /// first body whose reading would report or write (a foreign body, a mixed island, stale or unaligned
+    /// bounds): the calling thread takes the gather over from the earliest such body, so every report and
+    /// bounds update happens on it, in body order.
+    struct GatherPieces
+    {
+        zvpEntity* const* m_entities;
+        const zvpWorld* m_world;
+        zvpBroadPhaseHandle** m_handles;
+        zvAabbUint32* m_aabbs;
+        int m_numEntities;
+        int m_pieceSize;
+        bool m_checkIsland;
+        /// Per piece: its first body the calling thread must read, or the piece's end.
+        int m_firstLeft[MAX_GATHER_PIECES];
+    };
+
+    bool readsQuietly(const GatherPieces& g, int i)
+    {
+        const zvpEntity* entity = g.m_entities[i];
+        if (entity->getWorld() != g.m_world)
+            return false;
+        if (g.m_checkIsland && i > 0)
+        {
+            const zvpSimulationIsland* previous = g.m_entities[i - 1]->getSimulationIsland();
+            if (previous != ZV_NULL && previous != entity->getSimulationIsland())
+                return false;
+        }
+        const zvpCollidableBoundingVolumeData& bv = entity->getCollidable()->m_boundingVolumeData;
+        return bv.isValid() && (reinterpret_cast<std::uintptr_t>(&bv) & 15) == 0;
+    }
+
+    void gatherPiece(void* context, int piece)
+    {
+        GatherPieces& g = *static_cast<GatherPieces*>(context);
+        const int begin = piece * g.m_pieceSize;
+        const int end = zvMin2(begin + g.m_pieceSize, g.m_numEntities);
+        int i = begin;
+        for (; i < end && readsQuietly(g, i); i++)
+        {
+            zvpEntity* entity = g.m_entities[i];
+            g.m_handles[i] = entity->getCollidableRw()->getBroadPhaseHandle();
+            expandedAabb(entity->getCollidable()->m_boundingVolumeData, g.m_aabbs[i]);
+        }
+        g.m_firstLeft[piece] = i;
+    }
+
+    /// How many leading bodies the step's threads gathered (0 when the island is small or no threads help).
+    int gatherInPieces(zvpEntity* const* entities, int numEntities, const zvpWorld* world, bool checkIsland,
+                       zvpBroadPhaseHandle** handles, zvAabbUint32* aabbs)
+    {
+        zvpBroadPhaseParallelFor* parallelFor = zvpBroadPhaseParallelFor::getForThisThread();
+        if (parallelFor == ZV_NULL || numEntities < 2 * GATHER_PIECE_ENTITIES || parallelFor->getNumThreads() < 2)
+            return 0;
+        const int numPieces = zvMin2((numEntities + GATHER_PIECE_ENTITIES - 1) / GATHER_PIECE_ENTITIES,
+                                     MAX_GATHER_PIECES);
+        GatherPieces g;
+        g.m_entities = entities;
+        g.m_world = world;
+        g.m_handles = handles;
+        g.m_aabbs = aabbs;
+        g.m_numEntities = numEntities;
+        g.m_pieceSize = (numEntities + numPieces - 1) / numPieces;
+        g.m_checkIsland = checkIsland;
+        parallelFor->run(&gatherPiece, &g, numPieces);
+        for (int p = 0; p < numPieces; p++)
+            if (g.m_firstLeft[p] < zvMin2((p + 1) * g.m_pieceSize, numEntities))
+                return g.m_firstLeft[p];
+        return numEntities;
     }
 } // namespace
 
@@ -188,12 +265,19 @@ void zvpContinuousSimulation::broadPhase(zvpEntity** entities, int numEntities, 
     const int handleBytes = numEntities * int(sizeof(void*));
     zvAabbUint32* aabbs = static_cast<zvAabbUint32*>(stack.allocateBlock(aabbBytes));
     zvpBroadPhaseHandle** handles = static_cast<zvpBroadPhaseHandle**>(stack.allocateBlock(handleBytes));
-    const zvpSimulationIsland* island = ZV_NULL;
-    for (int i = 0; i < numEntities; i++)
+    const bool checkIsland = !world->m_multiThreadCheck.isMarkedForWrite();
+    const int numGathered = gatherInPieces(entities, numEntities, world, checkIsland, handles, aabbs);
+    // The access checks of the bodies read in pieces, which only the owning thread may make.
+    if (zvMultiThreadCheck::isGlobalActive())
+        for (int i = 0; i < numGathered; i++)
+            entities[i]->checkReadAccess();
+    const zvpSimulationIsland* island =
+        checkIsland && numGathered > 0 ? entities[numGathered - 1]->getSimulationIsland() : ZV_NULL;
+    for (int i = numGathered; i < numEntities; i++)
     {
         zvpEntity* entity = entities[i];
         ZV_ASSERT(0xAD33E242, entity->getWorld() == world, "Entities don't belong to the world being processed.");
-        if (!world->m_multiThreadCheck.isMarkedForWrite())
+        if (checkIsland)
         {
             ZV_ASSERT(0xF023ED45, island == ZV_NULL || island == entity->getSimulationIsland(),
                       "island==ZV_NULL || island == entity->getSimulationIsland()");

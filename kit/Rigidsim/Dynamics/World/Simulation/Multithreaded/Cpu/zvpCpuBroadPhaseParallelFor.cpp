@@ -53,7 +53,11 @@ void zvpCpuBroadPhaseParallelFor::run(Task task, void* context, int numPieces)
 {
     zvJobQueue* queue = m_queue;
     const int numHelpers = numPieces <= MAX_PIECES ? zvMin2(numPieces, getNumThreads()) - 1 : 0;
-    if (numHelpers <= 0)
+    // Claiming the unfinished count keeps runs apart: a caller that finds one under way (a gather
+    // beside another island's sweep update) runs its own pieces alone.
+    int idle = 0;
+    if (numHelpers <= 0 ||
+        !m_unfinished.compare_exchange_strong(idle, numPieces, std::memory_order_acquire, std::memory_order_relaxed))
     {
         for (int p = 0; p < numPieces; p++)
         {
@@ -63,7 +67,6 @@ void zvpCpuBroadPhaseParallelFor::run(Task task, void* context, int numPieces)
     }
     m_task.store(task, std::memory_order_relaxed);
     m_context.store(context, std::memory_order_relaxed);
-    m_unfinished.store(numPieces, std::memory_order_relaxed);
     const zvUint64 runNumber = (m_claim.load(std::memory_order_relaxed) >> 32) + 1;
     m_claim.store(runNumber << 32 | zvUint64(numPieces), std::memory_order_release);
 

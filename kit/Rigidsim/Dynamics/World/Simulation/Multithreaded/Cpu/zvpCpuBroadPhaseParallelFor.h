@@ -22,7 +22,7 @@ public:
     /// The queue that later runs post helpers to; null runs every piece on the caller.
     void setQueue(zvJobQueue* queue) { m_queue = queue; }
 
-    /// One run at a time: the broadphase runs its updates under its lock.
+    /// Helpers serve one run at a time; a run that starts while another is under way runs on its caller.
     void run(Task task, void* context, int numPieces) override;
     int getNumThreads() const override;
 

@@ -1,0 +1,104 @@
+// The step's broadphase helpers: a gather outside the broadphase lock may start a run while
+// another island's sweep update has one under way, and each run must still get its own pieces
+// exactly once, on its own task.
+
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
+
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    constexpr int NUM_PIECES = 24;
+    constexpr int NUM_RUNS = 300;
+
+    /// What one caller's runs did: per run and piece, how often it ran.
+    struct Counts
+    {
+        std::vector<std::atomic<int>> m_ran = std::vector<std::atomic<int>>(NUM_RUNS * NUM_PIECES);
+        int m_run = 0;
+        std::atomic<int> m_spins{0};
+    };
+
+    void countPiece(void* context, int piece)
+    {
+        Counts& c = *static_cast<Counts*>(context);
+        c.m_ran[c.m_run * NUM_PIECES + piece].fetch_add(1, std::memory_order_relaxed);
+        // Long enough that the helpers and the other caller overlap.
+        for (int spin = 0; spin < 200; spin++)
+            c.m_spins.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    void runAll(zvpCpuBroadPhaseParallelFor& parallelFor, Counts& counts)
+    {
+        for (counts.m_run = 0; counts.m_run < NUM_RUNS; counts.m_run++)
+            parallelFor.run(&countPiece, &counts, NUM_PIECES);
+    }
+
+    int numWrong(const Counts& counts)
+    {
+        int wrong = 0;
+        for (const std::atomic<int>& n : counts.m_ran)
+            wrong += n.load() != 1 ? 1 : 0;
+        return wrong;
+    }
+} // namespace
+
+TEST(zvpCpuBroadPhaseParallelFor, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTask)
+{
+    zvJobQueueCinfo info;
+    info.m_jobQueueHwSetup.m_numCpuThreads = 4;
+    zvJobQueue queue(info);
+    zvpCpuBroadPhaseParallelFor::registerJobHandler(queue);
+    zvpCpuBroadPhaseParallelFor parallelFor;
+    parallelFor.setQueue(&queue);
+    ASSERT_EQ(parallelFor.getNumThreads(), 4);
+
+    zvCpuThreadPoolCinfo poolInfo;
+    poolInfo.m_numThreads = 2;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(poolInfo);
+    queue.setWaitPolicy(zvJobQueue::WAIT_INDEFINITELY);
+    pool->processJobQueue(&queue);
+
+    // Two callers besides the workers; the test thread only watches, as runs that mix up hang.
+    Counts counts[2];
+    std::atomic<int> finished{0};
+    std::vector<std::thread> callers;
+    for (Counts& c : counts)
+        callers.emplace_back(
+            [&]
+            {
+                const zvTest::ScopedThreadRouter router("caller");
+                runAll(parallelFor, c);
+                finished.fetch_add(1);
+            });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (finished.load() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (finished.load() < 2)
+    {
+        std::fprintf(stderr, "Two runs started at once never finished\n");
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
+    for (std::thread& t : callers)
+        t.join();
+
+    queue.setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
+    EXPECT_EQ(queue.processAllJobs(false), zvJobQueue::ALL_JOBS_FINISHED);
+    pool->waitForCompletion();
+    pool->removeReference();
+
+    EXPECT_EQ(numWrong(counts[0]), 0);
+    EXPECT_EQ(numWrong(counts[1]), 0);
+}
