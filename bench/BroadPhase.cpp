@@ -8,6 +8,8 @@
 #include <Support/BenchSupport.h>
 #include <Support/BroadPhaseWalk.h>
 
+#include <Rigidsim/Collide/BroadPhase/zvpThreadsParallelFor.h>
+
 #include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 
@@ -15,7 +17,6 @@
 
 #include <memory>
 #include <random>
-#include <thread>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -113,24 +114,6 @@ namespace
     }
     BENCHMARK(BM_SweepRays)->Unit(benchmark::kMicrosecond);
 
-    /// Every piece but the first on a thread of its own, the first on the caller.
-    struct ThreadsParallelFor : public zvpBroadPhaseParallelFor
-    {
-        void run(Task task, void* context, int numPieces) override
-        {
-            std::vector<std::thread> threads;
-            for (int p = 1; p < numPieces; p++)
-            {
-                threads.emplace_back([=] { task(context, p); });
-            }
-            task(context, 0);
-            for (std::thread& t : threads)
-            {
-                t.join();
-            }
-        }
-        int getNumThreads() const override { return 3; }
-    };
 
     /// 20 x 25 x 20 unit boxes in touching layers on the default world's grid (half-size 500), each frame
     /// every box nudged by up to two centimetres per axis, as a pile at rest jitters on its contacts.
@@ -189,7 +172,7 @@ namespace
     void BM_SweepSettlingPile(benchmark::State& state)
     {
         SettlingPile pile;
-        ThreadsParallelFor threads;
+        zvBpTest::ThreadsParallelFor threads;
         zvpBroadPhaseParallelFor::Scope scope(state.range(0) > 1 ? &threads : ZV_NULL);
         int64_t step = 1;
         zvArray<zvpBroadPhaseHandlePair> added, removed;

@@ -5,6 +5,7 @@
 #include <Support/zvTestSupport.h>
 
 #include "zvp3AxisSweepTestUtil.h"
+#include "zvpThreadsParallelFor.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +25,6 @@ using namespace zvBpTest;
 namespace
 {
     typedef zvArray<zvpBroadPhaseHandlePair> Pairs;
-
-    /// Runs every piece but the first on a thread of its own, the first on the caller.
-    struct ThreadsParallelFor : public zvpBroadPhaseParallelFor
-    {
-        void run(Task task, void* context, int numPieces) override
-        {
-            runs++;
-            std::vector<std::thread> threads;
-            for (int p = 1; p < numPieces; p++)
-            {
-                threads.emplace_back([=] { task(context, p); });
-            }
-            task(context, 0);
-            for (std::thread& t : threads)
-            {
-                t.join();
-            }
-        }
-        int getNumThreads() const override { return 3; }
-        std::atomic<int> runs{0};
-    };
 
     struct Scene
     {
