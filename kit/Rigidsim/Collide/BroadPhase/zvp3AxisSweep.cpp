@@ -1237,7 +1237,8 @@ namespace
     /// end point leaves a hole that the passed end points shift into one by one, each taking the hole's
     /// old place as its position (a store, not a read-modify-write of a position elsewhere), and drops
     /// into the last hole. Half the end-point stores of the swaps; faster over the threaded update's
-    /// compact records, slower over the nodes' own position fields, so each update keeps its walk.
+    /// compact records, slower over the nodes' own position fields, so each update keeps its walk. Needs lo
+    /// below hi: the maximum's walk down stops above the node's own minimum only then.
     template <typename Positions, typename Report>
     ZV_FORCE_INLINE void walkAxisShifting(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i,
                                           zvUint16 lo, zvUint16 hi, Report&& report)
@@ -1638,7 +1639,7 @@ namespace
     }
 
     /// Updates the objects as updateNode would one after the other, with the walks on the given threads
-    /// unless an object appears twice: its middle state has no saved values.
+    /// unless an object appears twice (its middle state has no saved values) or a box is inverted.
     template <typename Boxes>
     void updateInParallel(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int n, const Boxes& boxes,
                           zvpBroadPhaseParallelFor& parallelFor, zvArray<zvpBroadPhaseHandlePair>& addedPairs,
@@ -1677,8 +1678,11 @@ namespace
         }
         parallelFor.run(&prepare<Boxes>, &u, 3 + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
 
-        // The failed checks in update order, as the one-by-one update reports them.
+        // The failed checks in update order, as the one-by-one update reports them. The threaded walk
+        // needs each box's minimum below its maximum on every axis: an inverted box (reported, and only
+        // possible from a box that is not valid) goes one node at a time, as it would without helpers.
         bool unique = true;
+        bool ordered = true;
         {
             zvp3AxisSweep::BitSet seen;
             unique = seen.reset(numNodes);
@@ -1693,6 +1697,11 @@ namespace
                 if (!boxValid[k])
                 {
                     boxes.reportInvalid(k);
+                }
+                const GridBox& box = gridBoxes[k];
+                for (int a = 0; a < 3; a++)
+                {
+                    ordered = ordered && box.m_min[a] < box.m_max[a];
                 }
                 if (unique && seen.get(i))
                 {
@@ -1712,7 +1721,7 @@ namespace
                 }
             }
         };
-        if (!unique)
+        if (!unique || !ordered)
         {
             updateEachNode();
             return;

@@ -66,7 +66,8 @@ namespace
         }
         for (int axis = 0; axis < 3; axis++)
         {
-            const zvArray<zvp3AxisSweep::zvpBpEndPoint>&ea = a.m_axis[axis].m_endPoints, &eb = b.m_axis[axis].m_endPoints;
+            const zvArray<zvp3AxisSweep::zvpBpEndPoint>&ea = a.m_axis[axis].m_endPoints,
+                  &eb = b.m_axis[axis].m_endPoints;
             ASSERT_EQ(ea.getSize(), eb.getSize());
             for (int p = 0; p < ea.getSize(); p++)
             {
@@ -184,8 +185,7 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
             zvMemoryRouter::getInstance().setHeap(&refusing);
             {
                 zvpBroadPhaseParallelFor::Scope scope(&threads);
-                parallel->updateAabbs(parallelBatch.data(), batchBoxes.data(), batch, addedParallel,
-                                      removedParallel);
+                parallel->updateAabbs(parallelBatch.data(), batchBoxes.data(), batch, addedParallel, removedParallel);
             }
             zvMemoryRouter::getInstance().setHeap(&heap);
             EXPECT_GT(refusing.m_refused, 0);
@@ -262,5 +262,59 @@ TEST(zvp3AxisSweepParallelUpdate, SmallBatchesAndMarkerSweepsStayOnOneThread)
         sweep->updateAabbs(batch.data(), boxes.data(), c.numObjects, added, removed);
         EXPECT_EQ(threads.runs, 0) << c.markers << " markers, " << c.numObjects << " objects";
         sweep->removeReference();
+    }
+}
+
+// A box with its minimum above its maximum is reported and walked as the one-node update walks it:
+// the threaded walk, which needs each minimum below its maximum, must not take it.
+TEST(zvp3AxisSweepParallelUpdate, AnInvertedBoxLeavesTheSweepAsTheOneThreadUpdateDoes)
+{
+    const int n = 600;
+    // Object 307 (rows of 30, y = -10 + row) turned inside out on y in several ways: its minimum above
+    // its maximum, each end moving up, down or staying among its neighbours' end points.
+    const zvAabb inverted[] = {
+        box(-7.5f, 4.5f, 0, -6.0f, 0.0f, 1),
+        box(-7.5f, -2.5f, 0, -6.0f, -5.0f, 1),
+        box(-7.5f, 6.0f, 0, -6.0f, 3.5f, 1),
+        box(-7.5f, 1.5f, 0, -6.0f, -3.0f, 1),
+    };
+    for (const zvAabb& bad : inverted)
+    {
+        SCOPED_TRACE(&bad - inverted);
+        zvp3AxisSweep* serial = makeSweep(50.0f, 0);
+        zvp3AxisSweep* parallel = makeSweep(50.0f, 0);
+        std::vector<zvpBroadPhaseHandle> serialHandles(static_cast<size_t>(n)), parallelHandles(static_cast<size_t>(n));
+        std::vector<zvpBroadPhaseHandle*> serialBatch, parallelBatch;
+        std::vector<zvAabb> boxes;
+        Pairs pairs;
+        for (int i = 0; i < n; i++)
+        {
+            const float x = float(i % 30) - 15.0f, y = float(i / 30) - 10.0f;
+            serial->addObject(&serialHandles[size_t(i)], box(x, y, 0, x + 1.5f, y + 1.5f, 1), pairs);
+            parallel->addObject(&parallelHandles[size_t(i)], box(x, y, 0, x + 1.5f, y + 1.5f, 1), pairs);
+            serialBatch.push_back(&serialHandles[size_t(i)]);
+            parallelBatch.push_back(&parallelHandles[size_t(i)]);
+            boxes.push_back(box(x + 0.5f, y, 0, x + 2.0f, y + 1.5f, 1));
+        }
+        boxes[307] = bad;
+
+        Pairs addedSerial, removedSerial, addedParallel, removedParallel;
+        zvTest::MessageCapture serialReports;
+        serial->updateAabbs(serialBatch.data(), boxes.data(), n, addedSerial, removedSerial);
+        const size_t numSerialReports = serialReports.lines().size();
+        zvTest::MessageCapture parallelReports;
+        ThreadsParallelFor threads;
+        {
+            zvpBroadPhaseParallelFor::Scope scope(&threads);
+            parallel->updateAabbs(parallelBatch.data(), boxes.data(), n, addedParallel, removedParallel);
+        }
+        EXPECT_GT(threads.runs, 0) << "the update did not reach the threads";
+        EXPECT_GT(numSerialReports, 0u);
+        EXPECT_EQ(parallelReports.lines().size(), numSerialReports);
+        EXPECT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedParallel, parallelHandles.data()));
+        EXPECT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedParallel, parallelHandles.data()));
+        expectSameStructure(*serial, *parallel);
+        serial->removeReference();
+        parallel->removeReference();
     }
 }
