@@ -27,12 +27,18 @@ namespace
     {
         std::vector<std::atomic<int>> m_ran = std::vector<std::atomic<int>>(NUM_RUNS * NUM_PIECES);
         int m_run = 0;
+        /// Which caller's task these counts belong to, and how often another caller's task ran on them.
+        int m_caller = 0;
+        std::atomic<int> m_foreignTask{0};
         std::atomic<int> m_spins{0};
     };
 
-    void countPiece(void* context, int piece)
+    /// Each caller runs a task of its own, so that a piece run with the other run's task shows.
+    template <int CALLER> void countPiece(void* context, int piece)
     {
         Counts& c = *static_cast<Counts*>(context);
+        if (c.m_caller != CALLER)
+            c.m_foreignTask.fetch_add(1, std::memory_order_relaxed);
         c.m_ran[c.m_run * NUM_PIECES + piece].fetch_add(1, std::memory_order_relaxed);
         // Long enough that the helpers and the other caller overlap.
         for (int spin = 0; spin < 200; spin++)
@@ -41,8 +47,9 @@ namespace
 
     void runAll(zvpCpuBroadPhaseParallelFor& parallelFor, Counts& counts)
     {
+        const zvpBroadPhaseParallelFor::Task task = counts.m_caller == 0 ? &countPiece<0> : &countPiece<1>;
         for (counts.m_run = 0; counts.m_run < NUM_RUNS; counts.m_run++)
-            parallelFor.run(&countPiece, &counts, NUM_PIECES);
+            parallelFor.run(task, &counts, NUM_PIECES);
     }
 
     int numWrong(const Counts& counts)
@@ -72,6 +79,7 @@ TEST(zvpCpuBroadPhaseParallelFor, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTa
 
     // Two callers besides the workers; the test thread only watches, as runs that mix up hang.
     Counts counts[2];
+    counts[1].m_caller = 1;
     std::atomic<int> finished{0};
     std::vector<std::thread> callers;
     for (Counts& c : counts)
@@ -101,4 +109,6 @@ TEST(zvpCpuBroadPhaseParallelFor, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTa
 
     EXPECT_EQ(numWrong(counts[0]), 0);
     EXPECT_EQ(numWrong(counts[1]), 0);
+    EXPECT_EQ(counts[0].m_foreignTask.load(), 0);
+    EXPECT_EQ(counts[1].m_foreignTask.load(), 0);
 }
