@@ -269,6 +269,8 @@ TEST(zvp3AxisSweepParallelUpdate, SmallBatchesAndMarkerSweepsStayOnOneThread)
 // the threaded walk, which needs each minimum below its maximum, must not take it.
 TEST(zvp3AxisSweepParallelUpdate, AnInvertedBoxLeavesTheSweepAsTheOneThreadUpdateDoes)
 {
+    // Counted by id: the first report of a process may carry the stack tracer's own notes.
+    constexpr zvUint32 INVALID_BOX_REPORT = 0x4868f302;
     const int n = 600;
     // Object 307 (rows of 30, y = -10 + row) turned inside out on y in several ways: its minimum above
     // its maximum, each end moving up, down or staying among its neighbours' end points.
@@ -301,7 +303,7 @@ TEST(zvp3AxisSweepParallelUpdate, AnInvertedBoxLeavesTheSweepAsTheOneThreadUpdat
         Pairs addedSerial, removedSerial, addedParallel, removedParallel;
         zvTest::MessageCapture serialReports;
         serial->updateAabbs(serialBatch.data(), boxes.data(), n, addedSerial, removedSerial);
-        const size_t numSerialReports = serialReports.lines().size();
+        const int numSerialReports = serialReports.countId(INVALID_BOX_REPORT);
         zvTest::MessageCapture parallelReports;
         ThreadsParallelFor threads;
         {
@@ -309,8 +311,8 @@ TEST(zvp3AxisSweepParallelUpdate, AnInvertedBoxLeavesTheSweepAsTheOneThreadUpdat
             parallel->updateAabbs(parallelBatch.data(), boxes.data(), n, addedParallel, removedParallel);
         }
         EXPECT_GT(threads.runs, 0) << "the update did not reach the threads";
-        EXPECT_GT(numSerialReports, 0u);
-        EXPECT_EQ(parallelReports.lines().size(), numSerialReports);
+        EXPECT_GT(numSerialReports, 0);
+        EXPECT_EQ(parallelReports.countId(INVALID_BOX_REPORT), numSerialReports);
         EXPECT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedParallel, parallelHandles.data()));
         EXPECT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedParallel, parallelHandles.data()));
         expectSameStructure(*serial, *parallel);
