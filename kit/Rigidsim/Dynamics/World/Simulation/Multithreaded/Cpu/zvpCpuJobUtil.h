@@ -14,27 +14,44 @@
 
 namespace zvpCpuJobUtil
 {
-    /// Marks the entities for reading or writing while it lives.
+    /// Marks the entities for reading or writing while it lives. With the checks off it touches none of
+    /// them: every mark would return at once, after a cache miss per entity that a whole big island's
+    /// marks turn into a good part of a serial job.
     class ScopedEntityMarks
     {
     public:
         ScopedEntityMarks(zvpEntity* const* entities, int numEntities, bool write)
-            : m_entities(entities), m_numEntities(numEntities), m_write(write)
+            : m_entities(entities), m_numEntities(zvMultiThreadCheck::isGlobalActive() ? numEntities : 0),
+              m_write(write)
         {
             for (int i = 0; i < m_numEntities; i++)
+            {
+                prefetchAhead(i);
                 m_write ? m_entities[i]->m_multiThreadCheck.markForWrite()
                         : m_entities[i]->m_multiThreadCheck.markForRead();
+            }
         }
         ~ScopedEntityMarks()
         {
             for (int i = 0; i < m_numEntities; i++)
+            {
+                prefetchAhead(i);
                 m_write ? m_entities[i]->m_multiThreadCheck.unmarkForWrite()
                         : m_entities[i]->m_multiThreadCheck.unmarkForRead();
+            }
         }
         ScopedEntityMarks(const ScopedEntityMarks&) = delete;
         ScopedEntityMarks& operator=(const ScopedEntityMarks&) = delete;
 
     private:
+        static constexpr int PREFETCH_AHEAD = 8;
+
+        void prefetchAhead(int i) const
+        {
+            if (i + PREFETCH_AHEAD < m_numEntities)
+                __builtin_prefetch(&m_entities[i + PREFETCH_AHEAD]->m_multiThreadCheck, 1, 3);
+        }
+
         zvpEntity* const* m_entities;
         int m_numEntities;
         bool m_write;
