@@ -71,6 +71,35 @@ namespace
             m_header.m_schemasBase = reinterpret_cast<zvpJacobianSchema*>(m_buffer + (n + 1) * ZV_ACCUMULATOR_BYTES);
             m_header.m_solverTempBase = m_buffer + sizeof(m_buffer) / 2;
             EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, oneTaskPerBatch, &m_header, m_tasks, m_solveTasks));
+            return batchesMade();
+        }
+
+        /// As create(), with the constraints listed in pieces of 128 bodies (listed last piece first, as the
+        /// accumulator jobs may) and the tasks' atom information written by the deferred fills.
+        Batches createListed()
+        {
+            const int n = m_scene.m_island.getNumEntities();
+            const int pieces = (n + 127) / 128;
+            m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
+                zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
+            m_header.m_numListings = pieces;
+            for (int p = pieces - 1; p >= 0; p--)
+                EXPECT_TRUE(zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, n - 128 * p),
+                                                       m_header.m_listings[p]));
+            m_header.m_buffer = m_buffer;
+            m_header.m_bufferSize = sizeof(m_buffer);
+            m_header.m_accumulatorsBase = reinterpret_cast<zvpVelocityAccumulator*>(m_buffer);
+            m_header.m_schemasBase = reinterpret_cast<zvpJacobianSchema*>(m_buffer + (n + 1) * ZV_ACCUMULATOR_BYTES);
+            m_header.m_solverTempBase = m_buffer + sizeof(m_buffer) / 2;
+            zvpJacobianTaskFills fills;
+            EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
+            EXPECT_EQ(m_header.m_listings, nullptr);
+            zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 0, fills.m_fills.getSize());
+            return batchesMade();
+        }
+
+        Batches batchesMade() const
+        {
             Batches batches;
             const zvpBuildJacobianTask* task = m_tasks.m_buildJacobianTasks;
             bool newBatch = true;
@@ -355,6 +384,8 @@ namespace
             const Batches expected = greedyBatches(m_scene.m_island);
             EXPECT_EQ(expected.size() > 64, k.m_pastBits);
             EXPECT_TRUE(create() == expected);
+            zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+            EXPECT_TRUE(createListed() == expected) << "listed in pieces, with deferred fills";
         }
 
         // Refused the bodies' batch bits (for the plain and the late constraints), the walks make every batch.
@@ -364,9 +395,12 @@ namespace
         zvTest::RefuseOneSizeAllocator refusing(heap, (m_scene.m_island.getNumEntities() + 1) * int(sizeof(zvUint64)));
         zvMemoryRouter::getInstance().setHeap(&refusing);
         const Batches refused = create();
+        zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        const Batches refusedListed = createListed();
         zvMemoryRouter::getInstance().setHeap(&heap);
-        EXPECT_EQ(2, refusing.m_refused);
+        EXPECT_EQ(4, refusing.m_refused);
         EXPECT_TRUE(refused == expected);
+        EXPECT_TRUE(refusedListed == expected) << "listed in pieces, with deferred fills";
     }
 
     /// What the tasks say, with the callback pairs as (task, atom) positions, comparable across creations.

@@ -224,8 +224,14 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     if (s.m_deferredFills != ZV_NULL)
     {
         zvpJacobianTaskFills& fills = *s.m_deferredFills;
-        fills.m_fills.pushBack({task, fills.m_entries.getSize(), firstCallback});
-        fills.m_entries.append(entries, numEntries);
+        const int firstEntry = s.m_numFillEntries;
+        fills.m_fills.pushBack({task, firstEntry, firstCallback});
+        const bool inPlace = firstEntry + numEntries <= fills.m_entries.getSize();
+        ZV_ASSERT(0x5E1D0C3A, !inPlace || entries == fills.m_entries.begin() + firstEntry,
+                  "Entries laid out in place belong to the next task");
+        if (!inPlace)
+            fills.m_entries.append(entries, numEntries);
+        s.m_numFillEntries = firstEntry + numEntries;
     }
     else
         fillTask(*task, entries, firstCallback >= 0 ? s.m_callbacks + firstCallback : ZV_NULL);
@@ -349,26 +355,53 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     ZV_TIMER_BEGIN("TtBuildJacTask");
     const int numEntities = island->getNumEntities();
     zvArray<zvpJacobianTaskEntry> lists[2];
-    lists[0].reserve(island->m_numConstraints);
-    lists[1].reserve(island->m_numConstraints);
     int numChains = 0;
     int numCallbacks = 0;
+    // The normal entries stay in the listings when the colour pass below reads them there, which saves
+    // copying a list as long as the island's constraints.
+    const zvpJacobianTaskListing* normalListings = ZV_NULL;
+    int numListed = 0;
     if (allListed(*header))
     {
+        int numLate = 0;
         for (int p = 0; p < header->m_numListings; p++)
         {
             const zvpJacobianTaskListing& l = header->m_listings[p];
-            lists[0].append(l.m_entries, l.m_numNormal);
-            for (int i = 0; i < l.m_numLate; i++)
-                lists[1].pushBack(l.m_entries[l.m_capacity - 1 - i]);
+            numListed += l.m_numNormal + l.m_numLate;
+            numLate += l.m_numLate;
             numChains += l.m_numChains;
             numCallbacks += l.m_numCallbacks;
         }
+        if (numChains == 0 && !oneTaskPerBatch)
+            normalListings = header->m_listings;
+        else
+            lists[0].reserve(numListed - numLate);
+        lists[1].reserve(numLate);
+        for (int p = 0; p < header->m_numListings; p++)
+        {
+            const zvpJacobianTaskListing& l = header->m_listings[p];
+            if (normalListings == ZV_NULL)
+                lists[0].append(l.m_entries, l.m_numNormal);
+            for (int i = 0; i < l.m_numLate; i++)
+                lists[1].pushBack(l.m_entries[l.m_capacity - 1 - i]);
+        }
     }
     else
+    {
+        lists[0].reserve(island->m_numConstraints);
         listConstraints(island, 0, numEntities, numChains, numCallbacks,
                         [&](const zvpJacobianTaskEntry& e, bool late) { lists[late ? 1 : 0].pushBack(e); });
-    zvpFreeJacobianTaskListings(*header);
+        numListed = lists[0].getSize() + lists[1].getSize();
+    }
+    // Copies the normal entries out of the listings for the walks (the colour pass was refused its arrays).
+    auto takeNormalListings = [&]()
+    {
+        if (normalListings == ZV_NULL)
+            return;
+        for (int p = 0; p < header->m_numListings; p++)
+            lists[0].append(normalListings[p].m_entries, normalListings[p].m_numNormal);
+        normalListings = ZV_NULL;
+    };
     ZV_MONITOR_ADD_VALUE("MiNumEntities", numEntities);
     ZV_MONITOR_ADD_VALUE("MiNumConstraints", island->m_numConstraints);
     ZV_MONITOR_ADD_VALUE("MiNumJacobians", island->m_constraintInfo.m_numSolverResults);
@@ -387,7 +420,6 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         deferredFills->m_entries.clear();
         // Every task holds an entry at least, so neither array grows past this; refused, the layout fills
         // the tasks itself, since a task without its fill would be built from whatever its block held.
-        const int numListed = lists[0].getSize() + lists[1].getSize();
         if (deferredFills->m_entries.reserve(numListed).isFailure() ||
             deferredFills->m_fills.reserve(numListed).isFailure())
             s.m_deferredFills = ZV_NULL;
@@ -492,37 +524,68 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     // keeps the batches it is in as bits, so that the first 64 batches come out of one walk and a stable
     // sort, and only what is left after them (bodies in all 64) goes through the walks. Returns false, the
     // list untouched, when the heap refused the working arrays.
-    auto colouredBatches = [&](zvArray<zvpJacobianTaskEntry>& list) -> bool
+    // The entries come from the list, or from the listings' normal entries when they are given, and what
+    // is left after the 64 batches goes to the list then.
+    auto colouredBatches = [&](zvArray<zvpJacobianTaskEntry>& list, const zvpJacobianTaskListing* listings) -> bool
     {
         constexpr int NUM_BITS = 64;
-        const int size = list.getSize();
+        int size = list.getSize();
+        if (listings != ZV_NULL)
+        {
+            size = 0;
+            for (int p = 0; p < header->m_numListings; p++)
+                size += listings[p].m_numNormal;
+        }
+        // Calls f(entry, i) for the entries in order.
+        auto forEachEntry = [&](auto&& f)
+        {
+            if (listings == ZV_NULL)
+            {
+                zvpJacobianTaskEntry* entries = list.begin();
+                for (int i = 0; i < size; i++)
+                    f(entries[i], i);
+                return;
+            }
+            for (int p = 0, i = 0; p < header->m_numListings; p++)
+            {
+                const zvpJacobianTaskEntry* entries = listings[p].m_entries;
+                for (int j = 0; j < listings[p].m_numNormal; j++, i++)
+                    f(entries[j], i);
+            }
+        };
         zvArray<zvUint64> used;
         zvArray<zvUint8> colours;
+        // With deferred fills the batches are sorted straight into the fills' entries, which have room for
+        // every listed constraint, and the tasks take them there.
         zvArray<zvpJacobianTaskEntry> sorted;
+        zvpJacobianTaskFills* const fills = s.m_deferredFills;
+        const bool inPlace = fills != ZV_NULL && fills->m_entries.getSize() == s.m_numFillEntries &&
+                             fills->m_entries.getCapacity() - s.m_numFillEntries >= size;
         if (used.reserveExactly(numEntities + 1).isFailure() || colours.reserveExactly(size).isFailure() ||
-            sorted.reserveExactly(size).isFailure())
+            (!inPlace && sorted.reserveExactly(size).isFailure()))
             return false;
         used.setSizeUnchecked(numEntities + 1);
         colours.setSizeUnchecked(size);
-        sorted.setSizeUnchecked(size);
         std::memset(used.begin(), 0, sizeof(zvUint64) * std::size_t(numEntities + 1));
         int counts[NUM_BITS + 1] = {};
-        zvpJacobianTaskEntry* entries = list.begin();
         zvUint64* u = used.begin();
-        for (int i = 0; i < size; i++)
-        {
-            const zvUint32 a = slot(entries[i].m_bodyIndexA);
-            const zvUint32 b = slot(entries[i].m_bodyIndexB);
-            const zvUint64 free = ~(u[a] | u[b]);
-            // No bit left: the entry waits for the walks and takes no batch here.
-            const zvUint64 bit = free & (~free + 1);
-            const int colour = std::countr_zero(free);
-            u[a] |= bit;
-            u[b] |= bit;
-            u[outside] = 0;
-            colours[i] = zvUint8(colour);
-            counts[colour]++;
-        }
+        forEachEntry(
+            [&](const zvpJacobianTaskEntry& e, int i)
+            {
+                const zvUint32 a = slot(e.m_bodyIndexA);
+                const zvUint32 b = slot(e.m_bodyIndexB);
+                const zvUint64 free = ~(u[a] | u[b]);
+                // No bit left: the entry waits for the walks and takes no batch here.
+                const zvUint64 bit = free & (~free + 1);
+                const int colour = std::countr_zero(free);
+                u[a] |= bit;
+                u[b] |= bit;
+                u[outside] = 0;
+                colours[i] = zvUint8(colour);
+                counts[colour]++;
+            });
+        if (listings != ZV_NULL && list.reserve(counts[NUM_BITS]).isFailure())
+            return false;
         int starts[NUM_BITS + 1];
         int numColours = 0;
         for (int c = 0, at = 0; c < NUM_BITS; c++)
@@ -531,16 +594,26 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             at += counts[c];
             numColours = counts[c] > 0 ? c + 1 : numColours;
         }
-        int kept = 0;
-        for (int i = 0; i < size; i++)
+        const int numSorted = starts[NUM_BITS - 1] + counts[NUM_BITS - 1];
+        zvpJacobianTaskEntry* batches = sorted.begin();
+        if (inPlace)
         {
-            const zvpJacobianTaskEntry e = entries[i];
-            if (colours[i] < NUM_BITS)
-                sorted[starts[colours[i]]++] = e;
-            else
-                entries[kept++] = e;
+            batches = fills->m_entries.begin() + s.m_numFillEntries;
+            fills->m_entries.setSizeUnchecked(s.m_numFillEntries + numSorted);
         }
-        const zvpJacobianTaskEntry* batch = sorted.begin();
+        // Left in the list's front, the leftovers never overtake the entries still to be read there.
+        int kept = 0;
+        zvpJacobianTaskEntry* leftovers = list.begin();
+        forEachEntry(
+            [&](const zvpJacobianTaskEntry& entry, int i)
+            {
+                const zvpJacobianTaskEntry e = entry;
+                if (colours[i] < NUM_BITS)
+                    batches[starts[colours[i]]++] = e;
+                else
+                    leftovers[kept++] = e;
+            });
+        const zvpJacobianTaskEntry* batch = batches;
         for (int c = 0; c < numColours && ok; c++)
         {
             batchIndex++;
@@ -551,14 +624,23 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             }
             batch += counts[c];
         }
-        list.setSize(kept);
+        // A refused task stops the saves: the entries it left behind belong to no task.
+        if (inPlace)
+            fills->m_entries.setSizeUnchecked(s.m_numFillEntries);
+        list.setSizeUnchecked(kept);
         return true;
     };
 
     for (zvArray<zvpJacobianTaskEntry>& list : lists)
     {
-        if (ok && !anyChains && !oneTaskPerBatch && !list.isEmpty())
-            colouredBatches(list);
+        if (&list == &lists[0] && normalListings != ZV_NULL)
+        {
+            if (!ok || !colouredBatches(list, normalListings))
+                takeNormalListings();
+            normalListings = ZV_NULL;
+        }
+        else if (ok && !anyChains && !oneTaskPerBatch && !list.isEmpty())
+            colouredBatches(list, ZV_NULL);
         while (ok && !list.isEmpty())
         {
             std::memset(marks.begin(), 0, sizeof(zvUint32) * std::size_t(numEntities));
@@ -608,6 +690,8 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             }
         }
     }
+
+    zvpFreeJacobianTaskListings(*header);
 
     if (s.m_makeSolveTasks && s.m_lastSolveTask != ZV_NULL)
     {

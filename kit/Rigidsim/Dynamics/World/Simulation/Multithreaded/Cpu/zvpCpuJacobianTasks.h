@@ -36,10 +36,14 @@ struct zvpJacobianTaskBuildState
     int m_callbackCapacity = 0;
     /// Where the tasks' atom information is left to be written later; null writes it with the layout.
     zvpJacobianTaskFills* m_deferredFills = ZV_NULL;
+    /// The deferred entries that belong to saved tasks. Entries past it were laid out in place ahead of
+    /// their tasks, which then take them without a copy.
+    int m_numFillEntries = 0;
 };
 
 /// Saves the entries as one build task (and, with solve tasks, its solve task) in batch batchIndex.
-/// Returns false when the heap refused the task.
+/// With deferred fills the entries are copied to the fills' next entries, unless they are those entries
+/// already. Returns false when the heap refused the task.
 bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& state, const zvpJacobianTaskEntry* entries, int numEntries,
                               int batchIndex);
 
