@@ -114,7 +114,6 @@ namespace
     }
     BENCHMARK(BM_SweepRays)->Unit(benchmark::kMicrosecond);
 
-
     /// 20 x 25 x 20 unit boxes in touching layers on the default world's grid (half-size 500), each frame
     /// every box nudged by up to two centimetres per axis, as a pile at rest jitters on its contacts.
     struct SettlingPile

@@ -62,7 +62,8 @@ namespace
         /// Tasks as batches of tasks of constraints.
         typedef std::vector<std::vector<std::vector<zvpConstraintInstance*>>> Batches;
 
-        Batches create(bool oneTaskPerBatch = false)
+        /// Accumulators, then schemas, then the solver temporaries, in the fixture's buffer.
+        void layOutBuffer()
         {
             const int n = m_scene.m_island.getNumEntities();
             m_header.m_buffer = m_buffer;
@@ -70,27 +71,38 @@ namespace
             m_header.m_accumulatorsBase = reinterpret_cast<zvpVelocityAccumulator*>(m_buffer);
             m_header.m_schemasBase = reinterpret_cast<zvpJacobianSchema*>(m_buffer + (n + 1) * ZV_ACCUMULATOR_BYTES);
             m_header.m_solverTempBase = m_buffer + sizeof(m_buffer) / 2;
-            EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, oneTaskPerBatch, &m_header, m_tasks, m_solveTasks));
-            return batchesMade();
         }
 
-        /// As create(), with the constraints listed in pieces of 128 bodies (listed last piece first, as the
-        /// accumulator jobs may) and the tasks' atom information written by the deferred fills.
-        Batches createListed()
+        /// Lists the constraints in pieces of 128 bodies (the last one short), last piece first, as the
+        /// accumulator jobs may. False when a piece was refused.
+        bool listInPieces()
         {
             const int n = m_scene.m_island.getNumEntities();
             const int pieces = (n + 127) / 128;
             m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
                 zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
             m_header.m_numListings = pieces;
+            bool listed = true;
             for (int p = pieces - 1; p >= 0; p--)
-                EXPECT_TRUE(zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, n - 128 * p),
-                                                       m_header.m_listings[p]));
-            m_header.m_buffer = m_buffer;
-            m_header.m_bufferSize = sizeof(m_buffer);
-            m_header.m_accumulatorsBase = reinterpret_cast<zvpVelocityAccumulator*>(m_buffer);
-            m_header.m_schemasBase = reinterpret_cast<zvpJacobianSchema*>(m_buffer + (n + 1) * ZV_ACCUMULATOR_BYTES);
-            m_header.m_solverTempBase = m_buffer + sizeof(m_buffer) / 2;
+                listed = zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, n - 128 * p),
+                                                    m_header.m_listings[p]) &&
+                         listed;
+            return listed;
+        }
+
+        Batches create(bool oneTaskPerBatch = false)
+        {
+            layOutBuffer();
+            EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, oneTaskPerBatch, &m_header, m_tasks, m_solveTasks));
+            return batchesMade();
+        }
+
+        /// As create(), with the constraints listed in pieces and the tasks' atom information written by
+        /// the deferred fills.
+        Batches createListed()
+        {
+            EXPECT_TRUE(listInPieces());
+            layOutBuffer();
             zvpJacobianTaskFills fills;
             EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
             EXPECT_EQ(m_header.m_listings, nullptr);
@@ -456,13 +468,7 @@ namespace
 
         zvpFreeJacobianTasks(m_tasks, m_solveTasks);
         // Listed in three pieces (the last one short), as the accumulator jobs do, in reverse order.
-        const int pieces = 3;
-        m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
-            zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
-        m_header.m_numListings = pieces;
-        for (int p = pieces - 1; p >= 0; p--)
-            ASSERT_TRUE(zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, 300 - 128 * p),
-                                                   m_header.m_listings[p]));
+        ASSERT_TRUE(listInPieces());
         zvpJacobianTaskFills fills;
         ASSERT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
         EXPECT_EQ(m_header.m_listings, nullptr) << "the task creation frees the listings it took";

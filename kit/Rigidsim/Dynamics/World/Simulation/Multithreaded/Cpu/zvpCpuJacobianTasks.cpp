@@ -393,15 +393,6 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
                         [&](const zvpJacobianTaskEntry& e, bool late) { lists[late ? 1 : 0].pushBack(e); });
         numListed = lists[0].getSize() + lists[1].getSize();
     }
-    // Copies the normal entries out of the listings for the walks (the colour pass was refused its arrays).
-    auto takeNormalListings = [&]()
-    {
-        if (normalListings == ZV_NULL)
-            return;
-        for (int p = 0; p < header->m_numListings; p++)
-            lists[0].append(normalListings[p].m_entries, normalListings[p].m_numNormal);
-        normalListings = ZV_NULL;
-    };
     ZV_MONITOR_ADD_VALUE("MiNumEntities", numEntities);
     ZV_MONITOR_ADD_VALUE("MiNumConstraints", island->m_numConstraints);
     ZV_MONITOR_ADD_VALUE("MiNumJacobians", island->m_constraintInfo.m_numSolverResults);
@@ -635,9 +626,10 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     {
         if (&list == &lists[0] && normalListings != ZV_NULL)
         {
+            // Refused its arrays, the colour pass leaves the normal entries to the walks.
             if (!ok || !colouredBatches(list, normalListings))
-                takeNormalListings();
-            normalListings = ZV_NULL;
+                for (int p = 0; p < header->m_numListings; p++)
+                    list.append(normalListings[p].m_entries, normalListings[p].m_numNormal);
         }
         else if (ok && !anyChains && !oneTaskPerBatch && !list.isEmpty())
             colouredBatches(list, ZV_NULL);
