@@ -1232,100 +1232,6 @@ namespace
         }
         pos[0] = zvUint16(pmin);
     }
-
-    /// walkAxis's moves, passings and reports by another road, which the threaded update takes: a moving
-    /// end point leaves a hole that the passed end points shift into one by one, each taking the hole's
-    /// old place as its position (a store, not a read-modify-write of a position elsewhere), and drops
-    /// into the last hole. Half the end-point stores of the swaps; faster over the threaded update's
-    /// compact records, slower over the nodes' own position fields, so each update keeps its walk. Needs lo
-    /// below hi: the maximum's walk down stops above the node's own minimum only then.
-    template <typename Positions, typename Report>
-    ZV_FORCE_INLINE void walkAxisShifting(const Positions positions, zvp3AxisSweep::zvpBpEndPoint* ep, int i,
-                                          zvUint16 lo, zvUint16 hi, Report&& report)
-    {
-        using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
-        const int maxStep = positions.step();
-        zvUint16* const pos = positions.of(i);
-        const int oldMin = pos[0];
-        const int oldMax = pos[maxStep];
-        const EndPoint minPoint{lo, zvUint16(i)};
-        const EndPoint maxPoint{hi, zvUint16(i)};
-
-        // The passed end point's position on this axis.
-        auto positionOf = [positions, maxStep](EndPoint e) -> zvUint16&
-        { return positions.of(e.m_nodeIndex)[e.isMaxPoint() * maxStep]; };
-        // Moves the end point at q into the hole at to.
-        auto shift = [ep, positionOf](int q, int to)
-        {
-            const EndPoint e = ep[q];
-            ep[to] = e;
-            positionOf(e) = zvUint16(to);
-            return e;
-        };
-
-        // 1. minimum down: passing a maximum begins an overlap.
-        int p = oldMin;
-        for (; ep[p - 1].m_value > lo; p--)
-        {
-            const EndPoint e = shift(p - 1, p);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
-        }
-        for (; ep[p - 1].m_value == lo && ep[p - 1].m_nodeIndex > i; p--)
-        {
-            shift(p - 1, p);
-        }
-        ep[p] = minPoint;
-        const int newMin = p;
-        // 2. maximum up: passing a minimum begins an overlap.
-        p = oldMax;
-        for (; ep[p + 1].m_value < hi; p++)
-        {
-            const EndPoint e = shift(p + 1, p);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, true);
-            }
-        }
-        for (; ep[p + 1].m_value == hi && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
-        {
-            shift(p + 1, p);
-        }
-        // 3. maximum down: passing a minimum ends an overlap. Stops above the node's own minimum,
-        // which lies below hi, so the minimum must be in its place.
-        for (; ep[p - 1].m_value > hi; p--)
-        {
-            const EndPoint e = shift(p - 1, p);
-            if (!e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
-        }
-        for (; ep[p - 1].m_value == hi && ep[p - 1].m_nodeIndex > i; p--)
-        {
-            shift(p - 1, p);
-        }
-        ep[p] = maxPoint;
-        pos[maxStep] = zvUint16(p);
-        // 4. minimum up: passing a maximum ends an overlap. Stops below the node's own maximum.
-        p = newMin;
-        for (; ep[p + 1].m_value < lo; p++)
-        {
-            const EndPoint e = shift(p + 1, p);
-            if (e.isMaxPoint())
-            {
-                report(e.m_nodeIndex, false);
-            }
-        }
-        for (; ep[p + 1].m_value == lo && ep[p + 1].m_nodeIndex < i && ep[p + 1].m_nodeIndex != 0; p++)
-        {
-            shift(p + 1, p);
-        }
-        ep[p] = minPoint;
-        pos[0] = zvUint16(p);
-    }
 } // namespace
 
 void zvp3AxisSweep::updateNode(int i, const zvUint16 mn[3], const zvUint16 mx[3],
@@ -1408,24 +1314,36 @@ namespace
 // ---------------------------------------------------------------------------
 // Updating on several threads
 //
-// The three axes walk at once, each over the whole batch in update order. Each axis's walk reads
-// and writes only its own end points and position fields, so every array and position ends as the
-// one-node-at-a-time update leaves it. What the axes share is the overlap test on the other two
-// axes at the moment of a swap. At that moment, node i of update rank r holds its new values on
-// the axes walked before this one and its old values on the later ones; a node updated earlier in
-// the batch holds its new values, every other node its old ones. The arrays between walks are
-// sorted by value, and a minimum (even) never equals a maximum (odd), so comparing positions there
-// is comparing values: each walk keeps its own copy of the other axes' values, old at first, and
-// moves a node's entry to its new values once it has walked that node. The one-node
-// update reports in rank order, per node axis by axis, per axis in walk order; the per-axis lists
-// are in walk order and merge by (rank, axis) into that very sequence.
+// Between updates, and after each node the one-node update walks, every axis holds its end points in
+// key order: by value, then by node index, between its two paddings (a walk goes on past equal values
+// of higher nodes going down and of lower ones going up, and never past a padding). So when node i of
+// update rank r walks, every other end point stands at its key of that moment: at its new values for
+// a node of an earlier rank, at its old ones for the rest. The end points a walk of node i passes are
+// the ones whose key of that moment lies between the walking end point's old and new keys, met in key
+// order, and its overlap test on the other axes reads the values of that same moment (node i has its
+// new values on the axes walked before this one). None of that depends on the other ranks' walks, so
+// the ranks share out over threads. A walk reports only the end points of the other kind it passes (a
+// minimum the maxima, a maximum the minima; equal values, which it passes without a report, are of its
+// own kind), so each axis's minima and maxima are kept apart: a rank finds the passed end points of the
+// other kind of later ranks (and of the nodes the update leaves) in the axis as it stood, those of
+// earlier ranks among the new values sorted by key, and merges the two in walk order. The ranks' reports in rank order, per rank axis by axis
+// and per axis in walk order, are the one-node update's; each axis ends as its unmoved end points
+// merged with the sorted new ones.
 
 namespace
 {
+    using EndPoint = zvp3AxisSweep::zvpBpEndPoint;
+
     /// Below this many objects, and with markers (whose lists the walk edits), the update runs on one thread.
     constexpr int PARALLEL_MIN_OBJECTS = 256;
     /// Objects per piece of the gathering.
     constexpr int GATHER_PIECE_OBJECTS = 2048;
+    /// Nodes per piece of reading the boxes as they stand.
+    constexpr int OLD_BOX_PIECE_NODES = 4096;
+    /// Ranks per piece of the walks: many pieces, since a few nodes may pass most of an axis.
+    constexpr int WALK_PIECE_RANKS = 128;
+    /// Passed end points a walk keeps in a piece's own storage before it takes the heap's.
+    constexpr int INLINE_HITS = 32;
 
     struct GridBox
     {
@@ -1433,21 +1351,17 @@ namespace
         zvUint16 m_max[3];
     };
 
-    /// A node's values on the two axes other than a walk's own.
-    struct OtherAxes
+    /// An end point's place in its axis's order.
+    ZV_FORCE_INLINE zvUint32 keyOf(int value, int node)
     {
-        zvUint16 m_min1, m_max1, m_min2, m_max2;
-    };
-
-    /// What a walk keeps of a node: its positions on the walking axis, minimum then maximum, and its values
-    /// on the other two, side by side, since a passing stores the one and tests the other.
-    struct NodeOnAxis
+        return zvUint32(value) << 16 | zvUint32(node);
+    }
+    ZV_FORCE_INLINE zvUint32 keyOf(EndPoint e)
     {
-        zvUint16 m_positions[2];
-        OtherAxes m_others;
-    };
+        return keyOf(e.m_value, e.m_nodeIndex);
+    }
 
-    /// An overlap that begins or ends on one axis, already tested on the other two.
+    /// An overlap that begins or ends as the object of rank m_rank walks, already tested on the other axes.
     struct AxisEvent
     {
         zvInt32 m_rank;
@@ -1486,6 +1400,39 @@ namespace
         }
     };
 
+    /// A piece of the walks: its reports, at first in its ranks' share of one block, and the keys of the
+    /// end points one walk reports, on either side, until the two merge. Growth that fails marks the piece,
+    /// and the update then goes one node at a time (the walks change nothing in the sweep).
+    struct WalkPiece
+    {
+        WalkPiece(AxisEvent* slice, int capacity)
+            : m_events(slice, 0, capacity), m_oldHits(m_inlineHits[0], 0, INLINE_HITS),
+              m_movedHits(m_inlineHits[1], 0, INLINE_HITS), m_failed(false)
+        {
+        }
+        template <typename T> ZV_FORCE_INLINE void push(zvArrayBase<T>& a, const T& value, zvMemoryAllocator& heap)
+        {
+            if (a.getSize() == a.getCapacity() && a._reserve(heap, 2 * a.getCapacity() + INLINE_HITS).isFailure())
+            {
+                m_failed = true;
+                return;
+            }
+            a.pushBackUnchecked(value);
+        }
+        void release(zvMemoryAllocator& heap)
+        {
+            m_events._clearAndDeallocate(heap);
+            m_oldHits._clearAndDeallocate(heap);
+            m_movedHits._clearAndDeallocate(heap);
+        }
+
+        zvArrayBase<AxisEvent> m_events;
+        zvArrayBase<zvUint32> m_oldHits;
+        zvArrayBase<zvUint32> m_movedHits;
+        bool m_failed;
+        zvUint32 m_inlineHits[2][INLINE_HITS];
+    };
+
     /// What the pieces of one update share. Every array is allocated before the pieces run.
     struct ParallelUpdate
     {
@@ -1497,57 +1444,86 @@ namespace
         int* m_nodeOf;
         GridBox* m_boxes;
         zvUint8* m_boxValid;
-        /// Per walking axis and node: the positions, apart from the nodes so that the axes' walks do not
-        /// write the same cache lines, and the other axes' values as they stand at that point of the walk.
-        NodeOnAxis* m_onAxis[3];
-        /// Per axis, in walk order; grown from the calling thread's heap, which every thread shares.
-        zvArrayBase<AxisEvent> m_events[3];
+        /// By node: its rank, or the number of objects for a node the update leaves.
+        zvInt32* m_rankOf;
+        /// By node: its values as the update finds them.
+        GridBox* m_oldBoxes;
+        /// Per axis: whether its end points stand in key order.
+        zvUint8 m_inKeyOrder[3];
+        /// Per axis and kind (minima, maxima): the end points in key order as the update finds them, with the
+        /// paddings, and the updated nodes' at their new values.
+        EndPoint* m_old[3][2];
+        EndPoint* m_moved[3][2];
+        EndPoint* m_sortScratch[3][2];
+        /// Per axis and node, for its minimum and its maximum: how many end points of the other kind lie below
+        /// it as it stands, and its places on the rebuilt axis.
+        zvUint16* m_oldBelow[3];
+        zvUint16* m_places[3];
+        int m_numNodes;
+        int m_numUpdated;
+        WalkPiece* m_pieces;
+        /// The calling thread's heap itself: the container forwarder would look up the router of whichever
+        /// thread grows an array, and a helper may have none.
         zvMemoryAllocator* m_heap;
     };
 
-    /// An axis's positions in the walk's own records.
-    struct AxisPositions
+    int numOldBoxPieces(int numNodes)
     {
-        ZV_FORCE_INLINE zvUint16* of(int node) const { return m_onAxis[node].m_positions; }
-        ZV_FORCE_INLINE int step() const { return 1; }
+        return (numNodes + OLD_BOX_PIECE_NODES - 1) / OLD_BOX_PIECE_NODES;
+    }
 
-        NodeOnAxis* m_onAxis;
-    };
-
-    /// Pieces 0 to 2 read, before anything moves, the positions of their axis and the other two axes'
-    /// values. The others gather a share of the objects.
+    /// Pieces 0 to 2 check that their axis stands in key order; the next ones read the nodes' values as
+    /// they stand, and the others gather a share of the objects.
     template <typename Boxes> void prepare(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
         const zvp3AxisSweep& sweep = *u.m_sweep;
+        const int numNodes = sweep.m_nodes.getSize();
         if (piece < 3)
         {
             const int axis = piece;
-            // In node order from the nodes themselves (no markers, so every node has both end points
-            // on every axis): a stream, where filling them from the end points stores at random.
-            NodeOnAxis* const onAxis = u.m_onAxis[axis];
-            const zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
-            for (int n = 0; n < sweep.m_nodes.getSize(); n++)
+            const EndPoint* ep = sweep.m_axis[axis].m_endPoints.begin();
+            const int last = sweep.m_axis[axis].m_endPoints.getSize() - 1;
+            bool ordered = last == 2 * numNodes - 1 && keyOf(ep[0]) == 0 && ep[last].m_nodeIndex == 0;
+            int count[2] = {0, 0};
+            zvUint16* const below = u.m_oldBelow[axis];
+            for (int p = 0; ordered && p <= last; p++)
             {
-                onAxis[n].m_positions[0] = nodes[n].minPos(axis);
-                onAxis[n].m_positions[1] = nodes[n].maxPos(axis);
+                // Node 0 owns only the paddings; an end point of an object never has its index.
+                const bool inner = p != 0 && p != last;
+                ordered = !inner || (ep[p].m_nodeIndex != 0 && (p + 1 == last || keyOf(ep[p]) < keyOf(ep[p + 1])));
+                const int kind = ep[p].isMaxPoint();
+                ordered = ordered && count[kind] < numNodes;
+                if (ordered)
+                {
+                    below[2 * ep[p].m_nodeIndex + kind] = zvUint16(count[1 - kind]);
+                    u.m_old[axis][kind][count[kind]++] = ep[p];
+                }
             }
-            for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 0 ? 1 : 0].m_endPoints)
+            u.m_inKeyOrder[axis] = zvUint8(ordered && count[0] == numNodes && count[1] == numNodes);
+            return;
+        }
+        const int numBoxPieces = numOldBoxPieces(numNodes);
+        if (piece < 3 + numBoxPieces)
+        {
+            const int first = (piece - 3) * OLD_BOX_PIECE_NODES;
+            const int end = zvMin2(numNodes, first + OLD_BOX_PIECE_NODES);
+            for (int node = first; node < end; node++)
             {
-                OtherAxes& o = onAxis[e.m_nodeIndex].m_others;
-                (e.isMaxPoint() ? o.m_max1 : o.m_min1) = e.m_value;
-            }
-            for (const zvp3AxisSweep::zvpBpEndPoint& e : sweep.m_axis[axis == 2 ? 1 : 2].m_endPoints)
-            {
-                OtherAxes& o = onAxis[e.m_nodeIndex].m_others;
-                (e.isMaxPoint() ? o.m_max2 : o.m_min2) = e.m_value;
+                const zvp3AxisSweep::zvpBpNode& n = sweep.m_nodes[node];
+                for (int a = 0; a < 3; a++)
+                {
+                    const EndPoint* ep = sweep.m_axis[a].m_endPoints.begin();
+                    u.m_oldBoxes[node].m_min[a] = ep[n.minPos(a)].m_value;
+                    u.m_oldBoxes[node].m_max[a] = ep[n.maxPos(a)].m_value;
+                }
             }
             return;
         }
         const Boxes& boxes = *static_cast<const Boxes*>(u.m_boxSource);
-        const int numNodes = sweep.m_nodes.getSize();
-        const int end = zvMin2(u.m_numObjects, (piece - 2) * GATHER_PIECE_OBJECTS);
-        for (int k = (piece - 3) * GATHER_PIECE_OBJECTS; k < end; k++)
+        const int gather = piece - 3 - numBoxPieces;
+        const int end = zvMin2(u.m_numObjects, (gather + 1) * GATHER_PIECE_OBJECTS);
+        for (int k = gather * GATHER_PIECE_OBJECTS; k < end; k++)
         {
             // isValidHandle's test; the calling thread reports the failures.
             const zvpBroadPhaseHandle* h = u.m_objects[k];
@@ -1562,48 +1538,282 @@ namespace
         }
     }
 
-    void walkAxisOverBatch(void* context, int axis)
+    /// Piece 2 axis + kind: the updated nodes' end points of one kind at their new values in key order, by
+    /// two stable passes over the value's bytes from the nodes in index order (which orders equal values
+    /// by node).
+    void sortMoved(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
-        NodeOnAxis* const onAxis = u.m_onAxis[axis];
-        const AxisPositions positions{onAxis};
-        zvp3AxisSweep::zvpBpEndPoint* const ep = u.m_sweep->m_axis[axis].m_endPoints.begin();
-        const int a1 = axis == 0 ? 1 : 0;
-        const int a2 = axis == 2 ? 1 : 2;
-        zvArrayBase<AxisEvent>& events = u.m_events[axis];
-        zvMemoryAllocator& heap = *u.m_heap;
+        const int axis = piece / 2;
+        const int kind = piece % 2;
         const int n = u.m_numObjects;
-        for (int r = 0; r < n; r++)
+        EndPoint* const moved = u.m_moved[axis][kind];
+        EndPoint* const scratch = u.m_sortScratch[axis][kind];
+        int counts[2][256] = {};
+        int m = 0;
+        for (int node = 1; node < u.m_numNodes; node++)
         {
-            if (r + 2 < n && u.m_nodeOf[r + 2] >= 0)
+            const int r = u.m_rankOf[node];
+            if (r < n)
             {
-                const zvUint16* ahead = positions.of(u.m_nodeOf[r + 2]);
-                __builtin_prefetch(ep + ahead[0], 1);
-                __builtin_prefetch(ep + ahead[1], 1);
+                const zvUint16 value = kind ? u.m_boxes[r].m_max[axis] : u.m_boxes[r].m_min[axis];
+                moved[m++] = EndPoint{value, zvUint16(node)};
+                counts[0][value & 0xFF]++;
+                counts[1][value >> 8]++;
             }
+        }
+        for (int (&digit)[256] : counts)
+        {
+            int sum = 0;
+            for (int& c : digit)
+            {
+                const int here = c;
+                c = sum;
+                sum += here;
+            }
+        }
+        for (int k = 0; k < m; k++)
+        {
+            scratch[counts[0][moved[k].m_value & 0xFF]++] = moved[k];
+        }
+        for (int k = 0; k < m; k++)
+        {
+            moved[counts[1][scratch[k].m_value >> 8]++] = scratch[k];
+        }
+    }
+
+    /// How many of the m end points in key order lie below key.
+    int countBelow(const EndPoint* ends, int m, zvUint32 key)
+    {
+        int lo = 0;
+        while (m > 0)
+        {
+            const int half = m / 2;
+            if (keyOf(ends[lo + half]) < key)
+            {
+                lo += half + 1;
+                m -= half + 1;
+            }
+            else
+            {
+                m = half;
+            }
+        }
+        return lo;
+    }
+
+    /// One end point's walk of the object of rank r on one axis, from its old key to its new key, and how
+    /// many end points of the other kind lie below it as it stands and at its new value among the moved.
+    struct Walk
+    {
+        int m_rank;
+        zvUint32 m_from;
+        zvUint32 m_to;
+        int m_oldBelow;
+        int m_movedBelow;
+    };
+
+    /// What the walks of one rank's end point of one kind on one axis read: the other kind's end points.
+    struct AxisView
+    {
+        const ParallelUpdate* m_update;
+        const EndPoint* m_old;
+        /// The old end points past the paddings: [m_oldBegin, m_oldEnd).
+        int m_oldBegin;
+        int m_oldEnd;
+        const EndPoint* m_moved;
+        int m_numMoved;
+        int m_axis1;
+        int m_axis2;
+        /// The walking node's values on the other two axes.
+        int m_min1, m_max1, m_min2, m_max2;
+
+        ZV_FORCE_INLINE bool overlaps(const GridBox& o) const
+        {
+            return m_min1 < o.m_max[m_axis1] && o.m_min[m_axis1] < m_max1 && m_min2 < o.m_max[m_axis2] &&
+                   o.m_min[m_axis2] < m_max2;
+        }
+    };
+
+    /// Appends the reports of one walk: the end points of the other kind it passes that overlap the
+    /// walking node on the other axes, in walk order.
+    void walk(const AxisView& v, const Walk& w, WalkPiece& piece)
+    {
+        const ParallelUpdate& u = *v.m_update;
+        const zvInt32* const rankOf = u.m_rankOf;
+        const int r = w.m_rank;
+        zvMemoryAllocator& heap = *u.m_heap;
+        piece.m_oldHits.clear();
+        piece.m_movedHits.clear();
+        const bool down = w.m_to < w.m_from;
+        if (down)
+        {
+            for (int p = w.m_oldBelow - 1; p >= v.m_oldBegin && keyOf(v.m_old[p]) > w.m_to; p--)
+            {
+                const EndPoint e = v.m_old[p];
+                if (rankOf[e.m_nodeIndex] > r && v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
+                {
+                    piece.push(piece.m_oldHits, keyOf(e), heap);
+                }
+            }
+            for (int q = w.m_movedBelow; q < v.m_numMoved && keyOf(v.m_moved[q]) < w.m_from; q++)
+            {
+                const EndPoint e = v.m_moved[q];
+                const int rank = rankOf[e.m_nodeIndex];
+                if (rank < r && v.overlaps(u.m_boxes[rank]))
+                {
+                    piece.push(piece.m_movedHits, keyOf(e), heap);
+                }
+            }
+        }
+        else
+        {
+            for (int p = w.m_oldBelow; p < v.m_oldEnd && keyOf(v.m_old[p]) < w.m_to; p++)
+            {
+                const EndPoint e = v.m_old[p];
+                if (rankOf[e.m_nodeIndex] > r && v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
+                {
+                    piece.push(piece.m_oldHits, keyOf(e), heap);
+                }
+            }
+            for (int q = w.m_movedBelow - 1; q >= 0 && keyOf(v.m_moved[q]) > w.m_from; q--)
+            {
+                const EndPoint e = v.m_moved[q];
+                const int rank = rankOf[e.m_nodeIndex];
+                if (rank < r && v.overlaps(u.m_boxes[rank]))
+                {
+                    piece.push(piece.m_movedHits, keyOf(e), heap);
+                }
+            }
+        }
+        // Old hits are in walk order; moved ones were found from the walk's end back.
+        const zvArrayBase<zvUint32>& old = piece.m_oldHits;
+        const zvArrayBase<zvUint32>& moved = piece.m_movedHits;
+        // A minimum going down or a maximum going up begins overlaps (minima are even, maxima odd).
+        const zvUint16 begins = zvUint16(down != ((w.m_to >> 16 & 1) != 0));
+        int a = 0;
+        int b = moved.getSize() - 1;
+        while (a < old.getSize() || b >= 0)
+        {
+            const bool takeOld = b < 0 || (a < old.getSize() && (down ? old[a] > moved[b] : old[a] < moved[b]));
+            const zvUint32 key = takeOld ? old[a++] : moved[b--];
+            piece.push(piece.m_events, AxisEvent{r, zvUint16(key & 0xFFFF), begins}, heap);
+        }
+    }
+
+    /// Piece k: the walks of its ranks, axis by axis, the minimum's before the maximum's when it goes down.
+    void walkRanks(ParallelUpdate& u, int k)
+    {
+        WalkPiece& piece = u.m_pieces[k];
+        const int end = zvMin2(u.m_numObjects, (k + 1) * WALK_PIECE_RANKS);
+        for (int r = k * WALK_PIECE_RANKS; r < end && !piece.m_failed; r++)
+        {
             const int i = u.m_nodeOf[r];
             if (i < 0)
             {
                 continue;
             }
-            const GridBox& box = u.m_boxes[r];
-            // Node i has moved on the axes walked before this one.
-            const OtherAxes& old = onAxis[i].m_others;
-            const int iMin1 = a1 < axis ? box.m_min[a1] : old.m_min1;
-            const int iMax1 = a1 < axis ? box.m_max[a1] : old.m_max1;
-            const int iMin2 = a2 < axis ? box.m_min[a2] : old.m_min2;
-            const int iMax2 = a2 < axis ? box.m_max[a2] : old.m_max2;
-            auto report = [&](int e, bool begins)
+            const GridBox& now = u.m_boxes[r];
+            const GridBox& before = u.m_oldBoxes[i];
+            for (int axis = 0; axis < 3; axis++)
             {
-                const OtherAxes o = onAxis[e].m_others;
-                if (iMin1 < o.m_max1 && o.m_min1 < iMax1 && iMin2 < o.m_max2 && o.m_min2 < iMax2)
+                AxisView v;
+                v.m_update = &u;
+                v.m_numMoved = u.m_numUpdated;
+                v.m_axis1 = axis == 0 ? 1 : 0;
+                v.m_axis2 = axis == 2 ? 1 : 2;
+                const GridBox& on1 = v.m_axis1 < axis ? now : before;
+                const GridBox& on2 = v.m_axis2 < axis ? now : before;
+                v.m_min1 = on1.m_min[v.m_axis1];
+                v.m_max1 = on1.m_max[v.m_axis1];
+                v.m_min2 = on2.m_min[v.m_axis2];
+                v.m_max2 = on2.m_max[v.m_axis2];
+                const zvUint16* oldBelow = u.m_oldBelow[axis] + 2 * i;
+                // A minimum passes maxima, past which lies the end padding; a maximum minima, the first of
+                // which is the start padding.
+                auto over = [&](int kind) -> const AxisView&
                 {
-                    events._pushBack(heap, AxisEvent{r, zvUint16(e), zvUint16(begins)});
+                    v.m_old = u.m_old[axis][1 - kind];
+                    v.m_oldBegin = kind;
+                    v.m_oldEnd = u.m_numNodes - 1 + kind;
+                    v.m_moved = u.m_moved[axis][1 - kind];
+                    return v;
+                };
+                const zvUint32 minTo = keyOf(now.m_min[axis], i);
+                const zvUint32 maxTo = keyOf(now.m_max[axis], i);
+                const Walk minWalk{r, keyOf(before.m_min[axis], i), minTo, oldBelow[0],
+                                   countBelow(u.m_moved[axis][1], u.m_numUpdated, minTo)};
+                const Walk maxWalk{r, keyOf(before.m_max[axis], i), maxTo, oldBelow[1],
+                                   countBelow(u.m_moved[axis][0], u.m_numUpdated, maxTo)};
+                if (minWalk.m_to < minWalk.m_from)
+                {
+                    walk(over(0), minWalk, piece);
                 }
-            };
-            walkAxisShifting(positions, ep, i, box.m_min[axis], box.m_max[axis], report);
-            // Later nodes of the batch meet this one at its new place.
-            onAxis[i].m_others = OtherAxes{box.m_min[a1], box.m_max[a1], box.m_min[a2], box.m_max[a2]};
+                if (maxWalk.m_to != maxWalk.m_from)
+                {
+                    walk(over(1), maxWalk, piece);
+                }
+                if (minWalk.m_to > minWalk.m_from)
+                {
+                    walk(over(0), minWalk, piece);
+                }
+            }
+        }
+    }
+
+    /// The axis in key order after the update, its unmoved end points merged with the moved minima and
+    /// maxima, and every node's places on it. The walks read none of what it writes.
+    void rebuildAxis(ParallelUpdate& u, int axis)
+    {
+        zvArray<EndPoint>& endPoints = u.m_sweep->m_axis[axis].m_endPoints;
+        EndPoint* const ep = endPoints.begin();
+        const int last = endPoints.getSize() - 1;
+        const EndPoint* const mins = u.m_moved[axis][0];
+        const EndPoint* const maxs = u.m_moved[axis][1];
+        // The unmoved close up at the front in order; the three lists then merge from the back.
+        int kept = 1;
+        for (int p = 1; p < last; p++)
+        {
+            if (u.m_rankOf[ep[p].m_nodeIndex] >= u.m_numObjects)
+            {
+                ep[kept++] = ep[p];
+            }
+        }
+        int a = kept - 1;
+        int i = u.m_numUpdated - 1;
+        int j = u.m_numUpdated - 1;
+        for (int w = last - 1; i >= 0 || j >= 0; w--)
+        {
+            const bool takeMin = j < 0 || (i >= 0 && keyOf(mins[i]) > keyOf(maxs[j]));
+            const EndPoint next = takeMin ? mins[i] : maxs[j];
+            if (a >= 1 && keyOf(ep[a]) > keyOf(next))
+            {
+                ep[w] = ep[a--];
+            }
+            else
+            {
+                ep[w] = next;
+                (takeMin ? i : j)--;
+            }
+        }
+        zvUint16* const places = u.m_places[axis];
+        for (int p = 0; p <= last; p++)
+        {
+            places[2 * ep[p].m_nodeIndex + ep[p].isMaxPoint()] = zvUint16(p);
+        }
+    }
+
+    /// Pieces 0 to 2 rebuild their axis, the others walk their ranks.
+    void rebuildAndWalk(void* context, int piece)
+    {
+        ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
+        if (piece < 3)
+        {
+            rebuildAxis(u, piece);
+        }
+        else
+        {
+            walkRanks(u, piece - 3);
         }
     }
 
@@ -1639,7 +1849,8 @@ namespace
     }
 
     /// Updates the objects as updateNode would one after the other, with the walks on the given threads
-    /// unless an object appears twice (its middle state has no saved values) or a box is inverted.
+    /// unless an object appears twice (its middle state has no saved values), a box is inverted or an axis
+    /// is out of key order.
     template <typename Boxes>
     void updateInParallel(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int n, const Boxes& boxes,
                           zvpBroadPhaseParallelFor& parallelFor, zvArray<zvpBroadPhaseHandlePair>& addedPairs,
@@ -1649,19 +1860,26 @@ namespace
         zvArray<int> nodeOf;
         zvArray<GridBox> gridBoxes;
         zvArray<zvUint8> boxValid;
-        zvArray<NodeOnAxis> onAxis;
+        zvArray<zvInt32> rankOf;
+        zvArray<GridBox> oldBoxes;
+        zvArray<EndPoint> oldEnds;
+        zvArray<zvUint16> below;
         nodeOf.setSize(n);
         gridBoxes.setSize(n);
         boxValid.setSize(n);
-        onAxis.setSize(3 * numNodes);
+        rankOf.setSize(numNodes);
+        oldBoxes.setSize(numNodes);
+        oldEnds.setSize(3 * 2 * numNodes);
+        below.setSize(3 * 4 * numNodes);
         if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
-            onAxis.getSize() != 3 * numNodes)
+            rankOf.getSize() != numNodes || oldBoxes.getSize() != numNodes || oldEnds.getSize() != 3 * 2 * numNodes ||
+            below.getSize() != 3 * 4 * numNodes)
         {
             updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
             return;
         }
 
-        ParallelUpdate u;
+        ParallelUpdate u = {};
         u.m_sweep = &sweep;
         u.m_objects = objects;
         u.m_numObjects = n;
@@ -1669,45 +1887,55 @@ namespace
         u.m_nodeOf = nodeOf.begin();
         u.m_boxes = gridBoxes.begin();
         u.m_boxValid = boxValid.begin();
-        // The calling thread's heap itself: the container forwarder would look up the router of whichever
-        // thread grows an array, and a helper may have none.
+        u.m_rankOf = rankOf.begin();
+        u.m_oldBoxes = oldBoxes.begin();
         u.m_heap = &zvMemoryRouter::getInstance().heap();
+        u.m_numNodes = numNodes;
         for (int a = 0; a < 3; a++)
         {
-            u.m_onAxis[a] = onAxis.begin() + numNodes * a;
+            u.m_old[a][0] = oldEnds.begin() + a * 2 * numNodes;
+            u.m_old[a][1] = u.m_old[a][0] + numNodes;
+            u.m_oldBelow[a] = below.begin() + a * 4 * numNodes;
+            u.m_places[a] = u.m_oldBelow[a] + 2 * numNodes;
         }
-        parallelFor.run(&prepare<Boxes>, &u, 3 + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
+        parallelFor.run(&prepare<Boxes>, &u,
+                        3 + numOldBoxPieces(numNodes) + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
 
-        // The failed checks in update order, as the one-by-one update reports them. The threaded walk
-        // needs each box's minimum below its maximum on every axis: an inverted box (reported, and only
+        // The failed checks in update order, as the one-by-one update reports them. The threaded walks
+        // need each box's minimum below its maximum on every axis: an inverted box (reported, and only
         // possible from a box that is not valid) goes one node at a time, as it would without helpers.
         bool unique = true;
         bool ordered = true;
+        int numUpdated = 0;
+        for (int i = 0; i < numNodes; i++)
         {
-            zvp3AxisSweep::BitSet seen;
-            unique = seen.reset(numNodes);
-            for (int k = 0; k < n; k++)
+            rankOf[i] = n;
+        }
+        for (int k = 0; k < n; k++)
+        {
+            const int i = nodeOf[k];
+            if (i < 0)
             {
-                const int i = nodeOf[k];
-                if (i < 0)
-                {
-                    sweep.isValidHandle(objects[k]);
-                    continue;
-                }
-                if (!boxValid[k])
-                {
-                    boxes.reportInvalid(k);
-                }
-                const GridBox& box = gridBoxes[k];
-                for (int a = 0; a < 3; a++)
-                {
-                    ordered = ordered && box.m_min[a] < box.m_max[a];
-                }
-                if (unique && seen.get(i))
-                {
-                    unique = false;
-                }
-                seen.set(i);
+                sweep.isValidHandle(objects[k]);
+                continue;
+            }
+            if (!boxValid[k])
+            {
+                boxes.reportInvalid(k);
+            }
+            const GridBox& box = gridBoxes[k];
+            for (int a = 0; a < 3; a++)
+            {
+                ordered = ordered && box.m_min[a] < box.m_max[a];
+            }
+            if (rankOf[i] < n)
+            {
+                unique = false;
+            }
+            else
+            {
+                rankOf[i] = k;
+                numUpdated++;
             }
         }
         // The boxes as prepared, one node at a time in update order.
@@ -1721,68 +1949,103 @@ namespace
                 }
             }
         };
-        if (!unique || !ordered)
+        if (!unique || !ordered || !u.m_inKeyOrder[0] || !u.m_inKeyOrder[1] || !u.m_inKeyOrder[2])
         {
             updateEachNode();
             return;
         }
 
-        bool reserved = true;
-        for (zvArrayBase<AxisEvent>& events : u.m_events)
-        {
-            reserved = reserved && events._reserve(*u.m_heap, n).isSuccess();
-        }
-        if (!reserved)
+        // One report per rank reserved up front, shared out to the walk pieces by their ranks.
+        const int numPieces = (n + WALK_PIECE_RANKS - 1) / WALK_PIECE_RANKS;
+        zvMemoryAllocator& heap = *u.m_heap;
+        u.m_numUpdated = numUpdated;
+        // Per axis: both kinds moved, and the sort's scratch for each.
+        zvArray<EndPoint> movedEnds;
+        zvArray<AxisEvent> events;
+        movedEnds.setSize(3 * 4 * numUpdated);
+        events.reserveExactly(n);
+        const int pieceBytes = numPieces * int(sizeof(WalkPiece));
+        WalkPiece* const pieces = static_cast<WalkPiece*>(heap.allocateBlock(pieceBytes));
+        if (movedEnds.getSize() != 3 * 4 * numUpdated || events.getCapacity() < n || pieces == ZV_NULL)
         {
             // Short of memory the update goes one node at a time, as a sweep without helpers does.
-            for (zvArrayBase<AxisEvent>& events : u.m_events)
+            if (pieces != ZV_NULL)
             {
-                events._clearAndDeallocate(*u.m_heap);
+                heap.freeBlock(pieces, pieceBytes);
             }
             updateEachNode();
             return;
         }
-        parallelFor.run(&walkAxisOverBatch, &u, 3);
+        for (int a = 0; a < 3; a++)
+        {
+            for (int kind = 0; kind < 2; kind++)
+            {
+                EndPoint* e = movedEnds.begin() + (a * 4 + kind * 2) * numUpdated;
+                u.m_moved[a][kind] = e;
+                u.m_sortScratch[a][kind] = e + numUpdated;
+            }
+        }
+        for (int k = 0; k < numPieces; k++)
+        {
+            const int first = k * WALK_PIECE_RANKS;
+            new (&pieces[k]) WalkPiece(events.begin() + first, zvMin2(n - first, WALK_PIECE_RANKS));
+        }
+        u.m_pieces = pieces;
+        parallelFor.run(&sortMoved, &u, 6);
+        parallelFor.run(&rebuildAndWalk, &u, 3 + numPieces);
 
+        bool failed = false;
+        for (int k = 0; k < numPieces; k++)
+        {
+            failed = failed || pieces[k].m_failed;
+        }
         zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
-        for (int i = 0; i < numNodes; i++)
+        if (failed)
         {
+            // The axes as they stood, from both kinds in key order; the end padding stays last.
             for (int a = 0; a < 3; a++)
             {
-                nodes[i].minPos(a) = u.m_onAxis[a][i].m_positions[0];
-                nodes[i].maxPos(a) = u.m_onAxis[a][i].m_positions[1];
+                EndPoint* const ep = sweep.m_axis[a].m_endPoints.begin();
+                const EndPoint* const mins = u.m_old[a][0];
+                const EndPoint* const maxs = u.m_old[a][1];
+                int i = 0;
+                int j = 0;
+                for (int w = 0; w < 2 * numNodes - 1; w++)
+                {
+                    ep[w] = j == numNodes - 1 || (i < numNodes && keyOf(mins[i]) < keyOf(maxs[j])) ? mins[i++] : maxs[j++];
+                }
+                ep[2 * numNodes - 1] = maxs[numNodes - 1];
             }
         }
-        int next[3] = {0, 0, 0};
-        for (;;)
+        else
         {
-            int r = n;
-            for (int a = 0; a < 3; a++)
+            for (int i = 0; i < numNodes; i++)
             {
-                if (next[a] < u.m_events[a].getSize())
+                for (int a = 0; a < 3; a++)
                 {
-                    r = zvMin2(r, int(u.m_events[a][next[a]].m_rank));
+                    nodes[i].minPos(a) = u.m_places[a][2 * i];
+                    nodes[i].maxPos(a) = u.m_places[a][2 * i + 1];
                 }
             }
-            if (r == n)
+            for (int k = 0; k < numPieces; k++)
             {
-                break;
-            }
-            zvpBroadPhaseHandle* const handle = nodes[nodeOf[r]].m_handle;
-            for (int a = 0; a < 3; a++)
-            {
-                const zvArrayBase<AxisEvent>& events = u.m_events[a];
-                for (; next[a] < events.getSize() && events[next[a]].m_rank == r; next[a]++)
+                for (const AxisEvent& e : pieces[k].m_events)
                 {
-                    const AxisEvent& e = events[next[a]];
                     (e.m_begins ? addedPairs : removedPairs)
-                        .pushBack(zvpBroadPhaseHandlePair(handle, nodes[e.m_other].m_handle));
+                        .pushBack(zvpBroadPhaseHandlePair(nodes[nodeOf[e.m_rank]].m_handle, nodes[e.m_other].m_handle));
                 }
             }
         }
-        for (zvArrayBase<AxisEvent>& events : u.m_events)
+        for (int k = 0; k < numPieces; k++)
         {
-            events._clearAndDeallocate(*u.m_heap);
+            pieces[k].release(heap);
+            pieces[k].~WalkPiece();
+        }
+        heap.freeBlock(pieces, pieceBytes);
+        if (failed)
+        {
+            // A piece could not keep its reports: the axes stand as they did, and the update goes one node at a time.
+            updateEachNode();
         }
     }
 } // namespace
