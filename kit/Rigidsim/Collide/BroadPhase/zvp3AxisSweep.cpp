@@ -8,6 +8,7 @@
 #include <Common/Base/Algorithm/Sort/zvRadixSort.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -1326,8 +1327,8 @@ namespace
 // minimum the maxima, a maximum the minima; equal values, which it passes without a report, are of its
 // own kind), so each axis's minima and maxima are kept apart: a rank finds the passed end points of the
 // other kind of later ranks (and of the nodes the update leaves) in the axis as it stood, those of
-// earlier ranks among the new values sorted by key, and merges the two in walk order. The ranks' reports in rank order, per rank axis by axis
-// and per axis in walk order, are the one-node update's; each axis ends as its unmoved end points
+// earlier ranks among the new values sorted by key, and merges the two in walk order. The ranks' reports in rank order,
+// per rank axis by axis and per axis in walk order, are the one-node update's; each axis ends as its unmoved end points
 // merged with the sorted new ones.
 
 namespace
@@ -1446,8 +1447,9 @@ namespace
         zvUint8* m_boxValid;
         /// By node: its rank, or the number of objects for a node the update leaves.
         zvInt32* m_rankOf;
-        /// By node: its values as the update finds them.
+        /// By node: its values as the update finds them, and an updated node's new ones.
         GridBox* m_oldBoxes;
+        GridBox* m_newBoxes;
         /// Per axis: whether its end points stand in key order.
         zvUint8 m_inKeyOrder[3];
         /// Per axis and kind (minima, maxima): the end points in key order as the update finds them, with the
@@ -1456,9 +1458,12 @@ namespace
         EndPoint* m_moved[3][2];
         EndPoint* m_sortScratch[3][2];
         /// Per axis and node, for its minimum and its maximum: how many end points of the other kind lie below
-        /// it as it stands, and its places on the rebuilt axis.
+        /// it as it stands and, among the moved, at its new value; its places on the rebuilt axis.
         zvUint16* m_oldBelow[3];
+        zvUint16* m_movedBelow[3];
         zvUint16* m_places[3];
+        /// Per axis: its kinds sorted so far.
+        std::atomic<int> m_sortsDone[3];
         int m_numNodes;
         int m_numUpdated;
         WalkPiece* m_pieces;
@@ -1538,6 +1543,28 @@ namespace
         }
     }
 
+    /// How many moved end points of the other kind lie below each moved one, by one merge of the two kinds.
+    void countMovedBelow(ParallelUpdate& u, int axis)
+    {
+        const EndPoint* const mins = u.m_moved[axis][0];
+        const EndPoint* const maxs = u.m_moved[axis][1];
+        zvUint16* const below = u.m_movedBelow[axis];
+        const int m = u.m_numUpdated;
+        for (int i = 0, j = 0; i < m || j < m;)
+        {
+            if (j == m || (i < m && keyOf(mins[i]) < keyOf(maxs[j])))
+            {
+                below[2 * mins[i].m_nodeIndex] = zvUint16(j);
+                i++;
+            }
+            else
+            {
+                below[2 * maxs[j].m_nodeIndex + 1] = zvUint16(i);
+                j++;
+            }
+        }
+    }
+
     /// Piece 2 axis + kind: the updated nodes' end points of one kind at their new values in key order, by
     /// two stable passes over the value's bytes from the nodes in index order (which orders equal values
     /// by node).
@@ -1553,16 +1580,15 @@ namespace
         int m = 0;
         for (int node = 1; node < u.m_numNodes; node++)
         {
-            const int r = u.m_rankOf[node];
-            if (r < n)
+            if (u.m_rankOf[node] < n)
             {
-                const zvUint16 value = kind ? u.m_boxes[r].m_max[axis] : u.m_boxes[r].m_min[axis];
+                const zvUint16 value = kind ? u.m_newBoxes[node].m_max[axis] : u.m_newBoxes[node].m_min[axis];
                 moved[m++] = EndPoint{value, zvUint16(node)};
                 counts[0][value & 0xFF]++;
                 counts[1][value >> 8]++;
             }
         }
-        for (int (&digit)[256] : counts)
+        for (int(&digit)[256] : counts)
         {
             int sum = 0;
             for (int& c : digit)
@@ -1580,30 +1606,15 @@ namespace
         {
             moved[counts[1][scratch[k].m_value >> 8]++] = scratch[k];
         }
-    }
-
-    /// How many of the m end points in key order lie below key.
-    int countBelow(const EndPoint* ends, int m, zvUint32 key)
-    {
-        int lo = 0;
-        while (m > 0)
+        // The second of an axis's two sorts to finish counts for both.
+        if (u.m_sortsDone[axis].fetch_add(1, std::memory_order_acq_rel) == 1)
         {
-            const int half = m / 2;
-            if (keyOf(ends[lo + half]) < key)
-            {
-                lo += half + 1;
-                m -= half + 1;
-            }
-            else
-            {
-                m = half;
-            }
+            countMovedBelow(u, axis);
         }
-        return lo;
     }
 
     /// One end point's walk of the object of rank r on one axis, from its old key to its new key, and how
-    /// many end points of the other kind lie below it as it stands and at its new value among the moved.
+    /// many end points of the other kind lie below it as it stands and, among the moved, at its new value.
     struct Walk
     {
         int m_rank;
@@ -1628,10 +1639,11 @@ namespace
         /// The walking node's values on the other two axes.
         int m_min1, m_max1, m_min2, m_max2;
 
+        /// Without branches: most passed end points fail it, and which ones cannot be foretold.
         ZV_FORCE_INLINE bool overlaps(const GridBox& o) const
         {
-            return m_min1 < o.m_max[m_axis1] && o.m_min[m_axis1] < m_max1 && m_min2 < o.m_max[m_axis2] &&
-                   o.m_min[m_axis2] < m_max2;
+            return (m_min1 < o.m_max[m_axis1]) & (o.m_min[m_axis1] < m_max1) & (m_min2 < o.m_max[m_axis2]) &
+                   (o.m_min[m_axis2] < m_max2);
         }
     };
 
@@ -1651,7 +1663,7 @@ namespace
             for (int p = w.m_oldBelow - 1; p >= v.m_oldBegin && keyOf(v.m_old[p]) > w.m_to; p--)
             {
                 const EndPoint e = v.m_old[p];
-                if (rankOf[e.m_nodeIndex] > r && v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
+                if ((rankOf[e.m_nodeIndex] > r) & v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
                 {
                     piece.push(piece.m_oldHits, keyOf(e), heap);
                 }
@@ -1659,8 +1671,7 @@ namespace
             for (int q = w.m_movedBelow; q < v.m_numMoved && keyOf(v.m_moved[q]) < w.m_from; q++)
             {
                 const EndPoint e = v.m_moved[q];
-                const int rank = rankOf[e.m_nodeIndex];
-                if (rank < r && v.overlaps(u.m_boxes[rank]))
+                if ((rankOf[e.m_nodeIndex] < r) & v.overlaps(u.m_newBoxes[e.m_nodeIndex]))
                 {
                     piece.push(piece.m_movedHits, keyOf(e), heap);
                 }
@@ -1671,7 +1682,7 @@ namespace
             for (int p = w.m_oldBelow; p < v.m_oldEnd && keyOf(v.m_old[p]) < w.m_to; p++)
             {
                 const EndPoint e = v.m_old[p];
-                if (rankOf[e.m_nodeIndex] > r && v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
+                if ((rankOf[e.m_nodeIndex] > r) & v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
                 {
                     piece.push(piece.m_oldHits, keyOf(e), heap);
                 }
@@ -1679,8 +1690,7 @@ namespace
             for (int q = w.m_movedBelow - 1; q >= 0 && keyOf(v.m_moved[q]) > w.m_from; q--)
             {
                 const EndPoint e = v.m_moved[q];
-                const int rank = rankOf[e.m_nodeIndex];
-                if (rank < r && v.overlaps(u.m_boxes[rank]))
+                if ((rankOf[e.m_nodeIndex] < r) & v.overlaps(u.m_newBoxes[e.m_nodeIndex]))
                 {
                     piece.push(piece.m_movedHits, keyOf(e), heap);
                 }
@@ -1729,6 +1739,7 @@ namespace
                 v.m_min2 = on2.m_min[v.m_axis2];
                 v.m_max2 = on2.m_max[v.m_axis2];
                 const zvUint16* oldBelow = u.m_oldBelow[axis] + 2 * i;
+                const zvUint16* movedBelow = u.m_movedBelow[axis] + 2 * i;
                 // A minimum passes maxima, past which lies the end padding; a maximum minima, the first of
                 // which is the start padding.
                 auto over = [&](int kind) -> const AxisView&
@@ -1739,12 +1750,10 @@ namespace
                     v.m_moved = u.m_moved[axis][1 - kind];
                     return v;
                 };
-                const zvUint32 minTo = keyOf(now.m_min[axis], i);
-                const zvUint32 maxTo = keyOf(now.m_max[axis], i);
-                const Walk minWalk{r, keyOf(before.m_min[axis], i), minTo, oldBelow[0],
-                                   countBelow(u.m_moved[axis][1], u.m_numUpdated, minTo)};
-                const Walk maxWalk{r, keyOf(before.m_max[axis], i), maxTo, oldBelow[1],
-                                   countBelow(u.m_moved[axis][0], u.m_numUpdated, maxTo)};
+                const Walk minWalk{r, keyOf(before.m_min[axis], i), keyOf(now.m_min[axis], i), oldBelow[0],
+                                   movedBelow[0]};
+                const Walk maxWalk{r, keyOf(before.m_max[axis], i), keyOf(now.m_max[axis], i), oldBelow[1],
+                                   movedBelow[1]};
                 if (minWalk.m_to < minWalk.m_from)
                 {
                     walk(over(0), minWalk, piece);
@@ -1862,6 +1871,7 @@ namespace
         zvArray<zvUint8> boxValid;
         zvArray<zvInt32> rankOf;
         zvArray<GridBox> oldBoxes;
+        zvArray<GridBox> newBoxes;
         zvArray<EndPoint> oldEnds;
         zvArray<zvUint16> below;
         nodeOf.setSize(n);
@@ -1869,11 +1879,12 @@ namespace
         boxValid.setSize(n);
         rankOf.setSize(numNodes);
         oldBoxes.setSize(numNodes);
+        newBoxes.setSize(numNodes);
         oldEnds.setSize(3 * 2 * numNodes);
-        below.setSize(3 * 4 * numNodes);
+        below.setSize(3 * 6 * numNodes);
         if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
-            rankOf.getSize() != numNodes || oldBoxes.getSize() != numNodes || oldEnds.getSize() != 3 * 2 * numNodes ||
-            below.getSize() != 3 * 4 * numNodes)
+            rankOf.getSize() != numNodes || oldBoxes.getSize() != numNodes || newBoxes.getSize() != numNodes ||
+            oldEnds.getSize() != 3 * 2 * numNodes || below.getSize() != 3 * 6 * numNodes)
         {
             updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
             return;
@@ -1889,14 +1900,16 @@ namespace
         u.m_boxValid = boxValid.begin();
         u.m_rankOf = rankOf.begin();
         u.m_oldBoxes = oldBoxes.begin();
+        u.m_newBoxes = newBoxes.begin();
         u.m_heap = &zvMemoryRouter::getInstance().heap();
         u.m_numNodes = numNodes;
         for (int a = 0; a < 3; a++)
         {
             u.m_old[a][0] = oldEnds.begin() + a * 2 * numNodes;
             u.m_old[a][1] = u.m_old[a][0] + numNodes;
-            u.m_oldBelow[a] = below.begin() + a * 4 * numNodes;
-            u.m_places[a] = u.m_oldBelow[a] + 2 * numNodes;
+            u.m_oldBelow[a] = below.begin() + a * 6 * numNodes;
+            u.m_movedBelow[a] = u.m_oldBelow[a] + 2 * numNodes;
+            u.m_places[a] = u.m_oldBelow[a] + 4 * numNodes;
         }
         parallelFor.run(&prepare<Boxes>, &u,
                         3 + numOldBoxPieces(numNodes) + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
@@ -1935,6 +1948,7 @@ namespace
             else
             {
                 rankOf[i] = k;
+                newBoxes[i] = box;
                 numUpdated++;
             }
         }
@@ -2012,7 +2026,8 @@ namespace
                 int j = 0;
                 for (int w = 0; w < 2 * numNodes - 1; w++)
                 {
-                    ep[w] = j == numNodes - 1 || (i < numNodes && keyOf(mins[i]) < keyOf(maxs[j])) ? mins[i++] : maxs[j++];
+                    ep[w] =
+                        j == numNodes - 1 || (i < numNodes && keyOf(mins[i]) < keyOf(maxs[j])) ? mins[i++] : maxs[j++];
                 }
                 ep[2 * numNodes - 1] = maxs[numNodes - 1];
             }
