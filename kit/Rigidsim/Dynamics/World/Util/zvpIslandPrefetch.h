@@ -5,6 +5,9 @@
 // the link before it has arrived, so the walk stops waiting on every load. They are forced inline: as
 // calls of their own the compiler takes them for functions without effect and drops them.
 
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
+#include <Rigidsim/Collide/BroadPhase/zvpTypedBroadPhaseHandle.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 
 namespace zvpIslandPrefetch
@@ -66,5 +69,55 @@ namespace zvpIslandPrefetch
                 for (const zvpEntity* e : {intern.m_entities[0], intern.m_entities[1]})
                     if (e != ZV_NULL)
                         body(e);
+    }
+
+    /// The collidable of a pair's handle, whose line the handle shares; null without an owner.
+    ZV_FORCE_INLINE const zvpLinkedCollidable* collidableOf(const zvpBroadPhaseHandle* handle)
+    {
+        const zvpTypedBroadPhaseHandle* typed = static_cast<const zvpTypedBroadPhaseHandle*>(handle);
+        return typed->isOwnerSet()
+                   ? static_cast<const zvpLinkedCollidable*>(static_cast<const zvpCollidable*>(typed->getOwner()))
+                   : ZV_NULL;
+    }
+
+    /// Ahead of pair k of an agent update (the agents of the pairs a big island's broadphase lost or found,
+    /// one after the other): the pair's handles, within their collidables; then each collidable's agent
+    /// list and body; then the agent the two share, if any, and its contact manager.
+    ZV_FORCE_INLINE void pairsAhead(const zvpBroadPhaseHandlePair* pairs, int numPairs, int k)
+    {
+        if (k + LIST_AHEAD < numPairs)
+        {
+            __builtin_prefetch(pairs[k + LIST_AHEAD].m_a, 0, 0);
+            __builtin_prefetch(pairs[k + LIST_AHEAD].m_b, 0, 0);
+        }
+        if (k + ITEMS_AHEAD < numPairs)
+            for (const zvpBroadPhaseHandle* h : {pairs[k + ITEMS_AHEAD].m_a, pairs[k + ITEMS_AHEAD].m_b})
+                if (const zvpLinkedCollidable* c = collidableOf(h))
+                {
+                    __builtin_prefetch(c->getCollisionEntries().begin(), 0, 0);
+                    const zvpEntity* e = static_cast<const zvpEntity*>(c->getOwner());
+                    body(e);
+                    __builtin_prefetch(&e->m_constraintsMaster, 0, 0);
+                    __builtin_prefetch(&e->m_constraintsSlave, 0, 0);
+                }
+        if (k + BODIES_AHEAD < numPairs)
+        {
+            const zvpLinkedCollidable* a = collidableOf(pairs[k + BODIES_AHEAD].m_a);
+            const zvpLinkedCollidable* b = collidableOf(pairs[k + BODIES_AHEAD].m_b);
+            if (a != ZV_NULL && b != ZV_NULL)
+            {
+                for (const zvpLinkedCollidable* c : {a, b})
+                {
+                    const zvpEntity* e = static_cast<const zvpEntity*>(c->getOwner());
+                    __builtin_prefetch(e->m_constraintsMaster.begin(), 0, 0);
+                    __builtin_prefetch(e->m_constraintsSlave.begin(), 0, 0);
+                }
+                if (const zvpAgentNnEntry* agent = zvAgentNnMachine_FindAgent(a, b))
+                {
+                    __builtin_prefetch(agent, 0, 0);
+                    __builtin_prefetch(agent->m_contactMgr, 0, 0);
+                }
+            }
+        }
     }
 } // namespace zvpIslandPrefetch

@@ -26,6 +26,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldCallbackUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -109,15 +110,25 @@ namespace
         island->m_collisionJobRunning = 1;
         ZV_TIMER_SPLIT_LIST("StRemoveAgt");
         world->beginConstraintModification(island);
-        world->m_broadPhaseDispatcher->removePairs(static_cast<zvpTypedBroadPhaseHandlePair*>(removedPairs.begin()),
-                                                   removedPairs.getSize());
+        // One pair at a time, in order: each call's agents and bodies are fetched some pairs ahead.
+        const zvpTypedBroadPhaseDispatcher& dispatcher = *world->m_broadPhaseDispatcher;
+        zvpTypedBroadPhaseHandlePair* const removed = static_cast<zvpTypedBroadPhaseHandlePair*>(removedPairs.begin());
+        for (int k = 0; k < removedPairs.getSize(); k++)
+        {
+            zvpIslandPrefetch::pairsAhead(removedPairs.begin(), removedPairs.getSize(), k);
+            dispatcher.removePairs(removed + k, 1);
+        }
         // Short of memory the new overlaps get their agents in a later step.
         if (zvMemorySystem::getInstance().heapCanGrant(AGENT_BYTES_PER_NEW_PAIR * newPairs.getSize()))
         {
             ZV_TIMER_SPLIT_LIST("StAddAgt");
             world->checkReadOnly();
-            world->m_broadPhaseDispatcher->addPairs(static_cast<zvpTypedBroadPhaseHandlePair*>(newPairs.begin()),
-                                                    newPairs.getSize(), world->m_collisionFilter);
+            zvpTypedBroadPhaseHandlePair* const added = static_cast<zvpTypedBroadPhaseHandlePair*>(newPairs.begin());
+            for (int k = 0; k < newPairs.getSize(); k++)
+            {
+                zvpIslandPrefetch::pairsAhead(newPairs.begin(), newPairs.getSize(), k);
+                dispatcher.addPairs(added + k, 1, world->m_collisionFilter);
+            }
         }
         world->endConstraintModification(island);
         island->m_collisionJobRunning = 0;
