@@ -5,6 +5,8 @@
 
 #include <Common/Base/Memory/Allocator/zvMemoryAllocator.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace zvTest
@@ -36,11 +38,24 @@ namespace zvTest
         int m_blocksInUse = 0;
     };
 
-    /// Passes every request to another allocator but those of one size, which it refuses and counts.
-    class RefuseOneSizeAllocator : public zvMemoryAllocator
+    /// Passes every request to another allocator; the refusing ones below pick what they let through.
+    class ForwardingAllocator : public zvMemoryAllocator
     {
     public:
-        RefuseOneSizeAllocator(zvMemoryAllocator& next, int size) : m_next(next), m_size(size) {}
+        explicit ForwardingAllocator(zvMemoryAllocator& next) : m_next(next) {}
+        void* allocateBlock(int size) override { return m_next.allocateBlock(size); }
+        void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
+        void getStatistics(MemoryStatistics& stats) const override { m_next.getStatistics(stats); }
+        int getAllocatedSize(const void* p, int size) const override { return m_next.getAllocatedSize(p, size); }
+
+        zvMemoryAllocator& m_next;
+    };
+
+    /// Passes every request to another allocator but those of one size, which it refuses and counts.
+    class RefuseOneSizeAllocator : public ForwardingAllocator
+    {
+    public:
+        RefuseOneSizeAllocator(zvMemoryAllocator& next, int size) : ForwardingAllocator(next), m_size(size) {}
         void* allocateBlock(int size) override
         {
             if (size != m_size)
@@ -50,13 +65,31 @@ namespace zvTest
             m_refused++;
             return ZV_NULL;
         }
-        void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
-        void getStatistics(MemoryStatistics& stats) const override { m_next.getStatistics(stats); }
-        int getAllocatedSize(const void* p, int size) const override { return m_next.getAllocatedSize(p, size); }
 
-        zvMemoryAllocator& m_next;
         const int m_size;
         int m_refused = 0;
+    };
+
+    /// Refuses, and counts, every request made off the thread that created it.
+    class RefuseOffThreadAllocator : public ForwardingAllocator
+    {
+    public:
+        explicit RefuseOffThreadAllocator(zvMemoryAllocator& next)
+            : ForwardingAllocator(next), m_owner(std::this_thread::get_id())
+        {
+        }
+        void* allocateBlock(int size) override
+        {
+            if (std::this_thread::get_id() == m_owner)
+            {
+                return m_next.allocateBlock(size);
+            }
+            m_refused++;
+            return ZV_NULL;
+        }
+
+        const std::thread::id m_owner;
+        std::atomic<int> m_refused{0};
     };
 
     /// Records every allocate and free (address and size), serving from malloc.

@@ -320,3 +320,49 @@ TEST(zvp3AxisSweepParallelUpdate, AnInvertedBoxLeavesTheSweepAsTheOneThreadUpdat
         parallel->removeReference();
     }
 }
+
+// Crowded boxes all moving: the walks' report lists outgrow what the update reserves for them. Helpers that
+// cannot grow theirs leave the axes as they stood, and the update goes one node at a time to the same answer.
+TEST(zvp3AxisSweepParallelUpdate, WalksShortOfMemoryGiveTheOneThreadAnswer)
+{
+    const int n = 600;
+    zvp3AxisSweep* serial = makeSweep(50.0f, 0);
+    zvp3AxisSweep* parallel = makeSweep(50.0f, 0);
+    std::vector<zvpBroadPhaseHandle> serialHandles(static_cast<size_t>(n)), parallelHandles(static_cast<size_t>(n));
+    std::vector<zvpBroadPhaseHandle*> serialBatch, parallelBatch;
+    std::vector<zvAabb> moved;
+    std::mt19937 rng(20261230u);
+    std::uniform_real_distribution<float> at(0.0f, 6.0f), nudge(-0.4f, 0.4f);
+    Pairs pairs;
+    for (int i = 0; i < n; i++)
+    {
+        const float x = at(rng), y = at(rng), z = at(rng);
+        serial->addObject(&serialHandles[size_t(i)], box(x, y, z, x + 2, y + 2, z + 2), pairs);
+        parallel->addObject(&parallelHandles[size_t(i)], box(x, y, z, x + 2, y + 2, z + 2), pairs);
+        serialBatch.push_back(&serialHandles[size_t(i)]);
+        parallelBatch.push_back(&parallelHandles[size_t(i)]);
+        const float dx = nudge(rng), dy = nudge(rng), dz = nudge(rng);
+        moved.push_back(box(x + dx, y + dy, z + dz, x + dx + 2, y + dy + 2, z + dz + 2));
+    }
+    Pairs addedSerial, removedSerial, addedParallel, removedParallel;
+    serial->updateAabbs(serialBatch.data(), moved.data(), n, addedSerial, removedSerial);
+    ASSERT_GT(addedSerial.getSize() + removedSerial.getSize(), 4 * n) << "too few reports to outgrow the lists";
+    addedParallel.reserve(addedSerial.getSize());
+    removedParallel.reserve(removedSerial.getSize());
+
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    zvTest::RefuseOffThreadAllocator refusing(heap);
+    zvMemoryRouter::getInstance().setHeap(&refusing);
+    ThreadsParallelFor threads;
+    {
+        zvpBroadPhaseParallelFor::Scope scope(&threads);
+        parallel->updateAabbs(parallelBatch.data(), moved.data(), n, addedParallel, removedParallel);
+    }
+    zvMemoryRouter::getInstance().setHeap(&heap);
+    EXPECT_GT(refusing.m_refused.load(), 0);
+    EXPECT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedParallel, parallelHandles.data()));
+    EXPECT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedParallel, parallelHandles.data()));
+    expectSameStructure(*serial, *parallel);
+    serial->removeReference();
+    parallel->removeReference();
+}

@@ -12,18 +12,26 @@
 
 namespace zvBpTest
 {
-    /// Runs every piece but the first on a thread of its own, the first on the caller.
+    /// Runs piece p on thread p % 3 (thread 0 is the caller), so that where a piece runs is known.
     struct ThreadsParallelFor : public zvpBroadPhaseParallelFor
     {
         void run(Task task, void* context, int numPieces) override
         {
             runs++;
-            std::vector<std::thread> threads;
-            for (int p = 1; p < numPieces; p++)
+            const int numThreads = numPieces < getNumThreads() ? numPieces : getNumThreads();
+            auto work = [=](int first)
             {
-                threads.emplace_back([=] { task(context, p); });
+                for (int p = first; p < numPieces; p += numThreads)
+                {
+                    task(context, p);
+                }
+            };
+            std::vector<std::thread> threads;
+            for (int t = 1; t < numThreads; t++)
+            {
+                threads.emplace_back(work, t);
             }
-            task(context, 0);
+            work(0);
             for (std::thread& t : threads)
             {
                 t.join();
