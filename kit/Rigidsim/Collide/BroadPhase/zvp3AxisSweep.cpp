@@ -1323,12 +1323,14 @@ namespace
 // the ones whose key of that moment lies between the walking end point's old and new keys, met in key
 // order, and its overlap test on the other axes reads the values of that same moment (node i has its
 // new values on the axes walked before this one). None of that depends on the other ranks' walks, so
-// the ranks share out over threads. A walk reports only the end points of the other kind it passes (a
-// minimum the maxima, a maximum the minima; equal values, which it passes without a report, are of its
-// own kind), so each axis's minima and maxima are kept apart: a rank finds the passed end points of the
-// other kind of later ranks (and of the nodes the update leaves) in the axis as it stood, those of
-// earlier ranks among the new values sorted by key, and merges the two in walk order. The ranks' reports in rank order,
-// per rank axis by axis and per axis in walk order, are the one-node update's; each axis ends as its unmoved end points
+// the ranks share out over threads.
+//
+// A walk reports only the end points of the other kind it passes (a minimum the maxima, a maximum the
+// minima; equal values, which it passes without a report, are of its own kind), so each axis's minima
+// and maxima are kept apart. A rank finds the passed end points of the other kind of later ranks (and
+// of the nodes the update leaves) in the axis as it stood, those of earlier ranks among the new values
+// sorted by key, and merges the two in walk order. The ranks' reports in rank order, per rank axis by
+// axis and per axis in walk order, are the one-node update's; each axis ends as its unmoved end points
 // merged with the sorted new ones.
 
 namespace
@@ -1402,8 +1404,8 @@ namespace
     };
 
     /// A piece of the walks: its reports, at first in its ranks' share of one block, and the keys of the
-    /// end points one walk reports, on either side, until the two merge. Growth that fails marks the piece,
-    /// and the update then goes one node at a time (the walks change nothing in the sweep).
+    /// end points one walk reports, on either side, until the two merge. Growth that fails marks the piece;
+    /// the update then puts the axes back as they stood and goes one node at a time.
     struct WalkPiece
     {
         WalkPiece(AxisEvent* slice, int capacity)
@@ -1477,8 +1479,8 @@ namespace
         return (numNodes + OLD_BOX_PIECE_NODES - 1) / OLD_BOX_PIECE_NODES;
     }
 
-    /// Pieces 0 to 2 check that their axis stands in key order; the next ones read the nodes' values as
-    /// they stand, and the others gather a share of the objects.
+    /// Pieces 0 to 2 check that their axis stands in key order and split it by kind; the next ones read the
+    /// nodes' values as they stand, and the others gather a share of the objects.
     template <typename Boxes> void prepare(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
@@ -1498,7 +1500,7 @@ namespace
                 const bool inner = p != 0 && p != last;
                 ordered = !inner || (ep[p].m_nodeIndex != 0 && (p + 1 == last || keyOf(ep[p]) < keyOf(ep[p + 1])));
                 const int kind = ep[p].isMaxPoint();
-                ordered = ordered && count[kind] < numNodes;
+                ordered = ordered && count[kind] < numNodes && ep[p].m_nodeIndex < numNodes;
                 if (ordered)
                 {
                     below[2 * ep[p].m_nodeIndex + kind] = zvUint16(count[1 - kind]);
