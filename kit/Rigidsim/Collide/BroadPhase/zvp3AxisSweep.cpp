@@ -1649,54 +1649,54 @@ namespace
         }
     };
 
-    /// Appends the reports of one walk: the end points of the other kind it passes that overlap the
-    /// walking node on the other axes, in walk order.
-    void walk(const AxisView& v, const Walk& w, WalkPiece& piece)
+    /// The end points of the other kind one walk passes that overlap the walking node on the other axes:
+    /// in the axis as it stood from the walker's place towards its new key (in walk order), and among the
+    /// moved from its new place back towards its old key.
+    template <bool DOWN> ZV_FORCE_INLINE void collectHits(const AxisView& v, const Walk& w, WalkPiece& piece)
     {
         const ParallelUpdate& u = *v.m_update;
         const zvInt32* const rankOf = u.m_rankOf;
         const int r = w.m_rank;
         zvMemoryAllocator& heap = *u.m_heap;
+        constexpr int step = DOWN ? -1 : 1;
+        // Whether key a comes before key b in walk order.
+        auto precedes = [](zvUint32 a, zvUint32 b) { return DOWN ? a > b : a < b; };
+        for (int p = DOWN ? w.m_oldBelow - 1 : w.m_oldBelow;
+             (DOWN ? p >= v.m_oldBegin : p < v.m_oldEnd) && precedes(keyOf(v.m_old[p]), w.m_to); p += step)
+        {
+            const EndPoint e = v.m_old[p];
+            if ((rankOf[e.m_nodeIndex] > r) & v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
+            {
+                piece.push(piece.m_oldHits, keyOf(e), heap);
+            }
+        }
+        for (int q = DOWN ? w.m_movedBelow : w.m_movedBelow - 1;
+             (DOWN ? q < v.m_numMoved : q >= 0) && precedes(w.m_from, keyOf(v.m_moved[q])); q -= step)
+        {
+            const EndPoint e = v.m_moved[q];
+            if ((rankOf[e.m_nodeIndex] < r) & v.overlaps(u.m_newBoxes[e.m_nodeIndex]))
+            {
+                piece.push(piece.m_movedHits, keyOf(e), heap);
+            }
+        }
+    }
+
+    /// Appends the reports of one walk: the end points of the other kind it passes that overlap the
+    /// walking node on the other axes, in walk order.
+    void walk(const AxisView& v, const Walk& w, WalkPiece& piece)
+    {
+        const int r = w.m_rank;
+        zvMemoryAllocator& heap = *v.m_update->m_heap;
         piece.m_oldHits.clear();
         piece.m_movedHits.clear();
         const bool down = w.m_to < w.m_from;
         if (down)
         {
-            for (int p = w.m_oldBelow - 1; p >= v.m_oldBegin && keyOf(v.m_old[p]) > w.m_to; p--)
-            {
-                const EndPoint e = v.m_old[p];
-                if ((rankOf[e.m_nodeIndex] > r) & v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
-                {
-                    piece.push(piece.m_oldHits, keyOf(e), heap);
-                }
-            }
-            for (int q = w.m_movedBelow; q < v.m_numMoved && keyOf(v.m_moved[q]) < w.m_from; q++)
-            {
-                const EndPoint e = v.m_moved[q];
-                if ((rankOf[e.m_nodeIndex] < r) & v.overlaps(u.m_newBoxes[e.m_nodeIndex]))
-                {
-                    piece.push(piece.m_movedHits, keyOf(e), heap);
-                }
-            }
+            collectHits<true>(v, w, piece);
         }
         else
         {
-            for (int p = w.m_oldBelow; p < v.m_oldEnd && keyOf(v.m_old[p]) < w.m_to; p++)
-            {
-                const EndPoint e = v.m_old[p];
-                if ((rankOf[e.m_nodeIndex] > r) & v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
-                {
-                    piece.push(piece.m_oldHits, keyOf(e), heap);
-                }
-            }
-            for (int q = w.m_movedBelow - 1; q >= 0 && keyOf(v.m_moved[q]) > w.m_from; q--)
-            {
-                const EndPoint e = v.m_moved[q];
-                if ((rankOf[e.m_nodeIndex] < r) & v.overlaps(u.m_newBoxes[e.m_nodeIndex]))
-                {
-                    piece.push(piece.m_movedHits, keyOf(e), heap);
-                }
-            }
+            collectHits<false>(v, w, piece);
         }
         // Old hits are in walk order; moved ones were found from the walk's end back.
         const zvArrayBase<zvUint32>& old = piece.m_oldHits;

@@ -80,9 +80,18 @@ namespace zvpIslandPrefetch
                    : ZV_NULL;
     }
 
+    /// The body owning a collidable, null for a phantom's or a border's.
+    ZV_FORCE_INLINE const zvpEntity* bodyOf(const zvpLinkedCollidable* collidable)
+    {
+        return collidable->getBroadPhaseHandle()->getType() == BROAD_PHASE_ENTITY
+                   ? static_cast<const zvpEntity*>(collidable->getOwner())
+                   : ZV_NULL;
+    }
+
     /// Ahead of pair k of an agent update (the agents of the pairs a big island's broadphase lost or found,
     /// one after the other): the pair's handles, within their collidables; then each collidable's agent
-    /// list and body; then the agent the two share, if any, and its contact manager.
+    /// list, body and the body's constraint lists; then those lists' items and the agent the two share, if
+    /// any, with its contact manager.
     ZV_FORCE_INLINE void pairsAhead(const zvpBroadPhaseHandlePair* pairs, int numPairs, int k)
     {
         if (k + LIST_AHEAD < numPairs)
@@ -95,10 +104,12 @@ namespace zvpIslandPrefetch
                 if (const zvpLinkedCollidable* c = collidableOf(h))
                 {
                     __builtin_prefetch(c->getCollisionEntries().begin(), 0, 0);
-                    const zvpEntity* e = static_cast<const zvpEntity*>(c->getOwner());
-                    body(e);
-                    __builtin_prefetch(&e->m_constraintsMaster, 0, 0);
-                    __builtin_prefetch(&e->m_constraintsSlave, 0, 0);
+                    if (const zvpEntity* e = bodyOf(c))
+                    {
+                        body(e);
+                        __builtin_prefetch(&e->m_constraintsMaster, 0, 0);
+                        __builtin_prefetch(&e->m_constraintsSlave, 0, 0);
+                    }
                 }
         if (k + BODIES_AHEAD < numPairs)
         {
@@ -107,11 +118,11 @@ namespace zvpIslandPrefetch
             if (a != ZV_NULL && b != ZV_NULL)
             {
                 for (const zvpLinkedCollidable* c : {a, b})
-                {
-                    const zvpEntity* e = static_cast<const zvpEntity*>(c->getOwner());
-                    __builtin_prefetch(e->m_constraintsMaster.begin(), 0, 0);
-                    __builtin_prefetch(e->m_constraintsSlave.begin(), 0, 0);
-                }
+                    if (const zvpEntity* e = bodyOf(c))
+                    {
+                        __builtin_prefetch(e->m_constraintsMaster.begin(), 0, 0);
+                        __builtin_prefetch(e->m_constraintsSlave.begin(), 0, 0);
+                    }
                 if (const zvpAgentNnEntry* agent = zvAgentNnMachine_FindAgent(a, b))
                 {
                     __builtin_prefetch(agent, 0, 0);
