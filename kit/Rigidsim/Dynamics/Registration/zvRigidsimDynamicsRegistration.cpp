@@ -59,6 +59,13 @@ ZV_REGISTRATION_UNIT(zvRigidsimDynamicsAccess, 300)
         zvpSimpleContactConstraintData* contact = static_cast<zvpSimpleContactConstraintData*>(data);
         zvpSimpleContactConstraintData::fireManifoldEvent(contact, in, contact->m_atom, eventType);
     };
+    zvpConstraintSolverSetup::s_manifoldEventStaysLocal = [](zvpConstraintData* data, const zvpConstraintQueryIn& in)
+    {
+        if (data->getType() != zvpConstraintData::CONSTRAINT_TYPE_CONTACT)
+            return true; // the event sends nothing
+        zvpSimpleContactConstraintData* contact = static_cast<zvpSimpleContactConstraintData*>(data);
+        return zvpSimpleContactConstraintData::manifoldEventStaysLocal(contact, in, contact->m_atom);
+    };
 
     // The calls every simulation kind answers through its own virtual
     // operations; the creation slots stay empty until a component is requested.

@@ -146,6 +146,83 @@ TEST(zvpSimpleContactConstraintDataManifold, ReportsWrongTypesAndUntrackedVeloci
     c.scene.world()->removeContactListener(&changer);
 }
 
+namespace
+{
+    class CountingListener : public zvpContactListener
+    {
+    public:
+        void contactPointCallback(const zvpContactPointEvent&) override { m_calls++; }
+        int m_calls = 0;
+    };
+
+    bool sameBits(const zvVector4f& a, const zvVector4f& b)
+    {
+        return std::memcmp(&a, &b, sizeof(a)) == 0;
+    }
+} // namespace
+
+// The multithreaded set-up runs such events side by side only when each writes nothing but its own points: the
+// answer must hold exactly when firing leaves every velocity alone and no listener hears of it.
+TEST(zvpSimpleContactConstraintDataManifold, StaysLocalExactlyWhenTheEventTouchesNothingButItsPoints)
+{
+    enum Listener
+    {
+        NONE,
+        WORLD,
+        BODY_B
+    };
+    struct Case
+    {
+        const char* m_name;
+        zvReal m_restitution;
+        zvReal m_approach;
+        bool m_disabled;
+        Listener m_listener;
+        bool m_local;
+    };
+    const Case cases[] = {
+        {"bounces", 0.5f, -5.0f, false, NONE, false},
+        {"too little restitution to bounce", 0.25f, -5.0f, false, NONE, true},
+        {"too slow to bounce", 0.5f, -0.5f, false, NONE, true},
+        {"separating", 0.5f, 2.0f, false, NONE, true},
+        {"disabled point", 0.5f, -5.0f, true, NONE, true},
+        {"heard by the world", 0.25f, -5.0f, false, WORLD, false},
+        {"heard by body B", 0.25f, -5.0f, false, BODY_B, false},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.m_name);
+        ManifoldCase c(k.m_restitution);
+        c.a->getMotion()->m_linearVelocity.set(0, k.m_approach, 0);
+        fillAccumulator(c.a, c.accA);
+        if (k.m_disabled)
+            c.props()->m_flags |= zvpContactPointProperties::CONTACT_IS_DISABLED;
+        CountingListener listener;
+        if (k.m_listener == WORLD)
+            c.scene.world()->addContactListener(&listener);
+        if (k.m_listener == BODY_B)
+            c.b->addContactListener(&listener);
+
+        const bool local = zvpSimpleContactConstraintData::manifoldEventStaysLocal(
+            &c.mgr->m_contactConstraintData, c.in, c.mgr->m_contactConstraintData.m_atom);
+        EXPECT_EQ(k.m_local, local);
+        EXPECT_NE(0, c.props()->m_flags & zvpContactPointProperties::CONTACT_IS_NEW) << "the question writes nothing";
+        const zvpVelocityAccumulator accA = c.accA, accB = c.accB;
+        const zvVector4f motionA = c.a->getMotion()->getLinearVelocity();
+        c.fire();
+        const bool untouched = sameBits(accA.m_linearVel, c.accA.m_linearVel) &&
+                               sameBits(accB.m_linearVel, c.accB.m_linearVel) &&
+                               sameBits(accA.m_angularVel, c.accA.m_angularVel) &&
+                               sameBits(motionA, c.a->getMotion()->getLinearVelocity());
+        EXPECT_EQ(k.m_local, untouched && listener.m_calls == 0);
+
+        if (k.m_listener == WORLD)
+            c.scene.world()->removeContactListener(&listener);
+        if (k.m_listener == BODY_B)
+            c.b->removeContactListener(&listener);
+    }
+}
+
 TEST(zvpResponseModifier, ModifiersOnTheContactConstraint)
 {
     ContactScene scene;

@@ -60,6 +60,12 @@ public:
     static void fireManifoldEvent(zvpSimpleContactConstraintData* data, const zvpConstraintQueryIn& in,
                                   zvpSimpleContactConstraintAtom* atom, int type);
 
+    /// Whether fireManifoldEvent (TYPE_MANIFOLD) with the same query would write nothing but the atom's own
+    /// points and its record's request bits: no listener hears of the points (the world's, A's or B's) and no
+    /// new point bounces, which would change both bodies' velocities. Writes nothing.
+    static bool manifoldEventStaysLocal(zvpSimpleContactConstraintData* data, const zvpConstraintQueryIn& in,
+                                        zvpSimpleContactConstraintAtom* atom);
+
     /// The solver cost of a contact atom with n points (and a rolling-friction row when asked).
     static void getConstraintInfoForNumPoints(int n, bool rollingFriction, zvpConstraintInfo& infoOut);
 

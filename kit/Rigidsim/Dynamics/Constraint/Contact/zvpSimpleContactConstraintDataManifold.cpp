@@ -91,6 +91,40 @@ namespace
     }
 } // namespace
 
+bool zvpSimpleContactConstraintData::manifoldEventStaysLocal(zvpSimpleContactConstraintData* data,
+                                                             const zvpConstraintQueryIn& in,
+                                                             zvpSimpleContactConstraintAtom* atom)
+{
+    const zvpConstraintInstance* constraint = in.m_constraintInstance;
+    const zvpEntity* a = constraint->m_entities[0];
+    const zvpEntity* b = constraint->m_entities[1];
+    const zvpWorld* world = a->getWorld();
+    if ((world != ZV_NULL && !world->m_contactListeners.isEmpty()) || zvpContactEventFiring::hasListeners(a) ||
+        zvpContactEventFiring::hasListeners(b))
+        return false;
+    const zvpVelocityAccumulator* accA = in.m_bodyA;
+    const zvpVelocityAccumulator* accB = in.m_bodyB;
+    if ((immovable(accA) && immovable(accB)) ||
+        zvpSimpleConstraintContactMgr::fromContactData(data)->isConstraintDisabled())
+        return true;
+    // The bounce test of fireManifoldEvent, on the same values: without listeners nothing changes them first.
+    const zvReal resting = restingVelocity(world);
+    for (int i = 0; i < atom->m_numContactPoints; ++i)
+    {
+        const Props* p = atom->getContactPointProperties(i);
+        if ((p->m_flags & Props::CONTACT_IS_NEW) == 0 || (p->m_flags & Props::CONTACT_IS_DISABLED) != 0)
+            continue;
+        const zvContactPoint& cp = atom->getContactPoints()[i];
+        zvVector4f rel;
+        rel.setSub(pointVelocity(a, cp.getPosition(), accA), pointVelocity(b, cp.getPosition(), accB));
+        const zvReal v = rel.dot<3>(cp.getSeparatingNormal()).getReal();
+        const zvReal r = zvReal(p->m_restitution) * (1.0f / 128.0f);
+        if (v < -resting && r > 0.3f)
+            return false;
+    }
+    return true;
+}
+
 void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstraintData* data,
                                                        const zvpConstraintQueryIn& in,
                                                        zvpSimpleContactConstraintAtom* atom, int type)

@@ -27,6 +27,7 @@
 #include <cstring>
 
 zvpConstraintSolverSetup::ManifoldEventFunc zvpConstraintSolverSetup::s_fireManifoldEvent = ZV_NULL;
+zvpConstraintSolverSetup::ManifoldEventStaysLocalFunc zvpConstraintSolverSetup::s_manifoldEventStaysLocal = ZV_NULL;
 
 namespace
 {

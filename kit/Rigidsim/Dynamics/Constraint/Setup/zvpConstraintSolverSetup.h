@@ -33,6 +33,11 @@ public:
     /// the bodies set and the event type. Installed by the contact code; null sends no event.
     typedef void (*ManifoldEventFunc)(zvpConstraintData* data, const zvpConstraintQueryIn& in, int eventType);
     static ManifoldEventFunc s_fireManifoldEvent;
+    /// Whether the manifold event with the same query would write nothing but the constraint's own points
+    /// (no listener, no bounce): such events of one step may run side by side. Installed with
+    /// s_fireManifoldEvent, and whoever replaces that must replace or clear this; null: none may.
+    typedef bool (*ManifoldEventStaysLocalFunc)(zvpConstraintData* data, const zvpConstraintQueryIn& in);
+    static ManifoldEventStaysLocalFunc s_manifoldEventStaysLocal;
     static constexpr int MANIFOLD_EVENT_TYPE_MANIFOLD = 2;
 
     /// Solves the island's constraints over the bodies and integrates them; buffer null takes one from the

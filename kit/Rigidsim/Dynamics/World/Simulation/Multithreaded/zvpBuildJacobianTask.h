@@ -176,6 +176,11 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     /// An ExportStatus; written with release stores once jobs share the header.
     zvUint8 m_exportFinished = 0;
     zvUint8 m_splitCheckRequested = 0;
+    /// Set when a set-up callback of the step may write more than its own constraint's points (a listener
+    /// hears of it, a point bounces) or was not looked at: the callbacks then run in one job, in order.
+    zvUint8 m_callbacksReachOut = 0;
+    /// Pieces of the local set-up callbacks still running (counted down by the pieces themselves).
+    zvInt32 m_callbackPiecesLeft = 0;
     zvpImpulseLimitBreachedHeader* m_impulseLimitsBreached = ZV_NULL;
     zvpVelocityAccumulator* m_accumulatorsBase = ZV_NULL;
     zvpVelocityAccumulator* m_accumulatorsEnd = ZV_NULL;

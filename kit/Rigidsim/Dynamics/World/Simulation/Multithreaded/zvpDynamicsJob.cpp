@@ -37,6 +37,13 @@ zvpFillJacobianTasksJob::zvpFillJacobianTasksJob(const zvpDynamicsJob& prev, int
 {
 }
 
+zvpFireLocalSetupCallbacksJob::zvpFireLocalSetupCallbacksJob(const zvpDynamicsJob& prev, int firstCallback,
+                                                             int numCallbacks)
+    : zvpDynamicsJob(DYNAMICS_JOB_FIRE_LOCAL_SETUP_CALLBACKS, 1, sizeof(zvpFireLocalSetupCallbacksJob), prev),
+      m_firstCallback(firstCallback), m_numCallbacks(numCallbacks)
+{
+}
+
 zvpBuildJacobiansJob::zvpBuildJacobiansJob(const zvpDynamicsJob& prev, zvpBuildJacobianTask* task,
                                            const zvpConstraintQueryIn* queryIn, zvUint8 solveInSingleThread)
     : zvpDynamicsJob(DYNAMICS_JOB_BUILD_JACOBIANS, 1, sizeof(zvpBuildJacobiansJob), prev), m_buildJacobianTask(task),

@@ -43,9 +43,10 @@ struct alignas(16) zvpDynamicsJob : public zvJob
         DYNAMICS_JOB_POST_COLLIDE = 14,
         DYNAMICS_JOB_AGENT_NN_ENTRY = 15,
         DYNAMICS_JOB_FILL_JACOBIAN_TASKS = 16,
+        DYNAMICS_JOB_FIRE_LOCAL_SETUP_CALLBACKS = 17,
         /// Finished in place of an integrate job that gave its thread away; creates nothing.
-        DYNAMICS_JOB_DUMMY = 17,
-        DYNAMICS_JOB_END = 18
+        DYNAMICS_JOB_DUMMY = 18,
+        DYNAMICS_JOB_END = 19
     };
 
     /// Takes island index, island, header and thread structure from prev.
@@ -111,6 +112,17 @@ struct zvpFireJacobianSetupCallback : public zvpDynamicsJob
     ZV_DYNAMICS_JOB_CONSTRUCTOR(zvpFireJacobianSetupCallback, DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK, 2)
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpFireJacobianSetupCallback);
+
+/// The set-up callbacks [first, first + num) when none of the step's writes more than its own constraint's
+/// points: handed out in pieces that run side by side.
+struct zvpFireLocalSetupCallbacksJob : public zvpDynamicsJob
+{
+    zvpFireLocalSetupCallbacksJob(const zvpDynamicsJob& prev, int firstCallback, int numCallbacks);
+
+    zvInt32 m_firstCallback;
+    zvInt32 m_numCallbacks;
+};
+ZV_JOB_FITS_QUEUE_ENTRY(zvpFireLocalSetupCallbacksJob);
 
 struct zvpBuildJacobiansJob : public zvpDynamicsJob
 {

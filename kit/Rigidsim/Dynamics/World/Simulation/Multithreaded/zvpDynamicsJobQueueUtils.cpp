@@ -70,6 +70,12 @@ namespace
         return (numFills + n - 1) / n;
     }
 
+    int numCallbackPieces(int numCallbacks)
+    {
+        const int n = zvpDynamicsJobQueueUtils::NUM_CALLBACKS_PER_PIECE;
+        return (numCallbacks + n - 1) / n;
+    }
+
     PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out)
     {
         zvpBuildJacobianTaskHeader* header = in.m_taskHeader;
@@ -262,6 +268,15 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
                    ? zvJobQueue::DO_NOT_POP_QUEUE_ENTRY
                    : zvJobQueue::POP_QUEUE_ENTRY;
     }
+    case zvpDynamicsJob::DYNAMICS_JOB_FIRE_LOCAL_SETUP_CALLBACKS:
+    {
+        zvpFireLocalSetupCallbacksJob& in = zvpJobOf<zvpFireLocalSetupCallbacksJob>(jobIn);
+        return splitRange(in.m_firstCallback, in.m_numCallbacks,
+                          zvpJobOf<zvpFireLocalSetupCallbacksJob>(jobOut).m_numCallbacks,
+                          zvpDynamicsJobQueueUtils::NUM_CALLBACKS_PER_PIECE)
+                   ? zvJobQueue::DO_NOT_POP_QUEUE_ENTRY
+                   : zvJobQueue::POP_QUEUE_ENTRY;
+    }
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
         return popOneTask(zvpJobOf<zvpBuildJacobiansJob>(jobIn).m_buildJacobianTask);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
@@ -349,7 +364,15 @@ namespace
     Creation startCallbacksOrBuild(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header,
                                    EntryInput& jobOut)
     {
-        if (header->m_tasks.m_numCallbackConstraints > 0)
+        const int numCallbacks = header->m_tasks.m_numCallbackConstraints;
+        if (numCallbacks > zvpDynamicsJobQueueUtils::NUM_CALLBACKS_PER_PIECE && !header->m_callbacksReachOut)
+        {
+            header->m_openJobs = numCallbackPieces(numCallbacks);
+            header->m_callbackPiecesLeft = header->m_openJobs;
+            emit(zvpFireLocalSetupCallbacksJob(finished, 0, numCallbacks), jobOut);
+            return zvJobQueue::JOB_CREATED;
+        }
+        if (numCallbacks > 0)
         {
             emit(zvpFireJacobianSetupCallback(finished), jobOut);
             return zvJobQueue::JOB_CREATED;
@@ -372,6 +395,8 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
         emit(zvpCreateJacobianTasksJob(finished), jobOut);
         return zvJobQueue::JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
+        // Only the fill pieces look at the callbacks, to tell whether they may run side by side.
+        header->m_callbacksReachOut = header->m_fills.m_fills.isEmpty();
         if (const int numFills = header->m_fills.m_fills.getSize(); numFills > 0)
         {
             header->m_openJobs = numFillPieces(numFills);
@@ -384,6 +409,11 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
             return zvJobQueue::NO_JOB_CREATED;
         return startCallbacksOrBuild(finished, header, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
+        createBuildJacobiansJob(finished, header, jobOut);
+        return zvJobQueue::JOB_CREATED;
+    case zvpDynamicsJob::DYNAMICS_JOB_FIRE_LOCAL_SETUP_CALLBACKS:
+        if (--header->m_openJobs != 0)
+            return zvJobQueue::NO_JOB_CREATED;
         createBuildJacobiansJob(finished, header, jobOut);
         return zvJobQueue::JOB_CREATED;
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:

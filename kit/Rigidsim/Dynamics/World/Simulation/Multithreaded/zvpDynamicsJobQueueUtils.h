@@ -19,6 +19,8 @@ namespace zvpDynamicsJobQueueUtils
     constexpr int ACCUMULATOR_BYTES_PER_PIECE = 0x4000;
     /// Build tasks whose atom information one fill piece writes.
     constexpr int NUM_TASKS_PER_FILL_PIECE = 2;
+    /// Set-up callbacks one piece fires when they may run side by side.
+    constexpr int NUM_CALLBACKS_PER_PIECE = 64;
     constexpr int SECTOR_BYTES = 512;
 
     zvJobQueue::JobPopFuncResult popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,

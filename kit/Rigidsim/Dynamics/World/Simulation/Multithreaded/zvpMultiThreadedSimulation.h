@@ -63,7 +63,7 @@ public:
     /// The job functions the dispatcher calls, by sub-type (each reads its thread structure from its job):
     /// the dynamics jobs' table at first; a null entry finishes the job without running it. Entry 14 is
     /// not read: the post-collide job is this simulation's own. Every sub-type before the dummy has one.
-    static constexpr int NUM_JOB_FUNCTIONS = 17;
+    static constexpr int NUM_JOB_FUNCTIONS = 18;
     static zvJobQueue::ProcessJobFunc s_jobFunctions[NUM_JOB_FUNCTIONS];
 
     /// Maxima of the agent-entry jobs' tasks.

@@ -122,14 +122,14 @@ namespace
         RecordedJobs recorded;
         zvJobQueue queue(threads(1));
         zvpMtThreadStructure* ts = m_pile.m_world->m_multithreadedSimulationJobData;
-        for (int subType : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16})
+        for (int subType : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 15, 16, 17})
         {
             RecordedJobs::s_calls.clear();
             Entry entry = jobEntry(subType, ts);
             EXPECT_EQ(Sim::processNextJob(queue, entry), zvJobQueue::ALL_JOBS_FINISHED);
             EXPECT_EQ(RecordedJobs::s_calls, std::vector<int>{subType});
         }
-        for (int subType : {17, 200})
+        for (int subType : {18, 200})
         {
             RecordedJobs::s_calls.clear();
             zvTest::MessageCapture capture;

@@ -7,8 +7,10 @@
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
+#include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
@@ -18,9 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <future>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -420,6 +425,108 @@ namespace
             world->markForWrite();
             EXPECT_EQ(1, entries.getSize());
             EXPECT_EQ(fixedHeld ? 0 : 1, capture.countId(0xF043D534)) << capture.text();
+        }
+    }
+
+    /// Counts the set-up callback jobs the queue starts, of both kinds.
+    class CallbackJobCounter : public zvExternalJobProfiler
+    {
+    public:
+        void onStartJob(zvJobType type, zvUint32 subType) override
+        {
+            if (type != ZV_JOB_TYPE_DYNAMICS)
+                return;
+            if (subType == zvpDynamicsJob::DYNAMICS_JOB_FIRE_LOCAL_SETUP_CALLBACKS)
+                m_sideBySide++;
+            if (subType == zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK)
+                m_inOrder++;
+        }
+        void onEndJob(zvJobType) override {}
+
+        std::atomic<int> m_sideBySide{0};
+        std::atomic<int> m_inOrder{0};
+    };
+
+    /// For every body, the partners of the manifold events the world's listener hears of it, in the order
+    /// heard: islands are stepped side by side, but one island's events come in one order.
+    class ManifoldRecorder : public zvpContactListener
+    {
+    public:
+        void contactPointCallback(const zvpContactPointEvent& e) override
+        {
+            if (e.m_type != zvpContactPointEvent::TYPE_MANIFOLD)
+                return;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_heard[e.m_bodies[0]->getUid()].push_back(e.m_bodies[1]->getUid());
+            m_heard[e.m_bodies[1]->getUid()].push_back(e.m_bodies[0]->getUid());
+        }
+
+        std::mutex m_mutex;
+        std::map<zvUint32, std::vector<zvUint32>> m_heard;
+    };
+
+    // A set-up callback that only settles its own constraint's new points may run beside the others; one a
+    // listener hears, or whose point bounces, changes more, and then the step runs them all in one job, in
+    // order. Either way the world is the one-thread world, and the listener hears it all in the same order.
+    TEST(MtWorldStep, SetupCallbacksShareOutOnlyWhenEachKeepsToItsConstraint)
+    {
+        enum Scene
+        {
+            QUIET,
+            BOUNCY,
+            HEARD
+        };
+        for (const Scene scene : {QUIET, BOUNCY, HEARD})
+        {
+            SCOPED_TRACE(scene);
+            std::vector<std::uint32_t> reference;
+            std::map<zvUint32, std::vector<zvUint32>> referenceHeard;
+            for (int n : {1, 8})
+            {
+                SCOPED_TRACE(n);
+                // Six layers of 10 x 10 boxes side by side: one island, which lands a layer at a time.
+                zvTest::Pile pile(mtCinfo());
+                for (int y = 0; y < 6; y++)
+                    for (int z = 0; z < 10; z++)
+                        for (int x = 0; x < 10; x++)
+                            pile.addBox(1.01f * float(x), 1.0f + 1.5f * float(y), 1.01f * float(z));
+                if (scene == BOUNCY)
+                {
+                    pile.m_ground->getMaterial().setRestitution(0.9f);
+                    for (zvpRigidBody* body : pile.m_bodies)
+                        body->getMaterial().setRestitution(0.9f);
+                }
+                ManifoldRecorder recorder;
+                if (scene == HEARD)
+                    pile.m_world->addContactListener(&recorder);
+                Threads threads(n);
+                CallbackJobCounter jobs;
+                threads.m_queue.setExternalProfiler(&jobs);
+                for (int i = 0; i < 100; i++)
+                    ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+                threads.m_queue.setExternalProfiler(ZV_NULL);
+                if (scene == HEARD)
+                    pile.m_world->removeContactListener(&recorder);
+
+                if (scene == QUIET)
+                    EXPECT_GT(jobs.m_sideBySide.load(), 1);
+                if (scene == BOUNCY)
+                    EXPECT_GT(jobs.m_inOrder.load(), 0) << "steps with bounces fire in order";
+                if (scene == HEARD)
+                {
+                    EXPECT_EQ(jobs.m_sideBySide.load(), 0);
+                    EXPECT_FALSE(recorder.m_heard.empty());
+                }
+                const std::vector<std::uint32_t> s = state(pile.m_bodies);
+                if (reference.empty())
+                {
+                    reference = s;
+                    referenceHeard = recorder.m_heard;
+                    continue;
+                }
+                EXPECT_TRUE(s == reference) << "the world differs from the one-thread world";
+                EXPECT_TRUE(recorder.m_heard == referenceHeard) << "the listener heard another order";
+            }
         }
     }
 

@@ -21,6 +21,7 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
 #include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -75,8 +76,45 @@ namespace
         jump->m_offset = zvInt32(distance);
     }
 
+    constexpr int MANIFOLD_REQUESTS = zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT |
+                                      zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK;
+
+    /// The query of the callback's constraint: its instance, both bodies' accumulators and transforms.
+    void setCallbackQuery(const zvConstraintInternal& c, zvpConstraintQueryIn& in, zvpVelocityAccumulator* accumulators)
+    {
+        zvpConstraintInstance* instance = c.m_constraint;
+        in.m_constraintInstance = instance;
+        const zvpEntity* a = instance->getEntityA();
+        const zvpEntity* b = instance->getEntityB();
+        in.m_bodyA = reinterpret_cast<const zvpVelocityAccumulator*>(bytes(accumulators) + a->m_solverData);
+        in.m_bodyB = reinterpret_cast<const zvpVelocityAccumulator*>(bytes(accumulators) + b->m_solverData);
+        in.m_transformA = &a->getMotion()->getTransform();
+        in.m_transformB = &b->getMotion()->getTransform();
+    }
+
+    /// Whether the callback writes nothing but its own constraint's points, so that it may run beside the
+    /// step's other such callbacks. Writes nothing.
+    bool callbackStaysLocal(const zvpBuildJacobianTaskCollection::CallbackPair& pair, zvpConstraintQueryIn& in,
+                            zvpVelocityAccumulator* accumulators)
+    {
+        const zvConstraintInternal& c = *pair.m_callbackConstraints;
+        const int request = c.m_callbackRequest;
+        if ((request & zvpConstraintAtom::CALLBACK_REQUEST_SETUP_CALLBACK) != 0)
+            return false; // the constraint's own code, which may touch anything
+        if ((request & MANIFOLD_REQUESTS) == 0 || zvpConstraintSolverSetup::s_fireManifoldEvent == ZV_NULL)
+            return true;
+        if (zvpConstraintSolverSetup::s_manifoldEventStaysLocal == ZV_NULL)
+            return false;
+        const zvpConstraintInstance* instance = c.m_constraint;
+        if (instance->getEntityA()->getMotion() == ZV_NULL || instance->getEntityB()->getMotion() == ZV_NULL)
+            return false; // reported by the callback itself
+        setCallbackQuery(c, in, accumulators);
+        return zvpConstraintSolverSetup::s_manifoldEventStaysLocal(instance->getData(), in);
+    }
+
+    /// bodiesWritten: the callback may change its bodies' velocities (marked for writing, else for reading).
     void fireCallback(const zvpBuildJacobianTaskCollection::CallbackPair& pair, zvpConstraintQueryIn& in,
-                      zvpVelocityAccumulator* accumulators)
+                      zvpVelocityAccumulator* accumulators, bool bodiesWritten)
     {
         const zvConstraintInternal& c = *pair.m_callbackConstraints;
         zvpConstraintInstance* instance = c.m_constraint;
@@ -93,7 +131,7 @@ namespace
         for (zvpEntity* e : {a, b})
             if (!e->isFixed())
                 movable[numMovable++] = e;
-        ScopedEntityMarks marks(movable, numMovable, true);
+        ScopedEntityMarks marks(movable, numMovable, bodiesWritten);
         for (zvpEntity* e : {a, b})
         {
             e->checkReadAccess();
@@ -103,8 +141,7 @@ namespace
         in.m_transformA = &a->getMotion()->getTransform();
         in.m_transformB = &b->getMotion()->getTransform();
         const int request = c.m_callbackRequest;
-        if ((request & (zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT |
-                        zvpConstraintAtom::CALLBACK_REQUEST_CONTACT_POINT_CALLBACK)) != 0)
+        if ((request & MANIFOLD_REQUESTS) != 0)
         {
             // The record's own kind says how it is held (normal, chained...); the data says what it is.
             ZV_ASSERT(0x0451ACE7, instance->getData()->getType() == zvpConstraintData::CONSTRAINT_TYPE_CONTACT,
@@ -252,12 +289,24 @@ Status zvpCpuCreateJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
     return finishAndGetNext(queue, entry);
 }
 
-Status zvpCpuFillJacobianTasksJob(zvpMtThreadStructure&, zvJobQueue& queue, Entry& entry)
+Status zvpCpuFillJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     ZV_TIMER_BEGIN_LIST("LtIntegrate", "StFillJacobianTasks");
     const zvpFillJacobianTasksJob& job = zvpJobOf<zvpFillJacobianTasksJob>(entry);
     zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
-    zvpFillJacobianTasks(header.m_fills, header.m_tasks.m_callbackConstraints, job.m_firstFill, job.m_numFills);
+    const zvpBuildJacobianTaskCollection::CallbackPair* callbacks = header.m_tasks.m_callbackConstraints;
+    const zvpFilledCallbacks filled =
+        zvpFillJacobianTasks(header.m_fills, header.m_tasks.m_callbackConstraints, job.m_firstFill, job.m_numFills);
+    // Whether the callbacks may run side by side, looked at where their records were just read.
+    std::atomic_ref<zvUint8> reachOut(header.m_callbacksReachOut);
+    zvpConstraintQueryIn in = tl.m_constraintQueryIn;
+    const int end = filled.m_first + filled.m_count;
+    for (int i = filled.m_first; i < end && reachOut.load(std::memory_order_relaxed) == 0; i++)
+    {
+        prefetchCallbacksAhead(callbacks, i, end);
+        if (!callbackStaysLocal(callbacks[i], in, header.m_accumulatorsBase))
+            reachOut.store(1, std::memory_order_relaxed);
+    }
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }
@@ -274,11 +323,32 @@ Status zvpCpuFireJacobianSetupCallbackJob(zvpMtThreadStructure& tl, zvJobQueue& 
         for (int i = 0; i < n; i++)
         {
             prefetchCallbacksAhead(tasks.m_callbackConstraints, i, n);
-            fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase);
+            fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, true);
         }
         ZV_TIMER_END_LIST();
     }
     zvpReleaseJacobianCallbacks(tasks);
+    return finishAndGetNext(queue, entry);
+}
+
+Status zvpCpuFireLocalSetupCallbacksJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+{
+    const zvpFireLocalSetupCallbacksJob& job = zvpJobOf<zvpFireLocalSetupCallbacksJob>(entry);
+    zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+    zvpBuildJacobianTaskCollection& tasks = header.m_tasks;
+    ZV_TIMER_BEGIN_LIST("LtIntegrate", "StConstraintCallbacks");
+    zvpConstraintQueryIn in = tl.m_constraintQueryIn;
+    const int end = job.m_firstCallback + job.m_numCallbacks;
+    for (int i = job.m_firstCallback; i < end; i++)
+    {
+        prefetchCallbacksAhead(tasks.m_callbackConstraints, i, end);
+        // Each writes only its own constraint's points: the bodies are only read, by several pieces at once.
+        fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, false);
+    }
+    ZV_TIMER_END_LIST();
+    // The last piece to finish firing gives the array back.
+    if (std::atomic_ref<zvInt32>(header.m_callbackPiecesLeft).fetch_sub(1, std::memory_order_acq_rel) == 1)
+        zvpReleaseJacobianCallbacks(tasks);
     return finishAndGetNext(queue, entry);
 }
 

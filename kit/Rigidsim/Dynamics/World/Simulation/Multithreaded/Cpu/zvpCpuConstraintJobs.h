@@ -55,6 +55,7 @@ zvpCpuJobFunction zvpCpuBuildAccumulatorsJob;
 zvpCpuJobFunction zvpCpuCreateJacobianTasksJob;
 zvpCpuJobFunction zvpCpuFillJacobianTasksJob;
 zvpCpuJobFunction zvpCpuFireJacobianSetupCallbackJob;
+zvpCpuJobFunction zvpCpuFireLocalSetupCallbacksJob;
 zvpCpuJobFunction zvpCpuBuildJacobiansJob;
 zvpCpuJobFunction zvpCpuSplitSimulationIslandJob;
 /// A whole island in one thread. Temporaries that would pass the buffer or are misaligned are reported and

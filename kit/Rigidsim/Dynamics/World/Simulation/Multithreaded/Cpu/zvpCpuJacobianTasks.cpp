@@ -139,9 +139,10 @@ namespace
     }
 
     /// The task's atom information from its constraints' records, and the pairs of those that asked for
-    /// set-up callbacks from callbacks on (none recorded when null).
-    void fillTask(zvpBuildJacobianTask& task, const zvpJacobianTaskEntry* entries, CallbackPair* callbacks)
+    /// set-up callbacks from callbacks on (none recorded when null). Returns the number of pairs written.
+    int fillTask(zvpBuildJacobianTask& task, const zvpJacobianTaskEntry* entries, CallbackPair* callbacks)
     {
+        const CallbackPair* const firstCallback = callbacks;
         const int numEntries = task.m_numAtomInfos;
         for (int i = 0; i < numEntries; i++)
         {
@@ -163,17 +164,29 @@ namespace
             info.m_transformA = &c.m_entities[0]->getMotion()->getTransform();
             info.m_transformB = &c.m_entities[1]->getMotion()->getTransform();
         }
+        return firstCallback != ZV_NULL ? int(callbacks - firstCallback) : 0;
     }
 } // namespace
 
-void zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, CallbackPair* callbacks, int first, int num)
+zvpFilledCallbacks zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, CallbackPair* callbacks, int first, int num)
 {
+    zvpFilledCallbacks filled = {0, 0};
     for (int f = first; f < first + num; f++)
     {
         const zvpJacobianTaskFills::Fill& fill = fills.m_fills[f];
-        fillTask(*fill.m_task, fills.m_entries.begin() + fill.m_firstEntry,
-                 callbacks != ZV_NULL && fill.m_firstCallback >= 0 ? callbacks + fill.m_firstCallback : ZV_NULL);
+        const bool recorded = callbacks != ZV_NULL && fill.m_firstCallback >= 0;
+        const int n = fillTask(*fill.m_task, fills.m_entries.begin() + fill.m_firstEntry,
+                               recorded ? callbacks + fill.m_firstCallback : ZV_NULL);
+        if (n == 0)
+            continue;
+        // The tasks' callback slots follow one another in the tasks' order.
+        ZV_ASSERT(0x5E7C0A11, filled.m_count == 0 || filled.m_first + filled.m_count == fill.m_firstCallback,
+                  "Set-up callbacks of consecutive fills are consecutive");
+        if (filled.m_count == 0)
+            filled.m_first = fill.m_firstCallback;
+        filled.m_count += n;
     }
+    return filled;
 }
 
 bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTaskEntry* entries, int numEntries,

@@ -63,9 +63,16 @@ bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, in
 /// The header's listings, the array and each block (the task creation frees them once it has read them).
 void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header);
 
+/// The callback pairs a fill wrote: [m_first, m_first + m_count) of the callback array.
+struct zvpFilledCallbacks
+{
+    int m_first;
+    int m_count;
+};
+
 /// Writes the atom information and callback pairs of fills [first, first + num) into their tasks.
-void zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, zvpBuildJacobianTaskCollection::CallbackPair* callbacks,
-                          int first, int num);
+zvpFilledCallbacks zvpFillJacobianTasks(const zvpJacobianTaskFills& fills,
+                                        zvpBuildJacobianTaskCollection::CallbackPair* callbacks, int first, int num);
 
 /// Frees the callback array and lifts the read mark the task creation left for the callbacks.
 void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks);

@@ -48,6 +48,7 @@ namespace
         ZV_NULL, // post-collide: the simulation's
         adapt<zvpCpuAgentSectorJob>,
         adapt<zvpCpuFillJacobianTasksJob>,
+        adapt<zvpCpuFireLocalSetupCallbacksJob>,
         ZV_NULL, // the dummy is finished, never run
     };
 } // namespace

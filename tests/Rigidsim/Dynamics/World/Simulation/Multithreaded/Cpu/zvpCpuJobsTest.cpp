@@ -312,7 +312,9 @@ namespace
         {
             zvTest::MessageCapture capture;
             row.runJobs(1, log);
-            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK), 1);
+            EXPECT_GE(log.count(zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK) +
+                          log.count(zvpDynamicsJob::DYNAMICS_JOB_FIRE_LOCAL_SETUP_CALLBACKS),
+                      1);
             EXPECT_EQ(capture.countId(NOT_A_CONTACT), 0);
         }
         // A ball-and-socket asking for it is.
