@@ -509,9 +509,13 @@ namespace
                     pile.m_world->removeContactListener(&recorder);
 
                 if (scene == QUIET)
+                {
                     EXPECT_GT(jobs.m_sideBySide.load(), 1);
+                }
                 if (scene == BOUNCY)
+                {
                     EXPECT_GT(jobs.m_inOrder.load(), 0) << "steps with bounces fire in order";
+                }
                 if (scene == HEARD)
                 {
                     EXPECT_EQ(jobs.m_sideBySide.load(), 0);
