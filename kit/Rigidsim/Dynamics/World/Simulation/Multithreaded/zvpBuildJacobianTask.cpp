@@ -6,37 +6,13 @@
 
 #include <cstring>
 
-namespace
-{
-    /// The header and its task pointers, rounded up so that the job information after them is 16-byte aligned.
-    int headerBytes(int numTasks)
-    {
-        return (zvpAgentSectorHeader::getSize(numTasks) + 15) & ~15;
-    }
-
-    char* firstJobInfo(zvpAgentSectorHeader* header)
-    {
-        return reinterpret_cast<char*>(header) + headerBytes(header->m_numTotalTasks);
-    }
-
-    /// Whether the slot still holds the job information the header was made with (store may replace it).
-    bool isInHeaderBlock(zvpAgentSectorHeader* header, const void* info)
-    {
-        const char* first = firstJobInfo(header);
-        const char* p = static_cast<const char*>(info);
-        return p >= first && p < first + header->m_numTotalTasks * header->m_sizeOfJobInfo;
-    }
-} // namespace
-
-// One heap block holds the header and every task's job information: a step's collide makes thousands of
-// tasks, whose blocks, made and given back one by one, cost the serial parts of the step as much again.
-zvpAgentSectorHeader* zvpAgentSectorHeader::allocate(int numTasks, int numCommandsPerTask)
+zvpAgentSectorHeader* zvpAgentSectorHeader::allocate(int numTasks, int numCommandsPerTask, int capacity)
 {
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     const int jobInfoBytes = numCommandsPerTask * zvpPhysicsCommandQueue::COMMAND_SIZE + int(sizeof(JobInfo));
     ZV_ASSERT(0xAF51E230, (jobInfoBytes & 0xF) == 0, "(sizeOfJobInfoInBytes & 0xf) == 0");
-    zvpAgentSectorHeader* header =
-        static_cast<zvpAgentSectorHeader*>(heap.allocateBlock(headerBytes(numTasks) + numTasks * jobInfoBytes));
+    capacity = zvMath::max2(capacity, numTasks);
+    zvpAgentSectorHeader* header = static_cast<zvpAgentSectorHeader*>(heap.allocateBlock(getSize(capacity)));
     if (header == ZV_NULL)
         return ZV_NULL;
     header->m_numTotalTasks = numTasks;
@@ -44,14 +20,24 @@ zvpAgentSectorHeader* zvpAgentSectorHeader::allocate(int numTasks, int numComman
     header->m_sizeOfJobInfo = jobInfoBytes;
     header->m_shapeKeyQueue = ZV_NULL;
     header->m_numShapeKeys = 0;
-    header->m_reserved = 0;
-    char* infos = firstJobInfo(header);
-    for (int i = 0; i < numTasks; i++)
+    header->m_capacity = capacity;
+    bool complete = true;
+    for (int i = 0; i < capacity; i++)
     {
-        JobInfo* info = reinterpret_cast<JobInfo*>(infos + i * jobInfoBytes);
+        JobInfo* info = static_cast<JobInfo*>(heap.allocateBlock(jobInfoBytes));
         header->jobInfo(i) = info;
+        if (info == ZV_NULL)
+        {
+            complete = false;
+            continue;
+        }
         info->m_constraintInfo.clear();
         info->m_commandQueue.init(jobInfoBytes - int(sizeof(JobInfo)));
+    }
+    if (!complete)
+    {
+        deallocate(header);
+        return ZV_NULL;
     }
     return header;
 }
@@ -59,10 +45,24 @@ zvpAgentSectorHeader* zvpAgentSectorHeader::allocate(int numTasks, int numComman
 void zvpAgentSectorHeader::deallocate(zvpAgentSectorHeader* header)
 {
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    for (int i = 0; i < header->m_numTotalTasks; i++)
-        if (JobInfo* info = header->jobInfo(i); info != ZV_NULL && !isInHeaderBlock(header, info))
+    for (int i = 0; i < header->m_capacity; i++)
+        if (JobInfo* info = header->jobInfo(i))
             heap.freeBlock(info, info->getBlockSize());
-    heap.freeBlock(header, headerBytes(header->m_numTotalTasks) + header->m_numTotalTasks * header->m_sizeOfJobInfo);
+    heap.freeBlock(header, getSize(header->m_capacity));
+}
+
+void zvpAgentSectorHeader::reset(zvpAgentSectorHeader* header)
+{
+    for (int i = 0; i < header->m_numTotalTasks; i++)
+    {
+        JobInfo* info = header->jobInfo(i);
+        info->m_constraintInfo.clear();
+        info->m_commandQueue.m_size = 0;
+    }
+    header->m_numTotalTasks = 0;
+    header->m_openJobs = 0;
+    header->m_shapeKeyQueue = ZV_NULL;
+    header->m_numShapeKeys = 0;
 }
 
 void zvpAgentSectorHeader::JobInfo::store(zvpAgentSectorHeader* header, int taskIndex, const zvpConstraintInfo& info,
@@ -77,8 +77,7 @@ void zvpAgentSectorHeader::JobInfo::store(zvpAgentSectorHeader* header, int task
         if (grown != ZV_NULL)
         {
             grown->m_commandQueue.init(commands.m_size);
-            if (!isInHeaderBlock(header, target))
-                zvMemoryRouter::getInstance().heap().freeBlock(target, target->getBlockSize());
+            zvMemoryRouter::getInstance().heap().freeBlock(target, target->getBlockSize());
             header->jobInfo(taskIndex) = grown;
             target = grown;
         }

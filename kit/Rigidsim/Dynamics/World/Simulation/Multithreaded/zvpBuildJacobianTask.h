@@ -225,9 +225,13 @@ struct zvpAgentSectorHeader
     };
     static_assert(sizeof(JobInfo) == 32, "job information header");
 
-    /// Null when the heap refuses.
-    static zvpAgentSectorHeader* allocate(int numTasks, int numCommandsPerTask);
+    /// Null when the heap refuses. Blocks for capacity tasks (at least numTasks) are made, so that a header
+    /// kept for reuse serves a later collide of more tasks.
+    static zvpAgentSectorHeader* allocate(int numTasks, int numCommandsPerTask, int capacity = 0);
     static void deallocate(zvpAgentSectorHeader* header);
+    /// Empties the job information of the tasks used and sets the task count to 0, for reuse; a block that
+    /// grew keeps its room.
+    static void reset(zvpAgentSectorHeader* header);
 
     ZV_FORCE_INLINE JobInfo*& jobInfo(int i) { return reinterpret_cast<JobInfo**>(this + 1)[i]; }
     ZV_FORCE_INLINE static int getSize(int numTasks) { return int(sizeof(zvpAgentSectorHeader)) + 8 * numTasks; }
@@ -238,7 +242,8 @@ struct zvpAgentSectorHeader
     /// The 16-byte records the post-collide job processes and frees.
     void* m_shapeKeyQueue;
     zvInt32 m_numShapeKeys;
-    zvInt32 m_reserved;
+    /// Tasks with a job information block (at least m_numTotalTasks).
+    zvInt32 m_capacity;
     // One JobInfo pointer per task follows.
 };
 static_assert(sizeof(zvpAgentSectorHeader) == 32, "agent sector header (64-bit)");

@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Maintenance/zvpWorldMaintenanceMgr.h>
 #include <Rigidsim/Dynamics/World/Memory/zvpWorldMemoryUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
@@ -144,7 +145,7 @@ zvpMultiThreadedSimulation::zvpMultiThreadedSimulation(zvpWorld* world)
       m_removeCrossIslandPairCriticalSection(SPIN_COUNT), m_numActiveIslandsAtPartitionStart(0),
       m_numInactiveIslandsAtPartitionStart(0), m_jobQueueHandleForToiSolve(ZV_NULL),
       m_toiQueueCriticalSection(SPIN_COUNT), m_phantomCriticalSection(SPIN_COUNT), m_waitingBroadPhaseUpdates(ZV_NULL),
-      m_toiEventsToCheck(1)
+      m_toiEventsToCheck(1), m_spareAgentSectorHeader(ZV_NULL)
 {
     ZV_ASSERT(0x1AA46876, world->m_broadPhaseDispatcher != ZV_NULL, "m_world->m_broadPhaseDispatcher != ZV_NULL");
     world->checkReadWrite();
@@ -168,6 +169,8 @@ zvpMultiThreadedSimulation::zvpMultiThreadedSimulation(zvpWorld* world)
 
 zvpMultiThreadedSimulation::~zvpMultiThreadedSimulation()
 {
+    if (zvpAgentSectorHeader* spare = m_spareAgentSectorHeader.exchange(ZV_NULL))
+        zvpAgentSectorHeader::deallocate(spare);
     // The dispatcher must not call into listeners that are going away with this object.
     if (m_world != ZV_NULL && m_world->m_broadPhaseDispatcher != ZV_NULL)
     {

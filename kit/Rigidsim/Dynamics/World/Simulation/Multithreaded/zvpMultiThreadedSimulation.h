@@ -130,7 +130,17 @@ public:
     /// agents created and collided once, lost agents removed.
     void handleCrossIslandPairs();
 
+    /// Keeps header as the spare (the larger of it and the one kept) and frees the other.
+    void keepSpareAgentSectorHeader(zvpAgentSectorHeader* header);
+
 public:
+    /// A header for numTasks agent-sector tasks: the spare one when it fits (not more than twice the room
+    /// needed, so that small islands leave a big island's spare alone), else a new one with an eighth more
+    /// room, since a settling pile makes a few more tasks every step. Null when the heap refuses.
+    zvpAgentSectorHeader* takeAgentSectorHeader(int numTasks, int numCommandsPerTask);
+    /// Takes back a header whose results are merged, emptied, for a later collide.
+    void giveBackAgentSectorHeader(zvpAgentSectorHeader* header);
+
     MtEntityEntityBroadPhaseListener m_entityEntityBroadPhaseListener;
     MtPhantomBroadPhaseListener m_phantomBroadPhaseListener;
     MtBroadPhaseBorderListener m_broadPhaseBorderListener;
@@ -153,6 +163,9 @@ public:
     /// m_toiQueueCriticalSection, and the checks for an island's events have nothing to look at. 1 at
     /// any other time or once an event is queued.
     std::atomic<zvUint8> m_toiEventsToCheck;
+    /// The header a collide gave back, for the next one: a big island makes thousands of tasks a step,
+    /// whose job information blocks, made and given back one by one, cost the step's serial parts.
+    std::atomic<zvpAgentSectorHeader*> m_spareAgentSectorHeader;
 };
 
 /// The post-collide job: merges every agent-sector result of the island in task order (solver totals,

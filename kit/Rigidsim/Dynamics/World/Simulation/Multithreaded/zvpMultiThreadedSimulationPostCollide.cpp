@@ -13,6 +13,8 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 namespace
 {
@@ -101,7 +103,10 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
         header->m_shapeKeyQueue = ZV_NULL;
         header->m_numShapeKeys = 0;
     }
-    zvpAgentSectorHeader::deallocate(header);
+    if (world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED)
+        static_cast<zvpMultiThreadedSimulation*>(world->m_simulation)->giveBackAgentSectorHeader(header);
+    else
+        zvpAgentSectorHeader::deallocate(header);
     job.m_header = ZV_NULL;
 
     world->endConstraintModification(island);
@@ -111,4 +116,40 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
         return zvJobQueue::ALL_JOBS_FINISHED;
     zvJobQueue::JobQueueEntry& entry = *reinterpret_cast<zvJobQueue::JobQueueEntry*>(&job);
     return queue->finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
+}
+
+zvpAgentSectorHeader* zvpMultiThreadedSimulation::takeAgentSectorHeader(int numTasks, int numCommandsPerTask)
+{
+    const int jobInfoBytes =
+        numCommandsPerTask * zvpPhysicsCommandQueue::COMMAND_SIZE + int(sizeof(zvpAgentSectorHeader::JobInfo));
+    if (zvpAgentSectorHeader* spare = m_spareAgentSectorHeader.exchange(ZV_NULL, std::memory_order_acquire))
+    {
+        const bool fits = spare->m_sizeOfJobInfo == jobInfoBytes && spare->m_capacity >= numTasks;
+        if (fits && spare->m_capacity <= 2 * numTasks)
+        {
+            spare->m_numTotalTasks = numTasks;
+            spare->m_openJobs = numTasks;
+            return spare;
+        }
+        keepSpareAgentSectorHeader(spare);
+    }
+    return zvpAgentSectorHeader::allocate(numTasks, numCommandsPerTask, numTasks + numTasks / 8);
+}
+
+void zvpMultiThreadedSimulation::giveBackAgentSectorHeader(zvpAgentSectorHeader* header)
+{
+    zvpAgentSectorHeader::reset(header);
+    keepSpareAgentSectorHeader(header);
+}
+
+void zvpMultiThreadedSimulation::keepSpareAgentSectorHeader(zvpAgentSectorHeader* header)
+{
+    zvpAgentSectorHeader* other = m_spareAgentSectorHeader.exchange(header, std::memory_order_acq_rel);
+    if (other == ZV_NULL)
+        return;
+    // Islands collided side by side give theirs back at once: the larger stays.
+    if (other->m_capacity > header->m_capacity)
+        other = m_spareAgentSectorHeader.exchange(other, std::memory_order_acq_rel);
+    if (other != ZV_NULL)
+        zvpAgentSectorHeader::deallocate(other);
 }

@@ -7,6 +7,7 @@
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
 #include <Rigidsim/Dynamics/Phantom/zvpAabbPhantom.h>
+#include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
 #include <Rigidsim/Dynamics/World/Listener/zvpWorldPostCollideListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -253,6 +255,58 @@ namespace
         EXPECT_EQ(merged.m_numSolverResults, 13);
         EXPECT_EQ(merged.m_numSolverElemTemps, 14);
         island->m_constraintInfo = before;
+    }
+
+    // The header a merged collide gives back serves the next collide of as many tasks or a few more, emptied;
+    // a small island's collide leaves it alone, and a larger or differently made one replaces it.
+    TEST_F(MtSimulation, AgentSectorHeadersAreKeptForTheNextCollide)
+    {
+        std::vector<zvpPhysicsCommand> many(40, zvpPhysicsCommand{zvpPhysicsCommand::TYPE_ADD_CONSTRAINT, 0, ZV_NULL});
+        zvpPhysicsCommandQueue* commands =
+            zvpPhysicsCommandQueue_copyToHeap(zvpPhysicsCommandQueue(), 40 * zvpPhysicsCommandQueue::COMMAND_SIZE);
+        ASSERT_NE(commands, nullptr);
+        std::memcpy(commands->begin(), many.data(), 40 * sizeof(zvpPhysicsCommand));
+        commands->m_size = 40 * zvpPhysicsCommandQueue::COMMAND_SIZE;
+
+        zvpAgentSectorHeader* big = sim()->takeAgentSectorHeader(100, 32);
+        ASSERT_NE(big, nullptr);
+        EXPECT_EQ(big->m_numTotalTasks, 100);
+        EXPECT_EQ(big->m_capacity, 112) << "an eighth more room";
+        zvpAgentSectorHeader::JobInfo::store(big, 3, {1, 2, 3, 4}, *commands); // grows task 3's block
+        zvpAgentSectorHeader::JobInfo::store(big, 5, {5, 6, 7, 8}, zvpPhysicsCommandQueue());
+        sim()->giveBackAgentSectorHeader(big);
+
+        EXPECT_EQ(sim()->takeAgentSectorHeader(105, 32), big);
+        EXPECT_EQ(big->m_numTotalTasks, 105);
+        EXPECT_EQ(big->m_openJobs, 105);
+        for (int i : {3, 5, 104})
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(big->jobInfo(i)->m_commandQueue.m_size, 0);
+            EXPECT_EQ(big->jobInfo(i)->m_constraintInfo.m_sizeOfSchemas, 0);
+            EXPECT_EQ(big->jobInfo(i)->m_constraintInfo.m_numSolverElemTemps, 0);
+        }
+        EXPECT_EQ(big->jobInfo(3)->m_commandQueue.m_capacity, 40 * 16) << "a grown block keeps its room";
+        sim()->giveBackAgentSectorHeader(big);
+
+        zvpAgentSectorHeader* small = sim()->takeAgentSectorHeader(20, 32);
+        ASSERT_NE(small, nullptr);
+        EXPECT_NE(small, big) << "a small collide does not take a big island's header";
+        sim()->giveBackAgentSectorHeader(small);
+        EXPECT_EQ(sim()->takeAgentSectorHeader(100, 32), big) << "the larger one stays";
+        sim()->giveBackAgentSectorHeader(big);
+
+        zvpAgentSectorHeader* fewerCommands = sim()->takeAgentSectorHeader(100, 4);
+        ASSERT_NE(fewerCommands, nullptr);
+        EXPECT_NE(fewerCommands, big);
+        EXPECT_EQ(fewerCommands->m_sizeOfJobInfo, 4 * 16 + 32);
+        sim()->giveBackAgentSectorHeader(fewerCommands);
+
+        zvpAgentSectorHeader* more = sim()->takeAgentSectorHeader(300, 32);
+        ASSERT_NE(more, nullptr);
+        EXPECT_EQ(more->m_capacity, 337);
+        sim()->giveBackAgentSectorHeader(more); // the world frees it with its simulation
+        zvpPhysicsCommandQueue_free(commands);
     }
 
     TEST_F(MtSimulation, EmptyWorldStepPostsNothingAndAdvancesThePsi)

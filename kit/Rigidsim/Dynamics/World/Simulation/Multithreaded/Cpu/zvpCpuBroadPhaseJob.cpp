@@ -228,7 +228,10 @@ namespace
         {
             // Without a header (the heap refused) every job applies its own results.
             zvpAgentSectorHeader* header =
-                zvpAgentSectorHeader::allocate(numTasks, zvpCpuBroadPhaseJobUtil::NUM_COMMANDS_PER_TASK);
+                world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
+                    ? static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)
+                          ->takeAgentSectorHeader(numTasks, zvpCpuBroadPhaseJobUtil::NUM_COMMANDS_PER_TASK)
+                    : zvpAgentSectorHeader::allocate(numTasks, zvpCpuBroadPhaseJobUtil::NUM_COMMANDS_PER_TASK);
             for (int i = 0; i < numJobs; i++)
                 jobs[i]->m_header = header;
         }
