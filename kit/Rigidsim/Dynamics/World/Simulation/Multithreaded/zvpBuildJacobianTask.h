@@ -69,6 +69,10 @@ struct zvpSolveConstraintBatchTask
     zvInt32 m_sizeOfSolverElemTempBuffer;
     zvUint8 m_isLastTaskInBatch;
     zvUint16 m_numTasksInNextBatch;
+    /// Island index of a body of the task's first constraint: where in the island its bodies start.
+    zvUint16 m_homeBody;
+    /// The batch run (micro-step and iteration) that last handed the task out.
+    zvUint16 m_claim;
     zvpSolveConstraintBatchTask* m_firstTaskInNextBatch;
 };
 

@@ -1,6 +1,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -74,6 +75,38 @@ namespace
     {
         const int n = zvpDynamicsJobQueueUtils::NUM_CALLBACKS_PER_PIECE;
         return (numCallbacks + n - 1) / n;
+    }
+
+    /// Hands out one task of the batch. The tasks of a batch share no body, so which thread solves which
+    /// changes no bit: a thread takes the first task left whose bodies start in its share of the island
+    /// (the island's bodies cut into as many shares as the queue has threads), else the first task left.
+    /// Batch after batch and iteration after iteration it then finds most of its tasks' accumulators, and
+    /// the tasks' schemas, in its own cache instead of another core's.
+    PopResult popBatchTask(const zvJobQueue& queue, zvpSolveConstraintBatchJob& in, zvpSolveConstraintBatchJob& out)
+    {
+        const zvUint16 run = zvUint16(1 + (in.m_currentSolverMicroStep << 8) + in.m_currentSolverIteration);
+        zvpSolveConstraintBatchTask* chosen = in.m_solveConstraintBatchTask;
+        const int numThreads = queue.getHwSetup().m_numCpuThreads;
+        const int numBodies = in.m_taskHeader != ZV_NULL ? in.m_taskHeader->m_numAllEntities : 0;
+        if (numThreads > 1 && numBodies > 0)
+            for (zvpSolveConstraintBatchTask* t = chosen;; t = t->m_next)
+            {
+                if (t->m_claim != run && t->m_homeBody * numThreads / numBodies == zvWorkerIndex)
+                {
+                    chosen = t;
+                    break;
+                }
+                if (t->m_isLastTaskInBatch)
+                    break;
+            }
+        chosen->m_claim = run;
+        out.m_solveConstraintBatchTask = chosen;
+        // The entry stays while a task is left; the first one left is where the next look starts.
+        zvpSolveConstraintBatchTask* first = in.m_solveConstraintBatchTask;
+        while (first->m_claim == run && !first->m_isLastTaskInBatch)
+            first = first->m_next;
+        in.m_solveConstraintBatchTask = first;
+        return first->m_claim == run ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
 
     PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out)
@@ -236,7 +269,8 @@ namespace
     }
 } // namespace
 
-PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::DynamicData*, Entry& jobIn, Entry& jobOut)
+PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData*, Entry& jobIn,
+                                                   Entry& jobOut)
 {
     if (!copyAndCheckIsland(jobIn, jobOut))
         return zvJobQueue::POP_QUEUE_ENTRY;
@@ -285,13 +319,8 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
         return popAccumulatorRange(zvpJobOf<zvpAccumulatorRangeJob>(jobIn), zvpJobOf<zvpAccumulatorRangeJob>(jobOut));
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
-    {
-        zvpSolveConstraintBatchJob& in = zvpJobOf<zvpSolveConstraintBatchJob>(jobIn);
-        if (in.m_solveConstraintBatchTask->m_isLastTaskInBatch)
-            return zvJobQueue::POP_QUEUE_ENTRY;
-        in.m_solveConstraintBatchTask = in.m_solveConstraintBatchTask->m_next;
-        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
-    }
+        return popBatchTask(queue, zvpJobOf<zvpSolveConstraintBatchJob>(jobIn),
+                            zvpJobOf<zvpSolveConstraintBatchJob>(jobOut));
     case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
     {
         zvpIntegrateMotionJob& in = zvpJobOf<zvpIntegrateMotionJob>(jobIn);

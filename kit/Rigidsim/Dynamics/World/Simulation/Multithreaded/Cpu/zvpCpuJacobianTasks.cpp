@@ -98,11 +98,13 @@ namespace
     }
 
     bool createSolveTask(zvpJacobianTaskBuildState& s, const zvpBuildJacobianTask& task, char* temps, int tempBytes,
-                         int batchIndex)
+                         int batchIndex, int homeBody)
     {
         zvpSolveConstraintBatchTask* solve = heapNew<zvpSolveConstraintBatchTask>();
         if (solve == ZV_NULL)
             return false;
+        solve->m_homeBody = zvUint16(homeBody);
+        solve->m_claim = 0;
         if (s.m_lastSolveTask != ZV_NULL)
             s.m_lastSolveTask->m_next = solve;
         if (batchIndex != s.m_currentBatch)
@@ -252,7 +254,11 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
     s.m_solverTemps = alignUp16(s.m_solverTemps);
     if (s.m_makeSolveTasks)
-        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex);
+    {
+        // Bodies outside the island are 0xFFFF: the smaller index is the island's.
+        const int home = numEntries > 0 ? zvMath::min2(int(entries[0].m_bodyIndexA), int(entries[0].m_bodyIndexB)) : 0;
+        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex, home == 0xFFFF ? 0 : home);
+    }
     return true;
 }
 
