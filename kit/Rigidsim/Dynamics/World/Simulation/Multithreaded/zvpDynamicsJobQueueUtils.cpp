@@ -77,37 +77,56 @@ namespace
         return (numCallbacks + n - 1) / n;
     }
 
-    /// Hands out one task of the batch. The tasks of a batch share no body, so which thread solves which
-    /// changes no bit: a thread takes the first task left whose bodies start in its share of the island
-    /// (the island's bodies cut into as many shares as the queue has threads), else the first task left.
-    /// Batch after batch and iteration after iteration it then finds most of its tasks' accumulators, and
-    /// the tasks' schemas, in its own cache instead of another core's.
-    PopResult popBatchTask(const zvJobQueue& queue, zvpSolveConstraintBatchJob& in, zvpSolveConstraintBatchJob& out)
+    /// Hands out one task of a run over independent tasks (a batch, which shares no body between its tasks, or
+    /// all tasks of a stage), from the first task left (first) to the run's last. Which thread takes which
+    /// task then changes no bit: a thread takes the first task left whose bodies start in its share of the
+    /// island (the island's bodies cut into as many shares as the queue has threads), else the first task
+    /// left. Stage after stage, batch after batch and iteration after iteration it so finds most of its
+    /// tasks' accumulators, and the tasks' schemas, in its own cache instead of another core's. run tells
+    /// this run's hand-outs from earlier ones'.
+    template <typename TASK, typename IS_LAST>
+    PopResult popTaskOfItsThread(const zvJobQueue& queue, const zvpBuildJacobianTaskHeader* header, zvUint16 run,
+                                 TASK*& first, TASK*& out, IS_LAST isLast)
     {
-        const zvUint16 run = zvUint16(1 + (in.m_currentSolverMicroStep << 8) + in.m_currentSolverIteration);
-        zvpSolveConstraintBatchTask* chosen = in.m_solveConstraintBatchTask;
+        TASK* chosen = first;
         const int numThreads = queue.getHwSetup().m_numCpuThreads;
-        const int numBodies = in.m_taskHeader != ZV_NULL ? in.m_taskHeader->m_numAllEntities : 0;
+        const int numBodies = header != ZV_NULL ? header->m_numAllEntities : 0;
         if (numThreads > 1 && numBodies > 0)
-            for (zvpSolveConstraintBatchTask* t = chosen;; t = t->m_next)
+            for (TASK* t = chosen;; t = t->m_next)
             {
                 if (t->m_claim != run && t->m_homeBody * numThreads / numBodies == zvWorkerIndex)
                 {
                     chosen = t;
                     break;
                 }
-                if (t->m_isLastTaskInBatch)
+                if (isLast(*t))
                     break;
             }
         chosen->m_claim = run;
-        out.m_solveConstraintBatchTask = chosen;
+        out = chosen;
         // The entry stays while a task is left; the first one left is where the next look starts.
-        zvpSolveConstraintBatchTask* first = in.m_solveConstraintBatchTask;
-        while (first->m_claim == run && !first->m_isLastTaskInBatch)
+        while (first->m_claim == run && !isLast(*first))
             first = first->m_next;
-        in.m_solveConstraintBatchTask = first;
         return first->m_claim == run ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
+
+    template <typename TASK> bool endsTheList(const TASK& task)
+    {
+        return task.m_next == ZV_NULL;
+    }
+
+    PopResult popBatchTask(const zvJobQueue& queue, zvpSolveConstraintBatchJob& in, zvpSolveConstraintBatchJob& out)
+    {
+        const zvUint16 run = zvUint16(1 + (in.m_currentSolverMicroStep << 8) + in.m_currentSolverIteration);
+        return popTaskOfItsThread(queue, in.m_taskHeader, run, in.m_solveConstraintBatchTask,
+                                  out.m_solveConstraintBatchTask,
+                                  [](const zvpSolveConstraintBatchTask& t) { return t.m_isLastTaskInBatch != 0; });
+    }
+
+    /// The export after every batch run: a run of its own.
+    constexpr zvUint16 EXPORT_RUN = 0xFFFF;
+    /// The build tasks are handed out once a step.
+    constexpr zvUint16 BUILD_RUN = 1;
 
     PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out)
     {
@@ -148,15 +167,6 @@ namespace
             return zvJobQueue::POP_QUEUE_ENTRY;
         out.m_accumulatorsEnd = split;
         in.m_accumulators = split;
-        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
-    }
-
-    /// One task per piece: the entry moves on to the next task, the last goes whole.
-    template <typename TASK> PopResult popOneTask(TASK*& entryTask)
-    {
-        if (entryTask->m_next == ZV_NULL)
-            return zvJobQueue::POP_QUEUE_ENTRY;
-        entryTask = entryTask->m_next;
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
 
@@ -312,9 +322,19 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
                    : zvJobQueue::POP_QUEUE_ENTRY;
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
-        return popOneTask(zvpJobOf<zvpBuildJacobiansJob>(jobIn).m_buildJacobianTask);
+    {
+        zvpBuildJacobiansJob& in = zvpJobOf<zvpBuildJacobiansJob>(jobIn);
+        return popTaskOfItsThread(queue, in.m_taskHeader, BUILD_RUN, in.m_buildJacobianTask,
+                                  zvpJobOf<zvpBuildJacobiansJob>(jobOut).m_buildJacobianTask,
+                                  endsTheList<zvpBuildJacobianTask>);
+    }
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
-        return popOneTask(zvpJobOf<zvpSolveExportResultsJob>(jobIn).m_solveConstraintBatchTask);
+    {
+        zvpSolveExportResultsJob& in = zvpJobOf<zvpSolveExportResultsJob>(jobIn);
+        return popTaskOfItsThread(queue, in.m_taskHeader, EXPORT_RUN, in.m_solveConstraintBatchTask,
+                                  zvpJobOf<zvpSolveExportResultsJob>(jobOut).m_solveConstraintBatchTask,
+                                  endsTheList<zvpSolveConstraintBatchTask>);
+    }
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
         return popAccumulatorRange(zvpJobOf<zvpAccumulatorRangeJob>(jobIn), zvpJobOf<zvpAccumulatorRangeJob>(jobOut));

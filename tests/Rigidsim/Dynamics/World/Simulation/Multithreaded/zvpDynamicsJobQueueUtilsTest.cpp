@@ -195,6 +195,25 @@ namespace
                 EXPECT_EQ(r, k == 7 ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY);
             }
         }
+
+        // The export, and the build tasks before the batches, go out the same way, once each.
+        solve[7].m_isLastTaskInBatch = 0;
+        zvpIntegrateMotionJob motion(base(), &solve[0], ZV_NULL, 0, 1, false);
+        motion.m_jobSubType = zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS;
+        Entry exports = entry(motion);
+        zvpBuildJacobianTask build[2] = {};
+        build[0].m_next = &build[1];
+        build[0].m_homeBody = 5;
+        build[1].m_homeBody = 75;
+        Entry builds = entry(zvpBuildJacobiansJob(base(), &build[0], ZV_NULL, 0));
+        Entry out;
+        zvWorkerIndex = 3;
+        U::popDynamicsJob(queue, queue.m_data, exports, out);
+        EXPECT_EQ(zvpJobOf<zvpSolveExportResultsJob>(out).m_solveConstraintBatchTask, &solve[6]);
+        EXPECT_EQ(U::popDynamicsJob(queue, queue.m_data, builds, out), zvJobQueue::DO_NOT_POP_QUEUE_ENTRY);
+        EXPECT_EQ(zvpJobOf<zvpBuildJacobiansJob>(out).m_buildJacobianTask, &build[1]);
+        EXPECT_EQ(U::popDynamicsJob(queue, queue.m_data, builds, out), zvJobQueue::POP_QUEUE_ENTRY);
+        EXPECT_EQ(zvpJobOf<zvpBuildJacobiansJob>(out).m_buildJacobianTask, &build[0]);
         zvWorkerIndex = worker;
     }
 
