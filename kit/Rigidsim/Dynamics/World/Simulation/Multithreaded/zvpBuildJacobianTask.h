@@ -55,10 +55,6 @@ struct zvpBuildJacobianTask
     /// End of this task's schema area, where the next task's begin.
     zvpJacobianSchema* m_schemasOfNextTask;
     zvInt32 m_numAtomInfos;
-    /// Island index of a body of the task's first constraint: where in the island its bodies start.
-    zvUint16 m_homeBody;
-    /// Set once the task is handed out.
-    zvUint16 m_claim;
     AtomInfo m_atomInfos[MAX_NUM_ATOM_INFOS];
 };
 
@@ -73,10 +69,6 @@ struct zvpSolveConstraintBatchTask
     zvInt32 m_sizeOfSolverElemTempBuffer;
     zvUint8 m_isLastTaskInBatch;
     zvUint16 m_numTasksInNextBatch;
-    /// Island index of a body of the task's first constraint: where in the island its bodies start.
-    zvUint16 m_homeBody;
-    /// The batch run (micro-step and iteration) that last handed the task out.
-    zvUint16 m_claim;
     zvpSolveConstraintBatchTask* m_firstTaskInNextBatch;
 };
 

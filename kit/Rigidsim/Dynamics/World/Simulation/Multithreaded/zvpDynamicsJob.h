@@ -184,7 +184,6 @@ struct zvpSolveConstraintBatchJob : public zvpDynamicsJob
     /// Written by the job function from the solver information.
     zvInt32 m_numIterations;
     zvInt32 m_currentSolverIteration;
-    /// The batch's first task not handed out yet in this run; in a piece, the task to solve.
     zvpSolveConstraintBatchTask* m_solveConstraintBatchTask;
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpSolveConstraintBatchJob);

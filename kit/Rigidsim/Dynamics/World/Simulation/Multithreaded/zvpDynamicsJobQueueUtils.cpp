@@ -1,7 +1,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 
 #include <Common/Base/System/Error/zvError.h>
-#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -77,57 +76,6 @@ namespace
         return (numCallbacks + n - 1) / n;
     }
 
-    /// Hands out one task of a run over independent tasks (a batch, which shares no body between its tasks, or
-    /// all tasks of a stage), from the first task left (first) to the run's last. Which thread takes which
-    /// task then changes no bit: a thread takes the first task left whose bodies start in its share of the
-    /// island (the island's bodies cut into as many shares as the queue has threads), else the first task
-    /// left. Stage after stage, batch after batch and iteration after iteration it so finds most of its
-    /// tasks' accumulators, and the tasks' schemas, in its own cache instead of another core's. run tells
-    /// this run's hand-outs from earlier ones'.
-    template <typename TASK, typename IS_LAST>
-    PopResult popTaskOfItsThread(const zvJobQueue& queue, const zvpBuildJacobianTaskHeader* header, zvUint16 run,
-                                 TASK*& first, TASK*& out, IS_LAST isLast)
-    {
-        TASK* chosen = first;
-        const int numThreads = queue.getHwSetup().m_numCpuThreads;
-        const int numBodies = header != ZV_NULL ? header->m_numAllEntities : 0;
-        if (numThreads > 1 && numBodies > 0)
-            for (TASK* t = chosen;; t = t->m_next)
-            {
-                if (t->m_claim != run && t->m_homeBody * numThreads / numBodies == zvWorkerIndex)
-                {
-                    chosen = t;
-                    break;
-                }
-                if (isLast(*t))
-                    break;
-            }
-        chosen->m_claim = run;
-        out = chosen;
-        // The entry stays while a task is left; the first one left is where the next look starts.
-        while (first->m_claim == run && !isLast(*first))
-            first = first->m_next;
-        return first->m_claim == run ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
-    }
-
-    template <typename TASK> bool endsTheList(const TASK& task)
-    {
-        return task.m_next == ZV_NULL;
-    }
-
-    PopResult popBatchTask(const zvJobQueue& queue, zvpSolveConstraintBatchJob& in, zvpSolveConstraintBatchJob& out)
-    {
-        const zvUint16 run = zvUint16(1 + (in.m_currentSolverMicroStep << 8) + in.m_currentSolverIteration);
-        return popTaskOfItsThread(queue, in.m_taskHeader, run, in.m_solveConstraintBatchTask,
-                                  out.m_solveConstraintBatchTask,
-                                  [](const zvpSolveConstraintBatchTask& t) { return t.m_isLastTaskInBatch != 0; });
-    }
-
-    /// The export after every batch run: a run of its own.
-    constexpr zvUint16 EXPORT_RUN = 0xFFFF;
-    /// The build tasks are handed out once a step.
-    constexpr zvUint16 BUILD_RUN = 1;
-
     PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out)
     {
         zvpBuildJacobianTaskHeader* header = in.m_taskHeader;
@@ -167,6 +115,15 @@ namespace
             return zvJobQueue::POP_QUEUE_ENTRY;
         out.m_accumulatorsEnd = split;
         in.m_accumulators = split;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
+
+    /// One task per piece: the entry moves on to the next task, the last goes whole.
+    template <typename TASK> PopResult popOneTask(TASK*& entryTask)
+    {
+        if (entryTask->m_next == ZV_NULL)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        entryTask = entryTask->m_next;
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
 
@@ -279,8 +236,7 @@ namespace
     }
 } // namespace
 
-PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData*, Entry& jobIn,
-                                                   Entry& jobOut)
+PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::DynamicData*, Entry& jobIn, Entry& jobOut)
 {
     if (!copyAndCheckIsland(jobIn, jobOut))
         return zvJobQueue::POP_QUEUE_ENTRY;
@@ -322,25 +278,20 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue
                    : zvJobQueue::POP_QUEUE_ENTRY;
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BUILD_JACOBIANS:
-    {
-        zvpBuildJacobiansJob& in = zvpJobOf<zvpBuildJacobiansJob>(jobIn);
-        return popTaskOfItsThread(queue, in.m_taskHeader, BUILD_RUN, in.m_buildJacobianTask,
-                                  zvpJobOf<zvpBuildJacobiansJob>(jobOut).m_buildJacobianTask,
-                                  endsTheList<zvpBuildJacobianTask>);
-    }
+        return popOneTask(zvpJobOf<zvpBuildJacobiansJob>(jobIn).m_buildJacobianTask);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
-    {
-        zvpSolveExportResultsJob& in = zvpJobOf<zvpSolveExportResultsJob>(jobIn);
-        return popTaskOfItsThread(queue, in.m_taskHeader, EXPORT_RUN, in.m_solveConstraintBatchTask,
-                                  zvpJobOf<zvpSolveExportResultsJob>(jobOut).m_solveConstraintBatchTask,
-                                  endsTheList<zvpSolveConstraintBatchTask>);
-    }
+        return popOneTask(zvpJobOf<zvpSolveExportResultsJob>(jobIn).m_solveConstraintBatchTask);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
         return popAccumulatorRange(zvpJobOf<zvpAccumulatorRangeJob>(jobIn), zvpJobOf<zvpAccumulatorRangeJob>(jobOut));
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
-        return popBatchTask(queue, zvpJobOf<zvpSolveConstraintBatchJob>(jobIn),
-                            zvpJobOf<zvpSolveConstraintBatchJob>(jobOut));
+    {
+        zvpSolveConstraintBatchJob& in = zvpJobOf<zvpSolveConstraintBatchJob>(jobIn);
+        if (in.m_solveConstraintBatchTask->m_isLastTaskInBatch)
+            return zvJobQueue::POP_QUEUE_ENTRY;
+        in.m_solveConstraintBatchTask = in.m_solveConstraintBatchTask->m_next;
+        return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
+    }
     case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
     {
         zvpIntegrateMotionJob& in = zvpJobOf<zvpIntegrateMotionJob>(jobIn);

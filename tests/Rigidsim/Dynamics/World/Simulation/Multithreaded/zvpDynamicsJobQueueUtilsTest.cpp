@@ -1,6 +1,5 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 
-#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
@@ -155,66 +154,6 @@ namespace
             EXPECT_EQ(pieces[2 + i].job().m_jobSubType, zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS);
             EXPECT_EQ(zvpJobOf<zvpSolveExportResultsJob>(pieces[2 + i]).m_solveConstraintBatchTask, &solve[i]);
         }
-    }
-
-    // A batch's tasks go to the threads whose share of the island their bodies start in, while such a task is
-    // left; then a thread takes the first task left. Every task goes out once a run, and again the next run.
-    TEST_F(JobGraph, BatchTasksGoToTheThreadOfTheirBodiesFirst)
-    {
-        zvJobQueueCinfo four;
-        four.m_jobQueueHwSetup.m_numCpuThreads = 4;
-        zvJobQueue queue(four);
-        m_header.m_numAllEntities = 80; // shares of 20 bodies
-        zvpSolveConstraintBatchTask solve[8] = {};
-        for (int i = 0; i < 8; i++)
-        {
-            solve[i].m_homeBody = zvUint16(10 * i); // tasks 2i and 2i + 1 in share i
-            solve[i].m_next = i + 1 < 8 ? &solve[i + 1] : ZV_NULL;
-        }
-        solve[7].m_isLastTaskInBatch = 1;
-        struct Pop
-        {
-            int m_worker;
-            int m_task;
-        };
-        const Pop pops[] = {{2, 4}, {2, 5}, {2, 0}, {0, 1}, {0, 2}, {3, 6}, {1, 3}, {3, 7}};
-        const int worker = zvWorkerIndex;
-        for (int iteration = 0; iteration < 2; iteration++)
-        {
-            SCOPED_TRACE(iteration);
-            zvpSolveConstraintBatchJob job(base(), &solve[0], 0);
-            job.m_currentSolverIteration = iteration;
-            Entry in = entry(job);
-            for (int k = 0; k < 8; k++)
-            {
-                SCOPED_TRACE(k);
-                zvWorkerIndex = pops[k].m_worker;
-                Entry out;
-                const zvJobQueue::JobPopFuncResult r = U::popDynamicsJob(queue, queue.m_data, in, out);
-                EXPECT_EQ(zvpJobOf<zvpSolveConstraintBatchJob>(out).m_solveConstraintBatchTask, &solve[pops[k].m_task]);
-                EXPECT_EQ(r, k == 7 ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY);
-            }
-        }
-
-        // The export, and the build tasks before the batches, go out the same way, once each.
-        solve[7].m_isLastTaskInBatch = 0;
-        zvpIntegrateMotionJob motion(base(), &solve[0], ZV_NULL, 0, 1, false);
-        motion.m_jobSubType = zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS;
-        Entry exports = entry(motion);
-        zvpBuildJacobianTask build[2] = {};
-        build[0].m_next = &build[1];
-        build[0].m_homeBody = 5;
-        build[1].m_homeBody = 75;
-        Entry builds = entry(zvpBuildJacobiansJob(base(), &build[0], ZV_NULL, 0));
-        Entry out;
-        zvWorkerIndex = 3;
-        U::popDynamicsJob(queue, queue.m_data, exports, out);
-        EXPECT_EQ(zvpJobOf<zvpSolveExportResultsJob>(out).m_solveConstraintBatchTask, &solve[6]);
-        EXPECT_EQ(U::popDynamicsJob(queue, queue.m_data, builds, out), zvJobQueue::DO_NOT_POP_QUEUE_ENTRY);
-        EXPECT_EQ(zvpJobOf<zvpBuildJacobiansJob>(out).m_buildJacobianTask, &build[1]);
-        EXPECT_EQ(U::popDynamicsJob(queue, queue.m_data, builds, out), zvJobQueue::POP_QUEUE_ENTRY);
-        EXPECT_EQ(zvpJobOf<zvpBuildJacobiansJob>(out).m_buildJacobianTask, &build[0]);
-        zvWorkerIndex = worker;
     }
 
     TEST_F(JobGraph, IntegrateJobCoversOneIslandPerPiece)

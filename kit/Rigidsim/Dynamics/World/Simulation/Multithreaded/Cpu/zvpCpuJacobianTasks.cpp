@@ -98,13 +98,11 @@ namespace
     }
 
     bool createSolveTask(zvpJacobianTaskBuildState& s, const zvpBuildJacobianTask& task, char* temps, int tempBytes,
-                         int batchIndex, int homeBody)
+                         int batchIndex)
     {
         zvpSolveConstraintBatchTask* solve = heapNew<zvpSolveConstraintBatchTask>();
         if (solve == ZV_NULL)
             return false;
-        solve->m_homeBody = zvUint16(homeBody);
-        solve->m_claim = 0;
         if (s.m_lastSolveTask != ZV_NULL)
             s.m_lastSolveTask->m_next = solve;
         if (batchIndex != s.m_currentBatch)
@@ -213,10 +211,6 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     task->m_accumulators = s.m_header->m_accumulatorsBase;
     task->m_schemas = schemaStart;
     task->m_numAtomInfos = numEntries;
-    // Bodies outside the island are 0xFFFF: the smaller index is the island's.
-    const int home = numEntries > 0 ? zvMath::min2(int(entries[0].m_bodyIndexA), int(entries[0].m_bodyIndexB)) : 0;
-    task->m_homeBody = zvUint16(home == 0xFFFF ? 0 : home);
-    task->m_claim = 0;
 
     // The areas and the callback slots follow from the listed sizes alone; the records are read by the fill.
     char* temps = s.m_solverTemps;
@@ -258,7 +252,7 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
     s.m_solverTemps = alignUp16(s.m_solverTemps);
     if (s.m_makeSolveTasks)
-        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex, task->m_homeBody);
+        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex);
     return true;
 }
 
