@@ -89,6 +89,26 @@ namespace
         return config != ZV_NULL ? config->m_contactRestingVelocity
                                  : zvpCollisionAgentConfig().m_contactRestingVelocity;
     }
+
+    /// The velocity of A against B at the point along its normal (negative: approaching).
+    ZV_FORCE_INLINE zvReal separatingVelocity(const zvpEntity* a, const zvpEntity* b, const zvContactPoint& cp,
+                                              const zvpVelocityAccumulator* accA, const zvpVelocityAccumulator* accB)
+    {
+        zvVector4f rel;
+        rel.setSub(pointVelocity(a, cp.getPosition(), accA), pointVelocity(b, cp.getPosition(), accB));
+        return rel.dot<3>(cp.getSeparatingNormal()).getReal();
+    }
+
+    ZV_FORCE_INLINE zvReal restitutionOf(const Props& p)
+    {
+        return zvReal(p.m_restitution) * (1.0f / 128.0f);
+    }
+
+    /// Whether a new point approaching at v (its restitution r) bounces at once.
+    ZV_FORCE_INLINE bool bounces(zvReal v, zvReal r, zvReal restingVelocity)
+    {
+        return v < -restingVelocity && r > 0.3f;
+    }
 } // namespace
 
 bool zvpSimpleContactConstraintData::manifoldEventStaysLocal(zvpSimpleContactConstraintData* data,
@@ -114,12 +134,7 @@ bool zvpSimpleContactConstraintData::manifoldEventStaysLocal(zvpSimpleContactCon
         const Props* p = atom->getContactPointProperties(i);
         if ((p->m_flags & Props::CONTACT_IS_NEW) == 0 || (p->m_flags & Props::CONTACT_IS_DISABLED) != 0)
             continue;
-        const zvContactPoint& cp = atom->getContactPoints()[i];
-        zvVector4f rel;
-        rel.setSub(pointVelocity(a, cp.getPosition(), accA), pointVelocity(b, cp.getPosition(), accB));
-        const zvReal v = rel.dot<3>(cp.getSeparatingNormal()).getReal();
-        const zvReal r = zvReal(p->m_restitution) * (1.0f / 128.0f);
-        if (v < -resting && r > 0.3f)
+        if (bounces(separatingVelocity(a, b, atom->getContactPoints()[i], accA, accB), restitutionOf(*p), resting))
             return false;
     }
     return true;
@@ -165,13 +180,7 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
             continue;
         zvpSimpleContactConstraintAtomUtil::checkPropertiesInAtom(atom, p);
 
-        zvReal v = 0.0f;
-        if (isNew)
-        {
-            zvVector4f rel;
-            rel.setSub(pointVelocity(a, cp->getPosition(), accA), pointVelocity(b, cp->getPosition(), accB));
-            v = rel.dot<3>(cp->getSeparatingNormal()).getReal();
-        }
+        zvReal v = isNew ? separatingVelocity(a, b, *cp, accA, accB) : 0.0f;
         const SavedVelocities savedA = save(a);
         const SavedVelocities savedB = save(b);
         zvpContactPointEvent event;
@@ -205,8 +214,8 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
             continue;
         }
 
-        const zvReal r = zvReal(p->m_restitution) * (1.0f / 128.0f);
-        if (v < -restingVelocity(world) && r > 0.3f)
+        const zvReal r = restitutionOf(*p);
+        if (bounces(v, r, restingVelocity(world)))
         {
             if (numImpacts == 0 || cp->getDistance() < impact.getDistance())
                 impact = *cp;
@@ -230,7 +239,7 @@ void zvpSimpleContactConstraintData::fireManifoldEvent(zvpSimpleContactConstrain
         Props* impactProps = atom->getContactPointProperties(fastest);
         zvpSimpleConstraintUtilCollideParams params;
         params.m_friction = impactProps->m_friction.getReal();
-        params.m_restitution = zvReal(impactProps->m_restitution) * (1.0f / 128.0f);
+        params.m_restitution = restitutionOf(*impactProps);
         params.m_maxImpulse =
             impactProps->m_maxImpulse.m_value != 0 ? impactProps->m_maxImpulse.getReal() : 3.40282e38f;
         params.m_separatingVelocityLimit = impactVelocity;

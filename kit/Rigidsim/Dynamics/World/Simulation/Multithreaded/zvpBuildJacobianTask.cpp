@@ -9,7 +9,7 @@
 zvpAgentSectorHeader* zvpAgentSectorHeader::allocate(int numTasks, int numCommandsPerTask, int capacity)
 {
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-    const int jobInfoBytes = numCommandsPerTask * zvpPhysicsCommandQueue::COMMAND_SIZE + int(sizeof(JobInfo));
+    const int jobInfoBytes = getJobInfoSize(numCommandsPerTask);
     ZV_ASSERT(0xAF51E230, (jobInfoBytes & 0xF) == 0, "(sizeOfJobInfoInBytes & 0xf) == 0");
     capacity = zvMath::max2(capacity, numTasks);
     zvpAgentSectorHeader* header = static_cast<zvpAgentSectorHeader*>(heap.allocateBlock(getSize(capacity)));

@@ -234,6 +234,11 @@ struct zvpAgentSectorHeader
     static void reset(zvpAgentSectorHeader* header);
 
     ZV_FORCE_INLINE JobInfo*& jobInfo(int i) { return reinterpret_cast<JobInfo**>(this + 1)[i]; }
+    /// Bytes of one job information block with room for numCommandsPerTask commands.
+    ZV_FORCE_INLINE static int getJobInfoSize(int numCommandsPerTask)
+    {
+        return numCommandsPerTask * zvpPhysicsCommandQueue::COMMAND_SIZE + int(sizeof(JobInfo));
+    }
     ZV_FORCE_INLINE static int getSize(int numTasks) { return int(sizeof(zvpAgentSectorHeader)) + 8 * numTasks; }
 
     zvInt32 m_numTotalTasks;

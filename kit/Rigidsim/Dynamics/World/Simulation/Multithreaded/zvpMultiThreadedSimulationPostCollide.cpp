@@ -9,8 +9,6 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
-#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
-#include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -20,57 +18,7 @@ namespace
 {
     /// Bytes of one record of the header's shape-key queue.
     constexpr int SHAPE_KEY_RECORD_BYTES = 16;
-    /// Tasks ahead of the merge whose job information, constraints, then bodies and their constraint lists
-    /// are fetched: a task has only a few commands, each chasing pointers collide jobs on other threads
-    /// wrote last.
-    constexpr int JOB_INFO_AHEAD = 4;
-    constexpr int CONSTRAINTS_AHEAD = 3;
-    constexpr int BODIES_AHEAD = 2;
-    constexpr int LISTS_AHEAD = 1;
-
-    template <typename VISIT> ZV_FORCE_INLINE void forEachCommand(zvpAgentSectorHeader* header, int task, VISIT visit)
-    {
-        const zvpPhysicsCommandQueue& queue = header->jobInfo(task)->m_commandQueue;
-        const zvpPhysicsCommand* end = queue.begin() + queue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE;
-        for (const zvpPhysicsCommand* c = queue.begin(); c < end; c++)
-            visit(*c->m_constraint);
-    }
-
-    ZV_FORCE_INLINE void commandsAhead(zvpAgentSectorHeader* header, int numTasks, int i)
-    {
-        if (i + JOB_INFO_AHEAD < numTasks)
-            __builtin_prefetch(header->jobInfo(i + JOB_INFO_AHEAD), 0, 0);
-        if (i + CONSTRAINTS_AHEAD < numTasks)
-        {
-            const zvpPhysicsCommandQueue& queue = header->jobInfo(i + CONSTRAINTS_AHEAD)->m_commandQueue;
-            const zvpPhysicsCommand* end = queue.begin() + queue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE;
-            for (const zvpPhysicsCommand* c = queue.begin(); c < end; c++)
-                __builtin_prefetch(c->m_constraint, 0, 0);
-        }
-        if (i + BODIES_AHEAD < numTasks)
-            forEachCommand(header, i + BODIES_AHEAD,
-                           [](const zvpConstraintInstance& c)
-                           {
-                               __builtin_prefetch(c.m_internal, 0, 0);
-                               for (const zvpEntity* e : c.m_entities)
-                                   if (e != ZV_NULL)
-                                   {
-                                       __builtin_prefetch(&e->m_constraintsMaster, 0, 0);
-                                       __builtin_prefetch(&e->m_constraintsSlave, 0, 0);
-                                   }
-                           });
-        if (i + LISTS_AHEAD < numTasks)
-            forEachCommand(header, i + LISTS_AHEAD,
-                           [](const zvpConstraintInstance& c)
-                           {
-                               for (const zvpEntity* e : c.m_entities)
-                                   if (e != ZV_NULL)
-                                   {
-                                       __builtin_prefetch(e->m_constraintsMaster.begin(), 0, 0);
-                                       __builtin_prefetch(e->m_constraintsSlave.begin(), 0, 0);
-                                   }
-                           });
-    }
+    constexpr int PREFETCH_DISTANCE = 4;
 } // namespace
 
 zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQueue* queue, zvpPostCollideJob& job)
@@ -86,7 +34,8 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
     const int numTasks = header->m_numTotalTasks;
     for (int i = 0; i < numTasks; i++)
     {
-        commandsAhead(header, numTasks, i);
+        if (i + PREFETCH_DISTANCE < numTasks)
+            __builtin_prefetch(header->jobInfo(i + PREFETCH_DISTANCE), 0, 0);
         const zvpAgentSectorHeader::JobInfo* info = header->jobInfo(i);
         island->m_constraintInfo.add(info->m_constraintInfo);
         const int bytes = info->m_commandQueue.m_size;
@@ -120,8 +69,7 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
 
 zvpAgentSectorHeader* zvpMultiThreadedSimulation::takeAgentSectorHeader(int numTasks, int numCommandsPerTask)
 {
-    const int jobInfoBytes =
-        numCommandsPerTask * zvpPhysicsCommandQueue::COMMAND_SIZE + int(sizeof(zvpAgentSectorHeader::JobInfo));
+    const int jobInfoBytes = zvpAgentSectorHeader::getJobInfoSize(numCommandsPerTask);
     if (zvpAgentSectorHeader* spare = m_spareAgentSectorHeader.exchange(ZV_NULL, std::memory_order_acquire))
     {
         const bool fits = spare->m_sizeOfJobInfo == jobInfoBytes && spare->m_capacity >= numTasks;

@@ -118,14 +118,11 @@ namespace
     {
         const zvConstraintInternal& c = *pair.m_callbackConstraints;
         zvpConstraintInstance* instance = c.m_constraint;
-        in.m_constraintInstance = instance;
         zvpConstraintQueryOut out;
         out.m_constraintRuntime = c.m_runtime;
         out.m_constraintRuntimeInMainMemory = c.m_runtime;
         zvpEntity* a = instance->getEntityA();
         zvpEntity* b = instance->getEntityB();
-        in.m_bodyA = reinterpret_cast<const zvpVelocityAccumulator*>(bytes(accumulators) + a->m_solverData);
-        in.m_bodyB = reinterpret_cast<const zvpVelocityAccumulator*>(bytes(accumulators) + b->m_solverData);
         zvpEntity* movable[2];
         int numMovable = 0;
         for (zvpEntity* e : {a, b})
@@ -138,8 +135,7 @@ namespace
             ZV_ASSERT(0x733AAE9D, e->getMotion() != ZV_NULL,
                       "You cannot call getTransform() on a zvpCdBody with null m_motion (eg, a zvpAabbPhantom)");
         }
-        in.m_transformA = &a->getMotion()->getTransform();
-        in.m_transformB = &b->getMotion()->getTransform();
+        setCallbackQuery(c, in, accumulators);
         const int request = c.m_callbackRequest;
         if ((request & MANIFOLD_REQUESTS) != 0)
         {
