@@ -16,8 +16,9 @@ class zvCriticalSection;
 class zvpCollidable;
 class zvOptionalComponent;
 
-/// Threads a broadphase may spread one large update over. A multithreaded step installs one on the
-/// thread that runs its broadphase job; without one, every update runs on the calling thread.
+/// Threads a broadphase may spread one large update over (and an island's split check its walks). A
+/// multithreaded step installs one on the thread that runs its broadphase job, and one on the thread of
+/// its split job; without one, every update runs on the calling thread.
 class zvpBroadPhaseParallelFor
 {
 public:

@@ -1,5 +1,7 @@
 #include <Common/Base/Algorithm/UnionFind/zvUnionFind.h>
 
+#include <atomic>
+
 zvUnionFind::zvUnionFind(zvLocalBuffer<int>& parents, int numNodes) : m_parents(parents), m_numNodes(numNodes)
 {
     // A buffer shorter than the node count would be written past its end.
@@ -79,6 +81,83 @@ void zvUnionFind::addEdge(int i, int j)
     {
         join(r1, r2);
     }
+}
+
+void zvUnionFind::beginAddEdgesConcurrently()
+{
+    beginAddEdges();
+}
+
+void zvUnionFind::addEdgeConcurrently(int i, int j)
+{
+    // A link only ever points at a smaller node, so the nodes stay a forest whose roots are their groups'
+    // smallest nodes, whatever the threads' interleaving. A root's entry is negative; its size is counted
+    // again at the end.
+    if (!inRange(i) || !inRange(j))
+    {
+        return;
+    }
+    int* p = m_parents.begin();
+    auto parentOf = [p](int x) { return std::atomic_ref<int>(p[x]).load(std::memory_order_acquire); };
+    auto rootOf = [&](int x)
+    {
+        for (int parent = parentOf(x); parent >= 0; parent = parentOf(x))
+        {
+            // Halving the path: any ancestor is a valid parent, so a lost race only loses the shortcut.
+            const int grandparent = parentOf(parent);
+            if (grandparent >= 0)
+            {
+                int expected = parent;
+                std::atomic_ref<int>(p[x]).compare_exchange_weak(expected, grandparent, std::memory_order_acq_rel,
+                                                                 std::memory_order_relaxed);
+            }
+            x = parent;
+        }
+        return x;
+    };
+    for (;;)
+    {
+        int r1 = rootOf(i);
+        int r2 = rootOf(j);
+        if (r1 == r2)
+        {
+            return;
+        }
+        if (r2 < r1)
+        {
+            const int t = r1;
+            r1 = r2;
+            r2 = t;
+        }
+        int expected = parentOf(r2);
+        // Another thread may have linked r2 meanwhile: then look again from the new roots.
+        if (expected < 0 && std::atomic_ref<int>(p[r2]).compare_exchange_strong(expected, r1, std::memory_order_acq_rel,
+                                                                                std::memory_order_relaxed))
+        {
+            return;
+        }
+    }
+}
+
+void zvUnionFind::endAddEdgesConcurrently()
+{
+    // Parents are smaller than their children, so one pass upwards points every node at its root.
+    int* p = m_parents.begin();
+    for (int i = 0; i < m_numNodes; ++i)
+    {
+        p[i] = p[i] < 0 ? -1 : (p[p[i]] < 0 ? p[i] : p[p[i]]);
+    }
+    int numRoots = m_numNodes;
+    for (int i = 0; i < m_numNodes; ++i)
+    {
+        if (p[i] >= 0)
+        {
+            p[p[i]]--;
+            numRoots--;
+        }
+    }
+    // Edges may still follow one at a time, before endAddEdges.
+    m_numRoots = numRoots;
 }
 
 void zvUnionFind::unionRoots(int r1, int r2)

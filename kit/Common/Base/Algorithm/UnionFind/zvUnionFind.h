@@ -8,6 +8,11 @@
 // Use: beginAddEdges, addEdge..., endAddEdges, assignGroups, then optionally
 // moveBiggestGroupFirst, reindexGroups and sortByGroupId. After assignGroups
 // the buffer holds each node's group index instead of parent links.
+//
+// Several threads may add edges at once between beginAddEdgesConcurrently and
+// endAddEdgesConcurrently. Those unions keep the smaller root as well, so the
+// groups and their roots are the ones the same edges give one at a time, in
+// any order.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
@@ -26,6 +31,16 @@ public:
     void beginAddEdges();
     void endAddEdges();
     void addEdge(int i, int j);
+
+    /// beginAddEdges for a stretch in which only addEdgeConcurrently changes the nodes; roots lose their
+    /// sizes until endAddEdgesConcurrently counts them again.
+    void beginAddEdgesConcurrently();
+    /// addEdge for one of several threads at once. An edge out of range is left out without a report,
+    /// since the caller may be any thread.
+    void addEdgeConcurrently(int i, int j);
+    /// Call once every thread is done (and seen to be): points every node at its root and gives each
+    /// root its size again. Edges may then follow one at a time, until endAddEdges.
+    void endAddEdgesConcurrently();
     /// Root of i; every node on the way is pointed straight at it.
     int findRoot(int i);
     /// Joins two distinct roots.

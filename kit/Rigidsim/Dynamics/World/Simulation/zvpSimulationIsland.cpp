@@ -7,6 +7,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
@@ -15,11 +16,90 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationQueue.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <atomic>
+
 namespace
 {
+    /// Below this many entities one thread walks an island's links about as fast as several.
+    constexpr int PARALLEL_MIN_ENTITIES = 2048;
+    constexpr int ENTITIES_PER_PIECE = 256;
+
     zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
     {
         return zvpGetRigidBodyFromCollidable(collidable);
+    }
+
+    void reportForeignPartner()
+    {
+        // An edge to another island would index outside the union-find: it is left out.
+        ZV_ASSERT(0xAD805131, false,
+                  "Some non-fixed partner entities are not in this island. The engine will crash now.");
+    }
+
+    /// Joins the entities [begin, end) of the island to their moving partners (by their agents) and to the
+    /// bodies of the constraints they are master of. Stops as soon as join returns true and then returns
+    /// true; onForeign is told of each partner in another island.
+    template <typename JOIN, typename FOREIGN>
+    bool joinLinks(const zvpSimulationIsland* island, zvpEntity* const* entities, int begin, int end, JOIN&& join,
+                   FOREIGN&& onForeign)
+    {
+        for (int i = begin; i < end; i++)
+        {
+            zvpIslandPrefetch::contactsAhead(entities, end, i);
+            for (const zvpLinkedCollidable::CollisionEntry& entry : entities[i]->getCollidable()->getCollisionEntries())
+            {
+                const zvpEntity* partner = entityOf(entry.m_partner);
+                if (partner == ZV_NULL || partner->isFixed())
+                    continue;
+                if (partner->m_simulationIsland != island)
+                    onForeign();
+                else if (join(i, partner->m_storageIndex))
+                    return true;
+            }
+        }
+        for (int i = begin; i < end; i++)
+        {
+            zvpIslandPrefetch::constraintsAhead(entities, end, i);
+            for (const zvConstraintInternal& intern : entities[i]->m_constraintsMaster)
+            {
+                const zvpEntity* a = intern.m_entities[0];
+                const zvpEntity* b = intern.m_entities[1];
+                if (a == ZV_NULL || b == ZV_NULL || a->isFixed() || b->isFixed())
+                    continue;
+                if (join(a->m_storageIndex, b->m_storageIndex))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    /// A big island's links, walked in pieces on the step's threads.
+    struct ParallelLinks
+    {
+        const zvpSimulationIsland* m_island;
+        zvpEntity* const* m_entities;
+        int m_numEntities;
+        zvUnionFind* m_unionFind;
+        /// Counted here and reported by the caller: a piece may run on any thread.
+        std::atomic<int> m_numForeign;
+    };
+
+    void joinLinksOfPiece(void* context, int piece)
+    {
+        ParallelLinks& links = *static_cast<ParallelLinks*>(context);
+        const int begin = piece * ENTITIES_PER_PIECE;
+        const int end = zvMin2(begin + ENTITIES_PER_PIECE, links.m_numEntities);
+        int numForeign = 0;
+        joinLinks(
+            links.m_island, links.m_entities, begin, end,
+            [&links](int i, int j)
+            {
+                links.m_unionFind->addEdgeConcurrently(i, j);
+                return false;
+            },
+            [&numForeign]() { numForeign++; });
+        if (numForeign != 0)
+            links.m_numForeign.fetch_add(numForeign, std::memory_order_relaxed);
     }
 } // namespace
 
@@ -155,7 +235,6 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
 {
     checkAccess(zvMultiThreadCheck::ACCESS_RO);
     const int numNodes = m_entities.getSize();
-    unionFind.beginAddEdges();
     // Node 0 is always its group's root, so its (negative) entry is minus its group's size.
     auto join = [&](int i, int j)
     {
@@ -163,37 +242,23 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
         return -unionFind.m_parents[0] == numNodes;
     };
     bool connected = numNodes <= 1;
-    for (int i = 0; i < numNodes && !connected; i++)
+    zvpBroadPhaseParallelFor* threads =
+        numNodes >= PARALLEL_MIN_ENTITIES ? zvpBroadPhaseParallelFor::getForThisThread() : ZV_NULL;
+    if (!connected && threads != ZV_NULL && threads->getNumThreads() > 1)
     {
-        zvpIslandPrefetch::contactsAhead(m_entities.begin(), numNodes, i);
-        for (const zvpLinkedCollidable::CollisionEntry& entry : m_entities[i]->getCollidable()->getCollisionEntries())
-        {
-            const zvpEntity* partner = entityOf(entry.m_partner);
-            if (partner == ZV_NULL || partner->isFixed())
-                continue;
-            if (partner->m_simulationIsland != this)
-            {
-                // An edge to another island would index outside this union-find: skip it.
-                ZV_ASSERT(0xAD805131, false,
-                          "Some non-fixed partner entities are not in this island. The engine will crash now.");
-                continue;
-            }
-            if ((connected = join(i, partner->m_storageIndex)))
-                break;
-        }
+        // Every link is walked: the groups do not depend on the order the threads join them in.
+        unionFind.beginAddEdgesConcurrently();
+        ParallelLinks links = {this, m_entities.begin(), numNodes, &unionFind, {0}};
+        threads->run(&joinLinksOfPiece, &links, (numNodes + ENTITIES_PER_PIECE - 1) / ENTITIES_PER_PIECE);
+        unionFind.endAddEdgesConcurrently();
+        for (int k = links.m_numForeign.load(std::memory_order_relaxed); k > 0; k--)
+            reportForeignPartner();
+        connected = -unionFind.m_parents[0] == numNodes;
     }
-    for (int i = 0; i < numNodes && !connected; i++)
+    else
     {
-        zvpIslandPrefetch::constraintsAhead(m_entities.begin(), numNodes, i);
-        for (const zvConstraintInternal& intern : m_entities[i]->m_constraintsMaster)
-        {
-            const zvpEntity* a = intern.m_entities[0];
-            const zvpEntity* b = intern.m_entities[1];
-            if (a == ZV_NULL || b == ZV_NULL || a->isFixed() || b->isFixed())
-                continue;
-            if ((connected = join(a->m_storageIndex, b->m_storageIndex)))
-                break;
-        }
+        unionFind.beginAddEdges();
+        connected = connected || joinLinks(this, m_entities.begin(), 0, numNodes, join, &reportForeignPartner);
     }
     for (int a = 0; a < m_actions.getSize() && !connected; a++)
     {

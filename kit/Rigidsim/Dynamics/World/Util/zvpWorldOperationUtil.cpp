@@ -10,6 +10,7 @@
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Dynamics/Action/zvpAction.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntityWorldAccess.h>
@@ -108,10 +109,144 @@ namespace
     constexpr int COLLIDABLES_AHEAD = 4;
     constexpr int ISLANDS_AHEAD = 2;
 
+    /// Below these sizes one thread walks as fast as several; a piece is a few microseconds of walk.
+    constexpr int PARALLEL_MIN_SECTORS = 256;
+    constexpr int SECTORS_PER_PIECE = 32;
+    constexpr int PARALLEL_MIN_ENTITIES = 2048;
+    constexpr int ENTITIES_PER_PIECE = 256;
+
+    /// The step's threads, when a walk over this many items is worth sharing out.
+    zvpBroadPhaseParallelFor* threadsFor(int numItems, int minItems)
+    {
+        zvpBroadPhaseParallelFor* threads =
+            numItems >= minItems ? zvpBroadPhaseParallelFor::getForThisThread() : ZV_NULL;
+        return threads != ZV_NULL && threads->getNumThreads() > 1 ? threads : ZV_NULL;
+    }
+
+    /// Which entries of a track belong to another island, asked of sectors [first, end).
+    struct ForeignEntries
+    {
+        zvpAgentNnSector* const* m_sectors;
+        int m_numSectors;
+        int m_entrySize;
+        int m_perSector;
+        int m_total;
+        const zvpSimulationIsland* m_island;
+        const zvpSimulationIsland* m_fixed;
+        zvUint8* m_moves;
+        std::atomic<zvUint8> m_any;
+
+        /// Writes the sectors' flags (entry g of the track at m_moves[g]); true if any entry moves.
+        bool mark(int first, int end)
+        {
+            const int size = m_entrySize;
+            const int perSector = m_perSector;
+            zvpAgentNnSector* const* sectors = m_sectors;
+            bool any = false;
+            for (int sector = first, g = first * perSector; sector < end; sector++)
+            {
+                const int inSector = sector + 1 < m_numSectors ? perSector : m_total - g;
+                // Only full sectors: the last one's tail holds no entries.
+                auto ahead = [&](int distance, auto&& fetch)
+                {
+                    if (sector + distance < end && sector + distance + 1 < m_numSectors)
+                        for (int e = 0; e < perSector; e++)
+                            fetch(reinterpret_cast<const zvpAgentNnEntry*>(sectors[sector + distance]->m_data +
+                                                                           e * size));
+                };
+                ahead(SECTORS_AHEAD, [](const zvpAgentNnEntry* entry) { __builtin_prefetch(entry, 0, 0); });
+                ahead(COLLIDABLES_AHEAD,
+                      [](const zvpAgentNnEntry* entry) { __builtin_prefetch(entry->m_collidable[0], 0, 0); });
+                ahead(ISLANDS_AHEAD,
+                      [](const zvpAgentNnEntry* entry)
+                      {
+                          const void* owner = entry->m_collidable[0]->getOwner();
+                          __builtin_prefetch(&static_cast<const zvpEntity*>(owner)->m_simulationIsland, 0, 0);
+                      });
+                for (int e = 0; e < inSector; e++, g++)
+                {
+                    const zvpAgentNnEntry* entry =
+                        reinterpret_cast<const zvpAgentNnEntry*>(sectors[sector]->m_data + e * size);
+                    const bool move = islandOfEntry(entry, m_fixed) != m_island;
+                    m_moves[g] = zvUint8(move ? 1 : 0);
+                    any = any || move;
+                }
+            }
+            return any;
+        }
+    };
+
+    /// Each group's packing weight and whether it holds a moving entity, from the entities' groups.
+    struct GroupWeights
+    {
+        const zvpWorld* m_world;
+        zvpEntity* const* m_entities;
+        int m_numEntities;
+        const int* m_groupOf;
+        int* m_weights;
+        zvUint8* m_moving;
+
+        /// Adds entities [first, end); SHARED when other threads add to the same groups. Integer sums and
+        /// set flags come out the same in any order.
+        template <bool SHARED> void weigh(int first, int end)
+        {
+            // Neighbours are mostly in one group: its run is summed here and added once.
+            int group = -1;
+            int weight = 0;
+            bool anyMoving = false;
+            auto flush = [&]()
+            {
+                if (group < 0)
+                    return;
+                if constexpr (SHARED)
+                {
+                    std::atomic_ref<int>(m_weights[group]).fetch_add(weight, std::memory_order_relaxed);
+                    if (anyMoving)
+                        std::atomic_ref<zvUint8>(m_moving[group]).store(1, std::memory_order_relaxed);
+                }
+                else
+                {
+                    m_weights[group] += weight;
+                    if (anyMoving)
+                        m_moving[group] = 1;
+                }
+            };
+            for (int i = first; i < end; i++)
+            {
+                if (m_groupOf[i] != group)
+                {
+                    flush();
+                    group = m_groupOf[i];
+                    weight = 0;
+                    anyMoving = false;
+                }
+                weight += weightOf(m_entities[i]);
+                anyMoving = anyMoving || zvpWorldOperationUtil::isMoving(m_world, m_entities[i]);
+            }
+            flush();
+        }
+    };
+
+    void weighGroupsOfPiece(void* context, int piece)
+    {
+        GroupWeights& w = *static_cast<GroupWeights*>(context);
+        const int first = piece * ENTITIES_PER_PIECE;
+        w.weigh<true>(first, zvMin2(first + ENTITIES_PER_PIECE, w.m_numEntities));
+    }
+
+    void markForeignEntriesOfPiece(void* context, int piece)
+    {
+        ForeignEntries& f = *static_cast<ForeignEntries*>(context);
+        const int first = piece * SECTORS_PER_PIECE;
+        if (f.mark(first, zvMin2(first + SECTORS_PER_PIECE, f.m_numSectors)))
+            f.m_any.store(1, std::memory_order_relaxed);
+    }
+
     /// The same moves as the walk of moveForeignEntriesOneByOne, in the same order. Whether an entry moves
     /// does not change while the walk moves others, so it is asked of every entry first, in a walk that
-    /// fetches the sectors and bodies ahead; the moving walk then only looks at those that move (and at
-    /// none when none does). Refused the flags, the entries go one by one.
+    /// fetches the sectors and bodies ahead (on the step's threads for a long track); the moving walk then
+    /// only looks at those that move (and at none when none does). Refused the flags, the entries go one
+    /// by one.
     void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed)
     {
         const int numSectors = track.m_sectors.getSize();
@@ -127,34 +262,17 @@ namespace
             return;
         }
         moves.setSizeUnchecked(total);
-        zvpAgentNnSector* const* sectors = track.m_sectors.begin();
-        bool any = false;
-        for (int sector = 0, g = 0; sector < numSectors; sector++)
+        ForeignEntries foreign = {track.m_sectors.begin(), numSectors, size, perSector, total, island, fixed,
+                                  moves.begin(),           {0}};
+        bool any;
+        if (zvpBroadPhaseParallelFor* threads = threadsFor(numSectors, PARALLEL_MIN_SECTORS))
         {
-            const int inSector = sector + 1 < numSectors ? perSector : total - g;
-            // Only full sectors: the last one's tail holds no entries.
-            auto ahead = [&](int distance, auto&& fetch)
-            {
-                if (sector + distance + 1 < numSectors)
-                    for (int e = 0; e < perSector; e++)
-                        fetch(reinterpret_cast<const zvpAgentNnEntry*>(sectors[sector + distance]->m_data + e * size));
-            };
-            ahead(SECTORS_AHEAD, [](const zvpAgentNnEntry* entry) { __builtin_prefetch(entry, 0, 0); });
-            ahead(COLLIDABLES_AHEAD, [](const zvpAgentNnEntry* entry) { __builtin_prefetch(entry->m_collidable[0], 0, 0); });
-            ahead(ISLANDS_AHEAD,
-                  [](const zvpAgentNnEntry* entry)
-                  {
-                      const void* owner = entry->m_collidable[0]->getOwner();
-                      __builtin_prefetch(&static_cast<const zvpEntity*>(owner)->m_simulationIsland, 0, 0);
-                  });
-            for (int e = 0; e < inSector; e++, g++)
-            {
-                const zvpAgentNnEntry* entry = reinterpret_cast<const zvpAgentNnEntry*>(sectors[sector]->m_data + e * size);
-                const bool move = islandOfEntry(entry, fixed) != island;
-                moves[g] = zvUint8(move ? 1 : 0);
-                any = any || move;
-            }
+            threads->run(&markForeignEntriesOfPiece, &foreign,
+                         (numSectors + SECTORS_PER_PIECE - 1) / SECTORS_PER_PIECE);
+            any = foreign.m_any.load(std::memory_order_relaxed) != 0;
         }
+        else
+            any = foreign.mark(0, numSectors);
         if (!any)
             return;
         for (int g = 0; g < total;)
@@ -657,13 +775,12 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
         weights[g] = 0;
         moving[g] = 0;
     }
-    for (int i = 0; i < numEntities; i++)
-    {
-        const int g = parents[i];
-        weights[g] += weightOf(island->m_entities[i]);
-        if (isMoving(world, island->m_entities[i]))
-            moving[g] = 1;
-    }
+    GroupWeights groupWeights = {
+        world, island->m_entities.begin(), numEntities, parents.begin(), weights.begin(), moving.begin()};
+    if (zvpBroadPhaseParallelFor* threads = threadsFor(numEntities, PARALLEL_MIN_ENTITIES))
+        threads->run(&weighGroupsOfPiece, &groupWeights, (numEntities + ENTITIES_PER_PIECE - 1) / ENTITIES_PER_PIECE);
+    else
+        groupWeights.weigh<false>(0, numEntities);
 
     const zvUint32 minSize = world->m_minDesiredIslandSize;
     int numNewGroups = numGroups;

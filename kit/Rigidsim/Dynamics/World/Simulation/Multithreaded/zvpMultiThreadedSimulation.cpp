@@ -344,6 +344,7 @@ zvpStepResult zvpMultiThreadedSimulation::stepBeginSt(zvJobQueue* jobQueue, zvRe
         {
             registerJobHandlersOnce(*jobQueue);
             m_broadPhaseParallelFor.setQueue(jobQueue);
+            m_splitParallelFor.setQueue(jobQueue);
             jobQueue->reserveQueueCapacityForJobType(ZV_JOB_TYPE_DYNAMICS, numActive);
             jobQueue->reserveQueueCapacityForJobType(ZV_JOB_TYPE_COLLIDE, numActive);
             const zvpIntegrateJob job(world->m_activeSimulationIslands[0], ts, numActive);

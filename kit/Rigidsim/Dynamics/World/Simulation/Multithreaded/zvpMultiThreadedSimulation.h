@@ -157,6 +157,9 @@ public:
     zvCriticalSection m_phantomCriticalSection;
     /// The step's threads for the broadphase job's large sweep updates.
     zvpCpuBroadPhaseParallelFor m_broadPhaseParallelFor;
+    /// The step's threads for a large island's split check, which runs beside the solver and the
+    /// broadphase jobs of other islands.
+    zvpCpuBroadPhaseParallelFor m_splitParallelFor;
     /// The updates waiting for the broadphase's holder, the last to come first.
     std::atomic<BroadPhaseUpdate*> m_waitingBroadPhaseUpdates;
     /// 0 while the step's jobs run with no impact event queued: the event list only grows then, under

@@ -256,10 +256,12 @@ namespace
     class ScatteredPile : public zvTest::Pile
     {
     public:
-        static constexpr int NUM_STEPS = 300;
-
         // The scattering pile changes thousands of pairs in one step.
-        ScatteredPile() : Pile(cinfo()) { addLattice(10); }
+        explicit ScatteredPile(int lattice = 10, int numSteps = 300)
+            : Pile(cinfo()), m_centre(0.75f * float(lattice - 1)), m_numSteps(numSteps)
+        {
+            addLattice(lattice);
+        }
 
         static zvpWorldCinfo cinfo()
         {
@@ -271,14 +273,14 @@ namespace
         /// Steps it through; false on a failed step.
         bool run(Threads& threads)
         {
-            for (int i = 0; i < NUM_STEPS; i++)
+            for (int i = 0; i < m_numSteps; i++)
             {
-                if (i == NUM_STEPS / 2)
+                if (i == m_numSteps / 2)
                     for (zvpRigidBody* body : m_bodies)
                     {
                         const zvVector4f& p = body->getPosition();
                         body->setLinearVelocity(
-                            zvVector4f(p.getComponent<0>() - 6.75f, 4.0f, p.getComponent<2>() - 6.75f));
+                            zvVector4f(p.getComponent<0>() - m_centre, 4.0f, p.getComponent<2>() - m_centre));
                     }
                 const int islands = numIslands(m_world), pairs = numPairs(*this);
                 if (threads.step(m_world) != ZV_STEP_RESULT_SUCCESS)
@@ -289,6 +291,8 @@ namespace
             return true;
         }
 
+        const float m_centre;
+        const int m_numSteps;
         bool m_split = false;
         bool m_lostPairs = false;
     };
@@ -330,6 +334,33 @@ namespace
                 reference = s;
             else
                 EXPECT_TRUE(s == reference) << "the scattered pile differs from the one-thread one";
+        }
+    }
+
+    // An island of thousands of bodies is checked for its split on the step's threads (its links, its groups'
+    // weights and the agents that leave it): the same islands as on one thread, the same world, and with
+    // the checks on nothing is reported.
+    TEST(MtWorldStep, ABigPileSplitsOnTheStepsThreadsAsOnOne)
+    {
+        std::vector<std::uint32_t> reference;
+        for (int n : {1, 8})
+        {
+            SCOPED_TRACE(n);
+            std::optional<AccessChecks> checks;
+            if (n > 1)
+                checks.emplace();
+            zvTest::MessageCapture capture;
+            ScatteredPile pile(13, 200);
+            Threads threads(n);
+            ASSERT_TRUE(pile.run(threads));
+            EXPECT_TRUE(pile.m_split);
+            const std::vector<std::uint32_t> s = state(pile.m_bodies);
+            if (reference.empty())
+                reference = s;
+            else
+                EXPECT_TRUE(s == reference) << "the split pile differs from the one-thread one";
+            const std::vector<std::string> lines = capture.lines();
+            EXPECT_TRUE(lines.empty()) << lines.size() << " reports; the first: " << lines.front();
         }
     }
 

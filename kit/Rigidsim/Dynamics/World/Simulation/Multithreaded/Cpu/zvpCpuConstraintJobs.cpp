@@ -15,10 +15,13 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
 #include <atomic>
@@ -365,10 +368,15 @@ Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entr
     return finishAndGetNext(queue, entry);
 }
 
-Status zvpCpuSplitSimulationIslandJob(zvpMtThreadStructure&, zvJobQueue& queue, Entry& entry)
+Status zvpCpuSplitSimulationIslandJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     ZV_TIMER_BEGIN("TtSplitIsle");
     const zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
+    // A large island's links are walked on whichever of the step's threads are free.
+    const zvpBroadPhaseParallelFor::Scope threads(
+        tl.m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
+            ? &static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)->m_splitParallelFor
+            : ZV_NULL);
     zvpCpuSplitSimulationIsland(job.m_island, job.m_taskHeader->m_newSplitIslands);
     ZV_TIMER_END();
     return finishAndGetNext(queue, entry);
