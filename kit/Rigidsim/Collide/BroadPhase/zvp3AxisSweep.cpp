@@ -1852,11 +1852,8 @@ namespace
     /// The threads for an update of numObjects, or null where one thread is the better choice.
     zvpBroadPhaseParallelFor* parallelForUpdate(const zvp3AxisSweep& sweep, int numObjects)
     {
-        zvpBroadPhaseParallelFor* parallelFor = zvpBroadPhaseParallelFor::getForThisThread();
-        return parallelFor != ZV_NULL && parallelFor->getNumThreads() > 1 && numObjects >= PARALLEL_MIN_OBJECTS &&
-                       sweep.getNumMarkers() == 0
-                   ? parallelFor
-                   : ZV_NULL;
+        return sweep.getNumMarkers() == 0 ? zvpBroadPhaseParallelFor::getForThisThread(numObjects, PARALLEL_MIN_OBJECTS)
+                                          : ZV_NULL;
     }
 
     /// Updates the objects as updateNode would one after the other, with the walks on the given threads

@@ -65,6 +65,12 @@ zvpBroadPhaseParallelFor* zvpBroadPhaseParallelFor::getForThisThread()
     return s_threadParallelFor;
 }
 
+zvpBroadPhaseParallelFor* zvpBroadPhaseParallelFor::getForThisThread(int numItems, int minItems)
+{
+    zvpBroadPhaseParallelFor* threads = numItems >= minItems ? s_threadParallelFor : ZV_NULL;
+    return threads != ZV_NULL && threads->getNumThreads() > 1 ? threads : ZV_NULL;
+}
+
 zvpBroadPhaseParallelFor::Scope::Scope(zvpBroadPhaseParallelFor* parallelFor) : m_previous(s_threadParallelFor)
 {
     s_threadParallelFor = parallelFor;

@@ -34,6 +34,8 @@ public:
 
     /// The one installed on the calling thread, or null.
     static zvpBroadPhaseParallelFor* getForThisThread();
+    /// The same for a walk over numItems, when it reaches minItems and there are threads to help; else null.
+    static zvpBroadPhaseParallelFor* getForThisThread(int numItems, int minItems);
 
     /// Installs one on the calling thread for the scope's lifetime.
     class Scope

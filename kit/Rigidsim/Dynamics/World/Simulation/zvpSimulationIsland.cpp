@@ -20,10 +20,6 @@
 
 namespace
 {
-    /// Below this many entities one thread walks an island's links about as fast as several.
-    constexpr int PARALLEL_MIN_ENTITIES = 2048;
-    constexpr int ENTITIES_PER_PIECE = 256;
-
     zvpEntity* entityOf(const zvpLinkedCollidable* collidable)
     {
         return zvpGetRigidBodyFromCollidable(collidable);
@@ -87,8 +83,8 @@ namespace
     void joinLinksOfPiece(void* context, int piece)
     {
         ParallelLinks& links = *static_cast<ParallelLinks*>(context);
-        const int begin = piece * ENTITIES_PER_PIECE;
-        const int end = zvMin2(begin + ENTITIES_PER_PIECE, links.m_numEntities);
+        const int begin = piece * zvpSimulationIsland::SPLIT_ENTITIES_PER_PIECE;
+        const int end = zvMin2(begin + zvpSimulationIsland::SPLIT_ENTITIES_PER_PIECE, links.m_numEntities);
         int numForeign = 0;
         joinLinks(
             links.m_island, links.m_entities, begin, end,
@@ -243,13 +239,13 @@ bool zvpSimulationIsland::buildConnectivity(zvUnionFind& unionFind)
     };
     bool connected = numNodes <= 1;
     zvpBroadPhaseParallelFor* threads =
-        numNodes >= PARALLEL_MIN_ENTITIES ? zvpBroadPhaseParallelFor::getForThisThread() : ZV_NULL;
-    if (!connected && threads != ZV_NULL && threads->getNumThreads() > 1)
+        zvpBroadPhaseParallelFor::getForThisThread(numNodes, SPLIT_PARALLEL_MIN_ENTITIES);
+    if (!connected && threads != ZV_NULL)
     {
         // Every link is walked: the groups do not depend on the order the threads join them in.
         unionFind.beginAddEdgesConcurrently();
         ParallelLinks links = {this, m_entities.begin(), numNodes, &unionFind, {0}};
-        threads->run(&joinLinksOfPiece, &links, (numNodes + ENTITIES_PER_PIECE - 1) / ENTITIES_PER_PIECE);
+        threads->run(&joinLinksOfPiece, &links, (numNodes + SPLIT_ENTITIES_PER_PIECE - 1) / SPLIT_ENTITIES_PER_PIECE);
         unionFind.endAddEdgesConcurrently();
         for (int k = links.m_numForeign.load(std::memory_order_relaxed); k > 0; k--)
             reportForeignPartner();

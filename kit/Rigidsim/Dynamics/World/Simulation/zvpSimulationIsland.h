@@ -29,6 +29,10 @@ public:
 
     /// A 16-bit storage index cannot number more entities.
     static constexpr int MAX_ENTITIES = 0xFFFF;
+    /// The split check's walks over the entities go out in pieces of this many on the step's threads, from
+    /// the second count on: below it one thread walks about as fast as several.
+    static constexpr int SPLIT_ENTITIES_PER_PIECE = 256;
+    static constexpr int SPLIT_PARALLEL_MIN_ENTITIES = 2048;
 
     /// Active and wanted active; storage index and split counter are the creator's.
     explicit zvpSimulationIsland(zvpWorld* world);

@@ -109,19 +109,10 @@ namespace
     constexpr int COLLIDABLES_AHEAD = 4;
     constexpr int ISLANDS_AHEAD = 2;
 
-    /// Below these sizes one thread walks as fast as several; a piece is a few microseconds of walk.
+    /// Below this many sectors one thread walks a track as fast as several; a piece is a few microseconds.
     constexpr int PARALLEL_MIN_SECTORS = 256;
     constexpr int SECTORS_PER_PIECE = 32;
-    constexpr int PARALLEL_MIN_ENTITIES = 2048;
-    constexpr int ENTITIES_PER_PIECE = 256;
-
-    /// The step's threads, when a walk over this many items is worth sharing out.
-    zvpBroadPhaseParallelFor* threadsFor(int numItems, int minItems)
-    {
-        zvpBroadPhaseParallelFor* threads =
-            numItems >= minItems ? zvpBroadPhaseParallelFor::getForThisThread() : ZV_NULL;
-        return threads != ZV_NULL && threads->getNumThreads() > 1 ? threads : ZV_NULL;
-    }
+    constexpr int ENTITIES_PER_PIECE = zvpSimulationIsland::SPLIT_ENTITIES_PER_PIECE;
 
     /// Which entries of a track belong to another island, asked of sectors [first, end).
     struct ForeignEntries
@@ -265,7 +256,8 @@ namespace
         ForeignEntries foreign = {track.m_sectors.begin(), numSectors, size, perSector, total, island, fixed,
                                   moves.begin(),           {0}};
         bool any;
-        if (zvpBroadPhaseParallelFor* threads = threadsFor(numSectors, PARALLEL_MIN_SECTORS))
+        if (zvpBroadPhaseParallelFor* threads =
+                zvpBroadPhaseParallelFor::getForThisThread(numSectors, PARALLEL_MIN_SECTORS))
         {
             threads->run(&markForeignEntriesOfPiece, &foreign,
                          (numSectors + SECTORS_PER_PIECE - 1) / SECTORS_PER_PIECE);
@@ -777,7 +769,8 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
     }
     GroupWeights groupWeights = {
         world, island->m_entities.begin(), numEntities, parents.begin(), weights.begin(), moving.begin()};
-    if (zvpBroadPhaseParallelFor* threads = threadsFor(numEntities, PARALLEL_MIN_ENTITIES))
+    if (zvpBroadPhaseParallelFor* threads =
+            zvpBroadPhaseParallelFor::getForThisThread(numEntities, zvpSimulationIsland::SPLIT_PARALLEL_MIN_ENTITIES))
         threads->run(&weighGroupsOfPiece, &groupWeights, (numEntities + ENTITIES_PER_PIECE - 1) / ENTITIES_PER_PIECE);
     else
         groupWeights.weigh<false>(0, numEntities);
