@@ -16,9 +16,10 @@ class zvCriticalSection;
 class zvpCollidable;
 class zvOptionalComponent;
 
-/// Threads a broadphase may spread one large update over (and an island's split check its walks). A
-/// multithreaded step installs one on the thread that runs its broadphase job, and one on the thread of
-/// its split job; without one, every update runs on the calling thread.
+/// Threads a broadphase may spread one large update over (and an island's split check its walks, and its
+/// task creation the sorting of its constraints into batches). A multithreaded step installs one on the
+/// threads that run its broadphase and task creation jobs, and one on the thread of its split job; without
+/// one, every update runs on the calling thread.
 class zvpBroadPhaseParallelFor
 {
 public:

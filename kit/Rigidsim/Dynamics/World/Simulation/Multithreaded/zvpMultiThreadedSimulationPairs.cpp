@@ -258,13 +258,18 @@ void zvpMultiThreadedSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles,
     } while (!m_waitingBroadPhaseUpdates.compare_exchange_weak(head, &update, std::memory_order_release,
                                                                std::memory_order_relaxed));
     // The holder takes waiting updates until none is left, so one that waits is either run by the present
-    // holder or finds the lock free once it leaves. A long hold (a big island's update) ends the spin in
-    // the lock's own wait.
+    // holder or finds the lock free once it leaves. Meanwhile the waiter takes pieces of the holder's
+    // update, which a big island spreads over the step's threads, and a long hold with none to take
+    // ends the spin in the lock's own wait.
     for (int spin = 0; update.m_done.load(std::memory_order_acquire) == 0; spin++)
     {
         const bool entered = spin < BROADPHASE_UPDATE_SPINS ? section->tryEnter() : (section->enter(), true);
         if (!entered)
         {
+            if (m_broadPhaseParallelFor.help())
+            {
+                spin = 0;
+            }
             zvPlatform::spinPause();
             continue;
         }

@@ -7,6 +7,7 @@
 #include <Rigidsim/Dynamics/Constraint/Setup/zvpConstraintSolverSetup.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
+#include <Rigidsim/Collide/BroadPhase/zvpThreadsParallelFor.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
@@ -57,6 +58,32 @@ namespace
             zvpConstraintInstance* c = m_scene.constraint(body(a), body(b), new zvTest::FakeConstraintData(), priority);
             m_scene.add(c);
             return c;
+        }
+
+        /// Odds of the random links below, as one in so many (0: never).
+        struct LinkOdds
+        {
+            int m_onHub;
+            int m_toFixed;
+            int m_late;
+            int m_callback;
+        };
+        /// Links between random bodies of the island, some on body 0 (the hub), some to the fixed body, some
+        /// late and some asking for set-up callbacks.
+        void linkAtRandom(std::mt19937& random, int numLinks, const LinkOdds& odds)
+        {
+            const int n = m_scene.m_island.getNumEntities();
+            auto oneIn = [&](int k) { return k > 0 && random() % zvUint32(k) == 0; };
+            for (int i = 0; i < numLinks; i++)
+            {
+                const int a = oneIn(odds.m_onHub) ? 0 : int(random() % zvUint32(n));
+                const int b = oneIn(odds.m_toFixed) ? -1 : (a + 1 + int(random() % zvUint32(n - 1))) % n;
+                zvpConstraintInstance* c = link(a, b,
+                                                oneIn(odds.m_late) ? zvpConstraintInstance::PRIORITY_TOI_HIGHER
+                                                                   : zvpConstraintInstance::PRIORITY_PSI);
+                if (oneIn(odds.m_callback))
+                    c->m_internal->m_callbackRequest |= zvUint8(zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT);
+            }
         }
 
         /// Tasks as batches of tasks of constraints.
@@ -139,7 +166,7 @@ namespace
         zvpBuildJacobianTaskHeader m_header;
         zvpBuildJacobianTaskCollection m_tasks = {};
         zvpSolveJacobiansTaskCollection m_solveTasks = {};
-        alignas(16) static inline char m_buffer[1 << 17];
+        alignas(16) static inline char m_buffer[1 << 21];
     };
 
     TEST_F(JacobianTasks, DisjointConstraintsFillTasksOf144)
@@ -390,8 +417,9 @@ namespace
             {
                 const int a = int(random() % zvUint32(k.m_bodies));
                 const int b = random() % 7 == 0 ? -1 : (a + 1 + int(random() % zvUint32(k.m_bodies - 1))) % k.m_bodies;
-                link(a, b, random() % 6 == 0 ? zvpConstraintInstance::PRIORITY_TOI_FORCED
-                                             : zvpConstraintInstance::PRIORITY_PSI);
+                link(a, b,
+                     random() % 6 == 0 ? zvpConstraintInstance::PRIORITY_TOI_FORCED
+                                       : zvpConstraintInstance::PRIORITY_PSI);
             }
             const Batches expected = greedyBatches(m_scene.m_island);
             EXPECT_EQ(expected.size() > 64, k.m_pastBits);
@@ -451,16 +479,7 @@ namespace
     {
         std::mt19937 random(0x5EED);
         addBodies(300);
-        for (int i = 0; i < 900; i++)
-        {
-            const int a = int(random() % 300);
-            const int b = random() % 6 == 0 ? -1 : (a + 1 + int(random() % 299)) % 300;
-            zvpConstraintInstance* c = link(a, b,
-                                            random() % 5 == 0 ? zvpConstraintInstance::PRIORITY_TOI_HIGHER
-                                                              : zvpConstraintInstance::PRIORITY_PSI);
-            if (random() % 3 == 0)
-                c->m_internal->m_callbackRequest |= zvUint8(zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT);
-        }
+        linkAtRandom(random, 900, {0, 6, 5, 3});
         create();
         const TaskContents direct = contentsOf(m_tasks);
         ASSERT_GT(direct.m_atomInfos.size(), 4u);
@@ -494,6 +513,29 @@ namespace
         ASSERT_TRUE(created);
         EXPECT_EQ(1, refusing.m_refused);
         EXPECT_EQ(0, refusedFills.m_fills.getSize());
+        EXPECT_TRUE(contentsOf(m_tasks) == direct);
+    }
+
+    TEST_F(JacobianTasks, ListingsSortedIntoBatchesOnThreadsMakeWhatTheWholeWalkDoes)
+    {
+        // Enough constraints for the threads to sort them, a hub body in more than 64 batches (so that some
+        // are left to the walks), fixed partners, late priorities and set-up callbacks throughout.
+        std::mt19937 random(0xC0105);
+        addBodies(1200);
+        linkAtRandom(random, 10000, {10, 6, 9, 4});
+        const Batches expected = create();
+        ASSERT_GT(expected.size(), 64u);
+        const TaskContents direct = contentsOf(m_tasks);
+
+        zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        zvBpTest::ThreadsParallelFor threads;
+        Batches listed;
+        {
+            zvpBroadPhaseParallelFor::Scope scope(&threads);
+            listed = createListed();
+        }
+        EXPECT_EQ(1, threads.runs.load()) << "the listings are sorted on the threads";
+        EXPECT_TRUE(listed == expected);
         EXPECT_TRUE(contentsOf(m_tasks) == direct);
     }
 } // namespace

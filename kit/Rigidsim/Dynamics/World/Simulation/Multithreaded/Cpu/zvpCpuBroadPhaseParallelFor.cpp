@@ -32,7 +32,8 @@ namespace
 
     bool hasHelperHandler(const zvJobQueue& queue)
     {
-        return queue.getNumJobTypes() > HELPER_JOB_TYPE && queue.m_jobFuncs[HELPER_JOB_TYPE].m_processJobFuncs == s_helperFuncs;
+        return queue.getNumJobTypes() > HELPER_JOB_TYPE &&
+               queue.m_jobFuncs[HELPER_JOB_TYPE].m_processJobFuncs == s_helperFuncs;
     }
 } // namespace
 
@@ -84,11 +85,14 @@ void zvpCpuBroadPhaseParallelFor::run(Task task, void* context, int numPieces)
     }
 }
 
-void zvpCpuBroadPhaseParallelFor::help()
+bool zvpCpuBroadPhaseParallelFor::help()
 {
+    bool ran = false;
     while (runOnePiece())
     {
+        ran = true;
     }
+    return ran;
 }
 
 bool zvpCpuBroadPhaseParallelFor::runOnePiece()

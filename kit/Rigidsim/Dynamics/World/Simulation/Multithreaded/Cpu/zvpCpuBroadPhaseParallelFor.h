@@ -26,8 +26,8 @@ public:
     void run(Task task, void* context, int numPieces) override;
     int getNumThreads() const override;
 
-    /// Runs pieces of the current run until none is left.
-    void help();
+    /// Runs pieces of the current run until none is left; whether there were any.
+    bool help();
 
 private:
     bool runOnePiece();

@@ -276,6 +276,11 @@ Status zvpCpuCreateJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
     {
         ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
         zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
+        // A large island's constraints are sorted into their batches on whichever of the step's threads are free.
+        const zvpBroadPhaseParallelFor::Scope threads(
+            tl.m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
+                ? &static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)->m_broadPhaseParallelFor
+                : ZV_NULL);
         zvpBuildJacobianTaskCollection tasks = {};
         zvpSolveJacobiansTaskCollection solveTasks = {};
         // The fill pieces, queued when this job finishes, write the tasks' atom information.

@@ -5,6 +5,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
@@ -23,7 +24,50 @@ namespace
     constexpr zvUint8 SETUP_CALLBACK_BITS = 0x0B;
     constexpr zvUint8 FIRST_LATE_PRIORITY = zvpConstraintInstance::PRIORITY_TOI_HIGHER;
     constexpr int RECORDS_AHEAD = 8;
+    /// A colour pass of at least this many entries sorts them into their batches on the step's free threads,
+    /// a piece of listings each.
+    constexpr int PARALLEL_SORT_MIN_ENTRIES = 8192;
+    constexpr int SORT_PIECE_LISTINGS = 8;
+    constexpr int NUM_COLOUR_BITS = 64;
     using CallbackPair = zvpBuildJacobianTaskCollection::CallbackPair;
+
+    /// The listings' normal entries sorted by colour, a piece of listings at a time: each listing knows where
+    /// its entries of every colour go (and where its leftovers, colour NUM_COLOUR_BITS, go), so the pieces
+    /// write apart and the order is that of one walk over the listings.
+    struct ColourSort
+    {
+        const zvpJacobianTaskListing* m_listings;
+        int m_numListings;
+        /// The first entry of every listing in the colour pass's order.
+        const int* m_firstOfListing;
+        const zvUint8* m_colours;
+        /// Per listing, NUM_COLOUR_BITS + 1 places, moved on as the entries are written.
+        int* m_places;
+        zvpJacobianTaskEntry* m_batches;
+        zvpJacobianTaskEntry* m_leftovers;
+    };
+
+    void sortListingsByColour(const ColourSort& sort, int firstListing, int endListing)
+    {
+        for (int p = firstListing; p < endListing; p++)
+        {
+            const zvpJacobianTaskEntry* entries = sort.m_listings[p].m_entries;
+            const zvUint8* colours = sort.m_colours + sort.m_firstOfListing[p];
+            int* places = sort.m_places + p * (NUM_COLOUR_BITS + 1);
+            for (int j = 0; j < sort.m_listings[p].m_numNormal; j++)
+            {
+                const int colour = colours[j];
+                (colour < NUM_COLOUR_BITS ? sort.m_batches : sort.m_leftovers)[places[colour]++] = entries[j];
+            }
+        }
+    }
+
+    void sortPiece(void* context, int piece)
+    {
+        const ColourSort& sort = *static_cast<const ColourSort*>(context);
+        const int first = piece * SORT_PIECE_LISTINGS;
+        sortListingsByColour(sort, first, zvMath::min2(first + SORT_PIECE_LISTINGS, sort.m_numListings));
+    }
 
     bool wantsSetupCallback(const zvConstraintInternal& c)
     {
@@ -532,7 +576,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     // is left after the 64 batches goes to the list then.
     auto colouredBatches = [&](zvArray<zvpJacobianTaskEntry>& list, const zvpJacobianTaskListing* listings) -> bool
     {
-        constexpr int NUM_BITS = 64;
+        constexpr int NUM_BITS = NUM_COLOUR_BITS;
         int size = list.getSize();
         if (listings != ZV_NULL)
         {
@@ -540,8 +584,8 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             for (int p = 0; p < header->m_numListings; p++)
                 size += listings[p].m_numNormal;
         }
-        // Calls f(entry, i) for the entries in order.
-        auto forEachEntry = [&](auto&& f)
+        // Calls f(entry, i) for the entries in order, and startListing(p) before a listing's entries.
+        auto forEachEntry = [&](auto&& f, auto&& startListing)
         {
             if (listings == ZV_NULL)
             {
@@ -552,6 +596,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             }
             for (int p = 0, i = 0; p < header->m_numListings; p++)
             {
+                startListing(p);
                 const zvpJacobianTaskEntry* entries = listings[p].m_entries;
                 for (int j = 0; j < listings[p].m_numNormal; j++, i++)
                     f(entries[j], i);
@@ -568,11 +613,35 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         if (used.reserveExactly(numEntities + 1).isFailure() || colours.reserveExactly(size).isFailure() ||
             (!inPlace && sorted.reserveExactly(size).isFailure()))
             return false;
+        // Listings sorted on the step's threads count their colours apart; refused the counts, one walk sorts.
+        const int numListings = listings != ZV_NULL ? header->m_numListings : 0;
+        zvpBroadPhaseParallelFor* threads =
+            listings != ZV_NULL && numListings > SORT_PIECE_LISTINGS
+                ? zvpBroadPhaseParallelFor::getForThisThread(size, PARALLEL_SORT_MIN_ENTRIES)
+                : ZV_NULL;
+        zvArray<int> listingPlaces;
+        zvArray<int> firstOfListing;
+        if (threads != ZV_NULL && (listingPlaces.reserveExactly(numListings * (NUM_BITS + 1)).isFailure() ||
+                                   firstOfListing.reserveExactly(numListings).isFailure()))
+            threads = ZV_NULL;
+        if (threads != ZV_NULL)
+        {
+            listingPlaces.setSizeUnchecked(numListings * (NUM_BITS + 1));
+            firstOfListing.setSizeUnchecked(numListings);
+            std::memset(listingPlaces.begin(), 0, sizeof(int) * std::size_t(listingPlaces.getSize()));
+            for (int p = 0, at = 0; p < numListings; p++)
+            {
+                firstOfListing[p] = at;
+                at += listings[p].m_numNormal;
+            }
+        }
         used.setSizeUnchecked(numEntities + 1);
         colours.setSizeUnchecked(size);
         std::memset(used.begin(), 0, sizeof(zvUint64) * std::size_t(numEntities + 1));
         int counts[NUM_BITS + 1] = {};
         zvUint64* u = used.begin();
+        // The listing's colour counts, when they are kept, else the pass's.
+        int* listingCounts = counts;
         forEachEntry(
             [&](const zvpJacobianTaskEntry& e, int i)
             {
@@ -586,8 +655,17 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
                 u[b] |= bit;
                 u[outside] = 0;
                 colours[i] = zvUint8(colour);
-                counts[colour]++;
+                listingCounts[colour]++;
+            },
+            [&](int p)
+            {
+                if (threads != ZV_NULL)
+                    listingCounts = listingPlaces.begin() + p * (NUM_BITS + 1);
             });
+        if (threads != ZV_NULL)
+            for (int p = 0; p < numListings; p++)
+                for (int c = 0; c <= NUM_BITS; c++)
+                    counts[c] += listingPlaces[p * (NUM_BITS + 1) + c];
         if (listings != ZV_NULL && list.reserve(counts[NUM_BITS]).isFailure())
             return false;
         int starts[NUM_BITS + 1];
@@ -608,15 +686,37 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         // Left in the list's front, the leftovers never overtake the entries still to be read there.
         int kept = 0;
         zvpJacobianTaskEntry* leftovers = list.begin();
-        forEachEntry(
-            [&](const zvpJacobianTaskEntry& entry, int i)
+        if (threads != ZV_NULL)
+        {
+            // Every listing's places follow from the counts of the listings before it.
+            for (int p = 0; p < numListings; p++)
             {
-                const zvpJacobianTaskEntry e = entry;
-                if (colours[i] < NUM_BITS)
-                    batches[starts[colours[i]]++] = e;
-                else
-                    leftovers[kept++] = e;
-            });
+                int* places = listingPlaces.begin() + p * (NUM_BITS + 1);
+                for (int c = 0; c < NUM_BITS; c++)
+                {
+                    const int n = places[c];
+                    places[c] = starts[c];
+                    starts[c] += n;
+                }
+                const int n = places[NUM_BITS];
+                places[NUM_BITS] = kept;
+                kept += n;
+            }
+            ColourSort sort = {listings, numListings, firstOfListing.begin(), colours.begin(), listingPlaces.begin(),
+                               batches,  leftovers};
+            threads->run(&sortPiece, &sort, (numListings + SORT_PIECE_LISTINGS - 1) / SORT_PIECE_LISTINGS);
+        }
+        else
+            forEachEntry(
+                [&](const zvpJacobianTaskEntry& entry, int i)
+                {
+                    const zvpJacobianTaskEntry e = entry;
+                    if (colours[i] < NUM_BITS)
+                        batches[starts[colours[i]]++] = e;
+                    else
+                        leftovers[kept++] = e;
+                },
+                [](int) {});
         const zvpJacobianTaskEntry* batch = batches;
         for (int c = 0; c < numColours && ok; c++)
         {
