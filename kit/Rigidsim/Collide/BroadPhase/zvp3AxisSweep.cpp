@@ -1436,6 +1436,18 @@ namespace
         zvUint32 m_inlineHits[2][INLINE_HITS];
     };
 
+    /// What a piece of the gathering found over its objects.
+    struct GatherResult
+    {
+        int m_numUpdated;
+        /// Every box has its minimum below its maximum on every axis.
+        bool m_ordered;
+        /// No node of its objects was taken by another object first.
+        bool m_unique;
+        /// A handle or a box that is not valid, which the calling thread reports.
+        bool m_reports;
+    };
+
     /// What the pieces of one update share. Every array is allocated before the pieces run.
     struct ParallelUpdate
     {
@@ -1447,7 +1459,7 @@ namespace
         int* m_nodeOf;
         GridBox* m_boxes;
         zvUint8* m_boxValid;
-        /// By node: its rank, or the number of objects for a node the update leaves.
+        /// By node: its rank, or the number of objects for a node the update leaves; the gathering claims it.
         zvInt32* m_rankOf;
         /// By node: its values as the update finds them, and an updated node's new ones.
         GridBox* m_oldBoxes;
@@ -1469,6 +1481,7 @@ namespace
         int m_numNodes;
         int m_numUpdated;
         WalkPiece* m_pieces;
+        GatherResult* m_gathered;
         /// The calling thread's heap itself: the container forwarder would look up the router of whichever
         /// thread grows an array, and a helper may have none.
         zvMemoryAllocator* m_heap;
@@ -1480,7 +1493,7 @@ namespace
     }
 
     /// Pieces 0 to 2 check that their axis stands in key order and split it by kind; the next ones read the
-    /// nodes' values as they stand, and the others gather a share of the objects.
+    /// nodes' values as they stand, and the others gather a share of the objects and claim their nodes.
     template <typename Boxes> void prepare(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
@@ -1530,19 +1543,43 @@ namespace
         const Boxes& boxes = *static_cast<const Boxes*>(u.m_boxSource);
         const int gather = piece - 3 - numBoxPieces;
         const int end = zvMin2(u.m_numObjects, (gather + 1) * GATHER_PIECE_OBJECTS);
+        GatherResult result = {0, true, true, false};
         for (int k = gather * GATHER_PIECE_OBJECTS; k < end; k++)
         {
             // isValidHandle's test; the calling thread reports the failures.
             const zvpBroadPhaseHandle* h = u.m_objects[k];
             const bool valid =
                 h != ZV_NULL && h->m_id != 0 && int(h->m_id) < numNodes && sweep.m_nodes[int(h->m_id)].m_handle == h;
-            u.m_nodeOf[k] = valid ? int(h->m_id) : -1;
-            if (valid)
+            const int node = valid ? int(h->m_id) : -1;
+            u.m_nodeOf[k] = node;
+            if (!valid)
             {
-                u.m_boxValid[k] = zvUint8(boxes.isValid(k));
-                boxes.toGrid(sweep, k, u.m_boxes[k].m_min, u.m_boxes[k].m_max);
+                result.m_reports = true;
+                continue;
+            }
+            const bool boxValid = boxes.isValid(k);
+            u.m_boxValid[k] = zvUint8(boxValid);
+            result.m_reports = result.m_reports || !boxValid;
+            GridBox& box = u.m_boxes[k];
+            boxes.toGrid(sweep, k, box.m_min, box.m_max);
+            for (int a = 0; a < 3; a++)
+            {
+                result.m_ordered = result.m_ordered && box.m_min[a] < box.m_max[a];
+            }
+            // An object that appears twice sends the update one node at a time, whichever rank took the node.
+            zvInt32 unclaimed = u.m_numObjects;
+            if (std::atomic_ref<zvInt32>(u.m_rankOf[node])
+                    .compare_exchange_strong(unclaimed, k, std::memory_order_relaxed))
+            {
+                u.m_newBoxes[node] = box;
+                result.m_numUpdated++;
+            }
+            else
+            {
+                result.m_unique = false;
             }
         }
+        u.m_gathered[gather] = result;
     }
 
     /// How many moved end points of the other kind lie below each moved one, by one merge of the two kinds.
@@ -1873,6 +1910,9 @@ namespace
         zvArray<GridBox> newBoxes;
         zvArray<EndPoint> oldEnds;
         zvArray<zvUint16> below;
+        zvArray<GatherResult> gathered;
+        const int numGatherPieces = (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS;
+        gathered.setSize(numGatherPieces);
         nodeOf.setSize(n);
         gridBoxes.setSize(n);
         boxValid.setSize(n);
@@ -1883,7 +1923,8 @@ namespace
         below.setSize(3 * 6 * numNodes);
         if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
             rankOf.getSize() != numNodes || oldBoxes.getSize() != numNodes || newBoxes.getSize() != numNodes ||
-            oldEnds.getSize() != 3 * 2 * numNodes || below.getSize() != 3 * 6 * numNodes)
+            oldEnds.getSize() != 3 * 2 * numNodes || below.getSize() != 3 * 6 * numNodes ||
+            gathered.getSize() != numGatherPieces)
         {
             updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
             return;
@@ -1900,6 +1941,7 @@ namespace
         u.m_rankOf = rankOf.begin();
         u.m_oldBoxes = oldBoxes.begin();
         u.m_newBoxes = newBoxes.begin();
+        u.m_gathered = gathered.begin();
         u.m_heap = &zvMemoryRouter::getInstance().heap();
         u.m_numNodes = numNodes;
         for (int a = 0; a < 3; a++)
@@ -1910,45 +1952,36 @@ namespace
             u.m_movedBelow[a] = u.m_oldBelow[a] + 2 * numNodes;
             u.m_places[a] = u.m_oldBelow[a] + 4 * numNodes;
         }
-        parallelFor.run(&prepare<Boxes>, &u,
-                        3 + numOldBoxPieces(numNodes) + (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS);
-
-        // The failed checks in update order, as the one-by-one update reports them. The threaded walks
-        // need each box's minimum below its maximum on every axis: an inverted box (reported, and only
-        // possible from a box that is not valid) goes one node at a time, as it would without helpers.
-        bool unique = true;
-        bool ordered = true;
-        int numUpdated = 0;
         for (int i = 0; i < numNodes; i++)
         {
             rankOf[i] = n;
         }
-        for (int k = 0; k < n; k++)
+        parallelFor.run(&prepare<Boxes>, &u, 3 + numOldBoxPieces(numNodes) + numGatherPieces);
+
+        // The threaded walks need each box's minimum below its maximum on every axis: an inverted box
+        // (reported, and only possible from a box that is not valid) goes one node at a time, as it would
+        // without helpers.
+        bool unique = true;
+        bool ordered = true;
+        bool reports = false;
+        int numUpdated = 0;
+        for (const GatherResult& g : gathered)
         {
-            const int i = nodeOf[k];
-            if (i < 0)
+            unique = unique && g.m_unique;
+            ordered = ordered && g.m_ordered;
+            reports = reports || g.m_reports;
+            numUpdated += g.m_numUpdated;
+        }
+        // The failed checks in update order, as the one-by-one update reports them.
+        for (int k = 0; reports && k < n; k++)
+        {
+            if (nodeOf[k] < 0)
             {
                 sweep.isValidHandle(objects[k]);
-                continue;
             }
-            if (!boxValid[k])
+            else if (!boxValid[k])
             {
                 boxes.reportInvalid(k);
-            }
-            const GridBox& box = gridBoxes[k];
-            for (int a = 0; a < 3; a++)
-            {
-                ordered = ordered && box.m_min[a] < box.m_max[a];
-            }
-            if (rankOf[i] < n)
-            {
-                unique = false;
-            }
-            else
-            {
-                rankOf[i] = k;
-                newBoxes[i] = box;
-                numUpdated++;
             }
         }
         // The boxes as prepared, one node at a time in update order.
