@@ -86,6 +86,10 @@ struct zvpBuildJacobianTaskCollection
     zvInt32 m_numCallbackConstraints;
     /// Pairs the callback array has room for (its block's size).
     zvInt32 m_callbackCapacity;
+    /// One solver block the tasks of the coloured batches share (null when every task has its own), and
+    /// the tasks it has room for.
+    zvpBuildJacobianTask* m_taskBlock;
+    zvInt32 m_taskBlockCapacity;
 };
 
 /// One constraint while tasks are made: its record, the island indices of its bodies and what the task

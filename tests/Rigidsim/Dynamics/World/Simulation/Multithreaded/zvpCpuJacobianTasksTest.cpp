@@ -538,4 +538,41 @@ namespace
         EXPECT_TRUE(listed == expected);
         EXPECT_TRUE(contentsOf(m_tasks) == direct);
     }
+
+    TEST_F(JacobianTasks, TheBatchesTasksShareOneSolverBlockOrTakeOneEachWhenItIsRefused)
+    {
+        std::mt19937 random(0xB10C);
+        addBodies(200);
+        linkAtRandom(random, 2000, {12, 6, 0, 0});
+        const Batches expected = create();
+        ASSERT_NE(m_tasks.m_taskBlock, nullptr);
+        EXPECT_EQ(m_tasks.m_buildJacobianTasks, m_tasks.m_taskBlock);
+        EXPECT_GT(m_tasks.m_taskBlockCapacity, 4);
+        // Past the 64 batches the walks' tasks take heap blocks of their own beside the shared one.
+        EXPECT_GT(int(expected.size()), 64);
+        EXPECT_GT(m_tasks.m_numBuildJacobianTasks, m_tasks.m_taskBlockCapacity);
+
+        struct RefuseLarge : zvTest::ForwardingAllocator
+        {
+            using ForwardingAllocator::ForwardingAllocator;
+            void* allocateBlock(int size) override
+            {
+                if (size < 2 * int(sizeof(zvpBuildJacobianTask)))
+                    return m_next.allocateBlock(size);
+                m_refused++;
+                return ZV_NULL;
+            }
+            int m_refused = 0;
+        };
+        zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+        zvMemoryRouter& router = zvMemoryRouter::getInstance();
+        zvMemoryAllocator& solver = router.solver();
+        RefuseLarge refusing(solver);
+        router.setSolver(&refusing);
+        const Batches refused = create();
+        router.setSolver(&solver);
+        EXPECT_EQ(1, refusing.m_refused);
+        EXPECT_EQ(m_tasks.m_taskBlock, nullptr);
+        EXPECT_TRUE(refused == expected);
+    }
 } // namespace

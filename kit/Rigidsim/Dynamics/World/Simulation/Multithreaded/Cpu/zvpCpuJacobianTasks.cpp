@@ -91,15 +91,30 @@ namespace
     }
 
     /// A build task left unset: its 144 atom records are 7 KB, and only the first m_numAtomInfos are written
-    /// and read.
-    zvpBuildJacobianTask* newBuildTask()
+    /// and read. It comes from the collection's shared block while that has room.
+    zvpBuildJacobianTask* newBuildTask(zvpJacobianTaskBuildState& s)
     {
-        void* p = zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpBuildJacobianTask)));
+        zvpBuildJacobianTaskCollection& tasks = *s.m_tasks;
+        void* p = s.m_numBlockTasksTaken < tasks.m_taskBlockCapacity
+                      ? tasks.m_taskBlock + s.m_numBlockTasksTaken++
+                      : zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpBuildJacobianTask)));
         if (p == ZV_NULL)
             return ZV_NULL;
         zvpBuildJacobianTask* task = new (p) zvpBuildJacobianTask;
         task->m_next = ZV_NULL;
         return task;
+    }
+
+    /// Gives the collection one block for numTasks tasks, unless it has one or the solver refuses it (the
+    /// tasks then take a block each). The solver keeps a block that large for the next step, where a heap
+    /// block of 7 KB for every task costs a search each.
+    void takeTaskBlock(zvpBuildJacobianTaskCollection& tasks, int numTasks)
+    {
+        if (tasks.m_taskBlock != ZV_NULL || numTasks < 2)
+            return;
+        tasks.m_taskBlock = static_cast<zvpBuildJacobianTask*>(
+            zvMemoryRouter::getInstance().solver().allocateBlock(numTasks * int(sizeof(zvpBuildJacobianTask))));
+        tasks.m_taskBlockCapacity = tasks.m_taskBlock != ZV_NULL ? numTasks : 0;
     }
 
     template <typename T> void heapDelete(T* p)
@@ -238,7 +253,7 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
 {
     ZV_ASSERT(0xAD5432AD, s.m_lastTask != ZV_NULL || s.m_tasks->m_numBuildJacobianTasks == 0,
               "Illegal path for platforms without Spu's");
-    zvpBuildJacobianTask* task = newBuildTask();
+    zvpBuildJacobianTask* task = newBuildTask(s);
     if (task == ZV_NULL)
         return false;
     zvpJacobianSchema* schemaStart = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
@@ -717,6 +732,11 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
                         leftovers[kept++] = e;
                 },
                 [](int) {});
+        int numTasks = 0;
+        for (int c = 0; c < numColours; c++)
+            numTasks +=
+                (counts[c] + zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS - 1) / zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS;
+        takeTaskBlock(*s.m_tasks, numTasks);
         const zvpJacobianTaskEntry* batch = batches;
         for (int c = 0; c < numColours && ok; c++)
         {
@@ -839,12 +859,18 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
 
 void zvpFreeJacobianTasks(zvpBuildJacobianTaskCollection& tasks, zvpSolveJacobiansTaskCollection& solveTasks)
 {
+    const std::uintptr_t block = reinterpret_cast<std::uintptr_t>(tasks.m_taskBlock);
+    const std::uintptr_t blockBytes = std::uintptr_t(tasks.m_taskBlockCapacity) * sizeof(zvpBuildJacobianTask);
     for (zvpBuildJacobianTask* t = tasks.m_buildJacobianTasks; t != ZV_NULL;)
     {
         zvpBuildJacobianTask* next = t->m_next;
-        heapDelete(t);
+        if (reinterpret_cast<std::uintptr_t>(t) - block >= blockBytes)
+            heapDelete(t);
         t = next;
     }
+    if (tasks.m_taskBlock != ZV_NULL)
+        zvMemoryRouter::getInstance().solver().freeBlock(tasks.m_taskBlock,
+                                                         tasks.m_taskBlockCapacity * int(sizeof(zvpBuildJacobianTask)));
     for (zvpSolveConstraintBatchTask* t = solveTasks.m_firstSolveJacobiansTask; t != ZV_NULL;)
     {
         zvpSolveConstraintBatchTask* next = t->m_next;

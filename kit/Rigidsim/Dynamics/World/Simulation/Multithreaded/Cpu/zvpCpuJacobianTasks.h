@@ -20,6 +20,8 @@ struct zvpJacobianTaskBuildState
     bool m_makeSolveTasks = false;
 
     zvpBuildJacobianTask* m_lastTask = ZV_NULL;
+    /// Tasks taken from the collection's shared block so far.
+    int m_numBlockTasksTaken = 0;
     zvpSolveConstraintBatchTask* m_lastSolveTask = ZV_NULL;
     zvpSolveConstraintBatchTask* m_firstTaskOfCurrentBatch = ZV_NULL;
     zvpSolveConstraintBatchTask* m_firstTaskOfPreviousBatch = ZV_NULL;
