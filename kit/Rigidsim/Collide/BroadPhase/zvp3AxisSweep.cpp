@@ -1448,6 +1448,48 @@ namespace
         bool m_reports;
     };
 
+    /// The working arrays of one update, laid out in one block of the solver allocator's, which keeps a
+    /// block that large for the next step: from the heap, arrays of this size are mapped afresh and fault
+    /// their pages in on every update.
+    class UpdateArrays
+    {
+    public:
+        UpdateArrays() : m_allocator(zvMemoryRouter::getInstance().solver()) {}
+        ~UpdateArrays()
+        {
+            if (m_block != ZV_NULL)
+            {
+                m_allocator.freeBlock(m_block, int(m_bytes));
+            }
+        }
+        UpdateArrays(const UpdateArrays&) = delete;
+        UpdateArrays& operator=(const UpdateArrays&) = delete;
+
+        /// Lays out count elements of T after the arrays laid out before; returns their offset.
+        template <typename T> std::size_t add(std::size_t count)
+        {
+            const std::size_t at = (m_bytes + 15) & ~std::size_t(15);
+            m_bytes = at + sizeof(T) * count;
+            return at;
+        }
+        /// The block for the arrays laid out; false when it is too large or refused.
+        bool allocate()
+        {
+            if (m_bytes > std::size_t(0x7FFFFFFF))
+            {
+                return false;
+            }
+            m_block = static_cast<char*>(m_allocator.allocateBlock(int(m_bytes)));
+            return m_block != ZV_NULL;
+        }
+        template <typename T> T* at(std::size_t offset) const { return reinterpret_cast<T*>(m_block + offset); }
+
+    private:
+        zvMemoryAllocator& m_allocator;
+        std::size_t m_bytes = 0;
+        char* m_block = ZV_NULL;
+    };
+
     /// What the pieces of one update share. Every array is allocated before the pieces run.
     struct ParallelUpdate
     {
@@ -1902,53 +1944,53 @@ namespace
                           zvArray<zvpBroadPhaseHandlePair>& removedPairs)
     {
         const int numNodes = sweep.m_nodes.getSize();
-        zvArray<int> nodeOf;
-        zvArray<GridBox> gridBoxes;
-        zvArray<zvUint8> boxValid;
-        zvArray<zvInt32> rankOf;
-        zvArray<GridBox> oldBoxes;
-        zvArray<GridBox> newBoxes;
-        zvArray<EndPoint> oldEnds;
-        zvArray<zvUint16> below;
-        zvArray<GatherResult> gathered;
         const int numGatherPieces = (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS;
-        gathered.setSize(numGatherPieces);
-        nodeOf.setSize(n);
-        gridBoxes.setSize(n);
-        boxValid.setSize(n);
-        rankOf.setSize(numNodes);
-        oldBoxes.setSize(numNodes);
-        newBoxes.setSize(numNodes);
-        oldEnds.setSize(3 * 2 * numNodes);
-        below.setSize(3 * 6 * numNodes);
-        if (nodeOf.getSize() != n || gridBoxes.getSize() != n || boxValid.getSize() != n ||
-            rankOf.getSize() != numNodes || oldBoxes.getSize() != numNodes || newBoxes.getSize() != numNodes ||
-            oldEnds.getSize() != 3 * 2 * numNodes || below.getSize() != 3 * 6 * numNodes ||
-            gathered.getSize() != numGatherPieces)
+        const std::size_t numObjects = std::size_t(n);
+        const std::size_t nodeCount = std::size_t(numNodes);
+        UpdateArrays arrays;
+        const std::size_t atNodeOf = arrays.add<int>(numObjects);
+        const std::size_t atGridBoxes = arrays.add<GridBox>(numObjects);
+        const std::size_t atBoxValid = arrays.add<zvUint8>(numObjects);
+        const std::size_t atRankOf = arrays.add<zvInt32>(nodeCount);
+        const std::size_t atOldBoxes = arrays.add<GridBox>(nodeCount);
+        const std::size_t atNewBoxes = arrays.add<GridBox>(nodeCount);
+        const std::size_t atOldEnds = arrays.add<EndPoint>(3 * 2 * nodeCount);
+        const std::size_t atBelow = arrays.add<zvUint16>(3 * 6 * nodeCount);
+        const std::size_t atGathered = arrays.add<GatherResult>(std::size_t(numGatherPieces));
+        // Per axis both kinds moved and the sort's scratch for each, for as many nodes as the update may move.
+        const std::size_t atMovedEnds = arrays.add<EndPoint>(3 * 4 * numObjects);
+        // One report per rank, shared out to the walk pieces by their ranks.
+        const std::size_t atEvents = arrays.add<AxisEvent>(numObjects);
+        if (!arrays.allocate())
         {
             updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
             return;
         }
+        int* const nodeOf = arrays.at<int>(atNodeOf);
+        GridBox* const gridBoxes = arrays.at<GridBox>(atGridBoxes);
+        zvUint8* const boxValid = arrays.at<zvUint8>(atBoxValid);
+        zvInt32* const rankOf = arrays.at<zvInt32>(atRankOf);
+        GatherResult* const gathered = arrays.at<GatherResult>(atGathered);
 
         ParallelUpdate u = {};
         u.m_sweep = &sweep;
         u.m_objects = objects;
         u.m_numObjects = n;
         u.m_boxSource = &boxes;
-        u.m_nodeOf = nodeOf.begin();
-        u.m_boxes = gridBoxes.begin();
-        u.m_boxValid = boxValid.begin();
-        u.m_rankOf = rankOf.begin();
-        u.m_oldBoxes = oldBoxes.begin();
-        u.m_newBoxes = newBoxes.begin();
-        u.m_gathered = gathered.begin();
+        u.m_nodeOf = nodeOf;
+        u.m_boxes = gridBoxes;
+        u.m_boxValid = boxValid;
+        u.m_rankOf = rankOf;
+        u.m_oldBoxes = arrays.at<GridBox>(atOldBoxes);
+        u.m_newBoxes = arrays.at<GridBox>(atNewBoxes);
+        u.m_gathered = gathered;
         u.m_heap = &zvMemoryRouter::getInstance().heap();
         u.m_numNodes = numNodes;
         for (int a = 0; a < 3; a++)
         {
-            u.m_old[a][0] = oldEnds.begin() + a * 2 * numNodes;
+            u.m_old[a][0] = arrays.at<EndPoint>(atOldEnds) + a * 2 * numNodes;
             u.m_old[a][1] = u.m_old[a][0] + numNodes;
-            u.m_oldBelow[a] = below.begin() + a * 6 * numNodes;
+            u.m_oldBelow[a] = arrays.at<zvUint16>(atBelow) + a * 6 * numNodes;
             u.m_movedBelow[a] = u.m_oldBelow[a] + 2 * numNodes;
             u.m_places[a] = u.m_oldBelow[a] + 4 * numNodes;
         }
@@ -1965,8 +2007,9 @@ namespace
         bool ordered = true;
         bool reports = false;
         int numUpdated = 0;
-        for (const GatherResult& g : gathered)
+        for (int p = 0; p < numGatherPieces; p++)
         {
+            const GatherResult& g = gathered[p];
             unique = unique && g.m_unique;
             ordered = ordered && g.m_ordered;
             reports = reports || g.m_reports;
@@ -2001,32 +2044,24 @@ namespace
             return;
         }
 
-        // One report per rank reserved up front, shared out to the walk pieces by their ranks.
         const int numPieces = (n + WALK_PIECE_RANKS - 1) / WALK_PIECE_RANKS;
         zvMemoryAllocator& heap = *u.m_heap;
         u.m_numUpdated = numUpdated;
-        // Per axis: both kinds moved, and the sort's scratch for each.
-        zvArray<EndPoint> movedEnds;
-        zvArray<AxisEvent> events;
-        movedEnds.setSize(3 * 4 * numUpdated);
-        events.reserveExactly(n);
         const int pieceBytes = numPieces * int(sizeof(WalkPiece));
         WalkPiece* const pieces = static_cast<WalkPiece*>(heap.allocateBlock(pieceBytes));
-        if (movedEnds.getSize() != 3 * 4 * numUpdated || events.getCapacity() < n || pieces == ZV_NULL)
+        if (pieces == ZV_NULL)
         {
             // Short of memory the update goes one node at a time, as a sweep without helpers does.
-            if (pieces != ZV_NULL)
-            {
-                heap.freeBlock(pieces, pieceBytes);
-            }
             updateEachNode();
             return;
         }
+        EndPoint* const movedEnds = arrays.at<EndPoint>(atMovedEnds);
+        AxisEvent* const events = arrays.at<AxisEvent>(atEvents);
         for (int a = 0; a < 3; a++)
         {
             for (int kind = 0; kind < 2; kind++)
             {
-                EndPoint* e = movedEnds.begin() + (a * 4 + kind * 2) * numUpdated;
+                EndPoint* e = movedEnds + (a * 4 + kind * 2) * numUpdated;
                 u.m_moved[a][kind] = e;
                 u.m_sortScratch[a][kind] = e + numUpdated;
             }
@@ -2034,7 +2069,7 @@ namespace
         for (int k = 0; k < numPieces; k++)
         {
             const int first = k * WALK_PIECE_RANKS;
-            new (&pieces[k]) WalkPiece(events.begin() + first, zvMin2(n - first, WALK_PIECE_RANKS));
+            new (&pieces[k]) WalkPiece(events + first, zvMin2(n - first, WALK_PIECE_RANKS));
         }
         u.m_pieces = pieces;
         parallelFor.run(&sortMoved, &u, 6);

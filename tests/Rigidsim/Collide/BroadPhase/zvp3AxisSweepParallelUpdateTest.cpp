@@ -24,6 +24,18 @@ using namespace zvBpTest;
 
 namespace
 {
+    /// Refuses, and counts, every block.
+    struct RefuseAll : zvTest::ForwardingAllocator
+    {
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int) override
+        {
+            m_refused++;
+            return ZV_NULL;
+        }
+        int m_refused = 0;
+    };
+
     typedef zvArray<zvpBroadPhaseHandlePair> Pairs;
 
     struct Scene
@@ -174,21 +186,27 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
 
         Pairs addedSerial, removedSerial, addedParallel, removedParallel;
         const int runsBefore = threads.runs;
-        if (step == 4)
+        const bool refuseArrays = step == 10;
+        if (step == 4 || refuseArrays)
         {
-            // Refused event lists (8 bytes an event): the update goes one node at a time, with the same answer.
+            // Refused the walks' pieces (from the heap, after the threads prepared the update) or the working
+            // arrays (one block of the solver's, before): the update goes one node at a time, with the same
+            // answer.
             serial->updateAabbs(serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
             addedParallel.reserve(addedSerial.getSize());
             removedParallel.reserve(removedSerial.getSize());
-            zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-            zvTest::RefuseOneSizeAllocator refusing(heap, 8 * batch);
-            zvMemoryRouter::getInstance().setHeap(&refusing);
+            zvMemoryRouter& router = zvMemoryRouter::getInstance();
+            zvMemoryAllocator& heap = router.heap();
+            zvMemoryAllocator& solver = router.solver();
+            RefuseAll refusing(refuseArrays ? solver : heap);
+            (refuseArrays ? router.setSolver(&refusing) : router.setHeap(&refusing));
             {
                 zvpBroadPhaseParallelFor::Scope scope(&threads);
                 parallel->updateAabbs(parallelBatch.data(), batchBoxes.data(), batch, addedParallel, removedParallel);
             }
-            zvMemoryRouter::getInstance().setHeap(&heap);
-            EXPECT_GT(refusing.m_refused, 0);
+            router.setSolver(&solver);
+            router.setHeap(&heap);
+            EXPECT_EQ(refusing.m_refused, 1);
         }
         else if (step % 2 == 0)
         {
@@ -207,7 +225,7 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
             zvpBroadPhaseParallelFor::Scope scope(&threads);
             parallel->updateAabbsUint32(parallelBatch.data(), grid.data(), batch, addedParallel, removedParallel);
         }
-        EXPECT_GT(threads.runs, runsBefore) << "the update did not reach the threads";
+        EXPECT_EQ(threads.runs > runsBefore, !refuseArrays) << "whether the update reached the threads";
         ASSERT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedParallel, parallelHandles.data()));
         ASSERT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedParallel, parallelHandles.data()));
         expectSameStructure(*serial, *parallel);
