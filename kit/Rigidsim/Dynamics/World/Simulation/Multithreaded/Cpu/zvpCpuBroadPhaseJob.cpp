@@ -152,9 +152,7 @@ namespace
             ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
             // A large island's sweep update spreads over the step's threads.
             const zvpBroadPhaseParallelFor::Scope threads(
-                world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
-                    ? &static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)->m_broadPhaseParallelFor
-                    : ZV_NULL);
+                zvpCpuJobUtil::stepThreads(tl, &zvpMultiThreadedSimulation::m_broadPhaseParallelFor));
             static_cast<zvpContinuousSimulation*>(tl.m_simulation)
                 ->broadPhase(island->m_entities.begin(), island->getNumEntities(), world, newPairs, removedPairs);
             zvError* error = zvError::getInstancePtr();

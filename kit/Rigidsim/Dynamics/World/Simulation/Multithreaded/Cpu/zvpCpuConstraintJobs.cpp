@@ -278,9 +278,7 @@ Status zvpCpuCreateJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
         zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
         // A large island's constraints are sorted into their batches on whichever of the step's threads are free.
         const zvpBroadPhaseParallelFor::Scope threads(
-            tl.m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
-                ? &static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)->m_broadPhaseParallelFor
-                : ZV_NULL);
+            zvpCpuJobUtil::stepThreads(tl, &zvpMultiThreadedSimulation::m_broadPhaseParallelFor));
         zvpBuildJacobianTaskCollection tasks = {};
         zvpSolveJacobiansTaskCollection solveTasks = {};
         // The fill pieces, queued when this job finishes, write the tasks' atom information.
@@ -379,9 +377,7 @@ Status zvpCpuSplitSimulationIslandJob(zvpMtThreadStructure& tl, zvJobQueue& queu
     const zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
     // A large island's links are walked on whichever of the step's threads are free.
     const zvpBroadPhaseParallelFor::Scope threads(
-        tl.m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
-            ? &static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)->m_splitParallelFor
-            : ZV_NULL);
+        zvpCpuJobUtil::stepThreads(tl, &zvpMultiThreadedSimulation::m_splitParallelFor));
     zvpCpuSplitSimulationIsland(job.m_island, job.m_taskHeader->m_newSplitIslands);
     ZV_TIMER_END();
     return finishAndGetNext(queue, entry);

@@ -8,6 +8,9 @@
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
+#include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <algorithm>
 #include <atomic>
@@ -129,6 +132,16 @@ namespace zvpCpuJobUtil
     {
         JOB copy = job; // job may live in entry
         zvpWriteJobToEntry(copy, entry);
+    }
+
+    /// The multithreaded simulation's threads of the given kind, for a job to install on its thread; null when
+    /// the job's world does not step on several threads.
+    inline zvpBroadPhaseParallelFor* stepThreads(const zvpMtThreadStructure& tl,
+                                                 zvpCpuBroadPhaseParallelFor zvpMultiThreadedSimulation::*threads)
+    {
+        return tl.m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
+                   ? &(static_cast<zvpMultiThreadedSimulation*>(tl.m_simulation)->*threads)
+                   : ZV_NULL;
     }
 
     /// Finishes the job in entry and fetches the next one into it.
