@@ -6,6 +6,7 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Motion/zvpMotion.h>
+#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 
 #include <xmmintrin.h>
 
@@ -35,6 +36,21 @@ namespace
     inline zvpMotion* motionOf(zvpEntity* const* elements, int i, int motionOffset)
     {
         return reinterpret_cast<zvpMotion*>(reinterpret_cast<char*>(elements[i]) + motionOffset);
+    }
+
+    /// The walks over an island's bodies read each one's motion, a miss when another thread last wrote it:
+    /// a motion some bodies ahead is fetched (forced inline, or the call is dropped as one without effect).
+    constexpr int MOTIONS_AHEAD = 4;
+    ZV_FORCE_INLINE void fetchMotionAhead(zvpEntity* const* elements, int i, int n, int motionOffset)
+    {
+        if (i + MOTIONS_AHEAD < n)
+            zvpIslandPrefetch::lines(motionOf(elements, i + MOTIONS_AHEAD, motionOffset), int(sizeof(zvpMotion)));
+    }
+
+    ZV_FORCE_INLINE void fetchFirstMotions(zvpEntity* const* elements, int n, int motionOffset)
+    {
+        for (int i = 0; i < MOTIONS_AHEAD && i < n; i++)
+            zvpIslandPrefetch::lines(motionOf(elements, i, motionOffset), int(sizeof(zvpMotion)));
     }
 
     inline bool isBadVelocity(const zvVector4f& v)
@@ -130,8 +146,10 @@ namespace
     zvpVelocityAccumulator* buildImpl(BuildMode mode, const zvStepInfo& info, zvpEntity* const* entities, int n,
                                       int motionOffset, zvpVelocityAccumulator* out)
     {
+        fetchFirstMotions(entities, n, motionOffset);
         for (int i = 0; i < n; i++)
         {
+            fetchMotionAhead(entities, i, n, motionOffset);
             zvpMotion& m = *motionOf(entities, i, motionOffset);
             const zvMotionState& ms = m.m_motionState;
             const zvMatrix3f& rotation = ms.m_transform.getRotation();
@@ -388,8 +406,10 @@ int zvpRigidMotionUtil::integrateFromAccumulators(const zvpSolverInfo& si, const
                                                   zvpEntity* const* entities, int numEntities, int motionOffset)
 {
     int result = NO_MOTION_COUNTED;
+    fetchFirstMotions(entities, numEntities, motionOffset);
     for (int i = 0; i < numEntities; i++)
     {
+        fetchMotionAhead(entities, i, numEntities, motionOffset);
         zvpMotion& m = *motionOf(entities, i, motionOffset);
         zvMotionState& ms = m.m_motionState;
         Acc& a = const_cast<Acc&>(accumulators[i]);

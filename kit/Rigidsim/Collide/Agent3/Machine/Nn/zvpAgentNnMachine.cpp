@@ -774,21 +774,22 @@ int zvAgentNnMachine_ProcessTrackDiscrete(zvpConstraintOwner* owner, zvpAgentNnT
     // value comes back at the end.
     zvpProcessCollisionInput& in = const_cast<zvpProcessCollisionInput&>(input);
     const zvpCollisionQualityInfo* const callerQuality = input.m_collisionQualityInfo;
-    for (int s = 0; s < track.m_sectors.getSize() && !outOfMemory; ++s)
-        for (int offset = 0; offset < track.getSectorSize(s); offset += size)
+    zvAgentNnMachine::forEachEntry(
+        track.m_sectors.begin(), track.m_sectors.getSize(), track.m_bytesUsedInLastSector, size,
+        [&](zvpAgentNnEntry* entry)
         {
-            zvpAgentNnEntry* entry = entryAt(track.m_sectors[s], offset);
             output.reset();
             in.m_collisionQualityInfo = input.m_dispatcher->getCollisionQualityInfo(entry->m_collisionQualityIndex);
             skipped += processAgent(entry, input, output);
             if (zvGetOutOfMemoryState())
             {
                 outOfMemory = true;
-                break;
+                return false;
             }
             if (!output.isEmpty())
                 entry->m_contactMgr->processContact(*entry->m_collidable[0], *entry->m_collidable[1], input, output);
-        }
+            return true;
+        });
     in.m_collisionQualityInfo = callerQuality;
     output.~zvpProcessCollisionOutput();
     stack.freeBlock(mem, int(sizeof(zvpProcessCollisionOutput)));

@@ -6,8 +6,10 @@
 // a step (skipping pairs whose cached separating distance predicts no
 // contact) and hands the points to the pair's contact manager.
 
+#include <Common/Base/Math/SweptTransform/zvMotionState.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
 
 class zvpCollidable;
 class zvpCollisionDispatcher;
@@ -67,6 +69,99 @@ void zvAgentNnMachine_ProcessAgent(zvpAgentNnEntry* entry, const zvpProcessColli
 /// The same per-entry step, for callers that collide single entries again.
 void zvAgentNnMachine_ProcessEntry(zvpAgentNnEntry* entry, const zvpProcessCollisionInput& input,
                                    zvpProcessCollisionOutput& output);
+
+namespace zvAgentNnMachine
+{
+    /// How many entries ahead of the one being processed a walk fetches its bodies' motions; the records
+    /// that point to them are fetched twice as far ahead, so that they have arrived by then.
+    constexpr int FETCH_AHEAD = 2;
+
+    /// The entry's two collidables and its contact manager.
+    ZV_FORCE_INLINE void fetchRecords(const zvpAgentNnEntry* entry)
+    {
+        __builtin_prefetch(entry->m_collidable[0]);
+        __builtin_prefetch(entry->m_collidable[1]);
+        __builtin_prefetch(entry->m_contactMgr);
+    }
+
+    /// The motions of the entry's two bodies, which the agent reads first; reads the collidables.
+    ZV_FORCE_INLINE void fetchMotions(const zvpAgentNnEntry* entry)
+    {
+        constexpr int MOTION_BYTES = int(sizeof(zvMotionState));
+        for (int i = 0; i < 2; i++)
+        {
+            const char* motion = reinterpret_cast<const char*>(
+                reinterpret_cast<zvUlong>(entry->m_collidable[i]->getMotionState()) & ~zvUlong(1));
+            if (motion != ZV_NULL)
+                for (int line = 0; line < MOTION_BYTES; line += 64)
+                    __builtin_prefetch(motion + line);
+        }
+    }
+
+    /// A place in a run of whole sectors of one entry size: the last holds usedInLast bytes.
+    template <typename SECTOR> struct EntryCursor
+    {
+        SECTOR const* m_sectors;
+        int m_numSectors;
+        int m_usedInLast;
+        int m_stride;
+        int m_sector;
+        int m_offset;
+
+        ZV_FORCE_INLINE int used() const
+        {
+            return m_sector + 1 == m_numSectors ? m_usedInLast : zvpAgentNnSector::SECTOR_SIZE;
+        }
+        ZV_FORCE_INLINE bool done() const { return m_sector >= m_numSectors || m_offset + m_stride > used(); }
+        ZV_FORCE_INLINE zvpAgentNnEntry* get() const
+        {
+            return reinterpret_cast<zvpAgentNnEntry*>(reinterpret_cast<char*>(m_sectors[m_sector]) + m_offset);
+        }
+        ZV_FORCE_INLINE void next()
+        {
+            m_offset += m_stride;
+            if (m_offset + m_stride > zvpAgentNnSector::SECTOR_SIZE && m_sector + 1 < m_numSectors)
+            {
+                m_sector++;
+                m_offset = 0;
+            }
+        }
+    };
+
+    /// Calls visit on each entry of the sectors in order until it returns false: every sector's whole
+    /// entries, the last one's within its first usedInLast bytes. The entries' bodies lie all over memory
+    /// and were last moved, often on other threads, after the track was walked: they are fetched some
+    /// entries ahead, a miss each otherwise.
+    template <typename SECTOR, typename VISIT>
+    void forEachEntry(SECTOR const* sectors, int numSectors, int usedInLast, int stride, VISIT&& visit)
+    {
+        if (numSectors <= 0 || stride <= 0)
+            return;
+        EntryCursor<SECTOR> at = {sectors, numSectors, usedInLast, stride, 0, 0};
+        EntryCursor<SECTOR> motions = at;
+        EntryCursor<SECTOR> records = at;
+        for (int i = 0; i < 2 * FETCH_AHEAD && !records.done(); i++, records.next())
+            fetchRecords(records.get());
+        for (int i = 0; i < FETCH_AHEAD && !motions.done(); i++, motions.next())
+            fetchMotions(motions.get());
+        for (; !at.done(); at.next())
+        {
+            if (!records.done())
+            {
+                fetchRecords(records.get());
+                records.next();
+            }
+            if (!motions.done())
+            {
+                fetchMotions(motions.get());
+                motions.next();
+            }
+            if (!visit(at.get()))
+                return;
+        }
+    }
+} // namespace zvAgentNnMachine
+
 /// Runs every entry and reports their points; returns the number skipped through the separating-normal cache.
 int zvAgentNnMachine_ProcessTrackDiscrete(zvpConstraintOwner* owner, zvpAgentNnTrack& track,
                                           const zvpProcessCollisionInput& input);

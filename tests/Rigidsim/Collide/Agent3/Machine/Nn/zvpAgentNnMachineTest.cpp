@@ -310,8 +310,10 @@ TEST(zvAgentNnMachine, MovingAnEntryChecksBothBodiesForWriting)
         ~RestoreHook() { zvpRigidBodyAccess::s_checkIslandWriteAccess = m_previous; }
     } restore;
     zvpRigidBodyAccess::s_checkIslandWriteAccess = [](const zvpRigidBody* body) { s_checked.push_back(body); };
-    auto bodiesOf = [](const zvpAgentNnEntry* e)
-    { return std::vector<const zvpRigidBody*>{zvpGetRigidBody(e->m_collidable[0]), zvpGetRigidBody(e->m_collidable[1])}; };
+    auto bodiesOf = [](const zvpAgentNnEntry* e) {
+        return std::vector<const zvpRigidBody*>{zvpGetRigidBody(e->m_collidable[0]),
+                                                zvpGetRigidBody(e->m_collidable[1])};
+    };
 
     std::vector<const zvpAgentNnEntry*> entries = entriesOf(track);
     zvAgentNnMachine_DestroyAgentEntry(track, const_cast<zvpAgentNnEntry*>(entries[2]), island.m_dispatcher, ZV_NULL);
@@ -444,6 +446,44 @@ TEST(zvAgentNnMachine, RandomEditsKeepEveryLinkSound)
     for (zvpLinkedCollidable* b : bodies)
         EXPECT_EQ(0, b->getCollisionEntries().getSize());
     EXPECT_EQ(g_log.creates, g_log.destroys);
+}
+
+TEST(zvAgentNnMachine, EntryWalkVisitsEveryEntryInTrackOrderAndStopsWhenAsked)
+{
+    // Entry counts around the sector boundaries of both entry sizes (3 and 6 entries a sector).
+    for (const zvpAgentNnTrackType type : {ZV_AGENT3_NARROWPHASE_TRACK, ZV_AGENT3_MIDPHASE_TRACK})
+        for (const int n : {0, 1, 3, 4, 6, 7, 13})
+        {
+            SCOPED_TRACE(testing::Message() << "track type " << int(type) << ", " << n << " entries");
+            Island island;
+            zvpAgentNnTrack track(type);
+            zvpLinkedCollidable& hub = island.body(0);
+            for (int i = 0; i < n; ++i)
+                island.create(track, hub, island.body(zvReal(i + 1)));
+            const std::vector<const zvpAgentNnEntry*> expected = entriesOf(track);
+            ASSERT_EQ(size_t(n), expected.size());
+
+            std::vector<const zvpAgentNnEntry*> seen;
+            zvAgentNnMachine::forEachEntry(track.m_sectors.begin(), track.m_sectors.getSize(),
+                                           track.m_bytesUsedInLastSector, track.getEntrySize(),
+                                           [&](zvpAgentNnEntry* e)
+                                           {
+                                               seen.push_back(e);
+                                               return true;
+                                           });
+            EXPECT_EQ(expected, seen);
+
+            // A visit that says stop ends the walk there.
+            for (int stop = 0; stop < n; ++stop)
+            {
+                int visits = 0;
+                zvAgentNnMachine::forEachEntry(track.m_sectors.begin(), track.m_sectors.getSize(),
+                                               track.m_bytesUsedInLastSector, track.getEntrySize(),
+                                               [&](zvpAgentNnEntry*) { return visits++ < stop; });
+                EXPECT_EQ(stop + 1, visits);
+            }
+            zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+        }
 }
 
 TEST(zvAgentNnMachine, SeparatingNormalCacheSkipsPairsThatCannotMeet)

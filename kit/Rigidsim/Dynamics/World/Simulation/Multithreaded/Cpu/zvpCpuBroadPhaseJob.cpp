@@ -326,15 +326,10 @@ namespace
     /// entry's size) until it returns false.
     template <typename VISIT> void forEachSectorEntry(const zvpAgentSectorJob& job, VISIT&& visit)
     {
-        for (int s = 0; s < job.m_numElements; s++)
-        {
-            char* sector = static_cast<char*>(job.m_elements[s]);
-            const int used = s + 1 == job.m_numElements ? job.m_bytesUsedInLastSector : zvpAgentNnSector::SECTOR_SIZE;
-            const int stride = reinterpret_cast<zvpAgentNnEntry*>(sector)->m_size;
-            for (int offset = 0; stride > 0 && offset + stride <= used; offset += stride)
-                if (!visit(reinterpret_cast<zvpAgentNnEntry*>(sector + offset)))
-                    return;
-        }
+        if (job.m_numElements == 0)
+            return;
+        const int stride = static_cast<const zvpAgentNnEntry*>(job.m_elements[0])->m_size;
+        zvAgentNnMachine::forEachEntry(job.m_elements, job.m_numElements, job.m_bytesUsedInLastSector, stride, visit);
     }
 
     void processSectors(zvpMtThreadStructure& tl, const zvpAgentSectorJob& job, zvpProcessCollisionInput& input,

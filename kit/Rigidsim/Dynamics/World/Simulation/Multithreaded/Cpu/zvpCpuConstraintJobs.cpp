@@ -24,6 +24,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Internal/Solver/Contact/zvpSimpleContactConstraintInfo.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -179,15 +180,36 @@ namespace
             zvpIslandPrefetch::body(instance->getEntityB());
         }
     }
+
+    /// What building a constraint's rows reads beyond its record: its atoms (a contact's first points), its
+    /// solver results, both bodies' transforms and accumulators. They lie all over memory, and other
+    /// threads wrote most of them: each is a miss unless fetched some constraints ahead.
+    ZV_FORCE_INLINE void fetchConstraint(const zvpBuildJacobianTaskInput& task, int i)
+    {
+        constexpr int ATOM_BYTES_AHEAD = 256;
+        constexpr int TRANSFORM_BYTES = int(sizeof(zvTransformf));
+        const zvpBuildJacobianTask::AtomInfo& info = task.m_atomInfos[i];
+        zvpIslandPrefetch::lines(info.m_atoms, std::min(int(info.m_atomsSize), ATOM_BYTES_AHEAD));
+        __builtin_prefetch(info.m_runtime);
+        zvpIslandPrefetch::lines(info.m_transformA, TRANSFORM_BYTES);
+        zvpIslandPrefetch::lines(info.m_transformB, TRANSFORM_BYTES);
+        zvpIslandPrefetch::lines(accumulatorAt(task.m_accumulators, info.m_accumulatorIndexA), ZV_ACCUMULATOR_BYTES);
+        zvpIslandPrefetch::lines(accumulatorAt(task.m_accumulators, info.m_accumulatorIndexB), ZV_ACCUMULATOR_BYTES);
+    }
 } // namespace
 
 zvpJacobianSchema* zvpBuildJacobiansOfTask(const zvpConstraintQueryIn& queryIn, const zvpBuildJacobianTaskInput& task)
 {
+    constexpr int CONSTRAINTS_AHEAD = 4;
     zvpConstraintQueryIn in = queryIn;
     zvpConstraintQueryOut out;
     out.m_jacobianSchemas = task.m_schemas;
+    for (int i = 0; i < std::min(CONSTRAINTS_AHEAD, task.m_numAtomInfos); i++)
+        fetchConstraint(task, i);
     for (int i = 0; i < task.m_numAtomInfos; i++)
     {
+        if (i + CONSTRAINTS_AHEAD < task.m_numAtomInfos)
+            fetchConstraint(task, i + CONSTRAINTS_AHEAD);
         const zvpBuildJacobianTask::AtomInfo& info = task.m_atomInfos[i];
         in.m_transformA = info.m_transformA;
         in.m_transformB = info.m_transformB;
