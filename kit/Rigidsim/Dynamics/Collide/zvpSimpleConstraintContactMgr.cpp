@@ -257,6 +257,15 @@ void zvpSimpleConstraintContactMgr::freePoint(zvUint16 id, zvpConstraintOwner* o
         owner->removeConstraintFromCriticalLockedIsland(&m_constraint);
 }
 
+void zvpSimpleConstraintContactMgr::fetchForProcess() const
+{
+    // The atom's head and its first points, which processContact overwrites.
+    constexpr int ATOM_BYTES_AHEAD = 256;
+    const char* atom = reinterpret_cast<const char*>(m_contactConstraintData.m_atom);
+    for (int line = 0; line < ATOM_BYTES_AHEAD; line += 64)
+        __builtin_prefetch(atom + line, 1);
+}
+
 void zvpSimpleConstraintContactMgr::processContact(const zvpCollidable& a, const zvpCollidable& b,
                                                    const zvpProcessCollisionInput&,
                                                    zvpProcessCollisionData& collisionData)

@@ -36,6 +36,7 @@ public:
     void removeToi(zvpConstraintOwner* constraintOwner, zvpContactPointProperties& properties) override;
     /// Deletes the manager.
     void cleanup() override;
+    void fetchForProcess() const override;
 
     zvpContactPointProperties* getContactPointProperties(zvUint16 id) override;
     /// Reports and answers null for a free id.

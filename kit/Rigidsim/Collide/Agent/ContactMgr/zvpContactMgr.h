@@ -35,7 +35,8 @@ public:
 
     /// The new point's id, ZV_INVALID_CONTACT_POINT when the manager refuses it.
     virtual zvUint16 addContactPoint(const zvpCdBody& a, const zvpCdBody& b, const zvpProcessCollisionInput& input,
-                                     zvpProcessCollisionOutput& output, const zvpGskCache* cache, zvContactPoint& point) = 0;
+                                     zvpProcessCollisionOutput& output, const zvpGskCache* cache,
+                                     zvContactPoint& point) = 0;
     /// ZV_SUCCESS when numPoints more points can be taken.
     virtual void reserveContactPoints(zvResult& resultOut, int numPoints) = 0;
     virtual void removeContactPoint(zvUint16 id, zvpConstraintOwner* constraintOwner) = 0;
@@ -44,11 +45,14 @@ public:
                                 zvpProcessCollisionData& collisionData) = 0;
     /// 0 when the time-of-impact event is accepted, 1 when rejected. projectedVelocity may be changed.
     virtual int addToi(const zvpCdBody& a, const zvpCdBody& b, const zvpProcessCollisionInput& input,
-                       zvpProcessCollisionOutput& output, zvReal toi, zvContactPoint& contactPoint, const zvpGskCache& cache,
-                       zvReal& projectedVelocity, zvpContactPointProperties& properties) = 0;
+                       zvpProcessCollisionOutput& output, zvReal toi, zvContactPoint& contactPoint,
+                       const zvpGskCache& cache, zvReal& projectedVelocity, zvpContactPointProperties& properties) = 0;
     virtual void removeToi(zvpConstraintOwner* constraintOwner, zvpContactPointProperties& properties) = 0;
     /// The agent is done with the manager.
     virtual void cleanup() {}
+    /// Starts fetching the storage processContact reads and writes first. A walk over many pairs calls it
+    /// some pairs ahead: that storage lies apart from the manager, a miss of its own otherwise.
+    virtual void fetchForProcess() const {}
 
     zvInt32 m_type;
 };
@@ -58,5 +62,6 @@ class zvpContactMgrFactory : public zvReferencedObject
 {
 public:
     /// A new manager with one reference, owned by the caller.
-    virtual zvpContactMgr* createContactMgr(const zvpCollidable& a, const zvpCollidable& b, const zvpCollisionInput& input) = 0;
+    virtual zvpContactMgr* createContactMgr(const zvpCollidable& a, const zvpCollidable& b,
+                                            const zvpCollisionInput& input) = 0;
 };

@@ -8,6 +8,7 @@
 
 #include <Common/Base/Math/SweptTransform/zvMotionState.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
 
@@ -79,14 +80,20 @@ namespace zvAgentNnMachine
     /// The entry's two collidables and its contact manager.
     ZV_FORCE_INLINE void fetchRecords(const zvpAgentNnEntry* entry)
     {
+        constexpr int MANAGER_BYTES_AHEAD = 128;
         __builtin_prefetch(entry->m_collidable[0]);
         __builtin_prefetch(entry->m_collidable[1]);
-        __builtin_prefetch(entry->m_contactMgr);
+        const char* manager = reinterpret_cast<const char*>(entry->m_contactMgr);
+        for (int line = 0; line < MANAGER_BYTES_AHEAD; line += 64)
+            __builtin_prefetch(manager + line);
     }
 
-    /// The motions of the entry's two bodies, which the agent reads first; reads the collidables.
+    /// The motions of the entry's two bodies, which the agent reads first, and what its contact manager
+    /// works on; reads the collidables and the manager.
     ZV_FORCE_INLINE void fetchMotions(const zvpAgentNnEntry* entry)
     {
+        if (entry->m_contactMgr != ZV_NULL)
+            entry->m_contactMgr->fetchForProcess();
         constexpr int MOTION_BYTES = int(sizeof(zvMotionState));
         for (int i = 0; i < 2; i++)
         {
