@@ -73,9 +73,18 @@ void zvAgentNnMachine_ProcessEntry(zvpAgentNnEntry* entry, const zvpProcessColli
 
 namespace zvAgentNnMachine
 {
-    /// How many entries ahead of the one being processed a walk fetches its bodies' motions; the records
-    /// that point to them are fetched twice as far ahead, so that they have arrived by then.
+    /// How many entries ahead of the one being processed a walk fetches its bodies' motions. Each link
+    /// before them is fetched that much earlier again, so that it has arrived when the next is read: the
+    /// records (collidables, contact manager) twice as far ahead, the entry itself three times as far, as
+    /// a track's sectors are blocks of their own.
     constexpr int FETCH_AHEAD = 2;
+
+    /// The entry's own bytes.
+    ZV_FORCE_INLINE void fetchEntry(const zvpAgentNnEntry* entry, int stride)
+    {
+        for (int line = 0; line < stride; line += 64)
+            __builtin_prefetch(reinterpret_cast<const char*>(entry) + line);
+    }
 
     /// The entry's two collidables and its contact manager.
     ZV_FORCE_INLINE void fetchRecords(const zvpAgentNnEntry* entry)
@@ -147,12 +156,20 @@ namespace zvAgentNnMachine
         EntryCursor<SECTOR> at = {sectors, numSectors, usedInLast, stride, 0, 0};
         EntryCursor<SECTOR> motions = at;
         EntryCursor<SECTOR> records = at;
+        EntryCursor<SECTOR> entries = at;
+        for (int i = 0; i < 3 * FETCH_AHEAD && !entries.done(); i++, entries.next())
+            fetchEntry(entries.get(), stride);
         for (int i = 0; i < 2 * FETCH_AHEAD && !records.done(); i++, records.next())
             fetchRecords(records.get());
         for (int i = 0; i < FETCH_AHEAD && !motions.done(); i++, motions.next())
             fetchMotions(motions.get());
         for (; !at.done(); at.next())
         {
+            if (!entries.done())
+            {
+                fetchEntry(entries.get(), stride);
+                entries.next();
+            }
             if (!records.done())
             {
                 fetchRecords(records.get());
