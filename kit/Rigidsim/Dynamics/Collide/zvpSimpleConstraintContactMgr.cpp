@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
 
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
@@ -261,9 +262,7 @@ void zvpSimpleConstraintContactMgr::fetchForProcess() const
 {
     // The atom's head and its first points, which processContact overwrites.
     constexpr int ATOM_BYTES_AHEAD = 256;
-    const char* atom = reinterpret_cast<const char*>(m_contactConstraintData.m_atom);
-    for (int line = 0; line < ATOM_BYTES_AHEAD; line += 64)
-        __builtin_prefetch(atom + line, 1);
+    zvMemUtil::prefetchForWrite(m_contactConstraintData.m_atom, ATOM_BYTES_AHEAD);
 }
 
 void zvpSimpleConstraintContactMgr::processContact(const zvpCollidable& a, const zvpCollidable& b,

@@ -1,12 +1,12 @@
 #include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
 
 #include <Common/Base/Math/Vector/zvVector4Util.h>
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/ConstraintSolver/Accumulator/zvpVelocityAccumulator.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverInfo.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Motion/zvpMotion.h>
-#include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 
 #include <xmmintrin.h>
 
@@ -44,13 +44,13 @@ namespace
     ZV_FORCE_INLINE void fetchMotionAhead(zvpEntity* const* elements, int i, int n, int motionOffset)
     {
         if (i + MOTIONS_AHEAD < n)
-            zvpIslandPrefetch::lines(motionOf(elements, i + MOTIONS_AHEAD, motionOffset), int(sizeof(zvpMotion)));
+            zvMemUtil::prefetch(motionOf(elements, i + MOTIONS_AHEAD, motionOffset), int(sizeof(zvpMotion)));
     }
 
     ZV_FORCE_INLINE void fetchFirstMotions(zvpEntity* const* elements, int n, int motionOffset)
     {
         for (int i = 0; i < MOTIONS_AHEAD && i < n; i++)
-            zvpIslandPrefetch::lines(motionOf(elements, i, motionOffset), int(sizeof(zvpMotion)));
+            zvMemUtil::prefetch(motionOf(elements, i, motionOffset), int(sizeof(zvpMotion)));
     }
 
     inline bool isBadVelocity(const zvVector4f& v)

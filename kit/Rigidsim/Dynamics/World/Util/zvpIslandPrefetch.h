@@ -16,14 +16,6 @@ namespace zvpIslandPrefetch
     constexpr int ITEMS_AHEAD = 4;
     constexpr int BODIES_AHEAD = 2;
 
-    /// Every line of [p, p + bytes), for reading soon.
-    ZV_FORCE_INLINE void lines(const void* p, int bytes)
-    {
-        const zvUlong end = reinterpret_cast<zvUlong>(p) + zvUlong(bytes);
-        for (zvUlong line = reinterpret_cast<zvUlong>(p) & ~zvUlong(63); line < end; line += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
-    }
-
     /// What the walks read of a body: its storage index and solver data, island, motion type.
     ZV_FORCE_INLINE void body(const zvpEntity* e)
     {

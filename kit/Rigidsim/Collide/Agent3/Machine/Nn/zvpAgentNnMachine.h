@@ -7,6 +7,7 @@
 // contact) and hands the points to the pair's contact manager.
 
 #include <Common/Base/Math/SweptTransform/zvMotionState.h>
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
@@ -79,22 +80,13 @@ namespace zvAgentNnMachine
     /// a track's sectors are blocks of their own.
     constexpr int FETCH_AHEAD = 2;
 
-    /// The entry's own bytes.
-    ZV_FORCE_INLINE void fetchEntry(const zvpAgentNnEntry* entry, int stride)
-    {
-        for (int line = 0; line < stride; line += 64)
-            __builtin_prefetch(reinterpret_cast<const char*>(entry) + line);
-    }
-
     /// The entry's two collidables and its contact manager.
     ZV_FORCE_INLINE void fetchRecords(const zvpAgentNnEntry* entry)
     {
         constexpr int MANAGER_BYTES_AHEAD = 128;
         __builtin_prefetch(entry->m_collidable[0]);
         __builtin_prefetch(entry->m_collidable[1]);
-        const char* manager = reinterpret_cast<const char*>(entry->m_contactMgr);
-        for (int line = 0; line < MANAGER_BYTES_AHEAD; line += 64)
-            __builtin_prefetch(manager + line);
+        zvMemUtil::prefetch(entry->m_contactMgr, MANAGER_BYTES_AHEAD);
     }
 
     /// The motions of the entry's two bodies, which the agent reads first, and what its contact manager
@@ -103,14 +95,13 @@ namespace zvAgentNnMachine
     {
         if (entry->m_contactMgr != ZV_NULL)
             entry->m_contactMgr->fetchForProcess();
-        constexpr int MOTION_BYTES = int(sizeof(zvMotionState));
         for (int i = 0; i < 2; i++)
         {
-            const char* motion = reinterpret_cast<const char*>(
+            // A body without motion points at its transform, marked in the lowest bit.
+            const void* motion = reinterpret_cast<const void*>(
                 reinterpret_cast<zvUlong>(entry->m_collidable[i]->getMotionState()) & ~zvUlong(1));
             if (motion != ZV_NULL)
-                for (int line = 0; line < MOTION_BYTES; line += 64)
-                    __builtin_prefetch(motion + line);
+                zvMemUtil::prefetch(motion, int(sizeof(zvMotionState)));
         }
     }
 
@@ -154,32 +145,30 @@ namespace zvAgentNnMachine
         if (numSectors <= 0 || stride <= 0)
             return;
         EntryCursor<SECTOR> at = {sectors, numSectors, usedInLast, stride, 0, 0};
-        EntryCursor<SECTOR> motions = at;
-        EntryCursor<SECTOR> records = at;
-        EntryCursor<SECTOR> entries = at;
-        for (int i = 0; i < 3 * FETCH_AHEAD && !entries.done(); i++, entries.next())
-            fetchEntry(entries.get(), stride);
-        for (int i = 0; i < 2 * FETCH_AHEAD && !records.done(); i++, records.next())
-            fetchRecords(records.get());
-        for (int i = 0; i < FETCH_AHEAD && !motions.done(); i++, motions.next())
-            fetchMotions(motions.get());
+        EntryCursor<SECTOR> entries = at, records = at, motions = at;
+        const auto fetchEntry = [stride](const zvpAgentNnEntry* e) { zvMemUtil::prefetch(e, stride); };
+        // Each cursor fetches at its entry and moves on, until it runs off the end.
+        const auto lead = [](EntryCursor<SECTOR>& cursor, auto fetch)
+        {
+            if (!cursor.done())
+            {
+                fetch(cursor.get());
+                cursor.next();
+            }
+        };
+        for (int i = 0; i < 3 * FETCH_AHEAD; i++)
+        {
+            lead(entries, fetchEntry);
+            if (i < 2 * FETCH_AHEAD)
+                lead(records, fetchRecords);
+            if (i < FETCH_AHEAD)
+                lead(motions, fetchMotions);
+        }
         for (; !at.done(); at.next())
         {
-            if (!entries.done())
-            {
-                fetchEntry(entries.get(), stride);
-                entries.next();
-            }
-            if (!records.done())
-            {
-                fetchRecords(records.get());
-                records.next();
-            }
-            if (!motions.done())
-            {
-                fetchMotions(motions.get());
-                motions.next();
-            }
+            lead(entries, fetchEntry);
+            lead(records, fetchRecords);
+            lead(motions, fetchMotions);
             if (!visit(at.get()))
                 return;
         }

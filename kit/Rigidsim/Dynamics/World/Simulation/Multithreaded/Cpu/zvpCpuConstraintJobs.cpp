@@ -17,6 +17,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -189,12 +190,12 @@ namespace
         constexpr int ATOM_BYTES_AHEAD = 256;
         constexpr int TRANSFORM_BYTES = int(sizeof(zvTransformf));
         const zvpBuildJacobianTask::AtomInfo& info = task.m_atomInfos[i];
-        zvpIslandPrefetch::lines(info.m_atoms, std::min(int(info.m_atomsSize), ATOM_BYTES_AHEAD));
+        zvMemUtil::prefetch(info.m_atoms, std::min(int(info.m_atomsSize), ATOM_BYTES_AHEAD));
         __builtin_prefetch(info.m_runtime);
-        zvpIslandPrefetch::lines(info.m_transformA, TRANSFORM_BYTES);
-        zvpIslandPrefetch::lines(info.m_transformB, TRANSFORM_BYTES);
-        zvpIslandPrefetch::lines(accumulatorAt(task.m_accumulators, info.m_accumulatorIndexA), ZV_ACCUMULATOR_BYTES);
-        zvpIslandPrefetch::lines(accumulatorAt(task.m_accumulators, info.m_accumulatorIndexB), ZV_ACCUMULATOR_BYTES);
+        zvMemUtil::prefetch(info.m_transformA, TRANSFORM_BYTES);
+        zvMemUtil::prefetch(info.m_transformB, TRANSFORM_BYTES);
+        zvMemUtil::prefetch(accumulatorAt(task.m_accumulators, info.m_accumulatorIndexA), ZV_ACCUMULATOR_BYTES);
+        zvMemUtil::prefetch(accumulatorAt(task.m_accumulators, info.m_accumulatorIndexB), ZV_ACCUMULATOR_BYTES);
     }
 } // namespace
 
