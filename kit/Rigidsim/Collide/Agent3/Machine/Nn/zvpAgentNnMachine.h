@@ -146,7 +146,10 @@ namespace zvAgentNnMachine
             return;
         EntryCursor<SECTOR> at = {sectors, numSectors, usedInLast, stride, 0, 0};
         EntryCursor<SECTOR> entries = at, records = at, motions = at;
+        // Lambdas, not the functions themselves: a forced-inline function cannot be called through a pointer.
         const auto fetchEntry = [stride](const zvpAgentNnEntry* e) { zvMemUtil::prefetch(e, stride); };
+        const auto fetchRecordsOf = [](const zvpAgentNnEntry* e) { fetchRecords(e); };
+        const auto fetchMotionsOf = [](const zvpAgentNnEntry* e) { fetchMotions(e); };
         // Each cursor fetches at its entry and moves on, until it runs off the end.
         const auto lead = [](EntryCursor<SECTOR>& cursor, auto fetch)
         {
@@ -160,15 +163,15 @@ namespace zvAgentNnMachine
         {
             lead(entries, fetchEntry);
             if (i < 2 * FETCH_AHEAD)
-                lead(records, fetchRecords);
+                lead(records, fetchRecordsOf);
             if (i < FETCH_AHEAD)
-                lead(motions, fetchMotions);
+                lead(motions, fetchMotionsOf);
         }
         for (; !at.done(); at.next())
         {
             lead(entries, fetchEntry);
-            lead(records, fetchRecords);
-            lead(motions, fetchMotions);
+            lead(records, fetchRecordsOf);
+            lead(motions, fetchMotionsOf);
             if (!visit(at.get()))
                 return;
         }
