@@ -68,8 +68,15 @@ struct zvpSolveConstraintBatchTask
     zvInt32 m_sizeOfSchemaBuffer;
     zvInt32 m_sizeOfSolverElemTempBuffer;
     zvUint8 m_isLastTaskInBatch;
+    // The next two fill holes of the line a claim scan reads anyway (m_next, m_isLastTaskInBatch).
+    /// Where the task's bodies lie in the island: their mean index as a share (0 to 255) of its bodies.
+    zvUint8 m_bodyPlace;
     zvUint16 m_numTasksInNextBatch;
+    /// The solve pass (micro step and iteration, counted from 1) that last claimed the task.
+    zvUint32 m_claimedInPass;
     zvpSolveConstraintBatchTask* m_firstTaskInNextBatch;
+    /// The first task of this one's batch, where a solving thread looks for a task to claim.
+    zvpSolveConstraintBatchTask* m_firstTaskInBatch;
 };
 
 struct zvpBuildJacobianTaskCollection

@@ -1,5 +1,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuConstraintJobs.h>
 
+#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
+
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
@@ -453,13 +455,46 @@ Status zvpCpuSolveApplyGravityJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
     return finishAndGetNext(queue, entry);
 }
 
+namespace
+{
+    /// The task a batch job solves. The queue hands out one job per task of the batch, and a batch's tasks
+    /// share no body, so any task solved by any job gives the same result; the thread takes first the
+    /// tasks whose bodies lie in its share of the island. A body's accumulator then stays in one thread's
+    /// cache from batch to batch, where a task handed out in turn finds most of its accumulators last
+    /// written by another thread.
+    const zvpSolveConstraintBatchTask& claimTask(const zvpSolveConstraintBatchJob& job, int numThreads)
+    {
+        zvpSolveConstraintBatchTask* const first = job.m_solveConstraintBatchTask->m_firstTaskInBatch;
+        if (numThreads <= 1 || first == ZV_NULL)
+            return *job.m_solveConstraintBatchTask;
+        const zvUint32 pass = (zvUint32(job.m_currentSolverMicroStep) << 16 | job.m_currentSolverIteration) + 1;
+        const int thread = zvWorkerIndex;
+        auto claim = [pass](zvpSolveConstraintBatchTask* t)
+        {
+            std::atomic_ref<zvUint32> claimed(t->m_claimedInPass);
+            zvUint32 seen = claimed.load(std::memory_order_relaxed);
+            return seen != pass && claimed.compare_exchange_strong(seen, pass, std::memory_order_acq_rel);
+        };
+        for (int own = 1; own >= 0; own--)
+            for (zvpSolveConstraintBatchTask* t = first;; t = t->m_next)
+            {
+                if ((own == 0 || (t->m_bodyPlace * numThreads) >> 8 == thread) && claim(t))
+                    return *t;
+                if (t->m_isLastTaskInBatch)
+                    break;
+            }
+        ZV_ASSERT(0x5C1A1E70, false, "A batch job found every task of its batch claimed");
+        return *job.m_solveConstraintBatchTask;
+    }
+} // namespace
+
 Status zvpCpuSolveConstraintBatchJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     ZV_TIMER_BEGIN_LIST("LtIntegrate", "StSolve");
     zvpSolveConstraintBatchJob& job = zvpJobOf<zvpSolveConstraintBatchJob>(entry);
     const zvpSolverInfo& info = solverInfo(tl);
     job.m_numIterations = info.m_numMicroSteps > 1 ? info.m_numMicroSteps : 1;
-    const zvpSolveConstraintBatchTask& task = *job.m_solveConstraintBatchTask;
+    const zvpSolveConstraintBatchTask& task = claimTask(job, queue.getHwSetup().m_numCpuThreads);
     if (job.m_currentSolverMicroStep == 0 && job.m_currentSolverIteration == 0)
     {
         ZV_ASSERT(0xAD8766DE, isAligned16(task.m_solverElemTemp), "SolverElemTemp buffer not aligned");

@@ -156,8 +156,23 @@ namespace
         s.m_lastSolveTask->m_isLastTaskInBatch = 1;
     }
 
+    /// The mean island index of the entries' bodies as a share of the island's bodies, 0 to 255.
+    zvUint8 bodyPlace(const zvpJacobianTaskEntry* entries, int numEntries, int numBodies)
+    {
+        zvInt64 sum = 0;
+        int count = 0;
+        for (int i = 0; i < numEntries; i++)
+            for (const zvUint16 body : {entries[i].m_bodyIndexA, entries[i].m_bodyIndexB})
+                if (body < numBodies)
+                {
+                    sum += body;
+                    count++;
+                }
+        return count > 0 ? zvUint8((sum << 8) / (zvInt64(count) * numBodies)) : 0;
+    }
+
     bool createSolveTask(zvpJacobianTaskBuildState& s, const zvpBuildJacobianTask& task, char* temps, int tempBytes,
-                         int batchIndex)
+                         int batchIndex, zvUint8 place)
     {
         zvpSolveConstraintBatchTask* solve = heapNew<zvpSolveConstraintBatchTask>();
         if (solve == ZV_NULL)
@@ -194,6 +209,8 @@ namespace
         solve->m_sizeOfSchemaBuffer =
             zvInt32(reinterpret_cast<char*>(task.m_schemasOfNextTask) - reinterpret_cast<char*>(task.m_schemas));
         solve->m_sizeOfSolverElemTempBuffer = tempBytes;
+        solve->m_firstTaskInBatch = s.m_firstTaskOfCurrentBatch;
+        solve->m_bodyPlace = place;
         return true;
     }
 
@@ -311,7 +328,8 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTas
     task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
     s.m_solverTemps = alignUp16(s.m_solverTemps);
     if (s.m_makeSolveTasks)
-        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex);
+        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex,
+                               bodyPlace(entries, numEntries, s.m_header->m_numAllEntities));
     return true;
 }
 
