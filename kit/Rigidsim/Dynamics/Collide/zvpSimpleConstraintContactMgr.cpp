@@ -1,7 +1,7 @@
 #include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
 
-#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCdBody.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>

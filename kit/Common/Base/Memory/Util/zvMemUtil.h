@@ -18,20 +18,17 @@ namespace zvMemUtil
     /// nbytes must be multiples of N.
     template <int N> void memCpyBackwardN(void* dst, const void* src, int nbytes);
 
-    /// Asks for every cache line of [p, p + nbytes), to be read soon. Forced inline: as a call of its own
-    /// the compiler takes it for one without effect and drops it.
-    ZV_FORCE_INLINE void prefetch(const void* p, int nbytes)
+    /// Asks for every cache line of [p, p + nbytes), to be read soon (FOR_WRITE: written soon). Forced
+    /// inline: as a call of its own the compiler takes it for one without effect and drops it.
+    template <bool FOR_WRITE = false> ZV_FORCE_INLINE void prefetch(const void* p, int nbytes)
     {
         const zvUlong end = reinterpret_cast<zvUlong>(p) + zvUlong(nbytes);
         for (zvUlong line = reinterpret_cast<zvUlong>(p) & ~zvUlong(63); line < end; line += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(line));
+            __builtin_prefetch(reinterpret_cast<const void*>(line), FOR_WRITE ? 1 : 0);
     }
 
-    /// The same, for lines that are to be written soon.
     ZV_FORCE_INLINE void prefetchForWrite(const void* p, int nbytes)
     {
-        const zvUlong end = reinterpret_cast<zvUlong>(p) + zvUlong(nbytes);
-        for (zvUlong line = reinterpret_cast<zvUlong>(p) & ~zvUlong(63); line < end; line += 64)
-            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        prefetch<true>(p, nbytes);
     }
 } // namespace zvMemUtil

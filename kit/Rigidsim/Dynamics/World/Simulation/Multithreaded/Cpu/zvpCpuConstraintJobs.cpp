@@ -1,9 +1,9 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuConstraintJobs.h>
 
-#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
-
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
 #include <Physics/ConstraintSolver/Constraint/Atom/zvpBuildJacobianFromAtoms.h>
@@ -19,7 +19,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
-#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
