@@ -98,13 +98,15 @@ void zvpPhysicsCommandQueue_free(zvpPhysicsCommandQueue* queue);
 
 template <int NUM_COMMANDS> void zvpGrowingPhysicsCommandQueue<NUM_COMMANDS>::write(const zvpPhysicsCommand& command)
 {
-    if (m_queue->write(command))
-        return;
-    zvpPhysicsCommandQueue* grown = zvpPhysicsCommandQueue_copyToHeap(*m_queue, 2 * m_queue->m_capacity);
-    if (grown == ZV_NULL)
-        return;
-    release();
-    m_queue = grown;
+    // A full queue grows first; only a refused heap leaves it full, and the write then reports that.
+    if (!m_queue->hasRoom())
+    {
+        if (zvpPhysicsCommandQueue* grown = zvpPhysicsCommandQueue_copyToHeap(*m_queue, 2 * m_queue->m_capacity))
+        {
+            release();
+            m_queue = grown;
+        }
+    }
     m_queue->write(command);
 }
 

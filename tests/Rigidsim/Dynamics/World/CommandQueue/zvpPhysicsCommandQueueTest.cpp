@@ -49,7 +49,8 @@ namespace
             owner.addConstraintToCriticalLockedIsland(fakeConstraint(i));
             owner.finishEntry();
         }
-        EXPECT_EQ(capture.countId(0xF03234F5), 1);
+        // The queue grows into the heap: nothing ran out, so nothing is reported.
+        EXPECT_EQ(capture.countId(0xF03234F5), 0);
         ASSERT_EQ(owner.getCommands().m_size, 40 * 16);
         for (int i = 0; i < 40; i++)
             EXPECT_EQ(owner.getCommands().begin()[i].m_constraint, fakeConstraint(i));

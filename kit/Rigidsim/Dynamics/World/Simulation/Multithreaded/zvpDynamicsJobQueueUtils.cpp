@@ -16,6 +16,29 @@ using Creation = zvJobQueue::JobCreationStatus;
 
 namespace
 {
+    /// Hand-outs per thread over what is left of a shared-header collide: each takes that share of the
+    /// remaining tasks, down to one at the end.
+    constexpr int COLLIDE_SHARES_PER_THREAD = 4;
+
+    /// The sector tasks a job covers, the last one partly filled.
+    int tasksOf(const zvpAgentSectorBaseJob& job)
+    {
+        return (job.m_numElements + job.m_numElementsPerTask - 1) / job.m_numElementsPerTask;
+    }
+
+    /// Elements the next hand-out of the collide job takes. Sector jobs whose results go to a shared
+    /// header take several whole tasks while many are left: the header keeps each task's slot, the job
+    /// stores its results in its first, and the post-collide merge reads the slots in order, so the outcome
+    /// is the same as one task per hand-out, with a fraction of the turns on the queue's lock.
+    int elementsToHandOut(const zvpAgentSectorBaseJob& job, int numThreads)
+    {
+        const int perTask = job.m_numElementsPerTask;
+        if (job.subType() != zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR || job.m_header == ZV_NULL)
+            return perTask;
+        const int share = tasksOf(job) / (COLLIDE_SHARES_PER_THREAD * (numThreads > 1 ? numThreads : 1));
+        return perTask * (share > 1 ? share : 1);
+    }
+
     bool isAligned16(const void* p)
     {
         return (reinterpret_cast<std::uintptr_t>(p) & 0xF) == 0;
@@ -317,7 +340,8 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
     }
 }
 
-PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue&, zvJobQueue::DynamicData*, Entry& jobIn, Entry& jobOut)
+PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue& queue, zvJobQueue::DynamicData*, Entry& jobIn,
+                                                  Entry& jobOut)
 {
     if (!copyAndCheckIsland(jobIn, jobOut))
         return zvJobQueue::POP_QUEUE_ENTRY;
@@ -328,12 +352,13 @@ PopResult zvpDynamicsJobQueueUtils::popCollideJob(zvJobQueue&, zvJobQueue::Dynam
         return cannotPop();
     zvpAgentSectorBaseJob& in = zvpJobOf<zvpAgentSectorBaseJob>(jobIn);
     zvpAgentSectorBaseJob& out = zvpJobOf<zvpAgentSectorBaseJob>(jobOut);
-    if (in.m_numElements <= in.m_numElementsPerTask)
+    const int take = elementsToHandOut(in, queue.getHwSetup().m_numCpuThreads);
+    if (in.m_numElements <= take)
         return zvJobQueue::POP_QUEUE_ENTRY;
-    in.m_numElements = zvUint16(in.m_numElements - in.m_numElementsPerTask);
-    in.m_taskIndex++;
-    in.m_elements += in.m_numElementsPerTask;
-    out.m_numElements = in.m_numElementsPerTask;
+    in.m_numElements = zvUint16(in.m_numElements - take);
+    in.m_taskIndex = zvUint16(in.m_taskIndex + take / in.m_numElementsPerTask);
+    in.m_elements += take;
+    out.m_numElements = zvUint16(take);
     if (subType == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR)
         out.m_bytesUsedInLastSector = zvUint16(SECTOR_BYTES);
     return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
@@ -468,7 +493,8 @@ Creation zvpDynamicsJobQueueUtils::finishCollideJob(zvJobQueue&, zvJobQueue::Dyn
     const zvpAgentSectorJob& finished = zvpJobOf<zvpAgentSectorJob>(jobIn);
     if (finished.subType() != zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR || finished.m_header == ZV_NULL)
         return zvJobQueue::NO_JOB_CREATED;
-    if (--finished.m_header->m_openJobs != 0)
+    finished.m_header->m_openJobs -= tasksOf(finished);
+    if (finished.m_header->m_openJobs != 0)
         return zvJobQueue::NO_JOB_CREATED;
     emit(zvpPostCollideJob(finished, finished.m_header), jobOut);
     return zvJobQueue::JOB_CREATED;

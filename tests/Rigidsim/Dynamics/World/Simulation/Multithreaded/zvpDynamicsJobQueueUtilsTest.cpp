@@ -187,6 +187,56 @@ namespace
         }
     }
 
+    TEST_F(JobGraph, SharedHeaderCollideHandsOutShrinkingRunsOfWholeTasks)
+    {
+        // 200 tasks of 2 sectors, the last sector 100 bytes full, whose results go to a shared header.
+        constexpr int NUM_SECTORS = 400;
+        constexpr int NUM_TASKS = NUM_SECTORS / 2;
+        void* sectors[NUM_SECTORS] = {};
+        zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(NUM_TASKS, 32);
+        ASSERT_NE(header, nullptr);
+        zvpAgentSectorJob job(base(), zvStepInfo(0.0f, 1.0f), sectors, NUM_SECTORS, 2, 100, 0,
+                              zvpAgentBaseJob::TRACK_NARROWPHASE);
+        job.m_header = header;
+        const std::vector<Entry> pieces = popAll(entry(job), true);
+        ASSERT_GT(pieces.size(), 2u);
+        ASSERT_LT(pieces.size(), size_t(NUM_TASKS));
+
+        // The pieces cover the sectors once, in order, each a run of whole tasks stored under its first
+        // task; the runs shrink to a single task at the end.
+        int covered = 0;
+        for (size_t i = 0; i < pieces.size(); i++)
+        {
+            const zvpAgentSectorJob& piece = zvpJobOf<zvpAgentSectorJob>(pieces[i]);
+            const bool last = i + 1 == pieces.size();
+            EXPECT_EQ(piece.m_elements, sectors + covered) << i;
+            EXPECT_EQ(piece.m_taskIndex, covered / 2) << i;
+            EXPECT_EQ(piece.m_numElements % 2, 0) << i;
+            EXPECT_EQ(piece.m_bytesUsedInLastSector, last ? 100 : 512) << i;
+            if (i > 0)
+                EXPECT_LE(piece.m_numElements, zvpJobOf<zvpAgentSectorJob>(pieces[i - 1]).m_numElements) << i;
+            covered += piece.m_numElements;
+        }
+        EXPECT_EQ(covered, NUM_SECTORS);
+        EXPECT_GT(zvpJobOf<zvpAgentSectorJob>(pieces.front()).m_numElements, 2);
+        EXPECT_EQ(zvpJobOf<zvpAgentSectorJob>(pieces.back()).m_numElements, 2);
+
+        // Each piece counts off the tasks it ran: the post-collide comes after the last, once.
+        int created = 0;
+        for (size_t i = 0; i < pieces.size(); i++)
+        {
+            zvJobQueue::JobQueueEntryInput next;
+            const bool made = U::finishCollideJob(m_queue, m_queue.m_data, pieces[i], next) == zvJobQueue::JOB_CREATED;
+            created += made ? 1 : 0;
+            EXPECT_EQ(made, i + 1 == pieces.size()) << i;
+            if (made)
+                EXPECT_EQ(zvpJobOf<zvpPostCollideJob>(next.m_job).m_header, header);
+        }
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(header->m_openJobs, 0);
+        zvpAgentSectorHeader::deallocate(header);
+    }
+
     TEST_F(JobGraph, SplitIslandsJoinTheBroadPhaseEntry)
     {
         zvpSimulationIsland* split = m_world->m_activeSimulationIslands[0];
