@@ -1339,10 +1339,12 @@ namespace
 
     /// Below this many objects, and with markers (whose lists the walk edits), the update runs on one thread.
     constexpr int PARALLEL_MIN_OBJECTS = 256;
+    // The preparation's pieces run beside its three axis pieces: small enough that the threads share them
+    // out evenly (at 2048 and 4096 a 10,000-box island's 11 pieces left two rounds on 8 threads).
     /// Objects per piece of the gathering.
-    constexpr int GATHER_PIECE_OBJECTS = 2048;
+    constexpr int GATHER_PIECE_OBJECTS = 1024;
     /// Nodes per piece of reading the boxes as they stand.
-    constexpr int OLD_BOX_PIECE_NODES = 4096;
+    constexpr int OLD_BOX_PIECE_NODES = 2048;
     /// Ranks per piece of the walks: many pieces, since a few nodes may pass most of an axis.
     constexpr int WALK_PIECE_RANKS = 128;
     /// Passed end points a walk keeps in a piece's own storage before it takes the heap's.
