@@ -1,9 +1,11 @@
 #include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvpIslandTestWorld.h>
 
@@ -65,6 +67,29 @@ namespace
         EXPECT_EQ(header->jobInfo(1)->m_constraintInfo.m_numSolverElemTemps, 4);
         EXPECT_EQ(header->jobInfo(0)->m_commandQueue.m_capacity, 512);
         zvpAgentSectorHeader::deallocate(header);
+    }
+
+    // With the heap refusing, the queue cannot grow: each command past the in-place ones is dropped and
+    // reported, and those kept stay intact.
+    TEST(zvpPhysicsCommandQueue, CommandsPastARefusedGrowthAreReportedOneByOne)
+    {
+        zvTest::MessageCapture capture;
+        zvTest::FailingAllocator refusing(0);
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        zvMemoryRouter::getInstance().setHeap(&refusing);
+        {
+            zvpDeferredConstraintOwner owner;
+            for (int i = 0; i < 40; i++)
+            {
+                owner.addConstraintToCriticalLockedIsland(fakeConstraint(i));
+                owner.finishEntry();
+            }
+            EXPECT_EQ(capture.countId(0xF03234F5), 40 - zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE);
+            ASSERT_EQ(owner.getCommands().m_size, zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE * 16);
+            for (int i = 0; i < zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE; i++)
+                EXPECT_EQ(owner.getCommands().begin()[i].m_constraint, fakeConstraint(i));
+        }
+        zvMemoryRouter::getInstance().setHeap(&heap);
     }
 
     TEST(zvpPhysicsCommandQueue, OwnerTurnsNetChangesIntoCommands)
