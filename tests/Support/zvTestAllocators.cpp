@@ -66,6 +66,16 @@ namespace zvTest
         return size;
     }
 
+    ScopedHeap::ScopedHeap(zvMemoryAllocator& heap) : m_saved(&zvMemoryRouter::getInstance().heap())
+    {
+        zvMemoryRouter::getInstance().setHeap(&heap);
+    }
+
+    ScopedHeap::~ScopedHeap()
+    {
+        zvMemoryRouter::getInstance().setHeap(m_saved);
+    }
+
     ScopedRecordingHeap::ScopedRecordingHeap() : m_saved(&zvMemoryRouter::getInstance().heap())
     {
         zvMemoryRouter::getInstance().setHeap(this);

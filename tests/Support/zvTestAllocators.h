@@ -92,6 +92,20 @@ namespace zvTest
         std::atomic<int> m_refused{0};
     };
 
+    /// Puts an allocator in the thread's heap's place for the scope's life, so that a failed assertion
+    /// cannot leave it there for the tests that follow.
+    class ScopedHeap
+    {
+    public:
+        explicit ScopedHeap(zvMemoryAllocator& heap);
+        ~ScopedHeap();
+        ScopedHeap(const ScopedHeap&) = delete;
+        ScopedHeap& operator=(const ScopedHeap&) = delete;
+
+    private:
+        zvMemoryAllocator* m_saved;
+    };
+
     /// Records every allocate and free (address and size), serving from malloc.
     class RecordingAllocator : public zvMemoryAllocator
     {

@@ -1,6 +1,5 @@
 #include <Rigidsim/Dynamics/World/CommandQueue/zvpPhysicsCommandQueue.h>
 
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintTestSupport.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpDeferredConstraintOwner.h>
@@ -75,21 +74,17 @@ namespace
     {
         zvTest::MessageCapture capture;
         zvTest::FailingAllocator refusing(0);
-        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-        zvMemoryRouter::getInstance().setHeap(&refusing);
+        const zvTest::ScopedHeap scoped(refusing);
+        zvpDeferredConstraintOwner owner;
+        for (int i = 0; i < 40; i++)
         {
-            zvpDeferredConstraintOwner owner;
-            for (int i = 0; i < 40; i++)
-            {
-                owner.addConstraintToCriticalLockedIsland(fakeConstraint(i));
-                owner.finishEntry();
-            }
-            EXPECT_EQ(capture.countId(0xF03234F5), 40 - zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE);
-            ASSERT_EQ(owner.getCommands().m_size, zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE * 16);
-            for (int i = 0; i < zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE; i++)
-                EXPECT_EQ(owner.getCommands().begin()[i].m_constraint, fakeConstraint(i));
+            owner.addConstraintToCriticalLockedIsland(fakeConstraint(i));
+            owner.finishEntry();
         }
-        zvMemoryRouter::getInstance().setHeap(&heap);
+        EXPECT_EQ(capture.countId(0xF03234F5), 40 - zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE);
+        ASSERT_EQ(owner.getCommands().m_size, zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE * 16);
+        for (int i = 0; i < zvpDeferredConstraintOwner::NUM_COMMANDS_IN_PLACE; i++)
+            EXPECT_EQ(owner.getCommands().begin()[i].m_constraint, fakeConstraint(i));
     }
 
     TEST(zvpPhysicsCommandQueue, OwnerTurnsNetChangesIntoCommands)

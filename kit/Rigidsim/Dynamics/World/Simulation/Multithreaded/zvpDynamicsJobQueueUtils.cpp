@@ -26,6 +26,12 @@ namespace
         return (job.m_numElements + job.m_numElementsPerTask - 1) / job.m_numElementsPerTask;
     }
 
+    /// Whether the job's tasks report to a shared header, which the post-collide merge reads in task order.
+    bool reportsToSharedHeader(const zvpAgentSectorBaseJob& job)
+    {
+        return job.subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR && job.m_header != ZV_NULL;
+    }
+
     /// Elements the next hand-out of the collide job takes. Sector jobs whose results go to a shared
     /// header take several whole tasks while many are left: the header keeps each task's slot, the job
     /// stores its results in its first, and the post-collide merge reads the slots in order, so the outcome
@@ -33,7 +39,7 @@ namespace
     int elementsToHandOut(const zvpAgentSectorBaseJob& job, int numThreads)
     {
         const int perTask = job.m_numElementsPerTask;
-        if (job.subType() != zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR || job.m_header == ZV_NULL)
+        if (!reportsToSharedHeader(job))
             return perTask;
         const int share = tasksOf(job) / (COLLIDE_SHARES_PER_THREAD * (numThreads > 1 ? numThreads : 1));
         return perTask * (share > 1 ? share : 1);
@@ -491,7 +497,7 @@ Creation zvpDynamicsJobQueueUtils::finishCollideJob(zvJobQueue&, zvJobQueue::Dyn
                                                     EntryInput& jobOut)
 {
     const zvpAgentSectorJob& finished = zvpJobOf<zvpAgentSectorJob>(jobIn);
-    if (finished.subType() != zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR || finished.m_header == ZV_NULL)
+    if (!reportsToSharedHeader(finished))
         return zvJobQueue::NO_JOB_CREATED;
     finished.m_header->m_openJobs -= tasksOf(finished);
     if (finished.m_header->m_openJobs != 0)
