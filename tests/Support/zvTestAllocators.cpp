@@ -75,14 +75,4 @@ namespace zvTest
     {
         zvMemoryRouter::getInstance().setHeap(m_saved);
     }
-
-    ScopedRecordingHeap::ScopedRecordingHeap() : m_saved(&zvMemoryRouter::getInstance().heap())
-    {
-        zvMemoryRouter::getInstance().setHeap(this);
-    }
-
-    ScopedRecordingHeap::~ScopedRecordingHeap()
-    {
-        zvMemoryRouter::getInstance().setHeap(m_saved);
-    }
 } // namespace zvTest

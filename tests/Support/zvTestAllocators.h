@@ -129,11 +129,6 @@ namespace zvTest
     /// A recorder standing in for the thread's heap for its lifetime.
     class ScopedRecordingHeap : public RecordingAllocator
     {
-    public:
-        ScopedRecordingHeap();
-        ~ScopedRecordingHeap() override;
-
-    private:
-        zvMemoryAllocator* m_saved;
+        ScopedHeap m_scope{*this};
     };
 } // namespace zvTest
