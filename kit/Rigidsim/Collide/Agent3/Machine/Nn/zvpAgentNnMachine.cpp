@@ -1,15 +1,18 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
 
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
 #include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionAgent.h>
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
 
@@ -111,14 +114,25 @@ namespace
         return slot;
     }
 
+    /// The smallest power of two above count + 3: the storage a shrink leaves.
+    int shrunkCapacity(int count)
+    {
+        int p = 1;
+        while (p <= count + 3)
+            p <<= 1;
+        return p;
+    }
+
+    template <typename Array> bool wantsShrink(const Array& array)
+    {
+        return shrunkCapacity(array.getSize()) < array.getCapacity();
+    }
+
     /// Shrinks owned storage to the smallest power of two above count + 3 when that is smaller.
     template <typename Array> void shrinkStorage(Array& array)
     {
-        int p = 1;
-        while (p <= array.getSize() + 3)
-            p <<= 1;
-        if (p < array.getCapacity())
-            array.optimizeCapacity(p - array.getSize(), true);
+        if (wantsShrink(array))
+            array.optimizeCapacity(shrunkCapacity(array.getSize()) - array.getSize(), true);
     }
 
     /// Releases the last slot of the track.
@@ -397,13 +411,13 @@ namespace
     }
 
     /// The slot of the granule's sector, or the empty slot where it goes.
-    SectorPosition& slotOf(zvpAgentNnTrack& track, zvUlong granule)
+    template <typename Track> auto& slotOf(Track& track, zvUlong granule)
     {
-        zvArray<SectorPosition>& slots = track.m_sectorsByAddress;
+        auto& slots = track.m_sectorsByAddress;
         const zvUlong mask = zvUlong(slots.getSize() - 1);
         for (zvUlong i = (granule * 0x9E3779B97F4A7C15ull) >> 40;; i++)
         {
-            SectorPosition& slot = slots[int(i & mask)];
+            auto& slot = slots[int(i & mask)];
             if (slot.m_begin == 0 || slot.m_begin >> GRANULE_SHIFT == granule)
                 return slot;
         }
@@ -445,12 +459,12 @@ namespace
         slot = {begin, position};
     }
 
-    /// True only when the entry lies in the used bytes of a sector the track holds now. The sector
-    /// begins in the entry's granule or the one before.
-    bool lookUpSector(zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+    /// The position of the sector in whose used bytes the entry lies, when the table knows it; else -1.
+    /// The sector begins in the entry's granule or the one before.
+    int lookUpSector(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
     {
         if (track.m_sectorsByAddress.isEmpty())
-            return false;
+            return -1;
         const zvUlong p = reinterpret_cast<zvUlong>(entry);
         for (const zvUlong granule : {p >> GRANULE_SHIFT, (p >> GRANULE_SHIFT) - 1})
         {
@@ -458,9 +472,9 @@ namespace
             if (slot.m_begin != 0 && slot.m_begin <= p && slot.m_position < track.m_sectors.getSize() &&
                 dataBegin(track.m_sectors[slot.m_position]) == slot.m_begin &&
                 p - slot.m_begin < zvUlong(track.getSectorSize(slot.m_position)))
-                return true;
+                return slot.m_position;
         }
-        return false;
+        return -1;
     }
 
     /// The membership check of a free. A long track's sectors are found by address (the broadphase's
@@ -471,7 +485,7 @@ namespace
         checkEntryType(track, entry);
         if (track.m_sectors.getSize() < MIN_SECTORS_BY_ADDRESS)
             return scanSectors(track, entry) >= 0;
-        if (lookUpSector(track, entry))
+        if (lookUpSector(track, entry) >= 0)
             return true;
         const int position = scanSectors(track, entry);
         if (position >= 0)
@@ -503,47 +517,307 @@ void zvAgentNnMachine_FreeEntryOfWalk(zvpAgentNnTrack& track, zvpAgentNnEntry* e
     freeSlot(track, entry);
 }
 
+namespace
+{
+    /// Runs the agent's destroy function: its contact points and constraint go.
+    void destroyAgent(zvpAgentNnEntry* entry, zvpCollisionDispatcher* dispatcher, zvpConstraintOwner* owner)
+    {
+        switch (entry->m_streamCommand)
+        {
+        case zvAgent3::STREAM_NULL:
+            break;
+        case zvAgent3::STREAM_CALL:
+        case zvAgent3::STREAM_CALL_WITH_TIM:
+        case zvAgent3::STREAM_CALL_BRIDGE:
+        case zvAgent3::STREAM_CALL_TRANSFORM:
+        case zvAgent3::STREAM_CALL_WITH_TIM_TRANSFORM:
+        case zvAgent3::STREAM_CALL_BRIDGE_TRANSFORM:
+            if (entry->m_agentType < dispatcher->getNumAgent3Types())
+                dispatcher->getAgent3Funcs(entry->m_agentType)
+                    .m_destroyFunc(entry, agentDataOf(entry), entry->m_contactMgr, owner, dispatcher);
+            else
+                ZV_ASSERT(0xAD873433, false, "Invalid agent type");
+            break;
+        default:
+            reportUnknownCommand();
+        }
+    }
+
+    /// Takes the entry's record out of its side's collidable: the collidable's last record moves into
+    /// its place. Touches only that collidable's records and the moved entry's index on it.
+    void unlinkRecord(zvpAgentNnEntry* entry, int side)
+    {
+        zvpLinkedCollidable* coll = entry->m_collidable[side];
+        zvArray<zvpLinkedCollidable::CollisionEntry>& records = coll->getCollisionEntries();
+        const int index = entry->m_agentIndexOnCollidable[side];
+        const int lastIndex = records.getSize() - 1;
+        if (index != lastIndex)
+        {
+            zvpLinkedCollidable::CollisionEntry* data = records.begin();
+            data[index] = data[lastIndex];
+            zvpAgentNnEntry* moved = data[index].m_agentEntry;
+            moved->m_agentIndexOnCollidable[moved->m_collidable[0] == coll ? 0 : 1] = zvUint16(index);
+        }
+        records.setSize(lastIndex);
+    }
+} // namespace
+
 void zvAgentNnMachine_DestroyAgentEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry,
                                         zvpCollisionDispatcher* dispatcher, zvpConstraintOwner* owner)
 {
     ZV_ASSERT(0xF45BA902, entry->m_nnTrackType == track.m_nnTrackType,
               "The entry's track type does not match the track's track type");
-    switch (entry->m_streamCommand)
-    {
-    case zvAgent3::STREAM_NULL:
-        break;
-    case zvAgent3::STREAM_CALL:
-    case zvAgent3::STREAM_CALL_WITH_TIM:
-    case zvAgent3::STREAM_CALL_BRIDGE:
-    case zvAgent3::STREAM_CALL_TRANSFORM:
-    case zvAgent3::STREAM_CALL_WITH_TIM_TRANSFORM:
-    case zvAgent3::STREAM_CALL_BRIDGE_TRANSFORM:
-        if (entry->m_agentType < dispatcher->getNumAgent3Types())
-            dispatcher->getAgent3Funcs(entry->m_agentType)
-                .m_destroyFunc(entry, agentDataOf(entry), entry->m_contactMgr, owner, dispatcher);
-        else
-            ZV_ASSERT(0xAD873433, false, "Invalid agent type");
-        break;
-    default:
-        reportUnknownCommand();
-    }
-
+    destroyAgent(entry, dispatcher, owner);
     for (int i = 0; i < 2; ++i)
     {
-        zvpLinkedCollidable* coll = entry->m_collidable[i];
-        zvArray<zvpLinkedCollidable::CollisionEntry>& entries = coll->getCollisionEntries();
-        const int index = entry->m_agentIndexOnCollidable[i];
-        const int lastIndex = entries.getSize() - 1;
-        if (index != lastIndex)
-        {
-            entries[index] = entries[lastIndex];
-            zvpAgentNnEntry* moved = entries[index].m_agentEntry;
-            moved->m_agentIndexOnCollidable[moved->m_collidable[0] == coll ? 0 : 1] = zvUint16(index);
-        }
-        entries.setSize(lastIndex);
-        shrinkStorage(entries);
+        unlinkRecord(entry, i);
+        shrinkStorage(entry->m_collidable[i]->getCollisionEntries());
     }
     zvAgentNnMachine_FreeEntry(track, entry);
+}
+
+namespace
+{
+    constexpr int ENTRIES_PER_PIECE = 32;
+    /// Pieces of the record edits: each takes the collidables whose address hashes to it.
+    constexpr int RECORD_PIECE_BITS = 6;
+    constexpr int RECORD_PIECES = 1 << RECORD_PIECE_BITS;
+
+    /// A batch of frees as the pieces see it. Positions count entries from the track's start.
+    struct EntryBatch
+    {
+        zvpAgentNnTrack* m_track;
+        zvpAgentNnEntry* const* m_entries;
+        int m_numEntries;
+        int m_entrySize;
+        int m_entriesPerSector;
+        int* m_positions;
+        /// Per record (two per entry, side 0 first): its piece, and whether its collidable's storage
+        /// may shrink once every edit is made.
+        zvUint8* m_recordPieces;
+        zvUint8* m_shrinks;
+        /// (from, to) positions of the entries that move into freed slots.
+        const int* m_moves;
+        int m_numMoves;
+    };
+
+    int numPieces(int numItems)
+    {
+        return (numItems + ENTRIES_PER_PIECE - 1) / ENTRIES_PER_PIECE;
+    }
+
+    zvUint8 recordPieceOf(const zvpLinkedCollidable* collidable)
+    {
+        return zvUint8((reinterpret_cast<zvUlong>(collidable) * 0x9E3779B97F4A7C15ull) >> (64 - RECORD_PIECE_BITS));
+    }
+
+    zvpAgentNnEntry* entryAtPosition(const EntryBatch& batch, int position)
+    {
+        return entryAt(batch.m_track->m_sectors[position / batch.m_entriesPerSector],
+                       position % batch.m_entriesPerSector * batch.m_entrySize);
+    }
+
+    /// Reads only, so that pieces of a batch look up at once: a miss of the address table scans, and
+    /// the caller notes the sector afterwards (missed set).
+    int positionOf(const EntryBatch& batch, const zvpAgentNnEntry* entry, bool& missed)
+    {
+        const zvpAgentNnTrack& track = *batch.m_track;
+        if (entry->m_nnTrackType != track.m_nnTrackType)
+            return -1;
+        const bool byAddress = track.m_sectors.getSize() >= MIN_SECTORS_BY_ADDRESS;
+        int sector = byAddress ? lookUpSector(track, entry) : -1;
+        missed = byAddress && sector < 0;
+        if (sector < 0)
+            sector = scanSectors(track, entry);
+        if (sector < 0)
+            return -1;
+        const zvUlong offset = reinterpret_cast<zvUlong>(entry) - dataBegin(track.m_sectors[sector]);
+        if (offset % zvUlong(batch.m_entrySize) != 0)
+            return -1;
+        return sector * batch.m_entriesPerSector + int(offset / zvUlong(batch.m_entrySize));
+    }
+
+    void findPositions(void* context, int piece)
+    {
+        const EntryBatch& batch = *static_cast<const EntryBatch*>(context);
+        const int end = zvMin2(batch.m_numEntries, (piece + 1) * ENTRIES_PER_PIECE);
+        for (int k = piece * ENTRIES_PER_PIECE; k < end; k++)
+        {
+            const zvpAgentNnEntry* entry = batch.m_entries[k];
+            bool missed = false;
+            batch.m_positions[k] = positionOf(batch, entry, missed);
+            batch.m_shrinks[k] = zvUint8(missed);
+            batch.m_recordPieces[2 * k] = recordPieceOf(entry->m_collidable[0]);
+            batch.m_recordPieces[2 * k + 1] = recordPieceOf(entry->m_collidable[1]);
+        }
+    }
+
+    /// A collidable's records change in the entries' order, as one free after another would change them;
+    /// the collidables of other pieces are left alone.
+    void unlinkRecords(void* context, int piece)
+    {
+        const EntryBatch& batch = *static_cast<const EntryBatch*>(context);
+        const int numRecords = 2 * batch.m_numEntries;
+        for (int r = 0; r < numRecords; r++)
+            if (batch.m_recordPieces[r] == piece)
+                unlinkRecord(batch.m_entries[r >> 1], r & 1);
+        for (int r = 0; r < numRecords; r++)
+            if (batch.m_recordPieces[r] == piece)
+                batch.m_shrinks[r] =
+                    zvUint8(wantsShrink(batch.m_entries[r >> 1]->m_collidable[r & 1]->getCollisionEntries()));
+    }
+
+    void moveEntries(void* context, int piece)
+    {
+        const EntryBatch& batch = *static_cast<const EntryBatch*>(context);
+        const int end = zvMin2(batch.m_numMoves, (piece + 1) * ENTRIES_PER_PIECE);
+        for (int m = piece * ENTRIES_PER_PIECE; m < end; m++)
+        {
+            const zvpAgentNnEntry* from = entryAtPosition(batch, batch.m_moves[2 * m]);
+            zvpAgentNnEntry* to = entryAtPosition(batch, batch.m_moves[2 * m + 1]);
+            std::memcpy(static_cast<void*>(to), from, size_t(batch.m_entrySize));
+            for (int i = 0; i < 2; ++i)
+                to->m_collidable[i]->getCollisionEntries().begin()[to->m_agentIndexOnCollidable[i]].m_agentEntry = to;
+        }
+    }
+
+    /// Where the surviving entries of the track's tail end up when the entries at the given positions are
+    /// freed one after another, each slot taking the entry then last: (from, to) pairs into moves.
+    /// tailPositions holds room for one position per entry freed. Returns the number of moves.
+    int simulateFrees(const int* positions, int numFreed, int numEntries, int* tailPositions, int* tailOrigins,
+                      int* moves)
+    {
+        // Only entries of the last numFreed slots move, and a slot below them never empties again.
+        const int tail = numEntries - numFreed;
+        for (int i = 0; i < numFreed; i++)
+        {
+            tailPositions[i] = tail + i;
+            tailOrigins[i] = tail + i;
+        }
+        for (int k = 0; k < numFreed; k++)
+        {
+            const int origin = positions[k];
+            const int position = origin >= tail ? tailPositions[origin - tail] : origin;
+            if (origin >= tail)
+                tailPositions[origin - tail] = -1;
+            const int last = numEntries - 1 - k;
+            if (position == last)
+                continue;
+            const int mover = tailOrigins[last - tail];
+            tailPositions[mover - tail] = position;
+            if (position >= tail)
+                tailOrigins[position - tail] = mover;
+        }
+        int numMoves = 0;
+        for (int i = 0; i < numFreed; i++)
+            if (tailPositions[i] >= 0 && tailPositions[i] != tail + i)
+            {
+                moves[2 * numMoves] = tail + i;
+                moves[2 * numMoves + 1] = tailPositions[i];
+                numMoves++;
+            }
+        return numMoves;
+    }
+
+    /// Drops the sectors past the track's new end, the last first, as single frees would.
+    void releaseSectorsPast(zvpAgentNnTrack& track, int numEntries, int entriesPerSector)
+    {
+        const int numSectors = (numEntries + entriesPerSector - 1) / entriesPerSector;
+        const bool released = numSectors < track.m_sectors.getSize();
+        while (numSectors < track.m_sectors.getSize())
+        {
+            zvMemoryRouter::getInstance().heap().freeBlock(lastSector(track), int(sizeof(zvpAgentNnSector)));
+            track.m_sectors.setSize(track.m_sectors.getSize() - 1);
+        }
+        const int inLast = numEntries - (numSectors - 1) * entriesPerSector;
+        track.m_bytesUsedInLastSector =
+            zvUint16(numEntries == 0 || inLast == entriesPerSector ? SECTOR_SIZE : inLast * track.getEntrySize());
+        if (released)
+            shrinkStorage(track.m_sectors);
+    }
+} // namespace
+
+bool zvAgentNnMachine_DestroyAgentEntries(zvpAgentNnTrack& track, zvpAgentNnEntry* const* entries, int numEntries,
+                                          zvpCollisionDispatcher* dispatcher, zvpConstraintOwner* owner,
+                                          zvpBroadPhaseParallelFor* parallelFor)
+{
+    if (numEntries == 0)
+        return true;
+    const int numSectors = track.m_sectors.getSize();
+    if (numSectors == 0)
+        return false;
+    EntryBatch batch;
+    batch.m_track = &track;
+    batch.m_entries = entries;
+    batch.m_numEntries = numEntries;
+    batch.m_entrySize = track.getEntrySize();
+    batch.m_entriesPerSector = SECTOR_SIZE / batch.m_entrySize;
+    const int numTrackEntries =
+        (numSectors - 1) * batch.m_entriesPerSector + track.getSectorSize(numSectors - 1) / batch.m_entrySize;
+
+    zvLocalArray<int> positions(numEntries);
+    zvLocalArray<zvUint8> recordBytes(4 * numEntries);
+    zvLocalArray<int> tail(2 * numEntries);
+    zvLocalArray<int> moves(2 * numEntries);
+    zvLocalArray<zvUint32> seen((numTrackEntries + 31) / 32);
+    if (positions.getCapacity() < numEntries || recordBytes.getCapacity() < 4 * numEntries ||
+        tail.getCapacity() < 2 * numEntries || moves.getCapacity() < 2 * numEntries ||
+        seen.getCapacity() < (numTrackEntries + 31) / 32)
+        return false;
+    positions.setSizeUnchecked(numEntries);
+    recordBytes.setSizeUnchecked(4 * numEntries);
+    tail.setSizeUnchecked(2 * numEntries);
+    moves.setSizeUnchecked(2 * numEntries);
+    batch.m_positions = positions.begin();
+    batch.m_recordPieces = recordBytes.begin();
+    batch.m_shrinks = recordBytes.begin() + 2 * numEntries;
+    parallelFor->run(&findPositions, &batch, numPieces(numEntries));
+
+    // Nothing has changed yet: an entry outside the track, or one given twice, leaves the frees to the
+    // single path and its reports.
+    seen.setSizeUnchecked((numTrackEntries + 31) / 32);
+    std::memset(static_cast<void*>(seen.begin()), 0, sizeof(zvUint32) * size_t(seen.getSize()));
+    for (int k = 0; k < numEntries; k++)
+    {
+        const int p = positions[k];
+        if (p < 0 || p >= numTrackEntries || (seen[p >> 5] >> (p & 31) & 1) != 0)
+            return false;
+        seen[p >> 5] |= 1u << (p & 31);
+    }
+    if (numSectors >= MIN_SECTORS_BY_ADDRESS)
+        for (int k = 0; k < numEntries; k++)
+            if (batch.m_shrinks[k] != 0)
+                noteSector(track, positions[k] / batch.m_entriesPerSector);
+
+    // The records go first, so that no callback of an agent's destruction finds a pair being removed.
+    std::memset(batch.m_shrinks, 0, size_t(2 * numEntries));
+    parallelFor->run(&unlinkRecords, &batch, RECORD_PIECES);
+    for (int k = 0; k < numEntries; k++)
+    {
+        // The entries and managers were last touched by other threads' narrow phase.
+        if (k + 8 < numEntries)
+            __builtin_prefetch(entries[k + 8], 0, 0);
+        if (k + 4 < numEntries)
+            __builtin_prefetch(entries[k + 4]->m_contactMgr, 0, 0);
+        destroyAgent(entries[k], dispatcher, owner);
+    }
+    for (int r = 0; r < 2 * numEntries; r++)
+        if (batch.m_shrinks[r] != 0)
+            shrinkStorage(entries[r >> 1]->m_collidable[r & 1]->getCollisionEntries());
+
+    batch.m_moves = moves.begin();
+    batch.m_numMoves = simulateFrees(positions.begin(), numEntries, numTrackEntries, tail.begin(),
+                                     tail.begin() + numEntries, moves.begin());
+    if (zvMultiThreadCheck::isGlobalActive())
+        for (int m = 0; m < batch.m_numMoves; m++)
+        {
+            const zvpAgentNnEntry* moved = entryAtPosition(batch, moves[2 * m]);
+            for (int i = 0; i < 2; ++i)
+                zvpRigidBodyAccess::checkIslandWriteAccess(zvpGetRigidBody(moved->m_collidable[i]));
+        }
+    parallelFor->run(&moveEntries, &batch, numPieces(batch.m_numMoves));
+    releaseSectorsPast(track, numTrackEntries - numEntries, batch.m_entriesPerSector);
+    return true;
 }
 
 void zvAgentNnMachine_DestroyTrack(zvpAgentNnTrack& track, zvpCollisionDispatcher* dispatcher,

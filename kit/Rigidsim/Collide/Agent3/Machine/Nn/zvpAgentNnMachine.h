@@ -13,6 +13,7 @@
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnTrack.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
 
+class zvpBroadPhaseParallelFor;
 class zvpCollidable;
 class zvpCollisionDispatcher;
 class zvpConstraintOwner;
@@ -48,6 +49,15 @@ zvpAgentNnEntry* zvAgentNnMachine_FindAgent(const zvpLinkedCollidable* collA, co
 
 void zvAgentNnMachine_DestroyAgentEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry,
                                         zvpCollisionDispatcher* dispatcher, zvpConstraintOwner* owner);
+/// Destroys distinct entries of the track and leaves the track and the collidables' records as
+/// zvAgentNnMachine_DestroyAgentEntry on one entry after the other, in the given order, would.
+/// The agents go in that order on the calling thread; the look-ups, the record edits and the entry moves,
+/// which do not decide the outcome, run as pieces on the given threads. The records go before the agents,
+/// so no callback of a destruction finds a pair of the batch. False, with nothing changed, when an entry
+/// is given twice or does not lie in the track (or the stack has no room for the batch).
+bool zvAgentNnMachine_DestroyAgentEntries(zvpAgentNnTrack& track, zvpAgentNnEntry* const* entries, int numEntries,
+                                          zvpCollisionDispatcher* dispatcher, zvpConstraintOwner* owner,
+                                          zvpBroadPhaseParallelFor* parallelFor);
 void zvAgentNnMachine_DestroyTrack(zvpAgentNnTrack& track, zvpCollisionDispatcher* dispatcher,
                                    zvpConstraintOwner* owner);
 

@@ -134,6 +134,13 @@ public:
     void keepSpareAgentSectorHeader(zvpAgentSectorHeader* header);
 
 public:
+    /// Removes the agents of an island's lost pairs as the entity listener would, one pair after the other:
+    /// the look-ups and the track's and records' edits spread over the calling thread's broadphase
+    /// threads, the agents go in the pairs' order. False, with nothing done, when the pairs ask for the
+    /// one-by-one path: too few of them or no threads, a pair for another listener or a reported fault,
+    /// or an agent outside the island's narrow-phase track.
+    bool removeAgentsOfLostPairs(zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int numPairs);
+
     /// A header for numTasks agent-sector tasks: the spare one when it fits (not more than twice the room
     /// needed, so that small islands leave a big island's spare alone), else a new one with an eighth more
     /// room, since a settling pile makes a few more tasks every step. Null when the heap refuses.

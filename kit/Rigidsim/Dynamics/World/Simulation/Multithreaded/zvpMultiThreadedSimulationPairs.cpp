@@ -6,6 +6,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpScopedProcessOutput.h>
 
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Memory/Util/zvMemoryExceptionTestingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -205,6 +206,143 @@ void zvpMultiThreadedSimulation::MtBroadPhaseBorderListener::removeCollisionPair
 {
     if (!bothBorder(pair))
         notifySides(pair, zvpWorldObject::BROAD_PHASE_BORDER, false);
+}
+
+namespace
+{
+    constexpr int MIN_LOST_PAIRS_FOR_PIECES = 64;
+    constexpr int LOST_PAIRS_PER_PIECE = 32;
+
+    enum LostPairAction : zvUint8
+    {
+        LOST_PAIR_SKIP,
+        LOST_PAIR_REMOVE,
+        /// Like REMOVE, and the island's split check is due.
+        LOST_PAIR_REMOVE_IN_ISLAND,
+        LOST_PAIR_COLLECT,
+        LOST_PAIR_ONE_BY_ONE
+    };
+
+    struct LostPairs
+    {
+        const zvpMultiThreadedSimulation* m_simulation;
+        const zvpBroadPhaseListener* m_listener;
+        const zvpSimulationIsland* m_island;
+        const zvpTypedBroadPhaseHandlePair* m_pairs;
+        int m_numPairs;
+        zvpAgentNnEntry** m_entries;
+        zvpContactMgr** m_contactMgrs;
+        zvUint8* m_actions;
+    };
+
+    /// What the entity listener and the agent removal would do with the pair; reads only, so that pieces
+    /// decide at once, and leaves whatever reports to the one-by-one path.
+    LostPairAction lostPairAction(const LostPairs& lost, const zvpTypedBroadPhaseHandlePair& pair,
+                                  zvpAgentNnEntry*& entryOut)
+    {
+        const zvpTypedBroadPhaseHandle* handleA = pair.getElementA();
+        const zvpTypedBroadPhaseHandle* handleB = pair.getElementB();
+        const int typeA = handleA->getType();
+        const int typeB = handleB->getType();
+        if (typeA != zvpWorldObject::BROAD_PHASE_ENTITY || typeB != zvpWorldObject::BROAD_PHASE_ENTITY ||
+            lost.m_simulation->m_world->m_broadPhaseDispatcher->m_broadPhaseListeners[typeA][typeB] !=
+                lost.m_listener ||
+            !handleA->isOwnerSet() || !handleB->isOwnerSet())
+            return LOST_PAIR_ONE_BY_ONE;
+        const zvpLinkedCollidable* collA =
+            static_cast<const zvpLinkedCollidable*>(static_cast<const zvpCollidable*>(handleA->getOwner()));
+        const zvpLinkedCollidable* collB =
+            static_cast<const zvpLinkedCollidable*>(static_cast<const zvpCollidable*>(handleB->getOwner()));
+        const zvpEntity* a = static_cast<const zvpEntity*>(collA->getOwner());
+        const zvpEntity* b = static_cast<const zvpEntity*>(collB->getOwner());
+        if (waitsForStepEnd(*lost.m_simulation, a, b))
+            return LOST_PAIR_COLLECT;
+        zvpAgentNnEntry* entry = zvAgentNnMachine_FindAgent(collA, collB);
+        if (entry == ZV_NULL)
+            return LOST_PAIR_SKIP;
+        const zvpSimulationIsland* islandA = islandOf(a);
+        const zvpSimulationIsland* islandB = islandOf(b);
+        const zvpSimulationIsland* owner = islandA == islandB ? islandA
+                                           : a->isFixed()     ? islandB
+                                           : b->isFixed()     ? islandA
+                                                              : ZV_NULL;
+        if (owner != lost.m_island || entry->m_nnTrackType != ZV_AGENT3_NARROWPHASE_TRACK)
+            return LOST_PAIR_ONE_BY_ONE;
+        entryOut = entry;
+        return islandA == islandB ? LOST_PAIR_REMOVE_IN_ISLAND : LOST_PAIR_REMOVE;
+    }
+
+    void findLostAgents(void* context, int piece)
+    {
+        const LostPairs& lost = *static_cast<const LostPairs*>(context);
+        const int end = zvMin2(lost.m_numPairs, (piece + 1) * LOST_PAIRS_PER_PIECE);
+        for (int k = piece * LOST_PAIRS_PER_PIECE; k < end; k++)
+        {
+            lost.m_entries[k] = ZV_NULL;
+            lost.m_actions[k] = zvUint8(lostPairAction(lost, lost.m_pairs[k], lost.m_entries[k]));
+            lost.m_contactMgrs[k] = lost.m_entries[k] != ZV_NULL ? lost.m_entries[k]->m_contactMgr : ZV_NULL;
+        }
+    }
+} // namespace
+
+bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* island,
+                                                         zvpTypedBroadPhaseHandlePair* pairs, int numPairs)
+{
+    zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numPairs, MIN_LOST_PAIRS_FOR_PIECES);
+    zvpWorld* world = m_world;
+    if (threads == ZV_NULL || world->m_collisionInput == ZV_NULL || world->m_collisionInput->m_dispatcher == ZV_NULL)
+        return false;
+    zvLocalArray<zvpAgentNnEntry*> entries(numPairs);
+    zvLocalArray<zvpContactMgr*> contactMgrs(numPairs);
+    zvLocalArray<zvUint8> actions(numPairs);
+    if (entries.getCapacity() < numPairs || contactMgrs.getCapacity() < numPairs || actions.getCapacity() < numPairs)
+        return false;
+    entries.setSizeUnchecked(numPairs);
+    contactMgrs.setSizeUnchecked(numPairs);
+    actions.setSizeUnchecked(numPairs);
+    LostPairs lost{this,
+                   &m_entityEntityBroadPhaseListener,
+                   island,
+                   pairs,
+                   numPairs,
+                   entries.begin(),
+                   contactMgrs.begin(),
+                   actions.begin()};
+    threads->run(&findLostAgents, &lost, (numPairs + LOST_PAIRS_PER_PIECE - 1) / LOST_PAIRS_PER_PIECE);
+
+    int numRemoved = 0;
+    bool splitCheck = false;
+    for (int k = 0; k < numPairs; k++)
+    {
+        const int action = actions[k];
+        if (action == LOST_PAIR_ONE_BY_ONE)
+            return false;
+        if (action == LOST_PAIR_REMOVE || action == LOST_PAIR_REMOVE_IN_ISLAND)
+        {
+            entries[numRemoved] = entries[k];
+            contactMgrs[numRemoved++] = contactMgrs[k];
+        }
+        splitCheck |= action == LOST_PAIR_REMOVE_IN_ISLAND;
+    }
+    if (numRemoved > 0)
+    {
+        island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
+        world->checkReadOnly();
+        for (int k = 0; k < numRemoved; k++)
+            checkNoAgentCollisionInformation(entries[k]);
+        if (!zvAgentNnMachine_DestroyAgentEntries(island->m_narrowphaseAgentTrack, entries.begin(), numRemoved,
+                                                  world->m_collisionInput->m_dispatcher, island, threads))
+            return false;
+        for (int k = 0; k < numRemoved; k++)
+            if (contactMgrs[k] != ZV_NULL)
+                contactMgrs[k]->cleanup();
+        if (splitCheck)
+            island->m_needsSplitCheck = 1;
+    }
+    for (int k = 0; k < numPairs; k++)
+        if (actions[k] == LOST_PAIR_COLLECT)
+            append(m_removedCrossIslandPairs, m_removeCrossIslandPairCriticalSection, pairs[k]);
+    return true;
 }
 
 struct zvpMultiThreadedSimulation::BroadPhaseUpdate

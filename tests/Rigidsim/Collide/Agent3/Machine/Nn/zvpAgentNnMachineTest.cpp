@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/Agent/zvpCollisionInput.h>
 #include <Rigidsim/Collide/Agent/zvpProcessCollisionOutput.h>
 #include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
+#include <Rigidsim/Collide/BroadPhase/zvpThreadsParallelFor.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
@@ -16,8 +17,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -446,6 +450,190 @@ TEST(zvAgentNnMachine, RandomEditsKeepEveryLinkSound)
     for (zvpLinkedCollidable* b : bodies)
         EXPECT_EQ(0, b->getCollisionEntries().getSize());
     EXPECT_EQ(g_log.creates, g_log.destroys);
+}
+
+namespace
+{
+    zvUint32 idOf(const zvpLinkedCollidable* c)
+    {
+        return c->getBroadPhaseHandle()->m_id;
+    }
+
+    /// The same pairs made in the same order in either island: 400 entries among 40 bodies, so that most
+    /// bodies have many records and the track is long enough to find its sectors by address.
+    struct TwinIslands
+    {
+        TwinIslands()
+        {
+            std::mt19937 rng(77);
+            std::vector<std::pair<int, int>> pairs;
+            for (int a = 0; a < NUM_BODIES; ++a)
+                for (int b = a + 1; b < NUM_BODIES; ++b)
+                    pairs.emplace_back(a, b);
+            std::shuffle(pairs.begin(), pairs.end(), rng);
+            pairs.resize(NUM_ENTRIES);
+            for (int i = 0; i < 2; ++i)
+            {
+                for (int b = 0; b < NUM_BODIES; ++b)
+                    bodies[i].push_back(&islands[i].body(zvReal(b)));
+                for (const auto& [a, b] : pairs)
+                    islands[i].create(tracks[i], *bodies[i][size_t(a)], *bodies[i][size_t(b)]);
+            }
+        }
+        ~TwinIslands()
+        {
+            zvTest::MessageCapture capture;
+            for (int i = 0; i < 2; ++i)
+                zvAgentNnMachine_DestroyTrack(tracks[i], islands[i].m_dispatcher, ZV_NULL);
+        }
+
+        /// Both collidables of every slot, every body's records (partner, slot, capacity) and the track's
+        /// sector count, capacity and last sector's fill.
+        std::vector<zvUint32> layout(int i) const
+        {
+            const std::vector<const zvpAgentNnEntry*> entries = entriesOf(tracks[i]);
+            std::vector<zvUint32> out;
+            for (const zvpAgentNnEntry* e : entries)
+            {
+                out.push_back(idOf(e->m_collidable[0]));
+                out.push_back(idOf(e->m_collidable[1]));
+            }
+            for (const zvpLinkedCollidable* b : bodies[i])
+            {
+                for (const zvpLinkedCollidable::CollisionEntry& r : b->getCollisionEntries())
+                {
+                    out.push_back(idOf(r.m_partner));
+                    out.push_back(
+                        zvUint32(std::find(entries.begin(), entries.end(), r.m_agentEntry) - entries.begin()));
+                }
+                out.push_back(zvUint32(b->getCollisionEntries().getCapacity()));
+            }
+            out.push_back(zvUint32(tracks[i].m_sectors.getSize()));
+            out.push_back(zvUint32(tracks[i].m_sectors.getCapacity()));
+            out.push_back(tracks[i].m_bytesUsedInLastSector);
+            return out;
+        }
+
+        static constexpr int NUM_BODIES = 40;
+        static constexpr int NUM_ENTRIES = 400;
+        // Declared first: each island's bodies must outlive the track's entries.
+        Island islands[2];
+        zvpAgentNnTrack tracks[2] = {zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+                                     zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK)};
+        std::vector<zvpLinkedCollidable*> bodies[2];
+    };
+} // namespace
+
+// A batch of frees spread over threads must leave the slots, every body's records (in their order) and the
+// storage sizes exactly as the frees one after the other do: the step's results depend on that order.
+TEST(zvAgentNnMachine, ABatchOfFreesOnThreadsLeavesWhatFreesOneByOneLeave)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<std::vector<int>(std::mt19937&)> slots;
+    };
+    const int n = TwinIslands::NUM_ENTRIES;
+    const Case cases[] = {
+        {"a random third",
+         [n](std::mt19937& rng)
+         {
+             std::vector<int> v(n);
+             std::iota(v.begin(), v.end(), 0);
+             std::shuffle(v.begin(), v.end(), rng);
+             v.resize(n / 3);
+             return v;
+         }},
+        // Entries of the tail move into freed slots and are then freed themselves.
+        {"the tail, mixed with the front",
+         [n](std::mt19937&)
+         {
+             std::vector<int> v;
+             for (int i = 0; i < 40; ++i)
+                 v.push_back(i % 2 == 0 ? i : n - 1 - i);
+             return v;
+         }},
+        {"the last ones, last first",
+         [n](std::mt19937&)
+         {
+             std::vector<int> v;
+             for (int i = n - 1; i >= n - 30; --i)
+                 v.push_back(i);
+             return v;
+         }},
+        {"every entry",
+         [n](std::mt19937& rng)
+         {
+             std::vector<int> v(n);
+             std::iota(v.begin(), v.end(), 0);
+             std::shuffle(v.begin(), v.end(), rng);
+             return v;
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TwinIslands twins;
+        std::mt19937 rng(5);
+        const std::vector<int> slots = c.slots(rng);
+        std::vector<zvpAgentNnEntry*> batch[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            const std::vector<const zvpAgentNnEntry*> entries = entriesOf(twins.tracks[i]);
+            for (const int s : slots)
+                batch[i].push_back(const_cast<zvpAgentNnEntry*>(entries[size_t(s)]));
+        }
+        // One by one: each pair's entry is found anew, since earlier frees move entries.
+        std::vector<std::pair<zvpLinkedCollidable*, zvpLinkedCollidable*>> pairs;
+        for (const zvpAgentNnEntry* e : batch[0])
+            pairs.emplace_back(e->m_collidable[0], e->m_collidable[1]);
+        const int destroysBefore = g_log.destroys;
+        for (const auto& [a, b] : pairs)
+        {
+            zvpAgentNnEntry* now = zvAgentNnMachine_FindAgent(a, b);
+            ASSERT_NE(now, ZV_NULL);
+            zvAgentNnMachine_DestroyAgentEntry(twins.tracks[0], now, twins.islands[0].m_dispatcher, ZV_NULL);
+        }
+        const int oneByOne = g_log.destroys - destroysBefore;
+        zvBpTest::ThreadsParallelFor threads;
+        {
+            zvTest::MessageCapture capture;
+            EXPECT_TRUE(zvAgentNnMachine_DestroyAgentEntries(twins.tracks[1], batch[1].data(), int(batch[1].size()),
+                                                             twins.islands[1].m_dispatcher, ZV_NULL, &threads));
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
+        EXPECT_EQ(int(slots.size()), oneByOne);
+        EXPECT_EQ(oneByOne, g_log.destroys - destroysBefore - oneByOne);
+        EXPECT_EQ(twins.layout(0), twins.layout(1));
+        expectSound(twins.tracks[1]);
+    }
+}
+
+// A batch the machine cannot free as one (an entry given twice, one of another track) changes nothing and
+// destroys no agent, so the caller can free the pairs one by one instead.
+TEST(zvAgentNnMachine, ABatchWithAnEntryTwiceOrAForeignOneChangesNothing)
+{
+    TwinIslands twins;
+    zvpAgentNnTrack& track = twins.tracks[0];
+    const std::vector<const zvpAgentNnEntry*> entries = entriesOf(track);
+    const std::vector<const zvpAgentNnEntry*> foreign = entriesOf(twins.tracks[1]);
+    auto entry = [](const std::vector<const zvpAgentNnEntry*>& v, size_t i)
+    { return const_cast<zvpAgentNnEntry*>(v[i]); };
+    const std::vector<zvpAgentNnEntry*> batches[] = {
+        {entry(entries, 3), entry(entries, 200), entry(entries, 3)},
+        {entry(entries, 3), entry(foreign, 7), entry(entries, 399)},
+    };
+    const std::vector<zvUint32> before = twins.layout(0);
+    const int destroysBefore = g_log.destroys;
+    zvBpTest::ThreadsParallelFor threads;
+    for (const std::vector<zvpAgentNnEntry*>& b : batches)
+    {
+        EXPECT_FALSE(zvAgentNnMachine_DestroyAgentEntries(track, b.data(), int(b.size()), twins.islands[0].m_dispatcher,
+                                                          ZV_NULL, &threads));
+        EXPECT_EQ(before, twins.layout(0));
+        EXPECT_EQ(destroysBefore, g_log.destroys);
+    }
+    expectSound(track);
 }
 
 TEST(zvAgentNnMachine, EntryWalkVisitsEveryEntryInTrackOrderAndStopsWhenAsked)

@@ -103,6 +103,13 @@ namespace
         return kept == 1 - numIslands;
     }
 
+    /// A big island's lost pairs, all at once on the step's threads where the simulation can.
+    bool removeAsBatch(zvpWorld* world, zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int n)
+    {
+        return world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED &&
+               static_cast<zvpMultiThreadedSimulation*>(world->m_simulation)->removeAgentsOfLostPairs(island, pairs, n);
+    }
+
     void updateAgents(zvpWorld* world, zvpSimulationIsland* island, zvArray<zvpBroadPhaseHandlePair>& newPairs,
                       zvArray<zvpBroadPhaseHandlePair>& removedPairs)
     {
@@ -110,13 +117,16 @@ namespace
         island->m_collisionJobRunning = 1;
         ZV_TIMER_SPLIT_LIST("StRemoveAgt");
         world->beginConstraintModification(island);
-        // One pair at a time, in order: each call's agents and bodies are fetched some pairs ahead.
         const zvpTypedBroadPhaseDispatcher& dispatcher = *world->m_broadPhaseDispatcher;
         zvpTypedBroadPhaseHandlePair* const removed = static_cast<zvpTypedBroadPhaseHandlePair*>(removedPairs.begin());
-        for (int k = 0; k < removedPairs.getSize(); k++)
+        if (!removeAsBatch(world, island, removed, removedPairs.getSize()))
         {
-            zvpIslandPrefetch::pairsAhead(removedPairs.begin(), removedPairs.getSize(), k);
-            dispatcher.removePairs(removed + k, 1);
+            // One pair at a time, in order: each call's agents and bodies are fetched some pairs ahead.
+            for (int k = 0; k < removedPairs.getSize(); k++)
+            {
+                zvpIslandPrefetch::pairsAhead(removedPairs.begin(), removedPairs.getSize(), k);
+                dispatcher.removePairs(removed + k, 1);
+            }
         }
         // Short of memory the new overlaps get their agents in a later step.
         if (zvMemorySystem::getInstance().heapCanGrant(AGENT_BYTES_PER_NEW_PAIR * newPairs.getSize()))
