@@ -64,4 +64,8 @@ public:
     /// A new manager with one reference, owned by the caller.
     virtual zvpContactMgr* createContactMgr(const zvpCollidable& a, const zvpCollidable& b,
                                             const zvpCollisionInput& input) = 0;
+    /// Whether createContactMgr may run on several threads at once (each with its memory router), apart
+    /// from the pair's island, in whatever order: the multithreaded step then makes the managers of a big
+    /// island's new pairs on its threads.
+    virtual bool createsOnAnyThread() const { return false; }
 };

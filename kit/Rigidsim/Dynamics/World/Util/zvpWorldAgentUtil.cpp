@@ -185,9 +185,91 @@ bool zvpWorldAgentUtil::islandHoldsAgent(zvpSimulationIsland* island, const zvpA
     return zvAgentNnMachine_CheckTrackType(trackOf(island, entry), entry);
 }
 
+zvpWorldAgentUtil::PlanResult zvpWorldAgentUtil::planAgentWithQuality(zvpLinkedCollidable* collA,
+                                                                      zvpLinkedCollidable* collB,
+                                                                      const zvpProcessCollisionInput& input,
+                                                                      PlannedAgent& plan)
+{
+    // The checks of addAgentWithQuality and addAgent, in their order; whatever would report is left to them.
+    const int qualityA = collA->getBroadPhaseHandle()->m_objectQualityType;
+    const int qualityB = collB->getBroadPhaseHandle()->m_objectQualityType;
+    if (unsigned(qualityA) >= unsigned(MAX_QUALITY_TYPES) || unsigned(qualityB) >= unsigned(MAX_QUALITY_TYPES))
+        return PLAN_UNPLANNED;
+    zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
+    const int index = dispatcher->getCollisionQualityIndex(qualityA, qualityB);
+    if (index == 0)
+        return PLAN_NO_AGENT;
+    if (unsigned(index) >= unsigned(MAX_COLLISION_QUALITIES) || (qualityA <= 1 && qualityB <= 1) ||
+        zvAgentNnMachine_FindAgent(collA, collB) != ZV_NULL)
+        return PLAN_UNPLANNED;
+    const zvpEntity* entityA = entityOf(collA);
+    const zvpEntity* entityB = entityOf(collB);
+    const int responseA = entityA->getMaterial().getResponseType();
+    const int responseB = entityB->getMaterial().getResponseType();
+    if (unsigned(responseA) >= unsigned(MAX_RESPONSE_TYPES) || unsigned(responseB) >= unsigned(MAX_RESPONSE_TYPES))
+        return PLAN_UNPLANNED;
+    zvpSimulationIsland* islandA = entityA->getSimulationIsland();
+    zvpSimulationIsland* islandB = entityB->getSimulationIsland();
+    if (!entityA->isFixed() && !entityB->isFixed() && islandA != islandB)
+        return PLAN_UNPLANNED;
+    zvpSimulationIsland* island = islandA;
+    if (island->isFixed())
+    {
+        if (islandB->isFixed() && islandB != island)
+            return PLAN_UNPLANNED;
+        island = islandB;
+    }
+    if (collA->getShape()->getType() == zvcdShapeType::TRANSFORM ||
+        collB->getShape()->getType() == zvcdShapeType::TRANSFORM)
+        return PLAN_UNPLANNED;
+    zvpCollisionInput typeInput = input;
+    typeInput.m_createPredictiveAgents = zvUint32(dispatcher->getCollisionQualityInfo(index)->m_continuous);
+    int agentType = 0, isFlipped = 0;
+    zvAgentNnMachine_GetAgentType(collA, collB, typeInput, agentType, isFlipped);
+    plan.m_collidables[0] = isFlipped ? collB : collA;
+    plan.m_collidables[1] = isFlipped ? collA : collB;
+    plan.m_island = island;
+    plan.m_factory = dispatcher->getContactMgrFactory(responseA, responseB);
+    plan.m_contactMgr = ZV_NULL;
+    plan.m_agentType = agentType;
+    plan.m_qualityIndex = index;
+    return PLAN_AGENT;
+}
+
+void zvpWorldAgentUtil::setPlannedQuality(const PlannedAgent& plan, zvpProcessCollisionInput& input)
+{
+    input.m_collisionQualityInfo = input.m_dispatcher->getCollisionQualityInfo(plan.m_qualityIndex);
+    input.m_createPredictiveAgents = zvUint32(input.m_collisionQualityInfo->m_continuous);
+}
+
+zvpAgentNnEntry* zvpWorldAgentUtil::addPlannedAgent(const PlannedAgent& plan, zvpProcessCollisionInput& input)
+{
+    setPlannedQuality(plan, input);
+    zvpLinkedCollidable* collA = plan.m_collidables[0];
+    zvpLinkedCollidable* collB = plan.m_collidables[1];
+    entityOf(collA)->checkReadAccess();
+    entityOf(collB)->checkReadAccess();
+    entityOf(collA)->getWorld()->checkReadOnly();
+    plan.m_island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
+    zvpContactMgr* mgr =
+        plan.m_contactMgr != ZV_NULL ? plan.m_contactMgr : plan.m_factory->createContactMgr(*collA, *collB, input);
+    return zvAgentNnMachine_CreateAgent(plan.m_island->m_narrowphaseAgentTrack, collA, collA, collB, collB, 0,
+                                        plan.m_agentType, input, mgr);
+}
+
 zvpAgentNnEntry* zvpWorldAgentUtil::addAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
                                                         zvpProcessCollisionInput& input)
 {
+    PlannedAgent plan;
+    switch (planAgentWithQuality(collA, collB, input, plan))
+    {
+    case PLAN_NO_AGENT:
+        return ZV_NULL;
+    case PLAN_AGENT:
+        return addPlannedAgent(plan, input);
+    case PLAN_UNPLANNED:
+        break;
+    }
     const int qualityA = collA->getBroadPhaseHandle()->m_objectQualityType;
     const int qualityB = collB->getBroadPhaseHandle()->m_objectQualityType;
     ZV_ASSERT(0xF056AEF3, unsigned(qualityA) < unsigned(MAX_QUALITY_TYPES),

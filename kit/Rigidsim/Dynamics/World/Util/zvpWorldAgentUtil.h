@@ -10,6 +10,8 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
 
 class zvpConstraintOwner;
+class zvpContactMgr;
+class zvpContactMgrFactory;
 class zvpEntity;
 class zvpLinkedCollidable;
 class zvpSimulationIsland;
@@ -30,6 +32,36 @@ public:
     /// quality types call for no agent or are out of range.
     static zvpAgentNnEntry* addAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
                                                 zvpProcessCollisionInput& input);
+    /// The agent addAgentWithQuality would add, found by reading alone.
+    struct PlannedAgent
+    {
+        /// In the agent's order: the pair's, or swapped for the agent type.
+        zvpLinkedCollidable* m_collidables[2];
+        zvpSimulationIsland* m_island;
+        /// The factory of the pair's response types, in the pair's order.
+        zvpContactMgrFactory* m_factory;
+        /// Null for addPlannedAgent to make; a caller may make it beforehand, on any thread when the
+        /// factory allows.
+        zvpContactMgr* m_contactMgr;
+        int m_agentType;
+        int m_qualityIndex;
+    };
+    enum PlanResult
+    {
+        PLAN_NO_AGENT,
+        PLAN_AGENT,
+        /// A report, an island merge or a transform shape: the pair takes addAgentWithQuality itself.
+        PLAN_UNPLANNED
+    };
+    /// What addAgentWithQuality(collA, collB, input) would do; changes and reports nothing, so that threads
+    /// plan many pairs at once.
+    static PlanResult planAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
+                                           const zvpProcessCollisionInput& input, PlannedAgent& plan);
+    /// The planned agent, added as addAgentWithQuality would add it, with the same settings left in input.
+    static zvpAgentNnEntry* addPlannedAgent(const PlannedAgent& plan, zvpProcessCollisionInput& input);
+    /// The input a planned pair is created with: input with the pair's quality.
+    static void setPlannedQuality(const PlannedAgent& plan, zvpProcessCollisionInput& input);
+
     /// True when the entry lies in the island's track of its kind.
     static bool islandHoldsAgent(zvpSimulationIsland* island, const zvpAgentNnEntry* entry);
     /// For an agent without pending time-of-impact events (the simulation's events are not here yet).

@@ -794,11 +794,9 @@ bool zvAgentNnMachine_DestroyAgentEntries(zvpAgentNnTrack& track, zvpAgentNnEntr
     parallelFor->run(&unlinkRecords, &batch, RECORD_PIECES);
     for (int k = 0; k < numEntries; k++)
     {
-        // The entries and managers were last touched by other threads' narrow phase.
-        if (k + 8 < numEntries)
-            __builtin_prefetch(entries[k + 8], 0, 0);
-        if (k + 4 < numEntries)
-            __builtin_prefetch(entries[k + 4]->m_contactMgr, 0, 0);
+        // The entries were last touched on other threads.
+        if (k + 12 < numEntries)
+            zvMemUtil::prefetchForWrite(entries[k + 12], batch.m_entrySize);
         destroyAgent(entries[k], dispatcher, owner);
     }
     for (int r = 0; r < 2 * numEntries; r++)

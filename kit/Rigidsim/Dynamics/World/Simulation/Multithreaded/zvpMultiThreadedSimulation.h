@@ -19,6 +19,7 @@
 
 #include <atomic>
 
+class zvpCollidableCollidableFilter;
 class zvOptionalComponent;
 class zvThreadPool;
 struct zvpAgentSectorHeader;
@@ -140,6 +141,13 @@ public:
     /// one-by-one path: too few of them or no threads, a pair for another listener or a reported fault,
     /// or an agent outside the island's narrow-phase track.
     bool removeAgentsOfLostPairs(zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int numPairs);
+    /// Adds the agents of an island's new pairs as the dispatcher and the entity listener would, one pair
+    /// after the other: the filter, the checks, the agent types and (where the factory allows) the contact
+    /// managers on the broadphase threads, the agents in the pairs' order. False, with nothing done, on the
+    /// same terms as removeAgentsOfLostPairs: a pair that reports, merges islands or has a transform shape
+    /// asks for the one-by-one path.
+    bool addAgentsOfNewPairs(zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int numPairs,
+                             const zvpCollidableCollidableFilter* filter);
 
     /// A header for numTasks agent-sector tasks: the spare one when it fits (not more than twice the room
     /// needed, so that small islands leave a big island's spare alone), else a new one with an eighth more

@@ -17,6 +17,7 @@
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
+#include <Rigidsim/Collide/Filter/zvpCollidableCollidableFilter.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpPhantomBroadPhaseListener.h>
@@ -342,6 +343,165 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
     for (int k = 0; k < numPairs; k++)
         if (actions[k] == LOST_PAIR_COLLECT)
             append(m_removedCrossIslandPairs, m_removeCrossIslandPairCriticalSection, pairs[k]);
+    return true;
+}
+
+namespace
+{
+    enum NewPairAction : zvUint8
+    {
+        NEW_PAIR_SKIP,
+        NEW_PAIR_ADD,
+        NEW_PAIR_COLLECT,
+        NEW_PAIR_ONE_BY_ONE
+    };
+
+    struct NewPairs
+    {
+        const zvpMultiThreadedSimulation* m_simulation;
+        const zvpBroadPhaseListener* m_listener;
+        const zvpSimulationIsland* m_island;
+        const zvpCollidableCollidableFilter* m_filter;
+        const zvpProcessCollisionInput* m_input;
+        const zvpTypedBroadPhaseHandlePair* m_pairs;
+        int m_numPairs;
+        /// Whether the pieces make the contact managers.
+        bool m_makeContactMgrs;
+        zvpWorldAgentUtil::PlannedAgent* m_plans;
+        zvUint8* m_actions;
+    };
+
+    /// What the dispatcher, the entity listener and the agent's addition would do with the pair; reads only,
+    /// and leaves whatever reports or merges islands to the one-by-one path.
+    NewPairAction newPairAction(const NewPairs& added, const zvpTypedBroadPhaseHandlePair& pair,
+                                zvpWorldAgentUtil::PlannedAgent& plan)
+    {
+        const zvpTypedBroadPhaseHandle* handleA = pair.getElementA();
+        const zvpTypedBroadPhaseHandle* handleB = pair.getElementB();
+        if (!handleA->isOwnerSet() || !handleB->isOwnerSet())
+            return NEW_PAIR_ONE_BY_ONE;
+        zvpLinkedCollidable* collA =
+            static_cast<zvpLinkedCollidable*>(static_cast<zvpCollidable*>(handleA->getOwner()));
+        zvpLinkedCollidable* collB =
+            static_cast<zvpLinkedCollidable*>(static_cast<zvpCollidable*>(handleB->getOwner()));
+        if (added.m_filter != ZV_NULL && !added.m_filter->isCollisionEnabled(*collA, *collB))
+            return NEW_PAIR_SKIP;
+        const int typeA = handleA->getType();
+        const int typeB = handleB->getType();
+        if (typeA != zvpWorldObject::BROAD_PHASE_ENTITY || typeB != zvpWorldObject::BROAD_PHASE_ENTITY ||
+            added.m_simulation->m_world->m_broadPhaseDispatcher->m_broadPhaseListeners[typeA][typeB] !=
+                added.m_listener)
+            return NEW_PAIR_ONE_BY_ONE;
+        if (waitsForStepEnd(*added.m_simulation, static_cast<const zvpEntity*>(collA->getOwner()),
+                            static_cast<const zvpEntity*>(collB->getOwner())))
+            return NEW_PAIR_COLLECT;
+        switch (zvpWorldAgentUtil::planAgentWithQuality(collA, collB, *added.m_input, plan))
+        {
+        case zvpWorldAgentUtil::PLAN_NO_AGENT:
+            return NEW_PAIR_SKIP;
+        case zvpWorldAgentUtil::PLAN_AGENT:
+            return plan.m_island == added.m_island ? NEW_PAIR_ADD : NEW_PAIR_ONE_BY_ONE;
+        default:
+            return NEW_PAIR_ONE_BY_ONE;
+        }
+    }
+
+    void planNewPairs(void* context, int piece)
+    {
+        const NewPairs& added = *static_cast<const NewPairs*>(context);
+        zvpProcessCollisionInput input = *added.m_input;
+        input.m_spareAgentSector = ZV_NULL;
+        const int end = zvMin2(added.m_numPairs, (piece + 1) * LOST_PAIRS_PER_PIECE);
+        for (int k = piece * LOST_PAIRS_PER_PIECE; k < end; k++)
+        {
+            zvpWorldAgentUtil::PlannedAgent& plan = added.m_plans[k];
+            plan.m_contactMgr = ZV_NULL;
+            const NewPairAction action = newPairAction(added, added.m_pairs[k], plan);
+            added.m_actions[k] = zvUint8(action);
+            if (action == NEW_PAIR_ADD && added.m_makeContactMgrs && plan.m_factory->createsOnAnyThread())
+            {
+                zvpWorldAgentUtil::setPlannedQuality(plan, input);
+                plan.m_contactMgr =
+                    plan.m_factory->createContactMgr(*plan.m_collidables[0], *plan.m_collidables[1], input);
+            }
+        }
+    }
+
+    /// What an agent's addition writes and reads of its collidables, some pairs ahead: the planning threads
+    /// left them in their caches.
+    void fetchPlannedAhead(const zvpWorldAgentUtil::PlannedAgent* plans, const zvUint8* actions, int numPairs, int k)
+    {
+        constexpr int COLLIDABLES_AHEAD = 8;
+        constexpr int RECORDS_AHEAD = 4;
+        if (k + COLLIDABLES_AHEAD < numPairs && actions[k + COLLIDABLES_AHEAD] == NEW_PAIR_ADD)
+            for (const zvpLinkedCollidable* c : plans[k + COLLIDABLES_AHEAD].m_collidables)
+                __builtin_prefetch(&c->getCollisionEntries(), 1, 0);
+        if (k + RECORDS_AHEAD < numPairs && actions[k + RECORDS_AHEAD] == NEW_PAIR_ADD)
+            for (const zvpLinkedCollidable* c : plans[k + RECORDS_AHEAD].m_collidables)
+            {
+                __builtin_prefetch(c->getCollisionEntries().end(), 1, 0);
+                __builtin_prefetch(c->getMotionState(), 0, 0);
+            }
+    }
+
+    /// Whether two planned agents join the same two collidables (the sweep's lists may repeat a pair).
+    bool plansRepeatAPair(const zvpWorldAgentUtil::PlannedAgent* plans, const zvUint8* actions, int numPairs)
+    {
+        zvLocalArray<std::pair<const void*, const void*>> keys(numPairs);
+        if (keys.getCapacity() < numPairs)
+            return true;
+        for (int k = 0; k < numPairs; k++)
+            if (actions[k] == NEW_PAIR_ADD)
+            {
+                const void* a = plans[k].m_collidables[0];
+                const void* b = plans[k].m_collidables[1];
+                keys.pushBackUnchecked(a < b ? std::make_pair(a, b) : std::make_pair(b, a));
+            }
+        std::sort(keys.begin(), keys.end());
+        return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+    }
+} // namespace
+
+bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs,
+                                                     int numPairs, const zvpCollidableCollidableFilter* filter)
+{
+    zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numPairs, MIN_LOST_PAIRS_FOR_PIECES);
+    zvpWorld* world = m_world;
+    if (threads == ZV_NULL || world->m_collisionInput == ZV_NULL || world->m_collisionInput->m_dispatcher == ZV_NULL)
+        return false;
+    zvLocalArray<zvpWorldAgentUtil::PlannedAgent> plans(numPairs);
+    zvLocalArray<zvUint8> actions(numPairs);
+    if (plans.getCapacity() < numPairs || actions.getCapacity() < numPairs)
+        return false;
+    plans.setSizeUnchecked(numPairs);
+    actions.setSizeUnchecked(numPairs);
+    zvpProcessCollisionInput& input = *world->m_collisionInput;
+    // The step's own threads run jobs, so each has its memory router: the managers can be made there.
+    NewPairs added{this,     &m_entityEntityBroadPhaseListener,   island,        filter,         &input, pairs,
+                   numPairs, threads == &m_broadPhaseParallelFor, plans.begin(), actions.begin()};
+    threads->run(&planNewPairs, &added, (numPairs + LOST_PAIRS_PER_PIECE - 1) / LOST_PAIRS_PER_PIECE);
+
+    bool oneByOne = false;
+    for (int k = 0; k < numPairs && !oneByOne; k++)
+        oneByOne = actions[k] == NEW_PAIR_ONE_BY_ONE;
+    if (oneByOne || plansRepeatAPair(plans.begin(), actions.begin(), numPairs))
+    {
+        for (int k = 0; k < numPairs; k++)
+            if (actions[k] == NEW_PAIR_ADD && plans[k].m_contactMgr != ZV_NULL)
+                plans[k].m_contactMgr->cleanup();
+        return false;
+    }
+    for (int k = 0; k < numPairs; k++)
+    {
+        fetchPlannedAhead(plans.begin(), actions.begin(), numPairs, k);
+        if (actions[k] == NEW_PAIR_COLLECT)
+            append(m_addedCrossIslandPairs, m_addCrossIslandPairCriticalSection, pairs[k]);
+        else if (actions[k] == NEW_PAIR_ADD)
+        {
+            world->checkReadOnly();
+            zvpWorldAgentUtil::addPlannedAgent(plans[k], input);
+        }
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Physics/Constraint/Data/Hinge/zvpHingeConstraintData.h>
+#include <Rigidsim/Collide/Filter/Group/zvpGroupFilter.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Dynamics/Collide/ContactListener/zvpContactListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
@@ -359,6 +360,57 @@ namespace
                 reference = s;
             else
                 EXPECT_TRUE(s == reference) << "the split pile differs from the one-thread one";
+            const std::vector<std::string> lines = capture.lines();
+            EXPECT_TRUE(lines.empty()) << lines.size() << " reports; the first: " << lines.front();
+        }
+    }
+
+    // A big island adds and removes hundreds of agents a step, as batches spread over the step's threads; the
+    // collision filter is asked there too. Six layers of boxes land as one island and bounce apart; one box
+    // in seven is of a layer that passes through the others. The world must be the one-thread world, no
+    // filtered pair may get an agent, and with the checks on nothing is reported.
+    TEST(MtWorldStep, ABigIslandsPairBatchesGiveTheOneThreadWorld)
+    {
+        constexpr int GHOST_LAYER = 3;
+        std::vector<std::uint32_t> reference;
+        for (int n : {1, 3, 8})
+        {
+            SCOPED_TRACE(n);
+            std::optional<AccessChecks> checks;
+            if (n == 8)
+                checks.emplace();
+            zvTest::MessageCapture capture;
+            zvTest::Pile pile(ScatteredPile::cinfo());
+            zvpGroupFilter* filter = new zvpGroupFilter();
+            filter->disableLayerCollision(2, GHOST_LAYER);
+            pile.m_world->setCollisionFilter(filter);
+            filter->removeReference();
+            std::vector<zvpRigidBody*> ghosts, others;
+            for (int i = 0; i < 600; i++)
+            {
+                zvpRigidBody* box =
+                    pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
+                const bool ghost = i % 7 == 3;
+                box->getCollidableRw()->getBroadPhaseHandle()->setCollisionFilterInfo(
+                    zvpGroupFilter::calcFilterInfo(ghost ? GHOST_LAYER : 2));
+                box->getMaterial().setRestitution(0.8f);
+                pile.m_world->addEntity(box);
+                (ghost ? ghosts : others).push_back(box);
+            }
+            Threads threads(n);
+            for (int i = 0; i < 150; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            const std::vector<std::uint32_t> s = state(pile.m_bodies);
+            if (reference.empty())
+                reference = s;
+            else
+                EXPECT_TRUE(s == reference) << "the world differs from the one-thread world";
+            int filteredAgents = 0;
+            for (const zvpRigidBody* ghost : ghosts)
+                for (const zvpLinkedCollidable::CollisionEntry& e : ghost->getCollidable()->getCollisionEntries())
+                    filteredAgents += e.m_partner->getBroadPhaseHandle()->getCollisionFilterInfo() ==
+                                      zvpGroupFilter::calcFilterInfo(2);
+            EXPECT_EQ(filteredAgents, 0);
             const std::vector<std::string> lines = capture.lines();
             EXPECT_TRUE(lines.empty()) << lines.size() << " reports; the first: " << lines.front();
         }

@@ -103,11 +103,25 @@ namespace
         return kept == 1 - numIslands;
     }
 
+    zvpMultiThreadedSimulation* multithreaded(zvpWorld* world)
+    {
+        return world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
+                   ? static_cast<zvpMultiThreadedSimulation*>(world->m_simulation)
+                   : ZV_NULL;
+    }
+
     /// A big island's lost pairs, all at once on the step's threads where the simulation can.
     bool removeAsBatch(zvpWorld* world, zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int n)
     {
-        return world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED &&
-               static_cast<zvpMultiThreadedSimulation*>(world->m_simulation)->removeAgentsOfLostPairs(island, pairs, n);
+        zvpMultiThreadedSimulation* simulation = multithreaded(world);
+        return simulation != ZV_NULL && simulation->removeAgentsOfLostPairs(island, pairs, n);
+    }
+
+    /// The same for its new pairs.
+    bool addAsBatch(zvpWorld* world, zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int n)
+    {
+        zvpMultiThreadedSimulation* simulation = multithreaded(world);
+        return simulation != ZV_NULL && simulation->addAgentsOfNewPairs(island, pairs, n, world->m_collisionFilter);
     }
 
     void updateAgents(zvpWorld* world, zvpSimulationIsland* island, zvArray<zvpBroadPhaseHandlePair>& newPairs,
@@ -134,11 +148,12 @@ namespace
             ZV_TIMER_SPLIT_LIST("StAddAgt");
             world->checkReadOnly();
             zvpTypedBroadPhaseHandlePair* const added = static_cast<zvpTypedBroadPhaseHandlePair*>(newPairs.begin());
-            for (int k = 0; k < newPairs.getSize(); k++)
-            {
-                zvpIslandPrefetch::pairsAhead(newPairs.begin(), newPairs.getSize(), k);
-                dispatcher.addPairs(added + k, 1, world->m_collisionFilter);
-            }
+            if (!addAsBatch(world, island, added, newPairs.getSize()))
+                for (int k = 0; k < newPairs.getSize(); k++)
+                {
+                    zvpIslandPrefetch::pairsAhead(newPairs.begin(), newPairs.getSize(), k);
+                    dispatcher.addPairs(added + k, 1, world->m_collisionFilter);
+                }
         }
         world->endConstraintModification(island);
         island->m_collisionJobRunning = 0;

@@ -5,7 +5,9 @@
 // waits for a helper to start: the workers may all be busy, or waiting on the broadphase lock the
 // updating thread holds, and then the updating thread runs every piece itself. A helper that starts
 // after its run finds nothing left (or a later run's pieces) and ends, so the object outlives the
-// jobs by living as long as the simulation, whose step ends once every job has.
+// jobs by living as long as the simulation, whose step ends once every job has. Unlike a broadphase's
+// threads in general, these are the queue's, which run the step's jobs and so have their memory routers:
+// the simulation's own pieces may allocate.
 
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 
