@@ -380,6 +380,17 @@ void zvpSimpleConstraintContactMgr::cleanup()
     delete this;
 }
 
+bool zvpSimpleConstraintContactMgr::cleansUpOnAnyThread() const
+{
+    if (m_contactConstraintData.getNumContactPoints() != 0)
+        return false;
+    // Listeners of the constraint would hear of its deletion; a removed one leaves an empty slot.
+    for (const zvpConstraintListener* listener : m_constraint.m_listeners)
+        if (listener != ZV_NULL)
+            return false;
+    return true;
+}
+
 zvpContactPointProperties* zvpSimpleConstraintContactMgr::getContactPointProperties(zvUint16 id)
 {
     return m_contactConstraintData.getContactPointProperties(id);

@@ -36,6 +36,9 @@ public:
     void removeToi(zvpConstraintOwner* constraintOwner, zvpContactPointProperties& properties) override;
     /// Deletes the manager.
     void cleanup() override;
+    /// Without contact points its constraint is in no island, and without listeners nobody hears of its
+    /// deletion: the destructor only frees.
+    bool cleansUpOnAnyThread() const override;
     void fetchForProcess() const override;
 
     zvpContactPointProperties* getContactPointProperties(zvUint16 id) override;

@@ -1,6 +1,7 @@
 #include "zvpContactTestSupport.h"
 
 #include <Rigidsim/Dynamics/Collide/zvpReportContactMgr.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintListener.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpToiEvent.h>
 #include <Support/zvTestSupport.h>
 
@@ -224,6 +225,24 @@ TEST(zvpSimpleConstraintContactMgr, ConstraintComesWithTheFirstPointAndGoesWithT
     EXPECT_EQ(&scene.m_island, m->m_constraint.m_owner);
     m->removeContactPoint(b, &scene.m_island);
     EXPECT_EQ(ZV_NULL, m->m_constraint.m_owner);
+}
+
+// A manager whose clean-up only frees may be freed later on another thread: not while a point holds its
+// constraint in the island, nor while a listener of the constraint would hear of the deletion.
+TEST(zvpSimpleConstraintContactMgr, CleansUpOnAnyThreadOnlyWithoutPointsOrListeners)
+{
+    ContactScene scene;
+    zvpSimpleConstraintContactMgr* m = scene.mgr(scene.body(1), scene.body(2));
+    EXPECT_TRUE(m->cleansUpOnAnyThread());
+    const zvUint16 id = scene.add(m);
+    EXPECT_FALSE(m->cleansUpOnAnyThread());
+    m->removeContactPoint(id, &scene.m_island);
+    EXPECT_TRUE(m->cleansUpOnAnyThread());
+    zvpConstraintListener listener;
+    m->m_constraint.addConstraintListener(&listener);
+    EXPECT_FALSE(m->cleansUpOnAnyThread());
+    m->m_constraint.removeConstraintListener(&listener);
+    EXPECT_TRUE(m->cleansUpOnAnyThread());
 }
 
 TEST(zvpSimpleConstraintContactMgr, CapacityAndReservations)

@@ -50,6 +50,10 @@ public:
     virtual void removeToi(zvpConstraintOwner* constraintOwner, zvpContactPointProperties& properties) = 0;
     /// The agent is done with the manager.
     virtual void cleanup() {}
+    /// Whether cleanup() would now only give back storage, so that it may run later on any of the step's
+    /// threads, in any order: the multithreaded step frees a big island's lost managers beside the narrow
+    /// phase. It reads only. A subclass that overrides cleanup() answers for it.
+    virtual bool cleansUpOnAnyThread() const { return false; }
     /// Starts fetching the storage processContact reads and writes first. A walk over many pairs calls it
     /// some pairs ahead: that storage lies apart from the manager, a miss of its own otherwise.
     virtual void fetchForProcess() const {}

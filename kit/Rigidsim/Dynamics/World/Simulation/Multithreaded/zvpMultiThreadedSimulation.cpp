@@ -169,6 +169,9 @@ zvpMultiThreadedSimulation::zvpMultiThreadedSimulation(zvpWorld* world)
 
 zvpMultiThreadedSimulation::~zvpMultiThreadedSimulation()
 {
+    while (freeSpentContactMgrs())
+    {
+    }
     if (zvpAgentSectorHeader* spare = m_spareAgentSectorHeader.exchange(ZV_NULL))
         zvpAgentSectorHeader::deallocate(spare);
     // The dispatcher must not call into listeners that are going away with this object.
@@ -412,6 +415,9 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
               "Num of inactive islands changed ?!?");
     orderNewIslands(world->m_activeSimulationIslands, m_numActiveIslandsAtPartitionStart);
 
+    while (freeSpentContactMgrs())
+    {
+    }
     if (!m_addedCrossIslandPairs.isEmpty() || !m_removedCrossIslandPairs.isEmpty())
         handleCrossIslandPairs();
     m_collectCrossIslandPairs = false;

@@ -20,6 +20,7 @@
 #include <atomic>
 
 class zvpCollidableCollidableFilter;
+class zvpContactMgr;
 class zvOptionalComponent;
 class zvThreadPool;
 struct zvpAgentSectorHeader;
@@ -149,6 +150,13 @@ public:
     bool addAgentsOfNewPairs(zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs, int numPairs,
                              const zvpCollidableCollidableFilter* filter);
 
+    /// Lost pairs' contact managers whose clean-up only frees storage, in blocks: the narrow phase's jobs take
+    /// a block each and free it beside their work, and the step's end frees what is left. Returns how many
+    /// of the managers are kept (the first ones; fewer when the heap refuses a block).
+    int keepSpentContactMgrs(zvpContactMgr* const* mgrs, int numMgrs);
+    /// Cleans up the managers of one kept block; false when none is kept.
+    bool freeSpentContactMgrs();
+
     /// A header for numTasks agent-sector tasks: the spare one when it fits (not more than twice the room
     /// needed, so that small islands leave a big island's spare alone), else a new one with an eighth more
     /// room, since a settling pile makes a few more tasks every step. Null when the heap refuses.
@@ -170,6 +178,15 @@ public:
     zvJobQueue* m_jobQueueHandleForToiSolve;
     zvCriticalSection m_toiQueueCriticalSection;
     zvCriticalSection m_phantomCriticalSection;
+    /// The blocks of keepSpentContactMgrs: a count, then the managers.
+    struct SpentContactMgrs
+    {
+        SpentContactMgrs* m_next;
+        zvInt32 m_numMgrs;
+        ZV_FORCE_INLINE zvpContactMgr** mgrs() { return reinterpret_cast<zvpContactMgr**>(this + 1); }
+    };
+    SpentContactMgrs* m_spentContactMgrs = ZV_NULL;
+    zvCriticalSection m_spentContactMgrsSection;
     /// The step's threads for the broadphase job's large sweep updates.
     zvpCpuBroadPhaseParallelFor m_broadPhaseParallelFor;
     /// The step's threads for a large island's split check, which runs beside the solver and the

@@ -234,6 +234,8 @@ namespace
         zvpAgentNnEntry** m_entries;
         zvpContactMgr** m_contactMgrs;
         zvUint8* m_actions;
+        /// Whether the pair's manager, once its agent is gone, only frees storage.
+        zvUint8* m_spent;
     };
 
     /// What the entity listener and the agent removal would do with the pair; reads only, so that pieces
@@ -281,7 +283,10 @@ namespace
         {
             lost.m_entries[k] = ZV_NULL;
             lost.m_actions[k] = zvUint8(lostPairAction(lost, lost.m_pairs[k], lost.m_entries[k]));
-            lost.m_contactMgrs[k] = lost.m_entries[k] != ZV_NULL ? lost.m_entries[k]->m_contactMgr : ZV_NULL;
+            zvpContactMgr* mgr = lost.m_entries[k] != ZV_NULL ? lost.m_entries[k]->m_contactMgr : ZV_NULL;
+            lost.m_contactMgrs[k] = mgr;
+            // An agent's destruction only takes contact points away.
+            lost.m_spent[k] = zvUint8(mgr != ZV_NULL && mgr->cleansUpOnAnyThread());
         }
     }
 } // namespace
@@ -296,11 +301,14 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
     zvLocalArray<zvpAgentNnEntry*> entries(numPairs);
     zvLocalArray<zvpContactMgr*> contactMgrs(numPairs);
     zvLocalArray<zvUint8> actions(numPairs);
-    if (entries.getCapacity() < numPairs || contactMgrs.getCapacity() < numPairs || actions.getCapacity() < numPairs)
+    zvLocalArray<zvUint8> spent(numPairs);
+    if (entries.getCapacity() < numPairs || contactMgrs.getCapacity() < numPairs || actions.getCapacity() < numPairs ||
+        spent.getCapacity() < numPairs)
         return false;
     entries.setSizeUnchecked(numPairs);
     contactMgrs.setSizeUnchecked(numPairs);
     actions.setSizeUnchecked(numPairs);
+    spent.setSizeUnchecked(numPairs);
     LostPairs lost{this,
                    &m_entityEntityBroadPhaseListener,
                    island,
@@ -308,7 +316,8 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
                    numPairs,
                    entries.begin(),
                    contactMgrs.begin(),
-                   actions.begin()};
+                   actions.begin(),
+                   spent.begin()};
     threads->run(&findLostAgents, &lost, (numPairs + LOST_PAIRS_PER_PIECE - 1) / LOST_PAIRS_PER_PIECE);
 
     int numRemoved = 0;
@@ -321,7 +330,8 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
         if (action == LOST_PAIR_REMOVE || action == LOST_PAIR_REMOVE_IN_ISLAND)
         {
             entries[numRemoved] = entries[k];
-            contactMgrs[numRemoved++] = contactMgrs[k];
+            contactMgrs[numRemoved] = contactMgrs[k];
+            spent[numRemoved++] = spent[k];
         }
         splitCheck |= action == LOST_PAIR_REMOVE_IN_ISLAND;
     }
@@ -334,9 +344,15 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
         if (!zvAgentNnMachine_DestroyAgentEntries(island->m_narrowphaseAgentTrack, entries.begin(), numRemoved,
                                                   world->m_collisionInput->m_dispatcher, island, threads))
             return false;
+        // The others clean up now, in order; the spent ones are freed beside the narrow phase.
+        int numSpent = 0;
         for (int k = 0; k < numRemoved; k++)
-            if (contactMgrs[k] != ZV_NULL)
+            if (spent[k] != 0)
+                contactMgrs[numSpent++] = contactMgrs[k];
+            else if (contactMgrs[k] != ZV_NULL)
                 contactMgrs[k]->cleanup();
+        for (int k = keepSpentContactMgrs(contactMgrs.begin(), numSpent); k < numSpent; k++)
+            contactMgrs[k]->cleanup();
         if (splitCheck)
             island->m_needsSplitCheck = 1;
     }

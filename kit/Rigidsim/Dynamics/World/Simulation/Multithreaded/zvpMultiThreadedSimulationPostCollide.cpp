@@ -6,6 +6,8 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
+#include <Rigidsim/Collide/Agent/ContactMgr/zvpContactMgr.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -19,6 +21,13 @@ namespace
     /// Bytes of one record of the header's shape-key queue.
     constexpr int SHAPE_KEY_RECORD_BYTES = 16;
     constexpr int PREFETCH_DISTANCE = 4;
+    /// Managers per block of spent ones: a narrow-phase job frees one block beside its own work.
+    constexpr int SPENT_CONTACT_MGRS_PER_BLOCK = 64;
+
+    int spentBlockBytes(int numMgrs)
+    {
+        return int(sizeof(zvpMultiThreadedSimulation::SpentContactMgrs)) + numMgrs * int(sizeof(zvpContactMgr*));
+    }
 } // namespace
 
 zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQueue* queue, zvpPostCollideJob& job)
@@ -100,4 +109,41 @@ void zvpMultiThreadedSimulation::keepSpareAgentSectorHeader(zvpAgentSectorHeader
         other = m_spareAgentSectorHeader.exchange(other, std::memory_order_acq_rel);
     if (other != ZV_NULL)
         zvpAgentSectorHeader::deallocate(other);
+}
+
+int zvpMultiThreadedSimulation::keepSpentContactMgrs(zvpContactMgr* const* mgrs, int numMgrs)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int kept = 0;
+    while (kept < numMgrs)
+    {
+        const int n = zvMin2(numMgrs - kept, SPENT_CONTACT_MGRS_PER_BLOCK);
+        SpentContactMgrs* block = static_cast<SpentContactMgrs*>(heap.allocateBlock(spentBlockBytes(n)));
+        if (block == ZV_NULL)
+            break;
+        block->m_numMgrs = n;
+        for (int i = 0; i < n; i++)
+            block->mgrs()[i] = mgrs[kept + i];
+        zvCriticalSectionLock lock(&m_spentContactMgrsSection);
+        block->m_next = m_spentContactMgrs;
+        m_spentContactMgrs = block;
+        kept += n;
+    }
+    return kept;
+}
+
+bool zvpMultiThreadedSimulation::freeSpentContactMgrs()
+{
+    SpentContactMgrs* block;
+    {
+        zvCriticalSectionLock lock(&m_spentContactMgrsSection);
+        block = m_spentContactMgrs;
+        if (block == ZV_NULL)
+            return false;
+        m_spentContactMgrs = block->m_next;
+    }
+    for (int i = 0; i < block->m_numMgrs; i++)
+        block->mgrs()[i]->cleanup();
+    zvMemoryRouter::getInstance().heap().freeBlock(block, spentBlockBytes(block->m_numMgrs));
+    return true;
 }

@@ -449,5 +449,8 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
         ZV_TIMER_END();
     }
     zvAgent1nMachine_ReleaseSpareSector(input);
+    // Lost pairs' managers are freed here, beside the other jobs, rather than in the broadphase job.
+    if (zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world))
+        simulation->freeSpentContactMgrs();
     return queue.finishJobAndGetNextJob(&entry, entry);
 }
