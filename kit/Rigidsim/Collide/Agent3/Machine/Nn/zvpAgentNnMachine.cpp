@@ -593,7 +593,8 @@ namespace
         int m_entriesPerSector;
         int* m_positions;
         /// Per record (two per entry, side 0 first): its piece, and whether its collidable's storage
-        /// may shrink once every edit is made.
+        /// may shrink once every edit is made. Before the edits the first half flags, per entry, a
+        /// look-up the address table missed.
         zvUint8* m_recordPieces;
         zvUint8* m_shrinks;
         /// (from, to) positions of the entries that move into freed slots.
