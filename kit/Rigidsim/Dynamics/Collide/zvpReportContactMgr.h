@@ -38,8 +38,6 @@ public:
         explicit Factory(zvpWorld* world) : m_world(world) {}
         zvpContactMgr* createContactMgr(const zvpCollidable& a, const zvpCollidable& b,
                                         const zvpCollisionInput& input) override;
-        /// A new manager reads only its bodies and the world's dispatcher.
-        bool createsOnAnyThread() const override { return true; }
 
         /// Not referenced.
         zvpWorld* m_world;

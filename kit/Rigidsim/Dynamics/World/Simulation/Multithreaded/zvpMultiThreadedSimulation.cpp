@@ -169,9 +169,7 @@ zvpMultiThreadedSimulation::zvpMultiThreadedSimulation(zvpWorld* world)
 
 zvpMultiThreadedSimulation::~zvpMultiThreadedSimulation()
 {
-    while (freeSpentContactMgrs())
-    {
-    }
+    freeAllSpentContactMgrs();
     if (zvpAgentSectorHeader* spare = m_spareAgentSectorHeader.exchange(ZV_NULL))
         zvpAgentSectorHeader::deallocate(spare);
     // The dispatcher must not call into listeners that are going away with this object.
@@ -415,9 +413,7 @@ zvpStepResult zvpMultiThreadedSimulation::finishMtStep(zvJobQueue* jobQueue, zvT
               "Num of inactive islands changed ?!?");
     orderNewIslands(world->m_activeSimulationIslands, m_numActiveIslandsAtPartitionStart);
 
-    while (freeSpentContactMgrs())
-    {
-    }
+    freeAllSpentContactMgrs();
     if (!m_addedCrossIslandPairs.isEmpty() || !m_removedCrossIslandPairs.isEmpty())
         handleCrossIslandPairs();
     m_collectCrossIslandPairs = false;

@@ -156,6 +156,12 @@ public:
     int keepSpentContactMgrs(zvpContactMgr* const* mgrs, int numMgrs);
     /// Cleans up the managers of one kept block; false when none is kept.
     bool freeSpentContactMgrs();
+    void freeAllSpentContactMgrs()
+    {
+        while (freeSpentContactMgrs())
+        {
+        }
+    }
 
     /// A header for numTasks agent-sector tasks: the spare one when it fits (not more than twice the room
     /// needed, so that small islands leave a big island's spare alone), else a new one with an eighth more

@@ -211,8 +211,28 @@ void zvpMultiThreadedSimulation::MtBroadPhaseBorderListener::removeCollisionPair
 
 namespace
 {
-    constexpr int MIN_LOST_PAIRS_FOR_PIECES = 64;
-    constexpr int LOST_PAIRS_PER_PIECE = 32;
+    /// Fewer pairs than this go one by one.
+    constexpr int MIN_PAIRS_FOR_PIECES = 64;
+    constexpr int PAIRS_PER_PIECE = 32;
+
+    int numPairPieces(int numPairs)
+    {
+        return (numPairs + PAIRS_PER_PIECE - 1) / PAIRS_PER_PIECE;
+    }
+
+    /// Whether the dispatcher hands a pair of these handle types to the simulation's entity listener.
+    bool goesToEntityListener(const zvpMultiThreadedSimulation& sim, const zvpBroadPhaseListener* listener, int typeA,
+                              int typeB)
+    {
+        return typeA == zvpWorldObject::BROAD_PHASE_ENTITY && typeB == zvpWorldObject::BROAD_PHASE_ENTITY &&
+               sim.m_world->m_broadPhaseDispatcher->m_broadPhaseListeners[typeA][typeB] == listener;
+    }
+
+    /// The dispatcher the batches need, or null when the world has none.
+    zvpCollisionDispatcher* dispatcherOf(const zvpWorld* world)
+    {
+        return world->m_collisionInput != ZV_NULL ? world->m_collisionInput->m_dispatcher : ZV_NULL;
+    }
 
     enum LostPairAction : zvUint8
     {
@@ -245,17 +265,11 @@ namespace
     {
         const zvpTypedBroadPhaseHandle* handleA = pair.getElementA();
         const zvpTypedBroadPhaseHandle* handleB = pair.getElementB();
-        const int typeA = handleA->getType();
-        const int typeB = handleB->getType();
-        if (typeA != zvpWorldObject::BROAD_PHASE_ENTITY || typeB != zvpWorldObject::BROAD_PHASE_ENTITY ||
-            lost.m_simulation->m_world->m_broadPhaseDispatcher->m_broadPhaseListeners[typeA][typeB] !=
-                lost.m_listener ||
+        if (!goesToEntityListener(*lost.m_simulation, lost.m_listener, handleA->getType(), handleB->getType()) ||
             !handleA->isOwnerSet() || !handleB->isOwnerSet())
             return LOST_PAIR_ONE_BY_ONE;
-        const zvpLinkedCollidable* collA =
-            static_cast<const zvpLinkedCollidable*>(static_cast<const zvpCollidable*>(handleA->getOwner()));
-        const zvpLinkedCollidable* collB =
-            static_cast<const zvpLinkedCollidable*>(static_cast<const zvpCollidable*>(handleB->getOwner()));
+        const zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(handleA);
+        const zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(handleB);
         const zvpEntity* a = static_cast<const zvpEntity*>(collA->getOwner());
         const zvpEntity* b = static_cast<const zvpEntity*>(collB->getOwner());
         if (waitsForStepEnd(*lost.m_simulation, a, b))
@@ -278,8 +292,8 @@ namespace
     void findLostAgents(void* context, int piece)
     {
         const LostPairs& lost = *static_cast<const LostPairs*>(context);
-        const int end = zvMin2(lost.m_numPairs, (piece + 1) * LOST_PAIRS_PER_PIECE);
-        for (int k = piece * LOST_PAIRS_PER_PIECE; k < end; k++)
+        const int end = zvMin2(lost.m_numPairs, (piece + 1) * PAIRS_PER_PIECE);
+        for (int k = piece * PAIRS_PER_PIECE; k < end; k++)
         {
             lost.m_entries[k] = ZV_NULL;
             lost.m_actions[k] = zvUint8(lostPairAction(lost, lost.m_pairs[k], lost.m_entries[k]));
@@ -294,9 +308,10 @@ namespace
 bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* island,
                                                          zvpTypedBroadPhaseHandlePair* pairs, int numPairs)
 {
-    zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numPairs, MIN_LOST_PAIRS_FOR_PIECES);
+    zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numPairs, MIN_PAIRS_FOR_PIECES);
     zvpWorld* world = m_world;
-    if (threads == ZV_NULL || world->m_collisionInput == ZV_NULL || world->m_collisionInput->m_dispatcher == ZV_NULL)
+    zvpCollisionDispatcher* dispatcher = dispatcherOf(world);
+    if (threads == ZV_NULL || dispatcher == ZV_NULL)
         return false;
     zvLocalArray<zvpAgentNnEntry*> entries(numPairs);
     zvLocalArray<zvpContactMgr*> contactMgrs(numPairs);
@@ -318,7 +333,7 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
                    contactMgrs.begin(),
                    actions.begin(),
                    spent.begin()};
-    threads->run(&findLostAgents, &lost, (numPairs + LOST_PAIRS_PER_PIECE - 1) / LOST_PAIRS_PER_PIECE);
+    threads->run(&findLostAgents, &lost, numPairPieces(numPairs));
 
     int numRemoved = 0;
     bool splitCheck = false;
@@ -342,7 +357,7 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
         for (int k = 0; k < numRemoved; k++)
             checkNoAgentCollisionInformation(entries[k]);
         if (!zvAgentNnMachine_DestroyAgentEntries(island->m_narrowphaseAgentTrack, entries.begin(), numRemoved,
-                                                  world->m_collisionInput->m_dispatcher, island, threads))
+                                                  dispatcher, island, threads))
             return false;
         // The others clean up now, in order; the spent ones are freed beside the narrow phase.
         int numSpent = 0;
@@ -396,17 +411,11 @@ namespace
         const zvpTypedBroadPhaseHandle* handleB = pair.getElementB();
         if (!handleA->isOwnerSet() || !handleB->isOwnerSet())
             return NEW_PAIR_ONE_BY_ONE;
-        zvpLinkedCollidable* collA =
-            static_cast<zvpLinkedCollidable*>(static_cast<zvpCollidable*>(handleA->getOwner()));
-        zvpLinkedCollidable* collB =
-            static_cast<zvpLinkedCollidable*>(static_cast<zvpCollidable*>(handleB->getOwner()));
+        zvpLinkedCollidable* collA = zvpWorldAgentUtil::collidableOf(handleA);
+        zvpLinkedCollidable* collB = zvpWorldAgentUtil::collidableOf(handleB);
         if (added.m_filter != ZV_NULL && !added.m_filter->isCollisionEnabled(*collA, *collB))
             return NEW_PAIR_SKIP;
-        const int typeA = handleA->getType();
-        const int typeB = handleB->getType();
-        if (typeA != zvpWorldObject::BROAD_PHASE_ENTITY || typeB != zvpWorldObject::BROAD_PHASE_ENTITY ||
-            added.m_simulation->m_world->m_broadPhaseDispatcher->m_broadPhaseListeners[typeA][typeB] !=
-                added.m_listener)
+        if (!goesToEntityListener(*added.m_simulation, added.m_listener, handleA->getType(), handleB->getType()))
             return NEW_PAIR_ONE_BY_ONE;
         if (waitsForStepEnd(*added.m_simulation, static_cast<const zvpEntity*>(collA->getOwner()),
                             static_cast<const zvpEntity*>(collB->getOwner())))
@@ -427,8 +436,8 @@ namespace
         const NewPairs& added = *static_cast<const NewPairs*>(context);
         zvpProcessCollisionInput input = *added.m_input;
         input.m_spareAgentSector = ZV_NULL;
-        const int end = zvMin2(added.m_numPairs, (piece + 1) * LOST_PAIRS_PER_PIECE);
-        for (int k = piece * LOST_PAIRS_PER_PIECE; k < end; k++)
+        const int end = zvMin2(added.m_numPairs, (piece + 1) * PAIRS_PER_PIECE);
+        for (int k = piece * PAIRS_PER_PIECE; k < end; k++)
         {
             zvpWorldAgentUtil::PlannedAgent& plan = added.m_plans[k];
             plan.m_contactMgr = ZV_NULL;
@@ -481,9 +490,10 @@ namespace
 bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island, zvpTypedBroadPhaseHandlePair* pairs,
                                                      int numPairs, const zvpCollidableCollidableFilter* filter)
 {
-    zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numPairs, MIN_LOST_PAIRS_FOR_PIECES);
+    zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numPairs, MIN_PAIRS_FOR_PIECES);
     zvpWorld* world = m_world;
-    if (threads == ZV_NULL || world->m_collisionInput == ZV_NULL || world->m_collisionInput->m_dispatcher == ZV_NULL)
+    zvpCollisionDispatcher* dispatcher = dispatcherOf(world);
+    if (threads == ZV_NULL || dispatcher == ZV_NULL)
         return false;
     zvLocalArray<zvpWorldAgentUtil::PlannedAgent> plans(numPairs);
     zvLocalArray<zvUint8> actions(numPairs);
@@ -495,7 +505,7 @@ bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island
     // The step's own threads run jobs, so each has its memory router: the managers can be made there.
     NewPairs added{this,     &m_entityEntityBroadPhaseListener,   island,        filter,         &input, pairs,
                    numPairs, threads == &m_broadPhaseParallelFor, plans.begin(), actions.begin()};
-    threads->run(&planNewPairs, &added, (numPairs + LOST_PAIRS_PER_PIECE - 1) / LOST_PAIRS_PER_PIECE);
+    threads->run(&planNewPairs, &added, numPairPieces(numPairs));
 
     bool oneByOne = false;
     for (int k = 0; k < numPairs && !oneByOne; k++)
@@ -513,10 +523,7 @@ bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island
         if (actions[k] == NEW_PAIR_COLLECT)
             append(m_addedCrossIslandPairs, m_addCrossIslandPairCriticalSection, pairs[k]);
         else if (actions[k] == NEW_PAIR_ADD)
-        {
-            world->checkReadOnly();
             zvpWorldAgentUtil::addPlannedAgent(plans[k], input);
-        }
     }
     return true;
 }
