@@ -138,8 +138,33 @@ struct zvpJacobianTaskListing
     zvInt32 m_numLate;
     zvInt32 m_numChains;
     zvInt32 m_numCallbacks;
-    /// Set once the range is listed.
+    /// Set once the range is listed: a release store, since the colour pass reads the listings while other
+    /// pieces still list theirs.
     zvUint8 m_listed;
+};
+
+/// The task creation's colour pass, run over the listings in their order while the accumulator pieces still
+/// make them: whichever piece finds the next listing done colours it, so that the task creation after the
+/// last piece only colours what is left. One block, laid out by zvpAllocateJacobianColourPass.
+struct zvpJacobianColourPass
+{
+    /// Per body (and one slot for bodies outside the island), the batches it is in so far, as bits.
+    zvUint64* m_used;
+    /// Every normal entry's colour, in the listings' order.
+    zvUint8* m_colours;
+    /// Per listing, the entries of each colour (and the leftovers after them).
+    zvInt32* m_counts;
+    zvInt32 m_numEntities;
+    zvInt32 m_numListings;
+    /// Room in m_colours.
+    zvInt32 m_capacity;
+    /// The listings coloured so far, and their entries; changed only by the thread holding m_busy.
+    zvInt32 m_numColoured;
+    zvInt32 m_numColouredEntries;
+    /// Set when the pass is of no use: a listing with chains, or more entries than room.
+    zvUint8 m_abandoned;
+    /// Held, by an exchange, by the thread colouring.
+    zvUint8 m_busy;
 };
 
 struct zvpSolveJacobiansTaskCollection
@@ -217,6 +242,8 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     /// creation lists the constraints itself).
     zvpJacobianTaskListing* m_listings = ZV_NULL;
     zvInt32 m_numListings = 0;
+    /// The colour pass over the listings, freed with them (null: the task creation makes the whole pass).
+    zvpJacobianColourPass* m_colourPass = ZV_NULL;
 };
 
 /// Where the parallel agent jobs of one island's collide put their results.

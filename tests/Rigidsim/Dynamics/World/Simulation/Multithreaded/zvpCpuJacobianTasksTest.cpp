@@ -15,9 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -137,6 +139,58 @@ namespace
             return batchesMade();
         }
 
+        /// As createListed(), with the listings coloured while they are made, as the accumulator pieces do:
+        /// the pieces are listed in the given order on numThreads threads, each calling the colour pass after
+        /// its own listing. room is the pass's room for entries (-1: every listed constraint).
+        Batches createColouredAhead(const std::vector<int>& order, int numThreads, int room = -1)
+        {
+            const int n = m_scene.m_island.getNumEntities();
+            const int pieces = (n + 127) / 128;
+            m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
+                zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
+            m_header.m_numListings = pieces;
+            for (int p = 0; p < pieces; p++)
+                m_header.m_listings[p] = {};
+            if (room < 0)
+            {
+                room = 0;
+                for (zvpEntity* e : m_scene.m_bodies)
+                    room += e->m_constraintsMaster.getSize();
+            }
+            m_header.m_colourPass = zvpAllocateJacobianColourPass(n, pieces, room);
+            EXPECT_NE(m_header.m_colourPass, nullptr);
+            std::atomic<int> next{0};
+            auto work = [&]()
+            {
+                for (int k = next++; k < pieces; k = next++)
+                {
+                    const int p = order[std::size_t(k)];
+                    EXPECT_TRUE(zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, n - 128 * p),
+                                                           m_header.m_listings[p]));
+                    zvpColourListingsAhead(m_header);
+                }
+            };
+            std::vector<std::thread> threads;
+            for (int t = 1; t < numThreads; t++)
+                threads.emplace_back(
+                    [&]()
+                    {
+                        zvTest::ScopedThreadRouter router("piece");
+                        work();
+                    });
+            work();
+            for (std::thread& t : threads)
+                t.join();
+            m_colouredAhead = m_header.m_colourPass->m_numColoured;
+            m_abandonedAhead = m_header.m_colourPass->m_abandoned != 0;
+            layOutBuffer();
+            zvpJacobianTaskFills fills;
+            EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
+            EXPECT_EQ(m_header.m_colourPass, nullptr) << "freed with the listings";
+            zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 0, fills.m_fills.getSize());
+            return batchesMade();
+        }
+
         Batches batchesMade() const
         {
             Batches batches;
@@ -166,6 +220,9 @@ namespace
         zvpBuildJacobianTaskHeader m_header;
         zvpBuildJacobianTaskCollection m_tasks = {};
         zvpSolveJacobiansTaskCollection m_solveTasks = {};
+        /// What the colour pass had done when the last piece of createColouredAhead() was listed.
+        int m_colouredAhead = 0;
+        bool m_abandonedAhead = false;
         alignas(16) static inline char m_buffer[1 << 21];
     };
 
@@ -516,7 +573,7 @@ namespace
         EXPECT_TRUE(contentsOf(m_tasks) == direct);
     }
 
-    TEST_F(JacobianTasks, ListingsSortedIntoBatchesOnThreadsMakeWhatTheWholeWalkDoes)
+    TEST_F(JacobianTasks, ListingsSortedOnThreadsOrColouredWhileMadeMakeWhatTheWholeWalkDoes)
     {
         // Enough constraints for the threads to sort them, a hub body in more than 64 batches (so that some
         // are left to the walks), fixed partners, late priorities and set-up callbacks throughout.
@@ -537,6 +594,50 @@ namespace
         EXPECT_EQ(1, threads.runs.load()) << "the listings are sorted on the threads";
         EXPECT_TRUE(listed == expected);
         EXPECT_TRUE(contentsOf(m_tasks) == direct);
+
+        // Coloured while they are listed, as the accumulator pieces do, in any order and on any thread.
+        const int pieces = (1200 + 127) / 128;
+        std::vector<int> inOrder(std::size_t(pieces), 0);
+        for (int p = 0; p < pieces; p++)
+            inOrder[std::size_t(p)] = p;
+        const std::vector<int> lastFirst(inOrder.rbegin(), inOrder.rend());
+        std::vector<int> shuffled = inOrder;
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+        struct Case
+        {
+            const char* m_name;
+            const std::vector<int>& m_order;
+            int m_threads;
+            bool m_sortOnThreads;
+            int m_room;
+            /// Listings the pass colours before the task creation (-1: any number).
+            int m_colouredAhead;
+        };
+        const Case cases[] = {
+            {"in order: each piece colours its own", inOrder, 1, false, -1, pieces},
+            {"last first: the first piece colours all", lastFirst, 1, true, -1, pieces},
+            {"shuffled on four threads", shuffled, 4, true, -1, -1},
+            {"too little room: the task creation colours all", inOrder, 1, false, 3000, -1},
+        };
+        for (const Case& k : cases)
+        {
+            SCOPED_TRACE(k.m_name);
+            zvpFreeJacobianTasks(m_tasks, m_solveTasks);
+            zvBpTest::ThreadsParallelFor sortThreads;
+            Batches batches;
+            {
+                zvpBroadPhaseParallelFor::Scope scope(k.m_sortOnThreads ? &sortThreads : nullptr);
+                batches = createColouredAhead(k.m_order, k.m_threads, k.m_room);
+            }
+            EXPECT_TRUE(batches == expected);
+            EXPECT_TRUE(contentsOf(m_tasks) == direct);
+            EXPECT_EQ(sortThreads.runs.load(), k.m_sortOnThreads ? 1 : 0);
+            if (k.m_colouredAhead >= 0)
+            {
+                EXPECT_EQ(m_colouredAhead, k.m_colouredAhead);
+            }
+            EXPECT_EQ(m_abandonedAhead, k.m_room >= 0);
+        }
     }
 
     TEST_F(JacobianTasks, TheBatchesTasksShareOneSolverBlockOrTakeOneEachWhenItIsRefused)

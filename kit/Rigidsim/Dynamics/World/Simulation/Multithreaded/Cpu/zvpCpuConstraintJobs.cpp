@@ -287,6 +287,8 @@ Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
                                               zvpRigidMotionUtil::entityMotionOffset(),
                                               accumulatorAt(header.m_accumulatorsBase, job.m_firstEntityIdx + 1));
     }
+    // The task creation's colour pass takes the listings done so far while the other pieces run.
+    zvpColourListingsAhead(header);
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }

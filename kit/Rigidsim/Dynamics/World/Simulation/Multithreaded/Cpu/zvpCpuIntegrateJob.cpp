@@ -162,6 +162,10 @@ namespace
             header->m_numListings = pieces;
             for (int p = 0; p < pieces; p++)
                 header->m_listings[p] = {};
+            // Coloured as the pieces finish, unless every batch holds one task (no colour pass then); the
+            // island's constraints are the most its listings can hold.
+            if (pieces > 1 && !tl.m_dynamicsStepInfo.m_solverInfo.m_forceCoherentConstraintOrderingInSolver)
+                header->m_colourPass = zvpAllocateJacobianColourPass(n, pieces, island->m_numConstraints);
         }
         Entry accumulators;
         zvpWriteJobToEntry(zvpBuildAccumulatorsJob(job, island->m_entities.begin(), 0, n), accumulators);

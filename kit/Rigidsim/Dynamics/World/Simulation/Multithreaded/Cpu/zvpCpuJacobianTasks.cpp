@@ -12,6 +12,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpIslandPrefetch.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,79 @@ namespace
         const ColourSort& sort = *static_cast<const ColourSort*>(context);
         const int first = piece * SORT_PIECE_LISTINGS;
         sortListingsByColour(sort, first, zvMath::min2(first + SORT_PIECE_LISTINGS, sort.m_numListings));
+    }
+
+    constexpr int NUM_COLOUR_COUNTS = NUM_COLOUR_BITS + 1;
+
+    /// A body's slot in the colour pass's bits: bodies outside the island share the last one.
+    ZV_FORCE_INLINE zvUint32 colourSlot(zvUint16 index, zvUint32 outside)
+    {
+        return index == ZV_INVALID_OBJECT_INDEX ? outside : zvUint32(index);
+    }
+
+    /// The batches of the walks below, in one pass over the entries in order: an entry's batch is the first
+    /// one none of the entries before it on its bodies is in, which is the batch whose walk first finds its
+    /// bodies free. Each body keeps the batches it is in as bits; an entry on bodies in all of them gets
+    /// NUM_COLOUR_BITS and waits for the walks. counts[colour] counts the entries of each colour.
+    void colourEntries(const zvpJacobianTaskEntry* entries, int num, zvUint64* used, zvUint32 outside, zvUint8* colours,
+                       int* counts)
+    {
+        for (int i = 0; i < num; i++)
+        {
+            const zvUint32 a = colourSlot(entries[i].m_bodyIndexA, outside);
+            const zvUint32 b = colourSlot(entries[i].m_bodyIndexB, outside);
+            const zvUint64 free = ~(used[a] | used[b]);
+            const zvUint64 bit = free & (~free + 1);
+            const int colour = std::countr_zero(free);
+            used[a] |= bit;
+            used[b] |= bit;
+            used[outside] = 0;
+            colours[i] = zvUint8(colour);
+            counts[colour]++;
+        }
+    }
+
+    /// The pass's block: the record, then the bits, the counts and the colours.
+    constexpr int COLOUR_PASS_HEAD_BYTES = (int(sizeof(zvpJacobianColourPass)) + 15) & ~15;
+
+    int colourPassBytes(int numEntities, int numListings, int numEntries)
+    {
+        return COLOUR_PASS_HEAD_BYTES + (numEntities + 1) * int(sizeof(zvUint64)) +
+               numListings * NUM_COLOUR_COUNTS * int(sizeof(zvInt32)) + numEntries;
+    }
+
+    /// Set by the listing's piece once its entries are written; the colour pass reads them only then.
+    bool isListed(const zvpJacobianTaskListing& listing)
+    {
+        return std::atomic_ref<zvUint8>(const_cast<zvUint8&>(listing.m_listed)).load() != 0;
+    }
+
+    /// Colours the pass's next listing, which must be listed; abandons the pass instead when the listing
+    /// holds chains (no colour pass then) or more entries than the pass has room for.
+    void colourListing(zvpJacobianColourPass& pass, const zvpJacobianTaskListing& listing)
+    {
+        if (listing.m_numChains > 0 || listing.m_numNormal > pass.m_capacity - pass.m_numColouredEntries)
+        {
+            pass.m_abandoned = 1;
+            return;
+        }
+        colourEntries(listing.m_entries, listing.m_numNormal, pass.m_used, zvUint32(pass.m_numEntities),
+                      pass.m_colours + pass.m_numColouredEntries,
+                      pass.m_counts + pass.m_numColoured * NUM_COLOUR_COUNTS);
+        pass.m_numColouredEntries += listing.m_numNormal;
+        pass.m_numColoured++;
+    }
+
+    /// The header's colour pass with every listing coloured (they are all listed when the task creation
+    /// runs), or null when there is none or it is of no use.
+    zvpJacobianColourPass* finishColourPass(const zvpBuildJacobianTaskHeader& header, int numEntities)
+    {
+        zvpJacobianColourPass* pass = header.m_colourPass;
+        if (pass == ZV_NULL || pass->m_numEntities != numEntities || pass->m_numListings != header.m_numListings)
+            return ZV_NULL;
+        while (pass->m_abandoned == 0 && pass->m_numColoured < header.m_numListings)
+            colourListing(*pass, header.m_listings[pass->m_numColoured]);
+        return pass->m_abandoned == 0 ? pass : ZV_NULL;
     }
 
     bool wantsSetupCallback(const zvConstraintInternal& c)
@@ -383,8 +457,12 @@ bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, in
     int capacity = 0;
     for (int j = first; j < first + num; j++)
         capacity += island->m_entities[j]->m_constraintsMaster.getSize();
-    listing = {};
+    // The flag is only ever stored atomically: a colour pass on another thread may be looking at it.
+    std::atomic_ref<zvUint8> listed(listing.m_listed);
+    listed.store(0, std::memory_order_relaxed);
+    listing.m_entries = ZV_NULL;
     listing.m_capacity = capacity;
+    listing.m_numNormal = listing.m_numLate = listing.m_numChains = listing.m_numCallbacks = 0;
     if (capacity > 0)
     {
         listing.m_entries = static_cast<zvpJacobianTaskEntry*>(
@@ -400,15 +478,21 @@ bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, in
                         else
                             listing.m_entries[listing.m_numNormal++] = e;
                     });
-    listing.m_listed = 1;
+    // Sequentially consistent, as the colour pass's hand-over in zvpColourListingsAhead needs.
+    listed.store(1);
     return true;
 }
 
 void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header)
 {
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    if (zvpJacobianColourPass* pass = header.m_colourPass)
+    {
+        router.heap().freeBlock(pass, colourPassBytes(pass->m_numEntities, pass->m_numListings, pass->m_capacity));
+        header.m_colourPass = ZV_NULL;
+    }
     if (header.m_listings == ZV_NULL)
         return;
-    zvMemoryRouter& router = zvMemoryRouter::getInstance();
     for (int p = 0; p < header.m_numListings; p++)
         if (header.m_listings[p].m_entries != ZV_NULL)
             router.heap().freeBlock(header.m_listings[p].m_entries,
@@ -416,6 +500,50 @@ void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header)
     router.heap().freeBlock(header.m_listings, header.m_numListings * int(sizeof(zvpJacobianTaskListing)));
     header.m_listings = ZV_NULL;
     header.m_numListings = 0;
+}
+
+zvpJacobianColourPass* zvpAllocateJacobianColourPass(int numEntities, int numListings, int numEntries)
+{
+    const int bytes = colourPassBytes(numEntities, numListings, numEntries);
+    char* block = static_cast<char*>(zvMemoryRouter::getInstance().heap().allocateBlock(bytes));
+    if (block == ZV_NULL)
+        return ZV_NULL;
+    zvpJacobianColourPass* pass = new (block) zvpJacobianColourPass{};
+    char* at = block + COLOUR_PASS_HEAD_BYTES;
+    pass->m_used = reinterpret_cast<zvUint64*>(at);
+    at += (numEntities + 1) * sizeof(zvUint64);
+    pass->m_counts = reinterpret_cast<zvInt32*>(at);
+    at += numListings * NUM_COLOUR_COUNTS * sizeof(zvInt32);
+    pass->m_colours = reinterpret_cast<zvUint8*>(at);
+    pass->m_numEntities = numEntities;
+    pass->m_numListings = numListings;
+    pass->m_capacity = numEntries;
+    std::memset(pass->m_used, 0, std::size_t(at - reinterpret_cast<char*>(pass->m_used)));
+    return pass;
+}
+
+void zvpColourListingsAhead(const zvpBuildJacobianTaskHeader& header)
+{
+    zvpJacobianColourPass* pass = header.m_colourPass;
+    if (pass == ZV_NULL || pass->m_numListings != header.m_numListings)
+        return;
+    const int numListings = header.m_numListings;
+    std::atomic_ref<zvUint8> busy(pass->m_busy);
+    for (;;)
+    {
+        // The holder colours what this thread listed; it looks again after letting go.
+        if (busy.exchange(1) != 0)
+            return;
+        while (pass->m_abandoned == 0 && pass->m_numColoured < numListings &&
+               isListed(header.m_listings[pass->m_numColoured]))
+            colourListing(*pass, header.m_listings[pass->m_numColoured]);
+        const int next = pass->m_abandoned == 0 ? pass->m_numColoured : numListings;
+        busy.store(0);
+        // A listing done while this thread held the pass found it held. These operations are all
+        // sequentially consistent, so either that listing's thread takes the pass or this one sees it.
+        if (next == numListings || !isListed(header.m_listings[next]))
+            return;
+    }
 }
 
 namespace
@@ -565,7 +693,6 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     // whether an entry conflicts (it is the coin flip a batch's walk is made of): each entry is written both
     // to the task and to the leftovers, and the one it belongs to moves on.
     const zvUint32 outside = zvUint32(numEntities);
-    auto slot = [&](zvUint16 index) { return index == ZV_INVALID_OBJECT_INDEX ? outside : zvUint32(index); };
     auto plainWalk = [&](zvArray<zvpJacobianTaskEntry>& list, zvUint32& mark) -> int
     {
         zvpJacobianTaskEntry* entries = list.begin();
@@ -584,8 +711,8 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
                     mark++;
             }
             const zvpJacobianTaskEntry e = entries[i];
-            const zvUint32 a = slot(e.m_bodyIndexA);
-            const zvUint32 b = slot(e.m_bodyIndexB);
+            const zvUint32 a = colourSlot(e.m_bodyIndexA, outside);
+            const zvUint32 b = colourSlot(e.m_bodyIndexB, outside);
             const bool taken = (m[a] | m[b]) != 0;
             entries[kept] = e;
             kept += taken ? 1 : 0;
@@ -600,13 +727,12 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
         return kept;
     };
 
-    // The batches the walks above make, in one pass: an entry's batch is the first one none of the entries
-    // before it on its bodies is in, which is the batch whose walk first finds its bodies free. Each body
-    // keeps the batches it is in as bits, so that the first 64 batches come out of one walk and a stable
-    // sort, and only what is left after them (bodies in all 64) goes through the walks. Returns false, the
-    // list untouched, when the heap refused the working arrays.
+    // The batches the walks above make, in one colour pass (colourEntries): the first 64 batches come out
+    // of it and a stable sort, and only what is left after them (bodies in all 64) goes through the walks.
+    // Returns false, the list untouched, when the heap refused the working arrays.
     // The entries come from the list, or from the listings' normal entries when they are given, and what
-    // is left after the 64 batches goes to the list then.
+    // is left after the 64 batches goes to the list then. The listings may have been coloured already,
+    // while they were made: the header's colour pass then holds their colours.
     auto colouredBatches = [&](zvArray<zvpJacobianTaskEntry>& list, const zvpJacobianTaskListing* listings) -> bool
     {
         constexpr int NUM_BITS = NUM_COLOUR_BITS;
@@ -617,8 +743,8 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             for (int p = 0; p < header->m_numListings; p++)
                 size += listings[p].m_numNormal;
         }
-        // Calls f(entry, i) for the entries in order, and startListing(p) before a listing's entries.
-        auto forEachEntry = [&](auto&& f, auto&& startListing)
+        // Calls f(entry, i) for the entries in order.
+        auto forEachEntry = [&](auto&& f)
         {
             if (listings == ZV_NULL)
             {
@@ -629,73 +755,72 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             }
             for (int p = 0, i = 0; p < header->m_numListings; p++)
             {
-                startListing(p);
                 const zvpJacobianTaskEntry* entries = listings[p].m_entries;
                 for (int j = 0; j < listings[p].m_numNormal; j++, i++)
                     f(entries[j], i);
             }
         };
+        zvpJacobianColourPass* const pass = listings != ZV_NULL ? finishColourPass(*header, numEntities) : ZV_NULL;
         zvArray<zvUint64> used;
-        zvArray<zvUint8> colours;
+        zvArray<zvUint8> ownColours;
         // With deferred fills the batches are sorted straight into the fills' entries, which have room for
         // every listed constraint, and the tasks take them there.
         zvArray<zvpJacobianTaskEntry> sorted;
         zvpJacobianTaskFills* const fills = s.m_deferredFills;
         const bool inPlace = fills != ZV_NULL && fills->m_entries.getSize() == s.m_numFillEntries &&
                              fills->m_entries.getCapacity() - s.m_numFillEntries >= size;
-        if (used.reserveExactly(numEntities + 1).isFailure() || colours.reserveExactly(size).isFailure() ||
+        if ((pass == ZV_NULL &&
+             (used.reserveExactly(numEntities + 1).isFailure() || ownColours.reserveExactly(size).isFailure())) ||
             (!inPlace && sorted.reserveExactly(size).isFailure()))
             return false;
-        // Listings sorted on the step's threads count their colours apart; refused the counts, one walk sorts.
+        // Listings sorted on the step's threads count their colours apart (the colour pass always does);
+        // refused the counts, one walk sorts.
         const int numListings = listings != ZV_NULL ? header->m_numListings : 0;
         zvpBroadPhaseParallelFor* threads =
             listings != ZV_NULL && numListings > SORT_PIECE_LISTINGS
                 ? zvpBroadPhaseParallelFor::getForThisThread(size, PARALLEL_SORT_MIN_ENTRIES)
                 : ZV_NULL;
-        zvArray<int> listingPlaces;
+        zvArray<int> ownPlaces;
         zvArray<int> firstOfListing;
-        if (threads != ZV_NULL && (listingPlaces.reserveExactly(numListings * (NUM_BITS + 1)).isFailure() ||
-                                   firstOfListing.reserveExactly(numListings).isFailure()))
+        if (pass == ZV_NULL && threads != ZV_NULL && ownPlaces.reserveExactly(numListings * (NUM_BITS + 1)).isFailure())
             threads = ZV_NULL;
+        if (threads != ZV_NULL && firstOfListing.reserveExactly(numListings).isFailure())
+            threads = ZV_NULL;
+        const bool countsApart = pass != ZV_NULL || threads != ZV_NULL;
         if (threads != ZV_NULL)
         {
-            listingPlaces.setSizeUnchecked(numListings * (NUM_BITS + 1));
             firstOfListing.setSizeUnchecked(numListings);
-            std::memset(listingPlaces.begin(), 0, sizeof(int) * std::size_t(listingPlaces.getSize()));
             for (int p = 0, at = 0; p < numListings; p++)
             {
                 firstOfListing[p] = at;
                 at += listings[p].m_numNormal;
             }
         }
-        used.setSizeUnchecked(numEntities + 1);
-        colours.setSizeUnchecked(size);
-        std::memset(used.begin(), 0, sizeof(zvUint64) * std::size_t(numEntities + 1));
+        const zvUint8* colours = pass != ZV_NULL ? pass->m_colours : ownColours.begin();
+        // Per listing, its colours' counts when they are kept apart, then where its entries go.
+        int* listingPlaces = pass != ZV_NULL ? pass->m_counts : ownPlaces.begin();
         int counts[NUM_BITS + 1] = {};
-        zvUint64* u = used.begin();
-        // The listing's colour counts, when they are kept, else the pass's.
-        int* listingCounts = counts;
-        forEachEntry(
-            [&](const zvpJacobianTaskEntry& e, int i)
+        if (pass == ZV_NULL)
+        {
+            used.setSizeUnchecked(numEntities + 1);
+            ownColours.setSizeUnchecked(size);
+            std::memset(used.begin(), 0, sizeof(zvUint64) * std::size_t(numEntities + 1));
+            if (countsApart)
             {
-                const zvUint32 a = slot(e.m_bodyIndexA);
-                const zvUint32 b = slot(e.m_bodyIndexB);
-                const zvUint64 free = ~(u[a] | u[b]);
-                // No bit left: the entry waits for the walks and takes no batch here.
-                const zvUint64 bit = free & (~free + 1);
-                const int colour = std::countr_zero(free);
-                u[a] |= bit;
-                u[b] |= bit;
-                u[outside] = 0;
-                colours[i] = zvUint8(colour);
-                listingCounts[colour]++;
-            },
-            [&](int p)
-            {
-                if (threads != ZV_NULL)
-                    listingCounts = listingPlaces.begin() + p * (NUM_BITS + 1);
-            });
-        if (threads != ZV_NULL)
+                ownPlaces.setSizeUnchecked(numListings * (NUM_BITS + 1));
+                std::memset(listingPlaces, 0, sizeof(int) * std::size_t(ownPlaces.getSize()));
+            }
+            if (listings == ZV_NULL)
+                colourEntries(list.begin(), size, used.begin(), outside, ownColours.begin(), counts);
+            else
+                for (int p = 0, at = 0; p < numListings; p++)
+                {
+                    colourEntries(listings[p].m_entries, listings[p].m_numNormal, used.begin(), outside,
+                                  ownColours.begin() + at, countsApart ? listingPlaces + p * (NUM_BITS + 1) : counts);
+                    at += listings[p].m_numNormal;
+                }
+        }
+        if (countsApart)
             for (int p = 0; p < numListings; p++)
                 for (int c = 0; c <= NUM_BITS; c++)
                     counts[c] += listingPlaces[p * (NUM_BITS + 1) + c];
@@ -724,7 +849,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             // Every listing's places follow from the counts of the listings before it.
             for (int p = 0; p < numListings; p++)
             {
-                int* places = listingPlaces.begin() + p * (NUM_BITS + 1);
+                int* places = listingPlaces + p * (NUM_BITS + 1);
                 for (int c = 0; c < NUM_BITS; c++)
                 {
                     const int n = places[c];
@@ -735,7 +860,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
                 places[NUM_BITS] = kept;
                 kept += n;
             }
-            ColourSort sort = {listings, numListings, firstOfListing.begin(), colours.begin(), listingPlaces.begin(),
+            ColourSort sort = {listings, numListings, firstOfListing.begin(), colours, listingPlaces,
                                batches,  leftovers};
             threads->run(&sortPiece, &sort, (numListings + SORT_PIECE_LISTINGS - 1) / SORT_PIECE_LISTINGS);
         }
@@ -748,8 +873,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
                         batches[starts[colours[i]]++] = e;
                     else
                         leftovers[kept++] = e;
-                },
-                [](int) {});
+                });
         int numTasks = 0;
         for (int c = 0; c < numColours; c++)
             numTasks +=

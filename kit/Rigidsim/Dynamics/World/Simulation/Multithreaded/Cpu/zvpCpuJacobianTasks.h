@@ -62,8 +62,18 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
 /// heap block the task creation frees). False when the heap refused the block.
 bool zvpListJacobianTaskEntries(const zvpSimulationIsland* island, int first, int num, zvpJacobianTaskListing& listing);
 
-/// The header's listings, the array and each block (the task creation frees them once it has read them).
+/// The header's listings, the array and each block, and the colour pass over them (the task creation frees
+/// them once it has read them).
 void zvpFreeJacobianTaskListings(zvpBuildJacobianTaskHeader& header);
+
+/// A colour pass for the header's listings of an island of numEntities bodies with room for numEntries
+/// entries; null when the heap refused it. The header keeps it in m_colourPass.
+zvpJacobianColourPass* zvpAllocateJacobianColourPass(int numEntities, int numListings, int numEntries);
+
+/// Colours the header's listings that are done, in order from the first not yet coloured, unless another
+/// thread is colouring them (it then looks again for those done meanwhile). Any thread, any time after
+/// the pass was allocated and before the task creation.
+void zvpColourListingsAhead(const zvpBuildJacobianTaskHeader& header);
 
 /// The callback pairs a fill wrote: [m_first, m_first + m_count) of the callback array.
 struct zvpFilledCallbacks
