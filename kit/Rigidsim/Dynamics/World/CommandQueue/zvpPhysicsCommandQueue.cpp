@@ -61,21 +61,25 @@ void zvpPhysicsCommandQueue_free(zvpPhysicsCommandQueue* queue)
 void zvpPhysicsCommandMachine::processCommands(zvpWorld* world, const zvpPhysicsCommand* commands, int sizeInBytes)
 {
     const zvpPhysicsCommand* end = commands + sizeInBytes / zvpPhysicsCommandQueue::COMMAND_SIZE;
-    for (const zvpPhysicsCommand* c = commands; c < end; c++)
+    for (const zvpPhysicsCommand* c = commands; c < end && processCommand(world, *c); c++)
     {
-        switch (c->m_type & 0xFF)
-        {
-        case zvpPhysicsCommand::TYPE_ADD_CONSTRAINT:
-            zvpWorldOperationUtil::addConstraintImmediately(world, c->m_constraint);
-            if (c->m_constraint->m_internal != ZV_NULL)
-                c->m_constraint->m_internal->m_callbackRequest |= zvUint8(c->m_callbackRequest);
-            break;
-        case zvpPhysicsCommand::TYPE_REMOVE_CONSTRAINT:
-            zvpWorldOperationUtil::removeConstraintImmediately(world, c->m_constraint);
-            break;
-        default:
-            ZV_ASSERT(0xF02DDD12, false, "Unknown zvpPhysicsCommand type");
-            return;
-        }
+    }
+}
+
+bool zvpPhysicsCommandMachine::processCommand(zvpWorld* world, const zvpPhysicsCommand& command)
+{
+    switch (command.m_type & 0xFF)
+    {
+    case zvpPhysicsCommand::TYPE_ADD_CONSTRAINT:
+        zvpWorldOperationUtil::addConstraintImmediately(world, command.m_constraint);
+        if (command.m_constraint->m_internal != ZV_NULL)
+            command.m_constraint->m_internal->m_callbackRequest |= zvUint8(command.m_callbackRequest);
+        return true;
+    case zvpPhysicsCommand::TYPE_REMOVE_CONSTRAINT:
+        zvpWorldOperationUtil::removeConstraintImmediately(world, command.m_constraint);
+        return true;
+    default:
+        ZV_ASSERT(0xF02DDD12, false, "Unknown zvpPhysicsCommand type");
+        return false;
     }
 }

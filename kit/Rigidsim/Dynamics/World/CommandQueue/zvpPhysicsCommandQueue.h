@@ -123,4 +123,6 @@ public:
     /// Runs the commands of the byte range in order; an unknown type is reported and ends the run. The
     /// caller holds what the immediate constraint operations need (locked critical operations).
     static void processCommands(zvpWorld* world, const zvpPhysicsCommand* commands, int sizeInBytes);
+    /// Runs one command; false (after the report) for an unknown type, which ends a run.
+    static bool processCommand(zvpWorld* world, const zvpPhysicsCommand& command);
 };

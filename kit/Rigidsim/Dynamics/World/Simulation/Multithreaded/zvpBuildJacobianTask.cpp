@@ -21,6 +21,7 @@ zvpAgentSectorHeader* zvpAgentSectorHeader::allocate(int numTasks, int numComman
     header->m_shapeKeyQueue = ZV_NULL;
     header->m_numShapeKeys = 0;
     header->m_capacity = capacity;
+    std::memset(header->storedFlags(), 0, std::size_t(capacity));
     bool complete = true;
     for (int i = 0; i < capacity; i++)
     {
@@ -53,12 +54,15 @@ void zvpAgentSectorHeader::deallocate(zvpAgentSectorHeader* header)
 
 void zvpAgentSectorHeader::reset(zvpAgentSectorHeader* header)
 {
+    zvUint8* stored = header->storedFlags();
     for (int i = 0; i < header->m_numTotalTasks; i++)
-    {
-        JobInfo* info = header->jobInfo(i);
-        info->m_constraintInfo.clear();
-        info->m_commandQueue.m_size = 0;
-    }
+        if (stored[i] != 0)
+        {
+            JobInfo* info = header->jobInfo(i);
+            info->m_constraintInfo.clear();
+            info->m_commandQueue.m_size = 0;
+            stored[i] = 0;
+        }
     header->m_numTotalTasks = 0;
     header->m_openJobs = 0;
     header->m_shapeKeyQueue = ZV_NULL;
@@ -90,4 +94,5 @@ void zvpAgentSectorHeader::JobInfo::store(zvpAgentSectorHeader* header, int task
     const int bytes = zvMath::min2(int(commands.m_size), int(target->m_commandQueue.m_capacity));
     std::memcpy(target->m_commandQueue.begin(), commands.begin(), std::size_t(bytes));
     target->m_commandQueue.m_size = bytes;
+    header->storedFlags()[taskIndex] = 1;
 }

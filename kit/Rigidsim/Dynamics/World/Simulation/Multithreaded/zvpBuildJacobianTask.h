@@ -272,12 +272,19 @@ struct zvpAgentSectorHeader
     static void reset(zvpAgentSectorHeader* header);
 
     ZV_FORCE_INLINE JobInfo*& jobInfo(int i) { return reinterpret_cast<JobInfo**>(this + 1)[i]; }
+    /// Per task, set once a job stored its results there: a job stores at its first task only, so that most
+    /// tasks' blocks stay empty and the post-collide job need not fetch them.
+    ZV_FORCE_INLINE zvUint8* storedFlags() { return reinterpret_cast<zvUint8*>(&jobInfo(m_capacity)); }
     /// Bytes of one job information block with room for numCommandsPerTask commands.
     ZV_FORCE_INLINE static int getJobInfoSize(int numCommandsPerTask)
     {
         return numCommandsPerTask * zvpPhysicsCommandQueue::COMMAND_SIZE + int(sizeof(JobInfo));
     }
-    ZV_FORCE_INLINE static int getSize(int numTasks) { return int(sizeof(zvpAgentSectorHeader)) + 8 * numTasks; }
+    /// The header, a pointer and a stored flag per task.
+    ZV_FORCE_INLINE static int getSize(int numTasks)
+    {
+        return int(sizeof(zvpAgentSectorHeader)) + (int(sizeof(JobInfo*)) + 1) * numTasks;
+    }
 
     zvInt32 m_numTotalTasks;
     zvInt32 m_openJobs;
@@ -287,7 +294,7 @@ struct zvpAgentSectorHeader
     zvInt32 m_numShapeKeys;
     /// Tasks with a job information block (at least m_numTotalTasks).
     zvInt32 m_capacity;
-    // One JobInfo pointer per task follows.
+    // One JobInfo pointer per task follows, then one stored flag per task.
 };
 static_assert(sizeof(zvpAgentSectorHeader) == 32, "agent sector header (64-bit)");
 static_assert(sizeof(zvpBuildJacobianTask) <= 8192, "build task block");

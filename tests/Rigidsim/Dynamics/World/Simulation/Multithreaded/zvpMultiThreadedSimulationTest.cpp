@@ -181,6 +181,20 @@ namespace
         std::vector<std::pair<zvpConstraintInstance*, bool>> m_events;
     };
 
+    /// Stores a task's results as its job does.
+    void storeTask(zvpAgentSectorHeader* header, int task, const zvpConstraintInfo& info,
+                   const std::vector<zvpPhysicsCommand>& commands)
+    {
+        const int bytes = int(commands.size()) * zvpPhysicsCommandQueue::COMMAND_SIZE;
+        zvpPhysicsCommandQueue* queue = zvpPhysicsCommandQueue_copyToHeap(zvpPhysicsCommandQueue(), bytes);
+        ASSERT_NE(queue, nullptr);
+        if (bytes != 0)
+            std::memcpy(queue->begin(), commands.data(), std::size_t(bytes));
+        queue->m_size = bytes;
+        zvpAgentSectorHeader::JobInfo::store(header, task, info, *queue);
+        zvpPhysicsCommandQueue_free(queue);
+    }
+
     TEST_F(MtSimulation, PostCollideMergesTotalsAndRunsCommandsInTaskOrder)
     {
         zvpWorld* world = m_pile.m_world;
@@ -195,16 +209,21 @@ namespace
         ConstraintOrder order;
         world->addWorldConstraintListener(&order);
 
-        zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(3, 4);
+        zvpAgentSectorHeader* header = zvpAgentSectorHeader::allocate(4, 4);
         ASSERT_NE(header, nullptr);
+        // Task 0: add the first, an unknown command, add the second (skipped); task 1: nothing; task 2: the
+        // third; task 3 is no job's first task, so what its block holds is not looked at.
         const zvpConstraintInfo infos[3] = {{64, 100, 2, 3}, {32, 50, 1, 1}, {128, 0, 0, 0}};
+        const std::vector<zvpPhysicsCommand> commands[3] = {
+            {{zvpPhysicsCommand::TYPE_ADD_CONSTRAINT, 0, constraints[0]},
+             {7, 0, constraints[1]},
+             {zvpPhysicsCommand::TYPE_ADD_CONSTRAINT, 0, constraints[1]}},
+            {},
+            {{zvpPhysicsCommand::TYPE_ADD_CONSTRAINT, 0, constraints[2]}}};
         for (int i = 0; i < 3; i++)
-            header->jobInfo(i)->m_constraintInfo = infos[i];
-        // Task 0: add the first, an unknown command, add the second (skipped); task 1: nothing; task 2: the third.
-        header->jobInfo(0)->m_commandQueue.addConstraint(constraints[0], 0);
-        header->jobInfo(0)->m_commandQueue.write({7, 0, constraints[1]});
-        header->jobInfo(0)->m_commandQueue.addConstraint(constraints[1], 0);
-        header->jobInfo(2)->m_commandQueue.addConstraint(constraints[2], 0);
+            storeTask(header, i, infos[i], commands[i]);
+        header->jobInfo(3)->m_constraintInfo = {512, 512, 512, 512};
+        header->jobInfo(3)->m_commandQueue.addConstraint(constraints[1], 0);
 
         zvpPostCollideJob job(zvpDynamicsJob(zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE, 2, 48, island->m_storageIndex,
                                              island, ZV_NULL, world->m_multithreadedSimulationJobData),
@@ -242,7 +261,7 @@ namespace
         ASSERT_NE(header, nullptr);
         const zvpConstraintInfo infos[3] = {{64, 100, 2, 3}, {32, 50, 1, 1}, {128, 0, 0, 0}};
         for (int i = 0; i < 3; i++)
-            header->jobInfo(i)->m_constraintInfo = infos[i];
+            storeTask(header, i, infos[i], {});
         zvpWorld* world = m_pile.m_world;
         zvpPostCollideJob job(zvpDynamicsJob(zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE, 2, 48, island->m_storageIndex,
                                              island, ZV_NULL, world->m_multithreadedSimulationJobData),
