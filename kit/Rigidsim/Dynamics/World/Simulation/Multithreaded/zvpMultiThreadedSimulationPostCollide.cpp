@@ -39,18 +39,9 @@ namespace
     {
     public:
         /// Without room for the list nothing is fetched.
-        explicit ConstraintRecordsAhead(zvpAgentSectorHeader* header) : m_constraints(numCommands(header))
+        explicit ConstraintRecordsAhead(zvpAgentSectorHeader* header)
+            : ConstraintRecordsAhead(header, numCommands(header))
         {
-            if (m_constraints.getCapacity() < numCommands(header))
-                return;
-            const zvUint8* stored = header->storedFlags();
-            for (int i = 0; i < header->m_numTotalTasks; i++)
-                if (stored[i] != 0)
-                {
-                    const zvpPhysicsCommandQueue& queue = header->jobInfo(i)->m_commandQueue;
-                    for (int c = 0; c < queue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE; c++)
-                        m_constraints.pushBackUnchecked(namedConstraint(queue.begin()[c]));
-                }
         }
 
         /// Before the command of index j (counted over all tasks) runs.
@@ -98,6 +89,20 @@ namespace
         }
 
     private:
+        ConstraintRecordsAhead(zvpAgentSectorHeader* header, int count) : m_constraints(count)
+        {
+            if (m_constraints.getCapacity() < count)
+                return;
+            const zvUint8* stored = header->storedFlags();
+            for (int i = 0; i < header->m_numTotalTasks; i++)
+                if (stored[i] != 0)
+                {
+                    const zvpPhysicsCommandQueue& queue = header->jobInfo(i)->m_commandQueue;
+                    for (int c = 0; c < queue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE; c++)
+                        m_constraints.pushBackUnchecked(namedConstraint(queue.begin()[c]));
+                }
+        }
+
         static constexpr int CONSTRAINTS_AHEAD = 16;
         static constexpr int BODIES_AHEAD = 10;
         static constexpr int LISTS_AHEAD = 6;
