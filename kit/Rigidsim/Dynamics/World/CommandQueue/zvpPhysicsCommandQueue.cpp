@@ -61,9 +61,9 @@ void zvpPhysicsCommandQueue_free(zvpPhysicsCommandQueue* queue)
 void zvpPhysicsCommandMachine::processCommands(zvpWorld* world, const zvpPhysicsCommand* commands, int sizeInBytes)
 {
     const zvpPhysicsCommand* end = commands + sizeInBytes / zvpPhysicsCommandQueue::COMMAND_SIZE;
-    for (const zvpPhysicsCommand* c = commands; c < end && processCommand(world, *c); c++)
-    {
-    }
+    for (const zvpPhysicsCommand* c = commands; c < end; c++)
+        if (!processCommand(world, *c))
+            return;
 }
 
 bool zvpPhysicsCommandMachine::processCommand(zvpWorld* world, const zvpPhysicsCommand& command)

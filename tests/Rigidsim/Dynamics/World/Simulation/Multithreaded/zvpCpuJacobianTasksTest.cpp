@@ -102,15 +102,24 @@ namespace
             m_header.m_solverTempBase = m_buffer + sizeof(m_buffer) / 2;
         }
 
+        /// The header's listings, one per piece of 128 bodies (the last one short), none listed yet.
+        int allocateListings()
+        {
+            const int pieces = (m_scene.m_island.getNumEntities() + 127) / 128;
+            m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
+                zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
+            m_header.m_numListings = pieces;
+            for (int p = 0; p < pieces; p++)
+                m_header.m_listings[p] = {};
+            return pieces;
+        }
+
         /// Lists the constraints in pieces of 128 bodies (the last one short), last piece first, as the
         /// accumulator jobs may. False when a piece was refused.
         bool listInPieces()
         {
             const int n = m_scene.m_island.getNumEntities();
-            const int pieces = (n + 127) / 128;
-            m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
-                zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
-            m_header.m_numListings = pieces;
+            const int pieces = allocateListings();
             bool listed = true;
             for (int p = pieces - 1; p >= 0; p--)
                 listed = zvpListJacobianTaskEntries(&m_scene.m_island, 128 * p, std::min(128, n - 128 * p),
@@ -131,10 +140,17 @@ namespace
         Batches createListed()
         {
             EXPECT_TRUE(listInPieces());
+            return createFromListings();
+        }
+
+        /// The tasks from the header's listings, with deferred fills.
+        Batches createFromListings()
+        {
             layOutBuffer();
             zvpJacobianTaskFills fills;
             EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
             EXPECT_EQ(m_header.m_listings, nullptr);
+            EXPECT_EQ(m_header.m_colourPass, nullptr) << "freed with the listings";
             zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 0, fills.m_fills.getSize());
             return batchesMade();
         }
@@ -145,12 +161,7 @@ namespace
         Batches createColouredAhead(const std::vector<int>& order, int numThreads, int room = -1)
         {
             const int n = m_scene.m_island.getNumEntities();
-            const int pieces = (n + 127) / 128;
-            m_header.m_listings = static_cast<zvpJacobianTaskListing*>(
-                zvMemoryRouter::getInstance().heap().allocateBlock(pieces * int(sizeof(zvpJacobianTaskListing))));
-            m_header.m_numListings = pieces;
-            for (int p = 0; p < pieces; p++)
-                m_header.m_listings[p] = {};
+            const int pieces = allocateListings();
             if (room < 0)
             {
                 room = 0;
@@ -183,12 +194,7 @@ namespace
                 t.join();
             m_colouredAhead = m_header.m_colourPass->m_numColoured;
             m_abandonedAhead = m_header.m_colourPass->m_abandoned != 0;
-            layOutBuffer();
-            zvpJacobianTaskFills fills;
-            EXPECT_TRUE(zvpCreateJacobianTasks(&m_scene.m_island, false, &m_header, m_tasks, m_solveTasks, &fills));
-            EXPECT_EQ(m_header.m_colourPass, nullptr) << "freed with the listings";
-            zvpFillJacobianTasks(fills, m_tasks.m_callbackConstraints, 0, fills.m_fills.getSize());
-            return batchesMade();
+            return createFromListings();
         }
 
         Batches batchesMade() const

@@ -446,7 +446,7 @@ namespace
         if (header.m_listings == ZV_NULL)
             return false;
         for (int p = 0; p < header.m_numListings; p++)
-            if (!header.m_listings[p].m_listed)
+            if (!isListed(header.m_listings[p]))
                 return false;
         return true;
     }
