@@ -1347,6 +1347,12 @@ namespace
     constexpr int OLD_BOX_PIECE_NODES = 2048;
     /// Ranks per piece of the walks: many pieces, since a few nodes may pass most of an axis.
     constexpr int WALK_PIECE_RANKS = 128;
+    /// End points per piece of copying what the walks read of the axes as they stand.
+    constexpr int PASSED_PIECE_ENDS = 4096;
+    /// Nodes per piece of taking their places on the rebuilt axes, and walk pieces whose reports one piece
+    /// places: few pieces, since each claimed piece costs a hand-over between threads.
+    constexpr int PLACE_PIECE_NODES = 1024;
+    constexpr int REPORT_PIECE_WALKS = 8;
     /// Passed end points a walk keeps in a piece's own storage before it takes the heap's.
     constexpr int INLINE_HITS = 32;
 
@@ -1364,6 +1370,40 @@ namespace
     ZV_FORCE_INLINE zvUint32 keyOf(EndPoint e)
     {
         return keyOf(e.m_value, e.m_nodeIndex);
+    }
+
+    /// What a walk reads of an end point it passes, beside its key: its node's rank and the node's values on
+    /// the two other axes (lower axis first). The walks pass each end point many times (a settled pile's
+    /// boxes share their values), so they read these in axis order rather than by node.
+    struct PassedEnd
+    {
+        zvUint32 m_key;
+        zvInt32 m_rank;
+        zvUint16 m_min1, m_max1, m_min2, m_max2;
+    };
+    static_assert(sizeof(PassedEnd) == 16, "one passed end point in a quarter of a line");
+
+    ZV_FORCE_INLINE int firstOtherAxis(int axis)
+    {
+        return axis == 0 ? 1 : 0;
+    }
+    ZV_FORCE_INLINE int secondOtherAxis(int axis)
+    {
+        return axis == 2 ? 1 : 2;
+    }
+
+    /// The passed end points of ends [begin, end) on the axis, from the nodes' boxes and ranks.
+    void copyPassedEnds(PassedEnd* out, const EndPoint* ends, int begin, int end, int axis, const GridBox* boxes,
+                        const zvInt32* rankOf)
+    {
+        const int a1 = firstOtherAxis(axis);
+        const int a2 = secondOtherAxis(axis);
+        for (int p = begin; p < end; p++)
+        {
+            const int node = ends[p].m_nodeIndex;
+            const GridBox& b = boxes[node];
+            out[p] = PassedEnd{keyOf(ends[p]), rankOf[node], b.m_min[a1], b.m_max[a1], b.m_min[a2], b.m_max[a2]};
+        }
     }
 
     /// An overlap that begins or ends as the object of rank m_rank walks, already tested on the other axes.
@@ -1434,6 +1474,11 @@ namespace
         zvArrayBase<AxisEvent> m_events;
         zvArrayBase<zvUint32> m_oldHits;
         zvArrayBase<zvUint32> m_movedHits;
+        /// Of the events, those that begin an overlap.
+        int m_numBegins = 0;
+        /// Where the piece's added and removed pairs go in the update's lists.
+        int m_addedAt = 0;
+        int m_removedAt = 0;
         bool m_failed;
         zvUint32 m_inlineHits[2][INLINE_HITS];
     };
@@ -1515,6 +1560,9 @@ namespace
         EndPoint* m_old[3][2];
         EndPoint* m_moved[3][2];
         EndPoint* m_sortScratch[3][2];
+        /// The same, as the walks read them: old values and ranks for m_old, new ones for m_moved.
+        PassedEnd* m_oldPassed[3][2];
+        PassedEnd* m_movedPassed[3][2];
         /// Per axis and node, for its minimum and its maximum: how many end points of the other kind lie below
         /// it as it stands and, among the moved, at its new value; its places on the rebuilt axis.
         zvUint16* m_oldBelow[3];
@@ -1648,12 +1696,29 @@ namespace
         }
     }
 
+    int numOldPassedPieces(int numNodes)
+    {
+        return 6 * ((numNodes + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS);
+    }
+
     /// Piece 2 axis + kind: the updated nodes' end points of one kind at their new values in key order, by
     /// two stable passes over the value's bytes from the nodes in index order (which orders equal values
-    /// by node).
+    /// by node), and as the walks read them. The pieces from 6 on copy shares of the axes as they stand for
+    /// the walks.
     void sortMoved(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
+        if (piece >= 6)
+        {
+            const int perList = (u.m_numNodes + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS;
+            const int list = (piece - 6) / perList;
+            const int first = (piece - 6) % perList * PASSED_PIECE_ENDS;
+            const int axis = list / 2;
+            const int kind = list % 2;
+            copyPassedEnds(u.m_oldPassed[axis][kind], u.m_old[axis][kind], first,
+                           zvMin2(u.m_numNodes, first + PASSED_PIECE_ENDS), axis, u.m_oldBoxes, u.m_rankOf);
+            return;
+        }
         const int axis = piece / 2;
         const int kind = piece % 2;
         const int n = u.m_numObjects;
@@ -1689,6 +1754,7 @@ namespace
         {
             moved[counts[1][scratch[k].m_value >> 8]++] = scratch[k];
         }
+        copyPassedEnds(u.m_movedPassed[axis][kind], moved, 0, m, axis, u.m_newBoxes, u.m_rankOf);
         // The second of an axis's two sorts to finish counts for both.
         if (u.m_sortsDone[axis].fetch_add(1, std::memory_order_acq_rel) == 1)
         {
@@ -1711,24 +1777,29 @@ namespace
     struct AxisView
     {
         const ParallelUpdate* m_update;
-        const EndPoint* m_old;
+        const PassedEnd* m_old;
         /// The old end points past the paddings: [m_oldBegin, m_oldEnd).
         int m_oldBegin;
         int m_oldEnd;
-        const EndPoint* m_moved;
+        const PassedEnd* m_moved;
         int m_numMoved;
-        int m_axis1;
-        int m_axis2;
         /// The walking node's values on the other two axes.
         int m_min1, m_max1, m_min2, m_max2;
 
         /// Without branches: most passed end points fail it, and which ones cannot be foretold.
-        ZV_FORCE_INLINE bool overlaps(const GridBox& o) const
+        ZV_FORCE_INLINE bool overlaps(const PassedEnd& o) const
         {
-            return (m_min1 < o.m_max[m_axis1]) & (o.m_min[m_axis1] < m_max1) & (m_min2 < o.m_max[m_axis2]) &
-                   (o.m_min[m_axis2] < m_max2);
+            return (m_min1 < o.m_max1) & (o.m_min1 < m_max1) & (m_min2 < o.m_max2) & (o.m_min2 < m_max2);
         }
     };
+
+    /// The line two lines on in a walk's direction: walks are too short for the hardware to pick up.
+    ZV_FORCE_INLINE void fetchPassedAhead(const PassedEnd* e, int step)
+    {
+        constexpr zvUlong AHEAD_BYTES = 128;
+        const zvUlong at = reinterpret_cast<zvUlong>(e);
+        __builtin_prefetch(reinterpret_cast<const void*>(step > 0 ? at + AHEAD_BYTES : at - AHEAD_BYTES), 0, 0);
+    }
 
     /// The end points of the other kind one walk passes that overlap the walking node on the other axes:
     /// in the axis as it stood from the walker's place towards its new key (in walk order), and among the
@@ -1736,28 +1807,29 @@ namespace
     template <bool DOWN> ZV_FORCE_INLINE void collectHits(const AxisView& v, const Walk& w, WalkPiece& piece)
     {
         const ParallelUpdate& u = *v.m_update;
-        const zvInt32* const rankOf = u.m_rankOf;
         const int r = w.m_rank;
         zvMemoryAllocator& heap = *u.m_heap;
         constexpr int step = DOWN ? -1 : 1;
         // Whether key a comes before key b in walk order.
         auto precedes = [](zvUint32 a, zvUint32 b) { return DOWN ? a > b : a < b; };
         for (int p = DOWN ? w.m_oldBelow - 1 : w.m_oldBelow;
-             (DOWN ? p >= v.m_oldBegin : p < v.m_oldEnd) && precedes(keyOf(v.m_old[p]), w.m_to); p += step)
+             (DOWN ? p >= v.m_oldBegin : p < v.m_oldEnd) && precedes(v.m_old[p].m_key, w.m_to); p += step)
         {
-            const EndPoint e = v.m_old[p];
-            if ((rankOf[e.m_nodeIndex] > r) & v.overlaps(u.m_oldBoxes[e.m_nodeIndex]))
+            const PassedEnd& e = v.m_old[p];
+            fetchPassedAhead(&e, step);
+            if ((e.m_rank > r) & v.overlaps(e))
             {
-                piece.push(piece.m_oldHits, keyOf(e), heap);
+                piece.push(piece.m_oldHits, e.m_key, heap);
             }
         }
         for (int q = DOWN ? w.m_movedBelow : w.m_movedBelow - 1;
-             (DOWN ? q < v.m_numMoved : q >= 0) && precedes(w.m_from, keyOf(v.m_moved[q])); q -= step)
+             (DOWN ? q < v.m_numMoved : q >= 0) && precedes(w.m_from, v.m_moved[q].m_key); q -= step)
         {
-            const EndPoint e = v.m_moved[q];
-            if ((rankOf[e.m_nodeIndex] < r) & v.overlaps(u.m_newBoxes[e.m_nodeIndex]))
+            const PassedEnd& e = v.m_moved[q];
+            fetchPassedAhead(&e, -step);
+            if ((e.m_rank < r) & v.overlaps(e))
             {
-                piece.push(piece.m_movedHits, keyOf(e), heap);
+                piece.push(piece.m_movedHits, e.m_key, heap);
             }
         }
     }
@@ -1786,11 +1858,56 @@ namespace
         const zvUint16 begins = zvUint16(down != ((w.m_to >> 16 & 1) != 0));
         int a = 0;
         int b = moved.getSize() - 1;
+        piece.m_numBegins += begins * (old.getSize() + moved.getSize());
         while (a < old.getSize() || b >= 0)
         {
             const bool takeOld = b < 0 || (a < old.getSize() && (down ? old[a] > moved[b] : old[a] < moved[b]));
             const zvUint32 key = takeOld ? old[a++] : moved[b--];
             piece.push(piece.m_events, AxisEvent{r, zvUint16(key & 0xFFFF), begins}, heap);
+        }
+    }
+
+    /// Ranks ahead of the walking one whose walks' first end points, and before that their places, are
+    /// fetched: the walks of neighbouring ranks start far apart, so each start would be a miss of its own.
+    constexpr int PLACES_AHEAD = 4;
+    constexpr int STARTS_AHEAD = 2;
+
+    void fetchWalksAhead(const ParallelUpdate& u, int r, int end)
+    {
+        if (r + PLACES_AHEAD < end)
+        {
+            const int i = u.m_nodeOf[r + PLACES_AHEAD];
+            if (i >= 0)
+            {
+                __builtin_prefetch(&u.m_oldBoxes[i], 0, 0);
+                for (int axis = 0; axis < 3; axis++)
+                {
+                    __builtin_prefetch(u.m_oldBelow[axis] + 2 * i, 0, 0);
+                    __builtin_prefetch(u.m_movedBelow[axis] + 2 * i, 0, 0);
+                }
+            }
+        }
+        if (r + STARTS_AHEAD < end)
+        {
+            const int i = u.m_nodeOf[r + STARTS_AHEAD];
+            if (i >= 0)
+            {
+                // A walk starts at its place going up and just below it going down.
+                for (int axis = 0; axis < 3; axis++)
+                {
+                    for (int kind = 0; kind < 2; kind++)
+                    {
+                        const int p = u.m_oldBelow[axis][2 * i + kind];
+                        const PassedEnd* old = u.m_oldPassed[axis][1 - kind];
+                        __builtin_prefetch(old + p, 0, 0);
+                        __builtin_prefetch(old + zvMax2(p - 1, 0), 0, 0);
+                        const int q = u.m_movedBelow[axis][2 * i + kind];
+                        const PassedEnd* moved = u.m_movedPassed[axis][1 - kind];
+                        __builtin_prefetch(moved + zvMin2(q, u.m_numUpdated - 1), 0, 0);
+                        __builtin_prefetch(moved + zvMax2(q - 1, 0), 0, 0);
+                    }
+                }
+            }
         }
     }
 
@@ -1801,6 +1918,7 @@ namespace
         const int end = zvMin2(u.m_numObjects, (k + 1) * WALK_PIECE_RANKS);
         for (int r = k * WALK_PIECE_RANKS; r < end && !piece.m_failed; r++)
         {
+            fetchWalksAhead(u, r, end);
             const int i = u.m_nodeOf[r];
             if (i < 0)
             {
@@ -1813,24 +1931,24 @@ namespace
                 AxisView v;
                 v.m_update = &u;
                 v.m_numMoved = u.m_numUpdated;
-                v.m_axis1 = axis == 0 ? 1 : 0;
-                v.m_axis2 = axis == 2 ? 1 : 2;
-                const GridBox& on1 = v.m_axis1 < axis ? now : before;
-                const GridBox& on2 = v.m_axis2 < axis ? now : before;
-                v.m_min1 = on1.m_min[v.m_axis1];
-                v.m_max1 = on1.m_max[v.m_axis1];
-                v.m_min2 = on2.m_min[v.m_axis2];
-                v.m_max2 = on2.m_max[v.m_axis2];
+                const int axis1 = firstOtherAxis(axis);
+                const int axis2 = secondOtherAxis(axis);
+                const GridBox& on1 = axis1 < axis ? now : before;
+                const GridBox& on2 = axis2 < axis ? now : before;
+                v.m_min1 = on1.m_min[axis1];
+                v.m_max1 = on1.m_max[axis1];
+                v.m_min2 = on2.m_min[axis2];
+                v.m_max2 = on2.m_max[axis2];
                 const zvUint16* oldBelow = u.m_oldBelow[axis] + 2 * i;
                 const zvUint16* movedBelow = u.m_movedBelow[axis] + 2 * i;
                 // A minimum passes maxima, past which lies the end padding; a maximum minima, the first of
                 // which is the start padding.
                 auto over = [&](int kind) -> const AxisView&
                 {
-                    v.m_old = u.m_old[axis][1 - kind];
+                    v.m_old = u.m_oldPassed[axis][1 - kind];
                     v.m_oldBegin = kind;
                     v.m_oldEnd = u.m_numNodes - 1 + kind;
-                    v.m_moved = u.m_moved[axis][1 - kind];
+                    v.m_moved = u.m_movedPassed[axis][1 - kind];
                     return v;
                 };
                 const Walk minWalk{r, keyOf(before.m_min[axis], i), keyOf(now.m_min[axis], i), oldBelow[0],
@@ -1909,6 +2027,103 @@ namespace
         }
     }
 
+    /// The update's last writes: the nodes' places on the rebuilt axes, and the walks' reports as pairs in
+    /// walk-piece order, each piece at its place in the lists.
+    struct FinishedUpdate
+    {
+        const ParallelUpdate* m_update;
+        zvp3AxisSweep::zvpBpNode* m_nodes;
+        int m_numPlacePieces;
+        int m_numWalkPieces;
+        zvpBroadPhaseHandlePair* m_added;
+        zvpBroadPhaseHandlePair* m_removed;
+    };
+
+    int numPlacePieces(int numNodes)
+    {
+        return (numNodes + PLACE_PIECE_NODES - 1) / PLACE_PIECE_NODES;
+    }
+
+    int numReportPieces(int numWalkPieces)
+    {
+        return (numWalkPieces + REPORT_PIECE_WALKS - 1) / REPORT_PIECE_WALKS;
+    }
+
+    /// The first pieces take a share of the nodes' places; the others write the pairs of a run of walk pieces.
+    void finishUpdate(void* context, int piece)
+    {
+        const FinishedUpdate& f = *static_cast<const FinishedUpdate*>(context);
+        const ParallelUpdate& u = *f.m_update;
+        zvp3AxisSweep::zvpBpNode* const nodes = f.m_nodes;
+        if (piece < f.m_numPlacePieces)
+        {
+            const int end = zvMin2(u.m_numNodes, (piece + 1) * PLACE_PIECE_NODES);
+            for (int i = piece * PLACE_PIECE_NODES; i < end; i++)
+            {
+                for (int a = 0; a < 3; a++)
+                {
+                    nodes[i].minPos(a) = u.m_places[a][2 * i];
+                    nodes[i].maxPos(a) = u.m_places[a][2 * i + 1];
+                }
+            }
+            return;
+        }
+        const int first = (piece - f.m_numPlacePieces) * REPORT_PIECE_WALKS;
+        const int end = zvMin2(f.m_numWalkPieces, first + REPORT_PIECE_WALKS);
+        zvpBroadPhaseHandlePair* added = f.m_added + u.m_pieces[first].m_addedAt;
+        zvpBroadPhaseHandlePair* removed = f.m_removed + u.m_pieces[first].m_removedAt;
+        for (int k = first; k < end; k++)
+        {
+            for (const AxisEvent& e : u.m_pieces[k].m_events)
+            {
+                // The walking node's handle is the object the update was given for its rank.
+                zvpBroadPhaseHandle* const walker = u.m_objects[e.m_rank];
+                ::new (e.m_begins ? added++ : removed++) zvpBroadPhaseHandlePair(walker, nodes[e.m_other].m_handle);
+            }
+        }
+    }
+
+    /// Places the walks' reports and the nodes' new places, on the threads when the lists have room for the
+    /// reports, else one after the other as the lists grow.
+    void finishOnThreads(ParallelUpdate& u, zvpBroadPhaseParallelFor& parallelFor, int numPieces,
+                         zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs)
+    {
+        WalkPiece* const pieces = u.m_pieces;
+        zvp3AxisSweep::zvpBpNode* const nodes = u.m_sweep->m_nodes.begin();
+        int numAdded = addedPairs.getSize();
+        int numRemoved = removedPairs.getSize();
+        for (int k = 0; k < numPieces; k++)
+        {
+            pieces[k].m_addedAt = numAdded;
+            pieces[k].m_removedAt = numRemoved;
+            numAdded += pieces[k].m_numBegins;
+            numRemoved += pieces[k].m_events.getSize() - pieces[k].m_numBegins;
+        }
+        if (addedPairs.reserve(numAdded).isSuccess() && removedPairs.reserve(numRemoved).isSuccess())
+        {
+            addedPairs.setSizeUnchecked(numAdded);
+            removedPairs.setSizeUnchecked(numRemoved);
+            FinishedUpdate f = {&u,        nodes, numPlacePieces(u.m_numNodes), numPieces, addedPairs.begin(),
+                                removedPairs.begin()};
+            parallelFor.run(&finishUpdate, &f, f.m_numPlacePieces + numReportPieces(numPieces));
+            return;
+        }
+        // Short of memory each report is kept while the lists can grow, as the one-by-one update keeps them.
+        FinishedUpdate f = {&u, nodes, numPlacePieces(u.m_numNodes), numPieces, ZV_NULL, ZV_NULL};
+        for (int piece = 0; piece < f.m_numPlacePieces; piece++)
+        {
+            finishUpdate(&f, piece);
+        }
+        for (int k = 0; k < numPieces; k++)
+        {
+            for (const AxisEvent& e : pieces[k].m_events)
+            {
+                (e.m_begins ? addedPairs : removedPairs)
+                    .pushBack(zvpBroadPhaseHandlePair(u.m_objects[e.m_rank], nodes[e.m_other].m_handle));
+            }
+        }
+    }
+
     template <typename Boxes>
     void updateOneByOne(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, int n, const Boxes& boxes,
                         zvArray<zvpBroadPhaseHandlePair>& addedPairs, zvArray<zvpBroadPhaseHandlePair>& removedPairs)
@@ -1963,6 +2178,8 @@ namespace
         const std::size_t atMovedEnds = arrays.add<EndPoint>(3 * 4 * numObjects);
         // One report per rank, shared out to the walk pieces by their ranks.
         const std::size_t atEvents = arrays.add<AxisEvent>(numObjects);
+        const std::size_t atOldPassed = arrays.add<PassedEnd>(3 * 2 * nodeCount);
+        const std::size_t atMovedPassed = arrays.add<PassedEnd>(3 * 2 * numObjects);
         if (!arrays.allocate())
         {
             updateOneByOne(sweep, objects, n, boxes, addedPairs, removedPairs);
@@ -2066,6 +2283,8 @@ namespace
                 EndPoint* e = movedEnds + (a * 4 + kind * 2) * numUpdated;
                 u.m_moved[a][kind] = e;
                 u.m_sortScratch[a][kind] = e + numUpdated;
+                u.m_oldPassed[a][kind] = arrays.at<PassedEnd>(atOldPassed) + (a * 2 + kind) * numNodes;
+                u.m_movedPassed[a][kind] = arrays.at<PassedEnd>(atMovedPassed) + (a * 2 + kind) * numUpdated;
             }
         }
         for (int k = 0; k < numPieces; k++)
@@ -2074,7 +2293,7 @@ namespace
             new (&pieces[k]) WalkPiece(events + first, zvMin2(n - first, WALK_PIECE_RANKS));
         }
         u.m_pieces = pieces;
-        parallelFor.run(&sortMoved, &u, 6);
+        parallelFor.run(&sortMoved, &u, 6 + numOldPassedPieces(numNodes));
         parallelFor.run(&rebuildAndWalk, &u, 3 + numPieces);
 
         bool failed = false;
@@ -2082,7 +2301,6 @@ namespace
         {
             failed = failed || pieces[k].m_failed;
         }
-        zvp3AxisSweep::zvpBpNode* const nodes = sweep.m_nodes.begin();
         if (failed)
         {
             // The axes as they stood, from both kinds in key order; the end padding stays last.
@@ -2103,22 +2321,7 @@ namespace
         }
         else
         {
-            for (int i = 0; i < numNodes; i++)
-            {
-                for (int a = 0; a < 3; a++)
-                {
-                    nodes[i].minPos(a) = u.m_places[a][2 * i];
-                    nodes[i].maxPos(a) = u.m_places[a][2 * i + 1];
-                }
-            }
-            for (int k = 0; k < numPieces; k++)
-            {
-                for (const AxisEvent& e : pieces[k].m_events)
-                {
-                    (e.m_begins ? addedPairs : removedPairs)
-                        .pushBack(zvpBroadPhaseHandlePair(nodes[nodeOf[e.m_rank]].m_handle, nodes[e.m_other].m_handle));
-                }
-            }
+            finishOnThreads(u, parallelFor, numPieces, addedPairs, removedPairs);
         }
         for (int k = 0; k < numPieces; k++)
         {
