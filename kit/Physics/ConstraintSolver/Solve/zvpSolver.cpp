@@ -297,36 +297,119 @@ namespace
                 zvSolver::advanceSumVelocities(info, *body, type == Acc::ZV_RIGID_BODY ? gravity : noGravity);
         }
     }
+
+    /// Solves the schemas before end (null: all of them) in one pass.
+    void stepSchemas(const zvpSolverInfo& info, const zvSolverStepTemp& step, const zvpJacobianSchema* schemas,
+                     const zvpJacobianSchema* end, zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
+    {
+        zvpVelocityAccumulator fixed;
+        Pass pass{info, step, accumulators, reinterpret_cast<const char*>(schemas), temps, nullptr, nullptr, &fixed};
+        zvpVelocityAccumulator dummies[2];
+        switch (typeAt(pass.m_schema))
+        {
+        case S::SCHEMA_TYPE_END:
+            return;
+        case S::SCHEMA_TYPE_HEADER:
+            break;
+        case S::SCHEMA_TYPE_GOTO:
+            // Schemas before the first header act on bodies that nothing moves.
+            std::memset(static_cast<void*>(dummies), 0, sizeof(dummies));
+            pass.m_bodyA = &dummies[0];
+            pass.m_bodyB = &dummies[1];
+            break;
+        default:
+            // Reading it as a header would take body indices from arbitrary bytes.
+            ZV_ASSERT(0x3A7C5E02, false,
+                      "zvSolver::stepJacobian: The input schema does not start with a SCHEMA_TYPE_HEADER");
+            return;
+        }
+        std::memcpy(static_cast<void*>(&fixed), accumulators, sizeof(fixed));
+        if (end == nullptr)
+        {
+            while (stepFor(typeAt(pass.m_schema))(pass))
+            {
+            }
+            return;
+        }
+        // A step solves the schemas of one constraint at most and reads the next header: the pass stops once it
+        // has read the end's, and solves nothing of it.
+        const char* const stop = reinterpret_cast<const char*>(end);
+        while (pass.m_schema < stop && stepFor(typeAt(pass.m_schema))(pass))
+        {
+        }
+    }
+
+    /// Bytes and temporaries of a schema of the types a task's part may hold, else 0 bytes: a header, a
+    /// contact or its friction touches nothing beyond its two bodies and its own temporaries.
+    struct PartStep
+    {
+        int m_bytes;
+        int m_temps;
+    };
+
+    PartStep partStepOf(int type)
+    {
+        switch (type)
+        {
+        case S::SCHEMA_TYPE_HEADER:
+            return {int(sizeof(zvpJacobianHeaderSchema)), 0};
+        case S::SCHEMA_TYPE_SINGLE_CONTACT:
+        case S::SCHEMA_TYPE_SINGLE_CONTACT_WITH_ACCESSOR_CHECK:
+            return {int(sizeof(zvpJacobianSingleContactSchema)), 1};
+        case S::SCHEMA_TYPE_PAIR_CONTACT:
+        case S::SCHEMA_TYPE_PAIR_CONTACT_WITH_ACCESSOR_CHECK:
+            return {int(sizeof(zvpJacobianPairContactSchema)), 2};
+        case S::SCHEMA_TYPE_2D_FRICTION:
+            return {int(sizeof(zvpJacobian2dFrictionSchema)), 3};
+        case S::SCHEMA_TYPE_3D_FRICTION:
+            return {int(sizeof(zvpJacobian3dFrictionSchema)), 4};
+        default:
+            return {0, 0};
+        }
+    }
 } // namespace
+
+bool zvpFindSolveParts(const zvpJacobianSchema* schemas, int numParts, const zvpJacobianSchema** starts, int* temps)
+{
+    const char* const begin = reinterpret_cast<const char*>(schemas);
+    if (numParts < 2 || typeAt(begin) != S::SCHEMA_TYPE_HEADER)
+        return false;
+    const char* p = begin;
+    while (typeAt(p) != S::SCHEMA_TYPE_END)
+    {
+        const PartStep step = partStepOf(typeAt(p));
+        if (step.m_bytes == 0)
+            return false;
+        p += step.m_bytes;
+    }
+    const std::ptrdiff_t total = p - begin;
+    int part = 1;
+    int numTemps = 0;
+    for (const char* q = begin; typeAt(q) != S::SCHEMA_TYPE_END && part < numParts;)
+    {
+        // Part j begins at the first header j / numParts of the bytes in.
+        if (typeAt(q) == S::SCHEMA_TYPE_HEADER && q != begin && (q - begin) * numParts >= total * part)
+        {
+            starts[part - 1] = reinterpret_cast<const zvpJacobianSchema*>(q);
+            temps[part - 1] = numTemps;
+            part++;
+        }
+        const PartStep step = partStepOf(typeAt(q));
+        numTemps += step.m_temps;
+        q += step.m_bytes;
+    }
+    for (; part < numParts; part++)
+    {
+        starts[part - 1] = nullptr;
+        temps[part - 1] = numTemps;
+    }
+    return true;
+}
 
 void zvSolver::stepJacobian(const zvpSolverInfo& info, const zvSolverStepTemp& step, const zvpJacobianSchema* schemas,
                             zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
 {
-    zvpVelocityAccumulator fixed;
-    Pass pass{info, step, accumulators, reinterpret_cast<const char*>(schemas), temps, nullptr, nullptr, &fixed};
-    zvpVelocityAccumulator dummies[2];
-    switch (typeAt(pass.m_schema))
-    {
-    case S::SCHEMA_TYPE_END:
-        return;
-    case S::SCHEMA_TYPE_HEADER:
-        break;
-    case S::SCHEMA_TYPE_GOTO:
-        // Schemas before the first header act on bodies that nothing moves.
-        std::memset(static_cast<void*>(dummies), 0, sizeof(dummies));
-        pass.m_bodyA = &dummies[0];
-        pass.m_bodyB = &dummies[1];
-        break;
-    default:
-        // Reading it as a header would take body indices from arbitrary bytes.
-        ZV_ASSERT(0x3A7C5E02, false,
-                  "zvSolver::stepJacobian: The input schema does not start with a SCHEMA_TYPE_HEADER");
-        return;
-    }
-    std::memcpy(static_cast<void*>(&fixed), accumulators, sizeof(fixed));
-    while (stepFor(typeAt(pass.m_schema))(pass))
-    {
-    }
+    stepSchemas(info, step, schemas, nullptr, accumulators, temps);
 }
 
 void zvSolver::applyVelField(const zvpSolverInfo&, const zvVector4f& gravity, zvpVelocityAccumulator* first,
@@ -483,6 +566,13 @@ void zvpSolveConstraintsBatch(const zvpSolverInfo& info, int subStep, int, const
                               zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps)
 {
     zvSolver::stepJacobian(info, zvSolverStepTemp::forSubStep(subStep), schemas, accumulators, temps);
+}
+
+void zvpSolveConstraintsBatchPart(const zvpSolverInfo& info, int subStep, const zvpJacobianSchema* schemas,
+                                  const zvpJacobianSchema* end, zvpVelocityAccumulator* accumulators,
+                                  zvpSolverElemTemp* temps)
+{
+    stepSchemas(info, zvSolverStepTemp::forSubStep(subStep), schemas, end, accumulators, temps);
 }
 
 void zvpSolveConstraintsStep(const zvpSolverInfo& info, const zvSolverStepTemp& step, const zvpJacobianSchema* schemas,

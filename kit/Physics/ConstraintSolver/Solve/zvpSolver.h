@@ -72,6 +72,18 @@ void zvpSolveConstraints(const zvpSolverInfo& info, const zvpJacobianSchema* sch
 void zvpSolveConstraintsBatch(const zvpSolverInfo& info, int subStep, int microStep, const zvpJacobianSchema* schemas,
                               zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps);
 
+/// One pass of sub-step subStep over the schemas before end, which must be a constraint's header that
+/// zvpFindSolveParts gave (null: to the terminator).
+void zvpSolveConstraintsBatchPart(const zvpSolverInfo& info, int subStep, const zvpJacobianSchema* schemas,
+                                  const zvpJacobianSchema* end, zvpVelocityAccumulator* accumulators,
+                                  zvpSolverElemTemp* temps);
+
+/// Cuts one batch task's schemas into numParts parts of about equal bytes, each but the first beginning at
+/// a constraint's header: starts[j - 1] is where part j begins (null when the schemas end before it) and
+/// temps[j - 1] the temporaries the parts before it use. False, with nothing written, unless the schemas
+/// hold only headers, contacts and their friction, which solve apart from one another.
+bool zvpFindSolveParts(const zvpJacobianSchema* schemas, int numParts, const zvpJacobianSchema** starts, int* temps);
+
 /// One pass with the caller's step record.
 void zvpSolveConstraintsStep(const zvpSolverInfo& info, const zvSolverStepTemp& step, const zvpJacobianSchema* schemas,
                              zvpVelocityAccumulator* accumulators, zvpSolverElemTemp* temps);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -689,4 +690,124 @@ TEST(zvSolverStepJacobian, ContactGroupMatchesTheSolvesInOrder)
     }
     EXPECT_EQ(passed.bytes(), called.bytes());
     EXPECT_EQ(floats(passTemps), floats(callTemps));
+}
+
+namespace
+{
+    /// Constraints on disjoint body pairs (1-2, 3-4, ...), each a header, contacts and friction of varied
+    /// sizes, as a batch task holds them.
+    SchemaStream disjointContacts(int numConstraints, std::vector<int>& headerOffsets)
+    {
+        const zvpJacobianSingleContactSchema single = sampleSingleContact();
+        const zvpJacobianPairContactSchema pair = samplePairContact();
+        zvpJacobian2dFrictionSchema friction;
+        std::memset(static_cast<void*>(&friction), 0, sizeof(friction));
+        friction.m_jac[0] = zvpTest::linearRow(zvVector4f(0.0f, 0.0f, 1.0f), 0.5f, 0.3f, 0.5f);
+        friction.m_jac[1] = zvpTest::linearRow(zvVector4f(1.0f, 0.0f, 0.0f), 0.5f, -0.2f, 0.5f);
+        friction.m_maxFrictionImpulse = 0.4f;
+        SchemaStream s;
+        for (int c = 0; c < numConstraints; c++)
+        {
+            headerOffsets.push_back(s.m_size);
+            s.header(2 * c + 1, 2 * c + 2);
+            for (int k = 0; k <= c % 3; k++)
+                s.add(S::SCHEMA_TYPE_SINGLE_CONTACT, single);
+            if (c % 2 == 1)
+                s.add(S::SCHEMA_TYPE_PAIR_CONTACT, pair);
+            s.add(S::SCHEMA_TYPE_2D_FRICTION, friction);
+        }
+        s.end();
+        return s;
+    }
+
+    SolverBodies movingBodies(int numBodies)
+    {
+        SolverBodies bodies(numBodies);
+        for (int i = 1; i <= numBodies; i++)
+        {
+            bodies[i].m_linearVel.set(0.1f * float(i), -0.5f, 0.2f);
+            bodies[i].m_angularVel.set(0.3f, 0.05f * float(i), -0.1f);
+        }
+        return bodies;
+    }
+} // namespace
+
+// A batch task's solve cut into parts: each part begins at a constraint's header, and the parts solved in
+// any order, each with its own temporaries, give the bits of the whole pass.
+TEST(zvpFindSolveParts, PartsInAnyOrderGiveTheWholePass)
+{
+    struct Case
+    {
+        int m_numConstraints;
+        int m_numParts;
+        int m_numStarted;
+    };
+    // More parts than constraints leaves the last parts empty.
+    for (const Case c : {Case{6, 2, 2}, Case{7, 3, 3}, Case{8, 4, 4}, Case{2, 4, 2}})
+    {
+        std::vector<int> headers;
+        const SchemaStream s = disjointContacts(c.m_numConstraints, headers);
+        ASSERT_LE(s.m_size, int(sizeof(s.m_bytes)));
+        const zvpJacobianSchema* starts[3];
+        int temps[3];
+        ASSERT_TRUE(zvpFindSolveParts(s.schemas(), c.m_numParts, starts, temps)) << c.m_numConstraints;
+        std::vector<const zvpJacobianSchema*> begins = {s.schemas()};
+        std::vector<int> tempStarts = {0};
+        for (int j = 1; j < c.m_numParts; j++)
+        {
+            if (starts[j - 1] == nullptr)
+                continue;
+            const int offset = int(reinterpret_cast<const unsigned char*>(starts[j - 1]) - s.m_bytes);
+            EXPECT_NE(std::find(headers.begin(), headers.end(), offset), headers.end()) << j;
+            EXPECT_GT(offset, int(reinterpret_cast<const unsigned char*>(begins.back()) - s.m_bytes)) << j;
+            begins.push_back(starts[j - 1]);
+            tempStarts.push_back(temps[j - 1]);
+        }
+        EXPECT_EQ(int(begins.size()), c.m_numStarted) << c.m_numConstraints;
+
+        const zvpSolverInfo info = zvpTest::defaultSolverInfo();
+        SolverBodies whole = movingBodies(2 * c.m_numConstraints);
+        SolverBodies parts = movingBodies(2 * c.m_numConstraints);
+        std::vector<zvpSolverElemTemp> wholeTemps(8 * c.m_numConstraints, {0.0f});
+        std::vector<zvpSolverElemTemp> partTemps = wholeTemps;
+        for (int pass = 0; pass < 2; pass++)
+        {
+            zvpSolveConstraintsBatch(info, 0, 0, s.schemas(), whole.data(), wholeTemps.data());
+            for (int j = int(begins.size()) - 1; j >= 0; j--)
+            {
+                const zvpJacobianSchema* end = j + 1 < int(begins.size()) ? begins[size_t(j + 1)] : nullptr;
+                zvpSolveConstraintsBatchPart(info, 0, begins[size_t(j)], end, parts.data(),
+                                             partTemps.data() + tempStarts[size_t(j)]);
+            }
+        }
+        EXPECT_EQ(whole.bytes(), parts.bytes()) << c.m_numConstraints;
+        EXPECT_EQ(floats(wholeTemps), floats(partTemps)) << c.m_numConstraints;
+        EXPECT_NE(whole.bytes(), movingBodies(2 * c.m_numConstraints).bytes());
+    }
+}
+
+// Schemas that may act beyond their two bodies and temporaries keep the task whole.
+TEST(zvpFindSolveParts, OnlyContactsAndTheirFrictionAreCut)
+{
+    std::vector<int> headers;
+    SchemaStream s = disjointContacts(4, headers);
+    const zvpJacobianSchema* starts[3] = {};
+    int temps[3] = {};
+    EXPECT_FALSE(zvpFindSolveParts(s.schemas(), 1, starts, temps));
+
+    SchemaStream withRow;
+    withRow.header(1, 2);
+    withRow.add(S::SCHEMA_TYPE_1D_BILATERAL, wantTwo());
+    withRow.header(3, 4);
+    withRow.add(S::SCHEMA_TYPE_SINGLE_CONTACT, sampleSingleContact());
+    withRow.end();
+    EXPECT_FALSE(zvpFindSolveParts(withRow.schemas(), 2, starts, temps));
+
+    SchemaStream gotoFirst;
+    gotoFirst.gotoBy(16);
+    gotoFirst.header(1, 2);
+    gotoFirst.add(S::SCHEMA_TYPE_SINGLE_CONTACT, sampleSingleContact());
+    gotoFirst.end();
+    EXPECT_FALSE(zvpFindSolveParts(gotoFirst.schemas(), 2, starts, temps));
+    EXPECT_EQ(starts[0], nullptr);
 }

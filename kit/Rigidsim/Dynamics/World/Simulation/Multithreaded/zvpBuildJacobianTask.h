@@ -56,6 +56,8 @@ struct zvpBuildJacobianTask
     zvpJacobianSchema* m_schemasOfNextTask;
     zvInt32 m_numAtomInfos;
     AtomInfo m_atomInfos[MAX_NUM_ATOM_INFOS];
+    /// The task's solve task, whose parts the build job finds once the schemas are written; null without one.
+    zvpSolveConstraintBatchTask* m_solveTask;
 };
 
 struct zvpSolveConstraintBatchTask
@@ -77,6 +79,19 @@ struct zvpSolveConstraintBatchTask
     zvpSolveConstraintBatchTask* m_firstTaskInNextBatch;
     /// The first task of this one's batch, where a solving thread looks for a task to claim.
     zvpSolveConstraintBatchTask* m_firstTaskInBatch;
+
+    // A batch of fewer tasks than the step has threads leaves most of them waiting for its longest task:
+    // its tasks' solves are cut into parts, each solved by a job of its own. A batch's constraints share no
+    // body, so the parts give the same result in any order and on any thread.
+    static constexpr int MAX_PARTS = 4;
+    /// Where parts 1 and on begin, at a constraint's header, with their temporaries; set by the build job.
+    /// A null start leaves the part empty (the part before it then solves to its end).
+    const zvpJacobianSchema* m_partSchemas[MAX_PARTS - 1];
+    void* m_partTemps[MAX_PARTS - 1];
+    /// As m_claimedInPass, for parts 1 and on.
+    zvUint32 m_partClaimedInPass[MAX_PARTS - 1];
+    /// Parts the solve is cut into, the same for every task of the batch: jobs handed out per task.
+    zvUint8 m_numParts = 1;
 };
 
 struct zvpBuildJacobianTaskCollection

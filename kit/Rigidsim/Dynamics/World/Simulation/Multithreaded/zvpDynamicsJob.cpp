@@ -74,7 +74,7 @@ zvpAccumulatorRangeJob::zvpAccumulatorRangeJob(JobSubType subType, const zvpDyna
 zvpSolveConstraintBatchJob::zvpSolveConstraintBatchJob(const zvpDynamicsJob& prev, zvpSolveConstraintBatchTask* task,
                                                        int microStep)
     : zvpDynamicsJob(DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH, 1, sizeof(zvpSolveConstraintBatchJob), prev),
-      m_currentSolverMicroStep(microStep), m_numIterations(0), m_currentSolverIteration(0),
+      m_currentSolverMicroStep(microStep), m_numIterations(0), m_currentSolverIteration(0), m_part(0), m_jobsLeft(0),
       m_solveConstraintBatchTask(task)
 {
 }

@@ -184,6 +184,10 @@ struct zvpSolveConstraintBatchJob : public zvpDynamicsJob
     /// Written by the job function from the solver information.
     zvInt32 m_numIterations;
     zvInt32 m_currentSolverIteration;
+    /// The part of m_solveConstraintBatchTask the entry hands out next.
+    zvUint16 m_part;
+    /// Jobs the entry has still to hand out, this one included; 0 hands out one per part to the batch's end.
+    zvUint16 m_jobsLeft;
     zvpSolveConstraintBatchTask* m_solveConstraintBatchTask;
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpSolveConstraintBatchJob);

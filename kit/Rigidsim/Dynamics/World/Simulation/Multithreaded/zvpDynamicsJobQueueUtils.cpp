@@ -180,33 +180,45 @@ namespace
         return zvJobQueue::JOB_CREATED;
     }
 
-    Creation firstBatch(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header, int microStep,
-                        EntryInput& jobOut)
+    /// Starts the batch job of the batch of numTasks tasks from first: one job per part of every task, or
+    /// one per thread when the threads claim the parts (zvpCpuSolveConstraintBatchJob), so that a batch of
+    /// many tasks costs the queue no more hand-overs than one of a few.
+    Creation emitBatch(zvpSolveConstraintBatchJob& job, zvpSolveConstraintBatchTask* first, int numTasks,
+                       zvpBuildJacobianTaskHeader* header, int numThreads, EntryInput& jobOut)
     {
-        emit(zvpSolveConstraintBatchJob(finished, header->m_solveTasks.m_firstSolveJacobiansTask, microStep), jobOut);
-        header->m_openJobs = header->m_solveTasks.m_firstBatchSize;
+        const int numPieces = numTasks * zvpDynamicsJobQueueUtils::numSolveParts(*first);
+        const bool claims = zvpDynamicsJobQueueUtils::claimsSolveParts(*first, numThreads);
+        const int numJobs = claims && numThreads < numPieces ? numThreads : numPieces;
+        job.m_solveConstraintBatchTask = first;
+        job.m_part = 0;
+        // Counted only while fewer than the parts (a thread count); else the entry ends with the last part.
+        job.m_jobsLeft = zvUint16(numJobs < numPieces ? numJobs : 0);
+        header->m_openJobs = numJobs;
+        emit(job, jobOut);
         return zvJobQueue::JOB_CREATED;
     }
 
-    Creation finishBatch(const zvpSolveConstraintBatchJob& finished, zvpBuildJacobianTaskHeader* header,
+    Creation firstBatch(const zvpDynamicsJob& finished, zvpBuildJacobianTaskHeader* header, int microStep,
+                        int numThreads, EntryInput& jobOut)
+    {
+        zvpSolveConstraintBatchTask* first = header->m_solveTasks.m_firstSolveJacobiansTask;
+        zvpSolveConstraintBatchJob job(finished, first, microStep);
+        return emitBatch(job, first, header->m_solveTasks.m_firstBatchSize, header, numThreads, jobOut);
+    }
+
+    Creation finishBatch(const zvpSolveConstraintBatchJob& finished, zvpBuildJacobianTaskHeader* header, int numThreads,
                          EntryInput& jobOut)
     {
         const zvpSolveConstraintBatchTask* task = finished.m_solveConstraintBatchTask;
         zvpSolveConstraintBatchJob next = finished;
         if (task->m_numTasksInNextBatch != 0)
-        {
-            next.m_solveConstraintBatchTask = task->m_firstTaskInNextBatch;
-            header->m_openJobs = task->m_numTasksInNextBatch;
-            emit(next, jobOut);
-            return zvJobQueue::JOB_CREATED;
-        }
+            return emitBatch(next, task->m_firstTaskInNextBatch, task->m_numTasksInNextBatch, header, numThreads,
+                             jobOut);
         if (finished.m_currentSolverIteration + 1 < finished.m_numIterations)
         {
             next.m_currentSolverIteration++;
-            next.m_solveConstraintBatchTask = header->m_solveTasks.m_firstSolveJacobiansTask;
-            header->m_openJobs = header->m_solveTasks.m_firstBatchSize;
-            emit(next, jobOut);
-            return zvJobQueue::JOB_CREATED;
+            return emitBatch(next, header->m_solveTasks.m_firstSolveJacobiansTask,
+                             header->m_solveTasks.m_firstBatchSize, header, numThreads, jobOut);
         }
         ZV_ASSERT(0xAD785544, task->m_accumulators == header->m_accumulatorsBase, "Internal error.");
         ZV_ASSERT(0xAD7866DE, header->m_accumulatorsEnd == expectedAccumulatorsEnd(*header),
@@ -219,11 +231,11 @@ namespace
     }
 
     Creation finishIntegrateVelocities(const zvpSolveIntegrateVelocitiesJob& finished,
-                                       zvpBuildJacobianTaskHeader* header, EntryInput& jobOut)
+                                       zvpBuildJacobianTaskHeader* header, int numThreads, EntryInput& jobOut)
     {
         if (!finished.m_solvingFinished)
         {
-            Creation c = firstBatch(finished, header, finished.m_currentSolverMicroStep + 1, jobOut);
+            Creation c = firstBatch(finished, header, finished.m_currentSolverMicroStep + 1, numThreads, jobOut);
             ZV_ASSERT(0xAD79D8D7,
                       zvpJobOf<zvpSolveConstraintBatchJob>(jobOut.m_job).m_currentSolverMicroStep ==
                           finished.m_currentSolverMicroStep + 1,
@@ -315,10 +327,18 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
         return popAccumulatorRange(zvpJobOf<zvpAccumulatorRangeJob>(jobIn), zvpJobOf<zvpAccumulatorRangeJob>(jobOut));
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
     {
+        // The batch's jobs, each handed the next part in order (which a job that claims parts does not keep to).
         zvpSolveConstraintBatchJob& in = zvpJobOf<zvpSolveConstraintBatchJob>(jobIn);
-        if (in.m_solveConstraintBatchTask->m_isLastTaskInBatch)
+        const int numParts = zvpDynamicsJobQueueUtils::numSolveParts(*in.m_solveConstraintBatchTask);
+        const bool counted = in.m_jobsLeft > 0;
+        if ((counted && --in.m_jobsLeft == 0) ||
+            (in.m_solveConstraintBatchTask->m_isLastTaskInBatch && in.m_part + 1 >= numParts))
             return zvJobQueue::POP_QUEUE_ENTRY;
-        in.m_solveConstraintBatchTask = in.m_solveConstraintBatchTask->m_next;
+        if (++in.m_part >= numParts)
+        {
+            in.m_part = 0;
+            in.m_solveConstraintBatchTask = in.m_solveConstraintBatchTask->m_next;
+        }
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
     case zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE_MOTION:
@@ -474,15 +494,17 @@ Creation zvpDynamicsJobQueueUtils::finishDynamicsJob(zvJobQueue& queue, zvJobQue
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_APPLY_GRAVITY:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
-        return firstBatch(finished, header, 0, jobOut);
+        return firstBatch(finished, header, 0, queue.getHwSetup().m_numCpuThreads, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
-        return finishBatch(zvpJobOf<zvpSolveConstraintBatchJob>(jobIn), header, jobOut);
+        return finishBatch(zvpJobOf<zvpSolveConstraintBatchJob>(jobIn), header, queue.getHwSetup().m_numCpuThreads,
+                           jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
         if (--header->m_openJobs != 0)
             return zvJobQueue::NO_JOB_CREATED;
-        return finishIntegrateVelocities(zvpJobOf<zvpSolveIntegrateVelocitiesJob>(jobIn), header, jobOut);
+        return finishIntegrateVelocities(zvpJobOf<zvpSolveIntegrateVelocitiesJob>(jobIn), header,
+                                         queue.getHwSetup().m_numCpuThreads, jobOut);
     case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_EXPORT_RESULTS:
         finishExport(zvpJobOf<zvpSolveExportResultsJob>(jobIn), header);
         return zvJobQueue::NO_JOB_CREATED;

@@ -9,7 +9,8 @@
 
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 
-struct zvpBuildJacobianTaskHeader;
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
+
 struct zvpDynamicsJob;
 
 namespace zvpDynamicsJobQueueUtils
@@ -22,6 +23,18 @@ namespace zvpDynamicsJobQueueUtils
     /// Set-up callbacks one piece fires when they may run side by side.
     constexpr int NUM_CALLBACKS_PER_PIECE = 64;
     constexpr int SECTOR_BYTES = 512;
+
+    /// The parts a solve task's solve is cut into (a task made without parts has one).
+    inline int numSolveParts(const zvpSolveConstraintBatchTask& task)
+    {
+        return task.m_numParts > 1 ? int(task.m_numParts) : 1;
+    }
+    /// Whether the batch jobs of the batch of task claim its parts, one job per thread, or each solves the
+    /// part it is handed (one thread, or tasks made without their batch).
+    inline bool claimsSolveParts(const zvpSolveConstraintBatchTask& task, int numThreads)
+    {
+        return numThreads > 1 && task.m_firstTaskInBatch != ZV_NULL;
+    }
 
     zvJobQueue::JobPopFuncResult popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
                                                 zvJobQueue::JobQueueEntry& jobIn, zvJobQueue::JobQueueEntry& jobOut);

@@ -16,10 +16,10 @@ namespace
     using Entry = zvJobQueue::JobQueueEntry;
     namespace U = zvpDynamicsJobQueueUtils;
 
-    zvJobQueueCinfo oneThread()
+    zvJobQueueCinfo threadsOf(int numThreads)
     {
         zvJobQueueCinfo c;
-        c.m_jobQueueHwSetup.m_numCpuThreads = 1;
+        c.m_jobQueueHwSetup.m_numCpuThreads = numThreads;
         return c;
     }
 
@@ -27,7 +27,8 @@ namespace
     class JobGraph : public ::testing::Test
     {
     protected:
-        JobGraph() : m_tl(m_world.m_world), m_queue(oneThread())
+        /// The queue's hardware set-up names numThreads threads; the test's own thread runs every job.
+        explicit JobGraph(int numThreads = 1) : m_tl(m_world.m_world), m_queue(threadsOf(numThreads))
         {
             for (int i = 0; i < 2; i++)
                 addIsland();
@@ -354,7 +355,7 @@ namespace
     class RecordedGraph : public JobGraph
     {
     protected:
-        RecordedGraph()
+        explicit RecordedGraph(int numThreads = 1) : JobGraph(numThreads)
         {
             s_recorder = &m_recorder;
             m_recorder.m_header = &m_header;
@@ -438,5 +439,49 @@ namespace
         // broadphase waits for the motion piece and the split.
         EXPECT_EQ(run(), "0 1 2 3 4 4 6 11 5 12 13 13 14");
         EXPECT_EQ(m_header.m_exportFinished, zvpBuildJacobianTaskHeader::EXPORT_FINISHED);
+    }
+} // namespace
+
+namespace
+{
+    class RecordedGraphOnTwoThreads : public RecordedGraph
+    {
+    protected:
+        RecordedGraphOnTwoThreads() : RecordedGraph(2) {}
+    };
+
+    // A solve task cut into parts takes one batch job per part where each job solves the part it is handed
+    // (one thread, or tasks that do not know their batch), and at most one per thread where the jobs claim
+    // the parts.
+    TEST_F(RecordedGraph, BatchesOfTasksInPartsTakeAJobPerPart)
+    {
+        m_solve[0].m_numParts = 4;
+        m_solve[1].m_numParts = 2;
+        EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 8 8 8 8 8 8 8 8 8 8 9 11 12 10 10 13 13 14");
+    }
+
+    TEST_F(RecordedGraphOnTwoThreads, BatchesWhoseJobsClaimPartsTakeAJobPerThread)
+    {
+        m_solve[0].m_numParts = 4;
+        for (zvpSolveConstraintBatchTask& t : m_solve)
+            t.m_firstTaskInBatch = &t;
+        // Two jobs for the four parts of the first batch, one for the second batch's single part.
+        EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 8 8 8 8 9 11 12 10 10 13 13 14");
+    }
+
+    TEST_F(JobGraph, PartsOfATaskAreHandedOutInOrder)
+    {
+        zvpSolveConstraintBatchTask solve[2] = {};
+        solve[0].m_next = &solve[1];
+        solve[1].m_isLastTaskInBatch = 1;
+        solve[0].m_numParts = solve[1].m_numParts = 3;
+        const std::vector<Entry> pieces = popAll(entry(zvpSolveConstraintBatchJob(base(), &solve[0], 0)));
+        ASSERT_EQ(pieces.size(), 6u);
+        for (int i = 0; i < 6; i++)
+        {
+            const zvpSolveConstraintBatchJob& job = zvpJobOf<zvpSolveConstraintBatchJob>(pieces[size_t(i)]);
+            EXPECT_EQ(job.m_solveConstraintBatchTask, &solve[i / 3]) << i;
+            EXPECT_EQ(job.m_part, i % 3) << i;
+        }
     }
 } // namespace

@@ -309,7 +309,7 @@ Status zvpCpuCreateJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
         zvpSolveJacobiansTaskCollection solveTasks = {};
         // The fill pieces, queued when this job finishes, write the tasks' atom information.
         zvpCreateJacobianTasks(island, tl.m_dynamicsStepInfo.m_solverInfo.m_forceCoherentConstraintOrderingInSolver,
-                               &header, tasks, solveTasks, &header.m_fills);
+                               &header, tasks, solveTasks, &header.m_fills, queue.getHwSetup().m_numCpuThreads);
         header.m_tasks = tasks;
         header.m_solveTasks = solveTasks;
     }
@@ -392,6 +392,9 @@ Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entr
             task.m_atomInfos, task.m_numAtomInfos,      task.m_accumulators,
             task.m_schemas,   task.m_schemasOfNextTask, job.m_solveInSingleThread != 0 && task.m_next != ZV_NULL};
         zvpBuildJacobiansOfTask(tl.m_constraintQueryIn, input);
+        // The schemas just written are in this thread's cache: the parts of their solve are found here.
+        if (job.m_solveInSingleThread == 0 && task.m_solveTask != ZV_NULL && task.m_solveTask->m_numParts > 1)
+            zvpFindSolveTaskParts(*task.m_solveTask);
     }
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
@@ -458,34 +461,69 @@ Status zvpCpuSolveApplyGravityJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
 
 namespace
 {
-    /// The task a batch job solves. The queue hands out one job per task of the batch, and a batch's tasks
-    /// share no body, so any task solved by any job gives the same result; the thread takes first the
-    /// tasks whose bodies lie in its share of the island. A body's accumulator then stays in one thread's
-    /// cache from batch to batch, where a task handed out in turn finds most of its accumulators last
-    /// written by another thread.
-    const zvpSolveConstraintBatchTask& claimTask(const zvpSolveConstraintBatchJob& job, int numThreads)
+    /// A part of a solve task: the one a batch job solves.
+    struct SolvePart
+    {
+        const zvpSolveConstraintBatchTask* m_task;
+        int m_part;
+    };
+
+    /// A part of the job's batch no job has taken in this pass, taken; false when every part is taken. The
+    /// batch's jobs (one per thread) take parts until none is left, and a batch's tasks share no body, so
+    /// any part solved by any job gives the same result. A thread takes first the parts of tasks whose
+    /// bodies lie in its share of the island: a body's accumulator then stays in one thread's cache from
+    /// batch to batch, where a task handed out in turn finds most of its accumulators last written by
+    /// another thread.
+    bool claimPart(const zvpSolveConstraintBatchJob& job, int numThreads, SolvePart& claimed)
     {
         zvpSolveConstraintBatchTask* const first = job.m_solveConstraintBatchTask->m_firstTaskInBatch;
-        if (numThreads <= 1 || first == ZV_NULL)
-            return *job.m_solveConstraintBatchTask;
         const zvUint32 pass = (zvUint32(job.m_currentSolverMicroStep) << 16 | job.m_currentSolverIteration) + 1;
         const int thread = zvWorkerIndex;
-        auto claim = [pass](zvpSolveConstraintBatchTask* t)
+        auto claim = [pass](zvUint32& slot)
         {
-            std::atomic_ref<zvUint32> claimed(t->m_claimedInPass);
+            std::atomic_ref<zvUint32> claimed(slot);
             zvUint32 seen = claimed.load(std::memory_order_relaxed);
             return seen != pass && claimed.compare_exchange_strong(seen, pass, std::memory_order_acq_rel);
         };
         for (int own = 1; own >= 0; own--)
             for (zvpSolveConstraintBatchTask* t = first;; t = t->m_next)
             {
-                if ((own == 0 || (t->m_bodyPlace * numThreads) >> 8 == thread) && claim(t))
-                    return *t;
+                if (own == 0 || (t->m_bodyPlace * numThreads) >> 8 == thread)
+                    for (int p = 0; p < zvpDynamicsJobQueueUtils::numSolveParts(*t); p++)
+                        if (claim(p == 0 ? t->m_claimedInPass : t->m_partClaimedInPass[p - 1]))
+                        {
+                            claimed = {t, p};
+                            return true;
+                        }
                 if (t->m_isLastTaskInBatch)
                     break;
             }
-        ZV_ASSERT(0x5C1A1E70, false, "A batch job found every task of its batch claimed");
-        return *job.m_solveConstraintBatchTask;
+        return false;
+    }
+
+    /// Solves one pass of the part; the first pass zeroes the part's temporaries first.
+    void solvePart(const zvpSolverInfo& info, const zvpSolveConstraintBatchJob& job, const SolvePart& claimed)
+    {
+        const zvpSolveConstraintBatchTask& task = *claimed.m_task;
+        const int p = claimed.m_part;
+        const int numParts = zvpDynamicsJobQueueUtils::numSolveParts(task);
+        const zvpJacobianSchema* begin = p == 0 ? task.m_schemas : task.m_partSchemas[p - 1];
+        // An empty part: the schemas ended before it, or could not be cut, and the part before solves them.
+        if (begin == ZV_NULL)
+            return;
+        const bool last = p + 1 == numParts || task.m_partSchemas[p] == ZV_NULL;
+        const zvpJacobianSchema* end = last ? ZV_NULL : task.m_partSchemas[p];
+        char* const allTemps = static_cast<char*>(task.m_solverElemTemp);
+        char* const temps = p == 0 ? allTemps : static_cast<char*>(task.m_partTemps[p - 1]);
+        if (job.m_currentSolverMicroStep == 0 && job.m_currentSolverIteration == 0)
+        {
+            ZV_ASSERT(0xAD8766DE, isAligned16(task.m_solverElemTemp), "SolverElemTemp buffer not aligned");
+            char* const tempsEnd = last ? allTemps + (task.m_sizeOfSolverElemTempBuffer + 15) / 16 * 16
+                                        : static_cast<char*>(task.m_partTemps[p]);
+            std::memset(temps, 0, size_t(tempsEnd - temps));
+        }
+        zvpSolveConstraintsBatchPart(info, job.m_currentSolverMicroStep, begin, end, task.m_accumulators,
+                                     reinterpret_cast<zvpSolverElemTemp*>(temps));
     }
 } // namespace
 
@@ -495,14 +533,15 @@ Status zvpCpuSolveConstraintBatchJob(zvpMtThreadStructure& tl, zvJobQueue& queue
     zvpSolveConstraintBatchJob& job = zvpJobOf<zvpSolveConstraintBatchJob>(entry);
     const zvpSolverInfo& info = solverInfo(tl);
     job.m_numIterations = info.m_numMicroSteps > 1 ? info.m_numMicroSteps : 1;
-    const zvpSolveConstraintBatchTask& task = claimTask(job, queue.getHwSetup().m_numCpuThreads);
-    if (job.m_currentSolverMicroStep == 0 && job.m_currentSolverIteration == 0)
+    const int numThreads = queue.getHwSetup().m_numCpuThreads;
+    if (zvpDynamicsJobQueueUtils::claimsSolveParts(*job.m_solveConstraintBatchTask, numThreads))
     {
-        ZV_ASSERT(0xAD8766DE, isAligned16(task.m_solverElemTemp), "SolverElemTemp buffer not aligned");
-        std::memset(task.m_solverElemTemp, 0, size_t((task.m_sizeOfSolverElemTempBuffer + 15) / 16) * 16);
+        SolvePart claimed;
+        while (claimPart(job, numThreads, claimed))
+            solvePart(info, job, claimed);
     }
-    zvpSolveConstraintsBatch(info, job.m_currentSolverMicroStep, job.m_currentSolverIteration, task.m_schemas,
-                             task.m_accumulators, static_cast<zvpSolverElemTemp*>(task.m_solverElemTemp));
+    else
+        solvePart(info, job, {job.m_solveConstraintBatchTask, job.m_part});
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }

@@ -5,6 +5,8 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Physics/ConstraintSolver/Constraint/zvpConstraintQuery.h>
+#include <Physics/ConstraintSolver/Solve/zvpSolver.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Dynamics/Constraint/Chain/zvpConstraintChainInstance.h>
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
@@ -176,6 +178,7 @@ namespace
             return ZV_NULL;
         zvpBuildJacobianTask* task = new (p) zvpBuildJacobianTask;
         task->m_next = ZV_NULL;
+        task->m_solveTask = ZV_NULL;
         return task;
     }
 
@@ -221,9 +224,36 @@ namespace
         }
     }
 
-    /// Closes the current batch: the previous one learns where its successor starts, its last task is marked.
+    /// Schema bytes below which a part is not worth a job of its own.
+    constexpr int MIN_PART_BYTES = 4096;
+
+    /// The parts each task of a batch of numTasks is cut into on numThreads threads: as few as give the
+    /// batch a seventh fewer rounds of jobs (in a task's time) than one part fewer does, each part of the
+    /// batch's largest task at least MIN_PART_BYTES.
+    int partsOfBatch(int numTasks, int largestBytes, int numThreads)
+    {
+        using Task = zvpSolveConstraintBatchTask;
+        // Rounds of k parts each: ceil(numTasks k / numThreads) / k, compared across k by cross-multiplying.
+        auto rounds = [&](int k) { return (numTasks * k + numThreads - 1) / numThreads; };
+        int best = 1;
+        for (int k = 2; k <= Task::MAX_PARTS && largestBytes / k >= MIN_PART_BYTES; k++)
+            if (7 * rounds(k) * best < 6 * rounds(best) * k)
+                best = k;
+        return best;
+    }
+
+    /// Closes the current batch: the previous one learns where its successor starts, its last task is marked
+    /// and its tasks learn their parts.
     void closeBatch(zvpJacobianTaskBuildState& s)
     {
+        int largest = 0;
+        zvpSolveConstraintBatchTask* t = s.m_firstTaskOfCurrentBatch;
+        for (int i = 0; i < s.m_numTasksInCurrentBatch; i++, t = t->m_next)
+            largest = zvMath::max2(largest, int(t->m_sizeOfSchemaBuffer));
+        const int parts = partsOfBatch(s.m_numTasksInCurrentBatch, largest, s.m_numSolveThreads);
+        t = s.m_firstTaskOfCurrentBatch;
+        for (int i = 0; i < s.m_numTasksInCurrentBatch; i++, t = t->m_next)
+            t->m_numParts = zvUint8(parts);
         if (s.m_firstTaskOfPreviousBatch != ZV_NULL)
             linkBatches(s.m_firstTaskOfPreviousBatch, s.m_numTasksInPreviousBatch, s.m_firstTaskOfCurrentBatch,
                         s.m_numTasksInCurrentBatch);
@@ -245,12 +275,13 @@ namespace
         return count > 0 ? zvUint8((sum << 8) / (zvInt64(count) * numBodies)) : 0;
     }
 
-    bool createSolveTask(zvpJacobianTaskBuildState& s, const zvpBuildJacobianTask& task, char* temps, int tempBytes,
+    bool createSolveTask(zvpJacobianTaskBuildState& s, zvpBuildJacobianTask& task, char* temps, int tempBytes,
                          int batchIndex, zvUint8 place)
     {
         zvpSolveConstraintBatchTask* solve = heapNew<zvpSolveConstraintBatchTask>();
         if (solve == ZV_NULL)
             return false;
+        task.m_solveTask = solve;
         if (s.m_lastSolveTask != ZV_NULL)
             s.m_lastSolveTask->m_next = solve;
         if (batchIndex != s.m_currentBatch)
@@ -568,7 +599,7 @@ void zvpReleaseJacobianCallbacks(zvpBuildJacobianTaskCollection& tasks)
 
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
                             zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut,
-                            zvpJacobianTaskFills* deferredFills)
+                            zvpJacobianTaskFills* deferredFills, int numSolveThreads)
 {
     ZV_TIMER_BEGIN("TtBuildJacTask");
     const int numEntities = island->getNumEntities();
@@ -622,6 +653,7 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     tasksOut = {};
     solveTasksOut = {};
     s.m_makeSolveTasks = numChains == 0;
+    s.m_numSolveThreads = numSolveThreads;
     s.m_deferredFills = deferredFills;
     if (deferredFills != ZV_NULL)
     {
@@ -997,6 +1029,25 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
     }
     ZV_TIMER_END();
     return ok;
+}
+
+void zvpFindSolveTaskParts(zvpSolveConstraintBatchTask& task)
+{
+    constexpr int MAX_PARTS = zvpSolveConstraintBatchTask::MAX_PARTS;
+    const zvpJacobianSchema* starts[MAX_PARTS - 1];
+    int temps[MAX_PARTS - 1];
+    const int numParts = task.m_numParts;
+    if (!zvpFindSolveParts(task.m_schemas, numParts, starts, temps))
+    {
+        for (int j = 1; j < numParts; j++)
+            task.m_partSchemas[j - 1] = ZV_NULL;
+        return;
+    }
+    for (int j = 1; j < numParts; j++)
+    {
+        task.m_partSchemas[j - 1] = starts[j - 1];
+        task.m_partTemps[j - 1] = static_cast<zvpSolverElemTemp*>(task.m_solverElemTemp) + temps[j - 1];
+    }
 }
 
 void zvpFreeJacobianTasks(zvpBuildJacobianTaskCollection& tasks, zvpSolveJacobiansTaskCollection& solveTasks)

@@ -18,6 +18,8 @@ struct zvpJacobianTaskBuildState
     zvpBuildJacobianTaskCollection* m_tasks = ZV_NULL;
     zvpSolveJacobiansTaskCollection* m_solveTasks = ZV_NULL;
     bool m_makeSolveTasks = false;
+    /// Threads that solve the batches: a batch of fewer tasks has its tasks' solves cut into parts.
+    int m_numSolveThreads = 1;
 
     zvpBuildJacobianTask* m_lastTask = ZV_NULL;
     /// Tasks taken from the collection's shared block so far.
@@ -54,9 +56,14 @@ bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& state, const zvpJacobia
 /// deferredFills the layout (which decides every order and offset) is all that is done: the tasks' atom
 /// information and callback pairs are written by zvpFillJacobianTasks over the fills, in any grouping.
 /// With the header's listings all listed, the constraints come from them instead of a walk of the bodies.
+/// The solve tasks of a batch of fewer tasks than numSolveThreads are cut into parts.
 bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBatch, zvpBuildJacobianTaskHeader* header,
                             zvpBuildJacobianTaskCollection& tasksOut, zvpSolveJacobiansTaskCollection& solveTasksOut,
-                            zvpJacobianTaskFills* deferredFills = ZV_NULL);
+                            zvpJacobianTaskFills* deferredFills = ZV_NULL, int numSolveThreads = 1);
+
+/// Where the parts of the task's solve begin, once its schemas are written; the parts stay empty (the
+/// first solves all) when they cannot be cut apart.
+void zvpFindSolveTaskParts(zvpSolveConstraintBatchTask& task);
 
 /// Lists the constraints whose master is one of the island's bodies [first, first + num) into listing (a
 /// heap block the task creation frees). False when the heap refused the block.
