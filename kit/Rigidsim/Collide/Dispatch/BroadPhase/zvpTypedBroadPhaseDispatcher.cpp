@@ -107,8 +107,13 @@ namespace
     class PairTable
     {
     public:
+        /// Without keys, no table.
         explicit PairTable(int numKeys)
         {
+            if (numKeys == 0)
+            {
+                return;
+            }
             int cap = 8;
             while (cap < 2 * numKeys)
             {
@@ -117,12 +122,23 @@ namespace
             m_mask = cap - 1;
             m_bytes = cap * int(sizeof(PairEntry));
             m_entries = static_cast<PairEntry*>(zvMemoryRouter::getInstance().heap().allocateBlock(m_bytes));
-            for (int i = 0; i < cap; i++)
+            for (int i = 0; m_entries != ZV_NULL && i < cap; i++)
             {
                 m_entries[i].m_lo = EMPTY_KEY;
             }
         }
-        ~PairTable() { zvMemoryRouter::getInstance().heap().freeBlock(m_entries, m_bytes); }
+        ~PairTable()
+        {
+            if (m_entries != ZV_NULL)
+            {
+                zvMemoryRouter::getInstance().heap().freeBlock(m_entries, m_bytes);
+            }
+        }
+        PairTable(const PairTable&) = delete;
+        PairTable& operator=(const PairTable&) = delete;
+
+        /// False without keys or when the heap refused the table.
+        bool isAllocated() const { return m_entries != ZV_NULL; }
 
         /// The slot of the key, or the empty slot where it would go.
         PairEntry* find(zvUlong lo, zvUlong hi) const
@@ -140,9 +156,9 @@ namespace
         }
 
     private:
-        PairEntry* m_entries;
-        int m_mask;
-        int m_bytes;
+        PairEntry* m_entries = ZV_NULL;
+        int m_mask = 0;
+        int m_bytes = 0;
     };
 
     void compact(zvArray<zvpBroadPhaseHandlePair>& pairs)
@@ -169,8 +185,10 @@ void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandleP
         return;
     }
 
-    if (zvMin2(numNew, numDel) < 32)
+    const PairTable table(zvMin2(numNew, numDel) < 32 ? 0 : numNew);
+    if (!table.isAllocated())
     {
+        // Few pairs on one side, or no room for the table: each removed pair cancels the first equal new one.
         int out = 0;
         for (int d = 0; d < delPairs.getSize(); d++)
         {
@@ -197,7 +215,6 @@ void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandleP
     // Deleted entries are written as {null, null}: no reported pair has two
     // null handles.
     {
-        PairTable table(numNew);
         for (int n = 0; n < numNew; n++)
         {
             zvUlong lo, hi;

@@ -3,6 +3,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Rigidsim/Collide/Filter/zvpCollidableCollidableFilter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,41 @@ TEST(zvpTypedBroadPhaseDispatcher, LargeMethodMergesRepeatsAndKeepsOrder)
             expectAdded.pushBack(hs.p(0, 1 + i));
         }
     }
+    expectRemoved.pushBack(hs.p(70, 71));
+    EXPECT_EQ(asVector(added), asVector(expectAdded));
+    EXPECT_EQ(asVector(removed), asVector(expectRemoved));
+}
+
+// Refused its table, the large method cancels as the small one does (each removed pair takes the first equal
+// new one, repeats stay) instead of writing through a null table.
+TEST(zvpTypedBroadPhaseDispatcher, RefusedTableCancelsOneByOne)
+{
+    Handles hs;
+    Pairs added, removed;
+    for (int i = 0; i < 64; i++)
+    {
+        added.pushBack(hs.p(0, 1 + i));
+    }
+    added.pushBack(hs.p(5, 0)); // repeat of (0, 5)
+    for (int i = 0; i < 64; i += 2)
+    {
+        removed.pushBack(hs.p(1 + i, 0));
+    }
+    removed.pushBack(hs.p(70, 71)); // never added
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    // 65 keys take a table of 256 entries of 24 bytes.
+    zvTest::RefuseOneSizeAllocator refusing(heap, 256 * 24);
+    zvMemoryRouter::getInstance().setHeap(&refusing);
+    zvpTypedBroadPhaseDispatcher::removeDuplicates(added, removed);
+    zvMemoryRouter::getInstance().setHeap(&heap);
+    EXPECT_EQ(refusing.m_refused, 1);
+
+    Pairs expectAdded, expectRemoved;
+    for (int i = 1; i < 64; i += 2)
+    {
+        expectAdded.pushBack(hs.p(0, 1 + i));
+    }
+    expectAdded.pushBack(hs.p(5, 0));
     expectRemoved.pushBack(hs.p(70, 71));
     EXPECT_EQ(asVector(added), asVector(expectAdded));
     EXPECT_EQ(asVector(removed), asVector(expectRemoved));
