@@ -1383,15 +1383,6 @@ namespace
     };
     static_assert(sizeof(PassedEnd) == 16, "one passed end point in a quarter of a line");
 
-    ZV_FORCE_INLINE int firstOtherAxis(int axis)
-    {
-        return axis == 0 ? 1 : 0;
-    }
-    ZV_FORCE_INLINE int secondOtherAxis(int axis)
-    {
-        return axis == 2 ? 1 : 2;
-    }
-
     /// The passed end points of ends [begin, end) on the axis, from the nodes' boxes and ranks.
     void copyPassedEnds(PassedEnd* out, const EndPoint* ends, int begin, int end, int axis, const GridBox* boxes,
                         const zvInt32* rankOf)
@@ -1696,9 +1687,10 @@ namespace
         }
     }
 
-    int numOldPassedPieces(int numNodes)
+    /// Pieces copying one old end-point list; the six lists take six times as many.
+    int passedPiecesPerList(int numNodes)
     {
-        return 6 * ((numNodes + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS);
+        return (numNodes + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS;
     }
 
     /// Piece 2 axis + kind: the updated nodes' end points of one kind at their new values in key order, by
@@ -1710,7 +1702,7 @@ namespace
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
         if (piece >= 6)
         {
-            const int perList = (u.m_numNodes + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS;
+            const int perList = passedPiecesPerList(u.m_numNodes);
             const int list = (piece - 6) / perList;
             const int first = (piece - 6) % perList * PASSED_PIECE_ENDS;
             const int axis = list / 2;
@@ -2293,7 +2285,7 @@ namespace
             new (&pieces[k]) WalkPiece(events + first, zvMin2(n - first, WALK_PIECE_RANKS));
         }
         u.m_pieces = pieces;
-        parallelFor.run(&sortMoved, &u, 6 + numOldPassedPieces(numNodes));
+        parallelFor.run(&sortMoved, &u, 6 + 6 * passedPiecesPerList(numNodes));
         parallelFor.run(&rebuildAndWalk, &u, 3 + numPieces);
 
         bool failed = false;

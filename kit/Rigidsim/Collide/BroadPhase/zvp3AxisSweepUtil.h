@@ -82,12 +82,20 @@ namespace zvp3AxisSweepUtil
         return a.minPos(axis) < b.maxPos(axis) && b.minPos(axis) < a.maxPos(axis);
     }
 
+    /// The two axes other than axis, the lower first.
+    ZV_FORCE_INLINE int firstOtherAxis(int axis)
+    {
+        return axis == 0 ? 1 : 0;
+    }
+    ZV_FORCE_INLINE int secondOtherAxis(int axis)
+    {
+        return axis == 2 ? 1 : 2;
+    }
+
     ZV_FORCE_INLINE bool overlapOnOtherAxes(const zvp3AxisSweep::zvpBpNode& a, const zvp3AxisSweep::zvpBpNode& b,
                                             int axis)
     {
-        const int a1 = axis == 0 ? 1 : 0;
-        const int a2 = axis == 2 ? 1 : 2;
-        return overlapOnAxis(a, b, a1) && overlapOnAxis(a, b, a2);
+        return overlapOnAxis(a, b, firstOtherAxis(axis)) && overlapOnAxis(a, b, secondOtherAxis(axis));
     }
 
     /// First index of the axis whose value is at least v. Bisection without branches, which a ray's

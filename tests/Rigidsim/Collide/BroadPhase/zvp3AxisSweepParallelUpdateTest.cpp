@@ -339,48 +339,107 @@ TEST(zvp3AxisSweepParallelUpdate, AnInvertedBoxLeavesTheSweepAsTheOneThreadUpdat
     }
 }
 
+namespace
+{
+    /// Two sweeps holding the same n boxes of edge size at random in [0, range) on every axis, and the
+    /// boxes each nudged by up to nudge along every axis: one update for both.
+    struct NudgedBoxes
+    {
+        NudgedBoxes(int n, float range, float size, float nudge, unsigned seed)
+            : m_serial(makeSweep(50.0f, 0)), m_parallel(makeSweep(50.0f, 0)), m_serialHandles(size_t(n)),
+              m_parallelHandles(size_t(n))
+        {
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<float> at(0.0f, range), by(-nudge, nudge);
+            Pairs pairs;
+            for (int i = 0; i < n; i++)
+            {
+                const float x = at(rng), y = at(rng), z = at(rng);
+                m_serial->addObject(&m_serialHandles[size_t(i)], box(x, y, z, x + size, y + size, z + size), pairs);
+                m_parallel->addObject(&m_parallelHandles[size_t(i)], box(x, y, z, x + size, y + size, z + size), pairs);
+                m_serialBatch.push_back(&m_serialHandles[size_t(i)]);
+                m_parallelBatch.push_back(&m_parallelHandles[size_t(i)]);
+                const float dx = by(rng), dy = by(rng), dz = by(rng);
+                m_moved.push_back(box(x + dx, y + dy, z + dz, x + dx + size, y + dy + size, z + dz + size));
+            }
+        }
+
+        ~NudgedBoxes()
+        {
+            m_serial->removeReference();
+            m_parallel->removeReference();
+        }
+        NudgedBoxes(const NudgedBoxes&) = delete;
+        NudgedBoxes& operator=(const NudgedBoxes&) = delete;
+
+        /// The parallel sweep's update on threads, with heap as the calling thread's heap.
+        void updateOnThreads(zvMemoryAllocator& heap, Pairs& added, Pairs& removed)
+        {
+            zvMemoryAllocator& own = zvMemoryRouter::getInstance().heap();
+            zvMemoryRouter::getInstance().setHeap(&heap);
+            ThreadsParallelFor threads;
+            {
+                zvpBroadPhaseParallelFor::Scope scope(&threads);
+                m_parallel->updateAabbs(m_parallelBatch.data(), m_moved.data(), int(m_moved.size()), added, removed);
+            }
+            zvMemoryRouter::getInstance().setHeap(&own);
+        }
+
+        /// Both sweeps' reports and structures are the same.
+        void expectSameUpdates(const Pairs& addedSerial, const Pairs& removedSerial, const Pairs& addedParallel,
+                               const Pairs& removedParallel) const
+        {
+            EXPECT_EQ(indexed(addedSerial, m_serialHandles.data()), indexed(addedParallel, m_parallelHandles.data()));
+            EXPECT_EQ(indexed(removedSerial, m_serialHandles.data()),
+                      indexed(removedParallel, m_parallelHandles.data()));
+            expectSameStructure(*m_serial, *m_parallel);
+        }
+
+        zvp3AxisSweep* m_serial;
+        zvp3AxisSweep* m_parallel;
+        std::vector<zvpBroadPhaseHandle> m_serialHandles;
+        std::vector<zvpBroadPhaseHandle> m_parallelHandles;
+        std::vector<zvpBroadPhaseHandle*> m_serialBatch;
+        std::vector<zvpBroadPhaseHandle*> m_parallelBatch;
+        std::vector<zvAabb> m_moved;
+    };
+} // namespace
+
 // Crowded boxes all moving: the walks' report lists outgrow what the update reserves for them. Helpers that
 // cannot grow theirs leave the axes as they stood, and the update goes one node at a time to the same answer.
 TEST(zvp3AxisSweepParallelUpdate, WalksShortOfMemoryGiveTheOneThreadAnswer)
 {
     const int n = 600;
-    zvp3AxisSweep* serial = makeSweep(50.0f, 0);
-    zvp3AxisSweep* parallel = makeSweep(50.0f, 0);
-    std::vector<zvpBroadPhaseHandle> serialHandles(static_cast<size_t>(n)), parallelHandles(static_cast<size_t>(n));
-    std::vector<zvpBroadPhaseHandle*> serialBatch, parallelBatch;
-    std::vector<zvAabb> moved;
-    std::mt19937 rng(20261230u);
-    std::uniform_real_distribution<float> at(0.0f, 6.0f), nudge(-0.4f, 0.4f);
-    Pairs pairs;
-    for (int i = 0; i < n; i++)
-    {
-        const float x = at(rng), y = at(rng), z = at(rng);
-        serial->addObject(&serialHandles[size_t(i)], box(x, y, z, x + 2, y + 2, z + 2), pairs);
-        parallel->addObject(&parallelHandles[size_t(i)], box(x, y, z, x + 2, y + 2, z + 2), pairs);
-        serialBatch.push_back(&serialHandles[size_t(i)]);
-        parallelBatch.push_back(&parallelHandles[size_t(i)]);
-        const float dx = nudge(rng), dy = nudge(rng), dz = nudge(rng);
-        moved.push_back(box(x + dx, y + dy, z + dz, x + dx + 2, y + dy + 2, z + dz + 2));
-    }
+    NudgedBoxes boxes(n, 6.0f, 2.0f, 0.4f, 20261230u);
     Pairs addedSerial, removedSerial, addedParallel, removedParallel;
-    serial->updateAabbs(serialBatch.data(), moved.data(), n, addedSerial, removedSerial);
+    boxes.m_serial->updateAabbs(boxes.m_serialBatch.data(), boxes.m_moved.data(), n, addedSerial, removedSerial);
     ASSERT_GT(addedSerial.getSize() + removedSerial.getSize(), 4 * n) << "too few reports to outgrow the lists";
     addedParallel.reserve(addedSerial.getSize());
     removedParallel.reserve(removedSerial.getSize());
 
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     zvTest::RefuseOffThreadAllocator refusing(heap);
-    zvMemoryRouter::getInstance().setHeap(&refusing);
-    ThreadsParallelFor threads;
-    {
-        zvpBroadPhaseParallelFor::Scope scope(&threads);
-        parallel->updateAabbs(parallelBatch.data(), moved.data(), n, addedParallel, removedParallel);
-    }
-    zvMemoryRouter::getInstance().setHeap(&heap);
+    boxes.updateOnThreads(refusing, addedParallel, removedParallel);
     EXPECT_GT(refusing.m_refused.load(), 0);
-    EXPECT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedParallel, parallelHandles.data()));
-    EXPECT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedParallel, parallelHandles.data()));
-    expectSameStructure(*serial, *parallel);
-    serial->removeReference();
-    parallel->removeReference();
+    boxes.expectSameUpdates(addedSerial, removedSerial, addedParallel, removedParallel);
+}
+
+// A caller's list that cannot grow by all the walks' reports at once takes them one by one, as far as it
+// can grow: refused only the one block of the whole, the lists end as the one-thread update's.
+TEST(zvp3AxisSweepParallelUpdate, ListsRefusedTheirRoomTakeTheReportsOneByOne)
+{
+    const int n = 600;
+    NudgedBoxes boxes(n, 12.0f, 1.0f, 0.3f, 20270101u);
+    Pairs addedSerial, removedSerial, addedParallel, removedParallel;
+    boxes.m_serial->updateAabbs(boxes.m_serialBatch.data(), boxes.m_moved.data(), n, addedSerial, removedSerial);
+    const int numAdded = addedSerial.getSize();
+    // The one-by-one growth doubles from one element: a power of two would be refused there too.
+    ASSERT_GT(numAdded, 2);
+    ASSERT_NE(numAdded & (numAdded - 1), 0);
+
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    zvTest::RefuseOneSizeAllocator refusing(heap, numAdded * int(sizeof(zvpBroadPhaseHandlePair)));
+    boxes.updateOnThreads(refusing, addedParallel, removedParallel);
+    EXPECT_EQ(refusing.m_refused, 1);
+    boxes.expectSameUpdates(addedSerial, removedSerial, addedParallel, removedParallel);
 }

@@ -57,6 +57,22 @@ namespace
         }
         return v;
     }
+
+    /// Lists long enough for the large method: (0, k) added for k = 1 to 64 and (5, 0) once more, every
+    /// other one of them removed (reversed), and (70, 71), never added, removed.
+    void largeLists(Handles& hs, Pairs& added, Pairs& removed)
+    {
+        for (int i = 0; i < 64; i++)
+        {
+            added.pushBack(hs.p(0, 1 + i));
+        }
+        added.pushBack(hs.p(5, 0)); // repeat of (0, 5)
+        for (int i = 0; i < 64; i += 2)
+        {
+            removed.pushBack(hs.p(1 + i, 0));
+        }
+        removed.pushBack(hs.p(70, 71)); // never added
+    }
 } // namespace
 
 TEST(zvpTypedBroadPhaseDispatcher, ReversedPairCancels)
@@ -106,16 +122,7 @@ TEST(zvpTypedBroadPhaseDispatcher, LargeMethodMergesRepeatsAndKeepsOrder)
 {
     Handles hs;
     Pairs added, removed;
-    for (int i = 0; i < 64; i++)
-    {
-        added.pushBack(hs.p(0, 1 + i));
-    }
-    added.pushBack(hs.p(5, 0)); // repeat of (0, 5)
-    for (int i = 0; i < 64; i += 2)
-    {
-        removed.pushBack(hs.p(1 + i, 0));
-    }
-    removed.pushBack(hs.p(70, 71)); // never added
+    largeLists(hs, added, removed);
     zvpTypedBroadPhaseDispatcher::removeDuplicates(added, removed);
 
     // (0, 5) was added twice and deleted once: its first place survives.
@@ -138,16 +145,7 @@ TEST(zvpTypedBroadPhaseDispatcher, RefusedTableCancelsOneByOne)
 {
     Handles hs;
     Pairs added, removed;
-    for (int i = 0; i < 64; i++)
-    {
-        added.pushBack(hs.p(0, 1 + i));
-    }
-    added.pushBack(hs.p(5, 0)); // repeat of (0, 5)
-    for (int i = 0; i < 64; i += 2)
-    {
-        removed.pushBack(hs.p(1 + i, 0));
-    }
-    removed.pushBack(hs.p(70, 71)); // never added
+    largeLists(hs, added, removed);
     zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     // 65 keys take a table of 256 entries of 24 bytes.
     zvTest::RefuseOneSizeAllocator refusing(heap, 256 * 24);

@@ -1033,21 +1033,12 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
 
 void zvpFindSolveTaskParts(zvpSolveConstraintBatchTask& task)
 {
-    constexpr int MAX_PARTS = zvpSolveConstraintBatchTask::MAX_PARTS;
-    const zvpJacobianSchema* starts[MAX_PARTS - 1];
-    int temps[MAX_PARTS - 1];
-    const int numParts = task.m_numParts;
-    if (!zvpFindSolveParts(task.m_schemas, numParts, starts, temps))
-    {
-        for (int j = 1; j < numParts; j++)
-            task.m_partSchemas[j - 1] = ZV_NULL;
+    // Refused, the starts stay null as the task was made: its first part solves it all.
+    int temps[zvpSolveConstraintBatchTask::MAX_PARTS - 1];
+    if (!zvpFindSolveParts(task.m_schemas, task.m_numParts, task.m_partSchemas, temps))
         return;
-    }
-    for (int j = 1; j < numParts; j++)
-    {
-        task.m_partSchemas[j - 1] = starts[j - 1];
+    for (int j = 1; j < task.m_numParts; j++)
         task.m_partTemps[j - 1] = static_cast<zvpSolverElemTemp*>(task.m_solverElemTemp) + temps[j - 1];
-    }
 }
 
 void zvpFreeJacobianTasks(zvpBuildJacobianTaskCollection& tasks, zvpSolveJacobiansTaskCollection& solveTasks)
