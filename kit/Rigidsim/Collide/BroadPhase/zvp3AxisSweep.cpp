@@ -3,6 +3,7 @@
 
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/System/Platform/zvPlatform.h>
 #include <Common/Base/System/Error/zvError.h>
 
 #include <Common/Base/Algorithm/Sort/zvRadixSort.h>
@@ -1339,20 +1340,25 @@ namespace
 
     /// Below this many objects, and with markers (whose lists the walk edits), the update runs on one thread.
     constexpr int PARALLEL_MIN_OBJECTS = 256;
-    // The preparation's pieces run beside its three axis pieces: small enough that the threads share them
-    // out evenly (at 2048 and 4096 a 10,000-box island's 11 pieces left two rounds on 8 threads).
+    // The preparation's pieces run beside its three axis pieces, the longest: small enough that the threads
+    // share them out evenly and end with those (at 1024 and 2048 the 10,000-box pile's gathering left the
+    // others waiting on its last pieces at 12 threads).
     /// Objects per piece of the gathering.
-    constexpr int GATHER_PIECE_OBJECTS = 1024;
+    constexpr int GATHER_PIECE_OBJECTS = 512;
     /// Nodes per piece of reading the boxes as they stand.
-    constexpr int OLD_BOX_PIECE_NODES = 2048;
-    /// Ranks per piece of the walks: many pieces, since a few nodes may pass most of an axis.
-    constexpr int WALK_PIECE_RANKS = 128;
+    constexpr int OLD_BOX_PIECE_NODES = 1024;
+    /// Ranks per piece of the walks: many pieces, since a few nodes may pass most of an axis and the run
+    /// waits on its longest piece.
+    constexpr int WALK_PIECE_RANKS = 64;
     /// End points per piece of copying what the walks read of the axes as they stand.
     constexpr int PASSED_PIECE_ENDS = 4096;
+    /// Pieces of counting an axis's moved end points below each other: one merge per axis took as long
+    /// as its two sorts.
+    constexpr int BELOW_PARTS = 4;
     /// Nodes per piece of taking their places on the rebuilt axes, and walk pieces whose reports one piece
     /// places: few pieces, since each claimed piece costs a hand-over between threads.
     constexpr int PLACE_PIECE_NODES = 1024;
-    constexpr int REPORT_PIECE_WALKS = 8;
+    constexpr int REPORT_PIECE_WALKS = 16;
     /// Passed end points a walk keeps in a piece's own storage before it takes the heap's.
     constexpr int INLINE_HITS = 32;
 
@@ -1559,7 +1565,7 @@ namespace
         zvUint16* m_oldBelow[3];
         zvUint16* m_movedBelow[3];
         zvUint16* m_places[3];
-        /// Per axis: its kinds sorted so far.
+        /// Per axis: a bit for each kind sorted so far.
         std::atomic<int> m_sortsDone[3];
         int m_numNodes;
         int m_numUpdated;
@@ -1575,8 +1581,9 @@ namespace
         return (numNodes + OLD_BOX_PIECE_NODES - 1) / OLD_BOX_PIECE_NODES;
     }
 
-    /// Pieces 0 to 2 check that their axis stands in key order and split it by kind; the next ones read the
-    /// nodes' values as they stand, and the others gather a share of the objects and claim their nodes.
+    /// Pieces 0 to 2 check that their axis stands in key order and split it by kind; the next ones gather a
+    /// share of the objects and claim their nodes, and the last, the cheapest, read the nodes' values as they
+    /// stand.
     template <typename Boxes> void prepare(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
@@ -1606,10 +1613,10 @@ namespace
             u.m_inKeyOrder[axis] = zvUint8(ordered && count[0] == numNodes && count[1] == numNodes);
             return;
         }
-        const int numBoxPieces = numOldBoxPieces(numNodes);
-        if (piece < 3 + numBoxPieces)
+        const int numGatherPieces = (u.m_numObjects + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS;
+        if (piece >= 3 + numGatherPieces)
         {
-            const int first = (piece - 3) * OLD_BOX_PIECE_NODES;
+            const int first = (piece - 3 - numGatherPieces) * OLD_BOX_PIECE_NODES;
             const int end = zvMin2(numNodes, first + OLD_BOX_PIECE_NODES);
             for (int node = first; node < end; node++)
             {
@@ -1624,7 +1631,7 @@ namespace
             return;
         }
         const Boxes& boxes = *static_cast<const Boxes*>(u.m_boxSource);
-        const int gather = piece - 3 - numBoxPieces;
+        const int gather = piece - 3;
         const int end = zvMin2(u.m_numObjects, (gather + 1) * GATHER_PIECE_OBJECTS);
         GatherResult result = {0, true, true, false};
         for (int k = gather * GATHER_PIECE_OBJECTS; k < end; k++)
@@ -1665,14 +1672,39 @@ namespace
         u.m_gathered[gather] = result;
     }
 
-    /// How many moved end points of the other kind lie below each moved one, by one merge of the two kinds.
-    void countMovedBelow(ParallelUpdate& u, int axis)
+    /// How many minima are among the first t of an axis's m moved minima and m moved maxima merged in key order.
+    int minimaAmongFirst(const EndPoint* mins, const EndPoint* maxs, int m, int t)
+    {
+        int lo = zvMax2(0, t - m);
+        int hi = zvMin2(t, m);
+        while (lo < hi)
+        {
+            const int mid = (lo + hi) / 2;
+            if (keyOf(mins[mid]) < keyOf(maxs[t - 1 - mid]))
+            {
+                lo = mid + 1;
+            }
+            else
+            {
+                hi = mid;
+            }
+        }
+        return lo;
+    }
+
+    /// How many moved end points of the other kind lie below each moved one, by a merge of the two kinds:
+    /// share part of BELOW_PARTS, which starts where the merge would stand by then.
+    void countMovedBelow(ParallelUpdate& u, int axis, int part)
     {
         const EndPoint* const mins = u.m_moved[axis][0];
         const EndPoint* const maxs = u.m_moved[axis][1];
         zvUint16* const below = u.m_movedBelow[axis];
         const int m = u.m_numUpdated;
-        for (int i = 0, j = 0; i < m || j < m;)
+        const int begin = int(zvInt64(2 * m) * part / BELOW_PARTS);
+        const int end = int(zvInt64(2 * m) * (part + 1) / BELOW_PARTS);
+        int i = minimaAmongFirst(mins, maxs, m, begin);
+        int j = begin - i;
+        for (int t = begin; t < end; t++)
         {
             if (j == m || (i < m && keyOf(mins[i]) < keyOf(maxs[j])))
             {
@@ -1687,24 +1719,54 @@ namespace
         }
     }
 
-    /// Pieces copying one old end-point list; the six lists take six times as many.
-    int passedPiecesPerList(int numNodes)
+    /// Pieces copying one end-point list of count end points; the six lists take six times as many.
+    int passedPiecesPerList(int count)
     {
-        return (numNodes + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS;
+        return (count + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS;
     }
 
-    /// Piece 2 axis + kind: the updated nodes' end points of one kind at their new values in key order, by
-    /// two stable passes over the value's bytes from the nodes in index order (which orders equal values
-    /// by node), and as the walks read them. The pieces from 6 on copy shares of the axes as they stand for
-    /// the walks.
+    void awaitSorts(const ParallelUpdate& u, int axis, int kinds)
+    {
+        while ((u.m_sortsDone[axis].load(std::memory_order_acquire) & kinds) != kinds)
+        {
+            zvPlatform::spinPause();
+        }
+    }
+
+    /// Pieces 0 to 5, 2 axis + kind: the updated nodes' end points of one kind at their new values in key
+    /// order, by two stable passes over the value's bytes from the nodes in index order (which orders equal
+    /// values by node). The next pieces copy shares of the axes as they stand for the walks; then the moved
+    /// ones are counted below each other and copied as the walks read them, each piece once its sorts are
+    /// done. The sorts are claimed first and wait on nothing, so a waiting piece's sort is already running.
     void sortMoved(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
+        const int oldPerList = passedPiecesPerList(u.m_numNodes);
+        const int movedPerList = passedPiecesPerList(u.m_numUpdated);
+        const int firstBelowPiece = 6 + 6 * oldPerList;
+        const int firstMovedPiece = firstBelowPiece + 3 * BELOW_PARTS;
+        if (piece >= firstMovedPiece)
+        {
+            const int list = (piece - firstMovedPiece) / movedPerList;
+            const int first = (piece - firstMovedPiece) % movedPerList * PASSED_PIECE_ENDS;
+            const int axis = list / 2;
+            const int kind = list % 2;
+            awaitSorts(u, axis, 1 << kind);
+            copyPassedEnds(u.m_movedPassed[axis][kind], u.m_moved[axis][kind], first,
+                           zvMin2(u.m_numUpdated, first + PASSED_PIECE_ENDS), axis, u.m_newBoxes, u.m_rankOf);
+            return;
+        }
+        if (piece >= firstBelowPiece)
+        {
+            const int axis = (piece - firstBelowPiece) / BELOW_PARTS;
+            awaitSorts(u, axis, 3);
+            countMovedBelow(u, axis, (piece - firstBelowPiece) % BELOW_PARTS);
+            return;
+        }
         if (piece >= 6)
         {
-            const int perList = passedPiecesPerList(u.m_numNodes);
-            const int list = (piece - 6) / perList;
-            const int first = (piece - 6) % perList * PASSED_PIECE_ENDS;
+            const int list = (piece - 6) / oldPerList;
+            const int first = (piece - 6) % oldPerList * PASSED_PIECE_ENDS;
             const int axis = list / 2;
             const int kind = list % 2;
             copyPassedEnds(u.m_oldPassed[axis][kind], u.m_old[axis][kind], first,
@@ -1746,12 +1808,7 @@ namespace
         {
             moved[counts[1][scratch[k].m_value >> 8]++] = scratch[k];
         }
-        copyPassedEnds(u.m_movedPassed[axis][kind], moved, 0, m, axis, u.m_newBoxes, u.m_rankOf);
-        // The second of an axis's two sorts to finish counts for both.
-        if (u.m_sortsDone[axis].fetch_add(1, std::memory_order_acq_rel) == 1)
-        {
-            countMovedBelow(u, axis);
-        }
+        u.m_sortsDone[axis].fetch_or(1 << kind, std::memory_order_release);
     }
 
     /// One end point's walk of the object of rank r on one axis, from its old key to its new key, and how
@@ -2285,7 +2342,8 @@ namespace
             new (&pieces[k]) WalkPiece(events + first, zvMin2(n - first, WALK_PIECE_RANKS));
         }
         u.m_pieces = pieces;
-        parallelFor.run(&sortMoved, &u, 6 + 6 * passedPiecesPerList(numNodes));
+        parallelFor.run(&sortMoved, &u,
+                        6 + 6 * passedPiecesPerList(numNodes) + 3 * BELOW_PARTS + 6 * passedPiecesPerList(numUpdated));
         parallelFor.run(&rebuildAndWalk, &u, 3 + numPieces);
 
         bool failed = false;
