@@ -1,8 +1,10 @@
 #include <Rigidsim/Collide/Dispatch/BroadPhase/zvpTypedBroadPhaseDispatcher.h>
 
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+#include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 #include <Rigidsim/Collide/Filter/zvpCollidableCollidableFilter.h>
 
 #include <cstring>
@@ -104,46 +106,38 @@ namespace
         return (p.m_a == q.m_a && p.m_b == q.m_b) || (p.m_a == q.m_b && p.m_b == q.m_a);
     }
 
-    class PairTable
+    ZV_FORCE_INLINE zvUint32 pairHash(zvUlong lo, zvUlong hi)
+    {
+        return zvUint32(((lo >> 4) * 0x9E3779B1u) ^ ((hi >> 4) * 0x85EBCA77u));
+    }
+
+    /// Open-addressing slots for up to half their number of keys.
+    int tableCapacity(int numKeys)
+    {
+        int cap = 8;
+        while (cap < 2 * numKeys)
+        {
+            cap <<= 1;
+        }
+        return cap;
+    }
+
+    /// A table of keys over storage it does not own.
+    class PairSlots
     {
     public:
-        /// Without keys, no table.
-        explicit PairTable(int numKeys)
+        PairSlots(PairEntry* entries, int capacity) : m_entries(entries), m_mask(capacity - 1)
         {
-            if (numKeys == 0)
-            {
-                return;
-            }
-            int cap = 8;
-            while (cap < 2 * numKeys)
-            {
-                cap <<= 1;
-            }
-            m_mask = cap - 1;
-            m_bytes = cap * int(sizeof(PairEntry));
-            m_entries = static_cast<PairEntry*>(zvMemoryRouter::getInstance().heap().allocateBlock(m_bytes));
-            for (int i = 0; m_entries != ZV_NULL && i < cap; i++)
+            for (int i = 0; i < capacity; i++)
             {
                 m_entries[i].m_lo = EMPTY_KEY;
             }
         }
-        ~PairTable()
-        {
-            if (m_entries != ZV_NULL)
-            {
-                zvMemoryRouter::getInstance().heap().freeBlock(m_entries, m_bytes);
-            }
-        }
-        PairTable(const PairTable&) = delete;
-        PairTable& operator=(const PairTable&) = delete;
-
-        /// False without keys or when the heap refused the table.
-        bool isAllocated() const { return m_entries != ZV_NULL; }
 
         /// The slot of the key, or the empty slot where it would go.
-        PairEntry* find(zvUlong lo, zvUlong hi) const
+        PairEntry* find(zvUlong lo, zvUlong hi, zvUint32 hash) const
         {
-            zvUint32 slot = zvUint32(((lo >> 4) * 0x9E3779B1u) ^ ((hi >> 4) * 0x85EBCA77u)) & zvUint32(m_mask);
+            zvUint32 slot = hash & zvUint32(m_mask);
             while (true)
             {
                 PairEntry& e = m_entries[slot];
@@ -156,10 +150,163 @@ namespace
         }
 
     private:
-        PairEntry* m_entries = ZV_NULL;
-        int m_mask = 0;
-        int m_bytes = 0;
+        PairEntry* m_entries;
+        int m_mask;
     };
+
+    /// A block of the heap for the tables, freed with it; null for no entries or when the heap refuses it.
+    class TableStorage
+    {
+    public:
+        explicit TableStorage(int numEntries) : m_entries(ZV_NULL), m_bytes(numEntries * int(sizeof(PairEntry)))
+        {
+            if (numEntries > 0)
+            {
+                m_entries = static_cast<PairEntry*>(zvMemoryRouter::getInstance().heap().allocateBlock(m_bytes));
+            }
+        }
+        ~TableStorage()
+        {
+            if (m_entries != ZV_NULL)
+            {
+                zvMemoryRouter::getInstance().heap().freeBlock(m_entries, m_bytes);
+            }
+        }
+        TableStorage(const TableStorage&) = delete;
+        TableStorage& operator=(const TableStorage&) = delete;
+
+        PairEntry* entries() const { return m_entries; }
+
+    private:
+        PairEntry* m_entries;
+        int m_bytes;
+    };
+
+    /// Where a key belongs when the lists are cancelled in shares: by the hash's top bits, which the slots
+    /// leave alone.
+    constexpr int SHARE_BITS = 4;
+    constexpr int NUM_SHARES = 1 << SHARE_BITS;
+    /// Fewer new pairs than this are cancelled in one table.
+    constexpr int MIN_PAIRS_FOR_SHARES = 1024;
+
+    ZV_FORCE_INLINE int shareOf(zvUint32 hash)
+    {
+        return int(hash >> (32 - SHARE_BITS));
+    }
+
+    /// The table method over the keys of one share, or all keys for share -1. A key's pairs are handled in
+    /// list order, so the shares give what one table over all keys gives. A pair that goes is flagged in
+    /// dropped (new pairs first), which leaves the lists as the shares read them; without flags it is
+    /// written as {null, null}: no reported pair has two null handles.
+    void cancelPairs(const PairSlots& table, zvpBroadPhaseHandlePair* newPairs, int numNew,
+                     zvpBroadPhaseHandlePair* delPairs, int numDel, int share, zvUint8* dropped)
+    {
+        auto drop = [dropped](zvpBroadPhaseHandlePair* pairs, int i, int flag)
+        {
+            if (dropped != ZV_NULL)
+            {
+                dropped[flag] = 1;
+            }
+            else
+            {
+                pairs[i].m_a = ZV_NULL;
+                pairs[i].m_b = ZV_NULL;
+            }
+        };
+        for (int n = 0; n < numNew; n++)
+        {
+            zvUlong lo, hi;
+            pairKey(newPairs[n], lo, hi);
+            const zvUint32 hash = pairHash(lo, hi);
+            if (share >= 0 && shareOf(hash) != share)
+            {
+                continue;
+            }
+            PairEntry* e = table.find(lo, hi, hash);
+            if (e->m_lo == EMPTY_KEY)
+            {
+                e->m_lo = lo;
+                e->m_hi = hi;
+                e->m_value = (zvUint64(n) << 8) | 1;
+            }
+            else
+            {
+                const zvUint64 count = e->m_value & 0xFF;
+                ZV_ASSERT(0xad000730, count < 255, "Count overflow");
+                if (count < 255)
+                {
+                    e->m_value++;
+                }
+                drop(newPairs, n, n);
+            }
+        }
+        for (int d = 0; d < numDel; d++)
+        {
+            zvUlong lo, hi;
+            pairKey(delPairs[d], lo, hi);
+            const zvUint32 hash = pairHash(lo, hi);
+            if (share >= 0 && shareOf(hash) != share)
+            {
+                continue;
+            }
+            PairEntry* e = table.find(lo, hi, hash);
+            if (e->m_lo == EMPTY_KEY)
+            {
+                continue;
+            }
+            const zvUint64 count = e->m_value & 0xFF;
+            if (count == 1)
+            {
+                const int index = int(e->m_value >> 8);
+                drop(newPairs, index, index);
+                // Removing the key from an open-addressing table would break
+                // probe chains; a count of 0 stands for removed.
+                e->m_value &= ~zvUint64(0xFF);
+            }
+            else if (count == 0)
+            {
+                continue;
+            }
+            else
+            {
+                e->m_value--;
+            }
+            drop(delPairs, d, numNew + d);
+        }
+    }
+
+    struct Shares
+    {
+        zvpBroadPhaseHandlePair* m_newPairs;
+        int m_numNew;
+        zvpBroadPhaseHandlePair* m_delPairs;
+        int m_numDel;
+        PairEntry* m_entries;
+        /// Per share: its first entry, and one past the last share's.
+        int m_firstEntry[NUM_SHARES + 1];
+        zvUint8* m_dropped;
+    };
+
+    void cancelShare(void* context, int share)
+    {
+        const Shares& s = *static_cast<const Shares*>(context);
+        const PairSlots table(s.m_entries + s.m_firstEntry[share], s.m_firstEntry[share + 1] - s.m_firstEntry[share]);
+        cancelPairs(table, s.m_newPairs, s.m_numNew, s.m_delPairs, s.m_numDel, share, s.m_dropped);
+    }
+
+    /// The pairs not flagged, in order.
+    void keepUnflagged(zvArray<zvpBroadPhaseHandlePair>& pairs, const zvUint8* dropped)
+    {
+        int out = 0;
+        for (int i = 0; i < pairs.getSize(); i++)
+        {
+            if (dropped[i] == 0)
+            {
+                pairs[out++] = pairs[i];
+            }
+        }
+        pairs.setSize(out);
+    }
 
     void compact(zvArray<zvpBroadPhaseHandlePair>& pairs)
     {
@@ -185,8 +332,43 @@ void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandleP
         return;
     }
 
-    const PairTable table(zvMin2(numNew, numDel) < 32 ? 0 : numNew);
-    if (!table.isAllocated())
+    // The scan suits few pairs on one side; it keeps repeated new pairs, which a table merges.
+    const bool byTable = zvMin2(numNew, numDel) >= 32;
+    // Long lists on the step's threads: each share of the keys in a table of its own.
+    zvpBroadPhaseParallelFor* threads =
+        byTable ? zvpBroadPhaseParallelFor::getForThisThread(numNew, MIN_PAIRS_FOR_SHARES) : ZV_NULL;
+    if (threads != ZV_NULL)
+    {
+        Shares shares = {newPairs.begin(), numNew, delPairs.begin(), numDel, ZV_NULL, {}, ZV_NULL};
+        int numKeys[NUM_SHARES] = {};
+        for (int n = 0; n < numNew; n++)
+        {
+            zvUlong lo, hi;
+            pairKey(newPairs[n], lo, hi);
+            numKeys[shareOf(pairHash(lo, hi))]++;
+        }
+        for (int k = 0; k < NUM_SHARES; k++)
+        {
+            shares.m_firstEntry[k + 1] = shares.m_firstEntry[k] + tableCapacity(numKeys[k]);
+        }
+        const TableStorage storage(shares.m_firstEntry[NUM_SHARES]);
+        zvLocalArray<zvUint8> dropped(numNew + numDel);
+        if (storage.entries() != ZV_NULL && dropped.getCapacity() >= numNew + numDel)
+        {
+            dropped.setSizeUnchecked(numNew + numDel);
+            std::memset(dropped.begin(), 0, size_t(numNew + numDel));
+            shares.m_entries = storage.entries();
+            shares.m_dropped = dropped.begin();
+            threads->run(&cancelShare, &shares, NUM_SHARES);
+            keepUnflagged(newPairs, dropped.begin());
+            keepUnflagged(delPairs, dropped.begin() + numNew);
+            return;
+        }
+    }
+
+    const int capacity = tableCapacity(numNew);
+    const TableStorage storage(byTable ? capacity : 0);
+    if (storage.entries() == ZV_NULL)
     {
         // Few pairs on one side, or no room for the table: each removed pair cancels the first equal new one.
         int out = 0;
@@ -211,64 +393,8 @@ void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandleP
         delPairs.setSize(out);
         return;
     }
-
-    // Deleted entries are written as {null, null}: no reported pair has two
-    // null handles.
-    {
-        for (int n = 0; n < numNew; n++)
-        {
-            zvUlong lo, hi;
-            pairKey(newPairs[n], lo, hi);
-            PairEntry* e = table.find(lo, hi);
-            if (e->m_lo == EMPTY_KEY)
-            {
-                e->m_lo = lo;
-                e->m_hi = hi;
-                e->m_value = (zvUint64(n) << 8) | 1;
-            }
-            else
-            {
-                const zvUint64 count = e->m_value & 0xFF;
-                ZV_ASSERT(0xad000730, count < 255, "Count overflow");
-                if (count < 255)
-                {
-                    e->m_value++;
-                }
-                newPairs[n].m_a = ZV_NULL;
-                newPairs[n].m_b = ZV_NULL;
-            }
-        }
-        for (int d = 0; d < numDel; d++)
-        {
-            zvUlong lo, hi;
-            pairKey(delPairs[d], lo, hi);
-            PairEntry* e = table.find(lo, hi);
-            if (e->m_lo == EMPTY_KEY)
-            {
-                continue;
-            }
-            const zvUint64 count = e->m_value & 0xFF;
-            if (count == 1)
-            {
-                const int index = int(e->m_value >> 8);
-                newPairs[index].m_a = ZV_NULL;
-                newPairs[index].m_b = ZV_NULL;
-                // Removing the key from an open-addressing table would break
-                // probe chains; a count of 0 stands for removed.
-                e->m_value &= ~zvUint64(0xFF);
-            }
-            else if (count == 0)
-            {
-                continue;
-            }
-            else
-            {
-                e->m_value--;
-            }
-            delPairs[d].m_a = ZV_NULL;
-            delPairs[d].m_b = ZV_NULL;
-        }
-    }
+    cancelPairs(PairSlots(storage.entries(), capacity), newPairs.begin(), numNew, delPairs.begin(), numDel, -1,
+                ZV_NULL);
     compact(newPairs);
     compact(delPairs);
 }

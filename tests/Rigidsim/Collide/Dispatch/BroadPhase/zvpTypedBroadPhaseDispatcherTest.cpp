@@ -2,6 +2,7 @@
 
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
+#include <Rigidsim/Collide/BroadPhase/zvpThreadsParallelFor.h>
 #include <Rigidsim/Collide/Filter/zvpCollidableCollidableFilter.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
@@ -163,6 +164,52 @@ TEST(zvpTypedBroadPhaseDispatcher, RefusedTableCancelsOneByOne)
     expectRemoved.pushBack(hs.p(70, 71));
     EXPECT_EQ(asVector(added), asVector(expectAdded));
     EXPECT_EQ(asVector(removed), asVector(expectRemoved));
+}
+
+// Lists as long as a big island's update: the keys are cancelled in shares on threads, and the lists come
+// out as one table over all keys leaves them, repeats, reversed pairs and removals of pairs never added
+// included.
+TEST(zvpTypedBroadPhaseDispatcher, SharesOnThreadsCancelAsOneTable)
+{
+    std::vector<zvpTypedBroadPhaseHandle> h(100, zvpTypedBroadPhaseHandle(1));
+    auto p = [&h](int a, int b) { return zvpBroadPhaseHandlePair(&h[size_t(a)], &h[size_t(b)]); };
+    Pairs added, removed;
+    for (int a = 0; a < 60; a++)
+    {
+        for (int b = a + 1; b < 60; b++)
+        {
+            added.pushBack((a + b) % 3 ? p(a, b) : p(b, a));
+            if ((a * b) % 7 == 0)
+            {
+                added.pushBack(p(b, a));
+            }
+            if ((a + 2 * b) % 5 == 0)
+            {
+                removed.pushBack(p(b, a));
+            }
+            if ((a + b) % 11 == 0)
+            {
+                removed.pushBack(p(a, b));
+            }
+        }
+        removed.pushBack(p(a, 60 + a % 40));
+    }
+    ASSERT_GE(added.getSize(), 1024);
+    Pairs oneTableAdded, oneTableRemoved;
+    oneTableAdded.append(added.begin(), added.getSize());
+    oneTableRemoved.append(removed.begin(), removed.getSize());
+    zvpTypedBroadPhaseDispatcher::removeDuplicates(oneTableAdded, oneTableRemoved);
+    ASSERT_LT(oneTableAdded.getSize(), added.getSize());
+    ASSERT_LT(oneTableRemoved.getSize(), removed.getSize());
+
+    zvBpTest::ThreadsParallelFor threads;
+    {
+        const zvpBroadPhaseParallelFor::Scope scope(&threads);
+        zvpTypedBroadPhaseDispatcher::removeDuplicates(added, removed);
+    }
+    EXPECT_EQ(threads.runs.load(), 1);
+    EXPECT_EQ(asVector(added), asVector(oneTableAdded));
+    EXPECT_EQ(asVector(removed), asVector(oneTableRemoved));
 }
 
 TEST(zvpTypedBroadPhaseDispatcher, EmptyListsAllocateNothing)
