@@ -4,6 +4,8 @@
 // update outside a world step. Shared by the sweep tests and the broadphase
 // benchmark.
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Memory/System/zvMemorySystem.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhase.h>
 
 #include <atomic>
@@ -29,7 +31,22 @@ namespace zvBpTest
             std::vector<std::thread> threads;
             for (int t = 1; t < numThreads; t++)
             {
-                threads.emplace_back(work, t);
+                threads.emplace_back(
+                    [=, this]
+                    {
+                        zvMemoryRouter router;
+                        if (m_routed)
+                        {
+                            zvMemorySystem::getInstance().initThreadRouter(router, "helper", 0);
+                            zvMemoryRouter::setThreadRouter(&router);
+                        }
+                        work(t);
+                        if (m_routed)
+                        {
+                            zvMemoryRouter::setThreadRouter(ZV_NULL);
+                            zvMemorySystem::getInstance().quitThreadRouter(router, 0);
+                        }
+                    });
             }
             work(0);
             for (std::thread& t : threads)
@@ -39,5 +56,7 @@ namespace zvBpTest
         }
         int getNumThreads() const override { return 3; }
         std::atomic<int> runs{0};
+        /// Whether each helper has a memory router of its own, as the step's workers have.
+        bool m_routed = false;
     };
 } // namespace zvBpTest

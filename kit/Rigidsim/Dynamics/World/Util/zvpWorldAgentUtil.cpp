@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Geometry/Internal/Types/zvcdShape.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
@@ -255,6 +256,36 @@ zvpAgentNnEntry* zvpWorldAgentUtil::addPlannedAgent(const PlannedAgent& plan, zv
         plan.m_contactMgr != ZV_NULL ? plan.m_contactMgr : plan.m_factory->createContactMgr(*collA, *collB, input);
     return zvAgentNnMachine_CreateAgent(plan.m_island->m_narrowphaseAgentTrack, collA, collA, collB, collB, 0,
                                         plan.m_agentType, input, mgr);
+}
+
+bool zvpWorldAgentUtil::addPlannedAgents(PlannedAgent* plans, int numPlans, zvpProcessCollisionInput& input,
+                                         zvpBroadPhaseParallelFor* parallelFor)
+{
+    if (numPlans == 0)
+        return true;
+    zvLocalArray<zvpAgentNnNewAgent> agents(numPlans);
+    if (agents.getCapacity() < numPlans)
+        return false;
+    zvpSimulationIsland* island = plans[0].m_island;
+    island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
+    entityOf(plans[0].m_collidables[0])->getWorld()->checkReadOnly();
+    for (int k = 0; k < numPlans; k++)
+    {
+        PlannedAgent& plan = plans[k];
+        if (plan.m_island != island)
+            return false;
+        zvpLinkedCollidable* collA = plan.m_collidables[0];
+        zvpLinkedCollidable* collB = plan.m_collidables[1];
+        entityOf(collA)->checkReadAccess();
+        entityOf(collB)->checkReadAccess();
+        if (plan.m_contactMgr == ZV_NULL)
+        {
+            setPlannedQuality(plan, input);
+            plan.m_contactMgr = plan.m_factory->createContactMgr(*collA, *collB, input);
+        }
+        agents.pushBackUnchecked({{collA, collB}, plan.m_contactMgr, plan.m_agentType, plan.m_qualityIndex});
+    }
+    return zvAgentNnMachine_CreateAgents(island->m_narrowphaseAgentTrack, agents.begin(), numPlans, input, parallelFor);
 }
 
 zvpAgentNnEntry* zvpWorldAgentUtil::addAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,

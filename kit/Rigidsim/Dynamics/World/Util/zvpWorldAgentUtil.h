@@ -9,6 +9,7 @@
 #include <Common/Base/Types/zvBaseTypes.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseListener.h>
 
+class zvpBroadPhaseParallelFor;
 class zvpConstraintOwner;
 class zvpContactMgr;
 class zvpContactMgrFactory;
@@ -59,6 +60,13 @@ public:
                                            const zvpProcessCollisionInput& input, PlannedAgent& plan);
     /// The planned agent, added as addAgentWithQuality would add it, with the same settings left in input.
     static zvpAgentNnEntry* addPlannedAgent(const PlannedAgent& plan, zvpProcessCollisionInput& input);
+    /// addPlannedAgent on each plan in turn, for plans of one island, but the contact managers still to
+    /// make are made first, in order; the collidables' records are written on the given threads (null: this
+    /// one; see zvAgentNnMachine_CreateAgents) and the agents then made in order here. False, with no agent
+    /// made, when the track cannot take the batch; the managers made by then stay in their plans for
+    /// addPlannedAgent.
+    static bool addPlannedAgents(PlannedAgent* plans, int numPlans, zvpProcessCollisionInput& input,
+                                 zvpBroadPhaseParallelFor* parallelFor);
     /// The input a planned pair is created with: input with the pair's quality.
     static void setPlannedQuality(const PlannedAgent& plan, zvpProcessCollisionInput& input);
 

@@ -254,47 +254,65 @@ void zvAgentNnMachine_GetAgentType(const zvpCdBody* cdBodyA, const zvpCdBody* cd
         agentTypeOut = d->getAgent3Type(typeB, typeA, predictive);
 }
 
+namespace
+{
+    /// The entry's record on one side's collidable, appended to its records.
+    void linkRecord(zvpAgentNnEntry* entry, zvpLinkedCollidable* self, zvpLinkedCollidable* other, int side)
+    {
+        zvArray<zvpLinkedCollidable::CollisionEntry>& records = self->getCollisionEntries();
+        entry->m_agentIndexOnCollidable[side] = zvUint16(records.getSize());
+        records.pushBack({entry, other});
+    }
+
+    /// What zvAgentNnMachine_CreateAgent writes once the slot has its records.
+    zvpAgentNnEntry* initEntry(const zvpAgentNnTrack& track, zvpAgentNnEntry* entry, zvpLinkedCollidable* collA,
+                               const zvpCdBody* cdBodyA, zvpLinkedCollidable* collB, const zvpCdBody* cdBodyB,
+                               zvUint8 transformFlag, int agentType, zvpProcessCollisionInput& input,
+                               zvpContactMgr* mgr)
+    {
+        entry->m_contactMgr = mgr;
+        entry->m_nnTrackType = track.m_nnTrackType;
+        entry->m_collidable[0] = collA;
+        entry->m_collidable[1] = collB;
+
+        zvpAgent3Input in;
+        fillInput(in, cdBodyA, cdBodyB, input, mgr);
+
+        zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
+        const int quality = dispatcher->getCollisionQualityIndex(collA->getBroadPhaseHandle()->m_objectQualityType,
+                                                                 collB->getBroadPhaseHandle()->m_objectQualityType);
+        entry->m_collisionQualityIndex = zvUint8(quality);
+        input.m_collisionQualityInfo = dispatcher->getCollisionQualityInfo(quality);
+
+        const Funcs& f = dispatcher->getAgent3Funcs(agentType);
+        entry->m_agentType = zvUint8(&f - dispatcher->m_agent3Func);
+        entry->m_numContactPoints = 0;
+        entry->m_size = zvUint8(track.getEntrySize());
+        if (f.m_sepNormalFunc)
+        {
+            entry->m_streamCommand = zvUint8(transformFlag | zvAgent3::STREAM_CALL_WITH_TIM);
+            zvpAgentNnMachineTimEntry* tim = timOf(entry);
+            tim->m_timeOfSeparatingNormal = invalidTimeStamp();
+            tim->m_separatingNormal.setZero();
+        }
+        else
+            entry->m_streamCommand = zvUint8(transformFlag | zvAgent3::STREAM_CALL);
+
+        const zvpAgentData* end = f.m_createFunc(in, entry, agentDataOf(entry));
+        ZV_ASSERT(0xF0100404, !beyondEntry(entry, end), "Your agent's initial size is too big");
+        return entry;
+    }
+} // namespace
+
 zvpAgentNnEntry* zvAgentNnMachine_CreateAgent(zvpAgentNnTrack& track, zvpLinkedCollidable* collA,
                                               const zvpCdBody* cdBodyA, zvpLinkedCollidable* collB,
                                               const zvpCdBody* cdBodyB, zvUint8 transformFlag, int agentType,
                                               zvpProcessCollisionInput& input, zvpContactMgr* mgr)
 {
     zvpAgentNnEntry* entry = allocateSlot(track);
-    entry->m_contactMgr = mgr;
-    entry->m_nnTrackType = track.m_nnTrackType;
-    entry->m_collidable[0] = collA;
-    entry->m_collidable[1] = collB;
-    entry->m_agentIndexOnCollidable[0] = zvUint16(collA->getCollisionEntries().getSize());
-    entry->m_agentIndexOnCollidable[1] = zvUint16(collB->getCollisionEntries().getSize());
-    collA->getCollisionEntries().pushBack({entry, collB});
-    collB->getCollisionEntries().pushBack({entry, collA});
-
-    zvpAgent3Input in;
-    fillInput(in, cdBodyA, cdBodyB, input, mgr);
-
-    zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
-    const int quality = dispatcher->getCollisionQualityIndex(collA->getBroadPhaseHandle()->m_objectQualityType,
-                                                             collB->getBroadPhaseHandle()->m_objectQualityType);
-    entry->m_collisionQualityIndex = zvUint8(quality);
-    input.m_collisionQualityInfo = dispatcher->getCollisionQualityInfo(quality);
-
-    const Funcs& f = dispatcher->getAgent3Funcs(agentType);
-    entry->m_agentType = zvUint8(&f - dispatcher->m_agent3Func);
-    entry->m_numContactPoints = 0;
-    entry->m_size = zvUint8(track.getEntrySize());
-    if (f.m_sepNormalFunc)
-    {
-        entry->m_streamCommand = zvUint8(transformFlag | zvAgent3::STREAM_CALL_WITH_TIM);
-        zvpAgentNnMachineTimEntry* tim = timOf(entry);
-        tim->m_timeOfSeparatingNormal = invalidTimeStamp();
-        tim->m_separatingNormal.setZero();
-    }
-    else
-        entry->m_streamCommand = zvUint8(transformFlag | zvAgent3::STREAM_CALL);
-
-    const zvpAgentData* end = f.m_createFunc(in, entry, agentDataOf(entry));
-    ZV_ASSERT(0xF0100404, !beyondEntry(entry, end), "Your agent's initial size is too big");
-    return entry;
+    linkRecord(entry, collA, collB, 0);
+    linkRecord(entry, collB, collA, 1);
+    return initEntry(track, entry, collA, cdBodyA, collB, cdBodyB, transformFlag, agentType, input, mgr);
 }
 
 const zvpCdBody* zvAgentNnMachine_InitCdBodies(const zvpCdBody* body, zvpAgentNnTransformLevels& levels,
@@ -816,6 +834,156 @@ bool zvAgentNnMachine_DestroyAgentEntries(zvpAgentNnTrack& track, zvpAgentNnEntr
         }
     parallelFor->run(&moveEntries, &batch, numPieces(batch.m_numMoves));
     releaseSectorsPast(track, numTrackEntries - numEntries, batch.m_entriesPerSector);
+    return true;
+}
+
+namespace
+{
+    /// A batch of new agents as the record pieces see it.
+    struct NewAgents
+    {
+        const zvpAgentNnNewAgent* m_agents;
+        zvpAgentNnEntry* const* m_entries;
+        int m_numAgents;
+        /// Per record (two per agent, side 0 first): its piece.
+        const zvUint8* m_recordPieces;
+    };
+
+    /// A collidable's records grow in the batch's order, as one creation after another would grow them; the
+    /// collidables of other pieces are left alone.
+    void linkRecords(void* context, int piece)
+    {
+        const NewAgents& batch = *static_cast<const NewAgents*>(context);
+        for (int r = 0; r < 2 * batch.m_numAgents; r++)
+        {
+            if (batch.m_recordPieces[r] == piece)
+            {
+                zvpLinkedCollidable* const* pair = batch.m_agents[r >> 1].m_collidables;
+                const int side = r & 1;
+                linkRecord(batch.m_entries[r >> 1], pair[side], pair[1 - side], side);
+            }
+        }
+    }
+
+    /// Slots for numEntries new entries at the track's end, in order, as allocateSlot one after another
+    /// would give them. False, with the track unchanged, when the heap refuses a sector.
+    bool allocateSlots(zvpAgentNnTrack& track, int numEntries, zvpAgentNnEntry** slots)
+    {
+        const int size = track.getEntrySize();
+        const int perSector = SECTOR_SIZE / size;
+        const int numSectors = track.m_sectors.getSize();
+        const int used = track.m_bytesUsedInLastSector;
+        const int roomInLast = numSectors > 0 ? zvMin2(numEntries, (SECTOR_SIZE - used) / size) : 0;
+        const int numNewSectors = (numEntries - roomInLast + perSector - 1) / perSector;
+        zvLocalArray<zvpAgentNnSector*> sectors(numNewSectors);
+        if (sectors.getCapacity() < numNewSectors)
+        {
+            return false;
+        }
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        auto giveBack = [&]()
+        {
+            for (zvpAgentNnSector* sector : sectors)
+            {
+                heap.freeBlock(sector, int(sizeof(zvpAgentNnSector)));
+            }
+            return false;
+        };
+        for (int i = 0; i < numNewSectors; i++)
+        {
+            void* sector = heap.allocateBlock(int(sizeof(zvpAgentNnSector)));
+            if (sector == ZV_NULL)
+            {
+                return giveBack();
+            }
+            sectors.pushBackUnchecked(static_cast<zvpAgentNnSector*>(sector));
+        }
+        // The capacity the list's doubling would reach one sector at a time.
+        int capacity = track.m_sectors.getCapacity();
+        while (capacity < numSectors + numNewSectors)
+        {
+            capacity = capacity > 0 ? 2 * capacity : 1;
+        }
+        if (capacity > track.m_sectors.getCapacity() && track.m_sectors.reserveExactly(capacity) != ZV_SUCCESS)
+        {
+            return giveBack();
+        }
+        track.m_sectors.append(sectors.begin(), numNewSectors);
+        for (int k = 0; k < roomInLast; k++)
+        {
+            slots[k] = entryAt(track.m_sectors[numSectors - 1], used + k * size);
+        }
+        for (int k = roomInLast; k < numEntries; k++)
+        {
+            const int j = k - roomInLast;
+            slots[k] = entryAt(track.m_sectors[numSectors + j / perSector], j % perSector * size);
+        }
+        if (numNewSectors > 0)
+        {
+            track.m_bytesUsedInLastSector =
+                zvUint16((numEntries - roomInLast - (numNewSectors - 1) * perSector) * size);
+        }
+        else
+        {
+            track.m_bytesUsedInLastSector = zvUint16(used + numEntries * size);
+        }
+        return true;
+    }
+} // namespace
+
+bool zvAgentNnMachine_CreateAgents(zvpAgentNnTrack& track, const zvpAgentNnNewAgent* agents, int numAgents,
+                                   zvpProcessCollisionInput& input, zvpBroadPhaseParallelFor* parallelFor)
+{
+    if (numAgents == 0)
+    {
+        return true;
+    }
+    zvLocalArray<zvpAgentNnEntry*> entries(numAgents);
+    zvLocalArray<zvUint8> recordPieces(2 * numAgents);
+    if (entries.getCapacity() < numAgents || recordPieces.getCapacity() < 2 * numAgents ||
+        !allocateSlots(track, numAgents, entries.begin()))
+    {
+        return false;
+    }
+    entries.setSizeUnchecked(numAgents);
+    recordPieces.setSizeUnchecked(2 * numAgents);
+    for (int k = 0; k < numAgents; k++)
+    {
+        recordPieces[2 * k] = recordPieceOf(agents[k].m_collidables[0]);
+        recordPieces[2 * k + 1] = recordPieceOf(agents[k].m_collidables[1]);
+    }
+    NewAgents batch = {agents, entries.begin(), numAgents, recordPieces.begin()};
+    if (parallelFor != ZV_NULL)
+    {
+        parallelFor->run(&linkRecords, &batch, RECORD_PIECES);
+    }
+    else
+    {
+        for (int k = 0; k < numAgents; k++)
+        {
+            linkRecord(entries[k], agents[k].m_collidables[0], agents[k].m_collidables[1], 0);
+            linkRecord(entries[k], agents[k].m_collidables[1], agents[k].m_collidables[0], 1);
+        }
+    }
+    zvpCollisionDispatcher* dispatcher = input.m_dispatcher;
+    for (int k = 0; k < numAgents; k++)
+    {
+        // The entries and the bodies were last touched on other threads.
+        constexpr int AHEAD = 4;
+        if (k + AHEAD < numAgents)
+        {
+            zvMemUtil::prefetchForWrite(entries[k + AHEAD], track.getEntrySize());
+            for (const zvpLinkedCollidable* c : agents[k + AHEAD].m_collidables)
+            {
+                __builtin_prefetch(c->getMotionState(), 0, 0);
+            }
+        }
+        const zvpAgentNnNewAgent& a = agents[k];
+        input.m_collisionQualityInfo = dispatcher->getCollisionQualityInfo(a.m_qualityIndex);
+        input.m_createPredictiveAgents = zvUint32(input.m_collisionQualityInfo->m_continuous);
+        initEntry(track, entries[k], a.m_collidables[0], a.m_collidables[0], a.m_collidables[1], a.m_collidables[1], 0,
+                  a.m_agentType, input, a.m_contactMgr);
+    }
     return true;
 }
 

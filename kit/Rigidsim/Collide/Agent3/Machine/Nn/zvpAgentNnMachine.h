@@ -36,6 +36,25 @@ zvpAgentNnEntry* zvAgentNnMachine_CreateAgent(zvpAgentNnTrack& track, zvpLinkedC
                                               const zvpCdBody* cdBodyB, zvUint8 transformFlag, int agentType,
                                               zvpProcessCollisionInput& input, zvpContactMgr* mgr);
 
+/// One agent of a batch: a pair of collidables that are their own cd bodies, in the agent's order.
+struct zvpAgentNnNewAgent
+{
+    zvpLinkedCollidable* m_collidables[2];
+    zvpContactMgr* m_contactMgr;
+    int m_agentType;
+    /// The pair's collision quality, which input holds while the agent is made.
+    int m_qualityIndex;
+};
+
+/// zvAgentNnMachine_CreateAgent on each agent of the batch in turn, without transform flags: the slots in
+/// order at the track's end, each collidable's records in the batch's order, and input left as the last
+/// agent's creation leaves it. The records are written first, as pieces on the given threads (null: this
+/// one), whose helpers grow the record arrays and so need memory routers of their own; the agents are then
+/// made in order on the calling thread. False, with nothing changed, when the heap refuses a sector (or
+/// the stack has no room for the batch).
+bool zvAgentNnMachine_CreateAgents(zvpAgentNnTrack& track, const zvpAgentNnNewAgent* agents, int numAgents,
+                                   zvpProcessCollisionInput& input, zvpBroadPhaseParallelFor* parallelFor);
+
 /// The agent3 index of the pair and whether the collidables must be swapped first.
 void zvAgentNnMachine_GetAgentType(const zvpCdBody* cdBodyA, const zvpCdBody* cdBodyB, const zvpCollisionInput& input,
                                    int& agentTypeOut, int& isFlippedOut);

@@ -454,14 +454,14 @@ namespace
 
     /// What an agent's addition writes and reads of its collidables, some pairs ahead: the planning threads
     /// left them in their caches.
-    void fetchPlannedAhead(const zvpWorldAgentUtil::PlannedAgent* plans, const zvUint8* actions, int numPairs, int k)
+    void fetchPlannedAhead(const zvpWorldAgentUtil::PlannedAgent* plans, int numPlans, int k)
     {
         constexpr int COLLIDABLES_AHEAD = 8;
         constexpr int RECORDS_AHEAD = 4;
-        if (k + COLLIDABLES_AHEAD < numPairs && actions[k + COLLIDABLES_AHEAD] == NEW_PAIR_ADD)
+        if (k + COLLIDABLES_AHEAD < numPlans)
             for (const zvpLinkedCollidable* c : plans[k + COLLIDABLES_AHEAD].m_collidables)
                 __builtin_prefetch(&c->getCollisionEntries(), 1, 0);
-        if (k + RECORDS_AHEAD < numPairs && actions[k + RECORDS_AHEAD] == NEW_PAIR_ADD)
+        if (k + RECORDS_AHEAD < numPlans)
             for (const zvpLinkedCollidable* c : plans[k + RECORDS_AHEAD].m_collidables)
             {
                 __builtin_prefetch(c->getCollisionEntries().end(), 1, 0);
@@ -517,13 +517,23 @@ bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island
                 plans[k].m_contactMgr->cleanup();
         return false;
     }
+    int numAdded = 0;
     for (int k = 0; k < numPairs; k++)
     {
-        fetchPlannedAhead(plans.begin(), actions.begin(), numPairs, k);
         if (actions[k] == NEW_PAIR_COLLECT)
             append(m_addedCrossIslandPairs, m_addCrossIslandPairCriticalSection, pairs[k]);
         else if (actions[k] == NEW_PAIR_ADD)
+            plans[numAdded++] = plans[k];
+    }
+    // The collidables' records grow on the threads only where the helpers have memory routers of their own.
+    if (!zvpWorldAgentUtil::addPlannedAgents(plans.begin(), numAdded, input,
+                                             threads == &m_broadPhaseParallelFor ? threads : ZV_NULL))
+    {
+        for (int k = 0; k < numAdded; k++)
+        {
+            fetchPlannedAhead(plans.begin(), numAdded, k);
             zvpWorldAgentUtil::addPlannedAgent(plans[k], input);
+        }
     }
     return true;
 }

@@ -13,6 +13,7 @@
 #include <Rigidsim/Collide/Dispatch/zvpCollisionDispatcher.h>
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Misc/Transform/zvpTransformShape.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -634,6 +635,100 @@ TEST(zvAgentNnMachine, ABatchWithAnEntryTwiceOrAForeignOneChangesNothing)
         EXPECT_EQ(destroysBefore, g_log.destroys);
     }
     expectSound(track);
+}
+
+namespace
+{
+    /// New pairs of the twins' bodies, shuffled: none has an agent yet.
+    std::vector<std::pair<int, int>> newPairsOf(TwinIslands& twins, int count)
+    {
+        std::vector<std::pair<int, int>> pairs;
+        for (int a = 0; a < TwinIslands::NUM_BODIES; ++a)
+            for (int b = a + 1; b < TwinIslands::NUM_BODIES; ++b)
+                if (!zvAgentNnMachine_FindAgent(twins.bodies[0][size_t(a)], twins.bodies[0][size_t(b)]))
+                    pairs.emplace_back(a, b);
+        std::mt19937 rng(9);
+        std::shuffle(pairs.begin(), pairs.end(), rng);
+        pairs.resize(size_t(count));
+        return pairs;
+    }
+
+    std::vector<zvpAgentNnNewAgent> batchOf(TwinIslands& twins, int i, const std::vector<std::pair<int, int>>& pairs)
+    {
+        std::vector<zvpAgentNnNewAgent> agents;
+        for (const auto& [a, b] : pairs)
+            agents.push_back({{twins.bodies[i][size_t(a)], twins.bodies[i][size_t(b)]},
+                              &twins.islands[i].m_mgr,
+                              twins.islands[i].m_plainType,
+                              1});
+        return agents;
+    }
+} // namespace
+
+// A batch of creations with the records written on threads must leave the slots, every body's records (in
+// their order), the storage sizes and the agents' data exactly as creations one after the other do: from
+// the sector the track ends in, through several new ones, and with bodies whose records must grow.
+TEST(zvAgentNnMachine, ABatchOfCreationsOnThreadsLeavesWhatCreationsOneByOneLeave)
+{
+    for (const int count : {1, 150, 380})
+    {
+        SCOPED_TRACE(count);
+        TwinIslands twins;
+        const std::vector<std::pair<int, int>> pairs = newPairsOf(twins, count);
+        const int createsBefore = g_log.creates;
+        for (const auto& [a, b] : pairs)
+            twins.islands[0].create(twins.tracks[0], *twins.bodies[0][size_t(a)], *twins.bodies[0][size_t(b)]);
+        const std::vector<zvpAgentNnNewAgent> batch = batchOf(twins, 1, pairs);
+        zvBpTest::ThreadsParallelFor threads;
+        threads.m_routed = true;
+        ASSERT_TRUE(
+            zvAgentNnMachine_CreateAgents(twins.tracks[1], batch.data(), count, twins.islands[1].m_input, &threads));
+        EXPECT_EQ(threads.runs.load(), 1);
+        EXPECT_EQ(g_log.creates - createsBefore, 2 * count);
+        EXPECT_EQ(twins.layout(0), twins.layout(1));
+        const std::vector<const zvpAgentNnEntry*> made[2] = {entriesOf(twins.tracks[0]), entriesOf(twins.tracks[1])};
+        ASSERT_EQ(made[0].size(), made[1].size());
+        for (size_t e = 0; e < made[0].size(); ++e)
+            ASSERT_EQ(markerOf(made[0][e]), markerOf(made[1][e])) << e;
+        auto qualityLeft = [&twins](int i) {
+            return twins.islands[i].m_input.m_collisionQualityInfo -
+                   twins.islands[i].m_dispatcher->getCollisionQualityInfo(0);
+        };
+        EXPECT_EQ(qualityLeft(0), qualityLeft(1));
+        expectSound(twins.tracks[1]);
+    }
+}
+
+// Refused its third sector, the batch gives the two it took back and makes no agent, so the caller can make
+// the agents one by one instead.
+TEST(zvAgentNnMachine, ABatchRefusedASectorChangesNothing)
+{
+    TwinIslands twins;
+    const std::vector<zvpAgentNnNewAgent> batch = batchOf(twins, 0, newPairsOf(twins, 300));
+    const std::vector<zvUint32> before = twins.layout(0);
+    const int createsBefore = g_log.creates;
+    struct RefuseThirdSector : public zvTest::ForwardingAllocator
+    {
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            if (size == int(sizeof(zvpAgentNnSector)) && ++m_sectors == 3)
+                return ZV_NULL;
+            return m_next.allocateBlock(size);
+        }
+        int m_sectors = 0;
+    };
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    RefuseThirdSector refusing(heap);
+    zvMemoryRouter::getInstance().setHeap(&refusing);
+    const bool made = zvAgentNnMachine_CreateAgents(twins.tracks[0], batch.data(), int(batch.size()),
+                                                    twins.islands[0].m_input, ZV_NULL);
+    zvMemoryRouter::getInstance().setHeap(&heap);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(refusing.m_sectors, 3);
+    EXPECT_EQ(before, twins.layout(0));
+    EXPECT_EQ(createsBefore, g_log.creates);
+    expectSound(twins.tracks[0]);
 }
 
 TEST(zvAgentNnMachine, EntryWalkVisitsEveryEntryInTrackOrderAndStopsWhenAsked)
