@@ -681,8 +681,12 @@ TEST(zvAgentNnMachine, ABatchOfCreationsOnThreadsLeavesWhatCreationsOneByOneLeav
         const std::vector<zvpAgentNnNewAgent> batch = batchOf(twins, 1, pairs);
         zvBpTest::ThreadsParallelFor threads;
         threads.m_routed = true;
-        ASSERT_TRUE(
-            zvAgentNnMachine_CreateAgents(twins.tracks[1], batch.data(), count, twins.islands[1].m_input, &threads));
+        {
+            zvTest::MessageCapture capture;
+            ASSERT_TRUE(zvAgentNnMachine_CreateAgents(twins.tracks[1], batch.data(), count, twins.islands[1].m_input,
+                                                      &threads));
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
         EXPECT_EQ(threads.runs.load(), 1);
         EXPECT_EQ(g_log.creates - createsBefore, 2 * count);
         EXPECT_EQ(twins.layout(0), twins.layout(1));
