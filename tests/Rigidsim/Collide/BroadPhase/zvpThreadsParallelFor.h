@@ -14,7 +14,7 @@
 
 namespace zvBpTest
 {
-    /// Runs piece p on thread p % 3 (thread 0 is the caller), so that where a piece runs is known.
+    /// Runs piece p on thread p % m_numThreads (thread 0 is the caller), so that where a piece runs is known.
     struct ThreadsParallelFor : public zvpBroadPhaseParallelFor
     {
         void run(Task task, void* context, int numPieces) override
@@ -54,8 +54,9 @@ namespace zvBpTest
                 t.join();
             }
         }
-        int getNumThreads() const override { return 3; }
+        int getNumThreads() const override { return m_numThreads; }
         std::atomic<int> runs{0};
+        int m_numThreads = 3;
         /// Whether each helper has a memory router of its own, as the step's workers have.
         bool m_routed = false;
     };

@@ -182,16 +182,29 @@ namespace
         int m_bytes;
     };
 
-    /// Where a key belongs when the lists are cancelled in shares: by the hash's top bits, which the slots
-    /// leave alone.
-    constexpr int SHARE_BITS = 4;
-    constexpr int NUM_SHARES = 1 << SHARE_BITS;
-    /// Fewer new pairs than this are cancelled in one table.
+    /// Where a key belongs when the lists are cancelled in 1 << bits shares: by the hash's top bits, which
+    /// the slots leave alone.
+    constexpr int MAX_SHARE_BITS = 3;
+    constexpr int MAX_SHARES = 1 << MAX_SHARE_BITS;
+    /// Fewer new pairs than this, or fewer threads, and the lists are cancelled in one table: every share
+    /// reads both lists, which costs more than it saves on two threads.
     constexpr int MIN_PAIRS_FOR_SHARES = 1024;
+    constexpr int MIN_THREADS_FOR_SHARES = 4;
 
-    ZV_FORCE_INLINE int shareOf(zvUint32 hash)
+    ZV_FORCE_INLINE int shareOf(zvUint32 hash, int bits)
     {
-        return int(hash >> (32 - SHARE_BITS));
+        return int(hash >> (32 - bits));
+    }
+
+    /// About one share per thread, up to MAX_SHARES: each share reads both lists whole.
+    int shareBitsFor(int numThreads)
+    {
+        int bits = 1;
+        while (bits < MAX_SHARE_BITS && (1 << bits) < numThreads)
+        {
+            bits++;
+        }
+        return bits;
     }
 
     /// The table method over the keys of one share, or all keys for share -1. A key's pairs are handled in
@@ -199,7 +212,7 @@ namespace
     /// dropped (new pairs first), which leaves the lists as the shares read them; without flags it is
     /// written as {null, null}: no reported pair has two null handles.
     void cancelPairs(const PairSlots& table, zvpBroadPhaseHandlePair* newPairs, int numNew,
-                     zvpBroadPhaseHandlePair* delPairs, int numDel, int share, zvUint8* dropped)
+                     zvpBroadPhaseHandlePair* delPairs, int numDel, int share, int shareBits, zvUint8* dropped)
     {
         auto drop = [dropped](zvpBroadPhaseHandlePair* pairs, int i, int flag)
         {
@@ -218,7 +231,7 @@ namespace
             zvUlong lo, hi;
             pairKey(newPairs[n], lo, hi);
             const zvUint32 hash = pairHash(lo, hi);
-            if (share >= 0 && shareOf(hash) != share)
+            if (share >= 0 && shareOf(hash, shareBits) != share)
             {
                 continue;
             }
@@ -245,7 +258,7 @@ namespace
             zvUlong lo, hi;
             pairKey(delPairs[d], lo, hi);
             const zvUint32 hash = pairHash(lo, hi);
-            if (share >= 0 && shareOf(hash) != share)
+            if (share >= 0 && shareOf(hash, shareBits) != share)
             {
                 continue;
             }
@@ -283,7 +296,8 @@ namespace
         int m_numDel;
         PairEntry* m_entries;
         /// Per share: its first entry, and one past the last share's.
-        int m_firstEntry[NUM_SHARES + 1];
+        int m_firstEntry[MAX_SHARES + 1];
+        int m_shareBits;
         zvUint8* m_dropped;
     };
 
@@ -291,7 +305,7 @@ namespace
     {
         const Shares& s = *static_cast<const Shares*>(context);
         const PairSlots table(s.m_entries + s.m_firstEntry[share], s.m_firstEntry[share + 1] - s.m_firstEntry[share]);
-        cancelPairs(table, s.m_newPairs, s.m_numNew, s.m_delPairs, s.m_numDel, share, s.m_dropped);
+        cancelPairs(table, s.m_newPairs, s.m_numNew, s.m_delPairs, s.m_numDel, share, s.m_shareBits, s.m_dropped);
     }
 
     /// The pairs not flagged, in order.
@@ -337,21 +351,23 @@ void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandleP
     // Long lists on the step's threads: each share of the keys in a table of its own.
     zvpBroadPhaseParallelFor* threads =
         byTable ? zvpBroadPhaseParallelFor::getForThisThread(numNew, MIN_PAIRS_FOR_SHARES) : ZV_NULL;
-    if (threads != ZV_NULL)
+    if (threads != ZV_NULL && threads->getNumThreads() >= MIN_THREADS_FOR_SHARES)
     {
-        Shares shares = {newPairs.begin(), numNew, delPairs.begin(), numDel, ZV_NULL, {}, ZV_NULL};
-        int numKeys[NUM_SHARES] = {};
+        const int bits = shareBitsFor(threads->getNumThreads());
+        const int numShares = 1 << bits;
+        Shares shares = {newPairs.begin(), numNew, delPairs.begin(), numDel, ZV_NULL, {}, bits, ZV_NULL};
+        int numKeys[MAX_SHARES] = {};
         for (int n = 0; n < numNew; n++)
         {
             zvUlong lo, hi;
             pairKey(newPairs[n], lo, hi);
-            numKeys[shareOf(pairHash(lo, hi))]++;
+            numKeys[shareOf(pairHash(lo, hi), bits)]++;
         }
-        for (int k = 0; k < NUM_SHARES; k++)
+        for (int k = 0; k < numShares; k++)
         {
             shares.m_firstEntry[k + 1] = shares.m_firstEntry[k] + tableCapacity(numKeys[k]);
         }
-        const TableStorage storage(shares.m_firstEntry[NUM_SHARES]);
+        const TableStorage storage(shares.m_firstEntry[numShares]);
         zvLocalArray<zvUint8> dropped(numNew + numDel);
         if (storage.entries() != ZV_NULL && dropped.getCapacity() >= numNew + numDel)
         {
@@ -359,7 +375,7 @@ void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandleP
             std::memset(dropped.begin(), 0, size_t(numNew + numDel));
             shares.m_entries = storage.entries();
             shares.m_dropped = dropped.begin();
-            threads->run(&cancelShare, &shares, NUM_SHARES);
+            threads->run(&cancelShare, &shares, numShares);
             keepUnflagged(newPairs, dropped.begin());
             keepUnflagged(delPairs, dropped.begin() + numNew);
             return;
@@ -393,7 +409,7 @@ void zvpTypedBroadPhaseDispatcher::removeDuplicates(zvArray<zvpBroadPhaseHandleP
         delPairs.setSize(out);
         return;
     }
-    cancelPairs(PairSlots(storage.entries(), capacity), newPairs.begin(), numNew, delPairs.begin(), numDel, -1,
+    cancelPairs(PairSlots(storage.entries(), capacity), newPairs.begin(), numNew, delPairs.begin(), numDel, -1, 0,
                 ZV_NULL);
     compact(newPairs);
     compact(delPairs);

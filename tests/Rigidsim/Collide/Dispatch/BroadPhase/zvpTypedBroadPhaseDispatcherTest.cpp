@@ -166,9 +166,9 @@ TEST(zvpTypedBroadPhaseDispatcher, RefusedTableCancelsOneByOne)
     EXPECT_EQ(asVector(removed), asVector(expectRemoved));
 }
 
-// Lists as long as a big island's update: the keys are cancelled in shares on threads, and the lists come
-// out as one table over all keys leaves them, repeats, reversed pairs and removals of pairs never added
-// included.
+// Lists as long as a big island's update: on four threads and more the keys are cancelled in shares, and the
+// lists come out as one table over all keys leaves them, repeats, reversed pairs and removals of pairs never
+// added included.
 TEST(zvpTypedBroadPhaseDispatcher, SharesOnThreadsCancelAsOneTable)
 {
     std::vector<zvpTypedBroadPhaseHandle> h(100, zvpTypedBroadPhaseHandle(1));
@@ -202,14 +202,23 @@ TEST(zvpTypedBroadPhaseDispatcher, SharesOnThreadsCancelAsOneTable)
     ASSERT_LT(oneTableAdded.getSize(), added.getSize());
     ASSERT_LT(oneTableRemoved.getSize(), removed.getSize());
 
-    zvBpTest::ThreadsParallelFor threads;
+    // Two threads take the one table; four and more the shares, about one a thread.
+    for (const int numThreads : {2, 4, 12})
     {
-        const zvpBroadPhaseParallelFor::Scope scope(&threads);
-        zvpTypedBroadPhaseDispatcher::removeDuplicates(added, removed);
+        SCOPED_TRACE(numThreads);
+        Pairs threadedAdded, threadedRemoved;
+        threadedAdded.append(added.begin(), added.getSize());
+        threadedRemoved.append(removed.begin(), removed.getSize());
+        zvBpTest::ThreadsParallelFor threads;
+        threads.m_numThreads = numThreads;
+        {
+            const zvpBroadPhaseParallelFor::Scope scope(&threads);
+            zvpTypedBroadPhaseDispatcher::removeDuplicates(threadedAdded, threadedRemoved);
+        }
+        EXPECT_EQ(threads.runs.load(), numThreads >= 4 ? 1 : 0);
+        EXPECT_EQ(asVector(threadedAdded), asVector(oneTableAdded));
+        EXPECT_EQ(asVector(threadedRemoved), asVector(oneTableRemoved));
     }
-    EXPECT_EQ(threads.runs.load(), 1);
-    EXPECT_EQ(asVector(added), asVector(oneTableAdded));
-    EXPECT_EQ(asVector(removed), asVector(oneTableRemoved));
 }
 
 TEST(zvpTypedBroadPhaseDispatcher, EmptyListsAllocateNothing)
