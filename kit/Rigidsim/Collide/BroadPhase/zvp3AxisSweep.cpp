@@ -1581,6 +1581,11 @@ namespace
         return (numNodes + OLD_BOX_PIECE_NODES - 1) / OLD_BOX_PIECE_NODES;
     }
 
+    int numGatherPieces(int numObjects)
+    {
+        return (numObjects + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS;
+    }
+
     /// Pieces 0 to 2 check that their axis stands in key order and split it by kind; the next ones gather a
     /// share of the objects and claim their nodes, and the last, the cheapest, read the nodes' values as they
     /// stand.
@@ -1613,10 +1618,10 @@ namespace
             u.m_inKeyOrder[axis] = zvUint8(ordered && count[0] == numNodes && count[1] == numNodes);
             return;
         }
-        const int numGatherPieces = (u.m_numObjects + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS;
-        if (piece >= 3 + numGatherPieces)
+        const int numGathers = numGatherPieces(u.m_numObjects);
+        if (piece >= 3 + numGathers)
         {
-            const int first = (piece - 3 - numGatherPieces) * OLD_BOX_PIECE_NODES;
+            const int first = (piece - 3 - numGathers) * OLD_BOX_PIECE_NODES;
             const int end = zvMin2(numNodes, first + OLD_BOX_PIECE_NODES);
             for (int node = first; node < end; node++)
             {
@@ -1725,6 +1730,23 @@ namespace
         return (count + PASSED_PIECE_ENDS - 1) / PASSED_PIECE_ENDS;
     }
 
+    /// Where the sort run's kinds of pieces start: the six sorts, the old lists' copies, the counts below and
+    /// the moved lists' copies.
+    struct SortPieces
+    {
+        SortPieces(int numNodes, int numUpdated)
+            : m_oldPerList(passedPiecesPerList(numNodes)), m_movedPerList(passedPiecesPerList(numUpdated)),
+              m_firstBelow(6 + 6 * m_oldPerList), m_firstMoved(m_firstBelow + 3 * BELOW_PARTS),
+              m_count(m_firstMoved + 6 * m_movedPerList)
+        {
+        }
+        int m_oldPerList;
+        int m_movedPerList;
+        int m_firstBelow;
+        int m_firstMoved;
+        int m_count;
+    };
+
     void awaitSorts(const ParallelUpdate& u, int axis, int kinds)
     {
         while ((u.m_sortsDone[axis].load(std::memory_order_acquire) & kinds) != kinds)
@@ -1741,14 +1763,11 @@ namespace
     void sortMoved(void* context, int piece)
     {
         ParallelUpdate& u = *static_cast<ParallelUpdate*>(context);
-        const int oldPerList = passedPiecesPerList(u.m_numNodes);
-        const int movedPerList = passedPiecesPerList(u.m_numUpdated);
-        const int firstBelowPiece = 6 + 6 * oldPerList;
-        const int firstMovedPiece = firstBelowPiece + 3 * BELOW_PARTS;
-        if (piece >= firstMovedPiece)
+        const SortPieces pieces(u.m_numNodes, u.m_numUpdated);
+        if (piece >= pieces.m_firstMoved)
         {
-            const int list = (piece - firstMovedPiece) / movedPerList;
-            const int first = (piece - firstMovedPiece) % movedPerList * PASSED_PIECE_ENDS;
+            const int list = (piece - pieces.m_firstMoved) / pieces.m_movedPerList;
+            const int first = (piece - pieces.m_firstMoved) % pieces.m_movedPerList * PASSED_PIECE_ENDS;
             const int axis = list / 2;
             const int kind = list % 2;
             awaitSorts(u, axis, 1 << kind);
@@ -1756,17 +1775,17 @@ namespace
                            zvMin2(u.m_numUpdated, first + PASSED_PIECE_ENDS), axis, u.m_newBoxes, u.m_rankOf);
             return;
         }
-        if (piece >= firstBelowPiece)
+        if (piece >= pieces.m_firstBelow)
         {
-            const int axis = (piece - firstBelowPiece) / BELOW_PARTS;
+            const int axis = (piece - pieces.m_firstBelow) / BELOW_PARTS;
             awaitSorts(u, axis, 3);
-            countMovedBelow(u, axis, (piece - firstBelowPiece) % BELOW_PARTS);
+            countMovedBelow(u, axis, (piece - pieces.m_firstBelow) % BELOW_PARTS);
             return;
         }
         if (piece >= 6)
         {
-            const int list = (piece - 6) / oldPerList;
-            const int first = (piece - 6) % oldPerList * PASSED_PIECE_ENDS;
+            const int list = (piece - 6) / pieces.m_oldPerList;
+            const int first = (piece - 6) % pieces.m_oldPerList * PASSED_PIECE_ENDS;
             const int axis = list / 2;
             const int kind = list % 2;
             copyPassedEnds(u.m_oldPassed[axis][kind], u.m_old[axis][kind], first,
@@ -2152,8 +2171,8 @@ namespace
         {
             addedPairs.setSizeUnchecked(numAdded);
             removedPairs.setSizeUnchecked(numRemoved);
-            FinishedUpdate f = {&u,        nodes, numPlacePieces(u.m_numNodes), numPieces, addedPairs.begin(),
-                                removedPairs.begin()};
+            FinishedUpdate f = {
+                &u, nodes, numPlacePieces(u.m_numNodes), numPieces, addedPairs.begin(), removedPairs.begin()};
             parallelFor.run(&finishUpdate, &f, f.m_numPlacePieces + numReportPieces(numPieces));
             return;
         }
@@ -2210,7 +2229,7 @@ namespace
                           zvArray<zvpBroadPhaseHandlePair>& removedPairs)
     {
         const int numNodes = sweep.m_nodes.getSize();
-        const int numGatherPieces = (n + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS;
+        const int numGathers = numGatherPieces(n);
         const std::size_t numObjects = std::size_t(n);
         const std::size_t nodeCount = std::size_t(numNodes);
         UpdateArrays arrays;
@@ -2222,7 +2241,7 @@ namespace
         const std::size_t atNewBoxes = arrays.add<GridBox>(nodeCount);
         const std::size_t atOldEnds = arrays.add<EndPoint>(3 * 2 * nodeCount);
         const std::size_t atBelow = arrays.add<zvUint16>(3 * 6 * nodeCount);
-        const std::size_t atGathered = arrays.add<GatherResult>(std::size_t(numGatherPieces));
+        const std::size_t atGathered = arrays.add<GatherResult>(std::size_t(numGathers));
         // Per axis both kinds moved and the sort's scratch for each, for as many nodes as the update may move.
         const std::size_t atMovedEnds = arrays.add<EndPoint>(3 * 4 * numObjects);
         // One report per rank, shared out to the walk pieces by their ranks.
@@ -2266,7 +2285,7 @@ namespace
         {
             rankOf[i] = n;
         }
-        parallelFor.run(&prepare<Boxes>, &u, 3 + numOldBoxPieces(numNodes) + numGatherPieces);
+        parallelFor.run(&prepare<Boxes>, &u, 3 + numGathers + numOldBoxPieces(numNodes));
 
         // The threaded walks need each box's minimum below its maximum on every axis: an inverted box
         // (reported, and only possible from a box that is not valid) goes one node at a time, as it would
@@ -2275,7 +2294,7 @@ namespace
         bool ordered = true;
         bool reports = false;
         int numUpdated = 0;
-        for (int p = 0; p < numGatherPieces; p++)
+        for (int p = 0; p < numGathers; p++)
         {
             const GatherResult& g = gathered[p];
             unique = unique && g.m_unique;
@@ -2342,8 +2361,7 @@ namespace
             new (&pieces[k]) WalkPiece(events + first, zvMin2(n - first, WALK_PIECE_RANKS));
         }
         u.m_pieces = pieces;
-        parallelFor.run(&sortMoved, &u,
-                        6 + 6 * passedPiecesPerList(numNodes) + 3 * BELOW_PARTS + 6 * passedPiecesPerList(numUpdated));
+        parallelFor.run(&sortMoved, &u, SortPieces(numNodes, numUpdated).m_count);
         parallelFor.run(&rebuildAndWalk, &u, 3 + numPieces);
 
         bool failed = false;
