@@ -74,7 +74,8 @@ struct zvpSolveConstraintBatchTask
     /// Where the task's bodies lie in the island: their mean index as a share (0 to 255) of its bodies.
     zvUint8 m_bodyPlace;
     zvUint16 m_numTasksInNextBatch;
-    /// The solve pass (micro step and iteration, counted from 1) that last claimed the task.
+    /// The solve pass (micro step and iteration, counted from 1) that last claimed the task: the stamps of
+    /// later passes are larger.
     zvUint32 m_claimedInPass;
     zvpSolveConstraintBatchTask* m_firstTaskInNextBatch;
     /// The first task of this one's batch, where a solving thread looks for a task to claim.
@@ -92,6 +93,9 @@ struct zvpSolveConstraintBatchTask
     zvUint32 m_partClaimedInPass[MAX_PARTS - 1];
     /// Parts the solve is cut into, the same for every task of the batch: jobs handed out per task.
     zvUint8 m_numParts = 1;
+    /// On a batch's first task: the parts of the batch solved so far in the step, over all its passes. The
+    /// batch jobs move on to the next batch once it holds every part of the passes so far.
+    zvUint32 m_partsSolved = 0;
 };
 
 struct zvpBuildJacobianTaskCollection
@@ -186,6 +190,8 @@ struct zvpSolveJacobiansTaskCollection
 {
     zvpSolveConstraintBatchTask* m_firstSolveJacobiansTask;
     zvUint16 m_firstBatchSize;
+    /// The parts of the batch with the most: the threads a pass can keep busy.
+    zvUint16 m_widestBatchParts;
 };
 
 struct alignas(16) zvpBuildJacobianTaskHeader
@@ -259,6 +265,10 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     zvInt32 m_numListings = 0;
     /// The colour pass over the listings, freed with them (null: the task creation makes the whole pass).
     zvpJacobianColourPass* m_colourPass = ZV_NULL;
+    /// The integrate-velocities pieces between the solver's steps that the batch jobs claimed and
+    /// finished, counted over the step: the batch jobs run them on their way to the next step's batches.
+    zvUint32 m_velocityPiecesClaimed = 0;
+    zvUint32 m_velocityPiecesDone = 0;
 };
 
 /// Where the parallel agent jobs of one island's collide put their results.

@@ -1,5 +1,6 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
 
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
@@ -181,18 +182,25 @@ namespace
     }
 
     /// Starts the batch job of the batch of numTasks tasks from first: one job per part of every task, or
-    /// one per thread when the threads claim the parts (zvpCpuSolveConstraintBatchJob), so that a batch of
-    /// many tasks costs the queue no more hand-overs than one of a few.
+    /// at most one per thread when the threads claim the parts (zvpCpuSolveConstraintBatchJob), so that a
+    /// batch of many tasks costs the queue no more hand-overs than one of a few. An island whose widest
+    /// batch keeps every thread busy, or whose batches all have one part, is solved by jobs that go on
+    /// from batch to batch to the solve's end: its solve then costs the queue one hand-over instead of
+    /// one per batch. Others end with their batch, so that a thread without a part of it takes another
+    /// island's job instead of waiting for the batch's last part.
     Creation emitBatch(zvpSolveConstraintBatchJob& job, zvpSolveConstraintBatchTask* first, int numTasks,
                        zvpBuildJacobianTaskHeader* header, int numThreads, EntryInput& jobOut)
     {
         const int numPieces = numTasks * zvpDynamicsJobQueueUtils::numSolveParts(*first);
         const bool claims = zvpDynamicsJobQueueUtils::claimsSolveParts(*first, numThreads);
-        const int numJobs = claims && numThreads < numPieces ? numThreads : numPieces;
+        const bool toLastBatch = claims && zvpDynamicsJobQueueUtils::solvesToLastBatch(*header, numThreads);
+        const int numJobs = toLastBatch ? zvMath::min2(numThreads, int(header->m_solveTasks.m_widestBatchParts))
+                            : claims    ? zvMath::min2(numThreads, numPieces)
+                                        : numPieces;
         job.m_solveConstraintBatchTask = first;
         job.m_part = 0;
-        // Counted only while fewer than the parts (a thread count); else the entry ends with the last part.
-        job.m_jobsLeft = zvUint16(numJobs < numPieces ? numJobs : 0);
+        // Claiming jobs are counted; else the entry ends with the last part.
+        job.m_jobsLeft = zvUint16(claims ? numJobs : 0);
         header->m_openJobs = numJobs;
         emit(job, jobOut);
         return zvJobQueue::JOB_CREATED;
@@ -329,10 +337,11 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
     {
         // The batch's jobs, each handed the next part in order (which a job that claims parts does not keep to).
         zvpSolveConstraintBatchJob& in = zvpJobOf<zvpSolveConstraintBatchJob>(jobIn);
+        // Claiming jobs find their parts themselves: the entry only counts them out.
+        if (in.m_jobsLeft > 0)
+            return --in.m_jobsLeft == 0 ? zvJobQueue::POP_QUEUE_ENTRY : zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
         const int numParts = zvpDynamicsJobQueueUtils::numSolveParts(*in.m_solveConstraintBatchTask);
-        const bool counted = in.m_jobsLeft > 0;
-        if ((counted && --in.m_jobsLeft == 0) ||
-            (in.m_solveConstraintBatchTask->m_isLastTaskInBatch && in.m_part + 1 >= numParts))
+        if (in.m_solveConstraintBatchTask->m_isLastTaskInBatch && in.m_part + 1 >= numParts)
             return zvJobQueue::POP_QUEUE_ENTRY;
         if (++in.m_part >= numParts)
         {

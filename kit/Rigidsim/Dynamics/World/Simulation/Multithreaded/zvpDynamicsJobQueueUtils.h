@@ -35,6 +35,14 @@ namespace zvpDynamicsJobQueueUtils
     {
         return numThreads > 1 && task.m_firstTaskInBatch != ZV_NULL;
     }
+    /// Whether the island's batch jobs that claim parts go on from batch to batch, through the solver's
+    /// steps, to the last step's last batch, instead of ending with their batch: where its widest batch keeps
+    /// every thread busy, or its batches all have one part (one job then solves them all).
+    inline bool solvesToLastBatch(const zvpBuildJacobianTaskHeader& header, int numThreads)
+    {
+        const int widest = header.m_solveTasks.m_widestBatchParts;
+        return widest >= numThreads || widest == 1;
+    }
 
     zvJobQueue::JobPopFuncResult popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData* data,
                                                 zvJobQueue::JobQueueEntry& jobIn, zvJobQueue::JobQueueEntry& jobOut);

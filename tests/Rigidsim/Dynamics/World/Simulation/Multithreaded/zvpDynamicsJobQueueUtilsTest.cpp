@@ -315,8 +315,20 @@ namespace
             break;
         }
         case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH:
-            zvpJobOf<zvpSolveConstraintBatchJob>(e).m_numIterations = r.m_iterations;
+        {
+            zvpSolveConstraintBatchJob& batch = zvpJobOf<zvpSolveConstraintBatchJob>(e);
+            batch.m_numIterations = r.m_iterations;
+            // Such a job solves on to the last step's last batch, where it is left.
+            if (U::claimsSolveParts(*batch.m_solveConstraintBatchTask, queue.getHwSetup().m_numCpuThreads) &&
+                U::solvesToLastBatch(*h, queue.getHwSetup().m_numCpuThreads))
+            {
+                while (batch.m_solveConstraintBatchTask->m_numTasksInNextBatch != 0)
+                    batch.m_solveConstraintBatchTask = batch.m_solveConstraintBatchTask->m_firstTaskInNextBatch;
+                batch.m_currentSolverIteration = r.m_iterations - 1;
+                batch.m_currentSolverMicroStep = r.m_microSteps - 1;
+            }
             break;
+        }
         case zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES:
         {
             zvpSolveIntegrateVelocitiesJob& v = zvpJobOf<zvpSolveIntegrateVelocitiesJob>(e);
@@ -460,12 +472,51 @@ namespace
         EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 8 8 8 8 8 8 8 8 8 8 9 11 12 10 10 13 13 14");
     }
 
-    TEST_F(RecordedGraphOnTwoThreads, BatchesWhoseJobsClaimPartsTakeAJobPerThread)
+    // Where the jobs claim the parts, an island whose widest batch has a part for every thread, or whose
+    // batches all have one part, is solved by jobs that go on to the solve's end: one per thread or the one.
+    class ClaimingGraphOnTwoThreads : public RecordedGraphOnTwoThreads
     {
-        m_solve[0].m_numParts = 4;
+    protected:
+        std::string runWithParts(int firstBatchParts, int microSteps)
+        {
+            m_recorder.m_microSteps = microSteps;
+            m_solve[0].m_numParts = zvUint8(firstBatchParts);
+            m_header.m_solveTasks.m_widestBatchParts = zvUint16(firstBatchParts);
+            for (zvpSolveConstraintBatchTask& t : m_solve)
+                t.m_firstTaskInBatch = &t;
+            return run();
+        }
+    };
+
+    TEST_F(ClaimingGraphOnTwoThreads, AWideIslandTakesAJobPerThreadToTheSolvesEnd)
+    {
+        EXPECT_EQ(runWithParts(4, 1), "0 1 2 4 4 7 8 8 9 11 12 10 10 13 13 14");
+    }
+
+    TEST_F(ClaimingGraphOnTwoThreads, AWideIslandsJobsGoThroughTheMicroStepsToo)
+    {
+        EXPECT_EQ(runWithParts(4, 2), "0 1 2 4 4 7 8 8 9 11 12 10 10 13 13 14");
+    }
+
+    TEST_F(ClaimingGraphOnTwoThreads, AnIslandOfSinglePartsTakesOneJob)
+    {
+        EXPECT_EQ(runWithParts(1, 1), "0 1 2 4 4 7 8 9 11 12 10 10 13 13 14");
+    }
+
+    class RecordedGraphOnFourThreads : public RecordedGraph
+    {
+    protected:
+        RecordedGraphOnFourThreads() : RecordedGraph(4) {}
+    };
+
+    // Other islands take a job per thread and batch, at most one per part.
+    TEST_F(RecordedGraphOnFourThreads, BatchesNarrowerThanTheThreadsEndWithTheirBatch)
+    {
+        m_solve[0].m_numParts = 2;
+        m_header.m_solveTasks.m_widestBatchParts = 2;
         for (zvpSolveConstraintBatchTask& t : m_solve)
             t.m_firstTaskInBatch = &t;
-        // Two jobs for the four parts of the first batch, one for the second batch's single part.
+        // Two jobs for the two parts of the first batch, one for the second batch's single part, twice.
         EXPECT_EQ(run(), "0 1 2 4 4 7 8 8 8 8 8 8 9 11 12 10 10 13 13 14");
     }
 

@@ -416,6 +416,70 @@ namespace
         }
     }
 
+    /// Counts the jobs of one dynamics sub-type that the queue runs, on any thread.
+    class JobCounter : public zvExternalJobProfiler
+    {
+    public:
+        explicit JobCounter(zvUint32 subType) : m_subType(subType) {}
+        void onStartJob(zvJobType type, zvUint32 subType) override
+        {
+            if (type == ZV_JOB_TYPE_DYNAMICS && subType == m_subType)
+                m_count.fetch_add(1, std::memory_order_relaxed);
+        }
+        void onEndJob(zvJobType) override {}
+        std::atomic<int> m_count{0};
+
+    private:
+        zvUint32 m_subType;
+    };
+
+    // A big island's batch jobs go on from batch to batch through the solver's steps and integrate the
+    // velocities between them themselves, so only the last step's integration is a job of its own. The batches
+    // must still be solved one after the other, with and without micro-steps: the world is the one-thread world.
+    TEST(MtWorldStep, ABigIslandsBatchJobsSolveItsStepsInOrder)
+    {
+        for (int microSteps : {1, 2})
+        {
+            SCOPED_TRACE(microSteps);
+            std::vector<std::uint32_t> reference;
+            int oneThreadIntegrations = 0;
+            for (int n : {1, 4, 8})
+            {
+                SCOPED_TRACE(n);
+                std::optional<AccessChecks> checks;
+                if (n == 8)
+                    checks.emplace();
+                zvTest::MessageCapture capture;
+                zvpWorldCinfo info = ScatteredPile::cinfo();
+                info.m_solverMicrosteps = microSteps;
+                zvTest::Pile pile(info);
+                for (int i = 0; i < 600; i++)
+                    pile.m_world->addEntity(
+                        pile.makeBox(1.01f * float(i % 10), 0.5f + 1.01f * float(i / 100), 1.01f * float(i / 10 % 10)));
+                Threads threads(n);
+                JobCounter integrations(zvpDynamicsJob::DYNAMICS_JOB_SOLVE_INTEGRATE_VELOCITIES);
+                threads.m_queue.setExternalProfiler(&integrations);
+                for (int i = 0; i < 60; i++)
+                    ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+                threads.m_queue.setExternalProfiler(ZV_NULL);
+                const std::vector<std::uint32_t> s = state(pile.m_bodies);
+                if (reference.empty())
+                {
+                    reference = s;
+                    oneThreadIntegrations = integrations.m_count.load();
+                }
+                else
+                {
+                    EXPECT_TRUE(s == reference) << "the world differs from the one-thread world";
+                    // One thread solves batch by batch, with an integration between the four solver steps.
+                    EXPECT_LT(integrations.m_count.load(), oneThreadIntegrations / 2);
+                }
+                const std::vector<std::string> lines = capture.lines();
+                EXPECT_TRUE(lines.empty()) << lines.size() << " reports; the first: " << lines.front();
+            }
+        }
+    }
+
     // Read marks return at once with the checks off, so the jobs must not walk their bodies to gather them;
     // with the checks on every agent and constraint job marks what it reads.
     TEST(MtWorldStep, JobsGatherReadMarksOnlyWithTheChecksOn)

@@ -1,8 +1,10 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuConstraintJobs.h>
 
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
 #include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
 #include <Physics/Constraint/Atom/zvpConstraintAtom.h>
 #include <Physics/Constraint/Data/zvpConstraintData.h>
@@ -30,6 +32,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 using Entry = zvJobQueue::JobQueueEntry;
 using Status = zvJobQueue::JobStatus;
@@ -473,7 +476,8 @@ namespace
     /// any part solved by any job gives the same result. A thread takes first the parts of tasks whose
     /// bodies lie in its share of the island: a body's accumulator then stays in one thread's cache from
     /// batch to batch, where a task handed out in turn finds most of its accumulators last written by
-    /// another thread.
+    /// another thread. The passes' stamps grow, and a part taken in a later pass is not free either: a job
+    /// handed out late, which walks the passes the others have solved, takes nothing in them.
     bool claimPart(const zvpSolveConstraintBatchJob& job, int numThreads, SolvePart& claimed)
     {
         zvpSolveConstraintBatchTask* const first = job.m_solveConstraintBatchTask->m_firstTaskInBatch;
@@ -483,7 +487,7 @@ namespace
         {
             std::atomic_ref<zvUint32> claimed(slot);
             zvUint32 seen = claimed.load(std::memory_order_relaxed);
-            return seen != pass && claimed.compare_exchange_strong(seen, pass, std::memory_order_acq_rel);
+            return seen < pass && claimed.compare_exchange_strong(seen, pass, std::memory_order_acq_rel);
         };
         for (int own = 1; own >= 0; own--)
             for (zvpSolveConstraintBatchTask* t = first;; t = t->m_next)
@@ -525,6 +529,110 @@ namespace
         zvpSolveConstraintsBatchPart(info, job.m_currentSolverMicroStep, begin, end, task.m_accumulators,
                                      reinterpret_cast<zvpSolverElemTemp*>(temps));
     }
+
+    std::atomic_ref<zvUint32> partsSolved(zvpSolveConstraintBatchTask* firstOfBatch)
+    {
+        return std::atomic_ref<zvUint32>(firstOfBatch->m_partsSolved);
+    }
+
+    const zvpSolveConstraintBatchTask* lastOfBatch(const zvpSolveConstraintBatchTask* firstOfBatch)
+    {
+        while (!firstOfBatch->m_isLastTaskInBatch)
+            firstOfBatch = firstOfBatch->m_next;
+        return firstOfBatch;
+    }
+
+    /// The parts of the batch: each of its tasks has as many.
+    zvUint32 partsOfBatch(const zvpSolveConstraintBatchTask* firstOfBatch)
+    {
+        zvUint32 numTasks = 1;
+        for (const zvpSolveConstraintBatchTask* t = firstOfBatch; !t->m_isLastTaskInBatch; t = t->m_next)
+            numTasks++;
+        return numTasks * zvUint32(zvpDynamicsJobQueueUtils::numSolveParts(*firstOfBatch));
+    }
+
+    /// Until done() holds; the wait yields once a spin has not seen it, so a thread held up in its part
+    /// gets a core.
+    template <typename DONE> void waitUntil(DONE done)
+    {
+        if (zvSpinWait::spinUntil(done))
+            return;
+        while (!done())
+            std::this_thread::yield();
+    }
+
+    /// Integrates the island's velocities after the solver's step (not its last), in the pieces the
+    /// integrate-velocities job would take, claimed by the batch jobs; returns once every piece is done.
+    /// The step's pieces come after those of the steps before it in the header's counts.
+    void integrateVelocitiesBetweenSteps(const zvpSolverInfo& info, zvpBuildJacobianTaskHeader& header, int step)
+    {
+        constexpr int PIECE_BYTES = zvpDynamicsJobQueueUtils::ACCUMULATOR_BYTES_PER_PIECE;
+        char* const base = bytes(header.m_accumulatorsBase);
+        const std::ptrdiff_t total = bytes(header.m_accumulatorsEnd) - base;
+        const zvUint32 numPieces = zvUint32((total + PIECE_BYTES - 1) / PIECE_BYTES);
+        const zvUint32 firstOfStep = zvUint32(step) * numPieces;
+        const zvUint32 endOfStep = firstOfStep + numPieces;
+        std::atomic_ref<zvUint32> claimed(header.m_velocityPiecesClaimed);
+        std::atomic_ref<zvUint32> done(header.m_velocityPiecesDone);
+        for (zvUint32 c = claimed.load(std::memory_order_relaxed); c < endOfStep;)
+        {
+            if (!claimed.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_relaxed))
+                continue;
+            const std::ptrdiff_t begin = std::ptrdiff_t(c - firstOfStep) * PIECE_BYTES;
+            const std::ptrdiff_t end = zvMath::min2(begin + PIECE_BYTES, total);
+            bool finished = false;
+            zvSolver::integrateStepVelocities(info, step, reinterpret_cast<zvpVelocityAccumulator*>(base + begin),
+                                              reinterpret_cast<zvpVelocityAccumulator*>(base + end), finished);
+            done.fetch_add(1, std::memory_order_acq_rel);
+            c = claimed.load(std::memory_order_relaxed);
+        }
+        waitUntil([&] { return done.load(std::memory_order_acquire) >= endOfStep; });
+    }
+
+    /// Solves the parts of the job's batch it can claim, then those of every batch after it once the batch
+    /// before is solved, through the solver's steps and their iterations, integrating the velocities
+    /// between the steps, to the last step's last batch, where the job is left. Every thread waits for each
+    /// batch to be solved before it claims in the next, so the batches are solved in order, as the queue
+    /// would hand them out, but at the cost of a few atomic operations instead of the queue's turns.
+    void solveToLastBatch(const zvpSolverInfo& info, zvpSolveConstraintBatchJob& job, int numThreads)
+    {
+        zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
+        for (;;)
+        {
+            // Every pass solves every batch once, so a batch is solved in this pass once it holds this many
+            // times its parts.
+            const zvUint32 pass =
+                zvUint32(job.m_currentSolverMicroStep * job.m_numIterations + job.m_currentSolverIteration + 1);
+            zvpSolveConstraintBatchTask* const first = job.m_solveConstraintBatchTask->m_firstTaskInBatch;
+            SolvePart claimed;
+            while (claimPart(job, numThreads, claimed))
+            {
+                solvePart(info, job, claimed);
+                partsSolved(first).fetch_add(1, std::memory_order_acq_rel);
+            }
+            const zvpSolveConstraintBatchTask* const last = lastOfBatch(first);
+            const bool lastOfPass = last->m_numTasksInNextBatch == 0;
+            const bool lastOfStep = lastOfPass && job.m_currentSolverIteration + 1 >= job.m_numIterations;
+            if (lastOfStep && job.m_currentSolverMicroStep + 1 >= info.m_numSteps)
+                return;
+            const zvUint32 solved = pass * partsOfBatch(first);
+            waitUntil([&] { return partsSolved(first).load(std::memory_order_acquire) >= solved; });
+            if (!lastOfPass)
+            {
+                job.m_solveConstraintBatchTask = last->m_firstTaskInNextBatch;
+                continue;
+            }
+            if (lastOfStep)
+            {
+                integrateVelocitiesBetweenSteps(info, header, job.m_currentSolverMicroStep);
+                job.m_currentSolverMicroStep++;
+                job.m_currentSolverIteration = 0;
+            }
+            else
+                job.m_currentSolverIteration++;
+            job.m_solveConstraintBatchTask = header.m_solveTasks.m_firstSolveJacobiansTask;
+        }
+    }
 } // namespace
 
 Status zvpCpuSolveConstraintBatchJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
@@ -534,14 +642,16 @@ Status zvpCpuSolveConstraintBatchJob(zvpMtThreadStructure& tl, zvJobQueue& queue
     const zvpSolverInfo& info = solverInfo(tl);
     job.m_numIterations = info.m_numMicroSteps > 1 ? info.m_numMicroSteps : 1;
     const int numThreads = queue.getHwSetup().m_numCpuThreads;
-    if (zvpDynamicsJobQueueUtils::claimsSolveParts(*job.m_solveConstraintBatchTask, numThreads))
+    if (!zvpDynamicsJobQueueUtils::claimsSolveParts(*job.m_solveConstraintBatchTask, numThreads))
+        solvePart(info, job, {job.m_solveConstraintBatchTask, job.m_part});
+    else if (zvpDynamicsJobQueueUtils::solvesToLastBatch(*job.m_taskHeader, numThreads))
+        solveToLastBatch(info, job, numThreads);
+    else
     {
         SolvePart claimed;
         while (claimPart(job, numThreads, claimed))
             solvePart(info, job, claimed);
     }
-    else
-        solvePart(info, job, {job.m_solveConstraintBatchTask, job.m_part});
     ZV_TIMER_END_LIST();
     return finishAndGetNext(queue, entry);
 }

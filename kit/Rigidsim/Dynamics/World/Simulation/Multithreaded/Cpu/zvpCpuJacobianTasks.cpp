@@ -254,6 +254,9 @@ namespace
         t = s.m_firstTaskOfCurrentBatch;
         for (int i = 0; i < s.m_numTasksInCurrentBatch; i++, t = t->m_next)
             t->m_numParts = zvUint8(parts);
+        const int batchParts = zvMath::min2(s.m_numTasksInCurrentBatch * parts, 0xFFFF);
+        s.m_solveTasks->m_widestBatchParts =
+            zvUint16(zvMath::max2(int(s.m_solveTasks->m_widestBatchParts), batchParts));
         if (s.m_firstTaskOfPreviousBatch != ZV_NULL)
             linkBatches(s.m_firstTaskOfPreviousBatch, s.m_numTasksInPreviousBatch, s.m_firstTaskOfCurrentBatch,
                         s.m_numTasksInCurrentBatch);

@@ -104,8 +104,9 @@ namespace
 
         zvpWorld* world() const { return m_pile.m_world; }
 
-        /// One integrate and collide of every active island through the job functions.
-        void runJobs(int threads, JobLog& log)
+        /// One integrate and collide of every active island through the job functions, on a queue of the given
+        /// threads, run by as many (or by runningThreads of them).
+        void runJobs(int threads, JobLog& log, int runningThreads = 0)
         {
             zvpWorld* w = world();
             s_log = &log;
@@ -131,7 +132,7 @@ namespace
             w->markForRead();
             queue.addJob(zvpIntegrateJob(w->m_activeSimulationIslands[0], &tl, w->m_activeSimulationIslands.getSize()),
                          zvJobQueue::JOB_HIGH_PRIORITY);
-            zvTest::processOnThreads(queue, threads);
+            zvTest::processOnThreads(queue, runningThreads > 0 ? runningThreads : threads);
             w->unmarkForRead();
             w->unlockAndAttemptToExecutePendingOperations();
             w->markForWrite();
@@ -245,6 +246,20 @@ namespace
                 reference = after;
             EXPECT_EQ(after, reference) << threads;
         }
+    }
+
+    // A wide island's batch jobs go on to the solve's end. One handed out after the others have finished walks
+    // the passes they solved and must solve nothing again: here the queue counts two threads and one runs both.
+    TEST_F(zvpCpuJobs, ABatchJobHandedOutLateSolvesNothingAgain)
+    {
+        BoxRow reference(300);
+        JobLog oneThread;
+        reference.runJobs(1, oneThread);
+        BoxRow late(300);
+        JobLog log;
+        late.runJobs(2, log, 1);
+        EXPECT_EQ(log.count(zvpDynamicsJob::DYNAMICS_JOB_SOLVE_CONSTRAINT_BATCH), 2);
+        EXPECT_EQ(late.m_pile.transforms(), reference.m_pile.transforms());
     }
 
     TEST_F(zvpCpuJobs, InlineSolveMovesBodiesAsTheSingleThreadedStep)
