@@ -224,8 +224,8 @@ namespace
         }
     }
 
-    /// Schema bytes below which a part is not worth a job of its own.
-    constexpr int MIN_PART_BYTES = 4096;
+    /// Schema bytes below which a part is not worth claiming on its own.
+    constexpr int MIN_PART_BYTES = 2048;
 
     /// The parts each task of a batch of numTasks is cut into on numThreads threads: as few as give the
     /// batch a seventh fewer rounds of jobs (in a task's time) than one part fewer does, each part of the
