@@ -74,8 +74,8 @@ struct zvpSolveConstraintBatchTask
     /// Where the task's bodies lie in the island: their mean index as a share (0 to 255) of its bodies.
     zvUint8 m_bodyPlace;
     zvUint16 m_numTasksInNextBatch;
-    /// The solve pass (micro step and iteration, counted from 1) that last claimed the task: the stamps of
-    /// later passes are larger.
+    /// The solve pass that last claimed the task, counted from 1 over the micro steps and their iterations:
+    /// a later pass has a larger number.
     zvUint32 m_claimedInPass;
     zvpSolveConstraintBatchTask* m_firstTaskInNextBatch;
     /// The first task of this one's batch, where a solving thread looks for a task to claim.

@@ -471,6 +471,13 @@ namespace
         int m_part;
     };
 
+    /// The job's solve pass, counted from 1 over the micro steps and their iterations: a later pass has a
+    /// larger number. It stamps the parts claimed in it and counts a batch's solved parts.
+    zvUint32 solvePass(const zvpSolveConstraintBatchJob& job)
+    {
+        return zvUint32(job.m_currentSolverMicroStep * job.m_numIterations + job.m_currentSolverIteration + 1);
+    }
+
     /// A part of the job's batch no job has taken in this pass, taken; false when every part is taken. The
     /// batch's jobs (one per thread) take parts until none is left, and a batch's tasks share no body, so
     /// any part solved by any job gives the same result. A thread takes first the parts of tasks whose
@@ -481,7 +488,7 @@ namespace
     bool claimPart(const zvpSolveConstraintBatchJob& job, int numThreads, SolvePart& claimed)
     {
         zvpSolveConstraintBatchTask* const first = job.m_solveConstraintBatchTask->m_firstTaskInBatch;
-        const zvUint32 pass = (zvUint32(job.m_currentSolverMicroStep) << 16 | job.m_currentSolverIteration) + 1;
+        const zvUint32 pass = solvePass(job);
         const int thread = zvWorkerIndex;
         auto claim = [pass](zvUint32& slot)
         {
@@ -535,20 +542,15 @@ namespace
         return std::atomic_ref<zvUint32>(firstOfBatch->m_partsSolved);
     }
 
-    const zvpSolveConstraintBatchTask* lastOfBatch(const zvpSolveConstraintBatchTask* firstOfBatch)
+    /// The batch's last task, and in numParts the batch's parts (each of its tasks has as many).
+    const zvpSolveConstraintBatchTask* lastOfBatch(const zvpSolveConstraintBatchTask* firstOfBatch, zvUint32& numParts)
     {
-        while (!firstOfBatch->m_isLastTaskInBatch)
-            firstOfBatch = firstOfBatch->m_next;
-        return firstOfBatch;
-    }
-
-    /// The parts of the batch: each of its tasks has as many.
-    zvUint32 partsOfBatch(const zvpSolveConstraintBatchTask* firstOfBatch)
-    {
+        const zvpSolveConstraintBatchTask* t = firstOfBatch;
         zvUint32 numTasks = 1;
-        for (const zvpSolveConstraintBatchTask* t = firstOfBatch; !t->m_isLastTaskInBatch; t = t->m_next)
+        for (; !t->m_isLastTaskInBatch; t = t->m_next)
             numTasks++;
-        return numTasks * zvUint32(zvpDynamicsJobQueueUtils::numSolveParts(*firstOfBatch));
+        numParts = numTasks * zvUint32(zvpDynamicsJobQueueUtils::numSolveParts(*firstOfBatch));
+        return t;
     }
 
     /// Until done() holds; the wait yields once a spin has not seen it, so a thread held up in its part
@@ -599,10 +601,6 @@ namespace
         zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
         for (;;)
         {
-            // Every pass solves every batch once, so a batch is solved in this pass once it holds this many
-            // times its parts.
-            const zvUint32 pass =
-                zvUint32(job.m_currentSolverMicroStep * job.m_numIterations + job.m_currentSolverIteration + 1);
             zvpSolveConstraintBatchTask* const first = job.m_solveConstraintBatchTask->m_firstTaskInBatch;
             SolvePart claimed;
             while (claimPart(job, numThreads, claimed))
@@ -610,12 +608,15 @@ namespace
                 solvePart(info, job, claimed);
                 partsSolved(first).fetch_add(1, std::memory_order_acq_rel);
             }
-            const zvpSolveConstraintBatchTask* const last = lastOfBatch(first);
+            zvUint32 numParts = 0;
+            const zvpSolveConstraintBatchTask* const last = lastOfBatch(first, numParts);
             const bool lastOfPass = last->m_numTasksInNextBatch == 0;
             const bool lastOfStep = lastOfPass && job.m_currentSolverIteration + 1 >= job.m_numIterations;
             if (lastOfStep && job.m_currentSolverMicroStep + 1 >= info.m_numSteps)
                 return;
-            const zvUint32 solved = pass * partsOfBatch(first);
+            // Every pass solves every batch once, so a batch is solved in this pass once it holds this many
+            // times its parts.
+            const zvUint32 solved = solvePass(job) * numParts;
             waitUntil([&] { return partsSolved(first).load(std::memory_order_acquire) >= solved; });
             if (!lastOfPass)
             {
