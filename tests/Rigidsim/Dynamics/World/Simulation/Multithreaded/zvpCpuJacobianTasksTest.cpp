@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <map>
 #include <random>
@@ -55,9 +56,13 @@ namespace
             return m_scene.m_bodies[std::size_t(i)];
         }
 
-        zvpConstraintInstance* link(int a, int b, Priority priority = zvpConstraintInstance::PRIORITY_PSI)
+        zvpConstraintInstance* link(int a, int b, Priority priority = zvpConstraintInstance::PRIORITY_PSI,
+                                    int schemaBytes = 64, int numTemps = 1)
         {
-            zvpConstraintInstance* c = m_scene.constraint(body(a), body(b), new zvTest::FakeConstraintData(), priority);
+            zvTest::FakeConstraintData* data = new zvTest::FakeConstraintData();
+            data->m_schemas = schemaBytes;
+            data->m_temps = numTemps;
+            zvpConstraintInstance* c = m_scene.constraint(body(a), body(b), data, priority);
             m_scene.add(c);
             return c;
         }
@@ -69,6 +74,8 @@ namespace
             int m_toFixed;
             int m_late;
             int m_callback;
+            /// Whether the links' schema and temporary sizes vary, so that every task's areas differ.
+            bool m_mixedSizes = false;
         };
         /// Links between random bodies of the island, some on body 0 (the hub), some to the fixed body, some
         /// late and some asking for set-up callbacks.
@@ -82,7 +89,9 @@ namespace
                 const int b = oneIn(odds.m_toFixed) ? -1 : (a + 1 + int(random() % zvUint32(n - 1))) % n;
                 zvpConstraintInstance* c = link(a, b,
                                                 oneIn(odds.m_late) ? zvpConstraintInstance::PRIORITY_TOI_HIGHER
-                                                                   : zvpConstraintInstance::PRIORITY_PSI);
+                                                                   : zvpConstraintInstance::PRIORITY_PSI,
+                                                odds.m_mixedSizes ? 16 * (2 + i % 4) : 64,
+                                                odds.m_mixedSizes ? i % 3 : 1);
                 if (oneIn(odds.m_callback))
                     c->m_internal->m_callbackRequest |= zvUint8(zvpConstraintAtom::CALLBACK_REQUEST_NEW_CONTACT_POINT);
             }
@@ -212,6 +221,20 @@ namespace
                 task = task->m_next;
             }
             return batches;
+        }
+
+        /// Per solve task, where its schemas and temporaries lie in the buffer, how large they are, where its
+        /// bodies lie and into how many parts it is cut.
+        typedef std::vector<std::array<std::ptrdiff_t, 6>> Layout;
+
+        Layout layoutMade() const
+        {
+            Layout layout;
+            for (const zvpSolveConstraintBatchTask* s = m_solveTasks.m_firstSolveJacobiansTask; s; s = s->m_next)
+                layout.push_back({reinterpret_cast<const char*>(s->m_schemas) - m_buffer, s->m_sizeOfSchemaBuffer,
+                                  static_cast<const char*>(s->m_solverElemTemp) - m_buffer,
+                                  s->m_sizeOfSolverElemTempBuffer, s->m_bodyPlace, s->m_numParts});
+            return layout;
         }
 
         static std::vector<zvpConstraintInstance*> instances(const zvpBuildJacobianTask& task)
@@ -585,10 +608,11 @@ namespace
         // are left to the walks), fixed partners, late priorities and set-up callbacks throughout.
         std::mt19937 random(0xC0105);
         addBodies(1200);
-        linkAtRandom(random, 10000, {10, 6, 9, 4});
+        linkAtRandom(random, 10000, {10, 6, 9, 4, true});
         const Batches expected = create();
         ASSERT_GT(expected.size(), 64u);
         const TaskContents direct = contentsOf(m_tasks);
+        const Layout directLayout = layoutMade();
 
         zvpFreeJacobianTasks(m_tasks, m_solveTasks);
         zvBpTest::ThreadsParallelFor threads;
@@ -597,9 +621,12 @@ namespace
             zvpBroadPhaseParallelFor::Scope scope(&threads);
             listed = createListed();
         }
-        EXPECT_EQ(1, threads.runs.load()) << "the listings are sorted on the threads";
+        // The listings' sort, then the sizes of the normal batches' tasks and of the late ones' (past 64 tasks
+        // each, as the hub makes them).
+        EXPECT_EQ(3, threads.runs.load()) << "the sort and the tasks' sizes run on the threads";
         EXPECT_TRUE(listed == expected);
         EXPECT_TRUE(contentsOf(m_tasks) == direct);
+        EXPECT_TRUE(layoutMade() == directLayout);
 
         // Coloured while they are listed, as the accumulator pieces do, in any order and on any thread.
         const int pieces = (1200 + 127) / 128;
@@ -637,7 +664,8 @@ namespace
             }
             EXPECT_TRUE(batches == expected);
             EXPECT_TRUE(contentsOf(m_tasks) == direct);
-            EXPECT_EQ(sortThreads.runs.load(), k.m_sortOnThreads ? 1 : 0);
+            EXPECT_TRUE(layoutMade() == directLayout);
+            EXPECT_EQ(sortThreads.runs.load(), k.m_sortOnThreads ? 3 : 0);
             if (k.m_colouredAhead >= 0)
             {
                 EXPECT_EQ(m_colouredAhead, k.m_colouredAhead);

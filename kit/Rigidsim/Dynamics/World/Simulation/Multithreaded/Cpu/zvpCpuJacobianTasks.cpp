@@ -1,6 +1,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJacobianTasks.h>
 
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
@@ -373,72 +374,133 @@ zvpFilledCallbacks zvpFillJacobianTasks(const zvpJacobianTaskFills& fills, Callb
     return filled;
 }
 
+namespace
+{
+    /// What a task's entries add up to: the areas and callback slots follow from these alone.
+    struct TaskSizes
+    {
+        int m_schemaBytes;
+        int m_tempBytes;
+        int m_numCallbacks;
+        zvUint8 m_bodyPlace;
+    };
+
+    /// The body place is found only for a solve task, the only one that keeps it.
+    TaskSizes sizesOf(const zvpJacobianTaskEntry* entries, int numEntries, int numBodies, bool withPlace)
+    {
+        TaskSizes sizes = {0, 0, 0, withPlace ? bodyPlace(entries, numEntries, numBodies) : zvUint8(0)};
+        for (int i = 0; i < numEntries; i++)
+        {
+            ZV_ASSERT(0xADBC87DA, entries[i].m_sizeOfSchemas % 16 == 0, "Schemas not SIMD aligned ?? !!");
+            sizes.m_numCallbacks += entries[i].m_wantsSetupCallback;
+            sizes.m_schemaBytes += entries[i].m_sizeOfSchemas;
+            sizes.m_tempBytes += 4 * entries[i].m_numSolverElemTemps;
+        }
+        return sizes;
+    }
+
+    bool saveTask(zvpJacobianTaskBuildState& s, const zvpJacobianTaskEntry* entries, int numEntries, int batchIndex,
+                  const TaskSizes& sizes)
+    {
+        ZV_ASSERT(0xAD5432AD, s.m_lastTask != ZV_NULL || s.m_tasks->m_numBuildJacobianTasks == 0,
+                  "Illegal path for platforms without Spu's");
+        zvpBuildJacobianTask* task = newBuildTask(s);
+        if (task == ZV_NULL)
+            return false;
+        zvpJacobianSchema* schemaStart = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
+        if (s.m_lastTask != ZV_NULL)
+        {
+            s.m_lastTask->m_next = task;
+            s.m_lastTask->m_schemasOfNextTask = schemaStart;
+        }
+        else
+            s.m_tasks->m_buildJacobianTasks = task;
+        s.m_tasks->m_numBuildJacobianTasks++;
+        s.m_lastTask = task;
+        task->m_taskHeader = s.m_header;
+        task->m_accumulators = s.m_header->m_accumulatorsBase;
+        task->m_schemas = schemaStart;
+        task->m_numAtomInfos = numEntries;
+
+        char* temps = s.m_solverTemps;
+        s.m_schemas += sizes.m_schemaBytes;
+        s.m_solverTemps += sizes.m_tempBytes;
+        int firstCallback = -1;
+        if (s.m_callbacks != ZV_NULL)
+        {
+            // The block holds the callbacks counted before the batches; none is written past it.
+            ZV_ASSERT(0x3C91A5E7, s.m_numCallbacks + sizes.m_numCallbacks <= s.m_callbackCapacity,
+                      "More set-up callbacks than counted");
+            if (s.m_numCallbacks + sizes.m_numCallbacks <= s.m_callbackCapacity)
+            {
+                firstCallback = s.m_numCallbacks;
+                s.m_numCallbacks += sizes.m_numCallbacks;
+            }
+        }
+        if (s.m_deferredFills != ZV_NULL)
+        {
+            zvpJacobianTaskFills& fills = *s.m_deferredFills;
+            const int firstEntry = s.m_numFillEntries;
+            fills.m_fills.pushBack({task, firstEntry, firstCallback});
+            const bool inPlace = firstEntry + numEntries <= fills.m_entries.getSize();
+            ZV_ASSERT(0x5E1D0C3A, !inPlace || entries == fills.m_entries.begin() + firstEntry,
+                      "Entries laid out in place belong to the next task");
+            if (!inPlace)
+                fills.m_entries.append(entries, numEntries);
+            s.m_numFillEntries = firstEntry + numEntries;
+        }
+        else
+            fillTask(*task, entries, firstCallback >= 0 ? s.m_callbacks + firstCallback : ZV_NULL);
+        s.m_schemas += TERMINATOR_BYTES;
+        task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
+        s.m_solverTemps = alignUp16(s.m_solverTemps);
+        if (s.m_makeSolveTasks)
+            return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex, sizes.m_bodyPlace);
+        return true;
+    }
+
+    /// The coloured batches' tasks in order: colour c's entries, counts[c] of them, follow colour c - 1's.
+    struct BatchTaskSizes
+    {
+        const zvpJacobianTaskEntry* m_batches;
+        const int* m_counts;
+        int m_numColours;
+        int m_numBodies;
+        bool m_withPlaces;
+        TaskSizes* m_sizes;
+    };
+
+    /// Tasks of a piece of the batch sizes: a task's entries are 144 records written on other threads.
+    constexpr int SIZE_PIECE_TASKS = 8;
+    /// Fewer tasks than this add up on the task creation's own thread.
+    constexpr int PARALLEL_SIZES_MIN_TASKS = 64;
+
+    void sizesPiece(void* context, int piece)
+    {
+        constexpr int MAX_ENTRIES = zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS;
+        const BatchTaskSizes& b = *static_cast<const BatchTaskSizes*>(context);
+        const int first = piece * SIZE_PIECE_TASKS;
+        const int end = first + SIZE_PIECE_TASKS;
+        const zvpJacobianTaskEntry* batch = b.m_batches;
+        for (int c = 0, t = 0; c < b.m_numColours && t < end; c++)
+        {
+            const int numTasks = (b.m_counts[c] + MAX_ENTRIES - 1) / MAX_ENTRIES;
+            for (int k = zvMath::max2(first - t, 0); k < numTasks && t + k < end; k++)
+            {
+                const int n = zvMath::min2(b.m_counts[c] - k * MAX_ENTRIES, MAX_ENTRIES);
+                b.m_sizes[t + k] = sizesOf(batch + k * MAX_ENTRIES, n, b.m_numBodies, b.m_withPlaces);
+            }
+            t += numTasks;
+            batch += b.m_counts[c];
+        }
+    }
+} // namespace
+
 bool zvpSaveBuildJacobianTask(zvpJacobianTaskBuildState& s, const zvpJacobianTaskEntry* entries, int numEntries,
                               int batchIndex)
 {
-    ZV_ASSERT(0xAD5432AD, s.m_lastTask != ZV_NULL || s.m_tasks->m_numBuildJacobianTasks == 0,
-              "Illegal path for platforms without Spu's");
-    zvpBuildJacobianTask* task = newBuildTask(s);
-    if (task == ZV_NULL)
-        return false;
-    zvpJacobianSchema* schemaStart = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
-    if (s.m_lastTask != ZV_NULL)
-    {
-        s.m_lastTask->m_next = task;
-        s.m_lastTask->m_schemasOfNextTask = schemaStart;
-    }
-    else
-        s.m_tasks->m_buildJacobianTasks = task;
-    s.m_tasks->m_numBuildJacobianTasks++;
-    s.m_lastTask = task;
-    task->m_taskHeader = s.m_header;
-    task->m_accumulators = s.m_header->m_accumulatorsBase;
-    task->m_schemas = schemaStart;
-    task->m_numAtomInfos = numEntries;
-
-    // The areas and the callback slots follow from the listed sizes alone; the records are read by the fill.
-    char* temps = s.m_solverTemps;
-    int numCallbacks = 0;
-    for (int i = 0; i < numEntries; i++)
-    {
-        numCallbacks += entries[i].m_wantsSetupCallback;
-        s.m_schemas += entries[i].m_sizeOfSchemas;
-        s.m_solverTemps += 4 * entries[i].m_numSolverElemTemps;
-        ZV_ASSERT(0xADBC87DA, isAligned16(s.m_schemas), "Schemas not SIMD aligned ?? !!");
-    }
-    int firstCallback = -1;
-    if (s.m_callbacks != ZV_NULL)
-    {
-        // The block holds the callbacks counted before the batches; none is written past it.
-        ZV_ASSERT(0x3C91A5E7, s.m_numCallbacks + numCallbacks <= s.m_callbackCapacity,
-                  "More set-up callbacks than counted");
-        if (s.m_numCallbacks + numCallbacks <= s.m_callbackCapacity)
-        {
-            firstCallback = s.m_numCallbacks;
-            s.m_numCallbacks += numCallbacks;
-        }
-    }
-    if (s.m_deferredFills != ZV_NULL)
-    {
-        zvpJacobianTaskFills& fills = *s.m_deferredFills;
-        const int firstEntry = s.m_numFillEntries;
-        fills.m_fills.pushBack({task, firstEntry, firstCallback});
-        const bool inPlace = firstEntry + numEntries <= fills.m_entries.getSize();
-        ZV_ASSERT(0x5E1D0C3A, !inPlace || entries == fills.m_entries.begin() + firstEntry,
-                  "Entries laid out in place belong to the next task");
-        if (!inPlace)
-            fills.m_entries.append(entries, numEntries);
-        s.m_numFillEntries = firstEntry + numEntries;
-    }
-    else
-        fillTask(*task, entries, firstCallback >= 0 ? s.m_callbacks + firstCallback : ZV_NULL);
-    s.m_schemas += TERMINATOR_BYTES;
-    task->m_schemasOfNextTask = reinterpret_cast<zvpJacobianSchema*>(s.m_schemas);
-    s.m_solverTemps = alignUp16(s.m_solverTemps);
-    if (s.m_makeSolveTasks)
-        return createSolveTask(s, *task, temps, int(s.m_solverTemps - temps), batchIndex,
-                               bodyPlace(entries, numEntries, s.m_header->m_numAllEntities));
-    return true;
+    return saveTask(s, entries, numEntries, batchIndex,
+                    sizesOf(entries, numEntries, s.m_header->m_numAllEntities, s.m_makeSolveTasks));
 }
 
 namespace
@@ -914,14 +976,32 @@ bool zvpCreateJacobianTasks(const zvpSimulationIsland* island, bool oneTaskPerBa
             numTasks +=
                 (counts[c] + zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS - 1) / zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS;
         takeTaskBlock(*s.m_tasks, numTasks);
+        // The tasks' sizes add up on the step's free threads; the layout, which chains every task's areas to
+        // the one before, stays in order here.
+        zvLocalArray<TaskSizes> sizes(numTasks);
+        zvpBroadPhaseParallelFor* sizeThreads =
+            sizes.getCapacity() >= numTasks
+                ? zvpBroadPhaseParallelFor::getForThisThread(numTasks, PARALLEL_SIZES_MIN_TASKS)
+                : ZV_NULL;
+        BatchTaskSizes batchSizes = {
+            batches, counts, numColours, header->m_numAllEntities, s.m_makeSolveTasks, sizes.begin()};
+        if (sizeThreads != ZV_NULL)
+        {
+            sizes.setSizeUnchecked(numTasks);
+            sizeThreads->run(&sizesPiece, &batchSizes, (numTasks + SIZE_PIECE_TASKS - 1) / SIZE_PIECE_TASKS);
+        }
         const zvpJacobianTaskEntry* batch = batches;
-        for (int c = 0; c < numColours && ok; c++)
+        for (int c = 0, t = 0; c < numColours && ok; c++)
         {
             batchIndex++;
-            for (int first = 0; first < counts[c]; first += zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS)
+            for (int first = 0; first < counts[c]; first += zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS, t++)
             {
                 const int n = zvMath::min2(counts[c] - first, int(zvpBuildJacobianTask::MAX_NUM_ATOM_INFOS));
-                ok = zvpSaveBuildJacobianTask(s, batch + first, n, batchIndex) && ok;
+                const TaskSizes taskSizes =
+                    sizeThreads != ZV_NULL
+                        ? sizes[t]
+                        : sizesOf(batch + first, n, header->m_numAllEntities, s.m_makeSolveTasks);
+                ok = saveTask(s, batch + first, n, batchIndex, taskSizes) && ok;
             }
             batch += counts[c];
         }
