@@ -149,27 +149,17 @@ int zvpWorldConstraintUtil::getResponseModifierReserve(int flags)
     return s_reserve[bits];
 }
 
-zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstance* constraint)
+void zvpWorldConstraintUtil::makeRecord(const zvpConstraintInstance* constraint, zvConstraintInternal& record,
+                                        zvpConstraintInfo& sizes)
 {
-    ZV_ASSERT(0x312cc775, constraint->m_owner == ZV_NULL, "A constraint cannot be added to the world twice.");
-    for (zvpEntity* entity : constraint->m_entities)
-    {
-        ZV_ASSERT(0x1158af49, entity != ZV_NULL, "Both entities must be set before adding a constraint to the world.");
-        ZV_ASSERT(0x476bb28b, entity == ZV_NULL || entity->getSimulationIsland() != ZV_NULL,
-                  "Both entities must be added to a world before adding the constraint.");
-    }
-    zvpEntity* entityA = constraint->m_entities[0];
-    zvpEntity* entityB = constraint->m_entities[1];
-    constraint->addReference();
-
     zvpConstraintData::ConstraintInfo info = {};
     info.m_extraSchemaBytes = 0;
     constraint->m_data->getConstraintInfo(info);
 
-    zvConstraintInternal record = {};
-    record.m_constraint = constraint;
-    record.m_entities[0] = entityA;
-    record.m_entities[1] = entityB;
+    record = {};
+    record.m_constraint = const_cast<zvpConstraintInstance*>(constraint);
+    record.m_entities[0] = constraint->m_entities[0];
+    record.m_entities[1] = constraint->m_entities[1];
     if (constraint->m_constraintModifiers != ZV_NULL)
     {
         record.m_atoms = constraint->m_constraintModifiers;
@@ -182,20 +172,7 @@ zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintIns
     }
     record.m_priority = constraint->m_priority;
     record.m_constraintType = zvpConstraintInstance::TYPE_NORMAL;
-
-    ZV_ASSERT(0x77f2af97, entityA->getWorld() == entityB->getWorld(),
-              "Both constraints must be added to the same world.");
-    if (!entityA->isFixed() && !entityB->isFixed() &&
-        entityA->getSimulationIsland() != entityB->getSimulationIsland() &&
-        zvpConstraintWorldOperations::s_mergeIslandsOfEntities != ZV_NULL)
-        zvpConstraintWorldOperations::s_mergeIslandsOfEntities(world, entityA, entityB);
-
-    record.m_whoIsMaster = entityA->isFixed() ? 1 : 0;
-    zvpEntity* master = record.getMasterEntity();
-    zvpEntity* slave = record.getSlaveEntity();
-    zvpSimulationIsland* island = master->getSimulationIsland();
-    constraint->m_owner = island;
-    island->m_numConstraints++;
+    record.m_whoIsMaster = constraint->m_entities[0]->isFixed() ? 1 : 0;
 
     if (record.m_atoms != ZV_NULL)
     {
@@ -226,18 +203,13 @@ zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintIns
                     Modifier::addModifierChainInfo(constraint->m_constraintModifiers, info, modifierFlags));
     if (isContact(firstOwnAtom(constraint)))
         info.m_sizeOfSchemas += getResponseModifierReserve(entityResponseFlags(constraint) & ~modifierFlags);
+    sizes = info;
+}
 
-    constraint->m_internal = &record;
-    if (island->addConstraintInfo(constraint, info).isFailure())
-    {
-        // Its solver sizes do not fit the record: the constraint stays out of the world.
-        constraint->m_internal = ZV_NULL;
-        constraint->m_owner = ZV_NULL;
-        island->m_numConstraints--;
-        constraint->removeReference();
-        return ZV_FAILURE;
-    }
-
+zvConstraintInternal& zvpWorldConstraintUtil::insertRecord(const zvConstraintInternal& record)
+{
+    zvpConstraintInstance* constraint = record.m_constraint;
+    zvpEntity* master = record.getMasterEntity();
     zvSmallArray<zvConstraintInternal>& records = master->m_constraintsMaster;
     // The list is sorted, so the first greater record is found by halving; equal ones stay in front.
     const int index = int(std::upper_bound(records.begin(), records.end(), record,
@@ -255,7 +227,71 @@ zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintIns
     stored.m_runtimeSize = zvUint16(runtimeSize);
     stored.m_runtime = runtimeSize != 0 ? insertRuntime(master, index, runtimeSize) : ZV_NULL;
     constraint->m_data->initRuntime(stored.m_runtime, runtimeSize);
+    return stored;
+}
 
+void zvpWorldConstraintUtil::eraseRecord(zvpConstraintInstance* constraint)
+{
+    zvConstraintInternal* record = constraint->m_internal;
+    zvpEntity* master = record->getMasterEntity();
+    const int removedSize = record->m_runtime != ZV_NULL ? record->m_runtimeSize : 0;
+    if (removedSize != 0)
+        removeRuntime(master, *record);
+    record->m_runtime = ZV_NULL;
+    constraint->m_internal = ZV_NULL;
+
+    zvSmallArray<zvConstraintInternal>& records = master->m_constraintsMaster;
+    const int index = int(record - records.begin());
+    records.removeAtAndCopy(index);
+    for (int i = index; i < records.getSize(); ++i)
+    {
+        records[i].m_constraint->m_internal = &records[i];
+        if (records[i].m_runtime != ZV_NULL)
+            records[i].m_runtime = shifted(records[i].m_runtime, -std::intptr_t(removedSize));
+    }
+}
+
+zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstance* constraint)
+{
+    ZV_ASSERT(0x312cc775, constraint->m_owner == ZV_NULL, "A constraint cannot be added to the world twice.");
+    for (zvpEntity* entity : constraint->m_entities)
+    {
+        ZV_ASSERT(0x1158af49, entity != ZV_NULL, "Both entities must be set before adding a constraint to the world.");
+        ZV_ASSERT(0x476bb28b, entity == ZV_NULL || entity->getSimulationIsland() != ZV_NULL,
+                  "Both entities must be added to a world before adding the constraint.");
+    }
+    zvpEntity* entityA = constraint->m_entities[0];
+    zvpEntity* entityB = constraint->m_entities[1];
+    constraint->addReference();
+
+    zvConstraintInternal record;
+    zvpConstraintInfo info;
+    makeRecord(constraint, record, info);
+
+    ZV_ASSERT(0x77f2af97, entityA->getWorld() == entityB->getWorld(),
+              "Both constraints must be added to the same world.");
+    if (!entityA->isFixed() && !entityB->isFixed() &&
+        entityA->getSimulationIsland() != entityB->getSimulationIsland() &&
+        zvpConstraintWorldOperations::s_mergeIslandsOfEntities != ZV_NULL)
+        zvpConstraintWorldOperations::s_mergeIslandsOfEntities(world, entityA, entityB);
+
+    zvpSimulationIsland* island = record.getMasterEntity()->getSimulationIsland();
+    constraint->m_owner = island;
+    island->m_numConstraints++;
+
+    constraint->m_internal = &record;
+    if (island->addConstraintInfo(constraint, info).isFailure())
+    {
+        // Its solver sizes do not fit the record: the constraint stays out of the world.
+        constraint->m_internal = ZV_NULL;
+        constraint->m_owner = ZV_NULL;
+        island->m_numConstraints--;
+        constraint->removeReference();
+        return ZV_FAILURE;
+    }
+
+    zvConstraintInternal& stored = insertRecord(record);
+    zvpEntity* slave = stored.getSlaveEntity();
     slave->m_constraintsSlave.pushBack(constraint);
     stored.m_slaveIndex = zvUint16(slave->m_constraintsSlave.getSize() - 1);
     return ZV_SUCCESS;
@@ -288,22 +324,7 @@ void zvpWorldConstraintUtil::removeConstraintImmediately(zvpConstraintInstance* 
     if (slaveIndex < slaves.getSize())
         slaves[slaveIndex]->m_internal->m_slaveIndex = zvUint16(slaveIndex);
 
-    zvpEntity* master = record->getMasterEntity();
-    const int removedSize = record->m_runtime != ZV_NULL ? record->m_runtimeSize : 0;
-    if (removedSize != 0)
-        removeRuntime(master, *record);
-    record->m_runtime = ZV_NULL;
-    constraint->m_internal = ZV_NULL;
-
-    zvSmallArray<zvConstraintInternal>& records = master->m_constraintsMaster;
-    const int index = int(record - records.begin());
-    records.removeAtAndCopy(index);
-    for (int i = index; i < records.getSize(); ++i)
-    {
-        records[i].m_constraint->m_internal = &records[i];
-        if (records[i].m_runtime != ZV_NULL)
-            records[i].m_runtime = shifted(records[i].m_runtime, -std::intptr_t(removedSize));
-    }
+    eraseRecord(constraint);
     constraint->removeReference();
 }
 

@@ -11,6 +11,8 @@
 
 class zvpConstraintAtom;
 class zvpConstraintInstance;
+struct zvConstraintInternal;
+struct zvpConstraintInfo;
 class zvpConstraintOwner;
 class zvpEntity;
 class zvpModifierConstraintAtom;
@@ -26,6 +28,18 @@ public:
     static zvResult addConstraint(zvpWorld* world, zvpConstraintInstance* constraint);
     /// Unlinks and drops the world's reference (which may destroy the constraint).
     static void removeConstraintImmediately(zvpConstraintInstance* constraint);
+
+    /// The steps of the two above that touch the master entity alone, for a caller that links many constraints
+    /// at once and keeps the slave lists, the island's totals and the references itself.
+    /// The record addConstraint stores for the constraint (its slave index left 0) and the solver sizes it
+    /// adds to the record and the island; reads the constraint only.
+    static void makeRecord(const zvpConstraintInstance* constraint, zvConstraintInternal& record,
+                           zvpConstraintInfo& sizes);
+    /// Puts the record into its master's sorted list with room for the constraint's runtime, which is set
+    /// up; every constraint of the list points at its record again. Returns the stored record.
+    static zvConstraintInternal& insertRecord(const zvConstraintInternal& record);
+    /// Takes the constraint's record and runtime out of its master's list; the constraint has no record then.
+    static void eraseRecord(zvpConstraintInstance* constraint);
 
     /// At most one modifier per type; an ignore modifier stays first, a moving surface goes last.
     static void addModifier(zvpConstraintInstance* constraint, zvpConstraintOwner* owner,

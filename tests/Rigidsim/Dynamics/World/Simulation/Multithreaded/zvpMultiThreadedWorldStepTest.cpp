@@ -416,6 +416,109 @@ namespace
         }
     }
 
+    /// Every body's constraint lists as the solver and the island split read them, each constraint named by
+    /// its bodies' uids: the master records in order with their slave indices, solver sizes and callback
+    /// requests, then the slave list in order and the island's totals. The ground's slave list, which every
+    /// island's merge adds to in the order the islands finish, goes in sorted. Records that do not point back
+    /// at themselves, or slave indices that miss their constraint, are counted in the last entry.
+    std::vector<std::uint32_t> constraintLists(const zvTest::Pile& pile)
+    {
+        std::vector<std::uint32_t> out;
+        std::uint32_t broken = 0;
+        auto name = [&out](const zvpConstraintInstance* c)
+        {
+            out.push_back(c->getEntityA()->getUid());
+            out.push_back(c->getEntityB()->getUid());
+        };
+        for (const zvpRigidBody* body : pile.m_bodies)
+        {
+            out.push_back(std::uint32_t(body->m_constraintsMaster.getSize()));
+            for (const zvConstraintInternal& r : body->m_constraintsMaster)
+            {
+                name(r.m_constraint);
+                out.insert(out.end(), {r.m_slaveIndex, r.m_sizeOfSchemas, r.m_numSolverResults, r.m_numSolverElemTemps,
+                                       r.m_callbackRequest, r.m_runtimeSize});
+                const zvArray<zvpConstraintInstance*>& slaves = r.getSlaveEntity()->m_constraintsSlave;
+                broken += r.m_constraint->m_internal != &r || r.m_slaveIndex >= slaves.getSize() ||
+                          slaves[r.m_slaveIndex] != r.m_constraint;
+            }
+            out.push_back(std::uint32_t(body->m_constraintsSlave.getSize()));
+            for (const zvpConstraintInstance* c : body->m_constraintsSlave)
+                name(c);
+            const zvpSimulationIsland* island = body->getSimulationIsland();
+            out.insert(out.end(), {std::uint32_t(island->m_numConstraints),
+                                   std::uint32_t(island->m_constraintInfo.m_maxSizeOfSchema),
+                                   std::uint32_t(island->m_constraintInfo.m_sizeOfSchemas),
+                                   std::uint32_t(island->m_constraintInfo.m_numSolverResults),
+                                   std::uint32_t(island->m_constraintInfo.m_numSolverElemTemps)});
+        }
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> onGround;
+        for (const zvpConstraintInstance* c : pile.m_ground->m_constraintsSlave)
+            onGround.emplace_back(c->getEntityA()->getUid(), c->getEntityB()->getUid());
+        std::sort(onGround.begin(), onGround.end());
+        for (const auto& [a, b] : onGround)
+            out.insert(out.end(), {a, b});
+        for (const zvConstraintInternal* r = pile.m_ground->m_constraintsMaster.begin();
+             r != pile.m_ground->m_constraintsMaster.end(); r++)
+            broken++; // a fixed body is never a master
+        out.push_back(broken);
+        return out;
+    }
+
+    // A big island's contact changes (hundreds a step as a pile of touching boxes settles, and as it is
+    // thrown apart) are merged on the step's threads: the slave lists in order, the masters' records a piece
+    // of masters at a time. The lists, their order and the island's totals must come out as one thread's
+    // one-by-one merge leaves them, and with the checks on nothing is reported.
+    TEST(MtWorldStep, ABigIslandsContactChangesMergeOnTheThreadsAsOneByOne)
+    {
+        constexpr int NUM_STEPS = 150;
+        constexpr int THROWN_AT = 100;
+        std::vector<std::vector<std::uint32_t>> reference;
+        for (int n : {1, 4, 8})
+        {
+            SCOPED_TRACE(n);
+            std::optional<AccessChecks> checks;
+            if (n == 8)
+                checks.emplace();
+            zvTest::MessageCapture capture;
+            zvTest::Pile pile(ScatteredPile::cinfo());
+            for (int i = 0; i < 600; i++)
+            {
+                zvpRigidBody* box =
+                    pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
+                box->getMaterial().setRestitution(0.8f);
+                pile.m_world->addEntity(box);
+            }
+            Threads threads(n);
+            std::vector<std::vector<std::uint32_t>> lists;
+            for (int i = 0; i < NUM_STEPS; i++)
+            {
+                // Every other column pushed one way and the rest the other: pairs part and pairs meet in
+                // the same steps, so that one merge both adds and removes, and removals move added
+                // constraints in the slave lists.
+                if (i == THROWN_AT)
+                    for (std::size_t b = 0; b < pile.m_bodies.size(); b++)
+                    {
+                        const float side = b % 2 == 0 ? 3.0f : -3.0f;
+                        pile.m_bodies[b]->setLinearVelocity(zvVector4f(side, 2.0f, b / 10 % 2 == 0 ? side : -side));
+                    }
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+                if (i < 4 || i % 8 == 0 || (i > THROWN_AT && i < THROWN_AT + 8))
+                    lists.push_back(constraintLists(pile));
+            }
+            for (const std::vector<std::uint32_t>& l : lists)
+                ASSERT_EQ(l.back(), 0u) << "records that lost their constraint or slave slot";
+            if (reference.empty())
+                reference = lists;
+            else
+                for (std::size_t k = 0; k < lists.size(); k++)
+                    ASSERT_TRUE(lists[k] == reference[k]) << "the constraint lists differ from the one-thread ones, "
+                                                          << "sample " << k;
+            const std::vector<std::string> lines = capture.lines();
+            EXPECT_TRUE(lines.empty()) << lines.size() << " reports; the first: " << lines.front();
+        }
+    }
+
     /// Counts the jobs of one dynamics sub-type that the queue runs, on any thread.
     class JobCounter : public zvExternalJobProfiler
     {
