@@ -251,6 +251,25 @@ void zvpWorldConstraintUtil::eraseRecord(zvpConstraintInstance* constraint)
     }
 }
 
+void zvpWorldConstraintUtil::linkToSlave(zvConstraintInternal& record)
+{
+    zvArray<zvpConstraintInstance*>& slaves = record.getSlaveEntity()->m_constraintsSlave;
+    slaves.pushBack(record.m_constraint);
+    record.m_slaveIndex = zvUint16(slaves.getSize() - 1);
+}
+
+void zvpWorldConstraintUtil::unlinkFromSlave(const zvConstraintInternal& record)
+{
+    zvArray<zvpConstraintInstance*>& slaves = record.getSlaveEntity()->m_constraintsSlave;
+    ZV_ASSERT(0x52595f9b, slaves.getSize() != 0, "m_size");
+    const int slaveIndex = record.m_slaveIndex;
+    ZV_ASSERT(0xf0346778, slaves[slaveIndex] == record.m_constraint, "slaves[slaveIndex] == constraint");
+    slaves[slaveIndex] = slaves.back();
+    slaves.popBack();
+    if (slaveIndex < slaves.getSize())
+        slaves[slaveIndex]->m_internal->m_slaveIndex = zvUint16(slaveIndex);
+}
+
 zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintInstance* constraint)
 {
     ZV_ASSERT(0x312cc775, constraint->m_owner == ZV_NULL, "A constraint cannot be added to the world twice.");
@@ -290,10 +309,7 @@ zvResult zvpWorldConstraintUtil::addConstraint(zvpWorld* world, zvpConstraintIns
         return ZV_FAILURE;
     }
 
-    zvConstraintInternal& stored = insertRecord(record);
-    zvpEntity* slave = stored.getSlaveEntity();
-    slave->m_constraintsSlave.pushBack(constraint);
-    stored.m_slaveIndex = zvUint16(slave->m_constraintsSlave.getSize() - 1);
+    linkToSlave(insertRecord(record));
     return ZV_SUCCESS;
 }
 
@@ -315,15 +331,7 @@ void zvpWorldConstraintUtil::removeConstraintImmediately(zvpConstraintInstance* 
     island->m_numConstraints--;
     constraint->m_owner = ZV_NULL;
 
-    zvArray<zvpConstraintInstance*>& slaves = record->getSlaveEntity()->m_constraintsSlave;
-    ZV_ASSERT(0x52595f9b, slaves.getSize() != 0, "m_size");
-    const int slaveIndex = record->m_slaveIndex;
-    ZV_ASSERT(0xf0346778, slaves[slaveIndex] == constraint, "slaves[slaveIndex] == constraint");
-    slaves[slaveIndex] = slaves.back();
-    slaves.popBack();
-    if (slaveIndex < slaves.getSize())
-        slaves[slaveIndex]->m_internal->m_slaveIndex = zvUint16(slaveIndex);
-
+    unlinkFromSlave(*record);
     eraseRecord(constraint);
     constraint->removeReference();
 }

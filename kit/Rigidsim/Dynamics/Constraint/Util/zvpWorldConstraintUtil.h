@@ -40,6 +40,11 @@ public:
     static zvConstraintInternal& insertRecord(const zvConstraintInternal& record);
     /// Takes the constraint's record and runtime out of its master's list; the constraint has no record then.
     static void eraseRecord(zvpConstraintInstance* constraint);
+    /// Appends the record's constraint to its slave's list and notes where in the record.
+    static void linkToSlave(zvConstraintInternal& record);
+    /// Takes the record's constraint out of its slave's list, the list's last moving into its slot: that
+    /// one's record (found through its constraint) learns its new index.
+    static void unlinkFromSlave(const zvConstraintInternal& record);
 
     /// At most one modifier per type; an ignore modifier stays first, a moving surface goes last.
     static void addModifier(zvpConstraintInstance* constraint, zvpConstraintOwner* owner,

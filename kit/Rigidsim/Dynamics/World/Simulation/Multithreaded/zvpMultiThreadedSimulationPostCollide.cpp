@@ -344,20 +344,11 @@ namespace
             if (m.m_add != 0)
             {
                 c->addReference();
-                zvArray<zvpConstraintInstance*>& slaves = m.m_record.getSlaveEntity()->m_constraintsSlave;
-                slaves.pushBack(c);
-                m.m_record.m_slaveIndex = zvUint16(slaves.getSize() - 1);
+                zvpWorldConstraintUtil::linkToSlave(m.m_record);
                 c->m_internal = &m.m_record;
-                continue;
             }
-            zvConstraintInternal* r = m.m_removedRecord;
-            zvArray<zvpConstraintInstance*>& slaves = m.m_slave->m_constraintsSlave;
-            const int slaveIndex = r->m_slaveIndex;
-            ZV_ASSERT(0xf0346778, slaves[slaveIndex] == c, "slaves[slaveIndex] == constraint");
-            slaves[slaveIndex] = slaves.back();
-            slaves.popBack();
-            if (slaveIndex < slaves.getSize())
-                slaves[slaveIndex]->m_internal->m_slaveIndex = zvUint16(slaveIndex);
+            else
+                zvpWorldConstraintUtil::unlinkFromSlave(*m.m_removedRecord);
         }
     }
 

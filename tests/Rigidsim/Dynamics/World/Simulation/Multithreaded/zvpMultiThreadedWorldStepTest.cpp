@@ -365,6 +365,15 @@ namespace
         }
     }
 
+    /// Box i of six bouncy layers of 10 x 10 boxes, each layer a little apart from the next and its boxes close
+    /// enough to make one island: the layers land one after another and bounce apart.
+    zvpRigidBody* bouncingLayerBox(zvTest::Pile& pile, int i)
+    {
+        zvpRigidBody* box = pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
+        box->getMaterial().setRestitution(0.8f);
+        return box;
+    }
+
     // A big island adds and removes hundreds of agents a step, as batches spread over the step's threads; the
     // collision filter is asked there too. Six layers of boxes land as one island and bounce apart; one box
     // in seven is of a layer that passes through the others. The world must be the one-thread world, no
@@ -388,12 +397,10 @@ namespace
             std::vector<zvpRigidBody*> ghosts, others;
             for (int i = 0; i < 600; i++)
             {
-                zvpRigidBody* box =
-                    pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
+                zvpRigidBody* box = bouncingLayerBox(pile, i);
                 const bool ghost = i % 7 == 3;
                 box->getCollidableRw()->getBroadPhaseHandle()->setCollisionFilterInfo(
                     zvpGroupFilter::calcFilterInfo(ghost ? GHOST_LAYER : 2));
-                box->getMaterial().setRestitution(0.8f);
                 pile.m_world->addEntity(box);
                 (ghost ? ghosts : others).push_back(box);
             }
@@ -483,12 +490,7 @@ namespace
             zvTest::MessageCapture capture;
             zvTest::Pile pile(ScatteredPile::cinfo());
             for (int i = 0; i < 600; i++)
-            {
-                zvpRigidBody* box =
-                    pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
-                box->getMaterial().setRestitution(0.8f);
-                pile.m_world->addEntity(box);
-            }
+                pile.m_world->addEntity(bouncingLayerBox(pile, i));
             Threads threads(n);
             std::vector<std::vector<std::uint32_t>> lists;
             for (int i = 0; i < NUM_STEPS; i++)
