@@ -37,6 +37,33 @@ namespace
         return int(sizeof(zvpMultiThreadedSimulation::SpentContactMgrs)) + numMgrs * int(sizeof(zvpContactMgr*));
     }
 
+    /// The commands of the tasks a job stored its results at, over all of them.
+    int numStoredCommands(zvpAgentSectorHeader* header)
+    {
+        int n = 0;
+        const zvUint8* stored = header->storedFlags();
+        for (int i = 0; i < header->m_numTotalTasks; i++)
+            if (stored[i] != 0)
+                n += header->jobInfo(i)->m_commandQueue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE;
+        return n;
+    }
+
+    /// Calls f(command) for those commands in task order, until it returns false; whether it never did.
+    template <typename F> bool forEachStoredCommand(zvpAgentSectorHeader* header, F&& f)
+    {
+        const zvUint8* stored = header->storedFlags();
+        for (int i = 0; i < header->m_numTotalTasks; i++)
+        {
+            if (stored[i] == 0)
+                continue;
+            const zvpPhysicsCommandQueue& queue = header->jobInfo(i)->m_commandQueue;
+            for (int c = 0; c < queue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE; c++)
+                if (!f(queue.begin()[c]))
+                    return false;
+        }
+        return true;
+    }
+
     /// The commands' constraints in order, and what adding or removing each reads, fetched in stages some
     /// commands ahead. The constraints, their bodies and the bodies' records were last written on the narrow
     /// phase's threads, so each is a miss of its own, and the records are only known once the constraint and
@@ -46,7 +73,7 @@ namespace
     public:
         /// Without room for the list nothing is fetched.
         explicit ConstraintRecordsAhead(zvpAgentSectorHeader* header)
-            : ConstraintRecordsAhead(header, numCommands(header))
+            : ConstraintRecordsAhead(header, numStoredCommands(header))
         {
         }
 
@@ -99,14 +126,12 @@ namespace
         {
             if (m_constraints.getCapacity() < count)
                 return;
-            const zvUint8* stored = header->storedFlags();
-            for (int i = 0; i < header->m_numTotalTasks; i++)
-                if (stored[i] != 0)
-                {
-                    const zvpPhysicsCommandQueue& queue = header->jobInfo(i)->m_commandQueue;
-                    for (int c = 0; c < queue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE; c++)
-                        m_constraints.pushBackUnchecked(namedConstraint(queue.begin()[c]));
-                }
+            forEachStoredCommand(header,
+                                 [this](const zvpPhysicsCommand& command)
+                                 {
+                                     m_constraints.pushBackUnchecked(namedConstraint(command));
+                                     return true;
+                                 });
         }
 
         static constexpr int CONSTRAINTS_AHEAD = 16;
@@ -127,16 +152,6 @@ namespace
         const zvpConstraintInstance* at(int k) const
         {
             return k < m_constraints.getSize() ? m_constraints[k] : ZV_NULL;
-        }
-
-        static int numCommands(zvpAgentSectorHeader* header)
-        {
-            int n = 0;
-            const zvUint8* stored = header->storedFlags();
-            for (int i = 0; i < header->m_numTotalTasks; i++)
-                if (stored[i] != 0)
-                    n += header->jobInfo(i)->m_commandQueue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE;
-            return n;
         }
 
         zvLocalArray<const zvpConstraintInstance*> m_constraints;
@@ -168,7 +183,6 @@ namespace
         zvConstraintInternal* m_removedRecord;
         zvUint8 m_add;
         zvUint8 m_callbackRequest;
-        zvUint8 m_masterPiece;
         /// Set by the first pass when the command must go the one-by-one way (which reports what is wrong).
         zvUint8 m_refused;
     };
@@ -217,7 +231,6 @@ namespace
             m.m_record.m_sizeOfSchemas = zvUint16(m.m_sizes.m_sizeOfSchemas);
             m.m_record.m_numSolverResults = zvUint16(m.m_sizes.m_numSolverResults);
             m.m_record.m_numSolverElemTemps = zvUint16(m.m_sizes.m_numSolverElemTemps);
-            m.m_masterPiece = masterPieceOf(m.m_record.getMasterEntity());
             m.m_master = m.m_record.getMasterEntity();
             m.m_slave = m.m_record.getSlaveEntity();
             m.m_removedRecord = ZV_NULL;
@@ -231,7 +244,6 @@ namespace
             m.m_sizes.m_sizeOfSchemas = r->m_sizeOfSchemas;
             m.m_sizes.m_numSolverResults = r->m_numSolverResults;
             m.m_sizes.m_numSolverElemTemps = r->m_numSolverElemTemps;
-            m.m_masterPiece = masterPieceOf(r->getMasterEntity());
             m.m_master = r->getMasterEntity();
             m.m_slave = r->getSlaveEntity();
             m.m_removedRecord = c->m_internal;
@@ -375,26 +387,17 @@ namespace
     {
         if (threads == ZV_NULL || threads->getNumThreads() < 2 || !world->m_constraintListeners.isEmpty())
             return false;
-        const int numTasks = header->m_numTotalTasks;
-        const zvUint8* stored = header->storedFlags();
-        int numCommands = 0;
-        for (int i = 0; i < numTasks; i++)
-            if (stored[i] != 0)
-                numCommands += header->jobInfo(i)->m_commandQueue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE;
+        const int numCommands = numStoredCommands(header);
         if (numCommands < MIN_COMMANDS_ON_THREADS)
             return false;
         zvLocalArray<MergedCommand> commands(numCommands);
         zvLocalArray<int> byPiece(numCommands);
         if (commands.getCapacity() < numCommands || byPiece.getCapacity() < numCommands)
             return false;
-        for (int i = 0; i < numTasks; i++)
-        {
-            if (stored[i] == 0)
-                continue;
-            const zvpPhysicsCommandQueue& queue = header->jobInfo(i)->m_commandQueue;
-            for (int c = 0; c < queue.m_size / zvpPhysicsCommandQueue::COMMAND_SIZE; c++)
+        const bool known = forEachStoredCommand(
+            header,
+            [&commands](const zvpPhysicsCommand& command)
             {
-                const zvpPhysicsCommand& command = queue.begin()[c];
                 const int type = int(command.m_type & 0xFF);
                 if (type != zvpPhysicsCommand::TYPE_ADD_CONSTRAINT && type != zvpPhysicsCommand::TYPE_REMOVE_CONSTRAINT)
                     return false;
@@ -402,8 +405,10 @@ namespace
                 m.m_constraint = command.m_constraint;
                 m.m_add = zvUint8(type == zvpPhysicsCommand::TYPE_ADD_CONSTRAINT ? 1 : 0);
                 m.m_callbackRequest = zvUint8(command.m_callbackRequest);
-            }
-        }
+                return true;
+            });
+        if (!known)
+            return false;
         int firstOfPiece[MASTER_PIECES + 1] = {};
         Merge merge = {world, island, commands.begin(), numCommands, byPiece.begin(), firstOfPiece};
         threads->run(&preparePiece, &merge, (numCommands + COMMANDS_PER_PIECE - 1) / COMMANDS_PER_PIECE);
@@ -414,7 +419,7 @@ namespace
             return false;
         // The commands by master piece, in order within each, so that a piece reads its own commands alone.
         for (const MergedCommand& m : commands)
-            firstOfPiece[m.m_masterPiece + 1]++;
+            firstOfPiece[masterPieceOf(m.m_master) + 1]++;
         for (int p = 0; p < MASTER_PIECES; p++)
             firstOfPiece[p + 1] += firstOfPiece[p];
         byPiece.setSizeUnchecked(numCommands);
@@ -422,7 +427,7 @@ namespace
             int next[MASTER_PIECES];
             std::copy(firstOfPiece, firstOfPiece + MASTER_PIECES, next);
             for (int k = 0; k < numCommands; k++)
-                byPiece[next[commands[k].m_masterPiece]++] = k;
+                byPiece[next[masterPieceOf(commands[k].m_master)]++] = k;
         }
 
         editSlaveLists(commands.begin(), numCommands);
