@@ -124,8 +124,8 @@ public:
     /// id outside the planes collection is reported once and leaves an empty
     /// polygon store, then the vertices are rebuilt.
     void constructLoaded(int finishFlag);
-    /// Not supported: moves the cached vertices only, never the shared
-    /// planes, so the cache check fails for any real motion. Reported.
+    /// Not supported: reported, and the cached vertices stay on the shared
+    /// planes, which one geometry cannot move.
     void applyTransform(const zvQTransformf& transform, bool applyRotation);
     /// All polygons as a fan per polygon over merged exact world corners;
     /// replaces the vertices, appends triangles whose material is the polygon id.

@@ -3,8 +3,6 @@
 
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometryCorners.h>
 
-#include <Common/Base/Math/Matrix/zvMatrix3d.h>
-#include <Common/Base/Math/Quaternion/zvQuaterniond.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
 
@@ -152,41 +150,12 @@ void zvcdPlanarGeometry::constructLoaded(int finishFlag)
 
 void zvcdPlanarGeometry::applyTransform(const zvQTransformf& transform, bool applyRotation)
 {
-    const float scale = m_planes->getOffsetAndScale().getComponent<3>();
-    const zvVector4f& tf = transform.m_translation;
-    const double t[3] = {double(tf.getComponent<0>() * scale), double(tf.getComponent<1>() * scale),
-                         double(tf.getComponent<2>() * scale)};
-    zvRotationd m;
-    m.setIdentity();
-    if (applyRotation)
-    {
-        const zvVector4f& q = transform.m_rotation.getImag();
-        m.setFromQuaternion(zvQuaterniond(double(q.getComponent<0>()), double(q.getComponent<1>()),
-                                          double(q.getComponent<2>()), double(q.getComponent<3>())));
-    }
-    // The shared planes cannot move for one geometry, so the cache and the
-    // planes disagree afterwards: the check below reports it.
+    // The shared planes cannot move for one geometry, and a cache moved off
+    // its planes would misclassify the polygons: refused, nothing changes.
+    (void)transform;
+    (void)applyRotation;
     ZV_ASSERT(0x12C1D2A4, false, "false");
-    if (m_vertices == ZV_NULL || m_vertices->getSize() == 0)
-    {
-        ZV_ASSERT(0xF0237ABD, false, "At least one element required");
-        return;
-    }
-    for (int i = m_vertices->getSize() - 1; i >= 0; i--)
-    {
-        zvVector4d& v = (*m_vertices)[i];
-        const double p[3] = {v.getComponent<0>(), v.getComponent<1>(), v.getComponent<2>()};
-        double r[3];
-        for (int row = 0; row < 3; row++)
-        {
-            r[row] = m.getElement(row, 0) * p[0] + m.getElement(row, 1) * p[1] + m.getElement(row, 2) * p[2] + t[row];
-        }
-        v.set(r[0], r[1], r[2], v.getComponent<3>());
-    }
-    for (PolygonId id = m_polys->getFirstPolygonId(); id != 0; id = m_polys->getNextPolygonId(id))
-    {
-        checkPolygonVertexCache(id);
-    }
+    ZV_ASSERT(0xF0237ABD, m_vertices != ZV_NULL && m_vertices->getSize() > 0, "At least one element required");
 }
 
 void zvcdPlanarGeometry::extractGeometry(zvGeometry& geometryOut) const

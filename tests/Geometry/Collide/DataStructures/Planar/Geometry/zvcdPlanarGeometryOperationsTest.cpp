@@ -177,24 +177,29 @@ TEST(PlanarGeometryVertices, CacheRebuildComputeAndCheck)
         EXPECT_EQ(capture.count("Invalid caches value!!"), c.m_reports) << c.m_dx;
     }
 
-    // The transform is refused but still moves the cache, which the check then reports.
+    // The transform is refused and leaves the cache on its planes: a moved
+    // cache would classify the square as clear of x = 5.
     f.m_geometry->rebuildVertexStorage();
+    const auto cache = [&f]
     {
-        zvTest::MessageCapture capture;
-        zvQTransformf identity;
-        identity.setIdentity();
-        f.m_geometry->applyTransform(identity, false);
-        EXPECT_TRUE(capture.hasId(0x12C1D2A4));
-        EXPECT_FALSE(capture.contains("Invalid caches value!!"));
-    }
+        std::vector<double> v;
+        for (int i = 0; i < f.m_geometry->getVertices()->getSize(); i++)
+            for (int c = 0; c < 4; c++)
+                v.push_back((*f.m_geometry->getVertices())[i].getComponent(c));
+        return v;
+    };
+    const std::vector<double> before = cache();
+    for (double dx : {0.0, 6.0})
     {
         zvTest::MessageCapture capture;
         zvQTransformf shift;
         shift.setIdentity();
-        shift.m_translation.set(3, 0, 0, 0);
+        shift.m_translation.set(float(dx), 0, 0, 0);
         f.m_geometry->applyTransform(shift, false);
-        EXPECT_EQ(capture.count("Invalid caches value!!"), 2);
-        EXPECT_EQ((*f.m_geometry->getVertices())[0].getComponent<0>(), 3.0);
+        EXPECT_TRUE(capture.hasId(0x12C1D2A4)) << dx;
+        EXPECT_FALSE(capture.contains("Invalid caches value!!")) << dx;
+        EXPECT_EQ(cache(), before) << dx;
+        EXPECT_EQ(f.m_geometry->approxClassify(a, X5), P::INTERSECT) << dx;
     }
 }
 
