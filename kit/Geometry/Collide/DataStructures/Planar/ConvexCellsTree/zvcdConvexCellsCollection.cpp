@@ -71,7 +71,7 @@ int zvcdConvexCellsCollection::findPayloadEnd(CellId cellId) const
 
 void zvcdConvexCellsCollection::freeCell(CellId cellId)
 {
-    ZV_ASSERT(0x7B3F2C40, cellId != INVALID_CELL_ID, "blockAddr != INVALID_BLOCK_ADDR");
+    ZV_ASSERT(0x072E86D4, cellId != INVALID_CELL_ID, "blockAddr != INVALID_BLOCK_ADDR");
     if (cellId == INVALID_CELL_ID)
     {
         return;

@@ -90,7 +90,7 @@ int zvcdPlanarGeometryPolygonCollection::getNumBoundaryPlanes(PolygonId id) cons
 
 void zvcdPlanarGeometryPolygonCollection::removePolygon(PolygonId id)
 {
-    ZV_ASSERT(0x7B3F2C40, id != INVALID_POLYGON_ID, "blockAddr != INVALID_BLOCK_ADDR");
+    ZV_ASSERT(0x072E86D4, id != INVALID_POLYGON_ID, "blockAddr != INVALID_BLOCK_ADDR");
     if (id == INVALID_POLYGON_ID)
     {
         return;

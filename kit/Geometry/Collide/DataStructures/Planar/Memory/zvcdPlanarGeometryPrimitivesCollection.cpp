@@ -319,7 +319,7 @@ namespace zvcdPlanarGeometryPrimitives
 
     template <int N> void Collection<N>::freeBlock(zvUint32 blockAddr, int payloadLen)
     {
-        ZV_ASSERT(0x7B3F2C40, blockAddr != INVALID_BLOCK_ADDR, "blockAddr != INVALID_BLOCK_ADDR");
+        ZV_ASSERT(0x072E86D4, blockAddr != INVALID_BLOCK_ADDR, "blockAddr != INVALID_BLOCK_ADDR");
         if (blockAddr == INVALID_BLOCK_ADDR)
         {
             return;

@@ -93,7 +93,7 @@ TEST(PlanarPolygonCollection, LayoutAndFlags)
 
     cap.clear();
     p.removePolygon(0);
-    EXPECT_TRUE(cap.contains("blockAddr != INVALID_BLOCK_ADDR"));
+    EXPECT_TRUE(cap.hasId(0x072E86D4)) << cap.text();
     EXPECT_FALSE(p.getPolygon(zvUint32(p.getStorageSize())).isValid());
 
     p.removePolygon(empty);

@@ -266,22 +266,24 @@ TEST_F(StoreTest, BadFreesAndOversizedRequestsChangeNothing)
     {
         zvUint32 m_addr;
         int m_payload;
+        zvUint32 m_id;
         const char* m_text;
     };
     const Row rows[] = {
-        {0, 1, "blockAddr != INVALID_BLOCK_ADDR"},
-        {zvUint32(s.getStorageSize()), 1, "i >= 0 && i < m_size"},
-        {a, 1000, "i >= 0 && i < m_size"},
-        {a, 0, "i >= 0 && i < m_size"},
-        {a, 5, "m_storage[blockAddr + payloadLen - 1] & END_PAYLOAD_FLAG"},
-        {a + 1, 5, "prevBlockEnd & END_BLOCK_FLAG"},
-        {b, 2, "block->isAllocated()"},
+        {0, 1, 0x072E86D4, "blockAddr != INVALID_BLOCK_ADDR"},
+        {zvUint32(s.getStorageSize()), 1, 0x394E9C6C, "i >= 0 && i < m_size"},
+        {a, 1000, 0x394E9C6C, "i >= 0 && i < m_size"},
+        {a, 0, 0x394E9C6C, "i >= 0 && i < m_size"},
+        {a, 5, 0x7B3F2C46, "m_storage[blockAddr + payloadLen - 1] & END_PAYLOAD_FLAG"},
+        {a + 1, 5, 0x7B3F2C44, "prevBlockEnd & END_BLOCK_FLAG"},
+        {b, 2, 0x7B3F2C45, "block->isAllocated()"},
     };
     for (const Row& r : rows)
     {
         zvTest::MessageCapture cap;
         s.freeBlock(r.m_addr, r.m_payload);
         EXPECT_TRUE(cap.contains(r.m_text)) << r.m_addr << " " << r.m_payload << ": " << cap.text();
+        EXPECT_TRUE(cap.hasId(r.m_id)) << r.m_addr << " " << r.m_payload << ": " << cap.text();
         EXPECT_EQ(snapshot(s), before) << r.m_addr;
     }
 
