@@ -137,8 +137,9 @@ zvResult zvcdPlanarGeometry::weldPlanes(zvArray<int>* remapOut)
         return ZV_FAILURE;
     }
     // Other holders of the collection would keep ids of the old numbering
-    // with no table to fix them.
-    const bool shared = m_planes->getReferenceCount() > 1;
+    // with no table to fix them; this geometry's reference and its caller's
+    // are not others.
+    const bool shared = m_planes->getReferenceCount() > 2;
     ZV_ASSERT(0x3C5B8E12, !shared || remapOut, "weldPlanes on a shared planes collection needs a remap table");
     if (shared && !remapOut)
     {

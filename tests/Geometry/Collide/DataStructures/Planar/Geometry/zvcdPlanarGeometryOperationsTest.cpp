@@ -551,32 +551,39 @@ TEST(PlanarGeometryRemap, PlanesAndMaterials)
 
 TEST(PlanarGeometryRemap, WeldOppositePlanes)
 {
-    Fixture f;
-    // An opposite copy of x = 10 and a square using it.
-    f.m_planes->accessPlanes().pushBack(makePlanarPlane(-1, 0, 0, 10));
-    const zvUint32 copy = zvUint32(f.m_planes->getNumPlanes() - 1);
-    const PolygonId sq = f.add(Z0, {X0, Y0, copy | FLIP, Y10});
-    const std::vector<std::pair<int, int>> before = f.corners(sq);
-
-    // Someone else holds the collection: without a table the weld is refused.
-    f.m_planes->addReference();
+    // The caller's own reference leaves the collection unshared and the weld
+    // needs no table; with another holder only the form with a table welds.
+    for (const bool otherHolder : {false, true})
     {
-        zvTest::MessageCapture capture;
-        EXPECT_EQ(f.m_geometry->weldPlanes(ZV_NULL), ZV_FAILURE);
-        EXPECT_FALSE(capture.lines().empty());
-        EXPECT_EQ(f.m_planes->getNumPlanes(), int(copy) + 1);
+        Fixture f;
+        // An opposite copy of x = 10 and a square using it.
+        f.m_planes->accessPlanes().pushBack(makePlanarPlane(-1, 0, 0, 10));
+        const zvUint32 copy = zvUint32(f.m_planes->getNumPlanes() - 1);
+        const PolygonId sq = f.add(Z0, {X0, Y0, copy | FLIP, Y10});
+        const std::vector<std::pair<int, int>> before = f.corners(sq);
+        if (otherHolder)
+            f.m_planes->addReference();
+        {
+            zvTest::MessageCapture capture;
+            EXPECT_EQ(f.m_geometry->weldPlanes(ZV_NULL), otherHolder ? ZV_FAILURE : ZV_SUCCESS);
+            EXPECT_EQ(capture.hasId(0x3C5B8E12), otherHolder) << capture.text();
+        }
+        if (otherHolder)
+        {
+            EXPECT_EQ(f.m_planes->getNumPlanes(), int(copy) + 1);
+            zvArray<int> remap;
+            EXPECT_EQ(f.m_geometry->weldPlanes(&remap), ZV_SUCCESS);
+            f.m_planes->removeReference();
+            const zvUint32 kept = zvUint32(remap[int(copy)]) & ~FLIP;
+            const zvUint32 b2 = f.poly(sq).getBoundaryPlaneId(2);
+            EXPECT_EQ(b2 & ~FLIP, kept);
+            EXPECT_EQ(b2 & FLIP, ((zvUint32(remap[X10]) & FLIP) == 0 ? 0u : FLIP));
+        }
+        EXPECT_EQ(f.m_geometry->getPlanesCollection(), f.m_planes);
+        EXPECT_LT(f.m_planes->getNumPlanes(), int(copy) + 1) << otherHolder;
+        EXPECT_TRUE(f.m_geometry->checkPlaneIds());
+        EXPECT_EQ(f.corners(sq), before) << otherHolder;
     }
-    zvArray<int> remap;
-    EXPECT_EQ(f.m_geometry->weldPlanes(&remap), ZV_SUCCESS);
-    f.m_planes->removeReference();
-    EXPECT_EQ(f.m_geometry->getPlanesCollection(), f.m_planes);
-    EXPECT_LT(f.m_planes->getNumPlanes(), int(copy) + 1);
-    const zvUint32 kept = zvUint32(remap[int(copy)]) & ~FLIP;
-    const zvUint32 b2 = f.poly(sq).getBoundaryPlaneId(2);
-    EXPECT_EQ(b2 & ~FLIP, kept);
-    EXPECT_EQ(b2 & FLIP, ((zvUint32(remap[X10]) & FLIP) == 0 ? 0u : FLIP));
-    EXPECT_TRUE(f.m_geometry->checkPlaneIds());
-    EXPECT_EQ(f.corners(sq), before);
 }
 
 TEST(PlanarGeometryTransfer, AppendAndRemap)
