@@ -733,7 +733,9 @@ TEST_F(PlanarLoaders, DamagedFilesAreRefusedWithAReport)
             ASSERT_NE(loaded, nullptr) << capture.text();
             EXPECT_FALSE(capture.lines().empty());
             if (c.m_reportId != 0)
+            {
                 EXPECT_GE(capture.countId(c.m_reportId), 1) << capture.text();
+            }
             EXPECT_TRUE(c.m_refused(*loaded));
             // The refused object still works as an (emptier) operand.
             zvTest::useLoadedOperand(loaded);
