@@ -748,6 +748,91 @@ private:
         return Codec::dequantizeVertex64(m_sharedParameters, &w);
     }
 
+    /// Calls f with the welded vertex of every slot of the section's quads
+    /// and triangles, in primitive order; convex pieces have none.
+    template <typename F> void forEachSlot(const SectionWork& work, F&& f) const
+    {
+        for (int p : work.m_primitives)
+        {
+            int v[4];
+            if (getPrimitiveVertexIndices(p, v))
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    f(v[k]);
+                }
+            }
+        }
+    }
+
+    /// The box of the section's slots that are not shared, which its packed
+    /// vertices are encoded in; a point at 0 when there are none.
+    zvAabb packedBoxOf(const SectionWork& work) const
+    {
+        zvAabb box;
+        box.setEmpty();
+        forEachSlot(work,
+                    [&](int v)
+                    {
+                        if (m_states[v].m_state != SHARED)
+                        {
+                            box.includePoint(getPosition(v));
+                        }
+                    });
+        if (box.isEmpty())
+        {
+            box.m_min.setZero();
+            box.m_max.setZero();
+        }
+        return box;
+    }
+
+    static void setPackedCodec(Section& section, const zvAabb& box)
+    {
+        zvVector4f scale;
+        scale.setSub(box.m_max, box.m_min);
+        scale.mul(zvVector4f(1.0f / 2047.0f, 1.0f / 2047.0f, 1.0f / 1023.0f, 0.0f));
+        for (int k = 0; k < 3; ++k)
+        {
+            section.m_codecParms[k] = box.m_min.getComponent(k);
+            section.m_codecParms[3 + k] = scale.getComponent(k);
+        }
+    }
+
+    /// The test in the candidate's box does not bound the error in the
+    /// smaller box the section is encoded in: vertices over the bound there
+    /// are shared, and the box, which shrinks with them, is tested again.
+    int promoteOverBoundInSection(int s)
+    {
+        Section& section = m_tree.m_sections[s];
+        int promoted = 0;
+        for (bool changed = true; changed;)
+        {
+            changed = false;
+            const zvAabb box = packedBoxOf(m_work[s]);
+            setPackedCodec(section, box);
+            forEachSlot(m_work[s],
+                        [&](int v)
+                        {
+                            VertexState& st = m_states[v];
+                            if (st.m_state != s)
+                            {
+                                return;
+                            }
+                            const zvVector4f pos = getPosition(v);
+                            zvVector4f d;
+                            d.setSub(TREE::decodePackedVertex(section, Codec::quantizeVertex32(box, pos)), pos);
+                            if (distance(d) > m_config.m_maxCompressionError)
+                            {
+                                st.m_state = SHARED;
+                                ++promoted;
+                                changed = true;
+                            }
+                        });
+        }
+        return promoted;
+    }
+
     void classifyVertices()
     {
         const bool errorCheck = m_config.m_maxCompressionError < ZV_REAL_MAX;
@@ -807,6 +892,13 @@ private:
                 }
             }
         }
+        if (errorCheck)
+        {
+            for (int s = 0; s < m_work.getSize(); ++s)
+            {
+                promoted += promoteOverBoundInSection(s);
+            }
+        }
         if ((m_config.m_flags & 1) && promoted != 0)
         {
             char buffer[ZV_ERR_STREAM_SIZE];
@@ -855,35 +947,8 @@ private:
             int numPacked = 0;
             section.m_firstPackedVertex = zvUint32(m_tree.m_packedVertices.getSize());
             // The box of the packed vertices gives the section's decoding.
-            zvAabb packedBox;
-            packedBox.setEmpty();
-            for (int p : work.m_primitives)
-            {
-                int v[4];
-                if (getPrimitiveVertexIndices(p, v))
-                {
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        if (m_states[v[k]].m_state != SHARED)
-                        {
-                            packedBox.includePoint(getPosition(v[k]));
-                        }
-                    }
-                }
-            }
-            if (packedBox.isEmpty())
-            {
-                packedBox.m_min.setZero();
-                packedBox.m_max.setZero();
-            }
-            zvVector4f scale;
-            scale.setSub(packedBox.m_max, packedBox.m_min);
-            scale.mul(zvVector4f(1.0f / 2047.0f, 1.0f / 2047.0f, 1.0f / 1023.0f, 0.0f));
-            for (int k = 0; k < 3; ++k)
-            {
-                section.m_codecParms[k] = packedBox.m_min.getComponent(k);
-                section.m_codecParms[3 + k] = scale.getComponent(k);
-            }
+            const zvAabb packedBox = packedBoxOf(work);
+            setPackedCodec(section, packedBox);
             zvArray<int> touched;
             zvVector4f radius;
             radius.setAll(m_config.m_convexRadius);

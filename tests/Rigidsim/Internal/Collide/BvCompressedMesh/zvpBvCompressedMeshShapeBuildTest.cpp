@@ -624,6 +624,58 @@ TEST(zvpBvCompressedMeshShapeBuild, CompressionErrorPromotesVertices)
     EXPECT_TRUE(found);
 }
 
+TEST(zvpBvCompressedMeshShapeBuild, DecodedVerticesHoldTheCompressionErrorBound)
+{
+    // Seeded rough ground: a packed step of a section's box is coarser than
+    // the bound, so only vertices that happen to quantise well stay packed,
+    // and they must still do so in the box the section is encoded in.
+    SoupCinfo c;
+    zvPseudoRandomGenerator rng(11);
+    const int n = 32;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            c.m_vertices.push_back(zvVector4f(i + rng.getRandRange(-0.3f, 0.3f), rng.getRandRange(0.0f, 4.0f),
+                                              j + rng.getRandRange(-0.3f, 0.3f)));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const int a = j * (n + 1) + i, b = a + 1, d = a + n + 1;
+            c.addTriangle(a, d, b);
+            c.addTriangle(b, d, d + 1);
+        }
+    for (const zvReal bound : {0.001f, 0.004f})
+    {
+        Base::BuildConfig config = DirectBuild::defaultConfig();
+        config.m_maxCompressionError = bound;
+        DirectBuild b(c, config);
+        ASSERT_TRUE(b.m_built);
+        EXPECT_GT(b.m_tree.m_packedVertices.getSize(), 0) << bound;
+        int numOver = 0;
+        zvReal worst = 0.0f;
+        for (int t = 0; t < c.getNumTriangles(); ++t)
+        {
+            zvVector4f p[3];
+            ASSERT_EQ(b.m_tree.getTriangleVertices(b.m_mapping.m_triangleIndexToKey[t], p), 1);
+            // The error of the best matching rotation of the input corners.
+            zvReal error = ZV_REAL_MAX;
+            for (int r = 0; r < 3; ++r)
+            {
+                zvReal e = 0.0f;
+                for (int k = 0; k < 3; ++k)
+                {
+                    zvVector4f d;
+                    d.setSub(p[k], c.m_vertices[c.m_triangles[t][(r + k) % 3]]);
+                    e = std::max(e, std::sqrt(d.lengthSquared<3>().getReal()));
+                }
+                error = std::min(error, e);
+            }
+            numOver += error > bound;
+            worst = std::max(worst, error);
+        }
+        EXPECT_EQ(numOver, 0) << bound << ": worst " << worst;
+    }
+}
+
 TEST(zvpBvCompressedMeshShapeBuild, DataRunsAreSortedAndShared)
 {
     {
