@@ -92,6 +92,113 @@ namespace
         ImplVertex* m_vertex;
         zvReal m_cost;
     };
+
+    /// Removes cheap vertices of a solid hull, in passes, until at most numVertices remain. A pass
+    /// whose rebuild fails restores the hull it started from and gives false.
+    bool decimateSolid(zvgpConvexHullImpl& data, int numVertices)
+    {
+        zvArray<zvVector4f> points;
+        while (data.m_mesh.m_vertices.getSize() > numVertices)
+        {
+            zvArray<zvVector4f> copy;
+            data.appendSourcePositions(copy);
+            for (ImplVertex* v = data.m_mesh.m_vertices.getFirst(); v; v = v->next)
+            {
+                v->m_distance = 0.0f;
+            }
+            zvArray<Candidate> candidates;
+            for (ImplTriangle* t = data.m_mesh.m_triangles.getFirst(); t; t = t->next)
+            {
+                for (int k = 0; k < 3; k++)
+                {
+                    ImplVertex* v = t->vertices[k];
+                    if (v->m_distance != 0.0f)
+                    {
+                        continue;
+                    }
+                    const zvVector4f pv = data.getInternalPosition(*v);
+                    zvReal cost = 0.0f;
+                    const ImplEdge start(t, k);
+                    ImplEdge e = start;
+                    do
+                    {
+                        const zvVector4f pn = data.getInternalPosition(*e.end());
+                        zvVector4f a, b, c;
+                        a.setSub(pv, pn);
+                        b.setSub(data.getInternalPosition(*e.apex()), pn);
+                        c.setSub(data.getInternalPosition(*e.link().apex()), pn);
+                        cost += det3(a, b, c);
+                        e = e.prev().link();
+                    } while (e.isValid() && !(e == start));
+                    candidates.pushBack(Candidate{v, cost});
+                    v->m_distance = 1.0f;
+                }
+            }
+            for (ImplVertex* v = data.m_mesh.m_vertices.getFirst(); v; v = v->next)
+            {
+                v->m_distance = 0.0f;
+            }
+            std::stable_sort(candidates.begin(), candidates.end(),
+                             [](const Candidate& x, const Candidate& y) { return x.m_cost < y.m_cost; });
+            // Neighbour counts stop the pass before it removes neighbours or neighbours' neighbours.
+            const int limit = data.m_mesh.m_vertices.getSize() - numVertices;
+            int selected = 0;
+            for (; selected < candidates.getSize() && selected < limit; selected++)
+            {
+                ImplVertex* v = candidates[selected].m_vertex;
+                bool clash = false;
+                ImplEdge e;
+                for (ImplTriangle* t = data.m_mesh.m_triangles.getFirst(); t && !e.isValid(); t = t->next)
+                {
+                    for (int k = 0; k < 3; k++)
+                    {
+                        if (t->vertices[k] == v)
+                        {
+                            e = ImplEdge(t, k);
+                        }
+                    }
+                }
+                v->m_distance += 1.0f;
+                clash = v->m_distance > 1.0f;
+                const ImplEdge start = e;
+                do
+                {
+                    e.end()->m_distance += 1.0f;
+                    clash = clash || e.end()->m_distance > 1.0f;
+                    e = e.prev().link();
+                } while (e.isValid() && !(e == start));
+                if (clash)
+                {
+                    break;
+                }
+                v->m_index = -2;
+            }
+            points.clear();
+            for (const ImplVertex* v = data.m_mesh.m_vertices.getFirst(); v; v = v->next)
+            {
+                if (v->m_index != -2)
+                {
+                    points.pushBack(v->m_source);
+                }
+            }
+            candidates.clearAndDeallocate();
+            bool result = true;
+            const bool stop = selected == 0 || data.build(points.begin(), points.getSize(), false, ZV_NULL) == -1;
+            if (stop && selected != 0)
+            {
+                data.build(copy.begin(), copy.getSize(), false, ZV_NULL);
+                result = false;
+            }
+            copy.clearAndDeallocate();
+            if (stop)
+            {
+                points.clearAndDeallocate();
+                return result;
+            }
+        }
+        points.clearAndDeallocate();
+        return true;
+    }
 } // namespace
 
 bool zvgpConvexHull::ensureContainment(const zvArray<zvVector4f>& points)
@@ -299,106 +406,27 @@ bool zvgpConvexHull::decimateVertices(int numVertices, bool containment, bool us
         }
         if (getNumVertices() > numVertices)
         {
-            while (result && getNumVertices() > numVertices)
+            result = decimateSolid(data, numVertices);
+            // Planes moved out over the points meet in more corners than the decimated hull had:
+            // decimate further until the contained hull keeps the limit too. A tetrahedron keeps
+            // its four corners, so the target need not go below 4.
+            for (int target = numVertices; result && containment;)
             {
-                zvArray<zvVector4f> copy;
-                data.appendSourcePositions(copy);
-                for (ImplVertex* v = data.m_mesh.m_vertices.getFirst(); v; v = v->next)
-                {
-                    v->m_distance = 0.0f;
-                }
-                zvArray<Candidate> candidates;
-                for (ImplTriangle* t = data.m_mesh.m_triangles.getFirst(); t; t = t->next)
-                {
-                    for (int k = 0; k < 3; k++)
-                    {
-                        ImplVertex* v = t->vertices[k];
-                        if (v->m_distance != 0.0f)
-                        {
-                            continue;
-                        }
-                        const zvVector4f pv = data.getInternalPosition(*v);
-                        zvReal cost = 0.0f;
-                        const ImplEdge start(t, k);
-                        ImplEdge e = start;
-                        do
-                        {
-                            const zvVector4f pn = data.getInternalPosition(*e.end());
-                            zvVector4f a, b, c;
-                            a.setSub(pv, pn);
-                            b.setSub(data.getInternalPosition(*e.apex()), pn);
-                            c.setSub(data.getInternalPosition(*e.link().apex()), pn);
-                            cost += det3(a, b, c);
-                            e = e.prev().link();
-                        } while (e.isValid() && !(e == start));
-                        candidates.pushBack(Candidate{v, cost});
-                        v->m_distance = 1.0f;
-                    }
-                }
-                for (ImplVertex* v = data.m_mesh.m_vertices.getFirst(); v; v = v->next)
-                {
-                    v->m_distance = 0.0f;
-                }
-                std::stable_sort(candidates.begin(), candidates.end(),
-                                 [](const Candidate& x, const Candidate& y) { return x.m_cost < y.m_cost; });
-                // Neighbour counts stop the pass before it removes neighbours or neighbours' neighbours.
-                const int limit = getNumVertices() - numVertices;
-                int selected = 0;
-                for (; selected < candidates.getSize() && selected < limit; selected++)
-                {
-                    ImplVertex* v = candidates[selected].m_vertex;
-                    bool clash = false;
-                    ImplEdge e;
-                    for (ImplTriangle* t = data.m_mesh.m_triangles.getFirst(); t && !e.isValid(); t = t->next)
-                    {
-                        for (int k = 0; k < 3; k++)
-                        {
-                            if (t->vertices[k] == v)
-                            {
-                                e = ImplEdge(t, k);
-                            }
-                        }
-                    }
-                    v->m_distance += 1.0f;
-                    clash = v->m_distance > 1.0f;
-                    const ImplEdge start = e;
-                    do
-                    {
-                        e.end()->m_distance += 1.0f;
-                        clash = clash || e.end()->m_distance > 1.0f;
-                        e = e.prev().link();
-                    } while (e.isValid() && !(e == start));
-                    if (clash)
-                    {
-                        break;
-                    }
-                    v->m_index = -2;
-                }
-                points.clear();
-                for (const ImplVertex* v = data.m_mesh.m_vertices.getFirst(); v; v = v->next)
-                {
-                    if (v->m_index != -2)
-                    {
-                        points.pushBack(v->m_source);
-                    }
-                }
-                candidates.clearAndDeallocate();
-                if (selected == 0 || data.build(points.begin(), points.getSize(), false, ZV_NULL) == -1)
-                {
-                    if (selected != 0)
-                    {
-                        data.build(copy.begin(), copy.getSize(), false, ZV_NULL);
-                        result = false;
-                    }
-                    copy.clearAndDeallocate();
-                    break;
-                }
-                copy.clearAndDeallocate();
-            }
-            if (result && containment)
-            {
+                zvArray<zvVector4f> decimated;
+                data.appendSourcePositions(decimated);
                 data.buildIndices();
                 ensureContainment(original);
+                const int excess = getNumVertices() - numVertices;
+                if (excess <= 0 || target == 4)
+                {
+                    decimated.clearAndDeallocate();
+                    break;
+                }
+                data.build(decimated.begin(), decimated.getSize(), false, ZV_NULL);
+                decimated.clearAndDeallocate();
+                // Each corner of a decimated hull becomes up to about four after containment.
+                target = zvMax2(4, target - zvMax2(1, (excess + 3) / 4));
+                result = decimateSolid(data, target);
             }
             if (hadIndices)
             {

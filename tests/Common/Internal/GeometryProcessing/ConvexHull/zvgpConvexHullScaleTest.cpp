@@ -237,3 +237,45 @@ TEST(zvgpConvexHullContainmentTest, DecimationKeepsTheMinimumAndTheDerivedData)
     }
     EXPECT_EQ(4, solid.getNumVertices());
 }
+
+TEST(zvgpConvexHullContainmentTest, ContainedDecimationKeepsTheVertexLimit)
+{
+    // Seeded points on a sphere: every one a corner, and the planes moved out over them meet in
+    // more corners than the decimated hull had.
+    zvArray<zvVector4f> points;
+    zvUint32 seed = 2024u;
+    auto uniform = [&seed]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return float(seed >> 8) / float(1 << 24);
+    };
+    while (points.getSize() < 400)
+    {
+        const float c[3] = {2.0f * uniform() - 1.0f, 2.0f * uniform() - 1.0f, 2.0f * uniform() - 1.0f};
+        const float l = std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        if (l > 0.1f && l <= 1.0f)
+            points.pushBack(zvVector4f(c[0] / l, c[1] / l, c[2] / l, 0.0f));
+    }
+    auto expectLimitAndContainment = [&](const zvgpConvexHull& hull, int limit)
+    {
+        EXPECT_EQ(3, hull.getDimensions()) << limit;
+        EXPECT_LE(hull.getNumVertices(), limit);
+        EXPECT_GE(hull.getNumVertices(), 4) << limit;
+        for (int i = 0; i < points.getSize(); i++)
+            ASSERT_TRUE(hull.isPointInside(points[i], true, 1e-4f)) << limit << " " << i;
+    };
+    for (int limit : {5, 12, 20, 60})
+    {
+        zvgpConvexHull hull;
+        ASSERT_EQ(3, hull.buildFromPoints(points.begin(), points.getSize()));
+        EXPECT_TRUE(hull.decimateVertices(limit, true));
+        expectLimitAndContainment(hull, limit);
+
+        zvgpConvexHull simplified;
+        ASSERT_EQ(3, simplified.buildFromPoints(points.begin(), points.getSize()));
+        zvgpConvexHull::SimplifyConfig config;
+        config.m_vertexLimit = limit;
+        EXPECT_EQ(ZV_SUCCESS, simplified.simplify(config));
+        expectLimitAndContainment(simplified, limit);
+    }
+}
