@@ -13,6 +13,26 @@ namespace
     using zvgpTopology::nextIndex;
     using zvgpTopology::prevIndex;
 
+    /// Whether both ends of the edge already carry a triangle on the edge's two apexes: the
+    /// collapse would leave two triangles on the same three vertices (a tetrahedron folds flat).
+    bool collapseDoublesATriangle(const Edge& e)
+    {
+        const Vertex* p = e.apex();
+        const Vertex* q = e.link().apex();
+        const auto holdsApexes = [p, q](const Edge& start)
+        {
+            const zvgpMesh::FanEdgeCollector fan(start);
+            for (const Edge& f : fan.m_edges)
+            {
+                if ((f.end() == p && f.apex() == q) || (f.end() == q && f.apex() == p))
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        return holdsApexes(e) && holdsApexes(e.link());
+    }
 } // namespace
 
 // T-junctions
@@ -214,8 +234,9 @@ void zvgpMesh::decimate(int iterations, zvReal maxCost)
                 }
                 const zvReal cost = e.start()->m_data.getComponent<0>() + e.end()->m_data.getComponent<0>();
                 // Collapsing an edge whose ends share other than two neighbours would pinch the
-                // surface into a non-manifold one: such an edge gives way to the next cheapest.
-                if (cost < bestCost && countCommonNeighbours(e) == 2)
+                // surface into a non-manifold one, and one that doubles a triangle would flatten
+                // it: such an edge gives way to the next cheapest.
+                if (cost < bestCost && countCommonNeighbours(e) == 2 && !collapseDoublesATriangle(e))
                 {
                     bestCost = cost;
                     best = e;

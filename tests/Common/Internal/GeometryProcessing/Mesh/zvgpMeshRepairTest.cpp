@@ -853,6 +853,39 @@ TEST(zvgpMeshDecimation, ProgressAndCosts)
     expectSoundClosedMesh(*mesh);
 }
 
+TEST(zvgpMeshDecimation, ClosedMeshesStopAtATetrahedron)
+{
+    // Six times the enclosed volume, from the outward-wound triangles.
+    const auto volume = [](const zvgpMesh& mesh)
+    {
+        float v = 0.0f;
+        for (const Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            zvVector4f bc;
+            bc.setCross(t->vertices[1]->m_position, t->vertices[2]->m_position);
+            v += t->vertices[0]->m_position.dot<3>(bc).getReal();
+        }
+        return v;
+    };
+    // More iterations than collapses: the last legal collapse leaves a tetrahedron, whose
+    // collapse would fold it into two triangles on the same three vertices.
+    for (const bool weighted : {false, true})
+    {
+        Soup soup;
+        subdividedBox(soup, 4, 1.0f, true);
+        MeshRef mesh;
+        append(*mesh, soup);
+        if (weighted)
+        {
+            mesh->computeVertexWeights();
+        }
+        mesh->decimate(200, 1e30f);
+        EXPECT_EQ(mesh->m_triangles.getSize(), 4) << weighted;
+        expectSoundClosedMesh(*mesh);
+        EXPECT_GT(volume(*mesh), 0.0f) << weighted;
+    }
+}
+
 TEST(zvgpMeshDecimation, WeightsFollowTheCurvature)
 {
     Soup soup;
