@@ -157,11 +157,17 @@ void zvgpIndexedMesh::collectEdgeRing(Triangle* t, int i, zvArray<Triangle*>& ri
         zvgpIndexedMeshSort::quickSort(ring.begin(), 0, ring.getSize() - 1,
                                        [](const Triangle* x) { return zvUint32(x->m_id); });
     }
-    // Equal triangles are now adjacent (equal ids sit together).
+    // Equal triangles now sit in one run of equal ids, but split triangles share their source's
+    // id, so a repeat need not follow its first entry: look back over the whole run.
     int w = 0;
     for (int r = 0; r < ring.getSize(); r++)
     {
-        if (w == 0 || ring[w - 1] != ring[r])
+        bool repeat = false;
+        for (int q = w - 1; q >= 0 && ring[q]->m_id == ring[r]->m_id && !repeat; q--)
+        {
+            repeat = ring[q] == ring[r];
+        }
+        if (!repeat)
         {
             ring[w++] = ring[r];
         }

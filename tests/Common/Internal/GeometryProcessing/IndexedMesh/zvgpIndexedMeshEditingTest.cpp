@@ -375,3 +375,46 @@ TEST(zvgpIndexedMeshEditing, RandomEditsKeepClosedMeshesClosed)
     EXPECT_GT(edits[1], 20);
     EXPECT_GT(edits[2], 20);
 }
+
+TEST(zvgpIndexedMeshEditing, CollapsesBesideSplitTrianglesSeeEachTriangleOnce)
+{
+    // Split triangles keep the id of the triangle they come from, so a ring holds runs of equal
+    // ids in which the same triangle may sit apart from its repeat.
+    const auto build = [](zvgpIndexedMesh& mesh)
+    {
+        const auto t = append(mesh, OCTAHEDRON);
+        Edge e = mesh.splitEdge(Edge(t[0], 0));
+        e = mesh.splitEdge(Edge(t[0], 1));
+        mesh.splitEdge(Edge(e.m_triangle, 2));
+        mesh.splitEdge(Edge(t[4], 2));
+    };
+    zvgpIndexedMesh probe;
+    build(probe);
+    const int numTriangles = probe.m_triangles.getSize();
+    int collapsed = 0;
+    for (int n = 0; n < 3 * numTriangles; n++)
+    {
+        zvgpIndexedMesh mesh;
+        build(mesh);
+        Triangle* t = mesh.m_triangles.getFirst();
+        for (int k = 0; k < n / 3; k++)
+        {
+            t = t->next;
+        }
+        zvArray<Triangle*> ring;
+        mesh.collectEdgeRing(t, n % 3, ring);
+        const std::set<Triangle*> distinct(ring.begin(), ring.end());
+        EXPECT_EQ(distinct.size(), size_t(ring.getSize())) << n;
+        ring.clearAndDeallocate();
+
+        ManifoldCollapse veto;
+        veto.m_mesh = &mesh;
+        const int vertices = mesh.m_vertices.getSize();
+        zvTest::MessageCapture capture;
+        mesh.collapseEdge(t, n % 3, ZV_NULL, &veto);
+        EXPECT_FALSE(capture.hasId(0x1B8DB3D1)) << n;
+        collapsed += int(mesh.m_vertices.getSize() < vertices);
+        validate(mesh, true);
+    }
+    EXPECT_GT(collapsed, 0);
+}
