@@ -6,12 +6,64 @@
 namespace
 {
     constexpr zvReal EPSILON = 1.1920929e-7f;
-    // Corners are kept when this close outside the other planes: the solve loses a few bits.
+    // Corners are kept when this close outside a plane: the rounding to float loses a few bits.
     constexpr zvReal CORNER_TOLERANCE = 1e-5f;
 
-    ZV_FORCE_INLINE zvReal planeDistance(const zvVector4f& plane, const zvVector4f& p)
+    /// A plane or a corner in double precision.
+    struct Exact
     {
-        return plane.dot<3>(p).getReal() + plane.getComponent<3>();
+        explicit Exact(const zvVector4f& v)
+            : m_x(v.getComponent<0>()), m_y(v.getComponent<1>()), m_z(v.getComponent<2>()), m_w(v.getComponent<3>())
+        {
+        }
+        Exact(double x, double y, double z, double w) : m_x(x), m_y(y), m_z(z), m_w(w) {}
+        Exact cross(const Exact& b) const
+        {
+            return Exact(m_y * b.m_z - m_z * b.m_y, m_z * b.m_x - m_x * b.m_z, m_x * b.m_y - m_y * b.m_x, 0.0);
+        }
+        double dot(const Exact& b) const { return m_x * b.m_x + m_y * b.m_y + m_z * b.m_z; }
+        double distance(const Exact& p) const { return dot(p) + m_w; }
+        zvVector4f toVector() const { return zvVector4f(zvReal(m_x), zvReal(m_y), zvReal(m_z), 0.0f); }
+
+        double m_x, m_y, m_z, m_w;
+    };
+
+    /// x = -(w_a (n_b x n_c) + w_b (n_c x n_a) + w_c (n_a x n_b)) / det, the point on all three planes.
+    /// Solved in double: for nearly coincident planes the float solve can miss its own planes by
+    /// far more than the tolerance of the inside test.
+    Exact solveCorner(const Exact& a, const Exact& b, const Exact& c, double det)
+    {
+        const Exact bc = b.cross(c), ca = c.cross(a), ab = a.cross(b);
+        const double s = -1.0 / det;
+        return Exact(s * (a.m_w * bc.m_x + b.m_w * ca.m_x + c.m_w * ab.m_x),
+                     s * (a.m_w * bc.m_y + b.m_w * ca.m_y + c.m_w * ab.m_y),
+                     s * (a.m_w * bc.m_z + b.m_w * ca.m_z + c.m_w * ab.m_z), 0.0);
+    }
+
+    /// The corner of three planes, false when their normals are too close to dependent.
+    bool intersectThreePlanes(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, Exact& cornerOut)
+    {
+        const Exact ea(a), eb(b), ec(c);
+        const double det = ea.dot(eb.cross(ec));
+        if (!(std::fabs(det) > double(EPSILON) * EPSILON * EPSILON))
+        {
+            return false;
+        }
+        cornerOut = solveCorner(ea, eb, ec, det);
+        return true;
+    }
+
+    /// True when the point is within tolerance inside every plane, its own three included.
+    bool insideAll(const zvVector4f* planes, int numPlanes, const Exact& p, zvReal tolerance)
+    {
+        for (int q = 0; q < numPlanes; q++)
+        {
+            if (Exact(planes[q]).distance(p) > tolerance)
+            {
+                return false;
+            }
+        }
+        return true;
     }
 
     zvVector4f cross3(const zvVector4f& a, const zvVector4f& b)
@@ -20,47 +72,6 @@ namespace
         c.setCross(a, b);
         c.setComponent<3>(0.0f);
         return c;
-    }
-
-    /// x = -(w_a (n_b x n_c) + w_b (n_c x n_a) + w_c (n_a x n_b)) / det, the point on all three planes.
-    zvVector4f solveCorner(zvReal wa, zvReal wb, zvReal wc, const zvVector4f& bc, const zvVector4f& ca,
-                           const zvVector4f& ab, zvReal det)
-    {
-        zvVector4f x;
-        x.setMul(bc, zvSimdReal(wa));
-        x.setAddMul(x, ca, zvSimdReal(wb));
-        x.setAddMul(x, ab, zvSimdReal(wc));
-        x.mul(zvSimdReal(-1.0f / det));
-        x.setComponent<3>(0.0f);
-        return x;
-    }
-
-    /// The corner of three planes, false when their normals are too close to dependent.
-    bool intersectThreePlanes(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, zvVector4f& cornerOut)
-    {
-        const zvVector4f bc = cross3(b, c);
-        const zvReal det = a.dot<3>(bc).getReal();
-        if (!(std::fabs(det) > EPSILON * EPSILON * EPSILON))
-        {
-            return false;
-        }
-        cornerOut = solveCorner(a.getComponent<3>(), b.getComponent<3>(), c.getComponent<3>(), bc, cross3(c, a),
-                                cross3(a, b), det);
-        return true;
-    }
-
-    /// True when the point is within tolerance inside every plane but the skipped ones (-1 skips none).
-    bool insideOthers(const zvVector4f* planes, int numPlanes, const zvVector4f& p, zvReal tolerance, int i, int j,
-                      int k)
-    {
-        for (int q = 0; q < numPlanes; q++)
-        {
-            if (q != i && q != j && q != k && planeDistance(planes[q], p) > tolerance)
-            {
-                return false;
-            }
-        }
-        return true;
     }
 
     /// The line of two planes through the sphere centres must cross both spheres over a common stretch.
@@ -104,11 +115,11 @@ int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, con
         {
             for (int k = j + 1; k < numPlanes; k++)
             {
-                zvVector4f x;
+                Exact x(0.0, 0.0, 0.0, 0.0);
                 if (intersectThreePlanes(planes[i], planes[j], planes[k], x) &&
-                    insideOthers(planes, numPlanes, x, CORNER_TOLERANCE, i, j, k))
+                    insideAll(planes, numPlanes, x, CORNER_TOLERANCE))
                 {
-                    corners.pushBack(x);
+                    corners.pushBack(x.toVector());
                 }
             }
         }
@@ -123,21 +134,21 @@ int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, con
 }
 
 void zvgpConvexHull::addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
-                                           const zvVector4f& lineIJ, const zvVector4f& lineIK, const zvVector4f& lineJK,
-                                           zvReal tolerance, zvArray<zvVector4f>& cornersOut)
+                                           const zvVector4f& lineIJ, const zvVector4f& /*lineIK*/,
+                                           const zvVector4f& /*lineJK*/, zvReal tolerance,
+                                           zvArray<zvVector4f>& cornersOut)
 {
     const zvReal d = lineIJ.dot<3>(planes[k]).getReal();
     if (!(std::fabs(d) > EPSILON))
     {
         return;
     }
-    zvVector4f lineKI;
-    lineKI.setNeg<4>(lineIK);
-    const zvVector4f x = solveCorner(planes[i].getComponent<3>(), planes[j].getComponent<3>(),
-                                     planes[k].getComponent<3>(), lineJK, lineKI, lineIJ, d);
-    if (insideOthers(planes, numPlanes, x, tolerance, i, j, k))
+    // The float lines only decide which triples meet; the corner is solved as for unbounded planes.
+    const Exact a(planes[i]), b(planes[j]), c(planes[k]);
+    const Exact x = solveCorner(a, b, c, a.dot(b.cross(c)));
+    if (insideAll(planes, numPlanes, x, tolerance))
     {
-        cornersOut.pushBack(x);
+        cornersOut.pushBack(x.toVector());
     }
 }
 
@@ -216,13 +227,13 @@ int zvgpConvexHull::buildPlanarFromPlanes(const zvVector4f* planes, int numPlane
     {
         for (int j = i + 1; j < numPlanes; j++)
         {
-            zvVector4f x;
+            Exact x(0.0, 0.0, 0.0, 0.0);
             // The sides meet in a line across the projection plane; its corner must not lie
-            // outside any other side by more than rounding.
+            // outside any side by more than rounding.
             if (intersectThreePlanes(planes[i], planes[j], projectionPlane, x) &&
-                insideOthers(planes, numPlanes, x, EPSILON, i, j, -1))
+                insideAll(planes, numPlanes, x, EPSILON))
             {
-                corners.pushBack(x);
+                corners.pushBack(x.toVector());
             }
         }
     }

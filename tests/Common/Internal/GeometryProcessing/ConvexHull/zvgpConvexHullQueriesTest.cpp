@@ -375,6 +375,26 @@ TEST(zvgpConvexHullPlanesTest, SolidsFromPlanes)
     expectBox(bounded, -0.5f, 0.5f);
 }
 
+TEST(zvgpConvexHullPlanesTest, CornersOfNearlyCoincidentPlanesLieOnTheirPlanes)
+{
+    // Three facet planes of a seeded cloud's hull, less than a degree apart, inside a box: the
+    // corner they share is badly conditioned, and a float solve misses them by 1.5e-5.
+    std::vector<zvVector4f> planes = cubePlanes(2.0f);
+    planes.emplace_back(-0x1.0a7f86p-3f, -0x1.7c892ap-3f, -0x1.f2a724p-1f, -0x1.e164dap-1f);
+    planes.emplace_back(-0x1.187b94p-3f, -0x1.6cceb6p-3f, -0x1.f2e87ap-1f, -0x1.e0a83ep-1f);
+    planes.emplace_back(-0x1.09c666p-3f, -0x1.5e765cp-3f, -0x1.f40d8p-1f, -0x1.dece58p-1f);
+    for (int bounded = 0; bounded < 2; bounded++)
+    {
+        std::vector<zvVector4f> spheres(planes.size(), zvVector4f(0.0f, 0.0f, 0.0f, 4.0f));
+        zvgpConvexHull hull;
+        ASSERT_EQ(3, bounded ? hull.buildFromBoundedPlanes(planes.data(), spheres.data(), int(planes.size()))
+                             : hull.buildFromPlanes(planes.data(), int(planes.size())));
+        for (const zvgpConvexHull::Vertex* v = hull.getFirstVertex(); v; v = hull.getNext(v))
+            for (const zvVector4f& p : planes)
+                EXPECT_LE(p.dot<3>(hull.getPosition(v)).getReal() + lane(p, 3), 1e-5f) << bounded;
+    }
+}
+
 TEST(zvgpConvexHullPlanesTest, PolygonFromSidePlanes)
 {
     std::vector<zvVector4f> planes = cubePlanes(0.5f);
