@@ -131,3 +131,23 @@ namespace zvAlgorithm
     /// room for min(na, nb) values.
     int intersectSortedUint32(const zvUint32* a, int na, const zvUint32* b, int nb, zvUint32* out);
 } // namespace zvAlgorithm
+
+// The names the planar code sorts its key records by: the record quicksort, fixed to the record
+// sizes those callers use.
+namespace zvSort
+{
+    /// Sorts 16-byte records[first..last] (inclusive) by the caller's less.
+    template <typename T, typename Less> ZV_FORCE_INLINE void quickSort8(T* records, int first, int last, Less less)
+    {
+        static_assert(sizeof(T) == 16, "quickSort8 sorts 16-byte records");
+        zvAlgorithm::quickSortRecords(records, first, last, less);
+    }
+
+    /// Sorts 12-byte edge records[first..last] (inclusive) by the caller's less.
+    template <typename T, typename Less>
+    ZV_FORCE_INLINE void quickSortEdgeRecords(T* records, int first, int last, Less less)
+    {
+        static_assert(sizeof(T) == 12, "quickSortEdgeRecords sorts 12-byte records");
+        zvAlgorithm::quickSortRecords(records, first, last, less);
+    }
+} // namespace zvSort

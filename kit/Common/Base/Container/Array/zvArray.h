@@ -602,6 +602,12 @@ public:
         Base::_optimizeCapacity(getAllocator(), numFreeElemsLeft, shrinkExact);
     }
     void swap(zvArray& other) { Base::swap(other); }
+    /// swap under the name arrays of 32-bit values are exchanged by.
+    void swapInt(zvArray& other)
+    {
+        static_assert(sizeof(T) == 4, "swapInt exchanges arrays of 32-bit values");
+        Base::swap(other);
+    }
 };
 
 static_assert(sizeof(zvArray<int>) == 16, "zvArray adds no data to its header (64-bit)");

@@ -104,6 +104,37 @@ TEST(QuickSort, FamilyOrdersByItsElementType)
     EXPECT_EQ(p[0].m_a, 2u);
     EXPECT_EQ(p[1].m_a, 0u);
     EXPECT_EQ(p[2].m_a, 1u);
+
+    // The 16- and 12-byte record names leave equal keys where the record sort leaves them.
+    struct Key16
+    {
+        zvUint32 m_key, m_tag, m_pad[2];
+    };
+    struct Key12
+    {
+        zvUint32 m_key, m_tag, m_pad;
+    };
+    std::mt19937 rng(11);
+    std::vector<Key16> a16(40), b16;
+    std::vector<Key12> a12(40), b12;
+    for (int i = 0; i < 40; i++)
+    {
+        a16[i] = {zvUint32(rng() % 6), zvUint32(i), {0, 0}};
+        a12[i] = {zvUint32(rng() % 6), zvUint32(i), 0};
+    }
+    b16 = a16;
+    b12 = a12;
+    const auto less = [](const auto& x, const auto& y) { return x.m_key < y.m_key; };
+    zvSort::quickSort8(a16.data(), 0, 39, less);
+    zvAlgorithm::quickSortRecords(b16.data(), 0, 39, less);
+    zvSort::quickSortEdgeRecords(a12.data(), 0, 39, less);
+    zvAlgorithm::quickSortRecords(b12.data(), 0, 39, less);
+    for (int i = 0; i < 40; i++)
+    {
+        EXPECT_EQ(a16[i].m_tag, b16[i].m_tag) << i;
+        EXPECT_EQ(a12[i].m_tag, b12[i].m_tag) << i;
+        EXPECT_TRUE(i == 0 || a16[i - 1].m_key <= a16[i].m_key) << i;
+    }
 }
 
 namespace

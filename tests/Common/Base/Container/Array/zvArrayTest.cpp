@@ -468,6 +468,13 @@ TEST_F(ArrayTest, SwapExchangesOwnedStorageAndRefusesBorrowedStorage)
     empty.swap(b);
     EXPECT_TRUE(cap.lines().empty()) << cap.text();
     EXPECT_EQ(empty.begin(), data);
+    // The 32-bit name makes the same checks.
+    empty.swapInt(b);
+    EXPECT_EQ(b.begin(), data);
+    cap.clear();
+    user.swapInt(b);
+    EXPECT_TRUE(cap.hasId(0xF032E612));
+    EXPECT_EQ(b.begin(), data);
 }
 
 TEST_F(ArrayTest, CallerBufferSizesAreChecked)
