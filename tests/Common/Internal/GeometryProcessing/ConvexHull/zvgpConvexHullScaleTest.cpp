@@ -238,6 +238,28 @@ TEST(zvgpConvexHullContainmentTest, DecimationKeepsTheMinimumAndTheDerivedData)
     EXPECT_EQ(4, solid.getNumVertices());
 }
 
+TEST(zvgpConvexHullContainmentTest, ADecimationPassSparesTheNeighboursOfWhatItRemoves)
+{
+    // A cube with a low ridge of two neighbouring vertices on top and a peak below: the ridge
+    // vertices are the two cheapest, so a pass removes one of them and stops; ranked again, the
+    // other has grown dearer than the peak, which goes next.
+    std::vector<zvVector4f> p;
+    for (int i = 0; i < 8; i++)
+        p.emplace_back(i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f, 0.0f);
+    p.emplace_back(-0.2f, 0.1f, 1.1f, 0.0f);
+    p.emplace_back(0.2f, -0.1f, 1.1f, 0.0f);
+    p.emplace_back(0.1f, 0.05f, -1.1f, 0.0f);
+    zvgpConvexHull hull;
+    ASSERT_EQ(3, hull.buildFromPoints(p.data(), int(p.size())));
+    ASSERT_EQ(11, hull.getNumVertices());
+    EXPECT_TRUE(hull.decimateVertices(9, false));
+    EXPECT_EQ(9, hull.getNumVertices());
+    EXPECT_TRUE(hull.hasVertex(p[8]) != hull.hasVertex(p[9]));
+    EXPECT_FALSE(hull.hasVertex(p[10]));
+    for (int i = 0; i < 8; i++)
+        EXPECT_TRUE(hull.hasVertex(p[i])) << i;
+}
+
 TEST(zvgpConvexHullContainmentTest, ContainedDecimationKeepsTheVertexLimit)
 {
     // Seeded points on a sphere: every one a corner, and the planes moved out over them meet in
