@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 
+#include <Ai/Pathfinding/Astar/CostModifier/zvaiDefaultAstarCostModifier.h>
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
 #include <Support/Ai/zvaiTestMeshes.h>
@@ -184,6 +185,43 @@ TEST_F(GridPaths, WithACostModifierTheSearchRunsAndTheLineStands)
     EXPECT_NEAR(line.m_outputParameters.m_pathLength, 3.0f, 1e-5f);
     EXPECT_EQ(line.m_visitedEdges.getSize(), 3);
     EXPECT_EQ(line.m_pathOut.getSize(), 5);
+}
+
+TEST_F(GridPaths, AnAgentWiderThanTheCorridorFindsNoWay)
+{
+    // The goal lies 1.5 from the far wall: only the corridor's sides can stop the agent.
+    load(5, 1);
+    PathRequest& r = request(0, 0, 3, 0);
+    r.m_input->m_searchParameters.m_lineOfSightFlags =
+        Params::EARLY_OUT_IF_NO_COST_MODIFIER | Params::HANDLE_INTERNAL_VERTICES;
+    r.m_input->m_agentInfo.m_diameter = 1.2f;
+    EXPECT_NE(r.run(collection()).m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    r.m_input->m_agentInfo.m_diameter = 0.8f;
+    EXPECT_EQ(r.run(collection()).m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+}
+
+TEST_F(GridPaths, FaceCostsHoldOnTheStraightLineAsInTheSearch)
+{
+    m_nx = 4;
+    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(4, 1, {});
+    // Every face costs half the default modifier's greatest penalty.
+    ASSERT_TRUE(mesh->setFaceDataStriding(1, 0).isSuccess());
+    for (int f = 0; f < mesh->getNumFaces(); ++f)
+    {
+        *mesh->getFaceDataPtr(f) = zvaiNavMesh::FaceData(0x80000000u);
+    }
+    m_world = new zvaiTest::ClearanceWorld(mesh);
+    m_world->add();
+    zvaiDefaultAstarCostModifier modifier;
+    PathRequest& r = request(0, 0, 3, 0);
+    r.m_input->m_searchParameters.m_costModifier = &modifier;
+    r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    const zvReal searched = r.run(collection()).m_outputParameters.m_pathLength;
+    r.m_input->m_searchParameters.m_lineOfSightFlags = Params::EARLY_OUT_ALWAYS;
+    const zvaiPathfindingUtil::FindPathOutput& line = r.run(collection());
+    EXPECT_EQ(line.m_outputParameters.m_numIterations, 0);
+    EXPECT_NEAR(line.m_outputParameters.m_pathLength, searched, 1e-5f);
+    EXPECT_NEAR(searched, 3.0f + 4 * 0.5f, 1e-5f);
 }
 
 TEST_F(GridPaths, OutputFlagsAndMessages)

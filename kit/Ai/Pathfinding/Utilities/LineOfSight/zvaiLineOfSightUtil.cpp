@@ -45,6 +45,13 @@ namespace
         return e.hasOpposite() && !e.isBlocked();
     }
 
+    /// Border links may still name a section that has been unloaded: such an edge is a wall.
+    ZV_FORCE_INLINE bool canCrossInto(const Edge& e, int section, const zvaiStreamingCollection::InstanceInfo* sections)
+    {
+        return canCross(e) &&
+               sections[zvaiGetRuntimeIdFromPacked(oppositeFaceKey(e, section))].m_instancePtr != ZV_NULL;
+    }
+
     template <typename T> void appendOutput(zvArray<T>& a, const T& value, bool doNotExceed)
     {
         if (doNotExceed && a.getSize() >= a.getCapacity())
@@ -395,7 +402,7 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                     exitB = b;
                     exitOppositeFace = oppositeFaceKey(edge, section);
                     exitOppositeEdge = oppositeEdgeKey(edge, section);
-                    exitCrossable = canCross(edge);
+                    exitCrossable = canCrossInto(edge, section, sections);
                     break;
                 }
             }
@@ -456,7 +463,8 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                                exitKey, &(exitCopies[exitCopy] = packedCopy(*exitEdge, section)),
                                instance.getEdgeDataPtr(int(zvaiGetIndexFromPacked(exitKey))), next)
                          : zvaiNavMeshEdgePairInfo::EdgeInfo(next);
-            zvaiNavMeshEdgePairInfo pair(incoming, outgoing, face, &faceRecord, ZV_NULL);
+            zvaiNavMeshEdgePairInfo pair(incoming, outgoing, face, &faceRecord,
+                                         instance.getFaceDataPtr(int(zvaiGetIndexFromPacked(face))));
             pair.resolveEdges(ZV_NULL);
             const zvUint8 flags = stepFlags(goalReached, iteration == 0);
             if (input.m_edgeFilter)
@@ -680,11 +688,12 @@ zvaiLineOfSightUtil::LineOfSightResult zvaiLineOfSightUtil::checkAgainstNearbyBo
             {
                 continue;
             }
-            const bool crossable = canCross(edge) && !(isUser && allUserAsBoundary);
+            const bool crossable =
+                canCrossInto(edge, section, accessor.m_instanceInfos) && !(isUser && allUserAsBoundary);
             zvVector4f outward;
             outward.setCross(sub(b, a), up);
             const bool facesAway =
-                input.m_ignoreBackfacingEdges && dot3(outward, d) <= 0.0f && !(isUser && userNeverAway);
+                input.m_ignoreBackfacingEdges && dot3(outward, d) < 0.0f && !(isUser && userNeverAway);
             LineOfSightResult hit = RESULT_IN_PROGRESS;
             if (crossable)
             {
@@ -694,7 +703,8 @@ zvaiLineOfSightUtil::LineOfSightResult zvaiLineOfSightUtil::checkAgainstNearbyBo
                     const zvaiNavMeshEdgePairInfo::EdgeInfo incoming(p0);
                     const zvaiNavMeshEdgePairInfo::EdgeInfo outgoing(zvaiGetPackedKey(section, e), &edge,
                                                                      instance.getEdgeDataPtr(e), p1);
-                    const zvaiNavMeshEdgePairInfo pair(incoming, outgoing, f, &face, ZV_NULL);
+                    const zvaiNavMeshEdgePairInfo pair(incoming, outgoing, f, &face,
+                                                       instance.getFaceDataPtr(int(zvaiGetIndexFromPacked(f))));
                     const zvaiAstarEdgeFilter::NavMeshEdgeFilterContext context = {
                         &instance, &input.m_agentInfo, &pair,
                         zvUint8(zvaiAstarEdgeFilter::STEP_LINE_OF_SIGHT | zvaiAstarEdgeFilter::STEP_NEITHER)};

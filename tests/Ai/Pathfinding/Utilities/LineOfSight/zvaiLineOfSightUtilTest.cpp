@@ -298,6 +298,37 @@ TEST(LineOfSightWalk, UserEdgesJumpAndAddTheirCost)
     EXPECT_EQ(faceKey(1), rotated.m_finalFaceKey);
 }
 
+TEST(LineOfSightWalk, ALinkIntoAnUnloadedSectionIsAWall)
+{
+    // Face 1's right side still links to face 0 of section 1, which was loaded and is gone.
+    zvaiNavMesh* mesh = grid(2, 1);
+    zvaiNavMesh::Edge& border = mesh->m_edges[4 * 1 + 1];
+    border.m_oppositeEdge = zvaiGetPackedKey(1, 3);
+    border.m_oppositeFace = zvaiGetPackedKey(1, 0);
+    border.m_flags |= zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE;
+    LosFixture world(mesh);
+    zvaiNavMeshInstance& neighbour = world.m_world.add(at(2, 0));
+    ASSERT_EQ(1, neighbour.getRuntimeId());
+    world.m_world.m_collection->removeInstance(&neighbour);
+    ASSERT_EQ(nullptr, world.m_world.m_collection->m_instances[1].m_instancePtr);
+
+    Los::LineOfSightOutput direct;
+    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.findDirect(world.direct(at(0.5f, 0.5f), 0, at(1, 0), 0.4f), direct));
+    expectNear(at(1.8f, 0.5f), direct.m_finalPoint);
+    EXPECT_EQ(faceKey(1), direct.m_finalFaceKey);
+
+    Los::LineOfSightInput sight = world.sight(at(0.5f, 0.5f), 0, at(2.5f, 0.5f), 0);
+    sight.m_goalFaceKey = zvaiGetPackedKey(1, 0);
+    Los::LineOfSightOutput out;
+    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.walk(sight, out));
+    EXPECT_EQ(faceKey(1), out.m_finalFaceKey);
+
+    // Nor does the nearby-wall search step into the missing section.
+    zvReal t = 1.0f;
+    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.nearby(at(1.2f, 0.5f), at(1.7f, 0.5f), 0.4f, 1, sight, t));
+    EXPECT_NEAR(0.8f, t, 1e-5f);
+}
+
 TEST(LineOfSightWalk, ClimbingTurnsTheDirectionWithTheFace)
 {
     // A floor square and a wall rising from its right side, facing back over the floor.
@@ -416,18 +447,30 @@ TEST(LineOfSightBoundaries, ZeroSegmentsExactDistancesAndBackfaces)
                                                 zvaiGetPackedKey(7, 0), fraction));
     EXPECT_TRUE(capture.lines().empty());
 
-    // The far wall lies exactly 0.5 beyond the segment's end.
-    EXPECT_EQ(Los::RESULT_IN_PROGRESS, world.nearby(at(0.5f, 0.5f), at(2.5f, 0.5f), 0.5f, 0, base, t));
+    // Along the middle row of a 3 x 3 room the far wall lies exactly 0.5 beyond the segment's end,
+    // the side walls 1.5 away.
+    LosFixture room(3, 3);
+    EXPECT_EQ(Los::RESULT_IN_PROGRESS, room.nearby(at(0.5f, 1.5f), at(2.5f, 1.5f), 0.5f, 3, base, t));
     EXPECT_EQ(1.0f, t);
-    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.nearby(at(0.5f, 0.5f), at(2.5f, 0.5f), 0.6f, 0, base, t));
+    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, room.nearby(at(0.5f, 1.5f), at(2.5f, 1.5f), 0.6f, 3, base, t));
     EXPECT_NEAR(0.95f, t, 1e-5f);
 
     // Moving away from a wall 0.2 behind.
-    EXPECT_EQ(Los::RESULT_IN_PROGRESS, world.nearby(at(2.8f, 0.5f), at(1.0f, 0.5f), 0.4f, 2, base, t));
+    EXPECT_EQ(Los::RESULT_IN_PROGRESS, room.nearby(at(2.8f, 1.5f), at(1.0f, 1.5f), 0.4f, 5, base, t));
     Los::LineOfSightInput facing = base;
     facing.m_ignoreBackfacingEdges = false;
-    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.nearby(at(2.8f, 0.5f), at(1.0f, 0.5f), 0.4f, 2, facing, t));
+    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, room.nearby(at(2.8f, 1.5f), at(1.0f, 1.5f), 0.4f, 5, facing, t));
     EXPECT_EQ(0.0f, t);
+
+    // Walls alongside the motion do not face away: a 1 m corridor holds an agent of radius 0.4, not 0.6.
+    EXPECT_EQ(Los::RESULT_IN_PROGRESS, world.nearby(at(0.5f, 0.5f), at(2.5f, 0.5f), 0.4f, 0, base, t));
+    EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.nearby(at(0.5f, 0.5f), at(2.5f, 0.5f), 0.6f, 0, base, t));
+    EXPECT_EQ(0.0f, t);
+    // The far wall stays out of reach: only the sides can stop the wide agent.
+    LosFixture corridor(5, 1);
+    Los::LineOfSightOutput out;
+    EXPECT_FALSE(corridor.check(corridor.sight(at(0.5f, 0.5f), 0, at(3.5f, 0.5f), 3, 1.2f), out));
+    EXPECT_TRUE(corridor.check(corridor.sight(at(0.5f, 0.5f), 0, at(3.5f, 0.5f), 3, 0.8f), out));
 }
 
 TEST(LineOfSightBoundaries, FirstTouchForSightEarliestForDirectPaths)
