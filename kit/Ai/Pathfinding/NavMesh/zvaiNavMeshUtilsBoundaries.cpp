@@ -377,7 +377,8 @@ void zvaiNavMeshUtils::getDistanceToNearestBoundary(const zvaiStreamingCollectio
                 zvVector4f a, b;
                 instance->getEdgePointsWorld(e, a, b);
                 const zvReal d2 = segmentDistanceSquared(input.m_position, a, b);
-                if (d2 >= best)
+                // A NaN position (or limit) measures no distance, so it finds no edge.
+                if (!(d2 < best))
                 {
                     continue;
                 }

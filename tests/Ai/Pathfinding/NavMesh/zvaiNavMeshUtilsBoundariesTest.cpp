@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 
 using zvaiTest::Mediator;
@@ -192,6 +193,12 @@ TEST_F(RoomFixture, DistanceBeyondTheMaximumFindsNoWall)
     zvaiNavMeshUtils::getDistanceToNearestBoundary(*m_world.m_collection, input, result);
     EXPECT_NE(ZVAI_INVALID_PACKED_KEY, result.m_edgeKey);
     EXPECT_FLOAT_EQ(2.25f, result.m_distanceSquared.getReal());
+    // A NaN position is at no distance from any wall, not even from a corner face.
+    input.m_position = at(std::nanf(""), 0.5f);
+    input.m_startFaceKey = zvaiGetPackedKey(0, 0);
+    zvaiNavMeshUtils::getDistanceToNearestBoundary(*m_world.m_collection, input, result);
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, result.m_edgeKey);
+    EXPECT_FLOAT_EQ(3.0625f, result.m_distanceSquared.getReal());
 }
 
 TEST_F(RoomFixture, PenetrationsArePushedOutTowardsTheFace)
