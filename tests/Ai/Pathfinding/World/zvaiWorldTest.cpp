@@ -54,6 +54,9 @@ TEST(zvaiWorldTest, CinfoDefaultsReachTheWorldAndItsParts)
     ASSERT_NE(world->m_streamingCollection->getTree(), nullptr);
     EXPECT_EQ(world->getDynamicQueryMediator()->m_aabbTree, world->m_streamingCollection->getTree());
     zvaiReferenceFrameAndExtrusion frame;
+    EXPECT_EQ(frame.m_up.lengthSquared<3>().getReal(), 0.0f);
+    EXPECT_EQ(frame.m_cellExtrusion, -1.0f);
+    EXPECT_EQ(frame.m_silhouetteRadiusExpasion, -1.0f);
     world->getReferenceFrameAndExtrusion(frame);
     EXPECT_TRUE(frame.m_up.allExactlyEqual<3>(world->m_up));
     EXPECT_EQ(frame.m_cellExtrusion, 1.5f);

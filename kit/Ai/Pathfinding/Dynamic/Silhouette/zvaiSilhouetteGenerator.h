@@ -129,13 +129,14 @@ struct zvaiReferenceFrameAndExtrusion
         USE_FACE_NORMAL = 2
     };
 
+    /// Nothing is set up: the owner fills up and the extrusions (the AI world from its own up and extrusion).
     zvaiReferenceFrameAndExtrusion()
-        : m_cellExtrusion(0.0f), m_silhouetteRadiusExpasion(0.0f), m_upTransformMethod(USE_GLOBAL_UP)
+        : m_cellExtrusion(-1.0f), m_silhouetteRadiusExpasion(-1.0f), m_upTransformMethod(USE_GLOBAL_UP)
     {
-        m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
+        m_up.setZero();
     }
 
-    /// World up, unit length.
+    /// World up, unit length once filled in.
     zvVector4f m_up;
     zvReal m_cellExtrusion;
     zvReal m_silhouetteRadiusExpasion;

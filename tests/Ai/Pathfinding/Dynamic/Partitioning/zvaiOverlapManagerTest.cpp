@@ -43,6 +43,16 @@ namespace
         zvReal m_p;
     };
 
+    /// Up +z and no growth: the record's constructor leaves both to the owner.
+    zvaiReferenceFrameAndExtrusion upZFrame()
+    {
+        zvaiReferenceFrameAndExtrusion frame;
+        frame.m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
+        frame.m_cellExtrusion = 0.0f;
+        frame.m_silhouetteRadiusExpasion = 0.0f;
+        return frame;
+    }
+
     std::map<int, float> priorities(const Section& s)
     {
         std::map<int, float> out;
@@ -69,8 +79,7 @@ namespace
     {
         explicit ManagerFixture(int nx = 4, int ny = 4) : m_grid(zvaiTest::grid(nx, ny))
         {
-            zvaiReferenceFrameAndExtrusion frame;
-            m_manager = new zvaiOverlapManager(m_grid.m_world->m_streamingCollection, frame);
+            m_manager = new zvaiOverlapManager(m_grid.m_world->m_streamingCollection, upZFrame());
         }
         ~ManagerFixture()
         {
@@ -201,7 +210,7 @@ TEST(zvaiOverlapManagerTest, GeneratorBoxesGrowByTheMeshKind)
 {
     ManagerFixture f;
     zvaiPointCloudSilhouetteGenerator* g = f.add(boxGenerator(1.0f, 1.0f, 0.25f));
-    zvaiReferenceFrameAndExtrusion frame;
+    zvaiReferenceFrameAndExtrusion frame = upZFrame();
     frame.m_cellExtrusion = 0.5f;
     frame.m_silhouetteRadiusExpasion = 0.125f;
     const zvaiNavMeshInstance* instance = f.m_grid.m_world->m_streamingCollection->getInstanceAt(0);
