@@ -192,7 +192,8 @@ bool zvaiWorld::loadNavMeshInstance(zvaiNavMeshInstance* instance, zvaiNavMeshQu
         return false;
     }
 
-    forEachListener([&](Listener* listener) { listener->navMeshInstanceLoadedCallback(this, instance, mediator, graph); });
+    forEachListener([&](Listener* listener)
+                    { listener->navMeshInstanceLoadedCallback(this, instance, mediator, graph); });
 
     const zvaiNavMesh* mesh = instance->getOriginalMesh();
     for (int i = 0; i < m_streamingCollection->getNumInstanceInfos() && mesh; ++i)
@@ -472,7 +473,6 @@ namespace
 
 void zvaiWorld::shiftPathRequests(const zvVector4f& offset)
 {
-    // Volume requests move too: their volumes moved, so unmoved points would search from stale places.
+    // Volume requests stay: their callers shift their own volume inputs.
     shiftRequests(m_navMeshPathRequests, offset);
-    shiftRequests(m_navVolumePathRequests, offset);
 }

@@ -310,7 +310,7 @@ TEST(zvaiWorldTest, DestructionReleasesRequestsAndTellsListenersLastFirst)
     output->removeReference();
 }
 
-TEST(zvaiWorldTest, ShiftingMovesSectionsAndLiveRequestsOfBothKinds)
+TEST(zvaiWorldTest, ShiftingMovesSectionsAndLiveMeshRequestsOnly)
 {
     GridWorld grid(zvaiTest::grid(3, 3));
     zvaiWorld& world = *grid.m_world;
@@ -350,8 +350,8 @@ TEST(zvaiWorldTest, ShiftingMovesSectionsAndLiveRequestsOfBothKinds)
     EXPECT_TRUE(world.findPathRequest(&waiting)->m_input->m_startPoint.allExactlyEqual<3>(moved(waitingStart)));
     EXPECT_TRUE(world.findPathRequest(&waiting)->m_input->m_goalPoints[0].allExactlyEqual<3>(moved(waitingGoal)));
     EXPECT_TRUE(dead->m_input->m_startPoint.allExactlyEqual<3>(deadStart));
-    // Queued volume searches start from the moved volume too.
-    EXPECT_TRUE(volumeInput->m_startPoint.allExactlyEqual<3>(zvVector4f(11, 2, 3)));
-    EXPECT_TRUE(volumeInput->m_goalPoints[0].allExactlyEqual<3>(zvVector4f(14, 5, 6)));
+    // Queued volume searches keep their points: their owners shift them.
+    EXPECT_TRUE(volumeInput->m_startPoint.allExactlyEqual<3>(zvVector4f(1, 2, 3)));
+    EXPECT_TRUE(volumeInput->m_goalPoints[0].allExactlyEqual<3>(zvVector4f(4, 5, 6)));
     volumeInput->removeReference();
 }
