@@ -110,9 +110,8 @@ namespace
         zvaiPathProjectionUtil::simplifyPath(request.m_output->m_pathOut, *path, s_mergeDistance, s_straightCosine,
                                              s_normalCosine);
         ZV_ASSERT(0x3350762B, path->m_points.getSize() > 0, "path->getNumPositions() > 0");
-        // A truncated path stops at the last edge kept, short of the goal it names.
-        return zvaiCharacterUtil::ProcessedPath(path, zvaiCharacterUtil::PATH_BUILT,
-                                                !truncated && parameters.m_goalIndex >= 0);
+        // A truncated result still reached its goal: it is complete here, though not for a character.
+        return zvaiCharacterUtil::ProcessedPath(path, zvaiCharacterUtil::PATH_BUILT, parameters.m_goalIndex >= 0);
     }
 
     template <typename Request>

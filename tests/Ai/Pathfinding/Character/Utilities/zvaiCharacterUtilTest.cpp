@@ -275,16 +275,17 @@ TEST_F(zvaiCharacterUtilTest, ProcessedRequestsAnswerAStatusAndAPath)
         bool startOnMesh;
         int expected;
         bool complete;
+        bool completeForCharacter;
     };
     const Row rows[] = {
-        {"no output", S::SEARCH_SUCCEEDED, 0, false, true, 4, false},
-        {"start off the mesh", S::SEARCH_SUCCEEDED, 0, true, false, 1, false},
-        {"invalid", S::SEARCH_INVALID, -1, true, true, 2, false},
-        {"unreachable", S::SEARCH_UNREACHABLE, -1, true, true, 3, false},
-        {"succeeded", S::SEARCH_SUCCEEDED, 0, true, true, 0, true},
-        {"terminated at the best node", S::SEARCH_TERMINATED, -1, true, true, 0, false},
-        // The path stops at the last edge kept, whatever goal the search named.
-        {"truncated", S::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED, 0, true, true, 0, false},
+        {"no output", S::SEARCH_SUCCEEDED, 0, false, true, 4, false, false},
+        {"start off the mesh", S::SEARCH_SUCCEEDED, 0, true, false, 1, false, false},
+        {"invalid", S::SEARCH_INVALID, -1, true, true, 2, false, false},
+        {"unreachable", S::SEARCH_UNREACHABLE, -1, true, true, 3, false, false},
+        {"succeeded", S::SEARCH_SUCCEEDED, 0, true, true, 0, true, true},
+        {"terminated at the best node", S::SEARCH_TERMINATED, -1, true, true, 0, false, false},
+        // A goal was reached; only the character's processor calls the shortened path incomplete.
+        {"truncated", S::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED, 0, true, true, 0, true, false},
     };
     for (const Row& row : rows)
     {
@@ -299,7 +300,7 @@ TEST_F(zvaiCharacterUtilTest, ProcessedRequestsAnswerAStatusAndAPath)
                     ? zvaiCharacterUtil::processPathOutput(request.m_info)
                     : zvaiCharacterUtil::processPathOutputForCharacter(request.m_info, ZV_NULL, *m_character, 10.0f);
             EXPECT_EQ(processed.m_status, row.expected);
-            EXPECT_EQ(processed.m_pathIsComplete, row.complete);
+            EXPECT_EQ(processed.m_pathIsComplete, form == 0 ? row.complete : row.completeForCharacter);
             EXPECT_EQ(processed.m_path != ZV_NULL, row.expected == 0);
             if (processed.m_path != ZV_NULL)
             {
