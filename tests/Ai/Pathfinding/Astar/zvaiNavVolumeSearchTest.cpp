@@ -131,14 +131,17 @@ namespace
         return 1e300;
     }
 
-    class NegativeModifier : public zvaiAstarCostModifier
+    /// Every step costs the same given amount.
+    class ConstantModifier : public zvaiAstarCostModifier
     {
     public:
+        explicit ConstantModifier(zvReal cost) : m_cost(cost) {}
         zvSimdReal getModifiedNavMeshCost(const NavMeshCostModifierContext& context) const override
         {
             return context.m_plainCost;
         }
-        zvSimdReal getModifiedVolumeCost(const VolumeCostModifierContext&) const override { return zvSimdReal(-1.0f); }
+        zvSimdReal getModifiedVolumeCost(const VolumeCostModifierContext&) const override { return zvSimdReal(m_cost); }
+        zvReal m_cost;
     };
 } // namespace
 
@@ -180,23 +183,43 @@ TEST(zvaiNavVolumeSearchTest, GoalsStartCellsAndPortals)
     EXPECT_EQ(t.run(p3(0.5f, 0.5f, 0.5f), 0, {p3(2.5f, 0.5f, 0.5f)}, {1}), Out::SEARCH_UNREACHABLE);
 }
 
-TEST(zvaiNavVolumeSearchTest, ANegativeModifierNeverLowersTheCost)
+TEST(zvaiNavVolumeSearchTest, NegativeModifierCostsCloseNoLoopOfParents)
 {
-    zvaiTest::GridVolume grid(4, 2, 1);
-    grid.load();
-    VolumeSearch s(grid);
-    NegativeModifier modifier;
-    ASSERT_EQ(s.run(p3(0.5f, 0.5f, 0.5f), 0, {p3(3.5f, 1.5f, 0.5f)}, {grid.cell(3, 1, 0)}, &modifier),
-              Out::SEARCH_SUCCEEDED);
-    EXPECT_EQ(s.cost(), 0.0f);
-    // Every node's cost is at least its parent's: the route reads back whole.
-    const std::vector<zvaiPackedKey> route = s.route();
-    ASSERT_GE(route.size(), 5u);
-    EXPECT_EQ(route.front(), s.key(0));
-    EXPECT_EQ(route.back(), s.key(grid.cell(3, 1, 0)));
-    for (int i = 0; i < s.m_search->m_state.getNumNodes(); ++i)
+    // Steps below zero would reopen closed cells at ever lower costs and turn their parents round
+    // into loops: the route of a success then reads back empty. A step costs at least nothing.
+    struct Row
     {
-        EXPECT_GE(s.m_search->m_state.getNodeAt(i).m_gCost, 0.0f);
+        int m_n[3];
+        zvReal m_cost;
+    };
+    const Row rows[] = {{{3, 1, 1}, -0.05f}, {{4, 2, 1}, -1.0f}, {{5, 2, 3}, -0.3f}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.m_n[0] << " x " << row.m_n[1] << " x " << row.m_n[2]);
+        zvaiTest::GridVolume grid(row.m_n[0], row.m_n[1], row.m_n[2]);
+        grid.load();
+        VolumeSearch s(grid);
+        ConstantModifier modifier(row.m_cost);
+        const int goal = grid.cell(row.m_n[0] - 1, row.m_n[1] - 1, row.m_n[2] - 1);
+        ASSERT_EQ(s.run(grid.centre(0), 0, {grid.centre(goal)}, {goal}, &modifier), Out::SEARCH_SUCCEEDED);
+        EXPECT_EQ(s.cost(), 0.0f);
+        const std::vector<zvaiPackedKey> route = s.route();
+        ASSERT_GE(route.size(), 2u);
+        EXPECT_EQ(route.front(), s.key(0));
+        EXPECT_EQ(route.back(), s.key(goal));
+        const zvaiHashSearchState& state = s.m_search->m_state;
+        for (int i = 0; i < state.getNumNodes(); ++i)
+        {
+            const zvaiSearchStateNode* node = &state.getNodeAt(i);
+            int steps = 0;
+            while (!node->hasFlag(zvaiSearchStateNode::NODE_START) && node->m_parentIndex >= 0 &&
+                   steps <= state.getNumNodes())
+            {
+                node = &state.getNodeAt(node->m_parentIndex);
+                ++steps;
+            }
+            EXPECT_LE(steps, state.getNumNodes()) << "node " << i;
+        }
     }
 }
 

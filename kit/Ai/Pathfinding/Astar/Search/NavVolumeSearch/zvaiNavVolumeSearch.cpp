@@ -144,7 +144,7 @@ zvUint32 zvaiNavVolumeSearch::expandNode()
         {
             const zvaiAstarCostModifier::VolumeCostModifierContext context = {
                 current, &graph.m_agentInfo, &pair, zvaiNavVolumeGraph::STEP_FLAGS_SEARCH, zvSimdReal(g), a, b};
-            // A negative step would lower g below its parent's and break the open set's order.
+            // A negative step would reopen closed cells at ever lower costs and close loops of parents.
             step = zvMax2(graph.m_costModifier->getModifiedVolumeCost(context).getReal(), 0.0f);
         }
         const zvReal newG = g + step;
