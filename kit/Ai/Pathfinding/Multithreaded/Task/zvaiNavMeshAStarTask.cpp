@@ -160,10 +160,10 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         const bool projected = (parameters.m_outputPathFlags & Params::OUTPUT_PATH_PROJECTED) != 0;
         const bool normals = (parameters.m_outputPathFlags & Params::OUTPUT_PATH_COMPUTE_NORMALS) != 0;
         const zvReal radius = 0.5f * command.m_agentInfo.m_diameter;
-        // A cut list cannot be told from an exact fit by its length: say so even without points.
-        zvaiAStarTaskOutputs::markTruncated(result, edgesCut);
         if (command.m_pointsOut && command.m_maxPointsOut > 0)
         {
+            // The points then end at the last kept edge, short of the goal; a bare key list is not marked.
+            zvaiAStarTaskOutputs::markTruncated(result, edgesCut);
             bool fitted = true;
             if (!fromSearch)
             {

@@ -184,9 +184,11 @@ TEST_F(GridTasks, ShortBuffersCutTheRouteAndSaySo)
     TaskRequest exact(5, 16);
     aim(exact, 0, 0, 5, 0);
     run({&cut, &cutWithoutPoints, &exact});
+    // Only points that stop short of the goal make the success truncated.
+    EXPECT_EQ(cut.m_result.m_status, Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED);
+    EXPECT_EQ(cutWithoutPoints.m_result.m_status, Out::SEARCH_SUCCEEDED);
     for (TaskRequest* r : {&cut, &cutWithoutPoints})
     {
-        EXPECT_EQ(r->m_result.m_status, Out::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED);
         for (int i = 0; i < 3; ++i)
         {
             EXPECT_EQ(r->m_edges[size_t(i)], face0(4 * i + 1)) << i;
