@@ -14,10 +14,11 @@ namespace
         return 1u << (j & 31);
     }
 
-    /// Per-goal classification; a goal with an invalid key stays all false.
+    /// Per-goal classification; a goal with an invalid key or a NaN point stays all false.
     struct GoalState
     {
         bool m_key = false;
+        bool m_point = false;
         bool m_loaded = false;
         bool m_index = false;
         bool m_visible = false;
@@ -150,19 +151,23 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
         return refuseGoals(validGoalsOut);
     }
     zvUint32 keyMask = 0;
+    zvUint32 pointMask = 0;
     for (int j = 0; j < numGoalFaceKeys; ++j)
     {
         goals[j] = GoalState();
         goals[j].m_key = goalFaceKeys[j] != ZVAI_INVALID_PACKED_KEY;
+        goals[j].m_point = j < numGoalPoints && !hasNan3(goalPoints[j]);
         keyMask |= goals[j].m_key ? goalBit(j) : 0u;
+        pointMask |= goals[j].m_point ? goalBit(j) : 0u;
+    }
+    // A goal whose point has a NaN is dropped alone; the request fails only when no goal is left.
+    bool anyGoalUsable = false;
+    for (int j = 0; j < numGoalFaceKeys; ++j)
+    {
+        anyGoalUsable |= goals[j].m_key && goals[j].m_point;
     }
 
     const bool startKeyValid = startFaceKey != ZVAI_INVALID_PACKED_KEY;
-    bool anyGoalNan = false;
-    for (int j = 0; j < numGoalPoints; ++j)
-    {
-        anyGoalNan |= hasNan3(goalPoints[j]);
-    }
     if (reports)
     {
         ZV_ASSERT(0x25733C00, startKeyValid, "m_startFaceKey is invalid");
@@ -192,9 +197,9 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
         ZV_ASSERT(0x25733C08, !hasNan3(searchParameters.m_up),
                   "m_searchParameters.m_up contains invalid floating-point data");
     }
-    // NaN points would poison every distance of the search: they fail here too.
+    // A NaN start or up would poison every distance of the search: they fail here too.
     if (!startKeyValid || numGoalFaceKeys == 0 || numGoalPoints == 0 || numGoalPoints != numGoalFaceKeys ||
-        keyMask == 0 || hasNan3(startPoint) || anyGoalNan || hasNan3(searchParameters.m_up))
+        keyMask == 0 || !anyGoalUsable || hasNan3(startPoint) || hasNan3(searchParameters.m_up))
     {
         return false;
     }
@@ -206,7 +211,7 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
     for (int j = 0; j < numGoalFaceKeys; ++j)
     {
         GoalState& g = goals[j];
-        if (!g.m_key)
+        if (!g.m_key || !g.m_point)
         {
             continue;
         }
@@ -230,7 +235,7 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
         {
             for (int j = 0; j < numGoalFaceKeys; ++j)
             {
-                ZV_ASSERT(0x25733C0B, !goals[j].m_key || goals[j].m_loaded,
+                ZV_ASSERT(0x25733C0B, !goals[j].m_key || !goals[j].m_point || goals[j].m_loaded,
                           "m_goalFaceKeys refers to invalid/unloaded mesh instance");
             }
         }
@@ -295,7 +300,7 @@ bool zvaiNavMeshSearchValidationUtils::validateSearchInputs(const zvaiStreamingC
         }
     }
 
-    validGoalsMaskOut = visibleMask & indexMask & loadedMask & keyMask;
+    validGoalsMaskOut = visibleMask & indexMask & loadedMask & keyMask & pointMask;
     if (validGoalsOut)
     {
         for (int j = 0; j < numGoalFaceKeys; ++j)

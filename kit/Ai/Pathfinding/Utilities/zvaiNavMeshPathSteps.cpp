@@ -83,10 +83,45 @@ void zvaiNavMeshPathSteps::setLineOfSightInput(const zvaiNavMeshPathSearchParame
     sight.m_goalFaceKey = request.m_goalFaceKeys[goalIndex];
 }
 
-void zvaiNavMeshPathSteps::startSearch(const Sections& sections, const zvaiNavMeshPathSearchParameters& parameters,
-                                       const Request& request, zvReal lineLength, zvaiNavMeshSectionGraph& graph,
-                                       zvaiNavMeshSearch& search)
+namespace
 {
+    /// The request itself when every goal point is usable, else one whose NaN goals are dropped into goals.
+    zvaiNavMeshPathSteps::Request withoutNanGoals(const zvaiNavMeshPathSteps::Request& request,
+                                                  zvaiNavMeshPathSteps::SearchGoals& goals)
+    {
+        // The search uses no more goals than it has room for.
+        const int n = zvMin2(request.m_numGoals, int(zvaiHierarchicalNavMeshHeuristic::MAX_GOALS));
+        int usable = -1;
+        bool anyNan = false;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool ok = request.m_goalPoints[i].isOk<3>();
+            anyNan |= !ok;
+            usable = (usable < 0 && ok) ? i : usable;
+        }
+        if (!anyNan)
+        {
+            return request;
+        }
+        const zvVector4f& stand = usable >= 0 ? request.m_goalPoints[usable] : request.m_startPoint;
+        for (int i = 0; i < n; ++i)
+        {
+            const bool ok = request.m_goalPoints[i].isOk<3>();
+            goals.m_points[i] = ok ? request.m_goalPoints[i] : stand;
+            goals.m_faceKeys[i] = ok ? request.m_goalFaceKeys[i] : ZVAI_INVALID_PACKED_KEY;
+        }
+        zvaiNavMeshPathSteps::Request dropped = request;
+        dropped.m_goalPoints = goals.m_points;
+        dropped.m_goalFaceKeys = goals.m_faceKeys;
+        return dropped;
+    }
+} // namespace
+
+void zvaiNavMeshPathSteps::startSearch(const Sections& sections, const zvaiNavMeshPathSearchParameters& parameters,
+                                       const Request& fullRequest, zvReal lineLength, zvaiNavMeshSectionGraph& graph,
+                                       zvaiNavMeshSearch& search, SearchGoals& goals)
+{
+    const Request request = withoutNanGoals(fullRequest, goals);
     graph.setSections(sections);
     graph.m_agentInfo = request.m_agentInfo;
     graph.m_up = parameters.m_up;

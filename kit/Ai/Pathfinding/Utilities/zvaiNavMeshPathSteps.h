@@ -38,11 +38,20 @@ namespace zvaiNavMeshPathSteps
     void setLineOfSightInput(const zvaiNavMeshPathSearchParameters& parameters, const Request& request, int goalIndex,
                              int maxIterations, zvaiLineOfSightUtil::LineOfSightInput& sight);
 
+    /// The goals a search is handed when some goal point has a NaN: that goal keeps its index but
+    /// loses its face (it never becomes a node) and borrows a usable goal's point (so that it moves
+    /// no distance the search measures). Must outlive the search.
+    struct SearchGoals
+    {
+        zvVector4f m_points[zvaiHierarchicalNavMeshHeuristic::MAX_GOALS];
+        zvaiPackedKey m_faceKeys[zvaiHierarchicalNavMeshHeuristic::MAX_GOALS];
+    };
+
     /// The section graph and search start of the request; the cost limit is the smaller of the
-    /// parameters' and lineLength.
+    /// parameters' and lineLength. Goals with a NaN point are dropped through goals.
     void startSearch(const Sections& sections, const zvaiNavMeshPathSearchParameters& parameters,
                      const Request& request, zvReal lineLength, zvaiNavMeshSectionGraph& graph,
-                     zvaiNavMeshSearch& search);
+                     zvaiNavMeshSearch& search, SearchGoals& goals);
 
     /// Iterates until the search ends or maxIterations ran; each iteration first takes one from
     /// *budget when given. Writes the iterations run and the termination cause; returns the status.

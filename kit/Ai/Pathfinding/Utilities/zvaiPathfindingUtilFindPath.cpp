@@ -165,8 +165,9 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
             : zvaiSearchMemoryInfo();
     zvaiNavMeshSearch search(memory, hierarchyMemory);
     zvaiNavMeshSectionGraph graph;
+    zvaiNavMeshPathSteps::SearchGoals goals;
     zvaiNavMeshPathSteps::startSearch(collection.m_instances, parameters, zvaiNavMeshPathSteps::requestOf(input),
-                                      lineClear ? lineLength : ZV_REAL_MAX, graph, search);
+                                      lineClear ? lineLength : ZV_REAL_MAX, graph, search, goals);
 
     ZV_TIMER_SPLIT_LIST("StAStar");
     int iterations = 0;

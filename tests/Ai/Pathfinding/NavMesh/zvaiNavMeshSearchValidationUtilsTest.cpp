@@ -95,6 +95,24 @@ TEST_F(RequestFixture, AnInvalidFirstGoalIsReportedOnceAndMaskedOut)
     EXPECT_FALSE(capture.hasId(0x25733C04));
 }
 
+TEST_F(RequestFixture, ANanGoalAmongValidGoalsIsDroppedAlone)
+{
+    addGoal(zvaiGetPackedKey(0, 0), at(std::numeric_limits<float>::quiet_NaN(), 0.5f));
+    addGoal(zvaiGetPackedKey(0, 8), at(2.5f, 2.5f));
+    zvTest::MessageCapture capture;
+    zvUint32 mask = 0;
+    zvArray<bool> perGoal;
+    EXPECT_TRUE(validate(mask, &perGoal));
+    EXPECT_EQ(2u, mask);
+    ASSERT_EQ(2, perGoal.getSize());
+    EXPECT_FALSE(perGoal[0]);
+    EXPECT_TRUE(perGoal[1]);
+    // Only the NaN is reported: the dropped goal's face is not judged.
+    EXPECT_EQ(1, capture.countId(0x25733C07));
+    EXPECT_FALSE(capture.hasId(0x25733C0B));
+    EXPECT_FALSE(capture.hasId(0x2A0D8211));
+}
+
 TEST_F(RequestFixture, GatesOnCountsSectionsAndNans)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
 
 using zvaiTest::at;
@@ -263,6 +264,25 @@ TEST_F(GridPaths, SeveralGoalsReachTheNearestReachable)
     ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
     EXPECT_EQ(out.m_outputParameters.m_goalIndex, 1);
     EXPECT_TRUE(out.m_pathOut.back().m_position.allEqual<3>(centre(4, 3), zvSimdReal(1e-5f)));
+}
+
+TEST_F(GridPaths, ANanGoalIsDroppedAndTheOthersAreSearched)
+{
+    load(5, 4, s_wall);
+    // The NaN goal lies on the start's own face and comes first: neither the line nor the search takes it.
+    m_request.from(centre(0, 0), face(0, 0));
+    m_request.to(at(std::nanf(""), 0.5f), face(0, 0));
+    m_request.to(centre(4, 0), face(4, 0));
+    for (int flags : {int(Params::NO_LINE_OF_SIGHT_CHECK), int(Params::EARLY_OUT_IF_NO_COST_MODIFIER)})
+    {
+        SCOPED_TRACE(flags);
+        m_request.m_input->m_searchParameters.m_lineOfSightFlags = flags;
+        const zvaiPathfindingUtil::FindPathOutput& out = m_request.run(collection());
+        EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+        EXPECT_EQ(out.m_outputParameters.m_goalIndex, 1);
+        EXPECT_GT(out.m_outputParameters.m_pathLength, 4.0f);
+        EXPECT_LT(out.m_outputParameters.m_pathLength, 20.0f);
+    }
 }
 
 TEST_F(GridPaths, GoalsWithoutAFaceNeverBecomeNodes)

@@ -122,8 +122,9 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         zvaiSearchMemoryLocalStorage hierarchyMemory(hierarchyOpenSetBytes, hierarchySearchStateBytes);
         zvaiNavMeshSearch search(memory, hierarchyMemory);
         zvaiNavMeshSectionGraph graph;
+        zvaiNavMeshPathSteps::SearchGoals goals;
         zvaiNavMeshPathSteps::startSearch(sections, parameters, request, lineClear ? result.m_pathLength : ZV_REAL_MAX,
-                                          graph, search);
+                                          graph, search, goals);
         int iterations = 0;
         zvUint8 cause = Out::NOT_TERMINATED;
         const int status = zvaiNavMeshPathSteps::iterate(search, allowance, &m_maxNumIterationsTotal, iterations, cause,
