@@ -93,9 +93,7 @@ void zvaiStreamingCollection::setTree()
 void zvaiStreamingCollection::initSingleInstance(zvaiNavMeshInstance* instance, zvaiDirectedGraphInstance* graph,
                                                  zvaiNavMeshQueryMediator* mediator)
 {
-    ZV_ASSERT(0x1C2CC153, !m_isTemporary, "!m_isTemporary");
-    clear();
-    if (appendSlot() < 0)
+    if (!resetToOneSlot())
     {
         return;
     }
@@ -119,6 +117,23 @@ void zvaiStreamingCollection::initSingleInstance(zvaiNavMeshInstance* instance, 
     }
 }
 
+void zvaiStreamingCollection::initSingleVolume(zvaiNavVolumeInstance* volume, zvaiNavVolumeMediator* volumeMediator)
+{
+    if (!resetToOneSlot())
+    {
+        return;
+    }
+    InstanceInfo& info = m_instances[0];
+    replaceReference(info.m_volumeInstancePtr, volume);
+    replaceReference(info.m_volumeMediator, volumeMediator);
+    if (volume)
+    {
+        zvAabb aabb;
+        volume->getAabbWorld(aabb);
+        insertLeaf(0, aabb);
+    }
+}
+
 int zvaiStreamingCollection::findFreeSlot() const
 {
     for (int i = 0; i < m_instances.getSize(); ++i)
@@ -136,6 +151,13 @@ int zvaiStreamingCollection::findFreeSlot() const
         return -1;
     }
     return m_instances.getSize();
+}
+
+bool zvaiStreamingCollection::resetToOneSlot()
+{
+    ZV_ASSERT(0x1C2CC153, !m_isTemporary, "!m_isTemporary");
+    clear();
+    return appendSlot() >= 0;
 }
 
 int zvaiStreamingCollection::appendSlot()

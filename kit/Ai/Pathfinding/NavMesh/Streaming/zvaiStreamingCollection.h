@@ -64,6 +64,8 @@ public:
     /// A world of one section at runtime id 0.
     void initSingleInstance(zvaiNavMeshInstance* instance, zvaiDirectedGraphInstance* graph,
                             zvaiNavMeshQueryMediator* mediator);
+    /// A world of one volume at slot 0. The volume keeps its runtime id: it may be loaded elsewhere too.
+    void initSingleVolume(zvaiNavVolumeInstance* volume, zvaiNavVolumeMediator* volumeMediator);
 
     /// Loads a section. An instance already loaded, one whose UID is taken,
     /// or one that would need a slot beyond the packed keys' 1024 is
@@ -130,6 +132,8 @@ private:
     /// A slot for a new section: the first empty one, else a new one; -1 when the keys have no room.
     int findFreeSlot() const;
     int appendSlot();
+    /// Cleared down to one new slot, 0; false when the slot was refused.
+    bool resetToOneSlot();
     void insertLeaf(int slot, const zvAabb& aabb);
     void removeLeaf(int slot);
 };

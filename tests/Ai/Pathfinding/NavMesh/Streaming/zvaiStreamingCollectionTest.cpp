@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeTestVolumes.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
 #include <Support/zvTestAllocators.h>
@@ -97,6 +98,41 @@ TEST_F(CollectionFixture, UnloadedSlotIsReusedAndItsLeafIsGone)
     around.m_max.set(41.0f, 3.0f, 1.0f);
     EXPECT_EQ((std::vector<zvUint32>{1}), leavesIn(collection.getTree(), around));
     EXPECT_TRUE(zvaiStreamingCollection::validateCollection(collection, true, false));
+}
+
+TEST_F(CollectionFixture, SingleSectionWorldsHoldOneSlot)
+{
+    zvaiStreamingCollection collection;
+    ASSERT_TRUE(collection.addInstance(makeInstance(1), ZV_NULL).isSuccess());
+    zvaiNavMeshInstance* instance = makeInstance(3);
+    collection.initSingleInstance(instance, ZV_NULL, ZV_NULL);
+    ASSERT_EQ(1, collection.getNumInstanceInfos());
+    EXPECT_EQ(instance, collection.getInstanceAt(0));
+    EXPECT_EQ(0, instance->getRuntimeId());
+    EXPECT_EQ((std::vector<zvUint32>{0}), leavesIn(collection.getTree(), everywhere()));
+
+    // A volume replaces it; its bounds are moved by its translation and its runtime id stays.
+    zvaiTest::GridVolume grid(2, 1, 1);
+    zvaiNavVolumeInstance* volume = new zvaiNavVolumeInstance();
+    volume->init(grid.m_volume, 7);
+    volume->m_translation = zvaiTest::p3(50.0f, 0.0f, 0.0f);
+    collection.initSingleVolume(volume, ZV_NULL);
+    ASSERT_EQ(1, collection.getNumInstanceInfos());
+    EXPECT_EQ(nullptr, collection.getInstanceAt(0));
+    EXPECT_EQ(volume, collection.m_instances[0].m_volumeInstancePtr);
+    EXPECT_EQ(2, volume->getReferenceCount());
+    EXPECT_EQ(ZVAI_INVALID_RUNTIME_INDEX, volume->getRuntimeId());
+    zvAabb around;
+    around.m_min.set(50.5f, 0.2f, 0.2f);
+    around.m_max.set(51.5f, 0.8f, 0.8f);
+    EXPECT_EQ((std::vector<zvUint32>{0}), leavesIn(collection.getTree(), around));
+    zvAabb unmoved;
+    unmoved.m_min.set(0.2f, 0.2f, 0.2f);
+    unmoved.m_max.set(1.8f, 0.8f, 0.8f);
+    EXPECT_TRUE(leavesIn(collection.getTree(), unmoved).empty());
+    collection.clear();
+    EXPECT_EQ(1, volume->getReferenceCount());
+    volume->removeReference();
 }
 
 TEST_F(CollectionFixture, RefusedLoadsChangeNothing)
