@@ -77,6 +77,22 @@ namespace zvaiAStarTaskOutputs
         }
     }
 
+    /// The straight path from start to goal into fixed point storage: the two points with their keys'
+    /// sections (zero normals, no user-edge data, no flags), then the terminator. False when not all fit.
+    inline bool writeStraightPath(const zvVector4f& start, zvaiPackedKey startKey, const zvVector4f& goal,
+                                  zvaiPackedKey goalKey, zvaiPath::PathPoint* pointsOut, int maxPoints)
+    {
+        ZV_ASSERT(0x1D7A5E07, startKey != ZVAI_INVALID_PACKED_KEY, "key != ZVAI_INVALID_PACKED_KEY");
+        ZV_ASSERT(0x1D7A5E07, goalKey != ZVAI_INVALID_PACKED_KEY, "key != ZVAI_INVALID_PACKED_KEY");
+        zvaiPathPointBuffer buffer;
+        buffer.setStorage(ZV_NULL, pointsOut, maxPoints);
+        const zvVector4f zero = zvVector4f::getConstant<ZV_QUADREAL_0>();
+        buffer.addPoint(start, zero, int(zvaiGetRuntimeIdFromPacked(startKey)), 0, 0);
+        buffer.addPoint(goal, zero, int(zvaiGetRuntimeIdFromPacked(goalKey)), 0, 0);
+        buffer.addInvalidPoint();
+        return buffer.m_numStored == 3;
+    }
+
     /// An unreachable request's outputs: -1 as the only key and the terminator as the only point, each only
     /// where there is a buffer with room.
     inline void writeUnreachable(zvaiPackedKey* keysOut, int maxKeys, zvaiPath::PathPoint* pointsOut, int maxPoints)

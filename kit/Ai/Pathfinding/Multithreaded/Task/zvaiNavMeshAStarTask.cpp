@@ -211,3 +211,9 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
     edges.release();
     ZV_TIMER_END_LIST();
 }
+
+bool zvaiNavMeshAStarTask::writeStraightPath(const zvaiNavMeshAStarCommand& command)
+{
+    return zvaiAStarTaskOutputs::writeStraightPath(command.m_startPoint, command.m_startFaceKey, command.m_goalPoint,
+                                                   command.m_goalFaceKey, command.m_pointsOut, command.m_maxPointsOut);
+}

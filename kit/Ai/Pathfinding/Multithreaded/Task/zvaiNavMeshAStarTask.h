@@ -72,6 +72,10 @@ public:
     /// Runs the commands in order, then tells the shared counter.
     void process() override;
 
+    /// The straight path from the command's start point to its (first) goal point into its point buffer,
+    /// then the terminator; false when the buffer is too small for all three.
+    static bool writeStraightPath(const zvaiNavMeshAStarCommand& command);
+
 private:
     void processCommand(zvaiNavMeshAStarCommand& command, int commandIndex, int openSetBytes, int searchStateBytes,
                         int hierarchyOpenSetBytes, int hierarchySearchStateBytes);

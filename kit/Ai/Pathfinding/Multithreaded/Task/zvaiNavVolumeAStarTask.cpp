@@ -168,15 +168,9 @@ void zvaiNavVolumeAStarTask::processCommand(zvaiNavVolumeAStarCommand& command, 
             bool fitted;
             if (!fromSearch)
             {
-                zvaiPathPointBuffer buffer;
-                buffer.setStorage(ZV_NULL, command.m_pointsOut, command.m_maxPointsOut);
-                const zvVector4f zero = zvVector4f::getConstant<ZV_QUADREAL_0>();
-                buffer.addPoint(command.m_startPoint, zero, int(command.m_startCellKey >> ZVAI_NUM_BITS_FOR_INDEX), 0,
-                                0);
-                buffer.addPoint(goalPoints[lineGoal], zero, int(goalCellKeys[lineGoal] >> ZVAI_NUM_BITS_FOR_INDEX), 0,
-                                0);
-                buffer.addInvalidPoint();
-                fitted = buffer.m_numStored < buffer.m_capacity;
+                fitted = zvaiAStarTaskOutputs::writeStraightPath(command.m_startPoint, command.m_startCellKey,
+                                                                 goalPoints[lineGoal], goalCellKeys[lineGoal],
+                                                                 command.m_pointsOut, command.m_maxPointsOut);
             }
             else
             {

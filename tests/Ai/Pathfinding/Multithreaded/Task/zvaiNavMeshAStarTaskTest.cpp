@@ -224,6 +224,32 @@ TEST_F(GridTasks, ShortBuffersCutTheRouteAndSaySo)
     EXPECT_EQ(fewPoints.m_points[1].m_sectionId, 0x5E5E);
 }
 
+TEST(zvaiNavMeshAStarTaskTest, AStraightPathIsTwoPointsAndTheTerminator)
+{
+    for (int room : {3, 2})
+    {
+        SCOPED_TRACE(room);
+        TaskRequest r(4, room);
+        r.from(at(1.0f, 2.0f), 7);
+        r.m_command.m_goalPoint = at(5.0f, 6.0f);
+        r.m_command.m_goalFaceKey = zvaiGetPackedKey(2, 5);
+        EXPECT_EQ(room >= 3, zvaiNavMeshAStarTask::writeStraightPath(r.m_command));
+        EXPECT_TRUE(r.m_points[0].m_position.allExactlyEqual<3>(at(1.0f, 2.0f)));
+        EXPECT_EQ(r.m_points[0].m_sectionId, 0);
+        EXPECT_TRUE(r.m_points[1].m_position.allExactlyEqual<3>(at(5.0f, 6.0f)));
+        EXPECT_EQ(r.m_points[1].m_sectionId, 2);
+        EXPECT_EQ(r.m_points[1].m_flags, 0);
+        // The terminator only where there is room; nothing beyond the buffer.
+        EXPECT_EQ(r.m_points[2].m_sectionId, room >= 3 ? -1 : 0x5E5E);
+        EXPECT_EQ(r.m_points[size_t(room)].m_sectionId, 0x5E5E);
+    }
+    TaskRequest noStart;
+    noStart.m_command.m_goalFaceKey = zvaiGetPackedKey(0, 1);
+    zvTest::MessageCapture capture;
+    zvaiNavMeshAStarTask::writeStraightPath(noStart.m_command);
+    EXPECT_EQ(1, capture.countId(0x1D7A5E07));
+}
+
 TEST_F(GridTasks, RequestsWithoutAStartOrGoalAreUnreachableNotInvalid)
 {
     load(3, 1);

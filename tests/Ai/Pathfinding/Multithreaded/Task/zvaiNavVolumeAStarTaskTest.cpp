@@ -152,7 +152,12 @@ TEST(zvaiNavVolumeAStarTaskTest, UnreachableUnusableAndStraightRequests)
     zvaiTest::GridVolume row(5, 1, 1);
     row.load();
     longer.aim(row, 0, 4);
-    run(row, {&longer}, 100000, Params::EARLY_OUT_IF_NO_COST_MODIFIER);
+    // Room for exactly the two points and the terminator is room enough.
+    VolumeTaskRequest exactRoom(8, 3);
+    exactRoom.aim(row, 0, 4);
+    run(row, {&longer, &exactRoom}, 100000, Params::EARLY_OUT_IF_NO_COST_MODIFIER);
+    EXPECT_EQ(exactRoom.m_result.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_TRUE(exactRoom.m_points[2].isTerminator());
     EXPECT_EQ(longer.m_result.m_status, Out::SEARCH_SUCCEEDED);
     EXPECT_EQ(longer.m_result.m_numIterations, 4);
     EXPECT_NEAR(longer.m_result.m_pathLength, 4.0f, 1e-5f);
