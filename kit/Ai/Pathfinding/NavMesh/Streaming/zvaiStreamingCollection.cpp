@@ -111,9 +111,7 @@ void zvaiStreamingCollection::initSingleInstance(zvaiNavMeshInstance* instance, 
     replaceReference(info.m_mediator, mediator);
     if (instance)
     {
-        zvAabb aabb;
-        instance->getAabbWorld(aabb);
-        insertLeaf(0, aabb);
+        insertLeafOf(0, *instance);
     }
 }
 
@@ -128,9 +126,7 @@ void zvaiStreamingCollection::initSingleVolume(zvaiNavVolumeInstance* volume, zv
     replaceReference(info.m_volumeMediator, volumeMediator);
     if (volume)
     {
-        zvAabb aabb;
-        volume->getAabbWorld(aabb);
-        insertLeaf(0, aabb);
+        insertLeafOf(0, *volume);
     }
 }
 
@@ -268,9 +264,7 @@ zvResult zvaiStreamingCollection::addInstance(zvaiNavMeshInstance* instance, zva
         }
     }
 
-    zvAabb aabb;
-    instance->getAabbWorld(aabb);
-    insertLeaf(slot, aabb);
+    insertLeafOf(slot, *instance);
     return ZV_SUCCESS;
 }
 
@@ -376,9 +370,7 @@ zvResult zvaiStreamingCollection::addVolume(zvaiNavVolumeInstance* volume, zvaiN
     replaceReference(info.m_volumeInstancePtr, volume);
     replaceReference(info.m_volumeMediator, volumeMediator);
     zvaiStreamingManager::loadVolume(volume, this);
-    zvAabb aabb;
-    volume->getAabbWorld(aabb);
-    insertLeaf(slot, aabb);
+    insertLeafOf(slot, *volume);
     return ZV_SUCCESS;
 }
 

@@ -134,6 +134,13 @@ private:
     int appendSlot();
     /// Cleared down to one new slot, 0; false when the slot was refused.
     bool resetToOneSlot();
+    /// The leaf of a nav-mesh or nav-volume instance at its world bounds.
+    template <typename Section> void insertLeafOf(int slot, const Section& section)
+    {
+        zvAabb aabb;
+        section.getAabbWorld(aabb);
+        insertLeaf(slot, aabb);
+    }
     void insertLeaf(int slot, const zvAabb& aabb);
     void removeLeaf(int slot);
 };
