@@ -62,6 +62,18 @@ public:
     /// Reports every inconsistency of the data sizes, the runs and the edges; true when there is none.
     bool validate() const;
 
+    /// The first of n new nodes (records and positions for the caller to fill, data words zero), or
+    /// null with nothing changed when memory runs out.
+    Node* expandNodesBy(int n);
+    /// Grows through expandNodesBy or shrinks the nodes, positions and node data, keeping the storage.
+    zvResult setNumNodes(int n);
+    /// The same for the edges and their data.
+    Edge* expandEdgesBy(int n);
+    zvResult setNumEdges(int n);
+    /// This graph becomes an independent copy of other; on failure it is unchanged.
+    zvResult copy(const zvaiDirectedGraphExplicitCost& other);
+    void swap(zvaiDirectedGraphExplicitCost& other);
+
     /// Re-lays the node (edge) data for newStriding words per node (edge): each keeps its first
     /// min(old, new) words and added words get fillValue. On failure nothing changes.
     zvResult setNodeDataStriding(int newStriding, zvUint32 fillValue);
