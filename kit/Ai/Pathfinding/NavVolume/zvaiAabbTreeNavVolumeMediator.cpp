@@ -16,6 +16,14 @@ namespace
         return (zvUint32(section) << ZVAI_NUM_BITS_FOR_INDEX) | zvUint32(cell);
     }
 
+    /// Only the box setEmpty makes counts as empty: any other box with a max below its min is inverted.
+    bool isEmptyBox(const zvAabb& box)
+    {
+        zvAabb empty;
+        empty.setEmpty();
+        return box.m_min.allExactlyEqual<3>(empty.m_min) && box.m_max.allExactlyEqual<3>(empty.m_max);
+    }
+
     bool isCellEnabled(const Mediator::QueryInputBase& input, int cell)
     {
         return input.m_hitFilter == ZV_NULL ||
@@ -198,10 +206,11 @@ zvaiPackedKey zvaiAabbTreeNavVolumeMediator::getClosestPoint(const GetClosestPoi
 void zvaiAabbTreeNavVolumeMediator::queryAabb(const AabbQueryInput& input, zvArray<zvaiPackedKey>& cellKeysOut) const
 {
     ZV_TIMER_BEGIN("TtqueryAabb");
-    const bool usable = input.m_aabb.isValid() || input.m_aabb.isEmpty();
+    const bool empty = isEmptyBox(input.m_aabb);
+    const bool usable = input.m_aabb.isValid() || empty;
     ZV_ASSERT(0x4B1D7A06, usable, "input.m_aabb.isValid() || input.m_aabb.isEmpty()");
     int section;
-    if (!usable || input.m_aabb.isEmpty() || !acceptsInstance(input, section))
+    if (!usable || empty || !acceptsInstance(input, section))
     {
         ZV_TIMER_END("Et");
         return;

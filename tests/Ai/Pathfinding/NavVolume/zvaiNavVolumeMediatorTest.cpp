@@ -117,12 +117,16 @@ TEST(zvaiAabbTreeNavVolumeMediatorTest, BoxQueries)
     input.m_aabb.setEmpty();
     mediator->queryAabb(input, keys);
     EXPECT_TRUE(keys.isEmpty());
+    // A NaN corner and inverted boxes (on one axis or on all) are reported and find nothing.
+    const zvAabb bad[] = {{p3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f), p3(1.0f, 1.0f, 1.0f)},
+                          {p3(1.5f, 0.0f, 0.0f), p3(0.5f, 1.0f, 1.0f)},
+                          {p3(2.0f, 1.0f, 1.0f), p3(1.0f, 0.0f, 0.0f)}};
+    for (const zvAabb& box : bad)
     {
         zvTest::MessageCapture capture;
-        input.m_aabb.m_min = p3(std::numeric_limits<float>::quiet_NaN(), 0.0f, 0.0f);
-        input.m_aabb.m_max = p3(1.0f, 1.0f, 1.0f);
+        input.m_aabb = box;
         mediator->queryAabb(input, keys);
-        EXPECT_TRUE(capture.contains("input.m_aabb.isValid() || input.m_aabb.isEmpty()"));
+        EXPECT_EQ(1, capture.countId(0x4B1D7A06));
     }
     EXPECT_TRUE(keys.isEmpty());
     mediator->removeReference();
