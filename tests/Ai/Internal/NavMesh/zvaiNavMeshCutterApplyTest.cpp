@@ -6,6 +6,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/Graph/zvaiGraphTestGraphs.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -919,6 +921,67 @@ TEST_F(zvaiNavMeshCutterApplyTest, RemovingASectionForgetsItAndDetachesItsNeighb
         EXPECT_EQ(0, b.getFaceFlags(f) & (zvaiNavMesh::FACE_HIDDEN | zvaiNavMesh::FACE_CUT)) << f;
     }
     keys.clearAndDeallocate();
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, RemovingASectionDropsTheOtherGraphsEdgesIntoIt)
+{
+    using zvaiGraphTest::key;
+    typedef zvaiDirectedGraphExplicitCost Graph;
+    // Section 0's cluster graph: node 0 -> 1 of its own, and owned edges into section 1, into
+    // another section and (unflagged) within itself.
+    zvaiGraphTest::TestGraph graph({zvVector4f(0, 0, 0), zvVector4f(1, 0, 0)}, {{0, 1, 1.0f}}, 0);
+    graph.addOwnedEdge(0, key(1, 0), 1.0f, Graph::EDGE_EXTERNAL_OPPOSITE);
+    graph.addOwnedEdge(0, 1, 2.0f);
+    graph.addOwnedEdge(1, key(1, 3), 1.0f, Graph::EDGE_EXTERNAL_OPPOSITE | Graph::EDGE_IS_USER);
+    graph.addOwnedEdge(1, key(5, 0), 1.0f, Graph::EDGE_EXTERNAL_OPPOSITE);
+    zvaiStreamingCollection& collection = *m_world.m_collection;
+    collection.m_instances[0].m_clusterGraphInstance = graph.m_instance;
+
+    cutter().removeSection(1, true);
+    collection.m_instances[0].m_clusterGraphInstance = ZV_NULL;
+    std::vector<std::vector<zvUint32>> owned(2);
+    for (int n = 0; n < 2; ++n)
+    {
+        const zvaiInstancedEdgeRun run = graph.m_instance->getOwnedEdgeRun(n);
+        for (int k = run.m_startEdgeIndex; k < run.m_startEdgeIndex + run.m_numEdges; ++k)
+        {
+            owned[size_t(n)].push_back(graph.m_instance->getEdge(k).m_target);
+        }
+    }
+    EXPECT_EQ((std::vector<zvUint32>{1}), owned[0]);
+    EXPECT_EQ((std::vector<zvUint32>{key(5, 0)}), owned[1]);
+    EXPECT_EQ(1, graph.m_graph->m_nodes[0].m_numEdges);
+    EXPECT_TRUE(graph.m_instance->validate());
+}
+
+TEST_F(zvaiNavMeshCutterApplyTest, SplittingAFacePast32767EdgesIsRefusedAndLinksNothing)
+{
+    // A piece of 32767 edges round a circle in face 0; one split in the middle of its first edge
+    // would add two more.
+    zvaiNavMeshInstance& a = instance(0);
+    const int n = 32767;
+    std::vector<zvVector4f> corners;
+    for (int k = 0; k < n; ++k)
+    {
+        const double angle = 2.0 * 3.14159265358979 * double(k) / double(n);
+        corners.push_back(at(0.5f + 0.4f * float(std::cos(angle)), 0.5f + 0.4f * float(std::sin(angle))));
+    }
+    const int piece = zvaiTest::appendPiece(a, corners);
+    zvaiTest::recordCutPiece(cutter(), a, 0, piece);
+    const zvaiNavMesh::Face before = a.getFace(piece);
+    const int vertices = a.getNumVertices();
+    const int edges = a.getNumEdges();
+    zvUint32 pairEdge = face(0, piece);
+    const zvaiNavMeshSharedEdgeSplit splits[2] = {{face(0, piece), 0, &pairEdge, 0.25f, 0.75f},
+                                                  {ZVAI_INVALID_PACKED_KEY, 0, ZV_NULL, 0.0f, 0.0f}};
+    zvTest::MessageCapture capture;
+    EXPECT_EQ(1, cutter().splitFaceEdges(face(0, piece), splits, true));
+    EXPECT_EQ(1, capture.countId(0x7F73F810));
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, pairEdge);
+    EXPECT_EQ(before.m_startEdgeIndex, a.getFace(piece).m_startEdgeIndex);
+    EXPECT_EQ(before.m_numEdges, a.getFace(piece).m_numEdges);
+    EXPECT_EQ(vertices, a.getNumVertices());
+    EXPECT_EQ(edges, a.getNumEdges());
 }
 
 TEST_F(zvaiNavMeshCutterApplyTest, RemovingASectionWithBrokenBookkeepingIsReported)
