@@ -260,7 +260,8 @@ zvaiLineOfSightUtil::LineOfSightResult
 zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& targetPoint, zvaiPackedKey goalFaceKey,
                               const InstanceInfo* sections, const InputBase& input, LineOfSightOutput& output)
 {
-    if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || sections == ZV_NULL)
+    if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || sections == ZV_NULL ||
+        sections[zvaiGetRuntimeIdFromPacked(input.m_startFaceKey)].m_instancePtr == ZV_NULL)
     {
         ZV_ASSERT(0x284D41EE, false, "Invalid input to zvaiLineOfSightUtil");
         return RESULT_INVALID_INPUT;

@@ -327,6 +327,15 @@ TEST(LineOfSightWalk, ALinkIntoAnUnloadedSectionIsAWall)
     zvReal t = 1.0f;
     EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE, world.nearby(at(1.2f, 0.5f), at(1.7f, 0.5f), 0.4f, 1, sight, t));
     EXPECT_NEAR(0.8f, t, 1e-5f);
+
+    // A walk that would start in the missing section is refused.
+    zvTest::MessageCapture capture;
+    Los::DirectPathInput stale = world.direct(at(2.5f, 0.5f), 0, at(1, 0));
+    stale.m_startFaceKey = zvaiGetPackedKey(1, 0);
+    Los::LineOfSightOutput none;
+    EXPECT_EQ(Los::RESULT_INVALID_INPUT, world.findDirect(stale, none));
+    EXPECT_EQ(1, capture.countId(0x284D41EE));
+    EXPECT_EQ(0, none.m_pointsOut.getSize());
 }
 
 TEST(LineOfSightWalk, ClimbingTurnsTheDirectionWithTheFace)
