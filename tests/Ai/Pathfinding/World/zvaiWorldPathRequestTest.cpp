@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using zvaiTest::GridWorld;
 using zvaiTest::Owner;
 using zvaiTest::RecordingListener;
@@ -132,6 +134,25 @@ TEST(zvaiWorldPathRequestTest, TheIterationBudgetIsSharedInPriorityOrder)
     EXPECT_EQ(grid.m_world->findPathRequest(&owners[0])->m_output->m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
     // The caller's input keeps its own limit.
     EXPECT_EQ(grid.m_world->findPathRequest(&owners[2])->m_input->m_maxNumberOfIterations, 100000);
+}
+
+TEST(zvaiWorldPathRequestTest, ANanGoalIsDroppedAndTheOtherGoalIsReached)
+{
+    GridWorld grid(zvaiTest::grid(4, 4));
+    // The NaN goal comes first and names the start's own face.
+    zvaiPathfindingUtil::FindPathInput* in = grid.input(0, 15);
+    in->m_goalPoints.insertAt(0, zvVector4f(std::nanf(""), 0.5f, 0.0f, 0.0f));
+    in->m_goalFaceKeys.insertAt(0, zvaiTest::face0(0));
+    // The search itself, not the straight line, must pass the NaN goal by.
+    in->m_searchParameters.m_lineOfSightFlags = zvaiNavMeshPathSearchParameters::NO_LINE_OF_SIGHT_CHECK;
+    Owner owner;
+    grid.m_world->requestPath(&owner, in, 1);
+    grid.m_world->stepPathSearches();
+    const zvaiPathfindingUtil::FindPathOutput& out = *grid.m_world->findPathRequest(&owner)->m_output;
+    EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    EXPECT_EQ(out.m_outputParameters.m_goalIndex, 1);
+    EXPECT_GT(out.m_outputParameters.m_pathLength, 4.0f);
+    in->removeReference();
 }
 
 TEST(zvaiWorldPathRequestTest, ADeclinedRequestEndsInvalidWithoutListeners)
