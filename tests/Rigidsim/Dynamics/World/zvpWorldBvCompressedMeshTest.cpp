@@ -1,6 +1,6 @@
 // A compressed mesh as a world's fixed floor, reached the way a game does:
 // bodies land and rest on its triangles and on its custom primitives, world
-// rays name its keys, and a fast hull lands on a welded terrain patch.
+// rays name its keys, and fast hulls land on welded terrain patches.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -124,155 +124,230 @@ namespace
     }
 } // namespace
 
-// One of TerrainDrop's 16-point hulls, 0.45 m tall, a step after it bounced off a body below it: it reaches
-// the welded terrain at 15 m/s, spinning, and moves 0.26 m a step. As a moving body its impact with the
-// fixed terrain is found in time. As debris it is collided once a step, and under the default contact
-// generation (reject many) a triangle entry that predicts a distance above -2.7 mm (minus twice gravity's
-// fall in a step) runs no GSK. On the compressed patch the entry under the hull exists a step before the
-// impact and predicts -2.2 mm, so no point is made 6 cm above the surface and the hull sinks 0.19 m, past
-// the middle of the triangle. With every contact point accepted, debris lands on both meshes.
-TEST(zvpWorldBvCompressedMesh, FastHullLandsOnWeldedTerrainPatch)
+namespace
+{
+    /// TerrainDrop's heights on 11 x 11 vertices centred on (cx, cz), as a compressed mesh or as an
+    /// extended mesh under a Tazu tree, both welded anticlockwise.
+    struct TerrainPatch
+    {
+        TerrainPatch(float cx, float cz, bool compressed)
+        {
+            const int half = 5, n = 2 * half + 1;
+            for (int z = 0; z < n; ++z)
+                for (int x = 0; x < n; ++x)
+                {
+                    const float px = cx - float(half) + float(x), pz = cz - float(half) + float(z);
+                    m_vertices.insert(m_vertices.end(), {px, terrainHeight(px, pz), pz});
+                }
+            for (int z = 0; z + 1 < n; ++z)
+                for (int x = 0; x + 1 < n; ++x)
+                {
+                    const int a = z * n + x, b = a + 1, c = a + n, d = c + 1;
+                    m_indices.insert(m_indices.end(), {a, c, b, b, c, d});
+                }
+            if (compressed)
+            {
+                zvGeometry geometry;
+                for (size_t v = 0; v < m_vertices.size(); v += 3)
+                    geometry.m_vertices.pushBack(zvVector4f(m_vertices[v], m_vertices[v + 1], m_vertices[v + 2], 0.0f));
+                for (size_t t = 0; t < m_indices.size(); t += 3)
+                    geometry.m_triangles.expandBy(1)->set(m_indices[t], m_indices[t + 1], m_indices[t + 2], 0);
+                zvpDefaultBvCompressedMeshShapeCinfo cinfo(&geometry);
+                cinfo.m_convexRadius = 0.0f;
+                cinfo.m_weldingType = zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE;
+                m_shape = new zvpBvCompressedMeshShape(cinfo);
+                return;
+            }
+            m_mesh = new zvpExtendedMeshShape(0.0f);
+            zvpExtendedMeshShape::TrianglesSubpart part;
+            part.m_numTriangleShapes = int(m_indices.size() / 3);
+            part.m_vertexBase = m_vertices.data();
+            part.m_numVertices = int(m_vertices.size() / 3);
+            part.m_vertexStriding = zvUint16(3 * sizeof(float));
+            part.m_indexBase = m_indices.data();
+            part.m_indexStriding = zvUint16(3 * sizeof(int));
+            part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
+            m_mesh->addTrianglesSubpart(part);
+            zvpTazuCompilerInput input;
+            zvTest::MessageCapture quiet; // building Tazu code at run time is reported as slow
+            m_code = zvpTazuUtility::buildTazuCode(m_mesh->getContainer(), input);
+            zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(m_mesh, m_code);
+            zvpMeshWeldingUtility::computeWeldingInfo(m_mesh, tree, zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE,
+                                                      false, false);
+            m_shape = tree;
+        }
+        ~TerrainPatch()
+        {
+            m_shape->removeReference();
+            if (m_code)
+                m_code->removeReference();
+            if (m_mesh)
+                m_mesh->removeReference();
+        }
+        TerrainPatch(const TerrainPatch&) = delete;
+        TerrainPatch& operator=(const TerrainPatch&) = delete;
+
+        std::vector<float> m_vertices;
+        std::vector<int> m_indices;
+        zvpShape* m_shape = ZV_NULL;
+        zvpExtendedMeshShape* m_mesh = ZV_NULL;
+        zvpTazuCode* m_code = ZV_NULL;
+    };
+
+    /// A 16-point hull of TerrainDrop's lattice with the state it had a step or more before its impact.
+    struct DroppedHull
+    {
+        const char* m_what;
+        float m_points[48];
+        /// The half extents its points were drawn in; its mass is that box's.
+        float m_halfExtents[3];
+        float m_position[3];
+        float m_linearVelocity[3];
+        float m_angularVelocity[3];
+        float m_rotation[4];
+        /// Steps to the impact and some way on.
+        int m_steps;
+    };
+
+    // Seed 133, body 439: 0.45 m tall, a step after it bounced off a body below it, it reaches the terrain
+    // at 15 m/s, spinning, and moves 0.26 m a step, more than its smallest half extent (0.23 m).
+    const DroppedHull BOUNCED_HULL = {
+        "seed 133 hull 439 at 15 m/s",
+        {0.172475085f,    -0.0622947291f, -0.0666390359f, -0.0631619915f, -0.119540431f,   0.126590848f,  0.0748315305f,
+         -0.0445549451f,  -0.0586583018f, 0.206166148f,   0.0852453411f,  0.228418007f,    0.108746037f,  0.0523462892f,
+         -0.252810836f,   0.234593257f,   0.102467403f,   0.327612042f,   -0.00671906862f, -0.113239467f, 0.277335376f,
+         -0.0475096516f,  0.0374694988f,  -0.114899464f,  0.134658813f,   -0.0795041472f,  0.130801901f,  0.0184248146f,
+         0.206551433f,    0.0388006158f,  0.22274074f,    -0.172766954f,  0.191733494f,    -0.174378842f, -0.248354748f,
+         0.207030624f,    0.190862507f,   -0.0386673547f, -0.0903287232f, 0.238658324f,    0.137926295f,  0.291328132f,
+         -0.00917564984f, -0.0996669084f, 0.285705268f,   -0.250765771f,  -0.134733811f,   0.294372916f},
+        {0.272749245f, 0.26037699f, 0.336247802f},
+        {9.03327465f, 1.88844264f, -2.97475934f},
+        {1.99652505f, -15.2034569f, 1.51446724f},
+        {-4.62598133f, 1.62970495f, 2.44703436f},
+        {-0.0385358706f, 0.0135759525f, 0.0203845594f, 0.998957038f},
+        60};
+
+    // Seeds 10 and 11, body 15 of seed 10: dropped from rest at its lattice place, it falls 12 m without
+    // meeting another body and reaches the terrain at 15.5 m/s, 0.26 m a step, its smallest half extent
+    // 0.21 m (its points span 0.42 m in height).
+    const float SEED10_HULL_POINTS[48] = {
+        -0.449918151f,  -0.216812938f,  0.0805506334f,  -0.333899915f,  0.124604493f,  0.0259959474f, 0.121599615f,
+        0.181314558f,   0.268445104f,   0.111446604f,   -0.15057838f,   0.201513469f,  -0.016336808f, 0.0848022178f,
+        -0.135885656f,  0.215938419f,   -0.0551110208f, -0.0220029261f, 0.253470987f,  -0.18270272f,  -0.302140206f,
+        -0.0385713466f, -0.0597690009f, -0.258576125f,  -0.363791317f,  -0.203973204f, 0.244695932f,  -0.225363448f,
+        0.0625176132f,  0.237126559f,   0.457551867f,   -0.237355635f,  0.138668597f,  -0.100643829f, 0.113995425f,
+        0.125230849f,   -0.211078569f,  -0.220574796f,  0.0476228483f,  -0.424919248f, -0.116889387f, 0.265870988f,
+        -0.0296584163f, -0.208923817f,  0.0385495014f,  -0.165385798f,  -0.152342007f, 0.0212876108f};
+
+    DroppedHull seed10Hull(const char* what, float height, int steps)
+    {
+        DroppedHull hull = {what,
+                            {},
+                            {0.499833405f, 0.263317615f, 0.322148621f},
+                            {1.0f, height, -7.0f},
+                            {0.0f, 0.0f, 0.0f},
+                            {0.0f, 0.0f, 0.0f},
+                            {0.0f, 0.0f, 0.0f, 1.0f},
+                            steps};
+        std::copy(SEED10_HULL_POINTS, SEED10_HULL_POINTS + 48, hull.m_points);
+        return hull;
+    }
+} // namespace
+
+// Bodies TerrainDrop lost, replayed on a patch of its terrain. A body of the default quality (debris) is
+// collided with the fixed terrain once a step, at the step's end: one that moves further in a step than its
+// smallest half extent can end a step with its middle past the triangle it hit, and the triangle then pushes it
+// down. Both lost hulls move 0.26 m a step at the impact, further than they are thick; as moving bodies their
+// impacts are found in time and they land on both meshes, and so do they with every contact point accepted.
+// Dropped from 6 m above the surface (0.18 m a step at the impact), the seed 10 hull lands as debris.
+TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
 {
     zvModuleRegistration::registerModule(); // the continuous simulation is a registered class
-    const int half = 5, n = 2 * half + 1;
-    std::vector<float> vertices;
-    std::vector<int> indices;
-    for (int z = 0; z < n; ++z)
-        for (int x = 0; x < n; ++x)
-        {
-            const float px = float(9 - half + x), pz = float(-3 - half + z);
-            vertices.insert(vertices.end(), {px, terrainHeight(px, pz), pz});
-        }
-    for (int z = 0; z + 1 < n; ++z)
-        for (int x = 0; x + 1 < n; ++x)
-        {
-            const int a = z * n + x, b = a + 1, c = a + n, d = c + 1;
-            indices.insert(indices.end(), {a, c, b, b, c, d});
-        }
-    const float points[48] = {
-        0.172475085f,  -0.0622947291f, -0.0666390359f, -0.0631619915f, -0.119540431f,  0.126590848f,
-        0.0748315305f, -0.0445549451f, -0.0586583018f, 0.206166148f,   0.0852453411f,  0.228418007f,
-        0.108746037f,  0.0523462892f,  -0.252810836f,  0.234593257f,   0.102467403f,   0.327612042f,
-        -0.00671906862f, -0.113239467f, 0.277335376f,  -0.0475096516f, 0.0374694988f,  -0.114899464f,
-        0.134658813f,  -0.0795041472f, 0.130801901f,   0.0184248146f,  0.206551433f,   0.0388006158f,
-        0.22274074f,   -0.172766954f,  0.191733494f,   -0.174378842f,  -0.248354748f,  0.207030624f,
-        0.190862507f,  -0.0386673547f, -0.0903287232f, 0.238658324f,   0.137926295f,   0.291328132f,
-        -0.00917564984f, -0.0996669084f, 0.285705268f, -0.250765771f,  -0.134733811f,  0.294372916f};
-    zvStridedVertices sv(points, 16, int(3 * sizeof(float)));
-    zvArray<zvVector4f> noPlanes;
-    zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.01f);
+    const zvInt8 defaultGeneration = zvpWorldCinfo().m_contactPointGeneration;
+    const zvInt8 acceptAlways = zvpWorldCinfo::CONTACT_POINT_ACCEPT_ALWAYS;
+    const DroppedHull seed10 = seed10Hull("seed 10 hull 15 falling 12 m", 12.2985077f, 110);
+    const DroppedHull seed10Slow =
+        seed10Hull("seed 10 hull 15 falling 6 m", terrainSurface(1.0f, -7.0f) + 0.238f + 6.0f, 80);
 
     struct Case
     {
-        const char* what;
+        const DroppedHull* hull;
         int quality;
         zvInt8 generation;
-        bool compressed;
+        /// How far its lowest corner may go below the surface.
+        float deepest;
     };
-    const zvInt8 defaultGeneration = zvpWorldCinfo().m_contactPointGeneration;
-    const zvInt8 acceptAlways = zvpWorldCinfo::CONTACT_POINT_ACCEPT_ALWAYS;
+    // Discrete collision lets debris that moves 0.18 m a step sink that far less the world's tolerance (0.1 m).
     const Case cases[] = {
-        {"moving, compressed mesh", 4, defaultGeneration, true},
-        {"moving, Tazu mesh", 4, defaultGeneration, false},
-        {"debris accepting every point, compressed mesh", -1, acceptAlways, true},
-        {"debris accepting every point, Tazu mesh", -1, acceptAlways, false},
+        {&BOUNCED_HULL, 4, defaultGeneration, 0.05f}, {&BOUNCED_HULL, -1, acceptAlways, 0.05f},
+        {&seed10, 4, defaultGeneration, 0.05f},       {&seed10, -1, acceptAlways, 0.05f},
+        {&seed10Slow, -1, defaultGeneration, 0.08f},
     };
     for (const Case& testCase : cases)
-    {
-        SCOPED_TRACE(testCase.what);
-        const bool compressed = testCase.compressed;
-        zvpShape* terrain;
-        zvpExtendedMeshShape* mesh = ZV_NULL;
-        zvpTazuCode* code = ZV_NULL;
-        if (compressed)
+        for (const bool compressed : {true, false})
         {
-            zvGeometry geometry;
-            for (size_t v = 0; v < vertices.size(); v += 3)
-                geometry.m_vertices.pushBack(zvVector4f(vertices[v], vertices[v + 1], vertices[v + 2], 0.0f));
-            for (size_t t = 0; t < indices.size(); t += 3)
-                geometry.m_triangles.expandBy(1)->set(indices[t], indices[t + 1], indices[t + 2], 0);
-            zvpDefaultBvCompressedMeshShapeCinfo cinfo(&geometry);
-            cinfo.m_convexRadius = 0.0f;
-            cinfo.m_weldingType = zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE;
-            terrain = new zvpBvCompressedMeshShape(cinfo);
-        }
-        else
-        {
-            mesh = new zvpExtendedMeshShape(0.0f);
-            zvpExtendedMeshShape::TrianglesSubpart part;
-            part.m_numTriangleShapes = int(indices.size() / 3);
-            part.m_vertexBase = vertices.data();
-            part.m_numVertices = int(vertices.size() / 3);
-            part.m_vertexStriding = zvUint16(3 * sizeof(float));
-            part.m_indexBase = indices.data();
-            part.m_indexStriding = zvUint16(3 * sizeof(int));
-            part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
-            mesh->addTrianglesSubpart(part);
-            zvpTazuCompilerInput input;
-            zvTest::MessageCapture quiet; // building Tazu code at run time is reported as slow
-            code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), input);
-            zvpTazuBvTreeShape* tree = new zvpTazuBvTreeShape(mesh, code);
-            zvpMeshWeldingUtility::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE,
-                                                      false, false);
-            terrain = tree;
-        }
+            const DroppedHull& h = *testCase.hull;
+            SCOPED_TRACE(::testing::Message() << h.m_what << ", quality " << testCase.quality << ", generation "
+                                              << int(testCase.generation) << (compressed ? ", compressed" : ", Tazu"));
+            TerrainPatch patch(std::round(h.m_position[0]), std::round(h.m_position[2]), compressed);
+            zvStridedVertices sv(h.m_points, 16, int(3 * sizeof(float)));
+            zvArray<zvVector4f> noPlanes;
+            zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.01f);
 
-        zvpWorldCinfo info; // continuous
-        info.m_contactPointGeneration = testCase.generation;
-        zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
-        zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
-        world->markForWrite();
-        zvpRigidBodyCinfo ground;
-        ground.m_shape = terrain;
-        ground.m_motionType = zvpMotion::MOTION_FIXED;
-        zvpRigidBody* groundBody = new zvpRigidBody(ground);
-        world->addEntity(groundBody);
-        groundBody->removeReference();
+            zvpWorldCinfo info; // continuous
+            info.m_contactPointGeneration = testCase.generation;
+            zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+            zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+            world->markForWrite();
+            zvpRigidBodyCinfo ground;
+            ground.m_shape = patch.m_shape;
+            ground.m_motionType = zvpMotion::MOTION_FIXED;
+            zvpRigidBody* groundBody = new zvpRigidBody(ground);
+            world->addEntity(groundBody);
+            groundBody->removeReference();
 
-        zvpRigidBodyCinfo c;
-        c.m_shape = hull;
-        c.m_motionType = zvpMotion::MOTION_DYNAMIC;
-        c.m_qualityType = zvInt8(testCase.quality);
-        zvMassProperties mass;
-        zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.272749245f, 0.26037699f, 0.336247802f),
-                                                                1.0f, mass);
-        c.setMassProperties(mass);
-        c.m_position.set(9.03327465f, 1.88844264f, -2.97475934f);
-        c.m_linearVelocity.set(1.99652505f, -15.2034569f, 1.51446724f);
-        c.m_angularVelocity.set(-4.62598133f, 1.62970495f, 2.44703436f);
-        c.m_rotation.m_vec.set(-0.0385358706f, 0.0135759525f, 0.0203845594f, 0.998957038f);
-        c.m_rotation.normalize();
-        zvpRigidBody* body = new zvpRigidBody(c);
-        world->addEntity(body);
-        world->unmarkForWrite();
+            zvpRigidBodyCinfo c;
+            c.m_shape = hull;
+            c.m_motionType = zvpMotion::MOTION_DYNAMIC;
+            c.m_qualityType = zvInt8(testCase.quality);
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeBoxVolumeMassProperties(
+                zvVector4f(h.m_halfExtents[0], h.m_halfExtents[1], h.m_halfExtents[2]), 1.0f, mass);
+            c.setMassProperties(mass);
+            c.m_position.set(h.m_position[0], h.m_position[1], h.m_position[2]);
+            c.m_linearVelocity.set(h.m_linearVelocity[0], h.m_linearVelocity[1], h.m_linearVelocity[2]);
+            c.m_angularVelocity.set(h.m_angularVelocity[0], h.m_angularVelocity[1], h.m_angularVelocity[2]);
+            c.m_rotation.m_vec.set(h.m_rotation[0], h.m_rotation[1], h.m_rotation[2], h.m_rotation[3]);
+            c.m_rotation.normalize();
+            zvpRigidBody* body = new zvpRigidBody(c);
+            world->addEntity(body);
+            world->unmarkForWrite();
 
-        zvTest::MessageCapture capture;
-        float least = 1e9f;
-        for (int step = 0; step < 60; ++step)
-        {
-            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, world->stepDeltaTime(1.0f / 60.0f)) << capture.text();
-            // The hull's lowest corner, not its centre, shows whether it went into the ground.
-            for (int v = 0; v < 16; ++v)
+            zvTest::MessageCapture capture;
+            float least = 1e9f, fastest = 0.0f;
+            for (int step = 0; step < h.m_steps; ++step)
             {
-                zvVector4f p;
-                p.setTransformedPos(body->getTransform(),
-                                    zvVector4f(points[3 * v], points[3 * v + 1], points[3 * v + 2], 0.0f));
-                least = std::min(least, p.getComponent<1>() - terrainSurface(p.getComponent<0>(), p.getComponent<2>()));
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, world->stepDeltaTime(1.0f / 60.0f)) << capture.text();
+                fastest = std::max(fastest, body->getLinearVelocity().length<3>().getReal());
+                // The hull's lowest corner, not its centre, shows whether it went into the ground.
+                for (int v = 0; v < 16; ++v)
+                {
+                    zvVector4f p;
+                    p.setTransformedPos(body->getTransform(), zvVector4f(h.m_points[3 * v], h.m_points[3 * v + 1],
+                                                                         h.m_points[3 * v + 2], 0.0f));
+                    least =
+                        std::min(least, p.getComponent<1>() - terrainSurface(p.getComponent<0>(), p.getComponent<2>()));
+                }
             }
-        }
-        EXPECT_GT(least, -0.05f);
-        EXPECT_EQ(capture.text(), "");
-        EXPECT_LT(body->getLinearVelocity().length<3>().getReal(), 5.0f);
+            EXPECT_GT(fastest, 10.0f); // it did reach the terrain fast
+            EXPECT_GT(least, -testCase.deepest);
+            EXPECT_EQ(capture.text(), "");
+            EXPECT_GT(body->getLinearVelocity().getComponent<1>(), -5.0f); // not falling on below the terrain
 
-        world->markForWrite();
-        world->removeReference();
-        body->markForWrite();
-        body->removeReference();
-        terrain->removeReference();
-        if (code)
-            code->removeReference();
-        if (mesh)
-            mesh->removeReference();
-    }
-    hull->removeReference();
+            world->markForWrite();
+            world->removeReference();
+            body->markForWrite();
+            body->removeReference();
+            hull->removeReference();
+        }
 }
