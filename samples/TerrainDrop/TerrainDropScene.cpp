@@ -3,6 +3,7 @@
 #include <Support/BenchStateHash.h>
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
 #include <Rigidsim/Collide/Dispatch/zvpAgentRegisterUtil.h>
@@ -33,6 +34,19 @@ namespace zvTerrainDrop
         constexpr float SPACING = 2.0f;
         constexpr float DROP = 8.0f;
         constexpr float STEP = 1.0f / 60.0f;
+
+        /// The middle of the body's shape's box, x, height above the surface beneath it, z.
+        zvVector4f shapeCentreAboveSurface(const Terrain& terrain, const zvpRigidBody& body)
+        {
+            zvAabb box;
+            body.getCollidable()->getShape()->getAabb(body.getTransform(), 0.0f, box);
+            zvVector4f centre;
+            centre.setAdd(box.m_min, box.m_max);
+            centre.mul(zvSimdReal::fromFloat(0.5f));
+            centre.setComponent<1>(centre.getComponent<1>() -
+                                   terrain.surfaceAt(centre.getComponent<0>(), centre.getComponent<2>()));
+            return centre;
+        }
 
         double msSince(std::chrono::steady_clock::time_point start)
         {
@@ -197,9 +211,13 @@ namespace zvTerrainDrop
         return specs;
     }
 
-    Scene::Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed) : m_terrain(terrain)
+    Scene::Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed, int qualityType,
+                 bool multithreaded)
+        : m_terrain(terrain)
     {
         zvpWorldCinfo info;
+        if (multithreaded)
+            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
         m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
         zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
         m_world->markForWrite();
@@ -244,6 +262,7 @@ namespace zvTerrainDrop
             }
             m_shapes.push_back(const_cast<zvpShape*>(body.m_shape));
             body.m_motionType = zvpMotion::MOTION_DYNAMIC;
+            body.m_qualityType = zvInt8(qualityType);
             body.setMassProperties(mass);
             body.m_position.set(spec.m_position[0], spec.m_position[1], spec.m_position[2]);
             m_bodies.push_back(new zvpRigidBody(body));
@@ -294,10 +313,7 @@ namespace zvTerrainDrop
     {
         int n = 0;
         for (const zvpRigidBody* body : m_bodies)
-        {
-            const zvVector4f& p = body->getPosition();
-            n += p.getComponent<1>() < m_terrain.surfaceAt(p.getComponent<0>(), p.getComponent<2>()) ? 1 : 0;
-        }
+            n += shapeCentreAboveSurface(m_terrain, *body).getComponent<1>() < 0.0f ? 1 : 0;
         return n;
     }
 
@@ -327,8 +343,7 @@ namespace zvTerrainDrop
         int n = 0;
         for (const zvpRigidBody* body : m_bodies)
         {
-            const zvVector4f& p = body->getPosition();
-            const float height = p.getComponent<1>() - m_terrain.surfaceAt(p.getComponent<0>(), p.getComponent<2>());
+            const float height = shapeCentreAboveSurface(m_terrain, *body).getComponent<1>();
             if (height >= 0.0f)
                 sum += double(height), ++n;
         }

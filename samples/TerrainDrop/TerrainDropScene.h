@@ -24,6 +24,10 @@ namespace zvTerrainDrop
     /// The default side: 708 x 708 quads, 1,002,528 triangles.
     constexpr int DEFAULT_SIDE = 708;
 
+    /// The collidable quality type of moving bodies: their impacts with fixed bodies are found in time, so a
+    /// body that falls further in a step than its own thickness still lands.
+    constexpr int MOVING_QUALITY = 4;
+
     /// The height grid and its triangles (two per quad, anticlockwise seen from above).
     struct Terrain
     {
@@ -98,7 +102,10 @@ namespace zvTerrainDrop
     class Scene
     {
     public:
-        Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed = 133);
+        /// qualityType is every body's collidable quality type (-1: the kit's default for a dynamic body); a
+        /// multithreaded world is stepped with stepMultithreaded, not with step().
+        Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed = 133, int qualityType = -1,
+              bool multithreaded = false);
         ~Scene();
         Scene(const Scene&) = delete;
         Scene& operator=(const Scene&) = delete;
@@ -107,12 +114,14 @@ namespace zvTerrainDrop
         void step();
         float meanSpeed() const;
         int numActive() const;
-        /// Bodies whose centre is below the surface beneath it.
+        /// Bodies whose shape's centre (the middle of its box) is below the surface beneath it. A hull's mass
+        /// centre is the middle of the box its points were drawn in and may lie outside the hull or on its
+        /// skin, so it can rest below the surface on a hull that lies on it.
         int numBelowSurface() const;
         /// Bodies outside the broadphase's box or beyond the terrain's edge, or made fixed by the broadphase
         /// border when their box left it.
         int numOutside() const;
-        /// Mean height above the surface beneath them of the centres not below it.
+        /// Mean height above the surface beneath them of the shapes' centres not below it.
         float meanHeightAboveSurface() const;
         /// FNV-1a over every body's position, rotation and velocity bits.
         std::uint32_t transformHash() const;

@@ -1,6 +1,6 @@
-// TerrainDrop: 1,000 bodies dropped on a terrain of a million triangles, once
-// held by a compressed mesh and once by an extended mesh under a Tazu tree,
-// each in a world of its own, stepped at 60 Hz headless. Every 60 steps it
+// TerrainDrop: 1,000 bodies of moving quality dropped on a terrain of a million
+// triangles, once held by a compressed mesh and once by an extended mesh under a
+// Tazu tree, each in a world of its own, stepped at 60 Hz headless. Every 60 steps it
 // prints, per world, the mean and largest step time, the mean speed and the
 // active bodies; the last line, starting "terrain", compares the two.
 
@@ -45,8 +45,8 @@ namespace
         "Builds a terrain of side x side quads of 1 m, heights 4 sin(0.031x) cos(0.027z) + 0.3 sin(0.7x + 0.4z),\n"
         "as a compressed mesh and as an extended mesh under a Tazu tree, and drops 1,000 seeded bodies (250\n"
         "boxes, spheres, capsules and 16-point hulls, a 10 x 10 x 10 lattice at 2 m, the lowest 8 m above the\n"
-        "highest terrain point) on each in a world of its own, stepping both at 60 Hz, headless. It reads no\n"
-        "keys.\n"
+        "highest terrain point, all of moving quality) on each in a world of its own, stepping both at 60 Hz,\n"
+        "headless. It reads no keys.\n"
         "\n"
         "%s"
         "\n"
@@ -59,7 +59,8 @@ namespace
         "  its memory-statistics total; Tazu: vertex and index arrays plus the code), the build times,\n"
         "  the mean ms per step while falling (steps 1 to 120) and at rest (the last 300), each ratio\n"
         "  compressed / Tazu, the active bodies at the end, each world's mean height of the bodies above\n"
-        "  the surface at the end, each world's most bodies at once below the surface and out of the\n"
+        "  the surface at the end, each world's most bodies at once below the surface (the middle of a\n"
+        "  body's box under the surface beneath it) and out of the\n"
         "  world, each world's transform hash (FNV-1a over every body's position, rotation and velocities) and the\n"
         "  number of kit reports and warnings. Kit reports go to standard error. The exit code is 0 when\n"
         "  no body went below the surface or out of the world and the kit made no report but warnings.\n";
@@ -166,8 +167,10 @@ namespace
                     terrain.numTriangles(), tazu.m_buildMs, tazu.bytes() / terrain.numTriangles());
         std::fflush(stdout);
 
-        zvTerrainDrop::Scene compressedScene(terrain, compressed.shape());
-        zvTerrainDrop::Scene tazuScene(terrain, tazu.shape());
+        // Debris is collided with the terrain once a step; bodies that fall as far as 0.4 m a step, further
+        // than some of them are thick, need their impacts found in time.
+        zvTerrainDrop::Scene compressedScene(terrain, compressed.shape(), 133, zvTerrainDrop::MOVING_QUALITY);
+        zvTerrainDrop::Scene tazuScene(terrain, tazu.shape(), 133, zvTerrainDrop::MOVING_QUALITY);
         Run runs[2] = {{"compressed", &compressedScene}, {"tazu", &tazuScene}};
         const int numSteps = options.steps;
         for (int step = 1; step <= numSteps; ++step)
