@@ -11,8 +11,14 @@
 // plus the code; Bullet: the quantised tree's serialised size plus the
 // arrays), fall_ms (steps 1 to 120) and rest_ms (the last 300) in the thread's
 // CPU time per step, the active bodies at the end, the bodies whose centre
-// ended below the surface beneath it, and the kit's state hash; terrain_bytes
-// is the whole terrain's size.
+// ended below the surface beneath it (the middle of their shape's box), and
+// the kit's state hash; terrain_bytes is the whole terrain's size.
+//
+// The lost-body benchmarks drop the lattice of seeds 1 to 12 for 300 steps
+// each, the kit's at the default quality (debris) and as moving bodies
+// (TerrainDrop's), Bullet's at its defaults: lost counts the bodies whose
+// shape's middle went below the surface or that left the world at any step,
+// seeds_losing the seeds that lost one; the time is the stepping's.
 //
 // Bullet multiplies the two bodies' friction and restitution where the kit
 // takes their geometric mean: each Bullet body gets the square root of the
@@ -32,6 +38,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -45,6 +52,8 @@ namespace
     constexpr int NUM_STEPS = 1200;
     constexpr int FALL_END = 120;
     constexpr int REST_STEPS = 300;
+    constexpr int LOSS_SEEDS = 12;
+    constexpr int LOSS_STEPS = 300;
     [[maybe_unused]] constexpr float STEP = 1.0f / 60.0f;
 
     double nowMs()
@@ -130,33 +139,99 @@ namespace
     }
     BENCHMARK(BM_TerrainTazuMesh)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-#if defined(ZV_BENCH_HAVE_BULLET)
-    void BM_TerrainBullet(benchmark::State& state)
+    /// Whether a body of the kit's scene is lost: its shape's middle below the surface, or out of the world.
+    bool kitLost(const zvTerrainDrop::Scene& scene, const zvpRigidBody& body)
     {
+        return scene.isBelowSurface(body) || scene.isOutside(body);
+    }
+
+    /// Counts the bodies lost at any step of LOSS_STEPS, over seeds 1 to LOSS_SEEDS, and the seeds that lost one.
+    struct LossCount
+    {
+        int m_lost = 0, m_seeds = 0;
+        void addSeed(const std::vector<char>& lost)
+        {
+            int n = 0;
+            for (char l : lost)
+                n += l;
+            m_lost += n;
+            m_seeds += n ? 1 : 0;
+        }
+        void report(benchmark::State& state) const
+        {
+            state.counters["lost"] = m_lost;
+            state.counters["seeds_losing"] = m_seeds;
+        }
+    };
+
+    /// TerrainDrop's lattice over seeds 1 to 12 for 300 steps; the argument is the bodies' quality type (-1: the
+    /// kit's default for a dynamic body, debris; 4: moving, TerrainDrop's).
+    template <typename TERRAIN> void runKitLosses(benchmark::State& state)
+    {
+        zvBench::init();
+        registerOnce();
         const zvTerrainDrop::Terrain& t = terrain();
-        std::vector<int> indices(t.m_indices.begin(), t.m_indices.end());
-        std::vector<float> vertices(t.m_vertices.begin(), t.m_vertices.end());
-        btTriangleIndexVertexArray arrays(t.numTriangles(), indices.data(), int(3 * sizeof(int)), t.numVertices(),
-                                          vertices.data(), int(3 * sizeof(float)));
-        const std::vector<zvTerrainDrop::BodySpec> specs = zvTerrainDrop::makeLattice(t);
         for (auto _ : state)
         {
-            const double buildStart = nowMs();
-            btBvhTriangleMeshShape meshShape(&arrays, true);
-            const double buildMs = nowMs() - buildStart;
-            std::vector<std::unique_ptr<btCollisionShape>> shapes;
+            const TERRAIN shape(t);
+            LossCount count;
+            double ms = 0.0;
+            for (int seed = 1; seed <= LOSS_SEEDS; ++seed)
+            {
+                zvTerrainDrop::Scene scene(t, shape.shape(), std::uint32_t(seed), int(state.range(0)));
+                std::vector<char> lost(scene.m_bodies.size(), 0);
+                for (int step = 1; step <= LOSS_STEPS; ++step)
+                {
+                    const double start = nowMs();
+                    scene.step();
+                    ms += nowMs() - start;
+                    scene.m_world->markForRead();
+                    for (size_t i = 0; i < lost.size(); ++i)
+                        lost[i] = lost[i] || kitLost(scene, *scene.m_bodies[i]);
+                    scene.m_world->unmarkForRead();
+                }
+                count.addSeed(lost);
+            }
+            state.SetIterationTime(ms / 1000.0);
+            count.report(state);
+        }
+    }
+    /// Both qualities, one run each.
+    void lossRuns(benchmark::internal::Benchmark* b)
+    {
+        b->ArgName("quality")
+            ->Arg(-1)
+            ->Arg(zvTerrainDrop::MOVING_QUALITY)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    BENCHMARK_TEMPLATE(runKitLosses, zvTerrainDrop::CompressedTerrain)
+        ->Name("BM_TerrainLostBodiesCompressedMesh")
+        ->Apply(lossRuns);
+    BENCHMARK_TEMPLATE(runKitLosses, zvTerrainDrop::TazuTerrain)->Name("BM_TerrainLostBodiesTazuMesh")->Apply(lossRuns);
+
+#if defined(ZV_BENCH_HAVE_BULLET)
+    /// The lattice in Bullet's discrete world over the terrain's quantised tree, at Bullet's defaults.
+    class BulletScene
+    {
+    public:
+        BulletScene(const zvTerrainDrop::Terrain& terrain, btBvhTriangleMeshShape& meshShape, std::uint32_t seed)
+            : m_terrain(terrain), m_dispatcher(&m_config), m_world(&m_dispatcher, &m_broadphase, &m_solver, &m_config)
+        {
+            const std::vector<zvTerrainDrop::BodySpec> specs = zvTerrainDrop::makeLattice(terrain, seed);
             for (const zvTerrainDrop::BodySpec& spec : specs)
             {
                 switch (spec.m_kind)
                 {
                 case zvTerrainDrop::BodySpec::BOX:
-                    shapes.emplace_back(new btBoxShape(btVector3(spec.m_size[0], spec.m_size[1], spec.m_size[2])));
+                    m_shapes.emplace_back(new btBoxShape(btVector3(spec.m_size[0], spec.m_size[1], spec.m_size[2])));
                     break;
                 case zvTerrainDrop::BodySpec::SPHERE:
-                    shapes.emplace_back(new btSphereShape(spec.m_size[0]));
+                    m_shapes.emplace_back(new btSphereShape(spec.m_size[0]));
                     break;
                 case zvTerrainDrop::BodySpec::CAPSULE:
-                    shapes.emplace_back(new btCapsuleShape(spec.m_size[0], 2.0f * spec.m_size[1]));
+                    m_shapes.emplace_back(new btCapsuleShape(spec.m_size[0], 2.0f * spec.m_size[1]));
                     break;
                 case zvTerrainDrop::BodySpec::HULL:
                 {
@@ -164,54 +239,145 @@ namespace
                     for (size_t p = 0; p + 2 < spec.m_points.size(); p += 3)
                         hull->addPoint(btVector3(spec.m_points[p], spec.m_points[p + 1], spec.m_points[p + 2]), false);
                     hull->recalcLocalAabb();
-                    shapes.emplace_back(hull);
+                    m_shapes.emplace_back(hull);
                     break;
                 }
                 }
             }
-            btDefaultCollisionConfiguration config;
-            btCollisionDispatcher dispatcher(&config);
-            btDbvtBroadphase broadphase;
-            btSequentialImpulseConstraintSolver solver;
-            btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-            world.setGravity(btVector3(0, -9.8f, 0));
-            std::vector<std::unique_ptr<btRigidBody>> bodies;
+            m_world.setGravity(btVector3(0, -9.8f, 0));
             const float friction = std::sqrt(0.5f), restitution = std::sqrt(0.4f);
-            zvBench::addBulletBody(world, bodies, &meshShape, 0.0f, btVector3(0, 0, 0), friction)
+            zvBench::addBulletBody(m_world, m_bodies, &meshShape, 0.0f, btVector3(0, 0, 0), friction)
                 ->setRestitution(restitution);
             for (size_t i = 0; i < specs.size(); ++i)
             {
                 const float* p = specs[i].m_position;
-                zvBench::addBulletBody(world, bodies, shapes[i].get(), 1.0f, btVector3(p[0], p[1], p[2]), friction)
+                zvBench::addBulletBody(m_world, m_bodies, m_shapes[i].get(), 1.0f, btVector3(p[0], p[1], p[2]),
+                                       friction)
                     ->setRestitution(restitution);
             }
+        }
+        ~BulletScene()
+        {
+            for (auto& body : m_bodies)
+                m_world.removeRigidBody(body.get());
+        }
+        BulletScene(const BulletScene&) = delete;
+        BulletScene& operator=(const BulletScene&) = delete;
+
+        void step() { m_world.stepSimulation(STEP, 0); }
+        int numBodies() const { return int(m_bodies.size()) - 1; }
+        const btRigidBody& body(int i) const { return *m_bodies[size_t(i + 1)]; }
+        /// The kit's tests: the middle of the body's shape's box below the surface beneath it, or beyond the
+        /// terrain's edge.
+        bool isBelowSurface(int i) const
+        {
+            const btVector3 c = centre(i);
+            return c.y() < m_terrain.surfaceAt(c.x(), c.z());
+        }
+        bool isOutside(int i) const
+        {
+            const btVector3 c = centre(i);
+            const float edge = -m_terrain.m_origin;
+            return std::fabs(c.x()) > edge || std::fabs(c.z()) > edge;
+        }
+
+    private:
+        btVector3 centre(int i) const
+        {
+            const btRigidBody& b = body(i);
+            btVector3 lo, hi;
+            b.getCollisionShape()->getAabb(b.getWorldTransform(), lo, hi);
+            return 0.5f * (lo + hi);
+        }
+
+        const zvTerrainDrop::Terrain& m_terrain;
+        std::vector<std::unique_ptr<btCollisionShape>> m_shapes;
+        btDefaultCollisionConfiguration m_config;
+        btCollisionDispatcher m_dispatcher;
+        btDbvtBroadphase m_broadphase;
+        btSequentialImpulseConstraintSolver m_solver;
+        btDiscreteDynamicsWorld m_world;
+        std::vector<std::unique_ptr<btRigidBody>> m_bodies;
+    };
+
+    /// The terrain's arrays as Bullet reads them.
+    struct BulletTerrain
+    {
+        explicit BulletTerrain(const zvTerrainDrop::Terrain& t)
+            : m_indices(t.m_indices.begin(), t.m_indices.end()), m_vertices(t.m_vertices.begin(), t.m_vertices.end()),
+              m_arrays(t.numTriangles(), m_indices.data(), int(3 * sizeof(int)), t.numVertices(), m_vertices.data(),
+                       int(3 * sizeof(float)))
+        {
+        }
+        std::vector<int> m_indices;
+        std::vector<float> m_vertices;
+        btTriangleIndexVertexArray m_arrays;
+    };
+
+    void BM_TerrainBullet(benchmark::State& state)
+    {
+        const zvTerrainDrop::Terrain& t = terrain();
+        BulletTerrain arrays(t);
+        for (auto _ : state)
+        {
+            const double buildStart = nowMs();
+            btBvhTriangleMeshShape meshShape(&arrays.m_arrays, true);
+            const double buildMs = nowMs() - buildStart;
+            BulletScene scene(t, meshShape, 133);
             StepClock clock;
             for (int step = 1; step <= NUM_STEPS; ++step)
             {
                 const double start = nowMs();
-                world.stepSimulation(STEP, 0);
+                scene.step();
                 clock.add(step, nowMs() - start);
             }
             clock.report(state);
             state.counters["build_ms"] = buildMs;
-            const double bytes = double(meshShape.getOptimizedBvh()->calculateSerializeBufferSize()) +
-                                 double(vertices.size() * sizeof(float) + indices.size() * sizeof(int));
+            const double bytes =
+                double(meshShape.getOptimizedBvh()->calculateSerializeBufferSize()) +
+                double(arrays.m_vertices.size() * sizeof(float) + arrays.m_indices.size() * sizeof(int));
             state.counters["bytes/tri"] = bytes / t.numTriangles();
             state.counters["terrain_bytes"] = bytes;
             int active = 0, below = 0;
-            for (size_t i = 1; i < bodies.size(); ++i)
+            for (int i = 0; i < scene.numBodies(); ++i)
             {
-                active += bodies[i]->isActive() ? 1 : 0;
-                const btVector3& o = bodies[i]->getWorldTransform().getOrigin();
-                below += o.y() < t.surfaceAt(o.x(), o.z()) ? 1 : 0;
+                active += scene.body(i).isActive() ? 1 : 0;
+                below += scene.isBelowSurface(i) ? 1 : 0;
             }
             state.counters["active_end"] = active;
             state.counters["fell_through"] = below;
-            for (auto& body : bodies)
-                world.removeRigidBody(body.get());
         }
     }
     BENCHMARK(BM_TerrainBullet)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    void BM_TerrainLostBodiesBullet(benchmark::State& state)
+    {
+        const zvTerrainDrop::Terrain& t = terrain();
+        BulletTerrain arrays(t);
+        for (auto _ : state)
+        {
+            btBvhTriangleMeshShape meshShape(&arrays.m_arrays, true);
+            LossCount count;
+            double ms = 0.0;
+            for (int seed = 1; seed <= LOSS_SEEDS; ++seed)
+            {
+                BulletScene scene(t, meshShape, std::uint32_t(seed));
+                std::vector<char> lost(size_t(scene.numBodies()), 0);
+                for (int step = 1; step <= LOSS_STEPS; ++step)
+                {
+                    const double start = nowMs();
+                    scene.step();
+                    ms += nowMs() - start;
+                    for (int i = 0; i < scene.numBodies(); ++i)
+                        lost[size_t(i)] = lost[size_t(i)] || scene.isBelowSurface(i) || scene.isOutside(i);
+                }
+                count.addSeed(lost);
+            }
+            state.SetIterationTime(ms / 1000.0);
+            count.report(state);
+        }
+    }
+    BENCHMARK(BM_TerrainLostBodiesBullet)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 #endif
 } // namespace
 

@@ -309,30 +309,38 @@ namespace zvTerrainDrop
         return n;
     }
 
+    bool Scene::isBelowSurface(const zvpRigidBody& body) const
+    {
+        return shapeCentreAboveSurface(m_terrain, body).getComponent<1>() < 0.0f;
+    }
+
+    bool Scene::isOutside(const zvpRigidBody& body) const
+    {
+        const zvVector4f* world = m_world->m_broadPhaseExtents;
+        const float edge = -m_terrain.m_origin;
+        const zvVector4f& p = body.getPosition();
+        // A body whose box left the broadphase is made fixed by the border, its centre still inside.
+        bool out = body.getMotionType() == zvpMotion::MOTION_FIXED || std::fabs(p.getComponent<0>()) > edge ||
+                   std::fabs(p.getComponent<2>()) > edge;
+        for (int k = 0; k < 3; ++k)
+            out = out ||
+                  !(p.getComponent(k) >= world[0].getComponent(k) && p.getComponent(k) <= world[1].getComponent(k));
+        return out;
+    }
+
     int Scene::numBelowSurface() const
     {
         int n = 0;
         for (const zvpRigidBody* body : m_bodies)
-            n += shapeCentreAboveSurface(m_terrain, *body).getComponent<1>() < 0.0f ? 1 : 0;
+            n += isBelowSurface(*body) ? 1 : 0;
         return n;
     }
 
     int Scene::numOutside() const
     {
-        const zvVector4f* world = m_world->m_broadPhaseExtents;
-        const float edge = -m_terrain.m_origin;
         int n = 0;
         for (const zvpRigidBody* body : m_bodies)
-        {
-            const zvVector4f& p = body->getPosition();
-            // A body whose box left the broadphase is made fixed by the border, its centre still inside.
-            bool out = body->getMotionType() == zvpMotion::MOTION_FIXED || std::fabs(p.getComponent<0>()) > edge ||
-                       std::fabs(p.getComponent<2>()) > edge;
-            for (int k = 0; k < 3; ++k)
-                out = out ||
-                      !(p.getComponent(k) >= world[0].getComponent(k) && p.getComponent(k) <= world[1].getComponent(k));
-            n += out ? 1 : 0;
-        }
+            n += isOutside(*body) ? 1 : 0;
         return n;
     }
 

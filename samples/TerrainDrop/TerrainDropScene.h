@@ -114,12 +114,14 @@ namespace zvTerrainDrop
         void step();
         float meanSpeed() const;
         int numActive() const;
-        /// Bodies whose shape's centre (the middle of its box) is below the surface beneath it. A hull's mass
-        /// centre is the middle of the box its points were drawn in and may lie outside the hull or on its
+        /// Whether the body's shape's centre (the middle of its box) is below the surface beneath it. A hull's
+        /// mass centre is the middle of the box its points were drawn in and may lie outside the hull or on its
         /// skin, so it can rest below the surface on a hull that lies on it.
+        bool isBelowSurface(const zvpRigidBody& body) const;
+        /// Whether the body is outside the broadphase's box or beyond the terrain's edge, or was made fixed by
+        /// the broadphase border when its box left it.
+        bool isOutside(const zvpRigidBody& body) const;
         int numBelowSurface() const;
-        /// Bodies outside the broadphase's box or beyond the terrain's edge, or made fixed by the broadphase
-        /// border when their box left it.
         int numOutside() const;
         /// Mean height above the surface beneath them of the shapes' centres not below it.
         float meanHeightAboveSurface() const;
