@@ -3,6 +3,7 @@
 // rays name its keys, and fast hulls land on welded terrain patches.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
@@ -259,7 +260,8 @@ namespace
 // smallest half extent can end a step with its middle past the triangle it hit, and the triangle then pushes it
 // down. Both lost hulls move 0.26 m a step at the impact, further than they are thick; as moving bodies their
 // impacts are found in time and they land on both meshes, and so do they with every contact point accepted.
-// Dropped from 6 m above the surface (0.18 m a step at the impact), the seed 10 hull lands as debris.
+// Dropped from 6 m above the surface (0.18 m a step at the impact), the seed 10 hull lands as debris. Each case
+// runs in the one-threaded and in the multithreaded world, whose collide steps are apart.
 TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
 {
     zvModuleRegistration::registerModule(); // the continuous simulation is a registered class
@@ -284,11 +286,13 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
         {&seed10Slow, -1, defaultGeneration, 0.08f},
     };
     for (const Case& testCase : cases)
-        for (const bool compressed : {true, false})
+        for (const int variant : {0, 1, 2, 3})
         {
+            const bool compressed = (variant & 1) == 0, threaded = (variant & 2) != 0;
             const DroppedHull& h = *testCase.hull;
-            SCOPED_TRACE(::testing::Message() << h.m_what << ", quality " << testCase.quality << ", generation "
-                                              << int(testCase.generation) << (compressed ? ", compressed" : ", Tazu"));
+            SCOPED_TRACE(::testing::Message()
+                         << h.m_what << ", quality " << testCase.quality << ", generation " << int(testCase.generation)
+                         << (compressed ? ", compressed" : ", Tazu") << (threaded ? ", multithreaded" : ""));
             TerrainPatch patch(std::round(h.m_position[0]), std::round(h.m_position[2]), compressed);
             zvStridedVertices sv(h.m_points, 16, int(3 * sizeof(float)));
             zvArray<zvVector4f> noPlanes;
@@ -296,6 +300,8 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
 
             zvpWorldCinfo info; // continuous
             info.m_contactPointGeneration = testCase.generation;
+            if (threaded)
+                info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
             zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
             zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
             world->markForWrite();
@@ -324,10 +330,15 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
             world->unmarkForWrite();
 
             zvTest::MessageCapture capture;
+            zvJobQueueCinfo queueInfo;
+            queueInfo.m_jobQueueHwSetup.m_numCpuThreads = 1;
+            zvJobQueue queue(queueInfo);
             float least = 1e9f, fastest = 0.0f;
             for (int step = 0; step < h.m_steps; ++step)
             {
-                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, world->stepDeltaTime(1.0f / 60.0f)) << capture.text();
+                const zvpStepResult result = threaded ? world->stepMultithreaded(&queue, ZV_NULL, 1.0f / 60.0f)
+                                                      : world->stepDeltaTime(1.0f / 60.0f);
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, result) << capture.text();
                 fastest = std::max(fastest, body->getLinearVelocity().length<3>().getReal());
                 // The hull's lowest corner, not its centre, shows whether it went into the ground.
                 for (int v = 0; v < 16; ++v)
