@@ -232,8 +232,10 @@ namespace
         ZV_MEMBER(zvp2dAngConstraintAtom, m_freeRotationAxis, UINT8, VOID),
         ZV_MEMBER(zvp2dAngConstraintAtom, m_padding, UINT8, VOID),
     };
+    // The current versions of this atom and the stabilization atom store no
+    // padding: the bytes stay named in the record but are left out of files.
     constexpr zvClassMember s_3dAngMembers[] = {
-        ZV_MEMBER(zvp3dAngConstraintAtom, m_padding, UINT8, VOID),
+        ZV_MEMBER(zvp3dAngConstraintAtom, m_padding, UINT8, VOID, ZV_NULL, ZV_NULL, IGNORED),
     };
     constexpr zvClassMember s_angMembers[] = {
         ZV_MEMBER(zvpAngConstraintAtom, m_firstConstrainedAxis, UINT8, VOID),
@@ -400,8 +402,10 @@ namespace
     };
     typedef zvpSetupStabilizationAtom Stabilization;
     constexpr zvClassMember s_stabilizationMembers[] = {
-        ZV_MEMBER(Stabilization, m_enabled, BOOL, VOID),       ZV_MEMBER(Stabilization, m_padding, UINT8, VOID),
-        ZV_MEMBER(Stabilization, m_maxLinImpulse, REAL, VOID), ZV_MEMBER(Stabilization, m_maxAngImpulse, REAL, VOID),
+        ZV_MEMBER(Stabilization, m_enabled, BOOL, VOID),
+        ZV_MEMBER(Stabilization, m_padding, UINT8, VOID, ZV_NULL, ZV_NULL, IGNORED),
+        ZV_MEMBER(Stabilization, m_maxLinImpulse, REAL, VOID),
+        ZV_MEMBER(Stabilization, m_maxAngImpulse, REAL, VOID),
         ZV_MEMBER(Stabilization, m_maxAngle, REAL, VOID),
     };
     constexpr zvClassMember s_stiffSpringMembers[] = {

@@ -19,6 +19,8 @@
 #include <Rigidsim/Dynamics/Motion/Rigid/zvpThinBoxMotion.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Types/Properties/zvRefCountedProperties.h>
+#include <Geometry/Internal/Types/zvcdShapeReflection.h>
 #include <Physics/Constraint/Atom/zvpModifierConstraintAtoms.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpClassRecordMacros.h>
 #include <Rigidsim/Collide/Shape/Reflection/zvpCollideClassRecords.h>
@@ -74,7 +76,8 @@ template <> struct zvpRecordTables<zvpBreakableBodyController> : zvpNoRecordTabl
 {
     typedef zvpBreakableBodyController C;
     static constexpr zvClassMember s_members[] = {ZV_MEMBER(C, m_breakingImpulse, REAL, VOID)};
-    static constexpr auto s_defaultBlock = zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(C, m_breakingImpulse, -1.0f));
+    static constexpr auto s_defaultBlock =
+        zvReflect::defaults(s_members, ZV_DEFAULT_VALUE(C, m_breakingImpulse, -1.0f));
     static constexpr const void* s_defaults = &s_defaultBlock;
 };
 
@@ -88,8 +91,8 @@ template <> struct zvpRecordTables<zvpBreakableBody> : zvpNoRecordTables
         ZV_MEMBER(C, m_bodyTypeAndFlags, UINT8, VOID),
         ZV_MEMBER(C, m_constraintStrength, REAL, VOID),
     };
-    static constexpr auto s_defaultBlock =
-        zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_bodyTypeAndFlags), ZV_DEFAULT_ZERO(C, m_constraintStrength));
+    static constexpr auto s_defaultBlock = zvReflect::defaults(s_members, ZV_DEFAULT_ZERO(C, m_bodyTypeAndFlags),
+                                                               ZV_DEFAULT_ZERO(C, m_constraintStrength));
     static constexpr const void* s_defaults = &s_defaultBlock;
 };
 #pragma GCC diagnostic pop
@@ -203,6 +206,49 @@ namespace
     }
 } // namespace
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+template <> struct zvpRecordTables<zvpMassChangerModifierConstraintAtom> : zvpNoRecordTables
+{
+    typedef zvpMassChangerModifierConstraintAtom C;
+    static constexpr int s_version = 1;
+    static constexpr zvClassMember s_members[] = {ZV_MEMBER(C, m_factorA, VECTOR4, VOID),
+                                                  ZV_MEMBER(C, m_factorB, VECTOR4, VOID)};
+};
+template <> struct zvpRecordTables<zvpDefaultWorldMemoryWatchDog> : zvpNoRecordTables
+{
+    typedef zvpDefaultWorldMemoryWatchDog C;
+    static constexpr int s_version = 1;
+    static constexpr zvClassMember s_members[] = {ZV_MEMBER(C, m_freeHeapMemoryRequested, INT32, VOID)};
+};
+// Files keep only the connectedness: the chained bodies and the action belong to the running world.
+template <> struct zvpRecordTables<zvpConstraintChainInstance> : zvpNoRecordTables
+{
+    typedef zvpConstraintChainInstance C;
+    static constexpr int s_version = 1;
+    static constexpr zvClassMember s_members[] = {
+        ZV_MEMBER(C, m_chainedEntities, ARRAY, POINTER, &zvpEntityClass, ZV_NULL, zvClassMember::SERIALIZE_IGNORED),
+        ZV_MEMBER(C, m_action, POINTER, STRUCT, &zvpConstraintChainInstanceActionClass, ZV_NULL,
+                  zvClassMember::SERIALIZE_IGNORED),
+        ZV_MEMBER(C, m_chainConnectedness, UINT32, VOID)};
+};
+template <> struct zvpRecordTables<zvpBreakableMaterial> : zvpNoRecordTables
+{
+    typedef zvpBreakableMaterial C;
+    static constexpr zvClassMember s_members[] = {
+        ZV_MEMBER(C, m_strength, REAL, VOID), ZV_MEMBER(C, m_typeAndFlags, INT32, VOID),
+        ZV_MEMBER(C, m_properties, POINTER, STRUCT, &zvRefCountedPropertiesClass)};
+};
+template <> struct zvpRecordTables<zvpBreakableShape> : zvpNoRecordTables
+{
+    typedef zvpBreakableShape C;
+    static constexpr int s_version = 1;
+    static constexpr zvClassMember s_members[] = {
+        ZV_MEMBER(C, m_physicsShape, POINTER, STRUCT, &zvcdShapeClass),
+        ZV_MEMBER(C, m_material, POINTER, STRUCT, &zvpBreakableMaterialClass)};
+};
+#pragma GCC diagnostic pop
+
 // Versions and flags of records that declare no tables yet.
 #define ZVP_RECORD_VERSION(CLASS, VERSION, FLAGS)                                                                      \
     template <> struct zvpRecordTables<CLASS> : zvpNoRecordTables                                                      \
@@ -210,12 +256,8 @@ namespace
         static constexpr int s_version = VERSION;                                                                      \
         static constexpr zvUint32 s_flags = FLAGS;                                                                     \
     };
-ZVP_RECORD_VERSION(zvpMassChangerModifierConstraintAtom, 1, 0)
 ZVP_RECORD_VERSION(zvpModifierConstraintAtom, 1, 0)
 ZVP_RECORD_VERSION(zvpMalleableConstraintData, 1, 0)
-ZVP_RECORD_VERSION(zvpDefaultWorldMemoryWatchDog, 1, 0)
-ZVP_RECORD_VERSION(zvpConstraintChainInstance, 1, 0)
-ZVP_RECORD_VERSION(zvpBreakableShape, 1, 0)
 ZVP_RECORD_VERSION(zvpSimpleShapePhantomCollisionDetail, 0, zvClass::FLAGS_NOT_SERIALIZABLE)
 #undef ZVP_RECORD_VERSION
 

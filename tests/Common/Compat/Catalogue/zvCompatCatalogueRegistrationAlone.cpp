@@ -71,20 +71,13 @@ namespace
     /// them, so these are the current records' to settle. A version whose
     /// only problem is one of these classes is listed, not failed.
     const char* const s_recordsBehindTheCatalogue[] = {
-        // No factor members in the record (the catalogue adds vec4 factors).
-        "zvpMassChangerModifierConstraintAtom",
-        // The record lacks members the catalogue adds.
-        "zvpDefaultWorldMemoryWatchDog", "zvpConstraintChainInstance", "zvpBreakableMaterial", "zvpBreakableShape",
-        // The record keeps a struct where the catalogue keeps five vectors.
-        "zvMotionState",
-        // The record keeps padding the catalogue removed or never had.
-        "zvpSetupStabilizationAtom", "zvp3dAngConstraintAtom",
-        // The record holds the 32-bit entry size.
-        "zvpSerializedAgentNnEntry",
-        // The records keep members the catalogue moved into strided data.
-        "zvaiNavVolume", "zvaiDirectedGraphExplicitCost", "zvaiStreamingCollectionInstanceInfo", "zvaiNavMesh",
-        // The record keeps the section tree the catalogue never stores.
-        "zvaiStreamingCollection"};
+        // The catalogue stores the slots' mediators; the kit rebuilds them for
+        // the loaded sections and stores none.
+        "zvaiStreamingCollectionInstanceInfo",
+        // The derivation loses an array or pointer member whose element class
+        // it takes back to before its creation while the holder stays: the
+        // holder comes out without the member.
+        "zvaiNavVolume", "zvaiDirectedGraphExplicitCost", "zvaiNavMesh", "zvaiStreamingCollection"};
 
     /// Classes the catalogue's older worlds hold that the kit has no record
     /// of yet: a forward run that fails only because it meets them is listed,
@@ -293,7 +286,66 @@ namespace
         man.removePatches(PROBE);
         return problems;
     }
+
+    /// Every class the module's static lists hold, in the registries a loader
+    /// reads, as the start-up fills them.
+    zvClassNameRegistry* moduleRegistry()
+    {
+        static zvClassNameRegistry* s_registry = []
+        {
+            zvModuleRegistration::registerModule();
+            zvDefaultClassNameRegistry::replaceInstance(new zvDefaultClassNameRegistry());
+            zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
+            zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
+            zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
+            zvStaticRegistration::fillRegistrySingletons();
+            return zvBuiltinTypeRegistry::getInstance().getClassNameRegistry();
+        }();
+        return s_registry;
+    }
 } // namespace
+
+TEST(zvCompatCatalogue, EveryRegisteredClassIsAtTheVersionTheCatalogueEndsItAt)
+{
+    zvVersionPatchManager* man = new zvVersionPatchManager();
+    ASSERT_EQ(ZV_SUCCESS, zvCompatRegisterVersionPatches(*man, true));
+    zvClassNameRegistry* registry = moduleRegistry();
+    ASSERT_NE(ZV_NULL, registry);
+    // A chain ends at a version some patch reaches and none starts from.
+    std::set<std::pair<std::string, int>> reached;
+    std::set<std::pair<std::string, int>> left;
+    for (int i = 0; i < man->getNumPatches(); i++)
+    {
+        const PatchInfo* p = man->getPatch(i);
+        if (p->oldVersion != ZV_CLASS_ADDED)
+        {
+            left.emplace(p->oldName, p->oldVersion);
+        }
+        if (p->newVersion != ZV_CLASS_REMOVED)
+        {
+            reached.emplace(p->newName ? p->newName : p->oldName, p->newVersion);
+        }
+    }
+    std::string wrong;
+    int checked = 0;
+    for (const auto& [name, version] : reached)
+    {
+        const zvClass* current = left.count({name, version}) ? ZV_NULL : registry->getClassByName(name.c_str());
+        if (!current)
+        {
+            continue;
+        }
+        checked++;
+        if (current->getDescribedVersion() != version)
+        {
+            wrong += name + ": the catalogue ends at " + std::to_string(version) + ", the record is at " +
+                     std::to_string(current->getDescribedVersion()) + "\n";
+        }
+    }
+    EXPECT_LT(20, checked);
+    EXPECT_EQ("", wrong);
+    man->removeReference();
+}
 
 TEST(zvCompatCatalogue, EveryPatchedRegisteredClassComesBackToItsCurrentDefinition)
 {
@@ -303,15 +355,7 @@ TEST(zvCompatCatalogue, EveryPatchedRegisteredClassComesBackToItsCurrentDefiniti
         ASSERT_EQ(ZV_SUCCESS, zvCompatRegisterVersionPatches(*man, true));
         EXPECT_TRUE(cap.lines().empty()) << cap.text();
     }
-    // Every class the module's static lists hold, in the registries a loader
-    // reads, as the start-up fills them.
-    zvModuleRegistration::registerModule();
-    zvDefaultClassNameRegistry::replaceInstance(new zvDefaultClassNameRegistry());
-    zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
-    zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
-    zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
-    zvStaticRegistration::fillRegistrySingletons();
-    zvClassNameRegistry* registry = zvBuiltinTypeRegistry::getInstance().getClassNameRegistry();
+    zvClassNameRegistry* registry = moduleRegistry();
     ASSERT_NE(ZV_NULL, registry);
     std::set<std::string> classes;
     const std::vector<std::pair<std::string, int>> versions = versionsToCheck(*man, *registry, classes);

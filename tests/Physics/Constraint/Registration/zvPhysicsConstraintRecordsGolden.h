@@ -29,7 +29,7 @@ zvp2dAngConstraintAtom : zvpConstraintAtom
   freeRotationAxis TYPE_UINT8 TYPE_VOID - 0 0
   padding TYPE_UINT8 TYPE_VOID - 12 0
 zvp3dAngConstraintAtom : zvpConstraintAtom version 1
-  padding TYPE_UINT8 TYPE_VOID - 14 0
+  padding TYPE_UINT8 TYPE_VOID - 14 SERIALIZE_IGNORED
 zvpAngConstraintAtom : zvpConstraintAtom
   firstConstrainedAxis TYPE_UINT8 TYPE_VOID - 0 0
   numConstrainedAxes TYPE_UINT8 TYPE_VOID - 0 0
@@ -155,7 +155,7 @@ zvpSetLocalTranslationsConstraintAtom : zvpConstraintAtom
   translationB TYPE_VECTOR4 TYPE_VOID - 0 0
 zvpSetupStabilizationAtom : zvpConstraintAtom version 3
   enabled TYPE_BOOL TYPE_VOID - 0 0
-  padding TYPE_UINT8 TYPE_VOID - 1 0
+  padding TYPE_UINT8 TYPE_VOID - 1 SERIALIZE_IGNORED
   maxLinImpulse TYPE_REAL TYPE_VOID - 0 0
   maxAngImpulse TYPE_REAL TYPE_VOID - 0 0
   maxAngle TYPE_REAL TYPE_VOID - 0 0

@@ -141,26 +141,29 @@ TEST_F(zvpConstraintRecordsTest, AtomEnumsAndTheBallSocketRow)
     EXPECT_EQ(0x7F7FFFEEu, std::bit_cast<zvUint32>(*static_cast<const zvReal*>(ballSocket.getDeclaredDefault(breach))));
     EXPECT_FALSE(ballSocket.hasDeclaredDefault(ballSocket.getDeclaredMemberIndexByName("velocityStabilizationFactor")));
 
-    // Fixed arrays: the atoms' padding is stored, the ragdoll motors are three pointers, the path two transforms.
+    // Fixed arrays: the atoms' padding is named (stored only where the
+    // current version still stores it), the ragdoll motors are three
+    // pointers, the path two transforms.
     const struct
     {
         const zvClass* m_class;
         const char* m_member;
         int m_type;
         int m_cArraySize;
+        int m_ignored;
     } arrays[] = {
-        {&zvp2dAngConstraintAtomClass, "padding", M::TYPE_UINT8, 12},
-        {&zvp3dAngConstraintAtomClass, "padding", M::TYPE_UINT8, 14},
-        {&zvpSetupStabilizationAtomClass, "padding", M::TYPE_UINT8, 1},
-        {&zvpRagdollMotorConstraintAtomClass, "motors", M::TYPE_POINTER, 3},
-        {&zvpPointToPathConstraintDataClass, "transform_OS_KS", M::TYPE_TRANSFORM, 2},
+        {&zvp2dAngConstraintAtomClass, "padding", M::TYPE_UINT8, 12, 0},
+        {&zvp3dAngConstraintAtomClass, "padding", M::TYPE_UINT8, 14, M::SERIALIZE_IGNORED},
+        {&zvpSetupStabilizationAtomClass, "padding", M::TYPE_UINT8, 1, M::SERIALIZE_IGNORED},
+        {&zvpRagdollMotorConstraintAtomClass, "motors", M::TYPE_POINTER, 3, 0},
+        {&zvpPointToPathConstraintDataClass, "transform_OS_KS", M::TYPE_TRANSFORM, 2, 0},
     };
     for (const auto& a : arrays)
     {
         const zvClassMember& m = member(*a.m_class, a.m_member);
         EXPECT_EQ(a.m_type, m.getType()) << a.m_class->getName();
         EXPECT_EQ(a.m_cArraySize, m.getCstyleArraySize()) << a.m_class->getName();
-        EXPECT_EQ(0, m.getFlags() & M::SERIALIZE_IGNORED) << a.m_class->getName();
+        EXPECT_EQ(a.m_ignored, m.getFlags() & M::SERIALIZE_IGNORED) << a.m_class->getName();
     }
 }
 

@@ -38,6 +38,9 @@ zvpBreakableMultiMaterialInverseMappingDescriptor
 zvpBreakableMultiMaterialInverseMapping : zvReferencedObject scoped !zvpBreakableMultiMaterial::InverseMapping
 zvpBreakableMultiMaterial : zvpBreakableMaterial no type info
 zvpBreakableMaterial : zvReferencedObject no type info
+  strength TYPE_REAL TYPE_VOID - 0 0
+  typeAndFlags TYPE_INT32 TYPE_VOID - 0 0
+  properties TYPE_POINTER TYPE_STRUCT zvRefCountedProperties 0 0
 zvpBreakableBodyController : zvReferencedObject scoped !zvpBreakableBody::Controller
   breakingImpulse TYPE_REAL TYPE_VOID - 0 0
   defaults =0xBF800000
@@ -80,6 +83,8 @@ zvpPoweredChainData : zvpConstraintChainData
 zvpCenterOfMassChangerModifierConstraintAtom : zvpModifierConstraintAtom
 zvpIgnoreModifierConstraintAtom : zvpModifierConstraintAtom
 zvpMassChangerModifierConstraintAtom : zvpModifierConstraintAtom version 1
+  factorA TYPE_VECTOR4 TYPE_VOID - 0 0
+  factorB TYPE_VECTOR4 TYPE_VOID - 0 0
 zvpModifierConstraintAtom : zvpConstraintAtom version 1
 zvpMovingSurfaceModifierConstraintAtom : zvpModifierConstraintAtom
 zvpSoftContactModifierConstraintAtom : zvpModifierConstraintAtom
@@ -288,12 +293,18 @@ zvpGenericConstraintData : zvpConstraintData
 zvpFixedRigidMotion : zvpKeyframedRigidMotion
 zvpExtendedMeshShapeBreakableMaterial : zvpBreakableMultiMaterial
 zvpDefaultWorldMemoryWatchDog : zvWorldMemoryAvailableWatchDog version 1
+  freeHeapMemoryRequested TYPE_INT32 TYPE_VOID - 0 0
 zvpConstraintCollisionFilter : zvpPairCollisionFilter
 zvpConstraintChainInstanceAction : zvpAction
 zvpConstraintChainInstance : zvpConstraintInstance version 1
+  chainedEntities TYPE_ARRAY TYPE_POINTER zvpEntity 0 SERIALIZE_IGNORED
+  action TYPE_POINTER TYPE_STRUCT zvpConstraintChainInstanceAction 0 SERIALIZE_IGNORED
+  chainConnectedness TYPE_UINT32 TYPE_VOID - 0 0
 zvpCharacterMotion : zvpMotion
 zvpCachingShapePhantom : zvpShapePhantom
 zvpBreakableShape : zvReferencedObject version 1
+  physicsShape TYPE_POINTER TYPE_STRUCT zvcdShape 0 0
+  material TYPE_POINTER TYPE_STRUCT zvpBreakableMaterial 0 0
 zvpBreakableConstraintData : zvpWrappedConstraintData version 2 attributes zv.PostFinish()
   atoms TYPE_STRUCT TYPE_VOID zvpBridgeAtoms 0 ALIGN_16
   childRuntimeSize TYPE_UINT16 TYPE_VOID - 0 SERIALIZE_IGNORED

@@ -33,7 +33,7 @@ zvpSerializedAgentNnEntry : zvReferencedObject version 1
   propertiesStream TYPE_ARRAY TYPE_UINT8 - 0 0
   contactPoints TYPE_ARRAY TYPE_STRUCT zvContactPoint 0 0
   cpIdMgr TYPE_ARRAY TYPE_UINT8 - 0 0
-  nnEntryData TYPE_UINT8 TYPE_VOID - 160 0
+  nnEntryData TYPE_UINT8 TYPE_VOID - 192 0
   trackInfo TYPE_STRUCT TYPE_VOID zvpSerializedTrack1nInfo 0 0
   endianCheckBuffer TYPE_UINT8 TYPE_VOID - 4 0
   version TYPE_UINT32 TYPE_VOID - 0 0

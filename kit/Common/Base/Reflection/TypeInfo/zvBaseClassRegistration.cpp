@@ -81,7 +81,9 @@ namespace
     };
     constexpr zvClassMember s_motionStateMembers[] = {
         ZV_MEMBER(zvMotionState, m_transform, TRANSFORM, VOID),
-        ZV_MEMBER(zvMotionState, m_sweptTransform, STRUCT, VOID, &zvSweptTransformfClass),
+        // Stored as its five vectors, as version 3 of the record keeps them.
+        zvReflect::memberAt("sweptTransform", offsetof(zvMotionState, m_sweptTransform), zvClassMember::TYPE_VECTOR4,
+                            zvClassMember::TYPE_VOID, 5),
         ZV_MEMBER(zvMotionState, m_deltaAngle, VECTOR4, VOID),
         ZV_MEMBER(zvMotionState, m_objectRadius, REAL, VOID),
         ZV_MEMBER(zvMotionState, m_linearDamping, HALF, VOID),

@@ -75,8 +75,8 @@ public:
     /// The byte-order mark as a native word.
     static constexpr zvUint32 ENDIAN_CHECK_VALUE = 0x103;
     static constexpr zvUint32 CURRENT_VERSION = 1;
-    /// Room for the largest Nn entry.
-    static constexpr int NN_ENTRY_DATA_SIZE = zvpAgentNnTrack::NARROWPHASE_ENTRY_SIZE;
+    /// Room for the largest Nn entry, at the stored record's width.
+    static constexpr int NN_ENTRY_DATA_SIZE = 192;
     /// The entry head (shared with the live entry, pointers included) is never stored or restored.
     static constexpr int NN_ENTRY_HEAD_SIZE = int(sizeof(zvpAgentNnEntry));
 
@@ -119,4 +119,5 @@ public:
 
 static_assert(sizeof(zvpSimpleContactConstraintAtom) == 48, "the saved atom head");
 static_assert(sizeof(zvpSerializedAgentNnEntry::m_nnEntryData) >= zvpAgentNnTrack::MIDPHASE_ENTRY_SIZE);
-static_assert(sizeof(zvpSerializedAgentNnEntry) == 352, "record layout (64-bit)");
+static_assert(sizeof(zvpSerializedAgentNnEntry::m_nnEntryData) >= zvpAgentNnTrack::NARROWPHASE_ENTRY_SIZE);
+static_assert(sizeof(zvpSerializedAgentNnEntry) == 384, "record layout (64-bit)");
