@@ -3,6 +3,7 @@
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/OStream/zvOStream.h>
+#include <Common/Serialize/Util/Xml/zvParserBuffer.h>
 
 namespace
 {
@@ -486,13 +487,14 @@ zvTypeManager::Type* zvTypeManager::parseExpression(const char*& text, int depth
     case '{':
     {
         int numDigits = 0;
-        zvUint32 count = 0;
         while (text[numDigits] >= '0' && text[numDigits] <= '9' && numDigits <= MAX_TUPLE_DIGITS)
         {
-            count = count * 10u + zvUint32(text[numDigits] - '0');
             ++numDigits;
         }
-        if (numDigits < 1 || numDigits > MAX_TUPLE_DIGITS || text[numDigits] != '}')
+        // Nine digits at most, so the count fits whatever its base.
+        zvUint64 count = 0;
+        if (numDigits < 1 || numDigits > MAX_TUPLE_DIGITS || text[numDigits] != '}' ||
+            !zvParserBuffer::readAutomaticBase(text, text + numDigits, count))
         {
             ZV_ASSERT(0x00242343, false, "!\"Couldn't parse tuple size\"");
             return ZV_NULL;

@@ -145,8 +145,9 @@ TEST_F(TypeManagerTest, ExpressionsAndReadableForms)
     }
     EXPECT_EQ("homogeneous/variant class", describe(tm->getHomogenousClass()));
     EXPECT_EQ("*homogeneous/variant class", describe(tm->makePointer(tm->getHomogenousClass())));
-    // Counts are decimal: a leading zero is no octal prefix.
-    EXPECT_EQ(tm->makeTuple(integer(), 10), tm->getTypeFromExpression("{010}i"));
+    // A leading zero makes the count octal.
+    EXPECT_EQ(tm->makeTuple(integer(), 8), tm->getTypeFromExpression("{010}i"));
+    EXPECT_EQ(tm->makeTuple(integer(), 10), tm->getTypeFromExpression("{10}i"));
 }
 
 TEST_F(TypeManagerTest, BadExpressionsGiveNull)

@@ -148,3 +148,31 @@ zvSubString zvParserBuffer::getSubString(int startIndex, int endIndex) const
     s.m_end = base + endIndex;
     return s;
 }
+
+bool zvParserBuffer::readAutomaticBase(const char* s, const char* e, zvUint64& valueOut)
+{
+    zvUint64 base = 10;
+    if (s < e && *s == '0')
+    {
+        const bool hex = e - s >= 3 && (s[1] == 'x' || s[1] == 'X') && isHexDigit(s[2]);
+        base = hex ? 16 : 8;
+        s += hex ? 2 : 1;
+    }
+    zvUint64 v = 0;
+    for (; s < e; ++s)
+    {
+        const char c = *s;
+        const zvUint64 d = isDigit(c) ? zvUint64(c - '0') : isHexDigit(c) ? zvUint64((c | 0x20) - 'a' + 10) : base;
+        if (d >= base)
+        {
+            break;
+        }
+        if (v > (~zvUint64(0) - d) / base)
+        {
+            return false;
+        }
+        v = v * base + d;
+    }
+    valueOut = v;
+    return true;
+}

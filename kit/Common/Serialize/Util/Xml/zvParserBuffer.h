@@ -100,6 +100,12 @@ public:
     }
     static ZV_FORCE_INLINE bool isAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     static ZV_FORCE_INLINE bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+    /// The value of the digits from s to e as the C library reads an integer
+    /// with automatic base: "0x" or "0X" and a hexadecimal digit make it
+    /// hexadecimal, another leading zero octal, anything else decimal; the
+    /// digits are read up to the first that the base does not have. False,
+    /// and valueOut untouched, when the value needs more than 64 bits.
+    static bool readAutomaticBase(const char* s, const char* e, zvUint64& valueOut);
 
 private:
     /// Moves the bytes from m_bufferStart on down to index 0.

@@ -288,14 +288,15 @@ zvResult zvXmlStreamParser::parseInt(const zvSubString& str, zvInt64& valueOut)
     {
         return ZV_FAILURE;
     }
-    // Decimal whatever the leading digit: the format has no octal.
-    zvInt64 v = 0;
-    const std::from_chars_result r = std::from_chars(s, e, v, 10);
-    if (r.ec != std::errc() || r.ptr != e)
+    // A leading zero reads the digits as octal, as files of this format were always read.
+    zvUint64 magnitude = 0;
+    const bool negative = digits != s;
+    const zvUint64 limit = zvUint64(0x7FFFFFFFFFFFFFFFull) + (negative ? 1 : 0);
+    if (!zvParserBuffer::readAutomaticBase(digits, e, magnitude) || magnitude > limit)
     {
         return ZV_FAILURE;
     }
-    valueOut = v;
+    valueOut = negative ? zvInt64(0 - magnitude) : zvInt64(magnitude);
     return ZV_SUCCESS;
 }
 
@@ -317,24 +318,13 @@ zvResult zvXmlStreamParser::parseUnsigned(const zvSubString& str, int& signOut, 
     {
         return ZV_FAILURE;
     }
-    int base = 10;
-    if (e - s >= 3 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X'))
-    {
-        base = 16;
-        s += 2;
-    }
-    if (s == e || !allDigits(s, e, base == 16 ? zvParserBuffer::isHexDigit : zvParserBuffer::isDigit))
+    const bool hex = e - s >= 3 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X');
+    const char* digits = hex ? s + 2 : s;
+    if (digits == e || !allDigits(digits, e, hex ? zvParserBuffer::isHexDigit : zvParserBuffer::isDigit))
     {
         return ZV_FAILURE;
     }
-    zvUint64 v = 0;
-    const std::from_chars_result r = std::from_chars(s, e, v, base);
-    if (r.ec != std::errc() || r.ptr != e)
-    {
-        return ZV_FAILURE;
-    }
-    valueOut = v;
-    return ZV_SUCCESS;
+    return zvParserBuffer::readAutomaticBase(s, e, valueOut) ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 zvResult zvXmlStreamParser::parseReal(const zvSubString& str, float& valueOut)
@@ -419,13 +409,12 @@ zvResult zvXmlStreamParser::decodeString(const zvSubString& str, zvStringBuf& ou
             // At most 14 digits: the ";" lies no further than 16 characters on.
             const char* limit = p + zvMin2(n, 17);
             const char* q = p + 2;
-            zvUint64 value = 0;
             while (q < limit && zvParserBuffer::isDigit(*q))
             {
-                value = value * 10 + zvUint64(*q - '0');
                 ++q;
             }
-            if (q < limit && *q == ';')
+            zvUint64 value = 0;
+            if (q < limit && *q == ';' && zvParserBuffer::readAutomaticBase(p + 2, q, value))
             {
                 if (value > 255)
                 {

@@ -146,7 +146,13 @@ namespace
             {"-", false, 0},
             {"-12", true, -12},
             {"12a", false, 0},
-            {"010", true, 10},
+            // The base follows the prefix: a leading zero is octal, read up to
+            // the first 8 or 9.
+            {"010", true, 8},
+            {"-010", true, -8},
+            {"019", true, 1},
+            {"0777777777777777777777", true, 9223372036854775807ll},
+            {"01000000000000000000000", false, 0},
             {"0", true, 0},
             {"", false, 0},
             {"+1", false, 0},
@@ -173,7 +179,9 @@ namespace
         const URow urows[] = {
             {"0x1F", true, 1, 31},
             {"-0X10", true, -1, 16},
-            {"017", true, 1, 17},
+            {"017", true, 1, 15},
+            {"09", true, 1, 0},
+            {"0x10", true, 1, 16},
             {"0x", false, 1, 0},
             {"0xg", false, 1, 0},
             {"-", false, -1, 0},
@@ -245,7 +253,7 @@ namespace
         const Row rows[] = {
             {"a&lt;b&gt;c&amp;d&quot;e&apos;f", true, "a<b>c&d\"e'f"},
             {"&#65;", true, "A"},
-            {"&#065;", true, "A"},
+            {"&#065;", true, "5"},
             {"x&#0;y", true, std::string("x\0y", 3)},
             {"&#255;", true, "\xFF"},
             {"no entities", true, "no entities"},
@@ -256,7 +264,8 @@ namespace
             {"&#65", false, ""},
             {"&#6a;", false, ""},
             {"&#000000000000065;", false, ""},
-            {"&#00000000000065;", true, "A"},
+            {"&#00000000000065;", true, "5"},
+            {"&#0101;", true, "A"},
         };
         for (const Row& r : rows)
         {
