@@ -29,8 +29,10 @@
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
 #include <Geometry/Internal/Types/zvcdShapeReflection.h>
 #include <Rigidsim/Dynamics/Action/zvpActionClassRecords.h>
+#include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
 #include <Rigidsim/Dynamics/World/Memory/zvWorldMemoryAvailableWatchDog.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/ToiResourceMgr/Default/zvpDefaultToiResourceMgr.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/ToiResourceMgr/zvpToiResourceMgr.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Rigidsim/Utilities/Serialize/zvpUtilitiesSerializeReflection.h>
@@ -1116,6 +1118,8 @@ namespace
                                         &zvpBinaryActionClass,
                                         &zvpUnaryActionClass,
                                         &zvpDefaultToiResourceMgrClass,
+                                        &zvpSimulationIslandClass,
+                                        &zvpSimpleConstraintContactMgrClass,
                                         &zvpToiResourceMgrClass,
                                         &zvpWorldCinfoClass,
                                         &zvpSerializedDisplayRbTransformsDisplayTransformPairClass};

@@ -86,6 +86,7 @@
     X(zvaiNavVolumePathRequestInfo, TYPE_INFO)                                                                         \
     X(zvaiWorldCharacterStepSerializableContext, TYPE_INFO)                                                            \
     X(zvaiWorld, TYPE_INFO)                                                                                            \
+    X(zvaiStaticTreeNavMeshQueryMediator, TYPE_INFO)                                                                   \
     X(zvaiSimpleObstacleGenerator, TYPE_INFO)                                                                          \
     X(zvaiPointCloudSilhouetteGenerator, TYPE_INFO)                                                                    \
     X(zvaiObstacleGenerator, TYPE_INFO)                                                                                \
@@ -93,6 +94,8 @@
     X(zvaiMaterialPainter, TYPE_INFO)                                                                                  \
     X(zvaiDynamicNavVolumeMediator, TYPE_INFO)                                                                         \
     X(zvaiDynamicNavMeshQueryMediator, TYPE_INFO)                                                                      \
+    X(zvaiDefaultAstarEdgeFilter, TYPE_INFO)                                                                           \
+    X(zvaiDefaultAstarCostModifier, TYPE_INFO)                                                                         \
     X(zvaiConvexSilhouetteSet, TYPE_INFO)                                                                              \
     X(zvaiCharacter, TYPE_INFO)                                                                                        \
     X(zvaiCarver, TYPE_INFO)

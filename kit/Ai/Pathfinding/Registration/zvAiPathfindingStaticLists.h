@@ -6,11 +6,13 @@
 #ifndef ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #define ZV_AI_PATHFINDING_STATIC_LIST_DECLARATIONS
 #include <Ai/Pathfinding/Astar/zvaiAstarReflection.h>
+#include <Ai/Pathfinding/Astar/zvaiDefaultAstarReflection.h>
 #include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
 #include <Ai/Pathfinding/Character/zvaiEdgePath.h>
 #include <Ai/Pathfinding/Common/zvaiCarver.h>
 #include <Ai/Pathfinding/Common/zvaiMaterialPainter.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeMediatorReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManagerReflection.h>
 #include <Ai/Pathfinding/Common/zvaiVolume.h>

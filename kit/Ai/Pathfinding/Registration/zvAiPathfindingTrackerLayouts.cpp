@@ -2,6 +2,9 @@
 // link order. Plain types are TYPE_BASIC, classes list their pointer-bearing
 // members only. Sizes, alignments and offsets come from the compiler.
 
+#include <Ai/Pathfinding/Astar/CostModifier/zvaiDefaultAstarCostModifier.h>
+#include <Ai/Pathfinding/Astar/EdgeFilter/zvaiDefaultAstarEdgeFilter.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
@@ -62,7 +65,17 @@ namespace
         ZV_TRACKED(Instance, m_faceClearanceIndices, zvArray<zvInt32, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
+    constexpr Member s_staticTreeMediatorMembers[] = {
+        ZV_TRACKED(zvaiStaticTreeNavMeshQueryMediator, m_tree, zvcdStaticAabbTree*),
+        ZV_TRACKED(zvaiStaticTreeNavMeshQueryMediator, m_navMesh, zvaiNavMesh*), zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
+        zvReflect::classLayout<zvaiDefaultAstarCostModifier>("zvaiDefaultAstarCostModifier", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiDefaultAstarEdgeFilter>("zvaiDefaultAstarEdgeFilter", s_scope, "zvaiAstarEdgeFilter",
+                                                           true),
+        zvReflect::classLayout<zvaiStaticTreeNavMeshQueryMediator>("zvaiStaticTreeNavMeshQueryMediator", s_scope,
+                                                                   s_staticTreeMediatorMembers, ZV_NULL, false),
+
         zvReflect::basicLayoutRow<zvaiReferenceFrame>("zvaiReferenceFrame", s_scope),
 
         zvReflect::classLayout<Set>("zvaiStreamingSet", s_scope, s_setMembers, ZV_NULL, false),

@@ -19,6 +19,8 @@
 #include <bitset>
 #include <cmath>
 #include <cstddef>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 namespace
 {
@@ -434,3 +436,6 @@ zvpContactMgr* zvpSimpleConstraintContactMgr::Factory::createContactMgr(const zv
 {
     return new zvpSimpleConstraintContactMgr(m_world, ownerOf(a), ownerOf(b));
 }
+
+ZV_CONST_CLASS_RECORD(zvpSimpleConstraintContactMgr, zvpSimpleConstraintContactMgr, &zvReferencedObjectClass, 0, 0,
+                      ZV_NULL, ZV_NULL, ZV_NULL);

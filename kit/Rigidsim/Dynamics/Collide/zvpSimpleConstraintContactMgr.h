@@ -98,3 +98,6 @@ private:
     /// Removes id from the atom; the constraint leaves the owner with the last point.
     void freePoint(zvUint16 id, zvpConstraintOwner* owner);
 };
+
+/// Bare record (no members) in neither static list: only code that names it reaches it.
+extern const zvClass zvpSimpleConstraintContactMgrClass;

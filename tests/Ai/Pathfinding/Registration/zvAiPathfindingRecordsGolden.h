@@ -137,6 +137,8 @@ zvaiWorldCharacterStepSerializableContext : zvReferencedObject version 2 scoped 
   fix-up callbackType from zvaiWorld::CharacterCallbackType
 zvaiWorld : zvReferencedObject version 34
 zvaiStaticTreeNavMeshQueryMediator : zvaiNavMeshQueryMediator
+  tree TYPE_POINTER TYPE_STRUCT zvcdStaticAabbTree 0 0
+  navMesh TYPE_POINTER TYPE_STRUCT zvaiNavMesh 0 0
 zvaiSimpleObstacleGenerator : zvaiObstacleGenerator
 zvaiPointCloudSilhouetteGenerator : zvaiSilhouetteGenerator version 1
   fix-up silhouetteDetailLevel from zvaiPointCloudSilhouetteGenerator::DetailLevel
@@ -150,7 +152,12 @@ zvaiInvertedAabbVolume : zvaiVolume
 zvaiDynamicNavVolumeMediator : zvaiNavVolumeMediator
 zvaiDynamicNavMeshQueryMediator : zvaiNavMeshQueryMediator version 4
 zvaiDefaultAstarEdgeFilter : zvaiAstarEdgeFilter version 2
+  edgeMaskLookupTable TYPE_UINT32 TYPE_VOID - 32 ALIGN_16
+  cellMaskLookupTable TYPE_UINT32 TYPE_VOID - 0 ALIGN_16
 zvaiDefaultAstarCostModifier : zvaiAstarCostModifier version 3
+  maxCostPenalty TYPE_REAL TYPE_VOID - 0 0
+  costMultiplierLookupTable TYPE_HALF TYPE_VOID - 32 0
+  defaults =0x3F800000 -1
 zvaiConvexSilhouetteSet : zvReferencedObject version 2
 zvaiCharacter : zvReferencedObject version 29
   fix-up avoidanceEnabledMask from zvaiCharacter::AvoidanceEnabledMaskBits

@@ -1,12 +1,16 @@
 #include <Ai/Pathfinding/Registration/zvAiPathfindingStaticLists.h>
 
+#include <Ai/Pathfinding/Astar/CostModifier/zvaiDefaultAstarCostModifier.h>
+
 #include "zvAiPathfindingRecordsGolden.h"
 
+#include <Support/zvClassRecordChecks.h>
 #include <Support/zvRecordsGolden.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,4 +35,24 @@ TEST(zvAiPathfindingRecords, TableMatchesTheGoldenForTheRowsBuilt)
     EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiPhysicsBodySilhouetteGeneratorBase"),
               notBuilt.end());
     EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiVolume"), notBuilt.end());
+}
+
+// The default search plug-ins and the static-tree mediator are created by the loaders: each is found by name, by type
+// info and by its virtual table, and a finished object keeps its loaded bytes behind its own table.
+TEST(zvAiPathfindingRecords, TheDefaultPlugInsAndTheStaticTreeMediatorLoad)
+{
+    zvTest::expectRegistriesFind(
+        {"zvaiDefaultAstarEdgeFilter", "zvaiDefaultAstarCostModifier", "zvaiStaticTreeNavMeshQueryMediator"}, {});
+
+    zvaiDefaultAstarCostModifier* stored = new zvaiDefaultAstarCostModifier();
+    stored->setCostMultiplier(3, 2.5f);
+    alignas(zvaiDefaultAstarCostModifier) unsigned char loaded[sizeof(zvaiDefaultAstarCostModifier)];
+    std::memcpy(loaded, static_cast<void*>(stored), sizeof(loaded));
+    std::memset(loaded, 0, sizeof(void*));
+    zvaiDefaultAstarCostModifier_finishCtor(loaded, 1);
+    const zvaiDefaultAstarCostModifier* finished = reinterpret_cast<zvaiDefaultAstarCostModifier*>(loaded);
+    EXPECT_EQ(2.5f, finished->getCostMultiplier(3));
+    EXPECT_EQ(1.0f, finished->getCostMultiplier(4));
+    EXPECT_EQ(zvaiDefaultAstarCostModifier_getVtable(), *reinterpret_cast<const void* const*>(loaded));
+    stored->removeReference();
 }

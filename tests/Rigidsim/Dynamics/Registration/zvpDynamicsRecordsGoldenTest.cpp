@@ -3,7 +3,11 @@
 #include "zvpDynamicsRecordsGolden.h"
 
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Rigidsim/Dynamics/Collide/zvpSimpleConstraintContactMgr.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/zvClassEnum.h>
 #include <Physics/Constraint/Data/BallAndSocket/zvpBallAndSocketConstraintData.h>
@@ -30,6 +34,22 @@ TEST(zvpDynamicsRecords, MatchTheGolden)
     for (const char* built : {"layout zvpDynamics zvpEntity", "layout zvpDynamics zvpConstraintInstance",
                               "layout zvpDynamics zvpWorld", "layout zvpDynamicsClient zvpMultiThreadedSimulation"})
         EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), built), notBuilt.end()) << built;
+}
+
+// The island and the constraint contact manager have bare records that only code naming them reaches.
+TEST(zvpDynamicsRecords, TheIslandAndContactManagerRecordsAreInNeitherStaticList)
+{
+    zvModuleRegistration::registerModule();
+    for (const zvClass* k : {&zvpSimulationIslandClass, &zvpSimpleConstraintContactMgrClass})
+    {
+        EXPECT_EQ(&zvReferencedObjectClass, k->getParent()) << k->getName();
+        EXPECT_EQ(0, k->getNumDeclaredMembers()) << k->getName();
+        EXPECT_EQ(nullptr, zvStaticRegistration::getStaticClassNameRegistry()->getClassByName(k->getName()));
+        for (const zvClass* const* c = zvStaticRegistration::getStaticClassList(); *c != nullptr; ++c)
+            EXPECT_NE(*c, k) << k->getName();
+    }
+    EXPECT_STREQ("zvpSimulationIsland", zvpSimulationIslandClass.getName());
+    EXPECT_STREQ("zvpSimpleConstraintContactMgr", zvpSimpleConstraintContactMgrClass.getName());
 }
 
 TEST(zvpDynamicsRecords, SharedEnumValuesNameTheirFirstItem)

@@ -5,6 +5,7 @@
 
 #include <Ai/Pathfinding/Astar/CostModifier/zvaiAstarCostModifier.h>
 #include <Common/Base/Math/Types/zvHalf.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiDefaultAstarCostModifier : public zvaiAstarCostModifier
 {
@@ -17,6 +18,8 @@ public:
     };
 
     zvaiDefaultAstarCostModifier();
+    /// A loaded modifier: every member keeps its loaded bytes.
+    explicit zvaiDefaultAstarCostModifier(zvFinishFlag) {}
 
     /// A category outside 0..31 is reported and ignored.
     void setCostMultiplier(int category, zvReal value);

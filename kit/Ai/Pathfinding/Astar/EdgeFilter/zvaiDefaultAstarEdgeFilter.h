@@ -4,6 +4,7 @@
 // user data, an agent in its filter info, a volume cell in its data word.
 
 #include <Ai/Pathfinding/Astar/EdgeFilter/zvaiAstarEdgeFilter.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
 
 class zvaiDefaultAstarEdgeFilter : public zvaiAstarEdgeFilter
 {
@@ -18,6 +19,8 @@ public:
 
     /// Everything allowed.
     zvaiDefaultAstarEdgeFilter();
+    /// A loaded filter: every member keeps its loaded bytes.
+    explicit zvaiDefaultAstarEdgeFilter(zvFinishFlag) {}
 
     /// Rows of the edge categories set in `edgeMask` gain or lose the agent bits of `agentMask`.
     void enableEdgeCategories(zvUint32 agentMask, zvUint32 edgeMask);

@@ -17,6 +17,8 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <atomic>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
+#include <Common/Base/Reflection/zvClassDeclaration.h>
 
 namespace
 {
@@ -404,3 +406,6 @@ void zvpSimulationIsland::addCallbackRequest(zvpConstraintInstance* constraint, 
         constraint->m_internal->m_callbackRequest |= zvUint8(request);
     world->unmarkForWrite();
 }
+
+ZV_CONST_CLASS_RECORD(zvpSimulationIsland, zvpSimulationIsland, &zvReferencedObjectClass, 0, 0, ZV_NULL, ZV_NULL,
+                      ZV_NULL);

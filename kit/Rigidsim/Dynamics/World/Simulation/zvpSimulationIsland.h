@@ -118,3 +118,6 @@ public:
 /// True for one island, a fixed one, or two whose merge is queued.
 bool zvSimulationIsland_isSameIslandOrToBeMerged(zvpWorld* world, zvpSimulationIsland* islandA,
                                                  zvpSimulationIsland* islandB);
+
+/// Bare record (no members) in neither static list: only code that names it reaches it.
+extern const zvClass zvpSimulationIslandClass;

@@ -12,7 +12,7 @@ namespace
     constexpr zvReal s_priorityClassRatios[] = {0.3333f, 0.3333f, 0.3333f};
 } // namespace
 
-ZV_CONST_CLASS_RECORD(zvpDefaultToiResourceMgr, zvpDefaultToiResourceMgr, &zvpToiResourceMgrClass, 0, 0, ZV_NULL,
+ZV_CONST_CLASS_RECORD(zvpDefaultToiResourceMgr, zvpDefaultToiResourceMgr, &zvReferencedObjectClass, 0, 0, ZV_NULL,
                       ZV_NULL, ZV_NULL);
 
 const zvClass* zvpDefaultToiResourceMgr::getReflectedClass() const

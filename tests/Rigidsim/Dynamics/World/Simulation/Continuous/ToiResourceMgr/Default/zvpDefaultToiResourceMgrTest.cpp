@@ -3,6 +3,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Reflection/Registration/zvStaticClassNameRegistry.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseClassRegistration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Support/zvTestAllocators.h>
@@ -128,4 +129,6 @@ TEST(zvpDefaultToiResourceMgr, RecordIsInNeitherStaticList)
     for (const zvTypeInfo* const* t = zvStaticRegistration::getStaticTypeInfoList(); *t != nullptr; ++t)
         EXPECT_STRNE("zvpDefaultToiResourceMgr", (*t)->getTypeName());
     EXPECT_STREQ("zvpDefaultToiResourceMgr", zvpDefaultToiResourceMgrClass.getName());
+    // Its stored class chain is the reference-counted base's, not the manager interface's.
+    EXPECT_EQ(&zvReferencedObjectClass, zvpDefaultToiResourceMgrClass.getParent());
 }
