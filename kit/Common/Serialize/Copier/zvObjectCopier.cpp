@@ -1,5 +1,6 @@
 #include <Common/Serialize/Copier/zvObjectCopier.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/System/Io/OArchive/zvOArchive.h>
@@ -55,7 +56,6 @@ namespace
 
     const char s_padBytes[16] = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
                                  0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};
-    const char s_zeroBytes[128] = {};
 
     void alignStream(zvStreamWriter* w, int a)
     {
@@ -71,18 +71,31 @@ namespace
 struct zvObjectCopier::Pass
 {
     Pass(const zvObjectCopier& copier, zvRelocationInfo& reloc)
-        : m_copier(copier), m_reloc(reloc), m_bytes(m_inline, 0, INLINE_BYTES),
+        : m_copier(copier), m_reloc(reloc), m_stack(zvMemoryRouter::getInstance().stack()),
+          m_start(static_cast<char*>(m_stack.allocateBlock(START_BYTES))),
+          m_zeros(static_cast<char*>(m_stack.allocateBlock(ZERO_BYTES))), m_bytes(m_start, 0, START_BYTES),
           m_writer(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW), m_archive(&m_writer, copier.m_byteSwap),
           m_ptrIn(copier.m_layoutIn.m_bytesInPointer), m_ptrOut(copier.m_layoutOut.m_bytesInPointer), m_failed(false)
     {
+        std::memset(m_zeros, 0, ZERO_BYTES);
     }
+    ~Pass()
+    {
+        m_stack.freeBlock(m_zeros, ZERO_BYTES);
+        m_stack.freeBlock(m_start, START_BYTES);
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
 
-    // Most objects fit: the scratch grows on the heap only past it.
-    static constexpr int INLINE_BYTES = 1024;
+    // Most objects fit in the thread's stack block: the scratch grows on the heap only past it.
+    static constexpr int START_BYTES = 1024;
+    static constexpr int ZERO_BYTES = 128;
 
     const zvObjectCopier& m_copier;
     zvRelocationInfo& m_reloc;
-    char m_inline[INLINE_BYTES];
+    zvLifoAllocator& m_stack;
+    char* m_start;
+    char* m_zeros;
     zvArrayStreamWriter::ByteArray m_bytes;
     zvArrayStreamWriter m_writer;
     zvOArchive m_archive;
@@ -96,9 +109,9 @@ struct zvObjectCopier::Pass
 
     void padWithZeros(int n)
     {
-        for (; n > 0; n -= int(sizeof(s_zeroBytes)))
+        for (; n > 0; n -= ZERO_BYTES)
         {
-            m_writer.write(s_zeroBytes, zvMin2(n, int(sizeof(s_zeroBytes))));
+            m_writer.write(m_zeros, zvMin2(n, int(ZERO_BYTES)));
         }
     }
 
@@ -852,6 +865,11 @@ zvObjectCopier::zvObjectCopier(const zvStructureLayout::LayoutRules& layoutIn,
 {
     ZV_ASSERT(0x3BCC68E5, layoutIn.m_bytesInPointer == sizeof(void*),
               "layoutIn.getRules().m_bytesInPointer == sizeof(void*)");
+}
+
+const void* zvObjectCopier::translateAddress(const void* address) const
+{
+    return address;
 }
 
 bool zvObjectCopier::membersMatch(const zvClassMember& memberIn, const zvClassMember& memberOut) const

@@ -46,6 +46,10 @@ public:
     /// Equal types, and equal subtypes unless an enum (whose storage may change size).
     virtual bool membersMatch(const zvClassMember& memberIn, const zvClassMember& memberOut) const;
 
+    /// Where an object at the source address is found for the output; this
+    /// copier writes every object where it is told, so the address is kept.
+    virtual const void* translateAddress(const void* address) const;
+
     ZV_FORCE_INLINE const zvStructureLayout::LayoutRules& getLayoutIn() const { return m_layoutIn; }
     ZV_FORCE_INLINE const zvStructureLayout::LayoutRules& getLayoutOut() const { return m_layoutOut; }
     ZV_FORCE_INLINE int getFlags() const { return m_flags; }

@@ -1,5 +1,6 @@
 #include <Common/Serialize/Copier/zvObjectCopier.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Serialize/Copier/zvRelocationInfo.h>
 
@@ -512,7 +513,9 @@ TEST(zvObjectCopier, overlappingTargetMembersFailTheCopy)
     }
 }
 
-TEST(zvObjectCopier, partsLargerThanTheScratchBufferAreCopiedWhole)
+// The scratch starts on the thread's stack allocator and grows on the heap; either way the stack is
+// given back in order, so the next stack block lands where it would have before the copy.
+TEST(zvObjectCopier, partsLargerThanTheScratchBufferAreCopiedWholeAndTheStackIsGivenBack)
 {
     Classes c;
     AllFixture f(c, 13);
@@ -520,7 +523,13 @@ TEST(zvObjectCopier, partsLargerThanTheScratchBufferAreCopiedWhole)
     for (size_t i = 0; i < f.ints.size(); ++i)
         f.ints[i] = zvInt32(i * 7);
     f.obj.m_ints = {f.ints.data(), 3000, 3000};
+    zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
+    void* before = stack.allocateBlock(16);
+    stack.freeBlock(before, 16);
     Copy copy(&f.obj, c.all.m_class, c.all.m_class);
+    void* after = stack.allocateBlock(16);
+    stack.freeBlock(after, 16);
+    EXPECT_EQ(before, after);
     ASSERT_TRUE(copy.result.isSuccess());
     zvTest::ZeroedBlock block = copy.resolved();
     std::string why;
