@@ -511,6 +511,58 @@ TEST(zvBinaryPackfile, SectionOverridesAndClassMetadata)
     EXPECT_TRUE(cap.contains("No type info registered for class zvClass"));
 }
 
+// A class override reaches the objects of every derived class without an override of its own; a derived
+// class's own override wins over its parent's.
+TEST(zvBinaryPackfile, ClassSectionsFollowTheNearestOverriddenClass)
+{
+    /// The data bytes of the file's section of the tag, -1 when there is none.
+    auto sectionBytes = [](const zvArrayStreamWriter::ByteArray& file, const char* tag)
+    {
+        for (int i = 0; i < at<zvInt32>(file, 20); ++i)
+        {
+            const zvPackfileSectionHeader h = at<zvPackfileSectionHeader>(file, 64 + i * 64);
+            if (std::strcmp(h.m_sectionTag, tag) == 0)
+            {
+                return h.getDataSize();
+            }
+        }
+        return -1;
+    };
+    Graph g;
+    TestClass base("CpNodeBase", 0, {});
+    g.classes.node.m_class.m_parent = &base.m_class;
+    static const zvClass* s_base;
+    static const zvClass* s_node;
+    s_base = &base.m_class;
+    s_node = &g.classes.node.m_class;
+
+    zvArrayStreamWriter::ByteArray inherited;
+    ASSERT_EQ(saveWith(
+                  g, inherited, [](Graph&, zvBinaryPackfileWriter& w) { w.setSectionForClass(*s_base, "__bases__"); },
+                  nullptr),
+              ZV_SUCCESS);
+    // All three nodes leave the default section.
+    const int nodeBytes = sectionBytes(inherited, "__bases__");
+    EXPECT_GE(nodeBytes, 3 * int(sizeof(Node)));
+    EXPECT_LE(sectionBytes(inherited, "__data__"), 0);
+
+    zvArrayStreamWriter::ByteArray own;
+    ASSERT_EQ(saveWith(
+                  g, own,
+                  [](Graph&, zvBinaryPackfileWriter& w)
+                  {
+                      w.setSectionForClass(*s_base, "__bases__");
+                      w.setSectionForClass(*s_node, "__nodes__");
+                  },
+                  nullptr),
+              ZV_SUCCESS);
+    EXPECT_EQ(nodeBytes, sectionBytes(own, "__nodes__"));
+    EXPECT_EQ(0, sectionBytes(own, "__bases__"));
+    Image img(own);
+    Graph::expectCycle(
+        static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry)));
+}
+
 TEST(zvBinaryPackfile, ALongChainIsScannedWithoutExhaustingTheStack)
 {
     const int n = 100000;
