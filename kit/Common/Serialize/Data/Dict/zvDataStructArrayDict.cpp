@@ -16,7 +16,7 @@ namespace
 
     /// One row of an array of structs seen as an object. It holds no
     /// reference on the array, which must outlive it.
-    class StructRow : public zvDataObjectImpl
+    class StructRow : public zvDataStructRowDict
     {
     public:
         StructRow(zvDataArrayDictStruct* owner, int row) : m_owner(owner), m_row(row) {}
@@ -154,6 +154,16 @@ namespace
         {
             m_owner->m_class->getAllMemberHandles(handlesOut);
         }
+
+        const char* internName(const char* name) override { return m_owner->m_world->intern(name); }
+        void noOperation() override {}
+        zvHalf asHalf(MemberHandle h) override
+        {
+            zvDataArrayImpl* c = column(h);
+            return c ? c->asHalf(m_row) : zvHalf();
+        }
+        void setInt16(MemberHandle h, zvInt16 v) override { setInt(h, zvInt32(v)); }
+        void setInt8(MemberHandle h, zvInt8 v) override { setInt(h, zvInt32(v)); }
 
     private:
         zvDataArrayImpl* column(MemberHandle h) { return declOf(h) ? m_owner->findOrAddColumn(declOf(h)) : ZV_NULL; }

@@ -259,6 +259,22 @@ zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, zvTypeManager::Ty
 /// An array of tuples of a non-real type.
 zvDataArrayImpl* zvDataArrayDictCreateTuples(zvDataWorldDict* world, zvTypeManager::Type* tupleType);
 
+/// One row of an array of structs seen as an object, with the row's
+/// operations after those of every object.
+class zvDataStructRowDict : public zvDataObjectImpl
+{
+public:
+    /// The world's interned copy of the text.
+    virtual const char* internName(const char* name) = 0;
+    /// Does nothing; it keeps the place of the operations after it.
+    virtual void noOperation() = 0;
+    /// The member's column read as a half at the row.
+    virtual zvHalf asHalf(zvDataObject::MemberHandle h) = 0;
+    /// The value sign-extended into the member's column at the row.
+    virtual void setInt16(zvDataObject::MemberHandle h, zvInt16 v) = 0;
+    virtual void setInt8(zvDataObject::MemberHandle h, zvInt8 v) = 0;
+};
+
 /// Class-typed elements stored column by column, one array per member.
 class zvDataArrayDictStruct : public zvDataArrayImpl
 {

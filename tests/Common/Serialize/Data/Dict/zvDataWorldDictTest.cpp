@@ -665,6 +665,29 @@ TEST_F(DictWorldTest, StructArraysHoldOneColumnPerMember)
     EXPECT_EQ(3, rows);
 }
 
+// A row's own operations: narrow integers are stored sign-extended, halves come back as stored, names interned.
+TEST_F(DictWorldTest, StructRowsStoreNarrowIntegersSignExtendedAndReadHalves)
+{
+    zvDataClassDict* s = makeClass("S", ZV_NULL, {{"a", intType(), ZV_NULL}, {"h", intType(), ZV_NULL}});
+    zvDataArray arr = newArray(m_world, types().getClassType("S"), 2);
+    zvDataObject row(arr.getImplementation()->asObject(1));
+    zvDataStructRowDict* impl = static_cast<zvDataStructRowDict*>(row.getImplementation());
+    const auto handle = [&](const char* name)
+    { return reinterpret_cast<zvDataObject::MemberHandle>(s->findDeclaration(m_world->intern(name))); };
+
+    impl->setInt16(handle("a"), zvInt16(-2));
+    EXPECT_EQ(-2, row["a"].asInt());
+    impl->setInt8(handle("a"), zvInt8(-3));
+    EXPECT_EQ(-3, arr.getMemberColumn("a")[1].asInt64());
+    EXPECT_EQ(0, arr.getMemberColumn("a")[0].asInt64());
+
+    zvHalf half;
+    half.setBits(zvInt16(0xC100));
+    impl->setHalf(handle("h"), half);
+    EXPECT_EQ(half.getBits(), impl->asHalf(handle("h")).getBits());
+    EXPECT_EQ(m_world->intern("a"), impl->internName("a"));
+}
+
 TEST_F(DictWorldTest, StructMembersOfMissingClassesHaveNoColumn)
 {
     makeClass("T", ZV_NULL, {{"d", types().getClassType("Missing"), ZV_NULL}, {"e", intType(), ZV_NULL}});
