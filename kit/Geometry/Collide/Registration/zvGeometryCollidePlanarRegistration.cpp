@@ -1,7 +1,7 @@
 // Start-up part of the geometry collide library's planar records: the
-// virtual tables of its type infos, and its tracker layouts in scope
-// "zvcdCollide" in link order (the shape root's rows of the scope come with
-// the internal geometry library, which registers before this one).
+// virtual tables of its type infos (the shape root's too), and its tracker
+// layouts in scope "zvcdCollide" in link order (the shape root's rows of the
+// scope follow them).
 
 #include <Geometry/Collide/Registration/zvGeometryCollideStaticLists.h>
 

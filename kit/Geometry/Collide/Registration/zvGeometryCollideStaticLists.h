@@ -2,8 +2,8 @@
 // and static type-info list, in link order, from the library's record list
 // (TYPE_INFO: the type info's virtual table is filled at start-up; CONSTANT:
 // a wholly constant type info). The shape root and its three enum holders
-// lead the collide table but are listed by the internal geometry library,
-// which holds the shape root: the shape libraries link only that one.
+// lead the table; their records are built with the shape root's class in the
+// internal geometry library, and the shape libraries link this one for them.
 
 #ifndef ZV_GEOMETRY_COLLIDE_STATIC_LIST_DECLARATIONS
 #define ZV_GEOMETRY_COLLIDE_STATIC_LIST_DECLARATIONS
@@ -14,8 +14,13 @@
 #include <Geometry/Collide/DataStructures/Planar/Solid/zvcdPlanarSolidReflection.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarEntityReflection.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Geometry/Internal/Types/zvcdShapeReflection.h>
 
 #define ZV_GEOMETRY_COLLIDE_CLASS_RECORDS(X)                                                                           \
+    X(zvcdShape, TYPE_INFO)                                                                                            \
+    X(zvcdShapeDispatchType, CONSTANT)                                                                                 \
+    X(zvcdShapeInfoCodecType, CONSTANT)                                                                                \
+    X(zvcdShapeType, CONSTANT)                                                                                         \
     X(zvcdPlanarSolidNodeStorage, TYPE_INFO)                                                                           \
     X(zvcdPlanarSolidNode, CONSTANT)                                                                                   \
     X(zvcdPlanarSolid, TYPE_INFO)                                                                                      \

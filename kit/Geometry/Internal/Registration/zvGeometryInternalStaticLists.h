@@ -8,7 +8,6 @@
 #include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicTreeRecords.h>
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeBase.h>
 #include <Geometry/Internal/DataStructures/StaticTree/zvcdStaticTreeRecords.h>
-#include <Geometry/Internal/Types/zvcdShapeReflection.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #define ZV_GEOMETRY_INTERNAL_CLASS_RECORDS(X)                                                                          \
@@ -79,11 +78,7 @@
     X(zvcdDynamicTreeCentroidMetric, CONSTANT)                                                                         \
     X(zvcdAdf, CONSTANT)                                                                                               \
     X(zvcdStaticAabbTree, TYPE_INFO)                                                                                   \
-    X(zvcdDynamicAabbTree, TYPE_INFO)                                                                                  \
-    X(zvcdShape, TYPE_INFO)                                                                                            \
-    X(zvcdShapeDispatchType, CONSTANT)                                                                                 \
-    X(zvcdShapeInfoCodecType, CONSTANT)                                                                                \
-    X(zvcdShapeType, CONSTANT)
+    X(zvcdDynamicAabbTree, TYPE_INFO)
 #endif
 
 #ifdef ZV_STATIC_LIST_ENTRY

@@ -89,15 +89,10 @@ namespace
         "zvcdDynamicTreeCentroidMetric",
         "zvcdAdf",
         "zvcdStaticAabbTree",
-        "zvcdDynamicAabbTree",
-        // The geometry collide records follow the internal ones.
-        "zvcdShape",
-        "zvcdShapeDispatchType",
-        "zvcdShapeInfoCodecType",
-        "zvcdShapeType"};
+        "zvcdDynamicAabbTree"};
 
     // The three classes whose type infos carry a virtual table.
-    const char* const s_virtualRecords[] = {"zvcdSimdTree", "zvcdStaticAabbTree", "zvcdDynamicAabbTree", "zvcdShape"};
+    const char* const s_virtualRecords[] = {"zvcdSimdTree", "zvcdStaticAabbTree", "zvcdDynamicAabbTree"};
 
     bool hasLayout(const char* name)
     {
@@ -165,11 +160,13 @@ TEST(zvGeometryInternalRegistration, RegistriesFindEveryRecordInLinkOrder)
 
     // Tracker layouts of both scopes arrive with the start-up as well.
     for (const char* layout : {"zvcdStaticTree::DefaultTreeStorage6", "zvcdSimdTree::Node", "zvcdStaticAabbTree",
-                               "zvcdDynamicTree::DefaultTree48Storage", "zvcdAabbTreeQueries::AabbCollector",
-                               "zvcdShapeType", "zvcdShape"})
+                               "zvcdDynamicTree::DefaultTree48Storage", "zvcdAabbTreeQueries::AabbCollector"})
     {
         EXPECT_TRUE(hasLayout(layout)) << layout;
     }
+    // The shape root's records and layouts belong to the geometry collide library's lists.
+    EXPECT_EQ(names->getClassByName("zvcdShape"), nullptr);
+    EXPECT_FALSE(hasLayout("zvcdShape"));
     // The base library's records are still there beside the geometry ones.
     EXPECT_NE(names->getClassByName("zvUuid"), nullptr);
 }

@@ -1,11 +1,8 @@
 #include <Geometry/Internal/Types/zvcdShapeReflection.h>
 
-#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
-#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvClassEnum.h>
 #include <Common/Base/Reflection/zvClassMember.h>
-#include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Geometry/Internal/Types/zvcdShape.h>
 
 #include <gtest/gtest.h>
@@ -43,27 +40,4 @@ TEST(zvcdShapeReflection, TheTypeByteIsNeitherStoredNorDescribed)
         EXPECT_NE(m->getEnumClass(), nullptr) << stored;
         EXPECT_EQ(m->getFlags() & zvClassMember::SERIALIZE_IGNORED, 0) << stored;
     }
-}
-
-TEST(zvcdShapeReflection, StartUpFillsTheTypeInfoTableTheLayoutsAndTheColour)
-{
-    zvModuleRegistration::registerModule();
-    EXPECT_EQ(zvcdShapeTypeInfo.getVtable(), zvcdShape_getVtable());
-    EXPECT_EQ(zvcdShapeTypeInfo.getSize(), int(sizeof(zvcdShape)));
-    EXPECT_EQ(zvcdCollideTrackerColor, 0x70FFFFFFu);
-
-    int collideLayouts = 0;
-    for (const auto* n = zvMemoryTracker::getRegisteredTypes(); n != nullptr; n = n->m_next)
-        collideLayouts += std::string(n->m_definition->m_scope) == "zvcdCollide" ? 1 : 0;
-    EXPECT_EQ(collideLayouts, 4);
-
-    // A loaded shape gets its table back and keeps every stored byte.
-    zvcdShape original(zvcdShapeType::BOX);
-    original.m_bitsPerKey = 7;
-    alignas(zvcdShape) unsigned char bytes[sizeof(zvcdShape)];
-    std::memcpy(bytes, static_cast<const void*>(&original), sizeof(bytes));
-    std::memset(bytes, 0, sizeof(void*));
-    zvcdShapeTypeInfo.m_finishLoadedObjectFunction(bytes, 1);
-    EXPECT_EQ(std::memcmp(bytes, static_cast<const void*>(&original), sizeof(bytes)), 0);
-    zvcdShapeTypeInfo.m_cleanupLoadedObjectFunction(bytes);
 }

@@ -1,7 +1,7 @@
-// Start-up part of the geometry collide records, after the internal geometry
-// ones: the shape root's virtual table, the tracker layouts of scope
-// "zvcdCollide" in link order and the scope's packed colour. The planar
-// solid and geometry classes of the scope do not exist yet.
+// Start-up part of the geometry collide library's shape root: its tracker
+// layouts and its enum holders' in scope "zvcdCollide", after the planar
+// ones, and the scope's packed colour. The shape root's virtual table is
+// filled with the library's other listed type infos.
 
 #include <Geometry/Internal/Types/zvcdShape.h>
 #include <Geometry/Internal/Types/zvcdShapeReflection.h>
@@ -31,11 +31,6 @@ namespace
     };
     zvMemoryTracker::zvTypeRegistrationNode s_collideNodes[ZV_COUNT_OF(s_collideRows)];
 } // namespace
-
-ZV_REGISTRATION_UNIT(zvGeometryCollideTypeInfos, 110)
-{
-    zvcdShapeTypeInfo.m_vtable = zvcdShape_getVtable();
-}
 
 ZV_REGISTRATION_UNIT(zvGeometryCollideTrackerLayouts, 230)
 {
