@@ -195,7 +195,7 @@ zvResult zvpVehicleInstance::init()
 
     if (m_vehicleSimulation == ZV_NULL)
     {
-        ZV_WARN(0x168A27BA, "Warning: No zvpVehicleSimulation object defined. Using default for backward "
+        ZV_WARN(0x168A27BA, "No zvpVehicleSimulation object defined. Using default for backward "
                             "compatibility.\n");
         m_vehicleSimulation = new zvpVehicleDefaultSimulation;
     }
