@@ -1,0 +1,388 @@
+"""The table of scripts/bench: each kit benchmark's time per item over its peer's.
+
+    benchtable.py RESULTS_DIR CMAKE_CACHE [--markdown FILE --load LOAD]
+
+RESULTS_DIR holds one Google Benchmark JSON file per program (zvBench<Program>.json). The table goes to
+standard output; with --markdown the same rows are also written as a page, grouped by topic, whose header
+gives LOAD, the load average when the benchmarks began, beside the one at the end.
+"""
+import datetime, glob, json, os, re, sys
+
+# (program, kit benchmark pattern, peer name from its groups, peer)
+PAIRS = [
+    ("Jobs", r"BM_EmptyJobs/(.*)", r"BM_Tbb_EmptyJobs/\1", "TBB"),
+    ("Jobs", r"BM_FanOutJobs/(.*)", r"BM_Tbb_FanOutJobs/\1", "TBB"),
+    ("Jobs", r"BM_TaskGraph/(.*)", r"BM_Tbb_TaskGraph/\1", "TBB"),
+    ("Tazu", r"BM_TazuBuild/(\d+)/1", r"BM_BulletBvhBuild/\1", "Bullet"),
+    ("StaticCompound", r"BM_KitBake", "BM_BulletBuild", "Bullet"),
+    ("StaticCompound", r"BM_Kit(ClosestRay|QueryAabb)", r"BM_Bullet\1", "Bullet"),
+    ("Tazu", r"BM_TazuBoxQuery", "BM_BulletProcessAllTriangles", "Bullet"),
+    ("Tazu", r"BM_TazuRay", "BM_BulletRaycast", "Bullet"),
+    ("TazuMesh", r"BM_TazuMeshRay", "BM_BulletBvhMeshRay", "Bullet"),
+    ("BvCompressedMesh", r"BM_BvCompressedMeshBuild/(\d+)/(\d+)", r"BM_BulletBvhMeshBuild/\1/\2", "Bullet"),
+    ("BvCompressedMesh", r"BM_BvCompressedMeshRay/(\d+)", r"BM_BulletBvhMeshRay/\1", "Bullet"),
+    ("BvCompressedMesh", r"BM_BvCompressedMeshRay/(\d+)", r"BM_TazuExtendedMeshRay/\1", "Tazu extended mesh"),
+    ("BvCompressedMesh", r"BM_BvCompressedMeshAabb/(\d+)/(\d+)", r"BM_BulletBvhMeshAabb/\1/\2", "Bullet"),
+    ("BvCompressedMesh", r"BM_BvCompressedMeshAabb/(\d+)/(\d+)", r"BM_TazuExtendedMeshAabb/\1/\2", "Tazu extended mesh"),
+    ("Welding", r"BM_ZvSlidingBox/0/([01])", r"BM_BulletSlidingBox/\1", "Bullet"),
+    ("Welding", r"BM_ZvComputeWelding/(\d+)", r"BM_BulletGenerateInternalEdgeInfo/\1", "Bullet"),
+    ("BroadPhase", r"BM_Sweep(Update|Churn|Rays)", r"BM_Bullet\1/dbvt:0", "Bullet"),
+    ("TreeBroadPhase", r"BM_(Update|Rays)/kind:[13]/boxes:(\d+)(/single:0)?", r"BM_Bullet\1/dbvt:1/boxes:\2", "Bullet"),
+    ("TreeBroadPhase", r"BM_Frustum/kind:[13]/(boxes:\d+)", r"BM_BulletFrustum/\1", "Bullet"),
+    ("GeometryTrees", r"zv(\w+)/(\d+)", r"bt\1/\2", "Bullet"),
+    ("GeometryGsk", r"BM_GskPenetration/(\d+)", r"BM_CcdPenetrationEpa/\1", "libccd"),
+    ("GskPhysics", r"BM_ClosestPointsWarm", "BM_BulletClosestPoints", "Bullet"),
+    ("GskPhysics", r"BM_Penetration", "BM_BulletPenetrationEpa", "Bullet"),
+    ("GskPhysics", r"BM_Penetration", "BM_CcdPenetrationEpa", "libccd"),
+    ("GskPhysics", r"BM_TimeOfImpact", "BM_BulletTimeOfImpact", "Bullet"),
+    ("Shapes", r"BM_(Box|Cylinder)Support_Kit", r"BM_\1Support_Scalar", "own scalar loop"),
+    ("Shapes", r"BM_(Box|Cylinder)Support_Kit", r"BM_\1Support_Bullet", "Bullet"),
+    ("Shapes", r"BM_(Box|Cylinder)Support_Kit", r"BM_\1Support_BulletBatched", "Bullet"),
+    ("Shapes", r"BM_RayCast_Kit/(\d+)", r"BM_RayCast_Scalar/\1", "own scalar loop"),
+    ("Shapes", r"BM_RayCastMany_Kit/(\d+)", r"BM_RayCastMany_Scalar/\1", "own scalar loop"),
+    ("ShapesConvexVertices", r"BM_Support(Single|Batched)_Zv/(\d+)", r"BM_Support\1_Bullet/\2", "Bullet"),
+    ("ShapesConvexVertices", r"BM_TriangleCastRay", "BM_TriangleCastRayScalarReference", "own scalar loop"),
+    ("HeightField", r"BM_(Ray|Sphere)Cast_Dda", r"BM_\1Cast_Bullet", "Bullet"),
+    ("NarrowPhase", r"BM_Kit(FindAgent|CreateDestroyAgent)", r"BM_Bullet\1", "Bullet"),
+    ("Physics", r"BM_Scenes", "BM_BulletScenes", "Bullet"),
+    ("Algorithms", r"BM_RadixSort32/(\d+)", r"BM_StdSort/\1", "C++ library"),
+    ("Algorithms", r"BM_ZvMT19937", "BM_StdMT19937", "C++ library"),
+    ("Containers", r"BM_ZvArrayPushBack/(\d+)", r"BM_StdVectorPushBack/\1", "C++ library"),
+    ("Containers", r"BM_ZvPointerMap(Insert|Find)/(\d+)", r"BM_StdUnorderedMap\1/\2", "C++ library"),
+    ("GeometryProcessing", r"BM_ZvHashTable(Insert|Find)", r"BM_StdUnorderedMultimap\1", "C++ library"),
+    ("GeometryProcessing", r"BM_ZvSortedTreeQueue", "BM_StdMultisetQueue", "C++ library"),
+    ("GeometryProcessing", r"BM_ZvGetSupportingVertex/(\d+)", r"BM_ZvcdSupportingVertexPoints4/\1", "four-lane vertex scan"),
+    ("ConvexHull", r"BM_ZvConvexHull/(kind:\d+/points:\d+)/unsorted:[01]", r"BM_Qhull/\1", "qhull"),
+    ("ConvexHull", r"BM_ZvConvexHull/(kind:\d+/points:\d+)/unsorted:[01]", r"BM_BulletConvexHullComputer/\1", "Bullet"),
+    ("ConvexHull", r"BM_ZvBuildFrom(Bounded)?Planes/(planes:\d+)", r"BM_QhullHalfspaces/\2", "qhull"),
+    ("ConvexHull", r"BM_ZvHull(Support|CastRay)", r"BM_BulletHull\1", "Bullet"),
+    ("Triangulator", r"BM_ZvTriangulator(Points|Runs|Crossing)/(.*)", r"BM_Cgal\1/\2", "CGAL"),
+    ("GeometryUtils", r"BM_WeldVertices", "BM_MeshoptGenerateVertexRemap", "meshoptimizer"),
+    ("ProcessingMesh", r"BM_ZvWeldingAppend/(\d+)", r"BM_MeshoptVertexRemap/\1", "meshoptimizer"),
+    ("CollisionGeometryOptimizer", r"BM_ZvCgo/(\d+)/iterations:1", r"BM_MeshoptSimplify/\1", "meshoptimizer"),
+    ("CollisionGeometryOptimizer", r"BM_ZvCgoUpdate/boxed:1", "BM_ZvCgoUpdate/boxed:0", "inline update"),
+    ("CollisionGeometryOptimizer", r"BM_ZvVerticesFromPlanes/(planes:\d+)", r"BM_QhullHalfspaces/\1", "qhull"),
+    ("CollisionGeometryOptimizer", r"BM_ZvCgoHalf/(kind:\d+/triangles:\d+)/iterations:1", r"BM_MeshoptHalf/\1", "meshoptimizer"),
+    ("CollisionGeometryOptimizer", r"BM_ZvConcaveEdges/threads:[248]/real_time", "BM_ZvConcaveEdges/threads:1/real_time", "one thread"),
+    ("IndexedMesh", r"BM_ZvIndexedMeshAppend/(\d+)", r"BM_CgalSoupToSurfaceMesh/\1", "CGAL"),
+    ("IndexedMesh", r"BM_ZvBuildStrips/(\d+)", r"BM_MeshoptStripify/\1", "meshoptimizer"),
+    ("IndexedMesh", r"BM_ZvJobQueue(Independent|Chain)/(\d+)(/real_time)?", r"BM_TbbTaskGroup\1/\2\3", "TBB"),
+    ("Strings", r"BM_ZvStringMap(Lookup|Miss)/(\d+)", r"BM_StdUnorderedMap\1/\2", "C++ library"),
+    ("Strings", r"BM_ZvStringParseReal", "BM_Strtod", "C++ library"),
+    ("Streams", r"BM_ZvIstreamParseDoubles", "BM_StrtodParseDoubles", "C++ library"),
+    ("Streams", r"BM_ZvFile(Write|Read)Buffered/(\d+)", r"BM_StdioFile\1/\2", "C++ library"),
+    ("Memory", r"BM_LifoStackOrder/(\d+)", r"BM_MallocStackOrder/\1", "C++ library"),
+    ("PlanarPrimitives", r"BM_BlockStore/(\d+)", r"BM_Malloc/\1", "C++ library"),
+    ("PlanarPrimitives", r"BM_(ShiftRightS64|Increment)_Simd", r"BM_\1_Scalar", "own scalar loop"),
+    ("PlanarPrimitives", r"BM_QuickSortUint32/(\d+)", r"BM_StdSortUint32/\1", "C++ library"),
+    ("PlanarPlanes", r"BM_(SetMulInt128|SetDot3|ExactRatioToReal)_Zv", r"BM_\1_Gmp", "GMP"),
+    ("PlanarPredicates", r"BM_Orientation_Zv/(grid|gridNear)_(no)?cache", r"BM_Orientation_CgalEpick/\1", "CGAL"),
+    ("PlanarPredicates", r"BM_Orientation_Zv/(general|generalNear)_(no)?cache", r"BM_Orientation_CgalExact/\1", "CGAL"),
+    ("EdgeRaycast", r"BM_ZvCastSegment/extruded:([01])", "BM_CgalFirstIntersection", "CGAL"),
+    ("EdgeRaycast", r"BM_ZvRayBundleAnyHit/extruded:([01])", "BM_CgalDoIntersect", "CGAL"),
+    ("PlanarSplit", r"BM_ClipBounds_Zv", "BM_ClipBounds_Clipper", "polygon clipper"),
+    ("PlanarSolid", r"BM_Kit/body:(\d+)", r"BM_CgalNef/body:\1/iterations:2", "CGAL"),
+    ("PlanarClassify", r"BM_ClipToInside_Kit/iterations:3", "BM_ClipToInside_CgalClip/iterations:3", "CGAL"),
+    ("PlanarBoolean", r"BM_KitUnion(Incremental|Pairwise)/(\d+)", r"BM_CgalCorefineUnion/\2", "CGAL"),
+    ("PlanarBoolean", r"BM_KitUnion(Incremental|Pairwise)/(\d+)", r"BM_CgalNefUnion/\2/iterations:1", "CGAL"),
+    ("PlanarBoolean", r"BM_KitSlabMinusGrid", "BM_CgalNefSlabMinusGrid/iterations:1", "CGAL"),
+    ("PlanarVertexGeometry", r"BM_CompareFractions_Zv/(\d+/\d+)", r"BM_CompareFractions_Gmp/\1", "GMP"),
+    ("PlanarVertexGeometry", r"BM_ProjectedOrientation_Zv(Exact|Approx)/(\d+)", r"BM_ProjectedOrientation_CgalExact/\2", "CGAL"),
+    ("PlanarVertexGeometry", r"BM_VertexLines_Swept/(\d+)", r"BM_VertexLines_Scan/\1", "full box scan"),
+    ("EdgeGeometry", r"BM_ConvertFlatGrid_Zv", "BM_ConvertFlatGrid_Clipper", "polygon clipper"),
+    ("EdgeBoolean", r"BM_EdgeBoolean_Zv/(\d+)", r"BM_EdgeBoolean_Clipper/\1", "polygon clipper"),
+    ("Math", r"BM_(\w+)_Simd", r"BM_\1_Scalar", "own scalar loop"),
+    ("MeshBuffers", r"BM_(Convert|ReadVectors)_Kit/(\d+)", r"BM_\1_Scalar/\2", "own scalar loop"),
+    ("Sockets", r"BM_SocketAdapters/(\d+)(/real_time)?", r"BM_RawSendRecv/\1\2", "POSIX sockets"),
+    ("Xml", r"BM_XmlStreamParserTokens", "BM_PugixmlLoadBuffer", "pugixml"),
+    ("Tagfile", r"BM_Tagfile(Save|Load)(Graph|Structs)", r"BM_Cereal\1\2", "cereal"),
+    ("Xml", r"BM_XmlStreamParserTokens", "BM_PlainRead", "plain read"),
+    ("Xml", r"BM_XmlTagfileLoad", "BM_PugixmlTagfileWalk", "pugixml"),
+    ("Xml", r"BM_XmlTagfileSave", "BM_PugixmlTagfileWalk", "pugixml"),
+    # Whole scenes, as users step them: the box piles with the access checks off and on (as in a program
+    # that starts the base system), the spheres on a mesh, the convex hulls on a terrain with the ray batch
+    # over them at rest, the multithreaded pile against the peer's one-thread world, the ray batch over
+    # scattered bodies and the cars' world step.
+    ("World", r"BM_KitPile/boxes:(\d+)/checks:[01](/manual_time)?", r"BM_BulletPile/\1/0", "Bullet"),
+    ("World", r"BM_KitSpheresOnMesh(/manual_time)?", r"BM_BulletSpheresOnMesh/0", "Bullet"),
+    ("World", r"BM_KitHullsOnTerrain/broadphase:[02](/manual_time)?", r"BM_BulletHullsOnTerrain/0", "Bullet"),
+    ("WorldMt", r"BM_KitMtPile/boxes:(\d+)/threads:\d+/checks:[01](/manual_time)?", r"BM_Bullet/\1/0", "Bullet"),
+    ("WorldCasts", r"BM_Rays/0", "BM_Bullet_Rays", "Bullet"),
+    ("Vehicle", r"BM_KitVehiclesWorldStep/(cars:\d+/field:\d+)", r"BM_BulletVehiclesWorldStep/\1", "Bullet"),
+    # The terrain scene: the compressed mesh against the Tazu mesh, and both against the peer's quantised tree.
+    ("TerrainWorld", r"BM_TerrainCompressedMesh(/manual_time)?", "BM_TerrainTazuMesh/manual_time", "Tazu extended mesh"),
+    ("TerrainWorld", r"BM_TerrainCompressedMesh(/manual_time)?", "BM_TerrainBullet/manual_time", "Bullet"),
+    ("TerrainWorld", r"BM_TerrainTazuMesh(/manual_time)?", "BM_TerrainBullet/manual_time", "Bullet"),
+    ("NavMeshQueries", r"BM_KitClosestPointStatic/(\d+)", r"BM_DetourFindNearestPolyOneTile/\1", "Detour"),
+    ("NavMeshQueries", r"BM_KitClosestPointDynamic/(\d+)", r"BM_DetourFindNearestPoly16Tiles/\1", "Detour"),
+    ("NavMeshQueries", r"BM_KitQueryAabb/(\d+)", r"BM_DetourQueryPolygons/\1", "Detour"),
+    ("NavMeshQueries", r"BM_KitSetupQueryMediator/(\d+)", r"BM_DetourCreateAndInit/\1", "Detour"),
+    ("AiAvoidance", r"BM_KitSolveSingleAgent/(\d+)", r"BM_DetourSampleVelocityAdaptive/\1", "Detour"),
+    ("NavMeshLineOfSight", r"BM_KitLineOfSight/(\d+)", r"BM_DetourRaycast/\1", "Detour"),
+    ("AiPathfinding", r"BM_KitFindPath/(\d+)", r"BM_DetourFindPath/\1", "Detour"),
+    ("AiPathfinding", r"BM_KitStringPull/(\d+)", r"BM_DetourStraightPath/\1", "Detour"),
+    ("NavMeshCutting", r"BM_KitSilhouetteFromPointCloud/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
+    ("NavMeshCutting", r"BM_KitPointCloudGenerateSilhouettes/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
+    ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:[128]/budget:(-?\d+)", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:\2", "own one-thread step"),
+    ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:\d+/budget:-?\d+", r"BM_DetourTileCacheStep/obstacles:\1", "Detour tile cache"),
+    ("NavMeshCutting", r"BM_KitRepathAcrossCutFloor/obstacles:(\d+)", r"BM_DetourRepathAcrossTileCache/obstacles:\1", "Detour tile cache"),
+    ("NavMeshCutting", r"BM_KitBodySilhouetteStep/boxes:(\d+)/resting:(\d)", r"BM_DetourTileCacheBodies/boxes:\1/resting:\2", "Detour tile cache"),
+    ("AiPathTasks", r"BM_KitPathTasks/workers:(\d+)/real_time", r"BM_DetourPathThreads/workers:\1/real_time", "Detour"),
+    ("AiWorld", r"BM_KitWorldStep/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
+    ("AiWorld", r"BM_KitWorldStepMT/workers:(\d+)/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
+    ("AiCrowd", r"BM_KitCrowd/(\d+)/real_time", r"BM_DetourCrowd/\1/real_time", "Detour"),
+    ("AiCrowd", r"BM_KitCrowdTasks/agents:(\d+)/workers:\d+/real_time", r"BM_DetourCrowd/\1/real_time", "Detour"),
+    # The whole run over the peer's whole run, which goes on to 3,000 steps when not all arrive: read the
+    # stepMs row. Peer 0 walks its agents straight to their goals, 1 along the kit's one-way round.
+    ("AiCrowdScene", r"BM_KitCrowdScene/real_time", "BM_DetourCrowdScene/0/real_time", "Detour"),
+    ("AiCrowdScene", r"BM_KitCrowdScene/real_time", "BM_DetourCrowdScene/1/real_time", "Detour"),
+    ("AiClustering", r"BM_KitFindPathPlain", "BM_DetourFindPathStraight", "Detour"),
+    ("AiClustering", r"BM_KitFindPathHierarchical", "BM_DetourFindPathStraight", "Detour"),
+    ("AiDebugDraw", r"BM_KitShowStreamingCollection", "BM_PlainFaceWalk", "plain face walk"),
+    ("NavMeshLineOfSight", r"BM_KitFaceCrossingCold/(\d+)", r"BM_KitFaceCrossingWarm/\1", "warm caches"),
+    ("NavMeshLineOfSight", r"BM_KitBulkVertexClearances/(\d+)", r"BM_KitFloodVertexClearances/\1", "per-vertex flood"),
+    ("DeepCopy", r"BM_DeepCopy", "BM_PlainCopy", "plain copy of the bytes"),
+    ("AiSearchState", r"BM_KitExpansion/(\d+)", r"BM_StdExpansion/\1", "C++ library"),
+    ("AiGraph", r"BM_RunTaskGraphEmpty/(\d+)(/real_time)?", r"BM_Tbb_TaskGroupEmpty/\1", "TBB"),
+    ("AiGraph", r"BM_RunTaskGraph10us/(\d+)(/real_time)?", r"BM_Tbb_TaskGroup10us/\1", "TBB"),
+    ("Packfile", r"BM_PackfileLoadInPlace", "BM_PackfilePlainRead", "plain read of the bytes"),
+    ("Packfile", r"BM_PackfileLoad", "BM_PackfilePlainRead", "plain read of the bytes"),
+    ("Packfile", r"BM_PackfileVerifiedLoadInPlace", "BM_PackfilePlainRead", "plain read of the bytes"),
+    ("Packfile", r"BM_PackfileLoadInPlace", "BM_CerealLoad", "cereal"),
+    ("Packfile", r"BM_PackfileVerifiedLoadInPlace", "BM_CerealLoad", "cereal"),
+    ("Packfile", r"BM_PackfileSave", "BM_CerealSave", "cereal"),
+    ("Packfile", r"BM_PackfileLoadInPlace", "BM_FlatBuffersVerifyAndWalk", "FlatBuffers"),
+    ("Packfile", r"BM_PackfileVerifiedLoadInPlace", "BM_FlatBuffersVerifyAndWalk", "FlatBuffers"),
+]
+# Scene rows also compare these counters (milliseconds per step of a window, or per ray batch) when both
+# sides report them.
+WINDOWS = ("fall_ms", "settle_ms", "ray_batch_ms", "rest_ms", "build_ms", "stepMs")
+# Counters printed beside a scene row's ratio and its windows' ratios, the kit's and then the peer's where it has
+# one.
+NOTES = ("sleep_step", "active_end", "mean_speed_end", "fell_through", "off_mesh", "state_hash", "reports", "conflicts",
+         "load/mg", "terrain_bytes", "ray_hits", "arrived", "lastArrival")
+# Those of them that are reals, not counts.
+REAL_NOTES = ("load/mg", "mean_speed_end")
+INSTALL = {"Bullet": "libbullet-dev", "libccd": "libccd-dev", "TBB": "libtbb-dev", "pugixml": "libpugixml-dev", "qhull": "libqhull-dev",
+           "meshoptimizer": "libmeshoptimizer-dev", "GMP": "libgmp-dev", "Detour": "librecast-dev",
+           "CGAL": "libcgal-dev"}
+SCALE = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+def base(name):
+    """The name without the run settings Google Benchmark appends."""
+    return re.sub(r"/(iterations:\d+|min_time:[\d.]+s?|repeats:\d+)", "", name)
+
+def per_item(b):
+    """Wall time of one item (one iteration where no item count is set), ns."""
+    if b.get("items_per_second"):
+        return 1e9 / b["items_per_second"]
+    return b["real_time"] * SCALE.get(b.get("time_unit", "ns"), 1.0)
+
+def fmt(ns):
+    for unit, f in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= f:
+            return "%.3g %s" % (ns / f, unit)
+    return "%.3g ns" % ns
+
+def median_run(repetitions):
+    """The repetition of median time per item: one busy moment of the host moves a single run."""
+    return sorted(repetitions, key=per_item)[len(repetitions) // 2]
+
+def notes(b, p):
+    """The scene counters of a row: kit value, and the peer's after a slash where it has the counter."""
+    out = []
+    for key in NOTES:
+        if key not in b:
+            continue
+        text = "%s %s" % (key, "%.3f" % b[key] if key in REAL_NOTES else "%d" % b[key])
+        if p is not None and key in p and key != "state_hash":
+            text += " / %s" % ("%.3f" % p[key] if key in REAL_NOTES else "%d" % p[key])
+        out.append(text)
+    return ", ".join(out)
+
+# The page's topics, in its order: a title, a sentence on what is compared, and the programs whose rows
+# stand under it. Every program of PAIRS belongs to exactly one topic.
+TOPICS = [
+    ("Base system",
+     "The kit's jobs, containers, strings, streams, allocators, SIMD math, sockets and vertex buffers against "
+     "TBB, the C++ standard library, plain POSIX calls and the same loops written without SIMD.",
+     ["Jobs", "Algorithms", "Containers", "Strings", "Streams", "Memory", "Math", "MeshBuffers", "Sockets"]),
+    ("Collision geometry",
+     "Building and querying the kit's bounding-volume trees, meshes and height fields, shape support and ray "
+     "casts, and triangle welding, against Bullet's trees, meshes and shapes (and the compressed mesh against the "
+     "extended mesh under a Tazu tree).",
+     ["Tazu", "TazuMesh", "StaticCompound", "BvCompressedMesh", "GeometryTrees", "Shapes", "ShapesConvexVertices",
+      "HeightField", "Welding"]),
+    ("Collision detection",
+     "Closest points, penetration depth and time of impact of convex pairs, the broadphases and the collision "
+     "agents' bookkeeping, against Bullet and libccd.",
+     ["GeometryGsk", "GskPhysics", "BroadPhase", "TreeBroadPhase", "NarrowPhase"]),
+    ("Physics scenes",
+     "Whole worlds stepped as a user steps them: box piles (one thread and several), spheres on a mesh, hulls on "
+     "a terrain, ray batches, cars and the million-triangle terrain, against Bullet's world on the same scene. "
+     "The bracketed rows compare the named windows of a run (falling, settling, at rest, the ray batch).",
+     ["Physics", "World", "WorldMt", "WorldCasts", "Vehicle", "TerrainWorld"]),
+    ("Serialisation",
+     "Saving and loading tagfiles, XML and packfiles, and deep copies, against cereal, pugixml, FlatBuffers and "
+     "a plain read or copy of the same bytes.",
+     ["Tagfile", "Xml", "Packfile", "DeepCopy"]),
+    ("Navigation AI",
+     "Nav-mesh queries, line of sight, path finding and string pulling, cutting around obstacles, avoidance, the "
+     "AI world's step, crowds and the hierarchical search, against Detour, its tile cache and DetourCrowd on the "
+     "same meshes and agents.",
+     ["NavMeshQueries", "NavMeshLineOfSight", "AiPathfinding", "AiClustering", "AiSearchState", "AiPathTasks",
+      "NavMeshCutting", "AiAvoidance", "AiWorld", "AiCrowd", "AiCrowdScene", "AiGraph", "AiDebugDraw"]),
+    ("Geometry processing",
+     "Convex hulls, triangulation, mesh welding and simplification, strips and the job queue, against qhull, "
+     "Bullet, CGAL, meshoptimizer and TBB.",
+     ["GeometryProcessing", "ConvexHull", "Triangulator", "GeometryUtils", "ProcessingMesh",
+      "CollisionGeometryOptimizer", "IndexedMesh"]),
+    ("Exact planar geometry",
+     "Wide integers, exact predicates, polygon splitting, planar solids and their booleans, and edge geometries, "
+     "against GMP, CGAL and the polygon clipper.",
+     ["PlanarPrimitives", "PlanarPlanes", "PlanarPredicates", "PlanarVertexGeometry", "PlanarSplit",
+      "PlanarClassify", "PlanarSolid", "PlanarBoolean", "EdgeGeometry", "EdgeBoolean", "EdgeRaycast"]),
+]
+
+
+def topic_of(program):
+    """The title of the program's topic; a program without one is a fault of this table."""
+    for title, _, programs in TOPICS:
+        if program in programs:
+            return title
+    raise KeyError("bench program %s has no topic in scripts/benchtable.py" % program)
+
+
+def load_runs(out):
+    """Program -> benchmark name -> the median repetition, from RESULTS_DIR's JSON files."""
+    runs = {}
+    for path in sorted(glob.glob(os.path.join(out, "zvBench*.json"))):
+        program = os.path.basename(path)[len("zvBench"):-len(".json")]
+        with open(path) as f:
+            data = json.load(f)
+        by_name = {}
+        for b in data.get("benchmarks", []):
+            if b.get("run_type") != "aggregate":
+                by_name.setdefault(base(b["name"]), []).append(b)
+        runs[program] = {name: median_run(bs) for name, bs in by_name.items()}
+    return runs
+
+
+def peers_found(cache):
+    """Peer -> whether the benchmark build found it, from the build's CMake cache."""
+    cached = open(cache).read() if os.path.exists(cache) else ""
+
+    def cached_path(name, kind="FILEPATH"):
+        return re.search(r"^%s:%s=(?!.*NOTFOUND)" % (name, kind), cached, re.M) is not None
+
+    found = {"Bullet": "ZV_BULLET_FOUND:INTERNAL=1" in cached, "libccd": cached_path("ZV_LIBCCD"),
+             "TBB": cached_path("TBB_DIR", "PATH"), "pugixml": cached_path("ZV_PUGIXML"),
+             "qhull": cached_path("ZV_QHULL"), "meshoptimizer": cached_path("ZV_MESHOPTIMIZER"),
+             "GMP": cached_path("ZV_GMP"), "Detour": cached_path("ZV_DETOUR"),
+             "CGAL": cached_path("ZV_CGAL_INCLUDE", "PATH")}
+    found["CGAL and polygon clipper"] = found["CGAL"] and cached_path("ZV_CLIPPER")
+    found["Detour tile cache"] = found["Detour"] and cached_path("ZV_DETOUR_TILE_CACHE") and cached_path("ZV_RECAST")
+    return found
+
+
+INSTALL["CGAL and polygon clipper"] = "libcgal-dev libpolyclipping-dev"
+INSTALL["Detour tile cache"] = "librecast-dev"
+
+
+def make_rows(runs, found):
+    """(program, kit benchmark, kit/item, peer benchmark, peer/item, kit/peer, notes, peer) per compared item."""
+    rows = []
+    for program, pattern, peer_fmt, peer in PAIRS:
+        for name, b in runs.get(program, {}).items():
+            m = re.fullmatch(pattern, name)
+            if not m:
+                continue
+            peer_name = m.expand(peer_fmt)
+            p = runs[program].get(peer_name)
+            if p is None:
+                p = next((v for k, v in runs[program].items() if k.startswith(peer_name + "/")), None)
+            if p is not None:
+                rows.append((program, name, fmt(per_item(b)), peer_name, fmt(per_item(p)),
+                             "%.2f" % (per_item(b) / per_item(p)), notes(b, p), peer))
+                for w in WINDOWS:
+                    if b.get(w) and p.get(w):
+                        rows.append((program, name + " [" + w + "]", fmt(b[w] * 1e6), peer_name, fmt(p[w] * 1e6),
+                                     "%.2f" % (b[w] / p[w]), notes(b, p), peer))
+            elif not found.get(peer, True):
+                rows.append((program, name, fmt(per_item(b)), peer + " not installed", "-", "-", notes(b, None),
+                             peer))
+    return rows
+
+
+def print_table(rows, found):
+    head = ("program", "kit benchmark", "kit/item", "peer benchmark", "peer/item", "kit/peer", "notes")
+    table = [head] + [r[:7] for r in rows]
+    w = [max(len(r[i]) for r in table) for i in range(len(head))]
+    for r in table:
+        print("  ".join(c.ljust(w[i]) if i != 5 else c.rjust(w[i]) for i, c in enumerate(r)).rstrip())
+    missing = [p for p, ok in found.items() if not ok]
+    if missing:
+        print("\nPeers not installed: %s (apt-get install %s)" %
+              (", ".join(missing), " ".join(INSTALL[p] for p in missing)))
+    print("\nWall-clock figures; on a loaded machine they vary from run to run.")
+
+
+def cell(text):
+    return text.replace("|", "\\|")
+
+
+def markdown(rows, found, cores, loads, date):
+    """The benchmarks page: a header line, then per topic its sentence and its rows."""
+    by_topic = {}
+    for r in rows:
+        by_topic.setdefault(topic_of(r[0]), []).append(r)
+    # The benchmarks themselves keep about one core busy; more than half the cores busy is other work.
+    shared = max(loads) > cores / 2
+    lines = ["# Benchmarks", "",
+             "Generated by `scripts/bench --markdown docs/benchmarks.md` on %s, on a machine of %d cores with a "
+             "load average of %.1f when the run began and %.1f when it ended%s." %
+             (date, cores, loads[0], loads[1],
+              " (shared with other work, so the figures are noisier than on an idle machine)" if shared else ""),
+             "",
+             "Each row divides the kit's wall-clock time per item by its peer's on the same input: below 1 the kit "
+             "is faster. `kit/item` and `peer/item` are the median of the repetitions; the notes give a scene's "
+             "counters, the kit's and then the peer's after a slash. Run `scripts/bench` for the same table in the "
+             "terminal, or `scripts/bench Topic...` (the program names below) for a few programs."]
+    missing = [p for p, ok in found.items() if not ok]
+    if missing:
+        lines += ["", "Peers not installed for this run, so their rows only give the kit's time: %s (`apt-get install "
+                  "%s`)." % (", ".join(missing), " ".join(INSTALL[p] for p in missing))]
+    for title, sentence, _ in TOPICS:
+        if title not in by_topic:
+            continue
+        lines += ["", "## " + title, "", sentence, "",
+                  "| program | kit benchmark | kit/item | peer | peer benchmark | peer/item | kit/peer | notes |",
+                  "| --- | --- | ---: | --- | --- | ---: | ---: | --- |"]
+        for program, name, kit, peer_name, peer_time, ratio, note, peer in by_topic[title]:
+            lines.append("| %s |" % " | ".join(cell(c) for c in (program, "`%s`" % name, kit, peer, "`%s`" % peer_name,
+                                                                  peer_time, ratio, note)))
+    return "\n".join(lines) + "\n"
+
+
+def main(argv):
+    args = argv[1:]
+    options = {}
+    for key in ("--markdown", "--load"):
+        if key in args:
+            at = args.index(key)
+            options[key] = args[at + 1]
+            del args[at:at + 2]
+    out, cache = args
+    page = options.get("--markdown")
+    found = peers_found(cache)
+    rows = make_rows(load_runs(out), found)
+    print_table(rows, found)
+    if page:
+        cores = os.cpu_count() or 1
+        loads = (float(options.get("--load", os.getloadavg()[0])), os.getloadavg()[0])
+        with open(page, "w") as f:
+            f.write(markdown(rows, found, cores, loads, datetime.date.today().isoformat()))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
