@@ -45,6 +45,14 @@ namespace
         return o;
     }
 
+    std::string fileText(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
     /// The "--name" of each line of the text's "Options:" block.
     std::vector<std::string> listedOptions(const std::string& text)
     {
@@ -82,6 +90,10 @@ namespace
          {},
          {"--steps 0", "--steps x", "--boxes 1,2", "--boxes 0,1,1", "--boxes 1,2,3,4", "--boxes 201,1,1", "--threads 0",
           "--iterations 0", "--image a.gif", "--bogus 1", "stray", "-x", "--vdb -1", "--vdb 65536", "--vdb-wait x"}},
+        {ZV_TERRAINDROP,
+         {"--side", "--steps"},
+         {},
+         {"--side 19", "--side 901", "--steps 0", "--bogus 1", "stray", "-x"}},
         {ZV_CONSUMER, {}, {}, {"--bogus", "stray", "-x"}},
         {ZV_VDBVIEWER,
          {"--connect", "--capture", "--png-frames", "--png", "--summary", "--reconnect-at", "--snapshot-at",
@@ -123,24 +135,28 @@ TEST(ProgramUsage, HelpListsEveryOptionWithItsDefaultAndEveryKeyCode)
     }
 }
 
-TEST(ProgramUsage, TheReadmeNamesEveryOptionAndKeyCodeTheProgramsList)
+TEST(ProgramUsage, TheProgramsPageNamesEveryOptionAndKeyCodeTheProgramsList)
 {
-    std::ifstream in(ZV_README);
+    std::ifstream in(ZV_PROGRAMS_PAGE);
     std::stringstream text;
     text << in.rdbuf();
-    const std::string readme = text.str();
-    ASSERT_FALSE(readme.empty()) << ZV_README;
-    for (const Program& program : PROGRAMS)
+    const std::string page = text.str();
+    ASSERT_FALSE(page.empty()) << ZV_PROGRAMS_PAGE;
+    std::vector<Program> documented(std::begin(PROGRAMS), std::end(PROGRAMS));
+    // Crowd's own parser names no option in its refusals, so it stands here only.
+    documented.push_back({ZV_CROWD, {"--per-room", "--steps", "--threads", "--trace", "--image"}, {}, {}});
+    for (const Program& program : documented)
     {
-        for (const std::string& option : listedOptions(run(std::string(program.path) + " --help").out))
+        const std::vector<std::string> listed = listedOptions(run(std::string(program.path) + " --help").out);
+        for (const std::string& option : listed)
         {
-            EXPECT_NE(readme.find("| `" + option + " "), std::string::npos) << program.path << " " << option;
+            EXPECT_NE(page.find("| `" + option + " "), std::string::npos) << program.path << " " << option;
         }
         for (const std::string& key : program.keys)
         {
             // In the first cell of a table row ("| 159, 160 |").
             bool found = false;
-            std::istringstream lines(readme);
+            std::istringstream lines(page);
             for (std::string line; !found && std::getline(lines, line);)
             {
                 const std::string cell = line.rfind("| ", 0) == 0 ? line.substr(0, line.find(" |", 1)) : "";
@@ -151,6 +167,28 @@ TEST(ProgramUsage, TheReadmeNamesEveryOptionAndKeyCodeTheProgramsList)
             }
             EXPECT_TRUE(found) << program.path << " key " << key;
         }
+    }
+}
+
+TEST(ProgramUsage, TheReadmesFirstProgramIsTheHelloWorldSample)
+{
+    // The listing, indented as a code block, from the file's first include to its end.
+    const std::string file = fileText(ZV_HELLOWORLD_SOURCE);
+    ASSERT_NE(file.find("#include"), std::string::npos) << ZV_HELLOWORLD_SOURCE;
+    std::istringstream lines(file.substr(file.find("#include")));
+    std::string listing;
+    for (std::string line; std::getline(lines, line);)
+        listing += (line.empty() ? "" : "    ") + line + "\n";
+    EXPECT_NE(fileText(ZV_README).find(listing), std::string::npos);
+}
+
+TEST(ProgramUsage, ProgramsExportTheirSymbolsSoThatStackTracesNameFunctions)
+{
+    for (const char* path :
+         {ZV_DUNERIG, ZV_MESHFOLD, ZV_BOXPILE, ZV_TERRAINDROP, ZV_CROWD, ZV_CONSUMER, ZV_HELLOWORLD, ZV_VDBVIEWER})
+    {
+        const Output symbols = run(std::string(ZV_NM) + " -D --defined-only " + path);
+        EXPECT_NE(symbols.out.find("zvStackTracer"), std::string::npos) << path;
     }
 }
 
@@ -206,14 +244,6 @@ TEST(ProgramUsage, BoxPileRunsTheLatticeAndStepsAskedAndDrawsItsPicture)
 
 namespace
 {
-    std::string fileText(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
     /// The value after "key " on the line of the text that starts with key.
     std::string lineOf(const std::string& text, const std::string& key)
     {
