@@ -200,54 +200,86 @@ def notes(b, p):
         out.append(text)
     return ", ".join(out)
 
-# The page's topics, in its order: a title, a sentence on what is compared, and the programs whose rows
-# stand under it. Every program of PAIRS belongs to exactly one topic.
+# The page's topics, in its order: a title, a sentence on what is compared, the programs whose rows stand
+# under it, and figures that no row gives (read from a program's output or from a benchmark without a peer,
+# and kept by hand). Every program of PAIRS belongs to exactly one topic.
 TOPICS = [
     ("Base system",
      "The kit's jobs, containers, strings, streams, allocators, SIMD math, sockets and vertex buffers against "
      "TBB, the C++ standard library, plain POSIX calls and the same loops written without SIMD.",
-     ["Jobs", "Algorithms", "Containers", "Strings", "Streams", "Memory", "Math", "MeshBuffers", "Sockets"]),
+     ["Jobs", "Algorithms", "Containers", "Strings", "Streams", "Memory", "Math", "MeshBuffers", "Sockets"], []),
     ("Collision geometry",
      "Building and querying the kit's bounding-volume trees, meshes and height fields, shape support and ray "
      "casts, and triangle welding, against Bullet's trees, meshes and shapes (and the compressed mesh against the "
      "extended mesh under a Tazu tree).",
      ["Tazu", "TazuMesh", "StaticCompound", "BvCompressedMesh", "GeometryTrees", "Shapes", "ShapesConvexVertices",
-      "HeightField", "Welding"]),
+      "HeightField", "Welding"],
+     ["A box sliding over a flat welded grid sees contact normals up to 16 degrees off at triangle edges on the "
+      "extended mesh and 3 degrees on the compressed mesh; Bullet's adjusted normals are exact there."]),
     ("Collision detection",
      "Closest points, penetration depth and time of impact of convex pairs, the broadphases and the collision "
      "agents' bookkeeping, against Bullet and libccd.",
-     ["GeometryGsk", "GskPhysics", "BroadPhase", "TreeBroadPhase", "NarrowPhase"]),
+     ["GeometryGsk", "GskPhysics", "BroadPhase", "TreeBroadPhase", "NarrowPhase"], []),
     ("Physics scenes",
      "Whole worlds stepped as a user steps them: box piles (one thread and several), spheres on a mesh, hulls on "
      "a terrain, ray batches, cars and the million-triangle terrain, against Bullet's world on the same scene. "
      "The bracketed rows compare the named windows of a run (falling, settling, at rest, the ray batch).",
-     ["Physics", "World", "WorldMt", "WorldCasts", "Vehicle", "TerrainWorld"]),
+     ["Physics", "World", "WorldMt", "WorldCasts", "Vehicle", "TerrainWorld"],
+     ["The multithreaded step against the kit's own one-thread step (BM_KitMtPile at several thread counts): a "
+      "10,000-box pile takes about 0.26 of its one-thread time on 8 threads and 0.21 on 12 (0.22 and 0.18 once it "
+      "settles), the 1,000-box pile about 0.7 on 12 threads.",
+      "At the default four solver iterations a 10,000-box pile has 9,989 bodies awake after 600 steps (the Bullet "
+      "pile at 4 iterations is no different); the 1,000-box pile sleeps at step 185.",
+      "Serving BoxPile to a viewer (its served: line) costs about 45 % of a falling 1,000-box step and 30 % of a "
+      "falling 10,000-box one (one 45-byte packet per moved body, each through the client's output lock and "
+      "buffer, about 0.1 microseconds apiece, then the socket), about 3 % of the 10,000-box heap that does not "
+      "sleep, and about 0.04 ms a step when every body sleeps."]),
     ("Serialisation",
      "Saving and loading tagfiles, XML and packfiles, and deep copies, against cereal, pugixml, FlatBuffers and "
      "a plain read or copy of the same bytes.",
-     ["Tagfile", "Xml", "Packfile", "DeepCopy"]),
+     ["Tagfile", "Xml", "Packfile", "DeepCopy"],
+     ["The packfile rows load 256 MB; the verified rows run verifyPackfile before loading in place."]),
     ("Navigation AI",
      "Nav-mesh queries, line of sight, path finding and string pulling, cutting around obstacles, avoidance, the "
      "AI world's step, crowds and the hierarchical search, against Detour, its tile cache and DetourCrowd on the "
      "same meshes and agents.",
      ["NavMeshQueries", "NavMeshLineOfSight", "AiPathfinding", "AiClustering", "AiSearchState", "AiPathTasks",
-      "NavMeshCutting", "AiAvoidance", "AiWorld", "AiCrowd", "AiCrowdScene", "AiGraph", "AiDebugDraw"]),
+      "NavMeshCutting", "AiAvoidance", "AiWorld", "AiCrowd", "AiCrowdScene", "AiGraph", "AiDebugDraw"],
+     ["The first searches over an instance fill its vertex clearances by a flood from each vertex and take 1.2 to "
+      "1.9 ms a path; the path-finding rows are measured with warm clearance caches.",
+      "Applying and restoring 100 four-piece face-cut records on a 10^4-face grid takes about 3.3 ms (1,000 "
+      "records: 95 ms). Cutting under a single moving box is dominated by a fixed pass over the faces, and workers "
+      "do not make the cut faster yet.",
+      "Clustering gives a mesh its cluster graph in about 120 to 170 microseconds a face.",
+      "The kit's characters steer straight to their goals; in the crowd scene DetourCrowd lets agents overlap by up "
+      "to 0.7 m.",
+      "The AI geometry viewer builds a 10^5-face instance in about 19 ms and spends about 0.9 ms a step at rest "
+      "(the user-edge walk)."]),
     ("Geometry processing",
      "Convex hulls, triangulation, mesh welding and simplification, strips and the job queue, against qhull, "
      "Bullet, CGAL, meshoptimizer and TBB.",
      ["GeometryProcessing", "ConvexHull", "Triangulator", "GeometryUtils", "ProcessingMesh",
-      "CollisionGeometryOptimizer", "IndexedMesh"]),
+      "CollisionGeometryOptimizer", "IndexedMesh"],
+     ["Halving spheres and noisy terrains leaves the input 0.013 to 0.021 from the kit's result against 0.004 to "
+      "0.015 from meshoptimizer's: the kit's surface only grows outwards, and the optimiser keeps every sampled "
+      "input vertex inside the closed output, which meshoptimizer does not.",
+      "The job queue scans its queue for a job whose dependencies are done at each wake-up, which is why a chain of "
+      "dependent jobs is slow against TBB.",
+      "Repairing T-junctions rebuilds the search tree after every split (about 4 s for 1,000 junctions); locating "
+      "a point takes tens of microseconds on a 10^5-triangle mesh."]),
     ("Exact planar geometry",
      "Wide integers, exact predicates, polygon splitting, planar solids and their booleans, and edge geometries, "
      "against GMP, CGAL and the polygon clipper.",
      ["PlanarPrimitives", "PlanarPlanes", "PlanarPredicates", "PlanarVertexGeometry", "PlanarSplit",
-      "PlanarClassify", "PlanarSolid", "PlanarBoolean", "EdgeGeometry", "EdgeBoolean", "EdgeRaycast"]),
+      "PlanarClassify", "PlanarSolid", "PlanarBoolean", "EdgeGeometry", "EdgeBoolean", "EdgeRaycast"],
+     ["A planar solid of a convex body of many faces is slow against CGAL's Nef polyhedron: each plane is scored "
+      "against every face left, and every split reclassifies the inner cell's faces."]),
 ]
 
 
 def topic_of(program):
     """The title of the program's topic; a program without one is a fault of this table."""
-    for title, _, programs in TOPICS:
+    for title, _, programs, _ in TOPICS:
         if program in programs:
             return title
     raise KeyError("bench program %s has no topic in scripts/benchtable.py" % program)
@@ -285,6 +317,9 @@ def peers_found(cache):
     return found
 
 
+# Every peer's Debian package, cereal and FlatBuffers (header-only) among them.
+PEER_PACKAGES = ("libbullet-dev libccd-dev libtbb-dev libpugixml-dev libqhull-dev libmeshoptimizer-dev libgmp-dev "
+                 "libcereal-dev libflatbuffers-dev librecast-dev libcgal-dev libpolyclipping-dev")
 INSTALL["CGAL and polygon clipper"] = "libcgal-dev libpolyclipping-dev"
 INSTALL["Detour tile cache"] = "librecast-dev"
 
@@ -347,12 +382,13 @@ def markdown(rows, found, cores, loads, date):
              "Each row divides the kit's wall-clock time per item by its peer's on the same input: below 1 the kit "
              "is faster. `kit/item` and `peer/item` are the median of the repetitions; the notes give a scene's "
              "counters, the kit's and then the peer's after a slash. Run `scripts/bench` for the same table in the "
-             "terminal, or `scripts/bench Topic...` (the program names below) for a few programs."]
+             "terminal, or `scripts/bench Program...` (the program names below) for a few programs. The peers are "
+             "Debian packages: `apt-get install %s`." % PEER_PACKAGES]
     missing = [p for p, ok in found.items() if not ok]
     if missing:
         lines += ["", "Peers not installed for this run, so their rows only give the kit's time: %s (`apt-get install "
                   "%s`)." % (", ".join(missing), " ".join(INSTALL[p] for p in missing))]
-    for title, sentence, _ in TOPICS:
+    for title, sentence, _, figures in TOPICS:
         if title not in by_topic:
             continue
         lines += ["", "## " + title, "", sentence, "",
@@ -361,6 +397,9 @@ def markdown(rows, found, cores, loads, date):
         for program, name, kit, peer_name, peer_time, ratio, note, peer in by_topic[title]:
             lines.append("| %s |" % " | ".join(cell(c) for c in (program, "`%s`" % name, kit, peer, "`%s`" % peer_name,
                                                                   peer_time, ratio, note)))
+        if figures:
+            lines += ["", "Figures no row gives, read from the programs and from benchmarks without a peer (kept by "
+                      "hand, not measured by this run):", ""] + ["- " + f for f in figures]
     return "\n".join(lines) + "\n"
 
 

@@ -14,7 +14,7 @@ def bench_programs():
 
 class BenchTable(unittest.TestCase):
     def test_every_compared_program_has_one_topic(self):
-        placed = [p for _, _, programs in benchtable.TOPICS for p in programs]
+        placed = [p for _, _, programs, _ in benchtable.TOPICS for p in programs]
         self.assertEqual(len(placed), len(set(placed)), "a program stands under two topics")
         for program, _, _, _ in benchtable.PAIRS:
             self.assertIn(program, placed, "no topic for the rows of zvBench%s" % program)
