@@ -58,7 +58,7 @@ namespace
         "                 bar and legend\n"
         "  -h, --help     show this text and exit\n"
         "\n"
-        "The last line on standard output starts \"crowd\": arrivals, the step of the last arrival,\n"
+        "Output, on standard output: the last line starts \"crowd\": arrivals, the step of the last arrival,\n"
         "the minimum separation (smallest centre distance minus the radius sum over all pairs and\n"
         "steps) and the mean time per AI step. The exit code is 0 when all arrived and the minimum\n"
         "separation stayed above -0.05 m.\n";
@@ -75,22 +75,33 @@ namespace
         for (int i = 1; i < argc; ++i)
         {
             const std::string a = argv[i];
-            const bool hasValue = i + 1 < argc;
             if (a == "-h" || a == "--help")
-                o.help = true;
-            else if (a == "--per-room" && hasValue && parseInt(argv[i + 1], o.perRoom, 1, 50))
-                ++i;
-            else if (a == "--steps" && hasValue && parseInt(argv[i + 1], o.steps, 1, 100000))
-                ++i;
-            else if (a == "--threads" && hasValue && parseInt(argv[i + 1], o.threads, 1, 64))
-                ++i;
-            else if (a == "--trace" && hasValue)
-                o.trace = argv[++i];
-            else if (a == "--image" && hasValue)
-                o.image = argv[++i];
-            else
             {
-                error = "bad or unknown argument \"" + a + "\"";
+                o.help = true;
+                continue;
+            }
+            int* number = a == "--per-room"  ? &o.perRoom
+                          : a == "--steps"   ? &o.steps
+                          : a == "--threads" ? &o.threads
+                                             : ZV_NULL;
+            std::string* text = a == "--trace" ? &o.trace : a == "--image" ? &o.image : ZV_NULL;
+            if (number == ZV_NULL && text == ZV_NULL)
+            {
+                error = a.rfind("-", 0) == 0 ? "unknown option " + a : "unexpected argument '" + a + "'";
+                return false;
+            }
+            if (i + 1 >= argc)
+            {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            const char* value = argv[++i];
+            const int high = a == "--per-room" ? 50 : a == "--steps" ? 100000 : 64;
+            if (text != ZV_NULL)
+                *text = value;
+            else if (!parseInt(value, *number, 1, high))
+            {
+                error = "bad value '" + std::string(value) + "' for " + a;
                 return false;
             }
         }

@@ -94,6 +94,10 @@ namespace
          {"--side", "--steps"},
          {},
          {"--side 19", "--side 901", "--steps 0", "--bogus 1", "stray", "-x"}},
+        {ZV_CROWD,
+         {"--per-room", "--steps", "--threads", "--trace", "--image"},
+         {},
+         {"--per-room 0", "--per-room 51", "--steps 0", "--threads 65", "--steps x", "--bogus 1", "stray", "-x"}},
         {ZV_CONSUMER, {}, {}, {"--bogus", "stray", "-x"}},
         {ZV_VDBVIEWER,
          {"--connect", "--capture", "--png-frames", "--png", "--summary", "--reconnect-at", "--snapshot-at",
@@ -142,10 +146,7 @@ TEST(ProgramUsage, TheProgramsPageNamesEveryOptionAndKeyCodeTheProgramsList)
     text << in.rdbuf();
     const std::string page = text.str();
     ASSERT_FALSE(page.empty()) << ZV_PROGRAMS_PAGE;
-    std::vector<Program> documented(std::begin(PROGRAMS), std::end(PROGRAMS));
-    // Crowd's own parser names no option in its refusals, so it stands here only.
-    documented.push_back({ZV_CROWD, {"--per-room", "--steps", "--threads", "--trace", "--image"}, {}, {}});
-    for (const Program& program : documented)
+    for (const Program& program : PROGRAMS)
     {
         const std::vector<std::string> listed = listedOptions(run(std::string(program.path) + " --help").out);
         for (const std::string& option : listed)
