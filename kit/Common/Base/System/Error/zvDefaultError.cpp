@@ -21,7 +21,7 @@ namespace
         const ReportTarget* target = static_cast<const ReportTarget*>(context);
         target->m_function(text, target->m_object);
     }
-}
+} // namespace
 
 zvDefaultError::zvDefaultError(zvErrorReportFunction reportFunction, void* reportObject)
     : m_reportFunction(reportFunction), m_reportObject(reportObject), m_minimumLevel(0)
@@ -123,6 +123,7 @@ void zvDefaultError::setEnabled(int id, bool enabled)
     {
         return;
     }
+    std::lock_guard<std::mutex> lock(m_disabledIdsLock);
     if (enabled)
     {
         m_disabledIds.removeKey(zvUint32(id));
@@ -139,12 +140,14 @@ bool zvDefaultError::isEnabled(int id)
     {
         return true;
     }
+    std::lock_guard<std::mutex> lock(m_disabledIdsLock);
     return m_disabledIds.getWithDefault(zvUint32(id), 0) == 0;
 }
 
 void zvDefaultError::enableAll()
 {
     m_minimumLevel = 0;
+    std::lock_guard<std::mutex> lock(m_disabledIdsLock);
     m_disabledIds.clear();
 }
 

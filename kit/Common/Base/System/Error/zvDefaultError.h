@@ -8,6 +8,8 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 
+#include <mutex>
+
 /// Receives every formatted line; the answer is ignored.
 typedef int (*zvErrorReportFunction)(const char* text, void* object);
 
@@ -40,6 +42,8 @@ public:
 protected:
     /// An identifier present in the map is disabled.
     zvMap<zvUint32, zvUint32> m_disabledIds;
+    /// Once-per-run warnings switch identifiers off from worker threads too.
+    std::mutex m_disabledIdsLock;
     /// Innermost section last.
     zvArray<zvUint32> m_sectionIds;
     zvErrorReportFunction m_reportFunction;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -32,7 +33,7 @@ namespace
         int m_answer;
         const char* m_line;
     };
-}
+} // namespace
 
 TEST(zvDefaultErrorTest, FormatsEachKindOfMessage)
 {
@@ -157,4 +158,37 @@ TEST(zvDefaultErrorTest, WithoutReportFunctionLinesGoToStderr)
     EXPECT_EQ(1, handler.message(zvError::MESSAGE_ASSERT, 0x77, "no function", "f.cpp", 9));
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(std::string::npos, err.find("f.cpp(9): [0x00000077] Assert: no function")) << err;
+}
+
+TEST(zvDefaultErrorTest, IdentifiersSwitchedOffFromManyThreadsAreAllKept)
+{
+    // Once-per-run warnings disable their identifier from whichever worker fires first.
+    RecordingHandler h;
+    constexpr int NUM_THREADS = 8;
+    constexpr int IDS_PER_THREAD = 200;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < NUM_THREADS; ++t)
+    {
+        threads.emplace_back(
+            [&h, t]
+            {
+                zvTest::ScopedThreadRouter router;
+                for (int i = 0; i < IDS_PER_THREAD; ++i)
+                {
+                    const int id = 0x1000 + t * IDS_PER_THREAD + i;
+                    if (h.m_handler.isEnabled(id))
+                    {
+                        h.m_handler.setEnabled(id, false);
+                    }
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+    {
+        thread.join();
+    }
+    for (int id = 0x1000; id < 0x1000 + NUM_THREADS * IDS_PER_THREAD; ++id)
+    {
+        ASSERT_FALSE(h.m_handler.isEnabled(id)) << id;
+    }
 }
