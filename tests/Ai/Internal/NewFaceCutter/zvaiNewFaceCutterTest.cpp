@@ -1,0 +1,255 @@
+// The sweep-line face cutter on whole faces: its pieces checked for shape
+// and links, and their areas against a double-precision polygon reference.
+
+#include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutter.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include "../FaceCutter/zvaiFaceCutRecord.h"
+#include "../FaceCutter/zvaiPolygonReference.h"
+
+#include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+    using zvaiTest::area;
+    using zvaiTest::P2;
+    using zvaiTest::Piece;
+    using zvaiTest::Poly;
+
+    struct Loop
+    {
+        Poly m_points;
+        int m_material;
+    };
+
+    /// One face of its own mesh, on the plane z = a x + b y + c unless heights are given.
+    struct Face
+    {
+        explicit Face(const Poly& corners, double a = 0, double b = 0, double c = 0,
+                      const std::vector<double>& heights = {})
+            : m_corners(corners)
+        {
+            std::vector<zvVector4f> v;
+            for (size_t i = 0; i < corners.size(); ++i)
+            {
+                const P2& p = corners[i];
+                const double z = heights.empty() ? a * p.x + b * p.y + c : heights[i];
+                v.push_back(zvVector4f(float(p.x), float(p.y), float(z), 0.0f));
+            }
+            zvaiTest::addPolygon(*m_mesh, v);
+            m_instance->tempInit(m_mesh);
+        }
+        ~Face()
+        {
+            m_results.releaseData();
+            m_instance->removeReference();
+            m_mesh->removeReference();
+        }
+
+        bool cut(zvaiNewFaceCutter& cutter, const std::vector<Loop>& loops, float quantum = 0.0f)
+        {
+            m_results.releaseData();
+            m_results = zvaiFaceCutResults();
+            zvArray<zvVector4f> faceLoop;
+            zvArray<zvInt32> remap;
+            faceLoop.reserve(int(m_corners.size()) + 1);
+            cutter.setDomainQuantum(quantum);
+            const zvVector4f up(0.0f, 0.0f, 1.0f, 0.0f);
+            EXPECT_TRUE(cutter.addFaceLoop(*m_instance, up, false, 0, zvVector4f(1, 1, 1, 1), faceLoop, remap));
+            for (const Loop& l : loops)
+            {
+                std::vector<zvVector4f> v;
+                for (const P2& p : l.m_points)
+                    v.push_back(zvVector4f(float(p.x), float(p.y), 5.0f, 0.0f));
+                EXPECT_TRUE(cutter.addSilLoop(v.data(), int(v.size()), l.m_material));
+            }
+            const bool ok = cutter.computeCxDecompOfCutFace(m_results, faceLoop, remap);
+            faceLoop.clearAndDeallocate();
+            remap.clearAndDeallocate();
+            return ok;
+        }
+
+        Poly m_corners;
+        zvaiNavMesh* m_mesh = new zvaiNavMesh();
+        zvaiNavMeshInstance* m_instance = new zvaiNavMeshInstance();
+        zvaiFaceCutResults m_results;
+    };
+
+    struct Summary
+    {
+        double m_total = 0.0;
+        std::map<int, double> m_byMaterial;
+        int m_pieces = 0;
+    };
+
+    /// Pieces convex and counter-clockwise, INTERNAL twins paired, ORIGINAL edges on their face edge.
+    Summary checkPieces(const Face& face, double cell)
+    {
+        Summary s;
+        const zvaiFaceCutResults& r = face.m_results;
+        const std::vector<Piece> pieces = zvaiTest::readPieces(r);
+        const zvVector4f* vertices = r.getVertices();
+        auto xy = [&](int v) { return P2{vertices[v].getComponent(0), vertices[v].getComponent(1)}; };
+        s.m_pieces = int(pieces.size());
+        for (const Piece& p : pieces)
+        {
+            Poly poly;
+            for (int v : p.m_vertices)
+            {
+                EXPECT_GE(v, 0);
+                EXPECT_LT(v, r.m_numVertices);
+                if (v < 0 || v >= r.m_numVertices)
+                    return s;
+                poly.push_back(xy(v));
+            }
+            const double a = area(poly);
+            EXPECT_GT(a, 0.0) << "counter-clockwise";
+            const size_t n = poly.size();
+            for (size_t k = 0; k < n; ++k)
+            {
+                const P2 &u = poly[k], &v = poly[(k + 1) % n], &w = poly[(k + 2) % n];
+                const double turn = (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x);
+                const double len = std::hypot(w.x - u.x, w.y - u.y);
+                EXPECT_GE(turn / std::max(len, 1e-30), -3.5 * cell) << "convex within the rounding";
+                EXPECT_NE(p.m_bytes[k] & 4, 0) << "bit 2 on every edge";
+                const int type = p.m_bytes[k] & 3;
+                if (type == zvaiFaceCutResults::INTERNAL)
+                {
+                    const int twin = p.m_connections[k];
+                    bool found = false;
+                    for (const Piece& q : pieces)
+                    {
+                        const int j = twin - q.m_firstEdge;
+                        if (j >= 0 && j < int(q.m_vertices.size()))
+                        {
+                            found = true;
+                            EXPECT_EQ(q.m_bytes[size_t(j)] & 3, zvaiFaceCutResults::INTERNAL);
+                            EXPECT_EQ(q.m_connections[size_t(j)], p.m_firstEdge + int(k));
+                            EXPECT_EQ(q.m_vertices[size_t(j)], p.m_vertices[(k + 1) % n]);
+                            EXPECT_EQ(q.m_vertices[(size_t(j) + 1) % q.m_vertices.size()], p.m_vertices[k]);
+                        }
+                    }
+                    EXPECT_TRUE(found);
+                }
+                else if (type == zvaiFaceCutResults::ORIGINAL)
+                {
+                    const int e = p.m_connections[k];
+                    EXPECT_GE(e, 0);
+                    EXPECT_LT(e, int(face.m_corners.size()));
+                    if (e < 0 || e >= int(face.m_corners.size()))
+                        continue;
+                    const P2 ca = face.m_corners[size_t(e)];
+                    const P2 cb = face.m_corners[(size_t(e) + 1) % face.m_corners.size()];
+                    const double len = std::hypot(cb.x - ca.x, cb.y - ca.y);
+                    for (const P2& q : {poly[k], poly[(k + 1) % n]})
+                    {
+                        const double d = ((cb.x - ca.x) * (q.y - ca.y) - (cb.y - ca.y) * (q.x - ca.x)) / len;
+                        EXPECT_NEAR(d, 0.0, 2.0 * cell) << "on face edge " << e;
+                    }
+                }
+            }
+            s.m_total += a;
+            s.m_byMaterial[p.m_faceData] += a;
+        }
+        return s;
+    }
+
+    double cellOf(const Poly& face)
+    {
+        double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+        for (const P2& p : face)
+        {
+            lo[0] = std::min(lo[0], p.x), hi[0] = std::max(hi[0], p.x);
+            lo[1] = std::min(lo[1], p.y), hi[1] = std::max(hi[1], p.y);
+        }
+        return std::max(hi[0] - lo[0], hi[1] - lo[1]) / 16383.0;
+    }
+
+    const Poly SQUARE = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+} // namespace
+
+TEST(zvaiNewFaceCutterTest, ResetGivesNoCutsAndNoBlock)
+{
+    zvTest::MessageCapture capture;
+    Face face(SQUARE);
+    auto cutter = std::make_unique<zvaiNewFaceCutter>();
+    cutter->reset(7);
+    zvArray<zvVector4f> none;
+    zvArray<zvInt32> noRemap;
+    EXPECT_TRUE(cutter->computeCxDecompOfCutFace(face.m_results, none, noRemap));
+    EXPECT_TRUE(face.m_results.hasNoCuts());
+    EXPECT_EQ(face.m_results.m_data, nullptr);
+    EXPECT_EQ(face.m_results.m_faceKey, 7u);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+}
+
+TEST(zvaiNewFaceCutterTest, WholeFaceCases)
+{
+    struct Row
+    {
+        const char* m_name;
+        Poly m_face;
+        std::vector<Loop> m_loops;
+        int m_pieces; // -1: any
+        double m_walkable;
+        std::map<int, double> m_byMaterial;
+    };
+    const Poly inner = {{3, 3}, {6, 3}, {6, 6}, {3, 6}};
+    const Poly cover = {{-1, -1}, {11, -1}, {11, 11}, {-1, 11}};
+    const Poly far = {{20, 20}, {25, 20}, {25, 25}};
+    const Poly leftHalf = {{-1, -1}, {5, -1}, {5, 11}, {-1, 11}};
+    const Poly hexagon = {{0, 0}, {4, -1}, {8, 0}, {9, 4}, {4, 8}, {-1, 4}};
+    const Row rows[] = {
+        {"a cutter missing the face keeps a convex face in one piece", SQUARE, {{far, -1}}, 1, 100, {{-1, 100}}},
+        {"a convex hexagon stays one piece", hexagon, {{far, -1}}, 1, area(hexagon), {{-1, area(hexagon)}}},
+        {"full cover removes the face", SQUARE, {{cover, -1}}, 0, 0, {}},
+        {"a cutter inside leaves a ring", SQUARE, {{inner, -1}}, -1, 91, {{-1, 91}}},
+        {"a clockwise cutter inside cuts the same",
+         SQUARE,
+         {{Poly(inner.rbegin(), inner.rend()), -1}},
+         -1,
+         91,
+         {{-1, 91}}},
+        {"a painter over half", SQUARE, {{leftHalf, 9}}, -1, 100, {{-1, 50}, {9, 50}}},
+        {"a covering painter paints all", SQUARE, {{cover, 4}}, 1, 100, {{4, 100}}},
+        {"two painters over one area paint it once", SQUARE, {{inner, 4}, {inner, 4}}, -1, 100, {{-1, 91}, {4, 9}}},
+        {"overlapping cutters stay cut",
+         SQUARE,
+         {{inner, -1}, {Poly(inner.rbegin(), inner.rend()), -1}},
+         -1,
+         91,
+         {{-1, 91}}},
+        {"the first painter wins", SQUARE, {{leftHalf, 2}, {inner, 5}}, -1, 100, {{-1, 50 - 3}, {2, 50}, {5, 3}}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        zvTest::MessageCapture capture;
+        Face face(row.m_face);
+        auto cutter = std::make_unique<zvaiNewFaceCutter>();
+        ASSERT_TRUE(face.cut(*cutter, row.m_loops));
+        EXPECT_FALSE(face.m_results.hasNoCuts());
+        const double cell = cellOf(row.m_face);
+        const Summary s = checkPieces(face, cell);
+        if (row.m_pieces >= 0)
+        {
+            EXPECT_EQ(row.m_pieces, s.m_pieces);
+        }
+        EXPECT_NEAR(row.m_walkable, s.m_total, 200 * cell);
+        for (const auto& [material, a] : row.m_byMaterial)
+        {
+            EXPECT_NEAR(a, s.m_byMaterial.count(material) ? s.m_byMaterial.at(material) : 0.0, 200 * cell)
+                << "material " << material;
+        }
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+}
