@@ -64,7 +64,7 @@ namespace zvaiNewFaceCutterUtil
         siftDown(1, last);
     }
 
-    void EventQueue::siftUp(int i, const Event& item)
+    void EventQueue::siftUp(int i, Event item)
     {
         while (i != 1)
         {
@@ -77,7 +77,7 @@ namespace zvaiNewFaceCutterUtil
         m_heap[i] = item;
     }
 
-    void EventQueue::siftDown(int i, const Event& item)
+    void EventQueue::siftDown(int i, Event item)
     {
         const int size = m_heap.getSize();
         for (;;)

@@ -125,8 +125,8 @@ namespace zvaiNewFaceCutterUtil
         zvArray<Event> m_heap;
 
     private:
-        void siftUp(int i, const Event& item);
-        void siftDown(int i, const Event& item);
+        void siftUp(int i, Event item);
+        void siftDown(int i, Event item);
     };
 
     struct SweepState
