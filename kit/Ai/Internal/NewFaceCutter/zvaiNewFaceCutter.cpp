@@ -113,6 +113,8 @@ bool zvaiNewFaceCutter::computeCxDecompOfCutFace(zvaiFaceCutResults& results, co
     }
     if (m_state.m_refused)
         return false;
+    // Callers may hand in a record that still says no cuts from an earlier face.
+    results.m_resultBits &= zvUint8(~zvaiFaceCutResults::NO_CUTS);
     m_state.m_eventQueue.buildHeap();
     const int numSegments = m_state.m_segments.getSize();
     m_state.m_incomingSegments.reserve(numSegments);

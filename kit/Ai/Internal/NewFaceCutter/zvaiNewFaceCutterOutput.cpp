@@ -246,7 +246,8 @@ namespace zvaiNewFaceCutterUtil
             int b = (s + 1) % n;
             if (wedges[b].apply(p) >= 0.0f)
             {
-                while (wedges[(b + 1) % n].apply(p) >= 0.0f)
+                // Strictly: a point on the next ray (the centroid lies on all of them) is in both sectors.
+                while (wedges[(b + 1) % n].apply(p) > 0.0f)
                 {
                     b = (b + 1) % n;
                     if (b == s)

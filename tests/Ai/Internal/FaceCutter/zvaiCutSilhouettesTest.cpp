@@ -416,15 +416,18 @@ TEST(zvaiCutSilhouettesTest, TheTaskOutlinesAnEmptySilhouetteAndPaintsFromItsFir
             cutArea += zvaiTest::area(p);
             materialArea += piece.m_faceData == row.m_pieceMaterial ? zvaiTest::area(p) : 0.0;
         }
+        // The cutter rounds the loop onto a grid of 16384 cells across the unit face: its area moves by
+        // up to a few cells along the loop.
+        const double tolerance = 3.0 * 4.0 * std::sqrt(loopArea) / 16383.0;
         if (row.m_pieceMaterial == -1)
         {
-            EXPECT_NEAR(cutArea, 1.0 - loopArea, 1e-5);
+            EXPECT_NEAR(cutArea, 1.0 - loopArea, tolerance);
             EXPECT_NEAR(materialArea, cutArea, 1e-9) << "no painted piece";
         }
         else
         {
             EXPECT_NEAR(cutArea, 1.0, 1e-5) << "painting keeps the whole face";
-            EXPECT_NEAR(materialArea, loopArea, 1e-5);
+            EXPECT_NEAR(materialArea, loopArea, tolerance);
         }
         results.releaseData();
         g->removeReference();

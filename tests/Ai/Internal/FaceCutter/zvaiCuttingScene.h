@@ -29,8 +29,9 @@ namespace zvaiTest
         typedef std::pair<std::vector<zvUint32>, std::vector<zvUint32>> Lists;
         void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext& context) override
         {
-            m_steps.push_back({std::vector<zvUint32>(context.m_cutFaceKeys->begin(), context.m_cutFaceKeys->end()),
-                               std::vector<zvUint32>(context.m_uncutFaceKeys->begin(), context.m_uncutFaceKeys->end())});
+            m_steps.push_back(
+                {std::vector<zvUint32>(context.m_cutFaceKeys->begin(), context.m_cutFaceKeys->end()),
+                 std::vector<zvUint32>(context.m_uncutFaceKeys->begin(), context.m_uncutFaceKeys->end())});
         }
         std::vector<Lists> m_steps;
     };

@@ -21,6 +21,9 @@
 #include <algorithm>
 #include <cmath>
 
+/// How far pieces may reach into a cutting loop: the sweep-line cutter rounds loops onto a grid of
+/// 16384 cells across the face, so a piece edge can lie up to a cell inside its loop.
+constexpr double OVERLAP = 5e-5;
 namespace
 {
     using zvaiTest::area;
@@ -192,7 +195,8 @@ namespace
                     {
                         for (const Poly& l : loops)
                         {
-                            EXPECT_LE(clippedArea(p, l), 1e-5) << "step " << step << " section " << s << " face " << f;
+                            EXPECT_LE(clippedArea(p, l), OVERLAP)
+                                << "step " << step << " section " << s << " face " << f;
                         }
                     }
                     ++checked;
@@ -303,8 +307,8 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
             // A face the budget left waiting keeps its priority. It can still be in the list: a
             // neighbour's new pieces split their shared edge, so it became one piece, the whole face,
             // until the loops cut it in its turn. Without a budget no face is left waiting.
-            const bool waiting = scene.m_world->m_overlapManager->m_sections[scene.m_instances[s]->getRuntimeId()]
-                                     .hasFacePriority(f);
+            const bool waiting =
+                scene.m_world->m_overlapManager->m_sections[scene.m_instances[s]->getRuntimeId()].hasFacePriority(f);
             ASSERT_TRUE(budget > 0 || !waiting) << "step " << step << " face " << f;
             double total = 0.0;
             double overlap = 0.0;
@@ -316,7 +320,7 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
                     overlap = std::max(overlap, clippedArea(p, l));
                 }
             }
-            if (waiting && overlap > 1e-5)
+            if (waiting && overlap > OVERLAP)
             {
                 ASSERT_EQ(pieces.size(), 1u) << "step " << step << " face " << f;
                 ASSERT_NEAR(total, area(face), 1e-9) << "step " << step << " face " << f;
@@ -324,7 +328,7 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
                 continue;
             }
             // Every face cut by its turn lies under no cutting loop and covers the face minus the loops.
-            ASSERT_LE(overlap, 1e-5) << "step " << step << " face " << f;
+            ASSERT_LE(overlap, OVERLAP) << "step " << step << " face " << f;
             if (loops.size() <= 12)
             {
                 ASSERT_NEAR(total, areaMinusUnion(face, loops), 1e-4) << "step " << step << " face " << f;

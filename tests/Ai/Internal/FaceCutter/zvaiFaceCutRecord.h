@@ -4,6 +4,8 @@
 
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <vector>
 
@@ -44,5 +46,27 @@ namespace zvaiTest
             pieces.push_back(p);
         }
         return pieces;
+    }
+
+    /// The twin of INTERNAL edge k of piece p runs the other way between the same two vertices and
+    /// names the edge back.
+    inline void expectTwinPaired(const std::vector<Piece>& pieces, const Piece& p, size_t k)
+    {
+        const size_t n = p.m_vertices.size();
+        const int twin = p.m_connections[k];
+        bool found = false;
+        for (const Piece& q : pieces)
+        {
+            const int j = twin - q.m_firstEdge;
+            if (j >= 0 && j < int(q.m_vertices.size()))
+            {
+                found = true;
+                EXPECT_EQ(q.m_vertices[size_t(j)], p.m_vertices[(k + 1) % n]);
+                EXPECT_EQ(q.m_vertices[(size_t(j) + 1) % q.m_vertices.size()], p.m_vertices[k]);
+                EXPECT_EQ(q.m_bytes[size_t(j)] & 3, zvaiFaceCutResults::INTERNAL);
+                EXPECT_EQ(q.m_connections[size_t(j)], p.m_firstEdge + int(k));
+            }
+        }
+        EXPECT_TRUE(found) << "twin " << twin;
     }
 } // namespace zvaiTest

@@ -128,21 +128,7 @@ namespace
                 const int type = p.m_bytes[k] & 3;
                 if (type == zvaiFaceCutResults::INTERNAL)
                 {
-                    const int twin = p.m_connections[k];
-                    bool found = false;
-                    for (const Piece& q : pieces)
-                    {
-                        const int j = twin - q.m_firstEdge;
-                        if (j >= 0 && j < int(q.m_vertices.size()))
-                        {
-                            found = true;
-                            EXPECT_EQ(q.m_bytes[size_t(j)] & 3, zvaiFaceCutResults::INTERNAL);
-                            EXPECT_EQ(q.m_connections[size_t(j)], p.m_firstEdge + int(k));
-                            EXPECT_EQ(q.m_vertices[size_t(j)], p.m_vertices[(k + 1) % n]);
-                            EXPECT_EQ(q.m_vertices[(size_t(j) + 1) % q.m_vertices.size()], p.m_vertices[k]);
-                        }
-                    }
-                    EXPECT_TRUE(found);
+                    zvaiTest::expectTwinPaired(pieces, p, k);
                 }
                 else if (type == zvaiFaceCutResults::ORIGINAL)
                 {
