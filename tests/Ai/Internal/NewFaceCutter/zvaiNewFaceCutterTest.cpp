@@ -2,6 +2,7 @@
 // and links, and their areas against a double-precision polygon reference.
 
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutter.h>
+#include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterOutput.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include "../FaceCutter/zvaiFaceCutRecord.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <memory>
 #include <random>
@@ -165,6 +167,15 @@ namespace
     }
 
     const Poly SQUARE = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const Poly BIG = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+
+    double perimeterOf(const Poly& p)
+    {
+        double l = 0.0;
+        for (size_t i = 0; i < p.size(); ++i)
+            l += std::hypot(p[(i + 1) % p.size()].x - p[i].x, p[(i + 1) % p.size()].y - p[i].y);
+        return l;
+    }
 } // namespace
 
 TEST(zvaiNewFaceCutterTest, ResetGivesNoCutsAndNoBlock)
@@ -417,3 +428,178 @@ TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperOnWalkableAndPa
     GTEST_SKIP() << "libpolyclipping-dev is not installed";
 }
 #endif
+
+namespace
+{
+    Poly circle(double cx, double cy, double r, int n)
+    {
+        Poly p;
+        for (int i = 0; i < n; ++i)
+        {
+            const double a = 6.283185307179586 * double(i) / double(n);
+            p.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+        }
+        return p;
+    }
+} // namespace
+
+TEST(zvaiNewFaceCutterTest, BadKeysAndCountsAreRefusedWithoutReading)
+{
+    Face face(SQUARE);
+    auto cutter = std::make_unique<zvaiNewFaceCutter>();
+    zvArray<zvVector4f> loop;
+    zvArray<zvInt32> remap;
+    const zvVector4f up(0, 0, 1, 0);
+    for (zvUint32 key : {ZVAI_INVALID_PACKED_KEY, 5u})
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(cutter->addFaceLoop(*face.m_instance, up, false, key, up, loop, remap));
+        EXPECT_TRUE(loop.isEmpty());
+        EXPECT_TRUE(cutter->addSilLoop(ZV_NULL, 0, -1));
+        EXPECT_FALSE(cutter->computeCxDecompOfCutFace(face.m_results, loop, remap));
+        EXPECT_EQ(face.m_results.m_data, nullptr);
+        EXPECT_FALSE(capture.lines().empty());
+    }
+    // A negative count adds nothing: the face comes back whole.
+    zvTest::MessageCapture capture;
+    ASSERT_TRUE(cutter->addFaceLoop(*face.m_instance, up, false, 0, up, loop, remap));
+    const zvVector4f box[] = {zvVector4f(1, 1, 0, 0), zvVector4f(2, 1, 0, 0), zvVector4f(2, 2, 0, 0)};
+    EXPECT_TRUE(cutter->addSilLoop(box, -3, -1));
+    EXPECT_TRUE(capture.contains("Array size and capacity must be non-negative."));
+    ASSERT_TRUE(cutter->computeCxDecompOfCutFace(face.m_results, loop, remap));
+    EXPECT_EQ(1, face.m_results.m_numFaces);
+    loop.clearAndDeallocate();
+}
+
+namespace
+{
+    /// n x n small cutter squares spread over the big face.
+    std::vector<Loop> squares(int n)
+    {
+        std::vector<Loop> loops;
+        const double step = 1000.0 / double(n);
+        for (int i = 0; i < n; ++i)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const double x = (i + 0.3) * step, y = (j + 0.3) * step + 0.01 * i, d = 0.4 * step;
+                loops.push_back({{{x, y}, {x + d, y}, {x + d, y + d}, {x, y + d}}, -1});
+            }
+        }
+        return loops;
+    }
+} // namespace
+
+TEST(zvaiNewFaceCutterTest, AFacePastTheRecordsCountsIsRefusedAndManyRegionsKeepTheirTwins)
+{
+    {
+        // 96 x 96 squares make 36864 segments, past the 16-bit segment indices.
+        zvTest::MessageCapture capture;
+        Face face(BIG);
+        auto cutter = std::make_unique<zvaiNewFaceCutter>();
+        EXPECT_FALSE(face.cut(*cutter, squares(96)));
+        EXPECT_EQ(face.m_results.m_data, nullptr);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+    {
+        // 40 x 40 squares: region-edge and twin indices far past 8191.
+        zvTest::MessageCapture capture;
+        Face face(BIG);
+        auto cutter = std::make_unique<zvaiNewFaceCutter>();
+        const std::vector<Loop> loops = squares(40);
+        ASSERT_TRUE(face.cut(*cutter, loops));
+        EXPECT_GT(face.m_results.m_numEdges, 8191);
+        const Summary s = checkPieces(face, cellOf(BIG));
+        double cut = 0.0, length = 0.0;
+        for (const Loop& l : loops)
+        {
+            cut += area(l.m_points);
+            length += perimeterOf(l.m_points);
+        }
+        EXPECT_NEAR(1e6 - cut, s.m_total, 3.0 * cellOf(BIG) * length);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+}
+
+TEST(zvaiNewFaceCutterTest, AFaceWithANonFiniteCornerIsLeftUncut)
+{
+    zvTest::MessageCapture capture;
+    Face face({{0, 0}, {10, 0}, {std::numeric_limits<double>::quiet_NaN(), 10}, {0, 10}});
+    auto cutter = std::make_unique<zvaiNewFaceCutter>();
+    ASSERT_TRUE(face.cut(*cutter, {{{{1, 1}, {2, 1}, {2, 2}}, -1}}));
+    EXPECT_TRUE(face.m_results.hasNoCuts());
+    EXPECT_TRUE(capture.contains("non-finite"));
+}
+
+TEST(zvaiNewFaceCutterTest, PlaneFittingFollowsTheFaceFan)
+{
+    const zvVector4f up(0, 0, 1, 0);
+    // A square with one corner raised: the centre takes the centroid's height, an edge point its edge's.
+    const zvVector4f face[] = {zvVector4f(0, 0, 0, 0), zvVector4f(4, 0, 0, 0), zvVector4f(4, 4, 4, 0),
+                               zvVector4f(0, 4, 0, 0)};
+    zvVector4f points[] = {zvVector4f(2, 2, 9, 0), zvVector4f(4, 2, -3, 0), zvVector4f(2, 0, 5, 0),
+                           zvVector4f(3, 3, 0, 0)};
+    {
+        zvTest::MessageCapture capture;
+        zvaiNewFaceCutterUtil::fitPlanes(up, face, 4, points, 4);
+        EXPECT_FLOAT_EQ(1.0f, points[0].getComponent(2));
+        EXPECT_FLOAT_EQ(2.0f, points[1].getComponent(2));
+        EXPECT_FLOAT_EQ(0.0f, points[2].getComponent(2));
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+    {
+        // Flat: every point ends in the plane.
+        const zvVector4f flat[] = {zvVector4f(0, 0, 2, 0), zvVector4f(4, 0, 2, 0), zvVector4f(5, 3, 2, 0),
+                                   zvVector4f(1, 5, 2, 0), zvVector4f(-1, 2, 2, 0)};
+        zvVector4f p[] = {zvVector4f(1, 1, 0, 0), zvVector4f(4, 3, 7, 0), zvVector4f(0, 2, -1, 0)};
+        zvaiNewFaceCutterUtil::fitPlanes(up, flat, 5, p, 3);
+        for (const zvVector4f& q : p)
+            EXPECT_FLOAT_EQ(2.0f, q.getComponent(2));
+    }
+    {
+        // A point at the centroid lies on every ray of the fan: any sector fits it, silently.
+        zvTest::MessageCapture capture;
+        zvVector4f centre[] = {zvVector4f(2, 2, 0, 0)};
+        zvaiNewFaceCutterUtil::fitPlanes(up, face, 4, centre, 1);
+        EXPECT_FLOAT_EQ(1.0f, centre[0].getComponent(2));
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+}
+
+TEST(zvaiNewFaceCutterTest, AClimbingFaceIsCutInItsOwnPlane)
+{
+    zvTest::MessageCapture capture;
+    // The face on the plane z = y (tilted 45 degrees about x).
+    Face face(SQUARE, 0, 1, 0);
+    auto cutter = std::make_unique<zvaiNewFaceCutter>();
+    zvArray<zvVector4f> loop;
+    zvArray<zvInt32> remap;
+    const zvVector4f up(0, 0, 1, 0);
+    ASSERT_TRUE(cutter->addFaceLoop(*face.m_instance, up, true, 0, up, loop, remap));
+    const float h = std::sqrt(0.5f);
+    EXPECT_NEAR(0.0f, cutter->getUp().getComponent(0), 1e-6f);
+    EXPECT_NEAR(-h, cutter->getUp().getComponent(1), 1e-5f);
+    EXPECT_NEAR(h, cutter->getUp().getComponent(2), 1e-5f);
+    // A cutter square in the face's plane.
+    const zvVector4f box[] = {zvVector4f(3, 3, 3, 0), zvVector4f(6, 3, 3, 0), zvVector4f(6, 6, 6, 0),
+                              zvVector4f(3, 6, 6, 0)};
+    ASSERT_TRUE(cutter->addSilLoop(box, 4, -1));
+    ASSERT_TRUE(cutter->computeCxDecompOfCutFace(face.m_results, loop, remap));
+    const zvVector4f* v = face.m_results.getVertices();
+    ASSERT_GT(face.m_results.m_numVertices, 4);
+    double total = 0.0;
+    for (const Piece& p : zvaiTest::readPieces(face.m_results))
+    {
+        Poly poly;
+        for (int i : p.m_vertices)
+            poly.push_back({v[i].getComponent(0), v[i].getComponent(1)});
+        total += area(poly);
+    }
+    EXPECT_NEAR(100.0 - 9.0, total, 0.05) << "the projected ring";
+    for (int i = 0; i < face.m_results.m_numVertices; ++i)
+    {
+        EXPECT_NEAR(v[i].getComponent(1), v[i].getComponent(2), 1e-3) << "on the face's plane";
+    }
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    loop.clearAndDeallocate();
+}
