@@ -6,6 +6,7 @@
 
 #define ZV_FUZZ_TARGETS(X)                                                                                             \
     X(tazu)                                                                                                            \
+    X(faceCutter)                                                                                                      \
     X(loadedShapes)                                                                                                    \
     X(monitorStream)                                                                                                   \
     X(typeTree)                                                                                                        \

@@ -56,11 +56,12 @@ bool zvaiNewFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const z
     }
     faceVertices.setSize(n + 1);
     zvaiNavMeshUtils::getFaceVerticesInstance(instance, face, faceVertices);
+    // Beyond 1e12 the plane fitting's products of coordinates would pass the float range.
     bool finite = true;
     for (int i = 0; i < n && finite; ++i)
     {
         for (int c = 0; c < 3; ++c)
-            finite = finite && std::isfinite(faceVertices[i].getComponent(c));
+            finite = finite && std::fabs(faceVertices[i].getComponent(c)) <= 1e12f;
     }
     if (isWallClimbing && finite)
     {
@@ -75,7 +76,7 @@ bool zvaiNewFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const z
     faceVertices.popBack();
     if (!finite)
     {
-        ZV_WARN(0x2C4E1503, "Face with a non-finite vertex left uncut");
+        ZV_WARN(0x2C4E1503, "Face with a non-finite or far-off vertex left uncut");
         m_faceUncut = true;
         return true;
     }

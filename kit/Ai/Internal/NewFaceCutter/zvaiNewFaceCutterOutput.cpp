@@ -4,8 +4,26 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 
+#include <cmath>
+
 namespace zvaiNewFaceCutterUtil
 {
+    namespace
+    {
+        /// Edges d and e run there and back and go away: their twins become each other's, or take
+        /// over the other side's face-edge or silhouette code. A lone edge's twin loses its neighbour.
+        void joinTwins(State& state, zvInt32 d, zvInt32 e)
+        {
+            typedef RegionEdgeConnectivity Conn;
+            const Conn dc = state.getRegionEdge(d).m_connectivity;
+            const Conn ec = d == e ? Conn::make(Conn::SILHOUETTE, 0) : state.getRegionEdge(e).m_connectivity;
+            if (dc.getType() == Conn::INTERNAL)
+                state.getRegionEdge(dc.m_payload).m_connectivity = ec;
+            if (d != e && ec.getType() == Conn::INTERNAL)
+                state.getRegionEdge(ec.m_payload).m_connectivity = dc;
+        }
+    } // namespace
+
     bool removeSpikes(State& state, zvInt32 regionIndex)
     {
         typedef RegionEdgeConnectivity Conn;
@@ -14,8 +32,13 @@ namespace zvaiNewFaceCutterUtil
         {
             Region& region = state.getRegion(regionIndex);
             zvInt32 before = region.m_head;
-            if (state.getRegionEdge(before).m_next == before)
+            // One edge, or two running there and back (even along face edges), encloses nothing.
+            const zvInt32 second = state.getRegionEdge(before).m_next;
+            if (second == before || state.getRegionEdge(second).m_next == before)
+            {
+                joinTwins(state, before, second);
                 return false;
+            }
             bool changed = false;
             int guard = numEdges + 1;
             zvInt32 start = before;
@@ -30,12 +53,7 @@ namespace zvaiNewFaceCutterUtil
                     de.m_connectivity.getType() == Conn::ORIGINAL && ee.m_connectivity.getType() == Conn::ORIGINAL;
                 if (state.getRegionEdge(f).m_outputVertexIndex == de.m_outputVertexIndex && !bothOriginal)
                 {
-                    const Conn dc = de.m_connectivity;
-                    const Conn ec = ee.m_connectivity;
-                    if (dc.getType() == Conn::INTERNAL)
-                        state.getRegionEdge(dc.m_payload).m_connectivity = ec;
-                    if (ec.getType() == Conn::INTERNAL)
-                        state.getRegionEdge(ec.m_payload).m_connectivity = dc;
+                    joinTwins(state, d, e);
                     if (d == f)
                         return false;
                     state.getRegionEdge(before).m_next = f;
@@ -93,11 +111,12 @@ namespace zvaiNewFaceCutterUtil
                 const RegionEdge& edge = state.getRegionEdge(e);
                 const Conn c = edge.m_connectivity;
                 vertices.pushBack(edge.m_outputVertexIndex);
-                connections.pushBack(c.getType() == Conn::INTERNAL   ? numbers[c.m_payload]
-                                     : c.getType() == Conn::ORIGINAL ? c.m_payload
-                                                                     : 0);
+                // A twin that left with a collapsed region leaves a side without a neighbour.
+                const bool paired = c.getType() == Conn::INTERNAL && numbers[c.m_payload] >= 0;
+                const Conn::Type type = c.getType() == Conn::INTERNAL && !paired ? Conn::SILHOUETTE : c.getType();
+                connections.pushBack(paired ? numbers[c.m_payload] : type == Conn::ORIGINAL ? c.m_payload : 0);
                 // Bit 2 on every edge: no edge of this cutter is an untouched copy of a face edge.
-                bytes.pushBack(zvUint8((c.getType() & 3) | 4));
+                bytes.pushBack(zvUint8((type & 3) | 4));
                 e = edge.m_next;
             }
             const zvInt32 material = state.m_painters.getValue(region.m_painterIndex, state.m_unpaintedMaterial);
@@ -123,6 +142,8 @@ namespace zvaiNewFaceCutterUtil
             return false;
         zvArray<zvInt32> numbers;
         numbers.setSize(state.m_regionEdges.getSize());
+        for (zvInt32& number : numbers)
+            number = -1;
         int next = 0;
         for (int r = 0; r < numRegions; ++r)
         {
@@ -159,6 +180,18 @@ namespace zvaiNewFaceCutterUtil
                        x * du.getComponent(2) + y * dv.getComponent(2) + origin.getComponent(2), 1.0f);
         }
         fitPlanes(state.m_up, faceVertices, numFaceVertices, out, numVertices);
+        for (int i = 0; i < numVertices; ++i)
+        {
+            for (int c = 0; c < 3; ++c)
+            {
+                if (!std::isfinite(out[i].getComponent(c)))
+                {
+                    ZV_WARN(0x2C4E1404, "Cut face with a non-finite vertex refused");
+                    results.releaseData();
+                    return false;
+                }
+            }
+        }
         return true;
     }
 

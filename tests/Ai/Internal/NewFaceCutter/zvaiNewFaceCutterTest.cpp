@@ -169,13 +169,6 @@ namespace
     const Poly SQUARE = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
     const Poly BIG = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
 
-    double perimeterOf(const Poly& p)
-    {
-        double l = 0.0;
-        for (size_t i = 0; i < p.size(); ++i)
-            l += std::hypot(p[(i + 1) % p.size()].x - p[i].x, p[(i + 1) % p.size()].y - p[i].y);
-        return l;
-    }
 } // namespace
 
 TEST(zvaiNewFaceCutterTest, ResetGivesNoCutsAndNoBlock)
