@@ -15,10 +15,12 @@
 
 #include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
+#include <Support/Ai/zvaiReferenceFaceCutter.h>
 
 #include <NavMesh/zvaiNavMeshTestMeshes.h>
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
@@ -747,13 +749,23 @@ namespace
     }
 #endif
 
-    /// Update plus cut of one step: obstacles, worker count (0: the stepping thread alone), budget.
-    void BM_KitCutPerStep(benchmark::State& state)
+    /// The face cutter a cutting step uses: the kit's sweep-line cutter or the tests' double-precision reference.
+    enum CutterChoice
+    {
+        CUTTER_REFERENCE = 0,
+        CUTTER_SWEEP_LINE = 1
+    };
+
+    void cutPerStep(benchmark::State& state, int cutter)
     {
         const int numObstacles = int(state.range(0));
         const int workers = int(state.range(1));
         const int budget = int(state.range(2));
         CuttingFloor floor(numObstacles, budget);
+        if (cutter == CUTTER_REFERENCE)
+        {
+            zvaiReferenceFaceCutter::installHooks();
+        }
         zvTaskQueue* queue = ZV_NULL;
         zvCpuThreadPool* pool = ZV_NULL;
         if (workers > 0)
@@ -795,8 +807,158 @@ namespace
             pool->removeReference();
             queue->removeReference();
         }
+        zvaiAbstractFaceCutter::installHooks();
     }
+
+    /// Update plus cut of one step: obstacles, worker count (0: the stepping thread alone), budget.
+    void BM_KitCutPerStep(benchmark::State& state)
+    {
+        cutPerStep(state, CUTTER_SWEEP_LINE);
+    }
+
+    /// The same with a choice of face cutter (the fourth argument, a CutterChoice).
+    const bool s_cutPerStepCutters = []
+    {
+        benchmark::RegisterBenchmark("BM_KitCutPerStep",
+                                     [](benchmark::State& state) { cutPerStep(state, int(state.range(3))); })
+            ->ArgsProduct({{1, 50, 200}, {0}, {-1}, {CUTTER_REFERENCE, CUTTER_SWEEP_LINE}})
+            ->ArgNames({"obstacles", "workers", "budget", "cutter"})
+            ->Unit(benchmark::kMillisecond);
+        return true;
+    }();
+
+    /// One face of 4 to 12 edges cut by 1, 4 or 16 convex silhouettes (a quarter of them painters when asked).
+    struct FaceCutCase
+    {
+        FaceCutCase(int numEdges, int numSilhouettes, bool painters)
+        {
+            zvBench::init();
+            zvModuleRegistration::registerModule();
+            std::mt19937 rng(197u + zvUint32(numEdges * 100 + numSilhouettes));
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            std::vector<zvVector4f> corners;
+            for (int i = 0; i < numEdges; ++i)
+            {
+                const float a = 6.2831853f * float(i) / float(numEdges);
+                corners.push_back(zvVector4f(2.0f * std::cos(a), 2.0f * std::sin(a), 0.0f, 0.0f));
+            }
+            zvaiTest::addPolygon(*m_mesh, corners);
+            m_instance->tempInit(m_mesh);
+            for (int l = 0; l < numSilhouettes; ++l)
+            {
+                const float cx = 4.0f * (unit(rng) - 0.5f), cy = 4.0f * (unit(rng) - 0.5f);
+                const float r = 0.2f + 0.6f * unit(rng);
+                const int n = 4 + int(unit(rng) * 12.0f);
+                std::vector<zvVector4f> loop;
+                for (int k = 0; k < n; ++k)
+                {
+                    const float a = 6.2831853f * float(k) / float(n);
+                    loop.push_back(zvVector4f(cx + r * std::cos(a), cy + r * std::sin(a), 0.0f, 0.0f));
+                }
+                m_loops.push_back(loop);
+                m_materials.push_back(painters && l % 4 == 3 ? 2 + l % 3 : -1);
+            }
+        }
+        ~FaceCutCase()
+        {
+            m_instance->removeReference();
+            m_mesh->removeReference();
+        }
+
+        zvaiNavMesh* m_mesh = new zvaiNavMesh();
+        zvaiNavMeshInstance* m_instance = new zvaiNavMeshInstance();
+        std::vector<std::vector<zvVector4f>> m_loops;
+        std::vector<zvInt32> m_materials;
+    };
+
+    /// Faces cut per second by the kit's face cutter: edges, silhouettes, painters (0 or 1).
+    void BM_KitFaceCut(benchmark::State& state)
+    {
+        FaceCutCase c(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+        zvaiAbstractFaceCutter cutter(true);
+        const zvVector4f up(0.0f, 0.0f, 1.0f, 0.0f);
+        for (auto _ : state)
+        {
+            zvLocalArray<zvVector4f> loop(int(state.range(0)) + 1);
+            zvLocalArray<zvInt32> remap(int(state.range(0)));
+            cutter.addFaceLoop(*c.m_instance, up, false, 0, up, loop, remap);
+            for (size_t l = 0; l < c.m_loops.size(); ++l)
+            {
+                cutter.addSilLoop(c.m_loops[l].data(), int(c.m_loops[l].size()), c.m_materials[l]);
+            }
+            zvaiFaceCutResults results;
+            cutter.computeCxDecompOfCutFace(results, loop, remap);
+            benchmark::DoNotOptimize(results.m_numFaces);
+            results.releaseData();
+        }
+        state.counters["faces_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+
+#if defined(ZV_BENCH_HAVE_CLIPPER)
+    /// The same faces as the polygon clipper's difference of the face and the cutters (painters intersected).
+    void BM_ClipperFaceCut(benchmark::State& state)
+    {
+        FaceCutCase c(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+        const double scale = 1e6;
+        auto toPath = [scale](const std::vector<zvVector4f>& points)
+        {
+            ClipperLib::Path path;
+            for (const zvVector4f& p : points)
+            {
+                path.push_back({ClipperLib::cInt(std::llround(p.getComponent(0) * scale)),
+                                ClipperLib::cInt(std::llround(p.getComponent(1) * scale))});
+            }
+            return path;
+        };
+        std::vector<zvVector4f> corners;
+        const zvaiNavMesh::Face& face = c.m_mesh->m_faces[0];
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            corners.push_back(c.m_mesh->m_vertices[c.m_mesh->m_edges[e].m_a]);
+        }
+        const ClipperLib::Path facePath = toPath(corners);
+        for (auto _ : state)
+        {
+            ClipperLib::Clipper clipper;
+            clipper.AddPath(facePath, ClipperLib::ptSubject, true);
+            for (size_t l = 0; l < c.m_loops.size(); ++l)
+            {
+                if (c.m_materials[l] == -1)
+                {
+                    clipper.AddPath(toPath(c.m_loops[l]), ClipperLib::ptClip, true);
+                }
+            }
+            ClipperLib::Paths out;
+            clipper.Execute(ClipperLib::ctDifference, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            for (size_t l = 0; l < c.m_loops.size(); ++l)
+            {
+                if (c.m_materials[l] != -1)
+                {
+                    ClipperLib::Clipper paint;
+                    paint.AddPaths(out, ClipperLib::ptSubject, true);
+                    paint.AddPath(toPath(c.m_loops[l]), ClipperLib::ptClip, true);
+                    ClipperLib::Paths painted;
+                    paint.Execute(ClipperLib::ctIntersection, painted, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+                    benchmark::DoNotOptimize(painted.size());
+                }
+            }
+            benchmark::DoNotOptimize(out.size());
+        }
+        state.counters["faces_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+#endif
 } // namespace
+
+BENCHMARK(BM_KitFaceCut)
+    ->ArgsProduct({{4, 8, 12}, {1, 4, 16}, {0, 1}})
+    ->ArgNames({"edges", "silhouettes", "painters"})
+    ->Unit(benchmark::kMicrosecond);
+#if defined(ZV_BENCH_HAVE_CLIPPER)
+BENCHMARK(BM_ClipperFaceCut)
+    ->ArgsProduct({{4, 8, 12}, {1, 4, 16}, {0, 1}})
+    ->ArgNames({"edges", "silhouettes", "painters"})
+    ->Unit(benchmark::kMicrosecond);
+#endif
 
 BENCHMARK(BM_KitCutPerStep)
     ->ArgsProduct({{1, 50, 200}, {0, 1, 2, 8}, {-1, 64}})
@@ -956,7 +1118,8 @@ namespace
         static bool start()
         {
             zvBench::init();
-            static const bool s_features = (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
+            static const bool s_features =
+                (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
             return s_features;
         }
 
@@ -1329,7 +1492,8 @@ namespace
             zvAabb box;
             const zvpRigidBody* body = boxes.m_scene.m_bodies[i];
             body->getCollidable()->getShape()->getAabb(body->getTransform(), 0.0f, box);
-            const float lo[3] = {box.m_min.getComponent(0), box.m_min.getComponent(2) - 0.5f, box.m_min.getComponent(1)};
+            const float lo[3] = {box.m_min.getComponent(0), box.m_min.getComponent(2) - 0.5f,
+                                 box.m_min.getComponent(1)};
             const float hi[3] = {box.m_max.getComponent(0), box.m_max.getComponent(2), box.m_max.getComponent(1)};
             return dtStatusSucceed(floor.m_cache->addBoxObstacle(lo, hi, &refs[i]));
         };
