@@ -1,5 +1,6 @@
 // The sweep-line cutter's state, event heap and input conversion.
 
+#include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterChecks.h>
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterInput.h>
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterOutput.h>
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterSweep.h>
@@ -206,4 +207,31 @@ TEST(zvaiNewFaceCutterStateTest, AZigZagAcrossTheBorderKeepsEveryCrossing)
     ASSERT_TRUE(addSilhouetteLoopToState(state, loop.data(), int(loop.size()), Membership::cutter()));
     EXPECT_GT(state.m_segments.getSize(), 3);
     EXPECT_TRUE(capture.lines().empty()) << capture.text();
+}
+
+TEST(zvaiNewFaceCutterStateTest, AReflexVertexPassesTheConvexityCheckUpToThreeGridUnits)
+{
+    // A closed region (0,0) -> (100,0) -> (100,100) -> (50, 100 - off) -> (0,100): the fourth vertex turns
+    // clockwise by off units.
+    for (int off : {3, 4})
+    {
+        SCOPED_TRACE(off);
+        zvTest::MessageCapture capture;
+        State state;
+        const Vec2 corners[] = {Vec2(0, 0), Vec2(100, 0), Vec2(100, 100), Vec2(50, 100 - off), Vec2(0, 100)};
+        const zvInt32 first = state.addRegionEdges(5);
+        for (int k = 0; k < 5; ++k)
+        {
+            RegionEdge& e = state.getRegionEdge(first + k);
+            e.m_outputVertexIndex = state.getOrAddOutputVertex(corners[k]);
+            e.m_next = first + (k + 1) % 5;
+            e.m_connectivity = RegionEdgeConnectivity::make(RegionEdgeConnectivity::SILHOUETTE, 0);
+        }
+        // Inserting later vertices moved the earlier edges' indices along.
+        for (int k = 0; k < 5; ++k)
+            state.getRegionEdge(first + k).m_outputVertexIndex = state.getOrAddOutputVertex(corners[k]);
+        state.addRegion(first, first, NO_PAINTER);
+        checkRegions(state);
+        EXPECT_EQ(off > 3, capture.contains("minimalHeightSq <= MAX_ALLOWABLE_ADJUSTMENT_SQ")) << capture.text();
+    }
 }

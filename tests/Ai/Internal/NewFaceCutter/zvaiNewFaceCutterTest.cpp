@@ -513,3 +513,50 @@ TEST(zvaiNewFaceCutterTest, AClimbingFaceIsCutInItsOwnPlane)
     EXPECT_TRUE(capture.lines().empty()) << capture.text();
     loop.clearAndDeallocate();
 }
+
+TEST(zvaiNewFaceCutterTest, AdversarialInputsPassTheCuttersOwnChecksSilently)
+{
+    // A 16 x 16 face maps a world unit to 1024 grid cells, so world points land on grid points.
+    const Poly face = {{0, 0}, {16, 0}, {16, 16}, {0, 16}};
+    struct Row
+    {
+        const char* m_name;
+        std::vector<Loop> m_loops;
+        double m_walkable;
+    };
+    const Row rows[] = {
+        {"collinear overlapping edges of two loops",
+         {{{{2, 2}, {8, 2}, {8, 6}, {2, 6}}, -1}, {{{4, 2}, {12, 2}, {12, 4}, {4, 4}}, -1}},
+         256 - 32},
+        {"a vertex on another loop's edge",
+         {{{{2, 2}, {8, 2}, {8, 8}, {2, 8}}, -1}, {{{8, 4}, {12, 1}, {12, 7}}, -1}},
+         256 - 36 - 12},
+        {"a loop edge along the face border", {{{{4, 0}, {8, 0}, {8, 3}, {4, 3}}, -1}}, 256 - 12},
+        {"loops meeting at a vertex",
+         {{{{2, 2}, {6, 2}, {6, 6}, {2, 6}}, -1}, {{{6, 6}, {10, 6}, {10, 10}, {6, 10}}, -1}},
+         256 - 32},
+        {"crossings rounded near a third edge",
+         {{{{1, 1}, {9.3, 2.7}, {5.1, 9.9}}, -1},
+          {{{2.2, 8.1}, {9.9, 1.3}, {11.7, 6.6}}, -1},
+          {{{3.3, 3.3}, {12.9, 4.1}, {7.7, 12.2}}, 5}},
+         -1},
+        {"walls stopped on the face border",
+         {{{{13, 7}, {15.999, 7.5}, {13, 8}}, -1}, {{{7, 13}, {7.5, 15.999}, {8, 13}}, -1}},
+         256 - 3},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        zvTest::MessageCapture capture;
+        Face f(face);
+        auto cutter = std::make_unique<zvaiNewFaceCutter>();
+        ASSERT_TRUE(f.cut(*cutter, row.m_loops));
+        const double cell = cellOf(face);
+        const Summary s = checkPieces(f, cell);
+        if (row.m_walkable >= 0)
+        {
+            EXPECT_NEAR(row.m_walkable, s.m_total, 0.01);
+        }
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+}
