@@ -4,6 +4,7 @@
 // painters (parities), bits 48-63 the signed winding count of all cutters
 // together, so overlapping cutters stay cut whatever their direction.
 
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiSilhouetteGenerator.h>
 #include <Common/Base/Container/Array/zvFixedInplaceArray.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Types/zvBaseTypes.h>
@@ -83,7 +84,7 @@ namespace zvaiNewFaceCutterUtil
         /// The membership of a new loop: a painter while the table has room, else a cutter.
         Membership addLoop(zvInt32 material)
         {
-            if (material == -1)
+            if (material == zvaiSilhouetteGenerator::CUTTING_MATERIAL)
                 return Membership::cutter();
             if (m_values.isFull())
             {

@@ -30,6 +30,9 @@ public:
         GENERATOR_MAX = 9
     };
 
+    /// The material of a silhouette that cuts its area away; any other value paints it.
+    static constexpr zvInt32 CUTTING_MATERIAL = -1;
+
     enum ExpansionFlags
     {
         AABB_EXPAND_NONE = 0,
