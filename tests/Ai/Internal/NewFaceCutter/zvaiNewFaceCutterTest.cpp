@@ -9,6 +9,7 @@
 #include "../FaceCutter/zvaiPolygonReference.h"
 
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -559,4 +560,21 @@ TEST(zvaiNewFaceCutterTest, AdversarialInputsPassTheCuttersOwnChecksSilently)
         }
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
     }
+}
+
+TEST(zvaiNewFaceCutterTest, AResultsBlockThatCannotBeHadAnswersFalse)
+{
+    Face face(SQUARE);
+    auto cutter = std::make_unique<zvaiNewFaceCutter>();
+    const std::vector<Loop> loops = {{{{3, 3}, {6, 3}, {6, 6}, {3, 6}}, -1}};
+    ASSERT_TRUE(face.cut(*cutter, loops));
+    const int size = face.m_results.m_dataSize;
+    ASSERT_GT(size, 0);
+    zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
+    {
+        zvTest::ScopedHeap scoped(refusing);
+        EXPECT_FALSE(face.cut(*cutter, loops));
+    }
+    EXPECT_EQ(1, refusing.m_refused);
+    EXPECT_EQ(face.m_results.m_data, nullptr);
 }
