@@ -140,7 +140,7 @@ namespace zvaiNewFaceCutterUtil
         }
         if (!results.allocateData(numRegions, state.m_regionEdges.getSize(), numVertices) || results.m_data == ZV_NULL)
             return false;
-        zvArray<zvInt32> numbers;
+        zvLocalArray<zvInt32> numbers(state.m_regionEdges.getSize());
         numbers.setSize(state.m_regionEdges.getSize());
         for (zvInt32& number : numbers)
             number = -1;
@@ -160,7 +160,6 @@ namespace zvaiNewFaceCutterUtil
         bool ok = true;
         for (int r = 0; r < numRegions && ok; ++r)
             ok = appendRegionAsPiece(state, r, numbers, writer);
-        numbers.clearAndDeallocate();
         if (!ok)
         {
             results.releaseData();

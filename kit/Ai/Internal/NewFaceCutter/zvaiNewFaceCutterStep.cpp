@@ -2,6 +2,7 @@
 
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterChecks.h>
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterIntersection.h>
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 
 #include <algorithm>
 
@@ -62,14 +63,15 @@ namespace zvaiNewFaceCutterUtil
 
         void checkNoDuplicates(const zvArray<zvInt32>& list, zvUint32 id, const char* text)
         {
-            zvArray<zvInt32> sorted;
-            sorted = list;
+            if (list.getSize() < 2)
+                return;
+            zvLocalArray<zvInt32> sorted(list.getSize());
+            sorted.append(list.begin(), list.getSize());
             std::sort(sorted.begin(), sorted.end());
             for (int i = 0; i + 1 < sorted.getSize(); ++i)
             {
                 ZV_ASSERT(id, sorted[i] != sorted[i + 1], text);
             }
-            sorted.clearAndDeallocate();
         }
 
         /// Takes in the neighbours beyond end that pass through p within the rounding (p not strictly
