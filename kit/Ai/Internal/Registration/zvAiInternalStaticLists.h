@@ -6,6 +6,7 @@
 
 #ifndef ZV_AI_INTERNAL_STATIC_LIST_DECLARATIONS
 #define ZV_AI_INTERNAL_STATIC_LIST_DECLARATIONS
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshSimplificationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -16,6 +17,8 @@
     X(zvaiNavVolumeGenerationSettingsChunkSettings, CONSTANT)                                                          \
     X(zvaiNavVolumeGenerationSettingsMergingSettings, CONSTANT)                                                        \
     X(zvaiNavVolumeGenerationSettings, TYPE_INFO)                                                                      \
+    X(zvaiNavMeshSimplificationUtilsExtraVertexSettings, CONSTANT)                                                     \
+    X(zvaiNavMeshSimplificationUtilsSettings, CONSTANT)                                                                \
     X(zvaiNavMeshEdgeMatchingParameters, CONSTANT)
 #endif
 

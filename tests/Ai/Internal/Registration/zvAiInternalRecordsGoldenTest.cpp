@@ -47,6 +47,10 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvAiInternalRecordsGolden);
     EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavMeshEdgeMatchingParameters"));
     EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavVolumeGenerationSettings"));
+    EXPECT_EQ(notBuilt.end(),
+              std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavMeshSimplificationUtilsSettings"));
+    EXPECT_EQ(notBuilt.end(),
+              std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavMeshSimplificationUtilsExtraVertexSettings"));
     // The rest of the table waits for the nav-mesh generation settings and their tools.
-    EXPECT_EQ(10 + 151, int(notBuilt.size()));
+    EXPECT_EQ(8 + 151, int(notBuilt.size()));
 }
