@@ -89,9 +89,11 @@
     X(zvaiStaticTreeNavMeshQueryMediator, TYPE_INFO)                                                                   \
     X(zvaiSimpleObstacleGenerator, TYPE_INFO)                                                                          \
     X(zvaiPointCloudSilhouetteGenerator, TYPE_INFO)                                                                    \
+    X(zvaiPlaneVolume, TYPE_INFO)                                                                                      \
     X(zvaiObstacleGenerator, TYPE_INFO)                                                                                \
     X(zvaiNavMeshInstance, TYPE_INFO)                                                                                  \
     X(zvaiMaterialPainter, TYPE_INFO)                                                                                  \
+    X(zvaiInvertedAabbVolume, TYPE_INFO)                                                                               \
     X(zvaiDynamicNavVolumeMediator, TYPE_INFO)                                                                         \
     X(zvaiDynamicNavMeshQueryMediator, TYPE_INFO)                                                                      \
     X(zvaiDefaultAstarEdgeFilter, TYPE_INFO)                                                                           \

@@ -11,6 +11,7 @@
 #include <Ai/Pathfinding/Character/zvaiEdgePath.h>
 #include <Ai/Pathfinding/Common/zvaiCarver.h>
 #include <Ai/Pathfinding/Common/zvaiMaterialPainter.h>
+#include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicMediatorReflection.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeMediatorReflection.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
