@@ -6,6 +6,7 @@
 // the streaming set-up joins sections with them, and the nav-mesh cutter
 // re-stitches cut faces to their neighbours.
 
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 
 class zvaiNavMeshInstance;
@@ -14,6 +15,11 @@ struct zvaiNavMeshGenerationUtils
 {
     typedef zvaiNavMeshEdgePair EdgePair;
     typedef zvaiNavMeshSharedEdgeSplit SharedEdgeSplit;
+
+    /// Each material-map entry's flags by its material, a later entry of the same material replacing
+    /// an earlier one; resultOut is ZV_FAILURE, with the map as far as it got, when it cannot grow.
+    static void buildMaterialFlagsMap(zvResult& resultOut, const zvaiNavMeshGenerationSettings& settings,
+                                      zvaiMaterialFlagsMap& mapOut);
 
     /// Rejection codes of the edge-pair tests; MATCH (-1) when the edges match.
     enum MatchResult

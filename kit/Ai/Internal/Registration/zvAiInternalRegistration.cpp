@@ -1,11 +1,10 @@
 // Start-up registration of the AI internal library: the streaming set-up of
 // the path-finding library reaches the edge-pair tests through its slots, so
 // a program that links this library joins sections with them, and the
-// nav-mesh cutter matches cut edges with them and the settings' parameters,
-// and divides faces with the face cutter.
+// nav-mesh cutter matches cut edges with them and divides faces with the face
+// cutter.
 
 #include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
-#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Internal/Registration/zvAiInternalStaticLists.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -16,9 +15,6 @@ ZV_REGISTRATION_UNIT(zvAiInternalEdgeMatching, 100)
     zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches = &zvaiNavMeshGenerationUtils::resolveEdgeMatches;
     zvaiNavMeshEdgeMatchingHooks::s_snapSharedIntervals = &zvaiNavMeshGenerationUtils::snapSharedIntervals;
     zvaiNavMeshEdgeMatchingHooks::s_gatherSharedEdgeSplits = &zvaiNavMeshGenerationUtils::gatherSharedEdgeSplits;
-    const zvaiNavMeshEdgeMatchingParameters* (*parameters)(const zvaiNavMeshGenerationSettings&, zvInt32, zvInt32) =
-        &zvaiNavMeshGenerationSettings::getEdgeMatchingParameters;
-    zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters = parameters;
     zvaiAbstractFaceCutter::installHooks();
 }
 

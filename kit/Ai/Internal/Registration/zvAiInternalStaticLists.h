@@ -6,7 +6,7 @@
 
 #ifndef ZV_AI_INTERNAL_STATIC_LIST_DECLARATIONS
 #define ZV_AI_INTERNAL_STATIC_LIST_DECLARATIONS
-#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshSimplificationSettings.h>
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
@@ -19,6 +19,11 @@
     X(zvaiNavVolumeGenerationSettings, TYPE_INFO)                                                                      \
     X(zvaiNavMeshSimplificationUtilsExtraVertexSettings, CONSTANT)                                                     \
     X(zvaiNavMeshSimplificationUtilsSettings, CONSTANT)                                                                \
+    X(zvaiNavMeshGenerationSettingsMaterialConstructionPair, CONSTANT)                                                 \
+    X(zvaiNavMeshGenerationSettingsOverrideSettings, CONSTANT)                                                         \
+    X(zvaiNavMeshGenerationSettingsRegionPruningSettings, CONSTANT)                                                    \
+    X(zvaiNavMeshGenerationSettingsWallClimbingSettings, CONSTANT)                                                     \
+    X(zvaiNavMeshGenerationSettings, TYPE_INFO)                                                                        \
     X(zvaiNavMeshEdgeMatchingParameters, CONSTANT)
 #endif
 

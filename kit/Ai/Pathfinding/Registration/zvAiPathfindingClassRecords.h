@@ -44,6 +44,8 @@
     X(zvaiPathfindingUtilFindPathInput, TYPE_INFO)                                                                     \
     X(zvaiPathPathPoint, CONSTANT)                                                                                     \
     X(zvaiPath, TYPE_INFO)                                                                                             \
+    X(zvaiOverlappingTrianglesSettings, CONSTANT)                                                                      \
+    X(zvaiOverlappingTriangles, CONSTANT)                                                                              \
     X(zvaiOverlapManager, TYPE_INFO)                                                                                   \
     X(zvaiOverlapManagerSectionGeneratorData, TYPE_INFO)                                                               \
     X(zvaiOverlapManagerSection, CONSTANT)                                                                             \

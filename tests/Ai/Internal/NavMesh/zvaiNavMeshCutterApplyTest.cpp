@@ -1,7 +1,8 @@
 // Applying and restoring cuts over the two-section fixture, with the edge-pair
 // tests of this library registered, as a world that links it runs them.
 
-#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationSettings.h>
+#include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
@@ -1158,29 +1159,44 @@ TEST_F(zvaiNavMeshCutterApplyTest, PathsRunThroughPiecesAroundAFaceCutAway)
     keys.clearAndDeallocate();
 }
 
-TEST_F(zvaiNavMeshCutterApplyTest, GenerationSettingsGiveTheParametersOfMatchingCutEdges)
+TEST_F(zvaiNavMeshCutterApplyTest, GenerationSettingsGiveTheParametersOfMatchingCutEdgesByTheirEndPoints)
 {
-    zvaiNavMeshGenerationSettings settings;
-    EXPECT_EQ(&settings.m_edgeMatchingParameters, settings.getEdgeMatchingParameters(1, 2));
-    // No two edges are aligned enough for these settings, unlike for the cutter's own.
-    settings.m_edgeMatchingParameters.m_cosPlanarAlignmentAngle = 2.0f;
-    for (const bool withSettings : {false, true})
+    // No two edges are aligned enough for the override's parameters, unlike for the record's own; only
+    // the override's volume, around the pieces, can bring them in.
+    zvaiNavMeshGenerationSettings* settings = new zvaiNavMeshGenerationSettings;
+    zvaiPlaneVolume* around = new zvaiPlaneVolume;
+    settings->m_overrideSettings.pushBack(zvaiNavMeshGenerationSettings::OverrideSettings());
+    around->addReference();
+    settings->m_overrideSettings[0].m_volume = around;
+    settings->m_overrideSettings[0].m_edgeMatchingParams.m_cosPlanarAlignmentAngle = 2.0f;
+    struct Row
     {
+        bool withSettings;
+        bool volumeAround;
+        bool matched;
+    } const rows[] = {{false, true, true}, {true, false, true}, {true, true, false}};
+    for (const Row& row : rows)
+    {
+        const zvReal from = row.volumeAround ? -100.0f : 50.0f;
+        around->setFromAabb(zvAabb(zvVector4f(from, from, from, 0), zvVector4f(from + 200, from + 200, from + 200, 0)));
         zvaiTest::TwoSectionWorld world;
         zvaiNavMeshInstance& a = *world.load(0);
         Cutter& cut = *world.m_cutter;
-        cut.m_generationSettings = withSettings ? &settings : ZV_NULL;
+        cut.setGenerationSettings(row.withSettings ? settings : ZV_NULL);
+        EXPECT_EQ(row.withSettings ? 2 : 1, settings->getReferenceCount());
         const int below = squarePiece(cut, a, 0, 0, 0, 1, 1);
         const int above = squarePiece(cut, a, 2, 0.25f, 1, 0.75f, 2);
         zvArray<Cutter::FaceEdgePair> pairsA, pairsB;
         pairsA.pushBack({zvaiGetPackedKey(0, a.getFace(below).m_startEdgeIndex + 2), zvaiGetPackedKey(0, below)});
         pairsB.pushBack({zvaiGetPackedKey(0, a.getFace(above).m_startEdgeIndex), zvaiGetPackedKey(0, above)});
         cut.matchEdges(pairsA, pairsB);
-        EXPECT_NE(withSettings, a.getEdge(a.getFace(above).m_startEdgeIndex).hasOpposite()) << withSettings;
-        cut.m_generationSettings = ZV_NULL;
+        EXPECT_EQ(row.matched, a.getEdge(a.getFace(above).m_startEdgeIndex).hasOpposite()) << row.withSettings;
         pairsA.clearAndDeallocate();
         pairsB.clearAndDeallocate();
     }
+    EXPECT_EQ(1, settings->getReferenceCount());
+    settings->removeReference();
+    around->removeReference();
 }
 
 TEST_F(zvaiNavMeshCutterApplyTest, FaultyRestoreListsAndLinksOverLinksAreReportedAndSkipped)

@@ -52,5 +52,5 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     EXPECT_EQ(notBuilt.end(),
               std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavMeshSimplificationUtilsExtraVertexSettings"));
     // The rest of the table waits for the nav-mesh generation settings and their tools.
-    EXPECT_EQ(8 + 151, int(notBuilt.size()));
+    EXPECT_EQ(3 + 151, int(notBuilt.size()));
 }

@@ -92,8 +92,21 @@ namespace
     /// rename (the record itself matches the catalogue from v7 down and at v9).
     /// The probe on the rigid-body silhouette base's version 0, renamed to the
     /// physics-body base at version 1, is refused as out of order as well.
-    const char* const s_versionsLeftOpen[] = {"zvaiCutNavMeshQueryMediator v2", "zvaiPath v8",
-                                              "zvaiRigidBodySilhouetteGeneratorBase v0"};
+    /// The nav-mesh generation settings from v1 to v18 hold material simplification pairs whose settings
+    /// member needs the simplification settings at v10 while the record's own member needs them at v13:
+    /// the derived world holds one of them, and the record's member drops out (v0 and v19 on match).
+    const char* const s_versionsLeftOpen[] = {
+        "zvaiCutNavMeshQueryMediator v2",          "zvaiPath v8",
+        "zvaiRigidBodySilhouetteGeneratorBase v0", "zvaiNavMeshGenerationSettings v1",
+        "zvaiNavMeshGenerationSettings v2",        "zvaiNavMeshGenerationSettings v3",
+        "zvaiNavMeshGenerationSettings v4",        "zvaiNavMeshGenerationSettings v5",
+        "zvaiNavMeshGenerationSettings v6",        "zvaiNavMeshGenerationSettings v7",
+        "zvaiNavMeshGenerationSettings v8",        "zvaiNavMeshGenerationSettings v9",
+        "zvaiNavMeshGenerationSettings v10",       "zvaiNavMeshGenerationSettings v11",
+        "zvaiNavMeshGenerationSettings v12",       "zvaiNavMeshGenerationSettings v13",
+        "zvaiNavMeshGenerationSettings v14",       "zvaiNavMeshGenerationSettings v15",
+        "zvaiNavMeshGenerationSettings v16",       "zvaiNavMeshGenerationSettings v17",
+        "zvaiNavMeshGenerationSettings v18"};
 
     template <size_t N> bool listed(const char* const (&names)[N], const std::string& name)
     {

@@ -138,6 +138,13 @@ void zvaiEdgeGeometryRaycaster::setHitFilter(const zvaiEdgeGeometryHitFilter* fi
     replaceRef(m_hitFilter, filter);
 }
 
+void zvaiEdgeGeometryRaycaster::configureForGeneration()
+{
+    m_faceFlagMask =
+        zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY | zvaiEdgeGeometry::FLAGS_CARVER | zvaiEdgeGeometry::FLAGS_EXTRUDED;
+    m_ignoredFaceIndex = -1;
+}
+
 void zvaiEdgeGeometryRaycaster::dropBuiltFaces()
 {
     // The tree's leaves and the planes index the faces of the geometry they were

@@ -36,6 +36,8 @@ public:
     /// Drops the tree and the planes; mask 15, no ignored face. Geometries and filter stay.
     void reset();
     void setHitFilter(const zvaiEdgeGeometryHitFilter* filter);
+    /// Generation's rays see input geometry, carvers and extrusions (mask 13) and exclude no face.
+    void configureForGeneration();
 
     // Every builder first drops the tree, the planes and the other mode's geometry.
 

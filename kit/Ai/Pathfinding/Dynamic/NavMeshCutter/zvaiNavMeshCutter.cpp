@@ -25,6 +25,7 @@ zvaiNavMeshCutter::~zvaiNavMeshCutter()
     {
         m_streamingCollection->removeReference();
     }
+    setGenerationSettings(ZV_NULL);
     m_forceRecutFaceKeys.clearAndDeallocate();
     m_forceClearanceCalcFaceKeys.clearAndDeallocate();
     m_connectivityInfo.m_storage.clearAndDeallocate();

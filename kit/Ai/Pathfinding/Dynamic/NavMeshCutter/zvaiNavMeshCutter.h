@@ -244,6 +244,8 @@ public:
     static void mergeOverlappingAabbs(zvArray<zvaiCutterClearanceAabb>& aabbs);
 
     ZV_FORCE_INLINE zvaiStreamingCollection* getStreamingCollection() const { return m_streamingCollection; }
+    /// Keeps a reference to settings (null for none) and releases the one held before.
+    void setGenerationSettings(const zvaiNavMeshGenerationSettings* settings);
 
     zvArray<MeshInfo> m_meshInfos;
     SavedConnectivity m_connectivityInfo;
@@ -253,8 +255,9 @@ public:
     zvArray<zvUint32> m_forceClearanceCalcFaceKeys;
     zvVector4f m_up;
     zvaiNavMeshEdgeMatchingParameters m_edgeMatchParams;
-    /// Optional and not stored; null until nav-mesh generation supplies settings (not owned yet).
-    zvaiNavMeshGenerationSettings* m_generationSettings;
+    /// Optional and not stored: the parameters of matching cut edges by their end points and face data.
+    /// Set through setGenerationSettings, which keeps a reference.
+    const zvaiNavMeshGenerationSettings* m_generationSettings;
     zvReal m_cutEdgeTolerance;
     zvReal m_minEdgeMatchingLength;
     zvReal m_smallGapFixupTolerance;

@@ -1,5 +1,7 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
+
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -143,10 +145,15 @@ void zvaiNavMeshCutter::matchEdges(zvArray<FaceEdgePair>& pairsA, zvArray<FaceEd
             const int faceA = int(zvaiGetIndexFromPacked(a.m_faceKey));
             const int faceB = int(zvaiGetIndexFromPacked(b.m_faceKey));
             const zvaiNavMeshEdgeMatchingParameters* params = &m_edgeMatchParams;
-            if (m_generationSettings && zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters)
+            if (m_generationSettings != ZV_NULL)
             {
-                params = zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters(
-                    *m_generationSettings, instanceA->getFaceDataValue(faceA), instanceB->getFaceDataValue(faceB));
+                // Override volumes are asked about the four world end points of the two edges.
+                zvVector4f ends[4];
+                instanceA->getEdgePointsWorld(int(zvaiGetIndexFromPacked(a.m_edgeKey)), ends[0], ends[1]);
+                instanceB->getEdgePointsWorld(int(zvaiGetIndexFromPacked(b.m_edgeKey)), ends[2], ends[3]);
+                const zvArray<zvVector4f> points(ends, 4, 4);
+                params = &m_generationSettings->getEdgeMatchingParameters(points, instanceA->getFaceDataValue(faceA),
+                                                                          instanceB->getFaceDataValue(faceB));
             }
             zvaiNavMeshEdgeMatchCandidate candidate;
             if (zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair(
@@ -354,4 +361,18 @@ int zvaiNavMeshCutter::splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSh
     taken.clearAndDeallocate();
     newVertices.clearAndDeallocate();
     return count;
+}
+
+void zvaiNavMeshCutter::setGenerationSettings(const zvaiNavMeshGenerationSettings* settings)
+{
+    // Settings of a loaded block are not counted: only counted ones are referenced and released.
+    if (settings != ZV_NULL && zvReferencedObject::isCounted(settings))
+    {
+        settings->addReference();
+    }
+    if (m_generationSettings != ZV_NULL && zvReferencedObject::isCounted(m_generationSettings))
+    {
+        m_generationSettings->removeReference();
+    }
+    m_generationSettings = settings;
 }

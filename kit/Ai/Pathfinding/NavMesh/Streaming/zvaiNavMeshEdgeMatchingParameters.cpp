@@ -8,8 +8,6 @@
 
 zvaiNavMeshEdgeMatchingHooks::MatchEdgePairFunc zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair = ZV_NULL;
 zvaiNavMeshEdgeMatchingHooks::ResolveEdgeMatchesFunc zvaiNavMeshEdgeMatchingHooks::s_resolveEdgeMatches = ZV_NULL;
-zvaiNavMeshEdgeMatchingHooks::GetEdgeMatchingParametersFunc zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters =
-    ZV_NULL;
 zvaiNavMeshEdgeMatchingHooks::SnapSharedIntervalsFunc zvaiNavMeshEdgeMatchingHooks::s_snapSharedIntervals = ZV_NULL;
 zvaiNavMeshEdgeMatchingHooks::GatherSharedEdgeSplitsFunc zvaiNavMeshEdgeMatchingHooks::s_gatherSharedEdgeSplits =
     ZV_NULL;

@@ -12,7 +12,6 @@
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
 class zvaiNavMeshInstance;
-class zvaiNavMeshGenerationSettings;
 class zvClass;
 class zvTypeInfo;
 
@@ -108,9 +107,6 @@ struct zvaiNavMeshEdgeMatchingHooks
                                      int edgeA, int edgeB, int faceA, int faceB, zvaiNavMeshEdgePair& pairOut);
     /// Clears m_isValid of the pairs (sorted best last) that lose to a better pair of the same edge.
     typedef zvResult (*ResolveEdgeMatchesFunc)(zvArray<zvaiNavMeshEdgePair>& pairs);
-    /// The parameters that apply to two edges with these first data words.
-    typedef const zvaiNavMeshEdgeMatchingParameters* (*GetEdgeMatchingParametersFunc)(
-        const zvaiNavMeshGenerationSettings& settings, zvInt32 dataA, zvInt32 dataB);
     /// Moves interval ends within tolerance of 0, 1 or the next interval on the same edge onto them.
     typedef void (*SnapSharedIntervalsFunc)(zvArray<zvaiNavMeshEdgePair>& pairs, zvReal tolerance);
     /// The splits of both sides of every valid pair (packed keys), sorted by face, edge and start.
@@ -121,7 +117,6 @@ struct zvaiNavMeshEdgeMatchingHooks
 
     static MatchEdgePairFunc s_matchEdgePair;
     static ResolveEdgeMatchesFunc s_resolveEdgeMatches;
-    static GetEdgeMatchingParametersFunc s_getEdgeMatchingParameters;
     static SnapSharedIntervalsFunc s_snapSharedIntervals;
     static GatherSharedEdgeSplitsFunc s_gatherSharedEdgeSplits;
 };

@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
@@ -284,11 +285,12 @@ void zvaiStreamingUtils::findEdgeOverlaps(const FindEdgeOverlapsInput& input, zv
             continue;
         }
         const zvaiNavMeshEdgeMatchingParameters* pairParams = &params;
-        if (input.m_generationSettings && zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters)
+        if (input.m_generationSettings != ZV_NULL)
         {
-            pairParams = zvaiNavMeshEdgeMatchingHooks::s_getEdgeMatchingParameters(
-                *input.m_generationSettings, instanceA.getEdgeDataValue(int(a.m_edgeKey)),
-                instanceB.getEdgeDataValue(int(b.m_edgeKey)));
+            // No points: only material entries can apply here.
+            const zvArray<zvVector4f> noPoints;
+            pairParams = &input.m_generationSettings->getEdgeMatchingParameters(
+                noPoints, instanceA.getEdgeDataValue(int(a.m_edgeKey)), instanceB.getEdgeDataValue(int(b.m_edgeKey)));
         }
         zvaiNavMeshEdgePair candidate;
         if (zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair(*pairParams, input.m_up, instanceA, instanceB,

@@ -11,6 +11,8 @@
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
 
+class zvaiNavMeshGenerationSettings;
+
 class zvaiNavMesh;
 class zvaiNavMeshInstance;
 class zvaiNavMeshQueryMediator;
