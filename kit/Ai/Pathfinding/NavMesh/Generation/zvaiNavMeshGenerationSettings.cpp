@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 
+#include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Math/zvMathTypes.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -414,4 +415,9 @@ bool zvaiNavMeshGenerationSettings::isMaterialCutting(int material, const zvaiMa
 {
     return (flags.getWithDefault(zvUint64(zvUint32(material)), m_defaultConstructionProperties) & MATERIAL_CUTTING) !=
            0;
+}
+
+void zvaiNavMeshGenerationSettings::validateRanges() const
+{
+    zvaiValidateRange::validateObject(this, *zvaiNavMeshGenerationSettings_staticClass());
 }

@@ -163,6 +163,9 @@ public:
     bool isMaterialWalkable(int material, const zvaiMaterialFlagsMap& flags) const;
     bool isMaterialCutting(int material, const zvaiMaterialFlagsMap& flags) const;
 
+    /// Reports every member outside its reflected range, the nested records and override entries included.
+    void validateRanges() const;
+
     zvReal m_characterHeight;
     zvVector4f m_up;
     zvReal m_quantizationGridSize;
