@@ -10,6 +10,7 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 
 class zvaiNavMeshInstance;
+class zvGeometry;
 
 struct zvaiNavMeshGenerationUtils
 {
@@ -20,6 +21,10 @@ struct zvaiNavMeshGenerationUtils
     /// an earlier one; resultOut is ZV_FAILURE, with the map as far as it got, when it cannot grow.
     static void buildMaterialFlagsMap(zvResult& resultOut, const zvaiNavMeshGenerationSettings& settings,
                                       zvaiMaterialFlagsMap& mapOut);
+    /// Writes the generation snapshot of the geometry and a copy of the settings that does not ask for
+    /// another snapshot to the settings' snapshot file; a file that cannot be written is warned about
+    /// once per process and generation goes on.
+    static void saveInputSnapshot(const zvaiNavMeshGenerationSettings& settings, const zvGeometry& geometry);
 
     /// Rejection codes of the edge-pair tests; MATCH (-1) when the edges match.
     enum MatchResult

@@ -56,7 +56,9 @@
     X(zvaiNavVolumeCell, CONSTANT)                                                                                     \
     X(zvaiNavVolumeEdge, CONSTANT)                                                                                     \
     X(zvaiNavVolume, TYPE_INFO)                                                                                        \
+    X(zvaiNavMeshSimplificationSnapshot, CONSTANT)                                                                     \
     X(zvaiNavMeshPathSearchParameters, CONSTANT)                                                                       \
+    X(zvaiNavMeshGenerationSnapshot, CONSTANT)                                                                         \
     X(zvaiNavMeshFace, CONSTANT)                                                                                       \
     X(zvaiNavMeshEdge, CONSTANT)                                                                                       \
     X(zvaiNavMesh, TYPE_INFO)                                                                                          \

@@ -28,6 +28,7 @@
 #include <Ai/Pathfinding/Registration/zvAiPathfindingClassRecords.h>
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtilReflection.h>
 #include <Ai/Pathfinding/World/zvaiWorldReflection.h>

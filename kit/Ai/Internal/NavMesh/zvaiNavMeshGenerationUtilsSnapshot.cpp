@@ -1,0 +1,60 @@
+// Writing the generation and simplification snapshots: the stored settings
+// are outside input, so a file name that cannot be written, or a write that
+// fails once the file is open, is warned about and generation goes on.
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
+#include <Common/Base/System/Io/OStream/zvOStream.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
+
+namespace
+{
+    void writeTagfile(const char* fileName, const void* object, const zvClass& klass)
+    {
+        if (fileName == ZV_NULL || fileName[0] == '\0')
+        {
+            zvaiWarnSnapshotNotWritten();
+            return;
+        }
+        zvOstream* stream = new zvOstream(fileName);
+        if (stream == ZV_NULL)
+        {
+            zvaiWarnSnapshotNotWritten();
+            return;
+        }
+        bool written = false;
+        if (stream->isOk())
+        {
+            written = zvSerializeUtil::saveTagfile(object, klass, stream->getStreamWriter()).isSuccess();
+            stream->flush();
+            written = written && stream->isOk();
+        }
+        if (!written)
+        {
+            zvaiWarnSnapshotNotWritten();
+        }
+        stream->removeReference();
+    }
+} // namespace
+
+void zvaiNavMeshGenerationUtils::saveInputSnapshot(const zvaiNavMeshGenerationSettings& settings,
+                                                   const zvGeometry& geometry)
+{
+    zvaiNavMeshGenerationSnapshot* snapshot = new zvaiNavMeshGenerationSnapshot(geometry);
+    if (snapshot == ZV_NULL || snapshot->m_settings.assign(settings).isFailure())
+    {
+        zvaiWarnSnapshotNotWritten();
+        delete snapshot;
+        return;
+    }
+    snapshot->m_settings.m_saveInputSnapshot = false;
+    writeTagfile(settings.m_snapshotFilename.cString(), snapshot, zvaiNavMeshGenerationSnapshotClass);
+    delete snapshot;
+}
+
+void zvaiNavMeshSimplificationSnapshot::save() const
+{
+    writeTagfile(m_settings.m_simplificationSettings.m_snapshotFilename.cString(), this,
+                 zvaiNavMeshSimplificationSnapshotClass);
+}
