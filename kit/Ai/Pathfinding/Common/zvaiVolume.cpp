@@ -1,24 +1,6 @@
 #include <Ai/Pathfinding/Common/zvaiCarver.h>
+#include <Ai/Pathfinding/Common/zvaiCountedReference.h>
 #include <Ai/Pathfinding/Common/zvaiMaterialPainter.h>
-
-namespace
-{
-    /// Stores volume in slot with a reference of its own, releasing the old one; the new volume
-    /// is referenced first, as it may be the old one. A volume of a loaded block is not counted
-    /// and may already be cleaned up, so its bytes are only looked at, never called on.
-    void replaceVolume(const zvaiVolume*& slot, const zvaiVolume* volume)
-    {
-        if (volume != ZV_NULL && zvReferencedObject::isCounted(volume))
-        {
-            volume->addReference();
-        }
-        if (slot != ZV_NULL && zvReferencedObject::isCounted(slot))
-        {
-            slot->removeReference();
-        }
-        slot = volume;
-    }
-} // namespace
 
 bool zvaiVolume::containsTriangle(const zvVector4f&, const zvVector4f&, const zvVector4f&) const
 {
@@ -37,17 +19,17 @@ bool zvaiVolume::mayOverlapAabb(const zvAabb&) const
 
 zvaiCarver::zvaiCarver(const zvaiVolume* volume) : m_volume(ZV_NULL), m_flags(CARVER_ERODE_EDGES)
 {
-    replaceVolume(m_volume, volume);
+    zvaiReplaceCounted(m_volume, volume);
 }
 
 zvaiCarver::~zvaiCarver()
 {
-    replaceVolume(m_volume, ZV_NULL);
+    zvaiReplaceCounted(m_volume, static_cast<const zvaiVolume*>(ZV_NULL));
 }
 
 void zvaiCarver::setVolume(const zvaiVolume* volume)
 {
-    replaceVolume(m_volume, volume);
+    zvaiReplaceCounted(m_volume, volume);
 }
 
 void zvaiCarver::setErodeEdges(bool erode)
@@ -58,15 +40,15 @@ void zvaiCarver::setErodeEdges(bool erode)
 zvaiMaterialPainter::zvaiMaterialPainter(int material, const zvaiVolume* volume)
     : m_material(material), m_volume(ZV_NULL)
 {
-    replaceVolume(m_volume, volume);
+    zvaiReplaceCounted(m_volume, volume);
 }
 
 zvaiMaterialPainter::~zvaiMaterialPainter()
 {
-    replaceVolume(m_volume, ZV_NULL);
+    zvaiReplaceCounted(m_volume, static_cast<const zvaiVolume*>(ZV_NULL));
 }
 
 void zvaiMaterialPainter::setVolume(const zvaiVolume* volume)
 {
-    replaceVolume(m_volume, volume);
+    zvaiReplaceCounted(m_volume, volume);
 }

@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 
+#include <Ai/Pathfinding/Common/zvaiCountedReference.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
@@ -365,14 +366,5 @@ int zvaiNavMeshCutter::splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSh
 
 void zvaiNavMeshCutter::setGenerationSettings(const zvaiNavMeshGenerationSettings* settings)
 {
-    // Settings of a loaded block are not counted: only counted ones are referenced and released.
-    if (settings != ZV_NULL && zvReferencedObject::isCounted(settings))
-    {
-        settings->addReference();
-    }
-    if (m_generationSettings != ZV_NULL && zvReferencedObject::isCounted(m_generationSettings))
-    {
-        m_generationSettings->removeReference();
-    }
-    m_generationSettings = settings;
+    zvaiReplaceCounted(m_generationSettings, settings);
 }

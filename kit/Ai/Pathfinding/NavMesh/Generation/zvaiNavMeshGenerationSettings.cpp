@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 
+#include <Ai/Pathfinding/Common/zvaiCountedReference.h>
 #include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Math/zvMathTypes.h>
@@ -8,56 +9,6 @@
 namespace
 {
     typedef zvaiNavMeshGenerationSettings Settings;
-
-    /// Objects of a loaded block are not counted and may already be cleaned up when their holder is,
-    /// so only counted ones are referenced and released.
-    void addReference(const zvReferencedObject* object)
-    {
-        if (object != ZV_NULL && zvReferencedObject::isCounted(object))
-        {
-            object->addReference();
-        }
-    }
-
-    void release(const zvReferencedObject* object)
-    {
-        if (object != ZV_NULL && zvReferencedObject::isCounted(object))
-        {
-            object->removeReference();
-        }
-    }
-
-    /// Releases from last to first and empties the array.
-    template <typename T> void releaseAll(zvArray<const T*>& objects)
-    {
-        for (int i = objects.getSize() - 1; i >= 0; --i)
-        {
-            release(objects[i]);
-        }
-        objects.clearAndDeallocate();
-    }
-
-    /// target becomes a shared copy of source: the new elements are referenced before the old are released.
-    template <typename T> zvResult shareAll(zvArray<const T*>& target, const zvArray<const T*>& source)
-    {
-        if (&target == &source)
-        {
-            return ZV_SUCCESS;
-        }
-        zvArray<const T*> copy;
-        if (copy.reserveExactly(source.getSize()).isFailure())
-        {
-            return ZV_FAILURE;
-        }
-        for (int i = 0; i < source.getSize(); ++i)
-        {
-            addReference(source[i]);
-            copy.pushBackUnchecked(source[i]);
-        }
-        releaseAll(target);
-        target.swap(copy);
-        return ZV_SUCCESS;
-    }
 
     template <typename T> zvResult copyPlain(zvArray<T>& target, const zvArray<T>& source)
     {
@@ -77,13 +28,6 @@ namespace
         target.clear();
         target.append(source.begin(), source.getSize());
         return ZV_SUCCESS;
-    }
-
-    void replaceVolume(const zvaiVolume*& slot, const zvaiVolume* volume)
-    {
-        addReference(volume);
-        release(slot);
-        slot = volume;
     }
 
     /// The array takes the new object's only reference; an object the array has no room for is released.
@@ -118,7 +62,7 @@ zvaiNavMeshGenerationSettings::OverrideSettings::OverrideSettings(const Override
 
 zvaiNavMeshGenerationSettings::OverrideSettings::~OverrideSettings()
 {
-    replaceVolume(m_volume, ZV_NULL);
+    zvaiReplaceCounted(m_volume, static_cast<const zvaiVolume*>(ZV_NULL));
 }
 
 zvResult zvaiNavMeshGenerationSettings::OverrideSettings::assign(const OverrideSettings& other)
@@ -127,7 +71,7 @@ zvResult zvaiNavMeshGenerationSettings::OverrideSettings::assign(const OverrideS
     {
         return ZV_SUCCESS;
     }
-    replaceVolume(m_volume, other.m_volume);
+    zvaiReplaceCounted(m_volume, other.m_volume);
     m_material = other.m_material;
     m_characterWidthUsage = other.m_characterWidthUsage;
     m_maxWalkableSlope = other.m_maxWalkableSlope;
@@ -138,7 +82,7 @@ zvResult zvaiNavMeshGenerationSettings::OverrideSettings::assign(const OverrideS
 zvResult
 zvaiNavMeshGenerationSettings::OverrideSettings::initFromSettings(const zvaiNavMeshGenerationSettings& settings)
 {
-    replaceVolume(m_volume, ZV_NULL);
+    zvaiReplaceCounted(m_volume, static_cast<const zvaiVolume*>(ZV_NULL));
     m_material = -1;
     m_characterWidthUsage = settings.m_characterWidthUsage;
     m_maxWalkableSlope = settings.m_maxWalkableSlope;
@@ -216,8 +160,8 @@ zvaiNavMeshGenerationSettings::~zvaiNavMeshGenerationSettings()
     {
         m_overrideSettings.popBack();
     }
-    releaseAll(m_painters);
-    releaseAll(m_carvers);
+    zvaiReleaseAllCounted(m_painters);
+    zvaiReleaseAllCounted(m_carvers);
 }
 
 zvResult zvaiNavMeshGenerationSettings::assign(const zvaiNavMeshGenerationSettings& other)
@@ -242,8 +186,8 @@ zvResult zvaiNavMeshGenerationSettings::assign(const zvaiNavMeshGenerationSettin
     ok = m_regionPruningSettings.assign(other.m_regionPruningSettings).isSuccess() && ok;
     m_wallClimbingSettings = other.m_wallClimbingSettings;
     m_boundsAabb = other.m_boundsAabb;
-    ok = shareAll(m_carvers, other.m_carvers).isSuccess() && ok;
-    ok = shareAll(m_painters, other.m_painters).isSuccess() && ok;
+    ok = zvaiShareCounted(m_carvers, other.m_carvers).isSuccess() && ok;
+    ok = zvaiShareCounted(m_painters, other.m_painters).isSuccess() && ok;
     m_painterOverlapCallback = other.m_painterOverlapCallback;
     m_defaultConstructionProperties = other.m_defaultConstructionProperties;
     ok = copyPlain(m_materialMap, other.m_materialMap).isSuccess() && ok;

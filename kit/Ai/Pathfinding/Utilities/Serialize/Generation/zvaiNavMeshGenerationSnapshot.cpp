@@ -1,35 +1,10 @@
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
 
+#include <Ai/Pathfinding/Common/zvaiCountedReference.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
 #include <cstring>
-
-namespace
-{
-    void addReference(const zvReferencedObject* object)
-    {
-        if (object != ZV_NULL && zvReferencedObject::isCounted(object))
-        {
-            object->addReference();
-        }
-    }
-
-    void release(const zvReferencedObject* object)
-    {
-        if (object != ZV_NULL && zvReferencedObject::isCounted(object))
-        {
-            object->removeReference();
-        }
-    }
-
-    template <typename T> void replace(const T*& slot, const T* object)
-    {
-        addReference(object);
-        release(slot);
-        slot = object;
-    }
-} // namespace
 
 void zvaiWarnSnapshotNotWritten()
 {
@@ -52,34 +27,20 @@ zvaiNavMeshSimplificationSnapshot::zvaiNavMeshSimplificationSnapshot()
 
 zvaiNavMeshSimplificationSnapshot::~zvaiNavMeshSimplificationSnapshot()
 {
-    replace(m_unsimplifiedNavMesh, static_cast<const zvaiNavMesh*>(ZV_NULL));
-    for (int i = m_carvers.getSize() - 1; i >= 0; --i)
-    {
-        release(m_carvers[i]);
-    }
-    replace(m_geometry, static_cast<const zvGeometry*>(ZV_NULL));
+    zvaiReplaceCounted(m_unsimplifiedNavMesh, static_cast<const zvaiNavMesh*>(ZV_NULL));
+    zvaiReleaseAllCounted(m_carvers);
+    zvaiReplaceCounted(m_geometry, static_cast<const zvGeometry*>(ZV_NULL));
 }
 
 zvResult zvaiNavMeshSimplificationSnapshot::setInputs(const zvGeometry* geometry,
                                                       const zvArray<const zvaiCarver*>& carvers,
                                                       const zvBitField& cuttingTriangles)
 {
-    replace(m_geometry, geometry);
-    zvArray<const zvaiCarver*> shared;
-    if (shared.reserveExactly(carvers.getSize()).isFailure())
+    zvaiReplaceCounted(m_geometry, geometry);
+    if (zvaiShareCounted(m_carvers, carvers).isFailure())
     {
         return ZV_FAILURE;
     }
-    for (int i = 0; i < carvers.getSize(); ++i)
-    {
-        addReference(carvers[i]);
-        shared.pushBackUnchecked(carvers[i]);
-    }
-    for (int i = m_carvers.getSize() - 1; i >= 0; --i)
-    {
-        release(m_carvers[i]);
-    }
-    m_carvers.swap(shared);
     if (m_cuttingTriangles.tryResize(cuttingTriangles.getSize(), 0).isFailure())
     {
         return ZV_FAILURE;
@@ -97,6 +58,6 @@ zvResult zvaiNavMeshSimplificationSnapshot::setInputs(const zvGeometry* geometry
 zvResult zvaiNavMeshSimplificationSnapshot::setSettingsAndNavMesh(const zvaiNavMesh* navMesh,
                                                                   const zvaiNavMeshGenerationSettings& settings)
 {
-    replace(m_unsimplifiedNavMesh, navMesh);
+    zvaiReplaceCounted(m_unsimplifiedNavMesh, navMesh);
     return m_settings.assign(settings);
 }
