@@ -14,6 +14,9 @@
 #include <Ai/Pathfinding/Character/zvaiCharacterReflection.h>
 #include <Ai/Pathfinding/Character/zvaiEdgePath.h>
 #include <Ai/Pathfinding/Character/zvaiPath.h>
+#include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
@@ -92,6 +95,65 @@ namespace
         zvTest::ScopedTestRegistries m_scope;
     };
 
+    /// Every question a generation run asks of a volume, over points around and inside its box.
+    void askVolume(const zvaiVolume* volume)
+    {
+        if (volume == ZV_NULL)
+            return;
+        zvAabb box;
+        volume->getAabb(box);
+        const zvVector4f points[] = {zvVector4f(0, 0, 0), zvVector4f(0.5f, 0.5f, 0.5f), zvVector4f(1e30f, -3, 2),
+                                     zvVector4f(-1, 2, -3)};
+        zvBitField inside(4, 0);
+        volume->calcPointsInside(points, 4, inside);
+        volume->containsTriangle(points[0], points[1], points[2]);
+        const zvAabb probe(zvVector4f(-1, -1, -1), zvVector4f(1, 1, 1));
+        volume->containsAabb(probe);
+        volume->mayOverlapAabb(probe);
+        zvGeometry* geometry = new zvGeometry();
+        volume->getGeometry(*geometry);
+        geometry->removeReference();
+    }
+
+    /// Range validation, the queries and the volumes of loaded generation settings.
+    void askSettings(const zvaiNavMeshGenerationSettings& settings)
+    {
+        settings.validateRanges();
+        zvArray<zvVector4f> points;
+        points.pushBack(zvVector4f(0.5f, 0.5f, 0.5f));
+        points.pushBack(zvVector4f(-2, 7, 1));
+        const int n = settings.m_overrideSettings.getSize();
+        for (const int hint : {-1, 0, n - 1, n, n + 5})
+            settings.getSimplificationSettingsForFaces(points, hint);
+        settings.findOverrideIndex(points, 0, 1, true);
+        settings.isWalkableSlope(zvVector4f(0, 0, 1), points, 3);
+        settings.getEdgeMatchingParameters(points, 1, 2);
+        settings.getCharacterWidthUsage(points[0], -1);
+        settings.m_regionPruningSettings.getBorderPreservationTolerance(settings.m_up);
+        for (int i = 0; i < settings.m_carvers.getSize(); ++i)
+            if (settings.m_carvers[i] != ZV_NULL)
+                askVolume(settings.m_carvers[i]->getVolume());
+        for (int i = 0; i < settings.m_painters.getSize(); ++i)
+            if (settings.m_painters[i] != ZV_NULL)
+                askVolume(settings.m_painters[i]->getVolume());
+        for (int i = 0; i < n; ++i)
+            askVolume(settings.m_overrideSettings[i].m_volume);
+    }
+
+    void askContents(const char* typeName, const void* contents)
+    {
+        if (contents == ZV_NULL)
+            return;
+        if (std::strcmp(typeName, "zvaiNavMeshGenerationSettings") == 0)
+            askSettings(*static_cast<const zvaiNavMeshGenerationSettings*>(contents));
+        else if (std::strcmp(typeName, "zvaiNavMeshGenerationSnapshot") == 0)
+            askSettings(static_cast<const zvaiNavMeshGenerationSnapshot*>(contents)->m_settings);
+        else if (std::strcmp(typeName, "zvaiNavMeshSimplificationSnapshot") == 0)
+            askSettings(static_cast<const zvaiNavMeshSimplificationSnapshot*>(contents)->m_settings);
+        else if (std::strcmp(typeName, "zvaiPlaneVolume") == 0 || std::strcmp(typeName, "zvaiInvertedAabbVolume") == 0)
+            askVolume(static_cast<const zvaiVolume*>(contents));
+    }
+
     /// Finishes the contents through the registry (the hooks run on every object) and lets them go.
     void release(zvResource* resource)
     {
@@ -99,7 +161,8 @@ namespace
             return;
         const char* typeName = resource->getContentsTypeName();
         if (typeName != ZV_NULL)
-            resource->getContentsPointer(typeName, zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry());
+            askContents(typeName, resource->getContentsPointer(
+                                      typeName, zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
         resource->removeReference();
     }
 
@@ -204,6 +267,49 @@ namespace
         save(&snapshot->m_settings, zvaiNavVolumeGenerationSettingsClass, out);
         save(snapshot, zvaiNavVolumeGenerationSnapshotClass, out);
         delete snapshot;
+
+        // Nav-mesh generation settings with carvers, painters and an override over plane and inverted box
+        // volumes, alone and in both snapshots.
+        zvaiPlaneVolume* plane = new zvaiPlaneVolume();
+        plane->setFromAabb(zvAabb(zvVector4f(0, 0, 0), zvVector4f(1, 1, 1)));
+        zvaiInvertedAabbVolume* outside =
+            new zvaiInvertedAabbVolume(zvAabb(zvVector4f(-5, -5, -5), zvVector4f(5, 5, 5)));
+        zvaiNavMeshGenerationSettings* generation = new zvaiNavMeshGenerationSettings();
+        generation->addCarver(plane, true);
+        generation->addCarver(outside, false);
+        generation->addMaterialPainter(2, plane);
+        generation->addMaterialConstructionPair(2, zvaiNavMeshGenerationSettings::MATERIAL_CUTTING);
+        generation->addMaterialSimplificationOverride(2, generation->m_simplificationSettings);
+        generation->m_overrideSettings.pushBack(zvaiNavMeshGenerationSettings::OverrideSettings());
+        generation->m_overrideSettings.back().m_volume = plane;
+        plane->addReference();
+        generation->m_regionPruningSettings.m_regionSeedPoints.pushBack(zvVector4f(1, 2, 3));
+        generation->m_simplificationSettings.m_extraVertexSettings.m_userVertices.pushBack(zvVector4f(4, 5, 6));
+        generation->m_snapshotFilename = "generation.snapshot";
+        save(generation, zvaiNavMeshGenerationSettingsClass, out);
+        save(plane, zvaiPlaneVolumeClass, out);
+        zvGeometry* input = new zvGeometry();
+        input->m_vertices.pushBack(zvVector4f(0, 0, 0));
+        input->m_vertices.pushBack(zvVector4f(1, 0, 0));
+        input->m_vertices.pushBack(zvVector4f(0, 1, 0));
+        input->m_triangles.expandBy(1)->set(0, 1, 2, 2);
+        zvaiNavMeshGenerationSnapshot* inputs = new zvaiNavMeshGenerationSnapshot(*input);
+        inputs->m_settings.assign(*generation);
+        save(inputs, zvaiNavMeshGenerationSnapshotClass, out);
+        delete inputs;
+        zvaiNavMeshSimplificationSnapshot* simplification = new zvaiNavMeshSimplificationSnapshot();
+        zvBitField cutting(3, 1);
+        simplification->setInputs(input, generation->m_carvers, cutting);
+        zvaiNavMesh* unsimplified = new zvaiNavMesh();
+        zvaiTest::buildGrid(*unsimplified, 2, 1);
+        simplification->setSettingsAndNavMesh(unsimplified, *generation);
+        save(simplification, zvaiNavMeshSimplificationSnapshotClass, out);
+        delete simplification;
+        unsimplified->removeReference();
+        input->removeReference();
+        generation->removeReference();
+        outside->removeReference();
+        plane->removeReference();
     }
 } // namespace
 
