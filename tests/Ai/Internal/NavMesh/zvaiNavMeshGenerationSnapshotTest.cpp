@@ -231,3 +231,41 @@ TEST_F(zvaiNavMeshGenerationSnapshotTest, TheSimplificationSnapshotRoundTripsIts
     geometry->removeReference();
     std::remove(file.c_str());
 }
+
+TEST_F(zvaiNavMeshGenerationSnapshotTest, LoadedVolumesAnswerAsStoredAndAPlaneVolumeWithoutItsBoxGetsItBack)
+{
+    zvaiPlaneVolume* plane = new zvaiPlaneVolume;
+    plane->setFromAabb(zvAabb(zvVector4f(0, 0, 0, 0), zvVector4f(1, 2, 3, 0)));
+    plane->m_isInverted = true;
+    for (const bool boxStored : {true, false})
+    {
+        if (!boxStored)
+        {
+            plane->m_aabb.setEmpty();
+        }
+        zvaiTest::expectRoundTrips(*plane, zvaiPlaneVolumeClass, "zvaiPlaneVolume",
+                                   [](const zvaiPlaneVolume& loaded)
+                                   {
+                                       EXPECT_TRUE(loaded.m_isInverted);
+                                       EXPECT_EQ(6, loaded.m_planes.getSize());
+                                       EXPECT_EQ(3.0f, loaded.m_aabb.m_max.getComponent<2>());
+                                       zvBitField bits(2, 0);
+                                       const zvVector4f points[] = {zvVector4f(0.5f, 1, 1, 0), zvVector4f(5, 1, 1, 0)};
+                                       loaded.calcPointsInside(points, 2, bits);
+                                       EXPECT_EQ(0, bits.get(0));
+                                       EXPECT_EQ(1, bits.get(1));
+                                   });
+    }
+    plane->removeReference();
+
+    zvaiInvertedAabbVolume* outside =
+        new zvaiInvertedAabbVolume(zvAabb(zvVector4f(0, 0, 0, 0), zvVector4f(1, 1, 1, 0)));
+    zvaiTest::expectRoundTrips(*outside, zvaiInvertedAabbVolumeClass, "zvaiInvertedAabbVolume",
+                               [](const zvaiInvertedAabbVolume& loaded)
+                               {
+                                   EXPECT_EQ(8, loaded.m_geometry.m_vertices.getSize());
+                                   EXPECT_TRUE(
+                                       loaded.containsAabb(zvAabb(zvVector4f(2, 2, 2, 0), zvVector4f(3, 3, 3, 0))));
+                               });
+    outside->removeReference();
+}
