@@ -2,17 +2,26 @@
 // counterparts: the bucket hash table filled with and searched for a million
 // edge keys (std::unordered_multimap), the sorted tree as a priority queue of a
 // million values drained from its minimum (std::multiset), and the supporting
-// vertex of ten thousand transposed points (the four-lane vertex scan).
+// vertex of ten thousand transposed points (the four-lane vertex scan), and the
+// geometry job queue running a chain of dependent jobs and a fan-out behind one
+// job (TBB's flow graph, continue nodes wired the same way).
 
 #include <Support/BenchSupport.h>
 
 #include <Common/Base/Container/Tree/zvSortedTree.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessingHashTable.h>
 #include <Geometry/Internal/Algorithms/SupportingVertex/zvcdSupportingVertex.h>
 
 #include <benchmark/benchmark.h>
 
+#if defined(ZV_BENCH_HAVE_TBB)
+#include <tbb/flow_graph.h>
+#include <tbb/task_arena.h>
+#endif
+
+#include <memory>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -198,6 +207,95 @@ namespace
         }
         state.SetItemsProcessed(state.iterations() * n);
     }
+    constexpr int NUM_QUEUE_JOBS = 10000;
+    /// A few hundred nanoseconds of arithmetic, so a job is not only its hand-over.
+    constexpr int QUEUE_JOB_STEPS = 200;
+
+    ZV_NEVER_INLINE float queueWork()
+    {
+        float x = 1.0f;
+        for (int i = 0; i < QUEUE_JOB_STEPS; i++)
+        {
+            x = x * 0.999f + 0.001f;
+        }
+        return x;
+    }
+
+    struct QueueWork
+    {
+        void run() const { benchmark::DoNotOptimize(queueWork()); }
+    };
+
+    /// shape 0: job i lists job i-1's id, a chain; shape 1: every job lists job 0's id, a fan-out.
+    void pushQueueJobs(zvgpJobQueue& queue, int shape)
+    {
+        for (int i = 0; i < NUM_QUEUE_JOBS; i++)
+        {
+            zvgpJobQueue::Box<QueueWork>* job = new zvgpJobQueue::Box<QueueWork>(QueueWork(), 1);
+            job->m_jobId = i;
+            if (i > 0)
+            {
+                job->m_dependencies.pushBack(shape == 0 ? i - 1 : 0);
+            }
+            queue.pushJob(job);
+        }
+    }
+
+    void BM_ZvgpJobQueue(benchmark::State& state)
+    {
+        zvgpJobQueue queue(int(state.range(1)));
+        for (auto _ : state)
+        {
+            pushQueueJobs(queue, int(state.range(0)));
+            queue.waitForJobs();
+        }
+        state.SetItemsProcessed(state.iterations() * NUM_QUEUE_JOBS);
+        state.counters["workers"] = queue.getNumWorkers();
+    }
+
+#if defined(ZV_BENCH_HAVE_TBB)
+    void BM_TbbFlowGraph(benchmark::State& state)
+    {
+        typedef tbb::flow::continue_node<tbb::flow::continue_msg> Node;
+        tbb::task_arena arena(int(state.range(1)));
+        const int shape = int(state.range(0));
+        for (auto _ : state)
+        {
+            arena.execute(
+                [&]
+                {
+                    tbb::flow::graph g;
+                    std::vector<std::unique_ptr<Node>> nodes;
+                    nodes.reserve(NUM_QUEUE_JOBS);
+                    for (int i = 0; i < NUM_QUEUE_JOBS; i++)
+                    {
+                        nodes.push_back(std::make_unique<Node>(g, [](const tbb::flow::continue_msg&)
+                                                               { benchmark::DoNotOptimize(queueWork()); }));
+                        if (i > 0)
+                        {
+                            tbb::flow::make_edge(*nodes[shape == 0 ? i - 1 : 0], *nodes.back());
+                        }
+                    }
+                    nodes[0]->try_put(tbb::flow::continue_msg());
+                    g.wait_for_all();
+                });
+        }
+        state.SetItemsProcessed(state.iterations() * NUM_QUEUE_JOBS);
+    }
+#endif
+
+    void queueShapes(benchmark::internal::Benchmark* b)
+    {
+        b->ArgNames({"fanout", "threads"});
+        for (int shape : {0, 1})
+        {
+            for (int threads : {1, 2, 4, 8})
+            {
+                b->Args({shape, threads});
+            }
+        }
+        b->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
 } // namespace
 
 BENCHMARK(BM_ZvHashTableInsert)->Unit(benchmark::kMillisecond);
@@ -208,5 +306,9 @@ BENCHMARK(BM_ZvSortedTreeQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StdMultisetQueue)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZvGetSupportingVertex)->Arg(10000);
 BENCHMARK(BM_ZvcdSupportingVertexPoints4)->Arg(10000);
+BENCHMARK(BM_ZvgpJobQueue)->Apply(queueShapes);
+#if defined(ZV_BENCH_HAVE_TBB)
+BENCHMARK(BM_TbbFlowGraph)->Apply(queueShapes);
+#endif
 
 ZV_BENCHMARK_MAIN();

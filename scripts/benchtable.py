@@ -53,6 +53,7 @@ PAIRS = [
     ("GeometryProcessing", r"BM_ZvHashTable(Insert|Find)", r"BM_StdUnorderedMultimap\1", "C++ library"),
     ("GeometryProcessing", r"BM_ZvSortedTreeQueue", "BM_StdMultisetQueue", "C++ library"),
     ("GeometryProcessing", r"BM_ZvGetSupportingVertex/(\d+)", r"BM_ZvcdSupportingVertexPoints4/\1", "four-lane vertex scan"),
+    ("GeometryProcessing", r"BM_ZvgpJobQueue/(.*)", r"BM_TbbFlowGraph/\1", "TBB"),
     ("ConvexHull", r"BM_ZvConvexHull/(kind:\d+/points:\d+)/unsorted:[01]", r"BM_Qhull/\1", "qhull"),
     ("ConvexHull", r"BM_ZvConvexHull/(kind:\d+/points:\d+)/unsorted:[01]", r"BM_BulletConvexHullComputer/\1", "Bullet"),
     ("ConvexHull", r"BM_ZvBuildFrom(Bounded)?Planes/(planes:\d+)", r"BM_QhullHalfspaces/\2", "qhull"),

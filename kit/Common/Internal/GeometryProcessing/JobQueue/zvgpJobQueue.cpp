@@ -9,26 +9,23 @@
 #include <Common/Base/Thread/Semaphore/zvSemaphore.h>
 #include <Common/Base/Thread/Thread/zvThread.h>
 
+#include <atomic>
 #include <new>
 #include <xmmintrin.h>
 
 namespace
 {
-    /// Queued once per worker by the destructor; the worker taking it ends. Never run or deleted.
-    class QuitToken : public zvgpJobQueue::IJob
-    {
-    public:
-        void run() override {}
-    };
-
-    zvgpJobQueue::IJob* quitToken()
-    {
-        static QuitToken s_token;
-        return &s_token;
-    }
-
     /// Flush-to-zero and denormals-are-zero: the kit's arithmetic expects both.
     constexpr zvUint32 FLUSH_DENORMALS_BITS = 0x8040;
+
+    /// Push order is only compared within one queue; one counter for all queues keeps the queue's size.
+    std::atomic<zvUint64> s_pushOrder{0};
+
+    ZV_FORCE_INLINE bool isStale(const zvgpJobQueue::IJob* job)
+    {
+        // Every execution handed out: the job no longer waits for anything.
+        return job->m_multiplicity == 0;
+    }
 } // namespace
 
 zvgpJobQueue::zvgpJobQueue(int numThreads)
@@ -81,10 +78,7 @@ zvgpJobQueue::zvgpJobQueue(int numThreads)
 
 void zvgpJobQueue::deleteJob(IJob* job)
 {
-    if (job && job != quitToken())
-    {
-        delete job;
-    }
+    delete job;
 }
 
 void zvgpJobQueue::pushJob(IJob* job)
@@ -110,67 +104,194 @@ void zvgpJobQueue::pushJob(IJob* job)
         return;
     }
     zvCriticalSectionLock lock(m_jobsLock);
-    m_jobs.pushBack(job);
+    int freed = 0;
     if (job->m_jobId != -1)
     {
-        addPendingId(job->m_jobId);
+        IdRecord& record = idRecord(job->m_jobId);
+        if (record.m_numPending++ == 0)
+        {
+            countUnfinished(record, 1);
+        }
     }
-    // More wake-ups than workers only fill the semaphore; each take passes the signal on.
-    m_newJobEvent->release(job->m_multiplicity < m_numStartedThreads ? job->m_multiplicity : m_numStartedThreads);
+    job->m_pushOrder = s_pushOrder.fetch_add(1, std::memory_order_relaxed);
+    job->m_numBlocking = 0;
+    job->m_links.setSize(job->m_dependencies.getSize());
+    for (int slot = 0; slot < job->m_dependencies.getSize(); slot++)
+    {
+        const zvInt32 dep = job->m_dependencies[slot];
+        if (dep == -1)
+        {
+            job->m_links[slot].m_job = ZV_NULL;
+            continue;
+        }
+        IdRecord& record = idRecord(dep);
+        job->m_numBlocking += record.m_numPending > 0 ? 1 : 0;
+        job->m_links[slot] = record.m_listeners;
+        record.m_listeners.m_job = job;
+        record.m_listeners.m_slot = slot;
+    }
+    if (job->m_numBlocking == 0)
+    {
+        heapInsert(job);
+        freed = job->m_multiplicity;
+    }
+    else
+    {
+        m_numBlockedJobs++;
+    }
+    wakeWorkers(freed);
 }
 
-void zvgpJobQueue::addPendingId(zvInt32 id)
+zvgpJobQueue::IdRecord& zvgpJobQueue::idRecord(zvInt32 id)
 {
-    m_pendingJobIds.pushBack(id);
-    const zvPointerMap<zvInt32, zvInt32>::Iterator it = m_pendingIdCounts.findOrInsertKey(id, 0);
-    if (m_pendingIdCounts.isValid(it))
+    const zvPointerMap<zvInt32, zvInt32>::Iterator it = m_idRecordIndex.findOrInsertKey(id, m_idRecords.getSize());
+    const int at = m_idRecordIndex.getValue(it);
+    if (at == m_idRecords.getSize())
     {
-        m_pendingIdCounts.setValue(it, m_pendingIdCounts.getValue(it) + 1);
+        m_idRecords.pushBack(IdRecord{0, {ZV_NULL, 0}});
     }
+    return m_idRecords[at];
 }
 
-void zvgpJobQueue::releasePendingId(zvInt32 id)
+void zvgpJobQueue::heapSiftUp(int at)
 {
-    const int at = m_pendingJobIds.indexOf(id);
-    if (at >= 0)
+    IJob* job = m_jobs[at];
+    while (at > 0)
     {
-        m_pendingJobIds.removeAt(at);
-    }
-    const zvPointerMap<zvInt32, zvInt32>::Iterator it = m_pendingIdCounts.findKey(id);
-    if (m_pendingIdCounts.isValid(it))
-    {
-        const zvInt32 n = m_pendingIdCounts.getValue(it) - 1;
-        if (n > 0)
+        const int parent = (at - 1) / 2;
+        if (m_jobs[parent]->m_pushOrder > job->m_pushOrder)
         {
-            m_pendingIdCounts.setValue(it, n);
+            break;
         }
-        else
-        {
-            m_pendingIdCounts.remove(it);
-        }
+        m_jobs[at] = m_jobs[parent];
+        m_jobs[at]->m_heapIndex = at;
+        at = parent;
     }
+    m_jobs[at] = job;
+    job->m_heapIndex = at;
 }
 
-int zvgpJobQueue::findEligibleJob() const
+void zvgpJobQueue::heapSiftDown(int at)
 {
-    for (int i = m_jobs.getSize() - 1; i >= 0; i--)
+    IJob* job = m_jobs[at];
+    const int n = m_jobs.getSize();
+    for (;;)
     {
-        const IJob* job = m_jobs[i];
-        bool blocked = false;
-        for (const zvInt32 dep : job->m_dependencies)
+        int child = 2 * at + 1;
+        if (child >= n)
         {
-            if (dep != -1 && m_pendingIdCounts.getWithDefault(dep, 0) > 0)
-            {
-                blocked = true;
-                break;
-            }
+            break;
         }
-        if (!blocked)
+        if (child + 1 < n && m_jobs[child + 1]->m_pushOrder > m_jobs[child]->m_pushOrder)
         {
-            return i;
+            child++;
         }
+        if (m_jobs[child]->m_pushOrder < job->m_pushOrder)
+        {
+            break;
+        }
+        m_jobs[at] = m_jobs[child];
+        m_jobs[at]->m_heapIndex = at;
+        at = child;
     }
-    return -1;
+    m_jobs[at] = job;
+    job->m_heapIndex = at;
+}
+
+void zvgpJobQueue::heapInsert(IJob* job)
+{
+    m_jobs.pushBack(job);
+    heapSiftUp(m_jobs.getSize() - 1);
+}
+
+void zvgpJobQueue::heapRemove(IJob* job)
+{
+    const int at = job->m_heapIndex;
+    job->m_heapIndex = -1;
+    IJob* last = m_jobs.back();
+    m_jobs.popBack();
+    if (last == job)
+    {
+        return;
+    }
+    m_jobs[at] = last;
+    last->m_heapIndex = at;
+    heapSiftUp(at);
+    heapSiftDown(last->m_heapIndex);
+}
+
+int zvgpJobQueue::countUnfinished(IdRecord& record, int change)
+{
+    // A job pushed with an id that queued jobs list holds them back again, as it would
+    // have had it been pushed before them. Links of jobs handed out in full are dropped on the way.
+    int freed = 0;
+    IJob::Link* prev = &record.m_listeners;
+    while (IJob* job = prev->m_job)
+    {
+        IJob::Link* next = &job->m_links[prev->m_slot];
+        if (isStale(job))
+        {
+            *prev = *next;
+            continue;
+        }
+        const int before = job->m_numBlocking;
+        job->m_numBlocking += change;
+        if (before == 0)
+        {
+            heapRemove(job);
+            m_numBlockedJobs++;
+        }
+        else if (job->m_numBlocking == 0)
+        {
+            heapInsert(job);
+            m_numBlockedJobs--;
+            freed += job->m_multiplicity;
+        }
+        prev = next;
+    }
+    return freed;
+}
+
+zvgpJobQueue::IJob* zvgpJobQueue::takeJob()
+{
+    if (m_jobs.isEmpty())
+    {
+        return ZV_NULL;
+    }
+    IJob* job = m_jobs[0];
+    job->m_numRunning++;
+    m_numRunningJobs++;
+    if (--job->m_multiplicity == 0)
+    {
+        heapRemove(job);
+    }
+    return job;
+}
+
+int zvgpJobQueue::finishJob(IJob* job)
+{
+    m_numRunningJobs--;
+    // The id stays pending until the last execution has finished, not merely been handed out.
+    if (--job->m_numRunning != 0 || job->m_multiplicity != 0)
+    {
+        return 0;
+    }
+    m_jobsToDelete.pushBack(job);
+    if (job->m_jobId == -1)
+    {
+        return 0;
+    }
+    IdRecord& record = m_idRecords[m_idRecordIndex.getWithDefault(job->m_jobId, 0)];
+    return --record.m_numPending == 0 ? countUnfinished(record, -1) : 0;
+}
+
+void zvgpJobQueue::wakeWorkers(int executions)
+{
+    // More wake-ups than workers only fill the semaphore.
+    if (executions > 0)
+    {
+        m_newJobEvent->release(executions < m_numStartedThreads ? executions : m_numStartedThreads);
+    }
 }
 
 void zvgpJobQueue::workerLoop()
@@ -178,67 +299,31 @@ void zvgpJobQueue::workerLoop()
     for (;;)
     {
         m_newJobEvent->acquire();
-        IJob* job = ZV_NULL;
+        IJob* job;
         {
             zvCriticalSectionLock lock(m_jobsLock);
-            const int i = findEligibleJob();
-            if (i < 0)
+            if (m_quitting)
             {
-                // Only blocked jobs (or none): sleep until a job ends or another is pushed,
-                // both of which signal again.
-                continue;
+                break;
             }
-            job = m_jobs[i];
-            if (job == quitToken())
-            {
-                m_jobs.removeAt(i);
-            }
-            else
-            {
-                job->m_numRunning++;
-                if (--job->m_multiplicity == 0)
-                {
-                    m_jobs.removeAt(i);
-                }
-            }
-            m_numRunningJobs++;
-            if (!m_jobs.isEmpty())
-            {
-                m_newJobEvent->release(1);
-            }
+            // A wake-up may find its job taken by a worker that went on from a finished one.
+            job = takeJob();
         }
-
-        const bool quit = job == quitToken();
-        if (!quit)
+        while (job)
         {
             job->run();
-        }
-
-        {
             zvCriticalSectionLock lock(m_jobsLock);
-            m_numRunningJobs--;
-            // The id stays pending until the last execution has finished, not merely been handed out.
-            if (!quit && --job->m_numRunning == 0 && job->m_multiplicity == 0)
+            const int freed = finishJob(job);
+            // This worker goes on with the next free job itself and wakes others for the rest.
+            job = takeJob();
+            wakeWorkers(job ? freed - 1 : freed);
+            if (!job && isIdle())
             {
-                m_jobsToDelete.pushBack(job);
-                if (job->m_jobId != -1)
-                {
-                    releasePendingId(job->m_jobId);
-                }
+                m_endJobEvent->release(1);
             }
-            if (!m_jobs.isEmpty())
-            {
-                m_newJobEvent->release(1);
-            }
-        }
-        m_endJobEvent->release(1);
-        if (quit)
-        {
-            m_endJobEvent->release(1);
-            m_endThreadEvent->release(1);
-            return;
         }
     }
+    m_endThreadEvent->release(1);
 }
 
 void zvgpJobQueue::waitForJobs()
@@ -247,15 +332,18 @@ void zvgpJobQueue::waitForJobs()
     {
         for (;;)
         {
-            bool busy;
             {
                 zvCriticalSectionLock lock(m_jobsLock);
-                busy = m_numRunningJobs != 0 || !m_jobs.isEmpty();
+                if (isIdle())
+                {
+                    // No job is queued, so no link into a job outlives this.
+                    m_idRecords.clear();
+                    m_idRecordIndex.clear();
+                    break;
+                }
             }
-            if (!busy)
-            {
-                break;
-            }
+            // Released when the last running execution finds the queue idle; a token left
+            // from an earlier idle moment only costs one more look.
             m_endJobEvent->acquire();
         }
     }
@@ -289,18 +377,13 @@ void zvgpJobQueue::destroy()
     m_destroyed = true;
     if (isThreaded())
     {
-        // Queued work is finished first: the workers scan from the back and would
-        // otherwise take the quit tokens before it.
+        // Queued work is finished first; then each worker ends at its next wake-up.
         waitForJobs();
         {
             zvCriticalSectionLock lock(m_jobsLock);
-            for (int i = 0; i < m_numStartedThreads; i++)
-            {
-                m_jobs.pushBack(quitToken());
-            }
+            m_quitting = true;
         }
         m_newJobEvent->release(m_numStartedThreads);
-        waitForJobs();
         for (int i = 0; i < m_numStartedThreads; i++)
         {
             m_endThreadEvent->acquire();
@@ -327,8 +410,8 @@ void zvgpJobQueue::destroy()
     delete m_jobsLock;
     m_newJobEvent = m_endJobEvent = m_endThreadEvent = ZV_NULL;
     m_jobsLock = ZV_NULL;
-    m_pendingJobIds.clearAndDeallocate();
-    m_pendingIdCounts.clearAndDeallocate();
+    m_idRecords.clearAndDeallocate();
+    m_idRecordIndex.clearAndDeallocate();
     m_jobsToDelete.clearAndDeallocate();
     m_jobs.clearAndDeallocate();
     m_threads.clearAndDeallocate();

@@ -4,6 +4,11 @@
 // of the queue's own, each job handed out as many times as its multiplicity,
 // after every job whose id it lists has finished. A queue of one thread or
 // fewer starts no thread and runs each job inside the push.
+//
+// A job waits until none of the ids it lists belongs to an unfinished job;
+// among the jobs free to start, a worker takes the most recently pushed. The
+// free jobs are kept in a heap on push order and each id knows the queued jobs
+// that list it, so a take and a finish cost a few heap steps, never a scan.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
@@ -36,8 +41,22 @@ public:
 
     private:
         friend class zvgpJobQueue;
+        /// Where the list of an id's listeners goes on from one of this job's dependencies.
+        struct Link
+        {
+            IJob* m_job;
+            zvInt32 m_slot;
+        };
         /// Executions handed out and not yet finished.
         zvInt32 m_numRunning = 0;
+        /// Entries of m_dependencies whose id belongs to an unfinished job.
+        zvInt32 m_numBlocking = 0;
+        /// Position in the queue's heap of free jobs; -1 while blocked or handed out.
+        zvInt32 m_heapIndex = -1;
+        /// Push order: the free job pushed last is handed out first.
+        zvUint64 m_pushOrder = 0;
+        /// One link per entry of m_dependencies.
+        zvInplaceArray<Link, 8> m_links;
     };
 
     /// A job over a copy of a value whose run() it calls.
@@ -82,26 +101,51 @@ public:
     zvSemaphore* m_newJobEvent = ZV_NULL;
     zvSemaphore* m_endJobEvent = ZV_NULL;
     zvSemaphore* m_endThreadEvent = ZV_NULL;
+    /// The queued jobs free to start, a max-heap on push order.
     zvArray<IJob*> m_jobs;
     zvArray<IJob*> m_jobsToDelete;
-    zvArray<zvInt32> m_pendingJobIds;
+
+    /// What the queue knows of one id since the last wait.
+    struct IdRecord
+    {
+        /// Pushed jobs with this id that have not finished.
+        zvInt32 m_numPending;
+        /// Head of the list of queued jobs listing the id (threaded through their links).
+        IJob::Link m_listeners;
+    };
+    /// Cleared by a wait that finds the queue idle.
+    zvArray<IdRecord> m_idRecords;
     zvInt32 m_numRunningJobs = 0;
 
 private:
     ZV_FORCE_INLINE bool isThreaded() const { return m_numStartedThreads > 0; }
-    /// Under the lock: the eligible job nearest the end of m_jobs, or -1.
-    int findEligibleJob() const;
     static void deleteJob(IJob* job);
 
-    void addPendingId(zvInt32 id);
-    void releasePendingId(zvInt32 id);
+    // All of these run under m_jobsLock.
+    IdRecord& idRecord(zvInt32 id);
+    void heapInsert(IJob* job);
+    void heapRemove(IJob* job);
+    void heapSiftUp(int at);
+    void heapSiftDown(int at);
+    /// Counts one more (change 1) or one fewer (change -1) unfinished job for every queued job
+    /// listing the record's id; returns the number of executions that became free to start.
+    int countUnfinished(IdRecord& record, int change);
+    /// Hands out one execution of the free job pushed last, or returns null.
+    IJob* takeJob();
+    /// Books a finished execution; returns the number of executions it freed.
+    int finishJob(IJob* job);
+    ZV_FORCE_INLINE bool isIdle() const { return m_numRunningJobs == 0 && m_jobs.isEmpty() && m_numBlockedJobs == 0; }
+    void wakeWorkers(int executions);
 
-    /// m_pendingJobIds as id -> occurrences, so a dependency test is one lookup
-    /// rather than a search of every pending id.
-    zvPointerMap<zvInt32, zvInt32> m_pendingIdCounts;
-    /// Threads that started and will take a quit token.
+    /// Id -> index into m_idRecords.
+    zvPointerMap<zvInt32, zvInt32> m_idRecordIndex;
+    /// Threads that started and will end when the queue is destroyed.
     int m_numStartedThreads = 0;
     /// The floating-point control word the workers run with.
     zvUint32 m_workerCsr = 0;
     bool m_destroyed = false;
+    /// Set once the queued work of a destroyed queue is done: a waking worker ends.
+    bool m_quitting = false;
+    /// Queued jobs waiting for an unfinished job they list.
+    zvInt32 m_numBlockedJobs = 0;
 };

@@ -194,7 +194,7 @@ TEST(zvgpJobQueue, DependentJobsStartOnlyAfterEveryExecutionFinished)
         gate = true;
         queue.waitForJobs();
         EXPECT_EQ(seenByB.load(), 2);
-        EXPECT_TRUE(queue.m_pendingJobIds.isEmpty());
+        EXPECT_TRUE(queue.m_idRecords.isEmpty());
     }
 }
 
@@ -277,4 +277,90 @@ TEST(zvgpJobQueue, BoxedValuesRunOnWorkersWithRoutersAndFlushedDenormals)
     queue.appendJob(new zvgpJobQueue::Box<Value>(Value{&runs, &bad}, 1));
     queue.waitForCompletion();
     EXPECT_EQ(runs.load(), 41);
+}
+
+TEST(zvgpJobQueue, ChainsAndFanOutsStartEachJobAfterItsDependencies)
+{
+    // Shape 0: job i lists job i-1. Shape 1: every job lists job 0. Shape 2: job i lists
+    // i/2 and i-1, so most jobs wait on two ids that finish at different times.
+    constexpr int N = 3000;
+    struct OrderedJob : zvgpJobQueue::IJob
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(OrderedJob)
+        std::atomic<bool>* m_done;
+        std::atomic<int>* m_early;
+        void run() override
+        {
+            for (const zvInt32 dep : m_dependencies)
+            {
+                if (!m_done[dep].load())
+                {
+                    (*m_early)++;
+                }
+            }
+            m_done[m_jobId].store(true);
+        }
+    };
+    for (int threads : {2, 4, 8})
+    {
+        for (int shape : {0, 1, 2})
+        {
+            std::vector<std::atomic<bool>> done(N);
+            std::atomic<int> early{0};
+            zvgpJobQueue queue(threads);
+            for (int i = 0; i < N; i++)
+            {
+                OrderedJob* job = new OrderedJob();
+                job->m_jobId = i;
+                job->m_done = done.data();
+                job->m_early = &early;
+                if (i > 0)
+                {
+                    job->m_dependencies.pushBack(shape == 1 ? 0 : i - 1);
+                }
+                if (shape == 2 && i > 1)
+                {
+                    job->m_dependencies.pushBack(i / 2);
+                }
+                queue.pushJob(job);
+            }
+            queue.waitForJobs();
+            int ran = 0;
+            for (const std::atomic<bool>& d : done)
+            {
+                ran += d.load() ? 1 : 0;
+            }
+            EXPECT_EQ(ran, N) << threads << " threads, shape " << shape;
+            EXPECT_EQ(early.load(), 0) << threads << " threads, shape " << shape;
+            EXPECT_TRUE(queue.m_idRecords.isEmpty());
+        }
+    }
+}
+
+TEST(zvgpJobQueue, AnIdPushedAfterAJobListingItHoldsThatJobBack)
+{
+    // B lists id 9 while no job has it; A with id 9 arrives before a worker is free, so B
+    // waits for A's execution to finish, as if A had been pushed first.
+    Log log;
+    std::atomic<bool> gate1{false}, gate2{false}, gateA{false};
+    zvgpJobQueue queue(2);
+    queue.pushJob(new CountingJob(log, 1, 100, &gate1));
+    queue.pushJob(new CountingJob(log, 1, 200, &gate2));
+    waitUntil([&] { return log.m_runs.load() == 2; });
+    CountingJob* b = new CountingJob(log, 1, 2);
+    b->m_dependencies.pushBack(9);
+    queue.pushJob(b);
+    CountingJob* a = new CountingJob(log, 1, 1, &gateA);
+    a->m_jobId = 9;
+    queue.pushJob(a);
+    gate1 = true;
+    gate2 = true;
+    waitUntil([&] { return log.m_runs.load() == 3; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(log.m_runs.load(), 3);
+    gateA = true;
+    queue.waitForJobs();
+    ASSERT_EQ(log.m_order.size(), 4u);
+    EXPECT_EQ(log.m_order[2], 1);
+    EXPECT_EQ(log.m_order[3], 2);
 }
