@@ -303,7 +303,7 @@ namespace
         g->removeReference();
         state.counters["splits"] = triangles - (2 * int(state.range(0)) - 3);
     }
-    BENCHMARK(BM_ZvFixTJunctions)->Arg(1001)->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_ZvFixTJunctions)->Arg(1001)->Arg(10001)->Unit(benchmark::kMillisecond);
 
     /// A cup: a closed bottom and a side of n quads, open at its planar rim of n edges.
     zvGeometry* cupGeometry(int n)

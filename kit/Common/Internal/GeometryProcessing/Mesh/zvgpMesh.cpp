@@ -707,6 +707,40 @@ void zvgpMesh::appendConvexHull(const zvgpConvexHull& hull)
     appendGeometry(geometry, identity, -1, false, true);
 }
 
+void zvgpMesh::insertTreeTriangle(Triangle* t, zvReal margin)
+{
+    t->m_leaf = 0;
+    if (!isValidPlane(t->m_plane))
+    {
+        return;
+    }
+    zvAabb box;
+    box.m_min.setMin(t->vertices[0]->m_position, t->vertices[1]->m_position);
+    box.m_min.setMin(box.m_min, t->vertices[2]->m_position);
+    box.m_max.setMax(t->vertices[0]->m_position, t->vertices[1]->m_position);
+    box.m_max.setMax(box.m_max, t->vertices[2]->m_position);
+    box.m_min.setComponent<3>(0.0f);
+    box.m_max.setComponent<3>(0.0f);
+    zvReal grow = margin;
+    if (!(margin > 0.0f))
+    {
+        zvVector4f diagonal;
+        diagonal.setSub(box.m_max, box.m_min);
+        grow = 0.5f * 0.01f * lengthFromSquared(diagonal.lengthSquared<3>().getReal());
+    }
+    zvVector4f g;
+    g.set(grow, grow, grow, 0.0f);
+    box.m_min.sub(g);
+    box.m_max.add(g);
+    const zvUint32 leaf = m_trianglesTree->insert(box, zvUint32(m_treeTriangles.getSize()));
+    if (leaf == 0)
+    {
+        return;
+    }
+    m_treeTriangles.pushBack(t);
+    t->m_leaf = leaf;
+}
+
 void zvgpMesh::rebuildTrianglesTree(zvReal margin)
 {
     m_trianglesTree->clear();
@@ -716,36 +750,7 @@ void zvgpMesh::rebuildTrianglesTree(zvReal margin)
     m_treeTriangles.reserve(numTriangles);
     for (Triangle* t = m_triangles.getFirst(); t; t = t->next)
     {
-        t->m_leaf = 0;
-        if (!isValidPlane(t->m_plane))
-        {
-            continue;
-        }
-        zvAabb box;
-        box.m_min.setMin(t->vertices[0]->m_position, t->vertices[1]->m_position);
-        box.m_min.setMin(box.m_min, t->vertices[2]->m_position);
-        box.m_max.setMax(t->vertices[0]->m_position, t->vertices[1]->m_position);
-        box.m_max.setMax(box.m_max, t->vertices[2]->m_position);
-        box.m_min.setComponent<3>(0.0f);
-        box.m_max.setComponent<3>(0.0f);
-        zvReal grow = margin;
-        if (!(margin > 0.0f))
-        {
-            zvVector4f diagonal;
-            diagonal.setSub(box.m_max, box.m_min);
-            grow = 0.5f * 0.01f * lengthFromSquared(diagonal.lengthSquared<3>().getReal());
-        }
-        zvVector4f g;
-        g.set(grow, grow, grow, 0.0f);
-        box.m_min.sub(g);
-        box.m_max.add(g);
-        const zvUint32 leaf = m_trianglesTree->insert(box, zvUint32(m_treeTriangles.getSize()));
-        if (leaf == 0)
-        {
-            continue;
-        }
-        m_treeTriangles.pushBack(t);
-        t->m_leaf = leaf;
+        insertTreeTriangle(t, margin);
     }
     if (!m_trianglesTree->isEmpty() &&
         m_trianglesTree->rebuildSAH(m_trianglesTree->getRoot(), true, 32, 16).isSuccess())

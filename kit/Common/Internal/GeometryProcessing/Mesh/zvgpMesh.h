@@ -245,6 +245,8 @@ public:
     /// Rebuilds the triangle tree over the valid triangles; each box grows by margin
     /// when above 0, else by half a percent of its diagonal.
     void rebuildTrianglesTree(zvReal margin = 0.0f);
+    /// Adds one triangle's leaf to the tree as the rebuild does, without rebalancing it.
+    void insertTreeTriangle(Triangle* t, zvReal margin);
     /// The triangle of a tree leaf's data.
     ZV_FORCE_INLINE Triangle* getTreeTriangle(zvUint32 leafData) const { return m_treeTriangles[int(leafData)]; }
 

@@ -1,3 +1,4 @@
+#include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
@@ -37,14 +38,138 @@ namespace
 
 // T-junctions
 
+namespace
+{
+    /// The corners of a triangle of the tree that a naked edge starts or ends at: the only
+    /// corners a T-junction can be split at. Kept per vertex so that one vertex tree, built
+    /// once (splits create no vertex), answers every edge's search.
+    class NakedCorners
+    {
+    public:
+        explicit NakedCorners(zvgpMesh& mesh)
+        {
+            for (Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+            {
+                m_counts.insert(v, 0);
+                zvAabb box;
+                box.m_min = v->m_position;
+                box.m_max = v->m_position;
+                box.m_min.setComponent<3>(0.0f);
+                box.m_max.setComponent<3>(0.0f);
+                if (m_tree.insert(box, zvUint32(m_vertices.getSize())) != 0)
+                {
+                    m_vertices.pushBack(v);
+                }
+            }
+            if (!m_tree.isEmpty())
+            {
+                m_tree.rebuildSAH(m_tree.getRoot(), true, 32, 16);
+            }
+            for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+            {
+                count(t, 1);
+            }
+        }
+
+        /// Adds (sign 1) or takes away (sign -1) the triangle's naked corners.
+        void count(Triangle* t, int sign)
+        {
+            if (!t->m_leaf)
+            {
+                return;
+            }
+            for (int j = 0; j < 3; j++)
+            {
+                if (Edge(t, j).isNaked() || Edge(t, prevIndex(j)).isNaked())
+                {
+                    const zvPointerMap<Vertex*, int>::Iterator it = m_counts.findKey(t->vertices[j]);
+                    m_counts.setValue(it, m_counts.getValue(it) + sign);
+                }
+            }
+        }
+
+        /// Whether some triangle other than t has a naked corner at v.
+        bool isNakedCornerBesides(const Vertex* v, Triangle* t) const
+        {
+            int own = 0;
+            if (t->m_leaf)
+            {
+                for (int j = 0; j < 3; j++)
+                {
+                    own += t->vertices[j] == v && (Edge(t, j).isNaked() || Edge(t, prevIndex(j)).isNaked()) ? 1 : 0;
+                }
+            }
+            return m_counts.getWithDefault(const_cast<Vertex*>(v), 0) > own;
+        }
+
+        /// Of the vertices in the box that the predicate accepts, the one whose projection on
+        /// direction is nearest target (the first found on a tie). Subtrees that cannot come
+        /// nearer than the best so far are skipped, so a row of junctions costs a descent, not a scan.
+        template <typename ACCEPT>
+        Vertex* findNearest(const zvAabb& box, const zvVector4f& direction, zvReal target, ACCEPT&& accept) const
+        {
+            Vertex* found = ZV_NULL;
+            if (m_tree.isEmpty())
+            {
+                return found;
+            }
+            zvReal best = ZV_REAL_MAX;
+            const auto gap = [&](const zvAabb& b)
+            {
+                zvVector4f lo, hi, t;
+                lo.setMul(b.m_min, direction);
+                hi.setMul(b.m_max, direction);
+                t.setMin(lo, hi);
+                hi.setMax(lo, hi);
+                const zvReal below = t.horizontalAdd<3>().getReal() - target;
+                const zvReal above = target - hi.horizontalAdd<3>().getReal();
+                return below > 0.0f ? below : (above > 0.0f ? above : 0.0f);
+            };
+            zvArray<zvUint32, zvContainerTempAllocator> stack;
+            stack.pushBack(m_tree.getRoot());
+            while (!stack.isEmpty())
+            {
+                const zvgpMesh::TrianglesTree::Node& node = m_tree.getNode(stack.back());
+                stack.popBack();
+                if (!node.getAabb().overlaps(box) || (found && !(gap(node.getAabb()) < best)))
+                {
+                    continue;
+                }
+                if (node.isLeaf())
+                {
+                    Vertex* v = m_vertices[int(node.getLeafData())];
+                    const zvReal offset = v->m_position.dot<3>(direction).getReal() - target;
+                    const zvReal d = offset < 0.0f ? -offset : offset;
+                    if ((!found || d < best) && accept(v))
+                    {
+                        found = v;
+                        best = d;
+                    }
+                    continue;
+                }
+                // The nearer child is taken first.
+                const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
+                const bool firstIsNearer = gap(m_tree.getNode(c0).getAabb()) <= gap(m_tree.getNode(c1).getAabb());
+                stack.pushBack(firstIsNearer ? c1 : c0);
+                stack.pushBack(firstIsNearer ? c0 : c1);
+            }
+            return found;
+        }
+
+    private:
+        zvgpMesh::TrianglesTree m_tree;
+        zvArray<Vertex*, zvContainerTempAllocator> m_vertices;
+        zvPointerMap<Vertex*, int> m_counts;
+    };
+} // namespace
+
 void zvgpMesh::fixTJunctions(zvReal tolerance, bool report)
 {
     ZV_WARN(0xBDC2708E, "zvgpMesh::fixTJunctions as been deprecated, use zvGeometryProcessing::fixTJunctions instead.");
     const zvReal tol2 = tolerance * tolerance;
     rebuildTrianglesTree(0.0f);
+    NakedCorners corners(*this);
     int splits = 0;
-    zvArray<Triangle*, zvContainerTempAllocator> candidates;
-    candidates.reserve(64);
     for (bool split = true; split;)
     {
         split = false;
@@ -67,52 +192,53 @@ void zvgpMesh::fixTJunctions(zvReal tolerance, bool report)
                 box.m_max.add(grow);
                 box.m_min.setComponent<3>(0.0f);
                 box.m_max.setComponent<3>(0.0f);
-                candidates.clear();
-                collectTrianglesInAabb(box, candidates);
-                Vertex* found = ZV_NULL;
-                for (int c = 0; c < candidates.getSize() && !found; c++)
-                {
-                    Triangle* u = candidates[c];
-                    if (u == t)
+                // The junction nearest the edge's middle splits it: every pass then halves
+                // each edge that still carries junctions, so a row of n takes log n passes.
+                zvVector4f direction, middle;
+                direction.setSub(b, a);
+                middle.setAdd(a, b);
+                const zvReal target = 0.5f * middle.dot<3>(direction).getReal();
+                Vertex* found = corners.findNearest(
+                    box, direction, target,
+                    [&](const Vertex* v)
                     {
-                        continue;
-                    }
-                    for (int j = 0; j < 3 && !found; j++)
-                    {
-                        if (!Edge(u, j).isNaked() && !Edge(u, prevIndex(j)).isNaked())
-                        {
-                            continue;
-                        }
-                        Vertex* v = u->vertices[j];
                         zvVector4f da, db;
                         da.setSub(v->m_position, a);
                         db.setSub(v->m_position, b);
                         if (!(da.lengthSquared<3>().getReal() > tol2) || !(db.lengthSquared<3>().getReal() > tol2))
                         {
-                            continue;
+                            return false;
                         }
                         zvSimdReal param;
                         const zvReal d2 =
                             zvGeometryProcessing::pointSegmentDistanceSquared(v->m_position, a, b, param).getReal();
                         const zvReal s = param.getReal();
-                        if (s > EPSILON && s < 1.0f - EPSILON && d2 <= tol2)
-                        {
-                            found = v;
-                        }
-                    }
-                }
+                        return s > EPSILON && s < 1.0f - EPSILON && d2 <= tol2 && corners.isNakedCornerBesides(v, t);
+                    });
                 if (found)
                 {
+                    // The split leaves t inside its old leaf box, so only the new triangle
+                    // (across t's previous edge) needs a leaf; one rebuild at the end rebalances.
+                    corners.count(t, -1);
                     Edge out;
                     splitEdge(out, e, found, false);
-                    rebuildTrianglesTree(0.0f);
+                    if (out.isValid())
+                    {
+                        Triangle* piece = out.link().m_triangle;
+                        insertTreeTriangle(piece, 0.0f);
+                        corners.count(piece, 1);
+                    }
+                    corners.count(t, 1);
                     splits++;
                     split = true;
                 }
             }
         }
     }
-    candidates.clearAndDeallocate();
+    if (splits > 0)
+    {
+        rebuildTrianglesTree(0.0f);
+    }
     if (report && splits > 0)
     {
         ZV_REPORT(0xFFFFFFFF, "T-Junctions fixed: " << splits);

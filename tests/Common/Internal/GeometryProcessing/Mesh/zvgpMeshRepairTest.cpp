@@ -643,6 +643,8 @@ TEST(zvgpMeshTJunctions, SplitsAtVerticesWithinTheTolerance)
         // Within the tolerance of the edge's end: no sliver.
         {{zvVector4f(0.05f, -0.01f, 0)}, 0},
         {{zvVector4f(0.5f, 0, 0), zvVector4f(1.5f, 0, 0)}, 2},
+        // A row of junctions: the edge ends as a fan over every one of them.
+        {{zvVector4f(0.25f, 0, 0), zvVector4f(0.7f, 0, 0), zvVector4f(1.15f, -0.05f, 0), zvVector4f(1.6f, 0, 0)}, 4},
     };
     for (const Case& c : cases)
     {
@@ -663,6 +665,9 @@ TEST(zvgpMeshTJunctions, SplitsAtVerticesWithinTheTolerance)
         {
             EXPECT_NE(t->m_leaf, 0u);
         }
+        // Nothing is left to split.
+        mesh->fixTJunctions(tol, false);
+        EXPECT_EQ(mesh->m_triangles.getSize(), before + c.m_splits);
     }
 
     // Without the report only the warning is written, and nothing is bound.
