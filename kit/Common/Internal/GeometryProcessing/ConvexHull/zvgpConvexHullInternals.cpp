@@ -615,6 +615,96 @@ namespace
         }
         return newest;
     }
+
+    /// Exact sign of the determinant of b, c and d, each point four times its quantized
+    /// position less the centre sum (so the first tetrahedron's centroid is the origin).
+    /// Double precision decides when the value clears its rounding bound; the rest is
+    /// computed in 128-bit integers.
+    int orientFromCentre(const int* centre, const int* b, const int* c, const int* d)
+    {
+        const int* rows[3] = {b, c, d};
+        double m[3][3];
+        for (int r = 0; r < 3; r++)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                m[r][k] = 4.0 * double(rows[r][k]) - double(centre[k]);
+            }
+        }
+        const double m0 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
+        const double m1 = m[1][0] * m[2][2] - m[1][2] * m[2][0];
+        const double m2 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
+        const double det = m[0][0] * m0 - m[0][1] * m1 + m[0][2] * m2;
+        const auto mag = [](double x) { return x < 0.0 ? -x : x; };
+        const double permanent = mag(m[0][0]) * (mag(m[1][1] * m[2][2]) + mag(m[1][2] * m[2][1])) +
+                                 mag(m[0][1]) * (mag(m[1][0] * m[2][2]) + mag(m[1][2] * m[2][0])) +
+                                 mag(m[0][2]) * (mag(m[1][0] * m[2][1]) + mag(m[1][1] * m[2][0]));
+        // The entries are exact integers below 2^53; the products and sums round at most
+        // a few times, far below this bound.
+        const double bound = 1e-12 * permanent;
+        if (det > bound)
+        {
+            return 1;
+        }
+        if (det < -bound)
+        {
+            return -1;
+        }
+        __int128 e[3][3];
+        for (int r = 0; r < 3; r++)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                e[r][k] = __int128(4) * rows[r][k] - centre[k];
+            }
+        }
+        const __int128 exact = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
+                               e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
+                               e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
+        return exact > 0 ? 1 : (exact < 0 ? -1 : 0);
+    }
+
+    /// The triangle through which the ray from the centroid of the first tetrahedron (inside
+    /// every later hull) towards the position leaves the hull: the position is outside exactly
+    /// when that triangle sees it. Walks across the edge whose plane through the centroid
+    /// separates the position from the triangle; null after maxSteps steps (a walk may circle).
+    Triangle* exitTriangle(Triangle* start, const int* centre, const int* position, int maxSteps)
+    {
+        Triangle* t = start;
+        // Every triangle turns the same way about the centroid, so one sign serves all edges.
+        const int side = orientFromCentre(centre, t->vertices[0]->m_position, t->vertices[1]->m_position,
+                                          t->vertices[2]->m_position);
+        Triangle* from = ZV_NULL;
+        for (int step = 0; step < maxSteps; step++)
+        {
+            Triangle* next = ZV_NULL;
+            for (int k = 0; k < 3 && !next; k++)
+            {
+                // Start at a rotating edge so that no fixed preference can circle for ever.
+                const int i = (k + step) % 3;
+                Triangle* nb = Edge(t, i).link().m_triangle;
+                if (nb == from)
+                {
+                    continue;
+                }
+                const int* u = t->vertices[i]->m_position;
+                const int* w = t->vertices[(i + 1) % 3]->m_position;
+                if (orientFromCentre(centre, u, w, position) == -side)
+                {
+                    next = nb;
+                }
+            }
+            if (!next)
+            {
+                // No edge plane other than the entry's excludes the position; the entry's cannot,
+                // as it was crossed towards it. The ray's direction lies in t.
+                return t;
+            }
+            from = t;
+            t = next;
+        }
+        return ZV_NULL;
+    }
 } // namespace
 
 void zvgpConvexHullImpl::removeVisibleTriangles(const Vertex* v, Edge start, Edge& horizonOut)
@@ -780,6 +870,13 @@ bool zvgpConvexHullImpl::buildSolidHull()
         int previous[3] = {0, 0, 0};
         bool havePrevious = false;
         zvArray<Triangle*> seeing;
+        Triangle* lastExit = ZV_NULL;
+        int lastExitStamp = -1;
+        int centre[3];
+        for (int k = 0; k < 3; k++)
+        {
+            centre[k] = V[0]->m_position[k] + V[1]->m_position[k] + V[2]->m_position[k] + V[3]->m_position[k];
+        }
         while (!m_inputPoints.isEmpty())
         {
             Vertex point;
@@ -820,7 +917,16 @@ bool zvgpConvexHullImpl::buildSolidHull()
             }
             if (value <= 0)
             {
-                t = findVisibleTriangle(point);
+                // The climb stopped without a seeing triangle: the position is inside unless
+                // the triangle the centroid's ray leaves through sees it. A walk that does not
+                // settle falls back to the scan of every triangle.
+                // Sorted neighbours point the same way: while no point was added the last
+                // exit is still a live triangle and the nearer start.
+                Triangle* exit = exitTriangle(lastExitStamp == m_stamp ? lastExit : t, centre, point.m_position,
+                                              4 * m_mesh.m_triangles.getSize() + 16);
+                lastExit = exit;
+                lastExitStamp = exit ? m_stamp : -1;
+                t = exit ? (exit->planeValue(point.m_position) > 0 ? exit : ZV_NULL) : findVisibleTriangle(point);
                 if (!t)
                 {
                     continue;
