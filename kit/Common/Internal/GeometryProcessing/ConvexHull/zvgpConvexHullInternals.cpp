@@ -616,6 +616,12 @@ namespace
         return newest;
     }
 
+    /// Triangles at the head of the live list tried before the walk.
+    constexpr int NEWEST_SCAN = 64;
+    /// Steps after which a walk gives way to the scan: far from the centroid the rays' triangles
+    /// grow thin and a walk long, where the scan of the list is the cheaper proof.
+    constexpr int WALK_STEPS = 64;
+
     /// Exact sign of the determinant of b, c and d, each point four times its quantized
     /// position less the centre sum (so the first tetrahedron's centroid is the origin).
     /// Double precision decides when the value clears its rounding bound; the rest is
@@ -667,7 +673,8 @@ namespace
     /// The triangle through which the ray from the centroid of the first tetrahedron (inside
     /// every later hull) towards the position leaves the hull: the position is outside exactly
     /// when that triangle sees it. Walks across the edge whose plane through the centroid
-    /// separates the position from the triangle; null after maxSteps steps (a walk may circle).
+    /// separates the position from the triangle; a triangle seeing the position on the way is
+    /// returned at once. Null after maxSteps steps (a walk may circle).
     Triangle* exitTriangle(Triangle* start, const int* centre, const int* position, int maxSteps)
     {
         Triangle* t = start;
@@ -677,6 +684,11 @@ namespace
         Triangle* from = ZV_NULL;
         for (int step = 0; step < maxSteps; step++)
         {
+            if (t->planeValue(position) > 0)
+            {
+                // Seen on the way: the point is outside, and any seeing triangle will do.
+                return t;
+            }
             Triangle* next = ZV_NULL;
             for (int k = 0; k < 3 && !next; k++)
             {
@@ -922,11 +934,24 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 // settle falls back to the scan of every triangle.
                 // Sorted neighbours point the same way: while no point was added the last
                 // exit is still a live triangle and the nearer start.
-                Triangle* exit = exitTriangle(lastExitStamp == m_stamp ? lastExit : t, centre, point.m_position,
-                                              4 * m_mesh.m_triangles.getSize() + 16);
-                lastExit = exit;
-                lastExitStamp = exit ? m_stamp : -1;
-                t = exit ? (exit->planeValue(point.m_position) > 0 ? exit : ZV_NULL) : findVisibleTriangle(point);
+                // A point just outside the newest fans is seen by one of the first triangles
+                // of the live list; any seeing triangle leads to the same newest one.
+                Triangle* climbed = t;
+                t = ZV_NULL;
+                int scanned = 0;
+                for (Triangle* u = m_mesh.m_triangles.getFirst(); u && scanned < NEWEST_SCAN && !t; u = u->next)
+                {
+                    t = u->planeValue(point.m_position) > 0 ? u : ZV_NULL;
+                    scanned++;
+                }
+                if (!t)
+                {
+                    Triangle* exit = exitTriangle(lastExitStamp == m_stamp ? lastExit : climbed, centre,
+                                                  point.m_position, WALK_STEPS);
+                    lastExit = exit;
+                    lastExitStamp = exit ? m_stamp : -1;
+                    t = exit ? (exit->planeValue(point.m_position) > 0 ? exit : ZV_NULL) : findVisibleTriangle(point);
+                }
                 if (!t)
                 {
                     continue;
