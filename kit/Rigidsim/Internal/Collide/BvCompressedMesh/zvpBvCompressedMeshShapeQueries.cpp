@@ -20,6 +20,7 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshRayCapsule.h>
 
 #include <cmath>
+#include <concepts>
 #include <cstring>
 
 typedef zvpBvCompressedMeshShape_Internals Internals;
@@ -51,13 +52,27 @@ namespace
         return (n.m_hiData & 0x7F) * 256 + n.m_loData;
     }
 
+    /// A visitor whose test can tell a box lying wholly inside the query, and whose leaves do not need
+    /// their boxes.
+    template <typename VISITOR>
+    concept ContainmentVisitor = requires(const VISITOR& v, const zvAabb& b)
+    {
+        {
+            v.contains(b)
+            } -> std::convertible_to<bool>;
+    };
+
     /// Depth-first walk of one static tree. The visitor's children() answers bit 0 for the left child,
     /// bit 1 for the right and bit 2 to take the right one first when both are entered; leaf() sees every
     /// leaf reached. Nodes past the array end the branch (trees are checked on load, this is a guard).
+    /// Nodes are stored in depth-first order, so a subtree is the run of nodes up to the next one the walk
+    /// would come back to: a containment visitor takes every leaf of that run, in walk order, without
+    /// decoding the boxes below a node that lies inside its query.
     template <typename NODE, typename VISITOR>
     ZV_FORCE_INLINE void walkTree(const zvArray<NODE>& nodes, const zvAabb& domain, Internals::Stack& stack,
                                   VISITOR& visitor)
     {
+        constexpr bool CONTAINMENT = ContainmentVisitor<VISITOR>;
         const int numNodes = nodes.getSize();
         if (numNodes == 0 || !visitor.root(domain))
         {
@@ -65,6 +80,7 @@ namespace
         }
         const int base = stack.getSize();
         int node = 0;
+        int end = numNodes;
         zvAabb box = domain;
         for (;;)
         {
@@ -73,20 +89,41 @@ namespace
             {
                 const int left = node + 1;
                 const int right = node + childOffset(n);
-                if (right > node + 1 && right < numNodes)
+                bool whole = false;
+                if constexpr (CONTAINMENT)
+                {
+                    whole = visitor.contains(box);
+                }
+                if (whole)
+                {
+                    for (int k = node; k < end; ++k)
+                    {
+                        if (!nodes[k].isInternal())
+                        {
+                            visitor.leaf(leafData(nodes[k]), box);
+                        }
+                    }
+                }
+                else if (right > node + 1 && right < numNodes)
                 {
                     const __m128 e = zvcdStaticTree::Codec3Axis::getStepSize(box);
                     zvAabb boxes[2];
                     zvcdStaticTree::Codec3Axis::decode(box, e, nodes[left].m_xyz, boxes[0]);
                     zvcdStaticTree::Codec3Axis::decode(box, e, nodes[right].m_xyz, boxes[1]);
                     const int hits = visitor.children(boxes[0], boxes[1]);
+                    const int leftEnd = right < end ? right : end;
                     if ((hits & 3) == 3)
                     {
                         const int first = (hits >> 2) & 1;
-                        Internals::StackEntry other;
-                        other.m_box = boxes[1 - first];
-                        other.m_node = first ? left : right;
-                        stack.push(other);
+                        // Written in place: an entry built aside and copied in stalls on its narrow node store.
+                        Internals::StackEntry* other = stack.expandBy(1);
+                        other->m_box = boxes[1 - first];
+                        other->m_node = first ? left : right;
+                        if constexpr (CONTAINMENT)
+                        {
+                            other->m_end = first ? leftEnd : end;
+                            end = first ? end : leftEnd;
+                        }
                         node = first ? right : left;
                         box = boxes[first];
                         continue;
@@ -95,6 +132,7 @@ namespace
                     {
                         const int only = (hits & 2) >> 1;
                         node = only ? right : left;
+                        end = only ? end : leftEnd;
                         box = boxes[only];
                         continue;
                     }
@@ -110,6 +148,10 @@ namespace
             }
             const Internals::StackEntry e = stack.popIndex();
             node = e.m_node;
+            if constexpr (CONTAINMENT)
+            {
+                end = e.m_end;
+            }
             box = e.m_box;
         }
     }
@@ -151,6 +193,13 @@ namespace
             return overlaps(b);
         }
         ZV_FORCE_INLINE bool overlaps(const zvAabb& b) const { return zvcdTreeQueries::overlaps(*m_box, b); }
+        /// Every box decoded below b lies in b, so inside the query too.
+        ZV_FORCE_INLINE bool contains(const zvAabb& b) const
+        {
+            const __m128 c = _mm_and_ps(_mm_cmple_ps(m_box->m_min.m_quad, b.m_min.m_quad),
+                                        _mm_cmple_ps(b.m_max.m_quad, m_box->m_max.m_quad));
+            return (_mm_movemask_ps(c) & 7) == 7;
+        }
         /// The left child first, no ordering.
         ZV_FORCE_INLINE int children(const zvAabb& left, const zvAabb& right) const
         {
@@ -566,6 +615,10 @@ namespace
         ZV_FORCE_INLINE bool root(const zvAabb& b) const { return m_test.root(b); }
         ZV_FORCE_INLINE int children(const zvAabb& l, const zvAabb& r) { return m_test.children(l, r); }
         ZV_FORCE_INLINE void leaf(int section, const zvAabb&) { m_enter(section); }
+        ZV_FORCE_INLINE bool contains(const zvAabb& b) const requires ContainmentVisitor<TEST>
+        {
+            return m_test.contains(b);
+        }
 
         TEST& m_test;
         ENTER m_enter;

@@ -237,6 +237,8 @@ public:
     {
         zvAabb m_box;
         int m_node;
+        /// One past the last node of m_node's subtree, for the walks that take whole subtrees.
+        int m_end;
     };
     typedef zvcdTreeQueriesStack<StackEntry> Stack;
 

@@ -536,9 +536,10 @@ TEST(zvpBvCompressedMeshShapeQueries, BoxQueriesMatchTheLeafBoxes)
             << static_cast<const zvpConvexShape*>(child)->getRadius();
     }
     zvPseudoRandomGenerator rng(9);
-    for (int q = 0; q < 60; ++q)
+    for (int q = 0; q < 90; ++q)
     {
-        const zvReal h = rng.getRandRange(0.3f, 3.0f);
+        // The larger boxes swallow whole subtrees and sections, whose leaves come out unexamined.
+        const zvReal h = q < 60 ? rng.getRandRange(0.3f, 3.0f) : rng.getRandRange(3.0f, 20.0f);
         const zvAabb box = boxAround(
             zvVector4f(rng.getRandRange(0.0f, 30.0f), rng.getRandRange(-1.0f, 6.0f), rng.getRandRange(0.0f, 30.0f)), h);
         std::multiset<zvUint32> want;
@@ -643,12 +644,20 @@ TEST(zvpBvCompressedMeshShapeQueries, WalksOnASmallStackGrowOntoTheHeap)
     zvArray<zvpShapeKey> hits;
     s.queryAabb(all, hits);
     EXPECT_EQ(int(allKeys(s).size()), hits.getSize());
-    // The same walks on a stack with room for one entry: every further pending node moves it to the heap.
+    // The same walks on a stack with room for one entry: every further pending node moves it to the heap. A
+    // box that holds the whole mesh needs no stack, so a thin slab through the terrain's middle, which holds
+    // hardly a subtree whole.
     {
+        zvAabb slab = all;
+        slab.m_min.setComponent<1>(-1e-3f);
+        slab.m_max.setComponent<1>(1e-3f);
+        hits.clear();
+        s.queryAabb(slab, hits);
+        EXPECT_GT(hits.getSize(), 1000);
         Internals::Stack stack(1);
         zvArray<zvpShapeKey> again;
         Internals::AabbOverlaps context(&s.m_tree, &again);
-        Internals::AabbOverlapWalkQuery query = {&context, all};
+        Internals::AabbOverlapWalkQuery query = {&context, slab};
         Internals::queryAabbTopTree(s.m_tree, stack, query);
         EXPECT_TRUE(stack.wasReallocated());
         EXPECT_EQ(0, stack.getSize());
