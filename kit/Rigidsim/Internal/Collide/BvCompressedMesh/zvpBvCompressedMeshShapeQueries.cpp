@@ -52,6 +52,39 @@ namespace
         return (n.m_hiData & 0x7F) * 256 + n.m_loData;
     }
 
+    /// The three code bytes at the front of a node record.
+    template <typename NODE> ZV_FORCE_INLINE int codeBits(const NODE& n)
+    {
+        static_assert(sizeof(NODE) >= 4, "a record of at least four bytes");
+        zvUint32 bits;
+        std::memcpy(&bits, &n, sizeof(bits));
+        return int(bits & 0xFFFFFF);
+    }
+
+    /// The boxes of both children of parent, the bits of two separate decodes: the squared steps are formed
+    /// exactly in integers, both children in one register, before one conversion each for the low and high
+    /// moves.
+    template <typename NODE>
+    ZV_FORCE_INLINE void decodeChildren(const zvAabb& parent, const NODE& left, const NODE& right, zvAabb out[2])
+    {
+        const __m128 e = zvcdStaticTree::Codec3Axis::getStepSize(parent);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(codeBits(left)), _mm_cvtsi32_si128(codeBits(right)));
+        const __m128i v = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i h = _mm_srli_epi16(v, 4);
+        const __m128i l = _mm_and_si128(v, _mm_set1_epi16(15));
+        const __m128i hh = _mm_mullo_epi16(h, h);
+        const __m128i ll = _mm_mullo_epi16(l, l);
+        out[0].m_min.m_quad =
+            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hh, zero)), e), parent.m_min.m_quad);
+        out[0].m_max.m_quad =
+            _mm_sub_ps(parent.m_max.m_quad, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(ll, zero)), e));
+        out[1].m_min.m_quad =
+            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hh, zero)), e), parent.m_min.m_quad);
+        out[1].m_max.m_quad =
+            _mm_sub_ps(parent.m_max.m_quad, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(ll, zero)), e));
+    }
+
     /// A visitor whose test can tell a box lying wholly inside the query, and whose leaves do not need
     /// their boxes.
     template <typename VISITOR>
@@ -106,10 +139,8 @@ namespace
                 }
                 else if (right > node + 1 && right < numNodes)
                 {
-                    const __m128 e = zvcdStaticTree::Codec3Axis::getStepSize(box);
                     zvAabb boxes[2];
-                    zvcdStaticTree::Codec3Axis::decode(box, e, nodes[left].m_xyz, boxes[0]);
-                    zvcdStaticTree::Codec3Axis::decode(box, e, nodes[right].m_xyz, boxes[1]);
+                    decodeChildren(box, nodes[left], nodes[right], boxes);
                     const int hits = visitor.children(boxes[0], boxes[1]);
                     const int leftEnd = right < end ? right : end;
                     if ((hits & 3) == 3)
