@@ -10,7 +10,8 @@
 // bytes/tri (compressed: its memory statistics; Tazu: vertex and index arrays
 // plus the code; Bullet: the quantised tree's serialised size plus the
 // arrays), fall_ms (steps 1 to 120) and rest_ms (the last 300) in the thread's
-// CPU time per step, the active bodies at the end, the bodies whose centre
+// CPU time per step, the kit's mean active bodies over the last 300 steps
+// (active_rest), the active bodies at the end, the bodies whose centre
 // ended below the surface beneath it (the middle of their shape's box), and
 // the kit's state hash; terrain_bytes is the whole terrain's size.
 //
@@ -19,6 +20,10 @@
 // (TerrainDrop's), Bullet's at its defaults: lost counts the bodies whose
 // shape's middle went below the surface or that left the world at any step,
 // seeds_losing the seeds that lost one; the time is the stepping's.
+//
+// The resting-query benchmarks are the meshes' part of a resting step like
+// for like: the same 1,000 resting bodies' boxes (the Tazu world's after
+// 1,200 steps) queried on each mesh, with a child shape for every key.
 //
 // Bullet multiplies the two bodies' friction and restitution where the kit
 // takes their geometric mean: each Bullet body gets the square root of the
@@ -31,6 +36,8 @@
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/zvBaseSystem.h>
+#include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
+#include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -81,12 +88,13 @@ namespace
     struct StepClock
     {
         double m_total = 0.0, m_fall = 0.0, m_rest = 0.0;
+        static bool isResting(int step) { return step > NUM_STEPS - REST_STEPS; }
         void add(int step, double ms)
         {
             m_total += ms;
             if (step <= FALL_END)
                 m_fall += ms;
-            if (step > NUM_STEPS - REST_STEPS)
+            if (isResting(step))
                 m_rest += ms;
         }
         void report(benchmark::State& state) const
@@ -108,13 +116,22 @@ namespace
             const TERRAIN shape(t);
             zvTerrainDrop::Scene scene(t, shape.shape());
             StepClock clock;
+            double restActive = 0.0;
             for (int step = 1; step <= NUM_STEPS; ++step)
             {
                 const double start = nowMs();
                 scene.step();
                 clock.add(step, nowMs() - start);
+                // The resting step's time means little without the bodies it still moved.
+                if (StepClock::isResting(step))
+                {
+                    scene.m_world->markForRead();
+                    restActive += scene.numActive();
+                    scene.m_world->unmarkForRead();
+                }
             }
             clock.report(state);
+            state.counters["active_rest"] = restActive / REST_STEPS;
             state.counters["build_ms"] = shape.m_buildMs;
             state.counters["bytes/tri"] = shape.bytes() / t.numTriangles();
             state.counters["terrain_bytes"] = shape.bytes();
@@ -138,6 +155,69 @@ namespace
         runKit<zvTerrainDrop::TazuTerrain>(state);
     }
     BENCHMARK(BM_TerrainTazuMesh)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    /// The boxes, grown by the world's default collision tolerance, of the bodies after NUM_STEPS on the Tazu
+    /// mesh, which keeps every body on the terrain.
+    const std::vector<zvAabb>& restingBoxes()
+    {
+        static const std::vector<zvAabb> boxes = []()
+        {
+            const zvTerrainDrop::TazuTerrain shape(terrain());
+            zvTerrainDrop::Scene scene(terrain(), shape.shape());
+            for (int step = 1; step <= NUM_STEPS; ++step)
+                scene.step();
+            std::vector<zvAabb> out;
+            scene.m_world->markForRead();
+            for (const zvpRigidBody* body : scene.m_bodies)
+            {
+                zvAabb box;
+                body->getCollidable()->getShape()->getAabb(body->getTransform(), 0.1f, box);
+                out.push_back(box);
+            }
+            scene.m_world->unmarkForRead();
+            return out;
+        }();
+        return boxes;
+    }
+
+    /// The mesh's part of a resting step, like for like on both meshes: every resting body's box queried
+    /// into a fixed key buffer as a mesh agent does, and a child shape made for every key.
+    template <typename TERRAIN> void runRestingQueries(benchmark::State& state)
+    {
+        zvBench::init();
+        registerOnce();
+        const std::vector<zvAabb>& boxes = restingBoxes();
+        const TERRAIN terrainShape(terrain());
+        const zvpBvTreeShape& mesh = static_cast<const zvpBvTreeShape&>(*terrainShape.shape());
+        const zvpShapeContainer& container = *mesh.getContainer();
+        std::vector<zvpShapeKey> keys(4096);
+        double numKeys = 0;
+        for (auto _ : state)
+        {
+            numKeys = 0;
+            for (const zvAabb& box : boxes)
+            {
+                const int n = int(mesh.queryAabbImpl(box, keys.data(), int(keys.size())));
+                for (int i = 0; i < n && i < int(keys.size()); ++i)
+                {
+                    zvpShapeBufferStorage buffer;
+                    benchmark::DoNotOptimize(container.getChildShape(keys[size_t(i)], buffer));
+                }
+                numKeys += n;
+            }
+        }
+        state.counters["keys/body"] = numKeys / double(boxes.size());
+        state.counters["bodies/s"] =
+            benchmark::Counter(double(boxes.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    BENCHMARK_TEMPLATE(runRestingQueries, zvTerrainDrop::CompressedTerrain)
+        ->Name("BM_TerrainRestingQueriesCompressedMesh")
+        ->MinTime(0.5)
+        ->Unit(benchmark::kMicrosecond);
+    BENCHMARK_TEMPLATE(runRestingQueries, zvTerrainDrop::TazuTerrain)
+        ->Name("BM_TerrainRestingQueriesTazuMesh")
+        ->MinTime(0.5)
+        ->Unit(benchmark::kMicrosecond);
 
     /// Whether a body of the kit's scene is lost: its shape's middle below the surface, or out of the world.
     bool kitLost(const zvTerrainDrop::Scene& scene, const zvpRigidBody& body)

@@ -115,6 +115,7 @@ PAIRS = [
     ("TerrainWorld", r"BM_TerrainCompressedMesh(/manual_time)?", "BM_TerrainTazuMesh/manual_time", "Tazu extended mesh"),
     ("TerrainWorld", r"BM_TerrainCompressedMesh(/manual_time)?", "BM_TerrainBullet/manual_time", "Bullet"),
     ("TerrainWorld", r"BM_TerrainTazuMesh(/manual_time)?", "BM_TerrainBullet/manual_time", "Bullet"),
+    ("TerrainWorld", r"BM_TerrainRestingQueriesCompressedMesh", "BM_TerrainRestingQueriesTazuMesh", "Tazu extended mesh"),
     ("NavMeshQueries", r"BM_KitClosestPointStatic/(\d+)", r"BM_DetourFindNearestPolyOneTile/\1", "Detour"),
     ("NavMeshQueries", r"BM_KitClosestPointDynamic/(\d+)", r"BM_DetourFindNearestPoly16Tiles/\1", "Detour"),
     ("NavMeshQueries", r"BM_KitQueryAabb/(\d+)", r"BM_DetourQueryPolygons/\1", "Detour"),
