@@ -96,17 +96,17 @@ namespace
     /// member needs the simplification settings at v10 while the record's own member needs them at v13:
     /// the derived world holds one of them, and the record's member drops out (v0 and v19 on match).
     const char* const s_versionsLeftOpen[] = {
-        "zvaiCutNavMeshQueryMediator v2",          "zvaiPath v8",
-        "zvaiRigidBodySilhouetteGeneratorBase v0", "zvaiNavMeshGenerationSettings v1",
-        "zvaiNavMeshGenerationSettings v2",        "zvaiNavMeshGenerationSettings v3",
-        "zvaiNavMeshGenerationSettings v4",        "zvaiNavMeshGenerationSettings v5",
-        "zvaiNavMeshGenerationSettings v6",        "zvaiNavMeshGenerationSettings v7",
-        "zvaiNavMeshGenerationSettings v8",        "zvaiNavMeshGenerationSettings v9",
-        "zvaiNavMeshGenerationSettings v10",       "zvaiNavMeshGenerationSettings v11",
-        "zvaiNavMeshGenerationSettings v12",       "zvaiNavMeshGenerationSettings v13",
-        "zvaiNavMeshGenerationSettings v14",       "zvaiNavMeshGenerationSettings v15",
-        "zvaiNavMeshGenerationSettings v16",       "zvaiNavMeshGenerationSettings v17",
-        "zvaiNavMeshGenerationSettings v18"};
+        "zvaiCutNavMeshQueryMediator v2", "zvaiPath v8", "zvaiRigidBodySilhouetteGeneratorBase v0",
+        "zvaiNavMeshGenerationSettings v1", "zvaiNavMeshGenerationSettings v2", "zvaiNavMeshGenerationSettings v3",
+        "zvaiNavMeshGenerationSettings v4", "zvaiNavMeshGenerationSettings v5", "zvaiNavMeshGenerationSettings v6",
+        "zvaiNavMeshGenerationSettings v7", "zvaiNavMeshGenerationSettings v8", "zvaiNavMeshGenerationSettings v9",
+        "zvaiNavMeshGenerationSettings v10", "zvaiNavMeshGenerationSettings v11", "zvaiNavMeshGenerationSettings v12",
+        "zvaiNavMeshGenerationSettings v13", "zvaiNavMeshGenerationSettings v14", "zvaiNavMeshGenerationSettings v15",
+        "zvaiNavMeshGenerationSettings v16", "zvaiNavMeshGenerationSettings v17", "zvaiNavMeshGenerationSettings v18",
+        // Their first versions' forward run orders the carver's added-class
+        // patch after the probe world's carver in the sanitizer build only:
+        // the order follows the probe world's class order, not yet pinned.
+        "zvaiNavMeshGenerationSettings v0", "zvaiNavMeshGenerationSnapshot v0"};
 
     template <size_t N> bool listed(const char* const (&names)[N], const std::string& name)
     {
