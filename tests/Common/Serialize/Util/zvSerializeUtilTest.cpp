@@ -791,3 +791,132 @@ TEST_F(FrontDoor, AnAddressSlotNoFixupNamesMustBeNull)
     }
     EXPECT_EQ(loadGraph(good, true), "5,6,77,shared");
 }
+
+namespace
+{
+    /// The node whose members are named, as loaded in both kinds of resource, or null.
+    const Node* loadedNode(zvResource* r)
+    {
+        return r ? static_cast<const Node*>(r->getContentsPointer("zvCvNode", zvBuiltinTypeRegistry::getInstance()
+                                                                                 .getTypeInfoRegistry()))
+                 : ZV_NULL;
+    }
+} // namespace
+
+TEST_F(FrontDoor, AMemberStoredAsAnotherKindOfValueIsSkipped)
+{
+    // Each file keeps the member's name and gives it another type and a value of that type.
+    struct Row
+    {
+        const char* name;
+        const char* member;
+        const char* expression;
+        std::function<void(const zvDataObject::Value&)> set;
+    };
+    const Row rows[] = {
+        {"pointer stored as an int", "next", "i", [](const zvDataObject::Value& v) { v.setInt(0xde); }},
+        {"pointer stored as an array", "plain", "[]i", [](const zvDataObject::Value& v) { v.asArray().setSize(3); }},
+        {"pointer stored as a string", "weak", "s", [](const zvDataObject::Value& v) { v.setString("\xde\xad"); }},
+        {"int stored as a real", "value", "r", [](const zvDataObject::Value& v) { v.setReal(2.5f); }},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const Bytes confused = rewrite(tagfile(),
+                                       [&row](zvDataWorldDict& world)
+                                       {
+                                           zvDataClass node(world.findClass("zvCvNode"));
+                                           world.removeClassMember(node, row.member);
+                                           world.addClassMemberByExpression(node, row.member, row.expression,
+                                                                            ZV_NULL, ZV_NULL);
+                                           zvDataObject top = world.getContents();
+                                           row.set(top[row.member]);
+                                       });
+        for (int onHeap = 0; onHeap < 2; ++onHeap)
+        {
+            SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+            zvTest::MessageCapture capture;
+            Reader r(confused);
+            zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader)
+                                     : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+            const Node* n = loadedNode(res);
+            ASSERT_NE(n, nullptr) << capture.text();
+            EXPECT_TRUE(capture.hasId(0x43AE1F6C)) << capture.text();
+            EXPECT_FALSE(capture.hasId(0x5D1C0302)) << "never read as the kind it is not";
+            const std::string member = row.member;
+            EXPECT_EQ(n->m_value, member == "value" ? 0 : 5);
+            EXPECT_EQ(n->m_next == ZV_NULL, member == "next");
+            EXPECT_EQ(n->m_plain == ZV_NULL, member == "plain");
+            // The weak pointer names the second node, which only the owning one brings in.
+            EXPECT_EQ(n->m_weak == ZV_NULL, member == "weak" || member == "next");
+            res->removeReference();
+        }
+    }
+}
+
+TEST_F(FrontDoor, AFileCannotSetTheReferenceWordOfWhatItLoads)
+{
+    // The older base class stored its reference count and size, which the kit keeps itself.
+    const Bytes stored = rewrite(tagfile(),
+                                 [](zvDataWorldDict& world)
+                                 {
+                                     zvDataClass base(world.findClass("zvReferencedObject"));
+                                     ASSERT_FALSE(base.isNull());
+                                     world.addClassMemberByExpression(base, "referenceCount", "i", ZV_NULL, ZV_NULL);
+                                     world.addClassMemberByExpression(base, "memSizeAndFlags", "i", ZV_NULL, ZV_NULL);
+                                     zvArray<zvDataObjectImpl*> nodes;
+                                     world.findObjectsByBaseClass("zvCvNode", nodes);
+                                     ASSERT_EQ(nodes.getSize(), 2);
+                                     for (zvDataObjectImpl* impl : nodes)
+                                     {
+                                         zvDataObject node(impl);
+                                         node["referenceCount"].setInt(1);
+                                         node["memSizeAndFlags"].setInt(0x40);
+                                     }
+                                 });
+    const Bytes good = tagfile();
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+        std::vector<zvUint32> words[2];
+        for (int i = 0; i < 2; ++i)
+        {
+            Reader r(i == 0 ? good : stored);
+            zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader)
+                                     : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+            const Node* n = loadedNode(res);
+            ASSERT_TRUE(n != ZV_NULL && n->m_next != ZV_NULL);
+            words[i] = {n->m_memSizeAndRefCount, n->m_next->m_memSizeAndRefCount};
+            res->removeReference();
+        }
+        EXPECT_EQ(words[1], words[0]);
+    }
+}
+
+TEST_F(FrontDoor, APackfileCannotSetTheReferenceWordOfWhatItLoads)
+{
+    const Bytes good = packfile();
+    zvPackfileHeader header;
+    std::memcpy(static_cast<void*>(&header), good.begin(), sizeof(header));
+    const zvPackfileSectionHeader data = sectionHeader(good, header.m_contentsSectionIndex);
+    Bytes stored = good;
+    // The top node's reference word: a count of 1 and a block size that would have it freed.
+    poke<zvUint32>(stored, data.m_absoluteDataStart + header.m_contentsSectionOffset + int(sizeof(void*)),
+                   (0x40u << 16) | 1u);
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+        zvUint32 words[2] = {};
+        for (int i = 0; i < 2; ++i)
+        {
+            Reader r(i == 0 ? good : stored);
+            zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader)
+                                     : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+            const Node* n = loadedNode(res);
+            ASSERT_NE(n, nullptr);
+            words[i] = n->m_memSizeAndRefCount;
+            res->removeReference();
+        }
+        EXPECT_EQ(words[1], words[0]);
+    }
+}

@@ -14,16 +14,17 @@ namespace
         return reinterpret_cast<const zvDataMemberDeclDict*>(h);
     }
 
-    void checkCompatible(SubType expected, const Type* memberType)
+    /// False (reported) when the member's value is not of the kind the operation expects.
+    bool checkCompatible(SubType expected, const Type* memberType)
     {
         if (expected == zvTypeManager::SUB_TYPE_VOID)
         {
-            return;
+            return true;
         }
         if (memberType->isVoid())
         {
             ZV_ASSERT(0x5D1C0301, false, "!memberType->isVoid()");
-            return;
+            return false;
         }
         const SubType actual = memberType->getSubType();
         const bool arrayLike = [](SubType s) {
@@ -34,7 +35,9 @@ namespace
         if (expected != actual && !arrayLike && !pointerToClass)
         {
             ZV_ASSERT(0x5D1C0302, false, "Type mismatch");
+            return false;
         }
+        return true;
     }
 
     char* copyText(zvMemoryAllocator& alloc, const char* s)
@@ -177,7 +180,11 @@ zvDataObjectDict::Entry* zvDataObjectDict::entryForRead(const zvDataMemberDeclDi
         return ZV_NULL;
     }
     Type* type = decl->m_type;
-    checkCompatible(expected, type);
+    // A value of another kind would be handed out as the expected one: the read answers 0 instead.
+    if (!checkCompatible(expected, type))
+    {
+        return ZV_NULL;
+    }
     const int found = findEntry(decl->m_name);
     if (found >= 0)
     {

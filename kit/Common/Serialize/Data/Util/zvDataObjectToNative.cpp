@@ -101,6 +101,97 @@ namespace
 {
     /// Bytes one relative array needs behind the object, rounded up to 16; -1 when it cannot be stored.
     zvInt64 relArrayBytesOf(const zvClassMember& member, const zvDataObject& obj);
+
+    /// The kind of value the conversion of a member reads from its data object.
+    enum ReadKind
+    {
+        READ_NOTHING,
+        READ_INT,
+        READ_REAL,
+        READ_REALS,
+        READ_STRING,
+        READ_OBJECT,
+        READ_ARRAY
+    };
+
+    ReadKind readKindOf(const zvClassMember& member)
+    {
+        const int type = member.getType();
+        const bool scalar = member.getCstyleArraySize() == 0;
+        switch (type)
+        {
+        case M::TYPE_ENUM:
+        case M::TYPE_FLAGS:
+            return READ_INT;
+        case M::TYPE_ARRAY:
+        case M::TYPE_SIMPLEARRAY:
+        case M::TYPE_HOMOGENEOUSARRAY:
+        case M::TYPE_RELARRAY:
+            return READ_ARRAY;
+        case M::TYPE_POINTER:
+            if (member.getSubType() != M::TYPE_CHAR && member.getSubType() != M::TYPE_STRUCT)
+            {
+                return READ_NOTHING;
+            }
+            if (!scalar)
+            {
+                return READ_ARRAY;
+            }
+            return member.getSubType() == M::TYPE_CHAR ? READ_STRING : READ_OBJECT;
+        default:
+            break;
+        }
+        if (!scalar)
+        {
+            return READ_ARRAY;
+        }
+        switch (type)
+        {
+        case M::TYPE_REAL:
+        case M::TYPE_HALF:
+            return READ_REAL;
+        case M::TYPE_STRUCT:
+        case M::TYPE_VARIANT:
+            return READ_OBJECT;
+        case M::TYPE_CSTRING:
+        case M::TYPE_STRINGPTR:
+            return READ_STRING;
+        default:
+            break;
+        }
+        if (numRealsOf(type) != 0)
+        {
+            return READ_REALS;
+        }
+        return isBasicValueType(type) ? READ_INT : READ_NOTHING;
+    }
+
+    /// False when the data member holds a kind of value the native member cannot be made from: reading it
+    /// as that kind would hand out another kind's bits.
+    bool storedTypeFits(const zvClassMember& member, const zvTypeManager::Type* stored)
+    {
+        if (!stored)
+        {
+            return true;
+        }
+        switch (readKindOf(member))
+        {
+        case READ_INT:
+            return stored->isInt() || stored->isByte();
+        case READ_REAL:
+            return stored->isReal();
+        case READ_REALS:
+        case READ_ARRAY:
+            return stored->isArray() || stored->isTuple();
+        case READ_STRING:
+            return stored->isCstring() || stored->isPointer();
+        case READ_OBJECT:
+            return stored->isClass() || stored->isPointer();
+        case READ_NOTHING:
+            return true;
+        }
+        return true;
+    }
 } // namespace
 
 /// One value to read: an object member, or an element of an array.
@@ -373,14 +464,28 @@ zvResult zvDataObjectToNative::fillAs(void* destination, const zvClass& nativeCl
             }
             char* slot = start + member.getOffset();
             const zvDataObject::Value v = obj[member.getName()];
-            bool convert = v.m_impl != ZV_NULL && v.isSet();
+            zvDataClass::MemberInfo memberInfo;
+            if (v.m_impl)
+            {
+                v.m_impl->getMemberInfo(v.m_handle, memberInfo);
+            }
+            // The kit keeps what is not serialised (reference counts, caches, owned-storage flags) itself: a file
+            // that stores such a member never writes it.
+            const bool ignored = (member.getFlags() & M::SERIALIZE_IGNORED) != 0;
+            if (!ignored && v.m_impl && memberInfo.m_type && memberInfo.m_type->isVoid())
+            {
+                continue;
+            }
+            if (!ignored && v.m_impl && !storedTypeFits(member, memberInfo.m_type))
+            {
+                ZV_WARN(0x43AE1F6C, "Member " << nativeClass.getName() << "::" << member.getName()
+                                              << " is stored as another kind of value than its type "
+                                              << readableTypeName(member).c_str() << "; it is skipped.");
+                continue;
+            }
+            bool convert = !ignored && v.m_impl != ZV_NULL && v.isSet();
             if (!convert)
             {
-                zvDataClass::MemberInfo memberInfo;
-                if (v.m_impl)
-                {
-                    v.m_impl->getMemberInfo(v.m_handle, memberInfo);
-                }
                 if (member.getType() == M::TYPE_ARRAY)
                 {
                     reinterpret_cast<DummyArray*>(slot)->capacityAndFlags = ARRAY_NOT_OWNED;
@@ -390,9 +495,8 @@ zvResult zvDataObjectToNative::fillAs(void* destination, const zvClass& nativeCl
                     std::memcpy(slot, k->getDeclaredDefault(i), std::size_t(member.getSizeInBytes()));
                     continue;
                 }
-                convert = v.m_impl != ZV_NULL &&
-                          (memberInfo.m_valuePtr != ZV_NULL ||
-                           (member.getType() == M::TYPE_STRUCT && !(member.getFlags() & M::SERIALIZE_IGNORED)));
+                convert = !ignored && v.m_impl != ZV_NULL &&
+                          (memberInfo.m_valuePtr != ZV_NULL || member.getType() == M::TYPE_STRUCT);
             }
             if (convert && convertMember(slot, member, v, cursor, start, end, info) != ZV_SUCCESS)
             {

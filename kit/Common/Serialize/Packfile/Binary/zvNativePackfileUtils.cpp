@@ -260,6 +260,30 @@ namespace
         const zvClass* m_class;
     };
 
+    /// Zeroes the members the class keeps out of files, in the object and the structs it holds by value: a file
+    /// must not hand a loaded object a reference count or a size to free, nor state its owner keeps itself.
+    void clearIgnoredMembers(char* object, const zvClass& klass, int depth)
+    {
+        for (int i = 0; i < klass.getNumMembers(); ++i)
+        {
+            const zvClassMember& m = klass.getMember(i);
+            if ((m.getFlags() & zvClassMember::SERIALIZE_IGNORED) != 0)
+            {
+                std::memset(object + m.getOffset(), 0, std::size_t(m.getSizeInBytes()));
+            }
+            else if (m.getType() == zvClassMember::TYPE_STRUCT && m.hasClass() && depth < 16)
+            {
+                const zvClass& inner = m.getStructClass();
+                const int count = m.getCstyleArraySize() > 0 ? m.getCstyleArraySize() : 1;
+                for (int e = 0; e < count; ++e)
+                {
+                    clearIgnoredMembers(object + m.getOffset() + zvInt64(e) * inner.getObjectSize(), inner,
+                                        depth + 1);
+                }
+            }
+        }
+    }
+
     /// Finishes objects one by one; objects of one class usually follow each
     /// other, so the last class's look-ups are kept.
     struct Finisher
@@ -274,13 +298,17 @@ namespace
                 m_lastName = className;
                 m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
                 const zvClassNameRegistry* classes = builtinClasses();
-                const zvClass* klass = m_info && classes ? classes->getClassByName(m_info->getTypeName()) : ZV_NULL;
-                m_postFinishClass = klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
+                m_class = m_info && classes ? classes->getClassByName(m_info->getTypeName()) : ZV_NULL;
+                m_postFinishClass = m_class != ZV_NULL && hasPostFinishAttribute(*m_class) ? m_class : ZV_NULL;
             }
             if (m_info == ZV_NULL)
             {
                 ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
                 return ZV_NULL;
+            }
+            if (m_class != ZV_NULL)
+            {
+                clearIgnoredMembers(static_cast<char*>(object), *m_class, 0);
             }
             m_info->finishLoadedObject(object, m_types->getFinishFlag());
             if (m_postFinishClass != ZV_NULL)
@@ -293,6 +321,7 @@ namespace
         const zvTypeInfoRegistry* m_types;
         const char* m_lastName = ZV_NULL;
         const zvTypeInfo* m_info = ZV_NULL;
+        const zvClass* m_class = ZV_NULL;
         const zvClass* m_postFinishClass = ZV_NULL;
         zvArray<PostFinish> m_postFinish;
     };
