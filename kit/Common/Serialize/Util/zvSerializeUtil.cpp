@@ -47,6 +47,12 @@ namespace
         }
     }
 
+    void conversionFailed(ErrorDetails* errors)
+    {
+        raise(errors, ErrorDetails::ERROR_CONVERSION,
+              "The data could not be converted into native objects; the warnings name the cause.");
+    }
+
     /// False (with the record's error) for a null stream or one that is not ok.
     bool streamUsable(zvStreamReader* stream, ErrorDetails* errors)
     {
@@ -470,6 +476,10 @@ zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorD
         if (readTagfile(details.m_formatType, errors, stream, *world, classReg) == ZV_SUCCESS)
         {
             result = zvDataObjectUtil::toObjectResource(world->getContents(), classReg, typeReg, true);
+            if (!result)
+            {
+                conversionFailed(errors);
+            }
         }
         world->removeReference();
         return result;
@@ -515,6 +525,10 @@ zvResource* zvSerializeUtil::loadOnHeap(zvStreamReader* stream, ErrorDetails* er
             if (!contents.isNull())
             {
                 result = zvDataObjectUtil::toPackfileData(contents, classReg, true);
+                if (!result)
+                {
+                    conversionFailed(errors);
+                }
             }
         }
         world->removeReference();

@@ -71,6 +71,9 @@ public:
             ERROR_UNKNOWN_FORMAT = 2,
             ERROR_WRONG_PLATFORM = 3,
             ERROR_VERSIONING = 4,
+            /// The data was read but cannot become native objects (a reference cycle of counted objects, a
+            /// class or member the kit cannot build).
+            ERROR_CONVERSION = 5,
             ERROR_NOT_LINKED = 7
         };
 

@@ -797,8 +797,8 @@ namespace
     /// The node whose members are named, as loaded in both kinds of resource, or null.
     const Node* loadedNode(zvResource* r)
     {
-        return r ? static_cast<const Node*>(r->getContentsPointer("zvCvNode", zvBuiltinTypeRegistry::getInstance()
-                                                                                 .getTypeInfoRegistry()))
+        return r ? static_cast<const Node*>(
+                       r->getContentsPointer("zvCvNode", zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()))
                  : ZV_NULL;
     }
 } // namespace
@@ -822,23 +822,23 @@ TEST_F(FrontDoor, AMemberStoredAsAnotherKindOfValueIsSkipped)
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
-        const Bytes confused = rewrite(tagfile(),
-                                       [&row](zvDataWorldDict& world)
-                                       {
-                                           zvDataClass node(world.findClass("zvCvNode"));
-                                           world.removeClassMember(node, row.member);
-                                           world.addClassMemberByExpression(node, row.member, row.expression,
-                                                                            ZV_NULL, ZV_NULL);
-                                           zvDataObject top = world.getContents();
-                                           row.set(top[row.member]);
-                                       });
+        const Bytes confused =
+            rewrite(tagfile(),
+                    [&row](zvDataWorldDict& world)
+                    {
+                        zvDataClass node(world.findClass("zvCvNode"));
+                        world.removeClassMember(node, row.member);
+                        world.addClassMemberByExpression(node, row.member, row.expression, ZV_NULL, ZV_NULL);
+                        zvDataObject top = world.getContents();
+                        row.set(top[row.member]);
+                    });
         for (int onHeap = 0; onHeap < 2; ++onHeap)
         {
             SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
             zvTest::MessageCapture capture;
             Reader r(confused);
-            zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader)
-                                     : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+            zvResource* res =
+                onHeap ? SU::loadOnHeap(&r.m_reader) : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
             const Node* n = loadedNode(res);
             ASSERT_NE(n, nullptr) << capture.text();
             EXPECT_TRUE(capture.hasId(0x43AE1F6C)) << capture.text();
@@ -882,8 +882,8 @@ TEST_F(FrontDoor, AFileCannotSetTheReferenceWordOfWhatItLoads)
         for (int i = 0; i < 2; ++i)
         {
             Reader r(i == 0 ? good : stored);
-            zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader)
-                                     : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+            zvResource* res =
+                onHeap ? SU::loadOnHeap(&r.m_reader) : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
             const Node* n = loadedNode(res);
             ASSERT_TRUE(n != ZV_NULL && n->m_next != ZV_NULL);
             words[i] = {n->m_memSizeAndRefCount, n->m_next->m_memSizeAndRefCount};
@@ -910,8 +910,8 @@ TEST_F(FrontDoor, APackfileCannotSetTheReferenceWordOfWhatItLoads)
         for (int i = 0; i < 2; ++i)
         {
             Reader r(i == 0 ? good : stored);
-            zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader)
-                                     : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+            zvResource* res =
+                onHeap ? SU::loadOnHeap(&r.m_reader) : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
             const Node* n = loadedNode(res);
             ASSERT_NE(n, nullptr);
             words[i] = n->m_memSizeAndRefCount;
@@ -919,4 +919,25 @@ TEST_F(FrontDoor, APackfileCannotSetTheReferenceWordOfWhatItLoads)
         }
         EXPECT_EQ(words[1], words[0]);
     }
+}
+
+TEST_F(FrontDoor, ARefusedConversionSetsTheError)
+{
+    // Counted objects that own each other in a ring could never be freed: live loading refuses them.
+    m_top->m_next->m_next = m_top;
+    const Bytes ring = tagfile();
+    m_top->m_next->m_next = ZV_NULL;
+    zvTest::MessageCapture capture;
+    ED e;
+    EXPECT_EQ(SU::loadFromBuffer(ring.begin(), ring.getSize(), &e), nullptr);
+    EXPECT_TRUE(capture.hasId(0x19CA1F60)) << capture.text();
+    EXPECT_EQ(e.id, ED::ERROR_CONVERSION);
+    EXPECT_NE(messageOf(e), "");
+    // Packfile data owns every block itself and takes the ring.
+    ED heap;
+    Reader r(ring);
+    zvResource* res = SU::loadOnHeap(&r.m_reader, &heap);
+    ASSERT_NE(res, nullptr);
+    EXPECT_EQ(heap.id, ED::ERROR_NONE);
+    res->removeReference();
 }
