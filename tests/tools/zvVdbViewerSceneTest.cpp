@@ -5,6 +5,11 @@
 #include <Support/zvTestSupport.h>
 #include <Support/zvVdbTestClient.h>
 
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Shape/zvDisplayShapes.h>
+#include <Common/Visualize/zvVisualDebuggerProtocol.h>
+
 #include <VdbViewerScene.h>
 
 #include <gtest/gtest.h>
@@ -106,4 +111,79 @@ TEST(zvVdbViewerScene, CutPacketsAndOutsideCountsAreErrorsThatChangeNothing)
     const Case& mesh = cases[4];
     s.apply(mesh.bytes.data(), mesh.bytes.size());
     EXPECT_EQ(1u, s.m_meshesSkipped);
+}
+
+namespace
+{
+    /// An add-geometry packet holding the one shape.
+    std::vector<zvUint8> addPacket(const zvDisplayGeometry& g)
+    {
+        zvArray<char> bytes;
+        zvArrayStreamWriter* writer = new zvArrayStreamWriter(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+        zvDisplaySerializeOStream* os = new zvDisplaySerializeOStream(writer);
+        os->write8u(zvVisualDebuggerProtocol::ADD_GEOMETRY);
+        os->write32(1);
+        os->writeDisplayGeometry(&g);
+        os->writeTransform(zvTransformf::getIdentity());
+        os->write64u(1);
+        os->write32(0);
+        os->getStreamWriter()->flush();
+        os->removeReference();
+        writer->removeReference();
+        std::vector<zvUint8> b(bytes.begin(), bytes.end());
+        bytes.clearAndDeallocate();
+        return b;
+    }
+} // namespace
+
+TEST(zvVdbViewerScene, AShapeIsBuiltOnlyWithinThePacketBudget)
+{
+    const zvVector4f o(0, 0, 0), x(1, 0, 0), z(0, 0, 1);
+    struct Case
+    {
+        const char* what;
+        zvDisplayGeometry* shape;
+        bool accepted;
+        size_t triangles;
+    };
+    const int huge = 1 << 30;
+    const size_t capsule8x3 = 2u * 8u * (8u + 3u - 1u);
+    // Counts past the builders' bounds are built at the bound (cones, semicircles) or not at all (the
+    // capsules, with a report); a shape within them that would pass the packet's budget fails the packet
+    // before it is built.
+    const Case cases[] = {
+        {"cone", new zvDisplayCone(0.3f, 1.0f, 100, z, o), true, 100},
+        {"cone of a billion segments", new zvDisplayCone(0.3f, 1.0f, huge, z, o), true, 4096},
+        {"semicircle", new zvDisplaySemiCircle(o, z, x, 0.0f, 3.0f, 1.0f, 50), true, 50},
+        {"semicircle of a billion segments", new zvDisplaySemiCircle(o, z, x, 0.0f, 3.0f, 1.0f, huge), true, 4096},
+        {"capsule", new zvDisplayCapsule(o, z, 1.0f, 8, 3), true, capsule8x3},
+        {"capsule of a billion sides", new zvDisplayCapsule(o, z, 1.0f, huge, 3), true, 0},
+        {"capsule of a billion segments", new zvDisplayCapsule(o, z, 1.0f, 8, huge), true, 0},
+        {"capsule whose counts overflow an int", new zvDisplayCapsule(o, z, 1.0f, 46341, 46341), true, 0},
+        {"capsule over the packet's budget", new zvDisplayCapsule(o, z, 1.0f, 1024, 1024), false, 0},
+        {"cylinder", new zvDisplayCylinder(o, z, 1.0f, 8, 3), true, 2u * 8u * 3u + 2u * 8u},
+        {"cylinder of a billion sides", new zvDisplayCylinder(o, z, 1.0f, huge, huge), true, 0},
+        {"cylinder over the packet's budget", new zvDisplayCylinder(o, z, 1.0f, 1024, 1024), false, 0},
+        {"tapered capsule", new zvDisplayTaperedCapsule(o, z, 1.0f, 0.5f, 8, 3), true, capsule8x3},
+        {"tapered capsule of a billion sides", new zvDisplayTaperedCapsule(o, z, 1.0f, 0.5f, huge, 4), true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        zvTest::MessageCapture capture;
+        const std::vector<zvUint8> packet = addPacket(*c.shape);
+        zvVdbViewer::Scene scene;
+        scene.beginSession();
+        EXPECT_EQ(c.accepted, scene.apply(packet.data(), packet.size()));
+        if (c.accepted)
+        {
+            ASSERT_EQ(1u, scene.m_retained.size());
+            EXPECT_EQ(c.triangles, scene.m_retained.begin()->second.m_mesh.m_triangles.size());
+        }
+        else
+        {
+            EXPECT_TRUE(scene.m_retained.empty());
+        }
+        c.shape->removeReference();
+    }
 }

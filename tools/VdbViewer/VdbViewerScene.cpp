@@ -3,6 +3,7 @@
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
@@ -143,6 +144,54 @@ namespace zvVdbViewer
             bool m_bad = false;
         };
 
+        /// Triangles the kit builds for the shape (as its builders bound the counts), reckoned in 64 bits from
+        /// the shape's numbers before anything is built.
+        zvUint64 trianglesToBuild(const zvDisplayGeometry* g)
+        {
+            // The builders make nothing of counts outside these.
+            auto tessellated = [](zvInt64 s, zvInt64 m) {
+                return s >= 2 && m >= 1 && s <= zvGeometryUtils::MAX_TESSELLATION &&
+                       m <= zvGeometryUtils::MAX_TESSELLATION;
+            };
+            auto capsule = [&](zvInt64 s, zvInt64 m) -> zvUint64
+            { return tessellated(s, m) ? zvUint64(2 * s * (2 * (s / 2) + m - 1)) : 0; };
+            auto segments = [](zvInt64 n) -> zvUint64
+            { return n < 1 ? 0 : zvUint64(zvMin2(n, zvInt64(zvDisplayGeometry::MAX_BUILD_SEGMENTS))); };
+            switch (g->getType())
+            {
+            case ZV_DISPLAY_SPHERE:
+            {
+                const int depth = static_cast<const zvDisplaySphere*>(g)->getDepth();
+                return 20ull << (2 * zvMax2(0, zvMin2(depth, zvDisplaySphere::MAX_BUILD_DEPTH)));
+            }
+            case ZV_DISPLAY_CONE:
+                return segments(static_cast<const zvDisplayCone*>(g)->getNumSegments());
+            case ZV_DISPLAY_SEMICIRCLE:
+                return segments(static_cast<const zvDisplaySemiCircle*>(g)->getNumSegments());
+            case ZV_DISPLAY_CAPSULE:
+            {
+                const zvDisplayCapsule* c = static_cast<const zvDisplayCapsule*>(g);
+                return capsule(c->getNumSides(), c->getNumHeightSegments());
+            }
+            case ZV_DISPLAY_TAPERED_CAPSULE:
+            {
+                const zvDisplayTaperedCapsule* c = static_cast<const zvDisplayTaperedCapsule*>(g);
+                return capsule(c->getNumSides(), c->getNumHeightSegments());
+            }
+            case ZV_DISPLAY_CYLINDER:
+            {
+                const zvDisplayCylinder* c = static_cast<const zvDisplayCylinder*>(g);
+                const zvInt64 s = c->getNumSides(), h = c->getNumHeightSegments();
+                return tessellated(s, h) ? zvUint64(2 * s * h + 2 * s) : 0;
+            }
+            case ZV_DISPLAY_CONVEX:
+                return g->getGeometry() ? zvUint64(g->getGeometry()->m_triangles.getSize()) : 0;
+            default:
+                // Boxes, boxes by corners and planes are a dozen triangles at most.
+                return 12;
+            }
+        }
+
         /// Appends the geometry's triangles (or, for a wireframe, its lines) under its own transform.
         bool appendGeometry(zvDisplayGeometry* g, Mesh& mesh)
         {
@@ -168,6 +217,8 @@ namespace zvVdbViewer
                 lines.clearAndDeallocate();
                 return fits;
             }
+            if (mesh.m_triangles.size() + trianglesToBuild(g) > MAX_PACKET_PRIMITIVES)
+                return false;
             g->buildGeometry();
             const zvGeometry* built = g->getGeometry();
             if (built == ZV_NULL)

@@ -46,14 +46,24 @@ namespace
     {
         return std::sqrt(a.x * a.x + a.y * a.y + a.z * a.z);
     }
-    /// Fewer than 2 sides would divide by zero, no segment gives no body.
+    /// Fewer than 2 sides would divide by zero, no segment gives no body, and past the bound the sizes
+    /// would take all memory (or overflow an int).
     bool checkTessellation(int numSides, int numSegments)
     {
-        if (numSides >= 2 && numSegments >= 1)
+        if (numSides >= 2 && numSegments >= 1 && numSides <= zvGeometryUtils::MAX_TESSELLATION &&
+            numSegments <= zvGeometryUtils::MAX_TESSELLATION)
             return true;
-        ZV_WARN(0x2C7A51E4, "Primitive needs at least 2 sides and 1 height segment, got " << numSides << " and "
-                                                                                          << numSegments << ".");
+        ZV_WARN(0x2C7A51E4, "Primitive needs 2 to " << zvGeometryUtils::MAX_TESSELLATION << " sides and 1 to "
+                                                    << zvGeometryUtils::MAX_TESSELLATION << " height segments, got "
+                                                    << numSides << " and " << numSegments << ".");
         return false;
+    }
+
+    /// Vertices of a capsule of s sides, m height segments and s / 2 rings on each cap, in 64 bits.
+    int capsuleVertexCount(int s, int m)
+    {
+        const zvInt64 n = zvInt64(s) * (zvInt64(m) + 2 * zvInt64(s / 2) - 1) + 2;
+        return int(n);
     }
 
     V3 normalized(V3 a)
@@ -321,7 +331,7 @@ void zvGeometryUtils::createCapsuleGeometry(const zvVector4f& start, const zvVec
     const int k = s / 2;
     const float dTheta = k > 0 ? 1.5707964f / float(k) : 0.0f;
     RingBuilder rb(s, frame, mul(add(a, b), 0.5f), transform);
-    rb.m_vertices.reserve(s * (m + 2 * k - 1) + 2);
+    rb.m_vertices.reserve(capsuleVertexCount(s, m));
     const float half = len * 0.5f;
     rb.point({0, 0, half + radius});
     for (int n = k - 1; n >= 0; --n)
@@ -355,7 +365,7 @@ void zvGeometryUtils::createTaperedCapsuleGeometry(const zvVector4f& start, cons
     const float cosA = std::sqrt(1.0f - sinA * sinA);
     const int k = s / 2;
     RingBuilder builder(s, frame, mul(add(farEnd, nearEnd), 0.5f), transform);
-    builder.m_vertices.reserve(s * (m + 2 * k - 1) + 2);
+    builder.m_vertices.reserve(capsuleVertexCount(s, m));
     const float half = l * 0.5f;
     builder.point({0, 0, half + rb});
     for (int n = k - 1; n >= 0; --n)

@@ -134,12 +134,18 @@ namespace zvGeometryUtils
     void createPlaneGeometry(const zvVector4f& normal, const zvVector4f& inPlaneDirection, const zvVector4f& centre,
                              const zvVector4f& extents, zvGeometry& geom);
 
+    /// Most sides, and most height segments, the cylinder and capsule builders make: their counts may come
+    /// from outside bytes (a display shape read from a stream), and a capsule at both bounds is about six
+    /// million triangles.
+    constexpr int MAX_TESSELLATION = 1024;
+
     /// Appends a capped cylinder from start to end; returns the number of vertices added, sides * (segments + 1) + 2.
-    /// Fewer than 2 sides or no segment is reported and appends nothing.
+    /// Fewer than 2 sides, no segment or more than MAX_TESSELLATION of either is reported and appends nothing.
     int createCylinderGeometry(const zvVector4f& end, const zvVector4f& start, zvReal radius, int numSides,
                                int numHeightSegments, zvGeometry& geom);
 
-    /// Replaces geom by a capsule; fewer than 2 sides or no segment is reported and leaves geom alone.
+    /// Replaces geom by a capsule; fewer than 2 sides, no segment or more than MAX_TESSELLATION of either is
+    /// reported and leaves geom alone.
     void createCapsuleGeometry(const zvVector4f& start, const zvVector4f& end, zvReal radius, int numHeightSegments,
                                int numSides, const zvTransformf& transform, zvGeometry& geom);
 

@@ -39,6 +39,9 @@ class zvDisplayGeometry : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvDisplayGeometry)
+    /// More segments of a cone or a semicircle are built as this many: a shape read from a stream may ask for
+    /// any count.
+    static constexpr int MAX_BUILD_SEGMENTS = 4096;
 
     explicit zvDisplayGeometry(zvDisplayGeometryType type) : m_geometry(ZV_NULL), m_type(type)
     {

@@ -201,6 +201,20 @@ void zvDisplaySphere::getWireframeGeometry(zvArrayBase<zvVector4f>& lines, zvMem
     appendTriangleEdges(local, lines, allocator);
 }
 
+namespace
+{
+    int buildSegments(int numSegments)
+    {
+        if (numSegments > zvDisplayGeometry::MAX_BUILD_SEGMENTS)
+        {
+            ZV_WARN(0x6A1E33C6, "Display shape of " << numSegments << " segments is built with "
+                                                    << zvDisplayGeometry::MAX_BUILD_SEGMENTS);
+            return zvDisplayGeometry::MAX_BUILD_SEGMENTS;
+        }
+        return numSegments;
+    }
+} // namespace
+
 zvDisplayBox::zvDisplayBox() : zvDisplayGeometry(ZV_DISPLAY_BOX)
 {
     m_halfExtents.setZero();
@@ -307,7 +321,7 @@ void zvDisplayCone::setParameters(zvReal coneAngle, zvReal length, int numSegmen
 
 void zvDisplayCone::basePoints(zvArrayBase<zvVector4f>& points, zvMemoryAllocator& allocator) const
 {
-    const int n = m_numSegments;
+    const int n = buildSegments(m_numSegments);
     if (n < 1)
         return;
     const zvVector4f perp = zvDisplayMath::perpendicular(m_axis);
@@ -389,7 +403,7 @@ void zvDisplaySemiCircle::setParameters(zvReal radius, zvReal startAngle, zvReal
 
 void zvDisplaySemiCircle::arcPoints(zvArrayBase<zvVector4f>& points, zvMemoryAllocator& allocator) const
 {
-    const int n = m_numSegments;
+    const int n = buildSegments(m_numSegments);
     if (n < 1)
         return;
     zvQuaternionf first, step;
@@ -412,9 +426,10 @@ void zvDisplaySemiCircle::buildGeometry()
 {
     zvGeometry& geom = freshGeometry();
     arcPoints(geom.m_vertices, zvArray<zvVector4f>::getAllocator());
-    const int n = m_numSegments;
     if (geom.m_vertices.isEmpty())
         return;
+    // The arc's n + 2 points, n segments apart.
+    const int n = geom.m_vertices.getSize() - 2;
     geom.m_vertices.pushBack(m_centre);
     zvGeometry::Triangle tri;
     for (int i = 0; i < n; ++i)
@@ -429,7 +444,7 @@ void zvDisplaySemiCircle::getWireframeGeometry(zvArrayBase<zvVector4f>& lines, z
     zvArray<zvVector4f> points;
     arcPoints(points, zvArray<zvVector4f>::getAllocator());
     lines._setSize(allocator, 0);
-    for (int i = 0; i < m_numSegments && i + 1 < points.getSize(); ++i)
+    for (int i = 0; i + 2 < points.getSize(); ++i)
         pushPair(lines, allocator, points[i], points[i + 1]);
     points.clearAndDeallocate();
 }

@@ -419,11 +419,18 @@ TEST(zvGeometryUtils, BadTessellationCountsAreReportedAndAppendNothing)
                                            zvTransformf::getIdentity(), g);
     zvGeometryUtils::createTaperedCapsuleGeometry(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), 1, 2, 0, 8,
                                                   zvTransformf::getIdentity(), g);
+    // Past the bound, where a capsule's vertex count would overflow an int or take all memory.
+    const int over = zvGeometryUtils::MAX_TESSELLATION + 1;
+    EXPECT_EQ(zvGeometryUtils::createCylinderGeometry(zvVector4f(1, 0, 0), zvVector4f(0, 0, 0), 1, over, 1, g), 0);
+    zvGeometryUtils::createCapsuleGeometry(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), 1, 46341, 46341,
+                                           zvTransformf::getIdentity(), g);
+    zvGeometryUtils::createTaperedCapsuleGeometry(zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), 1, 2, over, 8,
+                                                  zvTransformf::getIdentity(), g);
     zvGeometryUtils::GridInput grid(0, zvVector4f(0, 1, 0));
     zvGeometryUtils::createGridGeometry(grid, g);
     EXPECT_EQ(g.m_vertices.getSize(), 1);
     EXPECT_EQ(g.m_triangles.getSize(), 0);
-    EXPECT_EQ(capture.countId(0x2C7A51E4), 4);
+    EXPECT_EQ(capture.countId(0x2C7A51E4), 7);
     EXPECT_EQ(capture.countId(0x2C7A51E5), 1);
 }
 
