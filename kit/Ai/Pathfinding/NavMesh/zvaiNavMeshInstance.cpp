@@ -93,16 +93,17 @@ void zvaiNavMeshInstance::bindOriginals(zvaiNavMesh* mesh)
 }
 
 // A loaded instance is finished in the loader's order, so its mesh may still be unfinished bytes:
-// only the mesh's stored arrays and counts are read, never through its virtual table.
+// only the mesh's stored arrays and counts are read, never through its virtual table, and no member
+// function of the mesh is called (the attribute does not reach the accessors inlined here).
 __attribute__((no_sanitize("vptr"))) void zvaiNavMeshInstance::pointAtMesh()
 {
     const zvaiNavMesh* mesh = m_originalMesh;
     m_originalFaces = mesh ? mesh->m_faces.begin() : ZV_NULL;
-    m_numOriginalFaces = mesh ? mesh->getNumFaces() : 0;
+    m_numOriginalFaces = mesh ? mesh->m_faces.getSize() : 0;
     m_originalEdges = mesh ? mesh->m_edges.begin() : ZV_NULL;
-    m_numOriginalEdges = mesh ? mesh->getNumEdges() : 0;
+    m_numOriginalEdges = mesh ? mesh->m_edges.getSize() : 0;
     m_originalVertices = mesh ? mesh->m_vertices.begin() : ZV_NULL;
-    m_numOriginalVertices = mesh ? mesh->getNumVertices() : 0;
+    m_numOriginalVertices = mesh ? mesh->m_vertices.getSize() : 0;
     m_originalFaceData = mesh ? mesh->m_faceData.begin() : ZV_NULL;
     m_faceDataStriding = mesh ? mesh->m_faceDataStriding : 0;
     m_originalEdgeData = mesh ? mesh->m_edgeData.begin() : ZV_NULL;

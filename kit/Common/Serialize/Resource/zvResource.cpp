@@ -367,25 +367,25 @@ void* zvPackfileData::getContentsPointer(const char* typeName, const zvTypeInfoR
     }
     if (m_trackedTypes.getSize() == 0 && typeRegistry)
     {
-        bool failed = false;
+        // Every type is checked before any object is finished: a finished object cleaned up later would
+        // give back members that never became live.
         for (auto it = m_trackedObjects.getIterator(); m_trackedObjects.isValid(it); it = m_trackedObjects.getNext(it))
         {
             const char* name = m_trackedObjects.getValue(it);
-            const zvTypeInfo* info = typeRegistry->finishLoadedObject(m_trackedObjects.getKey(it), name);
-            if (info)
+            if (!typeRegistry->getTypeInfo(name))
+            {
+                ZV_ASSERT(0x4A45F946, false, "false\nFound unregistered type '" << name << "'.");
+                m_finishFailed = 1;
+                return ZV_NULL;
+            }
+        }
+        for (auto it = m_trackedObjects.getIterator(); m_trackedObjects.isValid(it); it = m_trackedObjects.getNext(it))
+        {
+            const char* name = m_trackedObjects.getValue(it);
+            if (const zvTypeInfo* info = typeRegistry->finishLoadedObject(m_trackedObjects.getKey(it), name))
             {
                 m_trackedTypes.insert(name, info);
             }
-            else
-            {
-                ZV_ASSERT(0x4A45F946, false, "false\nFound unregistered type '" << name << "'.");
-                failed = true;
-            }
-        }
-        if (failed)
-        {
-            m_finishFailed = 1;
-            return ZV_NULL;
         }
         for (const zvVariant& v : m_postFinishObjects)
         {

@@ -941,3 +941,39 @@ TEST_F(FrontDoor, ARefusedConversionSetsTheError)
     EXPECT_EQ(heap.id, ED::ERROR_NONE);
     res->removeReference();
 }
+
+TEST_F(FrontDoor, ARefusedFinishLeavesEveryObjectUnfinished)
+{
+    // The plain struct's type is missing: no object becomes live, and none is cleaned up as if it had.
+    zvTypeInfoRegistry* nodesOnly = new zvTypeInfoRegistry();
+    nodesOnly->registerTypeInfo(types()->getTypeInfo("zvCvNode"));
+    const Bytes saved = tagfile();
+    Reader r(saved);
+    zvResource* res = SU::loadOnHeap(&r.m_reader);
+    ASSERT_NE(res, nullptr);
+    g_finishCalls = g_cleanupCalls = 0;
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(res->getContentsPointer("zvCvNode", nodesOnly), nullptr);
+        EXPECT_TRUE(capture.hasId(0x4A45F946)) << capture.text();
+        EXPECT_EQ(res->getContentsPointer("zvCvNode", types()), nullptr) << "refused for good";
+    }
+    EXPECT_EQ(g_finishCalls, 0);
+    res->removeReference();
+    EXPECT_EQ(g_cleanupCalls, 0);
+    nodesOnly->removeReference();
+}
+
+TEST_F(FrontDoor, LiveObjectsAreFinishedAfterWhatTheyPointAt)
+{
+    // A finish step may read the objects its object points at: those are finished first.
+    const Bytes saved = tagfile();
+    Reader r(saved);
+    g_finishedObjects.clear();
+    zvObjectResource* res = SU::loadFromStream(&r.m_reader);
+    const Node* top = loadedNode(res);
+    ASSERT_TRUE(top != ZV_NULL && top->m_next != ZV_NULL);
+    const std::vector<const void*> expected = {top->m_next, top};
+    EXPECT_EQ(g_finishedObjects, expected);
+    res->removeReference();
+}

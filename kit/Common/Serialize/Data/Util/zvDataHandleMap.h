@@ -24,16 +24,22 @@ public:
     zvDataHandleMap(const zvDataHandleMap&) = delete;
     zvDataHandleMap& operator=(const zvDataHandleMap&) = delete;
 
-    VALUE* find(const zvDataObject::Handle& h)
+    /// The entry's place in insertion order, or -1.
+    int indexOf(const zvDataObject::Handle& h) const
     {
         for (int i = m_heads.getWithDefault(h.p0, -1); i >= 0; i = m_entries[i].m_next)
         {
             if (m_entries[i].m_handle == h)
             {
-                return &m_entries[i].m_value;
+                return i;
             }
         }
-        return ZV_NULL;
+        return -1;
+    }
+    VALUE* find(const zvDataObject::Handle& h)
+    {
+        const int i = indexOf(h);
+        return i >= 0 ? &m_entries[i].m_value : ZV_NULL;
     }
     const VALUE* find(const zvDataObject::Handle& h) const { return const_cast<zvDataHandleMap*>(this)->find(h); }
 

@@ -9,6 +9,7 @@
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstring>
@@ -360,6 +361,11 @@ zvResult zvDataObjectUtil::NativeConverter::absorbCopyInfo(const zvDataObjectToN
     }
     for (const zvDataObjectToNative::PointerInfo& p : info.pointersOut)
     {
+        if (m_inProgress.getSize() > 0)
+        {
+            m_references.pushBack(m_inProgress.back());
+            m_references.pushBack(p.m_handle);
+        }
         const PointerPatch patch = {p.m_addr, p.m_isVariant, p.m_isOwning};
         if (requestObject(patch, p.m_handle) != ZV_SUCCESS)
         {
@@ -375,7 +381,85 @@ void zvDataObjectUtil::NativeConverter::abandon()
     m_numPendingHandles = 0;
     m_todos.clear();
     m_inProgress.clear();
+    m_references.clear();
     m_createdObjects.clear();
+}
+
+void zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) const
+{
+    const int n = m_createdObjects.getSize();
+    // The references as lists per object: first[i] .. first[i + 1] in targets.
+    zvArray<int> first;
+    first.setSize(n + 1);
+    std::fill(first.begin(), first.end(), 0);
+    zvArray<int> targets;
+    targets.setSize(m_references.getSize() / 2);
+    zvArray<int> from;
+    from.setSize(targets.getSize());
+    for (int e = 0; e < targets.getSize(); e++)
+    {
+        from[e] = m_createdObjects.indexOf(m_references[2 * e]);
+        targets[e] = m_createdObjects.indexOf(m_references[2 * e + 1]);
+        if (from[e] >= 0 && targets[e] >= 0)
+        {
+            first[from[e] + 1]++;
+        }
+    }
+    for (int i = 0; i < n; i++)
+    {
+        first[i + 1] += first[i];
+    }
+    zvArray<int> edges;
+    edges.setSize(first[n]);
+    zvArray<int> fill;
+    fill.setSize(n);
+    for (int i = 0; i < n; i++)
+    {
+        fill[i] = first[i];
+    }
+    for (int e = 0; e < targets.getSize(); e++)
+    {
+        if (from[e] >= 0 && targets[e] >= 0)
+        {
+            edges[fill[from[e]]++] = targets[e];
+        }
+    }
+    // Depth first, an object placed once all its targets are; the stack holds an object and its next edge.
+    zvArray<zvUint8> seen;
+    seen.setSize(n);
+    std::fill(seen.begin(), seen.end(), zvUint8(0));
+    zvArray<int> stack;
+    orderOut.clear();
+    orderOut.reserve(n);
+    for (int root = 0; root < n; root++)
+    {
+        if (seen[root])
+        {
+            continue;
+        }
+        seen[root] = 1;
+        stack.pushBack(root);
+        stack.pushBack(first[root]);
+        while (stack.getSize() > 0)
+        {
+            const int i = stack[stack.getSize() - 2];
+            int& next = stack.back();
+            if (next < first[i + 1])
+            {
+                const int t = edges[next++];
+                if (!seen[t])
+                {
+                    seen[t] = 1;
+                    stack.pushBack(t);
+                    stack.pushBack(first[t]);
+                }
+                continue;
+            }
+            orderOut.pushBack(i);
+            stack.popBack();
+            stack.popBack();
+        }
+    }
 }
 
 zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& top)
@@ -493,7 +577,9 @@ zvResult zvDataObjectUtil::NativeConverter::finishObjects(const zvTypeInfoRegist
             return ZV_FAILURE;
         }
     }
-    for (int i = 0; i < m_createdObjects.getSize(); i++)
+    zvArray<int> order;
+    finishingOrder(order);
+    for (const int i : order)
     {
         const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
         if (hasPostFinishAttribute(*c.m_class))
@@ -581,6 +667,7 @@ zvObjectResource* zvDataObjectUtil::NativeConverter::makeObjectResource(const zv
     m_trackedData->removeReference();
     m_trackedData = ZV_NULL;
     m_createdObjects.clear();
+    m_references.clear();
     return resource;
 }
 
@@ -601,6 +688,7 @@ zvPackfileData* zvDataObjectUtil::NativeConverter::makePackfileData(const zvData
     }
     m_trackedData = ZV_NULL;
     m_createdObjects.clear();
+    m_references.clear();
     return result;
 }
 

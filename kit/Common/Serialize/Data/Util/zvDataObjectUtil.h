@@ -101,6 +101,9 @@ namespace zvDataObjectUtil
 
         void abandon();
         int numPendingFor(const zvDataObject::Handle& handle, bool& anyOwningOut) const;
+        /// Indices of the created objects, every object after the objects it points at (a cycle is cut
+        /// where the walk meets it): a finish step may read what its object points at.
+        void finishingOrder(zvArray<int>& orderOut) const;
 
         zvArray<zvDataObject::Handle> m_todos;
         zvSerializeMultiMap<void*, PendingPatch> m_pointerPatchesFromHandle;
@@ -108,6 +111,8 @@ namespace zvDataObjectUtil
         zvInt32 m_numPendingHandles;
         zvDataHandleMap<CreatedObject> m_createdObjects;
         zvArray<zvDataObject::Handle> m_inProgress;
+        /// Pairs of handles: an object, then an object it points at.
+        zvArray<zvDataObject::Handle> m_references;
         zvArray<zvVariant> m_postFinish;
         const zvClassNameRegistry* m_registry;
         zvPackfileData* m_trackedData;

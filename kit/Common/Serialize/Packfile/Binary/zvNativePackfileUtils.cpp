@@ -277,8 +277,7 @@ namespace
                 const int count = m.getCstyleArraySize() > 0 ? m.getCstyleArraySize() : 1;
                 for (int e = 0; e < count; ++e)
                 {
-                    clearIgnoredMembers(object + m.getOffset() + zvInt64(e) * inner.getObjectSize(), inner,
-                                        depth + 1);
+                    clearIgnoredMembers(object + m.getOffset() + zvInt64(e) * inner.getObjectSize(), inner, depth + 1);
                 }
             }
         }
@@ -298,17 +297,19 @@ namespace
                 m_lastName = className;
                 m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
                 const zvClassNameRegistry* classes = builtinClasses();
-                m_class = m_info && classes ? classes->getClassByName(m_info->getTypeName()) : ZV_NULL;
-                m_postFinishClass = m_class != ZV_NULL && hasPostFinishAttribute(*m_class) ? m_class : ZV_NULL;
+                m_class = classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
+                m_postFinishClass =
+                    m_info && m_class != ZV_NULL && hasPostFinishAttribute(*m_class) ? m_class : ZV_NULL;
+            }
+            // An object left unfinished is cleared too: the finished ones holding it give it back on unloading.
+            if (m_class != ZV_NULL)
+            {
+                clearIgnoredMembers(static_cast<char*>(object), *m_class, 0);
             }
             if (m_info == ZV_NULL)
             {
                 ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
                 return ZV_NULL;
-            }
-            if (m_class != ZV_NULL)
-            {
-                clearIgnoredMembers(static_cast<char*>(object), *m_class, 0);
             }
             m_info->finishLoadedObject(object, m_types->getFinishFlag());
             if (m_postFinishClass != ZV_NULL)

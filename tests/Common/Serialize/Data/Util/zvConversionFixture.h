@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
 
 // The node has a virtual table and the sample holds containers; their offsets
 // are still the compiler's.
@@ -257,9 +258,12 @@ namespace zvCvTest
         t->~T();
         return vtable;
     }
+    /// The objects finished by finishVirtual, in order.
+    inline std::vector<const void*> g_finishedObjects;
     template <typename T> void finishVirtual(void* p, int)
     {
         g_finishCalls++;
+        g_finishedObjects.push_back(p);
         const void* vtable = vtableOf<T>();
         std::memcpy(p, &vtable, sizeof(vtable));
     }
