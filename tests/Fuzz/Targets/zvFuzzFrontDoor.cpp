@@ -11,7 +11,11 @@
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
+#include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 #include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
+#include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Util/zvSerializeUtil.h>
 
@@ -161,6 +165,41 @@ namespace
             zvSerializeUtil::saveTagfile(&nodes[0], s_nodeClass, stream, zvSerializeUtil::SaveOptions(bits));
             stream->removeReference();
             keep(b);
+        }
+        // Files that store a member as another kind of value than the class has: the loaders must skip it.
+        const struct
+        {
+            const char* m_member;
+            const char* m_type;
+        } retyped[] = {{"next", "i"}, {"points", "i"}, {"name", "[]i"}, {"other", "r"}};
+        for (const auto& r : retyped)
+        {
+            zvDataWorldDict* world = new zvDataWorldDict();
+            zvMemoryStreamReader reader(out[0].data(), int(out[0].size()), zvMemoryStreamReader::MEMORY_INPLACE);
+            zvBinaryTagfileReader tagfile;
+            zvDataObject top(tagfile.load(&reader, *world));
+            if (!top.isNull())
+            {
+                top.getImplementation()->removeExternalReference();
+                zvDataClass node(world->findClass("FdNode"));
+                world->removeClassMember(node, r.m_member);
+                world->addClassMemberByExpression(node, r.m_member, r.m_type, ZV_NULL, ZV_NULL);
+                zvDataObject contents = world->getContents();
+                if (r.m_type[0] == 'i')
+                    contents[r.m_member].setInt(0xde);
+                else if (r.m_type[0] == 'r')
+                    contents[r.m_member].setReal(2.5f);
+                else
+                    contents[r.m_member].asArray().setSize(2);
+                zvArrayStreamWriter::ByteArray b;
+                zvArrayStreamWriter* stream = new zvArrayStreamWriter(&b, zvArrayStreamWriter::ARRAY_BORROW);
+                zvBinaryTagfileWriter writer;
+                writer.save(world->getContents(), stream, ZV_NULL, zvTagfileWriter::Options());
+                stream->removeReference();
+                keep(b);
+            }
+            top = zvDataObject();
+            world->removeReference();
         }
         for (int bigEndian = 0; bigEndian < 2; ++bigEndian)
         {

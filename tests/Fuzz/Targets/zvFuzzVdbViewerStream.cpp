@@ -50,9 +50,44 @@ namespace
                     zvFuzz::require(v >= 0 && std::size_t(v) < r.m_mesh.m_vertices.size(), "triangles index vertices");
     }
 
+    /// Added geometries whose counts ask for more than any budget: each must be refused or bounded unbuilt.
+    zvFuzz::Bytes oversizedShapesStream()
+    {
+        using namespace zvVisualDebuggerProtocol;
+        const zvVector4f o(0, 0, 0), x(1, 0, 0), z(0, 0, 1);
+        const int huge = 1 << 30;
+        zvDisplayGeometry* shapes[] = {
+            new zvDisplayCone(0.3f, 1.0f, huge, z, o),        new zvDisplaySemiCircle(o, z, x, 0.0f, 3.0f, 1.0f, huge),
+            new zvDisplayCapsule(o, z, 1.0f, huge, huge),     new zvDisplayCapsule(o, z, 1.0f, 1024, 1024),
+            new zvDisplayCylinder(o, z, 1.0f, 46341, 46341),  new zvDisplayTaperedCapsule(o, z, 1.0f, 0.5f, huge, 3),
+            new zvDisplaySphere(zvVector4f(0, 0, 0, 1), huge)};
+        zvArray<char> bytes;
+        zvArrayStreamWriter* writer = new zvArrayStreamWriter(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+        zvDisplaySerializeOStream* os = new zvDisplaySerializeOStream(writer);
+        zvUint64 id = 1;
+        for (zvDisplayGeometry* g : shapes)
+        {
+            os->write32(1 + 4 + zvDisplaySerializeOStream::computeDisplayGeometrySize(g) + 28 + 8 + 4);
+            os->write8u(ADD_GEOMETRY);
+            os->write32(1);
+            os->writeDisplayGeometry(g);
+            os->writeTransform(zvTransformf::getIdentity());
+            os->write64u(id++);
+            os->write32(0);
+            g->removeReference();
+        }
+        os->getStreamWriter()->flush();
+        os->removeReference();
+        writer->removeReference();
+        zvFuzz::Bytes b(bytes.begin(), bytes.end());
+        bytes.clearAndDeallocate();
+        return b;
+    }
+
     void seeds(std::vector<zvFuzz::Bytes>& out)
     {
         out.push_back(zvFuzz::vdbViewerSampleStream());
+        out.push_back(oversizedShapesStream());
     }
 } // namespace
 
