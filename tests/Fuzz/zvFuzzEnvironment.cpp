@@ -24,6 +24,9 @@ void zvFuzz::installKitEnvironment()
     _mm_setcsr(_mm_getcsr() | 0x8040); // flush-to-zero, denormals-are-zero, as in every kit thread
     // Checking mode: a bad free or overrun block is reported by the memory system itself.
     zvDefaultMemorySystem* memory = new zvDefaultMemorySystem(true);
+    // Without a call stack per block: unwinding at every allocation dominated the runs and stalled them
+    // for seconds, reported as timeouts of inputs that take milliseconds alone.
+    memory->setCallStackCapture(false);
     zvMemorySystem::replaceInstance(memory);
     alignas(16) static unsigned char s_routerStorage[sizeof(zvMemoryRouter)];
     zvMemoryRouter* router = new (s_routerStorage) zvMemoryRouter();
