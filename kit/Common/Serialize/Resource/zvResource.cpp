@@ -209,6 +209,10 @@ void zvPackfileData::setPackfileClassNameRegistry(const zvClassNameRegistry* reg
 
 void zvPackfileData::trackObject(void* object, const char* className)
 {
+    if (!m_trackedObjects.hasKey(object))
+    {
+        m_trackedOrder.pushBack(object);
+    }
     m_trackedObjects.insert(object, className);
 }
 
@@ -322,6 +326,7 @@ void zvPackfileData::callDestructors()
     }
     m_topLevelObject = ZV_NULL;
     m_trackedObjects.clear();
+    m_trackedOrder.clearAndDeallocate();
     m_trackedTypes.clear();
 }
 
@@ -379,10 +384,10 @@ void* zvPackfileData::getContentsPointer(const char* typeName, const zvTypeInfoR
                 return ZV_NULL;
             }
         }
-        for (auto it = m_trackedObjects.getIterator(); m_trackedObjects.isValid(it); it = m_trackedObjects.getNext(it))
+        for (void* object : m_trackedOrder)
         {
-            const char* name = m_trackedObjects.getValue(it);
-            if (const zvTypeInfo* info = typeRegistry->finishLoadedObject(m_trackedObjects.getKey(it), name))
+            const char* name = m_trackedObjects.getWithDefault(object, static_cast<const char*>(ZV_NULL));
+            if (const zvTypeInfo* info = name ? typeRegistry->finishLoadedObject(object, name) : ZV_NULL)
             {
                 m_trackedTypes.insert(name, info);
             }

@@ -159,6 +159,8 @@ protected:
     void* m_topLevelObject;
     char* m_name;
     zvPointerMap<void*, const char*> m_trackedObjects;
+    /// The tracked objects in the order they were tracked, which is the order they are finished in.
+    zvArray<void*> m_trackedOrder;
     zvStringMap<const zvTypeInfo*> m_trackedTypes;
     const zvClassNameRegistry* m_packfileClassRegistry;
     zvInt32 m_destructorsEnabled;

@@ -964,16 +964,22 @@ TEST_F(FrontDoor, ARefusedFinishLeavesEveryObjectUnfinished)
     nodesOnly->removeReference();
 }
 
-TEST_F(FrontDoor, LiveObjectsAreFinishedAfterWhatTheyPointAt)
+TEST_F(FrontDoor, ObjectsAreFinishedAfterWhatTheyPointAt)
 {
-    // A finish step may read the objects its object points at: those are finished first.
+    // A finish step may read the objects its object points at: those are finished first, live or as
+    // packfile data.
     const Bytes saved = tagfile();
-    Reader r(saved);
-    g_finishedObjects.clear();
-    zvObjectResource* res = SU::loadFromStream(&r.m_reader);
-    const Node* top = loadedNode(res);
-    ASSERT_TRUE(top != ZV_NULL && top->m_next != ZV_NULL);
-    const std::vector<const void*> expected = {top->m_next, top};
-    EXPECT_EQ(g_finishedObjects, expected);
-    res->removeReference();
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+        Reader r(saved);
+        g_finishedObjects.clear();
+        zvResource* res =
+            onHeap ? SU::loadOnHeap(&r.m_reader) : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader));
+        const Node* top = loadedNode(res);
+        ASSERT_TRUE(top != ZV_NULL && top->m_next != ZV_NULL);
+        const std::vector<const void*> expected = {top->m_next, top};
+        EXPECT_EQ(g_finishedObjects, expected);
+        res->removeReference();
+    }
 }

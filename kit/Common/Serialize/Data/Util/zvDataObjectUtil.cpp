@@ -545,7 +545,10 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
 void zvDataObjectUtil::NativeConverter::trackObjects()
 {
     ZV_ASSERT(0x7F63FCBA, m_todos.getSize() == 0, "m_todos.getSize()==0");
-    for (int i = 0; i < m_createdObjects.getSize(); i++)
+    // Tracked in the order the packfile data finishes them: every object after what it points at.
+    zvArray<int> order;
+    finishingOrder(order);
+    for (const int i : order)
     {
         const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
         m_trackedData->trackObject(c.m_object, c.m_class->getName());
