@@ -108,8 +108,10 @@ namespace
         if (resource == ZV_NULL)
             return;
         const char* typeName = resource->getContentsTypeName();
-        zvFuzz::require(typeName == ZV_NULL || std::strcmp(typeName, "FdNode") == 0,
-                        "the contents are of the one class the files hold");
+        // A file may put either class of the family on top; only a node is walked.
+        zvFuzz::require(typeName == ZV_NULL || std::strcmp(typeName, "FdNode") == 0 ||
+                            std::strcmp(typeName, "FdPoint") == 0,
+                        "the contents are of a class the family registers");
         const FdNode* node = static_cast<const FdNode*>(
             resource->getContentsPointer("FdNode", zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
         zvInt64 sum = 0;

@@ -786,7 +786,13 @@ void Reader::readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, con
                 return;
             }
             zvTypeManager& types = m_world->getTypeManager();
-            arrayInfo.m_type = types.makeArray(types.getClassType(m_classes[index]->getName()));
+            zvTypeManager::Type* element = types.getClassType(m_classes[index]->getName());
+            arrayInfo.m_type = element ? types.makeArray(element) : ZV_NULL;
+            if (arrayInfo.m_type == ZV_NULL)
+            {
+                fail(0x3F2A1D1F, "Array element class without a type in the tagfile");
+                return;
+            }
         }
         if (m_failed || !charge(cellsOfType(arrayInfo.m_type->getParent(), depth)))
         {
