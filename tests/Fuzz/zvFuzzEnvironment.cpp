@@ -9,10 +9,17 @@
 
 namespace
 {
-    int dropMessage(const char*, void*)
+    /// Keeps the handler's levels and switches but shows nothing: formatting a message and unwinding and
+    /// naming a stack for every assertion an input provokes took a tenth of some targets' runs.
+    class QuietError : public zvDefaultError
     {
-        return 0;
-    }
+    public:
+        QuietError() : zvDefaultError(dropMessage, ZV_NULL) {}
+        void showMessage(const char*, int, const char*, const char*, int, bool) override {}
+
+    private:
+        static int dropMessage(const char*, void*) { return 0; }
+    };
 } // namespace
 
 void zvFuzz::installKitEnvironment()
@@ -32,5 +39,5 @@ void zvFuzz::installKitEnvironment()
     zvMemoryRouter* router = new (s_routerStorage) zvMemoryRouter();
     memory->initThreadRouter(*router, "fuzz", 0);
     zvMemoryRouter::setThreadRouter(router);
-    zvError::replaceInstance(new zvDefaultError(dropMessage, ZV_NULL));
+    zvError::replaceInstance(new QuietError());
 }
