@@ -179,6 +179,27 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    /// The classes whose struct arrays are being built on this thread, outermost first: a class held by
+    /// value inside itself (which only a damaged file declares) would build columns without end.
+    constexpr int MAX_STRUCT_NESTING = 64;
+    thread_local const zvDataClassDict* s_building[MAX_STRUCT_NESTING];
+    thread_local int s_numBuilding = 0;
+
+    bool isBeingBuilt(const zvDataClassDict* cls)
+    {
+        for (int i = 0; i < s_numBuilding; i++)
+        {
+            if (s_building[i] == cls)
+            {
+                return true;
+            }
+        }
+        return s_numBuilding >= MAX_STRUCT_NESTING;
+    }
+} // namespace
+
 zvDataArrayDictStruct::zvDataArrayDictStruct(zvDataWorldDict* world, Type* type, zvDataClassDict* cls, int n)
     : m_class(cls), m_type(type), m_size(n < 0 ? 0 : n), m_world(world)
 {
@@ -186,9 +207,20 @@ zvDataArrayDictStruct::zvDataArrayDictStruct(zvDataWorldDict* world, Type* type,
     zvArray<MemberHandle> handles;
     handles.setSize(m_class->getNumMembers());
     m_class->getAllMemberHandles(handles);
-    for (MemberHandle h : handles)
+    if (isBeingBuilt(m_class))
     {
-        addColumn(declOf(h));
+        // Its rows stay without columns: reads give neutral results and writes store nothing.
+        ZV_WARN(0x5D1C0510, "Class " << (m_class->getName() ? m_class->getName() : "")
+                                     << " holds itself by value; an array of it nested in itself gets no columns.");
+    }
+    else
+    {
+        s_building[s_numBuilding++] = m_class;
+        for (MemberHandle h : handles)
+        {
+            addColumn(declOf(h));
+        }
+        --s_numBuilding;
     }
     m_world->m_tracker->registerStructArray(m_class, this);
 }
