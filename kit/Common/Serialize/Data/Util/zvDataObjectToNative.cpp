@@ -472,18 +472,17 @@ zvResult zvDataObjectToNative::fillAs(void* destination, const zvClass& nativeCl
             // The kit keeps what is not serialised (reference counts, caches, owned-storage flags) itself: a file
             // that stores such a member never writes it.
             const bool ignored = (member.getFlags() & M::SERIALIZE_IGNORED) != 0;
-            if (!ignored && v.m_impl && memberInfo.m_type && memberInfo.m_type->isVoid())
+            // A member the file declares without a type holds nothing to read.
+            bool stored = v.m_impl != ZV_NULL && !(memberInfo.m_type && memberInfo.m_type->isVoid());
+            if (!ignored && stored && !storedTypeFits(member, memberInfo.m_type))
             {
-                continue;
-            }
-            if (!ignored && v.m_impl && !storedTypeFits(member, memberInfo.m_type))
-            {
+                // Skipped as if the file did not hold it.
                 ZV_WARN(0x43AE1F6C, "Member " << nativeClass.getName() << "::" << member.getName()
                                               << " is stored as another kind of value than its type "
                                               << readableTypeName(member).c_str() << "; it is skipped.");
-                continue;
+                stored = false;
             }
-            bool convert = !ignored && v.m_impl != ZV_NULL && v.isSet();
+            bool convert = !ignored && stored && v.isSet();
             if (!convert)
             {
                 if (member.getType() == M::TYPE_ARRAY)
@@ -495,8 +494,8 @@ zvResult zvDataObjectToNative::fillAs(void* destination, const zvClass& nativeCl
                     std::memcpy(slot, k->getDeclaredDefault(i), std::size_t(member.getSizeInBytes()));
                     continue;
                 }
-                convert = !ignored && v.m_impl != ZV_NULL &&
-                          (memberInfo.m_valuePtr != ZV_NULL || member.getType() == M::TYPE_STRUCT);
+                convert =
+                    !ignored && stored && (memberInfo.m_valuePtr != ZV_NULL || member.getType() == M::TYPE_STRUCT);
             }
             if (convert && convertMember(slot, member, v, cursor, start, end, info) != ZV_SUCCESS)
             {
