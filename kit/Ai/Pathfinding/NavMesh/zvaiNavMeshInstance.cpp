@@ -235,42 +235,9 @@ void zvaiNavMeshInstance::tempInit(zvaiNavMesh* mesh, bool setupClearance)
     }
 }
 
-const zvaiNavMesh::Face& zvaiNavMeshInstance::getFace(int f) const
-{
-    if (f >= m_numOriginalFaces)
-    {
-        return m_ownedFaces[f - m_numOriginalFaces];
-    }
-    if (m_faceMap.isEmpty())
-    {
-        return f >= 0 && f < m_instancedFaces.getSize() ? m_instancedFaces[f] : m_originalFaces[f];
-    }
-    const int mapped = m_faceMap[f];
-    return mapped >= 0 ? m_instancedFaces[mapped] : m_originalFaces[f];
-}
-
-const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) const
-{
-    if (e >= m_numOriginalEdges)
-    {
-        return m_ownedEdges[e - m_numOriginalEdges];
-    }
-    if (m_edgeMap.isEmpty())
-    {
-        return e >= 0 && e < m_instancedEdges.getSize() ? m_instancedEdges[e] : m_originalEdges[e];
-    }
-    const int mapped = m_edgeMap[e];
-    return mapped >= 0 ? m_instancedEdges[mapped] : m_originalEdges[e];
-}
-
 int zvaiNavMeshInstance::getFaceFlags(int f) const
 {
     return m_faceFlags.isEmpty() ? 0 : int(m_faceFlags[f]);
-}
-
-const zvVector4f& zvaiNavMeshInstance::getVertexPositionLocal(int v) const
-{
-    return v < m_numOriginalVertices ? m_originalVertices[v] : m_ownedVertices[v - m_numOriginalVertices];
 }
 
 void zvaiNavMeshInstance::getEdgePointsLocal(int e, zvVector4f& a, zvVector4f& b) const

@@ -94,11 +94,12 @@ public:
     ZV_FORCE_INLINE void setRuntimeId(int id) { m_runtimeId = id; }
     ZV_FORCE_INLINE zvUint32 getSectionUid() const { return m_sectionUid; }
 
-    const Face& getFace(int f) const;
-    const Edge& getEdge(int e) const;
+    // Inline: every walk reads faces, edges and vertices through these.
+    inline const Face& getFace(int f) const;
+    inline const Edge& getEdge(int e) const;
     /// Flag bits (zvaiNavMesh::FaceFlagBits) of face f; 0 while the instance has none.
     int getFaceFlags(int f) const;
-    const zvVector4f& getVertexPositionLocal(int v) const;
+    inline const zvVector4f& getVertexPositionLocal(int v) const;
     ZV_FORCE_INLINE void getVertexPositionWorld(int v, zvVector4f& out) const
     {
         out.setTransformedPos(m_referenceFrame.m_transform, getVertexPositionLocal(v));
@@ -227,6 +228,39 @@ private:
     T* instanceElement(int i, zvArray<zvInt32>& map, zvArray<T>& instanced, zvArray<zvInt32>& instancedData,
                        const T* originals, const zvInt32* originalData, int stride);
 };
+
+inline const zvaiNavMesh::Face& zvaiNavMeshInstance::getFace(int f) const
+{
+    if (f >= m_numOriginalFaces)
+    {
+        return m_ownedFaces[f - m_numOriginalFaces];
+    }
+    if (m_faceMap.isEmpty())
+    {
+        return f >= 0 && f < m_instancedFaces.getSize() ? m_instancedFaces[f] : m_originalFaces[f];
+    }
+    const int mapped = m_faceMap[f];
+    return mapped >= 0 ? m_instancedFaces[mapped] : m_originalFaces[f];
+}
+
+inline const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) const
+{
+    if (e >= m_numOriginalEdges)
+    {
+        return m_ownedEdges[e - m_numOriginalEdges];
+    }
+    if (m_edgeMap.isEmpty())
+    {
+        return e >= 0 && e < m_instancedEdges.getSize() ? m_instancedEdges[e] : m_originalEdges[e];
+    }
+    const int mapped = m_edgeMap[e];
+    return mapped >= 0 ? m_instancedEdges[mapped] : m_originalEdges[e];
+}
+
+inline const zvVector4f& zvaiNavMeshInstance::getVertexPositionLocal(int v) const
+{
+    return v < m_numOriginalVertices ? m_originalVertices[v] : m_ownedVertices[v - m_numOriginalVertices];
+}
 
 extern zvClass zvaiNavMeshInstanceClass;
 extern zvClass zvaiReferenceFrameClass;

@@ -52,7 +52,7 @@ namespace
                sections[zvaiGetRuntimeIdFromPacked(oppositeFaceKey(e, section))].m_instancePtr != ZV_NULL;
     }
 
-    template <typename T> void appendOutput(zvArray<T>& a, const T& value, bool doNotExceed)
+    template <typename T> ZV_FORCE_INLINE void appendOutput(zvArray<T>& a, const T& value, bool doNotExceed)
     {
         if (doNotExceed && a.getSize() >= a.getCapacity())
         {
@@ -169,6 +169,51 @@ namespace
 
         zvVector4f m_normal;
         zvReal m_offset;
+    };
+
+    /// The last few corners the exit search placed against the side plane: consecutive faces share the
+    /// edge the walk crosses, so most corners are met again on the next face.
+    struct CornerCache
+    {
+        static constexpr int SIZE = 4;
+        void clear()
+        {
+            for (Entry& e : m_entries)
+            {
+                e.m_vertex = -1;
+            }
+        }
+        void get(const zvaiNavMeshInstance& instance, int section, int vertex, const SidePlane& side,
+                 zvVector4f& position, zvReal& distance)
+        {
+            for (const Entry& e : m_entries)
+            {
+                if (e.m_vertex == vertex && e.m_section == section)
+                {
+                    position = e.m_position;
+                    distance = e.m_distance;
+                    return;
+                }
+            }
+            Entry& e = m_entries[m_next];
+            m_next = (m_next + 1) & (SIZE - 1);
+            instance.getVertexPositionWorld(vertex, e.m_position);
+            e.m_distance = side.distance(e.m_position);
+            e.m_vertex = vertex;
+            e.m_section = section;
+            position = e.m_position;
+            distance = e.m_distance;
+        }
+
+        struct Entry
+        {
+            zvVector4f m_position;
+            zvReal m_distance;
+            int m_vertex = -1;
+            int m_section = -1;
+        };
+        Entry m_entries[SIZE];
+        int m_next = 0;
     };
 
     zvVector4f progressDirection(const zvVector4f& d, const zvVector4f& up)
@@ -293,6 +338,7 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
     zvVector4f direction = directionIn;
     SidePlane side;
     side.set(up, direction, input.m_startPoint);
+    CornerCache corners;
     const zvReal w = input.m_exactInternalVertexHandling ? 0.0f : radius;
     zvVector4f progressDir = progressDirection(direction, up);
     zvReal bestProgress = dot3(input.m_startPoint, progressDir);
@@ -360,10 +406,9 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                         continue;
                     }
                     zvVector4f a, b;
-                    instance.getVertexPositionWorld(edge.m_a, a);
-                    instance.getVertexPositionWorld(edge.m_b, b);
-                    const zvReal da = side.distance(a);
-                    const zvReal db = side.distance(b);
+                    zvReal da, db;
+                    corners.get(instance, section, edge.m_a, side, a, da);
+                    corners.get(instance, section, edge.m_b, side, b, db);
                     const bool candidate =
                         userPass ? crossesUserEdge(da, db, -w, w, input, direction, q, a, b) : (da <= -w && db >= w);
                     if (!candidate)
@@ -494,7 +539,8 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
             }
         }
 
-        if (!endFace && input.m_exactInternalVertexHandling &&
+        // Only walls strictly closer than the radius stop the line: a radius of 0 has none to look for.
+        if (!endFace && input.m_exactInternalVertexHandling && radius > 0.0f &&
             !(exitEdge && exitEdge->isUserEdge() && (handling & USER_EDGE_IGNORE_BOUNDARIES_WHEN_TRAVERSING) != 0))
         {
             zvSimdReal fraction(1.0f);
@@ -623,6 +669,7 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
         if (turned)
         {
             side.set(up, direction, p);
+            corners.clear();
             progressDir = progressDirection(direction, up);
             bestProgress = dot3(p, progressDir);
             backtrack.clear();
