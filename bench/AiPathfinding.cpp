@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <chrono>
 #include <vector>
 
@@ -36,21 +37,33 @@ namespace
         // first, timed on its own, so the loop measures searches as a running game sees them and
         // the figure does not depend on how many iterations the library picks.
         const auto coldStart = std::chrono::steady_clock::now();
+        zvUint32 hash = 2166136261u;
         for (const Pair& p : pairs)
         {
             kit.find(p);
+            for (const zvaiPath::PathPoint& point : kit.m_output->m_pathOut)
+            {
+                for (int c = 0; c < 4; ++c)
+                {
+                    hash = (hash ^ std::bit_cast<zvUint32>(point.m_position.getComponent(c))) * 16777619u;
+                }
+            }
         }
         const double coldMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart).count();
         size_t i = 0;
         int failed = 0;
+        double expanded = 0.0;
         for (auto _ : state)
         {
             failed += kit.find(pairs[i]) < 0.0f ? 1 : 0;
+            expanded += kit.m_output->m_outputParameters.m_numIterations;
             i = (i + 1) % pairs.size();
         }
         state.SetItemsProcessed(state.iterations());
         state.counters["failed"] = failed;
+        state.counters["expanded"] = expanded / double(state.iterations());
+        state.counters["path_hash"] = double(hash);
         state.counters["cold_ms_per_path"] = coldMs / double(pairs.size());
     }
     BENCHMARK(BM_KitFindPath)->Arg(0)->Arg(1);

@@ -125,7 +125,9 @@ void zvaiStringPulling::cacheMeshData()
         pe.m_incomingUserEdgeData = userData(edge, data);
         zvReal ca = 0.0f;
         zvReal cb = 0.0f;
-        if (!edge.isUserEdge())
+        // A path without width is never offset from a corner, so it needs no vertex clearances: reading them
+        // would fill each vertex's clearance by a flood on the first path through it.
+        if (!edge.isUserEdge() && !m_zeroRadius)
         {
             const zvaiNavMeshInstance* instance = m_accessor->getInstance();
             const zvaiNavMesh::Face& face = instance->getFace(int(zvaiGetIndexFromPacked(faceKey)));
