@@ -442,7 +442,7 @@ void zvaiNavMeshInstance::copyEdgeData(int e, EdgeData* dataOut) const
               m_edgeDataStriding, dataOut);
 }
 
-const zvaiNavMesh::FaceData* zvaiNavMeshInstance::getFaceDataPtr(int f) const
+const zvaiNavMesh::FaceData* zvaiNavMeshInstance::findFaceData(int f) const
 {
     return elementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData, m_ownedFaceData,
                        m_originalFaceData);
@@ -454,7 +454,7 @@ zvaiNavMesh::FaceData zvaiNavMeshInstance::getFaceDataValue(int f) const
     return data != ZV_NULL ? *data : 0;
 }
 
-const zvaiNavMesh::EdgeData* zvaiNavMeshInstance::getEdgeDataPtr(int e) const
+const zvaiNavMesh::EdgeData* zvaiNavMeshInstance::findEdgeData(int e) const
 {
     return elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData, m_ownedEdgeData,
                        m_originalEdgeData);

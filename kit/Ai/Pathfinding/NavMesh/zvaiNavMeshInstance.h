@@ -124,8 +124,15 @@ public:
     FaceData getFaceDataValue(int f) const;
     EdgeData getEdgeDataValue(int e) const;
     /// The element's data words (owned, instanced or original); null when the striding is 0.
-    const EdgeData* getEdgeDataPtr(int e) const;
-    const FaceData* getFaceDataPtr(int f) const;
+    /// Null when the mesh carries no data words: the common case is answered without a call.
+    ZV_FORCE_INLINE const EdgeData* getEdgeDataPtr(int e) const
+    {
+        return m_edgeDataStriding == 0 ? ZV_NULL : findEdgeData(e);
+    }
+    ZV_FORCE_INLINE const FaceData* getFaceDataPtr(int f) const
+    {
+        return m_faceDataStriding == 0 ? ZV_NULL : findFaceData(f);
+    }
     bool hasClearanceInfo() const { return m_clearanceCache.getSize() > 0 || m_globalClearanceCache.getSize() > 0; }
     zvReal getGlobalClearance(int v) const;
 
@@ -216,6 +223,8 @@ public:
     zvUint32 m_layer;
 
 private:
+    const EdgeData* findEdgeData(int e) const;
+    const FaceData* findFaceData(int f) const;
     void bindOriginals(zvaiNavMesh* mesh);
     void pointAtMesh();
     /// Room for n more owned edges with their data and cutting info; false when out of memory.

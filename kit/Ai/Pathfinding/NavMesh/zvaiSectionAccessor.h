@@ -44,9 +44,21 @@ public:
         return m_instance->getEdge(int(zvaiGetIndexFromPacked(edgeKey)));
     }
     /// dataOut: the edge's data words, null when edges carry none.
-    const Edge& getEdgeAndDataByKey(zvaiPackedKey edgeKey, const EdgeData*& dataOut);
+    ZV_FORCE_INLINE const Edge& getEdgeAndDataByKey(zvaiPackedKey edgeKey, const EdgeData*& dataOut)
+    {
+        const Edge& edge = getEdgeByKey(edgeKey);
+        dataOut = m_instance->getEdgeDataPtr(int(zvaiGetIndexFromPacked(edgeKey)));
+        return edge;
+    }
     /// a and b: the edge's end points in world space.
-    const Edge& getEdgePointsWorldByKey(zvaiPackedKey edgeKey, zvVector4f& a, zvVector4f& b, const EdgeData*& dataOut);
+    ZV_FORCE_INLINE const Edge& getEdgePointsWorldByKey(zvaiPackedKey edgeKey, zvVector4f& a, zvVector4f& b,
+                                                        const EdgeData*& dataOut)
+    {
+        const Edge& edge = getEdgeAndDataByKey(edgeKey, dataOut);
+        m_instance->getVertexPositionWorld(edge.m_a, a);
+        m_instance->getVertexPositionWorld(edge.m_b, b);
+        return edge;
+    }
 
     const zvaiNavMeshInstance* m_instance;
     zvInt32 m_section;
