@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <vector>
@@ -114,7 +115,7 @@ namespace
         {
             KitWorld kit(layout);
             int longer = 0, compared = 0, disagree = 0;
-            double ratioSum = 0.0;
+            double ratioSum = 0.0, worstRatio = 0.0;
             for (const Pair& p : pairs)
             {
                 const float d = detour.find(p);
@@ -130,12 +131,14 @@ namespace
                 }
                 ++compared;
                 ratioSum += double(k) / double(d);
+                worstRatio = std::max(worstRatio, double(k) / double(d));
                 longer += k > 1.005f * d ? 1 : 0;
             }
             state.counters["pairs"] = compared;
             state.counters["kit_longer"] = longer;
             state.counters["reach_disagree"] = disagree;
             state.counters["length_ratio"] = compared > 0 ? ratioSum / compared : 0.0;
+            state.counters["worst_length_ratio"] = worstRatio;
         }
         size_t i = 0;
         for (auto _ : state)
