@@ -87,7 +87,6 @@ namespace
     struct Holder
     {
     };
-    constexpr int HOLDER_SIZE = int(sizeof(Holder));
 
     // A holder has no data: nothing to restore or free.
     void holderFinish(void*, int) {}

@@ -215,7 +215,9 @@ namespace
             EXPECT_EQ(piece.m_numElements % 2, 0) << i;
             EXPECT_EQ(piece.m_bytesUsedInLastSector, last ? 100 : 512) << i;
             if (i > 0)
+            {
                 EXPECT_LE(piece.m_numElements, zvpJobOf<zvpAgentSectorJob>(pieces[i - 1]).m_numElements) << i;
+            }
             covered += piece.m_numElements;
         }
         EXPECT_EQ(covered, NUM_SECTORS);
@@ -231,7 +233,9 @@ namespace
             created += made ? 1 : 0;
             EXPECT_EQ(made, i + 1 == pieces.size()) << i;
             if (made)
+            {
                 EXPECT_EQ(zvpJobOf<zvpPostCollideJob>(next.m_job).m_header, header);
+            }
         }
         EXPECT_EQ(created, 1);
         EXPECT_EQ(header->m_openJobs, 0);
