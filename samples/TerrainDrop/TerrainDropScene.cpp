@@ -211,13 +211,10 @@ namespace zvTerrainDrop
         return specs;
     }
 
-    Scene::Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed, int qualityType,
-                 bool multithreaded)
+    Scene::Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed, int qualityType)
         : m_terrain(terrain)
     {
         zvpWorldCinfo info;
-        if (multithreaded)
-            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
         m_world = new zvpWorld(info, zvpWorld::KIT_VERSION);
         zvpAgentRegisterUtil::registerAllAgents(m_world->m_collisionDispatcher);
         m_world->markForWrite();

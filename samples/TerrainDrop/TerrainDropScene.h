@@ -102,10 +102,8 @@ namespace zvTerrainDrop
     class Scene
     {
     public:
-        /// qualityType is every body's collidable quality type (-1: the kit's default for a dynamic body); a
-        /// multithreaded world is stepped with stepMultithreaded, not with step().
-        Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed = 133, int qualityType = -1,
-              bool multithreaded = false);
+        /// qualityType is every body's collidable quality type (-1: the kit's default for a dynamic body).
+        Scene(const Terrain& terrain, const zvpShape* terrainShape, std::uint32_t seed = 133, int qualityType = -1);
         ~Scene();
         Scene(const Scene&) = delete;
         Scene& operator=(const Scene&) = delete;

@@ -72,30 +72,22 @@ struct zvObjectCopier::Pass
 {
     Pass(const zvObjectCopier& copier, zvRelocationInfo& reloc)
         : m_copier(copier), m_reloc(reloc), m_stack(zvMemoryRouter::getInstance().stack()),
-          m_start(static_cast<char*>(m_stack.allocateBlock(START_BYTES))),
-          m_zeros(static_cast<char*>(m_stack.allocateBlock(ZERO_BYTES))), m_bytes(m_start, 0, START_BYTES),
+          m_start(static_cast<char*>(m_stack.allocateBlock(START_BYTES))), m_bytes(m_start, 0, START_BYTES),
           m_writer(&m_bytes, zvArrayStreamWriter::ARRAY_BORROW), m_archive(&m_writer, copier.m_byteSwap),
           m_ptrIn(copier.m_layoutIn.m_bytesInPointer), m_ptrOut(copier.m_layoutOut.m_bytesInPointer), m_failed(false)
     {
-        std::memset(m_zeros, 0, ZERO_BYTES);
     }
-    ~Pass()
-    {
-        m_stack.freeBlock(m_zeros, ZERO_BYTES);
-        m_stack.freeBlock(m_start, START_BYTES);
-    }
+    ~Pass() { m_stack.freeBlock(m_start, START_BYTES); }
     Pass(const Pass&) = delete;
     Pass& operator=(const Pass&) = delete;
 
     // Most objects fit in the thread's stack block: the scratch grows on the heap only past it.
     static constexpr int START_BYTES = 1024;
-    static constexpr int ZERO_BYTES = 128;
 
     const zvObjectCopier& m_copier;
     zvRelocationInfo& m_reloc;
     zvLifoAllocator& m_stack;
     char* m_start;
-    char* m_zeros;
     zvArrayStreamWriter::ByteArray m_bytes;
     zvArrayStreamWriter m_writer;
     zvOArchive m_archive;
@@ -109,9 +101,10 @@ struct zvObjectCopier::Pass
 
     void padWithZeros(int n)
     {
-        for (; n > 0; n -= ZERO_BYTES)
+        static constexpr char s_zeros[128] = {};
+        for (; n > 0; n -= int(sizeof(s_zeros)))
         {
-            m_writer.write(m_zeros, zvMin2(n, int(ZERO_BYTES)));
+            m_writer.write(s_zeros, zvMin2(n, int(sizeof(s_zeros))));
         }
     }
 

@@ -132,8 +132,8 @@ namespace zvAlgorithm
     int intersectSortedUint32(const zvUint32* a, int na, const zvUint32* b, int nb, zvUint32* out);
 } // namespace zvAlgorithm
 
-// The names the planar code sorts its key records by: the record quicksort, fixed to the record
-// sizes those callers use.
+// Other names of the record quicksort, each fixed to one record size and checking it; the kit's
+// own code calls quickSortRecords.
 namespace zvSort
 {
     /// Sorts 16-byte records[first..last] (inclusive) by the caller's less.

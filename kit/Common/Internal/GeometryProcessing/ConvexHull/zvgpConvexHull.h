@@ -140,11 +140,10 @@ public:
     /// A polygon in the projection plane bounded by side planes whose normals lie in it.
     int buildPlanarFromPlanes(const zvVector4f* planes, int numPlanes, const zvVector4f& projectionPlane,
                               const BuildConfig& config = BuildConfig());
-    /// Appends the corner of planes i, j, k (given their pairs' cross products n_i x n_j, n_i x n_k,
-    /// n_j x n_k) when it lies within tolerance inside every other plane.
+    /// Appends the corner of planes i, j, k (lineIJ is n_i x n_j, whose meeting with plane k decides
+    /// whether the three meet) when it lies within tolerance inside every plane, its own three included.
     static void addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
-                                      const zvVector4f& lineIJ, const zvVector4f& lineIK, const zvVector4f& lineJK,
-                                      zvReal tolerance, zvArray<zvVector4f>& cornersOut);
+                                      const zvVector4f& lineIJ, zvReal tolerance, zvArray<zvVector4f>& cornersOut);
     void buildIndices(zvReal minCosine = 0.99999f, bool force = false);
     zvResult buildMassProperties();
 

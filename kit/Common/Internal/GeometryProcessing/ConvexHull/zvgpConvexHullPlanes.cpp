@@ -134,9 +134,7 @@ int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, con
 }
 
 void zvgpConvexHull::addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
-                                           const zvVector4f& lineIJ, const zvVector4f& /*lineIK*/,
-                                           const zvVector4f& /*lineJK*/, zvReal tolerance,
-                                           zvArray<zvVector4f>& cornersOut)
+                                           const zvVector4f& lineIJ, zvReal tolerance, zvArray<zvVector4f>& cornersOut)
 {
     const zvReal d = lineIJ.dot<3>(planes[k]).getReal();
     if (!(std::fabs(d) > EPSILON))
@@ -201,8 +199,7 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
                 const int jk = crossIndex[pairIndex(j, k)];
                 if (ik >= 0 && jk >= 0)
                 {
-                    addPlanesIntersection(planes, n, i, j, k, lines[ij], lines[ik], lines[jk], CORNER_TOLERANCE,
-                                          corners);
+                    addPlanesIntersection(planes, n, i, j, k, lines[ij], CORNER_TOLERANCE, corners);
                 }
             }
         }

@@ -281,7 +281,7 @@ int zvgpJobQueue::finishJob(IJob* job)
     {
         return 0;
     }
-    IdRecord& record = m_idRecords[m_idRecordIndex.getWithDefault(job->m_jobId, 0)];
+    IdRecord& record = idRecord(job->m_jobId);
     return --record.m_numPending == 0 ? countUnfinished(record, -1) : 0;
 }
 

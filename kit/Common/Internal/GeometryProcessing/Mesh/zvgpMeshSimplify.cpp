@@ -80,12 +80,18 @@ namespace
             }
             for (int j = 0; j < 3; j++)
             {
-                if (Edge(t, j).isNaked() || Edge(t, prevIndex(j)).isNaked())
+                if (isNakedCorner(t, j))
                 {
                     const zvPointerMap<Vertex*, int>::Iterator it = m_counts.findKey(t->vertices[j]);
                     m_counts.setValue(it, m_counts.getValue(it) + sign);
                 }
             }
+        }
+
+        /// Whether either edge at corner j of t is naked.
+        static bool isNakedCorner(Triangle* t, int j)
+        {
+            return Edge(t, j).isNaked() || Edge(t, prevIndex(j)).isNaked();
         }
 
         /// Whether some triangle other than t has a naked corner at v.
@@ -96,7 +102,7 @@ namespace
             {
                 for (int j = 0; j < 3; j++)
                 {
-                    own += t->vertices[j] == v && (Edge(t, j).isNaked() || Edge(t, prevIndex(j)).isNaked()) ? 1 : 0;
+                    own += t->vertices[j] == v && isNakedCorner(t, j) ? 1 : 0;
                 }
             }
             return m_counts.getWithDefault(const_cast<Vertex*>(v), 0) > own;
