@@ -2,49 +2,15 @@
 
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 
-#include <x86intrin.h>
-
 namespace
 {
-    /// Times one stage into a record unless it is switched off; counts failures too.
-    class StageTimer
+    /// The set's member for a stage, null without a set.
+    zvMonitorStream::MultiTimerCommand* stage(zvaiExtractCarversTimers* timers,
+                                              zvMonitorStream::MultiTimerCommand zvaiExtractCarversTimers::*member)
     {
-    public:
-        StageTimer(zvaiExtractCarversTimers* timers, int record)
-            : m_record(timers && !timers->m_records[record].m_switchedOff ? &timers->m_records[record] : ZV_NULL),
-              m_start(m_record ? zvUint32(__rdtsc()) : 0)
-        {
-        }
-        ~StageTimer()
-        {
-            if (m_record)
-            {
-                const zvUint32 end = zvUint32(__rdtsc());
-                zvUint32 elapsed = end - m_start;
-                if (end < m_start)
-                {
-                    elapsed -= 1;
-                }
-                m_record->m_ticks += elapsed;
-                m_record->m_calls += 1;
-            }
-        }
-
-    private:
-        zvaiExtractCarversTimers::Record* m_record;
-        zvUint32 m_start;
-    };
-} // namespace
-
-zvaiExtractCarversTimers::zvaiExtractCarversTimers()
-{
-    for (Record& r : m_records)
-    {
-        r.m_switchedOff = false;
-        r.m_ticks = 0;
-        r.m_calls = 0;
+        return timers ? &(timers->*member) : ZV_NULL;
     }
-}
+} // namespace
 
 void zvaiGeometryCarverExtractor::extractFromCarverTree(zvResult& resultOut, zvaiEdgeGeometry& output,
                                                         const zvaiCarverTree& tree, const zvAabb& aabb,
@@ -54,7 +20,7 @@ void zvaiGeometryCarverExtractor::extractFromCarverTree(zvResult& resultOut, zva
     zvArray<zvInt32> carverIndices;
     zvArray<const zvaiMaterialPainter*> painters;
     {
-        StageTimer timer(timers, zvaiExtractCarversTimers::TREE_QUERIES);
+        zvaiTimedScope timer(stage(timers, &zvaiExtractCarversTimers::m_timer_treeQuery));
         if (tree.getOverlappingCarverIndices(aabb, carverIndices).isFailure() ||
             tree.getOverlappingPainters(aabb, painters).isFailure())
         {
@@ -75,8 +41,8 @@ void zvaiGeometryCarverExtractor::extractFromCarverTree(zvResult& resultOut, zva
         const zvaiMaterialPainter* painter = painters[k];
         if (painter && painter->getVolume())
         {
-            addVolume(resultOut, output, *painter->getVolume(), aabb, zvaiEdgeGeometry::FLAGS_PAINTER,
-                      zvUint32(-1), timers);
+            addVolume(resultOut, output, *painter->getVolume(), aabb, zvaiEdgeGeometry::FLAGS_PAINTER, zvUint32(-1),
+                      timers);
         }
     }
     for (int k = 0; k < painters.getSize(); k++)
@@ -100,7 +66,7 @@ void zvaiGeometryCarverExtractor::addVolume(zvResult& resultOut, zvaiEdgeGeometr
     m_vertexRemap.setSize(0);
     m_edgeGeom.clear();
     {
-        StageTimer timer(timers, zvaiExtractCarversTimers::VOLUME_GEOMETRY);
+        zvaiTimedScope timer(stage(timers, &zvaiExtractCarversTimers::m_timer_calcGeom));
         if (volume.getGeometry(m_fullGeometry).isFailure())
         {
             return;
@@ -112,7 +78,7 @@ void zvaiGeometryCarverExtractor::addVolume(zvResult& resultOut, zvaiEdgeGeometr
         return;
     }
     {
-        StageTimer timer(timers, zvaiExtractCarversTimers::INSIDE_AABB);
+        zvaiTimedScope timer(stage(timers, &zvaiExtractCarversTimers::m_timer_getGeometry));
         if (zvGeometryUtils::getGeometryInsideAabb(m_fullGeometry, m_prunedGeometry, aabb, m_vertexRemap,
                                                    zvGeometryUtils::MODE_COPY_DATA)
                 .isFailure())
@@ -121,7 +87,7 @@ void zvaiGeometryCarverExtractor::addVolume(zvResult& resultOut, zvaiEdgeGeometr
         }
     }
     {
-        StageTimer timer(timers, zvaiExtractCarversTimers::CONVERSION);
+        zvaiTimedScope timer(stage(timers, &zvaiExtractCarversTimers::m_timer_edgeGeomSet));
         if (m_edgeGeom.setFromGeometry(m_prunedGeometry, flags, false).isFailure())
         {
             return;
@@ -132,7 +98,7 @@ void zvaiGeometryCarverExtractor::addVolume(zvResult& resultOut, zvaiEdgeGeometr
         m_edgeGeom.m_faces[f].m_data = faceData;
     }
     {
-        StageTimer timer(timers, zvaiExtractCarversTimers::APPEND);
+        zvaiTimedScope timer(stage(timers, &zvaiExtractCarversTimers::m_timer_concat));
         if (output.append(m_edgeGeom).isFailure())
         {
             return;
@@ -157,8 +123,7 @@ void addVolumeGeometry(zvResult& resultOut, zvaiEdgeGeometry& output, const zvai
     }
 }
 
-void addAllCarversAndPainters(zvResult& resultOut, zvaiEdgeGeometry& output,
-                              const zvArray<const zvaiCarver*>& carvers,
+void addAllCarversAndPainters(zvResult& resultOut, zvaiEdgeGeometry& output, const zvArray<const zvaiCarver*>& carvers,
                               const zvArray<const zvaiMaterialPainter*>& painters)
 {
     resultOut = ZV_SUCCESS;

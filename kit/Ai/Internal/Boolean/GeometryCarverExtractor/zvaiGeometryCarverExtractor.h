@@ -3,35 +3,13 @@
 // Turns the carver and painter volumes near a walkable face into cutting
 // edge geometry: faces flagged FLAGS_CARVER (data: the carver's index) or
 // FLAGS_PAINTER (data: -1), appended to an output edge geometry. The work
-// members are reused from call to call.
+// members are reused from call to call. Each stage, failed ones too, is
+// timed into its member of the timer set when one is given.
 
 #include <Ai/Internal/Boolean/GeometryCarverExtractor/zvaiCarverTree.h>
 #include <Ai/Internal/Boolean/zvaiEdgeGeometry.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
-
-/// Five timing records: tree queries, volume geometry, keeping the triangles
-/// in the box, conversion to edge geometry, append.
-struct zvaiExtractCarversTimers
-{
-    struct Record
-    {
-        bool m_switchedOff;
-        zvUint64 m_ticks;
-        zvUint32 m_calls;
-    };
-    enum
-    {
-        TREE_QUERIES = 0,
-        VOLUME_GEOMETRY = 1,
-        INSIDE_AABB = 2,
-        CONVERSION = 3,
-        APPEND = 4,
-        NUM_RECORDS = 5
-    };
-    Record m_records[NUM_RECORDS];
-
-    zvaiExtractCarversTimers();
-};
 
 class zvaiGeometryCarverExtractor
 {
@@ -55,8 +33,7 @@ public:
 };
 
 /// The whole geometry of every carver (FLAGS_CARVER) and painter (FLAGS_PAINTER) of the arrays.
-void addAllCarversAndPainters(zvResult& resultOut, zvaiEdgeGeometry& output,
-                              const zvArray<const zvaiCarver*>& carvers,
+void addAllCarversAndPainters(zvResult& resultOut, zvaiEdgeGeometry& output, const zvArray<const zvaiCarver*>& carvers,
                               const zvArray<const zvaiMaterialPainter*>& painters);
 /// The whole geometry of one volume, unclipped.
 void addVolumeGeometry(zvResult& resultOut, zvaiEdgeGeometry& output, const zvaiVolume& volume,

@@ -72,11 +72,11 @@ TEST(zvaiGeometryCarverExtractor, FacesCarryFlagsAndData)
     }
     EXPECT_TRUE(out.checkConsistency().isSuccess());
     // One call per stage, the volume stages once per volume.
-    EXPECT_EQ(1u, timers.m_records[0].m_calls);
-    for (int i = 1; i < 5; i++)
-    {
-        EXPECT_EQ(2u, timers.m_records[i].m_calls) << i;
-    }
+    EXPECT_EQ(1u, timers.m_timer_treeQuery.m_callCount);
+    EXPECT_EQ(2u, timers.m_timer_calcGeom.m_callCount);
+    EXPECT_EQ(2u, timers.m_timer_getGeometry.m_callCount);
+    EXPECT_EQ(2u, timers.m_timer_edgeGeomSet.m_callCount);
+    EXPECT_EQ(2u, timers.m_timer_concat.m_callCount);
 }
 
 TEST(zvaiGeometryCarverExtractor, PartlyInsideKeepsOnlyThoseTriangles)
@@ -108,17 +108,14 @@ TEST(zvaiGeometryCarverExtractor, NothingOverlappingLeavesTheOutput)
     Scene s;
     zvaiGeometryCarverExtractor ex;
     zvaiExtractCarversTimers timers;
-    timers.m_records[0].m_switchedOff = true;
     zvaiEdgeGeometry out;
     zvResult r = ZV_FAILURE;
     ex.extractFromCarverTree(r, out, s.tree, box(v(50, 50, 50), v(60, 60, 60)), &timers);
     EXPECT_TRUE(r.isSuccess());
     EXPECT_EQ(1, out.getNumFaces());
     EXPECT_EQ(0, out.getNumVertices());
-    for (int i = 0; i < 5; i++)
-    {
-        EXPECT_EQ(0u, timers.m_records[i].m_calls);
-    }
+    EXPECT_EQ(1u, timers.m_timer_treeQuery.m_callCount);
+    EXPECT_EQ(0u, timers.m_timer_calcGeom.m_callCount);
 }
 
 namespace
@@ -141,8 +138,8 @@ TEST(zvaiGeometryCarverExtractor, FailureIsTimedAndReported)
     zvResult r = ZV_SUCCESS;
     ex.addVolume(r, out, vol, box(v(-1, -1, -1), v(2, 2, 2)), zvaiEdgeGeometry::FLAGS_CARVER, 0, &timers);
     EXPECT_TRUE(r.isFailure());
-    EXPECT_EQ(1u, timers.m_records[1].m_calls);
-    EXPECT_EQ(0u, timers.m_records[2].m_calls);
+    EXPECT_EQ(1u, timers.m_timer_calcGeom.m_callCount);
+    EXPECT_EQ(0u, timers.m_timer_getGeometry.m_callCount);
 }
 
 TEST(zvaiGeometryCarverExtractor, WholeVolumes)
