@@ -179,7 +179,7 @@ TEST(zvaiCutSilhouettesTest, QuietStepsChangeNothingAndForcedFacesWinOverRestori
     EXPECT_TRUE(f.m_cut.isEmpty()) << "what the caller left is not cut";
 }
 
-TEST(zvaiCutSilhouettesTest, AQueueWithoutAPoolCutsOnTheCallingThreadAndTheMtPathRefusesAQuantum)
+TEST(zvaiCutSilhouettesTest, AQueueWithoutAPoolCutsOnTheCallingThreadAndTheMtPathTakesAQuantum)
 {
     FourByFour st;
     FourByFour queueOnly;
@@ -207,12 +207,15 @@ TEST(zvaiCutSilhouettesTest, AQueueWithoutAPoolCutsOnTheCallingThreadAndTheMtPat
     }
     EXPECT_EQ(zvaiTest::snapshot(mt.m_scene.instance()), zvaiTest::snapshot(st.m_scene.instance()));
     mt.cutter().m_domainQuantum = 0.5f;
+    st.cutter().m_domainQuantum = 0.5f;
     selector.m_cut = {face0(3)};
     {
         zvTest::MessageCapture capture;
         EXPECT_TRUE(mt.step(selector, queue, pool));
-        EXPECT_EQ(capture.countId(0x67AAE2ED), 1);
+        EXPECT_TRUE(st.step(selector));
+        EXPECT_EQ(capture.text(), "");
     }
+    EXPECT_EQ(zvaiTest::snapshot(mt.m_scene.instance()), zvaiTest::snapshot(st.m_scene.instance()));
     pool->removeReference();
     queue->removeReference();
 }

@@ -3,6 +3,7 @@
 
 #include "zvaiCuttingScene.h"
 
+#include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 #include <Support/zvTestSupport.h>
@@ -19,9 +20,10 @@ namespace
         std::vector<zvaiTest::CutListRecorder::Lists> m_keys;
     };
 
-    SceneRun runScene(int workers, int budget)
+    SceneRun runScene(int workers, int budget, zvReal quantum = 0.0f)
     {
         zvaiTest::CuttingScene scene(6, 6, 8, 2026, budget);
+        scene.world().m_cutter->m_domainQuantum = quantum;
         zvaiTest::CutListRecorder listener;
         scene.world().addListener(&listener);
         const std::unique_ptr<zvaiTest::Workers> threads(workers > 0 ? new zvaiTest::Workers(workers) : ZV_NULL);
@@ -61,4 +63,39 @@ TEST(zvaiCutSilhouettesThreadsTest, WorkersGiveTheSingleThreadedCutsByteForByte)
         }
         EXPECT_EQ(capture.text(), "");
     }
+}
+
+TEST(zvaiCutSilhouettesThreadsTest, WorkersTakeTheForcedQuantumAndWarnAsTheSteppingThreadDoes)
+{
+    // A cell of 1e-5 m cannot hold a unit quad in the sweep-line cutter's domain: every cut face warns,
+    // once per process, from whichever thread cuts it first.
+    const zvReal quantum = 1e-5f;
+    const zvUint32 tooSmall[] = {0x2C4E1302, 0x2C4E1303};
+    auto enableWarnings = [&]
+    {
+        for (zvUint32 id : tooSmall)
+            zvError::getInstance().setEnabled(int(id), true);
+    };
+    zvTest::MessageCapture capture;
+    enableWarnings();
+    const SceneRun single = runScene(0, -1, quantum);
+    EXPECT_EQ(capture.countId(tooSmall[0]) + capture.countId(tooSmall[1]), 2);
+    // The forced cells give other pieces than the fitted domain does.
+    EXPECT_NE(single.m_snapshots, runScene(0, -1).m_snapshots);
+    for (int workers : {1, 2, 8})
+    {
+        SCOPED_TRACE(workers);
+        capture.clear();
+        enableWarnings();
+        const SceneRun threaded = runScene(workers, -1, quantum);
+        EXPECT_EQ(threaded.m_keys, single.m_keys);
+        EXPECT_EQ(threaded.m_snapshots, single.m_snapshots);
+        // Two workers may both pass the switch before either turns it off.
+        for (zvUint32 id : tooSmall)
+        {
+            EXPECT_GE(capture.countId(id), 1);
+            EXPECT_LE(capture.countId(id), workers + 1);
+        }
+    }
+    enableWarnings();
 }

@@ -319,7 +319,6 @@ void zvaiNavMeshCutter::intersectMT(const zvArray<zvUint32>& cutFaceKeys, zvaiNa
 {
     const bool sizesAgree = results.getSize() == cutFaceKeys.getSize();
     ZV_ASSERT(0x67AAE2EC, sizesAgree, "results.getSize() == faceKeys.getSize()");
-    ZV_ASSERT(0x67AAE2ED, m_domainQuantum == 0.0f, "Forced domain quantum not supported in MT");
     const int n = zvMin2(results.getSize(), cutFaceKeys.getSize());
     if (n == 0)
     {
@@ -336,6 +335,7 @@ void zvaiNavMeshCutter::intersectMT(const zvArray<zvUint32>& cutFaceKeys, zvaiNa
         task->m_results = &results[i];
         task->m_generationParams = &params;
         task->m_useNewCutter = m_useNewCutter;
+        task->m_domainQuantum = m_domainQuantum;
         selector.setupMultithreadedFaceTask(this, cutFaceKeys[i], *task);
         ZV_ASSERT(0xFF00FF00, (zvUlong(task->m_results) & 15) == 0,
                   "(zvUlong(task.m_results) & ZV_NATIVE_ALIGN_CHECK) == 0");

@@ -50,7 +50,8 @@ zvaiSilhouetteAabbFunction zvaiNavMeshCutFaceTask::s_silhouetteAabbFunction = &a
 zvaiNavMeshCutFaceTask::zvaiNavMeshCutFaceTask()
     : m_meshInstance(ZV_NULL), m_faceKey(ZVAI_INVALID_PACKED_KEY), m_generatorContexts(ZV_NULL),
       m_numGeneratorContexts(-1), m_firstPaintingIndex(-1), m_cellExtrusion(0.0f), m_silhouetteExpansion(0.0f),
-      m_erosionRadius(0.0f), m_isClimbing(false), m_useNewCutter(false), m_results(ZV_NULL), m_generationParams(ZV_NULL)
+      m_erosionRadius(0.0f), m_domainQuantum(0.0f), m_isClimbing(false), m_useNewCutter(false), m_results(ZV_NULL),
+      m_generationParams(ZV_NULL)
 {
     m_up.setZero();
 }
@@ -84,6 +85,10 @@ void zvaiNavMeshCutFaceTask::process()
         return;
     }
     zvaiFaceCutterInterface* cutter = zvaiFaceCutterHooks::s_create(m_useNewCutter);
+    if (m_domainQuantum > 0.0f)
+    {
+        cutter->setDomainQuantum(m_domainQuantum);
+    }
     zvaiSilhouetteGenerationParameters params = *m_generationParams;
     const zvaiNavMesh::Face& face = m_meshInstance->getFace(int(zvaiGetIndexFromPacked(m_faceKey)));
     zvArray<zvVector4f> loop;

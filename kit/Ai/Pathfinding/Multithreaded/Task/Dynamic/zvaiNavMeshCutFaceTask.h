@@ -47,6 +47,8 @@ public:
     /// Mesh erosion radius plus the manager's radius expansion.
     zvReal m_silhouetteExpansion;
     zvReal m_erosionRadius;
+    /// The nav-mesh cutter's forced cell size; 0 or less lets the cutter fit its domain to the face.
+    zvReal m_domainQuantum;
     bool m_isClimbing;
     bool m_useNewCutter;
     /// Written only by process; 16-byte aligned.
