@@ -8,6 +8,7 @@
 #include "../FaceCutter/zvaiFaceCutRecord.h"
 #include "../FaceCutter/zvaiPolygonReference.h"
 
+#include <Support/Ai/zvaiReferenceFaceCutter.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
@@ -59,7 +60,8 @@ namespace
             m_mesh->removeReference();
         }
 
-        bool cut(zvaiNewFaceCutter& cutter, const std::vector<Loop>& loops, float quantum = 0.0f)
+        /// Cuts with the sweep-line cutter or the tests' reference, which take the same calls.
+        template <typename CUTTER> bool cut(CUTTER& cutter, const std::vector<Loop>& loops, float quantum = 0.0f)
         {
             m_results.releaseData();
             m_results = zvaiFaceCutResults();
@@ -99,15 +101,37 @@ namespace
         int m_pieces = 0;
     };
 
+    /// The pieces' total and per-material areas, of a record whose vertex indices are in range; a face
+    /// left uncut is walkable whole.
+    Summary areasOf(const zvaiFaceCutResults& r, const Poly& face)
+    {
+        Summary s;
+        if (r.m_resultBits & zvaiFaceCutResults::NO_CUTS)
+        {
+            s.m_total = s.m_byMaterial[-1] = area(face);
+            return s;
+        }
+        const std::vector<Piece> pieces = zvaiTest::readPieces(r);
+        const zvVector4f* vertices = r.getVertices();
+        s.m_pieces = int(pieces.size());
+        for (const Piece& p : pieces)
+        {
+            Poly poly;
+            for (int v : p.m_vertices)
+                poly.push_back(P2{vertices[v].getComponent(0), vertices[v].getComponent(1)});
+            s.m_total += area(poly);
+            s.m_byMaterial[p.m_faceData] += area(poly);
+        }
+        return s;
+    }
+
     /// Pieces convex and counter-clockwise, INTERNAL twins paired, ORIGINAL edges on their face edge.
     Summary checkPieces(const Face& face, double cell)
     {
-        Summary s;
         const zvaiFaceCutResults& r = face.m_results;
         const std::vector<Piece> pieces = zvaiTest::readPieces(r);
         const zvVector4f* vertices = r.getVertices();
         auto xy = [&](int v) { return P2{vertices[v].getComponent(0), vertices[v].getComponent(1)}; };
-        s.m_pieces = int(pieces.size());
         for (const Piece& p : pieces)
         {
             Poly poly;
@@ -116,7 +140,7 @@ namespace
                 EXPECT_GE(v, 0);
                 EXPECT_LT(v, r.m_numVertices);
                 if (v < 0 || v >= r.m_numVertices)
-                    return s;
+                    return Summary();
                 poly.push_back(xy(v));
             }
             // Counter-clockwise and convex within the grid's rounding, measured as the cutter's own check
@@ -159,10 +183,8 @@ namespace
                     }
                 }
             }
-            s.m_total += a;
-            s.m_byMaterial[p.m_faceData] += a;
         }
-        return s;
+        return areasOf(r, face.m_corners);
     }
 
     double cellOf(const Poly& face)
@@ -324,7 +346,7 @@ namespace
     }
 } // namespace
 
-TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperOnWalkableAndPaintedArea)
+TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReferenceOnWalkableAndPaintedArea)
 {
     std::mt19937 rng(197);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -377,6 +399,10 @@ TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperOnWalkableAndPa
             loops.push_back({loop, material});
         }
         zvTest::MessageCapture capture;
+        // The double-precision reference is the third opinion; its pieces may be laid out otherwise.
+        auto reference = std::make_unique<zvaiReferenceFaceCutter>(true);
+        ASSERT_TRUE(face.cut(*reference, loops));
+        const Summary ref = areasOf(face.m_results, facePoly);
         auto cutter = std::make_unique<zvaiNewFaceCutter>();
         ASSERT_TRUE(face.cut(*cutter, loops));
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
@@ -392,7 +418,9 @@ TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperOnWalkableAndPa
                 cutters.push_back(l.m_points);
         }
         const double tolerance = 3.0 * cell * length;
-        EXPECT_NEAR(clipperArea(facePoly, ZV_NULL, cutters), s.m_total, tolerance);
+        const double walkable = clipperArea(facePoly, ZV_NULL, cutters);
+        EXPECT_NEAR(walkable, s.m_total, tolerance);
+        EXPECT_NEAR(walkable, ref.m_total, tolerance) << "reference";
         // The first painter over an area wins.
         std::vector<Poly> earlier = cutters;
         std::map<int, double> painted;
@@ -407,6 +435,8 @@ TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperOnWalkableAndPa
         {
             EXPECT_NEAR(a, s.m_byMaterial.count(material) ? s.m_byMaterial.at(material) : 0.0, tolerance)
                 << "material " << material;
+            EXPECT_NEAR(a, ref.m_byMaterial.count(material) ? ref.m_byMaterial.at(material) : 0.0, tolerance)
+                << "reference, material " << material;
         }
         // Every piece lies on the face.
         const zvVector4f* v = face.m_results.getVertices();
@@ -426,7 +456,7 @@ TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperOnWalkableAndPa
     EXPECT_GT(cases, 150);
 }
 #else
-TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperOnWalkableAndPaintedArea)
+TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReferenceOnWalkableAndPaintedArea)
 {
     GTEST_SKIP() << "libpolyclipping-dev is not installed";
 }
