@@ -8,6 +8,7 @@
 
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
+#include <Common/Base/Container/BitField/zvBitField.h>
 
 class zvaiNavMeshInstance;
 class zvGeometry;
@@ -75,6 +76,29 @@ struct zvaiNavMeshGenerationUtils
     /// neighbouring interval on the same edge onto them, side A first, then side B. Leaves the
     /// pairs ordered by B's edge key and start.
     static void snapSharedIntervals(zvArray<EdgePair>& pairs, zvReal tolerance);
+
+    // Triangles of cut faces: tris holds three vertex indices per triangle, triConnectivity one flag
+    // per triangle edge (edge k of triangle t runs from tris[3t+k] to tris[3t+(k+1)%3]; 1 on an
+    // edge of the input face), trisPerFace the number of triangles of each input face in turn.
+
+    /// Drops triangles with a repeated index, twice the area below m_degenerateAreaThreshold, a
+    /// height over the longest edge below m_degenerateWidthThreshold (a threshold of 0 or NaN skips
+    /// its test), and, without wall climbing, those facing away from m_up; a NaN flags. ZV_FAILURE,
+    /// the arrays unchanged, only when the bit field cannot be allocated.
+    static zvResult removeDegenerateTriangles(const zvArrayBase<zvVector4f>& vertices, zvArray<zvInt32>& tris,
+                                              zvArray<zvInt32>& trisPerFace, zvArray<zvInt32>& triConnectivity,
+                                              zvArray<zvInt32>* perTriangleDataInOut,
+                                              const zvaiNavMeshGenerationSettings& settings);
+    /// Removes the flagged triangles in place, keeping the order of the rest, their faces' counts
+    /// (faces left empty keep a count of 0) and the given per-triangle arrays alike.
+    static void removeTriangles(const zvBitField& trianglesToRemove, zvArray<zvInt32>& tris,
+                                zvArray<zvInt32>& triConnectivity, zvArray<zvInt32>& trisPerFace,
+                                zvArray<zvInt32>* perTriangleDataInOut, zvArray<zvInt32>* perTriangleDataInOut2);
+    /// The squared height of the triangle over its longest edge.
+    static zvReal calcTriangleHeightSquared(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2);
+    /// ((p1 - p0) x (p2 - p0)) . up, not normalised.
+    static zvReal calcTriangleUpDot(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2,
+                                    const zvVector4f& up);
 
     /// One split per side of every valid pair (keys are packed keys; faces are read through each
     /// side's instance), sorted by face, edge position and start, followed in storage by an end
