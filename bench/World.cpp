@@ -13,7 +13,8 @@
 // time per step while the bodies fall (steps 1-60), settle (61-300) and rest
 // (301-600), in milliseconds of the thread's CPU time. Ours also splits every step into integrate
 // (which holds the solve) and collide. The piles, ours and Bullet's, also say how they end: the
-// boxes' mean speed and the lowest and highest box centre.
+// boxes' mean speed, the lowest and highest box centre, how many of the lattice's columns still
+// stand, the largest lean of a column and how deep the deepest box corner lies in the ground.
 //
 // Bullet multiplies the two bodies' friction and restitution where the kit
 // takes their geometric mean: each Bullet body gets the square root of the
@@ -201,6 +202,57 @@ namespace
         }
     };
 
+    /// Whether a box pile still stands: a column is the boxes of one lattice position (x, z), listed layer by
+    /// layer from the bottom with rows along x, and stands when its highest and lowest box centres are within
+    /// 0.1 m of each other horizontally. The ground depth is how far the deepest box corner lies below the
+    /// ground's top at y = 0.
+    struct PileShape
+    {
+        int m_upright = 0;
+        zvReal m_maxLean = 0.0f;
+        zvReal m_groundDepth = 0.0f;
+
+        /// body(i, centre, lowest) gives box i's centre and the height of its lowest corner.
+        template <typename BODY> PileShape(int nx, int ny, int nz, BODY body)
+        {
+            std::vector<zvVector4f> centres(size_t(nx * ny * nz));
+            for (int i = 0; i < nx * ny * nz; ++i)
+            {
+                zvReal lowest;
+                body(i, centres[size_t(i)], lowest);
+                m_groundDepth = std::fmax(m_groundDepth, -lowest);
+            }
+            for (int column = 0; column < nx * nz; ++column)
+            {
+                const zvVector4f* bottom = &centres[size_t(column)];
+                const zvVector4f* top = bottom;
+                for (int y = 1; y < ny; ++y)
+                {
+                    const zvVector4f* c = &centres[size_t(y * nx * nz + column)];
+                    bottom = c->getComponent<1>() < bottom->getComponent<1>() ? c : bottom;
+                    top = c->getComponent<1>() > top->getComponent<1>() ? c : top;
+                }
+                const zvReal dx = top->getComponent<0>() - bottom->getComponent<0>();
+                const zvReal dz = top->getComponent<2>() - bottom->getComponent<2>();
+                const zvReal lean = std::sqrt(dx * dx + dz * dz);
+                m_maxLean = std::fmax(m_maxLean, lean);
+                m_upright += lean <= 0.1f ? 1 : 0;
+            }
+        }
+        void report(benchmark::State& state) const
+        {
+            state.counters["columns_upright_end"] = m_upright;
+            state.counters["max_lean_end"] = m_maxLean;
+            state.counters["ground_depth_end"] = m_groundDepth;
+        }
+    };
+
+    /// Lowest corner of a unit box whose axes' heights are the three values.
+    zvReal lowestCorner(zvReal centreY, zvReal ax, zvReal ay, zvReal az)
+    {
+        return centreY - 0.5f * (std::fabs(ax) + std::fabs(ay) + std::fabs(az));
+    }
+
     /// Per-step times gathered into the three phases.
     struct PhaseClock
     {
@@ -322,6 +374,16 @@ namespace
                             position = scene.m_boxes[size_t(i)]->getPosition();
                             velocity = scene.m_boxes[size_t(i)]->getLinearVelocity();
                         })
+                    .report(state);
+                PileShape(lattice.m_x, lattice.m_y, lattice.m_z,
+                          [&](int i, zvVector4f& centre, zvReal& lowest)
+                          {
+                              const zvTransformf& t = scene.m_boxes[size_t(i)]->getTransform();
+                              centre = t.getTranslation();
+                              const zvRotationf& r = t.getRotation();
+                              lowest = lowestCorner(centre.getComponent<1>(), r.getColumn(0).getComponent<1>(),
+                                                    r.getColumn(1).getComponent<1>(), r.getColumn(2).getComponent<1>());
+                          })
                     .report(state);
                 state.counters["state_hash"] = double(stateHash(scene.m_boxes));
                 scene.m_world->unmarkForRead();
@@ -654,6 +716,17 @@ namespace
             clock.addRun(state, run);
             state.counters["active_end"] = w.numActive();
             w.reportEnd(state);
+            // The boxes follow the ground in the body list, in the kit pile's order.
+            PileShape(nx, ny, nx,
+                      [&](int i, zvVector4f& centre, zvReal& lowest)
+                      {
+                          const btTransform& t = w.m_bodies[size_t(i) + 1]->getWorldTransform();
+                          const btVector3& o = t.getOrigin();
+                          const btMatrix3x3& basis = t.getBasis();
+                          centre.set(o.x(), o.y(), o.z(), 0.0f);
+                          lowest = lowestCorner(o.y(), basis[1][0], basis[1][1], basis[1][2]);
+                      })
+                .report(state);
             state.counters["sleep_step"] = w.m_sleepStep;
         }
         clock.report(state, false);
