@@ -125,22 +125,40 @@ namespace
         zvpWorldBroadPhaseHooks::s_treeBroadPhase32StepHook = saved32;
     }
 
-    TEST_F(WorldStep, TenBoxStackSettlesAndSleeps)
+    /// A stack as tall as the deep pile's columns stands at the default iterations as the short one does: it
+    /// sags under its weight, every contact a little deeper the more boxes it carries, but no box goes 2 cm
+    /// into the ground or the box below, and none slides off.
+    TEST_F(WorldStep, BoxStacksSettleAndSleep)
     {
-        Pile pile;
-        for (int i = 0; i < 10; i++)
-            pile.addBox(0.0f, 0.5f + 1.0f * float(i), 0.0f);
-        zvTest::MessageCapture capture;
-        for (int i = 0; i < 300; i++)
-            ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
-        for (int i = 0; i < 10; i++)
+        struct Case
         {
-            const zvpRigidBody* body = pile.m_bodies[size_t(i)];
-            EXPECT_LT(body->getLinearVelocity().lengthSquared<3>().getReal(), 0.01f * 0.01f) << i;
-            EXPECT_NEAR(0.5f + float(i), body->getPosition().getComponent<1>(), 0.05f) << i;
+            int m_height;
+            float m_maxSag; ///< of any box from its stacked height, metres
+        };
+        for (const Case& c : {Case{10, 0.05f}, Case{25, 0.1f}})
+        {
+            Pile pile;
+            for (int i = 0; i < c.m_height; i++)
+                pile.addBox(0.0f, 0.5f + 1.0f * float(i), 0.0f);
+            zvTest::MessageCapture capture;
+            for (int i = 0; i < 300; i++)
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+            float below = 0.0f; // top of the ground, then of the box below
+            for (int i = 0; i < c.m_height; i++)
+            {
+                const zvpRigidBody* body = pile.m_bodies[size_t(i)];
+                const zvVector4f& p = body->getPosition();
+                const float y = p.getComponent<1>();
+                EXPECT_LT(body->getLinearVelocity().lengthSquared<3>().getReal(), 0.01f * 0.01f)
+                    << c.m_height << " " << i;
+                EXPECT_NEAR(0.5f + float(i), y, c.m_maxSag) << c.m_height << " " << i;
+                EXPECT_GT(y - 0.5f - below, -0.02f) << c.m_height << " " << i;
+                EXPECT_LT(std::hypot(p.getComponent<0>(), p.getComponent<2>()), 0.1f) << c.m_height << " " << i;
+                below = y + 0.5f;
+            }
+            EXPECT_EQ(0, pile.numActive()) << c.m_height << ": the settled stack goes to sleep";
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
         }
-        EXPECT_EQ(0, pile.numActive()) << "the settled stack goes to sleep";
-        EXPECT_TRUE(capture.lines().empty()) << capture.text();
     }
 
     TEST_F(WorldStep, MultithreadedStepOnASingleThreadedWorldReportsAndLeavesTheTime)
