@@ -166,9 +166,10 @@ WINDOWS = ("fall_ms", "settle_ms", "ray_batch_ms", "rest_ms", "build_ms", "stepM
 # Counters printed beside a scene row's ratio and its windows' ratios, the kit's and then the peer's where it has
 # one.
 NOTES = ("sleep_step", "active_end", "mean_speed_end", "fell_through", "off_mesh", "state_hash", "reports", "conflicts",
-         "load/mg", "terrain_bytes", "ray_hits", "arrived", "lastArrival")
+         "load/mg", "terrain_bytes", "ray_hits", "arrived", "lastArrival", "columns_upright_end", "max_lean_end",
+         "ground_depth_end")
 # Those of them that are reals, not counts.
-REAL_NOTES = ("load/mg", "mean_speed_end")
+REAL_NOTES = ("load/mg", "mean_speed_end", "max_lean_end", "ground_depth_end")
 INSTALL = {"Bullet": "libbullet-dev", "libccd": "libccd-dev", "TBB": "libtbb-dev", "pugixml": "libpugixml-dev", "qhull": "libqhull-dev",
            "meshoptimizer": "libmeshoptimizer-dev", "GMP": "libgmp-dev", "Detour": "librecast-dev",
            "CGAL": "libcgal-dev"}
