@@ -6,6 +6,7 @@
 // the streaming set-up joins sections with them, and the nav-mesh cutter
 // re-stitches cut faces to their neighbours.
 
+#include <Ai/Internal/NavMesh/zvaiEdgeValueMap.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
@@ -22,6 +23,43 @@ struct zvaiNavMeshGenerationUtils
     /// an earlier one; resultOut is ZV_FAILURE, with the map as far as it got, when it cannot grow.
     static void buildMaterialFlagsMap(zvResult& resultOut, const zvaiNavMeshGenerationSettings& settings,
                                       zvaiMaterialFlagsMap& mapOut);
+
+    // Generation inputs: materials, carvers and the clipped working copy, early region pruning, the
+    // cutting geometry near a walkable triangle, head-room ray tests, the edge value map.
+
+    typedef zvaiEdgeValueMap EdgeValueMap;
+
+    /// v / |v| over x, y, z; the zero vector when the squared length is not positive.
+    static zvVector4f unitOrZero(const zvVector4f& v);
+
+    /// A walkable triangle swept along a direction: the space a character standing on it occupies.
+    /// Plane normals point either way; each plane's inner side is that of a prism corner off it.
+    struct alignas(16) ExtrudedTrianglePrism
+    {
+        void set(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2, const zvVector4f& direction,
+                 zvSimdReal length);
+        /// Some face plane has the whole triangle on its outer side, touching included.
+        bool separatesTriangle(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const;
+        /// As separatesTriangle, with the triangle more than FLT_EPSILON beyond the plane.
+        bool separatesTriangleStrict(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const;
+
+        /// Normal in x, y, z, offset in w: base, top, sides V0-V1, V1-V2, V2-V0.
+        zvVector4f m_planes[5];
+        zvVector4f m_vertices[3];
+        /// The direction times the length.
+        zvVector4f m_extrusion;
+    };
+
+    /// Signed distances of p0..p3 in the four lanes.
+    static zvVector4f calcPlaneDistances(const zvVector4f& plane, const zvVector4f& p0, const zvVector4f& p1,
+                                         const zvVector4f& p2, const zvVector4f& p3);
+    /// a, b and c on the side of the plane away from reference, or on it; NaN never is.
+    static bool isTriangleBeyondPlane(const zvVector4f& plane, const zvVector4f& a, const zvVector4f& b,
+                                      const zvVector4f& c, const zvVector4f& reference);
+    static bool isTriangleBeyondPlaneStrict(const zvVector4f& plane, const zvVector4f& a, const zvVector4f& b,
+                                            const zvVector4f& c, const zvVector4f& reference);
+    /// Any index of the triple t1 equal to any of t2.
+    static bool trianglesShareVertex(const zvInt32* t1, const zvInt32* t2);
     /// Writes the generation snapshot of the geometry and a copy of the settings that does not ask for
     /// another snapshot to the settings' snapshot file; a file that cannot be written is warned about
     /// once per process and generation goes on.
@@ -129,8 +167,8 @@ struct zvaiNavMeshGenerationUtils
     /// s + t (e - s), t unclamped; s itself when the line points (nearly) coincide.
     static void closestPointOnLine(const zvVector4f& p, const zvVector4f& s, const zvVector4f& e, zvVector4f& out);
     /// Within tolerance of the plane of T0, T1, T2 and inside its edges; false for a degenerate triangle.
-    static bool isPointOnTriangle(const zvVector4f& t1, const zvVector4f& t0, const zvVector4f& p,
-                                  const zvVector4f& t2, zvSimdReal tolerance);
+    static bool isPointOnTriangle(const zvVector4f& t1, const zvVector4f& t0, const zvVector4f& p, const zvVector4f& t2,
+                                  zvSimdReal tolerance);
 
     static zvResult gatherSharedEdgeSplits(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
                                            zvArray<EdgePair>& pairs, zvArray<SharedEdgeSplit>& splitsOut);

@@ -2,7 +2,9 @@
 
 // Stream writers that fold every byte written into a CRC register instead of
 // storing it. The 32-bit instance is the CRC-32 of IEEE 802.3 and zlib
-// (reflected polynomial 0xEDB88320), computed bit by bit without a table.
+// (reflected polynomial 0xEDB88320), the 64-bit one the CRC-64 of ECMA-182 as
+// xz uses it (reflected polynomial 0xC96C5795D7870F42); both bit by bit
+// without a table.
 
 #include <Common/Base/System/Io/Writer/zvStreamWriter.h>
 
@@ -56,6 +58,16 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvCrc32StreamWriter)
 
     explicit zvCrc32StreamWriter(zvUint32 startCrc = 0) : zvCrcStreamWriter<unsigned int, 3988292384u>(startCrc) {}
+};
+
+class zvCrc64StreamWriter : public zvCrcStreamWriter<zvUint64, 0xC96C5795D7870F42ull>
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvCrc64StreamWriter)
+
+    explicit zvCrc64StreamWriter(zvUint64 startCrc = 0) : zvCrcStreamWriter<zvUint64, 0xC96C5795D7870F42ull>(startCrc)
+    {
+    }
 };
 
 namespace zvCrc32
