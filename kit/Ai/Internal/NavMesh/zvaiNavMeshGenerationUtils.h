@@ -11,7 +11,9 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
 
+class zvaiCarverTree;
 class zvaiNavMeshInstance;
+class zvcdDynamicAabbTree;
 class zvGeometry;
 
 struct zvaiNavMeshGenerationUtils
@@ -19,8 +21,7 @@ struct zvaiNavMeshGenerationUtils
     typedef zvaiNavMeshEdgePair EdgePair;
     typedef zvaiNavMeshSharedEdgeSplit SharedEdgeSplit;
 
-    /// Each material-map entry's flags by its material, a later entry of the same material replacing
-    /// an earlier one; resultOut is ZV_FAILURE, with the map as far as it got, when it cannot grow.
+    /// buildMaterialMap under the name the older drivers call it by.
     static void buildMaterialFlagsMap(zvResult& resultOut, const zvaiNavMeshGenerationSettings& settings,
                                       zvaiMaterialFlagsMap& mapOut);
 
@@ -28,6 +29,33 @@ struct zvaiNavMeshGenerationUtils
     // cutting geometry near a walkable triangle, head-room ray tests, the edge value map.
 
     typedef zvaiEdgeValueMap EdgeValueMap;
+
+    /// Each material-map entry's flags by its material, a later entry of the same material replacing
+    /// an earlier one; ZV_FAILURE, with the map unchanged, when it cannot grow.
+    static zvResult buildMaterialMap(const zvaiNavMeshGenerationSettings& settings, zvaiMaterialFlagsMap& mapOut);
+    /// The settings' carvers (a reference each) and, for non-empty bounds, a carver removing everything
+    /// outside them (grown by half the character width when the mesh is shrunk); clipBoxOut is the bounds
+    /// grown by the character height, and carvers wholly outside it are dropped.
+    static zvResult gatherCarvers(const zvaiNavMeshGenerationSettings& settings, zvArray<const zvaiCarver*>& carversOut,
+                                  zvAabb& clipBoxOut);
+    /// The source's triangles whose box overlaps clipBox (touching counts; all of them for an empty box),
+    /// their vertices renumbered by first use, wound counter-clockwise.
+    static zvResult copyInputGeometry(zvGeometry& geometryOut, const zvGeometry& geometry, const zvAabb& clipBox,
+                                      zvUint8 winding);
+    /// Exchanges the second and third vertex of every triangle.
+    static void flipTriangleWinding(zvGeometry& geometry);
+    /// One leaf per triangle whose bit is set, its index as leaf data.
+    static zvResult buildDynamicTree(const zvGeometry& geometry, const zvaiNavMeshGenerationSettings& settings,
+                                     const zvBitField& triangles, zvcdDynamicAabbTree& treeOut);
+    static void getTriangleVertices(const zvGeometry& geometry, const zvaiNavMeshGenerationSettings& settings,
+                                    int triangle, zvVector4f& aOut, zvVector4f& bOut, zvVector4f& cOut);
+    /// A walkable material, a walkable slope at the centre (not asked with wall climbing), and not carved.
+    static bool isTriangleWalkable(const zvGeometry& geometry, int triangle,
+                                   const zvaiNavMeshGenerationSettings& settings, const zvaiCarverTree& carvers,
+                                   const zvaiMaterialFlagsMap& materialMap);
+    static bool isTriangleCutting(const zvGeometry& geometry, int triangle,
+                                  const zvaiNavMeshGenerationSettings& settings,
+                                  const zvaiMaterialFlagsMap& materialMap);
 
     /// v / |v| over x, y, z; the zero vector when the squared length is not positive.
     static zvVector4f unitOrZero(const zvVector4f& v);
