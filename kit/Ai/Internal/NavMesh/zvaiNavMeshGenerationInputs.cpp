@@ -202,7 +202,7 @@ void zvaiNavMeshGenerationUtils::getTriangleVertices(const zvGeometry& geometry,
 }
 
 zvResult zvaiNavMeshGenerationUtils::buildDynamicTree(const zvGeometry& geometry,
-                                                      const zvaiNavMeshGenerationSettings& settings,
+                                                      const zvaiNavMeshGenerationSettings& /*settings*/,
                                                       const zvBitField& triangles, zvcdDynamicAabbTree& treeOut)
 {
     if (treeOut.reserveLeaves(geometry.m_triangles.getSize()).isFailure())
@@ -217,13 +217,8 @@ zvResult zvaiNavMeshGenerationUtils::buildDynamicTree(const zvGeometry& geometry
         {
             continue;
         }
-        zvVector4f a, b, c;
-        getTriangleVertices(geometry, settings, i, a, b, c);
         zvAabb box;
-        box.m_min.setMin(a, b);
-        box.m_min.setMin(box.m_min, c);
-        box.m_max.setMax(a, b);
-        box.m_max.setMax(box.m_max, c);
+        getTriangleAabb(geometry, i, box);
         treeOut.tryInsert(box, zvUint32(i), result);
     }
     ZV_TIMER_END();

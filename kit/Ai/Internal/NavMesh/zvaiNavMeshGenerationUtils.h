@@ -47,6 +47,8 @@ struct zvaiNavMeshGenerationUtils
     /// One leaf per triangle whose bit is set, its index as leaf data.
     static zvResult buildDynamicTree(const zvGeometry& geometry, const zvaiNavMeshGenerationSettings& settings,
                                      const zvBitField& triangles, zvcdDynamicAabbTree& treeOut);
+    /// Min and max of the three vertices, all four lanes.
+    static void getTriangleAabb(const zvGeometry& geometry, int triangle, zvAabb& boxOut);
     static void getTriangleVertices(const zvGeometry& geometry, const zvaiNavMeshGenerationSettings& settings,
                                     int triangle, zvVector4f& aOut, zvVector4f& bOut, zvVector4f& cOut);
     /// A walkable material, a walkable slope at the centre (not asked with wall climbing), and not carved.
@@ -56,6 +58,21 @@ struct zvaiNavMeshGenerationUtils
     static bool isTriangleCutting(const zvGeometry& geometry, int triangle,
                                   const zvaiNavMeshGenerationSettings& settings,
                                   const zvaiMaterialFlagsMap& materialMap);
+
+    /// Clears the walkable bits of every group of walkable triangles (boxes within the step height along
+    /// up or the separation across it join) whose area is below the minimum or that lies far from every
+    /// seed point, unless it reaches the border of the domain or would take every walkable triangle.
+    /// ZV_FAILURE with the bits unchanged when memory ran out.
+    static zvResult pruneTriangleRegions(const zvGeometry& geometry, const zvaiNavMeshGenerationSettings& settings,
+                                         zvBitField& walkable);
+    /// The numWalkable triangles whose bit is set joined into groups by their boxes grown by half the
+    /// pruning reach, every other triangle a group of its own: the member count of each group and the
+    /// triangle indices group after group; domainOut is the union of the grown boxes within the bounds.
+    static zvResult groupWalkableTriangles(const zvGeometry& geometry, const zvaiNavMeshGenerationSettings& settings,
+                                           const zvBitField& walkable, int numWalkable, zvAabb& domainOut,
+                                           zvArray<int>& membersPerGroup, zvArray<int>& membersOut);
+    static void closestPointOnTriangle(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
+                                       const zvVector4f& c, zvVector4f& out);
 
     /// v / |v| over x, y, z; the zero vector when the squared length is not positive.
     static zvVector4f unitOrZero(const zvVector4f& v);
