@@ -12,6 +12,8 @@
 #include <Common/Base/Container/BitField/zvBitField.h>
 
 class zvaiCarverTree;
+class zvaiEdgeGeometry;
+struct zvaiCsgGetNearbyGeomTimers;
 class zvaiNavMeshInstance;
 class zvcdDynamicAabbTree;
 class zvGeometry;
@@ -71,6 +73,14 @@ struct zvaiNavMeshGenerationUtils
     static zvResult groupWalkableTriangles(const zvGeometry& geometry, const zvaiNavMeshGenerationSettings& settings,
                                            const zvBitField& walkable, int numWalkable, zvAabb& domainOut,
                                            zvArray<int>& membersPerGroup, zvArray<int>& membersOut);
+    /// The input triangles that intrude into the space above triangleIndex (its prism along up, or along
+    /// its normal with wall climbing, of the character height) among the tree's leaves in queryAabb, copied
+    /// into nearbyGeometry in the tree's order with the input triangle's index as material and each input
+    /// vertex copied once; nearbyEdgeGeometry is rebuilt from them.
+    static zvResult getNearbyCuttingGeometry(const zvAabb& queryAabb, const zvGeometry& geometry, int triangleIndex,
+                                             const zvaiNavMeshGenerationSettings& settings,
+                                             const zvcdDynamicAabbTree& tree, zvGeometry& nearbyGeometry,
+                                             zvaiEdgeGeometry& nearbyEdgeGeometry, zvaiCsgGetNearbyGeomTimers& timers);
     static void closestPointOnTriangle(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
                                        const zvVector4f& c, zvVector4f& out);
 
