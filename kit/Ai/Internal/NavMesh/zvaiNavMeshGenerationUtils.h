@@ -12,6 +12,7 @@
 #include <Common/Base/Container/BitField/zvBitField.h>
 
 class zvaiCarverTree;
+class zvaiCuttingGeometryRaycaster;
 class zvaiEdgeGeometry;
 struct zvaiCsgGetNearbyGeomTimers;
 class zvaiNavMeshInstance;
@@ -81,6 +82,15 @@ struct zvaiNavMeshGenerationUtils
                                              const zvaiNavMeshGenerationSettings& settings,
                                              const zvcdDynamicAabbTree& tree, zvGeometry& nearbyGeometry,
                                              zvaiEdgeGeometry& nearbyEdgeGeometry, zvaiCsgGetNearbyGeomTimers& timers);
+    typedef zvaiCuttingGeometryRaycaster CuttingGeometryRaycaster;
+    /// For each new triangle (vertex-index triples into vertices) of walkable triangle triangleIndex, the
+    /// first nearby cutting triangle (not triangleIndex's own) that the segment from just below its centre
+    /// to direction (the character's height along up) above it crosses: its input index + 1, or -1.
+    static zvResult raycastAgainstCuttingGeometry(zvaiCuttingGeometryRaycaster& context, int triangleIndex,
+                                                  const zvArrayBase<zvVector4f>& vertices,
+                                                  const zvArrayBase<zvInt32>& triangles, zvArray<zvInt32>& results,
+                                                  const zvGeometry& nearbyGeometry, const zvVector4f& length,
+                                                  const zvVector4f& direction);
     static void closestPointOnTriangle(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
                                        const zvVector4f& c, zvVector4f& out);
 

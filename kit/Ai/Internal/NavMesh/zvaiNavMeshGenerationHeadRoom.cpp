@@ -1,0 +1,139 @@
+#include <Ai/Internal/NavMesh/zvaiCuttingGeometryRaycaster.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+
+#include <cfloat>
+
+zvaiCuttingGeometryRaycaster::zvaiCuttingGeometryRaycaster() : m_filter(0.001f) {}
+
+zvaiCuttingGeometryRaycaster::~zvaiCuttingGeometryRaycaster()
+{
+    // The raycaster would otherwise release the filter and the geometry after they are gone.
+    m_raycaster.setHitFilter(ZV_NULL);
+    m_raycaster.setTriangleGeometry(ZV_NULL);
+    m_sortKeys.clearAndDeallocate();
+    m_sortedAabbs.clearAndDeallocate();
+    m_rayEnds.clearAndDeallocate();
+    m_rayStarts.clearAndDeallocate();
+    m_rayAabbs.clearAndDeallocate();
+    m_faceAabbs.clearAndDeallocate();
+}
+
+void zvaiCuttingGeometryRaycaster::reset()
+{
+    m_raycaster.reset();
+    m_raycaster.setHitFilter(ZV_NULL);
+    m_raycaster.setTriangleGeometry(ZV_NULL);
+    m_faceAabbs.clear();
+    m_rayAabbs.clear();
+    m_rayStarts.clear();
+    m_rayEnds.clear();
+    m_sortedAabbs.clear();
+    m_sortKeys.clear();
+}
+
+namespace
+{
+    ZV_FORCE_INLINE void appendPadding(zvArray<zv1AxisSweep::AabbInt>& boxes)
+    {
+        for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
+        {
+            boxes.expandByUnchecked(1)->setEndMarker();
+        }
+    }
+} // namespace
+
+zvResult zvaiNavMeshGenerationUtils::raycastAgainstCuttingGeometry(
+    zvaiCuttingGeometryRaycaster& context, int triangleIndex, const zvArrayBase<zvVector4f>& vertices,
+    const zvArrayBase<zvInt32>& triangles, zvArray<zvInt32>& results, const zvGeometry& nearbyGeometry,
+    const zvVector4f& /*length*/, const zvVector4f& direction)
+{
+    ZV_ASSERT(0x6F74FCB9, (triangles.getSize() % 3) == 0, "( triangles.getSize() % 3) == 0");
+    const int n = triangles.getSize() / 3;
+    context.reset();
+    context.m_filter.setEpsilon(0.001f);
+    zvaiEdgeGeometryRaycaster& raycaster = context.m_raycaster;
+    raycaster.m_faceFlagMask = zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY | zvaiEdgeGeometry::FLAGS_EXTRUDED;
+    raycaster.m_ignoredFaceIndex = -1;
+    raycaster.setHitFilter(&context.m_filter);
+    const int numFaces = nearbyGeometry.m_triangles.getSize();
+    if (raycaster.setTriangleGeometry(&nearbyGeometry).isFailure() || results.reserve(n).isFailure() ||
+        context.m_faceAabbs.reserve(numFaces + zv1AxisSweep::NUM_PADDING).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    results.setSizeUnchecked(n);
+    for (int t = 0; t < n; ++t)
+    {
+        results[t] = -1;
+    }
+    for (int k = 0; k < numFaces; ++k)
+    {
+        if (nearbyGeometry.m_triangles[k].m_material != triangleIndex)
+        {
+            zvAabb box;
+            getTriangleAabb(nearbyGeometry, k, box);
+            context.m_faceAabbs.expandByUnchecked(1)->set(box, zvUint32(k));
+        }
+    }
+    const int numBoxes = context.m_faceAabbs.getSize();
+    if (numBoxes == 0)
+    {
+        return ZV_SUCCESS;
+    }
+
+    const int sortSize = (zvMax2(n, numBoxes) + 3) & ~3;
+    if (context.m_rayAabbs.reserve(n + zv1AxisSweep::NUM_PADDING).isFailure() ||
+        context.m_rayStarts.reserve(n).isFailure() || context.m_rayEnds.reserve(n).isFailure() ||
+        context.m_sortedAabbs.reserve(sortSize).isFailure() || context.m_sortKeys.reserve(sortSize).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    zvVector4f margin;
+    margin.setAll(FLT_EPSILON);
+    for (int t = 0; t < n; ++t)
+    {
+        zvVector4f c;
+        c.setAdd(vertices[triangles[3 * t]], vertices[triangles[3 * t + 1]]);
+        c.add(vertices[triangles[3 * t + 2]]);
+        c.mul(zvSimdReal(0.333333343f));
+        zvVector4f start, end;
+        start.setSubMul(c, direction, zvSimdReal(0.001f));
+        // The segment reaches the character's height above the centre: the direction already carries it.
+        end.setAdd(c, direction);
+        context.m_rayStarts.pushBackUnchecked(start);
+        context.m_rayEnds.pushBackUnchecked(end);
+        zvAabb box;
+        box.m_min.setMin(start, end);
+        box.m_max.setMax(start, end);
+        box.m_min.sub(margin);
+        box.m_max.add(margin);
+        context.m_rayAabbs.expandByUnchecked(1)->set(box, zvUint32(t));
+    }
+    appendPadding(context.m_faceAabbs);
+    appendPadding(context.m_rayAabbs);
+    context.m_sortedAabbs.setSizeUnchecked(sortSize);
+    context.m_sortKeys.setSizeUnchecked(sortSize);
+    zv1AxisSweep::sortAabbsUsingBuffers(context.m_rayAabbs.begin(), n, context.m_sortKeys, context.m_sortedAabbs);
+    zv1AxisSweep::sortAabbsUsingBuffers(context.m_faceAabbs.begin(), numBoxes, context.m_sortKeys,
+                                        context.m_sortedAabbs);
+
+    for (zv1AxisSweep::PairIterator it(context.m_rayAabbs.begin(), n, context.m_faceAabbs.begin(), numBoxes);
+         it.next();)
+    {
+        const int t = int(it.getKeyA());
+        const int k = int(it.getKeyB());
+        if (results[t] != -1)
+        {
+            continue;
+        }
+        zvVector4f fraction;
+        fraction.setAll(1.0f);
+        if (raycaster.castRayAgainstFace(k + 1, context.m_rayStarts[t], context.m_rayEnds[t], fraction))
+        {
+            results[t] = nearbyGeometry.m_triangles[k].m_material + 1;
+        }
+    }
+    return ZV_SUCCESS;
+}
