@@ -1,6 +1,9 @@
 #include <Ai/Internal/NavMesh/zvaiCuttingGeometryRaycaster.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 
+#include <Ai/Internal/Boolean/GeometryCarverExtractor/zvaiCarverTree.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
 #include <cfloat>
@@ -135,5 +138,105 @@ zvResult zvaiNavMeshGenerationUtils::raycastAgainstCuttingGeometry(
             results[t] = nearbyGeometry.m_triangles[k].m_material + 1;
         }
     }
+    return ZV_SUCCESS;
+}
+
+zvResult zvaiNavMeshGenerationUtils::removeUnreachableTriangles(
+    const zvaiNavMeshGenerationSettings& settings, zvaiEdgeGeometryRaycaster& raycaster,
+    const zvaiEdgeGeometry* walkableGeometry, zvaiRemoveUnreachableTimers& timers, const zvaiCarverTree& carvers,
+    const zvArray<zvInt32>& trisPerFace, zvArray<zvInt32>& tris, zvArray<zvInt32>& triConnectivity,
+    zvArray<zvInt32>& compactedTrisPerFace, zvArray<zvInt32>* perTriangleData, const zvArray<zvInt32>* faceKeys,
+    const zvArray<zvVector4f>* vertices, zvArray<zvInt32>* rayResults, zvaiNavMeshGenerationProgressCallback* callback,
+    zvaiNavMeshGenerationProgressCallbackContext* callbackContext)
+{
+    const int numTriangles = tris.getSize() / 3;
+    if (numTriangles == 0)
+    {
+        return ZV_SUCCESS;
+    }
+    zvBitField unreachable(numTriangles, 0);
+    if (unreachable.getSize() != numTriangles)
+    {
+        return ZV_FAILURE;
+    }
+    const zvArray<zvVector4f>& points = walkableGeometry ? walkableGeometry->m_vertices : *vertices;
+    zvaiRemoveUnreachableHitFilter filter(points, walkableGeometry, faceKeys, trisPerFace, tris, unreachable, 0.001f);
+    if (filter.init().isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    raycaster.m_faceFlagMask = zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY | zvaiEdgeGeometry::FLAGS_EXTRUDED;
+    raycaster.m_ignoredFaceIndex = -1;
+    raycaster.setHitFilter(&filter);
+
+    const bool climbing = settings.m_wallClimbingSettings.m_enableWallClimbing;
+    const zvSimdReal h(settings.m_characterHeight);
+    const zvSimdReal startOffset(0.001f);
+    const int numFaces = trisPerFace.getSize();
+    for (int face = 0, t = 0; face < numFaces; ++face)
+    {
+        if (callback && callbackContext)
+        {
+            // Removal is step 5 of the generation; a request to stop is honoured only after it.
+            callback->stepProgress(5, face, numFaces, callbackContext);
+        }
+        raycaster.m_ignoredFaceIndex =
+            walkableGeometry ? zvInt32(walkableGeometry->m_faces[face + 1].m_faceIndex) : (*faceKeys)[face + 1];
+        for (const int end = t + trisPerFace[face]; t < end; ++t)
+        {
+            const zvVector4f p[3] = {points[tris[3 * t]], points[tris[3 * t + 1]], points[tris[3 * t + 2]]};
+            zvVector4f c;
+            c.setAdd(p[0], p[1]);
+            c.add(p[2]);
+            c.mul(zvSimdReal(0.333333343f));
+            zvVector4f d = settings.m_up;
+            if (climbing)
+            {
+                zvVector4f e1, e2;
+                e1.setSub(p[1], p[0]);
+                e2.setSub(p[2], p[0]);
+                d.setCross(e1, e2);
+                d = unitOrZero(d);
+            }
+            zvVector4f from[4], to[4];
+            from[0].setSubMul(c, d, startOffset);
+            to[0].setAddMul(c, d, h);
+            bool marked = false;
+            if (rayResults && (*rayResults)[t] >= 0)
+            {
+                zvaiTimedScope scope(timers.m_timer_rayCast);
+                zvVector4f fraction;
+                fraction.setAll(1.0f);
+                marked = raycaster.castRayAgainstFace((*rayResults)[t], from[0], to[0], fraction);
+            }
+            if (!marked)
+            {
+                zvaiTimedScope scope(timers.m_timer_rayBundleCast);
+                for (int j = 0; j < 3; ++j)
+                {
+                    zvVector4f q;
+                    q.setSub(p[j], c);
+                    q.setAddMul(c, q, zvSimdReal(0.51f));
+                    from[j + 1].setAddMul(q, d, startOffset);
+                    to[j + 1].setAddMul(q, d, h);
+                }
+                marked = raycaster.castRayBundle(from, to, zvaiEdgeGeometryRaycaster::BUNDLE_EARLY_OUT_PER_RAY);
+            }
+            if (!marked)
+            {
+                zvaiTimedScope scope(timers.m_timer_carverContains);
+                marked = carvers.isPointCarved(c);
+            }
+            if (marked)
+            {
+                unreachable.set(t);
+            }
+        }
+    }
+    {
+        zvaiTimedScope scope(timers.m_timer_removeTriangles);
+        removeTriangles(unreachable, tris, triConnectivity, compactedTrisPerFace, perTriangleData, rayResults);
+    }
+    raycaster.setHitFilter(ZV_NULL);
     return ZV_SUCCESS;
 }

@@ -12,6 +12,10 @@
 #include <Common/Base/Container/BitField/zvBitField.h>
 
 class zvaiCarverTree;
+class zvaiEdgeGeometryRaycaster;
+class zvaiNavMeshGenerationProgressCallback;
+struct zvaiNavMeshGenerationProgressCallbackContext;
+struct zvaiRemoveUnreachableTimers;
 class zvaiCuttingGeometryRaycaster;
 class zvaiEdgeGeometry;
 struct zvaiCsgGetNearbyGeomTimers;
@@ -91,6 +95,17 @@ struct zvaiNavMeshGenerationUtils
                                                   const zvArrayBase<zvInt32>& triangles, zvArray<zvInt32>& results,
                                                   const zvGeometry& nearbyGeometry, const zvVector4f& length,
                                                   const zvVector4f& direction);
+    /// Removes, face by face, every triangle whose recorded ray hit is confirmed, whose centre and three
+    /// inner corner rays of the character's height all hit the raycaster's cutting geometry, or whose
+    /// centre lies in a carver. The face keys come from walkableGeometry (face i + 1) or faceKeys (entry
+    /// i + 1) with vertices. ZV_FAILURE, nothing removed, when memory ran out.
+    static zvResult removeUnreachableTriangles(
+        const zvaiNavMeshGenerationSettings& settings, zvaiEdgeGeometryRaycaster& raycaster,
+        const zvaiEdgeGeometry* walkableGeometry, zvaiRemoveUnreachableTimers& timers, const zvaiCarverTree& carvers,
+        const zvArray<zvInt32>& trisPerFace, zvArray<zvInt32>& tris, zvArray<zvInt32>& triConnectivity,
+        zvArray<zvInt32>& compactedTrisPerFace, zvArray<zvInt32>* perTriangleData, const zvArray<zvInt32>* faceKeys,
+        const zvArray<zvVector4f>* vertices, zvArray<zvInt32>* rayResults,
+        zvaiNavMeshGenerationProgressCallback* callback, zvaiNavMeshGenerationProgressCallbackContext* callbackContext);
     static void closestPointOnTriangle(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
                                        const zvVector4f& c, zvVector4f& out);
 

@@ -1,4 +1,8 @@
+#include <Ai/Internal/Boolean/GeometryCarverExtractor/zvaiCarverTree.h>
 #include <Ai/Internal/NavMesh/zvaiCuttingGeometryRaycaster.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
+#include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -136,4 +140,141 @@ TEST(zvaiNavMeshGenerationHeadRoomTest, TheContextAllocatesOnlyWhenUsedAndKeepsI
     std::vector<int> arrays(freed.begin(), freed.begin() + std::min<size_t>(6, freed.size()));
     EXPECT_EQ(capacities, arrays);
     nearby->removeReference();
+}
+
+namespace
+{
+    struct StopAsking : public zvaiNavMeshGenerationProgressCallback
+    {
+        bool stepProgress(int step, int current, int total, zvaiNavMeshGenerationProgressCallbackContext*) override
+        {
+            calls.push_back({step, current, total});
+            return false;
+        }
+        std::vector<std::vector<int>> calls;
+    };
+
+    /// Floor triangles 0 and 1 (the walkable faces, each its own single new triangle) under cutting slabs.
+    struct Removal
+    {
+        Removal()
+            : settings(new zvaiNavMeshGenerationSettings), cutting(new zvGeometry),
+              raycaster(new zvaiEdgeGeometryRaycaster), carvers(new zvaiCarverTree)
+        {
+            settings->m_characterHeight = h;
+            addTriangle(*cutting, v(0, 0, 0), v(4, 0, 0), v(0, 4, 0), 0);
+            addTriangle(*cutting, v(10, 0, 0), v(14, 0, 0), v(10, 4, 0), 0);
+        }
+        ~Removal()
+        {
+            carvers->removeReference();
+            raycaster->removeReference();
+            cutting->removeReference();
+            settings->removeReference();
+        }
+        void addCarver(const zvAabb& box)
+        {
+            zvaiPlaneVolume* volume = new zvaiPlaneVolume;
+            volume->setFromAabb(box);
+            settings->addCarver(volume, false);
+            volume->removeReference();
+        }
+        /// The triangles left of faces 0 and 1, by their first x.
+        std::vector<float> run(zvArray<zvInt32>* rayResults, zvaiNavMeshGenerationProgressCallback* callback = ZV_NULL)
+        {
+            zvBitField all(cutting->m_triangles.getSize(), 1);
+            EXPECT_TRUE(raycaster->buildFromGeometry(cutting, zvArray<const zvaiCarver*>(), all).isSuccess());
+            EXPECT_TRUE(carvers->build(&settings->m_carvers, &settings->m_painters).isSuccess());
+            zvArray<zvVector4f> vertices;
+            zvArray<zvInt32> tris, connectivity, perFace, keys;
+            keys.pushBack(-1);
+            for (int f = 0; f < 2; ++f)
+            {
+                const zvGeometry::Triangle& t = cutting->m_triangles[f];
+                for (int k : {t.m_a, t.m_b, t.m_c})
+                {
+                    tris.pushBack(vertices.getSize());
+                    vertices.pushBack(cutting->m_vertices[k]);
+                    connectivity.pushBack(1);
+                }
+                perFace.pushBack(1);
+                keys.pushBack(f + 1);
+            }
+            zvArray<zvInt32> counts(perFace);
+            zvaiRemoveUnreachableTimers timers;
+            zvaiNavMeshGenerationProgressCallbackContext context(settings);
+            EXPECT_TRUE(Utils::removeUnreachableTriangles(*settings, *raycaster, ZV_NULL, timers, *carvers, perFace,
+                                                          tris, connectivity, counts, ZV_NULL, &keys, &vertices,
+                                                          rayResults, callback, callback ? &context : ZV_NULL)
+                            .isSuccess());
+            EXPECT_EQ(tris.getSize(), 3 * (counts[0] + counts[1]));
+            EXPECT_EQ(tris.getSize(), connectivity.getSize());
+            std::vector<float> left;
+            for (int i = 0; i < tris.getSize(); i += 3)
+                left.push_back(vertices[tris[i]].getComponent<0>());
+            return left;
+        }
+        zvaiNavMeshGenerationSettings* settings;
+        zvGeometry* cutting;
+        zvaiEdgeGeometryRaycaster* raycaster;
+        zvaiCarverTree* carvers;
+    };
+
+    zvAabb box(const zvVector4f& mn, const zvVector4f& mx)
+    {
+        zvAabb b;
+        b.m_min = mn;
+        b.m_max = mx;
+        return b;
+    }
+} // namespace
+
+TEST(zvaiNavMeshGenerationHeadRoomTest, TrianglesWithoutHeadRoomOrInsideACarverAreRemoved)
+{
+    {
+        SCOPED_TRACE("a ceiling over one corner of face 0 only");
+        Removal r;
+        addSlab(*r.cutting, -1, -1, 0.8f, 0.8f, 1.0f, 0);
+        EXPECT_EQ((std::vector<float>{0, 10}), r.run(ZV_NULL));
+    }
+    {
+        SCOPED_TRACE("a ceiling over all of face 0");
+        Removal r;
+        addSlab(*r.cutting, -1, -1, 5, 5, 1.0f, 0);
+        EXPECT_EQ((std::vector<float>{10}), r.run(ZV_NULL));
+    }
+    {
+        SCOPED_TRACE("a ceiling above the character");
+        Removal r;
+        addSlab(*r.cutting, -1, -1, 5, 5, 1.8f, 0);
+        EXPECT_EQ((std::vector<float>{0, 10}), r.run(ZV_NULL));
+    }
+    {
+        SCOPED_TRACE("a carver around the centre of face 1 with free head room");
+        Removal r;
+        r.addCarver(box(v(11, 1, -1), v(12, 2, 1)));
+        EXPECT_EQ((std::vector<float>{0}), r.run(ZV_NULL));
+    }
+    {
+        SCOPED_TRACE("a small ceiling over the centre of face 0, its recorded hit confirmed");
+        Removal r;
+        addSlab(*r.cutting, 1.2f, 1.2f, 1.5f, 1.5f, 1.0f, 0); // triangles 2 and 3, face keys 3 and 4
+        zvArray<zvInt32> results;
+        results.pushBack(-1);
+        results.pushBack(-1);
+        EXPECT_EQ((std::vector<float>{0, 10}), r.run(&results)) << "the bundle alone keeps it";
+        results.clear();
+        results.pushBack(4);
+        results.pushBack(-1);
+        EXPECT_EQ((std::vector<float>{10}), r.run(&results));
+        EXPECT_EQ(1, results.getSize());
+    }
+    {
+        SCOPED_TRACE("stepProgress answering false");
+        Removal r;
+        addSlab(*r.cutting, -1, -1, 5, 5, 1.0f, 0);
+        StopAsking callback;
+        EXPECT_EQ((std::vector<float>{10}), r.run(ZV_NULL, &callback));
+        EXPECT_EQ((std::vector<std::vector<int>>{{5, 0, 2}, {5, 1, 2}}), callback.calls);
+    }
 }
