@@ -19,6 +19,7 @@ struct zvaiRemoveUnreachableTimers;
 class zvaiCuttingGeometryRaycaster;
 class zvaiEdgeGeometry;
 struct zvaiCsgGetNearbyGeomTimers;
+class zvaiNavMesh;
 class zvaiNavMeshInstance;
 class zvcdDynamicAabbTree;
 class zvGeometry;
@@ -86,6 +87,24 @@ struct zvaiNavMeshGenerationUtils
                                              const zvaiNavMeshGenerationSettings& settings,
                                              const zvcdDynamicAabbTree& tree, zvGeometry& nearbyGeometry,
                                              zvaiEdgeGeometry& nearbyEdgeGeometry, zvaiCsgGetNearbyGeomTimers& timers);
+    /// What the older whole-mesh driver hands back beyond the mesh; a null member gets a local object.
+    struct DeprecatedGenerationOutputs
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvaiNavMeshGenerationUtils::DeprecatedGenerationOutputs)
+
+        DeprecatedGenerationOutputs()
+            : m_cuttingGeom(ZV_NULL), m_walkableGeom(ZV_NULL), m_extrudedCuttingGeom(ZV_NULL),
+              m_unsimplifiedNavMesh(ZV_NULL), m_navMesh(ZV_NULL)
+        {
+        }
+
+        zvaiEdgeGeometry* m_cuttingGeom;
+        zvaiEdgeGeometry* m_walkableGeom;
+        zvaiEdgeGeometry* m_extrudedCuttingGeom;
+        zvaiNavMesh* m_unsimplifiedNavMesh;
+        zvaiNavMesh* m_navMesh;
+    };
+
     typedef zvaiCuttingGeometryRaycaster CuttingGeometryRaycaster;
     /// For each new triangle (vertex-index triples into vertices) of walkable triangle triangleIndex, the
     /// first nearby cutting triangle (not triangleIndex's own) that the segment from just below its centre
