@@ -133,6 +133,7 @@ PAIRS = [
     ("NavMeshCutting", r"BM_KitFaceCut/(edges:\d+/silhouettes:\d+/painters:\d)", r"BM_ClipperFaceCut/\1", "polygon clipper"),
     ("NavMeshCutting", r"BM_KitRepathAcrossCutFloor/obstacles:(\d+)", r"BM_DetourRepathAcrossTileCache/obstacles:\1", "Detour tile cache"),
     ("NavMeshCutting", r"BM_KitBodySilhouetteStep/boxes:(\d+)/resting:(\d)", r"BM_DetourTileCacheBodies/boxes:\1/resting:\2", "Detour tile cache"),
+    ("NavMeshGenerationInputs", r"BM_NearbyCuttingGeometry/(seed:\d)", r"BM_NearbyCuttingGeometryScan/\1", "own scan of every triangle"),
     ("AiPathTasks", r"BM_KitPathTasks/workers:(\d+)/real_time", r"BM_DetourPathThreads/workers:\1/real_time", "Detour"),
     ("AiWorld", r"BM_KitWorldStep/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
     ("AiWorld", r"BM_KitWorldStepMT/workers:(\d+)/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
@@ -262,6 +263,14 @@ TOPICS = [
       "to 0.7 m.",
       "The AI geometry viewer builds a 10^5-face instance in about 19 ms and spends about 0.9 ms a step at rest "
       "(the user-edge walk)."]),
+    ("Nav-mesh generation inputs",
+     "The cutting geometry gathered near each walkable triangle of a 10^5-triangle terrain with 100 boxes, through "
+     "the triangle tree, against the same prism and box tests over every triangle.",
+     ["NavMeshGenerationInputs"],
+     ["On the same terrain (two seeds) the head-room rays of 10^4 walkable triangles against their nearby cutting "
+      "geometry take about 1.6 ms, the removal pass over those triangles (single, bundle and carver tests against "
+      "the whole cutting geometry) about 8 ms, and region pruning before triangulation over all 10^5 walkable "
+      "triangles about 70 ms."]),
     ("Geometry processing",
      "Convex hulls, triangulation, mesh welding and simplification, strips and the job queue, against qhull, "
      "Bullet, CGAL, meshoptimizer and TBB.",

@@ -236,7 +236,7 @@ TEST(zvaiNavMeshGenerationNearbyTest, TheKeptSetIsWhatTouchesThePrismAndTheQuery
         for (int i = 0; i < 400; ++i)
         {
             const int a = int(rng() % 120);
-            const zvVector4f& p = g.m_vertices[a];
+            const zvVector4f p = g.m_vertices[a];
             const int b = (rng() % 3 == 0)
                               ? int(rng() % 120)
                               : addVertex(g, v(p.getComponent<0>() + offset(rng), p.getComponent<1>() + offset(rng),
