@@ -5,6 +5,7 @@
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectRayTriangle.h>
 
 #include <cfloat>
 
@@ -239,4 +240,20 @@ zvResult zvaiNavMeshGenerationUtils::removeUnreachableTriangles(
     }
     raycaster.setHitFilter(ZV_NULL);
     return ZV_SUCCESS;
+}
+
+bool zvaiNavMeshGenerationUtils::castRayTriangle(const zvVector4f& start, const zvVector4f& direction,
+                                                 const zvVector4f& a, const zvVector4f& b, const zvVector4f& c,
+                                                 zvReal& fractionOut)
+{
+    zvVector4f end;
+    end.setAdd(start, direction);
+    zvcdRay ray;
+    ray.setEndPoints(start, end);
+    zvVector4f fraction;
+    fraction.setAll(1.0f);
+    zvVector4f normal;
+    const bool hit = zvcdIntersectRayTriangle(ray, a, b, c, 0, fraction, normal) != 0;
+    fractionOut = fraction.getComponent<0>();
+    return hit;
 }

@@ -125,6 +125,10 @@ struct zvaiNavMeshGenerationUtils
         zvArray<zvInt32>& compactedTrisPerFace, zvArray<zvInt32>* perTriangleData, const zvArray<zvInt32>* faceKeys,
         const zvArray<zvVector4f>* vertices, zvArray<zvInt32>* rayResults,
         zvaiNavMeshGenerationProgressCallback* callback, zvaiNavMeshGenerationProgressCallbackContext* callbackContext);
+    /// Whether the segment from start along direction (its whole length) crosses the triangle, either side;
+    /// fractionOut is where, 1 without a hit.
+    static bool castRayTriangle(const zvVector4f& start, const zvVector4f& direction, const zvVector4f& a,
+                                const zvVector4f& b, const zvVector4f& c, zvReal& fractionOut);
     static void closestPointOnTriangle(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
                                        const zvVector4f& c, zvVector4f& out);
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -276,5 +278,201 @@ TEST(zvaiNavMeshGenerationHeadRoomTest, TrianglesWithoutHeadRoomOrInsideACarverA
         StopAsking callback;
         EXPECT_EQ((std::vector<float>{10}), r.run(ZV_NULL, &callback));
         EXPECT_EQ((std::vector<std::vector<int>>{{5, 0, 2}, {5, 1, 2}}), callback.calls);
+    }
+}
+
+namespace
+{
+    struct R3
+    {
+        double x, y, z;
+    };
+    R3 sub(const R3& a, const R3& b)
+    {
+        return {a.x - b.x, a.y - b.y, a.z - b.z};
+    }
+    R3 crossR(const R3& a, const R3& b)
+    {
+        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+    }
+    double dotR(const R3& a, const R3& b)
+    {
+        return a.x * b.x + a.y * b.y + a.z * b.z;
+    }
+    R3 r3(const zvVector4f& p)
+    {
+        return {p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()};
+    }
+
+    enum RayVerdict
+    {
+        MISS,
+        HIT,
+        UNSURE
+    };
+
+    /// The segment from p to q against the triangle, either side, in double precision; UNSURE within 1e-4
+    /// of an edge or of the segment's end.
+    RayVerdict segmentTriangle(const R3& p, const R3& q, const R3& a, const R3& b, const R3& c)
+    {
+        const R3 d = sub(q, p), e1 = sub(b, a), e2 = sub(c, a);
+        const R3 s = crossR(d, e2);
+        const double det = dotR(e1, s);
+        if (std::fabs(det) < 1e-12)
+            return MISS;
+        const R3 o = sub(p, a);
+        const double u = dotR(o, s) / det;
+        const R3 qv = crossR(o, e1);
+        const double w = dotR(d, qv) / det;
+        const double t = dotR(e2, qv) / det;
+        const double len = std::sqrt(dotR(e1, e1)) + std::sqrt(dotR(e2, e2));
+        const double bary[3] = {u, w, 1.0 - u - w};
+        bool unsure = std::fabs(t - 1.0) < 1e-4 || std::fabs(t) < 1e-4;
+        bool inside = t > 0.0 && t <= 1.0;
+        for (double k : bary)
+        {
+            unsure = unsure || std::fabs(k) * len < 1e-4;
+            inside = inside && k >= 0.0;
+        }
+        return unsure ? UNSURE : (inside ? HIT : MISS);
+    }
+} // namespace
+
+TEST(zvaiNavMeshGenerationHeadRoomTest, TheRemovedTrianglesAreThoseWhoseFourRaysAllHit)
+{
+    std::mt19937 rng(36116);
+    std::uniform_real_distribution<float> corner(-1.0f, 10.0f);
+    std::uniform_real_distribution<float> extent(0.3f, 4.0f);
+    std::uniform_real_distribution<float> heightDist(0.05f, 2.5f);
+    for (int seed = 0; seed < 4; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        Removal r;
+        // Replace the two default floors by a 10 x 10 grid of unit cells.
+        r.cutting->m_vertices.clear();
+        r.cutting->m_triangles.clear();
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+            {
+                const float fx = float(x), fy = float(y);
+                addTriangle(*r.cutting, v(fx, fy, 0), v(fx + 1, fy, 0), v(fx + 1, fy + 1, 0), 0);
+                addTriangle(*r.cutting, v(fx, fy, 0), v(fx + 1, fy + 1, 0), v(fx, fy + 1, 0), 0);
+            }
+        const int numFloor = r.cutting->m_triangles.getSize();
+        for (int k = 0; k < 25; ++k)
+        {
+            const float x = corner(rng), y = corner(rng);
+            const float x1 = x + extent(rng), y1 = y + extent(rng), z = heightDist(rng);
+            if (k % 5 == 0)
+            {
+                // A box: its bottom and top slabs and four walls.
+                const float z1 = z + extent(rng);
+                addSlab(*r.cutting, x, y, x1, y1, z, 0);
+                addSlab(*r.cutting, x, y, x1, y1, z1, 0);
+                addTriangle(*r.cutting, v(x, y, z), v(x1, y, z), v(x1, y, z1), 0);
+                addTriangle(*r.cutting, v(x, y, z), v(x1, y, z1), v(x, y, z1), 0);
+                addTriangle(*r.cutting, v(x, y1, z), v(x1, y1, z), v(x1, y1, z1), 0);
+                addTriangle(*r.cutting, v(x, y1, z), v(x1, y1, z1), v(x, y1, z1), 0);
+                addTriangle(*r.cutting, v(x, y, z), v(x, y1, z), v(x, y1, z1), 0);
+                addTriangle(*r.cutting, v(x, y, z), v(x, y1, z1), v(x, y, z1), 0);
+                addTriangle(*r.cutting, v(x1, y, z), v(x1, y1, z), v(x1, y1, z1), 0);
+                addTriangle(*r.cutting, v(x1, y, z), v(x1, y1, z1), v(x1, y, z1), 0);
+            }
+            else
+            {
+                addSlab(*r.cutting, x, y, x1, y1, z, 0);
+            }
+        }
+        zvBitField all(r.cutting->m_triangles.getSize(), 1);
+        ASSERT_TRUE(r.raycaster->buildFromGeometry(r.cutting, zvArray<const zvaiCarver*>(), all).isSuccess());
+        ASSERT_TRUE(r.carvers->build(&r.settings->m_carvers, &r.settings->m_painters).isSuccess());
+        zvArray<zvVector4f> vertices(r.cutting->m_vertices);
+        zvArray<zvInt32> tris, connectivity, perFace, keys;
+        keys.pushBack(-1);
+        for (int f = 0; f < numFloor; ++f)
+        {
+            const zvGeometry::Triangle& t = r.cutting->m_triangles[f];
+            for (int k : {t.m_a, t.m_b, t.m_c})
+            {
+                tris.pushBack(k);
+                connectivity.pushBack(1);
+            }
+            perFace.pushBack(1);
+            keys.pushBack(f + 1);
+        }
+        zvArray<zvInt32> counts(perFace);
+        zvArray<zvInt32> ids;
+        for (int f = 0; f < numFloor; ++f)
+            ids.pushBack(f);
+        zvaiRemoveUnreachableTimers timers;
+        ASSERT_TRUE(Utils::removeUnreachableTriangles(*r.settings, *r.raycaster, ZV_NULL, timers, *r.carvers, perFace,
+                                                      tris, connectivity, counts, &ids, &keys, &vertices, ZV_NULL,
+                                                      ZV_NULL, ZV_NULL)
+                        .isSuccess());
+        std::vector<char> kept(numFloor, 0);
+        for (zvInt32 id : ids)
+            kept[id] = 1;
+
+        int compared = 0, wrong = 0, removed = 0;
+        for (int f = 0; f < numFloor; ++f)
+        {
+            const zvGeometry::Triangle& t = r.cutting->m_triangles[f];
+            const R3 p[3] = {r3(vertices[t.m_a]), r3(vertices[t.m_b]), r3(vertices[t.m_c])};
+            const R3 c = {(p[0].x + p[1].x + p[2].x) / 3, (p[0].y + p[1].y + p[2].y) / 3, 0};
+            R3 from[4] = {{c.x, c.y, -0.001}}, to[4] = {{c.x, c.y, h}};
+            for (int j = 0; j < 3; ++j)
+            {
+                const R3 q = {c.x + 0.51 * (p[j].x - c.x), c.y + 0.51 * (p[j].y - c.y), 0};
+                from[j + 1] = {q.x, q.y, 0.001};
+                to[j + 1] = {q.x, q.y, h};
+            }
+            bool unsure = false;
+            int hits = 0;
+            for (int ray = 0; ray < 4; ++ray)
+            {
+                bool hit = false;
+                for (int k = numFloor; k < r.cutting->m_triangles.getSize(); ++k)
+                {
+                    const zvGeometry::Triangle& ct = r.cutting->m_triangles[k];
+                    const RayVerdict verdict =
+                        segmentTriangle(from[ray], to[ray], r3(r.cutting->m_vertices[ct.m_a]),
+                                        r3(r.cutting->m_vertices[ct.m_b]), r3(r.cutting->m_vertices[ct.m_c]));
+                    unsure = unsure || verdict == UNSURE;
+                    hit = hit || verdict == HIT;
+                }
+                hits += hit;
+            }
+            if (unsure)
+                continue;
+            ++compared;
+            removed += hits == 4;
+            wrong += kept[f] != (hits < 4);
+        }
+        EXPECT_GT(compared, 150);
+        EXPECT_GT(removed, 0);
+        EXPECT_EQ(0, wrong);
+    }
+}
+
+TEST(zvaiNavMeshGenerationHeadRoomTest, ASingleTriangleRayTellsWhereItCrosses)
+{
+    struct Case
+    {
+        const char* what;
+        zvVector4f start, direction;
+        bool hit;
+        float fraction;
+    } cases[] = {
+        {"up through it", v(0.2f, 0.2f, -1), v(0, 0, 4), true, 0.25f},
+        {"down through it", v(0.2f, 0.2f, 3), v(0, 0, -4), true, 0.75f},
+        {"short of it", v(0.2f, 0.2f, -1), v(0, 0, 0.5f), false, 1.0f},
+        {"beside it", v(2, 2, -1), v(0, 0, 4), false, 1.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        zvReal fraction = -1;
+        EXPECT_EQ(c.hit, Utils::castRayTriangle(c.start, c.direction, v(0, 0, 0), v(1, 0, 0), v(0, 1, 0), fraction));
+        EXPECT_NEAR(c.fraction, fraction, 1e-6f);
     }
 }
