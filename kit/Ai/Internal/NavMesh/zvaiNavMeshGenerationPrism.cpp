@@ -140,3 +140,38 @@ bool zvaiNavMeshGenerationUtils::trianglesShareVertex(const zvInt32* t1, const z
     }
     return false;
 }
+
+bool zvaiNavMeshGenerationUtils::ExtrudedTrianglePrism::isSeparatedByTrianglePlane(const zvVector4f& p,
+                                                                                   const zvVector4f& q,
+                                                                                   const zvVector4f& r) const
+{
+    zvVector4f e1, e2, n;
+    e1.setSub(q, p);
+    e2.setSub(r, p);
+    n.setCross(e1, e2);
+    const zvVector4f plane = planeThrough(n, p);
+    zvVector4f raised[3];
+    for (int i = 0; i < 3; ++i)
+    {
+        raised[i].setAdd(m_vertices[i], m_extrusion);
+    }
+    const zvVector4f base = calcPlaneDistances(plane, m_vertices[0], m_vertices[1], m_vertices[2], raised[0]);
+    const zvVector4f top = calcPlaneDistances(plane, raised[1], raised[2], raised[2], raised[2]);
+    zvVector4f eps, negEps;
+    eps.setAll(FLT_EPSILON);
+    negEps.setAll(-FLT_EPSILON);
+    const bool above = base.greater(eps).allAreSet() && top.greater(eps).allAreSet();
+    const bool below = base.less(negEps).allAreSet() && top.less(negEps).allAreSet();
+    return above || below;
+}
+
+bool zvaiNavMeshGenerationUtils::isTriangleOppositeToPoint(const zvVector4f& plane, const zvVector4f& p,
+                                                           const zvVector4f& q, const zvVector4f& r,
+                                                           const zvVector4f& reference)
+{
+    const zvVector4f d = calcPlaneDistances(plane, p, q, r, reference);
+    zvVector4f products, limit;
+    products.setMul(d, d.broadcast<3>());
+    limit.setAll(-FLT_EPSILON);
+    return products.less(limit).allAreSet<zvVector4ComparisonMask::MASK_XYZ>();
+}

@@ -145,6 +145,8 @@ struct zvaiNavMeshGenerationUtils
         bool separatesTriangle(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const;
         /// As separatesTriangle, with the triangle more than FLT_EPSILON beyond the plane.
         bool separatesTriangleStrict(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const;
+        /// The plane of p, q, r has all six corners more than FLT_EPSILON on one side.
+        bool isSeparatedByTrianglePlane(const zvVector4f& p, const zvVector4f& q, const zvVector4f& r) const;
 
         /// Normal in x, y, z, offset in w: base, top, sides V0-V1, V1-V2, V2-V0.
         zvVector4f m_planes[5];
@@ -161,6 +163,9 @@ struct zvaiNavMeshGenerationUtils
                                       const zvVector4f& c, const zvVector4f& reference);
     static bool isTriangleBeyondPlaneStrict(const zvVector4f& plane, const zvVector4f& a, const zvVector4f& b,
                                             const zvVector4f& c, const zvVector4f& reference);
+    /// p, q and r each more than FLT_EPSILON (as a product of signed distances) on the side away from reference.
+    static bool isTriangleOppositeToPoint(const zvVector4f& plane, const zvVector4f& p, const zvVector4f& q,
+                                          const zvVector4f& r, const zvVector4f& reference);
     /// Any index of the triple t1 equal to any of t2.
     static bool trianglesShareVertex(const zvInt32* t1, const zvInt32* t2);
     /// Writes the generation snapshot of the geometry and a copy of the settings that does not ask for

@@ -59,3 +59,18 @@ TEST(zvaiExtrudedTrianglePrismTest, PlanesAndTheirReferenceSides)
     prism.set(v(0, 0, 0), v(1, 0, 0), v(2, 0, 0), v(0, 0, 1), zvSimdReal(2.0f));
     EXPECT_TRUE(prism.m_planes[0].allExactlyEqual<4>(zvVector4f(0, 0, 0, 0)));
 }
+
+TEST(zvaiExtrudedTrianglePrismTest, TrianglePlanesAndOppositeSides)
+{
+    Utils::ExtrudedTrianglePrism prism;
+    prism.set(v(0, 0, 0), v(1, 0, 0), v(0, 1, 0), v(0, 0, 1), zvSimdReal(2.0f));
+    EXPECT_TRUE(prism.isSeparatedByTrianglePlane(v(0, 0, 3), v(1, 0, 3), v(0, 1, 3))) << "above the top";
+    EXPECT_FALSE(prism.isSeparatedByTrianglePlane(v(0, 0, 2), v(1, 0, 2), v(0, 1, 2))) << "in the top's plane";
+    EXPECT_FALSE(prism.isSeparatedByTrianglePlane(v(0, 0, 1), v(1, 0, 1), v(0, 1, 1))) << "through the middle";
+    EXPECT_TRUE(prism.isSeparatedByTrianglePlane(v(5, 0, 0), v(5, 1, 0), v(5, 0, 1))) << "a wall beside it";
+
+    const zvVector4f plane(0, 0, 1, -1); // z = 1
+    EXPECT_TRUE(Utils::isTriangleOppositeToPoint(plane, v(0, 0, 0), v(1, 0, 0), v(0, 1, 0.5f), v(0, 0, 2)));
+    EXPECT_FALSE(Utils::isTriangleOppositeToPoint(plane, v(0, 0, 0), v(1, 0, 1), v(0, 1, 0), v(0, 0, 2)));
+    EXPECT_FALSE(Utils::isTriangleOppositeToPoint(plane, v(0, 0, 0), v(1, 0, 0), v(0, 1, 0), v(0, 0, 1)));
+}
