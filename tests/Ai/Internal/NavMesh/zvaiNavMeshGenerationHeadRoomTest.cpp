@@ -222,13 +222,7 @@ namespace
         zvaiCarverTree* carvers;
     };
 
-    zvAabb box(const zvVector4f& mn, const zvVector4f& mx)
-    {
-        zvAabb b;
-        b.m_min = mn;
-        b.m_max = mx;
-        return b;
-    }
+    zvAabb box(const zvVector4f& mn, const zvVector4f& mx) { return zvAabb(mn, mx); }
 } // namespace
 
 TEST(zvaiNavMeshGenerationHeadRoomTest, TrianglesWithoutHeadRoomOrInsideACarverAreRemoved)

@@ -21,13 +21,7 @@ namespace
         return zvVector4f(x, y, z, 0.0f);
     }
 
-    zvAabb box(const zvVector4f& mn, const zvVector4f& mx)
-    {
-        zvAabb b;
-        b.m_min = mn;
-        b.m_max = mx;
-        return b;
-    }
+    zvAabb box(const zvVector4f& mn, const zvVector4f& mx) { return zvAabb(mn, mx); }
 
     void addTriangle(zvGeometry& g, const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, int material = 0)
     {
