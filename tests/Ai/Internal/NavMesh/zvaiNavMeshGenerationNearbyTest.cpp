@@ -277,3 +277,29 @@ TEST(zvaiNavMeshGenerationNearbyTest, TheKeptSetIsWhatTouchesThePrismAndTheQuery
         EXPECT_EQ(0, wrong);
     }
 }
+
+TEST(zvaiNavMeshGenerationNearbyTest, WithWallClimbingTheSpaceStandsOutFromTheTriangle)
+{
+    Scene s;
+    s.settings->m_wallClimbingSettings.m_enableWallClimbing = true;
+    zvGeometry& g = s.geometry;
+    // A wall in the plane y = 0 facing +y, so a climbing character occupies y in [0, 2].
+    addTriangle(g, addVertex(g, v(0, 0, 0)), addVertex(g, v(0, 0, 2)), addVertex(g, v(2, 0, 0)));
+    addTriangle(g, addVertex(g, v(0.2f, -1, 0.2f)), addVertex(g, v(0.8f, -1, 0.2f)),
+                addVertex(g, v(0.2f, -1, 0.8f))); // 1: behind it
+    addTriangle(g, addVertex(g, v(0.2f, 1, 0.2f)), addVertex(g, v(0.8f, 1, 0.2f)),
+                addVertex(g, v(0.2f, 1, 0.8f))); // 2: in front of it
+    addTriangle(g, addVertex(g, v(0.2f, 1, 3)), addVertex(g, v(0.8f, 1, 3)),
+                addVertex(g, v(0.2f, 1, 3.5f))); // 3: in front, above its top edge
+    zvBitField all(g.m_triangles.getSize(), 1);
+    ASSERT_TRUE(Utils::buildDynamicTree(g, *s.settings, all, *s.tree).isSuccess());
+    zvAabb query;
+    Utils::getTriangleAabb(g, 0, query);
+    query.m_min.sub(zvVector4f(2, 2, 2, 0));
+    query.m_max.add(zvVector4f(2, 2, 2, 0));
+    ASSERT_TRUE(
+        Utils::getNearbyCuttingGeometry(query, g, 0, *s.settings, *s.tree, *s.nearby, *s.edges, s.timers).isSuccess());
+    ASSERT_EQ(1, s.nearby->m_triangles.getSize());
+    EXPECT_EQ(2, s.nearby->m_triangles[0].m_material);
+    EXPECT_EQ(2, s.edges->getNumFaces());
+}
