@@ -1,9 +1,11 @@
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 
+#include <Ai/Internal/Boolean/EdgeGeometryRaycaster/zvaiEdgeGeometryRaycaster.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cmath>
@@ -12,6 +14,7 @@ namespace
 {
     typedef zvaiNavMeshGenerationUtils Utils;
     typedef zvaiNavMeshEdgePair EdgePair;
+    typedef zvaiNavMeshGenerationUtils::EdgePairGeometry EdgePairGeometry;
 
     ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
     {
@@ -95,51 +98,6 @@ namespace
         const zvVector4f q = add(s0, scaled(d, t));
         return std::sqrt(dot3(sub(p, q), sub(p, q)));
     }
-
-    /// Both whole edges and their shared parts.
-    struct EdgePairGeometry
-    {
-        EdgePairGeometry(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0, const zvVector4f& b1)
-            : m_a0(a0), m_a1(a1), m_b0(b0), m_b1(b1)
-        {
-            setParameters(0.0f, 1.0f, 0.0f, 1.0f);
-        }
-
-        void setParameters(zvReal tStartA, zvReal tEndA, zvReal tStartB, zvReal tEndB)
-        {
-            m_tStartA = tStartA;
-            m_tEndA = tEndA;
-            m_tStartB = tStartB;
-            m_tEndB = tEndB;
-            m_aStart.setInterpolate(m_a0, m_a1, zvSimdReal::fromFloat(tStartA));
-            m_aEnd.setInterpolate(m_a0, m_a1, zvSimdReal::fromFloat(tEndA));
-            m_bStart.setInterpolate(m_b0, m_b1, zvSimdReal::fromFloat(tStartB));
-            m_bEnd.setInterpolate(m_b0, m_b1, zvSimdReal::fromFloat(tEndB));
-        }
-
-        bool isEmpty() const { return !(m_tStartA < m_tEndA && m_tStartB < m_tEndB); }
-
-        void flatten(const zvVector4f& up)
-        {
-            m_flatAStart = flattened(m_aStart, up);
-            m_flatAEnd = flattened(m_aEnd, up);
-            m_flatBStart = flattened(m_bStart, up);
-            m_flatBEnd = flattened(m_bEnd, up);
-        }
-
-        void storeParameters(EdgePair& pair) const
-        {
-            pair.m_tStartA = m_tStartA;
-            pair.m_tEndA = m_tEndA;
-            pair.m_tStartB = m_tStartB;
-            pair.m_tEndB = m_tEndB;
-        }
-
-        zvVector4f m_a0, m_a1, m_b0, m_b1;
-        zvVector4f m_aStart, m_aEnd, m_bStart, m_bEnd;
-        zvVector4f m_flatAStart, m_flatAEnd, m_flatBStart, m_flatBEnd;
-        zvReal m_tStartA, m_tEndA, m_tStartB, m_tEndB;
-    };
 
     /// The shared parts' ends along the common axis; B's sorted ascending.
     struct Overlap
@@ -272,37 +230,102 @@ namespace
         return dot3(plane, p) + plane.getComponent<3>();
     }
 
-    /// Largest signed distance of the face's vertices (each edge's start) from the plane.
-    zvReal maxFaceDistance(const zvaiNavMeshInstance& instance, int face, const zvVector4f& plane)
+    /// One side of a pair read from the mesh being generated.
+    struct MeshSide
     {
-        const zvaiNavMeshInstance::Face& f = instance.getFace(face);
+        const zvaiNavMesh& m_mesh;
+
+        ZV_FORCE_INLINE void edgePoints(int e, zvVector4f& a, zvVector4f& b) const { m_mesh.getEdgePoints(e, a, b); }
+        ZV_FORCE_INLINE const zvaiNavMesh::Face& face(int f) const { return m_mesh.getFace(f); }
+        ZV_FORCE_INLINE void edgeStart(int e, zvVector4f& out) const { out = m_mesh.getVertex(m_mesh.getEdge(e).m_a); }
+        void faceNormal(int f, zvVector4f& out) const { zvaiNavMeshUtils::calcFaceNormal(m_mesh, f, out); }
+    };
+
+    /// One side of a pair read through an instance, in world space.
+    struct InstanceSide
+    {
+        const zvaiNavMeshInstance& m_instance;
+
+        ZV_FORCE_INLINE void edgePoints(int e, zvVector4f& a, zvVector4f& b) const
+        {
+            m_instance.getEdgePointsWorld(e, a, b);
+        }
+        ZV_FORCE_INLINE const zvaiNavMesh::Face& face(int f) const { return m_instance.getFace(f); }
+        ZV_FORCE_INLINE void edgeStart(int e, zvVector4f& out) const
+        {
+            m_instance.getVertexPositionWorld(m_instance.getEdge(e).m_a, out);
+        }
+        void faceNormal(int f, zvVector4f& out) const { zvaiNavMeshUtils::calcFaceNormalWorld(m_instance, f, out); }
+    };
+
+    /// Largest signed distance of the face's vertices (each edge's start) from the plane, and the
+    /// first vertex that attains it.
+    template <typename S>
+    zvReal maxFaceDistance(const S& side, int face, const zvVector4f& plane, zvVector4f* vertexOut = ZV_NULL)
+    {
+        const zvaiNavMesh::Face& f = side.face(face);
         zvReal best = -ZV_REAL_MAX;
         for (int e = f.m_startEdgeIndex; e < f.endEdgeIndex(); ++e)
         {
             zvVector4f v;
-            instance.getVertexPositionWorld(instance.getEdge(e).m_a, v);
+            side.edgeStart(e, v);
             const zvReal d = signedDistance(plane, v);
-            best = d > best ? d : best;
+            if (d > best)
+            {
+                best = d;
+                if (vertexOut)
+                {
+                    *vertexOut = v;
+                }
+            }
         }
         return best;
     }
 
-    struct PairInput
+    template <typename S> struct PairInput
     {
-        const zvaiNavMeshInstance& m_a;
-        const zvaiNavMeshInstance& m_b;
+        S m_a;
+        S m_b;
+        const zvaiEdgeGeometryRaycaster* m_raycaster;
+        zvVector4f m_characterHeight;
         int m_edgeA, m_edgeB, m_faceA, m_faceB;
     };
 
-    EdgePairGeometry readGeometry(const PairInput& in)
+    template <typename S> EdgePairGeometry readGeometry(const PairInput<S>& in)
     {
         zvVector4f a0, a1, b0, b1;
-        in.m_a.getEdgePointsWorld(in.m_edgeA, a0, a1);
-        in.m_b.getEdgePointsWorld(in.m_edgeB, b0, b1);
+        in.m_a.edgePoints(in.m_edgeA, a0, a1);
+        in.m_b.edgePoints(in.m_edgeB, b0, b1);
         return EdgePairGeometry(a0, a1, b0, b1);
     }
 
-    int matchPlanar(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, const PairInput& in,
+    /// How far the probe of one face may move in from its edge: its depth, or with the safe inset
+    /// less for a face whose deepest vertex lies far beside a short shared part.
+    zvReal probeInset(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, zvReal depth,
+                      const zvVector4f& deepest, const zvVector4f& flatStart, const zvVector4f& flatEnd)
+    {
+        if (!params.m_useSafeEdgeTraversibilityHorizontalEpsilon)
+        {
+            return depth;
+        }
+        const zvVector4f v = flattened(deepest, up);
+        const zvVector4f l = sub(flatEnd, flatStart);
+        const zvReal len2 = dot3(l, l);
+        const zvVector4f p = add(flatStart, scaled(l, len2 > 0.0f ? dot3(sub(v, flatStart), l) / len2 : 0.0f));
+        const zvReal far = zvMax2(std::sqrt(dot3(sub(flatStart, p), sub(flatStart, p))),
+                                  std::sqrt(dot3(sub(flatEnd, p), sub(flatEnd, p))));
+        return far > 0.0f ? zvMin2(depth, 0.5f * std::sqrt(len2) * depth / far) : depth;
+    }
+
+    ZV_FORCE_INLINE zvVector4f splat(zvReal x)
+    {
+        zvVector4f v;
+        v.setAll(x);
+        return v;
+    }
+
+    template <typename S>
+    int matchPlanar(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, const PairInput<S>& in,
                     EdgePair& pairOut)
     {
         EdgePairGeometry g = readGeometry(in);
@@ -336,14 +359,30 @@ namespace
         {
             return Utils::REJECT_STEP_HEIGHT;
         }
-        // The gap clipping runs only with a raycaster, which the run-time tests never have.
+        if (in.m_raycaster)
+        {
+            const int r = Utils::clipSharedPartByGap(params, up, Utils::GAP_VERTICAL, dA, dB, g);
+            if (r != Utils::MATCH)
+            {
+                return r;
+            }
+        }
         g.flatten(up);
         const zvVector4f gap = closestPointsDifference(g.m_flatAStart, g.m_flatAEnd, g.m_flatBStart, g.m_flatBEnd);
         if (dot3(gap, gap) > params.m_maxSeparation * params.m_maxSeparation)
         {
             return Utils::REJECT_SEPARATION;
         }
+        if (in.m_raycaster)
+        {
+            const int r = Utils::clipSharedPartByGap(params, up, Utils::GAP_HORIZONTAL, dA, dB, g);
+            if (r != Utils::MATCH)
+            {
+                return r;
+            }
+        }
         g.storeParameters(pairOut);
+        g.flatten(up);
         pairOut.m_distanceSq = midPointDistanceSq(g.m_flatAStart, g.m_flatAEnd, g.m_flatBStart, g.m_flatBEnd);
 
         // Each plane's normal points away from the face that owns its edge.
@@ -360,27 +399,40 @@ namespace
         {
             return Utils::REJECT_BEHIND_FACE;
         }
-        if (params.m_behindFaceTolerance <= 0.0f)
+        if (!in.m_raycaster && params.m_behindFaceTolerance <= 0.0f)
         {
             return Utils::MATCH;
         }
-        zvVector4f negA, negB;
+        zvVector4f negA, negB, deepestA, deepestB;
         negA.setNeg<4>(planeA);
         negB.setNeg<4>(planeB);
-        if (maxFaceDistance(in.m_a, in.m_faceA, negA) <= 0.0f || maxFaceDistance(in.m_b, in.m_faceB, negB) <= 0.0f)
+        const zvReal depthA = maxFaceDistance(in.m_a, in.m_faceA, negA, &deepestA);
+        const zvReal depthB = maxFaceDistance(in.m_b, in.m_faceB, negB, &deepestB);
+        if (depthA <= 0.0f || depthB <= 0.0f)
         {
             return Utils::REJECT_NO_DEPTH;
         }
-        // The probe insets and the traversal check need a raycaster.
-        return Utils::MATCH;
+        if (!in.m_raycaster)
+        {
+            return Utils::MATCH;
+        }
+        const zvReal insetA = probeInset(params, up, depthA, deepestA, g.m_flatAStart, g.m_flatAEnd);
+        const zvReal insetB = probeInset(params, up, depthB, deepestB, g.m_flatBStart, g.m_flatBEnd);
+        zvVector4f nA, nB;
+        in.m_a.faceNormal(in.m_faceA, nA);
+        in.m_b.faceNormal(in.m_faceB, nB);
+        return Utils::checkPlanarTraversability(params, up, in.m_characterHeight, *in.m_raycaster, g.m_aStart,
+                                                g.m_bStart, g.m_aEnd, g.m_bEnd, nA, nB, splat(insetA), splat(insetB),
+                                                pairOut);
     }
 
-    int matchClimbing(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, const PairInput& in,
+    template <typename S>
+    int matchClimbing(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, const PairInput<S>& in,
                       EdgePair& pairOut)
     {
         zvVector4f nA, nB;
-        zvaiNavMeshUtils::calcFaceNormalWorld(in.m_a, in.m_faceA, nA);
-        zvaiNavMeshUtils::calcFaceNormalWorld(in.m_b, in.m_faceB, nB);
+        in.m_a.faceNormal(in.m_faceA, nA);
+        in.m_b.faceNormal(in.m_faceB, nB);
         if (params.m_cosClimbingFaceNormalAlignmentAngle > dot3(nA, nB))
         {
             return Utils::REJECT_FACE_NORMAL_ALIGNMENT;
@@ -408,6 +460,14 @@ namespace
         {
             return Utils::REJECT_SEPARATION;
         }
+        if (in.m_raycaster)
+        {
+            const int r = Utils::clipSharedPartByGap(params, up, Utils::GAP_VERTICAL, dA, dB, g);
+            if (r != Utils::MATCH)
+            {
+                return r;
+            }
+        }
         g.storeParameters(pairOut);
         pairOut.m_distanceSq = midPointDistanceSq(g.m_aStart, g.m_aEnd, g.m_bStart, g.m_bEnd);
 
@@ -419,7 +479,12 @@ namespace
         {
             return Utils::REJECT_OVERHANG;
         }
-        return Utils::MATCH;
+        if (!in.m_raycaster)
+        {
+            return Utils::MATCH;
+        }
+        return Utils::checkClimbingTraversability(params, up, in.m_characterHeight, *in.m_raycaster, g.m_aStart,
+                                                  g.m_bStart, g.m_aEnd, g.m_bEnd, nA, nB, dA, dB, pairOut);
     }
 
     bool isClimbing(const zvaiNavMeshInstance& instance)
@@ -582,22 +647,266 @@ namespace
     }
 } // namespace
 
+zvaiNavMeshGenerationUtils::EdgePairGeometry::EdgePairGeometry(const zvVector4f& a0, const zvVector4f& a1,
+                                                               const zvVector4f& b0, const zvVector4f& b1)
+    : m_a0(a0), m_a1(a1), m_b0(b0), m_b1(b1)
+{
+    setParameters(0.0f, 1.0f, 0.0f, 1.0f);
+    m_flatAStart = m_aStart;
+    m_flatAEnd = m_aEnd;
+    m_flatBStart = m_bStart;
+    m_flatBEnd = m_bEnd;
+}
+
+void zvaiNavMeshGenerationUtils::EdgePairGeometry::setParameters(zvReal tStartA, zvReal tEndA, zvReal tStartB,
+                                                                 zvReal tEndB)
+{
+    m_tStartA = tStartA;
+    m_tEndA = tEndA;
+    m_tStartB = tStartB;
+    m_tEndB = tEndB;
+    m_aStart.setInterpolate(m_a0, m_a1, zvSimdReal::fromFloat(tStartA));
+    m_aEnd.setInterpolate(m_a0, m_a1, zvSimdReal::fromFloat(tEndA));
+    m_bStart.setInterpolate(m_b0, m_b1, zvSimdReal::fromFloat(tStartB));
+    m_bEnd.setInterpolate(m_b0, m_b1, zvSimdReal::fromFloat(tEndB));
+}
+
+void zvaiNavMeshGenerationUtils::EdgePairGeometry::flatten(const zvVector4f& up)
+{
+    m_flatAStart = flattened(m_aStart, up);
+    m_flatAEnd = flattened(m_aEnd, up);
+    m_flatBStart = flattened(m_bStart, up);
+    m_flatBEnd = flattened(m_bEnd, up);
+}
+
+void zvaiNavMeshGenerationUtils::EdgePairGeometry::storeParameters(EdgePair& pair) const
+{
+    pair.m_tStartA = m_tStartA;
+    pair.m_tEndA = m_tEndA;
+    pair.m_tStartB = m_tStartB;
+    pair.m_tEndB = m_tEndB;
+}
+
+int zvaiNavMeshGenerationUtils::clipSharedPartByGap(const zvaiNavMeshEdgeMatchingParameters& params,
+                                                    const zvVector4f& up, GapMode mode, const zvVector4f& dA,
+                                                    const zvVector4f& dB, EdgePairGeometry& g)
+{
+    // u runs from the (A-start, B-end) end of the shared part to its (A-end, B-start) end.
+    zvReal g0, g1, limit;
+    if (mode == GAP_VERTICAL)
+    {
+        g0 = dot3(sub(g.m_bEnd, g.m_aStart), up);
+        g1 = dot3(sub(g.m_bStart, g.m_aEnd), up);
+        limit = params.m_maxStepHeight;
+    }
+    else
+    {
+        const zvVector4f e0 = sub(g.m_flatBEnd, g.m_flatAStart);
+        const zvVector4f e1 = sub(g.m_flatBStart, g.m_flatAEnd);
+        g0 = std::sqrt(dot3(e0, e0));
+        g1 = std::sqrt(dot3(e1, e1));
+        limit = params.m_maxSeparation;
+    }
+    if (std::fabs(g0) < limit && std::fabs(g1) < limit)
+    {
+        return MATCH;
+    }
+    const zvReal d = g1 - g0;
+    if (std::fabs(d) < params.m_edgeParallelTolerance)
+    {
+        return MATCH;
+    }
+    const zvReal r = 1.0f / d;
+    zvReal lo = zvMin2(r * (-limit - g0), 1.0f);
+    zvReal hi = zvMin2(r * (limit - g0), 1.0f);
+    if (g0 > g1)
+    {
+        const zvReal t = lo;
+        lo = hi;
+        hi = t;
+    }
+    const zvReal u0 = zvMax2(0.0f, lo);
+    const zvReal u1 = zvMax2(0.0f, hi);
+    const zvReal spanA = g.m_tEndA - g.m_tStartA;
+    const zvReal spanB = g.m_tStartB - g.m_tEndB;
+    g.setParameters(g.m_tStartA + u0 * spanA, g.m_tStartA + u1 * spanA, g.m_tEndB + u1 * spanB, g.m_tEndB + u0 * spanB);
+    if (g.isEmpty())
+    {
+        return REJECT_EMPTY_SHARED_PART;
+    }
+    Overlap overlap;
+    return calcEdgeOverlap(params, up, g, dA, dB, overlap);
+}
+
 int zvaiNavMeshGenerationUtils::matchPlanarEdgePair(const zvaiNavMeshEdgeMatchingParameters& params,
-                                                    const zvVector4f& up, const zvVector4f&,
+                                                    const zvVector4f& up, const zvVector4f& characterHeight,
                                                     const zvaiNavMeshInstance& instanceA,
                                                     const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB,
                                                     int faceA, int faceB, EdgePair& pairOut)
 {
-    return matchPlanar(params, up, PairInput{instanceA, instanceB, edgeA, edgeB, faceA, faceB}, pairOut);
+    const PairInput<InstanceSide> in{{instanceA}, {instanceB}, ZV_NULL, characterHeight, edgeA, edgeB, faceA, faceB};
+    return matchPlanar(params, up, in, pairOut);
 }
 
 int zvaiNavMeshGenerationUtils::matchClimbingEdgePair(const zvaiNavMeshEdgeMatchingParameters& params,
-                                                      const zvVector4f& up, const zvVector4f&,
+                                                      const zvVector4f& up, const zvVector4f& characterHeight,
                                                       const zvaiNavMeshInstance& instanceA,
                                                       const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB,
                                                       int faceA, int faceB, EdgePair& pairOut)
 {
-    return matchClimbing(params, up, PairInput{instanceA, instanceB, edgeA, edgeB, faceA, faceB}, pairOut);
+    const PairInput<InstanceSide> in{{instanceA}, {instanceB}, ZV_NULL, characterHeight, edgeA, edgeB, faceA, faceB};
+    return matchClimbing(params, up, in, pairOut);
+}
+
+int zvaiNavMeshGenerationUtils::matchPlanarEdgePair(const zvaiNavMeshEdgeMatchingParameters& params,
+                                                    const zvVector4f& up, const zvVector4f& characterHeight,
+                                                    const zvaiNavMesh& meshA, const zvaiNavMesh& meshB,
+                                                    const zvaiEdgeGeometryRaycaster* raycaster, int edgeA, int edgeB,
+                                                    int faceA, int faceB, EdgePair& pairOut)
+{
+    const PairInput<MeshSide> in{{meshA}, {meshB}, raycaster, characterHeight, edgeA, edgeB, faceA, faceB};
+    return matchPlanar(params, up, in, pairOut);
+}
+
+int zvaiNavMeshGenerationUtils::matchClimbingEdgePair(const zvaiNavMeshEdgeMatchingParameters& params,
+                                                      const zvVector4f& up, const zvVector4f& characterHeight,
+                                                      const zvaiNavMesh& meshA, const zvaiNavMesh& meshB,
+                                                      const zvaiEdgeGeometryRaycaster* raycaster, int edgeA, int edgeB,
+                                                      int faceA, int faceB, EdgePair& pairOut)
+{
+    const PairInput<MeshSide> in{{meshA}, {meshB}, raycaster, characterHeight, edgeA, edgeB, faceA, faceB};
+    return matchClimbing(params, up, in, pairOut);
+}
+
+int zvaiNavMeshGenerationUtils::checkPlanarTraversability(
+    const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, const zvVector4f& characterHeight,
+    const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& aStart, const zvVector4f& bStart,
+    const zvVector4f& aEnd, const zvVector4f& bEnd, const zvVector4f& normalA, const zvVector4f& normalB,
+    const zvVector4f& insetA, const zvVector4f& insetB, const EdgePair& pair)
+{
+    ZV_ASSERT(0x6B1E2F40, pair.m_tEndA > pair.m_tStartA, "edgePair.m_tEndA > edgePair.m_tStartA");
+    ZV_ASSERT(0x6B1E2F41, pair.m_tEndB > pair.m_tStartB, "edgePair.m_tEndB > edgePair.m_tStartB");
+    const zvReal hEps = params.m_edgeTraversibilityHorizontalEpsilon;
+    const zvReal offA = zvMin2(0.5f * insetA.getComponent<0>(), hEps);
+    const zvReal offB = zvMin2(0.5f * insetB.getComponent<0>(), hEps);
+    const zvVector4f midA = scaled(add(aStart, aEnd), 0.5f);
+    const zvVector4f midB = scaled(add(bStart, bEnd), 0.5f);
+    const zvVector4f pA = sub(midA, scaled(normalized(cross(normalA, sub(aStart, aEnd))), offA));
+    const zvVector4f pB = sub(midB, scaled(normalized(cross(normalB, sub(bStart, bEnd))), offB));
+    const zvReal hA = dot3(pA, up);
+    const zvReal hB = dot3(pB, up);
+    const zvVector4f& low = hB < hA ? pB : pA;
+    const zvVector4f& high = hB < hA ? pA : pB;
+    const zvReal dh = std::fabs(hA - hB);
+    const zvReal v = params.m_edgeTraversibilityVerticalEpsilon;
+    const zvReal s = 0.5f * (params.m_maxStepHeight - dh - v);
+    const zvVector4f g = add(low, scaled(up, 0.5f * v));
+    const zvVector4f k = add(high, scaled(up, 0.5f * v));
+    // Each level: up from the high probe, across at one height, down to the low probe.
+    zvVector4f from[9], to[9];
+    for (int i = 0; i < 3; ++i)
+    {
+        const zvVector4f c = add(low, scaled(up, dh + v + zvReal(i) * s));
+        const zvVector4f d = add(high, scaled(up, v + zvReal(i) * s));
+        from[3 * i] = c;
+        to[3 * i] = g;
+        from[3 * i + 1] = d;
+        to[3 * i + 1] = c;
+        from[3 * i + 2] = k;
+        to[3 * i + 2] = d;
+    }
+    zvVector4f sweep;
+    sweep.setMul(up, characterHeight);
+    sweep.setNeg<4>(sweep);
+    return raycaster.castRayGroups(from, to, sweep) ? REJECT_TRAVERSAL_BLOCKED : MATCH;
+}
+
+namespace
+{
+    /// v turned about the unit axis by angle (right-handed).
+    zvVector4f rotatedAbout(const zvVector4f& v, const zvVector4f& axis, zvReal angle)
+    {
+        zvSimdReal sinA, cosA;
+        zvMath::sinCos(zvSimdReal::fromFloat(angle), sinA, cosA);
+        const zvReal c = cosA.getReal();
+        const zvReal sn = sinA.getReal();
+        const zvVector4f r =
+            add(add(scaled(v, c), scaled(cross(axis, v), sn)), scaled(axis, dot3(axis, v) * (1.0f - c)));
+        const zvVector4f n = normalized(r);
+        if (dot3(n, n) < 1.42108547e-14f)
+        {
+            return zvVector4f(1.0f, 0.0f, 0.0f, 0.0f);
+        }
+        return n;
+    }
+
+    ZV_FORCE_INLINE zvReal kitAcos(zvReal x)
+    {
+        ZV_ASSERT(0x6B1E2F42, std::fabs(x) < 1.001f, "zvMath::fabs(r) < 1.001f");
+        return zvMath::acos(zvSimdReal::fromFloat(x)).getReal();
+    }
+} // namespace
+
+int zvaiNavMeshGenerationUtils::checkClimbingTraversability(
+    const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f&, const zvVector4f& characterHeight,
+    const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& aStart, const zvVector4f& bStart,
+    const zvVector4f& aEnd, const zvVector4f& bEnd, const zvVector4f& normalA, const zvVector4f& normalB,
+    const zvVector4f& dirA, const zvVector4f& dirB, const EdgePair& pair)
+{
+    ZV_ASSERT(0x6B1E2F40, pair.m_tEndA > pair.m_tStartA, "edgePair.m_tEndA > edgePair.m_tStartA");
+    ZV_ASSERT(0x6B1E2F41, pair.m_tEndB > pair.m_tStartB, "edgePair.m_tEndB > edgePair.m_tStartB");
+    const zvReal pi = 3.14159265f;
+    const zvVector4f midA = scaled(add(aStart, aEnd), 0.5f);
+    const zvVector4f midB = scaled(add(bStart, bEnd), 0.5f);
+    const zvVector4f pA = sub(midA, scaled(normalized(cross(normalA, sub(aStart, aEnd))), 0.001f));
+    const zvVector4f pB = sub(midB, scaled(normalized(cross(normalB, sub(bStart, bEnd))), 0.001f));
+    zvVector4f nA = normalA;
+    zvVector4f nB = normalB;
+    if (params.m_minAngleBetweenFaces < 1.57079637f)
+    {
+        const zvVector4f uA = normalized(sub(pA, midA));
+        const zvVector4f uB = normalized(sub(pB, midB));
+        const zvVector4f nS = normalized(add(normalA, normalB));
+        // The angle of the walkable surface through the open side: 90 degrees in a concave
+        // corner, 180 on flat ground, 270 over a convex edge.
+        zvReal theta = kitAcos(dot3(uA, uB));
+        if (dot3(scaled(add(uA, uB), 0.5f), nS) < 0.0f)
+        {
+            theta = 2.0f * pi - theta;
+        }
+        if (theta < 0.5f * pi && theta > params.m_minAngleBetweenFaces)
+        {
+            const zvReal phi = kitAcos(dot3(normalA, normalB));
+            nA = rotatedAbout(normalA, dirA, 1.55334f - phi);
+            nB = rotatedAbout(normalB, dirB, 1.55334f - phi);
+        }
+    }
+    const zvReal h = characterHeight.getComponent<0>();
+    const zvReal m = params.m_maxStepHeight;
+    const zvVector4f pM = add(pA, scaled(sub(pB, pA), 0.45f));
+    const zvVector4f nM = normalized(add(nA, nB));
+    const zvVector4f base[3] = {pA, pM, pB};
+    const zvVector4f dir[3] = {nA, nM, nB};
+    for (int c = 0; c < 3; ++c)
+    {
+        if (raycaster.castSegment(add(base[c], scaled(dir[c], m)), add(base[c], scaled(dir[c], h))))
+        {
+            return REJECT_TRAVERSAL_BLOCKED;
+        }
+    }
+    for (const zvReal f : {1.0f / 6.0f, 0.5f, 5.0f / 6.0f})
+    {
+        zvVector4f at[3];
+        for (int c = 0; c < 3; ++c)
+        {
+            at[c] = add(base[c], scaled(dir[c], m + f * (h - m)));
+        }
+        if (raycaster.castSegment(at[0], at[1]) || raycaster.castSegment(at[1], at[2]))
+        {
+            return REJECT_TRAVERSAL_BLOCKED;
+        }
+    }
+    return MATCH;
 }
 
 int zvaiNavMeshGenerationUtils::matchEdgePair(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
@@ -605,7 +914,9 @@ int zvaiNavMeshGenerationUtils::matchEdgePair(const zvaiNavMeshEdgeMatchingParam
                                               const zvaiNavMeshInstance& instanceB, int edgeA, int edgeB, int faceA,
                                               int faceB, EdgePair& pairOut)
 {
-    const PairInput in{instanceA, instanceB, edgeA, edgeB, faceA, faceB};
+    zvVector4f zero;
+    zero.setZero();
+    const PairInput<InstanceSide> in{{instanceA}, {instanceB}, ZV_NULL, zero, edgeA, edgeB, faceA, faceB};
     const bool climbA = isClimbing(instanceA);
     const bool climbB = isClimbing(instanceB);
     if (!(climbA && climbB))
@@ -617,8 +928,6 @@ int zvaiNavMeshGenerationUtils::matchEdgePair(const zvaiNavMeshEdgeMatchingParam
         }
     }
     const EdgePair planar = pairOut;
-    zvVector4f zero;
-    zero.setZero();
     const int r = matchClimbing(params, zero, in, pairOut);
     if ((climbA && climbB) || r != MATCH)
     {

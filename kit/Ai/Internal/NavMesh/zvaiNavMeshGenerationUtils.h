@@ -280,4 +280,64 @@ struct zvaiNavMeshGenerationUtils
 
     static zvResult gatherSharedEdgeSplits(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
                                            zvArray<EdgePair>& pairs, zvArray<SharedEdgeSplit>& splitsOut);
+
+    // Edge connection of a mesh being generated: the mesh forms of the edge-pair tests, the
+    // traversal checks over the input geometry, candidates, splitting, linking and clean-up.
+
+    /// Both whole edges and their shared parts: the current parameters, the points at them and
+    /// those points flattened along up.
+    struct alignas(16) EdgePairGeometry
+    {
+        EdgePairGeometry(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0, const zvVector4f& b1);
+        void setParameters(zvReal tStartA, zvReal tEndA, zvReal tStartB, zvReal tEndB);
+        bool isEmpty() const { return !(m_tStartA < m_tEndA && m_tStartB < m_tEndB); }
+        void flatten(const zvVector4f& up);
+        void storeParameters(EdgePair& pair) const;
+
+        zvVector4f m_a0, m_a1, m_b0, m_b1;
+        zvVector4f m_aStart, m_aEnd, m_bStart, m_bEnd;
+        zvVector4f m_flatAStart, m_flatAEnd, m_flatBStart, m_flatBEnd;
+        zvReal m_tStartA, m_tEndA, m_tStartB, m_tEndB;
+    };
+
+    enum GapMode
+    {
+        GAP_VERTICAL = 0,
+        GAP_HORIZONTAL = 1
+    };
+
+    /// Cuts the shared part down to where the gap between the edges (vertical: along up, against
+    /// m_maxStepHeight; horizontal: of the flattened points, against m_maxSeparation) stays within
+    /// the limit. -1, REJECT_EMPTY_SHARED_PART, or the overlap codes of the clipped part.
+    static int clipSharedPartByGap(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up, GapMode mode,
+                                   const zvVector4f& dA, const zvVector4f& dB, EdgePairGeometry& geometry);
+
+    /// Mesh forms: both edges belong to the mesh being generated (passed twice). With a raycaster
+    /// over the input geometry the shared part is clipped by the gaps and the step across it is
+    /// checked for obstacles.
+    static int matchPlanarEdgePair(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                                   const zvVector4f& characterHeight, const zvaiNavMesh& meshA,
+                                   const zvaiNavMesh& meshB, const zvaiEdgeGeometryRaycaster* raycaster, int edgeA,
+                                   int edgeB, int faceA, int faceB, EdgePair& pairOut);
+    static int matchClimbingEdgePair(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                                     const zvVector4f& characterHeight, const zvaiNavMesh& meshA,
+                                     const zvaiNavMesh& meshB, const zvaiEdgeGeometryRaycaster* raycaster, int edgeA,
+                                     int edgeB, int faceA, int faceB, EdgePair& pairOut);
+
+    /// -1, or REJECT_TRAVERSAL_BLOCKED when the way from just inside face A to just inside face B
+    /// is blocked at every one of three levels up to m_maxStepHeight. insetA and insetB (every
+    /// lane) bound how far the probes move into their faces.
+    static int checkPlanarTraversability(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                                         const zvVector4f& characterHeight, const zvaiEdgeGeometryRaycaster& raycaster,
+                                         const zvVector4f& aStart, const zvVector4f& bStart, const zvVector4f& aEnd,
+                                         const zvVector4f& bEnd, const zvVector4f& normalA, const zvVector4f& normalB,
+                                         const zvVector4f& insetA, const zvVector4f& insetB, const EdgePair& pair);
+    /// -1, or REJECT_TRAVERSAL_BLOCKED when a column above either face or between them, or a path
+    /// between the columns, hits the geometry.
+    static int checkClimbingTraversability(const zvaiNavMeshEdgeMatchingParameters& params, const zvVector4f& up,
+                                           const zvVector4f& characterHeight,
+                                           const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& aStart,
+                                           const zvVector4f& bStart, const zvVector4f& aEnd, const zvVector4f& bEnd,
+                                           const zvVector4f& normalA, const zvVector4f& normalB, const zvVector4f& dirA,
+                                           const zvVector4f& dirB, const EdgePair& pair);
 };

@@ -111,36 +111,113 @@ TEST(zvaiNavMeshEdgeMatchingParametersTest, DefaultsAndCutterTolerances)
     EXPECT_EQ(0, std::memcmp(&relaxed, &p, sizeof(p))) << "only three members change";
 }
 
-TEST(zvaiNavMeshEdgeMatchingTest, PlanarPairsMatchOrGiveTheirRejectionCode)
+namespace
 {
+    typedef std::vector<zvVector4f> Corners;
+
+    Corners square(float x0, float y0, float z = 0.0f)
+    {
+        return {zvVector4f(x0, y0, z), zvVector4f(x0 + 1, y0, z), zvVector4f(x0 + 1, y0 + 1, z),
+                zvVector4f(x0, y0 + 1, z)};
+    }
+
+    /// Face 0 and face 1 of one mesh, the way generation holds them, with an instance over it.
+    struct OneMesh
+    {
+        OneMesh(const Corners& a, const Corners& b, bool climbing)
+        {
+            m_mesh = new zvaiNavMesh();
+            zvaiTest::addPolygon(*m_mesh, a);
+            zvaiTest::addPolygon(*m_mesh, b);
+            m_mesh->m_flags = climbing ? zvaiNavMesh::MESH_CLIMBING : 0;
+            m_instance.tempInit(m_mesh);
+        }
+        ~OneMesh() { m_mesh->removeReference(); }
+
+        zvaiNavMesh* m_mesh;
+        zvaiNavMeshInstance m_instance;
+    };
+} // namespace
+
+TEST(zvaiNavMeshEdgeMatchingTest, MeshAndInstanceFormsGiveTheSameCodesAndRecords)
+{
+    const Corners unit = square(0, 0);
+    // A vertical face in the plane x = 1: no vertex lies behind its bottom edge.
+    const Corners upright = {zvVector4f(1, 0.5f, 1), zvVector4f(1, 0, 0), zvVector4f(1, 1, 0)};
+    // A 10 um edge beside a 1 km one: B's shared part rounds to nothing in single precision.
+    const Corners sliver = {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 1e-5f, 0)};
+    const Corners long_ = {zvVector4f(1, -500, 0), zvVector4f(2, -500, 0), zvVector4f(2, 500, 0),
+                           zvVector4f(1, 500, 0)};
+    // B's edge (1, 1, 0) to (1, 0, 2) climbs at 63 degrees against A's level one.
+    const Corners steep = {zvVector4f(2, 0, 2), zvVector4f(2, 1, 0), zvVector4f(1, 1, 0), zvVector4f(1, 0, 2)};
+    // Folded back under A: the same left edge, reaching under A and facing down.
+    const Corners folded = {zvVector4f(1, 0, 0), zvVector4f(0.5f, 0, -0.5f), zvVector4f(0.5f, 1, -0.5f),
+                            zvVector4f(1, 1, 0)};
     struct Row
     {
         const char* what;
-        float gap, shift, lift;
+        Corners a;
+        Corners b;
         int edgeB;
+        bool climbing;
         bool cutter;
         int code;
     } rows[] = {
-        {"opposite and collinear", 0.0f, 0.0f, 0.0f, 3, false, -1},
-        {"same direction", 0.0f, 0.0f, 0.0f, 1, false, 0},
-        {"overlap 0.01 below the minimum 0.02", 0.0f, 0.99f, 0.0f, 3, false, 4},
-        {"0.6 above, over a step of 0.5", 0.0f, 0.0f, 0.6f, 3, false, 6},
-        {"0.2 apart, over a separation of 0.1", 0.2f, 0.0f, 0.0f, 3, false, 2},
-        {"B's edge 0.05 inside A", -0.05f, 0.0f, 0.0f, 3, false, 7},
-        {"the same with the cutter's tolerances", -0.05f, 0.0f, 0.0f, 3, true, -1},
-        {"no overlap at all", 0.0f, 1.5f, 0.0f, 3, false, 3},
+        {"opposite and collinear", unit, square(1, 0), 3, false, false, -1},
+        {"same direction", unit, square(1, 0), 1, false, false, 0},
+        {"slopes 63 degrees apart", unit, steep, 2, false, false, 1},
+        {"0.2 apart, over a separation of 0.1", unit, square(1.2f, 0), 3, false, false, 2},
+        {"no overlap at all", unit, square(1, 1.5f), 3, false, false, 3},
+        {"overlap 0.01 below the minimum 0.02", unit, square(1, 0.99f), 3, false, false, 4},
+        {"a shared part that rounds to nothing", sliver, long_, 3, false, false, 5},
+        {"0.6 above, over a step of 0.5", unit, square(1, 0, 0.6f), 3, false, false, 6},
+        {"B's edge 0.05 inside A", unit, square(0.95f, 0), 3, false, false, 7},
+        {"the same with the cutter's tolerances", unit, square(0.95f, 0), 3, false, true, -1},
+        {"B folded back under A", unit, folded, 3, false, false, 8},
+        {"A has no depth behind its edge", upright, square(1.05f, 0), 3, false, false, 9},
+        {"climbing, opposite", unit, square(1, 0), 3, true, false, -1},
+        {"climbing, folded back", unit, folded, 3, true, false, 12},
+        {"climbing, same direction", unit, square(1, 0), 1, true, false, 13},
     };
+    zvVector4f up(0, 0, 1), zero, height;
+    zero.setZero();
+    height.setAll(1.75f);
     for (const Row& row : rows)
     {
-        TwoFaces faces(row.gap, row.shift, row.lift);
+        SCOPED_TRACE(row.what);
+        OneMesh m(row.a, row.b, row.climbing);
         zvaiNavMeshEdgeMatchingParameters params;
         if (row.cutter)
         {
             params.setCutterTolerances();
         }
-        EdgePair pair = {};
+        const int edgeA = 1;
+        const int edgeB = m.m_mesh->getFace(1).m_startEdgeIndex + row.edgeB;
+        EdgePair fromMesh, fromInstance;
+        std::memset(&fromMesh, 0xA5, sizeof(fromMesh));
+        std::memset(&fromInstance, 0xA5, sizeof(fromInstance));
         zvTest::MessageCapture quiet;
-        EXPECT_EQ(row.code, faces.match(params, pair, row.edgeB)) << row.what;
+        int codeMesh, codeInstance;
+        if (row.climbing)
+        {
+            codeMesh = Utils::matchClimbingEdgePair(params, zero, height, *m.m_mesh, *m.m_mesh, ZV_NULL, edgeA, edgeB,
+                                                    0, 1, fromMesh);
+            codeInstance = Utils::matchClimbingEdgePair(params, zero, height, m.m_instance, m.m_instance, edgeA, edgeB,
+                                                        0, 1, fromInstance);
+        }
+        else
+        {
+            codeMesh = Utils::matchPlanarEdgePair(params, up, height, *m.m_mesh, *m.m_mesh, ZV_NULL, edgeA, edgeB, 0, 1,
+                                                  fromMesh);
+            codeInstance = Utils::matchPlanarEdgePair(params, up, height, m.m_instance, m.m_instance, edgeA, edgeB, 0,
+                                                      1, fromInstance);
+        }
+        EXPECT_EQ(row.code, codeMesh);
+        EXPECT_EQ(row.code, codeInstance);
+        EXPECT_EQ(0, std::memcmp(&fromMesh, &fromInstance, sizeof(EdgePair))) << "the records differ";
+        EdgePair viaEntry;
+        std::memset(&viaEntry, 0xA5, sizeof(viaEntry));
+        EXPECT_EQ(row.code, Utils::matchEdgePair(params, up, m.m_instance, m.m_instance, edgeA, edgeB, 0, 1, viaEntry));
     }
 }
 
