@@ -8,6 +8,7 @@
 
 #include <Ai/Internal/NavMesh/zvaiEdgeValueMap.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
 
@@ -340,4 +341,20 @@ struct zvaiNavMeshGenerationUtils
                                            const zvVector4f& bStart, const zvVector4f& aEnd, const zvVector4f& bEnd,
                                            const zvVector4f& normalA, const zvVector4f& normalB, const zvVector4f& dirA,
                                            const zvVector4f& dirB, const EdgePair& pair);
+
+    /// remapOut[i] = the first vertex in hash order at exactly vertex i's position (x, y, z
+    /// compared as floats, so +0 and -0 hash apart and NaN never welds).
+    static zvResult weldExact(const zvArrayBase<zvVector4f>& vertices, zvArray<int>& remapOut);
+    /// Merges vertices closer than tolerance and rebuilds every face's edge loop without the
+    /// edges that collapsed; faces left with at most one edge are removed. On ZV_FAILURE the
+    /// mesh is unchanged.
+    static zvResult mergeVertices(zvaiNavMesh& mesh, zvReal tolerance);
+    /// Face's edges with remapped vertices, collapsed ones dropped; a face pinched at one vertex
+    /// keeps its loop of largest area (the first on a tie), one pinched twice keeps nothing.
+    static zvResult rebuildFaceEdges(const zvaiNavMesh& mesh, int face, const zvArrayBase<int>& remap,
+                                     zvArray<zvaiNavMesh::Edge>& edgesOut, zvArray<int>& oldEdgeIndicesOut);
+    /// |sum of a x b| squared over the run of edges, in every lane.
+    static zvSimdReal calcLoopAreaSquared(int numEdges, const zvaiNavMesh::Edge* firstEdge, const zvaiNavMesh& mesh);
+    /// Removes faces with fewer than 3 edges or a zero or NaN area.
+    static zvResult removeDegenerateFaces(zvaiNavMesh& mesh);
 };
