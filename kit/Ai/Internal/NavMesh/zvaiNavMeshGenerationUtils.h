@@ -357,4 +357,10 @@ struct zvaiNavMeshGenerationUtils
     static zvSimdReal calcLoopAreaSquared(int numEdges, const zvaiNavMesh::Edge* firstEdge, const zvaiNavMesh& mesh);
     /// Removes faces with fewer than 3 edges or a zero or NaN area.
     static zvResult removeDegenerateFaces(zvaiNavMesh& mesh);
+
+    /// Removes every region of faces with no more than m_minRegionArea or far from all seed points,
+    /// unless its box grown by the border tolerance reaches past the mesh's box; when nothing
+    /// would stay, the largest region stays (with a warning). ZV_FAILURE before any change.
+    static zvResult pruneRegions(zvaiNavMesh& mesh, const zvVector4f& up,
+                                 const zvaiNavMeshGenerationSettings::RegionPruningSettings& settings);
 };

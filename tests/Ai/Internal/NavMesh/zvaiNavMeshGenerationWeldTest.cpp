@@ -3,8 +3,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
-#include <Support/zvTestAllocators.h>
+#include "zvaiNavMeshOutOfMemory.h"
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -151,44 +150,30 @@ TEST(zvaiNavMeshGenerationWeldTest, APinchedFaceKeepsItsLargestLoop)
 
 TEST(zvaiNavMeshGenerationWeldTest, MergingOutOfMemoryLeavesTheMeshAsItWas)
 {
-    zvMemoryRouter& router = zvMemoryRouter::getInstance();
-    zvMemoryAllocator& heap = router.heap();
-    zvTest::FailingAllocator failing;
-    router.setHeap(&failing);
-    {
-        // Enough vertices to need more than one grid box, a pinch and a face that collapses to nothing.
-        zvaiNavMesh mesh;
-        zvaiTest::buildGrid(mesh, 3, 3);
-        zvaiTest::addPolygon(mesh, {p(10, 0), p(11, 0), p(10, tiny)});
-        zvaiTest::addPolygon(mesh, {p(20, 0), p(19, -0.5f), p(19, 0.5f), p(20 + tiny, 0), p(21, -1), p(21, 1)});
-        zvaiTest::addPolygon(mesh, {p(30, 0), p(30 + tiny, 0), p(30, tiny)});
-        zvaiNavMesh before;
-        ASSERT_EQ(ZV_SUCCESS, before.copy(mesh));
-        bool succeeded = false;
-        for (int granted = 0; granted < 200 && !succeeded; ++granted)
-        {
-            SCOPED_TRACE(granted);
-            failing.setAllocationsBeforeFailure(granted);
-            const zvResult r = Utils::mergeVertices(mesh, 0.0004f);
-            failing.setAllocationsBeforeFailure(0x7FFFFFFF);
-            succeeded = r == ZV_SUCCESS;
-            if (!succeeded)
-            {
-                ASSERT_EQ(before.getNumVertices(), mesh.getNumVertices());
-                ASSERT_EQ(before.getNumEdges(), mesh.getNumEdges());
-                ASSERT_EQ(before.getNumFaces(), mesh.getNumFaces());
-                for (int e = 0; e < mesh.getNumEdges(); ++e)
-                {
-                    ASSERT_EQ(before.getEdge(e).m_a, mesh.getEdge(e).m_a);
-                    ASSERT_EQ(before.getEdge(e).m_oppositeEdge, mesh.getEdge(e).m_oppositeEdge);
-                }
-                ASSERT_TRUE(zvaiNavMeshUtils::validateMesh(mesh, false));
-            }
-        }
-        EXPECT_TRUE(succeeded);
-        EXPECT_EQ(before.getNumVertices() - 4, mesh.getNumVertices());
-        EXPECT_EQ(before.getNumFaces() - 1, mesh.getNumFaces()) << "the face left without edges";
-    }
-    router.setHeap(&heap);
-    EXPECT_EQ(0, failing.getNumBlocksInUse());
+    zvaiTest::FailingHeap heap;
+    // Enough vertices to need more than one grid box, a pinch and a face that collapses to nothing.
+    zvaiNavMesh mesh;
+    zvaiTest::buildGrid(mesh, 3, 3);
+    zvaiTest::addPolygon(mesh, {p(10, 0), p(11, 0), p(10, tiny)});
+    zvaiTest::addPolygon(mesh, {p(20, 0), p(19, -0.5f), p(19, 0.5f), p(20 + tiny, 0), p(21, -1), p(21, 1)});
+    zvaiTest::addPolygon(mesh, {p(30, 0), p(30 + tiny, 0), p(30, tiny)});
+    zvaiNavMesh before;
+    ASSERT_EQ(ZV_SUCCESS, before.copy(mesh));
+    const bool succeeded = heap.failEachAllocationInTurn([&] { return Utils::mergeVertices(mesh, 0.0004f); },
+                                                         [&]
+                                                         {
+                                                             ASSERT_EQ(before.getNumVertices(), mesh.getNumVertices());
+                                                             ASSERT_EQ(before.getNumEdges(), mesh.getNumEdges());
+                                                             ASSERT_EQ(before.getNumFaces(), mesh.getNumFaces());
+                                                             for (int e = 0; e < mesh.getNumEdges(); ++e)
+                                                             {
+                                                                 ASSERT_EQ(before.getEdge(e).m_a, mesh.getEdge(e).m_a);
+                                                                 ASSERT_EQ(before.getEdge(e).m_oppositeEdge,
+                                                                           mesh.getEdge(e).m_oppositeEdge);
+                                                             }
+                                                             ASSERT_TRUE(zvaiNavMeshUtils::validateMesh(mesh, false));
+                                                         });
+    EXPECT_TRUE(succeeded);
+    EXPECT_EQ(before.getNumVertices() - 4, mesh.getNumVertices());
+    EXPECT_EQ(before.getNumFaces() - 1, mesh.getNumFaces()) << "the face left without edges";
 }
