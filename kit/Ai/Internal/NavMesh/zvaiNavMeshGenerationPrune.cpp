@@ -24,11 +24,9 @@ zvResult zvaiNavMeshGenerationUtils::pruneRegions(zvaiNavMesh& mesh, const zvVec
                                                   const zvaiNavMeshGenerationSettings::RegionPruningSettings& settings)
 {
     zvAabb domain;
-    domain.setEmpty();
-    for (int v = 0; v < mesh.getNumVertices(); ++v)
-    {
-        domain.includePoint(mesh.getVertex(v));
-    }
+    zvVector4f zero;
+    zero.setZero();
+    zvaiNavMeshUtils::recalcMeshAabb(mesh, zero, domain);
     zvArray<int> faceRegion;
     zvArray<zvReal> regionArea;
     if (faceRegion.reserveExactly(mesh.getNumFaces()) != ZV_SUCCESS)

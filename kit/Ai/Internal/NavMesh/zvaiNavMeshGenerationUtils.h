@@ -363,4 +363,16 @@ struct zvaiNavMeshGenerationUtils
     /// would stay, the largest region stays (with a warning). ZV_FAILURE before any change.
     static zvResult pruneRegions(zvaiNavMesh& mesh, const zvVector4f& up,
                                  const zvaiNavMeshGenerationSettings::RegionPruningSettings& settings);
+
+    /// The character-width step: with m_minCharacterWidth above 0, SHRINK_NAV_MESH erodes the mesh
+    /// (its box rebuilt first when invalid) and BLOCK_EDGES blocks the narrow edges. ZV_FAILURE
+    /// when memory runs out, the mesh then unchanged.
+    static zvResult applyErosion(zvaiNavMesh& mesh, const zvaiNavMeshGenerationSettings& settings,
+                                 const zvaiEdgeGeometryRaycaster* raycaster,
+                                 zvaiNavMeshGenerationProgressCallback* callback);
+    /// Disconnects, on both sides, every internal edge shorter than m_minCharacterWidth whose ends
+    /// both lie on walls (or at positions that meet wall vertices across a seam). ZV_FAILURE
+    /// before any change.
+    static zvResult blockNarrowEdges(zvaiNavMesh& mesh, const zvaiNavMeshGenerationSettings& settings,
+                                     const zvaiEdgeGeometryRaycaster* raycaster);
 };

@@ -265,16 +265,10 @@ zvResult zvaiNavMeshGenerationUtils::mergeVertices(zvaiNavMesh& mesh, zvReal tol
     }
     remap.setSize(numVertices);
     {
-        zvAabb box;
-        box.setEmpty();
-        for (int v = 0; v < numVertices; ++v)
-        {
-            box.includePoint(mesh.getVertex(v));
-        }
         zvVector4f grow;
         grow.setAll(0.1f);
-        box.m_min.sub(grow);
-        box.m_max.add(grow);
+        zvAabb box;
+        zvaiNavMeshUtils::recalcMeshAabb(mesh, grow, box);
         zvFindClosestPositionUtil grid;
         grid.setPositionsBuffer(scratch.begin(), numVertices);
         grid.start(box, tolerance);

@@ -4,10 +4,25 @@
 // library defines because the generation settings embed them.
 
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshSimplificationSettings.h>
+#include <Common/Base/Container/Array/zvArray.h>
+
+class zvaiNavMesh;
+class zvaiNavMeshGenerationSettings;
+class zvaiEdgeGeometryRaycaster;
+class zvBitField;
 
 class zvaiNavMeshSimplificationUtils
 {
 public:
     typedef zvaiNavMeshSimplificationSettings Settings;
     typedef zvaiNavMeshSimplificationExtraVertexSettings ExtraVertexSettings;
+
+    /// Merges the vertices of opposite edges that sit at nearly the same place where that moves
+    /// none too far. ZV_FAILURE when memory runs out.
+    static zvResult selectiveMergeShared(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh);
+    /// Sets, in removableEdgesOut (one bit per edge of mesh), the boundary edges simplification
+    /// would remove. ZV_FAILURE when memory runs out.
+    static zvResult filterBoundaryEdges(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
+                                        const zvaiEdgeGeometryRaycaster* raycaster, zvArray<int>* groupSizesOut,
+                                        zvArray<int>* removableEdgeIndicesOut, zvBitField& removableEdgesOut);
 };
