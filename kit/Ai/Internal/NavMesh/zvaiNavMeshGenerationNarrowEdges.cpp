@@ -77,23 +77,15 @@ zvResult zvaiNavMeshGenerationUtils::blockNarrowEdges(zvaiNavMesh& mesh, const z
             return ZV_FAILURE;
         }
     }
-    for (int f = 0; f < mesh.getNumFaces(); ++f)
-    {
-        const zvaiNavMesh::Face& face = mesh.getFace(f);
-        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
-        {
-            const Edge& edge = mesh.getEdge(e);
-            ZV_ASSERT(0x7E0B12A6,
-                      (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) ==
-                          (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY),
-                      "(m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (m_oppositeFace == ZVAI_INVALID_PACKED_KEY)");
-            if ((!edge.hasOpposite() || edge.isBlocked()) && (e >= ignored.getSize() || !ignored.get(e)))
-            {
-                wallVertices.set(edge.m_a);
-                wallVertices.set(edge.m_b);
-            }
-        }
-    }
+    forEachBoundaryEdge(mesh,
+                        [&](int e, int)
+                        {
+                            if (e >= ignored.getSize() || !ignored.get(e))
+                            {
+                                wallVertices.set(mesh.getEdge(e).m_a);
+                                wallVertices.set(mesh.getEdge(e).m_b);
+                            }
+                        });
     // Vertices of a seam's two sides are distinct: carry the marks across until nothing changes.
     for (bool changed = true; changed;)
     {

@@ -1000,62 +1000,91 @@ void zvaiNavMeshGenerationUtils::snapSharedIntervals(zvArray<EdgePair>& pairs, z
     snapSide(pairs, Side{&EdgePair::m_edgeBKey, &EdgePair::m_tStartB, &EdgePair::m_tEndB}, tolerance);
 }
 
+namespace
+{
+    /// By face, edge position and start; the end marker stays in storage just past the last split.
+    void sortSplits(zvArray<zvaiNavMeshSharedEdgeSplit>& splitsOut)
+    {
+        typedef zvaiNavMeshSharedEdgeSplit SharedEdgeSplit;
+        zvAlgorithm::sort(splitsOut.begin(), splitsOut.getSize(),
+                          [](const SharedEdgeSplit& a, const SharedEdgeSplit& b)
+                          {
+                              if (a.m_faceKey != b.m_faceKey)
+                              {
+                                  return a.m_faceKey < b.m_faceKey;
+                              }
+                              if (a.m_edgeIdx != b.m_edgeIdx)
+                              {
+                                  return a.m_edgeIdx < b.m_edgeIdx;
+                              }
+                              return a.m_tStart < b.m_tStart;
+                          });
+        // A walk over one face's splits stops at the marker kept just past the end.
+        splitsOut.pushBack(SharedEdgeSplit{0xFFFFFFFFu, -1, ZV_NULL, -1.0f, -1.0f});
+        splitsOut.popBack();
+    }
+} // namespace
+
+namespace
+{
+    /// One split per side of every valid pair, the faces read through each side.
+    template <typename S>
+    zvResult gatherSplits(const S& sideA, const S& sideB, zvArray<EdgePair>& pairs,
+                          zvArray<zvaiNavMeshSharedEdgeSplit>& splitsOut)
+    {
+        typedef zvaiNavMeshSharedEdgeSplit SharedEdgeSplit;
+        if (splitsOut.reserve(splitsOut.getSize() + 2 * pairs.getSize() + 1) != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+        for (int i = 0; i < pairs.getSize(); ++i)
+        {
+            EdgePair& pair = pairs[i];
+            if (!pair.m_isValid)
+            {
+                continue;
+            }
+            const struct
+            {
+                const S& m_side;
+                zvUint32 m_faceKey;
+                zvUint32* m_edgeKey;
+                zvReal m_tStart, m_tEnd;
+            } sides[2] = {{sideA, pair.m_faceAKey, &pair.m_edgeAKey, pair.m_tStartA, pair.m_tEndA},
+                          {sideB, pair.m_faceBKey, &pair.m_edgeBKey, pair.m_tStartB, pair.m_tEndB}};
+            for (const auto& side : sides)
+            {
+                ZV_ASSERT(0x5E2B7A10,
+                          side.m_faceKey != ZVAI_INVALID_PACKED_KEY && *side.m_edgeKey != ZVAI_INVALID_PACKED_KEY,
+                          "key != ZVAI_INVALID_PACKED_KEY");
+                const int face = int(zvaiGetIndexFromPacked(side.m_faceKey));
+                SharedEdgeSplit split;
+                split.m_faceKey = side.m_faceKey;
+                split.m_edgeIdx =
+                    int(zvaiGetIndexFromPacked(*side.m_edgeKey)) - side.m_side.face(face).m_startEdgeIndex;
+                ZV_ASSERT(0x5E2B7A11, split.m_edgeIdx >= 0, "split.m_edgeIdx >= 0");
+                split.m_sharedPairEdgeIdx = side.m_edgeKey;
+                split.m_tStart = side.m_tStart;
+                split.m_tEnd = side.m_tEnd;
+                splitsOut.pushBack(split);
+            }
+        }
+        sortSplits(splitsOut);
+        return ZV_SUCCESS;
+    }
+} // namespace
+
 zvResult zvaiNavMeshGenerationUtils::gatherSharedEdgeSplits(const zvaiNavMeshInstance& instanceA,
                                                             const zvaiNavMeshInstance& instanceB,
                                                             zvArray<EdgePair>& pairs,
                                                             zvArray<SharedEdgeSplit>& splitsOut)
 {
-    if (splitsOut.reserve(splitsOut.getSize() + 2 * pairs.getSize() + 1) != ZV_SUCCESS)
-    {
-        return ZV_FAILURE;
-    }
-    for (int i = 0; i < pairs.getSize(); ++i)
-    {
-        EdgePair& pair = pairs[i];
-        if (!pair.m_isValid)
-        {
-            continue;
-        }
-        const struct
-        {
-            const zvaiNavMeshInstance& m_instance;
-            zvUint32 m_faceKey;
-            zvUint32* m_edgeKey;
-            zvReal m_tStart, m_tEnd;
-        } sides[2] = {{instanceA, pair.m_faceAKey, &pair.m_edgeAKey, pair.m_tStartA, pair.m_tEndA},
-                      {instanceB, pair.m_faceBKey, &pair.m_edgeBKey, pair.m_tStartB, pair.m_tEndB}};
-        for (const auto& side : sides)
-        {
-            ZV_ASSERT(0x5E2B7A10,
-                      side.m_faceKey != ZVAI_INVALID_PACKED_KEY && *side.m_edgeKey != ZVAI_INVALID_PACKED_KEY,
-                      "key != ZVAI_INVALID_PACKED_KEY");
-            const int face = int(zvaiGetIndexFromPacked(side.m_faceKey));
-            SharedEdgeSplit split;
-            split.m_faceKey = side.m_faceKey;
-            split.m_edgeIdx =
-                int(zvaiGetIndexFromPacked(*side.m_edgeKey)) - side.m_instance.getFace(face).m_startEdgeIndex;
-            ZV_ASSERT(0x5E2B7A11, split.m_edgeIdx >= 0, "split.m_edgeIdx >= 0");
-            split.m_sharedPairEdgeIdx = side.m_edgeKey;
-            split.m_tStart = side.m_tStart;
-            split.m_tEnd = side.m_tEnd;
-            splitsOut.pushBack(split);
-        }
-    }
-    zvAlgorithm::sort(splitsOut.begin(), splitsOut.getSize(),
-                      [](const SharedEdgeSplit& a, const SharedEdgeSplit& b)
-                      {
-                          if (a.m_faceKey != b.m_faceKey)
-                          {
-                              return a.m_faceKey < b.m_faceKey;
-                          }
-                          if (a.m_edgeIdx != b.m_edgeIdx)
-                          {
-                              return a.m_edgeIdx < b.m_edgeIdx;
-                          }
-                          return a.m_tStart < b.m_tStart;
-                      });
-    // A walk over one face's splits stops at the marker kept just past the end.
-    splitsOut.pushBack(SharedEdgeSplit{0xFFFFFFFFu, -1, ZV_NULL, -1.0f, -1.0f});
-    splitsOut.popBack();
-    return ZV_SUCCESS;
+    return gatherSplits(InstanceSide{instanceA}, InstanceSide{instanceB}, pairs, splitsOut);
+}
+
+zvResult zvaiNavMeshGenerationUtils::gatherSharedEdgeSplits(const zvaiNavMesh& meshA, const zvaiNavMesh& meshB,
+                                                            zvArray<EdgePair>& pairs,
+                                                            zvArray<SharedEdgeSplit>& splitsOut)
+{
+    return gatherSplits(MeshSide{meshA}, MeshSide{meshB}, pairs, splitsOut);
 }

@@ -11,6 +11,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Base/System/Error/zvError.h>
 
 class zvaiCarverTree;
 class zvaiEdgeGeometryRaycaster;
@@ -23,6 +24,7 @@ struct zvaiCsgGetNearbyGeomTimers;
 class zvaiNavMesh;
 class zvaiNavMeshInstance;
 class zvcdDynamicAabbTree;
+struct zvaiConnectEdgesTimers;
 class zvGeometry;
 
 struct zvaiNavMeshGenerationUtils
@@ -375,4 +377,71 @@ struct zvaiNavMeshGenerationUtils
     /// before any change.
     static zvResult blockNarrowEdges(zvaiNavMesh& mesh, const zvaiNavMeshGenerationSettings& settings,
                                      const zvaiEdgeGeometryRaycaster* raycaster);
+
+    /// Pairs of boundary edges joining the same two vertices, only where exactly two edges do,
+    /// that pass the edge-pair test. ZV_FAILURE only when memory runs out.
+    static zvResult findExact(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
+                              const zvaiEdgeGeometryRaycaster* raycaster, zvArray<EdgePair>& pairsOut,
+                              zvaiConnectEdgesTimers& timers, zvaiNavMeshGenerationProgressCallback* callback,
+                              zvaiNavMeshGenerationProgressCallbackContext* context);
+    /// Pairs of boundary (or blocked) edges of different faces whose boxes, grown by the matching
+    /// distances, overlap, that pass the edge-pair test. pass (1 or more) numbers the progress.
+    static zvResult findConnectable(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
+                                    const zvaiEdgeGeometryRaycaster* raycaster, zvArray<EdgePair>& pairsOut, int pass,
+                                    zvaiConnectEdgesTimers& timers, zvaiNavMeshGenerationProgressCallback* callback,
+                                    zvaiNavMeshGenerationProgressCallbackContext* context);
+    /// Edges of the faces without an opposite or carrying EDGE_BLOCKED.
+    static int countBoundaryEdges(const zvaiNavMesh& mesh);
+    /// fn(edge index, face index) for those edges, in face and edge order; an edge whose
+    /// opposite edge and face keys disagree is reported.
+    template <typename Fn> static void forEachBoundaryEdge(const zvaiNavMesh& mesh, Fn fn);
+
+    /// The mesh form: both sides in the mesh being generated, keys plain indices.
+    static zvResult gatherSharedEdgeSplits(const zvaiNavMesh& meshA, const zvaiNavMesh& meshB, zvArray<EdgePair>& pairs,
+                                           zvArray<SharedEdgeSplit>& splitsOut);
+
+    /// Runs of consecutive edges a face no longer uses, by length, for faces rebuilt longer.
+    struct FreeEdgeBlocks
+    {
+        /// The start of a free block of exactly size edges, or -1.
+        int take(int size);
+        zvResult giveBack(int start, int size);
+
+        zvArray<zvArray<int>> m_startsBySize;
+    };
+
+    /// Rebuilds the face's loop with its edges cut at the ends of the shared parts of its splits
+    /// (firstSplit and those after it of the same face) and points each split's pair field at
+    /// the piece that covers its shared part. A face that would pass 32767 edges keeps its loop
+    /// and its pairs are marked unlinkable (keys -1), with a warning.
+    static zvResult splitFaceEdges(zvaiNavMesh& mesh, zvUint32 faceKey, SharedEdgeSplit* firstSplit,
+                                   FreeEdgeBlocks& freeBlocks, int& consumedOut);
+
+    /// One pass of edge connection: pass 0 pairs edges on the same two vertices, later passes any
+    /// edges that run along each other; matched edges are split where their shared parts end and
+    /// linked, and the unused edges are compacted away. ZV_FAILURE only when memory runs out.
+    static zvResult connectEdges(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh,
+                                 const zvaiEdgeGeometryRaycaster* raycaster, int pass,
+                                 zvaiNavMeshGenerationProgressCallback* callback,
+                                 zvaiNavMeshGenerationProgressCallbackContext* context);
 };
+
+template <typename Fn> void zvaiNavMeshGenerationUtils::forEachBoundaryEdge(const zvaiNavMesh& mesh, Fn fn)
+{
+    for (int f = 0; f < mesh.getNumFaces(); ++f)
+    {
+        const zvaiNavMesh::Face& face = mesh.getFace(f);
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = mesh.getEdge(e);
+            ZV_ASSERT(0x7E0B12A6,
+                      (edge.m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) ==
+                          (edge.m_oppositeFace == ZVAI_INVALID_PACKED_KEY),
+                      "(m_oppositeEdge == ZVAI_INVALID_PACKED_KEY) == (m_oppositeFace == ZVAI_INVALID_PACKED_KEY)");
+            if (!edge.hasOpposite() || edge.isBlocked())
+            {
+                fn(e, f);
+            }
+        }
+    }
+}

@@ -29,10 +29,18 @@ namespace zvaiTest
         template <typename Op, typename Check>
         bool failEachAllocationInTurn(Op op, Check checkUnharmed, int maxTries = 500)
         {
+            return failEachAllocationInTurn([] {}, op, checkUnharmed, maxTries);
+        }
+
+        /// The same with prepare() run before each try with the heap granting everything.
+        template <typename Prepare, typename Op, typename Check>
+        bool failEachAllocationInTurn(Prepare prepare, Op op, Check checkUnharmed, int maxTries)
+        {
             zvTest::MessageCapture outOfMemoryReports;
             for (int granted = 0; granted < maxTries; ++granted)
             {
                 SCOPED_TRACE(granted);
+                prepare();
                 m_heap.setAllocationsBeforeFailure(granted);
                 const zvResult r = op();
                 m_heap.setAllocationsBeforeFailure(0x7FFFFFFF);
