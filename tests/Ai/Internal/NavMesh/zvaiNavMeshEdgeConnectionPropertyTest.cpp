@@ -6,6 +6,8 @@
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Support/zvTestSupport.h>
 
+#include "zvaiNavMeshFaceBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,27 +38,6 @@ namespace
         return x;
     }
 
-    int addFace(zvaiNavMesh& mesh, const std::vector<int>& loop)
-    {
-        const int e0 = mesh.getNumEdges();
-        const int n = int(loop.size());
-        zvaiNavMesh::Face* face = mesh.expandFacesBy(1);
-        *face = zvaiNavMesh::Face();
-        face->m_startEdgeIndex = e0;
-        face->m_numEdges = zvInt16(n);
-        zvaiNavMesh::Edge* edges = mesh.expandEdgesBy(n);
-        for (int k = 0; k < n; ++k)
-        {
-            edges[k] = zvaiNavMesh::Edge();
-            edges[k].m_a = loop[size_t(k)];
-            edges[k].m_b = loop[size_t((k + 1) % n)];
-            edges[k].m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-            edges[k].m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-            edges[k].m_flags = zvaiNavMesh::EDGE_ORIGINAL;
-        }
-        return mesh.getNumFaces() - 1;
-    }
-
     int addVertex(zvaiNavMesh& mesh, double x, double y, double z)
     {
         mesh.m_vertices.pushBack(zvVector4f(float(x), float(y), float(z)));
@@ -76,7 +57,7 @@ namespace
         }
         for (size_t i = 0; i + 1 < bottom.size(); ++i)
         {
-            addFace(mesh, {low[i], low[i + 1], high[i + 1], high[i]});
+            zvaiTest::addFaceOn(mesh, {low[i], low[i + 1], high[i + 1], high[i]});
         }
         // Apart within and beyond the separation of 0.1, over by less and more than the overhang of 0.01.
         const float gaps[] = {0.0f, 0.0f, 0.05f, 0.15f, -0.005f, -0.03f};
@@ -92,8 +73,8 @@ namespace
                 continue;
             }
             const double z = lifts[rng.getRand32() % 4];
-            addFace(mesh, {addVertex(mesh, x0, y0, z), addVertex(mesh, x1, y0, z), addVertex(mesh, x1, y0 + 1, z),
-                           addVertex(mesh, x0, y0 + 1, z)});
+            zvaiTest::addFaceOn(mesh, {addVertex(mesh, x0, y0, z), addVertex(mesh, x1, y0, z),
+                                       addVertex(mesh, x1, y0 + 1, z), addVertex(mesh, x0, y0 + 1, z)});
         }
         zvVector4f zero;
         zero.setZero();

@@ -9,6 +9,8 @@
 
 #include "zvaiNavMeshOutOfMemory.h"
 
+#include "zvaiNavMeshFaceBuilder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,28 +26,6 @@ namespace
     Corners rect(float x0, float y0, float x1, float y1, float z = 0.0f)
     {
         return {zvVector4f(x0, y0, z), zvVector4f(x1, y0, z), zvVector4f(x1, y1, z), zvVector4f(x0, y1, z)};
-    }
-
-    /// A face over vertices already in the mesh, all its edges boundary edges.
-    int addFaceOn(zvaiNavMesh& mesh, const std::vector<int>& loop)
-    {
-        const int e0 = mesh.getNumEdges();
-        const int n = int(loop.size());
-        zvaiNavMesh::Face* face = mesh.expandFacesBy(1);
-        *face = zvaiNavMesh::Face();
-        face->m_startEdgeIndex = e0;
-        face->m_numEdges = zvInt16(n);
-        zvaiNavMesh::Edge* edges = mesh.expandEdgesBy(n);
-        for (int k = 0; k < n; ++k)
-        {
-            edges[k] = zvaiNavMesh::Edge();
-            edges[k].m_a = loop[size_t(k)];
-            edges[k].m_b = loop[size_t((k + 1) % n)];
-            edges[k].m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
-            edges[k].m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
-            edges[k].m_flags = zvaiNavMesh::EDGE_ORIGINAL;
-        }
-        return mesh.getNumFaces() - 1;
     }
 
     int countLinks(const zvaiNavMesh& mesh)
@@ -155,8 +135,8 @@ TEST(zvaiNavMeshEdgeConnectionTest, MatchedEdgesAreSplitWhereTheirSharedPartsEnd
         {
             mesh.m_vertices.pushBack(v);
         }
-        addFaceOn(mesh, {0, 1, 2, 3});
-        addFaceOn(mesh, {1, 4, 5, 2});
+        zvaiTest::addFaceOn(mesh, {0, 1, 2, 3});
+        zvaiTest::addFaceOn(mesh, {1, 4, 5, 2});
         ASSERT_EQ(ZV_SUCCESS, Utils::connectEdges(*settings, mesh, ZV_NULL, 0, ZV_NULL, ZV_NULL));
         EXPECT_EQ(6, mesh.getNumVertices());
         EXPECT_EQ(7u, mesh.getEdge(1).m_oppositeEdge);
@@ -224,9 +204,9 @@ TEST(zvaiNavMeshEdgeConnectionTest, CandidatesAreTestedReportedAndCounted)
     {
         mesh.m_vertices.pushBack(v);
     }
-    addFaceOn(mesh, {0, 1, 2, 3});
-    addFaceOn(mesh, {1, 4, 5, 2});
-    addFaceOn(mesh, {1, 6, 2});
+    zvaiTest::addFaceOn(mesh, {0, 1, 2, 3});
+    zvaiTest::addFaceOn(mesh, {1, 4, 5, 2});
+    zvaiTest::addFaceOn(mesh, {1, 6, 2});
     zvaiNavMeshGenerationSettings* settings = newSettings();
     zvaiConnectEdgesTimers timers;
     zvaiNavMeshGenerationProgressCallbackContext context(settings);
