@@ -124,6 +124,7 @@ PAIRS = [
     ("NavMeshLineOfSight", r"BM_KitLineOfSight/(\d+)", r"BM_DetourRaycast/\1", "Detour"),
     ("AiPathfinding", r"BM_KitFindPath/(\d+)", r"BM_DetourFindPath/\1", "Detour"),
     ("AiPathfinding", r"BM_KitStringPull/(\d+)", r"BM_DetourStraightPath/\1", "Detour"),
+    ("NavMeshEdgeConnection", r"BM_KitMatchEdgePairMesh", "BM_KitMatchEdgePairInstance", "instance form"),
     ("NavMeshCutting", r"BM_KitSilhouetteFromPointCloud/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitPointCloudGenerateSilhouettes/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:[128]/budget:(-?\d+)", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:\2", "own one-thread step"),
@@ -271,6 +272,15 @@ TOPICS = [
       "geometry take about 1.6 ms, the removal pass over those triangles (single, bundle and carver tests against "
       "the whole cutting geometry) about 8 ms, and region pruning before triangulation over all 10^5 walkable "
       "triangles about 70 ms."]),
+    ("Nav-mesh edge connection",
+     "The edge-pair test over a generated mesh against the same test read through an instance, as the run-time "
+     "cutter and streaming call it; no peer has these steps.",
+     ["NavMeshEdgeConnection"],
+     ["One connectEdges pass over a 10^5-triangle terrain, every triangle a face (BM_KitConnectEdges): about 86 ms "
+      "for the first pass over welded faces (150,080 exact pairs), 0.87 s for a later pass over unwelded faces "
+      "(4.9 million pairs tested a second) and 1.2 s with the traversal checks against the terrain (3.6 million a "
+      "second).",
+      "Merging the 301,056 vertices of the unwelded terrain into 50,625 takes about 27 ms (BM_KitMergeVertices)."]),
     ("Geometry processing",
      "Convex hulls, triangulation, mesh welding and simplification, strips and the job queue, against qhull, "
      "Bullet, CGAL, meshoptimizer and TBB.",
