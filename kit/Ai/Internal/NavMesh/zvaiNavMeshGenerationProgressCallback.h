@@ -71,6 +71,6 @@ public:
     virtual bool stepProgress(int step, int current, int total, zvaiNavMeshGenerationProgressCallbackContext* context);
     /// False stops the run after the step; the run still counts as cancelled.
     virtual bool stepFinished(int step, zvaiNavMeshGenerationProgressCallbackContext* context);
-    /// A rejected edge pair (mesh, face and edge of each side, rejection code); no stage calls it.
+    /// A pair the edge-pair test of edge connection rejected (mesh, face and edge of each side, code).
     virtual void edgePairRejected(int mesh, int faceA, int edgeA, int faceB, int edgeB, int code);
 };
