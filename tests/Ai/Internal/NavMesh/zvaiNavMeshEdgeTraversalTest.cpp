@@ -165,6 +165,30 @@ TEST(zvaiNavMeshEdgeTraversalTest, PlanarCheckIsBlockedOnlyWhenEveryLevelIs)
     }
 }
 
+TEST(zvaiNavMeshEdgeTraversalTest, TheMeshFormHandsMatchedPairsToTheCheck)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiTest::addPolygon(*mesh, floorQuad(0, 1, 0, 1, 0));
+    zvaiTest::addPolygon(*mesh, floorQuad(1, 2, 0, 1, 0));
+    const zvVector4f up(0, 0, 1);
+    for (const bool safeInset : {false, true})
+    {
+        SCOPED_TRACE(safeInset);
+        zvaiNavMeshEdgeMatchingParameters params;
+        params.m_useSafeEdgeTraversibilityHorizontalEpsilon = safeInset;
+        EdgePair pair = {};
+        Caster open({floorQuad(0, 2, 0, 1, 0)});
+        EXPECT_EQ(
+            -1, Utils::matchPlanarEdgePair(params, up, splat(2.0f), *mesh, *mesh, &open.m_raycaster, 1, 7, 0, 1, pair));
+        Caster walled({floorQuad(0, 2, 0, 1, 0), wallX(1, -1, 2, 0, 3)});
+        EXPECT_EQ(11, Utils::matchPlanarEdgePair(params, up, splat(2.0f), *mesh, *mesh, &walled.m_raycaster, 1, 7, 0, 1,
+                                                 pair));
+        EXPECT_EQ(-1, Utils::matchPlanarEdgePair(params, up, splat(2.0f), *mesh, *mesh, ZV_NULL, 1, 7, 0, 1, pair))
+            << "no raycaster, no check";
+    }
+    mesh->removeReference();
+}
+
 TEST(zvaiNavMeshEdgeTraversalTest, ClimbingCheckInAConcaveCornerProbesUpFromTheFloorAndOutFromTheWall)
 {
     // Floor x in [0, 1] at z = 0 (normal +z) meets a wall at x = 1 (normal -x); the shared part runs
