@@ -205,10 +205,32 @@ namespace
             zvArray<zvInt32> counts(perFace);
             zvaiRemoveUnreachableTimers timers;
             zvaiNavMeshGenerationProgressCallbackContext context(settings);
-            EXPECT_TRUE(Utils::removeUnreachableTriangles(*settings, *raycaster, ZV_NULL, timers, *carvers, perFace,
-                                                          tris, connectivity, counts, ZV_NULL, &keys, &vertices,
+            // The same keys and vertices carried by a walkable edge geometry instead, as the driver has them.
+            zvaiEdgeGeometry* walkable = ZV_NULL;
+            if (keysFromEdgeGeometry)
+            {
+                zvGeometry* faces = new zvGeometry;
+                faces->m_vertices = vertices;
+                for (int f = 0; f < 2; ++f)
+                {
+                    zvGeometry::Triangle t;
+                    t.set(3 * f, 3 * f + 1, 3 * f + 2, 0);
+                    faces->m_triangles.pushBack(t);
+                }
+                walkable = new zvaiEdgeGeometry;
+                EXPECT_TRUE(
+                    walkable->setFromGeometry(*faces, zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY, false).isSuccess());
+                for (int f = 1; f <= 2; ++f)
+                    walkable->m_faces[f].m_faceIndex = zvUint32(f);
+                faces->removeReference();
+            }
+            EXPECT_TRUE(Utils::removeUnreachableTriangles(*settings, *raycaster, walkable, timers, *carvers, perFace,
+                                                          tris, connectivity, counts, ZV_NULL,
+                                                          walkable ? ZV_NULL : &keys, walkable ? ZV_NULL : &vertices,
                                                           rayResults, callback, callback ? &context : ZV_NULL)
                             .isSuccess());
+            if (walkable)
+                walkable->removeReference();
             EXPECT_EQ(tris.getSize(), 3 * (counts[0] + counts[1]));
             EXPECT_EQ(tris.getSize(), connectivity.getSize());
             std::vector<float> left;
@@ -220,9 +242,13 @@ namespace
         zvGeometry* cutting;
         zvaiEdgeGeometryRaycaster* raycaster;
         zvaiCarverTree* carvers;
+        bool keysFromEdgeGeometry = false;
     };
 
-    zvAabb box(const zvVector4f& mn, const zvVector4f& mx) { return zvAabb(mn, mx); }
+    zvAabb box(const zvVector4f& mn, const zvVector4f& mx)
+    {
+        return zvAabb(mn, mx);
+    }
 } // namespace
 
 TEST(zvaiNavMeshGenerationHeadRoomTest, TrianglesWithoutHeadRoomOrInsideACarverAreRemoved)
@@ -238,6 +264,19 @@ TEST(zvaiNavMeshGenerationHeadRoomTest, TrianglesWithoutHeadRoomOrInsideACarverA
         Removal r;
         addSlab(*r.cutting, -1, -1, 5, 5, 1.0f, 0);
         EXPECT_EQ((std::vector<float>{10}), r.run(ZV_NULL));
+    }
+    for (bool fromEdgeGeometry : {false, true})
+    {
+        // Only the centre ray is free, and only if the face's own floor is the ignored face.
+        SCOPED_TRACE(fromEdgeGeometry ? "a ceiling with a hole over the centre of face 0, faces of an edge geometry"
+                                      : "a ceiling with a hole over the centre of face 0, faces by key");
+        Removal r;
+        r.keysFromEdgeGeometry = fromEdgeGeometry;
+        addSlab(*r.cutting, -1, -1, 5, 1.0f, 1.0f, 0);
+        addSlab(*r.cutting, -1, 1.7f, 5, 5, 1.0f, 0);
+        addSlab(*r.cutting, -1, 1.0f, 1.0f, 1.7f, 1.0f, 0);
+        addSlab(*r.cutting, 1.7f, 1.0f, 5, 1.7f, 1.0f, 0);
+        EXPECT_EQ((std::vector<float>{0, 10}), r.run(ZV_NULL));
     }
     {
         SCOPED_TRACE("a ceiling above the character");
