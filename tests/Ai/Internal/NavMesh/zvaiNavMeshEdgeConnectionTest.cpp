@@ -158,6 +158,20 @@ TEST(zvaiNavMeshEdgeConnectionTest, MatchedEdgesAreSplitWhereTheirSharedPartsEnd
         EXPECT_EQ(4, countLinks(mesh));
         expectReciprocalLinks(mesh);
     }
+    for (const bool climbing : {false, true})
+    {
+        // A floor meeting a wall at its right edge: only the climbing test joins them.
+        SCOPED_TRACE(climbing);
+        zvaiNavMesh mesh;
+        zvaiTest::addPolygon(mesh, rect(0, 0, 1, 1));
+        zvaiTest::addPolygon(mesh,
+                             {zvVector4f(1, 1, 0), zvVector4f(1, 0, 0), zvVector4f(1, 0, 1), zvVector4f(1, 1, 1)});
+        settings->m_wallClimbingSettings.m_enableWallClimbing = climbing;
+        zvTest::MessageCapture quiet;
+        ASSERT_EQ(ZV_SUCCESS, Utils::connectEdges(*settings, mesh, ZV_NULL, 1, ZV_NULL, ZV_NULL));
+        EXPECT_EQ(climbing ? 2 : 0, countLinks(mesh));
+        settings->m_wallClimbingSettings.m_enableWallClimbing = false;
+    }
     {
         zvaiNavMesh empty;
         EXPECT_EQ(ZV_SUCCESS, Utils::connectEdges(*settings, empty, ZV_NULL, 0, ZV_NULL, ZV_NULL));
