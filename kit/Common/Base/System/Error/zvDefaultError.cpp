@@ -123,7 +123,7 @@ void zvDefaultError::setEnabled(int id, bool enabled)
     {
         return;
     }
-    std::lock_guard<std::mutex> lock(m_disabledIdsLock);
+    std::lock_guard<std::recursive_mutex> lock(m_disabledIdsLock);
     if (enabled)
     {
         m_disabledIds.removeKey(zvUint32(id));
@@ -140,14 +140,14 @@ bool zvDefaultError::isEnabled(int id)
     {
         return true;
     }
-    std::lock_guard<std::mutex> lock(m_disabledIdsLock);
+    std::lock_guard<std::recursive_mutex> lock(m_disabledIdsLock);
     return m_disabledIds.getWithDefault(zvUint32(id), 0) == 0;
 }
 
 void zvDefaultError::enableAll()
 {
     m_minimumLevel = 0;
-    std::lock_guard<std::mutex> lock(m_disabledIdsLock);
+    std::lock_guard<std::recursive_mutex> lock(m_disabledIdsLock);
     m_disabledIds.clear();
 }
 

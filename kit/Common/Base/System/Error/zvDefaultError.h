@@ -43,7 +43,9 @@ protected:
     /// An identifier present in the map is disabled.
     zvMap<zvUint32, zvUint32> m_disabledIds;
     /// Once-per-run warnings switch identifiers off from worker threads too.
-    std::mutex m_disabledIdsLock;
+    /// Recursive: the map reports its own failed growth through this handler, which reads the
+    /// map again on the same thread.
+    std::recursive_mutex m_disabledIdsLock;
     /// Innermost section last.
     zvArray<zvUint32> m_sectionIds;
     zvErrorReportFunction m_reportFunction;

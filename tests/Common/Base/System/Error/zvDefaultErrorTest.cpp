@@ -1,5 +1,7 @@
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvDefaultError.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -190,5 +192,30 @@ TEST(zvDefaultErrorTest, IdentifiersSwitchedOffFromManyThreadsAreAllKept)
     for (int id = 0x1000; id < 0x1000 + NUM_THREADS * IDS_PER_THREAD; ++id)
     {
         ASSERT_FALSE(h.m_handler.isEnabled(id)) << id;
+    }
+}
+
+TEST(zvDefaultErrorTest, SwitchingAnIdentifierOffWithoutMemoryReportsAndGoesOn)
+{
+    // The switch map reports its failed growth through the handler that owns it, from inside the
+    // switch: that report must not wait for the switch's own lock.
+    zvTest::MessageCapture capture;
+    zvError& handler = zvError::getInstance();
+    zvTest::FailingAllocator refusing(0);
+    zvMemoryAllocator& saved = zvMemoryRouter::getInstance().heap();
+    zvMemoryRouter::getInstance().setHeap(&refusing);
+    const int firstId = 0x5EED0000;
+    int id = firstId;
+    // The map may still have room from earlier switches: fill it until it has to grow.
+    for (; id < firstId + 0x10000 && !capture.contains("could not grow"); ++id)
+    {
+        handler.setEnabled(id, false);
+    }
+    zvMemoryRouter::getInstance().setHeap(&saved);
+    ASSERT_TRUE(capture.contains("could not grow"));
+    EXPECT_TRUE(handler.isEnabled(id - 1));
+    for (int i = firstId; i < id; ++i)
+    {
+        handler.setEnabled(i, true);
     }
 }
