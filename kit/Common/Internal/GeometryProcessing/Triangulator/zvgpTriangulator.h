@@ -107,6 +107,29 @@ public:
     /// Numbers the regions by constraints crossed from the corner (0, 0); -1 on failure.
     int computeRegions();
     ZV_FORCE_INLINE int floodFillRegions() { return computeRegions(); }
+    // Even-odd regions.
+
+    /// Numbers the regions in waves from the corner (0, 0): a constrained edge whose two halves'
+    /// data sum to an odd count (low 16 bits of m_count; data without a count counts 1) starts
+    /// the next wave, so region 0 lies outside and the odd regions inside by the even-odd rule;
+    /// an edge without data never separates. ZV_FAILURE when a stack cannot grow (the regions
+    /// written so far stay).
+    zvResultEnum floodFillRegionsEvenOdd();
+    /// The data of the constrained edge's canonical half-edge merged with value (made first when absent).
+    ZV_FORCE_INLINE void mergeEdgeData(const Edge& e, const EDGE_DATA& value) { setEdgeData(e, value); }
+    /// The count an edge's data adds to the even-odd sum.
+    static ZV_FORCE_INLINE int getEdgeDataCount(const EDGE_DATA* data)
+    {
+        if constexpr (requires { data->m_count; })
+        {
+            return data ? int(data->m_count & 0xFFFF) : 0;
+        }
+        else
+        {
+            return data ? 1 : 0;
+        }
+    }
+
     /// True when the odd regions hold more data-carrying half-edges than their outside does.
     bool isEdgeDataInside() const;
     zvResultEnum copyTo(zvgpTriangulatorType& dst) const;

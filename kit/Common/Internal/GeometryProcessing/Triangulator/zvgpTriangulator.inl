@@ -448,6 +448,84 @@ int ZV_TRI::computeRegions()
 }
 
 ZV_TRI_TEMPLATE
+zvResultEnum ZV_TRI::floodFillRegionsEvenOdd()
+{
+    for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
+    {
+        t->setRegion(TRIANGLE_BASE::REGION_UNASSIGNED);
+    }
+    Triangle* seed = m_cache[0] ? m_cache[0] : m_mesh.m_triangles.getFirst();
+    if (!seed)
+    {
+        return ZV_SUCCESS;
+    }
+    const Location loc = locateFrom(Edge(seed, 0), 0, 0);
+    if (!loc.m_edge.isValid())
+    {
+        return ZV_SUCCESS;
+    }
+    // The two stacks trade roles from wave to wave: the current wave's and the next one's.
+    zvInplaceArray<Edge, 64, ALLOCATOR> start;
+    m_stack.clear();
+    zvArray<Edge, ALLOCATOR>* current = &start;
+    zvArray<Edge, ALLOCATOR>* next = &m_stack;
+    auto push = [](zvArray<Edge, ALLOCATOR>& a, const Edge& e)
+    {
+        if (a.reserve(a.getSize() + 1).isFailure())
+        {
+            return false;
+        }
+        a.pushBack(e);
+        return true;
+    };
+    if (!push(*current, loc.m_edge))
+    {
+        return ZV_FAILURE;
+    }
+    for (int region = 0;; region++)
+    {
+        while (current->getSize() > 0)
+        {
+            Triangle* t = current->back().m_triangle;
+            current->popBack();
+            if (t->getRegion() != TRIANGLE_BASE::REGION_UNASSIGNED)
+            {
+                continue;
+            }
+            // The 11-bit field keeps its all-ones value for "unassigned".
+            t->setRegion(region < TRIANGLE_BASE::REGION_UNASSIGNED ? region : TRIANGLE_BASE::REGION_UNASSIGNED - 1);
+            for (int i = 0; i < 3; i++)
+            {
+                const Edge e(t, i);
+                if (e.isNaked())
+                {
+                    continue;
+                }
+                const Edge twin = e.link();
+                if (twin.m_triangle->getRegion() != TRIANGLE_BASE::REGION_UNASSIGNED)
+                {
+                    continue;
+                }
+                const bool boundary =
+                    isConstrained(e) &&
+                    (((getEdgeDataCount(getEdgeData(e)) + getEdgeDataCount(getEdgeData(twin))) & 1) != 0);
+                if (!push(boundary ? *next : *current, twin))
+                {
+                    return ZV_FAILURE;
+                }
+            }
+        }
+        if (next->getSize() == 0)
+        {
+            return ZV_SUCCESS;
+        }
+        zvArray<Edge, ALLOCATOR>* const done = current;
+        current = next;
+        next = done;
+    }
+}
+
+ZV_TRI_TEMPLATE
 bool ZV_TRI::isEdgeDataInside() const
 {
     int inside = 0;
@@ -1578,7 +1656,15 @@ void ZV_TRI::setEdgeData(const Edge& e, const EDGE_DATA& values)
         return;
     }
     ZV_ASSERT(0x52FAA065, isConstrained(e), "Edge data are only accessible for constrained edges.");
-    addEdgeData(e, values);
+    if constexpr (requires { EDGE_DATA::ON_CANONICAL_HALF_EDGE; })
+    {
+        // Kept once per edge, on the half-edge that also carries the constrained bit.
+        addEdgeData(EDGE_DATA::ON_CANONICAL_HALF_EDGE ? Mesh::master(e) : e, values);
+    }
+    else
+    {
+        addEdgeData(e, values);
+    }
 }
 
 ZV_TRI_TEMPLATE
