@@ -25,7 +25,9 @@ class zvaiNavMesh;
 class zvaiNavMeshInstance;
 class zvcdDynamicAabbTree;
 struct zvaiConnectEdgesTimers;
+class zvaiNavMeshTriangulationInfo;
 class zvGeometry;
+struct zvaiCsgTriangulateTimers;
 
 struct zvaiNavMeshGenerationUtils
 {
@@ -229,6 +231,23 @@ struct zvaiNavMeshGenerationUtils
     // Triangles of cut faces: tris holds three vertex indices per triangle, triConnectivity one flag
     // per triangle edge (edge k of triangle t runs from tris[3t+k] to tris[3t+(k+1)%3]; 1 on an
     // edge of the input face), trisPerFace the number of triangles of each input face in turn.
+
+    /// Triangulates every face but the zero face of the cut geometry with the generation
+    /// triangulator under the even-odd rule, appending triangles over the geometry's own vertex
+    /// indices, their edge flags, one count per face and, when given, each triangle's face data.
+    /// A face with a non-finite vertex gives no triangles (reported). forceLocalDomain fits the
+    /// triangulator to every face. ZV_FAILURE (memory or a failed triangulator) keeps the faces
+    /// done before.
+    static zvResult triangulate(const zvaiNavMeshGenerationSettings& settings, const zvaiEdgeGeometry& geometry,
+                                zvArray<zvInt32>& tris, zvArray<zvInt32>& trisPerFace,
+                                zvArray<zvInt32>& triConnectivity, zvArray<zvInt32>* triangleFaceData,
+                                bool forceLocalDomain);
+    /// triangulate with a work record and timers the caller keeps over many calls.
+    static zvResult triangulateFaces(const zvaiNavMeshGenerationSettings& settings, const zvaiEdgeGeometry& geometry,
+                                     zvaiCsgTriangulateTimers& timers, zvaiNavMeshTriangulationInfo& info,
+                                     zvArray<zvInt32>& tris, zvArray<zvInt32>& trisPerFace,
+                                     zvArray<zvInt32>& triConnectivity, zvArray<zvInt32>* triangleFaceData,
+                                     bool forceLocalDomain);
 
     /// Drops triangles with a repeated index, twice the area below m_degenerateAreaThreshold, a
     /// height over the longest edge below m_degenerateWidthThreshold (a threshold of 0 or NaN skips
