@@ -249,6 +249,40 @@ struct zvaiNavMeshGenerationUtils
                                      zvArray<zvInt32>& triConnectivity, zvArray<zvInt32>* triangleFaceData,
                                      bool forceLocalDomain);
 
+    // One group of triangles (an input face's): 3T vertex indices, edge slot 3t+k from entry 3t+k to
+    // 3t+(k+1)%3, and oppBase: per slot the group-local slot on the other side of the edge, or -1.
+
+    /// Work storage of the convex merge, kept over every group of one nav-mesh creation.
+    struct HertelMehlhornStorage
+    {
+        /// Per piece its vertex indices in boundary order.
+        zvArray<zvArray<zvInt32>> m_convexPieces;
+        /// Per piece edge (from vertex i to i + 1): (neighbour piece << 32) | neighbour's edge, or all ones.
+        zvArray<zvArray<zvUint64>> m_sharedEdges;
+        /// Per piece its first edge in the group's output.
+        zvArray<zvInt32> m_edgeBase;
+    };
+
+    /// Links the slots of every edge shared by exactly two triangles; edges of one triangle, or
+    /// of three or more, stay -1. ZV_FAILURE (oppBase all -1) when the sort records cannot be had.
+    static zvResult calcTriangleOpposites(const zvInt32* tris, int numTriEdges, zvInt32* oppBase);
+    /// Merges neighbouring triangles of equal material into convex polygons of fewer than
+    /// m_maxNumEdgesPerFace vertices, a reflex corner passing when it is under 180 degrees plus
+    /// |m_convexThreshold| (threshold 0: none). Writes the polygons' vertices, counts, materials and
+    /// per polygon edge the group-local index of its opposite polygon edge, or -1. The outputs hold
+    /// room for the unmerged case (3T vertices and opposites, T counts and materials).
+    static zvResult hertelMehlhornFace(const zvArrayBase<zvVector4f>& vertices, const zvInt32* tris,
+                                       const zvInt32* triMaterials, const zvInt32* oppBase, int numTriEdges,
+                                       const zvaiNavMeshGenerationSettings& settings, zvInt32* polyVerticesOut,
+                                       zvInt32* polyMaterialsOut, zvInt32* oppositesOut, zvInt32* vertexCountsOut,
+                                       int& numPolysOut, const zvVector4f& normal, HertelMehlhornStorage& storage);
+    /// Every triangle as a polygon of its own.
+    static zvResult trianglesToPolygons(const zvInt32* tris, const zvInt32* triMaterials, const zvInt32* oppBase,
+                                        int numTriEdges, zvInt32* polyVerticesOut, zvInt32* polyMaterialsOut,
+                                        zvInt32* oppositesOut, zvInt32* vertexCountsOut, int& numPolysOut);
+    /// The entries of a that occur in b, each entry of a counted once.
+    static int countSharedVertices(const zvArrayBase<zvInt32>& a, const zvArrayBase<zvInt32>& b);
+
     /// Drops triangles with a repeated index, twice the area below m_degenerateAreaThreshold, a
     /// height over the longest edge below m_degenerateWidthThreshold (a threshold of 0 or NaN skips
     /// its test), and, without wall climbing, those facing away from m_up; a NaN flags. ZV_FAILURE,

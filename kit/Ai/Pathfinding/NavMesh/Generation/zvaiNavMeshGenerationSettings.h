@@ -175,7 +175,10 @@ public:
     zvUint8 m_triangleWinding;
     zvReal m_degenerateAreaThreshold;
     zvReal m_degenerateWidthThreshold;
+    /// Degrees a merged face's corner may bend past straight; negative: faces stay triangles.
     zvReal m_convexThreshold;
+    /// Faces are merged while they stay below this many vertices: a face has at most
+    /// m_maxNumEdgesPerFace - 1 edges.
     zvInt32 m_maxNumEdgesPerFace;
     zvaiNavMeshEdgeMatchingParameters m_edgeMatchingParams;
     /// EdgeMatchingMetric.
