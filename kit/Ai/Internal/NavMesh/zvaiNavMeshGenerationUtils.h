@@ -283,6 +283,30 @@ struct zvaiNavMeshGenerationUtils
     /// The entries of a that occur in b, each entry of a counted once.
     static int countSharedVertices(const zvArrayBase<zvInt32>& a, const zvArrayBase<zvInt32>& b);
 
+    /// Makes the nav-mesh faces of the cleaned triangles: duplicates (any rotation or winding) go,
+    /// each input face's triangles are merged into convex faces (or kept as triangles when
+    /// m_convexThreshold < 0) with materials from the input triangles (faceData: per edge-geometry
+    /// face the input triangle index + 1) or the painters over their centroids, their interior edges
+    /// linked both ways, edges on input-face borders left open; then the vertices are swapped in.
+    /// ZV_FAILURE (memory, or the painter query) leaves the mesh as it was.
+    static zvResult createNavMesh(zvArray<zvVector4f>& vertices, zvArray<zvInt32>& tris, zvArray<zvInt32>& trisPerFace,
+                                  zvArray<zvInt32>& triConnectivity, const zvArray<zvInt32>& faceData,
+                                  const zvGeometry& geometry, const zvaiCarverTree& carverTree,
+                                  const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& navMesh);
+    /// createNavMesh with one material per triangle (compacted with the triangles).
+    static zvResult createNavMeshFromTriangleMaterials(zvArray<zvVector4f>& vertices, zvArray<zvInt32>& tris,
+                                                       zvArray<zvInt32>& trisPerFace, zvArray<zvInt32>& triConnectivity,
+                                                       zvArray<zvInt32>& perTriangleData,
+                                                       const zvaiCarverTree& carverTree,
+                                                       const zvaiNavMeshGenerationSettings& settings,
+                                                       zvaiNavMesh& navMesh);
+    /// The body of both: exactly one of perTriangleData and faceData (with geometry) is given.
+    static zvResult createNavMeshInternal(zvArray<zvVector4f>& vertices, zvArray<zvInt32>& tris,
+                                          zvArray<zvInt32>& trisPerFace, zvArray<zvInt32>& triConnectivity,
+                                          zvArray<zvInt32>* perTriangleData, const zvArray<zvInt32>* faceData,
+                                          const zvGeometry* geometry, const zvaiCarverTree& carverTree,
+                                          const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& navMesh);
+
     /// Drops triangles with a repeated index, twice the area below m_degenerateAreaThreshold, a
     /// height over the longest edge below m_degenerateWidthThreshold (a threshold of 0 or NaN skips
     /// its test), and, without wall climbing, those facing away from m_up; a NaN flags. ZV_FAILURE,
