@@ -125,6 +125,7 @@ PAIRS = [
     ("AiPathfinding", r"BM_KitFindPath/(\d+)", r"BM_DetourFindPath/\1", "Detour"),
     ("AiPathfinding", r"BM_KitStringPull/(\d+)", r"BM_DetourStraightPath/\1", "Detour"),
     ("NavMeshEdgeConnection", r"BM_KitMatchEdgePairMesh", "BM_KitMatchEdgePairInstance", "instance form"),
+    ("NavMeshGeneration", r"BM_KitTriangulateFaces/(\d+)", r"BM_CgalTriangulateFaces/\1", "CGAL"),
     ("NavMeshCutting", r"BM_KitSilhouetteFromPointCloud/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitPointCloudGenerateSilhouettes/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:[128]/budget:(-?\d+)", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:\2", "own one-thread step"),
@@ -253,7 +254,8 @@ TOPICS = [
      "AI world's step, crowds and the hierarchical search, against Detour, its tile cache and DetourCrowd on the "
      "same meshes and agents.",
      ["NavMeshQueries", "NavMeshLineOfSight", "AiPathfinding", "AiClustering", "AiSearchState", "AiPathTasks",
-      "NavMeshCutting", "AiAvoidance", "AiWorld", "AiCrowd", "AiCrowdScene", "AiGraph", "AiDebugDraw"],
+      "NavMeshCutting", "NavMeshGeneration", "AiAvoidance", "AiWorld", "AiCrowd", "AiCrowdScene", "AiGraph",
+      "AiDebugDraw"],
      ["The first searches over an instance fill its vertex clearances by a flood from each vertex and take 1.2 to "
       "1.9 ms a path; the path-finding rows are measured with warm clearance caches.",
       "Applying and restoring 100 four-piece face-cut records on a 10^4-face grid takes about 3.3 ms (1,000 "
@@ -263,7 +265,9 @@ TOPICS = [
       "The kit's characters steer straight to their goals; in the crowd scene DetourCrowd lets agents overlap by up "
       "to 0.7 m.",
       "The AI geometry viewer builds a 10^5-face instance in about 19 ms and spends about 0.9 ms a step at rest "
-      "(the user-edge walk)."]),
+      "(the user-edge walk).",
+      "Generation makes a nav mesh of 1,000 convex faces from 10^4 triangles in groups of ten in about 1.6 ms "
+      "(BM_KitCreateNavMesh)."]),
     ("Nav-mesh generation inputs",
      "The cutting geometry gathered near each walkable triangle of a 10^5-triangle terrain with 100 boxes, through "
      "the triangle tree, against the same prism and box tests over every triangle.",
