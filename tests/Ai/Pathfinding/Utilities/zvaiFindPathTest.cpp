@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <thread>
 
@@ -33,6 +35,30 @@ namespace
         const zvaiStreamingCollection& collection() const { return *m_world->m_collection; }
         int face(int x, int y) const { return y * m_nx + x; }
         zvVector4f centre(int x, int y) const { return at(float(x) + 0.5f, float(y) + 0.5f); }
+
+        /// The pairs of faces off the holes among `draws` seeded draws, in draw order.
+        static std::vector<std::pair<int, int>> seededPairs(int n, const std::vector<int>& holes, zvUint32 seed,
+                                                            int draws)
+        {
+            zvPseudoRandomGenerator random(seed);
+            std::vector<std::pair<int, int>> pairs;
+            for (int k = 0; k < draws; ++k)
+            {
+                const int a = random.getRandChar(n * n);
+                const int b = random.getRandChar(n * n);
+                if (!zvaiTest::isHole(holes, a) && !zvaiTest::isHole(holes, b))
+                {
+                    pairs.push_back({a, b});
+                }
+            }
+            return pairs;
+        }
+
+        /// From face a's centre to face b's on a square grid of side m_nx.
+        void between(PathRequest& r, int a, int b) const
+        {
+            r.from(centre(a % m_nx, a / m_nx), a).to(centre(b % m_nx, b / m_nx), b);
+        }
 
         PathRequest& request(int x0, int y0, int x1, int y1)
         {
@@ -326,18 +352,11 @@ TEST_F(GridPaths, SeededPairsMatchTheMidpointReference)
     const int n = 12;
     const std::vector<int> holes = zvaiTest::randomHoles(n, n, 7);
     load(n, n, holes);
-    zvPseudoRandomGenerator random(11);
     int checked = 0;
-    for (int k = 0; k < 40; ++k)
+    for (const auto& [a, b] : seededPairs(n, holes, 11, 40))
     {
-        const int a = random.getRandChar(n * n);
-        const int b = random.getRandChar(n * n);
-        if (zvaiTest::isHole(holes, a) || zvaiTest::isHole(holes, b))
-        {
-            continue;
-        }
         PathRequest r;
-        r.from(centre(a % n, a / n), a).to(centre(b % n, b / n), b);
+        between(r, a, b);
         r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
         r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = false;
         const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
@@ -483,4 +502,160 @@ TEST(zvaiFindPathStoreysTest, SeededPairsOnTwoStoreysMatchTheMidpointReference)
         ++checked;
     }
     EXPECT_EQ(checked, 40);
+}
+
+namespace
+{
+    /// The true shortest length between two points of a grid with unit-square holes: Dijkstra over
+    /// the visibility graph of the hole corners. The holes must meet no other hole at a corner alone,
+    /// so that no segment slips between two holes through a shared vertex.
+    struct VisibilityReference
+    {
+        VisibilityReference(int nx, int ny, const std::vector<int>& holes) : m_nx(nx), m_ny(ny), m_holes(holes)
+        {
+            for (int h : holes)
+            {
+                for (int c = 0; c < 4; ++c)
+                {
+                    m_corners.push_back({double(h % nx + (c & 1)), double(h / nx + (c >> 1))});
+                }
+            }
+        }
+
+        /// Whether the segment enters the open interior of a hole.
+        bool blocked(const std::array<double, 2>& p, const std::array<double, 2>& q) const
+        {
+            for (int h : m_holes)
+            {
+                const double lo[2] = {double(h % m_nx), double(h / m_nx)};
+                double t0 = 0.0, t1 = 1.0;
+                for (int k = 0; k < 2 && t0 < t1; ++k)
+                {
+                    const double d = q[k] - p[k];
+                    if (std::fabs(d) < 1e-12)
+                    {
+                        t1 = (p[k] > lo[k] + 1e-9 && p[k] < lo[k] + 1.0 - 1e-9) ? t1 : t0;
+                        continue;
+                    }
+                    const double a = (lo[k] - p[k]) / d, b = (lo[k] + 1.0 - p[k]) / d;
+                    t0 = std::max(t0, std::min(a, b));
+                    t1 = std::min(t1, std::max(a, b));
+                }
+                const double length = std::hypot(q[0] - p[0], q[1] - p[1]);
+                if ((t1 - t0) * length > 1e-7)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        double shortest(const std::array<double, 2>& start, const std::array<double, 2>& goal) const
+        {
+            std::vector<std::array<double, 2>> nodes = {start, goal};
+            nodes.insert(nodes.end(), m_corners.begin(), m_corners.end());
+            std::vector<double> cost(nodes.size(), 1e300);
+            std::vector<bool> done(nodes.size(), false);
+            cost[0] = 0.0;
+            for (;;)
+            {
+                size_t best = nodes.size();
+                for (size_t i = 0; i < nodes.size(); ++i)
+                {
+                    if (!done[i] && cost[i] < 1e299 && (best == nodes.size() || cost[i] < cost[best]))
+                    {
+                        best = i;
+                    }
+                }
+                if (best == nodes.size() || best == 1)
+                {
+                    return cost[1];
+                }
+                done[best] = true;
+                for (size_t j = 0; j < nodes.size(); ++j)
+                {
+                    const double c =
+                        cost[best] + std::hypot(nodes[j][0] - nodes[best][0], nodes[j][1] - nodes[best][1]);
+                    if (!done[j] && c < cost[j] && !blocked(nodes[best], nodes[j]))
+                    {
+                        cost[j] = c;
+                    }
+                }
+            }
+        }
+
+        int m_nx;
+        int m_ny;
+        std::vector<int> m_holes;
+        std::vector<std::array<double, 2>> m_corners;
+    };
+
+    /// Random holes with every pair that meets at a corner alone thinned to one.
+    std::vector<int> holesWithoutPinches(int n, zvUint32 seed)
+    {
+        std::vector<bool> hole(n * n, false);
+        for (int h : zvaiTest::randomHoles(n, n, seed))
+        {
+            hole[h] = true;
+        }
+        for (int y = 0; y + 1 < n; ++y)
+        {
+            for (int x = 0; x + 1 < n; ++x)
+            {
+                const bool a = hole[y * n + x], b = hole[y * n + x + 1], c = hole[(y + 1) * n + x],
+                           d = hole[(y + 1) * n + x + 1];
+                if (a && d && !b && !c)
+                {
+                    hole[y * n + x] = false;
+                }
+                if (b && c && !a && !d)
+                {
+                    hole[y * n + x + 1] = false;
+                }
+            }
+        }
+        std::vector<int> holes;
+        for (int f = 0; f < n * n; ++f)
+        {
+            if (hole[f])
+            {
+                holes.push_back(f);
+            }
+        }
+        return holes;
+    }
+} // namespace
+
+// The string-pulled route is never shorter than the true shortest path (it would have cut through a
+// hole) and, costed over edge midpoints with the one-step look-back, stays close to it.
+TEST_F(GridPaths, PulledRoutesAreNeverShorterThanTheVisibilityGraphPath)
+{
+    const int n = 14;
+    for (zvUint32 seed : {3u, 8u})
+    {
+        const std::vector<int> holes = holesWithoutPinches(n, seed);
+        load(n, n, holes);
+        const VisibilityReference reference(n, n, holes);
+        double worst = 1.0;
+        for (const auto& [a, b] : seededPairs(n, holes, seed + 40, 40))
+        {
+            PathRequest r;
+            between(r, a, b);
+            r.m_input->m_searchParameters.m_simpleRadiusThreshold = -1.0f;
+            const zvaiPathfindingUtil::FindPathOutput& out = r.run(collection());
+            const double truth = reference.shortest({a % n + 0.5, a / n + 0.5}, {b % n + 0.5, b / n + 0.5});
+            if (truth > 1e299)
+            {
+                EXPECT_EQ(out.m_outputParameters.m_status, Out::SEARCH_UNREACHABLE) << a << " -> " << b;
+                continue;
+            }
+            ASSERT_EQ(out.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED) << a << " -> " << b;
+            const double length = zvaiTest::polylineLength(out.m_pathOut);
+            EXPECT_GE(length, truth - 1e-4) << a << " -> " << b;
+            worst = std::max(worst, length / std::max(truth, 1e-9));
+        }
+        EXPECT_LT(worst, 1.03) << "seed " << seed;
+        delete m_world;
+        m_world = ZV_NULL;
+    }
 }
