@@ -6,9 +6,9 @@
 // a whole run; "stepMs" is the mean time per step, "lastArrival" the step at
 // which the last character came within 0.5 m of its goal (-1: not all did),
 // "arrived" how many did and "minSeparation" the smallest centre distance
-// minus radius sum over all pairs and steps. The kit's characters walk round
-// the rooms one way, to the goal room's doorway first; DetourCrowd's agents
-// are run twice, straight to their goals (0) and along the same round (1).
+// minus radius sum over all pairs and steps. Both sides are run twice:
+// straight to the goals (0) and round the rooms one way, to the goal room's
+// doorway first (1).
 
 #include "CrowdScene.h"
 
@@ -46,6 +46,7 @@ namespace
         for (auto _ : state)
         {
             zvCrowd::Settings settings;
+            settings.m_roundRoute = state.range(0) != 0;
             zvCrowd::Scene scene(settings);
             separation = scene.getMinSeparation();
             double total = 0.0;
@@ -69,7 +70,7 @@ namespace
     }
 } // namespace
 
-BENCHMARK(BM_KitCrowdScene)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitCrowdScene)->Arg(0)->Arg(1)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 #if ZV_BENCH_HAVE_DETOUR_CROWD
 namespace
@@ -175,8 +176,8 @@ namespace
                 for (int i = 0; i < n; ++i)
                 {
                     const float* a = crowd->getAgent(i)->npos;
-                    if (onRound[size_t(i)] && zvCrowd::Scene::roomOf(zvVector4f(a[0], a[2], 0)) ==
-                                                  zvCrowd::Scene::roomOf(goals[size_t(i)]))
+                    if (onRound[size_t(i)] &&
+                        zvCrowd::Scene::roomOf(zvVector4f(a[0], a[2], 0)) == zvCrowd::Scene::roomOf(goals[size_t(i)]))
                     {
                         onRound[size_t(i)] = false;
                         moveTo(i, goals[size_t(i)]);

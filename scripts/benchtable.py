@@ -142,9 +142,8 @@ PAIRS = [
     ("AiCrowd", r"BM_KitCrowd/(\d+)/real_time", r"BM_DetourCrowd/\1/real_time", "Detour"),
     ("AiCrowd", r"BM_KitCrowdTasks/agents:(\d+)/workers:\d+/real_time", r"BM_DetourCrowd/\1/real_time", "Detour"),
     # The whole run over the peer's whole run, which goes on to 3,000 steps when not all arrive: read the
-    # stepMs row. Peer 0 walks its agents straight to their goals, 1 along the kit's one-way round.
-    ("AiCrowdScene", r"BM_KitCrowdScene/real_time", "BM_DetourCrowdScene/0/real_time", "Detour"),
-    ("AiCrowdScene", r"BM_KitCrowdScene/real_time", "BM_DetourCrowdScene/1/real_time", "Detour"),
+    # stepMs row. Route 0 walks the characters straight to their goals, 1 along the one-way round.
+    ("AiCrowdScene", r"BM_KitCrowdScene/(\d)/real_time", r"BM_DetourCrowdScene/\1/real_time", "Detour"),
     ("AiClustering", r"BM_KitFindPathPlain", "BM_DetourFindPathStraight", "Detour"),
     ("AiClustering", r"BM_KitFindPathHierarchical", "BM_DetourFindPathStraight", "Detour"),
     ("AiDebugDraw", r"BM_KitShowStreamingCollection", "BM_PlainFaceWalk", "plain face walk"),

@@ -40,10 +40,14 @@ namespace zvCrowd
             const zvReal wall = zvReal(ROOM_SIZE) + 0.5f, near = 8.0f, far = zvReal(ROOM_SIZE + 1) + 8.0f, in = 2.0f;
             switch (room)
             {
-                case 0: return zvVector4f(near, wall - in, 0);
-                case 1: return zvVector4f(wall + in, near, 0);
-                case 3: return zvVector4f(far, wall + in, 0);
-                default: return zvVector4f(wall - in, far, 0);
+            case 0:
+                return zvVector4f(near, wall - in, 0);
+            case 1:
+                return zvVector4f(wall + in, near, 0);
+            case 3:
+                return zvVector4f(far, wall + in, 0);
+            default:
+                return zvVector4f(wall - in, far, 0);
             }
         }
     } // namespace
@@ -104,6 +108,7 @@ namespace zvCrowd
             m_followers.back().m_goal = goal;
             m_followers.back().m_waypoint = waypoint;
             m_followers.back().m_goalRoom = goalRoom;
+            m_followers.back().m_leg = m_settings.m_roundRoute ? 0 : 1;
         }
 
         /// On the stepping thread, outside the steps: requests for the followers that need a path.

@@ -43,6 +43,9 @@ namespace zvCrowd
         /// its goal beside those already standing there instead of pushing into them.
         zvReal m_goalDeceleration = 1.5f;
         int m_threads = 4;
+        /// Walk round the rooms one way (0, 1, 3, 2) through a waypoint inside each goal room's
+        /// doorway, instead of taking the shortest path, on which two streams meet in each doorway.
+        bool m_roundRoute = false;
     };
 
     class Behavior;

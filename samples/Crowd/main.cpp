@@ -1,6 +1,7 @@
 // Crowd: four 16 m rooms in a 2 x 2 block joined by four 2 m doorways; each
 // room's characters walk to distinct goals in the diagonally opposite room,
-// round the rooms one way so that a doorway's streams mostly run one way,
+// on their shortest paths or round the rooms one way (so that a doorway's
+// streams mostly run one way),
 // following edge paths of their own path requests, with avoidance, at 30 Hz,
 // headless. It writes a trace and a plan view; the last line, starting
 // "crowd", sums the run up. --help lists the options.
@@ -33,6 +34,7 @@ namespace
         int threads = 4;
         std::string trace;
         std::string image;
+        std::string route = "shortest";
         bool help = false;
     };
 
@@ -41,14 +43,17 @@ namespace
         "\n"
         "Four 16 m rooms of unit squares in a 2 x 2 block, joined by four 2 m doorways and clustered;\n"
         "each room's characters (radius 0.35 m, desired speed 1.5 m/s, at most 2 m/s, on a 1.2 m grid)\n"
-        "walk to distinct goals in the diagonally opposite room along edge paths, round the rooms one\n"
-        "way (a doorway's streams mostly run one way), steps of 1/30 s,\n"
+        "walk to distinct goals in the diagonally opposite room along edge paths, steps of 1/30 s,\n"
         "until all arrive within 0.5 m or the steps run out. It reads no keys.\n"
         "\n"
         "Options:\n"
         "  --per-room N   characters per room, 1 to 50 (default 50)\n"
         "  --steps N      at most N steps, 1 to 100000 (default 3000)\n"
         "  --threads N    worker threads of the path and character steps, 1 to 64 (default 4)\n"
+        "  --route R      shortest: each character's shortest path, on which two streams meet head on\n"
+        "                 in each doorway; round: round the rooms one way, through the goal room's\n"
+        "                 doorway from the room before it, so that a doorway's streams mostly run one\n"
+        "                 way (default shortest)\n"
         "  --trace FILE   write the trace to FILE (default: none): per step \"step S arrived A\n"
         "                 separation D time T\", every 30 steps a line \"positions S\" with each\n"
         "                 character's x,y\n"
@@ -84,7 +89,10 @@ namespace
                           : a == "--steps"   ? &o.steps
                           : a == "--threads" ? &o.threads
                                              : ZV_NULL;
-            std::string* text = a == "--trace" ? &o.trace : a == "--image" ? &o.image : ZV_NULL;
+            std::string* text = a == "--trace"   ? &o.trace
+                                : a == "--image" ? &o.image
+                                : a == "--route" ? &o.route
+                                                 : ZV_NULL;
             if (number == ZV_NULL && text == ZV_NULL)
             {
                 error = a.rfind("-", 0) == 0 ? "unknown option " + a : "unexpected argument '" + a + "'";
@@ -97,6 +105,11 @@ namespace
             }
             const char* value = argv[++i];
             const int high = a == "--per-room" ? 50 : a == "--steps" ? 100000 : 64;
+            if (a == "--route" && std::strcmp(value, "shortest") != 0 && std::strcmp(value, "round") != 0)
+            {
+                error = "bad value '" + std::string(value) + "' for " + a;
+                return false;
+            }
             if (text != ZV_NULL)
                 *text = value;
             else if (!parseInt(value, *number, 1, high))
@@ -200,6 +213,7 @@ namespace
         zvCrowd::Settings settings;
         settings.m_charactersPerRoom = options.perRoom;
         settings.m_threads = options.threads;
+        settings.m_roundRoute = options.route == "round";
         zvCrowd::Scene scene(settings);
         const int n = scene.getNumCharacters();
         FILE* trace = options.trace.empty() ? nullptr : std::fopen(options.trace.c_str(), "w");
