@@ -67,10 +67,10 @@ TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)
         zvReal separationA = 0.0f, separationB = 0.0f;
         const std::vector<zvReal> a = runCrowd(5, 1, 900, round, arrivedA, separationA);
         const std::vector<zvReal> b = runCrowd(5, 4, 900, round, arrivedB, separationB);
-        // On the round, long enough for every follower to switch from its doorway leg to its goal and
-        // arrive; on the shortest paths one of the twenty is still held up in a doorway.
-        EXPECT_EQ(arrivedA, round ? 20 : 19);
-        EXPECT_EQ(arrivedB, arrivedA);
+        // Long enough for every follower to arrive (on the round, after switching from its doorway leg
+        // to its goal).
+        EXPECT_EQ(arrivedA, 20);
+        EXPECT_EQ(arrivedB, 20);
         ASSERT_EQ(a.size(), b.size());
         EXPECT_TRUE(a == b);
     }

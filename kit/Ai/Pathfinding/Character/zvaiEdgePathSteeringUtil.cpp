@@ -30,6 +30,15 @@ namespace
         return out;
     }
 
+    /// Whether the position, at toL and toR from an edge's ends, stands on the edge: within the
+    /// opening test's 0.001 of its line (side = up . cross(toR, toL)) and between its ends. A
+    /// character there is crossing the edge; taking the nearer end for its goal would walk it along
+    /// the edge to that end and back without ever getting through.
+    bool standsOnEdge(zvReal side, const zvVector4f& toL, const zvVector4f& toR, const zvVector4f& up)
+    {
+        return side <= 0.001f && dot3(project(toL, up), project(toR, up)) <= 0.0f;
+    }
+
     /// The point under m, keeping p's w (a corner radius).
     zvVector4f transformCorner(const zvMatrix4f& m, const zvVector4f& p)
     {
@@ -497,7 +506,8 @@ int zvaiEdgePathSteeringUtil::calcLocalGoal(zvaiEdgePath& edgePath, const zvaiEd
             zvVector4f toR, toL;
             toR.setSub(c.m_right, position);
             toL.setSub(c.m_left, position);
-            if (dot3(up, cross(toR, toL)) >= 0.0f)
+            const zvReal side = dot3(up, cross(toR, toL));
+            if (side >= 0.0f && !standsOnEdge(side, toL, toR, up))
             {
                 if (state.m_faceEdgeIndex >= 0)
                 {

@@ -579,6 +579,44 @@ TEST(zvaiEdgePathSteeringTest, LocalGoalsAlongStraightAndTurningCorridors)
     }
 }
 
+// A character standing on the first edge of its corridor, as one placed on a grid line is, is crossing
+// it: the goal lies through the corridor ahead, not at an end of the edge under its feet (walking there
+// it steps off the edge's line and back and never gets through). Seen edge-on from beyond an end, the
+// edge still gives the nearer corner.
+TEST(zvaiEdgePathSteeringTest, ACharacterOnTheEdgeItIsCrossingAimsThroughTheCorridor)
+{
+    zvaiEdgePath::TraversalState onFace;
+    onFace.m_faceEdgeIndex = 0;
+    const struct
+    {
+        const char* m_name;
+        zvVector4f m_position;
+        bool m_through;
+    } cases[] = {
+        {"on the edge", zvVector4f(1.0f, 0.6f, 0), true},
+        {"a hair in front of it", zvVector4f(1.0f + 1e-5f, 0.6f, 0), true},
+        {"a hair behind it", zvVector4f(1.0f - 1e-5f, 0.6f, 0), true},
+        {"on its line beyond the right end", zvVector4f(1.0f, 1.3f, 0), false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.m_name);
+        // Heading for -x: the left corners are at y = 0.
+        Corridor c({corridorEdge(1, 0, 1, 1, 0.0f), corridorEdge(0, 0, 0, 1, 0.0f), pointEdge(-1.5f, 0.5f)});
+        ASSERT_EQ(c.goal(row.m_position, onFace), zvaiEdgePathSteeringUtil::LOCAL_GOAL_FOUND);
+        if (row.m_through)
+        {
+            EXPECT_LT(c.m_direction.getComponent<0>(), -0.5f);
+            EXPECT_GE(c.m_edge, 1);
+        }
+        else
+        {
+            EXPECT_EQ(c.m_edge, 0);
+            expectNear3(c.m_corner, zvVector4f(1, 1, 0), 1e-6f);
+        }
+    }
+}
+
 TEST(zvaiEdgePathSteeringTest, FollowingCornersAreSearchedOnceAndCached)
 {
     Corridor c({corridorEdge(2, 1, 2, 0, 0.3f), corridorEdge(2, 1, 3, 1, 0.3f), pointEdge(2.5f, 3.5f)});

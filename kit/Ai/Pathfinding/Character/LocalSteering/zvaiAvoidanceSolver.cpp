@@ -234,6 +234,13 @@ namespace
         }
         const zvReal lambda = G.f * nf + G.r * nr;
         const zvReal delta = lambda < 0.0f ? lambda : (lambda > mLen ? lambda - mLen : 0.0f);
+        if (delta != 0.0f && delta * delta + sigma * sigma < r * r)
+        {
+            // Past an end the disc overlaps the end point alone: out along the segment's normal by
+            // r - sigma would push it sideways far more than it overlaps, into whatever is beside it.
+            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, position, lambda < 0.0f ? end : start, r,
+                                                        zero, penetrationPenalty, times, push);
+        }
         if (delta * delta + sigma * sigma < r * r)
         {
             addPush(frame, vf * (r - sigma) * penetrationPenalty, vr * (r - sigma) * penetrationPenalty, push);

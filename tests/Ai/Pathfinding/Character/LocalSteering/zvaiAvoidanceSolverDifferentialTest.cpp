@@ -131,7 +131,12 @@ namespace
             }
             const double lambda = dot(G, n);
             const double dl = lambda < 0 ? lambda : (lambda > mLen ? lambda - mLen : 0.0);
-            if (dl * dl + sigma * sigma < r * r)
+            if (dl != 0 && dl * dl + sigma * sigma < r * r)
+            {
+                // Overlapping the end point alone: out from that point.
+                disc(P, lambda < 0 ? B : A, r, D3{}, pen);
+            }
+            else if (dl * dl + sigma * sigma < r * r)
             {
                 push = push + ((r - sigma) * pen) * nu;
                 for (int k = 0; k < 128; ++k)

@@ -170,6 +170,28 @@ TEST(zvaiAvoidanceSolverTest, BoundariesAreOneSided)
     }
 }
 
+// A disc past the end of a boundary (beside a doorway's jamb) that overlaps only the end point is
+// pushed out from that point, as from the point boundary it touches, not sideways along the
+// segment's normal by the radius less its distance from the line.
+TEST(zvaiAvoidanceSolverTest, PastASegmentsEndTheOverlapIsPushedOutFromTheEndPoint)
+{
+    // From (0, 2) to (0, 0): the front is +x.
+    const zvaiAvoidanceSolver::BoundaryObstacle jamb = {zvVector4f(0, 2, 0), zvVector4f(0, 0, 0)};
+    const zvVector4f position(0.08f, -0.3f, 0);
+    StageFixture f;
+    EXPECT_TRUE(zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, position, jamb, 0.35f, 10.0f, 100.0f,
+                                                           f.times, f.push));
+    StageFixture point;
+    const zvaiAvoidanceSolver::BoundaryObstacle end = {zvVector4f(0, 0, 0), zvVector4f(0, 0, 0)};
+    zvaiAvoidanceSolver::scoreBoundaryObstacle(point.frame, point.generator, position, end, 0.35f, 10.0f, 100.0f,
+                                               point.times, point.push);
+    EXPECT_NEAR(f.push.getComponent<0>(), point.push.getComponent<0>(), 1e-4f);
+    EXPECT_NEAR(f.push.getComponent<1>(), point.push.getComponent<1>(), 1e-4f);
+    EXPECT_LT(f.push.getComponent<1>(), 0.0f);
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(f.times.get(i), point.times.get(i)) << i;
+}
+
 TEST(zvaiAvoidanceSolverTest, BoundariesOutOfRangeAreSkippedButPointBoundariesNever)
 {
     const zvaiAvoidanceSolver::BoundaryObstacle wall = {zvVector4f(5, 3, 0), zvVector4f(-5, 3, 0)};
