@@ -75,10 +75,12 @@ zvUint32 zvaiHeapOpenSet::popMinimum()
 
 void zvaiHeapOpenSet::adjustValue(zvUint32 key, zvReal cost)
 {
-    int pos = 0;
-    while (pos < m_heapSize && m_heap[pos].m_index != key)
-        ++pos;
-    if (pos == m_heapSize)
+    // A key is in the heap once. A search lowers mostly the keys it pushed lately, which sit near the
+    // leaves, at the end of the array: the scan runs from there.
+    int pos = m_heapSize - 1;
+    while (pos >= 0 && m_heap[pos].m_index != key)
+        --pos;
+    if (pos < 0)
     {
         ZV_ASSERT(0x1D6A5E25, false, "false");
         return;

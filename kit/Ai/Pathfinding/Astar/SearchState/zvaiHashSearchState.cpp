@@ -132,8 +132,7 @@ zvReal zvaiHashSearchState::getGCost(zvUint32 key)
 
 zvReal zvaiHashSearchState::getFCost(zvUint32 key) const
 {
-    const zvaiSearchStateNode* node = getNode(key);
-    return node->m_heuristicValue * m_heuristicWeight + node->m_gCost;
+    return getFCost(*getNode(key));
 }
 
 bool zvaiHashSearchState::markGoal(zvUint32 key)
@@ -156,7 +155,5 @@ void zvaiHashSearchState::closeNode(zvUint32 key)
 
 void zvaiHashSearchState::openNode(zvUint32 key)
 {
-    zvaiSearchStateNode* node = findNode(key);
-    if (node)
-        node->m_flags = zvUint16((node->m_flags & ~zvaiSearchStateNode::NODE_CLOSED) | zvaiSearchStateNode::NODE_OPEN);
+    markOpen(findNode(key));
 }

@@ -63,10 +63,23 @@ public:
     void setParent(zvUint32 key, zvUint32 parentKey);
     zvReal getGCost(zvUint32 key);
     zvReal getFCost(zvUint32 key) const;
+    /// The f cost of a node already at hand, without the lookup.
+    zvReal getFCost(const zvaiSearchStateNode& node) const
+    {
+        return node.m_heuristicValue * m_heuristicWeight + node.m_gCost;
+    }
     bool isAboveCostLimit(zvReal cost) const { return cost > m_maxPathLength; }
     bool markGoal(zvUint32 key);
     void closeNode(zvUint32 key);
     void openNode(zvUint32 key);
+    /// Opens the node of the current neighbour, without the lookup.
+    void openCurrentNode() { markOpen(m_currentNodeState); }
+    static void markOpen(zvaiSearchStateNode* node)
+    {
+        if (node)
+            node->m_flags =
+                zvUint16((node->m_flags & ~zvaiSearchStateNode::NODE_CLOSED) | zvaiSearchStateNode::NODE_OPEN);
+    }
 
     /// The node of the current neighbour (or of the node being expanded right after nextNode).
     zvaiSearchStateNode* getCurrentNodeState() const { return m_currentNodeState; }

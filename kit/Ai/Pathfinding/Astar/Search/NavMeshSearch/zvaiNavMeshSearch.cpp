@@ -487,14 +487,14 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         }
         m_state.setGCost(m_heuristic, nb, newG);
         m_state.setParent(nb, key);
-        const zvReal f = m_state.getFCost(nb);
+        const zvReal f = m_state.getFCost(*node);
         if (f > limit)
         {
             continue;
         }
         if (wasOpen)
         {
-            m_state.openNode(nb);
+            m_state.openCurrentNode();
             m_openset.adjustValue(nb, f);
         }
         else
@@ -504,7 +504,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             {
                 break;
             }
-            m_state.openNode(nb);
+            m_state.openCurrentNode();
             m_openset.insert(nb, f);
         }
     }
