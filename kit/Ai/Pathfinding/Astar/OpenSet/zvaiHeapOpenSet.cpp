@@ -2,6 +2,8 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
+#include <emmintrin.h>
+
 // Every build keeps its checks, so an operation checks only the pair it placed against its parent and
 // children: the whole-heap walk (isOk) on every operation made each search quadratic in its frontier.
 #define ZVAI_OPENSET_CHECK_AT(POS) ZV_ASSERT(0x1D6A5E21, isOkAt(POS), "isOk()")
@@ -78,6 +80,19 @@ void zvaiHeapOpenSet::adjustValue(zvUint32 key, zvReal cost)
     // A key is in the heap once. A search lowers mostly the keys it pushed lately, which sit near the
     // leaves, at the end of the array: the scan runs from there.
     int pos = m_heapSize - 1;
+    // Four pairs a compare: the keys are lanes 0 and 2 of each two pairs; a match among the four
+    // ends the wide scan and the plain one below picks it out.
+    const __m128i wanted = _mm_set1_epi32(int(key));
+    while (pos >= 3)
+    {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_heap[pos - 3]));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m_heap[pos - 1]));
+        const int lowHits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, wanted)));
+        const int highHits = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(high, wanted)));
+        if (((lowHits | highHits) & 0x5) != 0)
+            break;
+        pos -= 4;
+    }
     while (pos >= 0 && m_heap[pos].m_index != key)
         --pos;
     if (pos < 0)
