@@ -4,13 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
 {
-    /// Positions of every character after each step, bit for bit.
+    /// Positions of every character after each step, bit for bit; offMesh counts the characters found
+    /// outside the walkable cells after a step, over all steps.
     std::vector<zvReal> runCrowd(int perRoom, int threads, int steps, bool round, int& arrived, zvReal& minSeparation,
-                                 int* wholePaths = nullptr)
+                                 int& offMesh, int* wholePaths = nullptr)
     {
         zvCrowd::Settings settings;
         settings.m_charactersPerRoom = perRoom;
@@ -19,14 +21,18 @@ namespace
         zvCrowd::Scene scene(settings);
         std::vector<zvReal> positions;
         minSeparation = scene.getMinSeparation();
+        offMesh = 0;
         for (int s = 0; s < steps && scene.getNumArrived() < scene.getNumCharacters(); ++s)
         {
             scene.step();
             minSeparation = zvMin2(minSeparation, scene.getMinSeparation());
             for (int i = 0; i < scene.getNumCharacters(); ++i)
             {
-                positions.push_back(scene.getCharacter(i).getPosition().getComponent<0>());
-                positions.push_back(scene.getCharacter(i).getPosition().getComponent<1>());
+                const zvReal x = scene.getCharacter(i).getPosition().getComponent<0>();
+                const zvReal y = scene.getCharacter(i).getPosition().getComponent<1>();
+                positions.push_back(x);
+                positions.push_back(y);
+                offMesh += zvCrowd::Scene::isWalkable(int(std::floor(x)), int(std::floor(y))) ? 0 : 1;
             }
         }
         arrived = scene.getNumArrived();
@@ -48,11 +54,12 @@ TEST(zvCrowdTest, EveryCharacterReachesTheOppositeRoomWithoutOverlapping)
     for (int perRoom : {5, 50})
     {
         SCOPED_TRACE(perRoom);
-        int arrived = 0, wholePaths = 0;
+        int arrived = 0, wholePaths = 0, offMesh = 0;
         zvReal separation = 0.0f;
-        runCrowd(perRoom, 2, 3000, true, arrived, separation, &wholePaths);
+        runCrowd(perRoom, 2, 3000, true, arrived, separation, offMesh, &wholePaths);
         EXPECT_EQ(arrived, 4 * perRoom);
         EXPECT_GT(separation, -0.05f);
+        EXPECT_EQ(offMesh, 0);
         // Every first path reaches across the rooms to the goal room's doorway: none came back cut short.
         EXPECT_EQ(wholePaths, 4 * perRoom);
     }
@@ -63,10 +70,11 @@ TEST(zvCrowdTest, TheSceneStepsTheSameOnOneAndOnFourThreads)
     for (bool round : {false, true})
     {
         SCOPED_TRACE(round ? "round" : "shortest");
-        int arrivedA = 0, arrivedB = 0;
+        int arrivedA = 0, arrivedB = 0, offMeshA = 0, offMeshB = 0;
         zvReal separationA = 0.0f, separationB = 0.0f;
-        const std::vector<zvReal> a = runCrowd(5, 1, 900, round, arrivedA, separationA);
-        const std::vector<zvReal> b = runCrowd(5, 4, 900, round, arrivedB, separationB);
+        const std::vector<zvReal> a = runCrowd(5, 1, 900, round, arrivedA, separationA, offMeshA);
+        const std::vector<zvReal> b = runCrowd(5, 4, 900, round, arrivedB, separationB, offMeshB);
+        EXPECT_EQ(offMeshA, 0);
         // Long enough for every follower to arrive (on the round, after switching from its doorway leg
         // to its goal).
         EXPECT_EQ(arrivedA, 20);
