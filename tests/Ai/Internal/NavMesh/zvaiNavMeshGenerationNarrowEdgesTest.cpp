@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Error/zvWarnOnce.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvaiNavMeshOutOfMemory.h"
@@ -106,6 +107,9 @@ TEST(zvaiNavMeshGenerationNarrowEdgesTest, ShrinkingRebuildsAnInvalidBoxFirst)
 
 TEST(zvaiNavMeshGenerationNarrowEdgesTest, OutOfMemoryIsReportedAndChangesNothing)
 {
+    // The stand-in erosion's once-per-run warning switches itself off in the process-wide error
+    // handler, whose storage must not come from the failing heap.
+    zvDisableWarning(0x5E7A0D01);
     for (const Settings::CharacterWidthUsage usage : {Settings::SHRINK_NAV_MESH, Settings::BLOCK_EDGES})
     {
         SCOPED_TRACE(usage);
