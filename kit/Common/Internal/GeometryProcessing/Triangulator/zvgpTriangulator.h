@@ -196,6 +196,22 @@ public:
         return HAS_DATA && (getEdgeData(e) || (!e.isNaked() && getEdgeData(e.link())));
     }
 
+    // Edge-set flood and convex pieces.
+
+    /// Numbers the regions, then gives every triangle (its m_sets starting at 0) each set bit of the
+    /// loops around it: a set edge's bit enters on its higher-region side and crosses constraints only
+    /// towards higher regions, never the set's own edges. False when a stack cannot grow.
+    bool floodFillEdgeSets() requires requires(TRIANGLE_BASE t, EDGE_DATA d)
+    {
+        t.m_sets;
+        d.m_sets;
+    };
+    /// Groups the triangles of each odd region into convex counter-clockwise pieces, their boundary
+    /// edges written piece after piece into edgeStorage (room for capacity edges) and each piece's edge
+    /// count appended to pieceSizes (empty, with room for every piece). Answers the piece count.
+    int decomposeIntoConvexPieces(zvArrayBase<int>& pieceSizes, Edge* edgeStorage, int capacity, int& totalEdgesOut,
+                                  int& largestPieceOut);
+
     // Internals the insertion steps share; public for the clients that build on them.
 
     Triangle* createTriangle(Vertex* a, Vertex* b, Vertex* c);
@@ -252,6 +268,7 @@ private:
 };
 
 #include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.inl>
+#include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulatorPieces.inl>
 
 // The library's instances are compiled once, in zvgpTriangulator.cpp.
 extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
