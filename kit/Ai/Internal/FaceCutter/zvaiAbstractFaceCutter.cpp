@@ -4,16 +4,34 @@
 
 #include <new>
 
-zvaiAbstractFaceCutter::zvaiAbstractFaceCutter(bool useNewCutter)
-    : m_buffer(int(sizeof(zvaiNewFaceCutter))), m_isNewCutter(useNewCutter)
+namespace
 {
-    m_buffer.setSize(int(sizeof(zvaiNewFaceCutter)));
+    int bufferSize(bool useNewCutter)
+    {
+        return useNewCutter ? int(sizeof(zvaiNewFaceCutter))
+                            : zvaiAbstractFaceCutter::FACE_CUTTER_OFFSET + int(sizeof(zvaiFaceCutter));
+    }
+} // namespace
+
+zvaiAbstractFaceCutter::zvaiAbstractFaceCutter(bool useNewCutter)
+    : m_buffer(bufferSize(useNewCutter)), m_isNewCutter(useNewCutter), m_faceToSweepLine(false)
+{
+    m_buffer.setSize(bufferSize(useNewCutter));
     ZV_ASSERT(0x2C4E1601, (reinterpret_cast<zvUlong>(m_buffer.begin()) & 15) == 0, "pointer must be aligned for SIMD.");
     new (m_buffer.begin()) zvaiNewFaceCutter();
+    if (!m_isNewCutter)
+    {
+        new (m_buffer.begin() + FACE_CUTTER_OFFSET) zvaiFaceCutter();
+    }
 }
 
 zvaiAbstractFaceCutter::~zvaiAbstractFaceCutter()
 {
+    // Reverse order: the triangulating cutter holds stack blocks taken after the sweep-line cutter.
+    if (!m_isNewCutter)
+    {
+        getFaceCutter().~zvaiFaceCutter();
+    }
     getNewCutter().~zvaiNewFaceCutter();
 }
 
@@ -27,7 +45,15 @@ void zvaiAbstractFaceCutter::setDomainQuantum(zvReal quantum)
 
 void zvaiAbstractFaceCutter::reset(zvUint32 faceKey)
 {
-    getNewCutter().reset(faceKey);
+    m_faceToSweepLine = false;
+    if (m_isNewCutter)
+    {
+        getNewCutter().reset(faceKey);
+    }
+    else
+    {
+        getFaceCutter().reset(faceKey);
+    }
 }
 
 bool zvaiAbstractFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const zvVector4f& up, bool isClimbing,
@@ -35,8 +61,25 @@ bool zvaiAbstractFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, co
                                          zvArray<zvVector4f>& faceVerticesOut, zvArray<zvInt32>& vertexRemapOut)
 {
     ZV_TIMER_BEGIN("TtaddFaceLoop");
-    const bool ok =
-        getNewCutter().addFaceLoop(instance, up, isClimbing, faceKey, margin, faceVerticesOut, vertexRemapOut);
+    m_faceToSweepLine = false;
+    bool ok;
+    if (m_isNewCutter)
+    {
+        ok = getNewCutter().addFaceLoop(instance, up, isClimbing, faceKey, margin, faceVerticesOut, vertexRemapOut);
+    }
+    else
+    {
+        ok = getFaceCutter().addFaceLoop(instance, up, isClimbing, faceKey, margin, faceVerticesOut, vertexRemapOut);
+        if (ok && getFaceCutter().faceLoopCrossesItself())
+        {
+            // The triangulating cutter would leave the face uncut, letting characters walk through its obstacles.
+            ZV_WARN(0x6A1D3E04, "Face loop crosses itself; the face is cut by the sweep-line cutter");
+            m_faceToSweepLine = true;
+            faceVerticesOut.clear();
+            vertexRemapOut.clear();
+            ok = getNewCutter().addFaceLoop(instance, up, isClimbing, faceKey, margin, faceVerticesOut, vertexRemapOut);
+        }
+    }
     ZV_TIMER_END();
     return ok;
 }
@@ -44,7 +87,8 @@ bool zvaiAbstractFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, co
 bool zvaiAbstractFaceCutter::addSilLoop(const zvVector4f* vertices, int numVertices, zvInt32 material)
 {
     ZV_TIMER_BEGIN("TtaddSilLoop");
-    const bool ok = getNewCutter().addSilLoop(vertices, numVertices, material);
+    const bool ok = usesSweepLine() ? getNewCutter().addSilLoop(vertices, numVertices, material)
+                                    : getFaceCutter().addSilLoop(vertices, numVertices, material);
     ZV_TIMER_END();
     return ok;
 }
@@ -54,14 +98,15 @@ bool zvaiAbstractFaceCutter::computeCxDecompOfCutFace(zvaiFaceCutResults& result
                                                       const zvArray<zvInt32>& vertexRemap)
 {
     ZV_TIMER_BEGIN("TtcomputeCxDecompOfCutFace");
-    const bool ok = getNewCutter().computeCxDecompOfCutFace(results, faceVertices, vertexRemap);
+    const bool ok = usesSweepLine() ? getNewCutter().computeCxDecompOfCutFace(results, faceVertices, vertexRemap)
+                                    : getFaceCutter().computeCxDecompOfCutFace(results, faceVertices, vertexRemap);
     ZV_TIMER_END();
     return ok;
 }
 
 const zvVector4f& zvaiAbstractFaceCutter::getUp() const
 {
-    return getNewCutter().getUp();
+    return usesSweepLine() ? getNewCutter().getUp() : getFaceCutter().getUp();
 }
 
 namespace

@@ -3,11 +3,13 @@
 // The one face cutter the nav-mesh cutter and its cut-face task use, made
 // with the choice of the sweep-line or the triangulating cutter. The chosen
 // cutter lives in a block of the calling thread's stack allocator for the
-// whole cutting job; every call is forwarded to it. Until the triangulating
-// cutter exists, the sweep-line cutter serves both choices; only the
-// sweep-line choice takes a forced domain quantum.
+// whole cutting job; every call is forwarded to it. Only the sweep-line
+// choice takes a forced domain quantum. The triangulating choice keeps a
+// sweep-line cutter beside it for faces whose own boundary crosses itself,
+// which only the sweep-line cutter's input repair can cut.
 
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutter.h>
+#include <Ai/Internal/Triangulation/zvaiFaceCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutterInterface.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
@@ -36,13 +38,29 @@ public:
     /// Start-up: makes the nav-mesh cutter reach this cutter.
     static void installHooks();
 
+    /// The sweep-line cutter: the choice itself, or the triangulating choice's stand-by.
     zvaiNewFaceCutter& getNewCutter() { return *reinterpret_cast<zvaiNewFaceCutter*>(m_buffer.begin()); }
     const zvaiNewFaceCutter& getNewCutter() const
     {
         return *reinterpret_cast<const zvaiNewFaceCutter*>(m_buffer.begin());
     }
+    /// The triangulating cutter; only when the sweep-line cutter was not chosen.
+    zvaiFaceCutter& getFaceCutter()
+    {
+        return *reinterpret_cast<zvaiFaceCutter*>(m_buffer.begin() + FACE_CUTTER_OFFSET);
+    }
+    const zvaiFaceCutter& getFaceCutter() const
+    {
+        return *reinterpret_cast<const zvaiFaceCutter*>(m_buffer.begin() + FACE_CUTTER_OFFSET);
+    }
+    /// Whether the current face goes to the sweep-line cutter.
+    bool usesSweepLine() const { return m_isNewCutter || m_faceToSweepLine; }
+
+    static constexpr int FACE_CUTTER_OFFSET = int((sizeof(zvaiNewFaceCutter) + 15) & ~size_t(15));
 
     /// Holds the chosen cutter.
     zvLocalArray<zvUint8> m_buffer;
     bool m_isNewCutter;
+    /// The triangulating choice's current face crossed itself.
+    bool m_faceToSweepLine;
 };

@@ -98,7 +98,7 @@ namespace
 
 zvaiFaceCutter::zvaiFaceCutter()
     : m_faceKey(0xFFFFFFFFu), m_lastFaceVertex(-1), m_firstFaceVertex(-1), m_firstNewFaceEdge(-1),
-      m_firstExistingFaceEdge(-1), m_numSilLoops(0), m_faceLoopCrossesItself(false)
+      m_firstExistingFaceEdge(-1), m_numSilLoops(0), m_faceLoopCrossesItself(false), m_faceUncut(false)
 {
     m_triangulator.setDomain(zvVector4f(-1.0f, -1.0f, 0.0f, 0.0f), zvVector4f(1.0f, 1.0f, 0.0f, 0.0f), 0.0f, true);
     m_up.set(0.0f, 0.0f, 1.0f, 0.0f);
@@ -116,6 +116,7 @@ void zvaiFaceCutter::reset(zvUint32 faceKey)
     m_firstNewFaceEdge = m_firstExistingFaceEdge = -1;
     m_numSilLoops = 0;
     m_faceLoopCrossesItself = false;
+    m_faceUncut = false;
 }
 
 bool zvaiFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const zvVector4f& up, bool isWallClimbing,
@@ -157,7 +158,7 @@ bool zvaiFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const zvVe
     {
         // No domain can hold it; the face stays whole (no silhouette is taken).
         ZV_WARN(0x6A1D3E03, "Face with a non-finite vertex left uncut");
-        m_faceLoopCrossesItself = true;
+        m_faceUncut = true;
         return true;
     }
     if (isWallClimbing)
@@ -191,10 +192,6 @@ bool zvaiFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const zvVe
     m_firstFaceVertex = m_triangulator.getNumVertices();
     const bool ok = addLoop(faceVerticesOut.begin(), n, LOOP_FACE, 0, &vertexRemapOut);
     m_lastFaceVertex = m_triangulator.getNumVertices() - 1;
-    if (m_faceLoopCrossesItself)
-    {
-        ZV_WARN(0x6A1D3E04, "Face loop crosses itself; its silhouettes are not taken by the triangulating cutter");
-    }
     if (getNumFaceLoopVertices() == 2 && m_firstNewFaceEdge >= 0 && m_firstNewFaceEdge < n)
     {
         m_degenerateFaceCutter.init(faceVerticesOut[m_firstNewFaceEdge], faceVerticesOut[m_firstNewFaceEdge + 1],
@@ -205,7 +202,7 @@ bool zvaiFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const zvVe
 
 bool zvaiFaceCutter::addSilLoop(const zvVector4f* vertices, int numVertices, zvInt32 material)
 {
-    if (m_faceLoopCrossesItself || vertices == ZV_NULL || numVertices <= 0)
+    if (m_faceLoopCrossesItself || m_faceUncut || vertices == ZV_NULL || numVertices <= 0)
     {
         return true;
     }

@@ -59,7 +59,7 @@ public:
     int getNumFaceLoopVertices() const { return m_lastFaceVertex - m_firstFaceVertex + 1; }
     bool isDegenerate() const { return getNumFaceLoopVertices() <= 2; }
     /// Set when the face's own boundary crossed itself: this cutter then leaves the face uncut.
-    bool faceLoopCrossesItself() const { return m_faceLoopCrossesItself; }
+    bool faceLoopCrossesItself() const { return m_faceLoopCrossesItself && !m_faceUncut; }
     const zvArrayBase<zvInt32>& getMaterialsUsed() const { return m_materialsUsed; }
 
     Triangulator m_triangulator;
@@ -72,6 +72,8 @@ public:
     zvInt32 m_numSilLoops;
     zvVector4f m_up;
     bool m_faceLoopCrossesItself;
+    /// Set by a face with a non-finite vertex: no silhouette is taken and the face stays whole.
+    bool m_faceUncut;
     zvInplaceArray<zvInt32, MaterialLimits::MAX_MATERIALS> m_materialsUsed;
 
 private:

@@ -64,8 +64,10 @@ TEST(zvaiAbstractFaceCutterTest, CallsAreForwardedAndTimed)
         zvArray<zvInt32> remap;
         loop.reserve(5);
         ASSERT_TRUE(cutter.addFaceLoop(*instance, up, false, 0, up, loop, remap));
-        EXPECT_EQ(loop.getSize(), 4) << "the repeated corner is dropped again";
-        EXPECT_TRUE(remap.isEmpty());
+        // The sweep-line cutter drops the repeated corner again; the triangulating one keeps it and
+        // numbers the corners it inserted.
+        EXPECT_EQ(loop.getSize(), useNewCutter ? 4 : 5);
+        EXPECT_EQ(remap.getSize(), useNewCutter ? 0 : 4);
         EXPECT_EQ(cutter.getUp().getComponent(2), 1.0f);
         ASSERT_TRUE(cutter.addSilLoop(box, 4, -1));
         zvaiFaceCutResults results;
@@ -86,6 +88,38 @@ TEST(zvaiAbstractFaceCutterTest, CallsAreForwardedAndTimed)
         loop.clearAndDeallocate();
         remap.clearAndDeallocate();
     }
+    instance->removeReference();
+    mesh->removeReference();
+}
+
+TEST(zvaiAbstractFaceCutterTest, AFaceCrossingItselfIsCutByTheSweepLineCutter)
+{
+    // A bow tie: the triangulating cutter would drop every silhouette of it.
+    zvaiNavMesh* mesh = new zvaiNavMesh();
+    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+    zvaiTest::addPolygon(
+        *mesh, {zvVector4f(0, 0, 0, 0), zvVector4f(4, 4, 0, 0), zvVector4f(4, 0, 0, 0), zvVector4f(0, 4, 0, 0)});
+    instance->tempInit(mesh);
+    const zvVector4f up(0, 0, 1, 0);
+    const zvVector4f box[] = {zvVector4f(0.5f, 1, 0, 0), zvVector4f(1, 1, 0, 0), zvVector4f(1, 3, 0, 0),
+                              zvVector4f(0.5f, 3, 0, 0)};
+    zvTest::MessageCapture capture;
+    zvaiAbstractFaceCutter cutter(false);
+    zvArray<zvVector4f> loop;
+    zvArray<zvInt32> remap;
+    ASSERT_TRUE(cutter.addFaceLoop(*instance, up, false, 0, up, loop, remap));
+    EXPECT_TRUE(cutter.usesSweepLine());
+    EXPECT_EQ(capture.countId(0x6A1D3E04), 1);
+    ASSERT_TRUE(cutter.addSilLoop(box, 4, -1));
+    zvaiFaceCutResults results;
+    ASSERT_TRUE(cutter.computeCxDecompOfCutFace(results, loop, remap));
+    EXPECT_FALSE(results.hasNoCuts());
+    EXPECT_GT(results.m_numFaces, 0);
+    results.releaseData();
+    cutter.reset(1);
+    EXPECT_FALSE(cutter.usesSweepLine()) << "the next face is the triangulating cutter's again";
+    loop.clearAndDeallocate();
+    remap.clearAndDeallocate();
     instance->removeReference();
     mesh->removeReference();
 }

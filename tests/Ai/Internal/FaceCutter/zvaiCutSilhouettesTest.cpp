@@ -54,6 +54,9 @@ namespace
         task.m_up = scene.world().m_up;
         task.m_results = &results;
         task.m_generationParams = &params;
+        // The areas below allow the sweep-line cutter's grid across the face; the triangulating
+        // cutter's grid spans the face grown by the largest silhouette, 50 m each side.
+        task.m_useNewCutter = true;
     }
 
     /// Hands out fixed lists and gathers nothing; a task it sets up stays unfilled.
