@@ -305,10 +305,22 @@ bool zvaiFaceCutter::addLoop(const zvVector4f* vertices, int n, LoopType loopTyp
     }
     CrossingListener listener = {&m_triangulator, false};
     const int m = points.getSize();
+    // Each edge is inserted with the loop's inside on its left: a clockwise loop runs backwards.
+    std::int64_t doubledArea = 0;
     for (int j = 0; j < m; ++j)
     {
         const Point2 a = points[j];
         const Point2 b = points[(j + 1) % m];
+        doubledArea += std::int64_t(a.m_x) * b.m_y - std::int64_t(b.m_x) * a.m_y;
+    }
+    for (int j = 0; j < m; ++j)
+    {
+        Point2 a = points[j];
+        Point2 b = points[(j + 1) % m];
+        if (doubledArea < 0)
+        {
+            std::swap(a, b);
+        }
         const EdgeData data(loopType == LOOP_FACE ? zvInt32(j) : index, set);
         const Tri::Insertion ins =
             m_triangulator.insertCrossingEdge(a.m_x, a.m_y, b.m_x, b.m_y, true, &listener, &data);

@@ -3,6 +3,10 @@
 zvaiRuntimeTriangulatorEdgeData::zvaiRuntimeTriangulatorEdgeData(zvInt32 index, zvUint32 set)
     : m_index(index), m_sets(set)
 {
+    for (int k = 0; k < 16; k++)
+    {
+        m_winding[k] = zvInt8((set >> k) & 1u);
+    }
     ZV_ASSERT(0x6A1D3C01, set == 0 || (set & (set - 1)) == 0, "zvNextPowerOf2(set) == set");
     ZV_ASSERT(0x6A1D3C02, set <= SET_CUT, "set <= SET_CUT");
 }
@@ -28,7 +32,7 @@ namespace zvaiRuntimeTriangulatorUtil
                     continue;
                 }
                 // Copied before the slot goes: merging below may reuse the storage of neither.
-                const zvaiRuntimeTriangulatorEdgeData moved = t->m_edgeData[i].m_data.get();
+                const zvaiRuntimeTriangulatorEdgeData moved = t->m_edgeData[i].m_data.get().flipped();
                 t->m_edgeData[i].m_data.destroy();
                 t->m_edgeData[i].m_present = false;
                 const Edge twin = e.link();

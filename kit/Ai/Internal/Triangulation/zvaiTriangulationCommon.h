@@ -1,10 +1,11 @@
 #pragma once
 
 // What the triangulating face cutter keeps on its triangulator: per
-// constrained edge the kinds of loop that ran along it (one bit per kind)
-// and, for a face-boundary edge, the boundary edge it came from; per
-// triangle the kinds of loop around it. An edge's data lives on one half-edge
-// only, the one whose start vertex is smaller (x, then y).
+// constrained edge the kinds of loop that ran along it (one bit per kind),
+// per kind how many more of its loops lie left of the edge than right of it,
+// and, for a face-boundary edge, the boundary edge it came from; per triangle
+// the kinds of loop around it. An edge's data lives on one half-edge only,
+// the one whose start vertex is smaller (x, then y).
 
 #include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.h>
 
@@ -21,8 +22,14 @@ struct zvaiRuntimeTriangulatorEdgeData
     /// Until a value is merged.
     static constexpr zvInt32 UNSET_INDEX = zvInt32(0xCDCDCDCDu);
 
-    zvaiRuntimeTriangulatorEdgeData() : m_index(UNSET_INDEX), m_sets(0) {}
-    /// set is 0 or one of the bits above.
+    zvaiRuntimeTriangulatorEdgeData() : m_index(UNSET_INDEX), m_sets(0)
+    {
+        for (zvInt8& w : m_winding)
+        {
+            w = 0;
+        }
+    }
+    /// set is 0 or one of the bits above; the loop's inside is on the left of the half-edge given it.
     zvaiRuntimeTriangulatorEdgeData(zvInt32 index, zvUint32 set);
 
     /// The first loop with a non-empty set names the edge; the sets accumulate.
@@ -33,7 +40,31 @@ struct zvaiRuntimeTriangulatorEdgeData
             m_index = other.m_index;
         }
         m_sets |= other.m_sets;
+        for (int k = 0; k < 16; k++)
+        {
+            m_winding[k] = zvInt8(m_winding[k] + other.m_winding[k]);
+        }
         return true;
+    }
+    /// The same value seen from the other half-edge.
+    zvaiRuntimeTriangulatorEdgeData flipped() const
+    {
+        zvaiRuntimeTriangulatorEdgeData d = *this;
+        for (int k = 0; k < 16; k++)
+        {
+            d.m_winding[k] = zvInt8(-m_winding[k]);
+        }
+        return d;
+    }
+    /// The sets the edge bounds: more of their loops on one side than on the other.
+    zvUint32 getBoundarySets() const
+    {
+        zvUint32 sets = 0;
+        for (int k = 0; k < 16; k++)
+        {
+            sets |= m_winding[k] != 0 ? (1u << k) : 0u;
+        }
+        return sets;
     }
     bool operator==(const zvaiRuntimeTriangulatorEdgeData& o) const
     {
@@ -43,6 +74,8 @@ struct zvaiRuntimeTriangulatorEdgeData
     /// Face edge number for the face loop, -1 for a cut loop, -2 for a painter.
     zvInt32 m_index;
     zvUint32 m_sets;
+    /// Per set, its loops on the left of the half-edge holding the value less those on its right.
+    zvInt8 m_winding[16];
 };
 
 /// The triangle payload with the loops' set mask the flood writes.

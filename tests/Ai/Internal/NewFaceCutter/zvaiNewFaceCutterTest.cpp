@@ -3,6 +3,7 @@
 
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutter.h>
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterOutput.h>
+#include <Ai/Internal/Triangulation/zvaiFaceCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include "../FaceCutter/zvaiCutFace.h"
@@ -126,15 +127,16 @@ namespace
         return path;
     }
 
-    /// Area of subject inside clip (when given) outside every remover.
-    double clipperArea(const Poly& subject, const Poly* clip, const std::vector<Poly>& removers)
+    /// Area of subject inside the union of clips (when given) outside every remover.
+    double clipperArea(const Poly& subject, const std::vector<Poly>* clips, const std::vector<Poly>& removers)
     {
         ClipperLib::Paths base = {toPath(subject)};
-        if (clip)
+        if (clips)
         {
             ClipperLib::Clipper c;
             c.AddPath(toPath(subject), ClipperLib::ptSubject, true);
-            c.AddPath(toPath(*clip), ClipperLib::ptClip, true);
+            for (const Poly& clip : *clips)
+                c.AddPath(toPath(clip), ClipperLib::ptClip, true);
             base.clear();
             c.Execute(ClipperLib::ctIntersection, base, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
         }
@@ -176,27 +178,49 @@ namespace
     }
 } // namespace
 
-TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReferenceOnWalkableAndPaintedArea)
+namespace
 {
-    std::mt19937 rng(197);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::uniform_int_distribution<int> faceCorners(3, 12);
-    std::uniform_int_distribution<int> loopCorners(4, 16);
-    const int loopCounts[] = {1, 4, 16};
-    int cases = 0;
-    for (int c = 0; c < 240; ++c)
+    /// A seeded face of 3-12 corners (every fourth one not planar) and its 1, 4 or 16 loops as generators
+    /// make them: cutters and painters, along face edges, on face corners, crossing the border. With
+    /// anyShape, every third free loop is a star or a pentagram instead of convex.
+    struct SeededCase
     {
-        SCOPED_TRACE(c);
+        Poly m_face;
+        std::vector<double> m_heights;
+        std::vector<Loop> m_loops;
+    };
+
+    Poly starLoop(std::mt19937& rng, double cx, double cy, double r, bool crossing)
+    {
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        Poly p;
+        const int n = crossing ? 5 : 10;
+        for (int i = 0; i < n; ++i)
+        {
+            // The pentagram visits every second corner of a pentagon; the star alternates radii.
+            const double a = 6.283185307179586 * (crossing ? double(2 * i) / 5.0 : double(i) / 10.0);
+            const double k = crossing ? 1.0 : (i % 2 ? 0.35 + 0.3 * unit(rng) : 1.0);
+            p.push_back({cx + r * k * std::cos(a), cy + r * k * std::sin(a)});
+        }
+        return p;
+    }
+
+    bool makeSeededCase(std::mt19937& rng, int c, bool anyShape, SeededCase& out)
+    {
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::uniform_int_distribution<int> faceCorners(3, 12);
+        std::uniform_int_distribution<int> loopCorners(4, 16);
+        const int loopCounts[] = {1, 4, 16};
         const int nf = faceCorners(rng);
-        const Poly facePoly = randomConvex(rng, 0.0, 0.0, 2.0 + 3.0 * unit(rng), nf);
-        if (area(facePoly) < 0.5)
-            continue;
-        std::vector<double> heights;
+        out.m_face = randomConvex(rng, 0.0, 0.0, 2.0 + 3.0 * unit(rng), nf);
+        if (area(out.m_face) < 0.5)
+            return false;
         const bool nonPlanar = c % 4 == 0;
-        for (size_t i = 0; i < facePoly.size(); ++i)
-            heights.push_back(nonPlanar ? 0.2 * unit(rng) : 0.0);
-        Face face(facePoly, 0, 0, 0, heights);
-        std::vector<Loop> loops;
+        out.m_heights.clear();
+        for (size_t i = 0; i < out.m_face.size(); ++i)
+            out.m_heights.push_back(nonPlanar ? 0.2 * unit(rng) : 0.0);
+        out.m_loops.clear();
+        const Poly& facePoly = out.m_face;
         const int numLoops = loopCounts[c % 3];
         for (int l = 0; l < numLoops; ++l)
         {
@@ -222,53 +246,71 @@ TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReference
             else
             {
                 const double r = 0.3 + 1.5 * unit(rng);
-                loop = randomConvex(rng, 5.0 * (unit(rng) - 0.5), 5.0 * (unit(rng) - 0.5), r, loopCorners(rng));
+                const double cx = 5.0 * (unit(rng) - 0.5), cy = 5.0 * (unit(rng) - 0.5);
+                loop = anyShape && l % 3 == 2 ? starLoop(rng, cx, cy, r, unit(rng) < 0.5)
+                                              : randomConvex(rng, cx, cy, r, loopCorners(rng));
             }
             if (area(loop) < 0)
                 loop = Poly(loop.rbegin(), loop.rend());
-            loops.push_back({loop, material});
+            out.m_loops.push_back({loop, material});
         }
-        zvTest::MessageCapture capture;
-        // The double-precision reference is the third opinion; its pieces may be laid out otherwise.
-        auto reference = std::make_unique<zvaiReferenceFaceCutter>(true);
-        ASSERT_TRUE(face.cut(*reference, loops));
-        const Summary ref = areasOf(face.m_results, facePoly);
-        auto cutter = std::make_unique<zvaiNewFaceCutter>();
-        ASSERT_TRUE(face.cut(*cutter, loops));
-        EXPECT_TRUE(capture.lines().empty()) << capture.text();
-        const double cell = cellOf(facePoly);
-        const Summary s = checkPieces(face, cell);
+        return true;
+    }
 
-        double length = perimeter(facePoly);
+    /// Walkable and per-material area (the first painter over an area wins) against the clipper's, within
+    /// cells times the loop length inside the face plus the face's perimeter.
+    /// materialOrder: the painter whose material was seen first wins (the triangulating cutter), else the
+    /// first painter listed.
+    void expectClipperAreas(const SeededCase& sc, const Summary& s, double cells, const char* who,
+                            bool materialOrder = false, double materialCells = 0.0)
+    {
+        double length = perimeter(sc.m_face);
         std::vector<Poly> cutters;
-        for (const Loop& l : loops)
+        for (const Loop& l : sc.m_loops)
         {
-            length += perimeter(zvaiTest::intersect(l.m_points, facePoly));
+            length += perimeter(zvaiTest::intersect(l.m_points, sc.m_face));
             if (l.m_material == -1)
                 cutters.push_back(l.m_points);
         }
-        const double tolerance = 3.0 * cell * length;
-        const double walkable = clipperArea(facePoly, ZV_NULL, cutters);
-        EXPECT_NEAR(walkable, s.m_total, tolerance);
-        EXPECT_NEAR(walkable, ref.m_total, tolerance) << "reference";
-        // The first painter over an area wins.
+        const double tolerance = cells * length;
+        EXPECT_NEAR(clipperArea(sc.m_face, ZV_NULL, cutters), s.m_total, tolerance) << who;
         std::vector<Poly> earlier = cutters;
         std::map<int, double> painted;
-        for (const Loop& l : loops)
+        std::vector<int> order;
+        for (const Loop& l : sc.m_loops)
         {
-            if (l.m_material == -1)
+            if (l.m_material != -1 && std::find(order.begin(), order.end(), l.m_material) == order.end())
+                order.push_back(l.m_material);
+        }
+        for (const Loop& l : sc.m_loops)
+        {
+            if (l.m_material == -1 || materialOrder)
                 continue;
-            painted[l.m_material] += clipperArea(facePoly, &l.m_points, earlier);
+            const std::vector<Poly> clip = {l.m_points};
+            painted[l.m_material] += clipperArea(sc.m_face, &clip, earlier);
             earlier.push_back(l.m_points);
         }
+        for (size_t k = 0; k < order.size() && materialOrder; ++k)
+        {
+            std::vector<Poly> clip;
+            for (const Loop& l : sc.m_loops)
+                if (l.m_material == order[k])
+                    clip.push_back(l.m_points);
+            painted[order[k]] = clipperArea(sc.m_face, &clip, earlier);
+            earlier.insert(earlier.end(), clip.begin(), clip.end());
+        }
+        const double materialTolerance = (materialCells > 0.0 ? materialCells : cells) * length;
         for (const auto& [material, a] : painted)
         {
-            EXPECT_NEAR(a, s.m_byMaterial.count(material) ? s.m_byMaterial.at(material) : 0.0, tolerance)
-                << "material " << material;
-            EXPECT_NEAR(a, ref.m_byMaterial.count(material) ? ref.m_byMaterial.at(material) : 0.0, tolerance)
-                << "reference, material " << material;
+            EXPECT_NEAR(a, s.m_byMaterial.count(material) ? s.m_byMaterial.at(material) : 0.0, materialTolerance)
+                << who << ", material " << material;
         }
-        // Every piece lies on the face.
+    }
+
+    /// Every output vertex on the face, within the given distance.
+    void expectVerticesOnFace(const Face& face, double tolerance)
+    {
+        const Poly& facePoly = face.m_corners;
         const zvVector4f* v = face.m_results.getVertices();
         for (int i = 0; i < face.m_results.m_numVertices; ++i)
         {
@@ -278,15 +320,82 @@ TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReference
                 const P2 a = facePoly[k], b = facePoly[(k + 1) % facePoly.size()];
                 const double d =
                     ((b.x - a.x) * (q.y - a.y) - (b.y - a.y) * (q.x - a.x)) / std::hypot(b.x - a.x, b.y - a.y);
-                EXPECT_GE(d, -EDGE_TOLERANCE_CELLS * cell) << "vertex " << i << " off face edge " << k;
+                EXPECT_GE(d, -tolerance) << "vertex " << i << " off face edge " << k;
             }
         }
+    }
+
+    /// The triangulating cutter's cell: the face's box grown by the fixture's margin of 1 on each side.
+    double triangulatorCellOf(const Poly& face)
+    {
+        return cellOf(face) * 16383.0 / 32765.0 + 2.0 / 32765.0;
+    }
+} // namespace
+
+TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReferenceOnWalkableAndPaintedArea)
+{
+    std::mt19937 rng(197);
+    int cases = 0;
+    SeededCase sc;
+    for (int c = 0; c < 240; ++c)
+    {
+        SCOPED_TRACE(c);
+        if (!makeSeededCase(rng, c, false, sc))
+            continue;
+        Face face(sc.m_face, 0, 0, 0, sc.m_heights);
+        zvTest::MessageCapture capture;
+        // The double-precision reference and the triangulating cutter are further opinions; their pieces
+        // may be laid out otherwise.
+        auto reference = std::make_unique<zvaiReferenceFaceCutter>(true);
+        ASSERT_TRUE(face.cut(*reference, sc.m_loops));
+        expectClipperAreas(sc, areasOf(face.m_results, sc.m_face), 3.0 * cellOf(sc.m_face), "reference");
+        auto triangulating = std::make_unique<zvaiFaceCutter>();
+        ASSERT_TRUE(face.cut(*triangulating, sc.m_loops));
+        const double triangulatorCell = triangulatorCellOf(sc.m_face);
+        expectClipperAreas(sc, checkPieces(face, 2.0 * triangulatorCell, false), 2.0 * triangulatorCell,
+                           "triangulating", true);
+        auto cutter = std::make_unique<zvaiNewFaceCutter>();
+        ASSERT_TRUE(face.cut(*cutter, sc.m_loops));
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        const double cell = cellOf(sc.m_face);
+        expectClipperAreas(sc, checkPieces(face, cell), 3.0 * cell, "sweep-line");
+        expectVerticesOnFace(face, EDGE_TOLERANCE_CELLS * cell);
+        ++cases;
+    }
+    EXPECT_GT(cases, 150);
+}
+
+TEST(zvaiNewFaceCutterTest, TheTriangulatingCutterAgreesWithTheClipperOnStarsAndPentagramsToo)
+{
+    std::mt19937 rng(198);
+    int cases = 0;
+    SeededCase sc;
+    for (int c = 0; c < 240; ++c)
+    {
+        SCOPED_TRACE(c);
+        if (!makeSeededCase(rng, c, true, sc))
+            continue;
+        Face face(sc.m_face, 0, 0, 0, sc.m_heights);
+        zvTest::MessageCapture capture;
+        auto cutter = std::make_unique<zvaiFaceCutter>();
+        ASSERT_TRUE(face.cut(*cutter, sc.m_loops));
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        const double cell = triangulatorCellOf(sc.m_face);
+        // A crossing whose neighbouring triangles are too thin to hold the rounded point is moved along
+        // the crossed edge by the triangulator (seed 7: about 250 cells); the painter's share next to it
+        // moves with it, the walkable total does not.
+        expectClipperAreas(sc, checkPieces(face, 2.0 * cell, false), 2.0 * cell, "triangulating", true, 8.0 * cell);
+        expectVerticesOnFace(face, 2.0 * cell);
         ++cases;
     }
     EXPECT_GT(cases, 150);
 }
 #else
 TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReferenceOnWalkableAndPaintedArea)
+{
+    GTEST_SKIP() << "libpolyclipping-dev is not installed";
+}
+TEST(zvaiNewFaceCutterTest, TheTriangulatingCutterAgreesWithTheClipperOnStarsAndPentagramsToo)
 {
     GTEST_SKIP() << "libpolyclipping-dev is not installed";
 }

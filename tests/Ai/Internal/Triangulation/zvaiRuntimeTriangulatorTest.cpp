@@ -25,7 +25,8 @@ namespace
         return tri;
     }
 
-    /// A closed loop of the given points, each edge carrying data (index + edge number for the face).
+    /// A closed counter-clockwise loop of the given points, each edge carrying data (the edge's number
+    /// for the face).
     void addLoop(Tri& tri, const std::vector<Pt>& pts, zvInt32 index, zvUint32 set, bool numberEdges = false)
     {
         for (const Pt& p : pts)
@@ -165,11 +166,11 @@ TEST(zvaiRuntimeTriangulatorTest, TheFloodGivesEveryTriangleTheSetsOfTheLoopsAro
         EXPECT_EQ(setsAt(*tri, 500, 501), 0);
     }
     {
-        SCOPED_TRACE("two painters overlapping, the second one clockwise");
+        SCOPED_TRACE("two painters overlapping");
         auto tri = makeTri();
         addLoop(*tri, OUTER, 0, Data::SET_FACE, true);
         addLoop(*tri, {{2000, 2000}, {5000, 2000}, {5000, 5000}, {2000, 5000}}, -2, 0x2);
-        addLoop(*tri, {{4000, 4000}, {4000, 7000}, {7000, 7000}, {7000, 4000}}, -2, 0x4);
+        addLoop(*tri, {{4000, 4000}, {7000, 4000}, {7000, 7000}, {4000, 7000}}, -2, 0x4);
         ASSERT_TRUE(tri->floodFillEdgeSets());
         EXPECT_EQ(setsAt(*tri, 3000, 3001), 0x3);
         EXPECT_EQ(setsAt(*tri, 4500, 4501), 0x7);
@@ -177,20 +178,21 @@ TEST(zvaiRuntimeTriangulatorTest, TheFloodGivesEveryTriangleTheSetsOfTheLoopsAro
         EXPECT_EQ(setsAt(*tri, 8000, 8001), 0x1);
     }
     {
-        // A painter edge of set 0x2 inside the painter's own area: its far side is reached round its ends.
-        SCOPED_TRACE("a set edge inside its own area");
+        // Loops of one set nested, and meeting along an edge from both sides: the set covers them all.
+        SCOPED_TRACE("loops of one set inside and beside each other");
         auto tri = makeTri();
         addLoop(*tri, OUTER, 0, Data::SET_FACE, true);
         addLoop(*tri, INNER, -2, 0x2);
-        tri->insertVertex(4000, 4500, true);
-        tri->insertVertex(5000, 4500, true);
-        const Data inside(-2, 0x2);
-        tri->insertCrossingEdge(4000, 4500, 5000, 4500, true, &inside);
-        zvaiRuntimeTriangulatorUtil::gatherOnCanonicalSides(*tri);
+        addLoop(*tri, {{4000, 4000}, {5000, 4000}, {5000, 5000}, {4000, 5000}}, -2, 0x2);
+        addLoop(*tri, {{6000, 3000}, {7000, 3000}, {7000, 6000}, {6000, 6000}}, -2, 0x2);
         ASSERT_TRUE(tri->floodFillEdgeSets());
-        EXPECT_EQ(setsAt(*tri, 4500, 4400), 0x3);
-        EXPECT_EQ(setsAt(*tri, 4500, 4600), 0x3);
+        EXPECT_EQ(setsAt(*tri, 4500, 4501), 0x3);
+        EXPECT_EQ(setsAt(*tri, 3500, 3501), 0x3);
+        EXPECT_EQ(setsAt(*tri, 6500, 4501), 0x3);
         EXPECT_EQ(setsAt(*tri, 8000, 8001), 0x1);
+        const Data* shared = tri->getEdgeData(halfEdge(*tri, {6000, 3000}, {6000, 6000}));
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(shared->getBoundarySets(), 0u) << "the shared edge bounds neither";
     }
     {
         // Both sloped edges hold their data on the outside: only the border edge can seed the inside.

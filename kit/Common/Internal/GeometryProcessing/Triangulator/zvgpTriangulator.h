@@ -198,13 +198,12 @@ public:
 
     // Edge-set flood and convex pieces.
 
-    /// Numbers the regions, then gives every triangle (its m_sets starting at 0) each set bit of the
-    /// loops around it: a set edge's bit enters on its higher-region side and crosses constraints only
-    /// towards higher regions, never the set's own edges. False when a stack cannot grow.
+    /// Gives every triangle each set whose loops wind around it (a set's data counts its loops on each
+    /// side of an edge). False when the scratch cannot be had.
     bool floodFillEdgeSets() requires requires(TRIANGLE_BASE t, EDGE_DATA d)
     {
         t.m_sets;
-        d.m_sets;
+        d.m_winding;
     };
     /// Groups the triangles of each odd region into convex counter-clockwise pieces, their boundary
     /// edges written piece after piece into edgeStorage (room for capacity edges) and each piece's edge

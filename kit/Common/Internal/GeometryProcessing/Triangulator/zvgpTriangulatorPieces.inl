@@ -1,5 +1,7 @@
 // The edge-set flood and the convex pieces of zvgpTriangulatorType; included by its header only.
 
+#include <algorithm>
+
 #define ZV_TRI_TEMPLATE                                                                                                \
     template <typename ALLOCATOR, typename VERTEX_BASE, typename TRIANGLE_BASE, typename EDGE_DATA, typename POLICY,   \
               int RESERVED0, int G, int D, int RESERVED1>
@@ -10,86 +12,99 @@ ZV_TRI_TEMPLATE
 bool ZV_TRI::floodFillEdgeSets() requires requires(TRIANGLE_BASE t, EDGE_DATA d)
 {
     t.m_sets;
-    d.m_sets;
+    d.m_winding;
 }
 {
-    if (computeRegions() < 0)
+    // Every set's winding number, walked from the corner triangle (outside every loop): crossing an
+    // edge into the side a loop lies on adds one, out of it takes one away. A loop is closed, so the
+    // numbers do not depend on the walk, and a sliver a rounded crossing turned over stays a sliver.
+    const int n = getNumTriangles();
+    if (n == 0)
+    {
+        return true;
+    }
+    zvArray<Triangle*, ALLOCATOR> triangles;
+    zvArray<zvInt16, ALLOCATOR> windings;
+    zvArray<int, ALLOCATOR> stack;
+    triangles.reserve(n);
+    windings.reserve(16 * n);
+    stack.reserve(n);
+    if (triangles.getCapacity() < n || windings.getCapacity() < 16 * n || stack.getCapacity() < n)
     {
         return false;
     }
-    struct Entry
-    {
-        Triangle* m_triangle;
-        int m_edge;
-        zvUint32 m_set;
-    };
-    zvInplaceArray<Entry, 64, ALLOCATOR> stack;
-    auto push = [&stack](Triangle* t, int e, zvUint32 set)
-    {
-        const int size = stack.getSize();
-        stack.pushBack(Entry{t, e, set});
-        return stack.getSize() != size;
-    };
-    // The sets of the loop edges t holds on edge i, 0 for an edge without data.
-    auto setsOn = [this](Triangle* t, int i) -> zvUint32
-    {
-        const EDGE_DATA* data = getEdgeData(Edge(t, i));
-        return data ? zvUint32(data->m_sets) & 0xFFFFu : 0u;
-    };
-
     for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
     {
+        triangles.pushBackUnchecked(t);
+    }
+    std::sort(triangles.begin(), triangles.end(), [](const Triangle* a, const Triangle* b) { return a < b; });
+    auto indexOf = [&triangles](const Triangle* t) -> int
+    {
+        Triangle* const* p = std::lower_bound(triangles.begin(), triangles.end(), t,
+                                              [](const Triangle* a, const Triangle* b) { return a < b; });
+        return int(p - static_cast<Triangle* const*>(triangles.begin()));
+    };
+    windings.setSize(16 * n);
+    for (int i = 0; i < 16 * n; i++)
+    {
+        windings[i] = 0;
+    }
+    Triangle* seed = m_cache[0] ? m_cache[0] : m_mesh.m_triangles.getFirst();
+    const Location loc = locateFrom(Edge(seed, 0), 0, 0);
+    const int first = indexOf(loc.m_edge.isValid() ? loc.m_edge.m_triangle : seed);
+    for (Triangle* t : triangles)
+    {
+        t->m_sets = 0;
+        // Bit 4 marks a walked triangle here; the convex pieces clear it before they use it.
+        t->m_flags = zvUint16(t->m_flags & ~0x10);
+    }
+    triangles[first]->m_flags = zvUint16(triangles[first]->m_flags | 0x10);
+    stack.pushBackUnchecked(first);
+    while (stack.getSize() > 0)
+    {
+        const int ti = stack.back();
+        stack.popBack();
+        Triangle* t = triangles[ti];
         for (int i = 0; i < 3; i++)
         {
             const Edge e(t, i);
-            const zvUint32 sets = setsOn(t, i);
-            if (sets == 0 || !isConstrained(e))
-            {
-                continue;
-            }
-            if (!e.isNaked() && t->getRegion() <= e.link().m_triangle->getRegion())
-            {
-                continue;
-            }
-            for (zvUint32 bits = sets; bits != 0; bits &= bits - 1)
-            {
-                if (!push(t, i, bits & (~bits + 1)))
-                {
-                    stack.clearAndDeallocate();
-                    return false;
-                }
-            }
-        }
-    }
-
-    while (stack.getSize() > 0)
-    {
-        const Entry top = stack.back();
-        stack.popBack();
-        Triangle* t = top.m_triangle;
-        if ((t->m_sets & top.m_set) != 0)
-        {
-            continue;
-        }
-        t->m_sets = zvUint16(t->m_sets | top.m_set);
-        for (int k = 1; k <= 2; k++)
-        {
-            const Edge e(t, (top.m_edge + k) % 3);
             if (e.isNaked())
             {
                 continue;
             }
             const Edge twin = e.link();
-            if (isConstrained(e) &&
-                ((setsOn(t, e.m_index) & top.m_set) != 0 || t->getRegion() >= twin.m_triangle->getRegion()))
+            Triangle* u = twin.m_triangle;
+            if ((u->m_flags & 0x10) != 0)
             {
                 continue;
             }
-            if (!push(twin.m_triangle, twin.m_index, top.m_set))
+            // Crossing from t's side of e to u's: the loops on u's side count once more.
+            int delta[16] = {};
+            if (const EDGE_DATA* d = getEdgeData(e))
             {
-                stack.clearAndDeallocate();
-                return false;
+                for (int k = 0; k < 16; k++)
+                {
+                    delta[k] -= d->m_winding[k];
+                }
             }
+            if (const EDGE_DATA* d = getEdgeData(twin))
+            {
+                for (int k = 0; k < 16; k++)
+                {
+                    delta[k] += d->m_winding[k];
+                }
+            }
+            const int ui = indexOf(u);
+            zvUint16 sets = 0;
+            for (int k = 0; k < 16; k++)
+            {
+                const int w = windings[16 * ti + k] + delta[k];
+                windings[16 * ui + k] = zvInt16(w);
+                sets = zvUint16(sets | (w != 0 ? (1 << k) : 0));
+            }
+            u->m_sets = sets;
+            u->m_flags = zvUint16(u->m_flags | 0x10);
+            stack.pushBackUnchecked(ui);
         }
     }
     return true;
