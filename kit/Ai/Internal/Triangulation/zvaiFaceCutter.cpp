@@ -395,8 +395,9 @@ zvVector4f zvaiFaceCutter::reconstructVertex(const Vertex* v, int originalEdge, 
     if (s >= m_firstFaceVertex && s <= m_lastFaceVertex && local < vertexRemap.getSize() &&
         vertexRemap[local] < numCorners)
     {
-        const zvVector4f& q = faceVertices[vertexRemap[local]];
-        out = addMul(p, m_up, dot3(m_up, q) - dot3(m_up, p));
+        // The corner itself: its rounded cell would move the face's own corners off the edges that
+        // neighbouring faces share, by up to half a cell of a domain grown by the largest silhouette.
+        out = faceVertices[vertexRemap[local]];
     }
     else if (originalEdge >= 0 && originalEdge < numCorners)
     {

@@ -20,9 +20,9 @@ namespace
         std::vector<zvaiTest::CutListRecorder::Lists> m_keys;
     };
 
-    SceneRun runScene(int workers, int budget, zvReal quantum = 0.0f)
+    SceneRun runScene(int workers, int budget, zvReal quantum = 0.0f, bool triangulating = false)
     {
-        zvaiTest::CuttingScene scene(6, 6, 8, 2026, budget);
+        zvaiTest::CuttingScene scene(6, 6, 8, 2026, budget, triangulating);
         scene.world().m_cutter->m_domainQuantum = quantum;
         zvaiTest::CutListRecorder listener;
         scene.world().addListener(&listener);
@@ -44,16 +44,18 @@ namespace
 
 TEST(zvaiCutSilhouettesThreadsTest, WorkersGiveTheSingleThreadedCutsByteForByte)
 {
-    for (int budget : {-1, 6})
+    for (int run = 0; run < 4; ++run)
     {
-        SCOPED_TRACE(budget);
+        const int budget = run % 2 ? 6 : -1;
+        const bool triangulating = run >= 2;
+        SCOPED_TRACE(testing::Message() << "budget " << budget << " triangulating " << triangulating);
         zvTest::MessageCapture capture;
-        const SceneRun single = runScene(0, budget);
+        const SceneRun single = runScene(0, budget, 0.0f, triangulating);
         EXPECT_GT(single.m_keys.size(), 8u);
         for (int workers : {1, 2, 8})
         {
             SCOPED_TRACE(workers);
-            const SceneRun threaded = runScene(workers, budget);
+            const SceneRun threaded = runScene(workers, budget, 0.0f, triangulating);
             EXPECT_EQ(threaded.m_keys, single.m_keys);
             ASSERT_EQ(threaded.m_snapshots.size(), single.m_snapshots.size());
             for (size_t s = 0; s < single.m_snapshots.size(); ++s)

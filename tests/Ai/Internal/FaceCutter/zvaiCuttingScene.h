@@ -51,11 +51,14 @@ namespace zvaiTest
     /// n boxes over an nx x ny grid, moved by a seeded walk each step.
     struct CuttingScene
     {
-        CuttingScene(int nx, int ny, int numBoxes, unsigned seed, int budget = -1) : m_nx(nx), m_ny(ny), m_rng(seed)
+        /// triangulating: the world chooses the triangulating cutter.
+        CuttingScene(int nx, int ny, int numBoxes, unsigned seed, int budget = -1, bool triangulating = false)
+            : m_nx(nx), m_ny(ny), m_rng(seed)
         {
             zvModuleRegistration::registerModule();
             zvaiWorld::Cinfo info;
             info.m_maxCutFacesPerStep = budget;
+            info.m_useOldCutter = triangulating;
             m_grid = new GridWorld(grid(nx, ny), info);
             std::uniform_real_distribution<float> x(0.5f, float(nx) - 0.5f);
             std::uniform_real_distribution<float> y(0.5f, float(ny) - 0.5f);

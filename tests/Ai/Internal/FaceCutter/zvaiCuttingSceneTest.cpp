@@ -18,12 +18,17 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <algorithm>
 #include <cmath>
 
 /// How far pieces may reach into a cutting loop: the sweep-line cutter rounds loops onto a grid of
 /// 16384 cells across the face, so a piece edge can lie up to a cell inside its loop.
 constexpr double OVERLAP = 5e-5;
+/// The triangulating cutter's grid of 32768 cells spans the unit face grown by the largest silhouette
+/// (50 m) on each side: a cell of about 3 mm, two of them along a loop of up to 4 m in the face.
+constexpr double TRIANGULATING_OVERLAP = 2.0 * 101.0 / 32765.0 * 4.0;
 namespace
 {
     using zvaiTest::area;
@@ -69,11 +74,12 @@ namespace
 
     struct Scene
     {
-        explicit Scene(int budget) : m_rng(600)
+        Scene(int budget, bool triangulating) : m_overlap(triangulating ? TRIANGULATING_OVERLAP : OVERLAP), m_rng(600)
         {
             zvModuleRegistration::registerModule();
             zvaiWorld::Cinfo info;
             info.m_maxCutFacesPerStep = budget;
+            info.m_useOldCutter = triangulating;
             m_world = new zvaiWorld(info);
             for (int s = 0; s < 2; ++s)
             {
@@ -195,7 +201,7 @@ namespace
                     {
                         for (const Poly& l : loops)
                         {
-                            EXPECT_LE(clippedArea(p, l), OVERLAP)
+                            EXPECT_LE(clippedArea(p, l), m_overlap)
                                 << "step " << step << " section " << s << " face " << f;
                         }
                     }
@@ -260,6 +266,8 @@ namespace
             return checked;
         }
 
+        /// How far a piece may reach into a cutting loop with the chosen cutter.
+        double m_overlap;
         std::mt19937 m_rng;
         zvaiWorld* m_world;
         zvaiNavMesh* m_meshes[2];
@@ -270,14 +278,18 @@ namespace
     };
 } // namespace
 
-class zvaiCuttingSceneTest : public ::testing::TestWithParam<int>
+/// The step budget, and whether the triangulating cutter is chosen.
+class zvaiCuttingSceneTest : public ::testing::TestWithParam<std::tuple<int, bool>>
 {
 };
 
 TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBehind)
 {
-    const int budget = GetParam();
-    Scene scene(budget);
+    const int budget = std::get<0>(GetParam());
+    const bool triangulating = std::get<1>(GetParam());
+    Scene scene(budget, triangulating);
+    const double overlapLimit = scene.m_overlap;
+    const double areaTolerance = triangulating ? TRIANGULATING_OVERLAP : 1e-4;
     zvTest::MessageCapture capture;
     int checkedFaces = 0;
     int waitingFaces = 0;
@@ -320,7 +332,7 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
                     overlap = std::max(overlap, clippedArea(p, l));
                 }
             }
-            if (waiting && overlap > OVERLAP)
+            if (waiting && overlap > overlapLimit)
             {
                 ASSERT_EQ(pieces.size(), 1u) << "step " << step << " face " << f;
                 ASSERT_NEAR(total, area(face), 1e-9) << "step " << step << " face " << f;
@@ -328,10 +340,10 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
                 continue;
             }
             // Every face cut by its turn lies under no cutting loop and covers the face minus the loops.
-            ASSERT_LE(overlap, OVERLAP) << "step " << step << " face " << f;
+            ASSERT_LE(overlap, overlapLimit) << "step " << step << " face " << f;
             if (loops.size() <= 12)
             {
-                ASSERT_NEAR(total, areaMinusUnion(face, loops), 1e-4) << "step " << step << " face " << f;
+                ASSERT_NEAR(total, areaMinusUnion(face, loops), areaTolerance) << "step " << step << " face " << f;
                 ++checkedFaces;
             }
         }
@@ -381,4 +393,5 @@ TEST_P(zvaiCuttingSceneTest, SixHundredStepsKeepThePiecesExactAndLeaveNothingBeh
     scene.m_boxes.clear();
 }
 
-INSTANTIATE_TEST_SUITE_P(Budgets, zvaiCuttingSceneTest, ::testing::Values(-1, 64));
+INSTANTIATE_TEST_SUITE_P(BudgetsAndCutters, zvaiCuttingSceneTest,
+                         ::testing::Combine(::testing::Values(-1, 64), ::testing::Bool()));
