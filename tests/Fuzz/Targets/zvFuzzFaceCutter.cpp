@@ -1,4 +1,4 @@
-// A face and its silhouettes made of any bytes, cut by the kit's face cutter:
+// A face and its silhouettes made of any bytes, cut by either of the kit's face cutters:
 // coordinates of any value (NaN, infinities, 1e30), repeated and zero-length
 // edges, self-crossing loops, loops of thousands of points, painters past the
 // table. Nothing may read outside an array, the cutter's own consistency
@@ -26,7 +26,9 @@ namespace
     public:
         int message(Message, int id, const char*, const char*, int) override
         {
-            if ((zvUint32(id) & 0xFFFFFF00u) == 0x2C4E1200u)
+            // The sweep-line cutter's checks, and the triangulating cutter's piece and twin checks.
+            const zvUint32 u = zvUint32(id);
+            if ((u & 0xFFFFFF00u) == 0x2C4E1200u || (u >= 0x6A1D3E09u && u <= 0x6A1D3E0Eu))
                 ++m_checks;
             return 0;
         }
@@ -145,8 +147,9 @@ namespace
         CheckCounter* counter = new CheckCounter();
         zvError::replaceInstance(counter);
         {
-            zvaiAbstractFaceCutter cutter(true);
+            // A forced quantum, else an even byte for the sweep-line cutter and an odd one for the other.
             const zvUint8 quantum = in.u8();
+            zvaiAbstractFaceCutter cutter(quantum > 200 || quantum % 2 == 0);
             if (quantum > 200)
                 cutter.setDomainQuantum(float(quantum - 200) / 1000.0f);
             zvArray<zvVector4f> loop;
