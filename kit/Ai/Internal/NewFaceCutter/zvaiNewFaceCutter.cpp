@@ -55,6 +55,12 @@ bool zvaiNewFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const z
         return true;
     }
     faceVertices.setSize(n + 1);
+    if (faceVertices.getSize() != n + 1)
+    {
+        // The loop could not be had: the cut is refused rather than read from an empty array.
+        m_faceValid = false;
+        return false;
+    }
     zvaiNavMeshUtils::getFaceVerticesInstance(instance, face, faceVertices);
     // Beyond 1e12 the plane fitting's products of coordinates would pass the float range.
     bool finite = true;

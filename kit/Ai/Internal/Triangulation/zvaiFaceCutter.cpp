@@ -108,6 +108,8 @@ zvaiFaceCutter::~zvaiFaceCutter() {}
 
 void zvaiFaceCutter::reset(zvUint32 faceKey)
 {
+    // A failed allocation of an earlier face does not fail this one.
+    m_triangulator.m_hasErrors = false;
     m_triangulator.reset(true);
     m_degenerateFaceCutter.reset();
     m_faceKey = faceKey;
@@ -140,6 +142,10 @@ bool zvaiFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const zvVe
         return true;
     }
     faceVerticesOut.setSize(n + 1);
+    if (faceVerticesOut.getSize() != n + 1)
+    {
+        return false;
+    }
     zvaiNavMeshUtils::getFaceVerticesInstance(instance, face, faceVerticesOut);
     const zvaiNavMesh* mesh = instance.getOriginalMesh();
     if (mesh)
@@ -189,6 +195,10 @@ bool zvaiFaceCutter::addFaceLoop(const zvaiNavMeshInstance& instance, const zvVe
     }
     m_triangulator.setDomainFromPoints(reinterpret_cast<const zvReal*>(corners), 8, int(sizeof(zvVector4f)), m_up, true,
                                        true, false);
+    if (m_triangulator.m_hasErrors)
+    {
+        return false;
+    }
     m_firstFaceVertex = m_triangulator.getNumVertices();
     const bool ok = addLoop(faceVerticesOut.begin(), n, LOOP_FACE, 0, &vertexRemapOut);
     m_lastFaceVertex = m_triangulator.getNumVertices() - 1;
@@ -246,6 +256,10 @@ bool zvaiFaceCutter::addLoop(const zvVector4f* vertices, int n, LoopType loopTyp
     if (loopType != LOOP_FACE && n > 1 && vertices[n - 1].equal(vertices[0]).allAreSet())
     {
         n--;
+    }
+    if (m_triangulator.m_hasErrors)
+    {
+        return false;
     }
     if (n <= 0)
     {
@@ -458,6 +472,12 @@ bool zvaiFaceCutter::decomposeCutFace(const zvArray<zvVector4f>& faceVertices, c
         return true;
     }
     results.m_resultBits &= zvUint8(~zvaiFaceCutResults::NO_CUTS);
+    if (m_triangulator.m_hasErrors)
+    {
+        // A loop is missing from the triangulation: its sets cannot be told.
+        clearResults(results);
+        return false;
+    }
     ZV_TIMER_BEGIN_LIST("LtcomputeCxDecompOfCutFace", "StRegionFlood");
     for (Tri::Triangle* t = m_triangulator.m_mesh.m_triangles.getFirst(); t; t = t->next)
     {

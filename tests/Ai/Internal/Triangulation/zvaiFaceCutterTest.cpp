@@ -3,7 +3,9 @@
 
 #include "../FaceCutter/zvaiCutFace.h"
 
+#include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Internal/Triangulation/zvaiFaceCutter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
@@ -304,4 +306,70 @@ TEST(zvaiFaceCutterTest, TheDegenerateCutterKeepsItsIntervals)
     EXPECT_NEAR(t0, 0.5f, 1e-6f);
     EXPECT_NEAR(t1, 1.0f, 1e-6f);
     results.releaseData();
+}
+
+TEST(zvaiFaceCutterTest, OutOfMemoryAnywhereAnswersFalseAndLeavesNothingBehind)
+{
+    Face face(SQUARE);
+    zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
+    void* probe = stack.allocateBlock(128);
+    stack.freeBlock(probe, 128);
+    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
+    const std::vector<zvVector4f> hole = points({{3, 3}, {6, 3}, {6, 6}, {3, 6}});
+    const std::vector<zvVector4f> paint = points({{-1, -1}, {5, -1}, {5, 11}, {-1, 11}});
+    // The first pass is unlimited and counts what a whole face takes; every shorter allowance fails.
+    int needed = -1;
+    for (int allowed = 0x7FFFFFFF; allowed >= 0; allowed = allowed == 0x7FFFFFFF ? 0 : allowed + 1)
+    {
+        SCOPED_TRACE(allowed);
+        zvTest::FailingAllocator failing;
+        zvMemoryRouter::getInstance().setHeap(&failing);
+        int constructed = 0;
+        bool ok = true;
+        zvaiFaceCutResults results;
+        {
+            zvTest::MessageCapture capture;
+            zvaiAbstractFaceCutter facade(false);
+            zvaiAbstractFaceCutter* cutter = &facade;
+            // Counted from the first face on: the sweep-line stand-by's construction is not this cutter's.
+            constructed = failing.getNumAllocations();
+            failing.setAllocationsBeforeFailure(allowed);
+            zvArray<zvVector4f> loop;
+            zvArray<zvInt32> remap;
+            ok = cutter->addFaceLoop(*face.m_instance, zvVector4f(0.0f, 0.0f, 1.0f, 0.0f), false, 0,
+                                     zvVector4f(1, 1, 1, 1), loop, remap) &&
+                 ok;
+            ok = cutter->addSilLoop(hole.data(), int(hole.size()), -1) && ok;
+            ok = cutter->addSilLoop(paint.data(), int(paint.size()), 4) && ok;
+            const bool decomposed = cutter->computeCxDecompOfCutFace(results, loop, remap);
+            if (!decomposed)
+            {
+                EXPECT_EQ(results.m_data, nullptr);
+                EXPECT_EQ(results.m_numFaces, 0);
+                EXPECT_EQ(results.m_numEdges, 0);
+                EXPECT_EQ(results.m_numVertices, 0);
+            }
+            ok = decomposed && ok;
+            results.releaseData();
+            loop.clearAndDeallocate();
+            remap.clearAndDeallocate();
+        }
+        zvMemoryRouter::getInstance().setHeap(saved);
+        void* top = stack.allocateBlock(128);
+        stack.freeBlock(top, 128);
+        EXPECT_EQ(top, probe) << "the stack blocks came back in order";
+        EXPECT_EQ(failing.getNumBlocksInUse(), 0) << "nothing leaks";
+        if (needed < 0)
+        {
+            ASSERT_TRUE(ok);
+            needed = failing.getNumAllocations() - constructed;
+            ASSERT_GT(needed, 5);
+            continue;
+        }
+        EXPECT_EQ(ok, allowed >= needed) << "a refused allocation is answered with false";
+        if (allowed >= needed)
+        {
+            break;
+        }
+    }
 }
