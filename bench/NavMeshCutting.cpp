@@ -749,11 +749,13 @@ namespace
     }
 #endif
 
-    /// The face cutter a cutting step uses: the kit's sweep-line cutter or the tests' double-precision reference.
+    /// The face cutter a cutting step uses: the tests' double-precision reference, the kit's sweep-line
+    /// cutter or the kit's triangulating cutter.
     enum CutterChoice
     {
         CUTTER_REFERENCE = 0,
-        CUTTER_SWEEP_LINE = 1
+        CUTTER_SWEEP_LINE = 1,
+        CUTTER_TRIANGULATING = 2
     };
 
     void cutPerStep(benchmark::State& state, int cutter)
@@ -766,6 +768,7 @@ namespace
         {
             zvaiReferenceFaceCutter::installHooks();
         }
+        floor.m_world->m_cutter->m_useNewCutter = cutter != CUTTER_TRIANGULATING;
         zvTaskQueue* queue = ZV_NULL;
         zvCpuThreadPool* pool = ZV_NULL;
         if (workers > 0)
@@ -786,7 +789,10 @@ namespace
         {
             const double kit = floor.walkableArea();
             const double peer = clipperWalkableArea(floor);
-            if (std::fabs(kit - peer) > 1e-3 * std::max(1.0, 1e4 - peer))
+            // The triangulating cutter's grid spans a face grown by the largest silhouette, 50 m on each
+            // side: cells of about 3 mm on the unit quads, where the others round to a tenth of a millimetre.
+            const double relative = cutter == CUTTER_TRIANGULATING ? 2e-2 : 1e-3;
+            if (std::fabs(kit - peer) > relative * std::max(1.0, 1e4 - peer))
             {
                 state.SkipWithError("cut area differs from the polygon clipper's difference");
             }
@@ -821,7 +827,7 @@ namespace
     {
         benchmark::RegisterBenchmark("BM_KitCutPerStep",
                                      [](benchmark::State& state) { cutPerStep(state, int(state.range(3))); })
-            ->ArgsProduct({{1, 50, 200}, {0}, {-1}, {CUTTER_REFERENCE, CUTTER_SWEEP_LINE}})
+            ->ArgsProduct({{1, 50, 200}, {0}, {-1}, {CUTTER_REFERENCE, CUTTER_SWEEP_LINE, CUTTER_TRIANGULATING}})
             ->ArgNames({"obstacles", "workers", "budget", "cutter"})
             ->Unit(benchmark::kMillisecond);
         return true;
@@ -871,11 +877,11 @@ namespace
         std::vector<zvInt32> m_materials;
     };
 
-    /// Faces cut per second by the kit's face cutter: edges, silhouettes, painters (0 or 1).
-    void BM_KitFaceCut(benchmark::State& state)
+    /// Faces cut per second by one of the kit's face cutters: edges, silhouettes, painters (0 or 1).
+    void faceCut(benchmark::State& state, bool sweepLine)
     {
         FaceCutCase c(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
-        zvaiAbstractFaceCutter cutter(true);
+        zvaiAbstractFaceCutter cutter(sweepLine);
         const zvVector4f up(0.0f, 0.0f, 1.0f, 0.0f);
         for (auto _ : state)
         {
@@ -892,6 +898,18 @@ namespace
             results.releaseData();
         }
         state.counters["faces_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+
+    /// The sweep-line cutter.
+    void BM_KitFaceCut(benchmark::State& state)
+    {
+        faceCut(state, true);
+    }
+
+    /// The triangulating cutter.
+    void BM_KitTriangulatingFaceCut(benchmark::State& state)
+    {
+        faceCut(state, false);
     }
 
 #if defined(ZV_BENCH_HAVE_CLIPPER)
@@ -950,6 +968,10 @@ namespace
 } // namespace
 
 BENCHMARK(BM_KitFaceCut)
+    ->ArgsProduct({{4, 8, 12}, {1, 4, 16}, {0, 1}})
+    ->ArgNames({"edges", "silhouettes", "painters"})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KitTriangulatingFaceCut)
     ->ArgsProduct({{4, 8, 12}, {1, 4, 16}, {0, 1}})
     ->ArgNames({"edges", "silhouettes", "painters"})
     ->Unit(benchmark::kMicrosecond);
