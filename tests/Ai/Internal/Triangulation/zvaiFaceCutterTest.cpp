@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -123,6 +124,16 @@ TEST(zvaiFaceCutterTest, LoopsBecomeConstrainedEdgesWithTheirMaterials)
             if (t->vertices[i]->m_data != Tri::CORNER_VERTEX_DATA)
                 maxX = std::max(maxX, t->vertices[i]->m_x);
     EXPECT_EQ(maxX, Tri::MAX_COORD - 1);
+
+    // A silhouette with a non-finite point is dropped with a report, leaving the triangulation as it was.
+    remap.clear();
+    loop = load(*cutter, face, remap);
+    const auto before = constrainedEdges(cutter->m_triangulator);
+    std::vector<zvVector4f> bad = points({{2, 2}, {4, 2}, {4, 4}});
+    bad[1].setComponent<0>(std::numeric_limits<float>::quiet_NaN());
+    ASSERT_TRUE(cutter->addSilLoop(bad.data(), int(bad.size()), -1));
+    EXPECT_EQ(capture.countId(0x6A1D3E05), 1);
+    EXPECT_EQ(constrainedEdges(cutter->m_triangulator), before);
 
     // A key that names no face is refused unread.
     zvArray<zvVector4f> none;

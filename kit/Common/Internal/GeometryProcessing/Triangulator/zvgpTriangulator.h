@@ -199,12 +199,8 @@ public:
     // Edge-set flood and convex pieces.
 
     /// Gives every triangle each set whose loops wind around it (a set's data counts its loops on each
-    /// side of an edge). False when the scratch cannot be had.
-    bool floodFillEdgeSets() requires requires(TRIANGLE_BASE t, EDGE_DATA d)
-    {
-        t.m_sets;
-        d.m_winding;
-    };
+    /// side of an edge). False when the scratch cannot be had, and for an instance without sets.
+    bool floodFillEdgeSets();
     /// Groups the triangles of each odd region into convex counter-clockwise pieces, their boundary
     /// edges written piece after piece into edgeStorage (room for capacity edges) and each piece's edge
     /// count appended to pieceSizes (empty, with room for every piece). Answers the piece count.

@@ -9,105 +9,112 @@
     zvgpTriangulatorType<ALLOCATOR, VERTEX_BASE, TRIANGLE_BASE, EDGE_DATA, POLICY, RESERVED0, G, D, RESERVED1>
 
 ZV_TRI_TEMPLATE
-bool ZV_TRI::floodFillEdgeSets() requires requires(TRIANGLE_BASE t, EDGE_DATA d)
+bool ZV_TRI::floodFillEdgeSets()
 {
-    t.m_sets;
-    d.m_winding;
-}
-{
-    // Every set's winding number, walked from the corner triangle (outside every loop): crossing an
-    // edge into the side a loop lies on adds one, out of it takes one away. A loop is closed, so the
-    // numbers do not depend on the walk, and a sliver a rounded crossing turned over stays a sliver.
-    const int n = getNumTriangles();
-    if (n == 0)
+    // Only an instance whose triangles keep set masks and whose edge data counts loops has sets to flood.
+    if constexpr (requires(Triangle t, EDGE_DATA d) {
+                      t.m_sets;
+                      d.m_winding;
+                  })
     {
+        // Every set's winding number, walked from the corner triangle (outside every loop): crossing an
+        // edge into the side a loop lies on adds one, out of it takes one away. A loop is closed, so the
+        // numbers do not depend on the walk, and a sliver a rounded crossing turned over stays a sliver.
+        const int n = getNumTriangles();
+        if (n == 0)
+        {
+            return true;
+        }
+        zvArray<Triangle*, ALLOCATOR> triangles;
+        zvArray<zvInt16, ALLOCATOR> windings;
+        zvArray<int, ALLOCATOR> stack;
+        triangles.reserve(n);
+        windings.reserve(16 * n);
+        stack.reserve(n);
+        if (triangles.getCapacity() < n || windings.getCapacity() < 16 * n || stack.getCapacity() < n)
+        {
+            return false;
+        }
+        for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            triangles.pushBackUnchecked(t);
+        }
+        std::sort(triangles.begin(), triangles.end(), [](const Triangle* a, const Triangle* b) { return a < b; });
+        auto indexOf = [&triangles](const Triangle* t) -> int
+        {
+            Triangle* const* p = std::lower_bound(triangles.begin(), triangles.end(), t,
+                                                  [](const Triangle* a, const Triangle* b) { return a < b; });
+            return int(p - static_cast<Triangle* const*>(triangles.begin()));
+        };
+        windings.setSize(16 * n);
+        for (int i = 0; i < 16 * n; i++)
+        {
+            windings[i] = 0;
+        }
+        Triangle* seed = m_cache[0] ? m_cache[0] : m_mesh.m_triangles.getFirst();
+        const Location loc = locateFrom(Edge(seed, 0), 0, 0);
+        const int first = indexOf(loc.m_edge.isValid() ? loc.m_edge.m_triangle : seed);
+        for (Triangle* t : triangles)
+        {
+            t->m_sets = 0;
+            // Bit 4 marks a walked triangle here; the convex pieces clear it before they use it.
+            t->m_flags = zvUint16(t->m_flags & ~0x10);
+        }
+        triangles[first]->m_flags = zvUint16(triangles[first]->m_flags | 0x10);
+        stack.pushBackUnchecked(first);
+        while (stack.getSize() > 0)
+        {
+            const int ti = stack.back();
+            stack.popBack();
+            Triangle* t = triangles[ti];
+            for (int i = 0; i < 3; i++)
+            {
+                const Edge e(t, i);
+                if (e.isNaked())
+                {
+                    continue;
+                }
+                const Edge twin = e.link();
+                Triangle* u = twin.m_triangle;
+                if ((u->m_flags & 0x10) != 0)
+                {
+                    continue;
+                }
+                // Crossing from t's side of e to u's: the loops on u's side count once more.
+                int delta[16] = {};
+                if (const EDGE_DATA* d = getEdgeData(e))
+                {
+                    for (int k = 0; k < 16; k++)
+                    {
+                        delta[k] -= d->m_winding[k];
+                    }
+                }
+                if (const EDGE_DATA* d = getEdgeData(twin))
+                {
+                    for (int k = 0; k < 16; k++)
+                    {
+                        delta[k] += d->m_winding[k];
+                    }
+                }
+                const int ui = indexOf(u);
+                zvUint16 sets = 0;
+                for (int k = 0; k < 16; k++)
+                {
+                    const int w = windings[16 * ti + k] + delta[k];
+                    windings[16 * ui + k] = zvInt16(w);
+                    sets = zvUint16(sets | (w != 0 ? (1 << k) : 0));
+                }
+                u->m_sets = sets;
+                u->m_flags = zvUint16(u->m_flags | 0x10);
+                stack.pushBackUnchecked(ui);
+            }
+        }
         return true;
     }
-    zvArray<Triangle*, ALLOCATOR> triangles;
-    zvArray<zvInt16, ALLOCATOR> windings;
-    zvArray<int, ALLOCATOR> stack;
-    triangles.reserve(n);
-    windings.reserve(16 * n);
-    stack.reserve(n);
-    if (triangles.getCapacity() < n || windings.getCapacity() < 16 * n || stack.getCapacity() < n)
+    else
     {
         return false;
     }
-    for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
-    {
-        triangles.pushBackUnchecked(t);
-    }
-    std::sort(triangles.begin(), triangles.end(), [](const Triangle* a, const Triangle* b) { return a < b; });
-    auto indexOf = [&triangles](const Triangle* t) -> int
-    {
-        Triangle* const* p = std::lower_bound(triangles.begin(), triangles.end(), t,
-                                              [](const Triangle* a, const Triangle* b) { return a < b; });
-        return int(p - static_cast<Triangle* const*>(triangles.begin()));
-    };
-    windings.setSize(16 * n);
-    for (int i = 0; i < 16 * n; i++)
-    {
-        windings[i] = 0;
-    }
-    Triangle* seed = m_cache[0] ? m_cache[0] : m_mesh.m_triangles.getFirst();
-    const Location loc = locateFrom(Edge(seed, 0), 0, 0);
-    const int first = indexOf(loc.m_edge.isValid() ? loc.m_edge.m_triangle : seed);
-    for (Triangle* t : triangles)
-    {
-        t->m_sets = 0;
-        // Bit 4 marks a walked triangle here; the convex pieces clear it before they use it.
-        t->m_flags = zvUint16(t->m_flags & ~0x10);
-    }
-    triangles[first]->m_flags = zvUint16(triangles[first]->m_flags | 0x10);
-    stack.pushBackUnchecked(first);
-    while (stack.getSize() > 0)
-    {
-        const int ti = stack.back();
-        stack.popBack();
-        Triangle* t = triangles[ti];
-        for (int i = 0; i < 3; i++)
-        {
-            const Edge e(t, i);
-            if (e.isNaked())
-            {
-                continue;
-            }
-            const Edge twin = e.link();
-            Triangle* u = twin.m_triangle;
-            if ((u->m_flags & 0x10) != 0)
-            {
-                continue;
-            }
-            // Crossing from t's side of e to u's: the loops on u's side count once more.
-            int delta[16] = {};
-            if (const EDGE_DATA* d = getEdgeData(e))
-            {
-                for (int k = 0; k < 16; k++)
-                {
-                    delta[k] -= d->m_winding[k];
-                }
-            }
-            if (const EDGE_DATA* d = getEdgeData(twin))
-            {
-                for (int k = 0; k < 16; k++)
-                {
-                    delta[k] += d->m_winding[k];
-                }
-            }
-            const int ui = indexOf(u);
-            zvUint16 sets = 0;
-            for (int k = 0; k < 16; k++)
-            {
-                const int w = windings[16 * ti + k] + delta[k];
-                windings[16 * ui + k] = zvInt16(w);
-                sets = zvUint16(sets | (w != 0 ? (1 << k) : 0));
-            }
-            u->m_sets = sets;
-            u->m_flags = zvUint16(u->m_flags | 0x10);
-            stack.pushBackUnchecked(ui);
-        }
-    }
-    return true;
 }
 
 ZV_TRI_TEMPLATE
