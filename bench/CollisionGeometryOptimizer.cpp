@@ -520,7 +520,7 @@ namespace
         planes.clearAndDeallocate();
         out.clearAndDeallocate();
     }
-    BENCHMARK(BM_ZvVerticesFromPlanes)->ArgName("planes")->Arg(6)->Arg(16)->Arg(32)->Arg(64);
+    BENCHMARK(BM_ZvVerticesFromPlanes)->ArgName("planes")->Arg(6)->Arg(16)->Arg(32)->Arg(64)->Arg(1000);
 
 #if defined(ZV_BENCH_HAVE_QHULL)
     /// The largest distance from a corner the kit finds to the nearest of qhull's
@@ -593,7 +593,7 @@ namespace
         state.counters["vertices"] = vertices;
         state.counters["kitDeviation"] = kitDeviation(planes, coords);
     }
-    BENCHMARK(BM_QhullHalfspaces)->ArgName("planes")->Arg(6)->Arg(16)->Arg(32)->Arg(64);
+    BENCHMARK(BM_QhullHalfspaces)->ArgName("planes")->Arg(6)->Arg(16)->Arg(32)->Arg(64)->Arg(1000);
 #endif
 } // namespace
 

@@ -1,3 +1,4 @@
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 
@@ -103,48 +104,700 @@ namespace
         }
         return !(lo[0].getReal() > hi[1].getReal() || lo[1].getReal() > hi[0].getReal());
     }
+    /// The corner of a triple whose line ij crosses plane k clearly enough.
+    bool boundedTripleCorner(const zvVector4f* planes, int i, int j, int k, const zvVector4f& lineIJ, Exact& cornerOut)
+    {
+        const zvReal d = lineIJ.dot<3>(planes[k]).getReal();
+        if (!(std::fabs(d) > EPSILON))
+        {
+            return false;
+        }
+        // The float lines only decide which triples meet; the corner is solved as for unbounded planes.
+        const Exact a(planes[i]), b(planes[j]), c(planes[k]);
+        cornerOut = solveCorner(a, b, c, a.dot(b.cross(c)));
+        return true;
+    }
+
+    // ---- Corner search through the clipped polytope -------------------------------------------
+    //
+    // Every corner the triple loop keeps lies on three planes and within CORNER_TOLERANCE of the
+    // region behind all planes, so its planes all pass close to one vertex of that region. The
+    // region is built by clipping a large box by each plane, a vertex always on exactly three
+    // planes (a corner where more meet becomes coincident vertices), so a cut is a walk over
+    // the removed vertices and never depends on geometry being consistent. The triples of the
+    // planes near each vertex are then tested exactly as the triple loop tests them, in its order.
+    // Inputs the search cannot vouch for (an unbounded or empty region, crowded vertices) go to
+    // the triple loop.
+
+    struct ClipVertex
+    {
+        double m_p[3];
+        int m_plane[3]; ///< Planes the vertex lies on.
+        int m_next[3];  ///< m_next[e] is the neighbour along the edge that leaves m_plane[e].
+        int m_cut[3];   ///< During a cut: the vertex made on edge e.
+    };
+
+    class PlaneRegion
+    {
+    public:
+        PlaneRegion(const zvVector4f* planes, int numPlanes) : m_numPlanes(numPlanes)
+        {
+            m_planes.reserve(numPlanes + 6);
+            for (int i = 0; i < numPlanes; i++)
+            {
+                m_planes.pushBack(Exact(planes[i]));
+            }
+        }
+        ~PlaneRegion()
+        {
+            m_planes.clearAndDeallocate();
+            m_vertices.clearAndDeallocate();
+            m_free.clearAndDeallocate();
+            m_stamp.clearAndDeallocate();
+            m_removed.clearAndDeallocate();
+            m_made.clearAndDeallocate();
+            m_stack.clearAndDeallocate();
+        }
+
+        /// Clips a box of half size extent by the planes in the given order; false when the
+        /// region comes out empty.
+        bool build(const int* order, double extent)
+        {
+            for (int a = 0; a < 3; a++)
+            {
+                for (int s = 0; s < 2; s++)
+                {
+                    double n[3] = {0.0, 0.0, 0.0};
+                    n[a] = s ? -1.0 : 1.0;
+                    m_planes.pushBack(Exact(n[0], n[1], n[2], -extent));
+                }
+            }
+            // Corner c has x, y, z on the + side when bits 0, 1, 2 are set.
+            const int box = m_numPlanes;
+            for (int c = 0; c < 8; c++)
+            {
+                ClipVertex v;
+                for (int a = 0; a < 3; a++)
+                {
+                    const int bit = (c >> a) & 1;
+                    v.m_p[a] = bit ? extent : -extent;
+                    v.m_plane[a] = box + 2 * a + (bit ? 0 : 1);
+                    v.m_next[a] = c ^ (1 << a);
+                    v.m_cut[a] = -1;
+                }
+                m_vertices.pushBack(v);
+                m_stamp.pushBack(0);
+            }
+            m_numAlive = 8;
+            m_start = 0;
+            for (int i = 0; i < m_numPlanes; i++)
+            {
+                if (!cut(order[i]))
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// The vertex of the largest distance to plane q, climbing from the start vertex. Ties
+        /// within rounding are explored too: vertices where more than three planes meet are
+        /// coincident vertices whose distances differ only by rounding.
+        int climb(int q, int start)
+        {
+            int top = start;
+            double best = distance(q, start);
+            auto step = [this, q, &top, &best](int w)
+            {
+                const double d = distance(q, w);
+                if (d > best)
+                {
+                    best = d;
+                    top = w;
+                    return RESTART;
+                }
+                return d >= best - rounding(q, w) ? ENTER : SKIP;
+            };
+            flood(start, step, ZV_NULL);
+            return top;
+        }
+
+        /// Appends the vertices connected to start whose distance to plane q is above limit.
+        void gather(int q, int start, double limit, zvArray<int>& out)
+        {
+            flood(
+                start, [this, q, limit](int w) { return m_planes[q].distance(point(w)) > limit ? ENTER : SKIP; }, &out);
+        }
+
+        bool isAlive(int v) const { return m_vertices[v].m_plane[0] >= 0; }
+        int getNumSlots() const { return m_vertices.getSize(); }
+        int getStart() const { return m_start; }
+        const ClipVertex& getVertex(int v) const { return m_vertices[v]; }
+        Exact point(int v) const
+        {
+            const double* p = m_vertices[v].m_p;
+            return Exact(p[0], p[1], p[2], 0.0);
+        }
+
+    private:
+        int nextStamp()
+        {
+            if (++m_clock == 0x7fffffff)
+            {
+                for (int& s : m_stamp)
+                {
+                    s = 0;
+                }
+                m_clock = 1;
+            }
+            return m_clock;
+        }
+
+        enum Step
+        {
+            SKIP,
+            ENTER,
+            RESTART ///< Enter and forget the vertices waiting: a climb found a higher one.
+        };
+
+        /// Visits start and the vertices connected to it through vertices step enters, each once,
+        /// appending them to out when given; returns the stamp that marks them.
+        template <typename StepFunction> int flood(int start, StepFunction step, zvArray<int>* out)
+        {
+            const int stamp = nextStamp();
+            m_stack.clear();
+            m_stack.pushBack(start);
+            m_stamp[start] = stamp;
+            while (!m_stack.isEmpty())
+            {
+                const int u = m_stack.back();
+                m_stack.popBack();
+                if (out)
+                {
+                    out->pushBack(u);
+                }
+                for (int e = 0; e < 3; e++)
+                {
+                    const int w = m_vertices[u].m_next[e];
+                    if (m_stamp[w] == stamp)
+                    {
+                        continue;
+                    }
+                    const Step s = step(w);
+                    if (s == RESTART)
+                    {
+                        m_stack.clear();
+                    }
+                    if (s != SKIP)
+                    {
+                        m_stamp[w] = stamp;
+                        m_stack.pushBack(w);
+                    }
+                }
+            }
+            return stamp;
+        }
+
+        double distance(int q, int v) { return m_planes[q].distance(point(v)); }
+
+        /// A bound on the rounding of a vertex's distance to a plane, generous by some orders.
+        double rounding(int q, int v) const
+        {
+            const double* p = m_vertices[v].m_p;
+            return 1e-12 * (std::fabs(m_planes[q].m_w) + std::fabs(p[0]) + std::fabs(p[1]) + std::fabs(p[2]));
+        }
+
+        static int slotOf(const ClipVertex& v, int plane)
+        {
+            return v.m_plane[0] == plane ? 0 : (v.m_plane[1] == plane ? 1 : 2);
+        }
+
+        bool cut(int q)
+        {
+            // Vertices within rounding of the plane go too: a corner where more planes meet then
+            // stays one connected cluster of coincident vertices whatever the rounding.
+            const int top = climb(q, m_start);
+            if (!(distance(q, top) > 0.0))
+            {
+                return true;
+            }
+            m_removed.clear();
+            const int stamp = flood(
+                top, [this, q](int w) { return distance(q, w) > -rounding(q, w) ? ENTER : SKIP; }, &m_removed);
+            if (m_removed.getSize() >= m_numAlive)
+            {
+                return false;
+            }
+            // One new vertex on every edge from a removed to a kept vertex.
+            m_made.clear();
+            for (const int u : m_removed)
+            {
+                for (int e = 0; e < 3; e++)
+                {
+                    const ClipVertex& uv = m_vertices[u];
+                    const int w = uv.m_next[e];
+                    if (m_stamp[w] == stamp)
+                    {
+                        m_vertices[u].m_cut[e] = -1;
+                        continue;
+                    }
+                    ClipVertex x;
+                    x.m_plane[0] = uv.m_plane[(e + 1) % 3];
+                    x.m_plane[1] = uv.m_plane[(e + 2) % 3];
+                    x.m_plane[2] = q;
+                    x.m_next[0] = x.m_next[1] = -1;
+                    x.m_next[2] = w;
+                    x.m_cut[0] = x.m_cut[1] = x.m_cut[2] = -1;
+                    place(x, u, w);
+                    const int xi = allocate(x);
+                    m_vertices[u].m_cut[e] = xi;
+                    ClipVertex& wv = m_vertices[w];
+                    for (int f = 0; f < 3; f++)
+                    {
+                        if (wv.m_next[f] == u && wv.m_plane[f] != x.m_plane[0] && wv.m_plane[f] != x.m_plane[1])
+                        {
+                            wv.m_next[f] = xi;
+                        }
+                    }
+                    m_made.pushBack(u * 3 + e);
+                }
+            }
+            // Around the new face: from each new vertex, along each of its two old faces over
+            // the removed vertices to the next cut edge of that face.
+            for (const int ue : m_made)
+            {
+                const int u = ue / 3, e = ue % 3;
+                const int xi = m_vertices[u].m_cut[e];
+                const int a = m_vertices[xi].m_plane[0], b = m_vertices[xi].m_plane[1];
+                m_vertices[xi].m_next[1] = walkFace(u, a, b, stamp);
+                m_vertices[xi].m_next[0] = walkFace(u, b, a, stamp);
+            }
+            for (const int u : m_removed)
+            {
+                m_vertices[u].m_plane[0] = -1;
+                m_free.pushBack(u);
+            }
+            m_numAlive += m_made.getSize() - m_removed.getSize();
+            m_start = m_vertices[m_made[0] / 3].m_cut[m_made[0] % 3];
+            return true;
+        }
+
+        /// From removed vertex u, entered over the edge on faces face and other, along face to
+        /// the first edge that reaches a kept vertex; returns the new vertex on that edge.
+        int walkFace(int u, int face, int other, int stamp)
+        {
+            for (;;)
+            {
+                const ClipVertex& uv = m_vertices[u];
+                const int e = slotOf(uv, other);
+                const int w = uv.m_next[e];
+                if (m_stamp[w] != stamp)
+                {
+                    return uv.m_cut[e];
+                }
+                // The edge just taken leaves other and stays on face and the vertex's third plane.
+                other = uv.m_plane[3 - e - slotOf(uv, face)];
+                u = w;
+            }
+        }
+
+        void place(ClipVertex& x, int u, int w) const
+        {
+            const Exact& a = m_planes[x.m_plane[0]];
+            const Exact& b = m_planes[x.m_plane[1]];
+            const Exact& c = m_planes[x.m_plane[2]];
+            const double det = a.dot(b.cross(c));
+            if (det != 0.0)
+            {
+                const Exact p = solveCorner(a, b, c, det);
+                x.m_p[0] = p.m_x;
+                x.m_p[1] = p.m_y;
+                x.m_p[2] = p.m_z;
+            }
+            else
+            {
+                for (int k = 0; k < 3; k++)
+                {
+                    x.m_p[k] = 0.5 * (m_vertices[u].m_p[k] + m_vertices[w].m_p[k]);
+                }
+            }
+        }
+
+        int allocate(const ClipVertex& x)
+        {
+            if (!m_free.isEmpty())
+            {
+                const int v = m_free.back();
+                m_free.popBack();
+                m_vertices[v] = x;
+                return v;
+            }
+            m_vertices.pushBack(x);
+            m_stamp.pushBack(0);
+            return m_vertices.getSize() - 1;
+        }
+
+        int m_numPlanes;
+        int m_numAlive = 0;
+        int m_start = 0;
+        int m_clock = 0;
+        zvArray<Exact> m_planes;
+        zvArray<ClipVertex> m_vertices;
+        zvArray<int> m_free;
+        zvArray<int> m_stamp;
+        zvArray<int> m_removed;
+        zvArray<int> m_made;
+        zvArray<int> m_stack;
+    };
+
+    /// Spreads the low 10 bits of v to the even bits.
+    zvUint32 spreadBits(zvUint32 v)
+    {
+        v &= 0x3ff;
+        v = (v | (v << 8)) & 0x00ff00ff;
+        v = (v | (v << 4)) & 0x0f0f0f0f;
+        v = (v | (v << 2)) & 0x33333333;
+        return (v | (v << 1)) & 0x55555555;
+    }
+
+    /// A key that keeps planes of close normals close: the cube face the normal points through,
+    /// then the Morton code of its position on that face.
+    zvUint32 directionKey(const Exact& p)
+    {
+        const double n[3] = {p.m_x, p.m_y, p.m_z};
+        int axis = 0;
+        for (int a = 1; a < 3; a++)
+        {
+            if (std::fabs(n[a]) > std::fabs(n[axis]))
+            {
+                axis = a;
+            }
+        }
+        const double m = std::fabs(n[axis]);
+        if (!(m > 0.0))
+        {
+            return 0;
+        }
+        auto grid = [m](double c) { return zvUint32(zvMin2(1023.0, zvMax2(0.0, (c / m + 1.0) * 511.5))); };
+        const zvUint32 face = zvUint32(2 * axis + (n[axis] < 0.0 ? 1 : 0));
+        return (face << 20) | spreadBits(grid(n[(axis + 1) % 3])) | (spreadBits(grid(n[(axis + 2) % 3])) << 1);
+    }
+
+    struct Triple
+    {
+        zvUint64 m_key; ///< i, j, k in 21 bits each, i highest: the triple loop's order.
+        int m_vertex;   ///< A vertex all three planes pass near.
+    };
+
+    /// Appends, in the triple loop's order, the corners of the triples that tripleCorner accepts
+    /// (it solves the corner) and that lie within CORNER_TOLERANCE of every plane; false, with
+    /// nothing appended, when the region search cannot vouch for finding all of them.
+    template <typename TripleCorner>
+    bool collectCornersNearRegion(const zvVector4f* planes, int numPlanes, TripleCorner tripleCorner,
+                                  zvArray<zvVector4f>& cornersOut)
+    {
+        // Below this the triple loop costs less than the clipping.
+        constexpr int MIN_PLANES = 12;
+        // The triples per vertex stay small: a vertex near more planes means a crowded input.
+        constexpr int MAX_NEAR_PLANES = 24;
+        if (numPlanes < MIN_PLANES || numPlanes >= (1 << 21))
+        {
+            return false;
+        }
+        double maxOffset = 0.0;
+        zvArray<zvUint64> order;
+        order.reserve(numPlanes);
+        for (int i = 0; i < numPlanes; i++)
+        {
+            const Exact p(planes[i]);
+            if (!std::isfinite(p.m_x) || !std::isfinite(p.m_y) || !std::isfinite(p.m_z) || !std::isfinite(p.m_w))
+            {
+                order.clearAndDeallocate();
+                return false;
+            }
+            maxOffset = zvMax2(maxOffset, std::fabs(p.m_w));
+            order.pushBack((zvUint64(directionKey(p)) << 32) | zvUint64(i));
+        }
+        zvAlgorithm::quickSort(order.begin(), 0, numPlanes - 1, [](zvUint64 a, zvUint64 b) { return a < b; });
+        zvArray<int> sequence;
+        sequence.setSize(numPlanes);
+        for (int i = 0; i < numPlanes; i++)
+        {
+            sequence[i] = int(order[i] & 0xffffffffu);
+        }
+        order.clearAndDeallocate();
+
+        PlaneRegion region(planes, numPlanes);
+        zvArray<int> vertexPlane; // vertex, plane pairs
+        zvArray<int> gathered;
+        zvArray<int> offsets;
+        zvArray<int> nearPlanes;
+        zvArray<Triple> triples;
+        auto finish = [&](bool ok)
+        {
+            sequence.clearAndDeallocate();
+            vertexPlane.clearAndDeallocate();
+            gathered.clearAndDeallocate();
+            offsets.clearAndDeallocate();
+            nearPlanes.clearAndDeallocate();
+            triples.clearAndDeallocate();
+            return ok;
+        };
+        if (!region.build(sequence.begin(), 1e6 * (1.0 + maxOffset)))
+        {
+            return finish(false);
+        }
+        int numAlive = 0;
+        double scale = 0.0;
+        for (int v = 0; v < region.getNumSlots(); v++)
+        {
+            if (!region.isAlive(v))
+            {
+                continue;
+            }
+            const ClipVertex& cv = region.getVertex(v);
+            if (cv.m_plane[0] >= numPlanes || cv.m_plane[1] >= numPlanes || cv.m_plane[2] >= numPlanes)
+            {
+                return finish(false); // a box plane is left: the region is unbounded
+            }
+            numAlive++;
+            for (int k = 0; k < 3; k++)
+            {
+                scale = zvMax2(scale, std::fabs(cv.m_p[k]));
+            }
+        }
+        // A plane farther than near from a vertex cannot reject a corner within near / 2 of it.
+        const double near = 100.0 * double(CORNER_TOLERANCE) + 1e-5 * scale;
+
+        int start = region.getStart();
+        for (int s = 0; s < numPlanes; s++)
+        {
+            const int q = sequence[s];
+            const Exact p(planes[q]);
+            const double norm = std::sqrt(p.dot(p));
+            if (!(norm > 0.0))
+            {
+                continue; // no corner lies on it and, as the region is not empty, it rejects none
+            }
+            start = region.climb(q, start);
+            const double limit = -near * norm;
+            if (p.distance(region.point(start)) > limit)
+            {
+                gathered.clear();
+                region.gather(q, start, limit, gathered);
+                for (const int v : gathered)
+                {
+                    vertexPlane.pushBack(v);
+                    vertexPlane.pushBack(q);
+                }
+                if (vertexPlane.getSize() > 2 * (16 * numAlive + 1024))
+                {
+                    return finish(false);
+                }
+            }
+        }
+        // The near planes of each vertex, ascending.
+        offsets.setSize(region.getNumSlots() + 1);
+        for (int& o : offsets)
+        {
+            o = 0;
+        }
+        for (int e = 0; e < vertexPlane.getSize(); e += 2)
+        {
+            offsets[vertexPlane[e] + 1]++;
+        }
+        for (int v = 0; v < region.getNumSlots(); v++)
+        {
+            offsets[v + 1] += offsets[v];
+        }
+        nearPlanes.setSize(vertexPlane.getSize() / 2);
+        gathered.setSize(region.getNumSlots());
+        for (int v = 0; v < region.getNumSlots(); v++)
+        {
+            gathered[v] = offsets[v];
+        }
+        for (int e = 0; e < vertexPlane.getSize(); e += 2)
+        {
+            nearPlanes[gathered[vertexPlane[e]]++] = vertexPlane[e + 1];
+        }
+        for (int v = 0; v < region.getNumSlots(); v++)
+        {
+            if (!region.isAlive(v))
+            {
+                continue;
+            }
+            int* list = nearPlanes.begin() + offsets[v];
+            const int count = offsets[v + 1] - offsets[v];
+            if (count > MAX_NEAR_PLANES)
+            {
+                return finish(false);
+            }
+            zvAlgorithm::quickSort(list, 0, count - 1, [](int a, int b) { return a < b; });
+            // A vertex's own planes missing from its list means a climb stopped short.
+            const ClipVertex& cv = region.getVertex(v);
+            for (int k = 0; k < 3; k++)
+            {
+                bool found = false;
+                for (int m = 0; m < count && !found; m++)
+                {
+                    found = list[m] == cv.m_plane[k];
+                }
+                if (!found)
+                {
+                    return finish(false);
+                }
+            }
+            for (int a = 0; a < count; a++)
+            {
+                for (int b = a + 1; b < count; b++)
+                {
+                    for (int c = b + 1; c < count; c++)
+                    {
+                        const zvUint64 key = (zvUint64(list[a]) << 42) | (zvUint64(list[b]) << 21) | zvUint64(list[c]);
+                        triples.pushBack(Triple{key, v});
+                    }
+                }
+            }
+        }
+        if (!triples.isEmpty())
+        {
+            zvAlgorithm::quickSort(triples.begin(), 0, triples.getSize() - 1,
+                                   [](const Triple& a, const Triple& b) { return a.m_key < b.m_key; });
+        }
+        for (int t = 0; t < triples.getSize(); t++)
+        {
+            if (t > 0 && triples[t].m_key == triples[t - 1].m_key)
+            {
+                continue;
+            }
+            const int i = int(triples[t].m_key >> 42), j = int((triples[t].m_key >> 21) & 0x1fffff),
+                      k = int(triples[t].m_key & 0x1fffff);
+            Exact x(0.0, 0.0, 0.0, 0.0);
+            if (!tripleCorner(i, j, k, x))
+            {
+                continue;
+            }
+            const int v = triples[t].m_vertex;
+            const Exact anchor = region.point(v);
+            const Exact offset(x.m_x - anchor.m_x, x.m_y - anchor.m_y, x.m_z - anchor.m_z, 0.0);
+            bool inside = true;
+            if (std::sqrt(offset.dot(offset)) <= 0.5 * near)
+            {
+                for (int m = offsets[v]; m < offsets[v + 1] && inside; m++)
+                {
+                    inside = !(Exact(planes[nearPlanes[m]]).distance(x) > CORNER_TOLERANCE);
+                }
+            }
+            else
+            {
+                inside = insideAll(planes, numPlanes, x, CORNER_TOLERANCE);
+            }
+            if (inside)
+            {
+                cornersOut.pushBack(x.toVector());
+            }
+        }
+        return finish(true);
+    }
+
+    /// The triple loop behind a pair table of the plane pairs that pass the sphere filter.
+    void collectBoundedCornersOfAllTriples(const zvVector4f* planes, const zvVector4f* spheres, int n,
+                                           zvArray<zvVector4f>& cornersOut)
+    {
+        // Pair (i, j), i < j, sits at row offset i * (2n - i - 1) / 2 + (j - i - 1).
+        auto pairIndex = [n](int i, int j) { return i * (2 * n - i - 1) / 2 + (j - i - 1); };
+        const int numCrosses = n * (n - 1) / 2;
+        zvArray<int> crossIndex;
+        zvArray<zvVector4f> lines;
+        crossIndex.setSize(numCrosses);
+        int index = 0;
+        for (int i = 0; i < n; i++)
+        {
+            for (int j = i + 1; j < n; j++, index++)
+            {
+                if (planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]))
+                {
+                    crossIndex[index] = lines.getSize();
+                    lines.pushBack(cross3(planes[i], planes[j]));
+                }
+                else
+                {
+                    crossIndex[index] = -1;
+                }
+            }
+        }
+        ZV_ASSERT(0x34756AAB, index == numCrosses, "index == numCrosses");
+
+        cornersOut.reserve(3 * lines.getSize());
+        for (int i = 0; i < n; i++)
+        {
+            for (int j = i + 1; j < n; j++)
+            {
+                const int ij = crossIndex[pairIndex(i, j)];
+                if (ij < 0)
+                {
+                    continue;
+                }
+                for (int k = j + 1; k < n; k++)
+                {
+                    const int ik = crossIndex[pairIndex(i, k)];
+                    const int jk = crossIndex[pairIndex(j, k)];
+                    if (ik >= 0 && jk >= 0)
+                    {
+                        zvgpConvexHull::addPlanesIntersection(planes, n, i, j, k, lines[ij], CORNER_TOLERANCE,
+                                                              cornersOut);
+                    }
+                }
+            }
+        }
+        lines.clearAndDeallocate();
+        crossIndex.clearAndDeallocate();
+    }
+
+    /// The point build of the corners, -1 when there are fewer than 4; frees the corners.
+    int buildFromCorners(zvgpConvexHull& hull, zvArray<zvVector4f>& corners, const zvgpConvexHull::BuildConfig& config)
+    {
+        int dimension = -1;
+        if (corners.getSize() >= 4)
+        {
+            dimension = hull.buildFromPoints(corners.begin(), corners.getSize(), config);
+        }
+        corners.clearAndDeallocate();
+        return dimension;
+    }
 } // namespace
 
 int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, const BuildConfig& config)
 {
     zvArray<zvVector4f> corners;
     corners.reserve(3 * zvMax2(numPlanes, 0));
-    for (int i = 0; i < numPlanes; i++)
+    auto tripleCorner = [planes](int i, int j, int k, Exact& x)
+    { return intersectThreePlanes(planes[i], planes[j], planes[k], x); };
+    if (!collectCornersNearRegion(planes, numPlanes, tripleCorner, corners))
     {
-        for (int j = i + 1; j < numPlanes; j++)
+        for (int i = 0; i < numPlanes; i++)
         {
-            for (int k = j + 1; k < numPlanes; k++)
+            for (int j = i + 1; j < numPlanes; j++)
             {
-                Exact x(0.0, 0.0, 0.0, 0.0);
-                if (intersectThreePlanes(planes[i], planes[j], planes[k], x) &&
-                    insideAll(planes, numPlanes, x, CORNER_TOLERANCE))
+                for (int k = j + 1; k < numPlanes; k++)
                 {
-                    corners.pushBack(x.toVector());
+                    Exact x(0.0, 0.0, 0.0, 0.0);
+                    if (tripleCorner(i, j, k, x) && insideAll(planes, numPlanes, x, CORNER_TOLERANCE))
+                    {
+                        corners.pushBack(x.toVector());
+                    }
                 }
             }
         }
     }
-    int dimension = -1;
-    if (corners.getSize() >= 4)
-    {
-        dimension = buildFromPoints(corners.begin(), corners.getSize(), config);
-    }
-    corners.clearAndDeallocate();
-    return dimension;
+    return buildFromCorners(*this, corners, config);
 }
 
 void zvgpConvexHull::addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
                                            const zvVector4f& lineIJ, zvReal tolerance, zvArray<zvVector4f>& cornersOut)
 {
-    const zvReal d = lineIJ.dot<3>(planes[k]).getReal();
-    if (!(std::fabs(d) > EPSILON))
-    {
-        return;
-    }
-    // The float lines only decide which triples meet; the corner is solved as for unbounded planes.
-    const Exact a(planes[i]), b(planes[j]), c(planes[k]);
-    const Exact x = solveCorner(a, b, c, a.dot(b.cross(c)));
-    if (insideAll(planes, numPlanes, x, tolerance))
+    Exact x(0.0, 0.0, 0.0, 0.0);
+    if (boundedTripleCorner(planes, i, j, k, lineIJ, x) && insideAll(planes, numPlanes, x, tolerance))
     {
         cornersOut.pushBack(x.toVector());
     }
@@ -157,62 +810,19 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
     {
         return -1;
     }
-    // Pair (i, j), i < j, sits at row offset i * (2n - i - 1) / 2 + (j - i - 1).
-    const int n = numPlanes;
-    auto pairIndex = [n](int i, int j) { return i * (2 * n - i - 1) / 2 + (j - i - 1); };
-    const int numCrosses = n * (n - 1) / 2;
-    zvArray<int> crossIndex;
-    zvArray<zvVector4f> lines;
-    crossIndex.setSize(numCrosses);
-    int index = 0;
-    for (int i = 0; i < n; i++)
-    {
-        for (int j = i + 1; j < n; j++, index++)
-        {
-            if (planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]))
-            {
-                crossIndex[index] = lines.getSize();
-                lines.pushBack(cross3(planes[i], planes[j]));
-            }
-            else
-            {
-                crossIndex[index] = -1;
-            }
-        }
-    }
-    ZV_ASSERT(0x34756AAB, index == numCrosses, "index == numCrosses");
-
     zvArray<zvVector4f> corners;
-    corners.reserve(3 * lines.getSize());
-    for (int i = 0; i < n; i++)
+    auto tripleCorner = [planes, spheres](int i, int j, int k, Exact& x)
     {
-        for (int j = i + 1; j < n; j++)
-        {
-            const int ij = crossIndex[pairIndex(i, j)];
-            if (ij < 0)
-            {
-                continue;
-            }
-            for (int k = j + 1; k < n; k++)
-            {
-                const int ik = crossIndex[pairIndex(i, k)];
-                const int jk = crossIndex[pairIndex(j, k)];
-                if (ik >= 0 && jk >= 0)
-                {
-                    addPlanesIntersection(planes, n, i, j, k, lines[ij], CORNER_TOLERANCE, corners);
-                }
-            }
-        }
-    }
-    int dimension = -1;
-    if (corners.getSize() >= 4)
+        return planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]) &&
+               planesIntersectWithinSpheres(planes[i], spheres[i], planes[k], spheres[k]) &&
+               planesIntersectWithinSpheres(planes[j], spheres[j], planes[k], spheres[k]) &&
+               boundedTripleCorner(planes, i, j, k, cross3(planes[i], planes[j]), x);
+    };
+    if (!collectCornersNearRegion(planes, numPlanes, tripleCorner, corners))
     {
-        dimension = buildFromPoints(corners.begin(), corners.getSize(), config);
+        collectBoundedCornersOfAllTriples(planes, spheres, numPlanes, corners);
     }
-    corners.clearAndDeallocate();
-    lines.clearAndDeallocate();
-    crossIndex.clearAndDeallocate();
-    return dimension;
+    return buildFromCorners(*this, corners, config);
 }
 
 int zvgpConvexHull::buildPlanarFromPlanes(const zvVector4f* planes, int numPlanes, const zvVector4f& projectionPlane,
