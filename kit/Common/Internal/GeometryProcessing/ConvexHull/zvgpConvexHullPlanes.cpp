@@ -205,8 +205,23 @@ namespace
         /// coincident vertices whose distances differ only by rounding.
         int climb(int q, int start)
         {
+            // Steps to a strictly higher neighbour first; only where none is the plateau searched.
             int top = start;
             double best = distance(q, start);
+            for (int from = -1; from != top;)
+            {
+                from = top;
+                for (int e = 0; e < 3; e++)
+                {
+                    const int w = m_vertices[from].m_next[e];
+                    const double d = distance(q, w);
+                    if (d > best)
+                    {
+                        best = d;
+                        top = w;
+                    }
+                }
+            }
             auto step = [this, q, &top, &best](int w)
             {
                 const double d = distance(q, w);
@@ -218,7 +233,7 @@ namespace
                 }
                 return d >= best - rounding(q, w) ? ENTER : SKIP;
             };
-            flood(start, step, ZV_NULL);
+            flood(top, step, ZV_NULL);
             return top;
         }
 
@@ -227,6 +242,31 @@ namespace
         {
             flood(
                 start, [this, q, limit](int w) { return m_planes[q].distance(point(w)) > limit ? ENTER : SKIP; }, &out);
+        }
+
+        /// True when every vertex lies on its planes and every edge leaves its vertex into the
+        /// inside of the plane it leaves, within tolerance: a surface convex at every vertex is
+        /// convex, so each climb finds the top and each set of vertices above a plane is
+        /// connected. A corner of nearly dependent planes solved badly fails it.
+        bool isLocallyConvex(double tolerance) const
+        {
+            for (int v = 0; v < m_vertices.getSize(); v++)
+            {
+                if (!isAlive(v))
+                {
+                    continue;
+                }
+                const ClipVertex& cv = m_vertices[v];
+                for (int e = 0; e < 3; e++)
+                {
+                    const Exact& p = m_planes[cv.m_plane[e]];
+                    if (!(std::fabs(p.distance(point(v))) <= tolerance) || p.distance(point(cv.m_next[e])) > tolerance)
+                    {
+                        return false;
+                    }
+                }
+            }
+            return true;
         }
 
         bool isAlive(int v) const { return m_vertices[v].m_plane[0] >= 0; }
@@ -528,6 +568,7 @@ namespace
         order.clearAndDeallocate();
 
         PlaneRegion region(planes, numPlanes);
+        zvArray<int> onPlane;     // a vertex on each plane of the region's faces
         zvArray<int> vertexPlane; // vertex, plane pairs
         zvArray<int> gathered;
         zvArray<int> offsets;
@@ -536,6 +577,7 @@ namespace
         auto finish = [&](bool ok)
         {
             sequence.clearAndDeallocate();
+            onPlane.clearAndDeallocate();
             vertexPlane.clearAndDeallocate();
             gathered.clearAndDeallocate();
             offsets.clearAndDeallocate();
@@ -549,6 +591,11 @@ namespace
         }
         int numAlive = 0;
         double scale = 0.0;
+        onPlane.setSize(numPlanes);
+        for (int& v : onPlane)
+        {
+            v = -1;
+        }
         for (int v = 0; v < region.getNumSlots(); v++)
         {
             if (!region.isAlive(v))
@@ -563,8 +610,14 @@ namespace
             numAlive++;
             for (int k = 0; k < 3; k++)
             {
+                onPlane[cv.m_plane[k]] = v;
                 scale = zvMax2(scale, std::fabs(cv.m_p[k]));
             }
+        }
+        const double convexTolerance = 1e-9 * (1.0 + scale);
+        if (!region.isLocallyConvex(convexTolerance))
+        {
+            return finish(false);
         }
         // A plane farther than near from a vertex cannot reject a corner within near / 2 of it.
         const double near = 100.0 * double(CORNER_TOLERANCE) + 1e-5 * scale;
@@ -579,7 +632,13 @@ namespace
             {
                 continue; // no corner lies on it and, as the region is not empty, it rejects none
             }
-            start = region.climb(q, start);
+            // A plane of the region's faces has its top among its vertices. A plane the region
+            // reaches beyond was cut wrongly: a climb stopped short during the clipping.
+            start = region.climb(q, onPlane[q] >= 0 ? onPlane[q] : start);
+            if (p.distance(region.point(start)) > convexTolerance)
+            {
+                return finish(false);
+            }
             const double limit = -near * norm;
             if (p.distance(region.point(start)) > limit)
             {
