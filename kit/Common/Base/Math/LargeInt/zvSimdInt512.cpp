@@ -207,13 +207,23 @@ namespace
         return 2;
     }
 
-    template <typename T, int N> int compareProducts(const T& a, const T& b, const T& c, const T& d)
+    template <typename T, int N> int compareProducts(const T& a, const T& b, const T& c, const T& d, bool absolute)
     {
         Limbs<N> la, lb, lc, ld;
         toLimbs(a, la);
         toLimbs(b, lb);
         toLimbs(c, lc);
         toLimbs(d, ld);
+        if (absolute)
+        {
+            for (Limbs<N>* l : {&la, &lb, &lc, &ld})
+            {
+                if (l->m_w[N - 1] >> 63)
+                {
+                    l->negate();
+                }
+            }
+        }
         const int quick = compareProductsByTops(la, lb, lc, ld);
         if (quick != 2)
         {
@@ -360,11 +370,23 @@ void zvSimdInt512::divideUnsigned(const zvSimdInt256& x, const zvSimdInt256& y, 
 int zvSimdInt512::compareProductsUnsigned(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
                                           const zvSimdInt256& d)
 {
-    return compareProducts<zvSimdInt256, 4>(a, b, c, d);
+    return compareProducts<zvSimdInt256, 4>(a, b, c, d, false);
 }
 
 int zvSimdInt512::compareProductsUnsigned(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
                                           const zvSimdInt512& d)
 {
-    return compareProducts<zvSimdInt512, 8>(a, b, c, d);
+    return compareProducts<zvSimdInt512, 8>(a, b, c, d, false);
+}
+
+int zvSimdInt512::compareAbsProducts(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
+                                     const zvSimdInt256& d)
+{
+    return compareProducts<zvSimdInt256, 4>(a, b, c, d, true);
+}
+
+int zvSimdInt512::compareAbsProducts(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
+                                     const zvSimdInt512& d)
+{
+    return compareProducts<zvSimdInt512, 8>(a, b, c, d, true);
 }

@@ -119,6 +119,13 @@ public:
                                        const zvSimdInt256& d);
     static int compareProductsUnsigned(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
                                        const zvSimdInt512& d);
+    /// The sign of |a| |b| - |c| |d| for two's-complement a, b, c, d, the magnitudes read
+    /// unsigned (so |-2^(n-1)| counts as 2^(n-1)); the magnitudes are taken on the words, which
+    /// costs less than a round trip through the vector halves.
+    static int compareAbsProducts(const zvSimdInt256& a, const zvSimdInt256& b, const zvSimdInt256& c,
+                                  const zvSimdInt256& d);
+    static int compareAbsProducts(const zvSimdInt512& a, const zvSimdInt512& b, const zvSimdInt512& c,
+                                  const zvSimdInt512& d);
 
     // Bits 256-511, then bits 0-255.
     zvSimdInt256 m_hi;

@@ -221,6 +221,33 @@ TEST(SimdInt512, OperationsAgreeWithGmp)
             ASSERT_EQ(zvSimdInt512::compareProductsUnsigned(a.m_lo, b.m_lo, c.m_lo, d.m_lo),
                       (expected256 > 0) - (expected256 < 0))
                 << iter;
+            // The same on the magnitudes of signed values.
+            const auto magnitudeProductSign = [&](auto&& ma, auto&& mb, auto&& mc, auto&& md)
+            {
+                mpz_abs(ma.get(), ma.get());
+                mpz_abs(mb.get(), mb.get());
+                mpz_abs(mc.get(), mc.get());
+                mpz_abs(md.get(), md.get());
+                mpz_mul(l.get(), ma.get(), mb.get());
+                mpz_mul(r.get(), mc.get(), md.get());
+                const int s = mpz_cmp(l.get(), r.get());
+                return (s > 0) - (s < 0);
+            };
+            ASSERT_EQ(zvSimdInt512::compareAbsProducts(a, b, c, d),
+                      magnitudeProductSign(toMpz(a), toMpz(b), toMpz(c), toMpz(d)))
+                << iter;
+            ASSERT_EQ(zvSimdInt512::compareAbsProducts(x, y, c.m_lo, d.m_lo),
+                      magnitudeProductSign(toMpz(x), toMpz(y), toMpz(c.m_lo), toMpz(d.m_lo)))
+                << iter;
+            if (iter == 0)
+            {
+                // The most negative value's magnitude is read as 2^255, one above the largest.
+                zvSimdInt256 lowest, highest, one = small256(1);
+                lowest.shiftLeft(one, 255);
+                highest.add(lowest, small256(-1));
+                EXPECT_EQ(zvSimdInt512::compareAbsProducts(lowest, one, highest, one), 1);
+                EXPECT_EQ(zvSimdInt512::compareAbsProducts(lowest, lowest, highest, highest), 1);
+            }
         }
 
         // Quotients of every size, small divisors included.

@@ -58,13 +58,8 @@ namespace
             reportAssert(0x2D843CBF, "(signsMask == 0) || (signsMask == 5)", "Common/Base/Math/LargeInt/zvSimdInt",
                          690);
         }
-        T x, y, z, w;
-        x.setAbs(a);
-        y.setAbs(b);
-        z.setAbs(c);
-        w.setAbs(d);
         // The magnitudes are read unsigned, so |-2^(n-1)| counts as 2^(n-1).
-        const int u = zvSimdInt512::compareProductsUnsigned(x, w, z, y);
+        const int u = zvSimdInt512::compareAbsProducts(a, d, c, b);
         return mask == 5 ? -u : u;
     }
 
