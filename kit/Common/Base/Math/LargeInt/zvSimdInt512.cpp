@@ -166,9 +166,13 @@ namespace
         }
     }
 
-    /// The top 64 bits of a value of bitLength bits above 64.
+    /// The top 64 bits of a value of bitLength bits, shifted up when it has fewer (exact then).
     template <int N> ZV_FORCE_INLINE zvUint64 top64(const Limbs<N>& v, int bitLength)
     {
+        if (bitLength <= 64)
+        {
+            return v.m_w[0] << (64 - bitLength);
+        }
         const int shift = bitLength - 64, word = shift >> 6, bits = shift & 63;
         const zvUint64 lo = v.m_w[word] >> bits;
         return bits ? lo | (v.m_w[word + 1] << (64 - bits)) : lo;
@@ -191,19 +195,29 @@ namespace
             return 1;
         if (e2 >= e1 + 2)
             return -1;
-        if (e1 != e2 || la <= 64 || lb <= 64 || lc <= 64 || ld <= 64)
-            return 2;
-        // With equal lengths both products are [t t', (t + 1)(t' + 1)) times the same power of two.
+        // a b lies in [t t', (t + 1)(t' + 1)) times 2^(e1 - 128), c d likewise with e2.
         const zvUint64 ta = top64(a, la), tb = top64(b, lb), tc = top64(c, lc), td = top64(d, ld);
         const U128 loAB = U128(ta) * tb, loCD = U128(tc) * td;
         U128 hiAB, hiCD;
         if (__builtin_add_overflow(loAB, U128(ta) + tb + 1, &hiAB) ||
             __builtin_add_overflow(loCD, U128(tc) + td + 1, &hiCD))
             return 2;
-        if (hiAB <= loCD)
-            return -1;
-        if (hiCD <= loAB)
-            return 1;
+        if (e1 == e2)
+        {
+            if (hiAB <= loCD)
+                return -1;
+            if (hiCD <= loAB)
+                return 1;
+            return 2;
+        }
+        // One power of two apart: halve the bounds of the larger exponent's partner.
+        const U128 &loBig = e1 > e2 ? loAB : loCD, &hiBig = e1 > e2 ? hiAB : hiCD;
+        const U128 &loSmall = e1 > e2 ? loCD : loAB, &hiSmall = e1 > e2 ? hiCD : hiAB;
+        const int bigFirst = e1 > e2 ? 1 : -1;
+        if (loBig >= (hiSmall >> 1) + (hiSmall & 1))
+            return bigFirst; // 2 loBig >= hiSmall
+        if (hiBig <= (loSmall >> 1))
+            return -bigFirst; // 2 hiBig <= loSmall
         return 2;
     }
 

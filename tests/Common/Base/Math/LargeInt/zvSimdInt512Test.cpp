@@ -239,6 +239,24 @@ TEST(SimdInt512, OperationsAgreeWithGmp)
             ASSERT_EQ(zvSimdInt512::compareAbsProducts(x, y, c.m_lo, d.m_lo),
                       magnitudeProductSign(toMpz(x), toMpz(y), toMpz(c.m_lo), toMpz(d.m_lo)))
                 << iter;
+            {
+                // Ties and near ties whose factors' bit lengths split differently: x (2y)
+                // against (2x) y and against (2x + 1) y.
+                const zvSimdInt512 px = g.value512(iter % 2 ? 250 : 70), py = g.value512(250);
+                zvSimdInt512 ux, uy, x2, y2, x2p;
+                ux.setAbs(px);
+                uy.setAbs(py);
+                x2.shiftLeft(ux, 1);
+                y2.shiftLeft(uy, 1);
+                x2p = x2;
+                x2p.increment();
+                for (const zvSimdInt512* third : {&x2, &x2p})
+                {
+                    ASSERT_EQ(zvSimdInt512::compareAbsProducts(ux, y2, *third, uy),
+                              magnitudeProductSign(toMpz(ux), toMpz(y2), toMpz(*third), toMpz(uy)))
+                        << iter;
+                }
+            }
             if (iter == 0)
             {
                 // The most negative value's magnitude is read as 2^255, one above the largest.
