@@ -273,6 +273,7 @@ namespace
         int getNumSlots() const { return m_vertices.getSize(); }
         int getStart() const { return m_start; }
         const ClipVertex& getVertex(int v) const { return m_vertices[v]; }
+        const Exact& getPlane(int q) const { return m_planes[q]; }
         Exact point(int v) const
         {
             const double* p = m_vertices[v].m_p;
@@ -363,7 +364,13 @@ namespace
             }
             m_removed.clear();
             const int stamp = flood(
-                top, [this, q](int w) { return distance(q, w) > -rounding(q, w) ? ENTER : SKIP; }, &m_removed);
+                top,
+                [this, q](int w)
+                {
+                    const double d = distance(q, w);
+                    return d > 0.0 || d > -rounding(q, w) ? ENTER : SKIP;
+                },
+                &m_removed);
             if (m_removed.getSize() >= m_numAlive)
             {
                 return false;
@@ -744,7 +751,7 @@ namespace
             {
                 for (int m = offsets[v]; m < offsets[v + 1] && inside; m++)
                 {
-                    inside = !(Exact(planes[nearPlanes[m]]).distance(x) > CORNER_TOLERANCE);
+                    inside = !(region.getPlane(nearPlanes[m]).distance(x) > CORNER_TOLERANCE);
                 }
             }
             else
