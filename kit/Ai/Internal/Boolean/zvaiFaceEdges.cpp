@@ -4,6 +4,7 @@
 
 zvaiFaceEdges::~zvaiFaceEdges()
 {
+    m_faceOffsets.clearAndDeallocate();
     m_sortBuffer.clearAndDeallocate();
     m_sortArray.clearAndDeallocate();
     m_faceStartEdges.clearAndDeallocate();
@@ -16,6 +17,7 @@ void zvaiFaceEdges::clear()
     m_faceStartEdges.clear();
     m_sortArray.clear();
     m_sortBuffer.clear();
+    m_faceOffsets.clear();
 }
 
 zvResult zvaiFaceEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
@@ -38,6 +40,41 @@ zvResult zvaiFaceEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
         return ZV_SUCCESS;
     }
 
+    bool facesInRange = true;
+    for (int k = 0; k < numEdges; k++)
+    {
+        facesInRange = facesInRange && edges[k].m_face < FaceIndex(numFaces);
+    }
+    if (facesInRange)
+    {
+        // Each edge goes straight to the next slot of its face's range, in edge order: the
+        // order of the stable sort without its passes over every key byte.
+        if (m_faceOffsets.reserve(numFaces + 1).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        m_faceOffsets.setSizeUnchecked(numFaces + 1);
+        for (int& o : m_faceOffsets)
+        {
+            o = 0;
+        }
+        for (int k = 0; k < numEdges; k++)
+        {
+            m_faceOffsets[int(edges[k].m_face) + 1]++;
+        }
+        m_faceStartEdges.setSizeUnchecked(numFaces + 1);
+        for (int f = 0; f < numFaces; f++)
+        {
+            m_faceOffsets[f + 1] += m_faceOffsets[f];
+            m_faceStartEdges[f] = m_faceEdges.begin() + m_faceOffsets[f];
+        }
+        m_faceStartEdges[numFaces] = m_faceEdges.end();
+        for (int k = 0; k < numEdges; k++)
+        {
+            m_faceEdges[m_faceOffsets[int(edges[k].m_face)]++] = edges + k;
+        }
+        return ZV_SUCCESS;
+    }
     const int numSorted = (numEdges + 3) & ~3;
     if (m_sortArray.reserve(numSorted).isFailure() || m_sortBuffer.reserve(numSorted).isFailure())
     {

@@ -1,7 +1,8 @@
 #pragma once
 
 // Groups an edge geometry's edges by face (ascending face index, each group
-// in edge-array order) with one linear radix sort. The index points into the
+// in edge-array order) with one counting pass over the faces, or a linear
+// radix sort when an edge names a face past the count. The index points into the
 // geometry's edge array, so any change to that array invalidates it. Work
 // records reused between calls: storage only grows.
 
@@ -45,6 +46,8 @@ public:
     zvArray<const Edge* const*> m_faceStartEdges;
     zvArray<EdgeFacePair> m_sortArray;
     zvArray<zvRadixSort::SortData32> m_sortBuffer;
+    /// The next free slot of each face's range during the counting pass.
+    zvArray<int> m_faceOffsets;
 };
 
 static_assert(sizeof(zvaiFaceEdges::EdgeFacePair) == sizeof(zvRadixSort::SortData32), "a radix-sort record");

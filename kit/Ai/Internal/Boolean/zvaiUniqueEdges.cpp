@@ -10,10 +10,32 @@ namespace
     {
         return zvMax2(e.m_a, e.m_b);
     }
+
+    /// A stable counting sort of the records by their keys, all below range.
+    void countingPass(const zvRadixSort::SortData32* src, zvRadixSort::SortData32* dst, int n, int range, int* counts)
+    {
+        for (int k = 0; k <= range; k++)
+        {
+            counts[k] = 0;
+        }
+        for (int i = 0; i < n; i++)
+        {
+            counts[src[i].m_key + 1]++;
+        }
+        for (int k = 0; k < range; k++)
+        {
+            counts[k + 1] += counts[k];
+        }
+        for (int i = 0; i < n; i++)
+        {
+            dst[counts[src[i].m_key]++] = src[i];
+        }
+    }
 } // namespace
 
 zvaiUniqueEdges::~zvaiUniqueEdges()
 {
+    m_counts.clearAndDeallocate();
     m_buffer.clearAndDeallocate();
     m_radixData.clearAndDeallocate();
     m_startUniqueEdge.clearAndDeallocate();
@@ -26,6 +48,7 @@ void zvaiUniqueEdges::clear()
     m_startUniqueEdge.clear();
     m_radixData.clear();
     m_buffer.clear();
+    m_counts.clear();
 }
 
 zvResult zvaiUniqueEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
@@ -44,7 +67,33 @@ zvResult zvaiUniqueEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
         records[i].m_key = highEnd(edges[i]);
         records[i].m_value = zvUint32(i);
     }
-    if (n > 7)
+    zvUint32 maxEnd = 0;
+    for (int i = 0; i < n; i++)
+    {
+        maxEnd = zvMax2(maxEnd, records[i].m_key);
+    }
+    // Vertex indices about as many as the edges: two counting passes cost less than the
+    // radix passes over every key byte, and order the records the same.
+    const bool counting = n > 7 && maxEnd < zvUint32(4 * n + 256);
+    if (counting)
+    {
+        const int range = int(maxEnd) + 1;
+        if (m_counts.reserve(range + 1).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        m_counts.setSizeUnchecked(range + 1);
+        m_radixData.setSizeUnchecked(n);
+        m_buffer.setSizeUnchecked(n);
+        countingPass(records, m_buffer.begin(), n, range, m_counts.begin());
+        zvRadixSort::SortData32* byHigh = m_buffer.begin();
+        for (int i = 0; i < n; i++)
+        {
+            byHigh[i].m_key = lowEnd(edges[byHigh[i].m_value]);
+        }
+        countingPass(byHigh, records, n, range, m_counts.begin());
+    }
+    else if (n > 7)
     {
         // Two stable passes: by the larger end, then by the smaller one.
         const int count = (n + 3) & ~3;

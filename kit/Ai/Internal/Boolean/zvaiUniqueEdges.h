@@ -32,4 +32,6 @@ public:
     zvArray<const Edge* const*> m_startUniqueEdge;
     zvArray<zvRadixSort::SortData32> m_radixData;
     zvArray<zvRadixSort::SortData32> m_buffer;
+    /// Per vertex index, the next slot of a counting pass.
+    zvArray<int> m_counts;
 };
