@@ -295,10 +295,12 @@ TOPICS = [
      ["Halving spheres and noisy terrains leaves the input 0.013 to 0.021 from the kit's result against 0.004 to "
       "0.015 from meshoptimizer's: the kit's surface only grows outwards, and the optimiser keeps every sampled "
       "input vertex inside the closed output, which meshoptimizer does not.",
-      "The job queue scans its queue for a job whose dependencies are done at each wake-up, which is why a chain of "
-      "dependent jobs is slow against TBB.",
-      "Repairing T-junctions rebuilds the search tree after every split (about 4 s for 1,000 junctions); locating "
-      "a point takes tens of microseconds on a 10^5-triangle mesh."]),
+      "Hulls from planes clip a box by the planes and test only the triples of planes near each corner of that "
+      "region; a set whose region the search cannot vouch for (unbounded, empty, nearly coincident planes, or a "
+      "corner near more than 24 planes) takes the loop over every triple, cubic in the planes. The point hull of "
+      "the corners is most of the remaining time.",
+      "Locating a point on a 10^5-triangle mesh visits about 156 tree nodes and 49 triangles for points in a shell "
+      "about a sphere, 9 to 14 microseconds each, most of it waiting on memory."]),
     ("Exact planar geometry",
      "Wide integers, exact predicates, polygon splitting, planar solids and their booleans, and edge geometries, "
      "against GMP, CGAL and the polygon clipper.",
