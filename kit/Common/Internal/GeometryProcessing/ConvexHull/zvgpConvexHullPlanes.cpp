@@ -160,7 +160,7 @@ namespace
         }
 
         /// Clips a box of half size extent by the planes in the given order; false when the
-        /// region comes out empty.
+        /// region comes out empty or a cut finds its links broken.
         bool build(const int* order, double extent)
         {
             for (int a = 0; a < 3; a++)
@@ -418,6 +418,10 @@ namespace
                 const int a = m_vertices[xi].m_plane[0], b = m_vertices[xi].m_plane[1];
                 m_vertices[xi].m_next[1] = walkFace(u, a, b, stamp);
                 m_vertices[xi].m_next[0] = walkFace(u, b, a, stamp);
+                if (m_vertices[xi].m_next[0] < 0 || m_vertices[xi].m_next[1] < 0)
+                {
+                    return false;
+                }
             }
             for (const int u : m_removed)
             {
@@ -433,7 +437,9 @@ namespace
         /// the first edge that reaches a kept vertex; returns the new vertex on that edge.
         int walkFace(int u, int face, int other, int stamp)
         {
-            for (;;)
+            // A face's removed stretch holds no removed vertex twice; a longer walk means the
+            // links are broken, and the cut fails instead of circling.
+            for (int step = 0; step <= m_removed.getSize(); step++)
             {
                 const ClipVertex& uv = m_vertices[u];
                 const int e = slotOf(uv, other);
@@ -446,6 +452,7 @@ namespace
                 other = uv.m_plane[3 - e - slotOf(uv, face)];
                 u = w;
             }
+            return -1;
         }
 
         void place(ClipVertex& x, int u, int w) const
