@@ -104,6 +104,7 @@ namespace
         }
         return !(lo[0].getReal() > hi[1].getReal() || lo[1].getReal() > hi[0].getReal());
     }
+
     /// The corner of a triple whose line ij crosses plane k clearly enough.
     bool boundedTripleCorner(const zvVector4f* planes, int i, int j, int k, const zvVector4f& lineIJ, Exact& cornerOut)
     {
@@ -118,16 +119,15 @@ namespace
         return true;
     }
 
-    // ---- Corner search through the clipped polytope -------------------------------------------
-    //
-    // Every corner the triple loop keeps lies on three planes and within CORNER_TOLERANCE of the
-    // region behind all planes, so its planes all pass close to one vertex of that region. The
-    // region is built by clipping a large box by each plane, a vertex always on exactly three
-    // planes (a corner where more meet becomes coincident vertices), so a cut is a walk over
-    // the removed vertices and never depends on geometry being consistent. The triples of the
-    // planes near each vertex are then tested exactly as the triple loop tests them, in its order.
-    // Inputs the search cannot vouch for (an unbounded or empty region, crowded vertices) go to
-    // the triple loop.
+    // Corner search through the clipped region. Every corner the triple loop keeps lies on
+    // three planes and within CORNER_TOLERANCE of the region behind all planes, so its planes
+    // all pass close to one vertex of that region. The region is built by clipping a large box
+    // by each plane, a vertex always on exactly three planes (a corner where more meet becomes
+    // coincident vertices), so a cut is a walk over the removed vertices and never depends on
+    // geometry being consistent. The triples of the planes near each vertex are then tested
+    // exactly as the triple loop tests them, in its order. Inputs the search cannot vouch for
+    // (an unbounded or empty region, one not convex at some vertex or reaching beyond a plane,
+    // crowded vertices) go to the triple loop.
 
     struct ClipVertex
     {
