@@ -271,7 +271,7 @@ namespace
 
     void planeCounts(benchmark::internal::Benchmark* b)
     {
-        for (int n : {20, 100, 200, 1000})
+        for (int n : {20, 32, 100, 200, 1000})
             b->Arg(n);
         b->ArgNames({"planes"})->Unit(benchmark::kMicrosecond);
     }

@@ -545,16 +545,15 @@ namespace
 
     /// Appends, in the triple loop's order, the corners of the triples that tripleCorner accepts
     /// (it solves the corner) and that lie within CORNER_TOLERANCE of every plane; false, with
-    /// nothing appended, when the region search cannot vouch for finding all of them.
+    /// nothing appended, when the region search cannot vouch for finding all of them, or when
+    /// there are fewer than minPlanes planes, below which the triple loop costs less.
     template <typename TripleCorner>
-    bool collectCornersNearRegion(const zvVector4f* planes, int numPlanes, TripleCorner tripleCorner,
+    bool collectCornersNearRegion(const zvVector4f* planes, int numPlanes, int minPlanes, TripleCorner tripleCorner,
                                   zvArray<zvVector4f>& cornersOut)
     {
-        // Below this the triple loop costs less than the clipping.
-        constexpr int MIN_PLANES = 12;
         // The triples per vertex stay small: a vertex near more planes means a crowded input.
         constexpr int MAX_NEAR_PLANES = 24;
-        if (numPlanes < MIN_PLANES || numPlanes >= (1 << 21))
+        if (numPlanes < minPlanes || numPlanes >= (1 << 21))
         {
             return false;
         }
@@ -846,7 +845,7 @@ int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, con
     corners.reserve(3 * zvMax2(numPlanes, 0));
     auto tripleCorner = [planes](int i, int j, int k, Exact& x)
     { return intersectThreePlanes(planes[i], planes[j], planes[k], x); };
-    if (!collectCornersNearRegion(planes, numPlanes, tripleCorner, corners))
+    if (!collectCornersNearRegion(planes, numPlanes, 12, tripleCorner, corners))
     {
         for (int i = 0; i < numPlanes; i++)
         {
@@ -891,7 +890,8 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
                planesIntersectWithinSpheres(planes[j], spheres[j], planes[k], spheres[k]) &&
                boundedTripleCorner(planes, i, j, k, cross3(planes[i], planes[j]), x);
     };
-    if (!collectCornersNearRegion(planes, numPlanes, tripleCorner, corners))
+    // The sphere filter skips most triples of a small set, so the loop wins for longer.
+    if (!collectCornersNearRegion(planes, numPlanes, 32, tripleCorner, corners))
     {
         collectBoundedCornersOfAllTriples(planes, spheres, numPlanes, corners);
     }
