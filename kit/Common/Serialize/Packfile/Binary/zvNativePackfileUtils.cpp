@@ -62,14 +62,15 @@ namespace
         return base + s.m_absoluteDataStart;
     }
 
-    bool slotInside(zvInt64 src, int dataSize)
+    ZV_FORCE_INLINE bool slotInside(zvInt64 src, int dataSize)
     {
         return src >= 0 && (src & (zvInt64(sizeof(void*)) - 1)) == 0 && src + zvInt64(sizeof(void*)) <= dataSize;
     }
 
-    /// Every offset the loaders follow, checked against the packfile's bytes
-    /// before anything is written. Null when the file may be loaded.
-    const char* checkPackfile(const char* base, zvInt64 size, const zvTypeInfoRegistry* registry)
+    /// The section layout: the header, the section headers inside the buffer,
+    /// the sections in order behind them, the contents inside its section.
+    /// Null when the file may be walked further.
+    const char* checkLayout(const char* base, zvInt64 size)
     {
         const char* err = ZV_NULL;
         if (size < zvInt64(sizeof(zvPackfileHeader)))
@@ -120,156 +121,240 @@ namespace
         {
             return "Contents section not found";
         }
-
-        const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-        zvArray<int> dataSizes;
-        dataSizes.setSize(n);
-        for (int i = 0; i < n; ++i)
-        {
-            dataSizes[i] = section(h, i).getDataSize();
-        }
-        zvInt32 lastNameSection = -1;
-        zvInt32 lastNameOffset = -1;
-        const zvTypeInfo* lastInfo = ZV_NULL;
-        for (int i = 0; i < n; ++i)
-        {
-            const zvPackfileSectionHeader& s = section(h, i);
-            const char* data = sectionData(base, s);
-            const int dataSize = s.getDataSize();
-            for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
-            {
-                const char* entry = data + s.m_localFixupsOffset + e;
-                const zvInt32 src = readInt(entry);
-                const zvInt32 dst = readInt(entry + 4);
-                if (src == -1)
-                {
-                    continue;
-                }
-                if (!slotInside(src, dataSize) || dst < 0 || dst >= dataSize)
-                {
-                    return "Packfile local fixup lies outside its section";
-                }
-                void* slot;
-                std::memcpy(&slot, data + src, sizeof(slot));
-                if (slot != ZV_NULL)
-                {
-                    return "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?";
-                }
-            }
-            for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
-            {
-                const char* entry = data + s.m_globalFixupsOffset + e;
-                const zvInt32 src = readInt(entry);
-                const zvInt32 dstSection = readInt(entry + 4);
-                const zvInt32 dstOffset = readInt(entry + 8);
-                if (src == -1)
-                {
-                    continue;
-                }
-                if (!slotInside(src, dataSize) || dstSection < 0 || dstSection >= n)
-                {
-                    return "Packfile global fixup lies outside its section";
-                }
-                const int targetSize = dataSizes[dstSection];
-                if (targetSize != 0 && (dstOffset < 0 || dstOffset >= targetSize))
-                {
-                    return "Packfile global fixup target lies outside its section";
-                }
-            }
-            for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
-            {
-                const char* entry = data + s.m_virtualFixupsOffset + e;
-                const zvInt32 src = readInt(entry);
-                const zvInt32 nameSection = readInt(entry + 4);
-                const zvInt32 nameOffset = readInt(entry + 8);
-                if (src == -1)
-                {
-                    continue;
-                }
-                if (src < 0 || (src & 15) != 0 || src >= dataSize || nameSection < 0 || nameSection >= n)
-                {
-                    return "Packfile virtual fixup lies outside its section";
-                }
-                // Entries of one class name the same string; it was checked already.
-                if (nameSection != lastNameSection || nameOffset != lastNameOffset)
-                {
-                    const zvPackfileSectionHeader& ns = section(h, nameSection);
-                    const int nameDataSize = ns.getDataSize();
-                    if (nameOffset < 0 || nameOffset >= nameDataSize ||
-                        std::memchr(sectionData(base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) ==
-                            ZV_NULL)
-                    {
-                        return "Packfile class name lies outside its section";
-                    }
-                    lastNameSection = nameSection;
-                    lastNameOffset = nameOffset;
-                    lastInfo = types ? types->getTypeInfo(sectionData(base, ns) + nameOffset) : ZV_NULL;
-                }
-                const zvTypeInfo* info = lastInfo;
-                if (info != ZV_NULL && zvInt64(src) + info->getSize() > dataSize)
-                {
-                    return "Packfile object overruns its section";
-                }
-            }
-            zvArray<zvResource::Export> exps;
-            zvArray<zvResource::Import> imps;
-            char* mutableData = const_cast<char*>(data);
-            if (s.getExports(mutableData, exps) != ZV_SUCCESS || s.getImports(mutableData, imps) != ZV_SUCCESS)
-            {
-                return "Packfile export or import table is corrupt";
-            }
-        }
         return ZV_NULL;
     }
 
-    void patchLocals(const char* tableBase, const zvPackfileSectionHeader& s, char* data)
+    /// Each section's data and its size, taken from the headers once: the
+    /// passes resolve a section index per entry.
+    struct Sections
     {
-        for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
+        Sections(char* base, const zvPackfileHeader& h, int n)
         {
-            const char* entry = tableBase + s.m_localFixupsOffset + e;
-            const zvInt32 src = readInt(entry);
-            if (src != -1)
+            m_start.setSize(n);
+            m_size.setSize(n);
+            for (int i = 0; i < n; ++i)
             {
-                void* target = data + readInt(entry + 4);
-                std::memcpy(data + src, &target, sizeof(target));
+                m_start[i] = base + section(h, i).m_absoluteDataStart;
+                m_size[i] = section(h, i).getDataSize();
             }
         }
+
+        zvArray<char*> m_start;
+        zvArray<int> m_size;
+    };
+
+    const char* const ALREADY_PATCHED =
+        "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?";
+
+    ZV_FORCE_INLINE bool slotHoldsZero(const char* slot)
+    {
+        void* word;
+        std::memcpy(&word, slot, sizeof(word));
+        return word == ZV_NULL;
     }
 
-    /// targets[i] is the loaded data of section i, null when it has none.
-    void patchGlobals(const char* tableBase, const zvPackfileSectionHeader& s, char* data, char* const* targets)
+    /// The local fixups of one section, entries read from 'table', slots in
+    /// 'data': each slot inside the data and holding zero, each target inside
+    /// the data. With Write the slots are patched as they are checked. Gives
+    /// the table bytes before the first failing entry (all when none fails,
+    /// *err untouched).
+    template <bool Write> int localPass(const char* table, int tableSize, char* data, int dataSize, const char** err)
     {
-        for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
+        int e = 0;
+        for (; e + LOCAL_ENTRY <= tableSize; e += LOCAL_ENTRY)
         {
-            const char* entry = tableBase + s.m_globalFixupsOffset + e;
-            const zvInt32 src = readInt(entry);
+            const zvInt32 src = readInt(table + e);
             if (src == -1)
             {
                 continue;
             }
-            const zvInt32 dstSection = readInt(entry + 4);
-            char* const section = targets[dstSection];
-            void* target = section != ZV_NULL ? section + readInt(entry + 8) : ZV_NULL;
-            std::memcpy(data + src, &target, sizeof(target));
+            const zvInt32 dst = readInt(table + e + 4);
+            if (!slotInside(src, dataSize) || zvUint32(dst) >= zvUint32(dataSize))
+            {
+                *err = "Packfile local fixup lies outside its section";
+                break;
+            }
+            if (!slotHoldsZero(data + src))
+            {
+                *err = ALREADY_PATCHED;
+                break;
+            }
+            if (Write)
+            {
+                void* target = data + dst;
+                std::memcpy(data + src, &target, sizeof(target));
+            }
+        }
+        return e;
+    }
+
+    /// The global fixups of one section, as localPass; targets resolve in 'to'.
+    template <bool Write>
+    int globalPass(const char* table, int tableSize, char* data, int dataSize, const Sections& to, const char** err)
+    {
+        // Held in locals: the slot writes may alias anything reached through 'to'.
+        const int n = to.m_size.getSize();
+        char* const* const starts = to.m_start.begin();
+        const int* const sizes = to.m_size.begin();
+        int e = 0;
+        for (; e + GLOBAL_ENTRY <= tableSize; e += GLOBAL_ENTRY)
+        {
+            const zvInt32 src = readInt(table + e);
+            if (src == -1)
+            {
+                continue;
+            }
+            const zvInt32 dstSection = readInt(table + e + 4);
+            const zvInt32 dstOffset = readInt(table + e + 8);
+            if (!slotInside(src, dataSize) || zvUint32(dstSection) >= zvUint32(n))
+            {
+                *err = "Packfile global fixup lies outside its section";
+                break;
+            }
+            const int targetSize = sizes[dstSection];
+            if (targetSize != 0 && zvUint32(dstOffset) >= zvUint32(targetSize))
+            {
+                *err = "Packfile global fixup target lies outside its section";
+                break;
+            }
+            // Every slot a fixup names holds zero in a file: a refused load can then give it back zeroed.
+            if (!slotHoldsZero(data + src))
+            {
+                *err = ALREADY_PATCHED;
+                break;
+            }
+            if (Write)
+            {
+                char* const target = targetSize != 0 ? starts[dstSection] + dstOffset : ZV_NULL;
+                std::memcpy(data + src, &target, sizeof(target));
+            }
+        }
+        return e;
+    }
+
+    /// Zeroes the slots named by the first 'bytes' of a fixup table: every
+    /// slot a pass wrote held zero before.
+    void clearSlots(const char* table, int bytes, int entrySize, char* data)
+    {
+        for (int e = 0; e + entrySize <= bytes; e += entrySize)
+        {
+            const zvInt32 src = readInt(table + e);
+            if (src != -1)
+            {
+                std::memset(data + src, 0, sizeof(void*));
+            }
         }
     }
 
+    /// The finish table of section i: every object starting inside the data
+    /// and, by its type info's size, ending inside it; every class name a
+    /// terminated string inside its section. Then the export and import
+    /// tables. Null when they hold.
+    const char* checkFinishes(const char* base, const zvPackfileHeader& h, int i, const zvTypeInfoRegistry* types)
+    {
+        const int n = h.m_numSections;
+        const zvPackfileSectionHeader& s = section(h, i);
+        const char* data = sectionData(base, s);
+        const int dataSize = s.getDataSize();
+        zvInt32 lastNameSection = -1;
+        zvInt32 lastNameOffset = -1;
+        const zvTypeInfo* lastInfo = ZV_NULL;
+        for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+        {
+            const char* entry = data + s.m_virtualFixupsOffset + e;
+            const zvInt32 src = readInt(entry);
+            const zvInt32 nameSection = readInt(entry + 4);
+            const zvInt32 nameOffset = readInt(entry + 8);
+            if (src == -1)
+            {
+                continue;
+            }
+            if (src < 0 || (src & 15) != 0 || src >= dataSize || nameSection < 0 || nameSection >= n)
+            {
+                return "Packfile virtual fixup lies outside its section";
+            }
+            // Entries of one class name the same string; it was checked already.
+            if (nameSection != lastNameSection || nameOffset != lastNameOffset)
+            {
+                const zvPackfileSectionHeader& ns = section(h, nameSection);
+                const int nameDataSize = ns.getDataSize();
+                if (nameOffset < 0 || nameOffset >= nameDataSize ||
+                    std::memchr(sectionData(base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) == ZV_NULL)
+                {
+                    return "Packfile class name lies outside its section";
+                }
+                lastNameSection = nameSection;
+                lastNameOffset = nameOffset;
+                lastInfo = types ? types->getTypeInfo(sectionData(base, ns) + nameOffset) : ZV_NULL;
+            }
+            if (lastInfo != ZV_NULL && zvInt64(src) + lastInfo->getSize() > dataSize)
+            {
+                return "Packfile object overruns its section";
+            }
+        }
+        zvArray<zvResource::Export> exps;
+        zvArray<zvResource::Import> imps;
+        char* mutableData = const_cast<char*>(data);
+        if (s.getExports(mutableData, exps) != ZV_SUCCESS || s.getImports(mutableData, imps) != ZV_SUCCESS)
+        {
+            return "Packfile export or import table is corrupt";
+        }
+        return ZV_NULL;
+    }
+
+    /// Every offset the loaders follow, checked against the packfile's bytes
+    /// before anything is written. Null when the file may be loaded.
+    const char* checkPackfile(const char* constBase, zvInt64 size, const zvTypeInfoRegistry* registry)
+    {
+        if (const char* err = checkLayout(constBase, size))
+        {
+            return err;
+        }
+        // Only read: the passes write nothing without Write.
+        char* base = const_cast<char*>(constBase);
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        const Sections sections(base, h, h.m_numSections);
+        const zvTypeInfoRegistry* types = typeRegistryOr(registry);
+        const char* err = ZV_NULL;
+        for (int i = 0; i < h.m_numSections && err == ZV_NULL; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            char* data = sections.m_start[i];
+            localPass<false>(data + s.m_localFixupsOffset, s.getLocalSize(), data, s.getDataSize(), &err);
+            if (err == ZV_NULL)
+            {
+                globalPass<false>(data + s.m_globalFixupsOffset, s.getGlobalSize(), data, s.getDataSize(), sections,
+                                  &err);
+            }
+            if (err == ZV_NULL)
+            {
+                err = checkFinishes(base, h, i, types);
+            }
+        }
+        return err;
+    }
     struct PostFinish
     {
         void* m_object;
         const zvClass* m_class;
     };
 
-    /// Zeroes the members the class keeps out of files, in the object and the structs it holds by value: a file
-    /// must not hand a loaded object a reference count or a size to free, nor state its owner keeps itself.
-    void clearIgnoredMembers(char* object, const zvClass& klass, int depth)
+    struct Range
+    {
+        zvInt64 m_offset;
+        zvInt64 m_size;
+    };
+
+    /// The members the class keeps out of files, in the object and the structs it holds by value: a file must not
+    /// hand a loaded object a reference count or a size to free, nor state its owner keeps itself.
+    void collectIgnoredMembers(const zvClass& klass, zvInt64 base, int depth, zvArray<Range>& out)
     {
         for (int i = 0; i < klass.getNumMembers(); ++i)
         {
             const zvClassMember& m = klass.getMember(i);
             if ((m.getFlags() & zvClassMember::SERIALIZE_IGNORED) != 0)
             {
-                std::memset(object + m.getOffset(), 0, std::size_t(m.getSizeInBytes()));
+                out.pushBack({base + m.getOffset(), m.getSizeInBytes()});
             }
             else if (m.getType() == zvClassMember::TYPE_STRUCT && m.hasClass() && depth < 16)
             {
@@ -277,14 +362,15 @@ namespace
                 const int count = m.getCstyleArraySize() > 0 ? m.getCstyleArraySize() : 1;
                 for (int e = 0; e < count; ++e)
                 {
-                    clearIgnoredMembers(object + m.getOffset() + zvInt64(e) * inner.getObjectSize(), inner, depth + 1);
+                    collectIgnoredMembers(inner, base + m.getOffset() + zvInt64(e) * inner.getObjectSize(), depth + 1,
+                                          out);
                 }
             }
         }
     }
 
     /// Finishes objects one by one; objects of one class usually follow each
-    /// other, so the last class's look-ups are kept.
+    /// other, so the last class's look-ups, and the members it clears, are kept.
     struct Finisher
     {
         explicit Finisher(const zvTypeInfoRegistry* types) : m_types(types) {}
@@ -297,21 +383,26 @@ namespace
                 m_lastName = className;
                 m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
                 const zvClassNameRegistry* classes = builtinClasses();
-                m_class = classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
-                m_postFinishClass =
-                    m_info && m_class != ZV_NULL && hasPostFinishAttribute(*m_class) ? m_class : ZV_NULL;
+                const zvClass* klass =
+                    classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
+                m_postFinishClass = m_info && klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
+                m_ignored.clear();
+                if (klass != ZV_NULL)
+                {
+                    collectIgnoredMembers(*klass, 0, 0, m_ignored);
+                }
             }
             // An object left unfinished is cleared too: the finished ones holding it give it back on unloading.
-            if (m_class != ZV_NULL)
+            for (int i = 0; i < m_ignored.getSize(); ++i)
             {
-                clearIgnoredMembers(static_cast<char*>(object), *m_class, 0);
+                std::memset(static_cast<char*>(object) + m_ignored[i].m_offset, 0, std::size_t(m_ignored[i].m_size));
             }
             if (m_info == ZV_NULL)
             {
                 ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
                 return ZV_NULL;
             }
-            m_info->finishLoadedObject(object, m_types->getFinishFlag());
+            m_info->finishLoadedObject(object, m_finishFlag);
             if (m_postFinishClass != ZV_NULL)
             {
                 m_postFinish.pushBack({object, m_postFinishClass});
@@ -320,10 +411,11 @@ namespace
         }
 
         const zvTypeInfoRegistry* m_types;
+        const int m_finishFlag = m_types ? m_types->getFinishFlag() : 0;
         const char* m_lastName = ZV_NULL;
         const zvTypeInfo* m_info = ZV_NULL;
-        const zvClass* m_class = ZV_NULL;
         const zvClass* m_postFinishClass = ZV_NULL;
+        zvArray<Range> m_ignored;
         zvArray<PostFinish> m_postFinish;
     };
 
@@ -1102,19 +1194,20 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
         {
             bh->m_contentsOffset = pos + h.m_contentsSectionOffset;
         }
-        patchLocals(src, s, out + pos);
+        // The checks passed on the source, whose data the copy repeats.
+        localPass<true>(src + s.m_localFixupsOffset, s.getLocalSize(), out + pos, dataSize, &err);
         pos += c.m_endOffset;
     }
-    zvArray<char*> targets;
-    targets.setSize(n);
+    Sections targets(out, h, n);
     for (int i = 0; i < n; ++i)
     {
-        targets[i] = copied[i].getDataSize() != 0 ? out + copied[i].m_absoluteDataStart : ZV_NULL;
+        targets.m_start[i] = out + copied[i].m_absoluteDataStart;
     }
     for (int i = 0; i < n; ++i)
     {
-        patchGlobals(sectionData(base, section(h, i)), section(h, i), out + copied[i].m_absoluteDataStart,
-                     targets.begin());
+        const zvPackfileSectionHeader& s = section(h, i);
+        globalPass<true>(sectionData(base, s) + s.m_globalFixupsOffset, s.getGlobalSize(),
+                         out + copied[i].m_absoluteDataStart, s.getDataSize(), targets, &err);
     }
 
     TrackedObject* tracked = reinterpret_cast<TrackedObject*>(out + pos);
@@ -1218,14 +1311,61 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
         setError(errorOut, "Packfile already loaded in-place");
         return ZV_NULL;
     }
-    if (const char* err = checkPackfile(base, packfileSize, registry))
+    // The finish tables are checked whole first, as finishing cannot be undone; the
+    // pointer slots are checked as they are patched, and a refused file gets every
+    // slot written so far back as zero, the value each held.
+    const char* err = checkLayout(base, packfileSize);
+    const int n = err == ZV_NULL ? h.m_numSections : 0;
+    const zvTypeInfoRegistry* types = typeRegistryOr(registry);
+    for (int i = 0; i < n && err == ZV_NULL; ++i)
     {
+        err = checkFinishes(base, h, i, types);
+    }
+    Sections sections(base, h, n);
+    // The pass and section a patching pass stopped in, -1 while none ran.
+    int failedPass = -1;
+    int failedSection = 0;
+    int doneBytes = 0;
+    for (int pass = 0; pass < 2 && err == ZV_NULL; ++pass)
+    {
+        for (int i = 0; i < n && err == ZV_NULL; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            char* data = sections.m_start[i];
+            doneBytes =
+                pass == 0 ? localPass<true>(data + s.m_localFixupsOffset, s.getLocalSize(), data, s.getDataSize(), &err)
+                          : globalPass<true>(data + s.m_globalFixupsOffset, s.getGlobalSize(), data, s.getDataSize(),
+                                             sections, &err);
+            failedPass = pass;
+            failedSection = i;
+        }
+    }
+    if (err != ZV_NULL)
+    {
+        for (int pass = 0; pass <= failedPass; ++pass)
+        {
+            for (int i = 0; i < n && (pass < failedPass || i <= failedSection); ++i)
+            {
+                const zvPackfileSectionHeader& s = section(h, i);
+                const bool failedHere = pass == failedPass && i == failedSection;
+                char* data = sections.m_start[i];
+                if (pass == 0)
+                {
+                    clearSlots(data + s.m_localFixupsOffset, failedHere ? doneBytes : s.getLocalSize(), LOCAL_ENTRY,
+                               data);
+                }
+                else
+                {
+                    clearSlots(data + s.m_globalFixupsOffset, failedHere ? doneBytes : s.getGlobalSize(), GLOBAL_ENTRY,
+                               data);
+                }
+            }
+        }
         ZV_WARN(0x4B7A0C67, "Packfile refused: " << err);
         setError(errorOut, err);
         return ZV_NULL;
     }
     h.m_flags |= zvPackfileHeader::FLAG_LOADED_IN_PLACE;
-    const int n = h.m_numSections;
     for (int i = 0; i < n; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
@@ -1234,40 +1374,30 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
         {
             ZV_WARN(0x26A8CC12, "Found meta data in packfile. Consider saving without metadata to reduce filesize");
         }
-        patchLocals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart);
     }
-    zvArray<char*> targets;
-    targets.setSize(n);
+    Finisher finisher(types);
+    char* const* const starts = sections.m_start.begin();
     for (int i = 0; i < n; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
-        targets[i] = s.getDataSize() != 0 ? base + s.m_absoluteDataStart : ZV_NULL;
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        const zvPackfileSectionHeader& s = section(h, i);
-        patchGlobals(base + s.m_absoluteDataStart, s, base + s.m_absoluteDataStart, targets.begin());
-    }
-    Finisher finisher(typeRegistryOr(registry));
-    for (int i = 0; i < n; ++i)
-    {
-        const zvPackfileSectionHeader& s = section(h, i);
-        char* table = base + s.m_absoluteDataStart + s.m_virtualFixupsOffset;
-        for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+        char* data = starts[i];
+        char* table = data + s.m_virtualFixupsOffset;
+        const int tableSize = s.getFinishSize();
+        for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
         {
             const zvInt32 src = readInt(table + e);
             if (src == -1)
             {
                 continue;
             }
-            const char* name = base + section(h, readInt(table + e + 4)).m_absoluteDataStart + readInt(table + e + 8);
-            const zvTypeInfo* info = finisher.finish(base + s.m_absoluteDataStart + src, name);
+            const char* name = starts[readInt(table + e + 4)] + readInt(table + e + 8);
+            const zvTypeInfo* info = finisher.finish(data + src, name);
             // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
             std::memcpy(table + e + 4, &info, sizeof(info));
         }
     }
     runPostFinish(finisher.m_postFinish);
-    return base + section(h, h.m_contentsSectionIndex).m_absoluteDataStart + h.m_contentsSectionOffset;
+    return sections.m_start[h.m_contentsSectionIndex] + h.m_contentsSectionOffset;
 }
 
 void zvNativePackfileUtils::unloadInPlace(void* packfile, int packfileSize)
