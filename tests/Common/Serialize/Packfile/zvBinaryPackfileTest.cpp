@@ -712,8 +712,32 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
         const char* what;
         void (*corrupt)(const AllFile&, char*);
         const char* text;
+        /// The load in place's own refusal, when it can tell without the verifying pass.
+        const char* loaderText = ZV_NULL;
     };
     const Row rows[] = {
+        {"the last global fixup names a section past the last",
+         [](const AllFile& f, char* p)
+         {
+             // The last one: the loader has patched every slot before it when it finds the fault.
+             const zvPackfileSectionHeader& s = f.data(p);
+             for (int e = s.m_virtualFixupsOffset - 12; e >= s.m_globalFixupsOffset; e -= 12)
+             {
+                 if (at<zvInt32>(f.bytes, s.m_absoluteDataStart + e) != -1)
+                 {
+                     put<zvInt32>(p, s.m_absoluteDataStart + e + 4, 99);
+                     return;
+                 }
+             }
+         },
+         "Packfile global fixup lies outside its section", "Packfile global fixup lies outside its section"},
+        {"an object's class name in a section past the last",
+         [](const AllFile& f, char* p)
+         {
+             const zvPackfileSectionHeader& s = f.data(p);
+             put<zvInt32>(p, s.m_absoluteDataStart + s.m_virtualFixupsOffset + 4, 99);
+         },
+         "Packfile virtual fixup lies outside its section", "Packfile virtual fixup lies outside its section"},
         {"a buffer loaded already",
          [](const AllFile&, char* p)
          { reinterpret_cast<zvPackfileHeader*>(p)->m_flags |= zvPackfileHeader::FLAG_LOADED_IN_PLACE; },
@@ -779,6 +803,11 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
         EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err), ZV_FAILURE)
             << r.what;
         EXPECT_STREQ(err, r.text) << r.what;
+        if (r.loaderText != ZV_NULL)
+        {
+            EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, ZV_NULL, &err), nullptr) << r.what;
+            EXPECT_STREQ(err, r.loaderText) << r.what;
+        }
         EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
     }
 

@@ -627,6 +627,8 @@ namespace
         {
             Section& d = m_sections[i];
             const char* data = d.m_data;
+            // Sized once: the tables give an upper bound, and a big file's fixups would copy as the array grew.
+            d.m_named.reserveExactly(s.getLocalSize() / LOCAL_ENTRY + s.getGlobalSize() / GLOBAL_ENTRY);
             for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
             {
                 const char* entry = data + s.m_localFixupsOffset + e;
@@ -699,6 +701,12 @@ namespace
         {
             const char* lastName = ZV_NULL;
             const zvClass* lastClass = ZV_NULL;
+            int entries = 0;
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                entries += section(m_header, i).getFinishSize() / VIRTUAL_ENTRY;
+            }
+            m_objects.reserveExactly(entries);
             for (int i = 0; i < m_sections.getSize(); ++i)
             {
                 const zvPackfileSectionHeader& s = section(m_header, i);
@@ -1066,6 +1074,82 @@ namespace
             }
         }
 
+        /// One member check of a class: what walkObject asks of each object.
+        struct Step
+        {
+            zvInt64 m_offset;
+            int m_type;
+            int m_subType;
+            const zvClass* m_class;
+        };
+
+        /// The steps of a class: m_steps[m_first, m_first + m_count).
+        struct Plan
+        {
+            const zvClass* m_for;
+            int m_first;
+            int m_count;
+        };
+
+        static bool plainMember(int type)
+        {
+            switch (type)
+            {
+            case M::TYPE_POINTER:
+            case M::TYPE_CSTRING:
+            case M::TYPE_STRINGPTR:
+            case M::TYPE_FUNCTIONPOINTER:
+            case M::TYPE_VARIANT:
+            case M::TYPE_ARRAY:
+            case M::TYPE_INPLACEARRAY:
+            case M::TYPE_SIMPLEARRAY:
+            case M::TYPE_HOMOGENEOUSARRAY:
+            case M::TYPE_RELARRAY:
+            case M::TYPE_STRUCT:
+                return false;
+            default:
+                return true;
+            }
+        }
+
+        /// The checks of a class, read from its record once: the member
+        /// look-ups walk the parents, and a file holds many objects of a class.
+        Plan planOf(const zvClass& klass)
+        {
+            if (m_lastPlan >= 0 && m_plans[m_lastPlan].m_for == &klass)
+            {
+                return m_plans[m_lastPlan];
+            }
+            for (int i = 0; i < m_plans.getSize(); ++i)
+            {
+                if (m_plans[i].m_for == &klass)
+                {
+                    m_lastPlan = i;
+                    return m_plans[i];
+                }
+            }
+            const int first = m_steps.getSize();
+            const int members = klass.getNumMembers();
+            for (int m = 0; m < members; ++m)
+            {
+                const zvClassMember& member = klass.getMember(m);
+                if (plainMember(member.getType()))
+                {
+                    continue;
+                }
+                const int count = member.getCstyleArraySize() > 0 ? member.getCstyleArraySize() : 1;
+                const int stride = member.getSizeInBytes() / count;
+                for (int c = 0; c < count; ++c)
+                {
+                    m_steps.pushBack({member.getOffset() + zvInt64(c) * stride, member.getType(), member.getSubType(),
+                                      member.getClass()});
+                }
+            }
+            m_plans.pushBack({&klass, first, m_steps.getSize() - first});
+            m_lastPlan = m_plans.getSize() - 1;
+            return m_plans[m_lastPlan];
+        }
+
         bool walkObject(int sectionIndex, zvInt64 offset, const zvClass& klass, int depth)
         {
             // Structs nest only as deep as the class records do.
@@ -1077,19 +1161,14 @@ namespace
             {
                 return false;
             }
-            const int members = klass.getNumMembers();
-            for (int m = 0; m < members; ++m)
+            // By index: a nested struct's plan may grow the step list.
+            const Plan plan = planOf(klass);
+            for (int k = plan.m_first; k < plan.m_first + plan.m_count; ++k)
             {
-                const zvClassMember& member = klass.getMember(m);
-                const int count = member.getCstyleArraySize() > 0 ? member.getCstyleArraySize() : 1;
-                const int stride = member.getSizeInBytes() / count;
-                for (int c = 0; c < count; ++c)
+                const Step step = m_steps[k];
+                if (!member(sectionIndex, offset + step.m_offset, step.m_type, step.m_subType, step.m_class, depth))
                 {
-                    if (!this->member(sectionIndex, offset + member.getOffset() + zvInt64(c) * stride, member.getType(),
-                                      member.getSubType(), member.getClass(), depth))
-                    {
-                        return false;
-                    }
+                    return false;
                 }
             }
             return true;
@@ -1102,6 +1181,9 @@ namespace
         zvArray<Section> m_sections;
         /// Every finished object by (section, offset).
         zvArray<Object> m_objects;
+        zvArray<Step> m_steps;
+        zvArray<Plan> m_plans;
+        int m_lastPlan = -1;
         zvInt64 m_budget = 0;
         const char* m_error = ZV_NULL;
     };
