@@ -607,6 +607,27 @@ namespace
 
         static bool test(const Bits& b, zvInt64 word) { return (b[int(word >> 6)] >> (word & 63)) & 1; }
         static void set(Bits& b, zvInt64 word) { b[int(word >> 6)] |= zvUint64(1) << (word & 63); }
+        /// Sets the words [begin, end), a bitmap word at a time.
+        static void setRange(Bits& b, zvInt64 begin, zvInt64 end)
+        {
+            zvUint64* bits = b.begin();
+            while (begin < end)
+            {
+                const int shift = int(begin & 63);
+                const zvInt64 n = zvMin2(end - begin, zvInt64(64 - shift));
+                const zvUint64 mask = n == 64 ? ~zvUint64(0) : ((zvUint64(1) << n) - 1) << shift;
+                bits[begin >> 6] |= mask;
+                begin += n;
+            }
+        }
+        /// Without a call: the kit builds for processors without a population-count instruction.
+        static ZV_FORCE_INLINE int bitCount(zvUint64 v)
+        {
+            v = v - ((v >> 1) & 0x5555555555555555ull);
+            v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+            v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+            return int((v * 0x0101010101010101ull) >> 56);
+        }
 
         bool fail(const char* text)
         {
@@ -762,10 +783,7 @@ namespace
                     fail("Packfile objects overlap");
                     return;
                 }
-                for (zvInt64 w = o.m_offset / 8; w * 8 < end; ++w)
-                {
-                    set(m_sections[o.m_section].m_finished, w);
-                }
+                setRange(m_sections[o.m_section].m_finished, o.m_offset / 8, (end + 7) / 8);
                 set(m_sections[o.m_section].m_starts, o.m_offset / 8);
             }
             int before = 0;
@@ -778,7 +796,7 @@ namespace
                 for (int w = 0; w < d.m_starts.getSize(); ++w)
                 {
                     d.m_startsBefore[w] = count;
-                    count += __builtin_popcountll(d.m_starts[w]);
+                    count += bitCount(d.m_starts[w]);
                 }
                 before += count;
             }
@@ -798,7 +816,7 @@ namespace
                 return ZV_NULL;
             }
             const zvUint64 below = d.m_starts[int(word >> 6)] & ((zvUint64(1) << (word & 63)) - 1);
-            return &m_objects[d.m_firstObject + d.m_startsBefore[int(word >> 6)] + __builtin_popcountll(below)];
+            return &m_objects[d.m_firstObject + d.m_startsBefore[int(word >> 6)] + bitCount(below)];
         }
 
         void checkContents()
