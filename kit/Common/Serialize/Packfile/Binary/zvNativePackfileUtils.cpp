@@ -766,9 +766,25 @@ namespace
             {
                 std::sort(m_objects.begin(), m_objects.end(), byPlace);
             }
+            // Each object's class as an index into a short list: the walk asks for
+            // the class of scattered targets, and the index array stays in cache.
+            m_classOf.setSize(m_objects.getSize());
+            const zvClass* indexed = ZV_NULL;
+            int lastIndex = -1;
             for (int k = 0; k < m_objects.getSize(); ++k)
             {
                 const Object& o = m_objects[k];
+                if (o.m_class != indexed)
+                {
+                    indexed = o.m_class;
+                    lastIndex = m_classList.indexOf(o.m_class);
+                    if (lastIndex < 0)
+                    {
+                        lastIndex = m_classList.getSize();
+                        m_classList.pushBack(o.m_class);
+                    }
+                }
+                m_classOf[k] = lastIndex;
                 const zvInt64 end = zvInt64(o.m_offset) + o.m_class->getObjectSize();
                 if (end > m_sections[o.m_section].m_size)
                 {
@@ -802,7 +818,8 @@ namespace
             }
         }
 
-        const Object* objectAt(int sectionIndex, zvInt64 offset) const
+        /// The class of the object starting at the place, or null.
+        const zvClass* objectAt(int sectionIndex, zvInt64 offset) const
         {
             if (sectionIndex < 0 || sectionIndex >= m_sections.getSize() || offset < 0 || (offset & 7) != 0 ||
                 offset >= m_sections[sectionIndex].m_size)
@@ -816,12 +833,12 @@ namespace
                 return ZV_NULL;
             }
             const zvUint64 below = d.m_starts[int(word >> 6)] & ((zvUint64(1) << (word & 63)) - 1);
-            return &m_objects[d.m_firstObject + d.m_startsBefore[int(word >> 6)] + bitCount(below)];
+            return m_classList[m_classOf[d.m_firstObject + d.m_startsBefore[int(word >> 6)] + bitCount(below)]];
         }
 
         void checkContents()
         {
-            const Object* o = objectAt(m_header.m_contentsSectionIndex, m_header.m_contentsSectionOffset);
+            const zvClass* o = objectAt(m_header.m_contentsSectionIndex, m_header.m_contentsSectionOffset);
             const Section& names = m_sections[0 <= m_header.m_contentsClassNameSectionIndex &&
                                                       m_header.m_contentsClassNameSectionIndex < m_sections.getSize()
                                                   ? m_header.m_contentsClassNameSectionIndex
@@ -829,7 +846,7 @@ namespace
             const zvInt64 at = m_header.m_contentsClassNameSectionOffset;
             if (o == ZV_NULL || at < 0 || at >= names.m_size ||
                 std::memchr(names.m_data + at, 0, size_t(names.m_size - at)) == ZV_NULL ||
-                std::strcmp(names.m_data + at, o->m_class->getName()) != 0)
+                std::strcmp(names.m_data + at, o->getName()) != 0)
             {
                 fail("Packfile contents are not an object of the named class");
             }
@@ -911,12 +928,12 @@ namespace
             {
                 return true;
             }
-            const Object* o = objectAt(n->m_section, n->m_offset);
+            const zvClass* o = objectAt(n->m_section, n->m_offset);
             if (o == ZV_NULL)
             {
                 return fail("Packfile pointer does not lead to an object");
             }
-            if (klass != ZV_NULL && !klass->isSuperClass(*o->m_class))
+            if (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o))
             {
                 return fail("Packfile pointer leads to an object of another class");
             }
@@ -1199,6 +1216,8 @@ namespace
         zvArray<Section> m_sections;
         /// Every finished object by (section, offset).
         zvArray<Object> m_objects;
+        zvArray<int> m_classOf;
+        zvArray<const zvClass*> m_classList;
         zvArray<Step> m_steps;
         zvArray<Plan> m_plans;
         int m_lastPlan = -1;
