@@ -256,11 +256,13 @@ namespace
     void BM_XmlTagfileSave(benchmark::State& state)
     {
         const zvDataObject contents = tagfileWorld().contents();
+        // Made before the clock runs: the document is itself a save.
+        const int expected = int(tagfileDocument().size());
         zvInt64 bytes = 0;
         for (auto _ : state)
         {
             zvArrayStreamWriter::ByteArray buf;
-            buf.reserve(int(tagfileDocument().size()));
+            buf.reserve(expected);
             if (saveTagfile(contents, buf).isFailure())
             {
                 state.SkipWithError("the tagfile did not save");
