@@ -731,6 +731,14 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
              }
          },
          "Packfile global fixup lies outside its section", "Packfile global fixup lies outside its section"},
+        {"a local fixup naming a global fixup's slot",
+         [](const AllFile& f, char* p)
+         {
+             put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_cstr), false),
+                          at<zvInt32>(f.bytes, f.fixupOf(p, offsetof(All, m_node), true)));
+         },
+         "Packfile names a pointer slot twice",
+         "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?"},
         {"an object's class name in a section past the last",
          [](const AllFile& f, char* p)
          {

@@ -556,13 +556,18 @@ namespace
             for (int i = 0; i < n && m_error == ZV_NULL; ++i)
             {
                 const Section& d = m_sections[i];
-                for (int k = 0; k < d.m_named.getSize(); ++k)
+                const Named* runs[2] = {d.m_named.begin(), d.m_inPlace};
+                const int sizes[2] = {d.m_named.getSize(), d.m_numInPlace};
+                for (int r = 0; r < 2 && m_error == ZV_NULL; ++r)
                 {
-                    const int word = d.m_named[k].m_src / 8;
-                    if (!test(d.m_pointers, word) || test(d.m_relied, word))
+                    for (int k = 0; k < sizes[r]; ++k)
                     {
-                        m_error = "Packfile fixup names no pointer slot of its objects";
-                        break;
+                        const int word = runs[r][k].m_src / 8;
+                        if (!test(d.m_pointers, word) || test(d.m_relied, word))
+                        {
+                            m_error = "Packfile fixup names no pointer slot of its objects";
+                            break;
+                        }
                     }
                 }
             }
@@ -583,8 +588,13 @@ namespace
         {
             const char* m_data;
             int m_size;
-            /// Local and global fixups by source.
+            /// Fixups by source in two runs: a sorted copy, and the global
+            /// table itself when the writer left it in order (a global entry is
+            /// laid out as a Named), so that a big file's fixups are not copied.
             zvArray<Named> m_named;
+            const Named* m_inPlace = ZV_NULL;
+            int m_numInPlace = 0;
+            int m_inPlaceHint = 0;
             Bits m_pointers;
             Bits m_relied;
             Bits m_finished;
@@ -644,12 +654,49 @@ namespace
             return m_budget >= 0 || fail("Packfile references its data too often to be verified");
         }
 
+        /// The count of entries of a global table before its padding when they
+        /// rise strictly by source and only padding follows them, else -1.
+        static int orderedGlobals(const char* table, int bytes)
+        {
+            int count = 0;
+            zvInt32 last = -1;
+            for (int e = 0; e + GLOBAL_ENTRY <= bytes; e += GLOBAL_ENTRY)
+            {
+                const zvInt32 src = readInt(table + e);
+                if (src == -1)
+                {
+                    continue;
+                }
+                if (src <= last || count * GLOBAL_ENTRY != e)
+                {
+                    return -1;
+                }
+                last = src;
+                ++count;
+            }
+            return count;
+        }
+
+        static const Named* findBySource(const Named* begin, int count, zvInt64 at)
+        {
+            const Named* it =
+                std::lower_bound(begin, begin + count, at, [](const Named& a, zvInt64 v) { return a.m_src < v; });
+            return it != begin + count && it->m_src == at ? it : ZV_NULL;
+        }
+
         void collectNamed(int i, const zvPackfileSectionHeader& s)
         {
             Section& d = m_sections[i];
             const char* data = d.m_data;
+            const int ordered = orderedGlobals(data + s.m_globalFixupsOffset, s.getGlobalSize());
+            if (ordered >= 0)
+            {
+                d.m_inPlace = reinterpret_cast<const Named*>(data + s.m_globalFixupsOffset);
+                d.m_numInPlace = ordered;
+            }
             // Sized once: the tables give an upper bound, and a big file's fixups would copy as the array grew.
-            d.m_named.reserveExactly(s.getLocalSize() / LOCAL_ENTRY + s.getGlobalSize() / GLOBAL_ENTRY);
+            d.m_named.reserveExactly(s.getLocalSize() / LOCAL_ENTRY +
+                                     (ordered >= 0 ? 0 : s.getGlobalSize() / GLOBAL_ENTRY));
             for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
             {
                 const char* entry = data + s.m_localFixupsOffset + e;
@@ -659,7 +706,7 @@ namespace
                 }
             }
             const int locals = d.m_named.getSize();
-            for (int e = 0; e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
+            for (int e = 0; ordered < 0 && e + GLOBAL_ENTRY <= s.getGlobalSize(); e += GLOBAL_ENTRY)
             {
                 const char* entry = data + s.m_globalFixupsOffset + e;
                 if (readInt(entry) != -1)
@@ -679,9 +726,10 @@ namespace
             {
                 std::sort(d.m_named.begin(), d.m_named.end(), bySource);
             }
-            for (int k = 1; k < d.m_named.getSize(); ++k)
+            for (int k = 0; k < d.m_named.getSize(); ++k)
             {
-                if (d.m_named[k].m_src == d.m_named[k - 1].m_src)
+                if ((k > 0 && d.m_named[k].m_src == d.m_named[k - 1].m_src) ||
+                    findBySource(d.m_inPlace, d.m_numInPlace, d.m_named[k].m_src) != ZV_NULL)
                 {
                     fail("Packfile names a pointer slot twice");
                     return;
@@ -689,33 +737,37 @@ namespace
             }
         }
 
+        /// The entry of a run with that source, or null; 'hint' is where the
+        /// last one was found, and its neighbours are tried first.
+        static const Named* findNear(const Named* begin, int count, int& hint, zvInt64 at)
+        {
+            for (int k = hint; k < count && k <= hint + 2; ++k)
+            {
+                if (begin[k].m_src >= at)
+                {
+                    if (begin[k].m_src == at)
+                    {
+                        hint = k;
+                        return &begin[k];
+                    }
+                    break;
+                }
+            }
+            const Named* it = findBySource(begin, count, at);
+            if (it != ZV_NULL)
+            {
+                hint = int(it - begin);
+            }
+            return it;
+        }
+
         /// The fixup writing the slot, or null. Slots are mostly asked for in
         /// file order, so the last answer's neighbours are tried first.
         const Named* named(int sectionIndex, zvInt64 at)
         {
             Section& d = m_sections[sectionIndex];
-            const int count = d.m_named.getSize();
-            int& hint = d.m_hint;
-            for (int k = hint; k < count && k <= hint + 2; ++k)
-            {
-                if (d.m_named[k].m_src >= at)
-                {
-                    if (d.m_named[k].m_src == at)
-                    {
-                        hint = k;
-                        return &d.m_named[k];
-                    }
-                    break;
-                }
-            }
-            const Named* it = std::lower_bound(d.m_named.begin(), d.m_named.end(), at,
-                                               [](const Named& a, zvInt64 v) { return a.m_src < v; });
-            if (it == d.m_named.end() || it->m_src != at)
-            {
-                return ZV_NULL;
-            }
-            hint = int(it - d.m_named.begin());
-            return it;
+            const Named* n = findNear(d.m_named.begin(), d.m_named.getSize(), d.m_hint, at);
+            return n != ZV_NULL ? n : findNear(d.m_inPlace, d.m_numInPlace, d.m_inPlaceHint, at);
         }
 
         void collectFinished()
