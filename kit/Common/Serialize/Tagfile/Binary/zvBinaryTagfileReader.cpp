@@ -1,5 +1,6 @@
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
 
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -14,6 +15,8 @@ namespace
 {
     /// Bytes the reader looks ahead through peek; they are skipped once used.
     constexpr int PEEK_SIZE = 4096;
+    /// Members of a class whose look-up records fit on the stack.
+    constexpr int INPLACE_MEMBERS = 16;
     /// Elements are read in pieces of this many, so a count in the file never
     /// allocates more than the bytes read can fill.
     constexpr int READ_CHUNK = 1 << 14;
@@ -634,8 +637,9 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
     {
         return;
     }
-    zvArray<zvDataClass::MemberInfo> infos;
-    zvArray<zvDataObject::MemberHandle> handles;
+    // On the stack for the usual class: a file holds many small objects, each read through here.
+    zvInplaceArray<zvDataClass::MemberInfo, INPLACE_MEMBERS> infos;
+    zvInplaceArray<zvDataObject::MemberHandle, INPLACE_MEMBERS> handles;
     infos.setSize(count);
     handles.setSize(count);
     cls->getAllMemberInfo(infos);
@@ -1024,7 +1028,7 @@ void Reader::readStructItems(zvDataArrayImpl* arr, int n, int depth)
     {
         return;
     }
-    zvArray<zvDataClass::MemberInfo> infos;
+    zvInplaceArray<zvDataClass::MemberInfo, INPLACE_MEMBERS> infos;
     infos.setSize(count);
     cls->getAllMemberInfo(infos);
     int first = 0;
