@@ -1,5 +1,6 @@
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
 
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/StringMap/zvStorageStringMap.h>
 #include <Common/Base/Reflection/Registration/zvContentPredicate.h>
@@ -229,6 +230,8 @@ namespace
 
         void writeHeader();
         int writeClass(const zvDataClass& cls);
+        /// The index of a written class, or -1.
+        int classIndex(const zvDataClass& cls);
         void discover(const zvDataObject& root);
         /// The values the object holds, at their member indices (null values for members it lacks).
         void gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<zvDataObject::Value>& values);
@@ -249,6 +252,9 @@ namespace
         zvArray<zvUint8> m_out;
         zvStorageStringMap<int> m_strings;
         zvStorageStringMap<int> m_classes;
+        /// The last class found by classIndex: objects of one class come in runs.
+        const zvDataClassImpl* m_lastClass = ZV_NULL;
+        int m_lastClassIndex = -1;
         HandleIndex m_detailIndex;
         zvArray<zvUint8> m_presence;
         zvArray<Detail> m_details;
@@ -400,18 +406,28 @@ void Writer::writeHeader()
     }
 }
 
+int Writer::classIndex(const zvDataClass& cls)
+{
+    if (cls.getImplementation() != m_lastClass || m_lastClassIndex < 0)
+    {
+        m_lastClass = cls.getImplementation();
+        m_lastClassIndex = m_classes.getWithDefault(cls.getName(), -1);
+    }
+    return m_lastClassIndex;
+}
+
 int Writer::writeClass(const zvDataClass& cls)
 {
     if (cls.isNull())
     {
         return 0;
     }
-    const char* name = cls.getName();
-    int index = m_classes.getWithDefault(name, -1);
+    int index = classIndex(cls);
     if (index >= 0)
     {
         return index;
     }
+    const char* name = cls.getName();
     const int parentIndex = writeClass(cls.getParent());
     index = m_classes.getWithDefault(name, -1);
     if (index >= 0)
@@ -715,7 +731,7 @@ void Writer::writeObject(int index)
         return;
     }
     writeByte(0x08);
-    const int clsId = m_classes.getWithDefault(obj.getClass().getName(), -1);
+    const int clsId = classIndex(obj.getClass());
     if (clsId <= 0)
     {
         ZV_ASSERT(0x3F2A1C0D, false, "clsId > 0");
@@ -739,7 +755,8 @@ void Writer::writeBody(const zvDataObject& obj, int detailIndex)
     }
     const zvUint8* b = m_presence.begin() + offset;
     writeBytes(b, numBytes);
-    zvArray<zvDataClass::MemberInfo> infos;
+    // On the stack for the usual class: a file holds many small objects, each written through here.
+    zvInplaceArray<zvDataClass::MemberInfo, 16> infos;
     infos.setSize(count);
     cls.getAllMemberInfo(infos);
     for (int k = 0; k < count; k++)
