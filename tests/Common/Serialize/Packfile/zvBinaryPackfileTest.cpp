@@ -813,6 +813,13 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
         EXPECT_STREQ(err, r.text) << r.what;
         if (r.loaderText != ZV_NULL)
         {
+            alignas(16) static char out[1 << 16];
+            ASSERT_LE(zvNativePackfileUtils::getRequiredBufferSize(f.bytes.begin(), f.bytes.getSize()),
+                      int(sizeof(out)));
+            EXPECT_EQ(zvNativePackfileUtils::load(img.m_data, img.m_size, out, int(sizeof(out)), ZV_NULL, &err),
+                      nullptr)
+                << r.what;
+            EXPECT_STREQ(err, r.loaderText) << r.what;
             EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, ZV_NULL, &err), nullptr) << r.what;
             EXPECT_STREQ(err, r.loaderText) << r.what;
         }

@@ -302,6 +302,19 @@ namespace
         return ZV_NULL;
     }
 
+    /// What must hold before a loader writes: the layout and the finish tables.
+    /// The pointer slots are checked as they are patched.
+    const char* checkBeforePatching(const char* base, zvInt64 size, const zvTypeInfoRegistry* types)
+    {
+        const char* err = checkLayout(base, size);
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        for (int i = 0; err == ZV_NULL && i < h.m_numSections; ++i)
+        {
+            err = checkFinishes(base, h, i, types);
+        }
+        return err;
+    }
+
     /// Every offset the loaders follow, checked against the packfile's bytes
     /// before anything is written. Null when the file may be loaded.
     const char* checkPackfile(const char* constBase, zvInt64 size, const zvTypeInfoRegistry* registry)
@@ -1321,7 +1334,8 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
 {
     setError(errorOut, ZV_NULL);
     const char* base = static_cast<const char*>(packfileIn);
-    const char* err = base ? checkPackfile(base, packfileSize, registry) : "Pointer is null";
+    const zvTypeInfoRegistry* types = typeRegistryOr(registry);
+    const char* err = base ? checkBeforePatching(base, packfileSize, types) : "Pointer is null";
     if (err == ZV_NULL && (zvUlong(outBuffer) & 15) != 0)
     {
         err = "Output buffer needs to be aligned for SIMD";
@@ -1365,8 +1379,11 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
         {
             bh->m_contentsOffset = pos + h.m_contentsSectionOffset;
         }
-        // The checks passed on the source, whose data the copy repeats.
-        localPass<true>(src + s.m_localFixupsOffset, s.getLocalSize(), out + pos, dataSize, &err);
+        // The copy repeats the source's slots, so checking them in the copy checks the file.
+        if (err == ZV_NULL)
+        {
+            localPass<true>(src + s.m_localFixupsOffset, s.getLocalSize(), out + pos, dataSize, &err);
+        }
         pos += c.m_endOffset;
     }
     Sections targets(out, h, n);
@@ -1374,18 +1391,27 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     {
         targets.m_start[i] = out + copied[i].m_absoluteDataStart;
     }
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n && err == ZV_NULL; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
         globalPass<true>(sectionData(base, s) + s.m_globalFixupsOffset, s.getGlobalSize(),
                          out + copied[i].m_absoluteDataStart, s.getDataSize(), targets, &err);
+    }
+    if (err != ZV_NULL)
+    {
+        // Nothing was finished: the buffer holds no loaded objects.
+        bh->m_magic = 0;
+        bh->m_sections.setSizeUnchecked(0);
+        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
+        setError(errorOut, err);
+        return ZV_NULL;
     }
 
     TrackedObject* tracked = reinterpret_cast<TrackedObject*>(out + pos);
     const int capacity = (outBufferSize - pos) / int(sizeof(TrackedObject));
     bh->m_trackedObjects.setDataUserFree(tracked, 0, capacity);
 
-    Finisher finisher(typeRegistryOr(registry));
+    Finisher finisher(types);
     for (int i = 0; i < n; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
@@ -1485,13 +1511,9 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
     // The finish tables are checked whole first, as finishing cannot be undone; the
     // pointer slots are checked as they are patched, and a refused file gets every
     // slot written so far back as zero, the value each held.
-    const char* err = checkLayout(base, packfileSize);
-    const int n = err == ZV_NULL ? h.m_numSections : 0;
     const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-    for (int i = 0; i < n && err == ZV_NULL; ++i)
-    {
-        err = checkFinishes(base, h, i, types);
-    }
+    const char* err = checkBeforePatching(base, packfileSize, types);
+    const int n = err == ZV_NULL ? h.m_numSections : 0;
     Sections sections(base, h, n);
     // The pass and section a patching pass stopped in, -1 while none ran.
     int failedPass = -1;
