@@ -703,6 +703,23 @@ TEST(zvBinaryPackfile, VerifyingPassAcceptsWhatTheWriterWrites)
     EXPECT_STREQ(a->m_cstr, f.fixture.obj.m_cstr);
     ASSERT_EQ(a->m_nodes.m_size, f.fixture.obj.m_nodes.m_size);
     EXPECT_EQ(a->m_node->m_next->m_next->m_next, a->m_node);
+
+    // Finish entries out of place order are still a valid file: the first and the last swapped.
+    Image swapped(f.bytes);
+    const zvPackfileSectionHeader& s = f.data(swapped.m_data);
+    char* table = swapped.m_data + s.m_absoluteDataStart + s.m_virtualFixupsOffset;
+    int last = (s.getFinishSize() / 12 - 1) * 12;
+    while (last > 0 && at<zvInt32>(f.bytes, int(table - swapped.m_data) + last) == -1)
+    {
+        last -= 12;
+    }
+    ASSERT_GT(last, 0);
+    char entry[12];
+    std::memcpy(entry, table, 12);
+    std::memcpy(table, table + last, 12);
+    std::memcpy(table + last, entry, 12);
+    EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(swapped.m_data, swapped.m_size, &f.records, &err), ZV_SUCCESS)
+        << err;
 }
 
 TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)

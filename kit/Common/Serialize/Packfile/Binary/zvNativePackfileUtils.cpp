@@ -561,10 +561,10 @@ namespace
             {
                 checkContents();
             }
-            for (int k = 0; k < m_objects.getSize() && m_error == ZV_NULL; ++k)
+            if (m_error == ZV_NULL)
             {
-                const Object& o = m_objects[k];
-                walkObject(o.m_section, o.m_offset, *o.m_class, 0);
+                forEachObject([this](int sectionIndex, zvInt32 offset, const zvClass& klass)
+                              { return walkObject(sectionIndex, offset, klass, 0); });
             }
             for (int i = 0; i < n && m_error == ZV_NULL; ++i)
             {
@@ -783,89 +783,152 @@ namespace
             return n != ZV_NULL ? n : findNear(d.m_inPlace, d.m_numInPlace, d.m_inPlaceHint, at);
         }
 
-        void collectFinished()
+        /// Calls f(section, offset, class) for every finished object in place
+        /// order, until it gives false; false then.
+        template <typename F> bool forEachObject(F&& f) const
         {
-            const char* lastName = ZV_NULL;
-            const zvClass* lastClass = ZV_NULL;
-            int entries = 0;
-            for (int i = 0; i < m_sections.getSize(); ++i)
+            if (!m_objectsInPlace)
             {
-                entries += section(m_header, i).getFinishSize() / VIRTUAL_ENTRY;
+                for (int k = 0; k < m_objects.getSize(); ++k)
+                {
+                    if (!f(m_objects[k].m_section, m_objects[k].m_offset, *m_objects[k].m_class))
+                    {
+                        return false;
+                    }
+                }
+                return true;
             }
-            m_objects.reserveExactly(entries);
+            return forEachFinishEntry([&](int i, const char* entry, int k)
+                                      { return f(i, readInt(entry), *m_classList[m_classOf[k]]); });
+        }
+
+        /// Calls f(section, entry, k) for every finish entry that is not
+        /// padding, in table order, k counting them, until f gives false.
+        template <typename F> bool forEachFinishEntry(F&& f) const
+        {
+            int k = 0;
             for (int i = 0; i < m_sections.getSize(); ++i)
             {
                 const zvPackfileSectionHeader& s = section(m_header, i);
                 const char* table = m_sections[i].m_data + s.m_virtualFixupsOffset;
                 for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
                 {
-                    const zvInt32 src = readInt(table + e);
-                    if (src == -1)
+                    if (readInt(table + e) != -1 && !f(i, table + e, k++))
                     {
-                        continue;
+                        return false;
                     }
+                }
+            }
+            return true;
+        }
+
+        /// The index of a class in the short class list, added when new.
+        int classIndex(const zvClass* klass)
+        {
+            int index = m_classList.indexOf(klass);
+            if (index < 0)
+            {
+                index = m_classList.getSize();
+                m_classList.pushBack(klass);
+            }
+            return index;
+        }
+
+        void collectFinished()
+        {
+            const char* lastName = ZV_NULL;
+            const zvClass* lastClass = ZV_NULL;
+            int lastIndex = -1;
+            int entries = 0;
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                entries += section(m_header, i).getFinishSize() / VIRTUAL_ENTRY;
+            }
+            // Each object's class as an index into a short list: the walk asks for
+            // the class of scattered targets, and the index array stays in cache.
+            m_classOf.reserveExactly(entries);
+            zvInt64 lastKey = -1;
+            m_objectsInPlace = true;
+            const bool named = forEachFinishEntry(
+                [&](int i, const char* entry, int)
+                {
                     // The bounds checks proved the name terminated inside its section.
-                    const char* name = m_sections[readInt(table + e + 4)].m_data + readInt(table + e + 8);
+                    const char* const nameData = m_sections[readInt(entry + 4)].m_data;
+                    const char* name = nameData + readInt(entry + 8);
                     if (name != lastName)
                     {
                         lastName = name;
                         lastClass = m_classes->getClassByName(name);
                         if (lastClass == ZV_NULL)
                         {
-                            fail("Packfile holds an object of a class without a class record");
-                            return;
+                            return fail("Packfile holds an object of a class without a class record");
                         }
                         // The class-name entry is {signature, 0x09, name}.
-                        if (name - m_sections[readInt(table + e + 4)].m_data < 5 ||
-                            readInt(name - 5) != zvInt32(lastClass->getSignature()) || name[-1] != 0x09)
+                        if (name - nameData < 5 || readInt(name - 5) != zvInt32(lastClass->getSignature()) ||
+                            name[-1] != 0x09)
                         {
-                            fail("Packfile class does not match this program's class record");
-                            return;
+                            return fail("Packfile class does not match this program's class record");
                         }
+                        lastIndex = classIndex(lastClass);
                     }
-                    m_objects.pushBack({i, src, lastClass});
-                }
-            }
-            const auto byPlace = [](const Object& a, const Object& b) { return a.key() < b.key(); };
-            if (!std::is_sorted(m_objects.begin(), m_objects.end(), byPlace))
+                    const zvInt64 key = (zvInt64(i) << 32) | zvInt64(readInt(entry));
+                    m_objectsInPlace = m_objectsInPlace && key > lastKey;
+                    lastKey = key;
+                    m_classOf.pushBack(lastIndex);
+                    return true;
+                });
+            if (!named)
             {
-                std::sort(m_objects.begin(), m_objects.end(), byPlace);
+                return;
             }
-            // Each object's class as an index into a short list: the walk asks for
-            // the class of scattered targets, and the index array stays in cache.
-            m_classOf.setSize(m_objects.getSize());
-            const zvClass* indexed = ZV_NULL;
-            int lastIndex = -1;
-            for (int k = 0; k < m_objects.getSize(); ++k)
+            // Tables out of place order (not as the writer leaves them) are walked through a sorted list.
+            if (!m_objectsInPlace)
             {
-                const Object& o = m_objects[k];
-                if (o.m_class != indexed)
-                {
-                    indexed = o.m_class;
-                    lastIndex = m_classList.indexOf(o.m_class);
-                    if (lastIndex < 0)
+                m_objects.reserveExactly(m_classOf.getSize());
+                forEachFinishEntry(
+                    [this](int i, const char* entry, int k)
                     {
-                        lastIndex = m_classList.getSize();
-                        m_classList.pushBack(o.m_class);
+                        m_objects.pushBack({i, readInt(entry), m_classList[m_classOf[k]]});
+                        return true;
+                    });
+                const auto byPlace = [](const Object& a, const Object& b) { return a.key() < b.key(); };
+                std::sort(m_objects.begin(), m_objects.end(), byPlace);
+                const zvClass* indexed = ZV_NULL;
+                for (int o = 0; o < m_objects.getSize(); ++o)
+                {
+                    if (m_objects[o].m_class != indexed)
+                    {
+                        indexed = m_objects[o].m_class;
+                        lastIndex = classIndex(indexed);
                     }
+                    m_classOf[o] = lastIndex;
                 }
-                m_classOf[k] = lastIndex;
-                const zvInt64 end = zvInt64(o.m_offset) + o.m_class->getObjectSize();
-                if (end > m_sections[o.m_section].m_size)
+            }
+            int prevSection = -1;
+            zvInt64 prevOffset = 0;
+            zvInt64 prevEnd = 0;
+            forEachObject(
+                [&](int sectionIndex, zvInt32 offset, const zvClass& klass)
                 {
-                    fail("Packfile object overruns its section");
-                    return;
-                }
-                const Object* prev = k > 0 ? &m_objects[k - 1] : ZV_NULL;
-                if (prev != ZV_NULL && prev->m_section == o.m_section &&
-                    (prev->m_offset == o.m_offset ||
-                     zvInt64(prev->m_offset) + prev->m_class->getObjectSize() > o.m_offset))
-                {
-                    fail("Packfile objects overlap");
-                    return;
-                }
-                setRange(m_sections[o.m_section].m_finished, o.m_offset / 8, (end + 7) / 8);
-                set(m_sections[o.m_section].m_starts, o.m_offset / 8);
+                    const zvInt64 end = zvInt64(offset) + klass.getObjectSize();
+                    if (end > m_sections[sectionIndex].m_size)
+                    {
+                        return fail("Packfile object overruns its section");
+                    }
+                    if (prevSection == sectionIndex && (prevOffset == offset || prevEnd > offset))
+                    {
+                        return fail("Packfile objects overlap");
+                    }
+                    prevSection = sectionIndex;
+                    prevOffset = offset;
+                    prevEnd = end;
+                    setRange(m_sections[sectionIndex].m_finished, offset / 8, (end + 7) / 8);
+                    set(m_sections[sectionIndex].m_starts, offset / 8);
+                    return true;
+                });
+            if (m_error != ZV_NULL)
+            {
+                return;
             }
             int before = 0;
             for (int i = 0; i < m_sections.getSize(); ++i)
@@ -1279,8 +1342,10 @@ namespace
         const zvClassNameRegistry* m_classes;
         const zvClass* m_classClass = ZV_NULL;
         zvArray<Section> m_sections;
-        /// Every finished object by (section, offset).
+        /// Every finished object by (section, offset), when the finish tables
+        /// are not in that order already.
         zvArray<Object> m_objects;
+        bool m_objectsInPlace = true;
         zvArray<int> m_classOf;
         zvArray<const zvClass*> m_classList;
         zvArray<Step> m_steps;
