@@ -344,7 +344,10 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
 
     zvPointerMap<zvUint64, zvInt32> newClassIndex;
     zvSerializeMultiMap<zvUint64, int> patchesByDestination;
-    zvSerializeMultiMap<const char*, int> endingPatchesByName;
+    // Keyed by the name's number, not its address: tables of different
+    // libraries spell the same name in strings of their own.
+    zvSerializeMultiMap<zvUint32, int> endingPatchesByName;
+    auto nameKey = [this](const char* name) { return zvUint32(getUid(name, 0)); };
     zvStringMap<zvInt32> survivingAddedClass;
     Graph after;
     Graph softAfter;
@@ -383,7 +386,7 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
             m_patchIndexFromUid.insert(uid, i);
             if (isRemoving(p) || isRenaming(p))
             {
-                endingPatchesByName.insert(p->oldName, i);
+                endingPatchesByName.insert(nameKey(p->oldName), i);
             }
         }
         if (!isRemoving(p))
@@ -425,7 +428,7 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
                 after.insert(j, patchesByDestination.getValue(e));
             }
         }
-        if (isAdding(p) && endingPatchesByName.getFirstIndex(p->newName) >= 0)
+        if (isAdding(p) && endingPatchesByName.getFirstIndex(nameKey(p->newName)) >= 0)
         {
             const int ending = findEndingPatch(getUid(p->newName, p->newVersion));
             if (ending == -1)
@@ -442,7 +445,8 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
                 survivingAddedClass.insert(p->newName, j);
             }
             Graph& into = ending == -1 ? after : softAfter;
-            for (int e = endingPatchesByName.getFirstIndex(p->newName); e >= 0; e = endingPatchesByName.getNextIndex(e))
+            for (int e = endingPatchesByName.getFirstIndex(nameKey(p->newName)); e >= 0;
+                 e = endingPatchesByName.getNextIndex(e))
             {
                 const int r = endingPatchesByName.getValue(e);
                 if (r != ending)

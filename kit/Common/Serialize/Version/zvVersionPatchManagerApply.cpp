@@ -150,6 +150,32 @@ namespace
         return same;
     }
 
+    /// Whether a class other than the named one has a member whose values
+    /// are of the named class (held, pointed at, or in an array).
+    bool heldByAnotherClass(const zvDataWorld& world, const char* name)
+    {
+        zvArray<zvDataClassImpl*> all;
+        world.getAllClasses(all);
+        for (const zvDataClassImpl* c : all)
+        {
+            if (std::strcmp(c->getName(), name) == 0)
+            {
+                continue;
+            }
+            for (int i = 0; i < c->getNumDeclaredMembers(); i++)
+            {
+                zvDataClass::MemberInfo info;
+                c->getDeclaredMemberInfo(i, info);
+                const zvTypeManager::Type* t = info.m_type ? info.m_type->findTerminal() : ZV_NULL;
+                if (t && t->isClass() && t->getTypeName() && std::strcmp(t->getTypeName(), name) == 0)
+                {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
     /// Undoes one patch on the world of current definitions.
     void undoPatch(zvDataWorldDict& localWorld, const PatchInfo* p, const zvArray<WorldClass>& classes,
                    bool& alreadyReported)
@@ -379,7 +405,15 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
     bool alreadyReported = false;
     for (int i = patchInfosOut.getSize() - 1; i >= 0; i--)
     {
-        undoPatch(*localWorld, patchInfosOut[i], classes, alreadyReported);
+        const PatchInfo* p = patchInfosOut[i];
+        if (isAdding(p) && heldByAnotherClass(*localWorld, p->newName))
+        {
+            // A holder the run keeps at an older version still has members of
+            // the class: the class stays, and the forward run does not add it.
+            patchInfosOut.removeAtAndCopy(i);
+            continue;
+        }
+        undoPatch(*localWorld, p, classes, alreadyReported);
     }
 
     zvStringMap<zvDataClassImpl*> derived;

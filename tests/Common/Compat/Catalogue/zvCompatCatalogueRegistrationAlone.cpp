@@ -17,6 +17,7 @@
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
+#include <Common/Serialize/TypeManager/zvTypeManager.h>
 #include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
 #include <Support/zvTestSupport.h>
@@ -73,11 +74,7 @@ namespace
     const char* const s_recordsBehindTheCatalogue[] = {
         // The catalogue stores the slots' mediators; the kit rebuilds them for
         // the loaded sections and stores none.
-        "zvaiStreamingCollectionInstanceInfo",
-        // The derivation loses an array or pointer member whose element class
-        // it takes back to before its creation while the holder stays: the
-        // holder comes out without the member.
-        "zvaiNavVolume", "zvaiDirectedGraphExplicitCost", "zvaiNavMesh", "zvaiStreamingCollection"};
+        "zvaiStreamingCollectionInstanceInfo"};
 
     /// Classes the catalogue's older worlds hold that the kit has no record
     /// of yet: a forward run that fails only because it meets them is listed,
@@ -86,27 +83,10 @@ namespace
 
     /// Versions left open: the rename of the cut mediator keeps version 2, and
     /// a probe on that version is refused as out of order.
-    /// The derivation of zvaiPath v8 reverses the rename of its point array,
-    /// whose element class has later versions of its own, and finds no
-    /// element class in the derived world: the array drops out before the
-    /// rename (the record itself matches the catalogue from v7 down and at v9).
     /// The probe on the rigid-body silhouette base's version 0, renamed to the
     /// physics-body base at version 1, is refused as out of order as well.
-    /// The nav-mesh generation settings from v1 to v18 hold material simplification pairs whose settings
-    /// member needs the simplification settings at v10 while the record's own member needs them at v13:
-    /// the derived world holds one of them, and the record's member drops out (v0 and v19 on match).
-    const char* const s_versionsLeftOpen[] = {
-        "zvaiCutNavMeshQueryMediator v2", "zvaiPath v8", "zvaiRigidBodySilhouetteGeneratorBase v0",
-        "zvaiNavMeshGenerationSettings v1", "zvaiNavMeshGenerationSettings v2", "zvaiNavMeshGenerationSettings v3",
-        "zvaiNavMeshGenerationSettings v4", "zvaiNavMeshGenerationSettings v5", "zvaiNavMeshGenerationSettings v6",
-        "zvaiNavMeshGenerationSettings v7", "zvaiNavMeshGenerationSettings v8", "zvaiNavMeshGenerationSettings v9",
-        "zvaiNavMeshGenerationSettings v10", "zvaiNavMeshGenerationSettings v11", "zvaiNavMeshGenerationSettings v12",
-        "zvaiNavMeshGenerationSettings v13", "zvaiNavMeshGenerationSettings v14", "zvaiNavMeshGenerationSettings v15",
-        "zvaiNavMeshGenerationSettings v16", "zvaiNavMeshGenerationSettings v17", "zvaiNavMeshGenerationSettings v18",
-        // Their first versions' forward run orders the carver's added-class
-        // patch after the probe world's carver in the sanitizer build only:
-        // the order follows the probe world's class order, not yet pinned.
-        "zvaiNavMeshGenerationSettings v0", "zvaiNavMeshGenerationSnapshot v0"};
+    const char* const s_versionsLeftOpen[] = {"zvaiCutNavMeshQueryMediator v2",
+                                              "zvaiRigidBodySilhouetteGeneratorBase v0"};
 
     template <size_t N> bool listed(const char* const (&names)[N], const std::string& name)
     {
@@ -399,4 +379,134 @@ TEST(zvCompatCatalogue, EveryPatchedRegisteredClassComesBackToItsCurrentDefiniti
     }
     EXPECT_EQ(0, failed) << "of " << versions.size() << " versions of " << classes.size() << " classes\n" << failures;
     man->removeReference();
+}
+
+namespace
+{
+    struct OldMember
+    {
+        const char* name;
+        int code;
+        const char* cls;
+        int tuples;
+    };
+
+    struct OldClass
+    {
+        const char* name;
+        int version;
+        const char* parent;
+        std::vector<OldMember> members;
+    };
+
+    constexpr int ARR = LEGACY_TYPE_ARRAY;
+    constexpr int TUP = LEGACY_TYPE_TUPLE;
+
+    /// A world of the classes as an older release stored them, with one
+    /// object of the last class; classes the catalogue never changed come
+    /// from the registry. The reports of patching it forward and of loading
+    /// the result against the current classes.
+    std::string patchOlderFile(zvClassNameRegistry& registry, std::initializer_list<const char*> unchanged,
+                               const std::vector<OldClass>& classes, const char* fillArray)
+    {
+        zvVersionPatchManager* man = new zvVersionPatchManager();
+        zvCompatRegisterVersionPatches(*man, true);
+        zvDataWorldDict* world = new zvDataWorldDict();
+        zvDefaultClassWrapper* wrapper = new zvDefaultClassWrapper(&registry);
+        for (const char* name : unchanged)
+        {
+            wrapper->wrapClass(*world, name);
+        }
+        for (const OldClass& c : classes)
+        {
+            zvDataClass::Cinfo ci;
+            ci.name = c.name;
+            ci.version = c.version;
+            ci.parent = c.parent;
+            zvDataClass cls(world->newClass(ci));
+            for (const OldMember& m : c.members)
+            {
+                world->addClassMember(cls, m.name,
+                                      world->getTypeManager().getTypeFromLegacyCode(m.code, m.cls, m.tuples), ZV_NULL);
+            }
+        }
+        zvDataObject obj(world->newObject(zvDataClass(world->findClass(classes.back().name)), false));
+        obj[fillArray].asArray().setSize(2);
+        const zvDataObject::Handle handle = obj.getHandle();
+        std::string reports;
+        {
+            zvTest::MessageCapture cap;
+            if (man->applyPatches(*world, wrapper) != ZV_SUCCESS)
+            {
+                reports += "the forward run fails\n";
+            }
+            if (man->applyPatches(*world, wrapper) != ZV_SUCCESS)
+            {
+                reports += "the patched classes do not load as current\n";
+            }
+            for (const std::string& line : cap.lines())
+            {
+                reports += line.substr(0, 300) + "\n";
+            }
+        }
+        const zvDataObject patched = world->findObject(handle);
+        if (patched.isNull() || patched[fillArray].asArray().getSize() != 2)
+        {
+            reports += std::string("the object loses its ") + fillArray + "\n";
+        }
+        wrapper->removeReference();
+        world->removeReference();
+        man->removeReference();
+        return reports;
+    }
+} // namespace
+
+// Older files as the releases wrote them: every element class at its own
+// version beside its holder. They patch forward and load with no report.
+TEST(zvCompatCatalogue, OlderFilesOfTheSectionClassesLoadWithoutMismatch)
+{
+    zvClassNameRegistry* registry = moduleRegistry();
+    ASSERT_NE(ZV_NULL, registry);
+    EXPECT_EQ(
+        "",
+        patchOlderFile(
+            *registry, {"zvBaseObject", "zvReferencedObject", "zvAabb"},
+            {{"zvaiNavVolumeCell",
+              0,
+              ZV_NULL,
+              {{"min", LEGACY_TYPE_INT | TUP, ZV_NULL, 3},
+               {"max", LEGACY_TYPE_INT | TUP, ZV_NULL, 3},
+               {"numEdges", LEGACY_TYPE_INT, ZV_NULL, 0},
+               {"startEdgeIndex", LEGACY_TYPE_INT, ZV_NULL, 0},
+               {"data", LEGACY_TYPE_INT, ZV_NULL, 0}}},
+             {"zvaiNavVolumeEdge", 0, ZV_NULL, {{"oppositeCell", LEGACY_TYPE_INT, ZV_NULL, 0}}},
+             {"zvaiNavVolumeFI", 0, ZV_NULL, {{"a", LEGACY_TYPE_INT, ZV_NULL, 0}, {"b", LEGACY_TYPE_INT, ZV_NULL, 0}}},
+             {"zvaiNavVolume",
+              0,
+              "zvReferencedObject",
+              {{"cells", LEGACY_TYPE_STRUCT | ARR, "zvaiNavVolumeCell", 0},
+               {"edges", LEGACY_TYPE_STRUCT | ARR, "zvaiNavVolumeEdge", 0},
+               {"cellIndices", LEGACY_TYPE_STRUCT | ARR, "zvaiNavVolumeFI", 0},
+               {"cellRegions", LEGACY_TYPE_INT | ARR, ZV_NULL, 0},
+               {"aabb", LEGACY_TYPE_STRUCT, "zvAabb", 0},
+               {"res", LEGACY_TYPE_INT | TUP, ZV_NULL, 3},
+               {"inputFilename", LEGACY_TYPE_CSTRING, ZV_NULL, 0}}}},
+            "cells"));
+    EXPECT_EQ("", patchOlderFile(
+                      *registry, {"zvBaseObject", "zvReferencedObject"},
+                      {{"zvaiDirectedGraphExplicitCostNode",
+                        0,
+                        ZV_NULL,
+                        {{"edgeStartIndex", LEGACY_TYPE_INT, ZV_NULL, 0}, {"numEdges", LEGACY_TYPE_INT, ZV_NULL, 0}}},
+                       {"zvaiDirectedGraphExplicitCostEdge",
+                        0,
+                        ZV_NULL,
+                        {{"cost", LEGACY_TYPE_REAL, ZV_NULL, 0}, {"target", LEGACY_TYPE_INT, ZV_NULL, 0}}},
+                       {"zvaiDirectedGraphExplicitCost",
+                        0,
+                        "zvReferencedObject",
+                        {{"positions", LEGACY_TYPE_VEC_4 | ARR, ZV_NULL, 0},
+                         {"nodes", LEGACY_TYPE_STRUCT | ARR, "zvaiDirectedGraphExplicitCostNode", 0},
+                         {"edges", LEGACY_TYPE_STRUCT | ARR, "zvaiDirectedGraphExplicitCostEdge", 0}}}},
+                      "nodes"));
 }

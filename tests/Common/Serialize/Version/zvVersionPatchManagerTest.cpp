@@ -288,6 +288,20 @@ TEST_F(PatchManagerTest, OrderFollowsVersionChainsDependenciesAndReAddedClasses)
     EXPECT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
 }
 
+// Tables of different libraries spell a class name in strings of their own:
+// a re-added class still follows the removal of the old one when the two
+// names are equal text at different addresses.
+TEST_F(PatchManagerTest, ReAddedClassFollowsTheRemovalWhateverStringHoldsTheName)
+{
+    static const char removedName[] = "A";
+    static const char addedName[] = "A";
+    ASSERT_NE(static_cast<const void*>(removedName), static_cast<const void*>(addedName));
+    add(ZV_NULL, addedName, ZV_CLASS_ADDED, 5);
+    add(removedName, ZV_NULL, 1, ZV_CLASS_REMOVED);
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    EXPECT_EQ("A1>--1 +-1>A5", order());
+}
+
 TEST_F(PatchManagerTest, DuplicatesAndSurvivingReAddedClassesFail)
 {
     {
