@@ -10,6 +10,60 @@
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphVisitor.h>
+#include <Ai/Pathfinding/Astar/OpenSet/zvaiHeapOpenSet.h>
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
+#include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeSearch.h>
+#include <Ai/Pathfinding/Astar/zvaiSearchParameters.h>
+#include <Ai/Pathfinding/Astar/SearchState/zvaiHashSearchState.h>
+#include <Ai/Pathfinding/Astar/zvaiAstarOutputParameters.h>
+#include <Ai/Pathfinding/Character/Behavior/zvaiBehavior.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePath.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePathSteeringUtil.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceSolver.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceSolverUtils.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiLocalSteeringOutput.h>
+#include <Ai/Pathfinding/Character/zvaiCharacter.h>
+#include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
+#include <Ai/Pathfinding/Character/zvaiPath.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeMediator.h>
+#include <Ai/Pathfinding/Common/zvaiCarver.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiOverlapManager.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiSilhouetteGenerator.h>
+#include <Ai/Pathfinding/Dynamic/PhysicsBridge/zvaiPhysicsBridgeBase.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvex2dUtils.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiPointCloudSilhouetteGenerator.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiConvexSilhouetteSet.h>
+#include <Ai/Pathfinding/Astar/EdgeFilter/zvaiAstarEdgeFilter.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/Graph/zvaiGraphBuilder.h>
+#include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
+#include <Ai/Pathfinding/Multithreaded/Task/zvaiDefaultTask.h>
+#include <Ai/Pathfinding/NavMesh/Smoothing/zvaiNavMeshPathSmoothingUtil.h>
+#include <Ai/Pathfinding/NavMesh/Smoothing/zvaiStringPulling.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingUtils.h>
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
+#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshSearchValidationUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
+#include <Ai/Pathfinding/Utilities/LineOfSight/zvaiVolumeLineOfSightUtil.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolume.h>
+#include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeCellPairInfo.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeInstance.h>
+#include <Ai/Pathfinding/Utilities/zvaiVolumePathfindingUtil.h>
+#include <Ai/Pathfinding/NavVolume/zvaiNavVolumeUtils.h>
+#include <Ai/Pathfinding/Utilities/ComputeRegion/zvaiComputeRegionUtils.h>
+#include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
+#include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
+#include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
+#include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
+#include <Ai/Pathfinding/World/zvaiWorldPathSearchTasks.h>
 
 #include <cstddef>
 
@@ -70,19 +124,144 @@ namespace
         ZV_TRACKED(zvaiStaticTreeNavMeshQueryMediator, m_navMesh, zvaiNavMesh*), zvReflect::END_OF_MEMBERS};
 
     constexpr ClassDef s_rows[] = {
+        zvReflect::basicLayoutRow<zvaiAstarCostModifier::CostModifierType>("zvaiAstarCostModifier::CostModifierType",
+                                                                           s_scope),
         zvReflect::classLayout<zvaiDefaultAstarCostModifier>("zvaiDefaultAstarCostModifier", s_scope, ZV_NULL, false),
+        zvReflect::basicLayoutRow<zvaiAstarEdgeFilter::EdgeFilterType>("zvaiAstarEdgeFilter::EdgeFilterType", s_scope),
         zvReflect::classLayout<zvaiDefaultAstarEdgeFilter>("zvaiDefaultAstarEdgeFilter", s_scope, "zvaiAstarEdgeFilter",
                                                            true),
+        zvReflect::basicLayoutRow<zvaiHeapOpenSet::IndexCostPair>("zvaiHeapOpenSet::IndexCostPair", s_scope),
+        zvReflect::basicLayoutRow<zvaiSearchParameters>("zvaiSearchParameters", s_scope),
+        zvReflect::basicLayoutRow<zvaiSearchParameters::ElementSizes>("zvaiSearchParameters::ElementSizes", s_scope),
+        zvReflect::basicLayoutRow<zvaiSearchParameters::MemoryDefaultsSingleThreaded>(
+            "zvaiSearchParameters::MemoryDefaultsSingleThreaded", s_scope),
+        zvReflect::basicLayoutRow<zvaiSearchParameters::MemoryDefaultsMultiThreaded>(
+            "zvaiSearchParameters::MemoryDefaultsMultiThreaded", s_scope),
+        zvReflect::basicLayoutRow<zvaiSearchParameters::BufferSizes>("zvaiSearchParameters::BufferSizes", s_scope),
+        zvReflect::basicLayoutRow<zvaiSearchStateNode>("zvaiSearchStateNode", s_scope),
+        zvReflect::basicLayoutRow<zvaiAstarOutputParameters>("zvaiAstarOutputParameters", s_scope),
+        zvReflect::basicLayoutRow<zvaiEdgePath::PpivResult>("zvaiEdgePath::PpivResult", s_scope),
+        zvReflect::basicLayoutRow<zvaiEdgePath::FollowingCornerInfo>("zvaiEdgePath::FollowingCornerInfo", s_scope),
+        zvReflect::basicLayoutRow<zvaiEdgePath::Edge>("zvaiEdgePath::Edge", s_scope),
+        zvReflect::basicLayoutRow<zvaiEdgePath::TraversalState>("zvaiEdgePath::TraversalState", s_scope),
+        zvReflect::basicLayoutRow<zvaiEdgePathSteeringUtil>("zvaiEdgePathSteeringUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiMovementProperties>("zvaiMovementProperties", s_scope),
+        zvReflect::basicLayoutRow<zvaiAvoidanceProperties::NearbyBoundariesSearchType>(
+            "zvaiAvoidanceProperties::NearbyBoundariesSearchType", s_scope),
+        zvReflect::basicLayoutRow<zvaiAvoidancePairProperties::PairData>("zvaiAvoidancePairProperties::PairData",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiAvoidanceSolver>("zvaiAvoidanceSolver", s_scope),
+        zvReflect::basicLayoutRow<zvaiAvoidanceSolver::WorldInfo>("zvaiAvoidanceSolver::WorldInfo", s_scope),
+        zvReflect::basicLayoutRow<zvaiAvoidanceSolver::SphereObstacle>("zvaiAvoidanceSolver::SphereObstacle", s_scope),
+        zvReflect::basicLayoutRow<zvaiAvoidanceSolver::BoundaryObstacle>("zvaiAvoidanceSolver::BoundaryObstacle",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiAvoidanceSolverUtils>("zvaiAvoidanceSolverUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiLocalSteeringOutput>("zvaiLocalSteeringOutput", s_scope),
+        zvReflect::basicLayoutRow<zvaiAdaptiveRanger>("zvaiAdaptiveRanger", s_scope),
+        zvReflect::basicLayoutRow<zvaiCharacterUtil>("zvaiCharacterUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiCharacterUtil::GetFaceForPathfindingSettings>(
+            "zvaiCharacterUtil::GetFaceForPathfindingSettings", s_scope),
+        zvReflect::basicLayoutRow<zvaiCharacterUtil::ProjectToMeshSettings>("zvaiCharacterUtil::ProjectToMeshSettings",
+                                                                            s_scope),
+        zvReflect::basicLayoutRow<zvaiCharacter::State>("zvaiCharacter::State", s_scope),
+        zvReflect::basicLayoutRow<zvaiCharacter::AvoidanceEnabledMaskBits>("zvaiCharacter::AvoidanceEnabledMaskBits",
+                                                                           s_scope),
+        zvReflect::basicLayoutRow<zvaiCharacter::AvoidanceState>("zvaiCharacter::AvoidanceState", s_scope),
+        zvReflect::basicLayoutRow<zvaiCharacter::BehaviorListener::FailureCause>(
+            "zvaiCharacter::BehaviorListener::FailureCause", s_scope),
+        zvReflect::basicLayoutRow<zvaiPath::PathPointBits>("zvaiPath::PathPointBits", s_scope),
+        zvReflect::basicLayoutRow<zvaiPath::ReferenceFrame>("zvaiPath::ReferenceFrame", s_scope),
+        zvReflect::basicLayoutRow<zvaiPath::PathPoint>("zvaiPath::PathPoint", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput>(
+            "zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::RaycastInput>("zvaiNavMeshQueryMediator::RaycastInput",
+                                                                          s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::SphereCastInput>(
+            "zvaiNavMeshQueryMediator::SphereCastInput", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::BidirectionalRaycastInput>(
+            "zvaiNavMeshQueryMediator::BidirectionalRaycastInput", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::HitDetails>("zvaiNavMeshQueryMediator::HitDetails",
+                                                                        s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::AabbQueryInput>("zvaiNavMeshQueryMediator::AabbQueryInput",
+                                                                            s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::CoherentInput>("zvaiNavMeshQueryMediator::CoherentInput",
+                                                                           s_scope),
         zvReflect::classLayout<zvaiStaticTreeNavMeshQueryMediator>("zvaiStaticTreeNavMeshQueryMediator", s_scope,
                                                                    s_staticTreeMediatorMembers, ZV_NULL, false),
 
+        zvReflect::basicLayoutRow<zvaiNavVolumeMediator::GetClosestPointInput>(
+            "zvaiNavVolumeMediator::GetClosestPointInput", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolumeMediator::AabbQueryInput>("zvaiNavVolumeMediator::AabbQueryInput",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiCarver::FlagBits>("zvaiCarver::FlagBits", s_scope),
         zvReflect::basicLayoutRow<zvaiReferenceFrame>("zvaiReferenceFrame", s_scope),
 
+        zvReflect::basicLayoutRow<zvaiPersistentFaceKey>("zvaiPersistentFaceKey", s_scope),
+        zvReflect::basicLayoutRow<zvaiPersistentEdgeKey>("zvaiPersistentEdgeKey", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshCutter::ClearanceResetMethod>("zvaiNavMeshCutter::ClearanceResetMethod",
+                                                                           s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshCutter::GatherCutEdgesMode>("zvaiNavMeshCutter::GatherCutEdgesMode",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshCutter::FaceEdgePair>("zvaiNavMeshCutter::FaceEdgePair", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshCutterHelper>("zvaiNavMeshCutterHelper", s_scope),
+        zvReflect::basicLayoutRow<zvaiOverlapManager::UpdateFlags>("zvaiOverlapManager::UpdateFlags", s_scope),
+        zvReflect::basicLayoutRow<zvaiReferenceFrameAndExtrusion>("zvaiReferenceFrameAndExtrusion", s_scope),
+        zvReflect::basicLayoutRow<zvaiPhysicsBridgeBase::BodyTypeFlagBits>("zvaiPhysicsBridgeBase::BodyTypeFlagBits",
+                                                                           s_scope),
+        zvReflect::basicLayoutRow<zvaiConvex2dUtils>("zvaiConvex2dUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiPointCloudSilhouetteGenerator::DetailLevel>(
+            "zvaiPointCloudSilhouetteGenerator::DetailLevel", s_scope),
+        zvReflect::basicLayoutRow<zvaiPointCloudSilhouetteGenerator::PointCloudFlagBits>(
+            "zvaiPointCloudSilhouetteGenerator::PointCloudFlagBits", s_scope),
+        zvReflect::basicLayoutRow<zvaiSilhouetteGenerationParameters>("zvaiSilhouetteGenerationParameters", s_scope),
+        zvReflect::basicLayoutRow<zvaiSilhouetteGenerator::GeneratorType>("zvaiSilhouetteGenerator::GeneratorType",
+                                                                          s_scope),
+        zvReflect::basicLayoutRow<zvaiSilhouetteGenerator::ForceGenerateOntoPpuReasons>(
+            "zvaiSilhouetteGenerator::ForceGenerateOntoPpuReasons", s_scope),
+        zvReflect::basicLayoutRow<zvaiSilhouetteGenerator::ExpansionFlags>("zvaiSilhouetteGenerator::ExpansionFlags",
+                                                                           s_scope),
+        zvReflect::basicLayoutRow<zvaiSilhouetteReferenceFrame>("zvaiSilhouetteReferenceFrame", s_scope),
+        zvReflect::basicLayoutRow<zvaiAgentTraversalInfo>("zvaiAgentTraversalInfo", s_scope),
+        zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Constants>("zvaiDirectedGraphExplicitCost::Constants",
+                                                                            s_scope),
+        zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Node>("zvaiDirectedGraphExplicitCost::Node", s_scope),
+        zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Edge>("zvaiDirectedGraphExplicitCost::Edge", s_scope),
+        zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCostBuilder::BuildOptions>(
+            "zvaiDirectedGraphExplicitCostBuilder::BuildOptions", s_scope),
+        zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCostBuilder::Link>(
+            "zvaiDirectedGraphExplicitCostBuilder::Link", s_scope),
+        zvReflect::basicLayoutRow<zvaiGraphUtils>("zvaiGraphUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshSectionGraph::Flags>("zvaiNavMeshSectionGraph::Flags", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshPathfindingTask::TaskType>("zvaiNavMeshPathfindingTask::TaskType",
+                                                                        s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolumePathfindingTask::TaskType>("zvaiNavVolumePathfindingTask::TaskType",
+                                                                          s_scope),
+        zvReflect::basicLayoutRow<zvaiDefaultTask::SpuType>("zvaiDefaultTask::SpuType", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshPathSmoothingUtil>("zvaiNavMeshPathSmoothingUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiStringPulling::Side>("zvaiStringPulling::Side", s_scope),
+        zvReflect::basicLayoutRow<zvaiStringPulling::Type>("zvaiStringPulling::Type", s_scope),
+        zvReflect::basicLayoutRow<zvaiStringPulling::Vertex>("zvaiStringPulling::Vertex", s_scope),
+        zvReflect::basicLayoutRow<zvaiStringPulling::Funnel::Iterator>("zvaiStringPulling::Funnel::Iterator", s_scope),
         zvReflect::classLayout<Set>("zvaiStreamingSet", s_scope, s_setMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<Set::NavMeshConnection>("zvaiStreamingSet::NavMeshConnection", s_scope),
         zvReflect::basicLayoutRow<Set::GraphConnection>("zvaiStreamingSet::GraphConnection", s_scope),
         zvReflect::basicLayoutRow<Set::VolumeConnection>("zvaiStreamingSet::VolumeConnection", s_scope),
 
+        zvReflect::basicLayoutRow<zvaiStreamingUtils>("zvaiStreamingUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils>("zvaiUserEdgeUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::UserEdgeDirection>("zvaiUserEdgeUtils::UserEdgeDirection",
+                                                                        s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::UserEdgeSetupSpace>("zvaiUserEdgeUtils::UserEdgeSetupSpace",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::ClearanceResetMode>("zvaiUserEdgeUtils::ClearanceResetMode",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::Obb>("zvaiUserEdgeUtils::Obb", s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::UserEdgeSetup>("zvaiUserEdgeUtils::UserEdgeSetup", s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::UserEdgePair>("zvaiUserEdgeUtils::UserEdgePair", s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::UpdateParameters>("zvaiUserEdgeUtils::UpdateParameters", s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::CutMeshUpdateParameters>(
+            "zvaiUserEdgeUtils::CutMeshUpdateParameters", s_scope),
+        zvReflect::basicLayoutRow<zvaiUserEdgeUtils::RemoveParameters>("zvaiUserEdgeUtils::RemoveParameters", s_scope),
         zvReflect::classLayout<Mesh>("zvaiNavMesh", s_scope, s_meshMembers, "zvReferencedObject", true),
         zvReflect::basicLayoutRow<Mesh::FaceFlagBits>("zvaiNavMesh::FaceFlagBits", s_scope),
         zvReflect::basicLayoutRow<Mesh::NavMeshFlagBits>("zvaiNavMesh::NavMeshFlagBits", s_scope),
@@ -98,7 +277,58 @@ namespace
         zvReflect::basicLayoutRow<Instance::AddFaceContext>("zvaiNavMeshInstance::AddFaceContext", s_scope),
         zvReflect::basicLayoutRow<Instance::AddEdgeContext>("zvaiNavMeshInstance::AddEdgeContext", s_scope),
 
+        zvReflect::basicLayoutRow<zvaiNavMeshPathSearchParameters::OutputPathFlags>(
+            "zvaiNavMeshPathSearchParameters::OutputPathFlags", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshPathSearchParameters::UserEdgeTraversalTestType>(
+            "zvaiNavMeshPathSearchParameters::UserEdgeTraversalTestType", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshPathSearchParameters::LineOfSightFlags>(
+            "zvaiNavMeshPathSearchParameters::LineOfSightFlags", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshSearchValidationUtils>("zvaiNavMeshSearchValidationUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshTraversalUtils>("zvaiNavMeshTraversalUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshTraversalUtils::Angle>("zvaiNavMeshTraversalUtils::Angle", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshTraversalUtils::ClearanceValue>(
+            "zvaiNavMeshTraversalUtils::ClearanceValue", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshUtils>("zvaiNavMeshUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshUtils::MediatorType>("zvaiNavMeshUtils::MediatorType", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshUtils::FaceEdgeKeyPair>("zvaiNavMeshUtils::FaceEdgeKeyPair", s_scope),
+        zvReflect::basicLayoutRow<zvaiVolumePathSmoothingUtil>("zvaiVolumePathSmoothingUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolume::Constants>("zvaiNavVolume::Constants", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolume::CellEdgeFlagBits>("zvaiNavVolume::CellEdgeFlagBits", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolume::Cell>("zvaiNavVolume::Cell", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolume::Edge>("zvaiNavVolume::Edge", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolumeInstance::CellInstance>("zvaiNavVolumeInstance::CellInstance", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolumePathSearchParameters::LineOfSightFlags>(
+            "zvaiNavVolumePathSearchParameters::LineOfSightFlags", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolumeUtils>("zvaiNavVolumeUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiHierarchyUtils>("zvaiHierarchyUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiHierarchyUtils::RepGroupPair>("zvaiHierarchyUtils::RepGroupPair", s_scope),
+        zvReflect::basicLayoutRow<zvaiHierarchyUtils::SemiSparse2dArraySorted::Cost>(
+            "zvaiHierarchyUtils::SemiSparse2dArraySorted::Cost", s_scope),
+        zvReflect::basicLayoutRow<zvaiHierarchyUtils::CostAdaptor>("zvaiHierarchyUtils::CostAdaptor", s_scope),
+        zvReflect::basicLayoutRow<zvaiLineOfSightUtil>("zvaiLineOfSightUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiLineOfSightUtil::UserEdgeFlagBits>("zvaiLineOfSightUtil::UserEdgeFlagBits",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiLineOfSightUtil::LineOfSightResult>("zvaiLineOfSightUtil::LineOfSightResult",
+                                                                          s_scope),
+        zvReflect::basicLayoutRow<zvaiLineOfSightUtil::InputBase::QueryMode>(
+            "zvaiLineOfSightUtil::InputBase::QueryMode", s_scope),
+        zvReflect::basicLayoutRow<zvaiLineOfSightUtil::LineOfSightInput>("zvaiLineOfSightUtil::LineOfSightInput",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiLineOfSightUtil::DirectPathInput>("zvaiLineOfSightUtil::DirectPathInput",
+                                                                        s_scope),
+        zvReflect::basicLayoutRow<zvaiVolumeLineOfSightUtil>("zvaiVolumeLineOfSightUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiOverlappingTriangles>("zvaiOverlappingTriangles", s_scope),
+        zvReflect::basicLayoutRow<zvaiOverlappingTriangles::WalkableTriangleSettings>(
+            "zvaiOverlappingTriangles::WalkableTriangleSettings", s_scope),
+        zvReflect::basicLayoutRow<zvaiOverlappingTriangles::Settings>("zvaiOverlappingTriangles::Settings", s_scope),
+        zvReflect::basicLayoutRow<zvaiValidateRange>("zvaiValidateRange", s_scope),
+        zvReflect::basicLayoutRow<zvaiPathfindingUtil>("zvaiPathfindingUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiPathfindingUtil::NearestFeatureType>("zvaiPathfindingUtil::NearestFeatureType",
+                                                                           s_scope),
+        zvReflect::basicLayoutRow<zvaiVolumePathfindingUtil>("zvaiVolumePathfindingUtil", s_scope),
+        zvReflect::basicLayoutRow<zvaiWorld::StepThreading>("zvaiWorld::StepThreading", s_scope),
+        zvReflect::basicLayoutRow<zvaiWorld::CharacterCallbackType>("zvaiWorld::CharacterCallbackType", s_scope),
+        zvReflect::basicLayoutRow<zvaiWorld::PathType>("zvaiWorld::PathType", s_scope),
     };
     zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
 } // namespace
