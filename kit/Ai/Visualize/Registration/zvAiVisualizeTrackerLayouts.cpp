@@ -12,6 +12,10 @@
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
+#include <Ai/Visualize/Debug/zvaiGraphDebugUtils.h>
+#include <Ai/Visualize/Debug/zvaiNavMeshDebugUtils.h>
+#include <Ai/Visualize/Debug/zvaiNavVolumeDebugUtils.h>
+#include <Ai/Visualize/Debug/zvaiZirWriter.h>
 
 #include <cstddef>
 
@@ -33,7 +37,8 @@ namespace
         ZV_TRACKED(zvaiSensorViewer, m_boxes, zvArray<zvDisplayAABB*, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_geometryViewerMembers[] = {
-        ZV_TRACKED(GeometryViewer, m_instances, zvArray<zvaiNavMeshGeometryViewer::NavMeshInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(GeometryViewer, m_instances,
+                   zvArray<zvaiNavMeshGeometryViewer::NavMeshInfo, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_navMeshInfoMembers[] = {
         ZV_TRACKED(GeometryViewer::InstanceDisplay, m_instance, const zvaiNavMeshInstance*),
@@ -55,13 +60,14 @@ namespace
         ZV_TRACKED(Recorder::InstanceLoadedEvent, m_instance, zvaiNavMeshInstance*),
         ZV_TRACKED(Recorder::InstanceLoadedEvent, m_mediator, zvaiNavMeshQueryMediator*),
         ZV_TRACKED(Recorder::InstanceLoadedEvent, m_graph, zvaiDirectedGraphInstance*), zvReflect::END_OF_MEMBERS};
-    constexpr Member s_steppedMembers[] = {
-        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_generators,
-                   zvArray<zvaiSilhouetteGenerator*, zvContainerHeapAllocator>),
-        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_instanceTransforms, zvArray<zvTransformf, zvContainerHeapAllocator>),
-        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_overlapManagerSections,
-                   zvArray<zvaiOverlapManagerSection, zvContainerHeapAllocator>),
-        ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_updatedSections, zvBitField), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_steppedMembers[] = {ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_generators,
+                                                      zvArray<zvaiSilhouetteGenerator*, zvContainerHeapAllocator>),
+                                           ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_instanceTransforms,
+                                                      zvArray<zvTransformf, zvContainerHeapAllocator>),
+                                           ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_overlapManagerSections,
+                                                      zvArray<zvaiOverlapManagerSection, zvContainerHeapAllocator>),
+                                           ZV_TRACKED(Recorder::SilhouettesSteppedEvent, m_updatedSections, zvBitField),
+                                           zvReflect::END_OF_MEMBERS};
     constexpr Member s_volumeLoadedMembers[] = {
         ZV_TRACKED(Recorder::VolumeLoadedEvent, m_volume, zvaiNavVolumeInstance*),
         ZV_TRACKED(Recorder::VolumeLoadedEvent, m_mediator, zvaiNavVolumeMediator*), zvReflect::END_OF_MEMBERS};
@@ -79,6 +85,24 @@ namespace
 
     // The debug drawing's types are not listed yet.
     constexpr ClassDef s_rows[] = {
+        zvReflect::basicLayoutRow<zvaiGraphDebugUtils>("zvaiGraphDebugUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils>("zvaiNavMeshDebugUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils::SmallEdgeSettings>("zvaiNavMeshDebugUtils::SmallEdgeSettings",
+                                                                            s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils::NonplanarFacesSettings>(
+            "zvaiNavMeshDebugUtils::NonplanarFacesSettings", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils::FaceNormalSettings>(
+            "zvaiNavMeshDebugUtils::FaceNormalSettings", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolumeDebugUtils>("zvaiNavVolumeDebugUtils", s_scope),
+        zvReflect::basicLayoutRow<zvaiNavVolumeDebugUtils::GeomteryDisplaySettings>(
+            "zvaiNavVolumeDebugUtils::GeomteryDisplaySettings", s_scope),
+        zvReflect::basicLayoutRow<zvaiZirWriter::Color>("zvaiZirWriter::Color", s_scope),
+        zvReflect::basicLayoutRow<zvaiZirWriter::Shape>("zvaiZirWriter::Shape", s_scope),
+        zvReflect::basicLayoutRow<zvaiZirWriter::Stroke>("zvaiZirWriter::Stroke", s_scope),
+        zvReflect::basicLayoutRow<zvaiZirWriter::PointStyle>("zvaiZirWriter::PointStyle", s_scope),
+        zvReflect::basicLayoutRow<zvaiZirWriter::SegmentStyle>("zvaiZirWriter::SegmentStyle", s_scope),
+        zvReflect::basicLayoutRow<zvaiZirWriter::PolygonStyle>("zvaiZirWriter::PolygonStyle", s_scope),
+        zvReflect::basicLayoutRow<zvaiZirWriter::Window>("zvaiZirWriter::Window", s_scope),
         zvReflect::classLayout<zvaiCharacterViewer>("zvaiCharacterViewer", s_scope, s_characterViewerMembers, ZV_NULL,
                                                     false),
         zvReflect::classLayout<zvaiDynamicObstacleViewer>("zvaiDynamicObstacleViewer", s_scope, ZV_NULL, false),
@@ -93,8 +117,7 @@ namespace
                                                                false),
         zvReflect::classLayout<zvaiNavMeshEdgeNormalsViewer>("zvaiNavMeshEdgeNormalsViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshFaceNormalsViewer>("zvaiNavMeshFaceNormalsViewer", s_scope, ZV_NULL, false),
-        zvReflect::classLayout<zvaiNavMeshVertexLabelsViewer>("zvaiNavMeshVertexLabelsViewer", s_scope, ZV_NULL,
-                                                              false),
+        zvReflect::classLayout<zvaiNavMeshVertexLabelsViewer>("zvaiNavMeshVertexLabelsViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshEdgeLabelsViewer>("zvaiNavMeshEdgeLabelsViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshFaceLabelsViewer>("zvaiNavMeshFaceLabelsViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeViewer>("zvaiNavVolumeViewer", s_scope, s_volumeViewerMembers, ZV_NULL,
@@ -124,8 +147,7 @@ namespace
         zvReflect::classLayout<Recorder::GraphUnloadedEvent>("zvaiSilhouetteRecorder::GraphUnloadedEvent", s_scope,
                                                              ZV_NULL, false),
         zvReflect::classLayout<zvaiSilhouetteReplayViewer>("zvaiSilhouetteReplayViewer", s_scope, ZV_NULL, false),
-        zvReflect::classLayout<zvaiTraversalAnnotationViewer>("zvaiTraversalAnnotationViewer", s_scope, ZV_NULL,
-                                                              false),
+        zvReflect::classLayout<zvaiTraversalAnnotationViewer>("zvaiTraversalAnnotationViewer", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiViewerBase>("zvaiViewerBase", s_scope, s_viewerBaseMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiViewerContextWorldListener>("zvaiViewerContextWorldListener", s_scope, ZV_NULL,
                                                                false),
