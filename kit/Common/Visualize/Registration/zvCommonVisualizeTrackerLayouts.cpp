@@ -18,6 +18,8 @@
 #include <Common/Visualize/zvServerProcessHandler.h>
 #include <Common/Visualize/zvVisualDebugger.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
+#include <Common/Visualize/Process/zvRemoteObjectProcess.h>
+#include <Common/Visualize/Serialize/zvObjectSerialize.h>
 
 #include <cstddef>
 
@@ -104,8 +106,13 @@ namespace
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvDebugDisplayProcess>("zvDebugDisplayProcess", s_scope, s_ref, true),
         zvReflect::classLayout<zvMemorySnapshotProcess>("zvMemorySnapshotProcess", s_scope, s_ref, true),
+        zvReflect::basicLayoutRow<zvRemoteObjectProcess::SendObjectType>("zvRemoteObjectProcess::SendObjectType",
+                                                                         s_scope),
         zvReflect::classLayout<zvDisplaySerializeIStream>("zvDisplaySerializeIStream", s_scope, "zvIArchive", true),
         zvReflect::classLayout<zvDisplaySerializeOStream>("zvDisplaySerializeOStream", s_scope, "zvOArchive", true),
+        zvReflect::basicLayoutRow<zvObjectSerialize>("zvObjectSerialize", s_scope),
+        zvReflect::basicLayoutRow<zvObjectSerialize::LocalFixup>("zvObjectSerialize::LocalFixup", s_scope),
+        zvReflect::basicLayoutRow<zvObjectSerialize::GlobalFixup>("zvObjectSerialize::GlobalFixup", s_scope),
         zvReflect::classLayout<zvDisplayAABB>("zvDisplayAABB", s_scope, "zvDisplayGeometry", true),
         zvReflect::classLayout<zvDisplayBox>("zvDisplayBox", s_scope, "zvDisplayGeometry", true),
         zvReflect::classLayout<zvDisplayCapsule>("zvDisplayCapsule", s_scope, "zvDisplayGeometry", true),
