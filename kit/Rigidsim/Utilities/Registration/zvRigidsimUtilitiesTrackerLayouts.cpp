@@ -34,6 +34,8 @@
 #include <Rigidsim/Utilities/Weapons/zvpFirstPersonGun.h>
 #include <Rigidsim/Utilities/Weapons/zvpGravityGun.h>
 #include <Rigidsim/Utilities/Weapons/zvpProjectileGun.h>
+#include <Rigidsim/Utilities/Collide/ShapeUtils/ShapeConverter/zvpShapeConverter.h>
+#include <Rigidsim/Utilities/VisualDebugger/Viewer/zvpShapeDisplayBuilder.h>
 
 #include <cstddef>
 
@@ -167,6 +169,7 @@ namespace
                                                            "zvpCharacterControllerCinfo", true),
         zvReflect::classLayout<zvpCharacterControllerCinfo>("zvpCharacterControllerCinfo", s_scope,
                                                             "zvReferencedObject", true),
+        zvReflect::basicLayoutRow<zvpShapeConverter>("zvpShapeConverter", s_scope),
         zvReflect::classLayout<zvpTriggerVolume>("zvpTriggerVolume", s_scope, s_zvpTriggerVolumeMembers,
                                                  "zvReferencedObject", true),
         zvReflect::basicLayoutRow<zvpTriggerVolume::EventType>("zvpTriggerVolume::EventType", s_scope),
@@ -231,6 +234,10 @@ namespace
         zvReflect::classLayout<zvpPhysicsData::SplitPhysicsSystemsOutput>(
             "zvpPhysicsData::SplitPhysicsSystemsOutput", s_scope, s_zvpPhysicsDataSplitPhysicsSystemsOutputMembers,
             ZV_NULL, false),
+        zvReflect::basicLayoutRow<zvpShapeDisplayBuilder::zvpShapeDisplayBuilderEnvironment>(
+            "zvpShapeDisplayBuilder::zvpShapeDisplayBuilderEnvironment", s_scope),
+        zvReflect::basicLayoutRow<zvpUserShapeDisplayBuilder::UserShapeBuilder>(
+            "zvpUserShapeDisplayBuilder::UserShapeBuilder", s_scope),
         zvReflect::classLayout<zvpBallGun>("zvpBallGun", s_scope, s_zvpBallGunMembers, "zvpFirstPersonGun", true),
         zvReflect::classLayout<zvpFirstPersonGunBulletListener>("zvpFirstPersonGunBulletListener", s_scope,
                                                                 "zvReferencedObject", true),
