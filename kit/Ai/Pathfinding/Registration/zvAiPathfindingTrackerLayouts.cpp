@@ -64,6 +64,34 @@
 #include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 #include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
 #include <Ai/Pathfinding/World/zvaiWorldPathSearchTasks.h>
+#include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalGraphHeuristic.h>
+#include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
+#include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphEuclideanSearch.h>
+#include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphSearch.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiObstacleCollector.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateGenerator.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateScores.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringFilter.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavVolume/zvaiAabbTreeNavVolumeMediator.h>
+#include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiSpatialQueryHitFilter.h>
+#include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
+#include <Ai/Pathfinding/Common/zvaiMaterialPainter.h>
+#include <Ai/Pathfinding/Common/zvaiVolume.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
+#include <Ai/Pathfinding/Dynamic/Partitioning/zvaiSilhouettePriorityController.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/SilhouetteGenerator/PhysicsBodyBase/zvaiPhysicsBodySilhouetteGeneratorBase.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+#include <Ai/Pathfinding/Utilities/Hierarchy/zvaiNavMeshFaceGraph.h>
+#include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeGraph.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingManager.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
 
 #include <cstddef>
 
@@ -124,6 +152,7 @@ namespace
         ZV_TRACKED(zvaiStaticTreeNavMeshQueryMediator, m_navMesh, zvaiNavMesh*), zvReflect::END_OF_MEMBERS};
 
     constexpr ClassDef s_rows[] = {
+        zvReflect::classLayout<zvaiAstarCostModifier>("zvaiAstarCostModifier", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAstarCostModifier::CostModifierType>("zvaiAstarCostModifier::CostModifierType",
                                                                            s_scope),
         zvReflect::classLayout<zvaiDefaultAstarCostModifier>("zvaiDefaultAstarCostModifier", s_scope, ZV_NULL, false),
@@ -156,6 +185,7 @@ namespace
         zvReflect::basicLayoutRow<zvaiAvoidanceSolver::BoundaryObstacle>("zvaiAvoidanceSolver::BoundaryObstacle",
                                                                          s_scope),
         zvReflect::basicLayoutRow<zvaiAvoidanceSolverUtils>("zvaiAvoidanceSolverUtils", s_scope),
+        zvReflect::classLayout<zvaiLocalSteeringFilter>("zvaiLocalSteeringFilter", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiLocalSteeringOutput>("zvaiLocalSteeringOutput", s_scope),
         zvReflect::basicLayoutRow<zvaiAdaptiveRanger>("zvaiAdaptiveRanger", s_scope),
         zvReflect::basicLayoutRow<zvaiCharacterUtil>("zvaiCharacterUtil", s_scope),
@@ -167,11 +197,14 @@ namespace
         zvReflect::basicLayoutRow<zvaiCharacter::AvoidanceEnabledMaskBits>("zvaiCharacter::AvoidanceEnabledMaskBits",
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvaiCharacter::AvoidanceState>("zvaiCharacter::AvoidanceState", s_scope),
+        zvReflect::classLayout<zvaiCharacter::BehaviorListener>("zvaiCharacter::BehaviorListener", s_scope, ZV_NULL,
+                                                                false),
         zvReflect::basicLayoutRow<zvaiCharacter::BehaviorListener::FailureCause>(
             "zvaiCharacter::BehaviorListener::FailureCause", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::PathPointBits>("zvaiPath::PathPointBits", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::ReferenceFrame>("zvaiPath::ReferenceFrame", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::PathPoint>("zvaiPath::PathPoint", s_scope),
+        zvReflect::classLayout<zvaiNavMeshQueryMediator>("zvaiNavMeshQueryMediator", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput>(
             "zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::RaycastInput>("zvaiNavMeshQueryMediator::RaycastInput",
@@ -189,13 +222,18 @@ namespace
         zvReflect::classLayout<zvaiStaticTreeNavMeshQueryMediator>("zvaiStaticTreeNavMeshQueryMediator", s_scope,
                                                                    s_staticTreeMediatorMembers, ZV_NULL, false),
 
+        zvReflect::classLayout<zvaiNavVolumeMediator>("zvaiNavVolumeMediator", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumeMediator::GetClosestPointInput>(
             "zvaiNavVolumeMediator::GetClosestPointInput", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolumeMediator::AabbQueryInput>("zvaiNavVolumeMediator::AabbQueryInput",
                                                                          s_scope),
+        zvReflect::classLayout<zvaiSpatialQueryHitFilter>("zvaiSpatialQueryHitFilter", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiCarver::FlagBits>("zvaiCarver::FlagBits", s_scope),
+        zvReflect::classLayout<zvaiMaterialPainter::ResolveOverlapCallback>(
+            "zvaiMaterialPainter::ResolveOverlapCallback", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiReferenceFrame>("zvaiReferenceFrame", s_scope),
 
+        zvReflect::classLayout<zvaiVolume>("zvaiVolume", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPersistentFaceKey>("zvaiPersistentFaceKey", s_scope),
         zvReflect::basicLayoutRow<zvaiPersistentEdgeKey>("zvaiPersistentEdgeKey", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::ClearanceResetMethod>("zvaiNavMeshCutter::ClearanceResetMethod",
@@ -204,8 +242,13 @@ namespace
                                                                          s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::FaceEdgePair>("zvaiNavMeshCutter::FaceEdgePair", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshCutterHelper>("zvaiNavMeshCutterHelper", s_scope),
+        zvReflect::classLayout<zvaiNavMeshSilhouetteSelector>("zvaiNavMeshSilhouetteSelector", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiOverlapManager::UpdateFlags>("zvaiOverlapManager::UpdateFlags", s_scope),
         zvReflect::basicLayoutRow<zvaiReferenceFrameAndExtrusion>("zvaiReferenceFrameAndExtrusion", s_scope),
+        zvReflect::classLayout<zvaiSilhouettePriorityController>("zvaiSilhouettePriorityController", s_scope, ZV_NULL,
+                                                                 false),
+        zvReflect::classLayout<zvaiDefaultSilhouettePriorityController>("zvaiDefaultSilhouettePriorityController",
+                                                                        s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPhysicsBridgeBase::BodyTypeFlagBits>("zvaiPhysicsBridgeBase::BodyTypeFlagBits",
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvaiConvex2dUtils>("zvaiConvex2dUtils", s_scope),
@@ -226,6 +269,7 @@ namespace
                                                                             s_scope),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Node>("zvaiDirectedGraphExplicitCost::Node", s_scope),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Edge>("zvaiDirectedGraphExplicitCost::Edge", s_scope),
+        zvReflect::classLayout<zvaiGraphBuilder>("zvaiGraphBuilder", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCostBuilder::BuildOptions>(
             "zvaiDirectedGraphExplicitCostBuilder::BuildOptions", s_scope),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCostBuilder::Link>(
@@ -325,10 +369,13 @@ namespace
         zvReflect::basicLayoutRow<zvaiPathfindingUtil>("zvaiPathfindingUtil", s_scope),
         zvReflect::basicLayoutRow<zvaiPathfindingUtil::NearestFeatureType>("zvaiPathfindingUtil::NearestFeatureType",
                                                                            s_scope),
+        zvReflect::classLayout<zvaiPathfindingUtil::NearestFeatureCallback>(
+            "zvaiPathfindingUtil::NearestFeatureCallback", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiVolumePathfindingUtil>("zvaiVolumePathfindingUtil", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::StepThreading>("zvaiWorld::StepThreading", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::CharacterCallbackType>("zvaiWorld::CharacterCallbackType", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::PathType>("zvaiWorld::PathType", s_scope),
+        zvReflect::classLayout<zvaiWorld::Listener>("zvaiWorld::Listener", s_scope, ZV_NULL, false),
     };
     zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
 } // namespace
