@@ -94,6 +94,10 @@ namespace
         zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils::FaceNormalSettings>(
             "zvaiNavMeshDebugUtils::FaceNormalSettings", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolumeDebugUtils>("zvaiNavVolumeDebugUtils", s_scope),
+        zvReflect::classLayout<zvaiNavVolumeDebugUtils::GeometryBuildFilter>(
+            "zvaiNavVolumeDebugUtils::GeometryBuildFilter", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeDebugUtils::MaterialFilter>("zvaiNavVolumeDebugUtils::MaterialFilter",
+                                                                        s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumeDebugUtils::GeomteryDisplaySettings>(
             "zvaiNavVolumeDebugUtils::GeomteryDisplaySettings", s_scope),
         zvReflect::basicLayoutRow<zvaiZirWriter::Color>("zvaiZirWriter::Color", s_scope),

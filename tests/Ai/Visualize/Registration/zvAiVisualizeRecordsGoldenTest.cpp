@@ -35,8 +35,8 @@ TEST(zvAiVisualizeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), built)) << built;
     // The layouts of the viewers still to come and the debug drawing's classes with members are not built; the
     // nine replay events and their twelve layouts are, and the fourteen plain rows of the debug utilities and the
-    // picture writer.
-    EXPECT_EQ(17 - 8 - 9 + 59 - 20 - 12 - 14, int(notBuilt.size()));
+    // picture writer and the volume drawing's two filters.
+    EXPECT_EQ(17 - 8 - 9 + 59 - 20 - 12 - 14 - 2, int(notBuilt.size()));
 }
 
 TEST(zvAiVisualizeRecordsGolden, SettingsRecordsCarryTheirDefaults)
