@@ -106,6 +106,8 @@ namespace
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvDebugDisplayProcess>("zvDebugDisplayProcess", s_scope, s_ref, true),
         zvReflect::classLayout<zvMemorySnapshotProcess>("zvMemorySnapshotProcess", s_scope, s_ref, true),
+        zvReflect::classLayout<zvRemoteObjectServerSideListener>("zvRemoteObjectServerSideListener", s_scope, ZV_NULL,
+                                                                 false),
         zvReflect::basicLayoutRow<zvRemoteObjectProcess::SendObjectType>("zvRemoteObjectProcess::SendObjectType",
                                                                          s_scope),
         zvReflect::classLayout<zvDisplaySerializeIStream>("zvDisplaySerializeIStream", s_scope, "zvIArchive", true),
