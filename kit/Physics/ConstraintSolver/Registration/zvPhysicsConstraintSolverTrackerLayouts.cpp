@@ -153,6 +153,7 @@ namespace
         zvReflect::basicLayoutRow<zvpJacobianShiftSolverResultsPointerSchema>(
             "zvpJacobianShiftSolverResultsPointerSchema", s_internal),
         zvReflect::basicLayoutRow<zvpJacobianSingleContactSchema>("zvpJacobianSingleContactSchema", s_internal),
+        zvReflect::basicLayoutRow<zvpChainLinkData>("zvpChainLinkData", s_internal),
         zvReflect::basicLayoutRow<zvpJacobianStabilizedBallSocketChainSchema>(
             "zvpJacobianStabilizedBallSocketChainSchema", s_internal),
         zvReflect::basicLayoutRow<zvpJacobianStiffSpringChainSchema>("zvpJacobianStiffSpringChainSchema", s_internal),
@@ -172,6 +173,7 @@ namespace
         zvReflect::basicLayoutRow<zvp1dAngularLimitInfo>("zvp1dAngularLimitInfo", s_client),
         zvReflect::basicLayoutRow<zvpConstraintChainTriple>("zvpConstraintChainTriple", s_client),
         zvReflect::basicLayoutRow<zvpConstraintChainMatrixTriple>("zvpConstraintChainMatrixTriple", s_client),
+        zvReflect::basicLayoutRow<zvpVelocityAccumulatorOffset>("zvpVelocityAccumulatorOffset", s_client),
         zvReflect::basicLayoutRow<zvpConstraintChainMatrix6Triple>("zvpConstraintChainMatrix6Triple", s_client),
         zvReflect::classLayout<zvpChainSolverInfo>("zvpChainSolverInfo", s_client, s_zvpChainSolverInfoMembers, ZV_NULL,
                                                    false),

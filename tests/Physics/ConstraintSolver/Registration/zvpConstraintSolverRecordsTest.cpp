@@ -34,12 +34,10 @@ TEST(zvpConstraintSolverRecords, RecordsMatchTheGolden)
                             "layout zvpConstraintSolverInternal zvpFloat16CompressedAaJacobian",
                             "layout zvpConstraintSolverInternal zvpFloat16CompressedDoubleLaaJacobian",
                             "layout zvpConstraintSolverInternal zvpJacCompression",
-                            "layout zvpConstraintSolverInternal zvpChainLinkData",
                             "layout zvpConstraintSolverClient zvp1dLinearBilateralConstraintInfo",
                             "layout zvpConstraintSolverClient zvp1dLinearBilateralUserTauConstraintInfo",
                             "layout zvpConstraintSolverClient zvp1dAngularBilateralConstraintInfo",
                             "layout zvpConstraintSolverClient zvpPulleyConstraintInfo",
-                            "layout zvpConstraintSolverClient zvpVelocityAccumulatorOffset",
                             "layout zvpConstraintSolverClient zvpJacDouble2Bil",
                             "layout zvpConstraintSolverClient zvpJacTriple2Bil1Ang",
                         }));
