@@ -10,6 +10,18 @@
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape_Internals.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+#include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Compiler/zvpTazuCompilerChunkInfo.h>
+#include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuKDopGeometriesVirtualMachine.h>
+#include <Physics/Constraint/Atom/zvpSimpleContactConstraintDataInfo.h>
+#include <Physics/ConstraintSolver/SimpleConstraints/zvpSimpleConstraintUtil.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeTree.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuCodeGenerator.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Assembler/zvpTazuDefaultAssembler.h>
+#include <Rigidsim/Internal/Collide/Tazu/Builder/Splitter/zvpTazuDefaultSplitter.h>
 
 #include <cstddef>
 
@@ -76,12 +88,39 @@ namespace
         zvReflect::basicLayoutRow<Tree::GroupsMasks>("zvpTreeBroadPhase::GroupsMasks", s_treeScope),
         zvReflect::classLayout<Tree::Handle>("zvpTreeBroadPhase::Handle", s_treeScope, s_treeHandleMembers, ZV_NULL,
                                              false),
+        zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::PerPrimitiveDataMode>(
+            "zvpBvCompressedMeshShape::PerPrimitiveDataMode", s_scope),
+        zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::PrimitiveType>("zvpBvCompressedMeshShape::PrimitiveType",
+                                                                           s_scope),
+        zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::Config>("zvpBvCompressedMeshShape::Config", s_scope),
+        zvReflect::basicLayoutRow<zvpGskCache>("zvpGskCache", s_scope),
+        zvReflect::basicLayoutRow<zvGskCache16>("zvGskCache16", s_scope),
+        zvReflect::basicLayoutRow<zvpTazuCodeReindexedTerminal>("zvpTazuCodeReindexedTerminal", s_scope),
+        zvReflect::basicLayoutRow<zvpTazuCode::BuildType>("zvpTazuCode::BuildType", s_scope),
+        zvReflect::basicLayoutRow<zvpTazuCode::CodeInfo>("zvpTazuCode::CodeInfo", s_scope),
+        zvReflect::basicLayoutRow<zvpTazuInfo>("zvpTazuInfo", s_scope),
+        zvReflect::basicLayoutRow<zvpTazuKDopQuery>("zvpTazuKDopQuery", s_scope),
         zvReflect::classLayout<Table>("zvpShapeKeyTable", s_scope, s_tableMembers, ZV_NULL, false),
         zvReflect::classLayout<Table::Block>("zvpShapeKeyTable::Block", s_scope, s_blockMembers, ZV_NULL, false),
         zvReflect::classLayout<Shape>("zvpStaticCompoundShape", s_scope, s_shapeMembers, "zvpBvTreeShape", true),
         zvReflect::basicLayoutRow<Shape::Config>("zvpStaticCompoundShape::Config", s_scope),
         zvReflect::classLayout<Shape::Instance>("zvpStaticCompoundShape::Instance", s_scope, s_instanceMembers, ZV_NULL,
                                                 false),
+        zvReflect::basicLayoutRow<zvpSimpleContactConstraintDataInfo>("zvpSimpleContactConstraintDataInfo", s_scope),
+        zvReflect::basicLayoutRow<zvpSimpleConstraintUtilCollideParams>("zvpSimpleConstraintUtilCollideParams",
+                                                                        s_scope),
+        zvReflect::basicLayoutRow<zvpBodyVelocity>("zvpBodyVelocity", s_scope),
+        zvReflect::basicLayoutRow<zvpBvCompressedMeshShapeTreeDataRun>("zvpBvCompressedMeshShapeTreeDataRun",
+                                                                       s_internalScope),
+        zvReflect::basicLayoutRow<zvpBvCompressedMeshShapeTree>("zvpBvCompressedMeshShapeTree", s_internalScope),
+        zvReflect::basicLayoutRow<zvpBvCompressedMeshShape_Internals::PrimitiveData>(
+            "zvpBvCompressedMeshShape_Internals::PrimitiveData", s_internalScope),
+        zvReflect::basicLayoutRow<zvpTazuCodeGenerator::JumpCommandInfo>("zvpTazuCodeGenerator::JumpCommandInfo",
+                                                                         s_internalScope),
+        zvReflect::basicLayoutRow<zvpTazuAssemblerRescaleCommand>("zvpTazuAssemblerRescaleCommand", s_internalScope),
+        zvReflect::basicLayoutRow<zvpTazuAssemblerNodeInfo>("zvpTazuAssemblerNodeInfo", s_internalScope),
+        zvReflect::basicLayoutRow<zvpTazuDefaultSplitter::zvpTazuPrimitiveArray>(
+            "zvpTazuDefaultSplitter::zvpTazuPrimitiveArray", s_internalScope),
         zvReflect::classLayout<In::AabbQueryBase>("zvpStaticCompoundShape_Internals::AabbQueryBase", s_internalScope,
                                                   s_queryBaseMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<In::UnlimitedAabbQuery>("zvpStaticCompoundShape_Internals::UnlimitedAabbQuery",
