@@ -28,9 +28,9 @@ TEST(zvAiRigidsimBridgeRecordsGolden, GoldenHoldsTheTableFigures)
 
 TEST(zvAiRigidsimBridgeRecordsGolden, TheRecordsMatchTheGolden)
 {
-    const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvAiRigidsimBridgeRecordsGolden);
-    // The tracker layouts are not registered yet.
-    EXPECT_EQ(5, int(notBuilt.size()));
+    const std::vector<std::string> notBuilt =
+        zvTest::expectRecordsMatchGolden(s_records, zvAiRigidsimBridgeRecordsGolden);
+    // Every record and tracker layout is built.
     for (const std::string& row : notBuilt)
-        EXPECT_EQ(row.rfind("layout ", 0), 0u) << row;
+        ADD_FAILURE() << row;
 }
