@@ -150,8 +150,8 @@ namespace
         return same;
     }
 
-    /// Whether a class other than the named one has a member whose values
-    /// are of the named class (held, pointed at, or in an array).
+    /// Whether a class other than the named one derives from it or has a
+    /// member whose values are of it (held, pointed at, or in an array).
     bool heldByAnotherClass(const zvDataWorld& world, const char* name)
     {
         zvArray<zvDataClassImpl*> all;
@@ -161,6 +161,10 @@ namespace
             if (std::strcmp(c->getName(), name) == 0)
             {
                 continue;
+            }
+            if (c->getParent() && std::strcmp(c->getParent()->getName(), name) == 0)
+            {
+                return true;
             }
             for (int i = 0; i < c->getNumDeclaredMembers(); i++)
             {
@@ -408,8 +412,9 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
         const PatchInfo* p = patchInfosOut[i];
         if (isAdding(p) && heldByAnotherClass(*localWorld, p->newName))
         {
-            // A holder the run keeps at an older version still has members of
-            // the class: the class stays, and the forward run does not add it.
+            // A class the run keeps at an older version still derives from or
+            // holds the class: the class stays, and the forward run does not
+            // add it.
             patchInfosOut.removeAtAndCopy(i);
             continue;
         }

@@ -81,13 +81,6 @@ namespace
     /// not failed.
     const char* const s_classesNotYetRecorded[] = {"zvaiSilhouetteMerger", "zvaiPathFollowingProperties"};
 
-    /// Versions left open: the rename of the cut mediator keeps version 2, and
-    /// a probe on that version is refused as out of order.
-    /// The probe on the rigid-body silhouette base's version 0, renamed to the
-    /// physics-body base at version 1, is refused as out of order as well.
-    const char* const s_versionsLeftOpen[] = {"zvaiCutNavMeshQueryMediator v2",
-                                              "zvaiRigidBodySilhouetteGeneratorBase v0"};
-
     template <size_t N> bool listed(const char* const (&names)[N], const std::string& name)
     {
         return std::find(std::begin(names), std::end(names), name) != std::end(names);
@@ -368,8 +361,7 @@ TEST(zvCompatCatalogue, EveryPatchedRegisteredClassComesBackToItsCurrentDefiniti
         }
         const bool onlyBehind = (!differing.empty() && std::all_of(differing.begin(), differing.end(), recordBehind) &&
                                  problems.find("the forward run fails") == std::string::npos) ||
-                                failsOnlyOnClassesNotYetRecorded(problems) ||
-                                listed(s_versionsLeftOpen, name + " v" + std::to_string(version));
+                                failsOnlyOnClassesNotYetRecorded(problems);
         (onlyBehind ? behind : failures) += name + " v" + std::to_string(version) + ": " + problems + "\n";
         failed += onlyBehind ? 0 : 1;
     }
