@@ -553,6 +553,9 @@ namespace
     {
         // The triples per vertex stay small: a vertex near more planes means a crowded input.
         constexpr int MAX_NEAR_PLANES = 24;
+        // cos 0.05: a kept corner within 1e-5 of every plane lies on an edge's line at most
+        // about near / 2 from its vertex unless two of its planes meet at a smaller angle.
+        constexpr double NEAR_PARALLEL_COSINE = 0.99875026;
         if (numPlanes < minPlanes || numPlanes >= (1 << 21))
         {
             return false;
@@ -723,6 +726,14 @@ namespace
             {
                 for (int b = a + 1; b < count; b++)
                 {
+                    // Two nearly coincident planes cross along a line that can hold kept corners
+                    // along an edge far from any vertex: such sets take the triple loop.
+                    const Exact& pa = region.getPlane(list[a]);
+                    const Exact& pb = region.getPlane(list[b]);
+                    if (pa.dot(pb) > NEAR_PARALLEL_COSINE * std::sqrt(pa.dot(pa) * pb.dot(pb)))
+                    {
+                        return finish(false);
+                    }
                     for (int c = b + 1; c < count; c++)
                     {
                         const zvUint64 key = (zvUint64(list[a]) << 42) | (zvUint64(list[b]) << 21) | zvUint64(list[c]);

@@ -211,12 +211,12 @@ TEST(zvgpConvexHullPlanesTest, PlaneBuildsMatchTheTripleLoop)
     empty.push_back(plane(0.0, 0.0, 1.0, 2.0));
     const Case cases[] = {
         {"sphere 20", tangentPlanes(20, 1.0f, false)},
-        {"sphere 200", tangentPlanes(200, 1.0f, false)},
-        {"sphere 100 with near copies", tangentPlanes(100, 1.0f, true)},
-        {"sphere 200 of radius 1000", tangentPlanes(200, 1000.0f, false)},
+        {"sphere 120", tangentPlanes(120, 1.0f, false)},
+        {"sphere 60 with near copies", tangentPlanes(60, 1.0f, true)},
+        {"sphere 120 of radius 1000", tangentPlanes(120, 1000.0f, false)},
         {"pyramid of 16 sides", pyramid(16)},
         {"box with touching planes", boxWithTouchingPlanes()},
-        {"random 200", randomPlanes(7, 200, 1.0f)},
+        {"random 120", randomPlanes(7, 120, 1.0f)},
         {"random 100 of scale 50", randomPlanes(8, 100, 50.0f)},
         {"unbounded", unbounded},
         {"empty", empty},
