@@ -630,18 +630,37 @@ namespace
 
         static bool test(const Bits& b, zvInt64 word) { return (b[int(word >> 6)] >> (word & 63)) & 1; }
         static void set(Bits& b, zvInt64 word) { b[int(word >> 6)] |= zvUint64(1) << (word & 63); }
-        /// Sets the words [begin, end), a bitmap word at a time.
-        static void setRange(Bits& b, zvInt64 begin, zvInt64 end)
+        /// Calls f(bitmap word, mask) over the words [begin, end), a bitmap word
+        /// at a time, until f gives true; true then.
+        template <typename F> static bool anyWordMask(zvInt64 begin, zvInt64 end, F&& f)
         {
-            zvUint64* bits = b.begin();
             while (begin < end)
             {
                 const int shift = int(begin & 63);
                 const zvInt64 n = zvMin2(end - begin, zvInt64(64 - shift));
                 const zvUint64 mask = n == 64 ? ~zvUint64(0) : ((zvUint64(1) << n) - 1) << shift;
-                bits[begin >> 6] |= mask;
+                if (f(int(begin >> 6), mask))
+                {
+                    return true;
+                }
                 begin += n;
             }
+            return false;
+        }
+        static void setRange(Bits& b, zvInt64 begin, zvInt64 end)
+        {
+            zvUint64* bits = b.begin();
+            anyWordMask(begin, end,
+                        [bits](int word, zvUint64 mask)
+                        {
+                            bits[word] |= mask;
+                            return false;
+                        });
+        }
+        static bool anyInRange(const Bits& b, zvInt64 begin, zvInt64 end)
+        {
+            const zvUint64* bits = b.begin();
+            return anyWordMask(begin, end, [bits](int word, zvUint64 mask) { return (bits[word] & mask) != 0; });
         }
         /// Without a call: the kit builds for processors without a population-count instruction.
         static ZV_FORCE_INLINE int bitCount(zvUint64 v)
@@ -1007,14 +1026,11 @@ namespace
         bool rely(int sectionIndex, zvInt64 begin, zvInt64 end, bool againstFinish)
         {
             Section& d = m_sections[sectionIndex];
-            for (zvInt64 w = begin / 8; w * 8 < end; ++w)
+            if (againstFinish && anyInRange(d.m_finished, begin / 8, (end + 7) / 8))
             {
-                if (againstFinish && test(d.m_finished, w))
-                {
-                    return fail("Packfile string or array runs into a finished object");
-                }
-                set(d.m_relied, w);
+                return fail("Packfile string or array runs into a finished object");
             }
+            setRange(d.m_relied, begin / 8, (end + 7) / 8);
             return true;
         }
 
@@ -1145,14 +1161,13 @@ namespace
             }
             // Storage with slots is walked once: two arrays sharing it would multiply the walk.
             Section& target = m_sections[n->m_section];
-            for (zvInt64 w = n->m_offset / 8; w * 8 < end; ++w)
+            const zvInt64 firstWord = n->m_offset / 8;
+            const zvInt64 endWord = (end + 7) / 8;
+            if (anyInRange(target.m_walked, firstWord, endWord) || anyInRange(target.m_finished, firstWord, endWord))
             {
-                if (test(target.m_walked, w) || test(target.m_finished, w))
-                {
-                    return fail("Packfile array storage is shared or runs into a finished object");
-                }
-                set(target.m_walked, w);
+                return fail("Packfile array storage is shared or runs into a finished object");
             }
+            setRange(target.m_walked, firstWord, endWord);
             for (zvInt32 e = 0; e < size; ++e)
             {
                 const zvInt64 element = n->m_offset + zvInt64(e) * bytes;
