@@ -124,6 +124,124 @@ namespace
         ZV_TRACKED(zvaiStaticTreeNavMeshQueryMediator, m_tree, zvcdStaticAabbTree*),
         ZV_TRACKED(zvaiStaticTreeNavMeshQueryMediator, m_navMesh, zvaiNavMesh*), zvReflect::END_OF_MEMBERS};
 
+    constexpr Member s_searchParametersSearchBuffersMembers[] = {
+        ZV_TRACKED(zvaiSearchParameters::SearchBuffers, m_openSetBuffer, void*),
+        ZV_TRACKED(zvaiSearchParameters::SearchBuffers, m_searchStateBuffer, void*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_searchMemoryInfoMembers[] = {ZV_TRACKED(zvaiSearchMemoryInfo, m_openSetBuffer, void*),
+                                                    ZV_TRACKED(zvaiSearchMemoryInfo, m_searchStateBuffer, void*),
+                                                    zvReflect::END_OF_MEMBERS};
+    constexpr Member s_avoidanceSolverObstacleAgentMembers[] = {
+        ZV_TRACKED(zvaiAvoidanceSolver::ObstacleAgent, m_avoidanceProperties, const zvaiAvoidanceProperties*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_localSteeringInputMembers[] = {
+        ZV_TRACKED(zvaiLocalSteeringInput, m_character, const zvaiCharacter*),
+        ZV_TRACKED(zvaiLocalSteeringInput, m_referenceFrame, const zvaiReferenceFrame*),
+        ZV_TRACKED(zvaiLocalSteeringInput, m_avoidanceProperties, const zvaiAvoidanceProperties*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_characterUtilProcessedPathMembers[] = {
+        ZV_TRACKED(zvaiCharacterUtil::ProcessedPath, m_path, zvaiPath*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_characterBehaviorListenerUserEdgeEntryMembers[] = {
+        ZV_TRACKED(zvaiCharacter::BehaviorListener::UserEdgeEntry, m_entryDataPtr, const zvUint32*),
+        ZV_TRACKED(zvaiCharacter::BehaviorListener::UserEdgeEntry, m_world, const zvaiWorld*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_characterCinfoMembers[] = {
+        ZV_TRACKED(zvaiCharacter::Cinfo, m_avoidanceProperties, zvaiAvoidanceProperties*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshQueryMediatorQueryInputBaseMembers[] = {
+        ZV_TRACKED(zvaiNavMeshQueryMediator::QueryInputBase, m_hitFilter, const zvaiSpatialQueryHitFilter*),
+        ZV_TRACKED(zvaiNavMeshQueryMediator::QueryInputBase, m_instance, const zvaiNavMeshInstance*),
+        ZV_TRACKED(zvaiNavMeshQueryMediator::QueryInputBase, m_localToWorldTransform, const zvTransformf*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeMediatorQueryInputBaseMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_hitFilter, const zvaiSpatialQueryHitFilter*),
+        ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_instance, const zvaiNavVolumeInstance*),
+        ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_translation, const zvVector4f*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_carverMembers[] = {ZV_TRACKED(zvaiCarver, m_volume, const zvaiVolume*),
+                                          zvReflect::END_OF_MEMBERS};
+    constexpr Member s_materialPainterMembers[] = {ZV_TRACKED(zvaiMaterialPainter, m_volume, const zvaiVolume*),
+                                                   zvReflect::END_OF_MEMBERS};
+    constexpr Member s_directedGraphInstanceFreeBlockListMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphInstance::FreeBlockList, m_blocks, zvArray<zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_directedGraphNodePairInfoNodeInfoMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphNodePairInfo::NodeInfo, m_node, const zvaiDirectedGraphExplicitCost::Node*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_graphPathSearchParametersMembers[] = {
+        ZV_TRACKED(zvaiGraphPathSearchParameters, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiGraphPathSearchParameters, m_edgeFilter, const zvaiAstarEdgeFilter*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshFaceGraphMembers[] = {
+        ZV_TRACKED(zvaiNavMeshFaceGraph, m_collection, const zvaiStreamingCollection*),
+        ZV_TRACKED(zvaiNavMeshFaceGraph, m_mesh, const zvaiNavMesh*),
+        ZV_TRACKED(zvaiNavMeshFaceGraph, m_searchState, zvaiHashSearchState*),
+        ZV_TRACKED(zvaiNavMeshFaceGraph, m_centroids, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavMeshFaceGraph, m_normals, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_defaultTaskMembers[] = {ZV_TRACKED(zvaiDefaultTask, m_sharedCounter, zvUint32*),
+                                               zvReflect::END_OF_MEMBERS};
+    constexpr Member s_userEdgeSetupArrayMembers[] = {
+        ZV_TRACKED(zvaiUserEdgeSetupArray, m_edgeSetups,
+                   zvArray<zvaiUserEdgeUtils::UserEdgeSetup, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_userEdgePairArrayMembers[] = {
+        ZV_TRACKED(zvaiUserEdgePairArray, m_edgePairs,
+                   zvArray<zvaiUserEdgeUtils::UserEdgePair, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshEdgePairInfoEdgeInfoMembers[] = {
+        ZV_TRACKED(zvaiNavMeshEdgePairInfo::EdgeInfo, m_edge, const zvaiNavMesh::Edge*),
+        ZV_TRACKED(zvaiNavMeshEdgePairInfo::EdgeInfo, m_edgeData, const zvaiNavMesh::EdgeData*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshPathSearchParametersMembers[] = {
+        ZV_TRACKED(zvaiNavMeshPathSearchParameters, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiNavMeshPathSearchParameters, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeCellPairInfoCellInfoMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeCellPairInfo::CellInfo, m_cell, const zvaiNavVolume::Cell*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumePathSearchParametersMembers[] = {
+        ZV_TRACKED(zvaiNavVolumePathSearchParameters, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiNavVolumePathSearchParameters, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_lineOfSightUtilInputBaseMembers[] = {
+        ZV_TRACKED(zvaiLineOfSightUtil::InputBase, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiLineOfSightUtil::InputBase, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_lineOfSightUtilLineOfSightOutputMembers[] = {
+        ZV_TRACKED(zvaiLineOfSightUtil::LineOfSightOutput, m_visitedEdgesOut,
+                   zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiLineOfSightUtil::LineOfSightOutput, m_distancesOut, zvArray<zvReal, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiLineOfSightUtil::LineOfSightOutput, m_pointsOut, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_volumeLineOfSightUtilLineOfSightInputMembers[] = {
+        ZV_TRACKED(zvaiVolumeLineOfSightUtil::LineOfSightInput, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiVolumeLineOfSightUtil::LineOfSightInput, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_pathfindingUtilFindPathOutputMembers[] = {
+        ZV_TRACKED(zvaiPathfindingUtil::FindPathOutput, m_visitedEdges,
+                   zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPathfindingUtil::FindPathOutput, m_pathOut,
+                   zvArray<zvaiPath::PathPoint, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_pathfindingUtilNearestFeatureInputMembers[] = {
+        ZV_TRACKED(zvaiPathfindingUtil::NearestFeatureInput, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiPathfindingUtil::NearestFeatureInput, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_pathfindingUtilFindGraphPathOutputMembers[] = {
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathOutput, m_pathNodes,
+                   zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_volumePathfindingUtilFindPathOutputMembers[] = {
+        ZV_TRACKED(zvaiVolumePathfindingUtil::FindPathOutput, m_visitedCells,
+                   zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiVolumePathfindingUtil::FindPathOutput, m_pathOut,
+                   zvArray<zvaiPath::PathPoint, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshPathRequestInfoMembers[] = {
+        ZV_TRACKED(zvaiNavMeshPathRequestInfo, m_input, zvaiPathfindingUtil::FindPathInput*),
+        ZV_TRACKED(zvaiNavMeshPathRequestInfo, m_output, zvaiPathfindingUtil::FindPathOutput*),
+        ZV_TRACKED(zvaiNavMeshPathRequestInfo, m_owner, zvaiPathRequestInfoOwner*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumePathRequestInfoMembers[] = {
+        ZV_TRACKED(zvaiNavVolumePathRequestInfo, m_input, zvaiVolumePathfindingUtil::FindPathInput*),
+        ZV_TRACKED(zvaiNavVolumePathRequestInfo, m_output, zvaiVolumePathfindingUtil::FindPathOutput*),
+        ZV_TRACKED(zvaiNavVolumePathRequestInfo, m_owner, zvaiPathRequestInfoOwner*), zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvaiAstarCostModifier>("zvaiAstarCostModifier", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAstarCostModifier::CostModifierType>("zvaiAstarCostModifier::CostModifierType",
@@ -140,6 +258,10 @@ namespace
         zvReflect::basicLayoutRow<zvaiSearchParameters::MemoryDefaultsMultiThreaded>(
             "zvaiSearchParameters::MemoryDefaultsMultiThreaded", s_scope),
         zvReflect::basicLayoutRow<zvaiSearchParameters::BufferSizes>("zvaiSearchParameters::BufferSizes", s_scope),
+        zvReflect::classLayout<zvaiSearchParameters::SearchBuffers>(
+            "zvaiSearchParameters::SearchBuffers", s_scope, s_searchParametersSearchBuffersMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiSearchMemoryInfo>("zvaiSearchMemoryInfo", s_scope, s_searchMemoryInfoMembers,
+                                                     ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiSearchStateNode>("zvaiSearchStateNode", s_scope),
         zvReflect::basicLayoutRow<zvaiAstarOutputParameters>("zvaiAstarOutputParameters", s_scope),
         zvReflect::basicLayoutRow<zvaiEdgePath::PpivResult>("zvaiEdgePath::PpivResult", s_scope),
@@ -157,11 +279,17 @@ namespace
         zvReflect::basicLayoutRow<zvaiAvoidanceSolver::SphereObstacle>("zvaiAvoidanceSolver::SphereObstacle", s_scope),
         zvReflect::basicLayoutRow<zvaiAvoidanceSolver::BoundaryObstacle>("zvaiAvoidanceSolver::BoundaryObstacle",
                                                                          s_scope),
+        zvReflect::classLayout<zvaiAvoidanceSolver::ObstacleAgent>(
+            "zvaiAvoidanceSolver::ObstacleAgent", s_scope, s_avoidanceSolverObstacleAgentMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAvoidanceSolverUtils>("zvaiAvoidanceSolverUtils", s_scope),
         zvReflect::classLayout<zvaiLocalSteeringFilter>("zvaiLocalSteeringFilter", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiLocalSteeringInput>("zvaiLocalSteeringInput", s_scope, s_localSteeringInputMembers,
+                                                       ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiLocalSteeringOutput>("zvaiLocalSteeringOutput", s_scope),
         zvReflect::basicLayoutRow<zvaiAdaptiveRanger>("zvaiAdaptiveRanger", s_scope),
         zvReflect::basicLayoutRow<zvaiCharacterUtil>("zvaiCharacterUtil", s_scope),
+        zvReflect::classLayout<zvaiCharacterUtil::ProcessedPath>("zvaiCharacterUtil::ProcessedPath", s_scope,
+                                                                 s_characterUtilProcessedPathMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiCharacterUtil::GetFaceForPathfindingSettings>(
             "zvaiCharacterUtil::GetFaceForPathfindingSettings", s_scope),
         zvReflect::basicLayoutRow<zvaiCharacterUtil::ProjectToMeshSettings>("zvaiCharacterUtil::ProjectToMeshSettings",
@@ -174,10 +302,18 @@ namespace
                                                                 false),
         zvReflect::basicLayoutRow<zvaiCharacter::BehaviorListener::FailureCause>(
             "zvaiCharacter::BehaviorListener::FailureCause", s_scope),
+        zvReflect::classLayout<zvaiCharacter::BehaviorListener::UserEdgeEntry>(
+            "zvaiCharacter::BehaviorListener::UserEdgeEntry", s_scope, s_characterBehaviorListenerUserEdgeEntryMembers,
+            ZV_NULL, false),
+        zvReflect::classLayout<zvaiCharacter::Cinfo>("zvaiCharacter::Cinfo", s_scope, s_characterCinfoMembers, ZV_NULL,
+                                                     false),
         zvReflect::basicLayoutRow<zvaiPath::PathPointBits>("zvaiPath::PathPointBits", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::ReferenceFrame>("zvaiPath::ReferenceFrame", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::PathPoint>("zvaiPath::PathPoint", s_scope),
         zvReflect::classLayout<zvaiNavMeshQueryMediator>("zvaiNavMeshQueryMediator", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshQueryMediator::QueryInputBase>(
+            "zvaiNavMeshQueryMediator::QueryInputBase", s_scope, s_navMeshQueryMediatorQueryInputBaseMembers, ZV_NULL,
+            false),
         zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput>(
             "zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::RaycastInput>("zvaiNavMeshQueryMediator::RaycastInput",
@@ -196,12 +332,17 @@ namespace
                                                                    s_staticTreeMediatorMembers, ZV_NULL, false),
 
         zvReflect::classLayout<zvaiNavVolumeMediator>("zvaiNavVolumeMediator", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeMediator::QueryInputBase>(
+            "zvaiNavVolumeMediator::QueryInputBase", s_scope, s_navVolumeMediatorQueryInputBaseMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumeMediator::GetClosestPointInput>(
             "zvaiNavVolumeMediator::GetClosestPointInput", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolumeMediator::AabbQueryInput>("zvaiNavVolumeMediator::AabbQueryInput",
                                                                          s_scope),
         zvReflect::classLayout<zvaiSpatialQueryHitFilter>("zvaiSpatialQueryHitFilter", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiCarver>("zvaiCarver", s_scope, s_carverMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiCarver::FlagBits>("zvaiCarver::FlagBits", s_scope),
+        zvReflect::classLayout<zvaiMaterialPainter>("zvaiMaterialPainter", s_scope, s_materialPainterMembers, ZV_NULL,
+                                                    false),
         zvReflect::classLayout<zvaiMaterialPainter::ResolveOverlapCallback>(
             "zvaiMaterialPainter::ResolveOverlapCallback", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiReferenceFrame>("zvaiReferenceFrame", s_scope),
@@ -247,12 +388,23 @@ namespace
             "zvaiDirectedGraphExplicitCostBuilder::BuildOptions", s_scope),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCostBuilder::Link>(
             "zvaiDirectedGraphExplicitCostBuilder::Link", s_scope),
+        zvReflect::classLayout<zvaiDirectedGraphInstance::FreeBlockList>(
+            "zvaiDirectedGraphInstance::FreeBlockList", s_scope, s_directedGraphInstanceFreeBlockListMembers, ZV_NULL,
+            false),
+        zvReflect::classLayout<zvaiDirectedGraphNodePairInfo::NodeInfo>(
+            "zvaiDirectedGraphNodePairInfo::NodeInfo", s_scope, s_directedGraphNodePairInfoNodeInfoMembers, ZV_NULL,
+            false),
+        zvReflect::classLayout<zvaiGraphPathSearchParameters>("zvaiGraphPathSearchParameters", s_scope,
+                                                              s_graphPathSearchParametersMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiGraphUtils>("zvaiGraphUtils", s_scope),
+        zvReflect::classLayout<zvaiNavMeshFaceGraph>("zvaiNavMeshFaceGraph", s_scope, s_navMeshFaceGraphMembers,
+                                                     ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshSectionGraph::Flags>("zvaiNavMeshSectionGraph::Flags", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshPathfindingTask::TaskType>("zvaiNavMeshPathfindingTask::TaskType",
                                                                         s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolumePathfindingTask::TaskType>("zvaiNavVolumePathfindingTask::TaskType",
                                                                           s_scope),
+        zvReflect::classLayout<zvaiDefaultTask>("zvaiDefaultTask", s_scope, s_defaultTaskMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiDefaultTask::SpuType>("zvaiDefaultTask::SpuType", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshPathSmoothingUtil>("zvaiNavMeshPathSmoothingUtil", s_scope),
         zvReflect::basicLayoutRow<zvaiStringPulling::Side>("zvaiStringPulling::Side", s_scope),
@@ -279,6 +431,10 @@ namespace
         zvReflect::basicLayoutRow<zvaiUserEdgeUtils::CutMeshUpdateParameters>(
             "zvaiUserEdgeUtils::CutMeshUpdateParameters", s_scope),
         zvReflect::basicLayoutRow<zvaiUserEdgeUtils::RemoveParameters>("zvaiUserEdgeUtils::RemoveParameters", s_scope),
+        zvReflect::classLayout<zvaiUserEdgeSetupArray>("zvaiUserEdgeSetupArray", s_scope, s_userEdgeSetupArrayMembers,
+                                                       ZV_NULL, false),
+        zvReflect::classLayout<zvaiUserEdgePairArray>("zvaiUserEdgePairArray", s_scope, s_userEdgePairArrayMembers,
+                                                      ZV_NULL, false),
         zvReflect::classLayout<Mesh>("zvaiNavMesh", s_scope, s_meshMembers, "zvReferencedObject", true),
         zvReflect::basicLayoutRow<Mesh::FaceFlagBits>("zvaiNavMesh::FaceFlagBits", s_scope),
         zvReflect::basicLayoutRow<Mesh::NavMeshFlagBits>("zvaiNavMesh::NavMeshFlagBits", s_scope),
@@ -288,12 +444,16 @@ namespace
         zvReflect::basicLayoutRow<Mesh::Edge>("zvaiNavMesh::Edge", s_scope),
         zvReflect::basicLayoutRow<Mesh::AddEdgeContext>("zvaiNavMesh::AddEdgeContext", s_scope),
 
+        zvReflect::classLayout<zvaiNavMeshEdgePairInfo::EdgeInfo>("zvaiNavMeshEdgePairInfo::EdgeInfo", s_scope,
+                                                                  s_navMeshEdgePairInfoEdgeInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<Instance>("zvaiNavMeshInstance", s_scope, s_instanceMembers, "zvReferencedObject", true),
         zvReflect::basicLayoutRow<Instance::DebugValues>("zvaiNavMeshInstance::DebugValues", s_scope),
         zvReflect::basicLayoutRow<Instance::CutInfoValues>("zvaiNavMeshInstance::CutInfoValues", s_scope),
         zvReflect::basicLayoutRow<Instance::AddFaceContext>("zvaiNavMeshInstance::AddFaceContext", s_scope),
         zvReflect::basicLayoutRow<Instance::AddEdgeContext>("zvaiNavMeshInstance::AddEdgeContext", s_scope),
 
+        zvReflect::classLayout<zvaiNavMeshPathSearchParameters>("zvaiNavMeshPathSearchParameters", s_scope,
+                                                                s_navMeshPathSearchParametersMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshPathSearchParameters::OutputPathFlags>(
             "zvaiNavMeshPathSearchParameters::OutputPathFlags", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshPathSearchParameters::UserEdgeTraversalTestType>(
@@ -313,7 +473,11 @@ namespace
         zvReflect::basicLayoutRow<zvaiNavVolume::CellEdgeFlagBits>("zvaiNavVolume::CellEdgeFlagBits", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolume::Cell>("zvaiNavVolume::Cell", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolume::Edge>("zvaiNavVolume::Edge", s_scope),
+        zvReflect::classLayout<zvaiNavVolumeCellPairInfo::CellInfo>(
+            "zvaiNavVolumeCellPairInfo::CellInfo", s_scope, s_navVolumeCellPairInfoCellInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumeInstance::CellInstance>("zvaiNavVolumeInstance::CellInstance", s_scope),
+        zvReflect::classLayout<zvaiNavVolumePathSearchParameters>(
+            "zvaiNavVolumePathSearchParameters", s_scope, s_navVolumePathSearchParametersMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumePathSearchParameters::LineOfSightFlags>(
             "zvaiNavVolumePathSearchParameters::LineOfSightFlags", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolumeUtils>("zvaiNavVolumeUtils", s_scope),
@@ -327,13 +491,21 @@ namespace
                                                                          s_scope),
         zvReflect::basicLayoutRow<zvaiLineOfSightUtil::LineOfSightResult>("zvaiLineOfSightUtil::LineOfSightResult",
                                                                           s_scope),
+        zvReflect::classLayout<zvaiLineOfSightUtil::InputBase>("zvaiLineOfSightUtil::InputBase", s_scope,
+                                                               s_lineOfSightUtilInputBaseMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiLineOfSightUtil::InputBase::QueryMode>(
             "zvaiLineOfSightUtil::InputBase::QueryMode", s_scope),
         zvReflect::basicLayoutRow<zvaiLineOfSightUtil::LineOfSightInput>("zvaiLineOfSightUtil::LineOfSightInput",
                                                                          s_scope),
         zvReflect::basicLayoutRow<zvaiLineOfSightUtil::DirectPathInput>("zvaiLineOfSightUtil::DirectPathInput",
                                                                         s_scope),
+        zvReflect::classLayout<zvaiLineOfSightUtil::LineOfSightOutput>(
+            "zvaiLineOfSightUtil::LineOfSightOutput", s_scope, s_lineOfSightUtilLineOfSightOutputMembers, ZV_NULL,
+            false),
         zvReflect::basicLayoutRow<zvaiVolumeLineOfSightUtil>("zvaiVolumeLineOfSightUtil", s_scope),
+        zvReflect::classLayout<zvaiVolumeLineOfSightUtil::LineOfSightInput>(
+            "zvaiVolumeLineOfSightUtil::LineOfSightInput", s_scope, s_volumeLineOfSightUtilLineOfSightInputMembers,
+            ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiOverlappingTriangles>("zvaiOverlappingTriangles", s_scope),
         zvReflect::basicLayoutRow<zvaiOverlappingTriangles::WalkableTriangleSettings>(
             "zvaiOverlappingTriangles::WalkableTriangleSettings", s_scope),
@@ -342,9 +514,24 @@ namespace
         zvReflect::basicLayoutRow<zvaiPathfindingUtil>("zvaiPathfindingUtil", s_scope),
         zvReflect::basicLayoutRow<zvaiPathfindingUtil::NearestFeatureType>("zvaiPathfindingUtil::NearestFeatureType",
                                                                            s_scope),
+        zvReflect::classLayout<zvaiPathfindingUtil::FindPathOutput>(
+            "zvaiPathfindingUtil::FindPathOutput", s_scope, s_pathfindingUtilFindPathOutputMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiPathfindingUtil::NearestFeatureInput>(
+            "zvaiPathfindingUtil::NearestFeatureInput", s_scope, s_pathfindingUtilNearestFeatureInputMembers, ZV_NULL,
+            false),
         zvReflect::classLayout<zvaiPathfindingUtil::NearestFeatureCallback>(
             "zvaiPathfindingUtil::NearestFeatureCallback", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiPathfindingUtil::FindGraphPathOutput>(
+            "zvaiPathfindingUtil::FindGraphPathOutput", s_scope, s_pathfindingUtilFindGraphPathOutputMembers, ZV_NULL,
+            false),
         zvReflect::basicLayoutRow<zvaiVolumePathfindingUtil>("zvaiVolumePathfindingUtil", s_scope),
+        zvReflect::classLayout<zvaiVolumePathfindingUtil::FindPathOutput>(
+            "zvaiVolumePathfindingUtil::FindPathOutput", s_scope, s_volumePathfindingUtilFindPathOutputMembers, ZV_NULL,
+            false),
+        zvReflect::classLayout<zvaiNavMeshPathRequestInfo>("zvaiNavMeshPathRequestInfo", s_scope,
+                                                           s_navMeshPathRequestInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumePathRequestInfo>("zvaiNavVolumePathRequestInfo", s_scope,
+                                                             s_navVolumePathRequestInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiWorld::StepThreading>("zvaiWorld::StepThreading", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::CharacterCallbackType>("zvaiWorld::CharacterCallbackType", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::PathType>("zvaiWorld::PathType", s_scope),
