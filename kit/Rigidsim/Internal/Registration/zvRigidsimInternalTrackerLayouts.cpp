@@ -82,6 +82,13 @@ namespace
                                        ZV_TRACKED(In::RayCastQuery, m_collector, zvpRayHitCollector*),
                                        zvReflect::END_OF_MEMBERS};
 
+    constexpr Member s_geometryProviderCacheMembers[] = {
+        ZV_TRACKED(zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache, m_vertices,
+                   zvArray<zvVector4f, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_splitterMaxListMembers[] = {
+        ZV_TRACKED(zvpTazuDefaultSplitter::zvpTazuMaxList, m_maxima, zvReal*), zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<Tree>("zvpTreeBroadPhase", s_treeScope, s_treeMembers, "zvpBroadPhase", true),
         zvReflect::basicLayoutRow<Tree::Group>("zvpTreeBroadPhase::Group", s_treeScope),
@@ -115,12 +122,17 @@ namespace
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShapeTree>("zvpBvCompressedMeshShapeTree", s_internalScope),
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape_Internals::PrimitiveData>(
             "zvpBvCompressedMeshShape_Internals::PrimitiveData", s_internalScope),
+        zvReflect::classLayout<zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache>(
+            "zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache", s_internalScope,
+            s_geometryProviderCacheMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpTazuCodeGenerator::JumpCommandInfo>("zvpTazuCodeGenerator::JumpCommandInfo",
                                                                          s_internalScope),
         zvReflect::basicLayoutRow<zvpTazuAssemblerRescaleCommand>("zvpTazuAssemblerRescaleCommand", s_internalScope),
         zvReflect::basicLayoutRow<zvpTazuAssemblerNodeInfo>("zvpTazuAssemblerNodeInfo", s_internalScope),
         zvReflect::basicLayoutRow<zvpTazuDefaultSplitter::zvpTazuPrimitiveArray>(
             "zvpTazuDefaultSplitter::zvpTazuPrimitiveArray", s_internalScope),
+        zvReflect::classLayout<zvpTazuDefaultSplitter::zvpTazuMaxList>(
+            "zvpTazuDefaultSplitter::zvpTazuMaxList", s_internalScope, s_splitterMaxListMembers, ZV_NULL, false),
         zvReflect::classLayout<In::AabbQueryBase>("zvpStaticCompoundShape_Internals::AabbQueryBase", s_internalScope,
                                                   s_queryBaseMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<In::UnlimitedAabbQuery>("zvpStaticCompoundShape_Internals::UnlimitedAabbQuery",
