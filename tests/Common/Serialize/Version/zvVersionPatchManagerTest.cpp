@@ -758,3 +758,40 @@ TEST_F(PatchManagerTest, PatchRunsOfTwoThreadsNeverOverlapAndNestedRunsDoNotDead
     EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world, &m_wrapper));
     EXPECT_EQ(100, s_calls.load());
 }
+
+// A world that names only P, whose patch needs H at version 1: the run reaches
+// E's added patch through H's and K's later patches, while the H and K it
+// derives at version 1 still hold and derive from E. E stays for them: H keeps
+// its member of E and K its parent, and the run reports no mismatch.
+TEST_F(PatchManagerTest, DerivedClassesKeepTheClassesTheyStillHoldOrDeriveFrom)
+{
+    const char* const E = "E";
+    const char* const H = "H";
+    const char* const K = "K";
+    const char* const P = "P";
+    static const zvVersionPatchManager::MemberAddedPatch s_eA = {"a", LEGACY_TYPE_INT, ZV_NULL, 0, ZV_NULL};
+    static const zvVersionPatchManager::MemberAddedPatch s_hX = {"x", LEGACY_TYPE_INT, ZV_NULL, 0, ZV_NULL};
+    static const zvVersionPatchManager::MemberAddedPatch s_kY = {"y", LEGACY_TYPE_INT, ZV_NULL, 0, ZV_NULL};
+    add(ZV_NULL, E, ZV_CLASS_ADDED, 0, {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_eA}});
+    add(H, H, 1, 2, {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_hX}, depends(E, 0)});
+    add(K, K, 1, 2, {{zvVersionPatchManager::PATCH_MEMBER_ADDED, &s_kY}, depends(E, 0)});
+    add(P, P, 0, 1, {depends(H, 1), depends(K, 1)});
+    ASSERT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+    m_wrapper.m_classes[E] = {0, ZV_NULL, {{"a", LEGACY_TYPE_INT, ZV_NULL}}};
+    m_wrapper.m_classes[H] = {2, ZV_NULL, {{"e", LEGACY_TYPE_STRUCT, E}, {"x", LEGACY_TYPE_INT, ZV_NULL}}};
+    m_wrapper.m_classes[K] = {2, E, {{"y", LEGACY_TYPE_INT, ZV_NULL}}};
+    m_wrapper.m_classes[P] = {1, ZV_NULL, {}};
+    worldClass(P, 0);
+
+    zvTest::MessageCapture cap;
+    EXPECT_EQ(ZV_SUCCESS, m_mgr->applyPatches(*m_world, &m_wrapper));
+    EXPECT_TRUE(cap.lines().empty()) << cap.text();
+    const zvDataClassImpl* h = m_world->findClass(H);
+    const zvDataClassImpl* k = m_world->findClass(K);
+    ASSERT_NE(ZV_NULL, h);
+    ASSERT_NE(ZV_NULL, k);
+    EXPECT_EQ(2, h->getVersion());
+    EXPECT_LE(0, h->getDeclaredMemberIndexByName("e"));
+    ASSERT_NE(ZV_NULL, k->getParent());
+    EXPECT_STREQ(E, k->getParent()->getName());
+}
