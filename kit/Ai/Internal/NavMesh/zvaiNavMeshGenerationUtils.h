@@ -178,6 +178,43 @@ struct zvaiNavMeshGenerationUtils
     /// once per process and generation goes on.
     static void saveInputSnapshot(const zvaiNavMeshGenerationSettings& settings, const zvGeometry& geometry);
 
+    // Input checks and quantization: diagnostics offered to callers, the grid snapping of the working
+    // geometry, the removal of triangles the generation cannot read, and the mesh-size limit.
+
+    /// Largest half extents the input may have across and along the up direction.
+    struct InputRangeSettings
+    {
+        InputRangeSettings() : m_maxHorizontalRange(10000.0f), m_maxVerticalRange(1000.0f) {}
+        zvReal m_maxHorizontalRange;
+        zvReal m_maxVerticalRange;
+    };
+
+    /// checkVertexRanges on the geometry's vertices, then checkTriangleOverlaps. Reports only.
+    static void checkInputGeometry(const zvaiNavMeshGenerationSettings& settings, const InputRangeSettings& ranges,
+                                   const zvGeometry& geometry);
+    /// Warns once per vertex with a NaN coordinate; asserts when the vertices give no valid box (none, or
+    /// a NaN) and then checks no range; otherwise warns for each half extent of the box, along two
+    /// directions across up and along up, at or beyond its range.
+    static void checkVertexRanges(const zvArray<zvVector4f>& vertices, zvReal maxHorizontalRange,
+                                  zvReal maxVerticalRange, const zvVector4f& up);
+    /// For 100000 triangles and more: warns for each triangle with a NaN or out-of-range vertex and for
+    /// each triangle whose box overlaps 100000 or more of the boxes after it in sweep order (counting
+    /// stops there).
+    static void checkTriangleOverlaps(const zvGeometry& geometry);
+    /// Snaps every lane of every vertex to the grid of size g counted from each whole unit, downwards for
+    /// non-negative values and to the nearest point for negative ones. A g outside (0, 1) is asserted
+    /// and leaves the vertices unchanged.
+    static void quantizeGeometry(zvGeometry& geometry, zvReal g);
+    /// The per-vector step of quantizeGeometry, with g and 1/g in all four lanes; a NaN lane stays NaN.
+    static void quantizeVector(zvVector4f& v, const zvVector4f& g, const zvVector4f& invG);
+    /// The source's triangles whose three indices name vertices and whose vertices have finite x, y and z,
+    /// with those vertices renumbered by first use and materials kept. Warns with the number dropped;
+    /// ZV_FAILURE, with geometryOut emptied, when the arrays cannot grow.
+    static zvResult copyValidTriangles(zvGeometry& geometryOut, const zvGeometry& geometry, int& numDroppedOut);
+    /// Warns and gives ZV_FAILURE when a mesh of these counts reaches the 0x400000 faces or edges that a
+    /// packed key can index.
+    static zvResult checkNavMeshSize(int numFaces, int numEdges);
+
     /// Rejection codes of the edge-pair tests; MATCH (-1) when the edges match.
     enum MatchResult
     {
