@@ -1,5 +1,6 @@
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 
+#include <Ai/Internal/NavMesh/zvaiNavMeshOutOfMemory.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Support/zvTestSupport.h>
 
@@ -274,4 +275,23 @@ TEST(zvaiNavMeshGenerationInputChecksTest, AMeshReachingThePackedKeyLimitIsRepor
         EXPECT_EQ(r.tooMany ? 1 : 0, capture.countId(TOO_MANY));
         EXPECT_EQ(r.tooMany, capture.contains("created a mesh with too many edges or faces"));
     }
+}
+
+TEST(zvaiNavMeshGenerationInputChecksTest, ACopyThatCannotGrowLeavesAnEmptyGeometry)
+{
+    zvaiTest::FailingHeap heap;
+    zvGeometry source;
+    fillColocated(source, 4);
+    source.m_vertices.pushBack(zvVector4f(NaN, 0, 0, 0));
+    source.m_triangles[1].set(0, 3, 2, 0);
+    zvGeometry copy;
+    int dropped = -1;
+    EXPECT_TRUE(heap.failEachAllocationInTurn([&] { return Utils::copyValidTriangles(copy, source, dropped); },
+                                              [&]
+                                              {
+                                                  EXPECT_EQ(0, copy.m_triangles.getSize());
+                                                  EXPECT_EQ(0, copy.m_vertices.getSize());
+                                              }));
+    EXPECT_EQ(1, dropped);
+    EXPECT_EQ(3, copy.m_triangles.getSize());
 }
