@@ -390,12 +390,108 @@ TEST(zvaiNewFaceCutterTest, TheTriangulatingCutterAgreesWithTheClipperOnStarsAnd
     }
     EXPECT_GT(cases, 150);
 }
+TEST(zvaiNewFaceCutterTest, EdgeOnFacesKeepWhatTheClipperKeepsOfTheirSegment)
+{
+    // A wall face standing on the segment a..b: the pieces are the segment's parts outside the cutters,
+    // as the clipper's difference of the segment taken as an open path leaves them.
+    std::mt19937 rng(1984);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const zvVector4f up(0.0f, 0.0f, 1.0f, 0.0f);
+    int cases = 0;
+    for (int c = 0; c < 200; ++c)
+    {
+        SCOPED_TRACE(c);
+        const P2 a = {8.0 * (unit(rng) - 0.5), 8.0 * (unit(rng) - 0.5)};
+        const P2 b = {a.x + 6.0 * (unit(rng) - 0.5), a.y + 6.0 * (unit(rng) - 0.5)};
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        if (length < 0.5)
+            continue;
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::addPolygon(*mesh,
+                             {zvVector4f(float(a.x), float(a.y), 0, 0), zvVector4f(float(b.x), float(b.y), 0, 0),
+                              zvVector4f(float(b.x), float(b.y), 2, 0), zvVector4f(float(a.x), float(a.y), 2, 0)});
+        zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+        instance->tempInit(mesh);
+        // The face's own float corners, which both sides measure from.
+        const zvVector4f& fa = mesh->m_vertices[mesh->m_edges[0].m_a];
+        const zvVector4f& fb = mesh->m_vertices[mesh->m_edges[1].m_a];
+        const P2 pa = {fa.getComponent(0), fa.getComponent(1)}, pb = {fb.getComponent(0), fb.getComponent(1)};
+        auto cutter = std::make_unique<zvaiFaceCutter>();
+        zvArray<zvVector4f> loop;
+        zvArray<zvInt32> remap;
+        ASSERT_TRUE(cutter->addFaceLoop(*instance, up, false, 0, zvVector4f(1, 1, 1, 1), loop, remap));
+        ASSERT_TRUE(cutter->isDegenerate());
+        std::vector<Poly> cutters;
+        const int numCutters = 1 + int(unit(rng) * 5.0);
+        for (int l = 0; l < numCutters; ++l)
+        {
+            const double t = unit(rng);
+            cutters.push_back(randomConvex(rng, a.x + t * (b.x - a.x) + unit(rng) - 0.5,
+                                           a.y + t * (b.y - a.y) + unit(rng) - 0.5, 0.2 + 0.8 * unit(rng),
+                                           4 + int(unit(rng) * 8.0)));
+            std::vector<zvVector4f> v;
+            for (const P2& q : cutters.back())
+                v.push_back(zvVector4f(float(q.x), float(q.y), 1.0f, 0.0f));
+            ASSERT_TRUE(cutter->addSilLoop(v.data(), int(v.size()), -1));
+        }
+        zvaiFaceCutResults results;
+        ASSERT_TRUE(cutter->computeCxDecompOfCutFace(results, loop, remap));
+        // The kept parts as distances from the face's first corner.
+        std::vector<std::pair<double, double>> kit;
+        const zvVector4f* vertices = results.getVertices();
+        auto along = [&](const zvVector4f& q)
+        { return std::hypot(q.getComponent(0) - pa.x, q.getComponent(1) - pa.y); };
+        for (const Piece& p : zvaiTest::readPieces(results))
+            kit.push_back({along(vertices[p.m_vertices[0]]), along(vertices[p.m_vertices[1]])});
+        ClipperLib::Clipper clipper;
+        clipper.AddPath(toPath({pa, pb}), ClipperLib::ptSubject, false);
+        for (const Poly& q : cutters)
+            clipper.AddPath(toPath(q), ClipperLib::ptClip, true);
+        ClipperLib::PolyTree tree;
+        clipper.Execute(ClipperLib::ctDifference, tree, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        ClipperLib::Paths open;
+        ClipperLib::OpenPathsFromPolyTree(tree, open);
+        std::vector<std::pair<double, double>> peer;
+        for (const ClipperLib::Path& path : open)
+        {
+            double lo = 1e300, hi = -1e300;
+            for (const ClipperLib::IntPoint& q : path)
+            {
+                const double d = std::hypot(double(q.X) / CLIPPER_SCALE - pa.x, double(q.Y) / CLIPPER_SCALE - pa.y);
+                lo = std::min(lo, d), hi = std::max(hi, d);
+            }
+            if (hi - lo > 1e-5)
+                peer.push_back({lo, hi});
+        }
+        std::sort(peer.begin(), peer.end());
+        ASSERT_EQ(kit.size(), peer.size());
+        for (size_t k = 0; k < kit.size(); ++k)
+        {
+            // The clipper rounds to a micrometre; the cutter clips in single precision, where a silhouette
+            // edge meeting the segment at a shallow angle moves the end by up to about 1e-5 m.
+            EXPECT_NEAR(kit[k].first, peer[k].first, 2e-5) << k;
+            EXPECT_NEAR(kit[k].second, peer[k].second, 2e-5) << k;
+        }
+        results.releaseData();
+        loop.clearAndDeallocate();
+        remap.clearAndDeallocate();
+        instance->removeReference();
+        mesh->removeReference();
+        ++cases;
+    }
+    EXPECT_GT(cases, 150);
+}
+
 #else
 TEST(zvaiNewFaceCutterTest, SeededFacesAgreeWithThePolygonClipperAndTheReferenceOnWalkableAndPaintedArea)
 {
     GTEST_SKIP() << "libpolyclipping-dev is not installed";
 }
 TEST(zvaiNewFaceCutterTest, TheTriangulatingCutterAgreesWithTheClipperOnStarsAndPentagramsToo)
+{
+    GTEST_SKIP() << "libpolyclipping-dev is not installed";
+}
+TEST(zvaiNewFaceCutterTest, EdgeOnFacesKeepWhatTheClipperKeepsOfTheirSegment)
 {
     GTEST_SKIP() << "libpolyclipping-dev is not installed";
 }
