@@ -160,12 +160,15 @@ TEST(zvaiNavVolumeGenerationSettingsTest, FinishedBytesOfLiveSettingsAndSnapshot
     settings.m_chunkDomainCallback = reinterpret_cast<zvaiNavVolumeChunkDomainCallback*>(live);
     live->m_geometry.m_vertices.pushBack(zvVector4f(0, 0, 0));
 
+    // The snapshot is not standard layout (it has a vtable), so its settings' place is taken from a live object.
+    const size_t settingsOffset = size_t(reinterpret_cast<const unsigned char*>(&live->m_settings) -
+                                         reinterpret_cast<const unsigned char*>(live));
     zvTest::ZeroedBlock block(sizeof(zvaiNavVolumeGenerationSnapshot));
     unsigned char* bytes = static_cast<unsigned char*>(block.get());
     std::memcpy(bytes, static_cast<const void*>(live), sizeof(zvaiNavVolumeGenerationSnapshot));
     // A loader's copy holds no table pointers.
     std::memset(bytes, 0, sizeof(void*));
-    std::memset(bytes + offsetof(zvaiNavVolumeGenerationSnapshot, m_settings), 0, sizeof(void*));
+    std::memset(bytes + settingsOffset, 0, sizeof(void*));
     zvaiNavVolumeGenerationSnapshotTypeInfo.finishLoadedObject(bytes, 1);
 
     const zvaiNavVolumeGenerationSnapshot& loaded = *reinterpret_cast<const zvaiNavVolumeGenerationSnapshot*>(bytes);
@@ -178,8 +181,7 @@ TEST(zvaiNavVolumeGenerationSettingsTest, FinishedBytesOfLiveSettingsAndSnapshot
     EXPECT_STREQ(loaded.m_settings.m_snapshotFilename.cString(), "inputs.snapshot");
     EXPECT_EQ(loaded.m_settings.m_chunkDomainCallback, ZV_NULL);
     EXPECT_EQ(loaded.m_geometry.m_vertices.getSize(), 1);
-    EXPECT_EQ(zvaiNavVolumeGenerationSettings_getVtable(),
-              *reinterpret_cast<void* const*>(bytes + offsetof(zvaiNavVolumeGenerationSnapshot, m_settings)));
+    EXPECT_EQ(zvaiNavVolumeGenerationSettings_getVtable(), *reinterpret_cast<void* const*>(bytes + settingsOffset));
     // A null object finishes to nothing.
     zvaiNavVolumeGenerationSnapshotTypeInfo.finishLoadedObject(ZV_NULL, 1);
     zvaiNavVolumeGenerationSettings_finishCtor(ZV_NULL, 1);

@@ -552,7 +552,7 @@ TEST(zvpCollideShapeReflection, FailingLoadedShapesReportAndAnswerEmpty)
         original->removeReference();
     }
     // A count past the indices, and a huge count that a striding of 0 would keep inside them.
-    for (const auto [count, striding] : {std::pair{5, -1}, std::pair{1 << 28, 0}})
+    for (const auto& [count, striding] : {std::pair{5, -1}, std::pair{1 << 28, 0}})
     {
         SCOPED_TRACE(count);
         const Case c = cases()[16];

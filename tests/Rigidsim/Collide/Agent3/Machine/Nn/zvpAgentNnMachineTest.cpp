@@ -534,10 +534,10 @@ TEST(zvAgentNnMachine, ABatchOfFreesOnThreadsLeavesWhatFreesOneByOneLeave)
         const char* name;
         std::function<std::vector<int>(std::mt19937&)> slots;
     };
-    const int n = TwinIslands::NUM_ENTRIES;
+    constexpr int n = TwinIslands::NUM_ENTRIES;
     const Case cases[] = {
         {"a random third",
-         [n](std::mt19937& rng)
+         [](std::mt19937& rng)
          {
              std::vector<int> v(n);
              std::iota(v.begin(), v.end(), 0);
@@ -547,7 +547,7 @@ TEST(zvAgentNnMachine, ABatchOfFreesOnThreadsLeavesWhatFreesOneByOneLeave)
          }},
         // Entries of the tail move into freed slots and are then freed themselves.
         {"the tail, mixed with the front",
-         [n](std::mt19937&)
+         [](std::mt19937&)
          {
              std::vector<int> v;
              for (int i = 0; i < 40; ++i)
@@ -555,7 +555,7 @@ TEST(zvAgentNnMachine, ABatchOfFreesOnThreadsLeavesWhatFreesOneByOneLeave)
              return v;
          }},
         {"the last ones, last first",
-         [n](std::mt19937&)
+         [](std::mt19937&)
          {
              std::vector<int> v;
              for (int i = n - 1; i >= n - 30; --i)
@@ -563,7 +563,7 @@ TEST(zvAgentNnMachine, ABatchOfFreesOnThreadsLeavesWhatFreesOneByOneLeave)
              return v;
          }},
         {"every entry",
-         [n](std::mt19937& rng)
+         [](std::mt19937& rng)
          {
              std::vector<int> v(n);
              std::iota(v.begin(), v.end(), 0);
