@@ -181,9 +181,16 @@ zvaiIntervalPartition& zvaiIntervalPartition::operator=(const zvaiIntervalPartit
 
 bool zvaiIntervalPartition::isOk() const
 {
-    for (int i = 0; i < m_intervals.getSize(); ++i)
+    return isOkAround(0, m_intervals.getSize() - 1);
+}
+
+bool zvaiIntervalPartition::isOkAround(int first, int last) const
+{
+    first = zvMax2(first, 0);
+    last = zvMin2(last, m_intervals.getSize() - 1);
+    for (int i = first; i <= last; ++i)
     {
-        if (!m_intervals[i].isOk() || (i > 0 && m_intervals[i - 1].m_rightX > m_intervals[i].m_leftX))
+        if (!m_intervals[i].isOk() || (i > first && m_intervals[i - 1].m_rightX > m_intervals[i].m_leftX))
         {
             return false;
         }

@@ -133,6 +133,8 @@ public:
     zvArray<Interval> m_intervals;
 
 private:
+    /// The invariant over intervals first to last (clamped to the array) and the pairs among them.
+    bool isOkAround(int first, int last) const;
     template <Op OP, bool UNION> void combine(const zvaiIntervalPartition& other);
     template <Op OP, bool GAPS> void window(zvReal r);
 };

@@ -257,10 +257,12 @@ void zvaiIntervalPartition::keepWhereBelow(const zvaiIntervalPartition& other)
 
 template <zvaiIntervalPartition::Op OP> void zvaiIntervalPartition::insertInterval(const Interval& interval)
 {
-    ZV_ASSERT(0x2B7C5A22, isOk(), "isOk()");
-    ZV_ASSERT(0x2B7C5A23, interval.isOk(), "interval.isOk()");
     const int n = m_intervals.getSize();
     const int i0 = findFirstByRightX(interval.m_leftX);
+    // Only the neighbourhood of the insertion is checked: a whole check per piece would make the
+    // window filters, which insert every piece, quadratic.
+    ZV_ASSERT(0x2B7C5A22, isOkAround(i0 - 1, i0 + 1), "isOk()");
+    ZV_ASSERT(0x2B7C5A23, interval.isOk(), "interval.isOk()");
     if (i0 == n)
     {
         appendMerging(interval);
