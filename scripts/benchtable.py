@@ -93,6 +93,7 @@ PAIRS = [
     ("PlanarVertexGeometry", r"BM_VertexLines_Swept/(\d+)", r"BM_VertexLines_Scan/\1", "full box scan"),
     ("EdgeGeometry", r"BM_ConvertFlatGrid_Zv", "BM_ConvertFlatGrid_Clipper", "polygon clipper"),
     ("EdgeBoolean", r"BM_EdgeBoolean_Zv/(\d+)", r"BM_EdgeBoolean_Clipper/\1", "polygon clipper"),
+    ("SegmentCasting", r"BM_PartitionSet_Zv/(op:\d/intervals:\d+)", r"BM_PartitionSet_Icl/\1", "Boost.ICL"),
     ("Math", r"BM_(\w+)_Simd", r"BM_\1_Scalar", "own scalar loop"),
     ("MeshBuffers", r"BM_(Convert|ReadVectors)_Kit/(\d+)", r"BM_\1_Scalar/\2", "own scalar loop"),
     ("Sockets", r"BM_SocketAdapters/(\d+)(/real_time)?", r"BM_RawSendRecv/\1\2", "POSIX sockets"),
@@ -301,6 +302,11 @@ TOPICS = [
       "the corners is most of the remaining time.",
       "Locating a point on a 10^5-triangle mesh visits about 156 tree nodes and 49 triangles for points in a shell "
       "about a sphere, 9 to 14 microseconds each, most of it waiting on memory."]),
+    ("Segment casting",
+     "Interval partitions as the segment casters and traversal analyses use them: intersecting, subtracting and "
+     "joining domains (op 0, 1, 2) against Boost.ICL's interval set, and envelopes and sliding-window minima.",
+     ["SegmentCasting"],
+     []),
     ("Exact planar geometry",
      "Wide integers, exact predicates, polygon splitting, planar solids and their booleans, and edge geometries, "
      "against GMP, CGAL and the polygon clipper.",
