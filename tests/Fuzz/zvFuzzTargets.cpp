@@ -7,6 +7,7 @@
 #define ZV_FUZZ_TARGETS(X)                                                                                             \
     X(tazu)                                                                                                            \
     X(faceCutter)                                                                                                      \
+    X(segmentCasting)                                                                                                  \
     X(loadedShapes)                                                                                                    \
     X(monitorStream)                                                                                                   \
     X(typeTree)                                                                                                        \

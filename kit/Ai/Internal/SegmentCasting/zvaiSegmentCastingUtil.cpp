@@ -220,7 +220,12 @@ bool zvaiSegmentCastingUtil::castSegmentAgainstPolygon(const zvVector4f& leftSta
         if ((an >= 0.0f) != (bn >= 0.0f))
         {
             const zvReal t = an / (an - bn);
-            crossings.pushBack(a.getComponent<0>() + (b.getComponent<0>() - a.getComponent<0>()) * t);
+            const zvReal u = a.getComponent<0>() + (b.getComponent<0>() - a.getComponent<0>()) * t;
+            // Points out of float range give no crossing rather than a value the sort cannot order.
+            if (std::isfinite(u))
+            {
+                crossings.pushBack(u);
+            }
         }
     }
     ZV_ASSERT(0x3C4E1A06, crossings.getSize() % 2 == 0, "crossings.getSize() % 2 == 0");
