@@ -171,6 +171,24 @@ TEST(zvaiSegmentCastingUtil, WrappersBuildTheirPolygons)
         U::castTurnedSegmentAgainstNavMeshFace(l, r, v(-0.5f, 0.25f, -1.0f), v(1.5f, 0.25f, -1.0f), *mesh, 0, 5, p));
     EXPECT_TRUE(matches(p, {{0.25f, 0.75f, 0.0f, 0.0f, 5}}, 1e-5f));
 
+    // A face of 12 edges, more than the edge list holds in place: x from 2 to 4 along y = 0 at z = 0.
+    std::vector<zvVector4f> corners;
+    for (int k = 0; k < 12; ++k)
+    {
+        const float a = 0.5235988f * float(k);
+        corners.push_back(v(3.0f + std::cos(a), std::sin(a), 0.0f));
+    }
+    const int round = zvaiTest::addPolygon(*mesh, corners);
+    for (const bool turned : {false, true})
+    {
+        p.clear();
+        const zvVector4f l2 = v(1.0f, 0.0f, 1.0f), r2 = v(5.0f, 0.0f, 1.0f);
+        EXPECT_TRUE(turned ? U::castTurnedSegmentAgainstNavMeshFace(l2, r2, v(1.0f, 0.0f, -1.0f), v(5.0f, 0.0f, -1.0f),
+                                                                    *mesh, round, 8, p)
+                           : U::castSegmentAgainstNavMeshFace(l2, r2, down, *mesh, round, 8, p));
+        EXPECT_TRUE(matches(p, {{0.25f, 0.75f, 0.0f, turned ? 0.0f : 0.5f, 8}}, 1e-5f));
+    }
+
     zvaiNavMeshInstance instance;
     instance.init(mesh, 0, false);
     p.clear();
