@@ -35,10 +35,11 @@ namespace
             }
         }
 
-        // Uses the current interval up to x, moving on when nothing is left of it.
+        // Uses the current interval up to x, moving on when nothing is left of it. A NaN x (from a
+        // NaN end) compares false both ways and would hold the walk where it stands: move on.
         void consumeTo(zvReal x)
         {
-            if (m_cur.m_rightX <= x)
+            if (m_cur.m_rightX <= x || !(x == x))
             {
                 next();
             }

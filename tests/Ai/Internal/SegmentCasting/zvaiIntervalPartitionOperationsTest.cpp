@@ -483,3 +483,29 @@ TEST(zvaiIntervalPartitionOperations, EveryOperationMatchesDenseSampling)
         }
     }
 }
+
+TEST(zvaiIntervalPartitionOperations, AnEndThatIsNotANumberEndsTheMergedPasses)
+{
+    // A NaN end compares false both ways; the passes that walk two partitions at once must still
+    // move on instead of standing on it.
+    const float nan = std::nanf("");
+    const std::vector<Row> nanRows[] = {{{0.0f, nan, 0.0f, 1.0f, 1}, {2.0f, 3.0f, 0.0f, 1.0f, 2}},
+                                        {{nan, 1.0f, 0.0f, 1.0f, 1}},
+                                        {{nan, nan, 0.0f, 1.0f, 1}, {2.0f, 3.0f, 0.0f, 1.0f, 2}}};
+    const std::vector<Row> plain = {{0.0f, 0.5f, 1.0f, 0.0f, 3}, {0.5f, 4.0f, 0.0f, 2.0f, 4}};
+    const std::function<void(P&, const P&)> passes[] = {
+        [](P& a, const P& b) { a.combineUnion<P::OP_MIN>(b); }, [](P& a, const P& b) { a.combineUnion<P::OP_MAX>(b); },
+        [](P& a, const P& b) { a.combineIntersection<P::OP_MIN>(b); }, [](P& a, const P& b) { a.keepWhereBelow(b); }};
+    for (const std::vector<Row>& rows : nanRows)
+    {
+        for (const std::function<void(P&, const P&)>& pass : passes)
+        {
+            P a = make(rows);
+            pass(a, make(plain));
+            P b = make(plain);
+            pass(b, make(rows));
+            EXPECT_LE(a.getNumIntervals(), 16);
+            EXPECT_LE(b.getNumIntervals(), 16);
+        }
+    }
+}
