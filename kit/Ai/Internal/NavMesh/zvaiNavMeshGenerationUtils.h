@@ -1,10 +1,10 @@
 #pragma once
 
-// The edge-pair tests that decide whether two boundary edges of nav-mesh
-// faces become opposite edges, and the resolution of edges matched more than
-// once. These are the run-time forms, over instances and without a raycaster:
-// the streaming set-up joins sections with them, and the nav-mesh cutter
-// re-stitches cut faces to their neighbours.
+// The stages of nav-mesh generation, from the input checks and preparation
+// through the per-triangle cut, triangulation and mesh creation to edge
+// connection and clean-up. The edge-pair tests also have run-time forms over
+// instances without a raycaster: the streaming set-up joins sections with
+// them, and the nav-mesh cutter re-stitches cut faces to their neighbours.
 
 #include <Ai/Internal/NavMesh/zvaiEdgeValueMap.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
@@ -363,9 +363,6 @@ struct zvaiNavMeshGenerationUtils
     static zvReal calcTriangleUpDot(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2,
                                     const zvVector4f& up);
 
-    /// One split per side of every valid pair (keys are packed keys; faces are read through each
-    /// side's instance), sorted by face, edge position and start, followed in storage by an end
-    /// marker {-1, -1, null, -1, -1} outside the count. ZV_FAILURE only when the array cannot grow.
     // Wall climbing: the box around a walkable triangle extruded along its normal.
 
     struct alignas(16) ExtrudedTriangleObb
@@ -395,6 +392,9 @@ struct zvaiNavMeshGenerationUtils
     static bool isPointOnTriangle(const zvVector4f& t1, const zvVector4f& t0, const zvVector4f& p, const zvVector4f& t2,
                                   zvSimdReal tolerance);
 
+    /// One split per side of every valid pair (keys are packed keys; faces are read through each
+    /// side's instance), sorted by face, edge position and start, followed in storage by an end
+    /// marker {-1, -1, null, -1, -1} outside the count. ZV_FAILURE only when the array cannot grow.
     static zvResult gatherSharedEdgeSplits(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
                                            zvArray<EdgePair>& pairs, zvArray<SharedEdgeSplit>& splitsOut);
 
