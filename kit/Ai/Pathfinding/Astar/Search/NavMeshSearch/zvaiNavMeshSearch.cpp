@@ -318,6 +318,15 @@ zvUint32 zvaiNavMeshSearch::expandNode()
 
     const zvReal limit = m_state.getMaxPathLength();
     const bool incomingUser = !fromStart && g.m_cachedIncomingEdge.isUserEdge();
+    // The parent's leg is the same for every neighbour.
+    const bool throughMiddle =
+        (g.m_flags & zvaiNavMeshSectionGraph::GRANDPARENT_DISTANCE) && !fromStart && !incomingUser;
+    zvReal ratio = 1.0f;
+    if (throughMiddle)
+    {
+        const zvReal parentDistance = distance(g.m_parentPosition, currentPosition);
+        ratio = parentDistance > 0.0f ? zvMax2((gCost - g.m_parentGCost) / parentDistance, 1.0f) : 1.0f;
+    }
     for (int n = 0; n < neighbours.getSize(); ++n)
     {
         if (m_state.isFull())
@@ -428,7 +437,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         zvReal d = distance(position, nbPosition);
         zvReal base = gCost;
         const zvReal extra = outgoingUser ? outgoing->m_userEdgeCost.getReal() : 0.0f;
-        if ((g.m_flags & zvaiNavMeshSectionGraph::GRANDPARENT_DISTANCE) && !fromStart && !incomingUser)
+        if (throughMiddle)
         {
             // Cost the crossing through the point of the middle edge nearest the parent-to-next segment.
             zvVector4f ab;
@@ -440,9 +449,6 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             closestSegmentParameters(g.m_incomingA, ab, g.m_parentPosition, pn, s, t);
             zvVector4f v;
             v.setAddMul(g.m_incomingA, ab, zvSimdReal(s));
-            const zvReal parentDistance = distance(g.m_parentPosition, currentPosition);
-            const zvReal ratio =
-                parentDistance > 0.0f ? zvMax2((gCost - g.m_parentGCost) / parentDistance, 1.0f) : 1.0f;
             const zvReal vn = distance(v, nbPosition);
             const zvReal pv = distance(g.m_parentPosition, v);
             if (vn + ratio * pv + g.m_parentGCost < d + gCost)
