@@ -106,9 +106,8 @@ namespace
             k = generator.m_block0Right;
             return;
         }
-        const zvUint8* bytes = generator.m_template + 8 * block;
-        i = zvaiVelocityCandidateGenerator::decode(bytes);
-        k = zvaiVelocityCandidateGenerator::decode(bytes + 4);
+        i = generator.m_templateForward[block];
+        k = generator.m_templateRight[block];
     }
 
     ZV_FORCE_INLINE void keepSmallerTime(zvVector4f& stored, __m128 mask, Lanes t)

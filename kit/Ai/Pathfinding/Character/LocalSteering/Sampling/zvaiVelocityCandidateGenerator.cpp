@@ -118,6 +118,33 @@ namespace
     {
         return v.isNormalized<3>(s_oneEminusThree) || v.allEqualZero<3>(s_oneEminusThree);
     }
+
+    /// Every template's blocks decoded once: the scorers read each block once per obstacle.
+    struct DecodedTemplates
+    {
+        zvVector4f m_forward[3][zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+        zvVector4f m_right[3][zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+
+        DecodedTemplates()
+        {
+            for (int kind = 0; kind < 3; ++kind)
+            {
+                const zvUint8* bytes =
+                    zvaiVelocityCandidateGenerator::getTemplate(zvaiVelocityCandidateGenerator::TemplateKind(kind));
+                for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+                {
+                    m_forward[kind][b] = zvaiVelocityCandidateGenerator::decode(bytes + 8 * b);
+                    m_right[kind][b] = zvaiVelocityCandidateGenerator::decode(bytes + 8 * b + 4);
+                }
+            }
+        }
+    };
+
+    const DecodedTemplates& decodedTemplates()
+    {
+        static const DecodedTemplates s_decoded;
+        return s_decoded;
+    }
 } // namespace
 
 const zvUint8* zvaiVelocityCandidateGenerator::getTemplate(TemplateKind kind)
@@ -174,6 +201,8 @@ void zvaiVelocityCandidateGenerator::init(const zvVector4f& forward, const zvVec
     else if (ratio >= 0.25f)
         kind = TEMPLATE_MIDDLE_SPEED;
     m_template = getTemplate(kind);
+    m_templateForward = decodedTemplates().m_forward[kind];
+    m_templateRight = decodedTemplates().m_right[kind];
 }
 
 void zvaiVelocityCandidateGenerator::getBlock0Coordinates(int blockIdx, zvVector4f& forwardOut,
@@ -190,9 +219,8 @@ void zvaiVelocityCandidateGenerator::getTemplateBlockCoordinates(int blockIdx, z
     ZV_ASSERT(0x3D7BE514, blockIdx != 0, "blockIdx != 0");
     ZV_ASSERT(0x64211C2F, (reinterpret_cast<zvUlong>(m_template) & 3) == 0,
               "pointer must be aligned to native size of zvUint32.");
-    const zvUint8* bytes = m_template + 8 * blockIdx;
-    forwardOut = decode(bytes);
-    rightOut = decode(bytes + 4);
+    forwardOut = m_templateForward[blockIdx];
+    rightOut = m_templateRight[blockIdx];
 }
 
 void zvaiVelocityCandidateGenerator::getBlockVelocities(int blockIdx, zvFourTransposedPoints& velocitiesOut) const

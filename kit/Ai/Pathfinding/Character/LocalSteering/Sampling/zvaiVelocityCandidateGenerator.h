@@ -73,6 +73,9 @@ public:
     }
 
     const zvUint8* m_template;
+    /// m_template's blocks decoded (block 0's entries unused).
+    const zvVector4f* m_templateForward;
+    const zvVector4f* m_templateRight;
     zvVector4f m_forward;
     zvVector4f m_right;
     zvVector4f m_block0Forward;
