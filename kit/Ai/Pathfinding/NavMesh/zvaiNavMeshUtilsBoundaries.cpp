@@ -15,6 +15,7 @@ namespace
     typedef zvPointerMap<zvUint32, zvUint32> FaceSet;
 
     constexpr int MAX_FLOOD_STACK = 64;
+    constexpr int FLOOD_TABLE_SLOTS = 256;
 
     /// The loaded instance of the key's section, or null.
     const zvaiNavMeshInstance* sectionOf(const InstanceInfo* infos, int numInfos, zvaiPackedKey key)
@@ -213,7 +214,10 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
     half.mul(zvSimdReal(0.5f));
     const zvReal r2 = half.lengthSquared<3>().getReal();
 
-    FaceSet visited;
+    // Every character floods its sensor box each step: the faces it visits fit a table on the
+    // stack, which moves to the heap only for a box wider than a few dozen faces.
+    alignas(16) zvUint64 visitedSlots[2 * FLOOD_TABLE_SLOTS];
+    FaceSet visited(visitedSlots, int(sizeof(visitedSlots)));
     zvaiPackedKey stack[MAX_FLOOD_STACK];
     int stackSize = 0;
     zvaiPackedKey current = startFaceKey;

@@ -30,7 +30,7 @@ namespace
     /// A closed room of n x n unit faces; the outer edges are its walls.
     struct RoomFixture : public ::testing::Test
     {
-        RoomFixture() : m_world(makeRoom(3)) { m_world.addSection(at(0.0f, 0.0f)); }
+        explicit RoomFixture(int n = 3) : m_world(makeRoom(n)) { m_world.addSection(at(0.0f, 0.0f)); }
 
         static zvaiNavMesh* makeRoom(int n)
         {
@@ -59,6 +59,12 @@ namespace
         }
 
         zvaiTest::QueryWorld m_world;
+    };
+
+    /// More faces than the flood's table on the stack holds.
+    struct WideRoomFixture : public RoomFixture
+    {
+        WideRoomFixture() : RoomFixture(20) {}
     };
 
     struct RefuseEdge : public zvaiAstarEdgeFilter
@@ -109,6 +115,21 @@ TEST_F(RoomFixture, FloodReportsOnlyTheWallsTheBoxReachesFromInside)
     const zvAabb all = box(at(-0.1f, -0.1f, -0.1f), at(3.1f, 3.1f, 0.1f));
     EXPECT_EQ(12u, flood(4, all).size());
     EXPECT_EQ(1u, flood(4, all, 2).size());
+}
+
+TEST_F(WideRoomFixture, AFloodOverFourHundredFacesReportsEveryWallOnce)
+{
+    const auto walls = flood(210, box(at(-0.1f, -0.1f, -0.1f), at(20.1f, 20.1f, 0.1f)), 400);
+    ASSERT_EQ(80u, walls.size());
+    for (size_t i = 0; i < walls.size(); ++i)
+    {
+        for (size_t j = 0; j < i; ++j)
+        {
+            EXPECT_FALSE(walls[i].first.allExactlyEqual<3>(walls[j].first) &&
+                         walls[i].second.allExactlyEqual<3>(walls[j].second))
+                << i << " " << j;
+        }
+    }
 }
 
 TEST_F(RoomFixture, RefusedEdgesAreWallsFromBothSides)
