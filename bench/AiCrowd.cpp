@@ -6,6 +6,9 @@
 // the items are character-steps, and "minSeparation" is the smallest centre
 // distance minus radius sum seen over the run. The kit's characters head
 // straight for their goals; Detour's agents follow their path corridors.
+// Both crowds start again every 90 steps (untimed): characters that arrive
+// stop costing, so without the restart a run's mean would depend on how
+// many steps it took.
 
 #include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
@@ -20,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #if ZV_BENCH_HAVE_DETOUR_CROWD
@@ -32,6 +36,7 @@ namespace
     const float s_radius = 0.4f;
     const float s_speed = 2.0f;
     const float s_dt = 1.0f / 30.0f;
+    const int s_episodeSteps = 90;
 
     /// The grid of the path-finding benchmarks: about one cell in eight is a hole.
     const zvBenchAi::Layout& layout()
@@ -167,7 +172,7 @@ namespace
     {
         zvBench::init();
         const int n = int(state.range(0));
-        KitCrowd crowd(n);
+        std::unique_ptr<KitCrowd> crowd(new KitCrowd(n));
         zvTaskQueue* queue = ZV_NULL;
         zvCpuThreadPool* pool = ZV_NULL;
         if (workers > 0)
@@ -177,12 +182,19 @@ namespace
             info.m_numThreads = workers;
             pool = new zvCpuThreadPool(info);
         }
-        float separation = minSeparation(crowd.positions());
+        float separation = minSeparation(crowd->positions());
+        int steps = 0;
         for (auto _ : state)
         {
-            crowd.step(queue, pool);
+            crowd->step(queue, pool);
             state.PauseTiming();
-            separation = zvMin2(separation, minSeparation(crowd.positions()));
+            separation = zvMin2(separation, minSeparation(crowd->positions()));
+            if (++steps == s_episodeSteps)
+            {
+                crowd.reset();
+                crowd.reset(new KitCrowd(n));
+                steps = 0;
+            }
             state.ResumeTiming();
         }
         report(state, n, separation);
@@ -266,18 +278,25 @@ namespace
     {
         zvBench::init();
         const int n = int(state.range(0));
-        DetourCrowdWorld world(n);
-        if (!world.m_ok)
+        std::unique_ptr<DetourCrowdWorld> world(new DetourCrowdWorld(n));
+        if (!world->m_ok)
         {
             state.SkipWithError("Detour crowd set-up failed");
             return;
         }
-        float separation = minSeparation(world.positions());
+        float separation = minSeparation(world->positions());
+        int steps = 0;
         for (auto _ : state)
         {
-            world.m_crowd->update(s_dt, nullptr);
+            world->m_crowd->update(s_dt, nullptr);
             state.PauseTiming();
-            separation = zvMin2(separation, minSeparation(world.positions()));
+            separation = zvMin2(separation, minSeparation(world->positions()));
+            if (++steps == s_episodeSteps)
+            {
+                world.reset();
+                world.reset(new DetourCrowdWorld(n));
+                steps = 0;
+            }
             state.ResumeTiming();
         }
         report(state, n, separation);
