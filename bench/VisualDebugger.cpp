@@ -3,7 +3,7 @@
 // takes every byte, and one server step carrying 1,000 geometry transform
 // updates to a loopback viewer that drains the stream and ends each batch.
 // Then the BoxPile scene (1,000 and 10,000 boxes) stepped alone and served
-// to such a viewer on another thread, which turned "Shapes" and "Debug
+// to one or four such viewers, each on a thread of its own, which turned "Shapes" and "Debug
 // Display" on: thread CPU time per step falling, settling and at rest, the
 // world step and the serving (display calls and server step) apart.
 // Also one statistics-process step over 8 thread streams of 64 KiB each,
@@ -41,6 +41,9 @@
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <Common/Base/System/Hardware/zvStopwatch.h>
+
+#include <chrono>
 #include <ctime>
 #endif
 
@@ -258,7 +261,7 @@ namespace
         return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
     }
 
-    /// range(0): boxes; range(1): 1 when served.
+    /// range(0): boxes; range(1): viewers served.
     void BM_PileServed(benchmark::State& state)
     {
         zvBench::init();
@@ -266,8 +269,11 @@ namespace
         static const bool registered =
             (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
         (void)registered;
+        // The server's frame timer calibrates the tick rate once per process; not a step's cost.
+        (void)zvStopwatch::getTicksPerSecond();
         const int n = int(state.range(0));
-        const bool serve = state.range(1) != 0;
+        const int viewers = int(state.range(1));
+        const bool serve = viewers > 0;
         zvBoxPile::Lattice lattice;
         lattice.m_x = lattice.m_z = n == 10000 ? 20 : 10;
         lattice.m_y = n == 10000 ? 25 : 10;
@@ -276,13 +282,19 @@ namespace
         {
             zvBoxPile::Scene scene(lattice);
             std::unique_ptr<zvBoxPile::Served> server;
-            std::unique_ptr<DrainClient> client;
+            std::vector<std::unique_ptr<DrainClient>> clients;
             if (serve)
             {
                 server = std::make_unique<zvBoxPile::Served>(scene, 0);
-                client =
-                    std::make_unique<DrainClient>(server->port(), std::vector<std::string>{"Shapes", "Debug Display"});
-                server->waitForViewer(5.0);
+                for (int v = 0; v < viewers; ++v)
+                    clients.push_back(std::make_unique<DrainClient>(
+                        server->port(), std::vector<std::string>{"Shapes", "Debug Display"}));
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (server->server()->m_clients.getSize() < viewers && std::chrono::steady_clock::now() < end)
+                {
+                    if (server->waitForViewer(0.05))
+                        server->server()->pollForNewClients();
+                }
             }
             double total = 0.0;
             for (int step = 1; step <= PILE_STEPS; ++step)
@@ -306,10 +318,10 @@ namespace
                     total += s;
                 }
             }
-            if (server && server->server()->m_clients.isEmpty())
+            if (server && server->server()->m_clients.getSize() != viewers)
                 state.SkipWithError("viewer lost");
             server.reset();
-            client.reset();
+            clients.clear();
             state.SetIterationTime(total / 1000.0);
         }
         const auto avg = benchmark::Counter::kAvgIterations;
@@ -332,8 +344,8 @@ BENCHMARK(BM_StatisticsStep)->Unit(benchmark::kMicrosecond);
 #if ZV_BENCH_HAVE_BOXPILE
 BENCHMARK(BM_WorldObjectTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PileServed)
-    ->ArgNames({"boxes", "served"})
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"boxes", "viewers"})
+    ->ArgsProduct({{1000, 10000}, {0, 1, 4}})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -10,6 +10,8 @@
 #include <Common/Visualize/zvDisplayGeometryBuilder.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
 
+#include <cstring>
+
 using namespace zvVisualDebuggerProtocol;
 
 namespace
@@ -110,6 +112,7 @@ zvServerDebugDisplayHandler::~zvServerDebugDisplayHandler()
     m_hashCountMap.clearAndDeallocate();
     m_geometriesAwaitingRequests.clearAndDeallocate();
     m_geometriesAwaitingDeparture.clearAndDeallocate();
+    m_batch.clearAndDeallocate();
 }
 
 template <typename F> zvResult zvServerDebugDisplayHandler::send(F&& write)
@@ -233,14 +236,41 @@ zvResult zvServerDebugDisplayHandler::updateGeometry(const zvTransformf& transfo
 zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* transforms, const zvDisplayId* ids,
                                                        int count, int tag)
 {
+    if (count <= 0)
+        return ZV_SUCCESS;
     zvCriticalSectionLock lock(m_outstreamLock);
-    for (int i = 0; i < count; ++i)
+    if (m_outStream == ZV_NULL)
+        return ZV_FAILURE;
+    constexpr int PACKET = 4 + 1 + TRANSFORM_SIZE + 12;
+    if (m_outStream->isByteSwapped() || count > ZV_INT32_MAX / PACKET)
     {
-        const zvResult r = updateGeometry(transforms[i], ids[i], tag);
-        if (r.isFailure())
-            return r;
+        for (int i = 0; i < count; ++i)
+        {
+            const zvResult r = updateGeometry(transforms[i], ids[i], tag);
+            if (r.isFailure())
+                return r;
+        }
+        return ZV_SUCCESS;
     }
-    return ZV_SUCCESS;
+    // The packets of updateGeometry, byte for byte, packed in host order and appended at once.
+    m_batch.setSize(count * PACKET);
+    char* p = m_batch.begin();
+    const zvInt32 length = PACKET - 4;
+    const zvUint8 command = UPDATE_TRANSFORM;
+    const zvInt32 tag32 = tag;
+    for (int i = 0; i < count; ++i, p += PACKET)
+    {
+        zvFloat32 t[7];
+        zvDisplaySerializeOStream::packTransform(transforms[i], t);
+        const zvUint64 id = ids[i];
+        std::memcpy(p, &length, 4);
+        std::memcpy(p + 4, &command, 1);
+        std::memcpy(p + 5, t, TRANSFORM_SIZE);
+        std::memcpy(p + 5 + TRANSFORM_SIZE, &id, 8);
+        std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
+    }
+    m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
+    return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 zvResult zvServerDebugDisplayHandler::skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel,

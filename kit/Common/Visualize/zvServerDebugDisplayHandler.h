@@ -51,7 +51,7 @@ public:
     zvResult setGeometryTransparency(float alpha, zvDisplayId id, int tag) override;
     zvResult updateGeometryMatrix(const zvMatrix4f& transform, zvDisplayId id, int tag) override;
     zvResult updateGeometry(const zvTransformf& transform, zvDisplayId id, int tag) override;
-    /// All packets under one hold of the lock.
+    /// The packets of updateGeometry, packed together and appended to the stream at once.
     zvResult updateGeometries(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag) override;
     zvResult skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel, int numPoses,
                           const zvMatrix4f& worldFromModel, int tag) override;
@@ -116,6 +116,9 @@ public:
     bool m_requestMode;
 
 private:
+    /// The packed packets of updateGeometries, kept for the next step.
+    zvArray<char> m_batch;
+
     template <typename F> zvResult send(F&& write);
     zvResult sendGeometryList(zvUint8 command, const zvArrayBase<zvDisplayGeometry*>& list, const zvUint64* key,
                               const zvTransformf* transform, zvDisplayId id, int tag);

@@ -4,6 +4,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
 #include <Common/Visualize/zvProcessFactory.h>
 #include <Common/Visualize/zvServerDebugDisplayHandler.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
@@ -20,7 +21,12 @@ zvServerProcessHandler::zvServerProcessHandler(const zvArrayBase<zvProcessContex
     if (reader != ZV_NULL)
         m_inStream = new zvDisplaySerializeIStream(reader);
     if (writer != ZV_NULL)
-        m_outStream = new zvDisplaySerializeOStream(writer);
+    {
+        // A step's packets leave together when the step packet flushes them.
+        zvDisplayStepWriter* batched = new zvDisplayStepWriter(writer);
+        m_outStream = new zvDisplaySerializeOStream(batched);
+        batched->removeReference();
+    }
     m_serverDisplayHandler = new zvServerDebugDisplayHandler(m_outStream, m_inStream);
     m_displayHandler = m_serverDisplayHandler;
     m_commandRouter.registerProcess(m_serverDisplayHandler);

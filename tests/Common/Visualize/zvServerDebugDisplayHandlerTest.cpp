@@ -666,3 +666,36 @@ TEST(zvServerDebugDisplayHandler, SeededRandomCallsComeBackFromTheWire)
     for (size_t i = 0; i < packets.size(); ++i)
         EXPECT_TRUE(decode(packets[i]) == expected[i]) << "call " << i << " command " << expected[i].m_command;
 }
+
+TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes)
+{
+    zvPseudoRandomGenerator rng(20270101);
+    auto real = [&] { return rng.getRandRange(-2.0f, 2.0f); };
+    // Rotations a little off orthonormal too, as a solver leaves them: the packed quaternion is re-derived.
+    std::vector<zvTransformf> ts(97);
+    std::vector<zvDisplayId> ids(ts.size());
+    for (size_t i = 0; i < ts.size(); ++i)
+    {
+        zvQuaternionf q;
+        const float x = real(), y = real(), z = real(), w = real();
+        q.m_vec.set(x, y, z, w);
+        q.m_vec.normalize<4>();
+        ts[i].getRotation().setFromQuaternion(q);
+        if (i % 3 == 0)
+            ts[i].getRotation().getColumn(0).mul(zvSimdReal::fromFloat(1.0f + 1e-3f * real()));
+        const float px = 50.0f * real(), py = 50.0f * real(), pz = 50.0f * real();
+        ts[i].setTranslation(zvVector4f(px, py, pz));
+        ids[i] = (zvDisplayId(rng.getRand32()) << 32) | rng.getRand32();
+    }
+    Handler one, batched;
+    for (size_t i = 0; i < ts.size(); ++i)
+        ASSERT_EQ(ZV_SUCCESS, one.m_handler->updateGeometry(ts[i], ids[i], -5));
+    ASSERT_EQ(ZV_SUCCESS, batched.m_handler->updateGeometries(ts.data(), ids.data(), int(ts.size()), -5));
+    // A second, shorter batch reuses the packing space without leaving the first one's tail.
+    ASSERT_EQ(ZV_SUCCESS, one.m_handler->updateGeometry(ts[3], ids[3], 9));
+    ASSERT_EQ(ZV_SUCCESS, batched.m_handler->updateGeometries(&ts[3], &ids[3], 1, 9));
+    EXPECT_EQ(ZV_SUCCESS, batched.m_handler->updateGeometries(ts.data(), ids.data(), 0, 9));
+    ASSERT_EQ(one.m_bytes.getSize(), 45 * int(ts.size() + 1));
+    ASSERT_EQ(one.m_bytes.getSize(), batched.m_bytes.getSize());
+    EXPECT_EQ(0, std::memcmp(one.m_bytes.begin(), batched.m_bytes.begin(), size_t(one.m_bytes.getSize())));
+}

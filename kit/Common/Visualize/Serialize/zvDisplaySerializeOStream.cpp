@@ -45,7 +45,7 @@ void zvDisplaySerializeOStream::writeKey64(const zvUint64& key)
     write64u(key);
 }
 
-void zvDisplaySerializeOStream::writeTransform(const zvTransformf& t)
+void zvDisplaySerializeOStream::packTransform(const zvTransformf& t, zvFloat32* out)
 {
     zvRotationf r = t.getRotation();
     zvQuaternionf q;
@@ -53,9 +53,21 @@ void zvDisplaySerializeOStream::writeTransform(const zvTransformf& t)
     q.m_vec.normalize<4, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>();
     r.setFromQuaternion(q);
     q.setFromRotationNoCheck(r);
-    writeVector3(t.getTranslation());
-    const zvFloat32 f[4] = {q.getComponent<0>(), q.getComponent<1>(), q.getComponent<2>(), q.getComponent<3>()};
-    writeArrayFloat32(f, 4);
+    const zvVector4f& p = t.getTranslation();
+    out[0] = p.getComponent<0>();
+    out[1] = p.getComponent<1>();
+    out[2] = p.getComponent<2>();
+    out[3] = q.getComponent<0>();
+    out[4] = q.getComponent<1>();
+    out[5] = q.getComponent<2>();
+    out[6] = q.getComponent<3>();
+}
+
+void zvDisplaySerializeOStream::writeTransform(const zvTransformf& t)
+{
+    zvFloat32 f[7];
+    packTransform(t, f);
+    writeArrayFloat32(f, 7);
 }
 
 void zvDisplaySerializeOStream::writeVectorPair(const zvVector4f& a, const zvVector4f& b)

@@ -23,6 +23,8 @@ public:
     void writeKey64(const zvUint64& key);
     /// The rotation is re-orthonormalised and sent as a unit quaternion.
     void writeTransform(const zvTransformf& t);
+    /// The seven floats writeTransform writes: translation, then the unit quaternion.
+    static void packTransform(const zvTransformf& t, zvFloat32* out);
     void writeVectorPair(const zvVector4f& a, const zvVector4f& b);
     void writeVectorArray(const zvArrayBase<zvVector4f>& v);
     /// Indices only: materials are not sent.
