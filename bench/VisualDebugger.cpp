@@ -286,14 +286,17 @@ namespace
             if (serve)
             {
                 server = std::make_unique<zvBoxPile::Served>(scene, 0);
+                // One at a time: the listening socket keeps a short queue of waiting connections.
+                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
                 for (int v = 0; v < viewers; ++v)
+                {
                     clients.push_back(std::make_unique<DrainClient>(
                         server->port(), std::vector<std::string>{"Shapes", "Debug Display"}));
-                const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-                while (server->server()->m_clients.getSize() < viewers && std::chrono::steady_clock::now() < end)
-                {
-                    if (server->waitForViewer(0.05))
-                        server->server()->pollForNewClients();
+                    while (server->server()->m_clients.getSize() <= v && std::chrono::steady_clock::now() < end)
+                    {
+                        if (server->waitForViewer(0.05))
+                            server->server()->pollForNewClients();
+                    }
                 }
             }
             double total = 0.0;

@@ -165,7 +165,9 @@ namespace zvBoxPile
 
     void Served::step(int step, int active, float meanSpeed)
     {
-        if (zvDebugDisplay* display = zvDebugDisplay::getInstancePtr())
+        // The text and frame go only to viewers that turned "Debug Display" on, the timers only to "Statistics".
+        zvDebugDisplay* display = zvDebugDisplay::getInstancePtr();
+        if (display != ZV_NULL && display->getNumDebugDisplayHandlers() > 0)
         {
             char text[128];
             std::snprintf(text, sizeof(text), "step %d, active %d, mean speed %.4f m/s", step, active,
@@ -174,7 +176,8 @@ namespace zvBoxPile
             display->displayText(text, 0xFFFFFFFF, 0, tag);
             display->displayFrame(zvTransformf::getIdentity(), 2.0f, 0, tag);
         }
-        m_context->syncTimers();
+        if (m_server->getCurrentProcessByName("Statistics") != ZV_NULL)
+            m_context->syncTimers();
         m_server->step(1000.0f / 60.0f);
     }
 } // namespace zvBoxPile

@@ -258,16 +258,21 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
     const zvInt32 length = PACKET - 4;
     const zvUint8 command = UPDATE_TRANSFORM;
     const zvInt32 tag32 = tag;
-    for (int i = 0; i < count; ++i, p += PACKET)
+    constexpr int CHUNK = 64;
+    zvFloat32 packed[CHUNK * 7];
+    for (int first = 0; first < count; first += CHUNK)
     {
-        zvFloat32 t[7];
-        zvDisplaySerializeOStream::packTransform(transforms[i], t);
-        const zvUint64 id = ids[i];
-        std::memcpy(p, &length, 4);
-        std::memcpy(p + 4, &command, 1);
-        std::memcpy(p + 5, t, TRANSFORM_SIZE);
-        std::memcpy(p + 5 + TRANSFORM_SIZE, &id, 8);
-        std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
+        const int n = count - first < CHUNK ? count - first : CHUNK;
+        zvDisplaySerializeOStream::packTransforms(transforms + first, n, packed);
+        for (int i = 0; i < n; ++i, p += PACKET)
+        {
+            const zvUint64 id = ids[first + i];
+            std::memcpy(p, &length, 4);
+            std::memcpy(p + 4, &command, 1);
+            std::memcpy(p + 5, packed + 7 * i, TRANSFORM_SIZE);
+            std::memcpy(p + 5 + TRANSFORM_SIZE, &id, 8);
+            std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
+        }
     }
     m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
     return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;

@@ -672,7 +672,7 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
     zvPseudoRandomGenerator rng(20270101);
     auto real = [&] { return rng.getRandRange(-2.0f, 2.0f); };
     // Rotations a little off orthonormal too, as a solver leaves them: the packed quaternion is re-derived.
-    std::vector<zvTransformf> ts(97);
+    std::vector<zvTransformf> ts(997);
     std::vector<zvDisplayId> ids(ts.size());
     for (size_t i = 0; i < ts.size(); ++i)
     {
@@ -683,6 +683,16 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
         ts[i].getRotation().setFromQuaternion(q);
         if (i % 3 == 0)
             ts[i].getRotation().getColumn(0).mul(zvSimdReal::fromFloat(1.0f + 1e-3f * real()));
+        // Half turns about each axis and the identity: the trace at and below 0, every largest diagonal.
+        if (i < 4)
+        {
+            const float v[4][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+            ts[i].getRotation().setIdentity();
+            if (i > 0)
+                ts[i].getRotation().setAxisAngle(zvVector4f(v[i][0], v[i][1], v[i][2]), 3.14159265f);
+        }
+        if (i == 4)
+            ts[i].getRotation().setZero();
         const float px = 50.0f * real(), py = 50.0f * real(), pz = 50.0f * real();
         ts[i].setTranslation(zvVector4f(px, py, pz));
         ids[i] = (zvDisplayId(rng.getRand32()) << 32) | rng.getRand32();

@@ -63,6 +63,109 @@ void zvDisplaySerializeOStream::packTransform(const zvTransformf& t, zvFloat32* 
     out[6] = q.getComponent<3>();
 }
 
+namespace
+{
+    ZV_FORCE_INLINE __m128 pick(__m128 mask, __m128 a, __m128 b)
+    {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    }
+
+    /// A rotation's nine elements, one body a lane.
+    struct Rotations4
+    {
+        __m128 r[3][3];
+    };
+
+    /// setFromRotationNoCheck lane by lane: the same operations in the same order, the branches as masks.
+    ZV_FORCE_INLINE void quaternions4(const Rotations4& m, __m128* q)
+    {
+        const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps();
+        const __m128 r00 = m.r[0][0], r11 = m.r[1][1], r22 = m.r[2][2];
+        const __m128 trace = _mm_add_ps(_mm_add_ps(r00, r11), r22);
+        const __m128 positive = _mm_cmpgt_ps(trace, zero);
+        const __m128 m1 = _mm_cmplt_ps(r00, r11);
+        const __m128 m2 = _mm_cmpgt_ps(r22, pick(m1, r11, r00));
+        const __m128 i2 = m2, i1 = _mm_andnot_ps(m2, m1),
+                     i0 = _mm_andnot_ps(_mm_or_ps(m1, m2), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+        __m128 arg = _mm_add_ps(trace, one);
+        arg = pick(_mm_andnot_ps(positive, i0), _mm_add_ps(_mm_sub_ps(r00, _mm_add_ps(r22, r11)), one), arg);
+        arg = pick(_mm_andnot_ps(positive, i1), _mm_add_ps(_mm_sub_ps(r11, _mm_add_ps(r00, r22)), one), arg);
+        arg = pick(_mm_andnot_ps(positive, i2), _mm_add_ps(_mm_sub_ps(r22, _mm_add_ps(r11, r00)), one), arg);
+        const __m128 sq = _mm_sqrt_ps(arg);
+        const __m128 f = _mm_div_ps(half, sq);
+        const __m128 h = _mm_mul_ps(half, sq);
+        const __m128 a = _mm_mul_ps(_mm_sub_ps(m.r[2][1], m.r[1][2]), f);
+        const __m128 b = _mm_mul_ps(_mm_sub_ps(m.r[0][2], m.r[2][0]), f);
+        const __m128 c = _mm_mul_ps(_mm_sub_ps(m.r[1][0], m.r[0][1]), f);
+        const __m128 p01 = _mm_mul_ps(_mm_add_ps(m.r[1][0], m.r[0][1]), f);
+        const __m128 p02 = _mm_mul_ps(_mm_add_ps(m.r[2][0], m.r[0][2]), f);
+        const __m128 p12 = _mm_mul_ps(_mm_add_ps(m.r[2][1], m.r[1][2]), f);
+        // Positive trace: (a, b, c, h); else by the largest diagonal element i.
+        q[0] = pick(positive, a, pick(i0, h, pick(i1, p01, p02)));
+        q[1] = pick(positive, b, pick(i0, p01, pick(i1, h, p12)));
+        q[2] = pick(positive, c, pick(i0, p02, pick(i1, p12, h)));
+        q[3] = pick(positive, h, pick(i0, a, pick(i1, b, c)));
+    }
+
+    /// packTransform's quaternion for four transforms, one a lane.
+    void packQuaternions4(const zvTransformf* t, __m128* q)
+    {
+        Rotations4 m;
+        for (int c = 0; c < 3; ++c)
+        {
+            __m128 c0 = t[0].getRotation().getColumn(c).m_quad, c1 = t[1].getRotation().getColumn(c).m_quad;
+            __m128 c2 = t[2].getRotation().getColumn(c).m_quad, c3 = t[3].getRotation().getColumn(c).m_quad;
+            _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+            m.r[0][c] = c0;
+            m.r[1][c] = c1;
+            m.r[2][c] = c2;
+        }
+        quaternions4(m, q);
+        // normalize<4, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>: (x x + y y) + (z z + w w).
+        const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(q[0], q[0]), _mm_mul_ps(q[1], q[1])),
+                                    _mm_add_ps(_mm_mul_ps(q[2], q[2]), _mm_mul_ps(q[3], q[3])));
+        const __m128 inv = _mm_and_ps(_mm_cmpgt_ps(d, _mm_setzero_ps()), _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(d)));
+        const __m128 x = _mm_mul_ps(q[0], inv), y = _mm_mul_ps(q[1], inv), z = _mm_mul_ps(q[2], inv),
+                     w = _mm_mul_ps(q[3], inv);
+        // The rotation of the unit quaternion, as zvRotationf::setFromQuaternion builds it.
+        const __m128 one = _mm_set1_ps(1.0f), two = _mm_set1_ps(2.0f);
+        const __m128 xx = _mm_mul_ps(x, x), yy = _mm_mul_ps(y, y), zz = _mm_mul_ps(z, z);
+        const __m128 xy = _mm_mul_ps(x, y), xz = _mm_mul_ps(x, z), yz = _mm_mul_ps(y, z);
+        const __m128 xw = _mm_mul_ps(x, w), yw = _mm_mul_ps(y, w), zw = _mm_mul_ps(z, w);
+        m.r[0][0] = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(yy, zz)));
+        m.r[1][0] = _mm_mul_ps(two, _mm_add_ps(xy, zw));
+        m.r[2][0] = _mm_mul_ps(two, _mm_sub_ps(xz, yw));
+        m.r[0][1] = _mm_mul_ps(two, _mm_sub_ps(xy, zw));
+        m.r[1][1] = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, zz)));
+        m.r[2][1] = _mm_mul_ps(two, _mm_add_ps(yz, xw));
+        m.r[0][2] = _mm_mul_ps(two, _mm_add_ps(xz, yw));
+        m.r[1][2] = _mm_mul_ps(two, _mm_sub_ps(yz, xw));
+        m.r[2][2] = _mm_sub_ps(one, _mm_mul_ps(two, _mm_add_ps(xx, yy)));
+        quaternions4(m, q);
+        _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
+    }
+} // namespace
+
+void zvDisplaySerializeOStream::packTransforms(const zvTransformf* t, int count, zvFloat32* out)
+{
+    int i = 0;
+    for (; i + 4 <= count; i += 4, out += 28)
+    {
+        __m128 q[4];
+        packQuaternions4(t + i, q);
+        for (int k = 0; k < 4; ++k)
+        {
+            const zvVector4f& p = t[i + k].getTranslation();
+            out[7 * k + 0] = p.getComponent<0>();
+            out[7 * k + 1] = p.getComponent<1>();
+            out[7 * k + 2] = p.getComponent<2>();
+            _mm_storeu_ps(out + 7 * k + 3, q[k]);
+        }
+    }
+    for (; i < count; ++i, out += 7)
+        packTransform(t[i], out);
+}
+
 void zvDisplaySerializeOStream::writeTransform(const zvTransformf& t)
 {
     zvFloat32 f[7];

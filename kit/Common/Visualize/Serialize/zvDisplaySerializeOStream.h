@@ -25,6 +25,8 @@ public:
     void writeTransform(const zvTransformf& t);
     /// The seven floats writeTransform writes: translation, then the unit quaternion.
     static void packTransform(const zvTransformf& t, zvFloat32* out);
+    /// packTransform of count transforms, seven floats each, four at a time.
+    static void packTransforms(const zvTransformf* t, int count, zvFloat32* out);
     void writeVectorPair(const zvVector4f& a, const zvVector4f& b);
     void writeVectorArray(const zvArrayBase<zvVector4f>& v);
     /// Indices only: materials are not sent.
