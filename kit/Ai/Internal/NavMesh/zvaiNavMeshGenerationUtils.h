@@ -29,11 +29,47 @@ class zvaiNavMeshTriangulationInfo;
 class zvGeometry;
 struct zvaiCsgTriangulateTimers;
 
+/// The driver's answer.
+enum zvaiNavMeshGenerationResult
+{
+    GENERATION_ABORTED = 0,
+    GENERATION_EMPTY = 1,
+    GENERATION_OUT_OF_RESOURCES = 2,
+    GENERATION_SUCCESS = 5
+};
+
+/// What a generation fills besides its answer; every member may be null and stays the caller's.
+struct zvaiNavMeshGenerationOutputs
+{
+    zvGeometry* m_weldedGeometry = ZV_NULL;
+    zvBitField* m_walkableTriangles = ZV_NULL;
+    zvBitField* m_cuttingTriangles = ZV_NULL;
+    /// Only with simplification: the mesh as it was before it.
+    zvaiNavMesh* m_unsimplifiedNavMesh = ZV_NULL;
+    zvaiNavMesh* m_navMesh = ZV_NULL;
+};
+
 struct zvaiNavMeshGenerationUtils
 {
     typedef zvaiNavMeshEdgePair EdgePair;
     typedef zvaiNavMeshSharedEdgeSplit SharedEdgeSplit;
 
+    // The generation driver: a nav mesh from a triangle soup.
+
+    /// Builds the nav mesh of triMesh into outputs. raycaster, when given, is a raycaster over the
+    /// input that edge connection uses; the driver builds its own for the other stages anyway.
+    static zvaiNavMeshGenerationResult generateNavMesh(const zvaiNavMeshGenerationSettings& settings,
+                                                       const zvGeometry& triMesh, zvaiNavMeshGenerationOutputs& outputs,
+                                                       zvaiNavMeshGenerationProgressCallback* callback,
+                                                       zvaiEdgeGeometryRaycaster* raycaster);
+    /// generateNavMesh filling only navMesh.
+    static zvaiNavMeshGenerationResult generateNavMeshOnly(const zvaiNavMeshGenerationSettings& settings,
+                                                           const zvGeometry& geometry, zvaiNavMesh& navMesh,
+                                                           zvaiNavMeshGenerationProgressCallback* callback);
+    static zvaiNavMeshGenerationResult generateNavMeshOutputs(const zvaiNavMeshGenerationSettings& settings,
+                                                              const zvGeometry& geometry,
+                                                              zvaiNavMeshGenerationOutputs& outputs,
+                                                              zvaiNavMeshGenerationProgressCallback* callback);
     /// buildMaterialMap under the name the older drivers call it by.
     static void buildMaterialFlagsMap(zvResult& resultOut, const zvaiNavMeshGenerationSettings& settings,
                                       zvaiMaterialFlagsMap& mapOut);

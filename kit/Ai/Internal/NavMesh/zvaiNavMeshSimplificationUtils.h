@@ -10,12 +10,21 @@ class zvaiNavMesh;
 class zvaiNavMeshGenerationSettings;
 class zvaiEdgeGeometryRaycaster;
 class zvBitField;
+class zvaiNavMeshGenerationProgressCallback;
+struct zvaiSimplificationTimers;
 
 class zvaiNavMeshSimplificationUtils
 {
 public:
     typedef zvaiNavMeshSimplificationSettings Settings;
     typedef zvaiNavMeshSimplificationExtraVertexSettings ExtraVertexSettings;
+
+    /// Writes the simplified mesh into meshOut (not mesh): 2 when done, 1 when memory ran out, 0 when
+    /// the callback stopped it. Until the simplifier exists, meshOut gets a copy of mesh.
+    static int simplifyNavMesh(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
+                               zvaiNavMesh& meshOut, zvaiSimplificationTimers& timers,
+                               const zvaiEdgeGeometryRaycaster* raycaster,
+                               zvaiNavMeshGenerationProgressCallback* callback);
 
     /// Merges the vertices of opposite edges that sit at nearly the same place where that moves
     /// none too far. ZV_FAILURE when memory runs out.
