@@ -237,7 +237,10 @@ namespace
             return outOfMemory();
         }
         m_carverTree->build(&m_carvers, &m_settings.m_painters);
-        m_geometry = m_outputs.m_weldedGeometry != ZV_NULL ? m_outputs.m_weldedGeometry : m_ownGeometry;
+        // An output that is the input itself would be emptied before it is read: work on a copy then.
+        const bool ownWorkingGeometry =
+            m_outputs.m_weldedGeometry == ZV_NULL || m_outputs.m_weldedGeometry == &m_triMesh;
+        m_geometry = ownWorkingGeometry ? m_ownGeometry : m_outputs.m_weldedGeometry;
         m_geometry->m_vertices.clear();
         m_geometry->m_triangles.clear();
 

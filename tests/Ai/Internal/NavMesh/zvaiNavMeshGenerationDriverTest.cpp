@@ -274,3 +274,46 @@ TEST(zvaiNavMeshGenerationDriverTest, InvalidTrianglesAreDroppedBeforeAnyStage)
     mesh->removeReference();
     g->removeReference();
 }
+
+TEST(zvaiNavMeshGenerationDriverTest, OutputsThatAliasAreAsserted)
+{
+    Settings settings;
+    plainSettings(settings);
+    zvGeometry* g = new zvGeometry;
+    addFloor(*g, 0, 0, 10, 10, 0);
+    zvaiNavMesh* meshA = new zvaiNavMesh;
+    zvaiNavMesh* meshB = new zvaiNavMesh;
+    zvBitField bits;
+    struct Case
+    {
+        int which;
+        zvUint32 id;
+        bool simplify;
+    };
+    const Case cases[] = {
+        {0, 0x62082110, false}, {1, 0x62082111, false}, {2, 0x62082113, true}, {3, 0x62082114, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.which);
+        settings.m_enableSimplification = c.simplify;
+        zvaiNavMeshGenerationOutputs outputs;
+        outputs.m_navMesh = meshA;
+        if (c.which == 0)
+            outputs.m_weldedGeometry = g;
+        else if (c.which == 1)
+            outputs.m_walkableTriangles = outputs.m_cuttingTriangles = &bits;
+        else if (c.which == 2)
+            outputs.m_unsimplifiedNavMesh = meshA;
+        else
+            outputs.m_unsimplifiedNavMesh = meshB;
+        zvTest::MessageCapture messages;
+        EXPECT_EQ(5, Utils::generateNavMesh(settings, *g, outputs, ZV_NULL, ZV_NULL));
+        EXPECT_EQ(2, g->m_triangles.getSize());
+        EXPECT_TRUE(messages.hasId(c.id)) << messages.text();
+    }
+    // Without simplification the unsimplified output is never written.
+    EXPECT_EQ(0, meshB->getNumFaces());
+    meshB->removeReference();
+    meshA->removeReference();
+    g->removeReference();
+}
