@@ -1,4 +1,6 @@
+#include <Ai/Internal/Boolean/EdgeGeometryRaycaster/zvaiEdgeGeometryRaycaster.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
+#include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -315,5 +317,72 @@ TEST(zvaiNavMeshGenerationDriverTest, OutputsThatAliasAreAsserted)
     EXPECT_EQ(0, meshB->getNumFaces());
     meshB->removeReference();
     meshA->removeReference();
+    g->removeReference();
+}
+
+TEST(zvaiNavMeshGenerationDriverTest, CarverEdgesKeepWhetherTheyErode)
+{
+    Settings settings;
+    plainSettings(settings);
+    settings.m_characterWidthUsage = Settings::SHRINK_NAV_MESH;
+    for (int k = 0; k < 2; ++k)
+    {
+        zvaiPlaneVolume* volume = new zvaiPlaneVolume;
+        volume->setFromAabb(zvAabb(v(2.0f + 4 * k, 2, -1), v(4.0f + 4 * k, 4, 1)));
+        settings.addCarver(volume, k == 1);
+        volume->removeReference();
+    }
+    zvGeometry* g = new zvGeometry;
+    addFloor(*g, 0, 0, 10, 10, 0);
+    zvaiNavMesh* mesh = new zvaiNavMesh;
+    ASSERT_EQ(5, Utils::generateNavMeshOnly(settings, *g, *mesh, ZV_NULL));
+    EXPECT_NEAR(92.0, faceArea(*mesh, -0.1f, 0.1f), 92.0 * 1e-4);
+    ASSERT_EQ(1, mesh->getEdgeDataStriding());
+    int counts[3] = {0, 0, 0};
+    for (int e = 0; e < mesh->getNumEdges(); ++e)
+    {
+        const int word = int(mesh->getEdgeDataValue(e));
+        ASSERT_TRUE(word >= -1 && word <= 1);
+        ++counts[word + 1];
+        const zvVector4f& a = mesh->getVertex(mesh->getEdge(e).m_a);
+        const zvVector4f& b = mesh->getVertex(mesh->getEdge(e).m_b);
+        const float mx = 0.5f * (a.getComponent<0>() + b.getComponent<0>());
+        const float my = 0.5f * (a.getComponent<1>() + b.getComponent<1>());
+        const bool onBox = my >= 2 - 1e-4f && my <= 4 + 1e-4f;
+        if (word == 1)
+            EXPECT_TRUE(onBox && mx >= 2 - 1e-4f && mx <= 4 + 1e-4f) << mx << " " << my;
+        if (word == 0)
+            EXPECT_TRUE(onBox && mx >= 6 - 1e-4f && mx <= 8 + 1e-4f) << mx << " " << my;
+    }
+    EXPECT_GE(counts[0], 1);
+    EXPECT_GE(counts[2], 4);
+    EXPECT_GE(counts[1], 4);
+    mesh->removeReference();
+    g->removeReference();
+}
+
+TEST(zvaiNavMeshGenerationDriverTest, HeadRoomIsTestedWithTheDriversRaycasterBesideACallers)
+{
+    // A 4 x 4 table 1 m high: no head room under it, and too large for region pruning to take.
+    Settings settings;
+    plainSettings(settings);
+    zvGeometry* g = new zvGeometry;
+    addFloor(*g, 0, 0, 10, 10, 0);
+    addBox(*g, 3, 3, 1, 7, 7, 1.2f);
+    zvArray<const zvaiCarver*> noCarvers;
+    zvBitField all(g->m_triangles.getSize(), 1);
+    zvaiEdgeGeometryRaycaster* callers = new zvaiEdgeGeometryRaycaster;
+    ASSERT_TRUE(callers->buildFromGeometry(g, noCarvers, all).isSuccess());
+    for (zvaiEdgeGeometryRaycaster* raycaster : {static_cast<zvaiEdgeGeometryRaycaster*>(ZV_NULL), callers})
+    {
+        SCOPED_TRACE(raycaster != ZV_NULL);
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        zvaiNavMeshGenerationOutputs outputs;
+        outputs.m_navMesh = mesh;
+        ASSERT_EQ(5, Utils::generateNavMesh(settings, *g, outputs, ZV_NULL, raycaster));
+        EXPECT_NEAR(84.0, faceArea(*mesh, -0.1f, 0.1f), 84.0 * 1e-4);
+        mesh->removeReference();
+    }
+    callers->removeReference();
     g->removeReference();
 }
