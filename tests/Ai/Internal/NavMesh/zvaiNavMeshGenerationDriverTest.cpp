@@ -6,6 +6,8 @@
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Support/zvTestSupport.h>
 
+#include "zvaiNavMeshGenerationScenes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,41 +20,7 @@ namespace
     typedef zvaiNavMeshGenerationUtils Utils;
     typedef zvaiNavMeshGenerationSettings Settings;
 
-    zvVector4f v(float x, float y, float z)
-    {
-        return zvVector4f(x, y, z, 0.0f);
-    }
-
-    void addQuad(zvGeometry& g, const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, const zvVector4f& d)
-    {
-        const int base = g.m_vertices.getSize();
-        g.m_vertices.pushBack(a);
-        g.m_vertices.pushBack(b);
-        g.m_vertices.pushBack(c);
-        g.m_vertices.pushBack(d);
-        zvGeometry::Triangle t;
-        t.set(base, base + 1, base + 2, 0);
-        g.m_triangles.pushBack(t);
-        t.set(base, base + 2, base + 3, 0);
-        g.m_triangles.pushBack(t);
-    }
-
-    /// A horizontal rectangle facing up at height z.
-    void addFloor(zvGeometry& g, float x0, float y0, float x1, float y1, float z)
-    {
-        addQuad(g, v(x0, y0, z), v(x1, y0, z), v(x1, y1, z), v(x0, y1, z));
-    }
-
-    /// A closed box, faces outward.
-    void addBox(zvGeometry& g, float x0, float y0, float z0, float x1, float y1, float z1)
-    {
-        addFloor(g, x0, y0, x1, y1, z1);
-        addQuad(g, v(x0, y0, z0), v(x0, y1, z0), v(x1, y1, z0), v(x1, y0, z0));
-        addQuad(g, v(x0, y0, z0), v(x1, y0, z0), v(x1, y0, z1), v(x0, y0, z1));
-        addQuad(g, v(x1, y1, z0), v(x0, y1, z0), v(x0, y1, z1), v(x1, y1, z1));
-        addQuad(g, v(x0, y1, z0), v(x0, y0, z0), v(x0, y0, z1), v(x0, y1, z1));
-        addQuad(g, v(x1, y0, z0), v(x1, y1, z0), v(x1, y1, z1), v(x1, y0, z1));
-    }
+    using namespace zvaiGenerationScenes;
 
     void plainSettings(Settings& s)
     {
