@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
 namespace
 {
@@ -63,6 +64,13 @@ namespace
             object->removeReference();
             object = ZV_NULL;
         }
+    }
+
+    /// A referenced object in a tracked block, or null when the heap refuses the block.
+    template <typename T> T* newOrNull()
+    {
+        void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(T)), T::getTypeIdentifier());
+        return block ? new (block) T() : ZV_NULL;
     }
 
     /// Any answer but this ends the call with that result.
@@ -198,8 +206,8 @@ namespace
 
     int Generation::setUp()
     {
-        m_firstMesh = new zvaiNavMesh;
-        m_spareMesh = new zvaiNavMesh;
+        m_firstMesh = newOrNull<zvaiNavMesh>();
+        m_spareMesh = newOrNull<zvaiNavMesh>();
         if (m_firstMesh == ZV_NULL || m_spareMesh == ZV_NULL)
         {
             return outOfMemory();
@@ -230,8 +238,8 @@ namespace
         {
             return outOfMemory();
         }
-        m_carverTree = new zvaiCarverTree;
-        m_ownGeometry = new zvGeometry;
+        m_carverTree = newOrNull<zvaiCarverTree>();
+        m_ownGeometry = newOrNull<zvGeometry>();
         if (m_carverTree == ZV_NULL || m_ownGeometry == ZV_NULL)
         {
             return outOfMemory();
@@ -325,7 +333,7 @@ namespace
         {
             return GENERATION_ABORTED;
         }
-        m_tree = new zvcdDynamicAabbTree;
+        m_tree = newOrNull<zvcdDynamicAabbTree>();
         if (m_tree == ZV_NULL || Utils::buildDynamicTree(*m_geometry, m_settings, *m_cutting, *m_tree).isFailure())
         {
             return outOfMemory();
@@ -350,11 +358,11 @@ namespace
             release(m_walkableResult);
         }
 
-        zvaiEdgeGeometry* m_single = new zvaiEdgeGeometry;
-        zvGeometry* m_nearby = new zvGeometry;
-        zvaiEdgeGeometry* m_cuttingGeometry = new zvaiEdgeGeometry;
-        zvaiEdgeGeometry* m_extruded = new zvaiEdgeGeometry;
-        zvaiEdgeGeometry* m_walkableResult = new zvaiEdgeGeometry;
+        zvaiEdgeGeometry* m_single = newOrNull<zvaiEdgeGeometry>();
+        zvGeometry* m_nearby = newOrNull<zvGeometry>();
+        zvaiEdgeGeometry* m_cuttingGeometry = newOrNull<zvaiEdgeGeometry>();
+        zvaiEdgeGeometry* m_extruded = newOrNull<zvaiEdgeGeometry>();
+        zvaiEdgeGeometry* m_walkableResult = newOrNull<zvaiEdgeGeometry>();
         zvaiSelfIntersectBooleanFilter2 m_filter;
         zvaiEdgeGeometryValidator m_checker;
         zvaiBooleanOperation m_boolean;
@@ -642,7 +650,7 @@ namespace
         // Step 5: head room. The driver's own raycaster is built even beside a caller's, since the
         // unreachable-triangle removal, the erosion and the simplification need one over the input.
         m_snapshot = new zvaiNavMeshSimplificationSnapshot;
-        m_ownRaycaster = new zvaiEdgeGeometryRaycaster;
+        m_ownRaycaster = newOrNull<zvaiEdgeGeometryRaycaster>();
         if (m_snapshot == ZV_NULL || m_ownRaycaster == ZV_NULL)
         {
             return outOfMemory();

@@ -1,0 +1,109 @@
+// A generated mesh as the rest of the kit takes it: through the file formats, and from several
+// threads at once.
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Support/zvTestSupport.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
+
+#include "zvaiNavMeshGenerationScenes.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace
+{
+    typedef zvaiNavMeshGenerationUtils Utils;
+    typedef zvaiNavMeshGenerationSettings Settings;
+    using namespace zvaiGenerationScenes;
+
+    zvGeometry* roomWithBoxes()
+    {
+        zvGeometry* g = new zvGeometry;
+        addFloor(*g, 0, 0, 12, 12, 0);
+        addBox(*g, 2, 2, 0, 4, 3, 1.5f);
+        addBox(*g, 7, 6, 0, 8, 9, 1.0f);
+        addBox(*g, 5, 5, 2.5f, 11, 11, 2.7f);
+        return g;
+    }
+
+    void sceneSettings(Settings& s)
+    {
+        s.m_enableSimplification = false;
+        s.m_characterWidthUsage = Settings::NONE;
+    }
+
+    zvaiTest::Bytes meshBytes(const zvaiNavMesh& mesh)
+    {
+        return zvaiTest::saveToBytes(&mesh, zvaiNavMeshClass, zvaiTest::BINARY_TAGFILE);
+    }
+
+    bool sameBytes(const zvaiTest::Bytes& a, const zvaiTest::Bytes& b)
+    {
+        return a.getSize() == b.getSize() && std::equal(a.begin(), a.end(), b.begin());
+    }
+
+    /// The file formats need the kit's registries, made as a program's start-up makes them.
+    class zvaiNavMeshGenerationDriverReuseTest : public zvaiTest::FrontDoorTest
+    {
+    };
+} // namespace
+
+TEST_F(zvaiNavMeshGenerationDriverReuseTest, AGeneratedMeshSurvivesTheFileFormats)
+{
+    Settings settings;
+    sceneSettings(settings);
+    zvGeometry* g = roomWithBoxes();
+    zvaiNavMesh* mesh = new zvaiNavMesh;
+    ASSERT_EQ(GENERATION_SUCCESS, Utils::generateNavMeshOnly(settings, *g, *mesh, ZV_NULL));
+    ASSERT_GT(mesh->getNumFaces(), 0);
+    const zvaiTest::Bytes original = meshBytes(*mesh);
+    for (zvaiTest::FileFormat format : {zvaiTest::BINARY_TAGFILE, zvaiTest::PACKFILE})
+    {
+        SCOPED_TRACE(zvaiTest::s_fileFormatNames[format]);
+        const zvaiTest::Bytes bytes = zvaiTest::saveToBytes(mesh, zvaiNavMeshClass, format);
+        zvResource* resource = ZV_NULL;
+        const zvaiNavMesh* loaded = zvaiTest::loadFromBytes<zvaiNavMesh>(bytes, "zvaiNavMesh", resource);
+        ASSERT_NE(nullptr, loaded);
+        EXPECT_TRUE(sameBytes(original, meshBytes(*loaded)));
+        resource->removeReference();
+    }
+    mesh->removeReference();
+    g->removeReference();
+}
+
+TEST_F(zvaiNavMeshGenerationDriverReuseTest, GenerationsOnFourThreadsGiveTheOneThreadBytes)
+{
+    Settings settings;
+    sceneSettings(settings);
+    zvGeometry* g = roomWithBoxes();
+    zvaiNavMesh* mesh = new zvaiNavMesh;
+    ASSERT_EQ(GENERATION_SUCCESS, Utils::generateNavMeshOnly(settings, *g, *mesh, ZV_NULL));
+    const zvaiTest::Bytes expected = meshBytes(*mesh);
+    mesh->removeReference();
+
+    bool same[4] = {false, false, false, false};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+    {
+        threads.emplace_back(
+            [&, i]
+            {
+                zvTest::ScopedThreadRouter router("generation");
+                zvaiNavMesh* own = new zvaiNavMesh;
+                if (Utils::generateNavMeshOnly(settings, *g, *own, ZV_NULL) == GENERATION_SUCCESS)
+                {
+                    same[i] = sameBytes(expected, meshBytes(*own));
+                }
+                own->removeReference();
+            });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(same[i]) << i;
+    g->removeReference();
+}
