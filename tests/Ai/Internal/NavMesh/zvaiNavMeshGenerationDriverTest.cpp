@@ -35,7 +35,7 @@ namespace
         for (int f = 0; f < mesh.getNumFaces(); ++f)
         {
             const zvaiNavMesh::Face& face = mesh.getFace(f);
-            double cx = 0, cy = 0, cz = 0, area = 0;
+            double cz = 0, area = 0;
             const int n = face.endEdgeIndex() - face.m_startEdgeIndex;
             const zvVector4f& o = mesh.getVertex(mesh.getEdge(face.m_startEdgeIndex).m_a);
             for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
@@ -48,8 +48,6 @@ namespace
                 const double qx = q.getComponent<0>() - o.getComponent<0>(),
                              qy = q.getComponent<1>() - o.getComponent<1>();
                 area += 0.5 * (px * qy - py * qx);
-                cx += px;
-                cy += py;
             }
             if (cz >= zMin && cz <= zMax)
                 total += area;
@@ -318,9 +316,13 @@ TEST(zvaiNavMeshGenerationDriverTest, CarverEdgesKeepWhetherTheyErode)
         const float my = 0.5f * (a.getComponent<1>() + b.getComponent<1>());
         const bool onBox = my >= 2 - 1e-4f && my <= 4 + 1e-4f;
         if (word == 1)
+        {
             EXPECT_TRUE(onBox && mx >= 2 - 1e-4f && mx <= 4 + 1e-4f) << mx << " " << my;
+        }
         if (word == 0)
+        {
             EXPECT_TRUE(onBox && mx >= 6 - 1e-4f && mx <= 8 + 1e-4f) << mx << " " << my;
+        }
     }
     EXPECT_GE(counts[0], 1);
     EXPECT_GE(counts[2], 4);
