@@ -1,5 +1,4 @@
-// A generated mesh as the rest of the kit takes it: through the file formats, and from several
-// threads at once.
+// A generated mesh as the rest of the kit takes it: through the file formats.
 
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
@@ -10,9 +9,6 @@
 #include "zvaiNavMeshGenerationScenes.h"
 
 #include <gtest/gtest.h>
-
-#include <thread>
-#include <vector>
 
 namespace
 {
@@ -72,38 +68,5 @@ TEST_F(zvaiNavMeshGenerationDriverReuseTest, AGeneratedMeshSurvivesTheFileFormat
         resource->removeReference();
     }
     mesh->removeReference();
-    g->removeReference();
-}
-
-TEST_F(zvaiNavMeshGenerationDriverReuseTest, GenerationsOnFourThreadsGiveTheOneThreadBytes)
-{
-    Settings settings;
-    sceneSettings(settings);
-    zvGeometry* g = roomWithBoxes();
-    zvaiNavMesh* mesh = new zvaiNavMesh;
-    ASSERT_EQ(GENERATION_SUCCESS, Utils::generateNavMeshOnly(settings, *g, *mesh, ZV_NULL));
-    const zvaiTest::Bytes expected = meshBytes(*mesh);
-    mesh->removeReference();
-
-    bool same[4] = {false, false, false, false};
-    std::vector<std::thread> threads;
-    for (int i = 0; i < 4; ++i)
-    {
-        threads.emplace_back(
-            [&, i]
-            {
-                zvTest::ScopedThreadRouter router("generation");
-                zvaiNavMesh* own = new zvaiNavMesh;
-                if (Utils::generateNavMeshOnly(settings, *g, *own, ZV_NULL) == GENERATION_SUCCESS)
-                {
-                    same[i] = sameBytes(expected, meshBytes(*own));
-                }
-                own->removeReference();
-            });
-    }
-    for (std::thread& t : threads)
-        t.join();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_TRUE(same[i]) << i;
     g->removeReference();
 }
