@@ -114,11 +114,10 @@ public:
     zvInt32 m_partSize;
     zvInt32 m_stepBudget;
     bool m_requestMode;
-
-private:
     /// The packed packets of updateGeometries, kept for the next step.
     zvArray<char> m_batch;
 
+private:
     template <typename F> zvResult send(F&& write);
     zvResult sendGeometryList(zvUint8 command, const zvArrayBase<zvDisplayGeometry*>& list, const zvUint64* key,
                               const zvTransformf* transform, zvDisplayId id, int tag);

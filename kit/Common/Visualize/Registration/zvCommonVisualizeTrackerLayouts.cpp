@@ -70,6 +70,7 @@ namespace
                    zvArray<zvServerDebugDisplayHandler::UnbuiltGeometryInfo, zvContainerHeapAllocator>),
         ZV_TRACKED(ServerDisplay, m_continueData, zvReferencedObject*),
         ZV_TRACKED(ServerDisplay, m_hashCountMap, zvPointerMap<zvUint64, int, zvContainerHeapAllocator>),
+        ZV_TRACKED(ServerDisplay, m_batch, zvArray<char, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_unbuiltMembers[] = {
         ZV_TRACKED(ServerDisplay::UnbuiltGeometryInfo, m_source, void*),
