@@ -3,6 +3,11 @@
 // rayTest (closest callback) and convexSweepTest; and 100 sets of four
 // spheres resting on a 256 x 256 height field, stepped by the height-field
 // agent, against Bullet's compound spheres on btHeightfieldTerrainShape.
+// And 500 rays over 1,764 convex hulls (42 x 42) resting on a 100 x 100-quad
+// (20,000-triangle) waved mesh in a broadphase of the default world's
+// extents (half-size 500 m), closest hit each: vertical rays down through the
+// pile, and slanted ones from above one side of it to the ground across it;
+// against Bullet's btDbvtBroadphase with a btBvhTriangleMeshShape.
 // Items per second are rays, sweeps or sphere sets.
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
@@ -28,7 +33,9 @@
 #include <Rigidsim/Collide/Shape/Query/zvpLinearCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
+#include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
 #include <Support/BenchContactMgr.h>
+#include <Support/BenchHullTerrain.h>
 #include <Support/BenchSupport.h>
 #include <Support/BroadPhaseWalk.h>
 
@@ -215,6 +222,144 @@ namespace
     BENCHMARK(BM_Rays)->Arg(KIND_SWEEP)->Arg(KIND_TREE16)->Arg(KIND_TREE32)->Unit(benchmark::kMillisecond);
     BENCHMARK(BM_BoxSweeps)->Arg(KIND_SWEEP)->Arg(KIND_TREE16)->Arg(KIND_TREE32)->Unit(benchmark::kMillisecond);
 
+    // Hulls at rest on a terrain, rays over them.
+    using namespace zvBench::HullTerrain;
+    constexpr int TERRAIN_RAYS = 500;
+    constexpr float DEFAULT_WORLD_HALF = 500.0f;
+
+    /// The resting hulls' poses (each sits on the ground below its centre, turned a little about y) and the
+    /// rays: range 0 vertical through the pile, 1 slanted across it.
+    struct TerrainScene
+    {
+        std::vector<zvVector4f> centres;
+        std::vector<zvQuaternionf> rotations;
+        std::vector<zvVector4f> from[2], to[2];
+
+        TerrainScene()
+        {
+            const float span = HULL_SPACING * (HULLS_SIDE - 1);
+            const float c = 0.5f * TERRAIN_SIDE * TERRAIN_CELL - 0.5f * span;
+            std::mt19937 rng(31);
+            std::uniform_real_distribution<float> u(0.0f, 1.0f);
+            for (int i = 0; i < HULLS_SIDE; ++i)
+                for (int j = 0; j < HULLS_SIDE; ++j)
+                {
+                    const float x = c + HULL_SPACING * i, z = c + HULL_SPACING * j;
+                    centres.emplace_back(x, terrainHeight(x, z) + 0.32f, z, 0.0f);
+                    zvQuaternionf q;
+                    q.setAxisAngle(zvVector4f(0, 1, 0), 0.5f * (u(rng) - 0.5f));
+                    rotations.push_back(q);
+                }
+            for (int k = 0; k < TERRAIN_RAYS; ++k)
+            {
+                const float x = c + span * std::fmod(0.5f + 0.618034f * float(k), 1.0f);
+                const float z = c + span * std::fmod(0.5f + 0.754878f * float(k), 1.0f);
+                from[0].emplace_back(x, 10.0f, z);
+                to[0].emplace_back(x, -10.0f, z);
+                from[1].emplace_back(c + span * u(rng), 6.0f + 4.0f * u(rng), c + span * u(rng));
+                to[1].emplace_back(c + span * u(rng), -2.0f, c + span * u(rng));
+            }
+        }
+    };
+
+    const TerrainScene& terrainScene()
+    {
+        static TerrainScene s;
+        return s;
+    }
+
+    /// The kit's side: the mesh under its tree and the hulls, one collidable each, in the chosen broadphase.
+    struct KitTerrainWorld
+    {
+        explicit KitTerrainWorld(Kind kind)
+        {
+            const zvVector4f mn(-DEFAULT_WORLD_HALF, -DEFAULT_WORLD_HALF, -DEFAULT_WORLD_HALF),
+                mx(DEFAULT_WORLD_HALF, DEFAULT_WORLD_HALF, DEFAULT_WORLD_HALF);
+            if (kind == KIND_SWEEP)
+                bp = new zvp3AxisSweep(mn, mx, 0);
+            else
+                bp = new zvpTreeBroadPhase(ZV_NULL);
+            // The default world's grid over its extents.
+            const zvReal span = 2.0f * DEFAULT_WORLD_HALF;
+            const zvVector4f lo(DEFAULT_WORLD_HALF, DEFAULT_WORLD_HALF, DEFAULT_WORLD_HALF, 0);
+            const zvReal high = span * 4.656897e-10f + DEFAULT_WORLD_HALF, scale = 2147352576.0f / span;
+            bp->set32BitOffsetAndScale(lo, zvVector4f(high, high, high, 0), zvVector4f(scale, scale, scale, 0));
+            const std::vector<zvVector4f> points = hullPoints();
+            zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                                 int(sizeof(zvVector4f)));
+            zvArray<zvVector4f> noPlanes;
+            hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
+            const TerrainScene& s = terrainScene();
+            bodies.reserve(s.centres.size() + 1);
+            bodies.push_back(std::make_unique<KitWorld::Body>(mesh.m_tree, zvTransformf::getIdentity()));
+            for (size_t i = 0; i < s.centres.size(); ++i)
+            {
+                zvTransformf t;
+                t.set(s.rotations[i], s.centres[i]);
+                bodies.push_back(std::make_unique<KitWorld::Body>(hull, t));
+            }
+            zvArray<zvpBroadPhaseHandle*> handles;
+            zvArray<zvAabb> aabbs;
+            for (const auto& b : bodies)
+            {
+                zvAabb aabb;
+                b->collidable.getShape()->getAabb(b->transform, 0.0f, aabb);
+                handles.pushBack(b->collidable.getBroadPhaseHandle());
+                aabbs.pushBack(aabb);
+            }
+            zvArray<zvpBroadPhaseHandlePair> pairs;
+            bp->addObjectBatch(handles, aabbs, pairs);
+            if (kind == KIND_TREE16)
+                static_cast<zvpTreeBroadPhase*>(bp)->rebuildAllTrees();
+        }
+        ~KitTerrainWorld()
+        {
+            bodies.clear();
+            bp->removeReference();
+            hull->removeReference();
+        }
+        KitTerrainWorld(const KitTerrainWorld&) = delete;
+        KitTerrainWorld& operator=(const KitTerrainWorld&) = delete;
+
+        Terrain terrain;
+        zvBench::KitMeshTree mesh{terrain};
+        zvpConvexVerticesShape* hull = ZV_NULL;
+        zvpBroadPhase* bp = ZV_NULL;
+        std::vector<std::unique_ptr<KitWorld::Body>> bodies;
+        zvpNullCollisionFilter filter;
+    };
+
+    /// range(0): the broadphase (sweep or tree); range(1): the rays (vertical or slanted).
+    void BM_TerrainRays(benchmark::State& state)
+    {
+        KitTerrainWorld world(Kind(state.range(0)));
+        const TerrainScene& s = terrainScene();
+        const std::vector<zvVector4f>& from = s.from[state.range(1)];
+        const std::vector<zvVector4f>& to = s.to[state.range(1)];
+        int hits = 0;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < TERRAIN_RAYS; ++i)
+            {
+                zvpWorldRayCastInput in;
+                in.m_from = from[size_t(i)];
+                in.m_to = to[size_t(i)];
+                zvpClosestRayHitCollector collector;
+                zvpWorldRayCaster().castRay(*world.bp, in, &world.filter, ZV_NULL, collector);
+                hits += collector.hasHit();
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * TERRAIN_RAYS);
+        state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations() * TERRAIN_RAYS);
+    }
+    BENCHMARK(BM_TerrainRays)
+        ->ArgNames({"broadphase", "slanted"})
+        ->Args({KIND_SWEEP, 0})
+        ->Args({KIND_TREE16, 0})
+        ->Args({KIND_SWEEP, 1})
+        ->Args({KIND_TREE16, 1})
+        ->Unit(benchmark::kMicrosecond);
+
     // Height field: 256 x 256 samples of rolling terrain, 100 sets of four spheres resting on it.
     constexpr int RES = 256;
     constexpr int NUM_SETS = 100;
@@ -383,6 +528,41 @@ namespace
         }
         reportHits(state, hits);
     }
+
+    void BM_Bullet_TerrainRays(benchmark::State& state)
+    {
+        BulletShapes shapes;
+        btBvhTriangleMeshShape& meshShape = shapes.meshShape;
+        btConvexHullShape& hull = shapes.hull;
+        BulletWorld w;
+        w.add(&meshShape, btTransform::getIdentity());
+        const TerrainScene& s = terrainScene();
+        for (size_t i = 0; i < s.centres.size(); ++i)
+        {
+            const zvVector4f& q = s.rotations[i].m_vec;
+            w.add(&hull, btTransform(btQuaternion(q.getComponent<0>(), q.getComponent<1>(), q.getComponent<2>(),
+                                                  q.getComponent<3>()),
+                                     bt(s.centres[i])));
+        }
+        w.world.updateAabbs();
+        w.broadphase.optimize();
+        const std::vector<zvVector4f>& from = s.from[state.range(0)];
+        const std::vector<zvVector4f>& to = s.to[state.range(0)];
+        int hits = 0;
+        for (auto _ : state)
+        {
+            for (int i = 0; i < TERRAIN_RAYS; ++i)
+            {
+                const btVector3 f = bt(from[size_t(i)]), t = bt(to[size_t(i)]);
+                btCollisionWorld::ClosestRayResultCallback cb(f, t);
+                w.world.rayTest(f, t, cb);
+                hits += cb.hasHit();
+            }
+        }
+        state.SetItemsProcessed(state.iterations() * TERRAIN_RAYS);
+        state.counters["hit%"] = 100.0 * double(hits) / double(state.iterations() * TERRAIN_RAYS);
+    }
+    BENCHMARK(BM_Bullet_TerrainRays)->ArgName("slanted")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
     void BM_Bullet_HeightFieldSpheres(benchmark::State& state)
     {

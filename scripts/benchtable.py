@@ -105,12 +105,13 @@ PAIRS = [
     # Whole scenes, as users step them: the box piles with the access checks off and on (as in a program
     # that starts the base system), the spheres on a mesh, the convex hulls on a terrain with the ray batch
     # over them at rest, the multithreaded pile against the peer's one-thread world, the ray batch over
-    # scattered bodies and the cars' world step.
+    # scattered bodies and over the resting hulls (vertical and slanted) and the cars' world step.
     ("World", r"BM_KitPile/boxes:(\d+)/checks:[01](/manual_time)?", r"BM_BulletPile/\1/0", "Bullet"),
     ("World", r"BM_KitSpheresOnMesh(/manual_time)?", r"BM_BulletSpheresOnMesh/0", "Bullet"),
     ("World", r"BM_KitHullsOnTerrain/broadphase:[02](/manual_time)?", r"BM_BulletHullsOnTerrain/0", "Bullet"),
     ("WorldMt", r"BM_KitMtPile/boxes:(\d+)/threads:\d+/checks:[01](/manual_time)?", r"BM_Bullet/\1/0", "Bullet"),
     ("WorldCasts", r"BM_Rays/0", "BM_Bullet_Rays", "Bullet"),
+    ("WorldCasts", r"BM_TerrainRays/broadphase:[01]/slanted:(\d)", r"BM_Bullet_TerrainRays/slanted:\1", "Bullet"),
     ("Vehicle", r"BM_KitVehiclesWorldStep/(cars:\d+/field:\d+)", r"BM_BulletVehiclesWorldStep/\1", "Bullet"),
     # The terrain scene: the compressed mesh against the Tazu mesh, and both against the peer's quantised tree.
     ("TerrainWorld", r"BM_TerrainCompressedMesh(/manual_time)?", "BM_TerrainTazuMesh/manual_time", "Tazu extended mesh"),

@@ -197,10 +197,11 @@ public:
     static void destroyQueryGrid(QueryGrid* grid);
     /// The grid of the current nodes, or null while a scan is the cheaper answer.
     const QueryGrid* currentQueryGrid() const;
-    /// Appends to found, in index order, the nodes meeting the limits of the given grid values found through
-    /// the cells; false (found untouched) when the box spans so many cells that a scan is cheaper.
-    bool gatherFromGrid(const QueryGrid& grid, const int lowValue[3], const int highValue[3], __m128i limits,
-                        zvArray<int>& found) const;
+    /// Appends to found, in index order, the nodes meeting the limits that lie in the cells of any of the
+    /// numBoxes boxes of grid values; false (found untouched) when the boxes span so many cells that a scan
+    /// is cheaper.
+    bool gatherFromGrid(const QueryGrid& grid, int numBoxes, const int (*lowValue)[3], const int (*highValue)[3],
+                        __m128i limits, zvArray<int>& found) const;
     /// Every change of the nodes or their end points passes here, so that the grid knows it is stale.
     ZV_FORCE_INLINE void noteChange() { m_changeCount++; }
     /// Notes the change on entry and again on exit: a grid a racing query built halfway through is stale

@@ -39,6 +39,10 @@ namespace
     /// own box, since the box around the whole ray holds far more nodes than it meets.
     constexpr zvReal LONG_RAY_CELLS = 4096.0f;
     constexpr int RAY_PIECES = 4;
+    /// With the query grid, a ray crossing more than one of its cells on two axes is cut into about one piece
+    /// per cell crossed, up to this many: a slanted ray over a crowded floor then gathers the cells along it,
+    /// not every cell of its box.
+    constexpr int MAX_RAY_PIECES = 64;
 
     /// Boxes under one bound in a batch of rays; a multiple of the four lanes of NodeBox4.
     constexpr int BOXES_PER_GROUP = 32;
@@ -474,20 +478,31 @@ const zvp3AxisSweep::QueryGrid* zvp3AxisSweep::currentQueryGrid() const
     return grid;
 }
 
-bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, const int lowValue[3], const int highValue[3], __m128i limits,
-                                   zvArray<int>& found) const
+bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, int numBoxes, const int (*lowValue)[3],
+                                   const int (*highValue)[3], __m128i limits, zvArray<int>& found) const
 {
-    int c0[3], c1[3];
-    int numCells = 1;
-    for (int a = 0; a < 3; a++)
+    constexpr int MAX_BOXES = 64;
+    ZV_ASSERT(0x4a1c7e20, numBoxes <= MAX_BOXES, "Too many boxes for one grid gathering.");
+    int c0[MAX_BOXES][3], c1[MAX_BOXES][3];
+    int numCells = 0;
+    for (int i = 0; i < numBoxes; i++)
     {
-        if (highValue[a] <= 0)
+        int cells = 1;
+        for (int a = 0; a < 3; a++)
         {
-            return true; // no minimum lies below it
+            if (highValue[i][a] <= 0)
+            {
+                cells = 0; // no minimum lies below it
+            }
+            c0[i][a] = grid.cellOf(a, lowValue[i][a]);
+            c1[i][a] = grid.cellOf(a, highValue[i][a] - 1);
+            cells *= c1[i][a] - c0[i][a] + 1;
         }
-        c0[a] = grid.cellOf(a, lowValue[a]);
-        c1[a] = grid.cellOf(a, highValue[a] - 1);
-        numCells *= c1[a] - c0[a] + 1;
+        if (cells == 0)
+        {
+            c1[i][2] = c0[i][2] - 1;
+        }
+        numCells += cells;
     }
     const int totalCells = grid.m_cellStart.getSize() - 1;
     if (numCells * 2 > totalCells + 8)
@@ -503,15 +518,18 @@ bool zvp3AxisSweep::gatherFromGrid(const QueryGrid& grid, const int lowValue[3],
     {
         bits.set(grid.m_wide[i]);
     }
-    for (int z = c0[2]; z <= c1[2]; z++)
+    const zvUint16* const entries = grid.m_entries.begin();
+    for (int i = 0; i < numBoxes; i++)
     {
-        for (int y = c0[1]; y <= c1[1]; y++)
+        for (int z = c0[i][2]; z <= c1[i][2]; z++)
         {
-            const int row = (z * grid.m_dims[1] + y) * grid.m_dims[0];
-            const zvUint16* const entries = grid.m_entries.begin();
-            for (int e = grid.m_cellStart[row + c0[0]], end = grid.m_cellStart[row + c1[0] + 1]; e < end; e++)
+            for (int y = c0[i][1]; y <= c1[i][1]; y++)
             {
-                bits.set(entries[e]);
+                const int row = (z * grid.m_dims[1] + y) * grid.m_dims[0];
+                for (int e = grid.m_cellStart[row + c0[i][0]], end = grid.m_cellStart[row + c1[i][0] + 1]; e < end; e++)
+                {
+                    bits.set(entries[e]);
+                }
             }
         }
     }
@@ -631,7 +649,7 @@ void zvp3AxisSweep::querySingle(const zvAabb& aabb, zvpBpQuerySingleType type, v
         if (const QueryGrid* grid = currentQueryGrid())
         {
             zvInplaceArray<int, 256> found;
-            if (gatherFromGrid(*grid, lowValue, highValue, limits, found))
+            if (gatherFromGrid(*grid, 1, &lowValue, &highValue, limits, found))
             {
                 for (int k = 0; k < found.getSize(); k++)
                 {
@@ -959,71 +977,61 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                 const int lowValue[3] = {mn[0], mn[1], mn[2]};
                 const int highValue[3] = {mx[0], mx[1], mx[2]};
                 const __m128i rayLimits = positionLimits(m_axis, lowValue, highValue);
+                const QueryGrid* const grid = currentQueryGrid();
                 int numLong = 0;
+                zvReal cellsCrossed = 0.0f;
                 for (int a = 0; a < 3; a++)
                 {
-                    numLong += std::fabs(dir[a]) > LONG_RAY_CELLS ? 1 : 0;
+                    const zvReal cell = grid != ZV_NULL ? zvReal(1 << grid->m_shift[a]) : LONG_RAY_CELLS;
+                    const zvReal crossed = std::fabs(dir[a]) / cell;
+                    numLong += crossed > 1.0f ? 1 : 0;
+                    cellsCrossed = zvMax2(cellsCrossed, crossed);
                 }
-                int pieceLow[RAY_PIECES][3], pieceHigh[RAY_PIECES][3];
-                for (int i = 0; i < RAY_PIECES && numLong >= 2; i++)
+                const int numPieces = numLong < 2       ? 1
+                                      : grid != ZV_NULL ? zvMin2(int(cellsCrossed) + 1, MAX_RAY_PIECES)
+                                                        : RAY_PIECES;
+                int pieceLow[MAX_RAY_PIECES][3], pieceHigh[MAX_RAY_PIECES][3];
+                for (int i = 0; i < numPieces && numPieces > 1; i++)
                 {
                     for (int a = 0; a < 3; a++)
                     {
-                        const zvReal p0 = start[a] + dir[a] * (zvReal(i) / RAY_PIECES);
-                        const zvReal p1 = start[a] + dir[a] * (zvReal(i + 1) / RAY_PIECES);
+                        const zvReal p0 = start[a] + dir[a] * (zvReal(i) / zvReal(numPieces));
+                        const zvReal p1 = start[a] + dir[a] * (zvReal(i + 1) / zvReal(numPieces));
                         pieceLow[i][a] = int(zvMax2(std::floor(zvMin2(p0, p1)) - 2.0f, 0.0f));
                         pieceHigh[i][a] = int(zvMin2(std::ceil(zvMax2(p0, p1)) + 2.0f, 65535.0f)) + 1;
                     }
                 }
-                // The grid's cells of the ray's box, or of each piece's part of it for a long ray; the
-                // piece test below then keeps what it keeps of the scan.
+                // The grid's cells of the ray's box, or of each piece's part of it for a long ray, all in one
+                // gathering; a scan keeps what the piece test below keeps of it.
                 bool gathered = false;
-                if (const QueryGrid* grid = currentQueryGrid())
+                if (grid != ZV_NULL)
                 {
-                    if (numLong < 2)
+                    if (numPieces == 1)
                     {
-                        gathered = gatherFromGrid(*grid, lowValue, highValue, rayLimits, near);
+                        gathered = gatherFromGrid(*grid, 1, &lowValue, &highValue, rayLimits, near);
                     }
                     else
                     {
-                        BitSet seen;
-                        seen.reset(m_nodes.getSize());
-                        gathered = true;
-                        for (int i = 0; i < RAY_PIECES && gathered; i++)
+                        int partLow[MAX_RAY_PIECES][3], partHigh[MAX_RAY_PIECES][3];
+                        for (int i = 0; i < numPieces; i++)
                         {
-                            int partLow[3], partHigh[3];
                             for (int a = 0; a < 3; a++)
                             {
-                                partLow[a] = zvMax2(pieceLow[i][a], lowValue[a]);
-                                partHigh[a] = zvMin2(pieceHigh[i][a], highValue[a]);
+                                partLow[i][a] = zvMax2(pieceLow[i][a], lowValue[a]);
+                                partHigh[i][a] = zvMin2(pieceHigh[i][a], highValue[a]);
                             }
-                            const int before = near.getSize();
-                            gathered = gatherFromGrid(*grid, partLow, partHigh, rayLimits, near);
-                            int kept = before;
-                            for (int k = before; k < near.getSize(); k++)
-                            {
-                                const int j = near[k];
-                                near[kept] = j;
-                                kept += seen.get(j) ? 0 : 1;
-                                seen.set(j);
-                            }
-                            near.setSize(kept);
                         }
-                        std::sort(near.begin(), near.end());
-                        if (!gathered)
-                        {
-                            near.clear();
-                        }
+                        gathered = gatherFromGrid(*grid, numPieces, partLow, partHigh, rayLimits, near);
                     }
                 }
                 if (!gathered)
                 {
                     scanNodes(m_nodes, rayLimits, [&](int j) { near.pushBack(j); });
                 }
-                if (numLong >= 2)
+                if (!gathered && numPieces > 1)
                 {
-                    __m128i pieces[RAY_PIECES];
-                    for (int i = 0; i < RAY_PIECES; i++)
+                    __m128i pieces[MAX_RAY_PIECES];
+                    for (int i = 0; i < numPieces; i++)
                     {
                         pieces[i] = positionLimits(m_axis, pieceLow[i], pieceHigh[i]);
                     }
@@ -1036,7 +1044,7 @@ void zvp3AxisSweep::castRay(const zvpCastRayInput& input, zvpBroadPhaseCastColle
                         const int j = found[k];
                         const __m128i positions = invertedPositions(nodes[j]);
                         bool miss = true;
-                        for (int i = 0; i < RAY_PIECES; i++)
+                        for (int i = 0; i < numPieces; i++)
                         {
                             miss &= missesLimits(positions, pieces[i]);
                         }
