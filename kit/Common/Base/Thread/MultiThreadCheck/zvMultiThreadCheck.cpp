@@ -179,13 +179,14 @@ void zvMultiThreadCheck::reportConflict(int id) const
 
 int zvMultiThreadCheck::pushMark(bool isWrite)
 {
-    // Atomic updates: a conflicting thread may push onto a check another thread holds.
-    std::atomic_ref<zvUint16> bits(m_markBitStack);
-    zvUint16 old = bits.load(std::memory_order_relaxed);
-    while (!bits.compare_exchange_weak(old, zvUint16((old << 1) | (isWrite ? 1 : 0)), std::memory_order_relaxed))
+    // Atomic: a conflicting thread may push onto a check another thread holds.
+    const zvUint32 bit = isWrite ? 1u : 0u;
+    zvUint32 old = loadState();
+    while (!stateRef().compare_exchange_weak(old, ((old << 1) & 0xFFFE0000u) | (bit << 16) | ((old + 1) & 0xFFFFu),
+                                             std::memory_order_seq_cst))
     {
     }
-    return (markCountRef().fetch_add(1, std::memory_order_seq_cst) + 1) & ~CHECKS_DISABLED;
+    return int((old + 1) & 0xFFFFu) & ~CHECKS_DISABLED;
 }
 
 void zvMultiThreadCheck::checkNesting(int count, int id)
@@ -200,38 +201,30 @@ void zvMultiThreadCheck::checkNesting(int count, int id)
 int zvMultiThreadCheck::popMark()
 {
     // Only while marks are counted: two racing unbalanced unmarks must not wrap the count into the disabled bit.
-    zvUint16 count = loadMarkCount();
+    zvUint32 old = loadState();
     do
     {
-        if ((count & ~CHECKS_DISABLED) == 0)
+        if ((old & ~zvUint32(CHECKS_DISABLED) & 0xFFFFu) == 0)
         {
             return -1;
         }
-    } while (!markCountRef().compare_exchange_weak(count, zvUint16(count - 1), std::memory_order_relaxed));
-    std::atomic_ref<zvUint16> bits(m_markBitStack);
-    zvUint16 old = bits.load(std::memory_order_relaxed);
-    while (!bits.compare_exchange_weak(old, zvUint16(old >> 1), std::memory_order_relaxed))
-    {
-    }
-    return (count - 1) & ~CHECKS_DISABLED;
+    } while (!stateRef().compare_exchange_weak(old, ((old >> 1) & 0x7FFF0000u) | ((old - 1) & 0xFFFFu),
+                                               std::memory_order_relaxed));
+    return int((old - 1) & 0xFFFFu) & ~CHECKS_DISABLED;
 }
 
 bool zvMultiThreadCheck::joinReaders()
 {
-    zvUint16 count = loadMarkCount();
+    zvUint32 old = loadState();
     do
     {
-        if ((count & ~CHECKS_DISABLED) == 0)
+        if ((old & ~zvUint32(CHECKS_DISABLED) & 0xFFFFu) == 0)
         {
             return false;
         }
-    } while (!markCountRef().compare_exchange_weak(count, zvUint16(count + 1), std::memory_order_seq_cst));
-    std::atomic_ref<zvUint16> bits(m_markBitStack);
-    zvUint16 old = bits.load(std::memory_order_relaxed);
-    while (!bits.compare_exchange_weak(old, zvUint16(old << 1), std::memory_order_relaxed))
-    {
-    }
-    checkNesting((count + 1) & ~CHECKS_DISABLED, 0x63280484);
+    } while (!stateRef().compare_exchange_weak(old, ((old << 1) & 0xFFFE0000u) | ((old + 1) & 0xFFFFu),
+                                               std::memory_order_seq_cst));
+    checkNesting(int((old + 1) & 0xFFFFu) & ~CHECKS_DISABLED, 0x63280484);
     return true;
 }
 
@@ -260,9 +253,8 @@ void zvMultiThreadCheck::markForRead(ReadMode mode)
         if (tid == readMark && joinReaders())
         {
             // A writer may have taken the check between the last unmark and the join; it sees this join in
-            // the count, this read sees its id.
-            std::atomic_thread_fence(std::memory_order_seq_cst);
-            tid = loadThreadId();
+            // the count, this read sees its id: the join and this load are both in the single total order.
+            tid = loadThreadId(std::memory_order_seq_cst);
             if (isThreadId(tid) && tid != self)
             {
                 reportConflict(int(0xF02132D3));
@@ -352,7 +344,8 @@ ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
                 continue;
             }
             std::atomic_ref<int>(m_stackTraceId).store(stackId, std::memory_order_relaxed);
-            ZV_ASSERT(0xF02DE43E, (markCountRef().load(std::memory_order_seq_cst) & ~CHECKS_DISABLED) <= 1,
+            ZV_ASSERT(0xF02DE43E,
+                      (stateRef().load(std::memory_order_seq_cst) & ~zvUint32(CHECKS_DISABLED) & 0xFFFFu) <= 1,
                       "You cannot turn a markForRead into a markForWrite");
             return;
         }
@@ -534,7 +527,7 @@ bool zvMultiThreadCheck::isCheckingEnabled() const
 
 void zvMultiThreadCheck::disableChecks()
 {
-    markCountRef().fetch_or(CHECKS_DISABLED, std::memory_order_relaxed);
+    stateRef().fetch_or(CHECKS_DISABLED, std::memory_order_relaxed);
 }
 
 void zvMultiThreadCheck::enableChecks()
@@ -544,13 +537,12 @@ void zvMultiThreadCheck::enableChecks()
         return;
     }
     setUnmarked();
-    storeMarkCount(0);
-    std::atomic_ref<zvUint16>(m_markBitStack).store(0, std::memory_order_relaxed);
+    stateRef().store(0, std::memory_order_relaxed);
 }
 
 void zvMultiThreadCheck::clearDisabledBit()
 {
-    markCountRef().fetch_and(zvUint16(~CHECKS_DISABLED), std::memory_order_relaxed);
+    stateRef().fetch_and(~zvUint32(CHECKS_DISABLED), std::memory_order_relaxed);
 }
 
 void zvMultiThreadCheck::globalInit(zvMemoryAllocator* allocator)

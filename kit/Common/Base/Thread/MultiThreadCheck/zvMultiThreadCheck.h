@@ -88,10 +88,7 @@ public:
         return std::atomic_ref<int>(const_cast<int&>(m_stackTraceId)).load(std::memory_order_relaxed);
     }
     ZV_FORCE_INLINE int getMarkCount() const { return loadMarkCount() & ~CHECKS_DISABLED; }
-    ZV_FORCE_INLINE zvUint16 getMarkBits() const
-    {
-        return std::atomic_ref<zvUint16>(const_cast<zvUint16&>(m_markBitStack)).load(std::memory_order_relaxed);
-    }
+    ZV_FORCE_INLINE zvUint16 getMarkBits() const { return zvUint16(loadState() >> 16); }
 
 private:
     /// The class record's member offsets (base class registration).
@@ -99,28 +96,27 @@ private:
 
     ZV_FORCE_INLINE bool isInactive() const { return (loadMarkCount() & CHECKS_DISABLED) || !s_criticalSection; }
     /// Every field is read and written atomically: other threads read a check its holder changes.
-    ZV_FORCE_INLINE std::atomic_ref<zvUint16> markCountRef() { return std::atomic_ref<zvUint16>(m_markCount); }
+    /// The mark count (low half) and the mark bits (high half) as one word, so that a mark or an unmark changes
+    /// both in one atomic operation.
+    ZV_FORCE_INLINE std::atomic_ref<zvUint32> stateRef() const
+    {
+        return std::atomic_ref<zvUint32>(*reinterpret_cast<zvUint32*>(const_cast<zvUint16*>(&m_markCount)));
+    }
+    ZV_FORCE_INLINE zvUint32 loadState() const { return stateRef().load(std::memory_order_relaxed); }
     ZV_FORCE_INLINE std::atomic_ref<zvUint32> threadIdRef() { return std::atomic_ref<zvUint32>(m_threadId); }
     /// The thread id once no read mark is between states (see TRANSITION).
-    ZV_FORCE_INLINE zvUint32 loadThreadId() const
+    ZV_FORCE_INLINE zvUint32 loadThreadId(std::memory_order order = std::memory_order_acquire) const
     {
         const std::atomic_ref<zvUint32> ref(const_cast<zvUint32&>(m_threadId));
-        zvUint32 tid = ref.load(std::memory_order_acquire);
+        zvUint32 tid = ref.load(order);
         while (ZV_UNLIKELY(tid == TRANSITION))
         {
             __builtin_ia32_pause();
-            tid = ref.load(std::memory_order_acquire);
+            tid = ref.load(order);
         }
         return tid;
     }
-    ZV_FORCE_INLINE zvUint16 loadMarkCount() const
-    {
-        return std::atomic_ref<zvUint16>(const_cast<zvUint16&>(m_markCount)).load(std::memory_order_relaxed);
-    }
-    ZV_FORCE_INLINE void storeMarkCount(int count)
-    {
-        std::atomic_ref<zvUint16>(m_markCount).store(zvUint16(count), std::memory_order_relaxed);
-    }
+    ZV_FORCE_INLINE zvUint16 loadMarkCount() const { return zvUint16(loadState()); }
     /// Back to unmarked, releasing the stored stack of the first write mark.
     void setUnmarked();
     void reportConflict(int id) const;
@@ -145,7 +141,8 @@ private:
     zvUint32 m_threadId;
     /// Call-tree identifier of the stack of the first write mark's site, -1 when none.
     int m_stackTraceId;
-    zvUint16 m_markCount;
+    /// Read and written only through stateRef, together with m_markBitStack.
+    alignas(4) zvUint16 m_markCount;
     /// One bit per nested mark, innermost in bit 0: 1 = write, 0 = read.
     zvUint16 m_markBitStack;
 
@@ -153,3 +150,4 @@ private:
 };
 
 static_assert(sizeof(zvMultiThreadCheck) == 12, "zvMultiThreadCheck layout");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the mark count is the low half of the check's state word");

@@ -5,6 +5,7 @@
 // job record to the queue.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -17,6 +18,16 @@
 
 namespace zvpCpuJobUtil
 {
+    /// A mark loop at entity i fetches the check of the entity this many places on: the checks lie one per
+    /// entity, each a likely cache miss.
+    constexpr int PREFETCH_AHEAD = 8;
+
+    ZV_FORCE_INLINE void prefetchCheckAhead(zvpEntity* const* entities, int numEntities, int i)
+    {
+        if (i + PREFETCH_AHEAD < numEntities)
+            __builtin_prefetch(&entities[i + PREFETCH_AHEAD]->m_multiThreadCheck, 1, 3);
+    }
+
     /// Marks the entities for reading or writing while it lives. With the checks off it touches none of
     /// them: every mark would return at once, after a cache miss per entity that a whole big island's
     /// marks turn into a good part of a serial job.
@@ -47,13 +58,7 @@ namespace zvpCpuJobUtil
         ScopedEntityMarks& operator=(const ScopedEntityMarks&) = delete;
 
     private:
-        static constexpr int PREFETCH_AHEAD = 8;
-
-        void prefetchAhead(int i) const
-        {
-            if (i + PREFETCH_AHEAD < m_numEntities)
-                __builtin_prefetch(&m_entities[i + PREFETCH_AHEAD]->m_multiThreadCheck, 1, 3);
-        }
+        void prefetchAhead(int i) const { prefetchCheckAhead(m_entities, m_numEntities, i); }
 
         zvpEntity* const* m_entities;
         int m_numEntities;
@@ -75,8 +80,11 @@ namespace zvpCpuJobUtil
         {
             if (!m_marked)
                 return;
-            for (zvpEntity* e : m_entities)
-                e->m_multiThreadCheck.unmarkForRead();
+            for (int i = 0; i < m_entities.getSize(); i++)
+            {
+                prefetchAhead(i);
+                m_entities[i]->m_multiThreadCheck.unmarkForRead();
+            }
         }
         ScopedTaskReadMarks(const ScopedTaskReadMarks&) = delete;
         ScopedTaskReadMarks& operator=(const ScopedTaskReadMarks&) = delete;
@@ -92,10 +100,12 @@ namespace zvpCpuJobUtil
         /// Marks the added entities; once.
         void mark()
         {
-            std::sort(m_entities.begin(), m_entities.end());
-            m_entities.setSize(int(std::unique(m_entities.begin(), m_entities.end()) - m_entities.begin()));
-            for (zvpEntity* e : m_entities)
-                e->m_multiThreadCheck.markForRead();
+            removeRepeats();
+            for (int i = 0; i < m_entities.getSize(); i++)
+            {
+                prefetchAhead(i);
+                m_entities[i]->m_multiThreadCheck.markForRead();
+            }
             m_marked = true;
             numMarkPasses().fetch_add(1, std::memory_order_relaxed);
         }
@@ -108,6 +118,47 @@ namespace zvpCpuJobUtil
         }
 
     private:
+        void prefetchAhead(int i) const { prefetchCheckAhead(m_entities.begin(), m_entities.getSize(), i); }
+
+        /// Keeps the first of each entity, in the order added: a task adds an entity once per pair it
+        /// meets, and a table of twice the entities finds the repeats in one pass where a sort took
+        /// a good part of the task. Without the table's memory, a sort.
+        void removeRepeats()
+        {
+            const int n = m_entities.getSize();
+            int size = 16;
+            while (size < 2 * n)
+                size <<= 1;
+            zvInplaceArray<zvpEntity*, 512> table;
+            table.setSize(size);
+            if (table.getSize() != size)
+            {
+                std::sort(m_entities.begin(), m_entities.end());
+                m_entities.setSize(int(std::unique(m_entities.begin(), m_entities.end()) - m_entities.begin()));
+                return;
+            }
+            std::fill(table.begin(), table.end(), static_cast<zvpEntity*>(ZV_NULL));
+            int kept = 0;
+            for (int i = 0; i < n; i++)
+            {
+                zvpEntity* const e = m_entities[i];
+                zvUlong slot = ((zvUlong(e) >> 4) * 0x9E3779B97F4A7C15ull) >> 32;
+                for (;; slot++)
+                {
+                    zvpEntity*& entry = table[int(slot & zvUlong(size - 1))];
+                    if (entry == e)
+                        break;
+                    if (entry == ZV_NULL)
+                    {
+                        entry = e;
+                        m_entities[kept++] = e;
+                        break;
+                    }
+                }
+            }
+            m_entities.setSize(kept);
+        }
+
         const zvpSimulationIsland* m_island;
         const bool m_active;
         bool m_marked = false;
