@@ -94,6 +94,12 @@ zvpPhantom* zvpWorld::addPhantom(zvpPhantom* phantom)
         ZV_ASSERT(0x13C74A8E, false, "Trying to add a phantom to a zvpWorld twice");
         return ZV_NULL;
     }
+    const int type = phantom->getCollidable()->getBroadPhaseHandle()->getType();
+    if (type != zvpWorldObject::BROAD_PHASE_PHANTOM && type != zvpWorldObject::BROAD_PHASE_BORDER)
+    {
+        ZV_WARN(0xF0FF00C8, "A phantom whose broadphase handle is not of a phantom type is not added.");
+        return ZV_NULL;
+    }
     lockCriticalOperations();
     zvpLinkedCollidable* collidable = phantom->getCollidableRw();
     const zvUlong motion = reinterpret_cast<zvUlong>(collidable->getMotionState());

@@ -178,6 +178,12 @@ zvpEntity* zvpWorld::addEntity(zvpEntity* entity, zvpEntityActivation activation
     ZV_ASSERT(0xF0FF0030, entity->getActions().isEmpty(), "Entity to add has already actions attached, this is wrong");
     if (entity->getWorld() != ZV_NULL)
         return ZV_NULL;
+    // The broadphase listeners tell entities from phantoms by this type alone.
+    if (entity->getCollidable()->getBroadPhaseHandle()->getType() != zvpWorldObject::BROAD_PHASE_ENTITY)
+    {
+        ZV_WARN(0xF0FF00C7, "An entity whose broadphase handle is not of the entity type is not added.");
+        return ZV_NULL;
+    }
 
     entity->setupBoundingVolumeData(this, entity->getCollidable()->getShape());
     zvpLinkedCollidable* collidable = entity->getCollidableRw();

@@ -86,6 +86,12 @@ namespace
             ZV_ASSERT(0x733AAE9E, false, "This cdbody has only a transform, not a motionstate");
             return false;
         }
+        // The broadphase listeners tell entities from phantoms by this type alone.
+        if (entity->getCollidable()->getBroadPhaseHandle()->getType() != zvpWorldObject::BROAD_PHASE_ENTITY)
+        {
+            ZV_WARN(0xF0FF00C7, "An entity whose broadphase handle is not of the entity type is not added.");
+            return false;
+        }
         return true;
     }
 

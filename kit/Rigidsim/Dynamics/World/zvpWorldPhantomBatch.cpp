@@ -50,6 +50,12 @@ namespace
             ZV_ASSERT(0x733AAE9E, false, "This cdbody has only a transform, not a motionstate");
             return false;
         }
+        const int type = phantom->getCollidable()->getBroadPhaseHandle()->getType();
+        if (type != zvpWorldObject::BROAD_PHASE_PHANTOM && type != zvpWorldObject::BROAD_PHASE_BORDER)
+        {
+            ZV_WARN(0xF0FF00C8, "A phantom whose broadphase handle is not of a phantom type is not added.");
+            return false;
+        }
         return true;
     }
 
