@@ -110,6 +110,46 @@ __attribute__((no_sanitize("vptr"))) void zvaiNavMeshInstance::pointAtMesh()
     m_edgeDataStriding = mesh ? mesh->m_edgeDataStriding : 0;
 }
 
+namespace
+{
+    /// True when a loaded map is empty or names, per original element, -1 or an instanced element.
+    bool mapFits(const zvArray<zvInt32>& map, int numOriginal, int numInstanced)
+    {
+        if (map.isEmpty())
+        {
+            return true;
+        }
+        if (map.getSize() != numOriginal)
+        {
+            return false;
+        }
+        for (zvInt32 mapped : map)
+        {
+            if (mapped < -1 || mapped >= numInstanced)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// A map that does not fit would send every lookup outside its arrays: the
+    /// instanced copies it describes are dropped, so the mesh's own elements show.
+    template <typename T, typename D>
+    void dropUnfitMap(zvArray<zvInt32>& map, int numOriginal, zvArray<T>& instanced, zvArray<D>& instancedData,
+                      const char* what)
+    {
+        if (!mapFits(map, numOriginal, instanced.getSize()))
+        {
+            ZV_WARN(0x2CB149F1, "A loaded nav-mesh instance's " << what << " map does not fit its mesh; its instanced "
+                                                                << what << "s are dropped.");
+            map.clear();
+            instanced.clear();
+            instancedData.clear();
+        }
+    }
+} // namespace
+
 void zvaiNavMeshInstance::finishLoaded()
 {
     // The loaded pointer is the instance's reference: only the borrowed arrays are re-pointed.
@@ -117,6 +157,8 @@ void zvaiNavMeshInstance::finishLoaded()
     {
         pointAtMesh();
     }
+    dropUnfitMap(m_faceMap, m_numOriginalFaces, m_instancedFaces, m_instancedFaceData, "face");
+    dropUnfitMap(m_edgeMap, m_numOriginalEdges, m_instancedEdges, m_instancedEdgeData, "edge");
     initClearanceCache();
 }
 
