@@ -659,6 +659,11 @@ TEST_F(zvaiNavMeshCutterApplyTest, FaultyRecordsAreReportedAndNeitherReadNorAppl
              return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 2, 7}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
          },
          true},
+        {"a vertex passed twice in one piece", 0x4EC05D72,
+         [&](Cutter&, zvaiTest::TwoSectionWorld& w) {
+             return makeResults(w.faceKey(0, 0), quad, {{{0, 1, 1, 3}, {0, 1, 2, 3}, {O, O, O, O}, -1}});
+         },
+         true},
         {"NaN position", 0x64793072,
          [&](Cutter&, zvaiTest::TwoSectionWorld& w)
          {

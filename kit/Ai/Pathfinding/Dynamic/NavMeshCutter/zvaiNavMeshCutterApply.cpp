@@ -118,6 +118,11 @@ namespace
         zvArray<zvUint8> exact;
         exact.setSize(oldFace.m_numEdges);
         std::memset(exact.begin(), 0, size_t(exact.getSize()));
+        // The piece (plus one) that last used each vertex: a piece passing a vertex twice
+        // would make an edge of no length or two edges from one corner.
+        zvArray<zvInt32> lastPiece;
+        lastPiece.setSize(res.m_numVertices);
+        std::memset(lastPiece.begin(), 0, sizeof(zvInt32) * size_t(lastPiece.getSize()));
         for (int p = 0, running = 0; p < res.m_numFaces; ++p)
         {
             const PieceView piece = pieceAt(res, offset);
@@ -128,6 +133,15 @@ namespace
                 {
                     ZV_ASSERT(0x4EC05D71, false, "noCuts || vertIdxA < res.m_numVertices");
                     ok = false;
+                }
+                else if (lastPiece[v] == p + 1)
+                {
+                    ZV_ASSERT(0x4EC05D72, false, "each vertex once per piece");
+                    ok = false;
+                }
+                else
+                {
+                    lastPiece[v] = p + 1;
                 }
                 const zvInt32 connect = piece.connection(k);
                 switch (piece.type(k))
@@ -171,6 +185,7 @@ namespace
             offset += zvaiFaceCutResults::getPieceSize(piece.m_numEdges);
         }
         exact.clearAndDeallocate();
+        lastPiece.clearAndDeallocate();
         twinType.clearAndDeallocate();
         twinConnection.clearAndDeallocate();
         return ok;
