@@ -168,8 +168,11 @@ namespace
                 }
             }
 
+            // The first occupied bin is taken when none costs less than the start
+            // value: boxes whose areas overflow give infinite or NaN costs, and an
+            // empty bin would leave every leaf on one side, a task that never shrinks.
             float best = ZV_REAL_MAX;
-            int bestAxis = 0;
+            int bestAxis = -1;
             int bestBin = 0;
             for (int a = 0; a < 3; ++a)
             {
@@ -182,6 +185,14 @@ namespace
                         bestAxis = a;
                         bestBin = k;
                     }
+                }
+            }
+            if (bestAxis < 0)
+            {
+                bestAxis = 0;
+                while (bins[bestBin].m_count == 0)
+                {
+                    ++bestBin;
                 }
             }
 

@@ -130,6 +130,21 @@ TEST(zvcdDynamicTreeRebuild, EqualCentresSplitIntoHalves)
     EXPECT_EQ(20, count[1]);
 }
 
+TEST(zvcdDynamicTreeRebuild, BoxesOfOverflowingAreaStillDivide)
+{
+    // Every bin's cost is infinite, so no bin is cheaper than the start value:
+    // the split must still take an occupied bin rather than leave all leaves on one side.
+    DefaultTree48Storage s;
+    for (int i = 0; i < 12; ++i)
+    {
+        const float h = 1e30f * (1.0f + float(i));
+        s.insert(box(-h, -h, -h, h, h, h), zvUint32(i));
+    }
+    const auto before = collectLeaves(s);
+    ASSERT_TRUE(s.rebuildSAH(s.m_root, true, 16, 1).isSuccess());
+    EXPECT_TRUE(sameLeaves(before, collectLeaves(s)));
+}
+
 TEST(zvcdDynamicTreeRebuild, SubtreeRebuildRelinksAndRefitsAncestors)
 {
     DefaultTree48Storage s;
