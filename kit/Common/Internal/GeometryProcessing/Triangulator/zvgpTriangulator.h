@@ -244,6 +244,31 @@ public:
     zvMatrix4f m_toDomain;
 
 private:
+    /// A vertex by its coordinates, with a triangle that touched it when last seen: constraint
+    /// insertion on a large mesh finds its start vertex here instead of walking from the grid,
+    /// whose 2^G cells name triangles many constraint strips away.
+    struct VertexSlot
+    {
+        Vertex* m_vertex;
+        Triangle* m_triangle;
+    };
+    /// Smaller meshes keep to the grid: their walks are short.
+    static constexpr int VERTEX_SLOTS_MIN_VERTICES = 1024;
+    /// The slots are built once the constraints inserted since the reset reach the vertex
+    /// count over this: the build costs a few hash writes per triangle, which a handful of
+    /// constraints would not earn back.
+    static constexpr int VERTEX_SLOTS_LOOKUPS_DIVISOR = 64;
+    zvArray<VertexSlot, ALLOCATOR> m_vertexSlots;
+    int m_numVertexSlotsUsed;
+    int m_numVertexLookups;
+
+    /// Location of a point expected to be a vertex; the same answer type as locate.
+    Location locateKnownVertex(int x, int y);
+    bool buildVertexSlots(int capacity);
+    VertexSlot* findVertexSlot(int x, int y);
+    /// Records (or refreshes) a vertex and a triangle having it as a corner, when slots are kept.
+    void noteVertex(Vertex* v, Triangle* t);
+    void dropVertexSlots();
     Triangle* gridStart(int x, int y) const;
     /// Gives back an unlinked triangle of a failed split; the grid forgets it.
     void releaseTriangle(Triangle* t);

@@ -10,7 +10,7 @@
 // Object, domain and transforms
 
 ZV_TRI_TEMPLATE
-ZV_TRI::zvgpTriangulatorType() : m_domainMargin(0), m_hasErrors(false)
+ZV_TRI::zvgpTriangulatorType() : m_domainMargin(0), m_hasErrors(false), m_numVertexSlotsUsed(0), m_numVertexLookups(0)
 {
     for (Triangle*& c : m_cache)
     {
@@ -27,6 +27,7 @@ ZV_TRI::~zvgpTriangulatorType()
     reset(false);
     destroyEdgeDataStore();
     m_stack.clearAndDeallocate();
+    m_vertexSlots.clearAndDeallocate();
 }
 
 ZV_TRI_TEMPLATE
@@ -98,6 +99,8 @@ void ZV_TRI::reset(bool createInitial)
         c = ZV_NULL;
     }
     m_stack.clear();
+    dropVertexSlots();
+    m_numVertexLookups = 0;
     if (!createInitial)
     {
         return;
@@ -178,6 +181,8 @@ void ZV_TRI::releaseTriangle(Triangle* t)
     {
         c = c == t ? ZV_NULL : c;
     }
+    // The slots may name it; a failed split is rare enough to rebuild them later.
+    dropVertexSlots();
     m_mesh.m_triangles.release(t);
 }
 
@@ -287,6 +292,121 @@ typename ZV_TRI::Location ZV_TRI::locate(int x, int y) const
 {
     Triangle* t = gridStart(x, y);
     return locateFrom(t ? Edge(t, 0) : Edge(), x, y);
+}
+
+ZV_TRI_TEMPLATE
+void ZV_TRI::dropVertexSlots()
+{
+    m_vertexSlots.clear();
+    m_numVertexSlotsUsed = 0;
+}
+
+ZV_TRI_TEMPLATE
+bool ZV_TRI::buildVertexSlots(int capacity)
+{
+    dropVertexSlots();
+    if (m_vertexSlots.reserveExactly(capacity).isFailure())
+    {
+        return false;
+    }
+    m_vertexSlots.setSizeUnchecked(capacity);
+    for (VertexSlot& s : m_vertexSlots)
+    {
+        s = {ZV_NULL, ZV_NULL};
+    }
+    for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            noteVertex(t->vertices[k], t);
+        }
+    }
+    return m_vertexSlots.getSize() > 0;
+}
+
+ZV_TRI_TEMPLATE
+typename ZV_TRI::VertexSlot* ZV_TRI::findVertexSlot(int x, int y)
+{
+    const unsigned mask = unsigned(m_vertexSlots.getSize()) - 1u;
+    unsigned h = unsigned(x) * 0x9E3779B1u ^ unsigned(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    for (unsigned i = h & mask;; i = (i + 1u) & mask)
+    {
+        VertexSlot& s = m_vertexSlots[int(i)];
+        if (!s.m_vertex || (s.m_vertex->m_x == x && s.m_vertex->m_y == y))
+        {
+            return &s;
+        }
+    }
+}
+
+ZV_TRI_TEMPLATE
+void ZV_TRI::noteVertex(Vertex* v, Triangle* t)
+{
+    if (m_vertexSlots.getSize() == 0)
+    {
+        return;
+    }
+    VertexSlot* s = findVertexSlot(v->m_x, v->m_y);
+    if (!s->m_vertex)
+    {
+        if (2 * (m_numVertexSlotsUsed + 1) > m_vertexSlots.getSize())
+        {
+            // Rebuilt from the triangles, which name every vertex, the new one included.
+            if (!buildVertexSlots(2 * m_vertexSlots.getSize()))
+            {
+                dropVertexSlots();
+            }
+            return;
+        }
+        m_numVertexSlotsUsed++;
+    }
+    *s = {v, t};
+}
+
+ZV_TRI_TEMPLATE
+typename ZV_TRI::Location ZV_TRI::locateKnownVertex(int x, int y)
+{
+    if (m_vertexSlots.getSize() == 0)
+    {
+        m_numVertexLookups++;
+        if (getNumVertices() < VERTEX_SLOTS_MIN_VERTICES ||
+            m_numVertexLookups < getNumVertices() / VERTEX_SLOTS_LOOKUPS_DIVISOR)
+        {
+            return locate(x, y);
+        }
+        int capacity = 1;
+        while (capacity < 4 * getNumVertices())
+        {
+            capacity *= 2;
+        }
+        if (!buildVertexSlots(capacity))
+        {
+            dropVertexSlots();
+            return locate(x, y);
+        }
+    }
+    VertexSlot* s = findVertexSlot(x, y);
+    if (!s->m_vertex)
+    {
+        // Not a vertex the slots know: the ordinary location decides.
+        return locate(x, y);
+    }
+    Triangle* t = s->m_triangle;
+    for (int k = 0; k < 3; k++)
+    {
+        if (t->vertices[k] == s->m_vertex)
+        {
+            return {Location::ON_VERTEX, Edge(t, k)};
+        }
+    }
+    // Flips took the triangle off the vertex; it is still close by.
+    const Location loc = locateFrom(Edge(t, 0), x, y);
+    if (loc.m_type == Location::ON_VERTEX)
+    {
+        s->m_triangle = loc.m_edge.m_triangle;
+    }
+    return loc;
 }
 
 ZV_TRI_TEMPLATE
@@ -775,6 +895,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertexAt(int x, int y, bool restoreDela
         if (result.isValid())
         {
             cacheTriangle(result.m_triangle);
+            noteVertex(v, result.m_triangle);
         }
         return {Insertion::SUCCESS, result};
     }
@@ -907,6 +1028,10 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertexAt(int x, int y, bool restoreDela
             result = findVertex(result, v);
         }
         ZV_ASSERT(0x2B1C5E03, result.isValid() && result.start() == v, "Invalid edge");
+        if (result.isValid())
+        {
+            noteVertex(v, result.m_triangle);
+        }
         return {Insertion::SUCCESS, result};
     }
 
@@ -1124,7 +1249,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertEdge(int x0, int y0, int x1, int y1, bo
     {
         return {Insertion::COINCIDENT, Edge()};
     }
-    const Location loc = locate(x0, y0);
+    const Location loc = locateKnownVertex(x0, y0);
     if (loc.m_type != Location::ON_VERTEX)
     {
         return {Insertion::START_NOT_VERTEX, Edge()};
@@ -1163,6 +1288,11 @@ typename ZV_TRI::Insertion ZV_TRI::insertEdge(int x0, int y0, int x1, int y1, bo
         if (conform)
         {
             edge = conformEdge(edge);
+        }
+        if (edge.isValid())
+        {
+            noteVertex(edge.start(), edge.m_triangle);
+            noteVertex(edge.end(), edge.m_triangle);
         }
         return {Insertion::SUCCESS, edge};
     };

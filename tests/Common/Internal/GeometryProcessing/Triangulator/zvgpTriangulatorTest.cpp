@@ -3,8 +3,12 @@
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <random>
+#include <set>
+#include <vector>
 
 using namespace zvgpTriangulatorTest;
 
@@ -809,6 +813,96 @@ TEST(zvgpTriangulator, EdgeInsertionCodes)
         EXPECT_TRUE(isValid(tri));
     }
     EXPECT_EQ(constrainedEdges(tri).size(), 2u);
+}
+
+// Enough constraints on a mesh of some thousand vertices that constraint insertion looks its
+// start vertex up by coordinates: the lookup must follow vertices inserted in between (past
+// its growth), the flips that move triangles away, a reset and a copy.
+TEST(zvgpTriangulator, ConstraintsOnALargeMeshStartAtTheRightVertexAsItChanges)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> any(1, M15 - 1);
+    auto fill = [&](Sparse15& tri, std::vector<Point>& pts, std::set<Point>& used, int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            const Point p = {any(rng), any(rng)};
+            if (used.insert(p).second)
+            {
+                insert(tri, p.first, p.second);
+                pts.push_back(p);
+            }
+        }
+    };
+    // Short constraints from old vertices to new ones beside them: most are free to insert.
+    auto connect = [&](Sparse15& tri, std::vector<Point>& pts, std::set<Point>& used, int n)
+    {
+        std::uniform_int_distribution<int> offset(-400, 400);
+        int made = 0;
+        for (int k = 0; k < n; k++)
+        {
+            const Point p = pts[std::uniform_int_distribution<int>(0, int(pts.size()) - 1)(rng)];
+            const Point q = {std::clamp(p.first + offset(rng), 1, M15 - 1),
+                             std::clamp(p.second + offset(rng), 1, M15 - 1)};
+            if (used.insert(q).second)
+            {
+                insert(tri, q.first, q.second);
+                pts.push_back(q);
+            }
+            const Sparse15::Insertion r = tri.insertEdge(p.first, p.second, q.first, q.second, true);
+            if (r.m_type == 0)
+            {
+                made++;
+                ASSERT_EQ(pointOf<Sparse15>(r.m_edge.start()), p);
+                ASSERT_EQ(pointOf<Sparse15>(r.m_edge.end()), q);
+            }
+            ASSERT_TRUE(r.m_type == 0 || r.m_type == 1 || r.m_type == 3 || r.m_type == 4 || r.m_type == 9)
+                << "code " << r.m_type;
+        }
+        EXPECT_GT(made, n / 2);
+    };
+    auto notVertex = [&](Sparse15& tri, const std::set<Point>& used, Point p)
+    {
+        ASSERT_EQ(used.count(p), 0u);
+        EXPECT_EQ(tri.insertEdge(p.first, p.second, 0, 0, true).m_type, 6);
+    };
+
+    Sparse15 tri;
+    std::vector<Point> pts;
+    std::set<Point> used;
+    fill(tri, pts, used, 1500);
+    connect(tri, pts, used, 200);
+    for (int round = 0; round < 8; round++)
+    {
+        fill(tri, pts, used, 600);
+        connect(tri, pts, used, 60);
+        notVertex(tri, used, {any(rng) | 1, 0}); // a border point on no vertex
+    }
+    ASSERT_TRUE(isValid(tri));
+
+    Sparse15 copy;
+    ASSERT_EQ(tri.copyTo(copy), ZV_SUCCESS);
+    std::vector<Point> copyPts = pts;
+    std::set<Point> copyUsed = used;
+    connect(copy, copyPts, copyUsed, 200);
+    EXPECT_TRUE(isValid(copy));
+
+    const std::vector<Point> old = pts;
+    tri.reset(true);
+    pts.clear();
+    used.clear();
+    fill(tri, pts, used, 1500);
+    connect(tri, pts, used, 200);
+    for (const Point& p : old)
+    {
+        if (!used.count(p))
+        {
+            notVertex(tri, used, p);
+            break;
+        }
+    }
+    EXPECT_TRUE(isValid(tri));
+    EXPECT_EQ(tri.getNumVertices(), 4 + int(pts.size()));
 }
 
 TEST(zvgpTriangulator, LongConstraintAcrossManyEdgesWithConformStaysDelaunayBesideIt)
