@@ -236,6 +236,10 @@ typename ZV_TRI::Location ZV_TRI::locateFrom(const Edge& start, int x, int y) co
         {
             const Edge en = e.next();
             const Edge ep = e.prev();
+            // The walk goes on into one of the two neighbours: fetching both while the
+            // orientations are computed hides most of a large mesh's cache misses.
+            __builtin_prefetch(en.link().m_triangle);
+            __builtin_prefetch(ep.link().m_triangle);
             const std::int64_t d1 = orient(en, x, y);
             const std::int64_t d2 = orient(ep, x, y);
             const bool takeNext = d1 < d2;
