@@ -254,13 +254,15 @@ private:
     };
     /// Smaller meshes keep to the grid: their walks are short.
     static constexpr int VERTEX_SLOTS_MIN_VERTICES = 1024;
-    /// The slots are built once the constraints inserted since the reset reach the vertex
-    /// count over this: the build costs a few hash writes per triangle, which a handful of
-    /// constraints would not earn back.
-    static constexpr int VERTEX_SLOTS_LOOKUPS_DIVISOR = 64;
     zvArray<VertexSlot, ALLOCATOR> m_vertexSlots;
     int m_numVertexSlotsUsed;
-    int m_numVertexLookups;
+    /// Walk steps of the start-vertex locations since the reset while no slots are kept. The
+    /// slots are built once these reach three per triangle, about what the build costs, so a
+    /// handful of constraints never pays for it and many never walk far for long.
+    std::int64_t m_vertexWalkSteps;
+
+    /// Point location that also counts the steps the walk took.
+    Location walkTo(const Edge& start, int x, int y, std::int64_t& steps) const;
 
     /// Location of a point expected to be a vertex; the same answer type as locate.
     Location locateKnownVertex(int x, int y);

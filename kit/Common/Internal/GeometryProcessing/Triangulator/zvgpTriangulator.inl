@@ -10,7 +10,7 @@
 // Object, domain and transforms
 
 ZV_TRI_TEMPLATE
-ZV_TRI::zvgpTriangulatorType() : m_domainMargin(0), m_hasErrors(false), m_numVertexSlotsUsed(0), m_numVertexLookups(0)
+ZV_TRI::zvgpTriangulatorType() : m_domainMargin(0), m_hasErrors(false), m_numVertexSlotsUsed(0), m_vertexWalkSteps(0)
 {
     for (Triangle*& c : m_cache)
     {
@@ -100,7 +100,7 @@ void ZV_TRI::reset(bool createInitial)
     }
     m_stack.clear();
     dropVertexSlots();
-    m_numVertexLookups = 0;
+    m_vertexWalkSteps = 0;
     if (!createInitial)
     {
         return;
@@ -203,6 +203,13 @@ typename ZV_TRI::Triangle* ZV_TRI::gridStart(int x, int y) const
 ZV_TRI_TEMPLATE
 typename ZV_TRI::Location ZV_TRI::locateFrom(const Edge& start, int x, int y) const
 {
+    std::int64_t steps = 0;
+    return walkTo(start, x, y, steps);
+}
+
+ZV_TRI_TEMPLATE
+typename ZV_TRI::Location ZV_TRI::walkTo(const Edge& start, int x, int y, std::int64_t& steps) const
+{
     ZV_ASSERT(0x09845757, x >= 0 && x <= MAX_COORD && y >= 0 && y <= MAX_COORD, "Vertex out of domain");
     Triangle* restart = m_mesh.m_triangles.getFirst();
     if (!restart)
@@ -224,7 +231,7 @@ typename ZV_TRI::Location ZV_TRI::locateFrom(const Edge& start, int x, int y) co
                 // Only a point outside the domain lies beyond a border edge.
                 return {Location::FAILED, Edge()};
             }
-            if (budget-- <= 0)
+            if (steps++, budget-- <= 0)
             {
                 lost = true;
                 break;
@@ -251,7 +258,7 @@ typename ZV_TRI::Location ZV_TRI::locateFrom(const Edge& start, int x, int y) co
                 {
                     return {Location::FAILED, Edge()};
                 }
-                if (budget-- <= 0)
+                if (steps++, budget-- <= 0)
                 {
                     lost = true;
                     break;
@@ -373,11 +380,10 @@ typename ZV_TRI::Location ZV_TRI::locateKnownVertex(int x, int y)
 {
     if (m_vertexSlots.getSize() == 0)
     {
-        m_numVertexLookups++;
-        if (getNumVertices() < VERTEX_SLOTS_MIN_VERTICES ||
-            m_numVertexLookups < getNumVertices() / VERTEX_SLOTS_LOOKUPS_DIVISOR)
+        if (getNumVertices() < VERTEX_SLOTS_MIN_VERTICES || m_vertexWalkSteps < 3 * std::int64_t(getNumTriangles()))
         {
-            return locate(x, y);
+            Triangle* t = gridStart(x, y);
+            return walkTo(t ? Edge(t, 0) : Edge(), x, y, m_vertexWalkSteps);
         }
         int capacity = 1;
         while (capacity < 4 * getNumVertices())
