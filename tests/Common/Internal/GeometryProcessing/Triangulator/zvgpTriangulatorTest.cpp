@@ -815,40 +815,55 @@ TEST(zvgpTriangulator, EdgeInsertionCodes)
     EXPECT_EQ(constrainedEdges(tri).size(), 2u);
 }
 
-// Enough constraints on a mesh of some thousand vertices that constraint insertion looks its
-// start vertex up by coordinates: the lookup must follow vertices inserted in between (past
-// its growth), the flips that move triangles away, a reset and a copy.
+// Enough constraints on a mesh of some thousand vertices, crowded into one cell of the location
+// grid so that walks from the grid are long, that constraint insertion looks its start vertex
+// up by coordinates: the lookup must follow vertices inserted in between (past its growth), the
+// flips that move triangles away, a reset and a copy.
 TEST(zvgpTriangulator, ConstraintsOnALargeMeshStartAtTheRightVertexAsItChanges)
 {
     std::mt19937 rng(11);
-    std::uniform_int_distribution<int> any(1, M15 - 1);
+    const int side = 2000;
+    std::uniform_int_distribution<int> any(1, side);
+    // A new point may fall on a constraint (code 2): it is then no vertex and left out.
+    auto add = [&](Sparse15& tri, std::vector<Point>& pts, std::set<Point>& used, Point p)
+    {
+        if (!used.count(p))
+        {
+            const int code = tri.insertVertex(p.first, p.second, true).m_type;
+            EXPECT_TRUE(code == 0 || code == 2) << "code " << code;
+            if (code == 0)
+            {
+                used.insert(p);
+                pts.push_back(p);
+            }
+        }
+        return used.count(p) > 0;
+    };
     auto fill = [&](Sparse15& tri, std::vector<Point>& pts, std::set<Point>& used, int n)
     {
         for (int i = 0; i < n; i++)
         {
-            const Point p = {any(rng), any(rng)};
-            if (used.insert(p).second)
-            {
-                insert(tri, p.first, p.second);
-                pts.push_back(p);
-            }
+            add(tri, pts, used, {any(rng), any(rng)});
         }
     };
-    // Short constraints from old vertices to new ones beside them: most are free to insert.
+    // Short constraints from old vertices to new ones beside them, the new ones inserted first
+    // so that the grid names no triangle next to the start: most are free to insert.
     auto connect = [&](Sparse15& tri, std::vector<Point>& pts, std::set<Point>& used, int n)
     {
-        std::uniform_int_distribution<int> offset(-400, 400);
-        int made = 0;
+        std::uniform_int_distribution<int> offset(-100, 100);
+        std::vector<std::pair<Point, Point>> pairs;
         for (int k = 0; k < n; k++)
         {
             const Point p = pts[std::uniform_int_distribution<int>(0, int(pts.size()) - 1)(rng)];
-            const Point q = {std::clamp(p.first + offset(rng), 1, M15 - 1),
-                             std::clamp(p.second + offset(rng), 1, M15 - 1)};
-            if (used.insert(q).second)
+            const Point q = {std::clamp(p.first + offset(rng), 1, side), std::clamp(p.second + offset(rng), 1, side)};
+            if (add(tri, pts, used, q))
             {
-                insert(tri, q.first, q.second);
-                pts.push_back(q);
+                pairs.push_back({p, q});
             }
+        }
+        int made = 0;
+        for (const auto& [p, q] : pairs)
+        {
             const Sparse15::Insertion r = tri.insertEdge(p.first, p.second, q.first, q.second, true);
             if (r.m_type == 0)
             {
@@ -859,7 +874,7 @@ TEST(zvgpTriangulator, ConstraintsOnALargeMeshStartAtTheRightVertexAsItChanges)
             ASSERT_TRUE(r.m_type == 0 || r.m_type == 1 || r.m_type == 3 || r.m_type == 4 || r.m_type == 9)
                 << "code " << r.m_type;
         }
-        EXPECT_GT(made, n / 2);
+        EXPECT_GT(made, n / 4);
     };
     auto notVertex = [&](Sparse15& tri, const std::set<Point>& used, Point p)
     {
@@ -871,12 +886,12 @@ TEST(zvgpTriangulator, ConstraintsOnALargeMeshStartAtTheRightVertexAsItChanges)
     std::vector<Point> pts;
     std::set<Point> used;
     fill(tri, pts, used, 1500);
-    connect(tri, pts, used, 200);
+    connect(tri, pts, used, 600);
     for (int round = 0; round < 8; round++)
     {
         fill(tri, pts, used, 600);
         connect(tri, pts, used, 60);
-        notVertex(tri, used, {any(rng) | 1, 0}); // a border point on no vertex
+        notVertex(tri, used, {any(rng), 0}); // a border point on no vertex
     }
     ASSERT_TRUE(isValid(tri));
 
@@ -884,7 +899,7 @@ TEST(zvgpTriangulator, ConstraintsOnALargeMeshStartAtTheRightVertexAsItChanges)
     ASSERT_EQ(tri.copyTo(copy), ZV_SUCCESS);
     std::vector<Point> copyPts = pts;
     std::set<Point> copyUsed = used;
-    connect(copy, copyPts, copyUsed, 200);
+    connect(copy, copyPts, copyUsed, 600);
     EXPECT_TRUE(isValid(copy));
 
     const std::vector<Point> old = pts;
@@ -892,7 +907,7 @@ TEST(zvgpTriangulator, ConstraintsOnALargeMeshStartAtTheRightVertexAsItChanges)
     pts.clear();
     used.clear();
     fill(tri, pts, used, 1500);
-    connect(tri, pts, used, 200);
+    connect(tri, pts, used, 600);
     for (const Point& p : old)
     {
         if (!used.count(p))
