@@ -28,6 +28,19 @@ namespace zvFuzz
 
     /// Every target, in a fixed order.
     const std::vector<const Target*>& targets();
+
+    /// length bytes of a linear congruential sequence from state: the seeds' unstructured inputs.
+    inline Bytes pseudoRandomBytes(std::uint32_t state, int length)
+    {
+        Bytes b;
+        b.reserve(std::size_t(length));
+        for (int i = 0; i < length; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            b.push_back(std::uint8_t(state >> 24));
+        }
+        return b;
+    }
     const Target* findTarget(const char* name);
 
     /// Installs a memory system, a router for the calling thread and an error

@@ -225,14 +225,7 @@ namespace
         out.push_back(one);
         for (int s = 0; s < 64; ++s)
         {
-            zvFuzz::Bytes b;
-            zvUint32 state = 0x9E3779B9u * zvUint32(s + 1);
-            for (int i = 0; i < 100 + (s % 50) * 40; ++i)
-            {
-                state = state * 1664525u + 1013904223u;
-                b.push_back(zvUint8(state >> 24));
-            }
-            out.push_back(b);
+            out.push_back(zvFuzz::pseudoRandomBytes(0x9E3779B9u * zvUint32(s + 1), 100 + (s % 50) * 40));
         }
     }
 } // namespace

@@ -136,14 +136,7 @@ namespace
         out.push_back(one);
         for (int s = 0; s < 32; ++s)
         {
-            zvFuzz::Bytes b;
-            zvUint32 state = 0x85EBCA6Bu * zvUint32(s + 1);
-            for (int i = 0; i < 60 + (s % 16) * 40; ++i)
-            {
-                state = state * 1664525u + 1013904223u;
-                b.push_back(zvUint8(state >> 24));
-            }
-            out.push_back(b);
+            out.push_back(zvFuzz::pseudoRandomBytes(0x85EBCA6Bu * zvUint32(s + 1), 60 + (s % 16) * 40));
         }
     }
 } // namespace

@@ -115,13 +115,7 @@ namespace
     {
         for (int s = 0; s < 64; ++s)
         {
-            zvFuzz::Bytes b;
-            zvUint32 state = 0x9E3779B9u * zvUint32(s + 1);
-            for (int i = 0; i < 160; ++i)
-            {
-                state = state * 1664525u + 1013904223u;
-                b.push_back(zvUint8(state >> 24));
-            }
+            zvFuzz::Bytes b = zvFuzz::pseudoRandomBytes(0x9E3779B9u * zvUint32(s + 1), 160);
             // Half the seeds keep every leaf in range and the tree the right size.
             if (s % 2 == 0)
             {

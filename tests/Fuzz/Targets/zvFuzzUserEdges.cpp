@@ -178,14 +178,7 @@ namespace
     {
         for (int s = 0; s < 48; ++s)
         {
-            zvFuzz::Bytes b;
-            zvUint32 state = 0x2545F491u * zvUint32(s + 1);
-            for (int i = 0; i < 400; ++i)
-            {
-                state = state * 1664525u + 1013904223u;
-                b.push_back(zvUint8(state >> 24));
-            }
-            out.push_back(b);
+            out.push_back(zvFuzz::pseudoRandomBytes(0x2545F491u * zvUint32(s + 1), 400));
         }
     }
 } // namespace

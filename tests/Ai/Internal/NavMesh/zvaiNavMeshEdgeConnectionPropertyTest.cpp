@@ -7,6 +7,7 @@
 #include <Support/zvTestSupport.h>
 
 #include "zvaiNavMeshFaceBuilder.h"
+#include "zvaiNavMeshTestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -192,25 +193,6 @@ namespace
         }
         return out;
     }
-
-    bool pathFound(zvaiNavMesh& mesh, int from, int to)
-    {
-        zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
-        zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
-        input->m_searchParameters.m_up = zvVector4f(0, 0, 1);
-        zvVector4f start, goal;
-        zvaiNavMeshUtils::calcFaceCentroid(mesh, from, start);
-        zvaiNavMeshUtils::calcFaceCentroid(mesh, to, goal);
-        input->m_startPoint = start;
-        input->m_startFaceKey = zvaiGetPackedKey(0, from);
-        input->m_goalPoints.pushBack(goal);
-        input->m_goalFaceKeys.pushBack(zvaiGetPackedKey(0, to));
-        zvaiPathfindingUtil::findPathInCollection(mesh, *input, *output);
-        const bool found = output->m_outputParameters.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
-        input->removeReference();
-        output->removeReference();
-        return found;
-    }
 } // namespace
 
 TEST(zvaiNavMeshEdgeConnectionPropertyTest, SeededStripsAreLinkedOverExactlyTheirSharedParts)
@@ -250,7 +232,8 @@ TEST(zvaiNavMeshEdgeConnectionPropertyTest, SeededStripsAreLinkedOverExactlyThei
         }
         for (const std::pair<int, int>& s : seams)
         {
-            EXPECT_TRUE(pathFound(mesh, s.first, s.second)) << "faces " << s.first << " and " << s.second;
+            EXPECT_TRUE(zvaiTest::pathBetweenFaces(mesh, s.first, s.second))
+                << "faces " << s.first << " and " << s.second;
         }
         totalLinks += int(actual.size());
     }

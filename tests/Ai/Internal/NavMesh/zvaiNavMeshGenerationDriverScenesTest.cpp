@@ -9,6 +9,7 @@
 #include <Support/zvTestSupport.h>
 
 #include "zvaiNavMeshGenerationScenes.h"
+#include "zvaiNavMeshTestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -106,21 +107,7 @@ namespace
         const int a = nearestFace(mesh, from), b = nearestFace(mesh, to);
         if (a < 0 || b < 0)
             return false;
-        zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
-        zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
-        input->m_searchParameters.m_up = zvVector4f(0, 0, 1);
-        zvVector4f start, goal;
-        zvaiNavMeshUtils::calcFaceCentroid(mesh, a, start);
-        zvaiNavMeshUtils::calcFaceCentroid(mesh, b, goal);
-        input->m_startPoint = start;
-        input->m_startFaceKey = zvaiGetPackedKey(0, a);
-        input->m_goalPoints.pushBack(goal);
-        input->m_goalFaceKeys.pushBack(zvaiGetPackedKey(0, b));
-        zvaiPathfindingUtil::findPathInCollection(mesh, *input, *output);
-        const bool found = output->m_outputParameters.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED;
-        input->removeReference();
-        output->removeReference();
-        return found;
+        return zvaiTest::pathBetweenFaces(mesh, a, b);
     }
 
     /// Generates g with s; the mesh, or null when generation did not succeed.
