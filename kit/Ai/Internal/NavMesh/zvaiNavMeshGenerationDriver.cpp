@@ -215,6 +215,8 @@ namespace
         m_navMeshOut = m_outputs.m_navMesh != ZV_NULL ? m_outputs.m_navMesh : m_spareMesh;
         m_unsimplified = m_settings.m_enableSimplification ? m_firstMesh : m_navMeshOut;
         m_savedStriding = m_navMeshOut->getEdgeDataStriding();
+        // Mesh creation appends, so a mesh regenerated in place must start empty.
+        m_navMeshOut->clearAndDeallocate();
         if (m_navMeshOut->setEdgeDataStriding(0, 0).isFailure() ||
             m_unsimplified->setEdgeDataStriding(0, 0).isFailure())
         {

@@ -70,3 +70,28 @@ TEST_F(zvaiNavMeshGenerationDriverReuseTest, AGeneratedMeshSurvivesTheFileFormat
     mesh->removeReference();
     g->removeReference();
 }
+
+// A tool that regenerates into the mesh it already holds gets the mesh a fresh object would get,
+// with or without simplification, not the new faces appended to the old.
+TEST_F(zvaiNavMeshGenerationDriverReuseTest, GeneratingIntoAFilledMeshReplacesItsContent)
+{
+    zvGeometry* g = roomWithBoxes();
+    for (const bool simplify : {false, true})
+    {
+        SCOPED_TRACE(simplify ? "simplified" : "unsimplified");
+        Settings settings;
+        sceneSettings(settings);
+        settings.m_enableSimplification = simplify;
+        zvaiNavMesh* fresh = new zvaiNavMesh;
+        zvaiNavMesh* reused = new zvaiNavMesh;
+        ASSERT_EQ(GENERATION_SUCCESS, Utils::generateNavMeshOnly(settings, *g, *fresh, ZV_NULL));
+        for (int run = 0; run < 2; ++run)
+        {
+            ASSERT_EQ(GENERATION_SUCCESS, Utils::generateNavMeshOnly(settings, *g, *reused, ZV_NULL));
+        }
+        EXPECT_TRUE(sameBytes(meshBytes(*fresh), meshBytes(*reused)));
+        fresh->removeReference();
+        reused->removeReference();
+    }
+    g->removeReference();
+}
