@@ -142,6 +142,8 @@ PAIRS = [
     ("NavMeshCutting", r"BM_KitRepathAcrossCutFloor/obstacles:(\d+)", r"BM_DetourRepathAcrossTileCache/obstacles:\1", "Detour tile cache"),
     ("NavMeshCutting", r"BM_KitBodySilhouetteStep/boxes:(\d+)/resting:(\d)", r"BM_DetourTileCacheBodies/boxes:\1/resting:\2", "Detour tile cache"),
     ("NavMeshGenerationInputs", r"BM_NearbyCuttingGeometry/(seed:\d)", r"BM_NearbyCuttingGeometryScan/\1", "own scan of every triangle"),
+    ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/1", "Recast at cell size 0.1 m"),
+    ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/3", "Recast at cell size 0.3 m"),
     ("AiPathTasks", r"BM_KitPathTasks/workers:(\d+)/real_time", r"BM_DetourPathThreads/workers:\1/real_time", "Detour"),
     ("AiWorld", r"BM_KitWorldStep/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
     ("AiWorld", r"BM_KitWorldStepMT/workers:(\d+)/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
@@ -259,7 +261,7 @@ TOPICS = [
      "AI world's step, crowds and the hierarchical search, against Detour, its tile cache and DetourCrowd on the "
      "same meshes and agents.",
      ["NavMeshQueries", "NavMeshLineOfSight", "AiPathfinding", "AiClustering", "AiSearchState", "AiPathTasks",
-      "NavMeshCutting", "NavMeshGeneration", "AiAvoidance", "AiWorld", "AiCrowd", "AiCrowdScene", "AiGraph",
+      "NavMeshCutting", "NavMeshGeneration", "NavMeshGenerationDriver", "AiAvoidance", "AiWorld", "AiCrowd", "AiCrowdScene", "AiGraph",
       "AiDebugDraw"],
      ["The first searches over an instance fill its vertex clearances by a flood from each vertex and take 1.2 to "
       "1.9 ms a path; the path-finding rows are measured with warm clearance caches.",
