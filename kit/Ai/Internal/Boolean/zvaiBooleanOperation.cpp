@@ -6,6 +6,11 @@
 #include <cmath>
 #include <cstdio>
 
+// The sort orders read these records as packed words.
+static_assert(sizeof(zvaiBooleanOperation::SortVertex) == 16, "sort vertex layout");
+static_assert(sizeof(zvaiBooleanOperation::EdgeEdgeIntersect) == 12, "edge-edge intersection layout");
+static_assert(sizeof(zvaiBooleanOperation::Edge) == 16, "edge layout");
+
 namespace
 {
     typedef zvaiBooleanOperation::ShadowResult ShadowResult;
@@ -145,8 +150,7 @@ namespace
         {
             char buf[64];
             std::snprintf(buf, sizeof(buf), "%f", double(dminus));
-            ZV_ASSERT(0x4C6E0A13, false,
-                      "dminus < zvSimdReal_Eps\ndminus = " << buf << ", but was expected negative.");
+            ZV_ASSERT(0x4C6E0A13, false, "dminus < zvSimdReal_Eps\ndminus = " << buf << ", but was expected negative.");
         }
         const float den = dplus - dminus;
         return den != 0.0f ? dplus / den : 0.0f;
@@ -181,7 +185,7 @@ namespace
         ZV_FORCE_INLINE bool operator()(const zvaiBooleanOperation::SortVertex& a,
                                         const zvaiBooleanOperation::SortVertex& b) const
         {
-            return a.m_feature < b.m_feature || (a.m_feature == b.m_feature && a.m_index < b.m_index);
+            return zvaiBooleanOperation::lessByIndexPair(&a, &b) != 0;
         }
     };
 
@@ -190,7 +194,7 @@ namespace
         ZV_FORCE_INLINE bool operator()(const zvaiBooleanOperation::SortVertex& a,
                                         const zvaiBooleanOperation::SortVertex& b) const
         {
-            return a.m_sortKey < b.m_sortKey;
+            return zvaiBooleanOperation::lessByFourthField(&a, &b) != 0;
         }
     };
 
@@ -1036,8 +1040,8 @@ zvResult zvaiBooleanOperation::buildOutputEdges(zvaiEdgeGeometry& out, zvArray<F
         {
             ZV_ASSERT(0x4C6E0A45, ks == ke, "s->m_feature == e->m_feature");
             ZV_ASSERT(0x4C6E0A46, ks == ke, "s->m_index == e->m_index");
-            ZV_WARN(0x4C6E0A47, "Edge geometry boolean: the pieces of feature " << int(feature)
-                                                                               << " do not pair; left out.");
+            ZV_WARN(0x4C6E0A47,
+                    "Edge geometry boolean: the pieces of feature " << int(feature) << " do not pair; left out.");
             if (isEdgeA && key.m_index >= 0 && key.m_index < a.getNumEdges())
             {
                 out.m_edges.pushBack(a.m_edges[key.m_index]);
@@ -1144,7 +1148,7 @@ zvResult zvaiBooleanOperation::addFaceFaceEdges(zvaiEdgeGeometry& out, zvArray<F
 {
     const int n = m_faceFaceEdges.getSize();
     zvAlgorithm::sortRecords(m_faceFaceEdges.begin(), n,
-                             [](const Edge& x, const Edge& y) { return x.m_face < y.m_face; });
+                             [](const Edge& x, const Edge& y) { return lessByThirdField(&x, &y) != 0; });
     int i = 0;
     while (i < n)
     {
@@ -1173,8 +1177,8 @@ zvResult zvaiBooleanOperation::addFaceFaceEdges(zvaiEdgeGeometry& out, zvArray<F
 }
 
 zvResult zvaiBooleanOperation::splitFaceFaceEdgesOfFace(const zvVector4f& normal, const Edge* edges, int numEdges,
-                                                       int faceA, zvArray<FaceFaceEdgeRange>* ranges,
-                                                       zvaiEdgeGeometry& out)
+                                                        int faceA, zvArray<FaceFaceEdgeRange>* ranges,
+                                                        zvaiEdgeGeometry& out)
 {
     m_edgeEdgeIntersects.clear();
     if (m_edgeEdgeIntersects.reserve(32).isFailure())
@@ -1195,11 +1199,13 @@ zvResult zvaiBooleanOperation::splitFaceFaceEdgesOfFace(const zvVector4f& normal
     }
     const int c0 = h == 0 ? 1 : 0;
     const int c1 = h == 2 ? 1 : 2;
-    auto project = [&](const P4& p) {
+    auto project = [&](const P4& p)
+    {
         P4 r = {{p.v[c0], p.v[c1], p.v[h], p.v[3]}};
         return r;
     };
-    auto unproject = [&](const P4& q) {
+    auto unproject = [&](const P4& q)
+    {
         P4 r;
         r.v[c0] = q.v[0];
         r.v[c1] = q.v[1];
@@ -1293,16 +1299,16 @@ zvResult zvaiBooleanOperation::splitFaceFaceEdgesOfFace(const zvVector4f& normal
 
     const int numRecords = m_edgeEdgeIntersects.getSize();
     zvAlgorithm::sortRecords(m_edgeEdgeIntersects.begin(), numRecords,
-                             [](const EdgeEdgeIntersect& x, const EdgeEdgeIntersect& y) {
-                                 return x.m_edge < y.m_edge || (x.m_edge == y.m_edge && x.m_sortKey < y.m_sortKey);
-                             });
+                             [](const EdgeEdgeIntersect& x, const EdgeEdgeIntersect& y)
+                             { return lessByIndexThenValue(&x, &y) != 0; });
 
     int r = 0;
     for (int i = 0; i < numEdges; ++i)
     {
         const int firstOut = out.getNumEdges();
         int prev = int(edges[i].m_a);
-        auto addLink = [&](int p, int q) {
+        auto addLink = [&](int p, int q)
+        {
             Edge* dst = out.m_edges.expandBy(2);
             if (!dst)
             {

@@ -45,7 +45,10 @@ public:
         void reset();
         /// Marks empty faces and faces that are not closed loops of three or more edges bad.
         zvResult markUnclosedFaces();
-        ZV_FORCE_INLINE bool isFaceUsable(int face) const { return face > 0 && face < m_badFaces.getSize() && !m_badFaces.get(face); }
+        ZV_FORCE_INLINE bool isFaceUsable(int face) const
+        {
+            return face > 0 && face < m_badFaces.getSize() && !m_badFaces.get(face);
+        }
 
         const zvVector4f* m_vertices = ZV_NULL;
         const zvaiEdgeGeometry* m_geometry = ZV_NULL;
@@ -99,6 +102,35 @@ public:
         zvInt32 m_startEdge;
         zvInt32 m_numEdges;
     };
+
+    // Sort orders of the working records: 1 when left sorts before right, else 0. Equal keys and
+    // comparisons with a NaN answer 0, so each is a strict weak ordering.
+
+    /// By word 0 (unsigned), then word 1 (signed): a feature of 0xFFFFFFFF sorts last.
+    static ZV_FORCE_INLINE int lessByIndexPair(const SortVertex* left, const SortVertex* right)
+    {
+        return (left->m_feature < right->m_feature ||
+                (left->m_feature == right->m_feature && left->m_index < right->m_index))
+                   ? 1
+                   : 0;
+    }
+    /// By the float in word 3.
+    static ZV_FORCE_INLINE int lessByFourthField(const SortVertex* left, const SortVertex* right)
+    {
+        return left->m_sortKey < right->m_sortKey ? 1 : 0;
+    }
+    /// By word 0 (signed), then the float in word 2.
+    static ZV_FORCE_INLINE int lessByIndexThenValue(const EdgeEdgeIntersect* left, const EdgeEdgeIntersect* right)
+    {
+        return (left->m_edge < right->m_edge || (left->m_edge == right->m_edge && left->m_sortKey < right->m_sortKey))
+                   ? 1
+                   : 0;
+    }
+    /// By word 2 (unsigned), after the 64-bit key: the end marker 0xFFFFFFFF sorts last.
+    static ZV_FORCE_INLINE int lessByThirdField(const Edge* left, const Edge* right)
+    {
+        return left->m_face < right->m_face ? 1 : 0;
+    }
 
     zvaiBooleanOperation();
     ~zvaiBooleanOperation();
