@@ -28,6 +28,9 @@
     X(zvaiStreamingSet, CONSTANT)                                                                                      \
     X(zvaiStreamingCollection, TYPE_INFO)                                                                              \
     X(zvaiStreamingCollectionInstanceInfo, CONSTANT)                                                                   \
+    X(zvaiSplitGenerationUtilsSettings, CONSTANT)                                                                      \
+    X(zvaiSplitGenerationUtils, CONSTANT)                                                                              \
+    X(zvaiSplitGenerationSnapshot, CONSTANT)                                                                           \
     X(zvaiSilhouetteReferenceFrame, CONSTANT)                                                                          \
     X(zvaiSilhouetteGeneratorSectionContext, CONSTANT)                                                                 \
     X(zvaiSilhouetteGenerationParameters, CONSTANT)                                                                    \

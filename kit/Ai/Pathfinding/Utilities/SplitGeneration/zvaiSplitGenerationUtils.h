@@ -1,0 +1,111 @@
+#pragma once
+
+// Split generation: a domain too large to generate in one piece is cut into
+// chunk boxes that tile the two horizontal axes and span the whole height;
+// every chunk is generated with its own copy of the generation settings, kept
+// by a chunk shelver, and the chunks are finally merged into one mesh.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/String/zvStringPtr.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Reflection/zvFinishInPlace.h>
+
+class zvClass;
+class zvTypeInfo;
+class zvGeometry;
+class zvaiAstarCostModifier;
+class zvaiNavMeshGenerationSettings;
+struct zvaiNavMeshSimplificationSettings;
+
+class zvaiSplitGenerationUtils
+{
+public:
+    /// The stitching world holds this many sections, so no run may have more chunks.
+    static constexpr int MAX_CHUNKS = 1024;
+
+    enum SplitAndGenerateOptions
+    {
+        SIMPLIFY_INDIVIDUALLY = 0,
+        SIMPLIFY_INDIVIDUALLY_BORDER_PRESERVE = 1,
+        SIMPLIFY_ALL_AT_ONCE = 2,
+        SIMPLIFY_TWO_PASS = 3
+    };
+
+    enum SplitMethod
+    {
+        SPLIT_UNIFORM = 0,
+        SPLIT_ADAPTIVE = 1
+    };
+
+    class ChunkShelver;
+
+    struct Settings
+    {
+        ZV_DECLARE_CLASS_ALLOCATOR(zvaiSplitGenerationUtils::Settings)
+
+        Settings();
+        explicit Settings(zvFinishFlag) {}
+        /// Copies every member; the snapshot file name is a copy of its own.
+        Settings(const Settings& other);
+        Settings& operator=(const Settings&) = delete;
+        ~Settings() = default;
+
+        /// SplitAndGenerateOptions.
+        zvUint8 m_simplificationOptions;
+        /// SplitMethod.
+        zvUint8 m_splitMethod;
+        zvBool m_generateClusterGraphs;
+        zvInt32 m_desiredFacesPerCluster;
+        /// Borrowed; passed to the clustering's searches.
+        const zvaiAstarCostModifier* m_costModifier;
+        /// Borrowed; null lets the driver keep the chunks in memory.
+        ChunkShelver* m_shelver;
+        /// Width of a chunk's border band that the border override protects.
+        zvReal m_borderPreserveShrinkSize;
+        /// Tolerance with which the boundary edges of neighbouring chunks are matched.
+        zvReal m_streamingEdgeMatchTolerance;
+        /// Grid cells along the first and second horizontal axes, >= 1.
+        zvInt32 m_numX;
+        zvInt32 m_numY;
+        /// How many times the adaptive method may split a cell in four.
+        zvInt32 m_maxSplits;
+        /// The adaptive method splits a box holding more triangles than this.
+        zvInt32 m_desiredTrisPerChunk;
+        zvBool m_saveInputSnapshot;
+        zvStringPtr m_snapshotFilename;
+    };
+
+    /// The up axis of a run: the index of the largest absolute component of up, the highest index on ties.
+    static int getUpAxis(const zvVector4f& up);
+
+    /// The chunk boxes of the geometry, in chunk order, by the settings' split method. ZV_FAILURE when
+    /// memory ran out, or when the grid is negative or would give more than MAX_CHUNKS boxes.
+    static zvResult computeChunkAabbs(const zvGeometry& geometry, const Settings& settings, int upAxis,
+                                      const zvAabb& boundsAabb, zvArray<zvAabb>& chunksOut);
+    /// The numX x numY grid over the enlarged domain; box i * numY + j is cell (i, j).
+    static zvResult splitUniform(const zvGeometry& geometry, const Settings& settings, int upAxis,
+                                 const zvAabb& boundsAabb, zvArray<zvAabb>& chunksOut);
+    /// The grid with every box holding too many triangles split in four, depth first from the last cell.
+    static zvResult splitAdaptive(const zvGeometry& geometry, const Settings& settings, int upAxis,
+                                  const zvAabb& boundsAabb, zvArray<zvAabb>& chunksOut);
+    static void calcChunkAabb(const zvAabb& domain, const Settings& settings, zvAabb& chunkOut, int i, int j,
+                              int upAxis);
+    /// Triangles whose box overlaps the box on x, y and z, closed bounds.
+    static int countTrianglesInAabb(const zvGeometry& geometry, const zvAabb& aabb);
+    /// The four quarters of the box across the horizontal axes, each one split deeper than the box.
+    static void splitAabbInFour(int upAxis, const zvAabb& aabb, zvAabb* childrenOut);
+
+    /// The generation settings of one chunk; settingsOut is constructed by the caller.
+    static void setupChunkSettings(const zvaiNavMeshGenerationSettings& baseSettings, const Settings& splitSettings,
+                                   const zvAabb& chunkAabb, const char* snapshotFilename,
+                                   zvaiNavMeshGenerationSettings& settingsOut);
+    /// Halves the distance and area tolerances; square roots of the hole area and loop-shrink fraction.
+    static void scaleForTwoPass(zvaiNavMeshSimplificationSettings& settings);
+    /// The options that simplify after stitching keep every chunk's cutting geometry.
+    static bool needsCuttingGeometry(const Settings& settings);
+};
+
+extern zvClass zvaiSplitGenerationUtilsClass;
+extern zvClass zvaiSplitGenerationUtilsSettingsClass;
+extern const zvTypeInfo zvaiSplitGenerationUtilsTypeInfo;
+extern const zvTypeInfo zvaiSplitGenerationUtilsSettingsTypeInfo;
