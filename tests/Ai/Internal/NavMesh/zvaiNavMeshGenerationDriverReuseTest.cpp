@@ -5,10 +5,19 @@
 #include <Support/zvTestSupport.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
+#include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
 
 #include "zvaiNavMeshGenerationScenes.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace
 {
@@ -94,4 +103,41 @@ TEST_F(zvaiNavMeshGenerationDriverReuseTest, GeneratingIntoAFilledMeshReplacesIt
         reused->removeReference();
     }
     g->removeReference();
+}
+
+// A generation asked for its input snapshot writes one that, loaded back, regenerates the same mesh
+// byte for byte: the snapshot is how a failing level is sent in and replayed.
+TEST_F(zvaiNavMeshGenerationDriverReuseTest, AnInputSnapshotReplaysToTheSameMesh)
+{
+    if (zvFileSystem::getInstancePtr() == ZV_NULL)
+    {
+        zvFileSystem::replaceInstance(new zvPosixFileSystem());
+    }
+    const std::string file = testing::TempDir() + "zvaiReplay" + std::to_string(getpid()) + ".zvt";
+    Settings* settings = new Settings;
+    sceneSettings(*settings);
+    settings->m_saveInputSnapshot = true;
+    settings->m_snapshotFilename = file.c_str();
+    zvGeometry* g = roomWithBoxes();
+    zvaiNavMesh* mesh = new zvaiNavMesh;
+    ASSERT_EQ(GENERATION_SUCCESS, Utils::generateNavMeshOnly(*settings, *g, *mesh, ZV_NULL));
+
+    zvResource* resource = zvSerializeUtil::loadOnHeapFromFile(file.c_str());
+    ASSERT_NE(nullptr, resource);
+    const zvaiNavMeshGenerationSnapshot* snapshot =
+        static_cast<const zvaiNavMeshGenerationSnapshot*>(resource->getContentsPointer(
+            "zvaiNavMeshGenerationSnapshot", zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
+    ASSERT_NE(nullptr, snapshot);
+    EXPECT_FALSE(snapshot->m_settings.m_saveInputSnapshot);
+    zvaiNavMesh* replayed = new zvaiNavMesh;
+    ASSERT_EQ(GENERATION_SUCCESS,
+              Utils::generateNavMeshOnly(snapshot->m_settings, snapshot->m_geometry, *replayed, ZV_NULL));
+    EXPECT_TRUE(sameBytes(meshBytes(*mesh), meshBytes(*replayed)));
+
+    replayed->removeReference();
+    resource->removeReference();
+    mesh->removeReference();
+    g->removeReference();
+    settings->removeReference();
+    std::remove(file.c_str());
 }
