@@ -470,3 +470,55 @@ inline void zvaiTest::buildTwoSectionGraphs(zvaiDirectedGraphExplicitCost& a, zv
     a.m_streamingSets.pushBack(setA);
     b.m_streamingSets.pushBack(setB);
 }
+
+namespace zvaiTest
+{
+    /// Faces over the given vertices, each a list of vertex indices in winding order; edge (a, b)
+    /// and edge (b, a) of two faces are linked. Faces own consecutive edges in face order.
+    inline void buildIndexedMesh(zvaiNavMesh& mesh, const std::vector<zvVector4f>& vertices,
+                                 const std::vector<std::vector<int>>& faces)
+    {
+        const int v0 = mesh.getNumVertices();
+        const int e0 = mesh.getNumEdges();
+        const int f0 = mesh.getNumFaces();
+        for (const zvVector4f& v : vertices)
+            mesh.m_vertices.pushBack(v);
+        int numEdges = 0;
+        for (const std::vector<int>& f : faces)
+            numEdges += int(f.size());
+        mesh.expandFacesBy(int(faces.size()));
+        mesh.expandEdgesBy(numEdges);
+        std::map<std::pair<int, int>, std::pair<int, int>> halfEdges;
+        int e = e0;
+        for (size_t q = 0; q < faces.size(); ++q)
+        {
+            zvaiNavMesh::Face& face = mesh.m_faces[f0 + int(q)];
+            face = zvaiNavMesh::Face();
+            face.m_startEdgeIndex = e;
+            face.m_numEdges = zvInt16(faces[q].size());
+            for (size_t k = 0; k < faces[q].size(); ++k, ++e)
+            {
+                zvaiNavMesh::Edge& edge = mesh.m_edges[e];
+                edge.m_a = v0 + faces[q][k];
+                edge.m_b = v0 + faces[q][(k + 1) % faces[q].size()];
+                edge.m_flags = zvaiNavMesh::EDGE_ORIGINAL;
+                edge.m_paddingByte = 0;
+                edge.m_userEdgeCost.setBits(0);
+                edge.m_oppositeEdge = ZVAI_INVALID_PACKED_KEY;
+                edge.m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+                halfEdges[{edge.m_a, edge.m_b}] = {f0 + int(q), e};
+            }
+        }
+        for (int i = e0; i < e; ++i)
+        {
+            zvaiNavMesh::Edge& edge = mesh.m_edges[i];
+            auto twin = halfEdges.find({edge.m_b, edge.m_a});
+            if (twin != halfEdges.end() && edge.m_a != edge.m_b)
+            {
+                edge.m_oppositeFace = zvUint32(twin->second.first);
+                edge.m_oppositeEdge = zvUint32(twin->second.second);
+            }
+        }
+        zvAabbUtil::calcAabbOfPoints(mesh.m_vertices.begin(), mesh.getNumVertices(), mesh.m_aabb);
+    }
+} // namespace zvaiTest

@@ -1,25 +1,17 @@
 #include <Ai/Internal/NavMesh/zvaiNavMeshSimplificationUtils.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
-#include <Common/Base/Container/BitField/zvBitField.h>
 
-// Until the simplification's own steps are built, no vertex is merged and no boundary
-// edge is marked, so every boundary edge counts as a wall.
-
-zvResult zvaiNavMeshSimplificationUtils::selectiveMergeShared(const zvaiNavMeshGenerationSettings&, zvaiNavMesh&)
+// The generation driver's name for the clean-up's vertex merging.
+zvResult zvaiNavMeshSimplificationUtils::selectiveMergeShared(const zvaiNavMeshGenerationSettings& settings,
+                                                              zvaiNavMesh& mesh)
 {
-    return ZV_SUCCESS;
+    return mergeSharedVerticesSelectively(settings, mesh);
 }
 
-zvResult zvaiNavMeshSimplificationUtils::filterBoundaryEdges(const zvaiNavMeshGenerationSettings&,
-                                                             const zvaiNavMesh& mesh, const zvaiEdgeGeometryRaycaster*,
-                                                             zvArray<int>*, zvArray<int>*,
-                                                             zvBitField& removableEdgesOut)
+zvResult zvaiNavMeshSimplificationUtils::filterBoundaryEdges(const zvaiNavMeshGenerationSettings&, const zvaiNavMesh&,
+                                                             const zvaiEdgeGeometryRaycaster*, zvArray<int>*,
+                                                             zvArray<int>*, zvBitField*)
 {
-    if (removableEdgesOut.tryResize(mesh.getNumEdges(), 0) != ZV_SUCCESS)
-    {
-        return ZV_FAILURE;
-    }
-    removableEdgesOut.assignAll(0);
     return ZV_SUCCESS;
 }

@@ -12,6 +12,7 @@ class zvaiEdgeGeometryRaycaster;
 class zvBitField;
 class zvaiNavMeshGenerationProgressCallback;
 struct zvaiSimplificationTimers;
+struct zvaiPartitionTimers;
 
 class zvaiNavMeshSimplificationUtils
 {
@@ -42,6 +43,84 @@ public:
         bool isClosed() const { return m_indices.getSize() > 0 && m_indices[0] == m_indices.back(); }
     };
 
+    // Steps 12 to 15: clean-up, boundary edge filter, partitioning and border tracing, with the
+    // bookkeeping that keeps the mesh and the segments consistent. Every zvResult is ZV_FAILURE
+    // when memory runs out or when the mesh's indices point outside its arrays.
+
+    /// Least-squares plane through added points.
+    class PlaneFitter;
+    /// Grows one partition face by face (zvaiNavMeshSimplificationPartitioner.h).
+    class Partitioner;
+
+    /// Merges the vertices at the two ends of opposite edges where the merge moves none beyond the
+    /// shared (interior) or boundary vertex limits of the settings that apply.
+    static zvResult mergeSharedVerticesSelectively(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh);
+    /// Needs 16 bytes of scratch per edge; the mesh is unchanged.
+    static zvResult sortEdgesByVertexPair(const zvaiNavMesh& mesh);
+    /// Makes an edge degenerate where its opposite is, and the opposite where the edge is.
+    static void matchDegenerateTwins(zvaiNavMesh& mesh);
+    /// Drops zero-length edges and the faces left with fewer than 3 edges; a 2-edge face's two
+    /// neighbours become opposites.
+    static zvResult removeDegenerateEdges(zvaiNavMesh& mesh);
+    /// True when merged stays within the horizontal and vertical limits of both v1 and v2 (each
+    /// judged with the boundary limits when it is a boundary vertex). upAxis 0 to 2.
+    static bool isVertexMergeWithinTolerance(int upAxis, const Settings& settings, const zvVector4f& v1,
+                                             const zvVector4f& v2, const zvVector4f& merged, bool v1IsBoundary,
+                                             bool v2IsBoundary);
+    /// Groups the vertices that opposite edges say are one: the count per group and the vertices
+    /// group by group, ascending within a group.
+    static zvResult groupVerticesByOppositeEdges(const zvaiNavMesh& mesh, zvArray<int>& elementsPerGroupOut,
+                                                 zvArray<int>& verticesByGroupOut);
+    /// Moves each such group to its average and renames it to its smallest index.
+    static zvResult weldVerticesByOppositeEdges(zvaiNavMesh& mesh);
+    /// Reports segments whose twins or edge totals do not match the mesh; changes nothing.
+    static zvResult validateSegments(const zvaiNavMesh& mesh, const zvArrayBase<Segment>& segments,
+                                     const zvArrayBase<int>& facesPerPartition, const zvArrayBase<int>& partitionFaces,
+                                     const zvArrayBase<int>& removableEdges);
+    /// Fills every segment's m_indices, appending each input vertex to verticesOut the first time
+    /// a segment reaches it; inputToOutput maps input to output vertex indices.
+    static zvResult assignSegmentVertices(const zvaiNavMesh& mesh, zvArrayBase<Segment>& segments,
+                                          zvArray<zvVector4f>& verticesOut, zvArray<int>& inputToOutput);
+    /// Sets the bit of every vertex where a border between two partitions meets a third one.
+    static zvResult findUnremovableVertices(const zvaiNavMesh& mesh, const zvArrayBase<int>& facesPerPartition,
+                                            const zvArrayBase<int>& partitionFaces,
+                                            const zvArrayBase<Segment>& segments, zvBitField& unremovableVerticesOut);
+    /// Fills m_material and m_settingsIndex (the smaller volume-less override of the two sides' materials).
+    static zvResult assignSegmentMaterialsAndSettings(const zvaiNavMeshGenerationSettings& settings,
+                                                      const zvaiNavMesh& mesh,
+                                                      const zvArrayBase<int>& facesPerPartition,
+                                                      const zvArrayBase<int>& partitionFaces,
+                                                      zvArrayBase<Segment>& segments);
+    /// True when b runs back along exactly a's edges with the partitions swapped.
+    static bool areTwinSegments(const zvArrayBase<zvVector4f>& vertices, const Segment& a, const Segment& b,
+                                const zvaiNavMesh& mesh, zvResult& resultOut);
+    /// Room for n segments; on failure every segment is destroyed and the array left empty.
+    static zvResult reserveSegments(zvArray<Segment>& segments, int n);
+
+    /// Cuts the faces into connected partitions of one face data value each that the growth test
+    /// accepts. Removable edge groups (edgesPerGroup sizes, removableEdges their edges) survive only
+    /// when one partition holds all their faces; on success both hold the survivors.
+    static zvResult partitionNavMesh(const zvaiNavMesh& mesh, const zvaiNavMesh& referenceMesh,
+                                     const zvaiNavMeshGenerationSettings& settings, zvaiPartitionTimers& timers,
+                                     zvArray<int>& facesPerPartitionOut, zvArray<int>& partitionFacesOut,
+                                     zvArray<int>& edgesPerGroupInOut, zvArray<int>& removableEdgesInOut);
+    /// Grows each partition along the six signed axes and keeps the largest; partitionAxesOut gets
+    /// its axis (0 -X, 1 +X, 2 -Y, 3 +Y, 4 -Z, 5 +Z). A face whose normal is not finite is a
+    /// partition of its own, with axis 5.
+    static zvResult partitionNavMeshPerAxis(const zvaiNavMesh& mesh, const zvaiNavMesh& referenceMesh,
+                                            const zvaiNavMeshGenerationSettings& settings, zvaiPartitionTimers& timers,
+                                            zvArray<int>& facesPerPartitionOut, zvArray<int>& partitionAxesOut,
+                                            zvArray<int>& partitionFacesOut);
+    /// Traces the partition borders into segments sorted by (partition, opposite, edge count);
+    /// removable edges are never traced. ZV_FAILURE also when a border walk does not close within
+    /// the edge count (inconsistent twins).
+    static zvResult traceSegments(const zvaiNavMesh& mesh, const zvArrayBase<int>& facesPerPartition,
+                                  const zvArrayBase<int>& partitionFaces, zvArray<Segment>& segmentsOut,
+                                  const zvArrayBase<int>& removableEdges);
+    /// True when every face's edge range, every edge's vertices and every opposite index lie inside
+    /// the mesh's arrays; the stages refuse other meshes.
+    static bool areMeshIndicesInRange(const zvaiNavMesh& mesh);
+
     /// Writes the simplified mesh into meshOut (not mesh): 2 when done, 1 when memory ran out, 0 when
     /// the callback stopped it. Until the simplifier exists, meshOut gets a copy of mesh.
     static int simplifyNavMesh(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
@@ -52,9 +131,10 @@ public:
     /// Merges the vertices of opposite edges that sit at nearly the same place where that moves
     /// none too far. ZV_FAILURE when memory runs out.
     static zvResult selectiveMergeShared(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh);
-    /// Sets, in removableEdgesOut (one bit per edge of mesh), the boundary edges simplification
-    /// would remove. ZV_FAILURE when memory runs out.
+    /// Finds the small boundary edge groups that the cutting geometry does not explain. For each,
+    /// appends its size and edges when both arrays are given, and sets its edges' bits when the bit
+    /// field (at least one bit per edge) is given. ZV_FAILURE when memory runs out.
     static zvResult filterBoundaryEdges(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
                                         const zvaiEdgeGeometryRaycaster* raycaster, zvArray<int>* groupSizesOut,
-                                        zvArray<int>* removableEdgeIndicesOut, zvBitField& removableEdgesOut);
+                                        zvArray<int>* removableEdgeIndicesOut, zvBitField* removableEdgesOut);
 };

@@ -244,6 +244,15 @@ zvResult zvaiNavMesh::setNumFaces(int n)
     return expandFacesBy(n - getNumFaces(), -1) != ZV_NULL ? ZV_SUCCESS : ZV_FAILURE;
 }
 
+void zvaiNavMesh::copyEdgeWithData(int dst, int src)
+{
+    m_edges[dst] = m_edges[src];
+    for (int k = 0; k < m_edgeDataStriding; ++k)
+    {
+        m_edgeData[dst * m_edgeDataStriding + k] = m_edgeData[src * m_edgeDataStriding + k];
+    }
+}
+
 zvResult zvaiNavMesh::truncateEdges(int n)
 {
     if (n <= getNumEdges())

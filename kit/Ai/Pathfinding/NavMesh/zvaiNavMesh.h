@@ -177,6 +177,8 @@ public:
     /// Overwrites edges start .. start + n - 1 and their data.
     Edge* setEdgesFrom(int start, const AddEdgeContext* contexts, int n);
     void getEdgeWithData(int e, AddEdgeContext& context) const;
+    /// Copies edge src and its data words over edge dst.
+    void copyEdgeWithData(int dst, int src);
     zvResult setNumFaces(int n);
     zvResult truncateEdges(int n);
     /// Order-keeping removal; no index elsewhere is renumbered.

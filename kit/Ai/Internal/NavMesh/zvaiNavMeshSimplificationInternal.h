@@ -1,0 +1,39 @@
+#pragma once
+
+// Small helpers the simplification's step files share.
+
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Math/Vector/zvVector4f.h>
+
+namespace zvaiSimplification
+{
+    /// The axis of up's largest absolute component; ties go to the later axis (z before y before x).
+    int upAxisOf(const zvVector4f& up);
+
+    /// Appends value; false when the array cannot grow.
+    template <typename T, typename A> ZV_FORCE_INLINE bool append(zvArray<T, A>& array, const T& value)
+    {
+        T* slot = array.expandBy(1);
+        if (!slot)
+        {
+            return false;
+        }
+        *slot = value;
+        return true;
+    }
+
+    /// Sets the size to n with every element value; false when the array cannot grow.
+    ZV_FORCE_INLINE bool setSizeAndFill(zvArray<int>& array, int n, int value)
+    {
+        array.setSize(n);
+        if (array.getSize() != n)
+        {
+            return false;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            array[i] = value;
+        }
+        return true;
+    }
+} // namespace zvaiSimplification
