@@ -8,10 +8,3 @@ zvResult zvaiNavMeshSimplificationUtils::selectiveMergeShared(const zvaiNavMeshG
 {
     return mergeSharedVerticesSelectively(settings, mesh);
 }
-
-zvResult zvaiNavMeshSimplificationUtils::filterBoundaryEdges(const zvaiNavMeshGenerationSettings&, const zvaiNavMesh&,
-                                                             const zvaiEdgeGeometryRaycaster*, zvArray<int>*,
-                                                             zvArray<int>*, zvBitField*)
-{
-    return ZV_SUCCESS;
-}
