@@ -4,7 +4,12 @@
 // library defines because the generation settings embed them.
 
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshSimplificationSettings.h>
+#include <Common/Base/Algorithm/Sort/zvRadixSort.h>
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Container/PointerMultiMap/zvMultiMap.h>
+#include <Common/Base/Math/Vector/zvVector2f.h>
+#include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
 
 class zvaiNavMesh;
 class zvaiNavMeshGenerationSettings;
@@ -13,6 +18,9 @@ class zvBitField;
 class zvaiNavMeshGenerationProgressCallback;
 struct zvaiSimplificationTimers;
 struct zvaiPartitionTimers;
+struct zvaiSimplifySegmentsTimers;
+struct zvaiSimplifySegmentsConvexTimers;
+class zvcdDynamicAabbTree;
 
 class zvaiNavMeshSimplificationUtils
 {
@@ -137,4 +145,89 @@ public:
     static zvResult filterBoundaryEdges(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
                                         const zvaiEdgeGeometryRaycaster* raycaster, zvArray<int>* groupSizesOut,
                                         zvArray<int>* removableEdgeIndicesOut, zvBitField* removableEdgesOut);
+
+    // Segment simplification: loop and segment geometry, border queries, the segment pass.
+    // Axis codes 0 to 5 stand for +X, +Y, +Z, -X, -Y, -Z; the 2-D frame of a code maps a world
+    // point to (u, v): +X (y, z), +Y (x, -z), +Z (x, y), -X (z, y), -Y (z, -x), -Z (y, x).
+
+    /// Partition -> the segments that border it.
+    typedef zvMultiMap<zvUint32, zvUint32, zvMultiMapIntegralOperations> PartitionSegmentMap;
+
+    /// Three columns mapping a world point to (u, v, 0) in the frame of axisCode.
+    static void getAxisFrame(int axisCode, zvVector4f* columnsOut);
+    /// The direction an axis code stands for.
+    static zvVector4f getAxisVector(int axisCode);
+    /// (u, v, 0, 0) of v in the frame of axisCode; +Z returns v unchanged.
+    static zvVector4f projectToAxisFrame(const zvVector4f& v, int axisCode);
+    /// u(a) v(b) - v(a) u(b) in the frame of axisCode, in every lane.
+    static zvSimdReal axisFrameCross(const zvVector4f& a, const zvVector4f& b, int axisCode);
+    /// Index of the largest absolute component of x, y, z, plus 3 when it is negative.
+    static int majorAxisCode(const zvVector4f& v);
+
+    /// Signed fan area of a closed index list (first entry repeated last); clockwise is positive.
+    static zvReal loopArea(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<int>& indices, int axisCode);
+    /// Signed fan area of the segment's polyline; forward clear gives its negation.
+    static zvReal polylineArea(const zvArrayBase<zvVector4f>& vertices, const Segment& segment, bool forward,
+                               int axisCode);
+    /// A closed segment sets areaA to its loop area; an open one adds its reversed polyline area.
+    static void accumulatePartitionAreas(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<Segment>& segments,
+                                         int segmentIndex, int axisA, int axisB, zvReal& areaA, zvReal& areaB);
+    /// True when the other open segments of partition chain from the segment's first vertex to its
+    /// last; areaOut gets the chain's area.
+    static bool chainLoopArea(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<Segment>& segments,
+                              const zvArrayBase<int>& twins, const PartitionSegmentMap& partitionSegments,
+                              int segmentIndex, int partition, int axisCode, zvReal& areaOut, zvResult& resultOut);
+    /// Number of sides (0, 1 or 2) on which the segment's border closes.
+    static int closedChainAreas(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<Segment>& segments,
+                                const zvArrayBase<int>& twins, const PartitionSegmentMap& partitionSegments,
+                                int segmentIndex, int axisA, int axisB, zvReal& areaAOut, zvReal& areaBOut,
+                                zvResult& resultOut);
+    static zvReal projectedTriangleArea(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2, int axisCode);
+    static zvReal triangleArea(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2);
+
+    /// The ranked vertices of one removal round, reused across segments.
+    struct RemovalCandidates
+    {
+        struct Candidate
+        {
+            zvReal m_key;
+            int m_position;
+        };
+        struct Collinear
+        {
+            int m_position;
+            zvReal m_area3d;
+            zvReal m_projectedArea;
+        };
+        zvArray<Candidate> m_candidates;
+        zvArray<Collinear> m_collinear;
+        zvArray<zvRadixSort::SortData32> m_sortKeys;
+        zvArray<zvRadixSort::SortData32> m_sortBuffer;
+
+        /// Empties the lists, with room for n candidates.
+        zvResult reset(int n);
+    };
+    /// Ranks the removable positions of indices: nearly collinear ones (projected area below 0.001)
+    /// first by 3-D area, then the rest by projected (or, in 3-D mode, 3-D) area.
+    static void buildRemovalCandidates(bool closed, zvResult& resultOut, bool convexForm,
+                                       const zvArrayBase<int>& indices, const zvArrayBase<zvVector4f>& vertices,
+                                       RemovalCandidates& candidates, int axisCode, bool threeD,
+                                       zvaiSimplifySegmentsConvexTimers* timers);
+    /// Squared distance from point to the infinite line PQ, seen along the axis.
+    static zvReal projectedLineDistanceSq(const zvVector4f& point, const zvVector4f& p, const zvVector4f& q,
+                                          int axisCode, zvVector4f& closestOut);
+    /// Squared distance of the point, lifted along the axis, from the 3-D line PQ.
+    static zvReal heightErrorSq(const zvVector4f& point, const zvVector4f& p, const zvVector4f& q, int axisCode);
+    /// The largest projectedLineDistanceSq of the listed vertices; -ZV_REAL_MAX for none.
+    static zvReal maxLineDistanceSq(const zvVector4f& p, const zvVector4f& q, const zvArrayBase<zvVector4f>& vertices,
+                                    const zvArrayBase<int>& indices, int axisCode);
+    /// Area of the axis-aligned rectangle around the points; 0 with the outputs untouched for none.
+    static zvReal boundingRectangle2d(const zvArrayBase<zvVector2f>& points, zvVector2f& centreOut,
+                                      zvVector2f& halfAxisUOut, zvVector2f& halfAxisVOut);
+    /// Squared distance to the segment AB; closestOut (optional) carries the parameter in w.
+    static zvReal pointSegmentDistanceSq(const zvVector4f& point, const zvVector4f& a, const zvVector4f& b,
+                                         zvVector4f* closestOut);
+    /// True with the crossing when both parameters lie in [0, 1]; x-y plane; parallel: false.
+    static bool intersectSegments2d(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0,
+                                    const zvVector4f& b1, zvVector4f& intersectionOut);
 };
