@@ -230,4 +230,37 @@ public:
     /// True with the crossing when both parameters lie in [0, 1]; x-y plane; parallel: false.
     static bool intersectSegments2d(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0,
                                     const zvVector4f& b1, zvVector4f& intersectionOut);
+
+    /// True when the straight piece from vertexA to vertexB crosses an edge of the segment or of a
+    /// segment in the tree (bordering the segment's partitions when the two sides have their own
+    /// axes), seen in the frames of those partitions; edges ending at either vertex are ignored.
+    static bool shortcutIntersectsBorders(int vertexA, int vertexB, const zvArrayBase<zvVector4f>& vertices,
+                                          const zvArrayBase<Segment>& segments, const zvcdDynamicAabbTree& tree,
+                                          int segmentIndex, int axisA, int axisB, const zvVector4f* frameA,
+                                          const zvVector4f* frameB);
+    /// The same for a piece between two positions; edges with an end within 0.001 of either are ignored.
+    static bool shortcutIntersectsBordersAtPoints(const zvVector4f& pointA, const zvVector4f& pointB,
+                                                  const zvArrayBase<zvVector4f>& vertices,
+                                                  const zvArrayBase<Segment>& segments, const zvcdDynamicAabbTree& tree,
+                                                  int segmentIndex, int axisA, int axisB, const zvVector4f* frameA,
+                                                  const zvVector4f* frameB);
+    /// True when joining start to end in place of removed would leave a stretch at least the mean
+    /// corridor width long where a gap of at least minCorridorWidth narrows to maxCorridorWidth or
+    /// less. Builds the tree from segmentAabbs when it is empty; resultOut is ZV_FAILURE (and the
+    /// answer false) when memory ran out.
+    static bool isCorridorImpassable(zvReal minCorridorWidth, zvReal maxCorridorWidth, const zvVector4f& start,
+                                     const zvVector4f& removed, const zvVector4f& end, int skipVertex,
+                                     const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<Segment>& segments,
+                                     const zvArrayBase<zvAabb>& segmentAabbs, int segmentIndex, int axisCode,
+                                     const zvVector4f* frame, zvcdDynamicAabbTree& tree, zvResult& resultOut);
+    /// Appends (start u, start v, end u, end v) of the segment's edges that may reach into the
+    /// corridor quadrilateral corner0 (start), corner1 (end), corner2 (start + J), corner3 (end + J).
+    static void gatherCorridorEdges(zvResult& resultOut, const zvArrayBase<zvVector4f>& vertices,
+                                    const Segment& segment, const zvVector4f* frame, int skipVertex,
+                                    const zvVector4f& corner0, const zvVector4f& corner1, const zvVector4f& corner2,
+                                    const zvVector4f& corner3, zvArray<zvVector4f>& candidatesOut);
+    /// True when the pieces a0-a1 and b0-b1 come closer than sqrt(toleranceSq) in the frame;
+    /// parallel pieces never do.
+    static bool segmentsIntersect2d(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0,
+                                    const zvVector4f& b1, const zvVector4f* frame, zvReal toleranceSq);
 };
