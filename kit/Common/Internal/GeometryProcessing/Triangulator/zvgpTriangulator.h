@@ -182,6 +182,73 @@ public:
         return insertCrossingEdge<NoListener>(x0, y0, x1, y1, conform, ZV_NULL, data);
     }
 
+    // Insertion by value, the forms the overlapping-triangle retriangulation's kin use.
+
+    /// insertVertex: a point outside the usable domain is reported and then located as it is; a point on a
+    /// constrained edge answers ON_CONSTRAINED_EDGE with that edge and changes nothing.
+    ZV_FORCE_INLINE Insertion addVertex(int x, int y, bool restoreDelaunay)
+    {
+        return insertVertex(x, y, restoreDelaunay);
+    }
+    /// addVertex that splits a constrained edge the point lies on (both halves stay constrained).
+    Insertion addVertexSplitting(int x, int y, bool restoreDelaunay)
+    {
+        const Insertion r = addVertex(x, y, restoreDelaunay);
+        if (r.m_type != Insertion::ON_CONSTRAINED_EDGE)
+        {
+            return r;
+        }
+        const Location onEdge = {Location::ON_EDGE, r.m_edge};
+        return insertVertexAt(x, y, restoreDelaunay, onEdge, true);
+    }
+    ZV_FORCE_INLINE Insertion addVertexFrom(const Vertex& v, bool restoreDelaunay)
+    {
+        return addVertexSplitting(v.m_x, v.m_y, restoreDelaunay);
+    }
+    /// insertCrossingEdge from a's position to b's. The handler only stands for the caller's edge-data
+    /// policy object; no data is derived for the pieces of a crossed constraint.
+    template <typename HANDLER>
+    ZV_FORCE_INLINE Insertion addEdge(const Vertex& a, const Vertex& b, bool restoreDelaunay, const HANDLER& handler,
+                                      const EDGE_DATA* data = ZV_NULL)
+    {
+        (void)handler;
+        return insertCrossingEdge(a.m_x, a.m_y, b.m_x, b.m_y, restoreDelaunay, data);
+    }
+    /// Restores the Delaunay property around e: the other edges of its triangle and of its twin's are
+    /// stacked and flipped. Answers the edge between e's two vertices afterwards; the null edge (the
+    /// error flag set) when the stack cannot grow.
+    Edge legalizeAroundEdge(const Edge& e)
+    {
+        Vertex* s = e.start();
+        Vertex* t = e.end();
+        const bool hadErrors = m_hasErrors;
+        if (!reserveStack(4))
+        {
+            return Edge();
+        }
+        pushStack(e.next());
+        pushStack(e.prev());
+        if (!e.isNaked())
+        {
+            const Edge twin = e.link();
+            pushStack(twin.next());
+            pushStack(twin.prev());
+        }
+        flipStackedEdges();
+        if (m_hasErrors && !hadErrors)
+        {
+            return Edge();
+        }
+        // Flips keep every triangle record alive, so e still names a triangle to search from.
+        return findEdge(e, s, t);
+    }
+    /// setDomainFromPoints with the projecting transform given.
+    ZV_FORCE_INLINE void setDomainFromTransformedPoints(const zvReal* points, int numPoints, int strideBytes,
+                                                        const zvMatrix4f& transform, bool margin, bool square)
+    {
+        setDomainFromPoints(points, numPoints, strideBytes, transform, margin, square);
+    }
+
     // Edge data.
 
     const EDGE_DATA* getEdgeData(const Edge& e) const;
