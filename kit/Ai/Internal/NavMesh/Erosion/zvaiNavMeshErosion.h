@@ -13,6 +13,9 @@ class zvaiNavMeshGenerationProgressCallback;
 class zvaiNavMeshErosion
 {
 public:
+    /// The per-face silhouette store and its selector (zvaiNavMeshErosionSilhouetteStore.h).
+    struct Util;
+
     /// Writes the eroded mesh into resultOut (passed empty). ZV_FAILURE when memory runs out,
     /// resultOut then holding nothing of use.
     static zvResult erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNavMeshGenerationSettings& settings,
