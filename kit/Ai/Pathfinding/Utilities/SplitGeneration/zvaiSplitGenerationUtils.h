@@ -13,6 +13,9 @@
 class zvClass;
 class zvTypeInfo;
 class zvGeometry;
+class zvaiDirectedGraphExplicitCost;
+class zvaiNavMesh;
+class zvaiStreamingCollection;
 class zvaiAstarCostModifier;
 class zvaiNavMeshGenerationSettings;
 struct zvaiNavMeshSimplificationSettings;
@@ -103,6 +106,17 @@ public:
     static void scaleForTwoPass(zvaiNavMeshSimplificationSettings& settings);
     /// The options that simplify after stitching keep every chunk's cutting geometry.
     static bool needsCuttingGeometry(const Settings& settings);
+
+    /// Appends every loaded section, with what cutting added, to meshOut in slot order; links between
+    /// sections become plain links, faces that cutting hid are removed, and with graphOut the sections'
+    /// cluster graphs are merged as well. ZV_FAILURE when memory ran out or the mesh would exceed the packed
+    /// keys' 0x3FFFFF faces or edges.
+    static zvResult mergeCollectionToNavMesh(const zvaiStreamingCollection& collection, zvaiNavMesh& meshOut,
+                                             zvaiDirectedGraphExplicitCost* graphOut);
+    /// Appends every section's cluster graph to graphOut; clusterOffset (one entry per slot, -1 on entry)
+    /// receives where each section's nodes start.
+    static void mergeClusterGraphs(const zvaiStreamingCollection& collection, zvaiDirectedGraphExplicitCost& graphOut,
+                                   zvArray<int>& clusterOffset);
 };
 
 extern zvClass zvaiSplitGenerationUtilsClass;
