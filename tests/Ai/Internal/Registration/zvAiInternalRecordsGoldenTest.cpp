@@ -53,10 +53,14 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
               std::find(notBuilt.begin(), notBuilt.end(), "record zvaiNavMeshSimplificationUtilsExtraVertexSettings"));
     for (const char* layout :
          {"layout zvaiInternal zvaiIntervalPartition", "layout zvaiInternal zvaiIntervalPartition::Op",
-          "layout zvaiInternal zvaiIntervalPartition::Interval"})
+          "layout zvaiInternal zvaiIntervalPartition::Interval", "layout zvaiInternal zvaiGeometrySegmentCaster",
+          "layout zvaiInternal zvaiGeometrySegmentCaster::HitType",
+          "layout zvaiInternal zvaiGeometrySegmentCaster::ExtrudedEdge",
+          "layout zvaiInternal zvaiGeometrySegmentCaster::AccelerationData",
+          "layout zvaiInternal zvaiGeometrySegmentCaster::Geometry"})
     {
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), layout)) << layout;
     }
     // The rest of the table waits for the nav-mesh generation settings and their tools.
-    EXPECT_EQ(3 + 148, int(notBuilt.size()));
+    EXPECT_EQ(3 + 143, int(notBuilt.size()));
 }
