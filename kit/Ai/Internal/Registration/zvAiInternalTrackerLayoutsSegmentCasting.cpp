@@ -4,6 +4,7 @@
 
 #include <Ai/Internal/SegmentCasting/zvaiGeometrySegmentCaster.h>
 #include <Ai/Internal/SegmentCasting/zvaiIntervalPartition.h>
+#include <Ai/Internal/SegmentCasting/zvaiNavMeshInstanceSegmentCaster.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
@@ -18,6 +19,7 @@ namespace
     typedef zvMemoryTracker::Member Member;
     typedef zvaiIntervalPartition Partition;
     typedef zvaiGeometrySegmentCaster GeometryCaster;
+    typedef zvaiNavMeshInstanceSegmentCaster InstanceCaster;
 
     const char s_scope[] = "zvaiInternal";
 
@@ -40,6 +42,13 @@ namespace
         ZV_TRACKED(Partition, m_intervals, zvArray<zvaiIntervalPartition::Interval, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
+    constexpr Member s_instanceCasterMembers[] = {
+        ZV_TRACKED(InstanceCaster, m_navMeshInstance, const zvaiNavMeshInstance*),
+        ZV_TRACKED(InstanceCaster, m_accelerationData, zvRefPtr<zvaiNavMeshInstanceSegmentCaster::AccelerationData>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_instanceCasterDataMembers[] = {
+        ZV_TRACKED(InstanceCaster::AccelerationData, m_tree, zvRefPtr<zvcdDynamicAabbTree>), zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<GeometryCaster>("zvaiGeometrySegmentCaster", s_scope, s_geometryCasterMembers, ZV_NULL,
                                                false),
@@ -52,6 +61,10 @@ namespace
         zvReflect::classLayout<Partition>("zvaiIntervalPartition", s_scope, s_partitionMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<Partition::Op>("zvaiIntervalPartition::Op", s_scope),
         zvReflect::basicLayoutRow<Partition::Interval>("zvaiIntervalPartition::Interval", s_scope),
+        zvReflect::classLayout<InstanceCaster>("zvaiNavMeshInstanceSegmentCaster", s_scope, s_instanceCasterMembers,
+                                               ZV_NULL, false),
+        zvReflect::classLayout<InstanceCaster::AccelerationData>("zvaiNavMeshInstanceSegmentCaster::AccelerationData",
+                                                                 s_scope, s_instanceCasterDataMembers, ZV_NULL, false),
     };
     zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
 } // namespace

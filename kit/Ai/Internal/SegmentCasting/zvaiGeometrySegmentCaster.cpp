@@ -124,23 +124,7 @@ namespace
         Partition m_result;
 
     private:
-        void merge(bool hit)
-        {
-            if (!hit)
-            {
-                m_temp.clear();
-                return;
-            }
-            if (m_result.getNumIntervals() == 0)
-            {
-                m_result.swap(m_temp);
-            }
-            else
-            {
-                m_result.combineUnion<Partition::OP_MIN>(m_temp);
-            }
-            m_temp.clear();
-        }
+        void merge(bool hit) { Caster::mergeEarliestHit(hit, m_temp, m_result); }
 
         Mode m_mode;
         Util::Motion m_motion;
@@ -234,6 +218,22 @@ struct zvaiGeometrySegmentCaster::CastInput
 };
 
 zvaiGeometrySegmentCaster::AccelerationData::~AccelerationData() {}
+
+void zvaiGeometrySegmentCaster::mergeEarliestHit(bool hasHit, zvaiIntervalPartition& hit, zvaiIntervalPartition& result)
+{
+    if (hasHit)
+    {
+        if (result.getNumIntervals() == 0)
+        {
+            result.swap(hit);
+        }
+        else
+        {
+            result.combineUnion<zvaiIntervalPartition::OP_MIN>(hit);
+        }
+    }
+    hit.clear();
+}
 
 int zvaiGeometrySegmentCaster::AccelerationData::getMemorySize() const
 {
@@ -573,6 +573,10 @@ void zvaiGeometrySegmentCaster::getExtremalProfile(const zvVector4f* planes, int
             q.setAddMul(pa, ab, zvSimdReal::fromFloat((xs[end] - xa) / xPerT));
             q.setComponent<3>(1.0f);
             transformPoint(inverse, q, uv[end]);
+        }
+        if (!(xs[1] > xs[0]))
+        {
+            continue;
         }
         uPartition.appendIntervalFromPoints(xs[0], uv[0][0], xs[1], uv[1][0], -1);
         vPartition.appendIntervalFromPoints(xs[0], uv[0][1], xs[1], uv[1][1], -1);

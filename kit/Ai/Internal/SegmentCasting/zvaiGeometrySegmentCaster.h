@@ -119,6 +119,11 @@ public:
                             const zvVector4f& vDirection, zvaiIntervalPartition& uPartition,
                             zvaiIntervalPartition& vPartition) const;
 
+    /// Folds one primitive's hit (when there is one) into the earliest contact so far: an empty
+    /// result takes it by exchange, otherwise the lower envelope; hit is left empty. The nav-mesh
+    /// instance caster merges its faces the same way.
+    static void mergeEarliestHit(bool hasHit, zvaiIntervalPartition& hit, zvaiIntervalPartition& result);
+
     zvArray<Geometry> m_geometries;
 
 private:

@@ -57,10 +57,12 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
           "layout zvaiInternal zvaiGeometrySegmentCaster::HitType",
           "layout zvaiInternal zvaiGeometrySegmentCaster::ExtrudedEdge",
           "layout zvaiInternal zvaiGeometrySegmentCaster::AccelerationData",
-          "layout zvaiInternal zvaiGeometrySegmentCaster::Geometry"})
+          "layout zvaiInternal zvaiGeometrySegmentCaster::Geometry",
+          "layout zvaiInternal zvaiNavMeshInstanceSegmentCaster",
+          "layout zvaiInternal zvaiNavMeshInstanceSegmentCaster::AccelerationData"})
     {
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), layout)) << layout;
     }
     // The rest of the table waits for the nav-mesh generation settings and their tools.
-    EXPECT_EQ(3 + 143, int(notBuilt.size()));
+    EXPECT_EQ(3 + 141, int(notBuilt.size()));
 }
