@@ -195,7 +195,8 @@ TEST(zvaiViewerContext, AListenerRemovingItselfDoesNotMakeTheWorldSkipTheNext)
     struct Leaving : zvaiTest::RecordingListener
     {
         using RecordingListener::RecordingListener;
-        void navMeshInstanceLoadedCallback(zvaiWorld* w, const zvaiNavMeshInstance* i, const zvaiNavMeshQueryMediator* m,
+        void navMeshInstanceLoadedCallback(zvaiWorld* w, const zvaiNavMeshInstance* i,
+                                           const zvaiNavMeshQueryMediator* m,
                                            const zvaiDirectedGraphInstance* g) override
         {
             RecordingListener::navMeshInstanceLoadedCallback(w, i, m, g);
@@ -312,9 +313,9 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
 
     // The set's order fixes the tags; the last one is answered.
     const int obstacles = registerAiViewers();
-    const char* set[] = {"AI - Characters",        "AI - Sensor AABBs",      "AI - Nav Volume Geometry",
-                         "AI - Nav Mesh Geometry", "AI - Path Requests",     "AI - Silhouette Replay",
-                         "AI - Traversal Annotations", "AI - Dynamic Obstacles"};
+    const char* set[] = {
+        "AI - Characters",    "AI - Sensor AABBs",      "AI - Nav Volume Geometry",   "AI - Nav Mesh Geometry",
+        "AI - Path Requests", "AI - Silhouette Replay", "AI - Traversal Annotations", "AI - Dynamic Obstacles"};
     for (int i = 1; i < 8; ++i)
         EXPECT_LT(factory.getProcessId(set[i - 1]), factory.getProcessId(set[i])) << set[i];
     const int characters = factory.getProcessId("AI - Characters");
@@ -332,8 +333,8 @@ TEST(zvaiViewerRegistration, ViewersRegisterInOrderUnderTheirNames)
     zvaiViewerContext* context = new zvaiViewerContext();
     zvArray<zvProcessContext*> contexts = contextsOf({context});
     for (const char* name : {"AI - Nav Mesh Geometry", "AI - Nav Volume Geometry", "AI - Traversal Annotations",
-                             "AI - Nav Mesh Edge Labels", "AI - Characters", "AI - Sensor AABBs",
-                             "AI - Path Requests", "AI - Dynamic Obstacles", "AI - Silhouette Replay"})
+                             "AI - Nav Mesh Edge Labels", "AI - Characters", "AI - Sensor AABBs", "AI - Path Requests",
+                             "AI - Dynamic Obstacles", "AI - Silhouette Replay"})
     {
         zvProcess* p = factory.createProcessByName(name, contexts);
         ASSERT_NE(ZV_NULL, p) << name;
@@ -352,7 +353,7 @@ TEST(zvaiViewerContext, AWorldOrLibraryAddedBeforeTheViewersInitIsHeardOnce)
     zvaiViewerTest::World world;
     Handler handler;
     zvaiTraversalAnnotationLibrary* library = new zvaiTraversalAnnotationLibrary();
-    library->addAnnotation(ZVAI_TRAVERSAL_TYPE_VAULT, 0);
+    zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_VAULT);
     {
         zvTest::MessageCapture capture;
         Viewer<zvaiNavVolumeViewer> volumes({context}, &handler, false);

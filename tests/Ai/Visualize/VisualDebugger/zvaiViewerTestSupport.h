@@ -6,6 +6,7 @@
 // the handler as its display.
 
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnnotationLibrary.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiCharacterViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiDynamicObstacleViewer.h>
 #include <Ai/Visualize/VisualDebugger/Viewer/zvaiNavMeshViewers.h>
@@ -304,5 +305,15 @@ namespace zvaiViewerTest
     inline zvDisplayId faceMapId(const zvaiNavMeshInstance* instance, int face)
     {
         return zvDisplayId(zvUlong(&instance->m_faceMap[face]));
+    }
+    /// A new annotation of the type over a unit edge A along x, its pair as an analyzer would store it.
+    inline int addAnnotation(zvaiTraversalAnnotationLibrary& library, zvaiTraversalType type)
+    {
+        zvaiUserEdgeUtils::UserEdgePair pair;
+        pair.setPoint(0, zvVector4f(0.0f, 0.0f, 0.0f, 0.0f));
+        pair.setPoint(1, zvVector4f(1.0f, 0.0f, 0.0f, 0.0f));
+        pair.setPoint(2, zvVector4f(1.0f, 1.0f, 0.0f, 0.0f));
+        pair.setPoint(3, zvVector4f(0.0f, 1.0f, 0.0f, 0.0f));
+        return library.addAnnotation(pair, type, 0);
     }
 } // namespace zvaiViewerTest

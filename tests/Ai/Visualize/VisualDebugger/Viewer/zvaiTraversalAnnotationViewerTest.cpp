@@ -31,17 +31,17 @@ namespace
     zvaiTraversalAnnotationLibrary* makeLibrary()
     {
         zvaiTraversalAnnotationLibrary* library = new zvaiTraversalAnnotationLibrary();
-        library->addAnnotation(ZVAI_TRAVERSAL_TYPE_JUMP, 0);
-        const int climb = library->addAnnotation(ZVAI_TRAVERSAL_TYPE_CLIMB_UP, 0);
+        zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_JUMP);
+        const int climb = zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_CLIMB_UP);
         for (int j = 0; j < 3; ++j)
         {
             library->addVector(climb, 2 * j, p(float(j), 0, 1));
             library->addVector(climb, 2 * j + 1, p(float(j) + 0.5f, 0, 1));
         }
-        const int vault = library->addAnnotation(ZVAI_TRAVERSAL_TYPE_VAULT, 0);
+        const int vault = zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_VAULT);
         library->addVector(vault, 0, p(0, 2, 0.5f));
         library->addVector(vault, 1, p(1, 2, 0.5f));
-        const int duck = library->addAnnotation(ZVAI_TRAVERSAL_TYPE_DUCK_UNDER, 0);
+        const int duck = zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_DUCK_UNDER);
         for (int j = 0; j < 2; ++j)
         {
             const float x = 2.0f * float(j);
@@ -50,7 +50,7 @@ namespace
             library->addVector(duck, 4 * j + 2, p(x, 5, 0));
             library->addVector(duck, 4 * j + 3, p(x + 1, 5, 0));
         }
-        library->addAnnotation(ZVAI_TRAVERSAL_TYPE_DROP_DOWN, 0);
+        zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_DROP_DOWN);
         return library;
     }
 
@@ -121,8 +121,8 @@ TEST(zvaiTraversalAnnotationViewer, EachAnnotationIsOneEntryUnderItsIndexInItsLi
         // A second library gets a range of its own, so the client keeps the first one's entries; removing
         // it removes every index of its range, drawn or not.
         zvaiTraversalAnnotationLibrary* second = new zvaiTraversalAnnotationLibrary();
-        second->addAnnotation(ZVAI_TRAVERSAL_TYPE_VAULT, 0);
-        second->addAnnotation(ZVAI_TRAVERSAL_TYPE_JUMP, 0);
+        zvaiViewerTest::addAnnotation(*second, ZVAI_TRAVERSAL_TYPE_VAULT);
+        zvaiViewerTest::addAnnotation(*second, ZVAI_TRAVERSAL_TYPE_JUMP);
         handler.clear();
         context->addTraversalAnnotationLibrary(second);
         const zvDisplayId b2 = baseOf(viewer.m_viewer, second);
@@ -148,9 +148,9 @@ TEST(zvaiTraversalAnnotationViewer, JumpsAndDropsAddNothingButAreRemoved)
     Handler handler;
     Viewer<AnnotationViewer> viewer({context}, &handler);
     zvaiTraversalAnnotationLibrary* library = new zvaiTraversalAnnotationLibrary();
-    library->addAnnotation(ZVAI_TRAVERSAL_TYPE_JUMP, 0);
-    library->addAnnotation(ZVAI_TRAVERSAL_TYPE_DROP_DOWN, 0);
-    library->addAnnotation(zvaiTraversalType(200), 0);
+    zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_JUMP);
+    zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_DROP_DOWN);
+    zvaiViewerTest::addAnnotation(*library, zvaiTraversalType(200));
     context->addTraversalAnnotationLibrary(library);
     EXPECT_TRUE(handler.m_calls.empty());
     const zvDisplayId b = baseOf(viewer.m_viewer, library);
@@ -169,7 +169,7 @@ TEST(zvaiTraversalAnnotationViewer, TwoLibrariesKeepEachOthersEntriesInTheClient
     for (zvaiTraversalAnnotationLibrary*& library : libraries)
     {
         library = new zvaiTraversalAnnotationLibrary();
-        library->addAnnotation(ZVAI_TRAVERSAL_TYPE_VAULT, 0);
+        zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_VAULT);
         context->addTraversalAnnotationLibrary(library);
     }
     const std::vector<zvDisplayId> added = handler.ids("addGeometry");
@@ -196,7 +196,9 @@ TEST(zvaiTraversalAnnotationLibrary, VectorsGoToTheLastAnnotationInOrder)
     library->addVector(4, 1, p(9, 9, 9)); // not the next offset
     zvVector4f v;
     library->getVector(9, 0, v);
-    EXPECT_EQ(3, capture.countId(0x51A0C3E2) + capture.countId(0x51A0C3E1));
+    EXPECT_TRUE(capture.contains("addVector must only be called on the most recently added annotation"));
+    EXPECT_TRUE(capture.contains("addVector must be called with 'offset' increasing sequentially from 0"));
+    EXPECT_TRUE(capture.contains("i >= 0 && i < m_size"));
     EXPECT_EQ(3, zvaiClimbUpTraversal::getNumIntervals(*library, 1));
     EXPECT_EQ(0, library->getNumVectors(4));
     EXPECT_TRUE(same(p(0, 0, 0), v));
