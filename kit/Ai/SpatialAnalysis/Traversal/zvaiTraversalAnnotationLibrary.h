@@ -52,8 +52,9 @@ public:
     };
 
     zvaiTraversalAnnotationLibrary();
-    explicit zvaiTraversalAnnotationLibrary(zvFinishFlag) {}
+    explicit zvaiTraversalAnnotationLibrary(zvFinishFlag) : m_intervalPartitionLibrary() {}
     ~zvaiTraversalAnnotationLibrary() override;
+    const zvClass* getReflectedClass() const override;
 
     static zvUint32 getUserdataFromAnnotationIndex(int index);
     static bool userdataIsAnnotationIndex(zvUint32 userdata);

@@ -1,6 +1,7 @@
-// The spatial-analysis library's golden table against the figures of the table it transcribes; the
-// library is not built yet, so the checker answers every row as not built.
+// The spatial-analysis library's records against their golden rows, and the
+// golden against the figures of the table it transcribes.
 
+#include <Ai/SpatialAnalysis/Registration/zvAiSpatialAnalysisStaticLists.h>
 #include <Common/Base/Reflection/zvClass.h>
 
 #include "zvAiSpatialAnalysisRecordsGolden.h"
@@ -13,15 +14,21 @@
 #include <string>
 #include <vector>
 
+namespace
+{
+#define ZV_TEST_RECORD(NAME, KIND) &NAME##Class,
+    const zvClass* const s_records[] = {ZVAI_SPATIAL_ANALYSIS_CLASS_RECORDS(ZV_TEST_RECORD) ZV_NULL};
+#undef ZV_TEST_RECORD
+} // namespace
+
 TEST(zvAiSpatialAnalysisRecordsGolden, GoldenHoldsTheTableFigures)
 {
     zvTest::expectGoldenCounts(zvAiSpatialAnalysisRecordsGolden, {16, 10, 1, 1, 0, {}});
 }
 
-TEST(zvAiSpatialAnalysisRecordsGolden, EveryRowIsAnsweredAsNotBuilt)
+TEST(zvAiSpatialAnalysisRecordsGolden, EveryRowMatchesTheTable)
 {
-    const zvClass* const records[] = {ZV_NULL};
     const std::vector<std::string> notBuilt =
-        zvTest::expectRecordsMatchGolden(records, zvAiSpatialAnalysisRecordsGolden);
-    EXPECT_EQ(16, int(notBuilt.size()));
+        zvTest::expectRecordsMatchGolden(s_records, zvAiSpatialAnalysisRecordsGolden);
+    EXPECT_TRUE(notBuilt.empty()) << notBuilt.front();
 }

@@ -1,0 +1,37 @@
+#pragma once
+
+// Climbing up onto a ledge above the start edge. The body of analyze comes with the
+// analysis itself; the tuning members and their defaults are stored.
+
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
+
+class zvaiClimbUpAnalyzer : public zvaiTraversalAnalyzer
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiClimbUpAnalyzer)
+
+    zvaiClimbUpAnalyzer();
+    explicit zvaiClimbUpAnalyzer(zvFinishFlag flag) : zvaiTraversalAnalyzer(flag) {}
+    const zvClass* getReflectedClass() const override;
+
+    void analyze(const zvaiTraversalAnalysisContext& context) const override;
+
+    /// Deepest underhang below the ledge, world units.
+    zvReal m_maxUnderhang;
+    /// Lowest climb, world units.
+    zvReal m_minUpHeight;
+    /// Highest climb, world units.
+    zvReal m_maxUpHeight;
+    /// Largest angle of the grabbed surface, radians.
+    zvReal m_grabAngle;
+    /// Depth scanned for a grab, world units.
+    zvReal m_grabScanDepth;
+    /// Height of the lip checked above the ledge, world units.
+    zvReal m_verticalLipHeight;
+};
+
+extern zvClass zvaiClimbUpAnalyzerClass;
+
+void zvaiClimbUpAnalyzer_finishCtor(void* object, int finishFlag);
+void zvaiClimbUpAnalyzer_cleanup(void* object);
+const void* zvaiClimbUpAnalyzer_getVtable();

@@ -1,0 +1,34 @@
+#pragma once
+
+// Class records and type infos of the traversal analysis that have no
+// header of their own to name them in.
+
+class zvClass;
+class zvTypeInfo;
+
+extern zvClass zvaiTraversalAnnotationLibraryAnnotationClass;
+extern zvClass zvaiTraversalAnnotationLibraryClass;
+extern zvClass zvaiTraversalAnalysisInputSectionClass;
+extern zvClass zvaiTraversalAnalysisOutputSectionClass;
+extern zvClass zvaiIntervalPartitionLibraryPartitionRecordClass;
+extern zvClass zvaiIntervalPartitionLibraryClass;
+
+extern const zvTypeInfo zvaiTraversalAnnotationLibraryAnnotationTypeInfo;
+extern const zvTypeInfo zvaiTraversalAnalysisInputSectionTypeInfo;
+extern const zvTypeInfo zvaiTraversalAnalysisOutputSectionTypeInfo;
+extern const zvTypeInfo zvaiIntervalPartitionLibraryPartitionRecordTypeInfo;
+extern const zvTypeInfo zvaiIntervalPartitionLibraryTypeInfo;
+extern zvTypeInfo zvaiTraversalAnnotationLibraryTypeInfo;
+extern zvTypeInfo zvaiTraversalAnalysisTypeInfo;
+extern zvTypeInfo zvaiTraversalAnalysisInputTypeInfo;
+extern zvTypeInfo zvaiTraversalAnalysisOutputTypeInfo;
+extern zvTypeInfo zvaiTraversalAnalysisSettingsTypeInfo;
+extern zvTypeInfo zvaiVaultAnalyzerTypeInfo;
+extern zvTypeInfo zvaiJumpAnalyzerTypeInfo;
+extern zvTypeInfo zvaiDuckUnderAnalyzerTypeInfo;
+extern zvTypeInfo zvaiDropDownAnalyzerTypeInfo;
+extern zvTypeInfo zvaiClimbUpAnalyzerTypeInfo;
+
+void zvaiTraversalAnnotationLibrary_finishCtor(void* object, int finishFlag);
+void zvaiTraversalAnnotationLibrary_cleanup(void* object);
+const void* zvaiTraversalAnnotationLibrary_getVtable();
