@@ -28,6 +28,7 @@
     X(zvaiStreamingSet, CONSTANT)                                                                                      \
     X(zvaiStreamingCollection, TYPE_INFO)                                                                              \
     X(zvaiStreamingCollectionInstanceInfo, CONSTANT)                                                                   \
+    X(zvaiCuttingGeometryInfo, TYPE_INFO)                                                                              \
     X(zvaiSplitGenerationUtilsSettings, CONSTANT)                                                                      \
     X(zvaiSplitGenerationUtils, CONSTANT)                                                                              \
     X(zvaiSplitGenerationSnapshot, CONSTANT)                                                                           \

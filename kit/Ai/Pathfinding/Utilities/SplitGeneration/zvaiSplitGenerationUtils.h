@@ -41,6 +41,8 @@ public:
     };
 
     class ChunkShelver;
+    class MemoryChunkShelver;
+    class SerializingChunkShelver;
 
     struct Settings
     {
