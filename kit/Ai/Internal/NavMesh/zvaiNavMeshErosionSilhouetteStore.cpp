@@ -81,8 +81,9 @@ void Util::SilhouetteStore::gatherSilhouettesForFace(int face, zvArray<zvArray<z
          it = m_faceLoops.findNextIndex(it, zvUint32(face)))
     {
         const LoopRange range = m_faceLoops.getValue(it);
-        zvArray<zvVector4f>& loop = *out.expandBy(1);
-        loop.append(m_points.begin() + range.m_start, range.m_count);
+        // Growing by size constructs the new array; expanding would leave its bytes raw.
+        out.setSize(out.getSize() + 1);
+        out.back().append(m_points.begin() + range.m_start, range.m_count);
     }
 }
 

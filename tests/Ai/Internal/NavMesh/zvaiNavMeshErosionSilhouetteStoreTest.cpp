@@ -12,15 +12,19 @@ namespace
     typedef zvaiNavMeshErosion::Util::ErosionSelector Selector;
 
     /// A loop of n points whose x coordinates start at tag, so loops can be told apart.
-    zvArray<zvVector4f> loop(float tag, int n = 3)
+    struct Loop
     {
-        zvArray<zvVector4f> points;
-        for (int i = 0; i < n; ++i)
+        explicit Loop(float tag, int n = 3)
         {
-            points.pushBack(zvVector4f(tag + float(i), float(i), 0.0f));
+            for (int i = 0; i < n; ++i)
+            {
+                m_points.pushBack(zvVector4f(tag + float(i), float(i), 0.0f));
+            }
         }
-        return points;
-    }
+        operator const zvArray<zvVector4f>&() const { return m_points; }
+
+        zvArray<zvVector4f> m_points;
+    };
 
     std::vector<float> tagsOf(const zvArray<zvArray<zvVector4f>>& loops)
     {
@@ -50,14 +54,14 @@ namespace
 TEST(zvaiNavMeshErosionSilhouetteStore, AFaceWithoutLoopsAnswersNoneAndTheSelectorEmptiesItsOutputs)
 {
     Store store(4);
-    store.addSilhouetteForFace(1, loop(10));
+    store.addSilhouetteForFace(1, Loop(10));
     EXPECT_EQ(0, store.getNumSilhouettesForFace(2));
     EXPECT_TRUE(gather(store, 2).empty());
 
     Selector selector(&store, -1);
     zvArray<zvArray<zvVector4f>> silhouettes;
-    silhouettes.expandBy(2);
-    silhouettes[0] = loop(99);
+    silhouettes.setSize(2);
+    silhouettes[0] = Loop(99).m_points;
     zvArray<zvInt32> materials;
     materials.pushBack(7);
     selector.gatherSilhouettesForFace(ZV_NULL, 2, noParams(), silhouettes, materials);
@@ -76,10 +80,10 @@ TEST(zvaiNavMeshErosionSilhouetteStore, AssignedLoopsAreSharedOnceAddedLoopsEver
 {
     Store store(8);
     zvArray<zvArray<zvVector4f>> list;
-    list.expandBy(2);
-    list[0] = loop(20);
-    list[1] = loop(30, 4);
-    EXPECT_EQ(0, store.addLoop(loop(5)));
+    list.setSize(2);
+    list[0] = Loop(20).m_points;
+    list[1] = Loop(30, 4).m_points;
+    EXPECT_EQ(0, store.addLoop(Loop(5)));
     EXPECT_EQ(1, store.addLoops(list));
     store.assignLoopToFace(3, 1);
     store.assignLoopToFace(3, 1);
@@ -89,8 +93,8 @@ TEST(zvaiNavMeshErosionSilhouetteStore, AssignedLoopsAreSharedOnceAddedLoopsEver
     EXPECT_EQ((std::vector<float>{20, 30}), gather(store, 3));
     EXPECT_EQ((std::vector<float>{20}), gather(store, 4));
 
-    store.addSilhouetteForFace(6, loop(40));
-    store.addSilhouetteForFace(6, loop(40));
+    store.addSilhouetteForFace(6, Loop(40));
+    store.addSilhouetteForFace(6, Loop(40));
     EXPECT_EQ(2, store.getNumSilhouettesForFace(6));
     EXPECT_EQ((std::vector<float>{40, 40}), gather(store, 6));
 }
@@ -98,7 +102,7 @@ TEST(zvaiNavMeshErosionSilhouetteStore, AssignedLoopsAreSharedOnceAddedLoopsEver
 TEST(zvaiNavMeshErosionSilhouetteStore, TheSelectorIgnoresTheSectionOfAKey)
 {
     Store store(8);
-    store.addSilhouetteForFace(5, loop(50));
+    store.addSilhouetteForFace(5, Loop(50));
     Selector selector(&store, 3);
     zvArray<zvArray<zvVector4f>> silhouettes;
     zvArray<zvInt32> materials;
@@ -113,7 +117,7 @@ TEST(zvaiNavMeshErosionSilhouetteStore, FacesWithLoopsAreListedInIncreasingOrder
     Store store(33);
     for (int face : {32, 0, 31})
     {
-        store.addSilhouetteForFace(face, loop(float(face)));
+        store.addSilhouetteForFace(face, Loop(float(face)));
     }
     zvArray<zvInt32> faces;
     faces.pushBack(-5);
@@ -141,12 +145,12 @@ TEST(zvaiNavMeshErosionSilhouetteStore, TheNinthEntryGrowsTheTableAndLoopsComeIn
     const int faces[] = {3, 7, 3, 1, 3, 7, 12, 3};
     for (int i = 0; i < 8; ++i)
     {
-        store.addSilhouetteForFace(faces[i], loop(float(100 + i)));
+        store.addSilhouetteForFace(faces[i], Loop(float(100 + i)));
     }
     EXPECT_EQ(16, store.getFaceLoops().getCapacity());
     EXPECT_EQ((std::vector<float>{100, 102, 104, 107}), gather(store, 3));
     EXPECT_EQ((std::vector<float>{101, 105}), gather(store, 7));
-    store.addSilhouetteForFace(40, loop(200));
+    store.addSilhouetteForFace(40, Loop(200));
     EXPECT_EQ(32, store.getFaceLoops().getCapacity());
     EXPECT_EQ(4, store.getNumSilhouettesForFace(3));
     EXPECT_EQ((std::vector<float>{200}), gather(store, 40));
@@ -155,11 +159,11 @@ TEST(zvaiNavMeshErosionSilhouetteStore, TheNinthEntryGrowsTheTableAndLoopsComeIn
 TEST(zvaiNavMeshErosionSilhouetteStore, IndicesOutsideTheStoreAreReportedAndSkipped)
 {
     Store store(4);
-    const int loopIndex = store.addLoop(loop(1));
+    const int loopIndex = store.addLoop(Loop(1));
     {
         zvTest::MessageCapture capture;
-        store.addSilhouetteForFace(4, loop(2));
-        store.addSilhouetteForFace(-1, loop(2));
+        store.addSilhouetteForFace(4, Loop(2));
+        store.addSilhouetteForFace(-1, Loop(2));
         store.assignLoopToFace(9, loopIndex);
         store.assignLoopToFace(2, 5);
         store.assignLoopToFace(2, -1);
@@ -172,7 +176,7 @@ TEST(zvaiNavMeshErosionSilhouetteStore, IndicesOutsideTheStoreAreReportedAndSkip
     store.getFacesWithSilhouettes(faces);
     EXPECT_EQ(0, faces.getSize());
 
-    store.addSilhouetteForFace(3, loop(3));
+    store.addSilhouetteForFace(3, Loop(3));
     Selector selector(&store, -1);
     zvArray<zvArray<zvVector4f>> silhouettes;
     zvArray<zvInt32> materials;
