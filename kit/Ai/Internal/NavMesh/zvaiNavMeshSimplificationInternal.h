@@ -5,14 +5,18 @@
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 
+#include <type_traits>
+
 namespace zvaiSimplification
 {
     /// The axis of up's largest absolute component; ties go to the later axis (z before y before x).
     int upAxisOf(const zvVector4f& up);
 
-    /// Appends value; false when the array cannot grow.
+    /// Appends value (a trivially copyable one: expandBy hands out raw slots); false when the array
+    /// cannot grow.
     template <typename T, typename A> ZV_FORCE_INLINE bool append(zvArray<T, A>& array, const T& value)
     {
+        static_assert(std::is_trivially_copyable_v<T>, "expandBy hands out raw slots");
         T* slot = array.expandBy(1);
         if (!slot)
         {
