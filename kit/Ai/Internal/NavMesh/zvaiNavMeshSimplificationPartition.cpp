@@ -664,6 +664,91 @@ namespace
         }
         return ZV_SUCCESS;
     }
+    /// Appends the partition's connected pieces (through opposite links between its faces) as
+    /// partitions, numbering each face's piece in pieceOf. Empties the partitioner's face set.
+    zvResult splitIntoConnectedPieces(const zvaiNavMesh& mesh, Partitioner& partitioner, const zvArray<int>& partition,
+                                      FaceQueue& queue, zvArray<int>& pieceOf, zvArray<int>& facesPerPartition,
+                                      zvArray<int>& partitionFaces)
+    {
+        int piece = 0;
+        for (int seed : partition)
+        {
+            if (!partitioner.containsFace(seed))
+            {
+                continue;
+            }
+            const int first = partitionFaces.getSize();
+            queue.clear();
+            if (!queue.push(seed))
+            {
+                return ZV_FAILURE;
+            }
+            partitioner.excludeFace(seed);
+            while (!queue.isEmpty())
+            {
+                const int f = queue.pop();
+                pieceOf[f] = piece;
+                if (!append(partitionFaces, f))
+                {
+                    return ZV_FAILURE;
+                }
+                const Face& face = mesh.getFace(f);
+                for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+                {
+                    const Edge& edge = mesh.getEdge(e);
+                    if (edge.hasOpposite() && partitioner.containsFace(edge.getOppositeFaceIndex()))
+                    {
+                        partitioner.excludeFace(edge.getOppositeFaceIndex());
+                        if (!queue.push(edge.getOppositeFaceIndex()))
+                        {
+                            return ZV_FAILURE;
+                        }
+                    }
+                }
+            }
+            if (!append(facesPerPartition, partitionFaces.getSize() - first))
+            {
+                return ZV_FAILURE;
+            }
+            piece++;
+        }
+        return ZV_SUCCESS;
+    }
+
+    /// Drops, from the survivors kept since firstGroup, every group whose faces are not all in one
+    /// piece; its edges are no longer removable.
+    void keepGroupsWithinOnePiece(const zvArray<int>& edgeFace, const zvArray<int>& pieceOf, int firstGroup,
+                                  int firstEdge, zvArray<int>& sizes, zvArray<int>& edges, zvBitField& removable)
+    {
+        int writeGroup = firstGroup, writeEdge = firstEdge, readEdge = firstEdge;
+        for (int g = firstGroup; g < sizes.getSize(); ++g)
+        {
+            const int n = sizes[g];
+            const int start = readEdge;
+            readEdge += n;
+            bool onePiece = true;
+            for (int i = start; i < start + n; ++i)
+            {
+                const int piece = pieceOf[edgeFace[edges[i]]];
+                onePiece = onePiece && piece >= 0 && piece == pieceOf[edgeFace[edges[start]]];
+            }
+            if (!onePiece)
+            {
+                for (int i = start; i < start + n; ++i)
+                {
+                    removable.clear(edges[i]);
+                }
+                continue;
+            }
+            sizes[writeGroup++] = n;
+            for (int i = start; i < start + n; ++i)
+            {
+                edges[writeEdge++] = edges[i];
+            }
+        }
+        sizes.setSizeUnchecked(writeGroup);
+        edges.setSizeUnchecked(writeEdge);
+    }
 } // namespace
 
 zvResult zvaiNavMeshSimplificationUtils::partitionNavMesh(
@@ -721,7 +806,11 @@ zvResult zvaiNavMeshSimplificationUtils::partitionNavMesh(
     }
     const int upAxis = zvaiSimplification::upAxisOf(settings.m_up);
     Partitioner partitioner(mesh, settings.m_simplificationSettings, &timers);
-    zvArray<int> survivorSizes, survivorEdges, partition;
+    zvArray<int> survivorSizes, survivorEdges, partition, pieceOf;
+    if (!zvaiSimplification::setSizeAndFill(pieceOf, numFaces, -1))
+    {
+        return ZV_FAILURE;
+    }
     FaceQueue queue;
     for (int seed = nextFreeFace(isFree, 0); seed >= 0; seed = nextFreeFace(isFree, seed))
     {
@@ -749,6 +838,9 @@ zvResult zvaiNavMeshSimplificationUtils::partitionNavMesh(
         }
         partitioner.m_removableEdges = ZV_NULL;
         // Group check: a group survives only inside one partition.
+        const int firstSurvivor = survivorSizes.getSize();
+        const int firstSurvivorEdge = survivorEdges.getSize();
+        bool tookOut = false;
         int readGroup = 0, writeGroup = 0, readEdge = 0, writeEdge = 0;
         for (; readGroup < edgesPerGroupInOut.getSize(); ++readGroup)
         {
@@ -787,6 +879,7 @@ zvResult zvaiNavMeshSimplificationUtils::partitionNavMesh(
                                 partition.popBack();
                                 partitioner.excludeFace(f);
                                 isFree.set(f);
+                                tookOut = true;
                                 seed = zvMin2(seed, f);
                                 break;
                             }
@@ -807,9 +900,27 @@ zvResult zvaiNavMeshSimplificationUtils::partitionNavMesh(
         }
         edgesPerGroupInOut.setSizeUnchecked(writeGroup);
         removableEdgesInOut.setSizeUnchecked(writeEdge);
-        if (!partition.isEmpty() && !appendPartition(partition, facesPerPartitionOut, partitionFacesOut))
+        if (!tookOut)
+        {
+            if (!partition.isEmpty() && !appendPartition(partition, facesPerPartitionOut, partitionFacesOut))
+            {
+                return ZV_FAILURE;
+            }
+            continue;
+        }
+        // Faces were taken out, which may have cut the partition apart: each connected piece
+        // becomes a partition, and a group kept in this partition stays only within one piece.
+        if (splitIntoConnectedPieces(mesh, partitioner, partition, queue, pieceOf, facesPerPartitionOut,
+                                     partitionFacesOut)
+                .isFailure())
         {
             return ZV_FAILURE;
+        }
+        keepGroupsWithinOnePiece(edgeFace, pieceOf, firstSurvivor, firstSurvivorEdge, survivorSizes, survivorEdges,
+                                 removable);
+        for (int f : partition)
+        {
+            pieceOf[f] = -1;
         }
     }
     edgesPerGroupInOut.swap(survivorSizes);
