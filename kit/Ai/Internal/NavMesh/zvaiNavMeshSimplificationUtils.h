@@ -263,4 +263,49 @@ public:
     /// parallel pieces never do.
     static bool segmentsIntersect2d(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0,
                                     const zvVector4f& b1, const zvVector4f* frame, zvReal toleranceSq);
+
+    /// The twin test of the segment bookkeeping: true when b runs over a's border the other way.
+    typedef bool (*TwinTest)(const zvArrayBase<zvVector4f>& vertices, const Segment& a, const Segment& b,
+                             const zvaiNavMesh& mesh, zvResult& resultOut);
+    /// Least-squares plane (normal, offset) through the points.
+    typedef zvResult (*PlaneFit)(const zvArrayBase<zvVector4f>& points, zvVector4f& planeOut);
+    /// What the segment pass takes from the partitioning and tracing stages. Without a twin test no
+    /// internal segment is simplified; without a plane fit no hole becomes a box.
+    struct SegmentPassServices
+    {
+        TwinTest m_areTwins = ZV_NULL;
+        PlaneFit m_fitPlane = ZV_NULL;
+    };
+
+    /// Step 16's shortening of every traced segment: pairs twins (twinsOut, -1 for none), treats
+    /// closed segments smallest first, then open ones, and copies each result onto its twin.
+    /// partitionAxes (one direction per partition, wall climbing) may be null: every segment then
+    /// uses the up vector. ZV_FAILURE only when memory runs out; a stop from the callback succeeds.
+    static zvResult simplifySegments(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                                     zvArray<Segment>& segments, zvArray<int>& twinsOut, const zvaiNavMesh& mesh,
+                                     const zvBitField& lockedVertices, zvaiSimplifySegmentsTimers& timers,
+                                     const zvArrayBase<zvVector4f>* partitionAxes,
+                                     zvaiNavMeshGenerationProgressCallback* callback,
+                                     const SegmentPassServices& services);
+    /// One segment: box replacement of a small hole, then convex and concave vertex removal.
+    static zvResult simplifySegment(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                                    zvArray<Segment>& segments, const zvArrayBase<int>& twins, int segmentIndex,
+                                    int axisCode, int oppositeAxisCode, const PartitionSegmentMap& partitionSegments,
+                                    const zvBitField& lockedVertices, zvaiSimplifySegmentsTimers& timers,
+                                    PlaneFit fitPlane);
+    /// Replaces a small flat closed hole by a four-corner box; false leaves the segment unchanged.
+    static bool replaceLoopWithBox(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                                   zvArray<Segment>& segments, int segmentIndex, int axisCode, int oppositeAxisCode,
+                                   const zvcdDynamicAabbTree& tree, zvResult& resultOut, PlaneFit fitPlane);
+    /// Cuts corners off the segment, smallest triangle first, while every limit holds.
+    static zvResult simplifyConvex(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                                   zvArray<Segment>& segments, const zvArrayBase<zvAabb>& segmentAabbs,
+                                   zvcdDynamicAabbTree& tree, const zvArrayBase<int>& twins, int segmentIndex,
+                                   int axisA, int axisB, const PartitionSegmentMap& partitionSegments,
+                                   zvaiSimplifySegmentsConvexTimers& timers, const zvBitField& lockedVertices);
+    /// Fills notches of the segment with a chord just past the notch vertex.
+    static zvResult simplifyConcave(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                                    zvArray<Segment>& segments, const zvArrayBase<zvAabb>& segmentAabbs,
+                                    zvcdDynamicAabbTree& tree, const zvArrayBase<int>& twins, int segmentIndex,
+                                    int axisA, int axisB, const PartitionSegmentMap& partitionSegments);
 };

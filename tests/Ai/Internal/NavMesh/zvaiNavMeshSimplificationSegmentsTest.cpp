@@ -1,0 +1,450 @@
+#include <Ai/Internal/NavMesh/zvaiNavMeshSimplificationUtils.h>
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Common/Base/Container/BitField/zvBitField.h>
+#include <Geometry/Internal/DataStructures/DynamicTree/zvcdDynamicAabbTree.h>
+
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace
+{
+    typedef zvaiNavMeshSimplificationUtils Utils;
+    typedef Utils::Segment Segment;
+
+    std::vector<int> listOf(const zvArrayBase<int>& a)
+    {
+        return std::vector<int>(a.begin(), a.begin() + a.getSize());
+    }
+
+    /// Twins run over the same vertices the other way.
+    bool reversedTwins(const zvArrayBase<zvVector4f>&, const Segment& a, const Segment& b, const zvaiNavMesh&,
+                       zvResult&)
+    {
+        const std::vector<int> la = listOf(a.m_indices), lb = listOf(b.m_indices);
+        return la == std::vector<int>(lb.rbegin(), lb.rend());
+    }
+
+    /// Newell's normal through the centroid; good enough for the nearly flat loops here.
+    zvResult newellPlane(const zvArrayBase<zvVector4f>& points, zvVector4f& planeOut)
+    {
+        double n[3] = {0, 0, 0}, c[3] = {0, 0, 0};
+        const int count = points.getSize();
+        for (int i = 0; i < count; i++)
+        {
+            const zvVector4f& p = points[i];
+            const zvVector4f& q = points[(i + 1) % count];
+            n[0] += (p.getComponent<1>() - q.getComponent<1>()) * (p.getComponent<2>() + q.getComponent<2>());
+            n[1] += (p.getComponent<2>() - q.getComponent<2>()) * (p.getComponent<0>() + q.getComponent<0>());
+            n[2] += (p.getComponent<0>() - q.getComponent<0>()) * (p.getComponent<1>() + q.getComponent<1>());
+            for (int k = 0; k < 3; k++)
+            {
+                c[k] += p.getComponent(k) / count;
+            }
+        }
+        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (len == 0.0)
+        {
+            return ZV_FAILURE;
+        }
+        planeOut.set(zvReal(n[0] / len), zvReal(n[1] / len), zvReal(n[2] / len),
+                     zvReal(-(n[0] * c[0] + n[1] * c[1] + n[2] * c[2]) / len));
+        return ZV_SUCCESS;
+    }
+
+    /// Hand-made partition borders over one vertex array: equal positions share one vertex.
+    struct Scene
+    {
+        zvaiNavMeshGenerationSettings m_settings;
+        zvArray<zvVector4f> m_vertices;
+        zvArray<Segment> m_segments;
+        zvArray<int> m_twins;
+        zvBitField m_locked;
+        zvaiSimplifySegmentsTimers m_timers;
+        zvaiNavMesh m_mesh;
+        Utils::SegmentPassServices m_services;
+
+        Scene()
+        {
+            m_settings.m_up.set(0, 0, 1, 0);
+            m_services.m_areTwins = reversedTwins;
+            m_services.m_fitPlane = newellPlane;
+        }
+
+        Utils::Settings& simplification() { return m_settings.m_simplificationSettings; }
+
+        int vertex(const zvVector4f& p)
+        {
+            for (int i = 0; i < m_vertices.getSize(); i++)
+            {
+                if (m_vertices[i].equal(p).allAreSet<zvVector4ComparisonMask::MASK_XYZ>())
+                {
+                    return i;
+                }
+            }
+            m_vertices.pushBack(p);
+            return m_vertices.getSize() - 1;
+        }
+
+        int add(int partition, int opposite, const std::vector<zvVector4f>& points)
+        {
+            m_segments.setSize(m_segments.getSize() + 1);
+            Segment& s = m_segments.back();
+            s.m_partition = partition;
+            s.m_oppositePartition = opposite;
+            for (const zvVector4f& p : points)
+            {
+                s.m_indices.pushBack(vertex(p));
+            }
+            s.m_boundary.setSize(zvMax2(s.m_indices.getSize() - 1, 0));
+            return m_segments.getSize() - 1;
+        }
+
+        /// An open segment and its twin running back over the same vertices.
+        std::pair<int, int> addBorder(int partition, int opposite, std::vector<zvVector4f> points)
+        {
+            const int a = add(partition, opposite, points);
+            const int b = add(opposite, partition, std::vector<zvVector4f>(points.rbegin(), points.rend()));
+            return {a, b};
+        }
+
+        zvResult run(zvaiNavMeshGenerationProgressCallback* callback = ZV_NULL)
+        {
+            m_locked.setSizeAndFill(m_vertices.getSize(), 0);
+            return Utils::simplifySegments(m_settings, m_vertices, m_segments, m_twins, m_mesh, m_locked, m_timers,
+                                           ZV_NULL, callback, m_services);
+        }
+
+        std::vector<int> indices(int s) const { return listOf(m_segments[s].m_indices); }
+    };
+
+    std::vector<zvVector4f> polygon(int n, zvReal radius, zvReal phase, bool clockwise)
+    {
+        std::vector<zvVector4f> points;
+        for (int k = 0; k <= n; k++)
+        {
+            const double a = phase + (clockwise ? -1.0 : 1.0) * 2.0 * M_PI * (k % n) / n;
+            points.push_back(zvVector4f(zvReal(radius * std::cos(a)), zvReal(radius * std::sin(a)), 0.0f));
+        }
+        return points;
+    }
+
+    /// A 20 x 20 floor (partition 0, counter-clockwise) with a hole in its middle.
+    struct HoleScene : Scene
+    {
+        int m_hole;
+
+        explicit HoleScene(std::vector<zvVector4f> hole)
+        {
+            add(0, -1,
+                {zvVector4f(-10, -10, 0), zvVector4f(10, -10, 0), zvVector4f(10, 10, 0), zvVector4f(-10, 10, 0),
+                 zvVector4f(-10, -10, 0)});
+            m_hole = add(0, -1, hole);
+            // Only the box replacement is under test.
+            simplification().m_maxBorderSimplifyArea = 0.0f;
+            simplification().m_maxConcaveBorderSimplifyArea = 0.0f;
+        }
+    };
+
+    constexpr double OCTAGON_PHASE = M_PI / 8.0;
+} // namespace
+
+TEST(zvaiNavMeshSimplificationSegments, SmallFlatHoleBecomesABox)
+{
+    // A clockwise octagon with its flats along the axes: its box is the square across the flats.
+    HoleScene scene(polygon(8, 0.3f, OCTAGON_PHASE, true));
+    const int n = scene.m_vertices.getSize();
+    ASSERT_EQ(scene.run(), ZV_SUCCESS);
+    EXPECT_EQ(scene.indices(scene.m_hole), (std::vector<int>{n, n + 1, n + 2, n + 3, n}));
+    EXPECT_EQ(scene.m_segments[scene.m_hole].m_boundary.getSize(), 4);
+    const zvReal h = zvReal(0.3 * std::cos(M_PI / 8.0)) + 0.002f;
+    const zvReal corners[4][2] = {{-h, h}, {h, h}, {h, -h}, {-h, -h}};
+    for (int k = 0; k < 4; k++)
+    {
+        EXPECT_NEAR(scene.m_vertices[n + k].getComponent<0>(), corners[k][0], 1e-5f);
+        EXPECT_NEAR(scene.m_vertices[n + k].getComponent<1>(), corners[k][1], 1e-5f);
+        EXPECT_NEAR(scene.m_vertices[n + k].getComponent<2>(), 0.0f, 1e-5f);
+    }
+    // The floor's own outline runs the other way and is not a hole.
+    EXPECT_EQ(scene.indices(0), (std::vector<int>{0, 1, 2, 3, 0}));
+}
+
+TEST(zvaiNavMeshSimplificationSegments, HolesThatKeepTheirShape)
+{
+    struct Row
+    {
+        const char* m_name;
+        std::vector<zvVector4f> m_hole;
+        zvReal m_heightError;
+    };
+    std::vector<zvVector4f> lifted = polygon(8, 0.3f, OCTAGON_PHASE, true);
+    lifted[2].setComponent<2>(0.5f);
+    const Row rows[] = {
+        {"four corners", polygon(4, 0.3f, OCTAGON_PHASE, true), 1.5f},
+        {"over the replacement area", polygon(8, 0.7f, OCTAGON_PHASE, true), 1.5f},
+        {"off its plane", lifted, 0.1f},
+        {"counter-clockwise", polygon(8, 0.3f, OCTAGON_PHASE, false), 1.5f},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        HoleScene scene(row.m_hole);
+        scene.simplification().m_maxBorderHeightError = row.m_heightError;
+        const std::vector<int> traced = scene.indices(scene.m_hole);
+        const int n = scene.m_vertices.getSize();
+        ASSERT_EQ(scene.run(), ZV_SUCCESS);
+        EXPECT_EQ(scene.indices(scene.m_hole), traced);
+        EXPECT_EQ(scene.m_vertices.getSize(), n);
+    }
+}
+
+namespace
+{
+    struct RecordingCallback : zvaiNavMeshGenerationProgressCallback
+    {
+        std::vector<std::vector<int>> m_calls;
+        bool m_answer = true;
+
+        bool stepProgress(int step, int current, int total, zvaiNavMeshGenerationProgressCallbackContext* c) override
+        {
+            m_calls.push_back({step, current, total, c && c->m_segments ? 1 : 0});
+            return m_answer;
+        }
+    };
+
+    /// Two partitions side by side; their shared border zigzags slightly along x = 5.
+    struct TwoPartitions : Scene
+    {
+        int m_left, m_right;
+
+        TwoPartitions()
+        {
+            const std::pair<int, int> border =
+                addBorder(0, 1,
+                          {zvVector4f(5, 0, 0), zvVector4f(5.05f, 2.5f, 0), zvVector4f(5, 5, 0),
+                           zvVector4f(5.05f, 7.5f, 0), zvVector4f(5, 10, 0)});
+            m_left = border.first;
+            m_right = border.second;
+            add(0, -1, {zvVector4f(5, 10, 0), zvVector4f(0, 10, 0), zvVector4f(0, 0, 0), zvVector4f(5, 0, 0)});
+            add(1, -1, {zvVector4f(5, 0, 0), zvVector4f(10, 0, 0), zvVector4f(10, 10, 0), zvVector4f(5, 10, 0)});
+        }
+    };
+} // namespace
+
+TEST(zvaiNavMeshSimplificationSegments, TwinsEndIdenticalAndReversed)
+{
+    TwoPartitions scene;
+    ASSERT_EQ(scene.run(), ZV_SUCCESS);
+    EXPECT_EQ(scene.m_twins[scene.m_left], scene.m_right);
+    EXPECT_EQ(scene.m_twins[scene.m_right], scene.m_left);
+    EXPECT_EQ(scene.m_twins[2], -1);
+    const std::vector<int> left = scene.indices(scene.m_left), right = scene.indices(scene.m_right);
+    EXPECT_EQ(left, (std::vector<int>{0, 4}));
+    EXPECT_EQ(right, std::vector<int>(left.rbegin(), left.rend()));
+    EXPECT_EQ(scene.m_segments[scene.m_right].m_partition, 1);
+    EXPECT_EQ(scene.m_segments[scene.m_right].m_oppositePartition, 0);
+    EXPECT_TRUE(scene.m_segments[scene.m_right].isOK());
+    // The boundary's corners are far larger than the area limit.
+    EXPECT_EQ(scene.m_segments[2].m_indices.getSize(), 4);
+
+    // Without a twin an internal segment stays as traced.
+    TwoPartitions alone;
+    alone.m_services.m_areTwins = ZV_NULL;
+    const std::vector<int> traced = alone.indices(alone.m_left);
+    ASSERT_EQ(alone.run(), ZV_SUCCESS);
+    EXPECT_EQ(alone.indices(alone.m_left), traced);
+    EXPECT_EQ(alone.m_twins[alone.m_left], -1);
+}
+
+TEST(zvaiNavMeshSimplificationSegments, ProgressEvery99SegmentsAndStopping)
+{
+    Scene many;
+    for (int i = 0; i < 200; i++)
+    {
+        many.add(0, -1, {zvVector4f(zvReal(i), 0, 0), zvVector4f(zvReal(i) + 0.5f, 0, 0)});
+    }
+    RecordingCallback callback;
+    ASSERT_EQ(many.run(&callback), ZV_SUCCESS);
+    EXPECT_EQ(callback.m_calls, (std::vector<std::vector<int>>{{16, 0, 200, 1}, {16, 99, 200, 1}, {16, 198, 200, 1}}));
+
+    // A stop at the first report leaves every segment as traced and is no failure.
+    HoleScene scene(polygon(8, 0.3f, OCTAGON_PHASE, true));
+    const std::vector<int> traced = scene.indices(scene.m_hole);
+    callback.m_answer = false;
+    callback.m_calls.clear();
+    ASSERT_EQ(scene.run(&callback), ZV_SUCCESS);
+    EXPECT_EQ(callback.m_calls.size(), 1u);
+    EXPECT_EQ(scene.indices(scene.m_hole), traced);
+}
+
+namespace
+{
+    /// One segment's removal passes run directly, with an empty neighbourhood.
+    struct Removal : Scene
+    {
+        int m_s = -1;
+        zvArray<zvAabb> m_aabbs;
+        zvcdDynamicAabbTree m_tree;
+        Utils::PartitionSegmentMap m_map;
+
+        void prepare()
+        {
+            m_locked.setSizeAndFill(m_vertices.getSize(), 0);
+            m_twins.setSize(m_segments.getSize());
+            for (int i = 0; i < m_twins.getSize(); i++)
+            {
+                m_twins[i] = -1;
+            }
+        }
+        zvResult convex(int axisB = 2)
+        {
+            return Utils::simplifyConvex(m_settings, m_vertices, m_segments, m_aabbs, m_tree, m_twins, m_s, 2, axisB,
+                                         m_map, m_timers.m_convexTimers, m_locked);
+        }
+        zvResult concave(int axisB = 2)
+        {
+            return Utils::simplifyConcave(m_settings, m_vertices, m_segments, m_aabbs, m_tree, m_twins, m_s, 2, axisB,
+                                          m_map);
+        }
+    };
+
+    /// The floor's right edge, walked upwards, with a corner at (10 + dx, 5).
+    struct RightEdge : Removal
+    {
+        explicit RightEdge(zvReal dx)
+        {
+            m_s = add(0, -1,
+                      {zvVector4f(10, -2, 0), zvVector4f(10, 0, 0), zvVector4f(10, 4, 0), zvVector4f(10 + dx, 5, 0),
+                       zvVector4f(10, 6, 0), zvVector4f(10, 10, 0), zvVector4f(10, 12, 0)});
+            prepare();
+        }
+        zvReal cornerArea() const
+        {
+            return Utils::projectedTriangleArea(m_vertices[2], m_vertices[3], m_vertices[4], 2);
+        }
+    };
+} // namespace
+
+TEST(zvaiNavMeshSimplificationSegments, ConvexPassCutsOnlyOutwardCornersOnTheBoundary)
+{
+    // A bump out of the floor is cut off, also at an area exactly at the limit; a notch into it stays.
+    RightEdge bump(0.1f);
+    bump.simplification().m_maxBorderSimplifyArea = bump.cornerArea();
+    ASSERT_EQ(bump.convex(), ZV_SUCCESS);
+    EXPECT_EQ(bump.indices(bump.m_s), (std::vector<int>{0, 6}));
+
+    // The notch vertex stays; its straight neighbours become outward corners once the collinear
+    // vertices beyond them are gone, and go too.
+    RightEdge notch(-0.1f);
+    ASSERT_EQ(notch.convex(), ZV_SUCCESS);
+    EXPECT_EQ(notch.indices(notch.m_s), (std::vector<int>{0, 3, 6}));
+
+    // A locked corner keeps its place; the collinear vertices beside it go, and then (10, 4) is a
+    // notch.
+    RightEdge locked(0.1f);
+    locked.m_locked.assign(3, 1);
+    ASSERT_EQ(locked.convex(), ZV_SUCCESS);
+    EXPECT_EQ(locked.indices(locked.m_s), (std::vector<int>{0, 2, 3, 4, 6}));
+
+    // A shrink fraction of 1 switches the pass off.
+    RightEdge off(0.1f);
+    off.simplification().m_maxLoopShrinkFraction = 1.0f;
+    ASSERT_EQ(off.convex(), ZV_SUCCESS);
+    EXPECT_EQ(off.indices(off.m_s), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(zvaiNavMeshSimplificationSegments, ConcavePassFillsNotchesJustPastTheirVertex)
+{
+    RightEdge notch(-0.1f);
+    const zvReal area = notch.cornerArea();
+    // An area exactly at the concave limit is refused.
+    notch.simplification().m_maxConcaveBorderSimplifyArea = area;
+    const int n = notch.m_vertices.getSize();
+    ASSERT_EQ(notch.concave(), ZV_SUCCESS);
+    EXPECT_EQ(notch.indices(notch.m_s), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+
+    notch.simplification().m_maxConcaveBorderSimplifyArea = area * 1.01f;
+    ASSERT_EQ(notch.concave(), ZV_SUCCESS);
+    const std::vector<int> filled = notch.indices(notch.m_s);
+    ASSERT_EQ(filled.size(), 6u);
+    EXPECT_EQ(filled[0], 0);
+    EXPECT_EQ(filled[1], 1);
+    EXPECT_EQ(filled[4], 5);
+    // The new chord runs 0.0015 beyond the notch vertex at x = 9.9.
+    for (int k = 2; k <= 3; k++)
+    {
+        ASSERT_GE(filled[k], n);
+        EXPECT_NEAR(notch.m_vertices[filled[k]].getComponent<0>(), 9.9f - 0.0015f, 1e-5f);
+    }
+    EXPECT_TRUE(notch.m_segments[notch.m_s].isOK());
+
+    // An outward corner is no notch.
+    RightEdge bump(0.1f);
+    ASSERT_EQ(bump.concave(), ZV_SUCCESS);
+    EXPECT_EQ(bump.indices(bump.m_s), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+}
+
+TEST(zvaiNavMeshSimplificationSegments, ClosedLoopsKeepTheirAreaAndThreeCorners)
+{
+    struct Row
+    {
+        zvReal m_shrink;
+        int m_numEntries;
+    };
+    // An island (partition 1 inside 0) as a square of side 2: cutting a corner halves its area.
+    const Row rows[] = {{0.75f, 5}, {0.4f, 4}, {0.0f, 4}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_shrink);
+        Removal island;
+        island.m_s = island.add(
+            1, 0,
+            {zvVector4f(0, 0, 0), zvVector4f(2, 0, 0), zvVector4f(2, 2, 0), zvVector4f(0, 2, 0), zvVector4f(0, 0, 0)});
+        island.prepare();
+        island.simplification().m_maxBorderSimplifyArea = 5.0f;
+        island.simplification().m_maxLoopShrinkFraction = row.m_shrink;
+        ASSERT_EQ(island.convex(), ZV_SUCCESS);
+        const Segment& s = island.m_segments[island.m_s];
+        EXPECT_EQ(s.m_indices.getSize(), row.m_numEntries);
+        EXPECT_TRUE(s.isClosed());
+        EXPECT_TRUE(s.isOK());
+        EXPECT_LT(Utils::loopArea(island.m_vertices, s.m_indices, 2), 0.0f);
+    }
+}
+
+TEST(zvaiNavMeshSimplificationSegments, SegmentsTooShortToBeALoopAreLeftAlone)
+{
+    struct Row
+    {
+        std::vector<int> m_indices;
+        bool m_reported;
+    };
+    const Row rows[] = {{{}, true}, {{0}, true}, {{0, 0}, false}};
+    for (const Row& row : rows)
+    {
+        Removal r;
+        r.vertex(zvVector4f(0, 0, 0));
+        r.m_s = r.add(0, -1, {});
+        for (int i : row.m_indices)
+        {
+            r.m_segments[r.m_s].m_indices.pushBack(i);
+        }
+        r.m_segments[r.m_s].m_boundary.setSize(zvMax2(int(row.m_indices.size()) - 1, 0));
+        r.prepare();
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(Utils::simplifySegment(r.m_settings, r.m_vertices, r.m_segments, r.m_twins, r.m_s, 2, 2, r.m_map,
+                                         r.m_locked, r.m_timers, newellPlane),
+                  ZV_SUCCESS);
+        EXPECT_EQ(r.indices(r.m_s), row.m_indices);
+        EXPECT_EQ(capture.contains("indices.getSize() >= 2"), row.m_reported);
+    }
+}
