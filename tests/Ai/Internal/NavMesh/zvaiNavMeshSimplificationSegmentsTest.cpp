@@ -448,3 +448,66 @@ TEST(zvaiNavMeshSimplificationSegments, SegmentsTooShortToBeALoopAreLeftAlone)
         EXPECT_EQ(capture.contains("indices.getSize() >= 2"), row.m_reported);
     }
 }
+
+TEST(zvaiNavMeshSimplificationSegments, BadSegmentsEndAndReadOnlyTheirArrays)
+{
+    const zvReal nan = std::numeric_limits<zvReal>::quiet_NaN();
+    struct Row
+    {
+        const char* m_name;
+        int m_opposite;
+        std::vector<int> m_indices;
+    };
+    // Vertices 0 to 3 are a 1 x 1 square, 4 repeats vertex 1's position, 5 is NaN.
+    const Row rows[] = {
+        {"one index", -1, {2}},
+        {"one index inside", 1, {2}},
+        {"closed of two entries", -1, {3, 3}},
+        {"no indices inside", 1, {}},
+        {"repeated vertices", -1, {0, 0, 1, 1, 2, 2, 3}},
+        {"coincident vertices", -1, {0, 1, 4, 2, 3}},
+        {"closed repeated vertex", -1, {0, 1, 1, 2, 0}},
+        {"closed at one point", -1, {1, 4, 1, 4, 1}},
+        {"NaN in an open segment", -1, {0, 1, 5, 2, 3}},
+        {"NaN in a hole", -1, {0, 3, 5, 2, 1, 0}},
+        {"index past the vertices", -1, {0, 1, 99, 2}},
+        {"negative index", -1, {0, -3, 2, 3}},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        Scene scene;
+        for (const zvVector4f& p : {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 1, 0), zvVector4f(0, 1, 0)})
+        {
+            scene.m_vertices.pushBack(p);
+        }
+        scene.m_vertices.pushBack(zvVector4f(1, 0, 0));
+        scene.m_vertices.pushBack(zvVector4f(nan, nan, nan));
+        scene.simplification().m_maxBorderSimplifyArea = 10.0f;
+        scene.simplification().m_maxConcaveBorderSimplifyArea = 10.0f;
+        // A well-formed neighbour of the same partition, and the bad segment (twice when internal).
+        scene.add(0, -1, {zvVector4f(-5, -5, 0), zvVector4f(5, -5, 0), zvVector4f(5, 5, 0)});
+        for (int copy = 0; copy < (row.m_opposite == -1 ? 1 : 2); copy++)
+        {
+            const int s = scene.add(copy == 0 ? 0 : row.m_opposite, copy == 0 ? row.m_opposite : 0, {});
+            const int count = int(row.m_indices.size());
+            for (int i = 0; i < count; i++)
+            {
+                scene.m_segments[s].m_indices.pushBack(row.m_indices[copy == 0 ? i : count - 1 - i]);
+            }
+            scene.m_segments[s].m_boundary.setSize(zvMax2(int(row.m_indices.size()) - 1, 0));
+        }
+        zvTest::MessageCapture capture;
+        const zvResult result = scene.run();
+        EXPECT_TRUE(result == ZV_SUCCESS || result == ZV_FAILURE);
+        EXPECT_FALSE(capture.contains("i >= 0 && i < m_size")) << capture.text();
+        for (int s = 0; s < scene.m_segments.getSize(); s++)
+        {
+            for (int i = 0; i < scene.m_segments[s].m_indices.getSize(); i++)
+            {
+                const int v = scene.m_segments[s].m_indices[i];
+                EXPECT_TRUE(v == 99 || v == -3 || (v >= 0 && v < scene.m_vertices.getSize()));
+            }
+        }
+    }
+}
