@@ -1,9 +1,13 @@
 #pragma once
 
-// The overlapping-triangle fixer's settings record; the generation settings
-// embed it.
+// The overlapping-triangle fixer's settings record, which the generation
+// settings embed, and the retriangulation of one group of overlapping
+// triangles in a plane of their own.
 
+#include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Base/Types/zvBaseTypes.h>
+#include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.h>
 
 class zvClass;
 class zvTypeInfo;
@@ -33,6 +37,27 @@ public:
         /// WalkableTriangleSettings.
         zvUint8 m_walkableTriangleSettings;
     };
+
+    /// The group's triangulator: no edge data, a 16 x 16 location grid, 23-bit coordinates.
+    typedef zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                                 zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                                 zvgpTriangulatorBase::NoEdgeDataPolicy, -1, 4, 23, 0>
+        Triangulator;
+    /// Integer domain point (x low, y high) to output vertex index.
+    typedef zvMap<zvUint64, zvUint64> VertexMap;
+
+    /// Appends to output (whose vertices begin with a copy of input's) a constrained triangulation of the
+    /// group's triangles projected onto plane (unit normal, offset): input vertices are reused where a corner
+    /// lands, new ones are placed on the plane, and the triangles cover the group's whole square domain,
+    /// facing the normal. ZV_FAILURE (output as it was on entry) when memory runs out, or (reported) when a
+    /// group entry or a vertex index lies outside the input.
+    static zvResult retriangulateGroup(const zvGeometry& input, const zvArrayBase<int>& group, const zvVector4f& plane,
+                                       zvGeometry& output);
+    /// Inserts one triangle's corners (a, b, c in the input's order) and sides; the corners the triangulator
+    /// takes as new vertices map to the triangle's vertex indices. A triangle of no area in the domain adds
+    /// nothing. ZV_FAILURE when memory runs out.
+    static zvResult insertTriangle(Triangulator& triangulator, const zvVector4f& a, const zvVector4f& b,
+                                   const zvVector4f& c, const zvGeometry::Triangle& triangle, VertexMap& vertexMap);
 };
 
 extern zvClass zvaiOverlappingTrianglesSettingsClass;
