@@ -53,6 +53,10 @@ public:
     /// group entry or a vertex index lies outside the input.
     static zvResult retriangulateGroup(const zvGeometry& input, const zvArrayBase<int>& group, const zvVector4f& plane,
                                        zvGeometry& output);
+    /// The first steps of retriangulateGroup: triangulator's domain around the group (indices checked
+    /// beforehand) and every triangle inserted. ZV_FAILURE when memory runs out.
+    static zvResult triangulateGroup(const zvGeometry& input, const zvArrayBase<int>& group, const zvVector4f& plane,
+                                     Triangulator& triangulator, VertexMap& vertexMap);
     /// Inserts one triangle's corners (a, b, c in the input's order) and sides; the corners the triangulator
     /// takes as new vertices map to the triangle's vertex indices. A triangle of no area in the domain adds
     /// nothing. ZV_FAILURE when memory runs out.

@@ -130,21 +130,14 @@ zvResult zvaiOverlappingTriangles::insertTriangle(Triangulator& tri, const zvVec
     return ZV_SUCCESS;
 }
 
-zvResult zvaiOverlappingTriangles::retriangulateGroup(const zvGeometry& input, const zvArrayBase<int>& group,
-                                                      const zvVector4f& plane, zvGeometry& output)
+zvResult zvaiOverlappingTriangles::triangulateGroup(const zvGeometry& input, const zvArrayBase<int>& group,
+                                                    const zvVector4f& plane, Triangulator& tri, VertexMap& vertexMap)
 {
-    if (!isGroupInRange(input, group))
-    {
-        return ZV_FAILURE;
-    }
-    OutputRollback rollback(output);
-    Triangulator tri;
     tri.reset(true);
     if (tri.m_hasErrors)
     {
         return ZV_FAILURE;
     }
-
     const float M = 3.40282e38f;
     zvVector4f lo(M, M, M, M), hi(-M, -M, -M, -M);
     for (int g = 0; g < group.getSize(); g++)
@@ -174,16 +167,31 @@ zvResult zvaiOverlappingTriangles::retriangulateGroup(const zvGeometry& input, c
     {
         return ZV_FAILURE;
     }
-
-    VertexMap vertexMap;
     for (int g = 0; g < group.getSize(); g++)
     {
         const zvGeometry::Triangle& t = input.m_triangles[group[g]];
         if (insertTriangle(tri, input.m_vertices[t.m_a], input.m_vertices[t.m_b], input.m_vertices[t.m_c], t, vertexMap)
                 .isFailure())
         {
-            return rollback.fail();
+            return ZV_FAILURE;
         }
+    }
+    return ZV_SUCCESS;
+}
+
+zvResult zvaiOverlappingTriangles::retriangulateGroup(const zvGeometry& input, const zvArrayBase<int>& group,
+                                                      const zvVector4f& plane, zvGeometry& output)
+{
+    if (!isGroupInRange(input, group))
+    {
+        return ZV_FAILURE;
+    }
+    OutputRollback rollback(output);
+    Triangulator tri;
+    VertexMap vertexMap;
+    if (triangulateGroup(input, group, plane, tri, vertexMap).isFailure())
+    {
+        return rollback.fail();
     }
 
     int numVertices = 0;

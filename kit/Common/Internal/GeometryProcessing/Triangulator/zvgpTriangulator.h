@@ -219,28 +219,9 @@ public:
     /// error flag set) when the stack cannot grow.
     Edge legalizeAroundEdge(const Edge& e)
     {
-        Vertex* s = e.start();
-        Vertex* t = e.end();
         const bool hadErrors = m_hasErrors;
-        if (!reserveStack(4))
-        {
-            return Edge();
-        }
-        pushStack(e.next());
-        pushStack(e.prev());
-        if (!e.isNaked())
-        {
-            const Edge twin = e.link();
-            pushStack(twin.next());
-            pushStack(twin.prev());
-        }
-        flipStackedEdges();
-        if (m_hasErrors && !hadErrors)
-        {
-            return Edge();
-        }
-        // Flips keep every triangle record alive, so e still names a triangle to search from.
-        return findEdge(e, s, t);
+        const Edge again = conformEdge(e);
+        return m_hasErrors && !hadErrors ? Edge() : again;
     }
     /// setDomainFromPoints with the projecting transform given.
     ZV_FORCE_INLINE void setDomainFromTransformedPoints(const zvReal* points, int numPoints, int strideBytes,

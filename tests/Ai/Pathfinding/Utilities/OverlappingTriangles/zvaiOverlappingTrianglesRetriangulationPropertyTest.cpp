@@ -1,0 +1,231 @@
+// Seeded groups of 2 to 1,000 overlapping triangles in the plane z = 0: every
+// side of the group is a chain of constrained edges, and the part of the
+// output inside the group covers exactly the group's union.
+
+#include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
+
+#include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulatorTestUtil.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+#if defined(ZV_TEST_HAVE_CLIPPER)
+#include <polyclipping/clipper.hpp>
+#endif
+
+using zvgpTriangulatorTest::constrainedEdges;
+
+namespace
+{
+    typedef zvaiOverlappingTriangles OT;
+
+    struct P2
+    {
+        double x, y;
+    };
+
+    P2 at(const zvGeometry& g, int v)
+    {
+        return {double(g.m_vertices[v].getComponent<0>()), double(g.m_vertices[v].getComponent<1>())};
+    }
+
+    double cross(P2 o, P2 a, P2 b)
+    {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    }
+
+    typedef std::pair<int, int> Point;
+    /// Crossings without an integer point close by are routed through a vertex near them, so a side's
+    /// pieces stray from it by a few dozen grid steps at most (of 2^23).
+    const double kChainSteps = 64.0;
+
+    Point quantized(const OT::Triangulator& tri, const zvVector4f& p)
+    {
+        const zvMatrix4f& m = tri.m_toDomain;
+        zvVector4f q = m.getColumn<3>();
+        q.addMul(m.getColumn<0>(), zvSimdReal(p.getComponent<0>()));
+        q.addMul(m.getColumn<1>(), zvSimdReal(p.getComponent<1>()));
+        q.addMul(m.getColumn<2>(), zvSimdReal(p.getComponent<2>()));
+        Point out;
+        tri.quantize(q, out.first, out.second);
+        return out;
+    }
+
+    /// p and q joined by constrained edges through vertices within kChainSteps of the segment.
+    bool isChainAlong(const std::set<std::pair<Point, Point>>& constrained, Point p, Point q)
+    {
+        const double dx = q.first - p.first, dy = q.second - p.second, len = std::hypot(dx, dy);
+        auto near = [&](Point v)
+        { return std::fabs(dx * (v.second - p.second) - dy * (v.first - p.first)) <= kChainSteps * len; };
+        std::map<Point, std::vector<Point>> adjacency;
+        for (const auto& e : constrained)
+        {
+            if (near(e.first) && near(e.second))
+            {
+                adjacency[e.first].push_back(e.second);
+                adjacency[e.second].push_back(e.first);
+            }
+        }
+        std::set<Point> seen = {p};
+        std::vector<Point> stack = {p};
+        while (!stack.empty())
+        {
+            const Point v = stack.back();
+            stack.pop_back();
+            if (v == q)
+            {
+                return true;
+            }
+            for (const Point& w : adjacency[v])
+            {
+                if (seen.insert(w).second)
+                {
+                    stack.push_back(w);
+                }
+            }
+        }
+        return false;
+    }
+
+    struct SeededGroup
+    {
+        zvGeometry m_input;
+        zvArray<int> m_group;
+
+        SeededGroup(int numTriangles, unsigned seed)
+        {
+            std::mt19937 rng(seed);
+            // Triangles about as large as their spacing, so each overlaps a few others.
+            const double extent = 10.0;
+            const double size = 2.5 * extent / std::sqrt(double(numTriangles));
+            std::uniform_real_distribution<double> centre(0.0, extent), offset(-size, size);
+            for (int t = 0; t < numTriangles; t++)
+            {
+                const double cx = centre(rng), cy = centre(rng);
+                const int v0 = m_input.m_vertices.getSize();
+                for (int k = 0; k < 3; k++)
+                {
+                    m_input.m_vertices.pushBack(
+                        zvVector4f(float(cx + offset(rng)), float(cy + offset(rng)), 0.0f, 0.0f));
+                }
+                zvGeometry::Triangle tri;
+                tri.set(v0, v0 + 1, v0 + 2, 1);
+                m_input.m_triangles.pushBack(tri);
+                m_group.pushBack(t);
+            }
+        }
+    };
+
+} // namespace
+
+TEST(zvaiOverlappingTrianglesRetriangulationProperty, SeededGroupsAreConstrainedDelaunayAndCoverTheirUnion)
+{
+    const zvVector4f plane(0.0f, 0.0f, 1.0f, 0.0f);
+    const int sizes[] = {2, 3, 8, 30, 120, 1000};
+    for (int numTriangles : sizes)
+    {
+        for (unsigned seed = 1; seed <= (numTriangles >= 1000 ? 1u : 4u); seed++)
+        {
+            SCOPED_TRACE(::testing::Message() << numTriangles << " triangles, seed " << seed);
+            const SeededGroup g(numTriangles, seed);
+            zvGeometry out;
+            for (int v = 0; v < g.m_input.m_vertices.getSize(); v++)
+            {
+                out.m_vertices.pushBack(g.m_input.m_vertices[v]);
+            }
+            ASSERT_TRUE(OT::retriangulateGroup(g.m_input, g.m_group, plane, out).isSuccess());
+
+            for (int t = 0; t < out.m_triangles.getSize(); t++)
+            {
+                const zvGeometry::Triangle& r = out.m_triangles[t];
+                ASSERT_GT(cross(at(out, r.m_a), at(out, r.m_b), at(out, r.m_c)), 0.0) << "triangle " << t;
+            }
+            // The same triangulation, inspected in its integer domain.
+            OT::Triangulator tri;
+            OT::VertexMap map;
+            ASSERT_TRUE(OT::triangulateGroup(g.m_input, g.m_group, plane, tri, map).isSuccess());
+            const std::set<std::pair<Point, Point>> constrained = constrainedEdges(tri);
+            for (int t = 0; t < g.m_input.m_triangles.getSize(); t++)
+            {
+                const zvGeometry::Triangle& r = g.m_input.m_triangles[t];
+                Point q[3];
+                for (int k = 0; k < 3; k++)
+                {
+                    q[k] = quantized(tri, g.m_input.m_vertices[k == 0 ? r.m_a : (k == 1 ? r.m_b : r.m_c)]);
+                }
+                const std::int64_t area = std::int64_t(q[1].first - q[0].first) * (q[2].second - q[0].second) -
+                                          std::int64_t(q[2].first - q[0].first) * (q[1].second - q[0].second);
+                for (int k = 0; k < 3 && area != 0; k++)
+                {
+                    EXPECT_TRUE(isChainAlong(constrained, q[k], q[(k + 1) % 3])) << "triangle " << t << " side " << k;
+                }
+            }
+            std::vector<std::pair<P2, P2>> sides;
+            for (int t = 0; t < g.m_input.m_triangles.getSize(); t++)
+            {
+                const zvGeometry::Triangle& r = g.m_input.m_triangles[t];
+                const int i[3] = {r.m_a, r.m_b, r.m_c};
+                for (int k = 0; k < 3; k++)
+                {
+                    sides.push_back({at(g.m_input, i[k]), at(g.m_input, i[(k + 1) % 3])});
+                }
+            }
+
+#if defined(ZV_TEST_HAVE_CLIPPER)
+            // The output triangles inside the group against the union of its triangles.
+            const double scale = double(1 << 20);
+            ClipperLib::Clipper clipper;
+            for (int t = 0; t < g.m_input.m_triangles.getSize(); t++)
+            {
+                const zvGeometry::Triangle& r = g.m_input.m_triangles[t];
+                ClipperLib::Path path;
+                for (int v : {r.m_a, r.m_b, r.m_c})
+                {
+                    const P2 p = at(g.m_input, v);
+                    path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.x * scale)),
+                                                        ClipperLib::cInt(std::llround(p.y * scale))));
+                }
+                if (ClipperLib::Area(path) < 0.0)
+                {
+                    std::reverse(path.begin(), path.end());
+                }
+                clipper.AddPath(path, ClipperLib::ptSubject, true);
+            }
+            ClipperLib::Paths united;
+            clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            double unionArea = 0.0;
+            for (const ClipperLib::Path& path : united)
+            {
+                unionArea += ClipperLib::Area(path) / (scale * scale);
+            }
+            double covered = 0.0;
+            for (int t = 0; t < out.m_triangles.getSize(); t++)
+            {
+                const zvGeometry::Triangle& r = out.m_triangles[t];
+                const P2 a = at(out, r.m_a), b = at(out, r.m_b), c = at(out, r.m_c);
+                const P2 centroid = {(a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0};
+                bool inside = false;
+                for (int s = 0; s + 2 < int(sides.size()) && !inside; s += 3)
+                {
+                    const double o =
+                        cross(sides[size_t(s)].first, sides[size_t(s + 1)].first, sides[size_t(s + 2)].first);
+                    const double w0 = cross(sides[size_t(s)].first, sides[size_t(s)].second, centroid);
+                    const double w1 = cross(sides[size_t(s + 1)].first, sides[size_t(s + 1)].second, centroid);
+                    const double w2 = cross(sides[size_t(s + 2)].first, sides[size_t(s + 2)].second, centroid);
+                    inside = o > 0.0 ? (w0 > 0.0 && w1 > 0.0 && w2 > 0.0) : (w0 < 0.0 && w1 < 0.0 && w2 < 0.0);
+                }
+                covered += inside ? 0.5 * cross(a, b, c) : 0.0;
+            }
+            EXPECT_NEAR(unionArea, covered, 1e-6 * unionArea);
+#endif
+        }
+    }
+}
