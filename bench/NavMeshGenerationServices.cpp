@@ -1,0 +1,102 @@
+// Services of split generation: cutting a 10^6-triangle terrain into chunk
+// boxes with the adaptive method (each box examined counts every triangle),
+// and merging 16 loaded sections of 10^4 faces each into one nav mesh.
+
+#include <Support/BenchSupport.h>
+
+#include <NavMesh/zvaiNavMeshTestMeshes.h>
+
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationUtils.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+    /// n x n quads of rolling terrain, two triangles each, one unit apart (z up).
+    void buildTerrain(zvGeometry& g, int n)
+    {
+        for (int y = 0; y <= n; ++y)
+        {
+            for (int x = 0; x <= n; ++x)
+            {
+                g.m_vertices.pushBack(zvVector4f(float(x), float(y), 3.0f * std::sin(0.05f * float(x + 2 * y))));
+            }
+        }
+        for (int y = 0; y < n; ++y)
+        {
+            for (int x = 0; x < n; ++x)
+            {
+                const int v = y * (n + 1) + x;
+                g.m_triangles.expandBy(1)->set(v, v + 1, v + n + 2, 0);
+                g.m_triangles.expandBy(1)->set(v, v + n + 2, v + n + 1, 0);
+            }
+        }
+    }
+
+    void BM_ComputeChunkAabbs(benchmark::State& state)
+    {
+        zvBench::init();
+        zvGeometry* terrain = new zvGeometry();
+        buildTerrain(*terrain, 708);
+        zvaiSplitGenerationUtils::Settings settings;
+        settings.m_maxSplits = int(state.range(0));
+        zvAabb bounds;
+        bounds.setEmpty();
+        zvArray<zvAabb> boxes;
+        for (auto _ : state)
+        {
+            boxes.clear();
+            zvaiSplitGenerationUtils::computeChunkAabbs(*terrain, settings, 2, bounds, boxes);
+            benchmark::DoNotOptimize(boxes.begin());
+        }
+        state.counters["chunks"] = double(boxes.getSize());
+        state.counters["triangles"] = double(terrain->m_triangles.getSize());
+        state.SetItemsProcessed(state.iterations() * terrain->m_triangles.getSize());
+        terrain->removeReference();
+    }
+    BENCHMARK(BM_ComputeChunkAabbs)->Arg(4)->Unit(benchmark::kMillisecond);
+
+    void BM_MergeSections(benchmark::State& state)
+    {
+        zvBench::init();
+        const int numSections = int(state.range(0));
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 100, 100);
+        zvaiStreamingCollection* collection = new zvaiStreamingCollection();
+        std::vector<zvaiNavMeshInstance*> sections;
+        for (int i = 0; i < numSections; ++i)
+        {
+            zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+            instance->init(mesh, zvUint32(i + 1), false);
+            instance->getReferenceFrame().m_transform.setTranslation(
+                zvVector4f(float(100 * (i % 4)), float(100 * (i / 4)), 0.0f));
+            collection->addInstance(instance, ZV_NULL);
+            sections.push_back(instance);
+        }
+        int faces = 0;
+        for (auto _ : state)
+        {
+            zvaiNavMesh* out = new zvaiNavMesh();
+            zvaiSplitGenerationUtils::mergeCollectionToNavMesh(*collection, *out, ZV_NULL);
+            faces = out->getNumFaces();
+            out->removeReference();
+        }
+        state.counters["faces"] = double(faces);
+        state.SetItemsProcessed(state.iterations() * faces);
+        collection->removeReference();
+        for (zvaiNavMeshInstance* s : sections)
+        {
+            s->removeReference();
+        }
+        mesh->removeReference();
+    }
+    BENCHMARK(BM_MergeSections)->Arg(16)->Unit(benchmark::kMillisecond);
+} // namespace
+
+ZV_BENCHMARK_MAIN();
