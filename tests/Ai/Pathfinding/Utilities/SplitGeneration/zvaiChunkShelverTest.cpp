@@ -10,7 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <unistd.h>
 
@@ -242,4 +247,65 @@ TEST_F(zvaiChunkShelverFileTest, AChunkFileThatCannotBeCreatedFails)
     zvTest::MessageCapture capture;
     EXPECT_EQ(ZV_FAILURE, shelver.shelveNavMesh(0, mesh).m_enum);
     mesh->removeReference();
+}
+
+TEST_F(zvaiChunkShelverFileTest, DamagedChunkFilesFailOrGiveObjectsThatPassTheirChecks)
+{
+    FileShelver shelver(m_base.c_str());
+    zvaiNavMesh* mesh = newGrid(3);
+    zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost();
+    zvaiTest::buildFiveNodeGraph(*graph);
+    zvaiCuttingGeometryInfo* info = newCuttingGeometry(2);
+    ASSERT_EQ(ZV_SUCCESS, shelver.shelveNavMesh(0, mesh).m_enum);
+    ASSERT_EQ(ZV_SUCCESS, shelver.shelveClusterGraph(0, graph).m_enum);
+    ASSERT_EQ(ZV_SUCCESS, shelver.shelveCuttingGeometry(0, info).m_enum);
+    mesh->removeReference();
+    graph->removeReference();
+    info->removeReference();
+
+    std::mt19937 random(208);
+    int loaded = 0;
+    zvTest::MessageCapture capture;
+    for (const char* suffix : {"_mesh_0.zvt", "_cluster_0.zvt", "_cuttingGeometry_0.zvt"})
+    {
+        const std::string file = chunkFile(suffix);
+        std::ifstream in(file, std::ios::binary);
+        const std::vector<char> original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(original.empty());
+        for (int round = 0; round < 150; ++round)
+        {
+            std::vector<char> bytes = original;
+            // A few bytes changed, or the file cut short.
+            if (round % 5 == 4)
+            {
+                bytes.resize(random() % bytes.size());
+            }
+            for (int k = 0; k < 1 + int(random() % 4) && !bytes.empty(); ++k)
+            {
+                bytes[random() % bytes.size()] = char(random());
+            }
+            std::ofstream(file, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+            SCOPED_TRACE(testing::Message() << suffix << " round " << round);
+            zvRefPtr<zvaiNavMesh> m;
+            zvRefPtr<zvaiDirectedGraphExplicitCost> g;
+            zvRefPtr<zvaiCuttingGeometryInfo> c;
+            if (suffix[1] == 'm' && shelver.unshelveNavMesh(0, &m).isSuccess())
+            {
+                EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*m, false));
+                ++loaded;
+            }
+            else if (suffix[1] == 'c' && suffix[2] == 'l' && shelver.unshelveClusterGraph(0, &g).isSuccess())
+            {
+                EXPECT_TRUE(g->validate());
+                ++loaded;
+            }
+            else if (suffix[2] == 'u' && shelver.unshelveCuttingGeometry(0, &c).isSuccess())
+            {
+                EXPECT_TRUE(c->isConsistent());
+                ++loaded;
+            }
+        }
+    }
+    // Some damage lands in values the checks accept.
+    EXPECT_GT(loaded, 0);
 }
