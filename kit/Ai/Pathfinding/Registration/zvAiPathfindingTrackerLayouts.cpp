@@ -7,6 +7,8 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiCuttingGeometryInfo.h>
+#include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationSnapshot.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
@@ -213,6 +215,9 @@ namespace
         ZV_TRACKED(zvaiVolumeLineOfSightUtil::LineOfSightInput, m_costModifier, const zvaiAstarCostModifier*),
         ZV_TRACKED(zvaiVolumeLineOfSightUtil::LineOfSightInput, m_edgeFilter, const zvaiAstarEdgeFilter*),
         zvReflect::END_OF_MEMBERS};
+    constexpr Member s_cuttingGeometryInfoMembers[] = {
+        ZV_TRACKED(zvaiCuttingGeometryInfo, m_geometry, zvGeometry),
+        ZV_TRACKED(zvaiCuttingGeometryInfo, m_cuttingTriangles, zvBitField), zvReflect::END_OF_MEMBERS};
     constexpr Member s_pathfindingUtilFindPathOutputMembers[] = {
         ZV_TRACKED(zvaiPathfindingUtil::FindPathOutput, m_visitedEdges,
                    zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
@@ -511,6 +516,9 @@ namespace
             "zvaiOverlappingTriangles::WalkableTriangleSettings", s_scope),
         zvReflect::basicLayoutRow<zvaiOverlappingTriangles::Settings>("zvaiOverlappingTriangles::Settings", s_scope),
         zvReflect::basicLayoutRow<zvaiValidateRange>("zvaiValidateRange", s_scope),
+        zvReflect::classLayout<zvaiSplitGenerationSnapshot>("zvaiSplitGenerationSnapshot", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiCuttingGeometryInfo>("zvaiCuttingGeometryInfo", s_scope,
+                                                        s_cuttingGeometryInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPathfindingUtil>("zvaiPathfindingUtil", s_scope),
         zvReflect::basicLayoutRow<zvaiPathfindingUtil::NearestFeatureType>("zvaiPathfindingUtil::NearestFeatureType",
                                                                            s_scope),
