@@ -95,6 +95,7 @@ PAIRS = [
     ("EdgeGeometry", r"BM_ConvertFlatGrid_Zv", "BM_ConvertFlatGrid_Clipper", "polygon clipper"),
     ("EdgeBoolean", r"BM_EdgeBoolean_Zv/(\d+)", r"BM_EdgeBoolean_Clipper/\1", "polygon clipper"),
     ("SegmentCasting", r"BM_PartitionSet_Zv/(op:\d/intervals:\d+)", r"BM_PartitionSet_Icl/\1", "Boost.ICL"),
+    ("SegmentCasters", r"BM_SweepFromFace_Kit", "BM_SweepRaycasts16_Detour", "Detour"),
     ("Math", r"BM_(\w+)_Simd", r"BM_\1_Scalar", "own scalar loop"),
     ("MeshBuffers", r"BM_(Convert|ReadVectors)_Kit/(\d+)", r"BM_\1_Scalar/\2", "own scalar loop"),
     ("Sockets", r"BM_SocketAdapters/(\d+)(/real_time)?", r"BM_RawSendRecv/\1\2", "POSIX sockets"),
@@ -313,9 +314,14 @@ TOPICS = [
       "about a sphere, 9 to 14 microseconds each, most of it waiting on memory."]),
     ("Segment casting",
      "Interval partitions as the segment casters and traversal analyses use them: intersecting, subtracting and "
-     "joining domains (op 0, 1, 2) against Boost.ICL's interval set, and envelopes and sliding-window minima.",
-     ["SegmentCasting"],
-     []),
+     "joining domains (op 0, 1, 2) against Boost.ICL's interval set, and envelopes and sliding-window minima; "
+     "the geometry caster's casts (cast 0 down, 1 down with extrusion, 2 against the edge walls, 3 turned, "
+     "4 the extremal profile) of 2 m segments over terrains of 10^4 to 10^6 triangles, and a 2 m segment swept "
+     "3 m across a nav mesh of 10^5 quads against 16 Detour raycasts sampling the same sweep.",
+     ["SegmentCasting", "SegmentCasters"],
+     ["The sweep walks the faces the swept region crosses, without a tree, so its time does not grow with the "
+      "mesh; Detour's 16 rays run over a tile of the cells around the sweep, since one tile cannot hold 10^5 "
+      "quads and a raycast from its start polygon visits only the polygons it crosses."]),
     ("Exact planar geometry",
      "Wide integers, exact predicates, polygon splitting, planar solids and their booleans, and edge geometries, "
      "against GMP, CGAL and the polygon clipper.",
