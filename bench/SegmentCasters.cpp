@@ -184,7 +184,7 @@ namespace
     {
         if (cx < WINDOW_X || cy < WINDOW_Y || cx >= WINDOW_X + WINDOW || cy >= WINDOW_Y + WINDOW || cy == GRID_SIDE / 2)
             return false;
-        const zvUint32 h = zvUint32(cx * 73856093) ^ zvUint32(cy * 19349663);
+        const zvUint32 h = (zvUint32(cx) * 73856093u) ^ (zvUint32(cy) * 19349663u);
         return h % 5u == 0;
     }
 
