@@ -48,15 +48,13 @@ namespace
                std::fabs(v.getComponent<2>()) <= s_floatEpsilon;
     }
 
+    // The frame's normalisations and quotients are the refined hardware estimates (one Newton step).
+
+    /// v scaled to unit length; a zero vector stays zero.
     zvVector4f normalized3(const zvVector4f& v)
     {
-        const zvReal lengthSquared = dot3(v, v);
         zvVector4f n;
-        n.setZero();
-        if (lengthSquared > 0.0f)
-        {
-            n.setMul(v, zvSimdReal::fromFloat(1.0f / std::sqrt(lengthSquared)));
-        }
+        n.setNormalized<3>(v);
         return n;
     }
 
@@ -64,7 +62,7 @@ namespace
     zvVector4f planeThrough(const zvVector4f& xyz, const zvVector4f& along, const zvVector4f& origin)
     {
         zvVector4f plane;
-        plane.setMul(xyz, zvSimdReal::fromFloat(1.0f / dot3(xyz, along)));
+        plane.setMul(xyz, xyz.dot<3>(along).reciprocal());
         plane.setComponent<3>(-dot3(plane, origin));
         return plane;
     }
