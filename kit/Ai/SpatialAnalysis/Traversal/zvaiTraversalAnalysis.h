@@ -6,6 +6,7 @@
 // output. The caller fills the settings, analyzers and input, calls run and
 // reads m_output; to run again it first clears m_output.
 
+#include <Ai/SpatialAnalysis/Traversal/zvaiPairedEdgeFinder.h>
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
@@ -14,7 +15,6 @@
 class zvaiGeometrySegmentCaster;
 class zvaiNavMeshInstance;
 class zvaiNavMeshInstanceSegmentCaster;
-class zvaiPairedEdgeFinder;
 class zvaiTraversalAnalysisInput;
 class zvaiTraversalAnalysisOutput;
 class zvaiTraversalAnalysisSettings;
@@ -44,13 +44,34 @@ class zvaiTraversalAnalysis : public zvReferencedObject
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiTraversalAnalysis)
 
+    /// A section's acceleration structures, built once per run and shared by every pair involving
+    /// the section; the section cache holds them under the section's UID.
+    class SectionAccelerationData : public zvReferencedObject
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvaiTraversalAnalysis::SectionAccelerationData)
+
+        SectionAccelerationData();
+        ~SectionAccelerationData() override;
+
+        /// Bytes reported to the section cache.
+        zvUint32 getMemorySize() const;
+
+        zvaiPairedEdgeFinder::AccelerationData* m_pairedEdgeData;
+        /// The geometry caster's data over the walkable and over the cutting triangles, and the
+        /// instance caster's data; null until the casters are part of the analysis.
+        zvReferencedObject* m_walkableGeometryData;
+        zvReferencedObject* m_cuttingGeometryData;
+        zvReferencedObject* m_instanceCasterData;
+    };
+
     zvaiTraversalAnalysis();
     explicit zvaiTraversalAnalysis(zvFinishFlag) {}
     ~zvaiTraversalAnalysis() override;
     const zvClass* getReflectedClass() const override;
 
-    /// Fills m_output. Does nothing, after a report, when an output is still present or two input
-    /// sections share a UID.
+    /// Fills m_output. Does nothing, after a report, when an output is still present, settings or
+    /// input are missing, an input section has no instance or two input sections share a UID.
     void run();
 
     /// One reference held.
