@@ -8,6 +8,9 @@
 
 #include <Common/Base/Types/zvBaseTypes.h>
 
+class zvClass;
+class zvResource;
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -105,6 +108,11 @@ namespace zvFuzz
 
     /// A check an entry can make of its own answers; failing it is a finding.
     void require(bool ok, const char* what);
+
+    /// Appends the object saved as a binary tagfile, an XML tagfile and a packfile, each that is not empty.
+    void saveInEveryFormat(const void* object, const zvClass& klass, std::vector<Bytes>& out);
+    /// Hands a loaded resource's contents (null when it has none of its type) to ask, then lets the resource go.
+    void askAndRelease(zvResource* resource, void (*ask)(const char* typeName, const void* contents));
 } // namespace zvFuzz
 
 /// Defines the target object of one entry file.

@@ -157,13 +157,7 @@ namespace
     /// Finishes the contents through the registry (the hooks run on every object) and lets them go.
     void release(zvResource* resource)
     {
-        if (resource == ZV_NULL)
-            return;
-        const char* typeName = resource->getContentsTypeName();
-        if (typeName != ZV_NULL)
-            askContents(typeName, resource->getContentsPointer(
-                                      typeName, zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
-        resource->removeReference();
+        zvFuzz::askAndRelease(resource, askContents);
     }
 
     void run(const std::uint8_t* data, std::size_t size)
@@ -180,19 +174,7 @@ namespace
 
     void save(const void* object, const zvClass& klass, std::vector<zvFuzz::Bytes>& out)
     {
-        for (int format = 0; format < 3; ++format)
-        {
-            zvArrayStreamWriter::ByteArray b;
-            zvArrayStreamWriter* stream = new zvArrayStreamWriter(&b, zvArrayStreamWriter::ARRAY_BORROW);
-            if (format == 2)
-                zvSerializeUtil::savePackfile(object, klass, stream, zvPackfileWriter::Options());
-            else
-                zvSerializeUtil::saveTagfile(object, klass, stream,
-                                             zvSerializeUtil::SaveOptions(format == 1 ? zvSerializeUtil::SAVE_XML : 0));
-            stream->removeReference();
-            if (b.getSize() > 0)
-                out.emplace_back(b.begin(), b.begin() + b.getSize());
-        }
+        zvFuzz::saveInEveryFormat(object, klass, out);
     }
 
     void seeds(std::vector<zvFuzz::Bytes>& out)

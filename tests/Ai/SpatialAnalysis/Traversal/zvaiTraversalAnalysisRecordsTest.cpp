@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -124,9 +125,12 @@ namespace
             }
         }
         ASSERT_EQ(a.m_intervalPartitionLibrary.m_data.getSize(), b.m_intervalPartitionLibrary.m_data.getSize());
-        EXPECT_EQ(0,
-                  std::memcmp(a.m_intervalPartitionLibrary.m_data.begin(), b.m_intervalPartitionLibrary.m_data.begin(),
-                              sizeof(float) * a.m_intervalPartitionLibrary.m_data.getSize()));
+        for (int k = 0; k < a.m_intervalPartitionLibrary.m_data.getSize(); ++k)
+        {
+            EXPECT_EQ(std::bit_cast<zvUint32>(a.m_intervalPartitionLibrary.m_data[k]),
+                      std::bit_cast<zvUint32>(b.m_intervalPartitionLibrary.m_data[k]))
+                << k;
+        }
     }
 
     struct AnalyzerRow
