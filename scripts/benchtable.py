@@ -284,11 +284,6 @@ TOPICS = [
       "geometry take about 1.6 ms, the removal pass over those triangles (single, bundle and carver tests against "
       "the whole cutting geometry) about 8 ms, and region pruning before triangulation over all 10^5 walkable "
       "triangles about 70 ms."]),
-    ("Nav-mesh generation services",
-     "Split generation's chunk boxes of a 10^6-triangle terrain (adaptive, up to four splits, every box counting "
-     "every triangle) and the merge of 16 loaded sections of 10^4 faces into one nav mesh; no peer has these steps.",
-     ["NavMeshGenerationServices"],
-     []),
     ("Nav-mesh edge connection",
      "The edge-pair test over a generated mesh against the same test read through an instance, as the run-time "
      "cutter and streaming call it; no peer has these steps.",
