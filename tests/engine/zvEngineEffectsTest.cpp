@@ -5,7 +5,6 @@
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/Run/VScriptedRun.h>
-#include <Orvex/vZentov/vZentovAi.h>
 
 #include <gtest/gtest.h>
 
@@ -201,16 +200,6 @@ TEST_F(EngineEffects, TheMainContextTracesFromTheMainCameraThroughTheScreen)
     EXPECT_NEAR(-10.0f, down.z, 1e-4f);
     EXPECT_EQ(6u, VCallLog::Entries().size());
     EXPECT_EQ("GetTraceDirFromScreenPos 512,384", VCallLog::Entries().front());
-
-    // A path is drawn through the main context's render interface.
-    ASSERT_TRUE(Orvex::Plugins.LoadEnginePlugin("vZentovAi"));
-    VCallLog::Clear();
-    EXPECT_FALSE(vZentovAiModule::GetInstance()->ComputeAndDrawPath(context->GetRenderInterface(), {-500, -500, 0},
-                                                                    {500, 500, 0}, 20.0f, 150.0f, 0.2f, 0xFFFFFF00u));
-    Orvex::Plugins.UnloadAllPlugins();
-    ASSERT_FALSE(VCallLog::Entries().empty());
-    EXPECT_NE(std::string::npos, VCallLog::Entries()[0].find(" 20.00 150.00 0.20 FFFFFF00")) << VCallLog::Entries()[0];
-    EXPECT_EQ(std::string::npos, VCallLog::Entries()[0].find("no-renderer"));
 }
 
 TEST_F(EngineEffects, ThePictureShowsWhereAnEffectRanAndNothingWhereItWasPaused)

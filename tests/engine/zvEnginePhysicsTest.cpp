@@ -10,6 +10,7 @@
 #include <Common/Base/Object/zvSingleton.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
+#include <Rigidsim/Collide/Shape/Convex/Box/zvpBoxShape.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -351,6 +352,37 @@ TEST_F(EnginePhysics, BodiesComeWithTheModuleLeaveWithTheirComponentAndDegenerat
     EXPECT_EQ(stays->GetZvRigidBody(), nullptr);
     Orvex::DeInitWorld();
     zvvLog::SetRecorder(previous);
+}
+
+TEST_F(EnginePhysics, UnsetExtentsTakeTheMeshBoxTimesScalingAndAngularVelocityIsInDegrees)
+{
+    ASSERT_TRUE(Orvex::Plugins.LoadEnginePlugin("vZentov"));
+    OrvBaseEntity_cl* box = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {0.0f, 0.0f, 300.0f}, "zvTest/Box.model");
+    box->SetScaling({1.0f, 0.6f, 0.3f});
+    auto* component = new vZentovRigidBody;
+    component->SetAngularVelocity({0.0f, 0.0f, 90.0f});
+    box->AddComponent(component);
+    auto* bare = new vZentovRigidBody;
+    Orvex::Game.CreateEntity("OrvBaseEntity_cl", {500.0f, 0.0f, 300.0f})->AddComponent(bare);
+
+    const zvvVec3 resolved = component->GetResolvedHalfExtents();
+    EXPECT_NEAR(50.0f, resolved.x, 1e-4f);
+    EXPECT_NEAR(30.0f, resolved.y, 1e-4f);
+    EXPECT_NEAR(15.0f, resolved.z, 1e-4f);
+    // No mesh: a 1 m cube.
+    EXPECT_EQ(zvvVec3(50.0f, 50.0f, 50.0f), bare->GetResolvedHalfExtents());
+    zvpRigidBody* body = component->GetZvRigidBody();
+    ASSERT_NE(body, nullptr);
+    vZentovPhysicsModule::GetInstance()->MarkForRead();
+    const zvVector4f& half = static_cast<const zvpBoxShape*>(body->getCollidable()->getShape())->getHalfExtents();
+    EXPECT_NEAR(0.5f, half.getComponent<0>(), 1e-5f);
+    EXPECT_NEAR(0.3f, half.getComponent<1>(), 1e-5f);
+    EXPECT_NEAR(0.15f, half.getComponent<2>(), 1e-5f);
+    EXPECT_NEAR(3.14159265f / 2.0f, body->getAngularVelocity().getComponent<2>(), 1e-5f);
+    vZentovPhysicsModule::GetInstance()->UnmarkForRead();
+    EXPECT_NEAR(90.0f, component->GetAngularVelocity().z, 1e-3f);
+    Orvex::Plugins.UnloadAllPlugins();
+    Orvex::DeInitWorld();
 }
 
 TEST(vZentovConversionUtils, TransformBecomesAnEngineMatrixAndAPositionInCentimetres)

@@ -51,10 +51,12 @@ TEST_F(PluginLoad, PluginBesideTheProgramLoadsAndInitsOnceAndDeinitsOnUnload)
 
 TEST_F(PluginLoad, BuiltInPluginsNeedNoFile)
 {
-    for (const char* name : {"vZentov", "vFmodEnginePlugin", "vZentovAi"})
+    for (const char* name : {"vZentov", "vFmodEnginePlugin"})
     {
         EXPECT_TRUE(Orvex::Plugins.LoadEnginePlugin(name)) << name;
     }
+    // The AI module is built in only where zvEngineAi is linked, which this program is not.
+    EXPECT_FALSE(Orvex::Plugins.LoadEnginePlugin("vZentovAi"));
 }
 
 TEST_F(PluginLoad, NamesWithAPathOrNoNameAreRefused)

@@ -27,5 +27,7 @@ namespace OrvEngine
     /// The plug-ins the engine holds inside itself.
     IOrvPlugin_cl* GetPhysicsPlugin();
     IOrvPlugin_cl* GetSoundPlugin();
+    /// Null unless the program links the AI module (zvEngineAi), which sets it at start-up.
     IOrvPlugin_cl* GetAiPlugin();
+    void SetAiPlugin(IOrvPlugin_cl* plugin);
 } // namespace OrvEngine

@@ -60,18 +60,31 @@ namespace
         zvvLog::Warning(text.c_str());
     }
 
-    IOrvPlugin_cl* findBuiltIn(const char* name)
+    const BuiltIn* findBuiltIn(const char* name)
     {
         for (const BuiltIn& b : s_builtIns)
         {
             if (std::strcmp(b.name, name) == 0)
             {
-                return b.get();
+                return &b;
             }
         }
         return nullptr;
     }
+
+    /// Constant-initialised, so that the AI module's start-up code may set it before any other.
+    IOrvPlugin_cl* s_aiPlugin = nullptr;
 } // namespace
+
+IOrvPlugin_cl* OrvEngine::GetAiPlugin()
+{
+    return s_aiPlugin;
+}
+
+void OrvEngine::SetAiPlugin(IOrvPlugin_cl* plugin)
+{
+    s_aiPlugin = plugin;
+}
 
 bool OrvPluginManager_cl::LoadEnginePlugin(const char* name)
 {
@@ -84,8 +97,15 @@ bool OrvPluginManager_cl::LoadEnginePlugin(const char* name)
     {
         return true;
     }
-    IOrvPlugin_cl* plugin = findBuiltIn(name);
+    const BuiltIn* builtIn = findBuiltIn(name);
+    IOrvPlugin_cl* plugin = builtIn ? builtIn->get() : nullptr;
     void* handle = nullptr;
+    if (builtIn && !plugin)
+    {
+        // A built-in module the program was linked without.
+        zvvLog::Warning(("Plug-in " + std::string(name) + ": not linked into this program").c_str());
+        return false;
+    }
     if (!plugin)
     {
         const std::string dir = executableDirectory();

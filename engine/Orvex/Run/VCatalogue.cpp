@@ -17,6 +17,7 @@ namespace
         std::map<std::string, VTextureDesc> textures;
         std::map<std::string, VDialogDesc> dialogs;
         std::map<std::string, std::function<void()>> scenes;
+        std::vector<std::string> navMeshes;
     };
 
     Data& data()
@@ -91,6 +92,14 @@ void VCatalogue::AddScene(const std::string& file, std::function<void()> build)
     data().scenes[file] = std::move(build);
 }
 
+void VCatalogue::AddNavMesh(const std::string& file)
+{
+    if (!contains(data().navMeshes, file))
+    {
+        data().navMeshes.push_back(file);
+    }
+}
+
 void VCatalogue::RemoveModel(const std::string& file)
 {
     data().models.erase(file);
@@ -134,4 +143,9 @@ const VTextureDesc* VCatalogue::FindTexture(const std::string& file)
 const std::function<void()>* VCatalogue::FindScene(const std::string& file)
 {
     return find(data().scenes, file);
+}
+
+bool VCatalogue::HasNavMesh(const std::string& file)
+{
+    return contains(data().navMeshes, file);
 }

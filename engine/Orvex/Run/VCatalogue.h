@@ -1,8 +1,8 @@
 #pragma once
 
 // What the headless engine can load by name: models, animation sets,
-// transition tables, GUI files, dialogs, particle effects, textures and
-// scenes built in code.
+// transition tables, GUI files, dialogs, particle effects, textures,
+// scenes built in code and nav meshes generated from a scene.
 
 #include <Orvex/Base/VBase.h>
 
@@ -66,6 +66,8 @@ public:
     static void AddTexture(const VTextureDesc& texture);
     /// A scene: its builder creates the entities.
     static void AddScene(const std::string& file, std::function<void()> build);
+    /// A nav-mesh file: the AI module generates it from the loaded scene's statics.
+    static void AddNavMesh(const std::string& file);
     /// Takes one away again (a test's own entries).
     static void RemoveModel(const std::string& file);
 
@@ -77,4 +79,5 @@ public:
     static bool HasParticleEffect(const std::string& file);
     static const VTextureDesc* FindTexture(const std::string& file);
     static const std::function<void()>* FindScene(const std::string& file);
+    static bool HasNavMesh(const std::string& file);
 };

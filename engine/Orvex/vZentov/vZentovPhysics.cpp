@@ -1,4 +1,5 @@
 #include <Orvex/Engine/OrvEngine.h>
+#include <Orvex/Mesh/VDynamicMesh.h>
 #include <Orvex/Run/VRunState.h>
 #include <Orvex/Run/VScriptedRun.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
@@ -42,6 +43,10 @@ namespace
 {
     constexpr float TO_KIT = vZentovConversionUtils::m_cachedOrvex2ZentovScale;
     constexpr float TO_ENGINE = vZentovConversionUtils::m_cachedZentov2OrvexScale;
+    constexpr float DEGREES_TO_RADIANS = 3.14159265358979f / 180.0f;
+    constexpr float RADIANS_TO_DEGREES = 180.0f / 3.14159265358979f;
+    /// The box of a body with unset extents and no mesh: a 1 m cube.
+    constexpr float DEFAULT_HALF_EXTENT = 50.0f;
 
     std::unique_ptr<vZentovPhysicsModule> s_instance;
     /// The memory system of a kit that the module started.
@@ -122,7 +127,7 @@ namespace
     /// A body from these settings would be degenerate or carry non-numbers into the world.
     bool settingsAreValid(const vZentovRigidBody& c, const zvvVec3& position)
     {
-        const zvvVec3& e = c.Shape_HalfExtents;
+        const zvvVec3 e = c.GetResolvedHalfExtents();
         const bool extents = isFinite(e) && e.x > 0.0f && e.y > 0.0f && e.z > 0.0f;
         const bool mass = c.Motion_Type != vZentovRigidBody::MOTION_DYNAMIC || (std::isfinite(c.Mass) && c.Mass > 0.0f);
         return extents && mass && isFinite(position) && std::isfinite(c.Friction);
@@ -390,6 +395,25 @@ void vZentovRigidBody::SetOwner(OrvObject3D_cl* owner)
     }
 }
 
+zvvVec3 vZentovRigidBody::GetResolvedHalfExtents() const
+{
+    const zvvVec3& e = Shape_HalfExtents;
+    if (e.x != 0.0f || e.y != 0.0f || e.z != 0.0f)
+    {
+        return e;
+    }
+    const OrvBaseEntity_cl* entity = vdynamic_cast<OrvBaseEntity_cl*>(GetOwner());
+    const VDynamicMesh* mesh = entity ? entity->GetMesh() : nullptr;
+    if (!mesh)
+    {
+        return {DEFAULT_HALF_EXTENT, DEFAULT_HALF_EXTENT, DEFAULT_HALF_EXTENT};
+    }
+    zvvVec3 boxMin, boxMax;
+    mesh->GetBoundingBox(boxMin, boxMax);
+    const zvvVec3& s = entity->GetScaling();
+    return {0.5f * (boxMax.x - boxMin.x) * s.x, 0.5f * (boxMax.y - boxMin.y) * s.y, 0.5f * (boxMax.z - boxMin.z) * s.z};
+}
+
 void vZentovRigidBody::CreateBody()
 {
     vZentovPhysicsModule* module = vZentovPhysicsModule::GetInstance();
@@ -406,7 +430,7 @@ void vZentovRigidBody::CreateBody()
                         "friction and the owner's place finite");
         return;
     }
-    const zvVector4f halfExtents = toKit(Shape_HalfExtents, TO_KIT);
+    const zvVector4f halfExtents = toKit(GetResolvedHalfExtents(), TO_KIT);
     zvpBoxShape* shape = new zvpBoxShape(halfExtents);
 
     zvpRigidBodyCinfo info;
@@ -428,7 +452,7 @@ void vZentovRigidBody::CreateBody()
         zvInertiaTensorComputer::computeBoxVolumeMassProperties(halfExtents, Mass, mass);
         info.setMassProperties(mass);
         info.m_linearVelocity = toKit(m_vLinearVelocity, TO_KIT);
-        info.m_angularVelocity = toKit(m_vAngularVelocity, 1.0f);
+        info.m_angularVelocity = toKit(m_vAngularVelocity, DEGREES_TO_RADIANS);
     }
     else
     {
@@ -498,7 +522,7 @@ void vZentovRigidBody::SetAngularVelocity(const zvvVec3& velocity)
     if (m_pBody && !m_pBody->isFixed())
     {
         WorldMark write(worldOf(m_pBody), true);
-        m_pBody->setAngularVelocity(toKit(velocity, 1.0f));
+        m_pBody->setAngularVelocity(toKit(velocity, DEGREES_TO_RADIANS));
     }
 }
 
@@ -519,7 +543,7 @@ zvvVec3 vZentovRigidBody::GetAngularVelocity() const
         return m_vAngularVelocity;
     }
     WorldMark read(worldOf(m_pBody), false);
-    return toEngine(m_pBody->getAngularVelocity(), 1.0f);
+    return toEngine(m_pBody->getAngularVelocity(), RADIANS_TO_DEGREES);
 }
 
 void vZentovRigidBody::OnTick(float)

@@ -108,7 +108,7 @@ public:
     float GetRestitution() const { return m_fRestitution; }
     /// Engine units; moves the body and its owner.
     void SetPosition(const zvvVec3& position);
-    /// Engine units per second; angular in radians per second.
+    /// Linear in engine units per second, angular in degrees per second (the engine's angle unit).
     void SetLinearVelocity(const zvvVec3& velocity);
     void SetAngularVelocity(const zvvVec3& velocity);
     zvvVec3 GetLinearVelocity() const;
@@ -125,9 +125,12 @@ public:
     void ReleaseBody();
 
     int m_iFlags;
-    /// Set before the body is made.
-    zvvVec3 Shape_HalfExtents = {50.0f, 50.0f, 50.0f}; ///< engine units
-    float Mass = 1.0f;                                 ///< kg
+    /// Set before the body is made, engine units. Unset (all 0): half the owner's mesh box times its
+    /// scaling, or a 1 m cube for an owner without a mesh.
+    zvvVec3 Shape_HalfExtents = {0.0f, 0.0f, 0.0f};
+    /// The half extents the body is made with (engine units), as resolved for the owner.
+    zvvVec3 GetResolvedHalfExtents() const;
+    float Mass = 1.0f; ///< kg
     float Friction = 0.5f;
     int Motion_Type = MOTION_DYNAMIC;
 

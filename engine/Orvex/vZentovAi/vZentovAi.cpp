@@ -1,0 +1,712 @@
+#include <Orvex/vZentovAi/vZentovAi.h>
+
+#include <Orvex/Engine/OrvEngine.h>
+#include <Orvex/Mesh/VDynamicMesh.h>
+#include <Orvex/Run/VCatalogue.h>
+#include <Orvex/Run/VRunState.h>
+#include <Orvex/Run/VScriptedRun.h>
+#include <Orvex/vZentov/vZentovPhysics.h>
+#include <Orvex/vZentovAi/vZentovAiDisplay.h>
+#include <Orvex/vZentovAi/vZentovAiWalkers.h>
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/PhysicsBridge/World/zvaiRigidsimWorldListener.h>
+#include <Ai/Visualize/Debug/zvaiNavMeshDebugUtils.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+
+#include <cmath>
+#include <cstdio>
+
+V_IMPLEMENT_TYPE(vZentovAiCharacter, IOrvObjectComponent, Orvex::GetEngineModule());
+V_REGISTER_CLASS(vZentovAiCharacter);
+
+namespace
+{
+    constexpr float TO_KIT = vZentovConversionUtils::m_cachedOrvex2ZentovScale;
+    /// Silhouettes of movable bodies reach this far (metres) up and down.
+    constexpr float SILHOUETTE_EXTRUSION = 1.5f;
+    /// Character height of the generation, metres.
+    constexpr float CHARACTER_HEIGHT = 1.5f;
+
+    zvVector4f toKit(const zvvVec3& v)
+    {
+        return zvVector4f(v.x * TO_KIT, v.y * TO_KIT, v.z * TO_KIT);
+    }
+
+    bool isFinite(const zvvVec3& v)
+    {
+        return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+    }
+
+    std::unique_ptr<vZentovAiModule> s_instance;
+
+    /// A static: an entity with a mesh and a fixed rigid body.
+    bool isStatic(const OrvBaseEntity_cl& entity)
+    {
+        const vZentovRigidBody* body = entity.GetComponentOfType<vZentovRigidBody>();
+        return entity.GetMesh() && body && body->Motion_Type == vZentovRigidBody::MOTION_FIXED;
+    }
+
+    /// Appends the entity's mesh box, placed by its position, rotation and scaling, as 12 outward triangles.
+    void addBox(const OrvBaseEntity_cl& entity, zvGeometry& geometry)
+    {
+        zvvVec3 lo, hi;
+        entity.GetMesh()->GetBoundingBox(lo, hi);
+        const zvvVec3& s = entity.GetScaling();
+        const zvvMat3 m = entity.GetRotationMatrix();
+        const zvvVec3 p = entity.GetPosition();
+        const int base = geometry.m_vertices.getSize();
+        for (int corner = 0; corner < 8; ++corner)
+        {
+            const float local[3] = {((corner & 1) ? hi.x : lo.x) * s.x, ((corner & 2) ? hi.y : lo.y) * s.y,
+                                    ((corner & 4) ? hi.z : lo.z) * s.z};
+            zvvVec3 w;
+            for (int row = 0; row < 3; ++row)
+            {
+                w[row] = p[row] + m.m[row][0] * local[0] + m.m[row][1] * local[1] + m.m[row][2] * local[2];
+            }
+            geometry.m_vertices.pushBack(toKit(w));
+        }
+        // Corner bits: 1 = +x, 2 = +y, 4 = +z; each face counter-clockwise seen from outside.
+        static const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                        {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+        for (const auto& f : faces)
+        {
+            geometry.m_triangles.pushBack(zvGeometry::Triangle(base + f[0], base + f[1], base + f[2], 0));
+            geometry.m_triangles.pushBack(zvGeometry::Triangle(base + f[0], base + f[2], base + f[3], 0));
+        }
+    }
+
+    const char* generationMessage(zvaiNavMeshGenerationResult result)
+    {
+        switch (result)
+        {
+        case GENERATION_EMPTY:
+            return "the generation found nothing walkable (GENERATION_EMPTY)";
+        case GENERATION_OUT_OF_RESOURCES:
+            return "the generation ran out of memory (GENERATION_OUT_OF_RESOURCES)";
+        case GENERATION_ABORTED:
+            return "the generation was aborted (GENERATION_ABORTED)";
+        default:
+            return "the generation failed";
+        }
+    }
+
+    class AiPlugin final : public IOrvPlugin_cl, public IOrvCallbackHandler_cl
+    {
+    public:
+        AiPlugin() { OrvEngine::SetAiPlugin(this); }
+        void initPlugin() override
+        {
+            // The AI module sits on the physics module and its kit.
+            Orvex::Plugins.LoadEnginePlugin("vZentov");
+            s_instance = std::make_unique<vZentovAiModule>();
+            Orvex::Callbacks.OnUpdateSceneFinished.RegisterCallback(this);
+            // The physics module stops the kit when it goes; the AI world goes first.
+            vZentovPhysicsModule::OnUnsyncStatics.RegisterCallback(this);
+            VCallLog::Record("vZentovAi init");
+        }
+        void deInitPlugin() override
+        {
+            release();
+            VCallLog::Record("vZentovAi deinit");
+        }
+        const char* getPluginName() override { return "vZentovAi"; }
+
+        void OnHandleCallback(OrvCallbackDataObject_cl* data) override
+        {
+            if (data && data->m_pSender == &vZentovPhysicsModule::OnUnsyncStatics)
+            {
+                release();
+            }
+            else if (s_instance)
+            {
+                s_instance->Step(Orvex::GetTimer()->GetTimeDifference());
+            }
+        }
+
+    private:
+        void release()
+        {
+            Orvex::Callbacks.OnUpdateSceneFinished.DeregisterCallback(this);
+            vZentovPhysicsModule::OnUnsyncStatics.DeregisterCallback(this);
+            s_instance.reset();
+        }
+    };
+
+    AiPlugin s_plugin;
+} // namespace
+
+/// Pulled in by every program that links zvEngineAi (see engine/CMakeLists.txt), so that the plug-in registers.
+extern "C"
+{
+    int zvEngineAiLinked = 1;
+}
+
+struct vZentovAiModule::Impl
+{
+    struct Section
+    {
+        std::string name;
+        zvaiNavMesh* mesh = nullptr;
+        zvaiStaticTreeNavMeshQueryMediator* mediator = nullptr;
+        zvaiDirectedGraphExplicitCost* graph = nullptr;
+        zvaiNavMeshInstance* instance = nullptr;
+        zvaiDirectedGraphInstance* graphInstance = nullptr;
+    };
+
+    /// Counts changes of the mesh, so that a path is searched again only after one.
+    struct MeshListener final : public zvaiWorld::Listener
+    {
+        void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext&) override { ++revision; }
+        long long revision = 0;
+    };
+
+    zvaiWorld* world = nullptr;
+    std::vector<Section> sections;
+    zvaiRigidsimWorldListener* bridge = nullptr;
+    zvTaskQueue* queue = nullptr;
+    MeshListener meshListener;
+    vZentovAiWalkers* walkers = nullptr;
+    vZentovAiDisplay display;
+
+    // The last search of ComputeAndDrawPath and what it was for.
+    bool searched = false;
+    zvvVec3 lastStart, lastEnd;
+    float lastRadius = 0.0f, lastHeight = 0.0f;
+    long long lastRevision = -1;
+    bool lastFound = false;
+    float lastLength = -1.0f;
+    zvaiPath* lastPath = nullptr;
+    int numSearches = 0;
+
+    Impl()
+    {
+        zvaiWorld::Cinfo info;
+        info.m_up = zvVector4f(0, 0, 1);
+        info.m_silhouetteExtrusion = SILHOUETTE_EXTRUSION;
+        world = new zvaiWorld(info);
+        world->addListener(&meshListener);
+        queue = new zvTaskQueue();
+        walkers = new vZentovAiWalkers(world);
+    }
+
+    ~Impl()
+    {
+        walkers->removeReference();
+        if (bridge)
+        {
+            bridge->removeReference();
+        }
+        if (lastPath)
+        {
+            lastPath->removeReference();
+        }
+        for (Section& s : sections)
+        {
+            world->unloadNavMeshInstance(s.instance, s.graphInstance);
+            s.instance->removeReference();
+            s.graphInstance->removeReference();
+            s.mediator->removeReference();
+            s.graph->removeReference();
+            s.mesh->removeReference();
+        }
+        world->removeListener(&meshListener);
+        queue->removeReference();
+        world->removeReference();
+    }
+
+    /// The pool of the physics module when it has more than one thread; null runs on this thread.
+    static zvCpuThreadPool* pool()
+    {
+        vZentovPhysicsModule* physics = vZentovPhysicsModule::GetInstance();
+        zvCpuThreadPool* p = physics ? physics->GetThreadPool() : nullptr;
+        return p && p->getNumThreads() > 1 ? p : nullptr;
+    }
+
+    /// The scene's statics as one triangle soup in metres; false when there are none.
+    static bool collectStatics(zvGeometry& geometry, zvAabb& bounds)
+    {
+        bounds.setEmpty();
+        for (OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
+        {
+            if (!isStatic(*entity))
+            {
+                continue;
+            }
+            zvvVec3 lo, hi;
+            entity->GetMesh()->GetBoundingBox(lo, hi);
+            if (!isFinite(entity->GetPosition()) || !isFinite(entity->GetOrientation()) ||
+                !isFinite(entity->GetScaling()) || !isFinite(lo) || !isFinite(hi))
+            {
+                zvvLog::Warning(("vZentovAi: static " + entity->GetEntityKey() +
+                                 " skipped, its place, rotation, scaling or box is not finite")
+                                    .c_str());
+                continue;
+            }
+            const int first = geometry.m_vertices.getSize();
+            addBox(*entity, geometry);
+            for (int v = first; v < geometry.m_vertices.getSize(); ++v)
+            {
+                bounds.includePoint(geometry.m_vertices[v]);
+            }
+        }
+        return geometry.m_triangles.getSize() > 0;
+    }
+
+    /// The mesh written as a binary tagfile and read back as the file would be; null with a message on failure.
+    static zvaiNavMesh* roundTrip(const zvaiNavMesh& mesh, std::string& error)
+    {
+        zvArrayStreamWriter::ByteArray bytes;
+        {
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            if (zvSerializeUtil::saveTagfile(&mesh, zvaiNavMeshClass, &stream).isFailure())
+            {
+                error = "could not write the tagfile";
+                return nullptr;
+            }
+        }
+        zvSerializeUtil::ErrorDetails details;
+        zvObjectResource* resource = zvSerializeUtil::loadFromBuffer(bytes.begin(), bytes.getSize(), &details);
+        if (!resource)
+        {
+            error = std::string("could not read the tagfile back: ") +
+                    (details.defaultMessage.cString() ? details.defaultMessage.cString() : "no message");
+            return nullptr;
+        }
+        zvaiNavMesh* loaded = static_cast<zvaiNavMesh*>(resource->stealContentsPointer(
+            zvaiNavMeshClass.getName(), zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
+        resource->removeReference();
+        if (!loaded)
+        {
+            error = "the tagfile holds no nav mesh";
+        }
+        return loaded;
+    }
+
+    bool load(const std::string& name, std::vector<zvaiNavMeshInstance*>* created)
+    {
+        for (const Section& s : sections)
+        {
+            if (s.name == name)
+            {
+                return true;
+            }
+        }
+        const auto fail = [&name](const std::string& why)
+        {
+            OrvEngine::FailRun("Could not load nav mesh " + name + (why.empty() ? "" : ": " + why));
+            return false;
+        };
+        if (!VCatalogue::HasNavMesh(name))
+        {
+            return fail("");
+        }
+        zvGeometry* geometry = new zvGeometry();
+        zvAabb bounds;
+        if (!collectStatics(*geometry, bounds))
+        {
+            geometry->removeReference();
+            return fail("the scene has no statics");
+        }
+        zvaiNavMeshGenerationSettings settings;
+        settings.m_up = zvVector4f(0, 0, 1);
+        settings.m_characterHeight = CHARACTER_HEIGHT;
+        const zvVector4f grow(1.0f, 1.0f, 1.0f, 0.0f);
+        bounds.m_min.sub(grow);
+        bounds.m_max.add(grow);
+        settings.m_boundsAabb = bounds;
+        zvaiNavMesh* generated = new zvaiNavMesh();
+        const zvaiNavMeshGenerationResult result =
+            zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *generated, ZV_NULL);
+        geometry->removeReference();
+        if (result != GENERATION_SUCCESS)
+        {
+            generated->removeReference();
+            return fail(generationMessage(result));
+        }
+        std::string error;
+        zvaiNavMesh* mesh = roundTrip(*generated, error);
+        generated->removeReference();
+        if (!mesh)
+        {
+            return fail(error);
+        }
+        Section s;
+        s.name = name;
+        s.mesh = mesh;
+        s.graph = new zvaiDirectedGraphExplicitCost();
+        s.mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh);
+        if (!s.mediator || zvaiHierarchyUtils::clusterNavMesh(*mesh, *s.graph).isFailure())
+        {
+            if (s.mediator)
+            {
+                s.mediator->removeReference();
+            }
+            s.graph->removeReference();
+            mesh->removeReference();
+            return fail("the mesh could not be clustered");
+        }
+        const zvUint32 uid = zvUint32(sections.size());
+        s.instance = new zvaiNavMeshInstance();
+        s.instance->init(mesh, uid, true);
+        s.graphInstance = new zvaiDirectedGraphInstance();
+        s.graphInstance->init(s.graph, uid);
+        if (!world->loadNavMeshInstance(s.instance, s.mediator, s.graphInstance))
+        {
+            s.instance->removeReference();
+            s.graphInstance->removeReference();
+            s.mediator->removeReference();
+            s.graph->removeReference();
+            mesh->removeReference();
+            return fail("the AI world refused the mesh");
+        }
+        sections.push_back(s);
+        if (created)
+        {
+            created->push_back(s.instance);
+        }
+        ++meshListener.revision;
+        return true;
+    }
+
+    /// The face under the point (metres) and the point on it, or an invalid key.
+    zvaiPackedKey faceFor(const zvVector4f& point, float radius, zvVector4f& onMesh) const
+    {
+        for (const Section& s : sections)
+        {
+            zvaiNavMeshQueryMediator::QueryInputBase query;
+            query.m_instance = s.instance;
+            zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
+            settings.m_characterRadius = radius;
+            const zvaiPackedKey key = zvaiCharacterUtil::getFaceForPath(
+                *world->m_streamingCollection, point, world->m_up, *s.mediator, query, settings, onMesh);
+            if (key != ZVAI_INVALID_PACKED_KEY)
+            {
+                return key;
+            }
+        }
+        return ZVAI_INVALID_PACKED_KEY;
+    }
+
+    /// Searches again when the ends, the size or the mesh changed; answers whether a path is known.
+    bool search(const zvvVec3& start, const zvvVec3& end, float radius, float height)
+    {
+        if (searched && start == lastStart && end == lastEnd && radius == lastRadius && height == lastHeight &&
+            lastRevision == meshListener.revision)
+        {
+            return lastFound;
+        }
+        searched = true;
+        lastStart = start;
+        lastEnd = end;
+        lastRadius = radius;
+        lastHeight = height;
+        lastRevision = meshListener.revision;
+        lastFound = false;
+        lastLength = -1.0f;
+        ++numSearches;
+        if (lastPath)
+        {
+            lastPath->removeReference();
+            lastPath = nullptr;
+        }
+        const float r = radius * TO_KIT;
+        zvVector4f a, b;
+        const zvaiPackedKey startFace = faceFor(toKit(start), r, a);
+        const zvaiPackedKey endFace = faceFor(toKit(end), r, b);
+        if (startFace == ZVAI_INVALID_PACKED_KEY || endFace == ZVAI_INVALID_PACKED_KEY)
+        {
+            return false;
+        }
+        zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
+        zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
+        input->m_searchParameters.m_up = world->m_up;
+        input->m_agentInfo.m_diameter = 2.0f * r;
+        input->m_startPoint = a;
+        input->m_startFaceKey = startFace;
+        input->m_goalPoints.pushBack(b);
+        input->m_goalFaceKeys.pushBack(endFace);
+        zvaiPathfindingUtil::findPath(*world->m_streamingCollection, *input, *output);
+        lastFound = output->m_outputParameters.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED &&
+                    output->m_pathOut.getSize() > 1;
+        if (lastFound)
+        {
+            lastPath = new zvaiPath();
+            for (int i = 0; i < output->m_pathOut.getSize(); ++i)
+            {
+                lastPath->appendPoint(output->m_pathOut[i]);
+            }
+            // Each point's w becomes its distance along the path; the drawing ignores w.
+            lastPath->calculatePointDistances();
+            lastLength = lastPath->m_points.back().m_position.getComponent<3>();
+            walkers->setGoal(b);
+        }
+        input->removeReference();
+        output->removeReference();
+        return lastFound;
+    }
+};
+
+vZentovAiCharacter::~vZentovAiCharacter()
+{
+    vZentovAiWalkers::Forget(this);
+}
+
+void vZentovAiCharacter::SetOwner(OrvObject3D_cl* owner)
+{
+    if (owner != GetOwner())
+    {
+        vZentovAiWalkers::Forget(this);
+    }
+    IOrvObjectComponent::SetOwner(owner);
+}
+
+const char* vZentovAiCharacter::GetStateName(State state)
+{
+    static const char* const names[] = {"idle", "walk", "arrived", "nopath"};
+    return names[state];
+}
+
+vZentovAiModule* vZentovAiModule::GetInstance()
+{
+    return s_instance.get();
+}
+
+vZentovAiModule::vZentovAiModule() : m_impl(std::make_unique<Impl>()) {}
+
+vZentovAiModule::~vZentovAiModule() = default;
+
+bool vZentovAiModule::LoadNavMeshDeprecated(const char* file, std::vector<zvaiNavMeshInstance*>* createdInstances)
+{
+    VCallLog::Record(std::string("LoadNavMeshDeprecated ") + (file ? file : "(null)"));
+    if (!file)
+    {
+        OrvEngine::FailRun("Could not load nav mesh (null)");
+        return false;
+    }
+    return m_impl->load(file, createdInstances);
+}
+
+void vZentovAiModule::SetConnectToPhysicsWorld(bool connect, bool bidirectional)
+{
+    VCallLog::Record(std::string("SetConnectToPhysicsWorld ") + (connect ? "1 " : "0 ") + (bidirectional ? "1" : "0"));
+    Impl& m = *m_impl;
+    if (connect && bidirectional)
+    {
+        zvvLog::Warning("vZentovAi: a bidirectional connection to the physics world is not supported; not connected");
+        return;
+    }
+    if (!connect)
+    {
+        if (m.bridge)
+        {
+            m.bridge->removeReference();
+            m.bridge = nullptr;
+        }
+        return;
+    }
+    vZentovPhysicsModule* physics = vZentovPhysicsModule::GetInstance();
+    zvpWorld* physicsWorld = physics ? physics->GetPhysicsWorld() : nullptr;
+    if (m.bridge || !physicsWorld)
+    {
+        return;
+    }
+    physicsWorld->markForWrite();
+    m.bridge = new zvaiRigidsimWorldListener(physicsWorld, m.world);
+    // The listener hears only of bodies added after it; those already there come in entity order.
+    for (OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
+    {
+        const vZentovRigidBody* component = entity->GetComponentOfType<vZentovRigidBody>();
+        zvpRigidBody* body = component ? component->GetZvRigidBody() : nullptr;
+        if (body && !body->isFixed() && body->getWorld() == physicsWorld)
+        {
+            m.bridge->addBody(body);
+        }
+    }
+    physicsWorld->unmarkForWrite();
+}
+
+void vZentovAiModule::DebugRender(float displayOffset, bool showConnections)
+{
+    Impl& m = *m_impl;
+    if (m.sections.empty())
+    {
+        return;
+    }
+    zvaiNavMeshDebugUtils::DebugInfo settings;
+    settings.m_displayOffset = zvVector4f(0, 0, displayOffset * TO_KIT);
+    settings.m_showEdgeConnections = showConnections;
+    settings.m_labelFaces = false;
+    settings.m_labelEdges = false;
+    settings.m_labelVertices = false;
+    zvaiNavMeshDebugUtils::showStreamingCollection(&m.display, 0, settings, *m.world->m_streamingCollection);
+}
+
+bool vZentovAiModule::ComputeAndDrawPath(IVRenderInterface*, const zvvVec3& start, const zvvVec3& end, float radius,
+                                         float height, float displayOffset, unsigned colour)
+{
+    Impl& m = *m_impl;
+    std::string field = "none";
+    bool found = false;
+    if (!m.sections.empty() && isFinite(start) && isFinite(end) && std::isfinite(radius) && radius >= 0.0f &&
+        std::isfinite(height) && height >= 0.0f)
+    {
+        found = m.search(start, end, radius, height);
+    }
+    if (found)
+    {
+        zvaiNavMeshDebugUtils::showPath(*m.lastPath, radius * TO_KIT, m.world->m_up, colour, colour, &m.display, 0,
+                                        displayOffset * TO_KIT);
+        char buffer[32];
+        std::snprintf(buffer, sizeof(buffer), "%.2f", double(m.lastLength));
+        field = buffer;
+    }
+    VTrace::AddField("path", field);
+    return found;
+}
+
+zvaiWorld* vZentovAiModule::GetAiWorld() const
+{
+    return m_impl->world;
+}
+
+void vZentovAiModule::Step(float dt)
+{
+    Impl& m = *m_impl;
+    m.display.m_drawing.lines.clear();
+    m.display.m_drawing.triangles.clear();
+    zvCpuThreadPool* pool = Impl::pool();
+    vZentovPhysicsModule* physics = vZentovPhysicsModule::GetInstance();
+    zvpWorld* physicsWorld = physics ? physics->GetPhysicsWorld() : nullptr;
+    if (physicsWorld)
+    {
+        physicsWorld->markForRead();
+    }
+    if (pool)
+    {
+        m.world->stepSilhouettes(ZV_NULL, m.queue, pool);
+    }
+    else
+    {
+        m.world->stepSilhouettesAllSections(ZV_NULL);
+    }
+    if (physicsWorld)
+    {
+        physicsWorld->unmarkForRead();
+    }
+    if (!m.sections.empty() && dt > 0.0f)
+    {
+        m.walkers->step(dt, m.queue, pool);
+    }
+
+    const Counts c = GetCounts();
+    VTrace::AddField("sections", std::to_string(c.sections));
+    VTrace::AddField("faces", std::to_string(c.faces));
+    VTrace::AddField("cut", std::to_string(c.cut));
+    VTrace::AddField("hidden", std::to_string(c.hidden));
+    const std::string walkers = m.walkers->describe();
+    if (!walkers.empty())
+    {
+        VTrace::AddField("walkers", walkers);
+    }
+}
+
+const VAiDrawing& vZentovAiModule::GetDrawing() const
+{
+    return m_impl->display.m_drawing;
+}
+
+float vZentovAiModule::GetLastPathLength() const
+{
+    return m_impl->lastLength;
+}
+
+int vZentovAiModule::GetNumPathSearches() const
+{
+    return m_impl->numSearches;
+}
+
+vZentovAiModule::Counts vZentovAiModule::GetCounts() const
+{
+    Counts c;
+    const zvaiStreamingCollection& collection = *m_impl->world->m_streamingCollection;
+    for (int i = 0; i < collection.getNumInstanceInfos(); ++i)
+    {
+        const zvaiNavMeshInstance* instance = collection.getInstanceAt(i);
+        if (!instance)
+        {
+            continue;
+        }
+        ++c.sections;
+        for (int f = 0; f < instance->getNumFaces(); ++f)
+        {
+            const bool hidden = (instance->getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0;
+            if (hidden && f < instance->getNumOriginalFaces())
+            {
+                ++c.hidden;
+            }
+            else if (!hidden)
+            {
+                ++c.faces;
+                c.cut += f >= instance->getNumOriginalFaces() ? 1 : 0;
+            }
+        }
+    }
+    return c;
+}
+
+double vZentovAiModule::GetVisibleArea() const
+{
+    double area = 0.0;
+    const zvaiStreamingCollection& collection = *m_impl->world->m_streamingCollection;
+    for (int i = 0; i < collection.getNumInstanceInfos(); ++i)
+    {
+        const zvaiNavMeshInstance* instance = collection.getInstanceAt(i);
+        if (!instance)
+        {
+            continue;
+        }
+        for (int f = 0; f < instance->getNumFaces(); ++f)
+        {
+            if ((instance->getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            {
+                continue;
+            }
+            const zvaiNavMesh::Face& face = instance->getFace(f);
+            // A fan from the first vertex: the faces are convex.
+            zvVector4f p0, a, b;
+            const int e0 = face.m_startEdgeIndex;
+            instance->getVertexPositionWorld(instance->getEdge(e0).m_a, p0);
+            for (int k = 1; k + 1 < face.m_numEdges; ++k)
+            {
+                instance->getVertexPositionWorld(instance->getEdge(e0 + k).m_a, a);
+                instance->getVertexPositionWorld(instance->getEdge(e0 + k).m_b, b);
+                a.sub(p0);
+                b.sub(p0);
+                zvVector4f n;
+                n.setCross(a, b);
+                area += 0.5 * double(n.length<3>().getReal());
+            }
+        }
+    }
+    return area;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+// The AI module: nav meshes generated from the loaded scene's statics, an AI
+// world stepped after physics each frame, walkers that follow the last path
+// found, and the frame's drawing kept for the picture. Its plug-in "vZentovAi"
+// loads in programs that link zvEngineAi.
+
+#include <Orvex/Base/VBase.h>
+#include <Orvex/Engine/OrvEntity.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class IVRenderInterface;
+class zvaiWorld;
+class zvaiNavMeshInstance;
+class zvaiCharacter;
+class vZentovAiDisplay;
+
+/// A walker: the module gives its owner a character on the mesh that walks to the end of the last path
+/// ComputeAndDrawPath found. Set before the mesh loads.
+class vZentovAiCharacter : public IOrvObjectComponent
+{
+    V_DECLARE_TYPE(vZentovAiCharacter)
+public:
+    enum State
+    {
+        STATE_IDLE,    ///< no goal yet
+        STATE_WALK,    ///< on its way
+        STATE_ARRIVED, ///< within 0.6 m of the goal
+        STATE_NOPATH   ///< no path to the goal
+    };
+
+    ~vZentovAiCharacter() override;
+    void SetOwner(OrvObject3D_cl* owner) override;
+
+    State GetState() const { return m_eState; }
+    static const char* GetStateName(State state);
+    /// Null while no mesh is loaded.
+    zvaiCharacter* GetAiCharacter() const { return m_pCharacter; }
+
+    float Radius = 20.0f;  ///< engine units, > 0
+    float Height = 150.0f; ///< engine units, > 0
+    float Speed = 150.0f;  ///< engine units per second, > 0
+
+    // The module's own state of the walker.
+    State m_eState = STATE_IDLE;
+    zvaiCharacter* m_pCharacter = nullptr;
+};
+
+/// The lines and triangles drawn this frame, in engine units, colour 0xAARRGGBB.
+struct VAiDrawing
+{
+    struct Line
+    {
+        zvvVec3 a, b;
+        unsigned colour;
+    };
+    struct Triangle
+    {
+        zvvVec3 a, b, c;
+        unsigned colour;
+    };
+    std::vector<Line> lines;
+    std::vector<Triangle> triangles;
+};
+
+class vZentovAiModule
+{
+public:
+    /// Null until the "vZentovAi" plug-in is loaded.
+    static vZentovAiModule* GetInstance();
+
+    vZentovAiModule();
+    ~vZentovAiModule();
+    vZentovAiModule(const vZentovAiModule&) = delete;
+    vZentovAiModule& operator=(const vZentovAiModule&) = delete;
+
+    /// Generates the catalogued nav mesh from the loaded scene's statics, passes it through a binary
+    /// tagfile in memory and loads it into the AI world; the new instances are appended to the list when
+    /// given. False, with a report and a failed run, when the name is unknown or generation fails; a
+    /// name already loaded adds nothing and answers true.
+    bool LoadNavMeshDeprecated(const char* file, std::vector<zvaiNavMeshInstance*>* createdInstances);
+    /// Movable bodies of the physics world cut the mesh and are avoided; bidirectional is refused.
+    void SetConnectToPhysicsWorld(bool connect, bool bidirectional);
+    /// Draws the loaded sections the offset (engine units) above the mesh into this frame's drawing.
+    void DebugRender(float displayOffset, bool showConnections);
+    /// A path for a character of the radius and height (engine units) from start to end, drawn the
+    /// offset above the mesh in the colour (0xAARRGGBB); searched again only when an end point or the
+    /// mesh changed. False, nothing drawn, before any mesh, for a point off it or non-finite.
+    bool ComputeAndDrawPath(IVRenderInterface* renderer, const zvvVec3& start, const zvvVec3& end, float radius,
+                            float height, float displayOffset, unsigned colour);
+    zvaiWorld* GetAiWorld() const;
+
+    /// One frame after the physics step: silhouettes, path searches, walkers. The engine calls it.
+    void Step(float dt);
+
+    // What the run's trace and picture read.
+
+    /// This frame's drawing; the next frame starts empty.
+    const VAiDrawing& GetDrawing() const;
+    /// Length in metres of the last path found, negative when the last search found none.
+    float GetLastPathLength() const;
+    /// Searches ComputeAndDrawPath ran.
+    int GetNumPathSearches() const;
+    struct Counts
+    {
+        int sections = 0;
+        int faces = 0;  ///< visible faces
+        int cut = 0;    ///< of them, cut pieces
+        int hidden = 0; ///< originals hidden by cuts
+    };
+    Counts GetCounts() const;
+    /// Walkable area (square metres) of the visible faces.
+    double GetVisibleArea() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};

@@ -1,0 +1,357 @@
+#include <Orvex/vZentovAi/vZentovAiWalkers.h>
+
+#include <Orvex/Engine/Orvex.h>
+#include <Orvex/vZentov/vZentovPhysics.h>
+#include <Orvex/vZentovAi/vZentovAi.h>
+
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
+#include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
+#include <Ai/Pathfinding/Character/zvaiCharacter.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePath.h>
+#include <Ai/Pathfinding/Character/zvaiEdgePathSteeringUtil.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+    constexpr float TO_KIT = vZentovConversionUtils::m_cachedOrvex2ZentovScale;
+    constexpr float TO_ENGINE = vZentovConversionUtils::m_cachedZentov2OrvexScale;
+    /// Fewest steps between two requests of one walker.
+    constexpr int REPLAN_INTERVAL = 15;
+    /// Speed shed per second on the way into the goal, m/s^2.
+    constexpr float GOAL_DECELERATION = 1.5f;
+
+    vZentovAiWalkers* s_live = nullptr;
+} // namespace
+
+/// One walker's character, path and where it is along it.
+struct vZentovAiFollower : public zvaiPathRequestInfoOwner
+{
+    bool prepareNavMeshPathRequest(zvaiNavMeshPathRequestInfo&) override { return true; }
+    void prepareVolumePathRequest(zvaiNavVolumePathRequestInfo&) override {}
+
+    vZentovAiCharacter* m_component = nullptr;
+    zvaiCharacter* m_character = nullptr;
+    zvaiEdgePath* m_path = nullptr;
+    zvaiEdgePath::TraversalState m_state;
+    bool m_wantsPath = false;
+    bool m_pending = false;
+    int m_requestStep = -1000;
+    float m_speed = 1.5f; ///< m/s
+};
+
+vZentovAiWalkers::vZentovAiWalkers(zvaiWorld* world) : zvaiBehavior(world)
+{
+    m_goal.setZero();
+    m_properties = new zvaiAvoidanceProperties();
+    m_properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
+    world->addListener(this);
+    s_live = this;
+}
+
+vZentovAiWalkers::~vZentovAiWalkers()
+{
+    if (s_live == this)
+    {
+        s_live = nullptr;
+    }
+    m_world->removeListener(this);
+    while (!m_followers.empty())
+    {
+        drop(m_followers.back()->m_component);
+    }
+    m_properties->removeReference();
+}
+
+void vZentovAiWalkers::Forget(vZentovAiCharacter* component)
+{
+    if (s_live)
+    {
+        s_live->drop(component);
+    }
+}
+
+void vZentovAiWalkers::drop(vZentovAiCharacter* component)
+{
+    for (size_t i = 0; i < m_followers.size(); ++i)
+    {
+        vZentovAiFollower* f = m_followers[i];
+        if (f->m_component != component)
+        {
+            continue;
+        }
+        m_world->cancelRequestedPath(f);
+        if (f->m_path)
+        {
+            f->m_path->removeReference();
+        }
+        f->m_character->removeReference();
+        component->m_pCharacter = nullptr;
+        component->m_eState = vZentovAiCharacter::STATE_IDLE;
+        delete f;
+        m_followers.erase(m_followers.begin() + std::ptrdiff_t(i));
+        return;
+    }
+}
+
+void vZentovAiWalkers::adopt(vZentovAiCharacter* component)
+{
+    OrvObject3D_cl* owner = component->GetOwner();
+    const zvvVec3 p = owner->GetPosition();
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !(component->Radius > 0.0f) ||
+        !(component->Speed > 0.0f) || !std::isfinite(component->Radius) || !std::isfinite(component->Speed))
+    {
+        return;
+    }
+    zvaiCharacter::Cinfo cinfo;
+    cinfo.m_initialPosition = zvVector4f(p.x * TO_KIT, p.y * TO_KIT, p.z * TO_KIT);
+    cinfo.m_up = m_world->m_up;
+    cinfo.m_radius = component->Radius * TO_KIT;
+    cinfo.m_desiredSpeed = component->Speed * TO_KIT;
+    cinfo.m_avoidanceProperties = m_properties;
+    vZentovAiFollower* f = new vZentovAiFollower();
+    f->m_component = component;
+    f->m_character = new zvaiCharacter(cinfo);
+    f->m_speed = component->Speed * TO_KIT;
+    f->m_wantsPath = m_hasGoal;
+    m_world->updateCharacterFace(*f->m_character);
+    component->m_pCharacter = f->m_character;
+    component->m_eState = vZentovAiCharacter::STATE_IDLE;
+    m_followers.push_back(f);
+}
+
+void vZentovAiWalkers::setGoal(const zvVector4f& goal)
+{
+    if (m_hasGoal && goal.allExactlyEqual<3>(m_goal))
+    {
+        return;
+    }
+    m_goal = goal;
+    m_hasGoal = true;
+    for (vZentovAiFollower* f : m_followers)
+    {
+        f->m_wantsPath = true;
+        f->m_requestStep = -1000;
+        f->m_component->m_eState = vZentovAiCharacter::STATE_WALK;
+    }
+}
+
+void vZentovAiWalkers::dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext&)
+{
+    // A cut or restored face may lie on any walker's corridor: every walker still on its way asks again.
+    for (vZentovAiFollower* f : m_followers)
+    {
+        if (f->m_component->m_eState != vZentovAiCharacter::STATE_ARRIVED && m_hasGoal)
+        {
+            f->m_wantsPath = true;
+            f->m_requestStep = -1000;
+        }
+    }
+}
+
+void vZentovAiWalkers::requestPaths()
+{
+    for (vZentovAiFollower* f : m_followers)
+    {
+        ++f->m_requestStep;
+        if (!f->m_wantsPath || f->m_pending || (f->m_path && f->m_requestStep < REPLAN_INTERVAL))
+        {
+            continue;
+        }
+        f->m_wantsPath = false;
+        f->m_pending = true;
+        f->m_requestStep = 0;
+        zvaiPathfindingUtil::FindPathInput* input =
+            zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *f->m_character, m_goal);
+        zvaiCharacterUtil::setupPathRequestInput(*m_world, *f->m_character, *input, zvVector4f(2, 2, 2, 2), 1.0f);
+        // The edge path needs the edges alone.
+        input->m_searchParameters.m_outputPathFlags = 0;
+        m_world->requestPath(f, input, 0);
+        input->removeReference();
+    }
+}
+
+void vZentovAiWalkers::navMeshPathRequestProcessedCallback(zvaiNavMeshPathRequestInfo& request)
+{
+    vZentovAiFollower* f = static_cast<vZentovAiFollower*>(request.m_owner);
+    f->m_pending = false;
+    const zvaiAstarOutputParameters& result = request.m_output->m_outputParameters;
+    const bool found = result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
+                       result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
+    if (!found || (request.m_output->m_visitedEdges.isEmpty() && result.m_goalIndex < 0))
+    {
+        f->m_component->m_eState = vZentovAiCharacter::STATE_NOPATH;
+        return;
+    }
+    zvaiEdgePath* path = new zvaiEdgePath();
+    zvaiSectionAccessor accessor(*m_world->m_streamingCollection);
+    const zvReal radius = f->m_character->getRadius();
+    path->init(*request.m_input, *request.m_output, radius, radius, radius, m_world->m_up, accessor, m_world->m_cutter);
+    if (f->m_path)
+    {
+        f->m_path->removeReference();
+    }
+    f->m_path = path;
+    f->m_state = path->initTraversalState();
+    if (f->m_component->m_eState != vZentovAiCharacter::STATE_ARRIVED)
+    {
+        f->m_component->m_eState = vZentovAiCharacter::STATE_WALK;
+    }
+}
+
+int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, int outputsBufferSize)
+{
+    const int n = zvMin2(int(m_followers.size()), outputsBufferSize);
+    const zvaiStreamingCollection& collection = *m_world->m_streamingCollection;
+    for (int i = 0; i < n; ++i)
+    {
+        vZentovAiFollower& f = *m_followers[size_t(i)];
+        const zvaiCharacter& c = *f.m_character;
+        zvaiLocalSteeringInput& input = outputs[i];
+        input = zvaiLocalSteeringInput(&c);
+        input.m_currentPosition = c.getPosition();
+        input.m_currentVelocity = c.getLinearVelocity();
+        input.m_currentUp = c.getUp();
+        input.m_currentForward = c.m_forward;
+        input.m_applyKinematicConstraints = true;
+        input.m_applyAvoidanceSteering = true;
+        input.m_enableLocalSteering = true;
+        input.m_desiredVelocity.setZero();
+        input.m_distToLocalGoal = 0.0f;
+        if (!m_hasGoal || f.m_path == ZV_NULL)
+        {
+            continue;
+        }
+        zvVector4f toGoal;
+        toGoal.setSub(m_goal, c.getPosition());
+        toGoal.setComponent<2>(0.0f);
+        const zvReal goalDistance = toGoal.length<3>().getReal();
+        if (goalDistance < ARRIVAL_DISTANCE)
+        {
+            f.m_component->m_eState = vZentovAiCharacter::STATE_ARRIVED;
+        }
+        if (f.m_component->m_eState != vZentovAiCharacter::STATE_WALK)
+        {
+            continue;
+        }
+        const zvaiEdgePath::TraversalState before = f.m_state;
+        if (!f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), true, 0.1f,
+                                            collection, m_world->m_cutter))
+        {
+            // Pushed out of its corridor: keep going from the last face and ask again from where it stands.
+            f.m_wantsPath = true;
+            f.m_state = before;
+            f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false, 0.1f,
+                                           collection, m_world->m_cutter);
+        }
+        zvVector4f direction, sideNormal, corner, plane;
+        const int result = zvaiEdgePathSteeringUtil::calcLocalGoal(*f.m_path, f.m_state, c.getPosition(), -1,
+                                                                   &collection, direction, sideNormal, corner, plane);
+        const zvReal length = direction.length<3>().getReal();
+        if (result == zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END && length < 1.0f)
+        {
+            f.m_wantsPath = true;
+        }
+        if ((result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_FOUND &&
+             result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END) ||
+            length <= 0.0f)
+        {
+            continue;
+        }
+        bool limited;
+        const zvReal speed =
+            zvaiEdgePathSteeringUtil::calcReachableSpeed(goalDistance, f.m_speed, 0.0f, GOAL_DECELERATION, limited);
+        input.m_desiredVelocity.setMul(direction, zvSimdReal(speed / length));
+        input.m_distToLocalGoal = length;
+    }
+    return n;
+}
+
+int vZentovAiWalkers::getNumCharacters() const
+{
+    return int(m_followers.size());
+}
+
+zvaiCharacter* vZentovAiWalkers::getCharacter(int index) const
+{
+    return m_followers[size_t(index)]->m_character;
+}
+
+void vZentovAiWalkers::getCharacters(zvArray<zvaiCharacter*>& charactersOut) const
+{
+    for (const vZentovAiFollower* f : m_followers)
+    {
+        charactersOut.pushBack(f->m_character);
+    }
+}
+
+void vZentovAiWalkers::step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool)
+{
+    for (OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
+    {
+        vZentovAiCharacter* component = entity->GetComponentOfType<vZentovAiCharacter>();
+        if (component && !component->m_pCharacter)
+        {
+            adopt(component);
+        }
+    }
+    requestPaths();
+    if (pool)
+    {
+        m_world->stepPathSearchesMT(queue, pool);
+    }
+    else
+    {
+        m_world->stepPathSearches();
+    }
+    if (m_followers.empty())
+    {
+        return;
+    }
+    zvArray<zvaiCharacter*> characters;
+    getCharacters(characters);
+    zvArray<zvaiBehavior*> behaviors;
+    behaviors.pushBack(this);
+    m_world->stepCharacters(dt, characters, behaviors, pool ? queue : ZV_NULL, pool);
+    zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(dt), *m_world, characters.begin(),
+                                                       characters.getSize());
+    for (vZentovAiFollower* f : m_followers)
+    {
+        zvaiCharacter& c = *f->m_character;
+        m_world->updateCharacterFace(c);
+        const zvVector4f& p = c.getPosition();
+        OrvObject3D_cl* owner = f->m_component->GetOwner();
+        owner->SetPosition(
+            {p.getComponent<0>() * TO_ENGINE, p.getComponent<1>() * TO_ENGINE, p.getComponent<2>() * TO_ENGINE});
+        const zvVector4f& forward = c.m_forward;
+        const float fx = forward.getComponent<0>(), fy = forward.getComponent<1>();
+        if (fx != 0.0f || fy != 0.0f)
+        {
+            zvvVec3 o = owner->GetOrientation();
+            o.x = std::atan2(fy, fx) * (180.0f / 3.14159265358979f);
+            owner->SetOrientation(o);
+        }
+    }
+}
+
+std::string vZentovAiWalkers::describe() const
+{
+    std::string text;
+    for (const vZentovAiFollower* f : m_followers)
+    {
+        const zvVector4f& p = f->m_character->getPosition();
+        char buffer[96];
+        std::snprintf(buffer, sizeof(buffer), "%s%.1f,%.1f,%.1f,%s", text.empty() ? "" : ";",
+                      double(p.getComponent<0>() * TO_ENGINE), double(p.getComponent<1>() * TO_ENGINE),
+                      double(p.getComponent<2>() * TO_ENGINE),
+                      vZentovAiCharacter::GetStateName(f->m_component->m_eState));
+        text += buffer;
+    }
+    return text;
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The walkers of the AI module: each vZentovAiCharacter in the scene gets a
+// character on the mesh that follows an edge path to the module's goal,
+// asking again when the goal moves or the mesh is cut or restored.
+
+#include <Ai/Pathfinding/Character/Behavior/zvaiBehavior.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+
+#include <string>
+#include <vector>
+
+class vZentovAiCharacter;
+class zvTaskQueue;
+class zvCpuThreadPool;
+class zvaiAvoidanceProperties;
+struct vZentovAiFollower;
+
+class vZentovAiWalkers : public zvaiBehavior, public zvaiWorld::Listener
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(vZentovAiWalkers)
+
+    explicit vZentovAiWalkers(zvaiWorld* world);
+    ~vZentovAiWalkers() override;
+
+    /// Where every walker goes (metres); a new goal sends them on again.
+    void setGoal(const zvVector4f& goal);
+    /// Characters for new walkers, path requests, the character step and the move onto the mesh; the
+    /// owners take their characters' place and heading.
+    void step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool);
+    /// "x,y,z,state;..." in engine units, in the walkers' order; empty without walkers.
+    std::string describe() const;
+    /// The component goes (or changes owner): its character leaves the walkers.
+    static void Forget(vZentovAiCharacter* component);
+
+    int calcVelocities(zvReal timestep, zvaiLocalSteeringInput* outputs, int outputsBufferSize) override;
+    void update(zvReal) override {}
+    int getNumCharacters() const override;
+    zvaiCharacter* getCharacter(int index) const override;
+    void getCharacters(zvArray<zvaiCharacter*>& charactersOut) const override;
+
+    void navMeshPathRequestProcessedCallback(zvaiNavMeshPathRequestInfo& request) override;
+    void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext& context) override;
+
+    /// Within this distance (metres) of the goal a walker has arrived.
+    static constexpr float ARRIVAL_DISTANCE = 0.6f;
+
+private:
+    void adopt(vZentovAiCharacter* component);
+    void drop(vZentovAiCharacter* component);
+    void requestPaths();
+
+    std::vector<vZentovAiFollower*> m_followers;
+    zvaiAvoidanceProperties* m_properties;
+    zvVector4f m_goal;
+    bool m_hasGoal = false;
+};

@@ -1,0 +1,271 @@
+// The AI module on small scenes, driven as a program drives it: the scene's
+// statics become a nav mesh, paths are searched and drawn, bodies cut the
+// mesh once connected, walkers walk; bad input fails the run with a message.
+
+#include <Orvex/App/VAppImpl.h>
+#include <Orvex/Engine/OrvEngine.h>
+#include <Orvex/Engine/Orvex.h>
+#include <Orvex/Run/VCatalogue.h>
+#include <Orvex/Run/VScriptedRun.h>
+#include <Orvex/vZentov/vZentovAi.h>
+#include <Orvex/vZentov/vZentovPhysics.h>
+
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+
+#include "zvEngineTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+    const char* const MESH = "zvAiTest.NavMeshData/navmesh_0.zvt";
+
+    /// A fixed box of the test model (1 m cube) scaled to the size, its top at topZ (engine units).
+    OrvBaseEntity_cl* addStatic(const char* key, float x, float y, float topZ, const zvvVec3& size)
+    {
+        OrvBaseEntity_cl* e =
+            Orvex::Game.CreateEntity("OrvBaseEntity_cl", {x, y, topZ - 0.5f * size.z}, "zvAiTest/Cube.model");
+        e->SetEntityKey(key);
+        e->SetScaling({size.x / 100.0f, size.y / 100.0f, size.z / 100.0f});
+        auto* body = new vZentovRigidBody;
+        body->Motion_Type = vZentovRigidBody::MOTION_FIXED;
+        e->AddComponent(body);
+        return e;
+    }
+
+    /// A 10 x 10 m floor (top at z 0) split by a 2 m wall at x = 0 from y = -5 to y = 3: the way
+    /// round its end is 2 m wide.
+    void buildRoom()
+    {
+        addStatic("Floor", 0, 0, 0, {1000, 1000, 20});
+        // 1 cm above the floor: generation cuts a floor only under faces within the character's height
+        // above it, so a box flush on the floor and taller than that would leave the floor under it.
+        addStatic("Wall", 0, -100, 200, {20, 800, 199});
+    }
+
+    /// What a run saw; the run deletes its application.
+    struct Seen
+    {
+        bool loaded = false;
+        std::vector<zvaiNavMeshInstance*> instances;
+        std::vector<bool> paths;
+        int searches = 0;
+        size_t lines = 0, triangles = 0;
+        vZentovAiModule::Counts counts;
+        double area = 0.0;
+        float length = 0.0f;
+        std::vector<std::string> states;
+        std::vector<zvvVec3> walker;
+    } g_seen;
+
+    /// Loads the AI module and the scene, then the mesh; each frame runs the step function.
+    class AiApp : public VAppImpl
+    {
+    public:
+        AiApp(std::string scene, std::string mesh, std::function<void(int)> frame = {})
+            : m_scene(std::move(scene)), m_mesh(std::move(mesh)), m_frame(std::move(frame))
+        {
+            g_seen = {};
+        }
+        void PreloadPlugins() override { ASSERT_TRUE(Orvex::Plugins.LoadEnginePlugin("vZentovAi")); }
+        void Init() override { LoadScene(OrvAppLoadSettings(m_scene.c_str())); }
+        void AfterSceneLoaded(bool) override
+        {
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            ASSERT_NE(ai, nullptr);
+            g_seen.loaded = ai->LoadNavMeshDeprecated(m_mesh.c_str(), &g_seen.instances);
+            g_seen.counts = ai->GetCounts();
+            g_seen.area = ai->GetVisibleArea();
+        }
+        bool Run() override
+        {
+            ++m_frameNumber;
+            if (m_frame)
+            {
+                m_frame(m_frameNumber);
+            }
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            g_seen.searches = ai->GetNumPathSearches();
+            g_seen.lines = ai->GetDrawing().lines.size();
+            g_seen.triangles = ai->GetDrawing().triangles.size();
+            g_seen.counts = ai->GetCounts();
+            return true;
+        }
+
+    private:
+        std::string m_scene, m_mesh;
+        std::function<void(int)> m_frame;
+        int m_frameNumber = 0;
+    };
+
+    bool path(const zvvVec3& a, const zvvVec3& b)
+    {
+        return vZentovAiModule::GetInstance()->ComputeAndDrawPath(nullptr, a, b, 20.0f, 150.0f, 5.0f, 0xFFFFFF00u);
+    }
+
+    class EngineAi : public ::testing::Test
+    {
+    protected:
+        void SetUp() override
+        {
+            VCatalogue::AddModel({"zvAiTest/Cube.model", {-50, -50, -50}, {50, 50, 50}, "", {}});
+            VCatalogue::AddScene("zvAiRoom.vscene", buildRoom);
+            VCatalogue::AddScene("zvAiNothing.vscene", [] {});
+            // Flattened to nothing across x: no face is left to walk on.
+            VCatalogue::AddScene("zvAiFlat.vscene", [] { addStatic("Flat", 0, 0, 0, {0, 100, 100}); });
+            VCatalogue::AddNavMesh(MESH);
+            m_previous = zvvLog::SetRecorder(&m_log);
+        }
+        void TearDown() override
+        {
+            zvvLog::SetRecorder(m_previous);
+            VCatalogue::RemoveModel("zvAiTest/Cube.model");
+        }
+        /// Runs the application with standard error kept for said().
+        int run(VAppImpl* app, const std::vector<std::string>& options)
+        {
+            m_log = {};
+            ::testing::internal::CaptureStderr();
+            const int code = zvEngineTest::runProgram(app, options);
+            m_stderr = ::testing::internal::GetCapturedStderr();
+            return code;
+        }
+        /// A warning or the run's failure message said it.
+        bool said(const std::string& text) const
+        {
+            for (const std::string& m : m_log.m_messages)
+            {
+                if (m.find(text) != std::string::npos)
+                {
+                    return true;
+                }
+            }
+            return m_stderr.find(text) != std::string::npos;
+        }
+        zvvLogRecorder m_log;
+        zvvLogRecorder* m_previous = nullptr;
+        std::string m_stderr;
+    };
+} // namespace
+
+TEST_F(EngineAi, TheRoomsStaticsBecomeOneSectionWhosePathsGoRoundTheWall)
+{
+    ASSERT_EQ(0, run(new AiApp("zvAiRoom.vscene", MESH,
+                               [](int frame)
+                               {
+                                   vZentovAiModule* ai = vZentovAiModule::GetInstance();
+                                   ai->DebugRender(5.0f, false);
+                                   g_seen.paths.push_back(path({-300, -300, 0}, {300, -300, 0}));
+                                   g_seen.length = ai->GetLastPathLength();
+                                   if (frame == 3)
+                                   {
+                                       // Off the mesh and not a number: no path.
+                                       g_seen.paths.push_back(path({-300, -300, 0}, {3000, 0, 0}));
+                                       g_seen.paths.push_back(path({NAN, 0, 0}, {300, 0, 0}));
+                                   }
+                               }),
+                     {"--frames", "4"}));
+    ASSERT_TRUE(g_seen.loaded);
+    ASSERT_EQ(1u, g_seen.instances.size());
+    void zvDebugDumpFaces(zvaiNavMeshInstance*);
+    EXPECT_EQ(1, g_seen.counts.sections);
+    EXPECT_GT(g_seen.counts.faces, 0);
+    EXPECT_EQ(0, g_seen.counts.cut);
+    EXPECT_EQ(0, g_seen.counts.hidden);
+    // The floor less the wall's footprint, and the wall's top: 100 m^2.
+    EXPECT_NEAR(100.0, g_seen.area, 1.0);
+    ASSERT_EQ(6u, g_seen.paths.size());
+    EXPECT_TRUE(g_seen.paths[0]);
+    EXPECT_TRUE(g_seen.paths[1]);
+    EXPECT_TRUE(g_seen.paths[2]);
+    EXPECT_FALSE(g_seen.paths[3]);
+    EXPECT_FALSE(g_seen.paths[4]);
+    EXPECT_TRUE(g_seen.paths[5]);
+    // Round the wall's end at y = 3 m: at least 2 x |(3, 6)| m.
+    EXPECT_GT(g_seen.length, 13.4f);
+    EXPECT_LT(g_seen.length, 16.0f);
+    // Unchanged ends and mesh: one search, then one each for the two changed requests and the way back.
+    EXPECT_EQ(3, g_seen.searches);
+    EXPECT_GT(g_seen.lines, 0u);
+    EXPECT_GT(g_seen.triangles, 0u);
+}
+
+TEST_F(EngineAi, BeforeAnyMeshNoPathIsFoundAndNothingIsDrawn)
+{
+    bool found = true;
+    size_t drawn = 1;
+    struct NoMeshApp : public VAppImpl
+    {
+        bool* found;
+        size_t* drawn;
+        void PreloadPlugins() override { Orvex::Plugins.LoadEnginePlugin("vZentovAi"); }
+        void Init() override { LoadScene(OrvAppLoadSettings("zvAiRoom.vscene")); }
+        bool Run() override
+        {
+            *found = path({-300, -300, 0}, {300, -300, 0});
+            vZentovAiModule::GetInstance()->DebugRender(5.0f, false);
+            *drawn = vZentovAiModule::GetInstance()->GetDrawing().lines.size();
+            return true;
+        }
+    };
+    auto* app = new NoMeshApp;
+    app->found = &found;
+    app->drawn = &drawn;
+    EXPECT_EQ(0, run(app, {"--frames", "1"}));
+    EXPECT_FALSE(found);
+    EXPECT_EQ(0u, drawn);
+}
+
+TEST_F(EngineAi, BadInputFailsTheRunWithTheReason)
+{
+    struct Case
+    {
+        const char* scene;
+        const char* mesh;
+        const char* message;
+    };
+    const Case cases[] = {{"zvAiRoom.vscene", "Unknown.zvt", "Could not load nav mesh Unknown.zvt"},
+                          {"zvAiNothing.vscene", MESH, "the scene has no statics"},
+                          {"zvAiFlat.vscene", MESH, "GENERATION_EMPTY"}};
+    for (const Case& c : cases)
+    {
+        EXPECT_NE(0, run(new AiApp(c.scene, c.mesh), {"--frames", "1"})) << c.scene;
+        EXPECT_FALSE(g_seen.loaded) << c.scene;
+        EXPECT_TRUE(g_seen.instances.empty()) << c.scene;
+        EXPECT_EQ(0, g_seen.counts.sections) << c.scene;
+        EXPECT_TRUE(said(c.message)) << c.scene << ": " << m_stderr;
+    }
+}
+
+TEST_F(EngineAi, AStaticWithANonFinitePlaceIsSkippedAndASecondLoadAddsNothing)
+{
+    VCatalogue::AddScene("zvAiNan.vscene",
+                         []
+                         {
+                             buildRoom();
+                             Orvex::Game.SearchEntity("Wall")->SetPosition({NAN, 0, 100});
+                         });
+    std::vector<zvaiNavMeshInstance*> again;
+    bool second = false;
+    ASSERT_EQ(0, run(new AiApp("zvAiNan.vscene", MESH,
+                               [&](int)
+                               {
+                                   second = vZentovAiModule::GetInstance()->LoadNavMeshDeprecated(MESH, &again);
+                                   g_seen.counts = vZentovAiModule::GetInstance()->GetCounts();
+                               }),
+                     {"--frames", "1"}));
+    EXPECT_TRUE(g_seen.loaded);
+    EXPECT_TRUE(said("static Wall skipped"));
+    // Without the wall the whole floor is walkable.
+    EXPECT_NEAR(100.0, g_seen.area, 0.5);
+    EXPECT_TRUE(second);
+    EXPECT_TRUE(again.empty());
+    EXPECT_EQ(1, g_seen.counts.sections);
+}
