@@ -640,6 +640,19 @@ float vZentovAiModule::GetLastPathLength() const
     return m_impl->lastLength;
 }
 
+std::vector<zvvVec3> vZentovAiModule::GetLastPathPoints() const
+{
+    std::vector<zvvVec3> points;
+    if (const zvaiPath* path = m_impl->lastFound ? m_impl->lastPath : nullptr)
+    {
+        for (int i = 0; i < path->m_points.getSize(); ++i)
+        {
+            points.push_back(vZentovAiToEngine(path->m_points[i].m_position));
+        }
+    }
+    return points;
+}
+
 int vZentovAiModule::GetNumPathSearches() const
 {
     return m_impl->numSearches;

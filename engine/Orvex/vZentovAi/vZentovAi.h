@@ -46,6 +46,7 @@ public:
 
     // The module's own state of the walker.
     State m_eState = STATE_IDLE;
+    int m_iPathRequests = 0; ///< path requests made for it
     zvaiCharacter* m_pCharacter = nullptr;
 };
 
@@ -102,6 +103,8 @@ public:
     const VAiDrawing& GetDrawing() const;
     /// Length in metres of the last path found, negative when the last search found none.
     float GetLastPathLength() const;
+    /// The points of the last path found (engine units); empty when the last search found none.
+    std::vector<zvvVec3> GetLastPathPoints() const;
     /// Searches ComputeAndDrawPath ran.
     int GetNumPathSearches() const;
     struct Counts

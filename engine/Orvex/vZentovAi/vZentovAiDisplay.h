@@ -7,6 +7,9 @@
 
 #include <Common/Visualize/zvDebugDisplayHandler.h>
 
+/// A kit point (metres) in engine units.
+zvvVec3 vZentovAiToEngine(const zvVector4f& v);
+
 class vZentovAiDisplay final : public zvDebugDisplayHandler
 {
 public:

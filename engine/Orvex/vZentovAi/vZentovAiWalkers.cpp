@@ -3,6 +3,7 @@
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 #include <Orvex/vZentovAi/vZentovAi.h>
+#include <Orvex/vZentovAi/vZentovAiDisplay.h>
 
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
@@ -21,7 +22,6 @@
 namespace
 {
     constexpr float TO_KIT = vZentovConversionUtils::m_cachedOrvex2ZentovScale;
-    constexpr float TO_ENGINE = vZentovConversionUtils::m_cachedZentov2OrvexScale;
     /// Fewest steps between two requests of one walker.
     constexpr int REPLAN_INTERVAL = 15;
     /// Speed shed per second on the way into the goal, m/s^2.
@@ -173,6 +173,7 @@ void vZentovAiWalkers::requestPaths()
         // The edge path needs the edges alone.
         input->m_searchParameters.m_outputPathFlags = 0;
         m_world->requestPath(f, input, 0);
+        ++f->m_component->m_iPathRequests;
         input->removeReference();
     }
 }
@@ -325,10 +326,8 @@ void vZentovAiWalkers::step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool)
     {
         zvaiCharacter& c = *f->m_character;
         m_world->updateCharacterFace(c);
-        const zvVector4f& p = c.getPosition();
         OrvObject3D_cl* owner = f->m_component->GetOwner();
-        owner->SetPosition(
-            {p.getComponent<0>() * TO_ENGINE, p.getComponent<1>() * TO_ENGINE, p.getComponent<2>() * TO_ENGINE});
+        owner->SetPosition(vZentovAiToEngine(c.getPosition()));
         const zvVector4f& forward = c.m_forward;
         const float fx = forward.getComponent<0>(), fy = forward.getComponent<1>();
         if (fx != 0.0f || fy != 0.0f)
@@ -345,12 +344,10 @@ std::string vZentovAiWalkers::describe() const
     std::string text;
     for (const vZentovAiFollower* f : m_followers)
     {
-        const zvVector4f& p = f->m_character->getPosition();
+        const zvvVec3 p = vZentovAiToEngine(f->m_character->getPosition());
         char buffer[96];
-        std::snprintf(buffer, sizeof(buffer), "%s%.1f,%.1f,%.1f,%s", text.empty() ? "" : ";",
-                      double(p.getComponent<0>() * TO_ENGINE), double(p.getComponent<1>() * TO_ENGINE),
-                      double(p.getComponent<2>() * TO_ENGINE),
-                      vZentovAiCharacter::GetStateName(f->m_component->m_eState));
+        std::snprintf(buffer, sizeof(buffer), "%s%.1f,%.1f,%.1f,%s", text.empty() ? "" : ";", double(p.x), double(p.y),
+                      double(p.z), vZentovAiCharacter::GetStateName(f->m_component->m_eState));
         text += buffer;
     }
     return text;

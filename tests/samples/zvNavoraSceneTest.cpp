@@ -1,0 +1,335 @@
+// The Navora scene driven as Navora's hooks drive it: the AI module loads the
+// nav mesh generated from the scene's statics and connects to physics; every
+// frame boxes may drop, the module draws the mesh and the path between the
+// two picked points, and its walkers walk to the end of that path.
+
+#include <Orvex/App/VAppImpl.h>
+#include <Orvex/Engine/Orvex.h>
+#include <Orvex/Run/VCatalogue.h>
+#include <Orvex/Run/VScriptedRun.h>
+#include <Orvex/vZentov/vZentovAi.h>
+#include <Orvex/vZentov/vZentovPhysics.h>
+
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/Reflection/zvClass.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Resource/zvResource.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
+
+#include "zvEngineTestRun.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+void NavoraAddScene();
+
+namespace
+{
+    const char* const SCENE = "Scenes/Navora.vscene";
+    const char* const NAV_MESH = "Scenes/Navora.NavMeshData/navmesh_0.zvt";
+    const char* const AMMO_BOX = "Models/AmmoBox/ammobox3.model";
+
+    /// A scene box as the generation sees it from above: x, y extents (engine units) and top height.
+    struct Box
+    {
+        std::string key;
+        float x0, x1, y0, y1, top;
+        double topArea; ///< m^2, the top face's own area (sloped for the ramp)
+    };
+
+    /// Every static's box from the scene's entities: the model's box times scaling, rotated.
+    std::vector<Box> staticBoxes()
+    {
+        std::vector<Box> boxes;
+        for (OrvBaseEntity_cl* e : Orvex::Game.GetEntities())
+        {
+            const vZentovRigidBody* body = e->GetComponentOfType<vZentovRigidBody>();
+            if (!e->GetMesh() || !body || body->Motion_Type != vZentovRigidBody::MOTION_FIXED)
+            {
+                continue;
+            }
+            const zvvVec3 h = body->GetResolvedHalfExtents();
+            const zvvMat3 m = e->GetRotationMatrix();
+            const zvvVec3 p = e->GetPosition();
+            Box b = {e->GetEntityKey(), 1e30f, -1e30f, 1e30f, -1e30f, -1e30f, 4.0 * h.x * h.y * 1e-4};
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const zvvVec3 local = {(corner & 1) ? h.x : -h.x, (corner & 2) ? h.y : -h.y, (corner & 4) ? h.z : -h.z};
+                const zvvVec3 w = p + m * local;
+                b.x0 = std::min(b.x0, w.x);
+                b.x1 = std::max(b.x1, w.x);
+                b.y0 = std::min(b.y0, w.y);
+                b.y1 = std::max(b.y1, w.y);
+                b.top = std::max(b.top, w.z);
+            }
+            boxes.push_back(b);
+        }
+        return boxes;
+    }
+
+    const Box& find(const std::vector<Box>& boxes, const std::string& key)
+    {
+        for (const Box& b : boxes)
+        {
+            if (b.key == key)
+            {
+                return b;
+            }
+        }
+        ADD_FAILURE() << "no box " << key;
+        return boxes.front();
+    }
+
+    /// The walkable area the boxes make: every top, less the footprints of the boxes standing on the floor.
+    double expectedArea(const std::vector<Box>& boxes)
+    {
+        const Box& floor = find(boxes, "Floor");
+        double area = 0.0;
+        for (const Box& b : boxes)
+        {
+            area += b.topArea;
+            const bool onFloor =
+                &b != &floor && b.x0 >= floor.x0 && b.x1 <= floor.x1 && b.y0 >= floor.y0 && b.y1 <= floor.y1;
+            if (onFloor)
+            {
+                area -= double(b.x1 - b.x0) * double(b.y1 - b.y0) * 1e-4;
+            }
+        }
+        return area;
+    }
+
+    bool inside(const Box& b, const zvvVec3& p, float margin)
+    {
+        return p.x >= b.x0 - margin && p.x <= b.x1 + margin && p.y >= b.y0 - margin && p.y <= b.y1 + margin;
+    }
+
+    /// The dynamic mediator's ray from a to b (engine units): the hit point, or false.
+    bool castRay(const zvvVec3& a, const zvvVec3& b, zvvVec3& hit)
+    {
+        const zvaiWorld* world = vZentovAiModule::GetInstance()->GetAiWorld();
+        zvaiNavMeshQueryMediator::RaycastInput input;
+        input.m_from = zvVector4f(a.x * 0.01f, a.y * 0.01f, a.z * 0.01f);
+        input.m_to = zvVector4f(b.x * 0.01f, b.y * 0.01f, b.z * 0.01f);
+        zvaiNavMeshQueryMediator::HitDetails details;
+        details.m_hitFraction.setFromFloat(-1.0f);
+        if (!world->getDynamicQueryMediator()->castRay(input, details))
+        {
+            return false;
+        }
+        const float t = details.m_hitFraction.getReal();
+        hit = a + (b - a) * t;
+        return true;
+    }
+
+    struct Drop
+    {
+        int frame;
+        zvvVec3 position;
+    };
+
+    /// Navora's hooks: the AI plug-in, the scene, the nav mesh and the physics connection; each frame the
+    /// scripted drops, DebugRender and the path between the two points; then the frame function.
+    class NavoraLikeApp : public VAppImpl
+    {
+    public:
+        NavoraLikeApp(std::function<void(NavoraLikeApp&, int)> frame = {}) : m_frame(std::move(frame)) {}
+        void PreloadPlugins() override { ASSERT_TRUE(Orvex::Plugins.LoadEnginePlugin("vZentovAi")); }
+        void Init() override { LoadScene(OrvAppLoadSettings(SCENE)); }
+        void AfterSceneLoaded(bool) override
+        {
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            m_loaded = ai->LoadNavMeshDeprecated(NAV_MESH, &m_instances);
+            ai->SetConnectToPhysicsWorld(true, false);
+            if (m_frame)
+            {
+                m_frame(*this, 0);
+            }
+        }
+        bool Run() override
+        {
+            ++m_frameNumber;
+            for (const Drop& d : m_drops)
+            {
+                if (d.frame == m_frameNumber)
+                {
+                    drop(d.position);
+                }
+            }
+            if (m_dropEverySecond && m_frameNumber % 60 == 0)
+            {
+                dropRing();
+            }
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            ai->DebugRender(0.1f, false);
+            ai->ComputeAndDrawPath(Orvex::Contexts.GetMainRenderContext()->GetRenderInterface(), m_start, m_end, 20.0f,
+                                   150.0f, 0.2f, 0xFFFFFF00u);
+            if (m_frame)
+            {
+                m_frame(*this, m_frameNumber);
+            }
+            return true;
+        }
+
+        /// A new ammo box at the position, at rest.
+        OrvBaseEntity_cl* drop(const zvvVec3& position)
+        {
+            OrvBaseEntity_cl* box = Orvex::Game.CreateEntity("OrvBaseEntity_cl", position, AMMO_BOX);
+            box->SetScaling({2.0f, 2.0f, 2.0f});
+            auto* body = new vZentovRigidBody(0);
+            box->AddComponent(body);
+            body->SetRestitution(0.3f);
+            m_boxes.push_back(box);
+            return box;
+        }
+
+        /// Navora's ring of 20 boxes dropped from (0, 0, 1500) with a spin from the run's seed.
+        void dropRing()
+        {
+            const zvvVec3 at = {0.0f, 0.0f, 1500.0f};
+            if (m_ring.size() < 20)
+            {
+                m_ring.push_back(drop(at));
+            }
+            OrvBaseEntity_cl* box = m_ring[m_ringIndex];
+            vZentovRigidBody* body = box->GetComponentOfType<vZentovRigidBody>();
+            body->SetPosition(at);
+            body->SetLinearVelocity({0.0f, 0.0f, 0.0f});
+            const float x = float(rand() % 10) * 50.0f, y = float(rand() % 10) * 50.0f, z = float(rand() % 10) * 50.0f;
+            body->SetAngularVelocity({x, y, z});
+            m_ringIndex = (m_ringIndex + 1) % 20;
+        }
+
+        std::function<void(NavoraLikeApp&, int)> m_frame;
+        bool m_loaded = false;
+        std::vector<zvaiNavMeshInstance*> m_instances;
+        zvvVec3 m_start = {-500.0f, -500.0f, 0.0f}, m_end = {500.0f, 500.0f, 0.0f};
+        std::vector<Drop> m_drops;
+        bool m_dropEverySecond = false;
+        std::vector<OrvBaseEntity_cl*> m_boxes, m_ring;
+        size_t m_ringIndex = 0;
+        int m_frameNumber = 0;
+    };
+
+    class NavoraScene : public ::testing::Test
+    {
+    protected:
+        static void SetUpTestSuite() { NavoraAddScene(); }
+    };
+} // namespace
+
+TEST_F(NavoraScene, TheStaticsGiveTheBoxesWalkableAreaAndTheMeshSurvivesItsTagfile)
+{
+    double area = 0.0, expected = 0.0;
+    zvvVec3 centreHit = {0, 0, -1}, deckHit = {0, 0, -1};
+    bool valid = false, sameBytes = false;
+    auto* app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            if (frame != 0)
+            {
+                return;
+            }
+            ASSERT_TRUE(self.m_loaded);
+            ASSERT_EQ(1u, self.m_instances.size());
+            area = vZentovAiModule::GetInstance()->GetVisibleArea();
+            expected = expectedArea(staticBoxes());
+
+            // The mesh as loaded: valid, and written again it gives the same bytes as read back and written.
+            const zvaiNavMesh& mesh = *self.m_instances[0]->getOriginalMesh();
+            valid = zvaiNavMeshUtils::validateMesh(mesh, true);
+            const auto save = [](const zvaiNavMesh& m)
+            {
+                zvArrayStreamWriter::ByteArray b;
+                zvArrayStreamWriter stream(&b, zvArrayStreamWriter::ARRAY_BORROW);
+                EXPECT_TRUE(zvSerializeUtil::saveTagfile(&m, zvaiNavMeshClass, &stream).isSuccess());
+                return std::vector<char>(b.begin(), b.begin() + b.getSize());
+            };
+            const std::vector<char> first = save(mesh);
+            zvObjectResource* resource = zvSerializeUtil::loadFromBuffer(first.data(), int(first.size()));
+            ASSERT_NE(nullptr, resource);
+            const auto* again = static_cast<const zvaiNavMesh*>(resource->getContentsPointer(
+                zvaiNavMeshClass.getName(), zvBuiltinTypeRegistry::getInstance().getTypeInfoRegistry()));
+            ASSERT_NE(nullptr, again);
+            sameBytes = save(*again) == first;
+            resource->removeReference();
+
+            // The camera of Navora's start looks at the floor; a ray from above the deck meets its top.
+            VisContextCamera_cl* camera = Orvex::Camera.GetMainCamera();
+            camera->SetPosition({484.0f, 753.8f, 920.7f});
+            camera->SetOrientation({-118.5f, 49.5f, 0.0f});
+            zvvVec3 direction;
+            Orvex::Contexts.GetMainRenderContext()->GetTraceDirFromScreenPos(
+                0.5f * float(Orvex::Video.GetXRes()), 0.5f * float(Orvex::Video.GetYRes()), direction, 10000.0f);
+            EXPECT_TRUE(castRay(camera->GetPosition(), camera->GetPosition() + direction, centreHit));
+            EXPECT_TRUE(castRay({1200, -1100, 500}, {1200, -1100, -500}, deckHit));
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "1"}));
+    EXPECT_NEAR(expected, area, 0.01 * expected) << "expected " << expected << " m^2";
+    EXPECT_TRUE(valid);
+    EXPECT_TRUE(sameBytes);
+    EXPECT_NEAR(108.8f, centreHit.x, 0.5f);
+    EXPECT_NEAR(62.7f, centreHit.y, 0.5f);
+    EXPECT_NEAR(0.0f, centreHit.z, 0.5f);
+    EXPECT_NEAR(100.0f, deckHit.z, 0.5f);
+}
+
+TEST_F(NavoraScene, AFloorToDeckPathClimbsOnlyOnTheRampOrTheStairs)
+{
+    struct Case
+    {
+        zvvVec3 start, end;
+        const char* way; ///< the box it must climb on
+    };
+    const Case cases[] = {{{-300, -1100, 0}, {1300, -1300, 100}, "Ramp"},
+                          {{1100, -200, 0}, {1100, -1300, 100}, "Step"}};
+    for (const Case& c : cases)
+    {
+        std::vector<zvvVec3> points;
+        std::vector<Box> boxes;
+        auto* app = new NavoraLikeApp(
+            [&](NavoraLikeApp& self, int frame)
+            {
+                if (frame == 0)
+                {
+                    self.m_start = c.start;
+                    self.m_end = c.end;
+                    boxes = staticBoxes();
+                }
+                else
+                {
+                    points = vZentovAiModule::GetInstance()->GetLastPathPoints();
+                }
+            });
+        ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "1"}));
+        ASSERT_GE(points.size(), 2u) << c.way;
+        EXPECT_NEAR(100.0f, points.back().z, 1.0f) << c.way;
+        // Between floor and deck only over the way's footprint.
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            const zvvVec3& p = points[i];
+            if (p.z < 5.0f || p.z > 95.0f)
+            {
+                continue;
+            }
+            bool onWay = false;
+            for (const Box& b : boxes)
+            {
+                onWay = onWay || (b.key.rfind(c.way, 0) == 0 && inside(b, p, 30.0f));
+            }
+            EXPECT_TRUE(onWay) << c.way << " point " << i << " at " << p.x << "," << p.y << "," << p.z;
+        }
+    }
+}
