@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +133,39 @@ namespace
         const float t = details.m_hitFraction.getReal();
         hit = a + (b - a) * t;
         return true;
+    }
+
+    /// Every visible face as its sorted corner list (mm) with its edge count, sorted: what a walker can walk.
+    std::vector<std::string> visibleFaces(const zvaiNavMeshInstance& instance)
+    {
+        std::vector<std::string> faces;
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            {
+                continue;
+            }
+            const zvaiNavMesh::Face& face = instance.getFace(f);
+            std::vector<std::string> corners;
+            for (int k = 0; k < face.m_numEdges; ++k)
+            {
+                zvVector4f a;
+                instance.getVertexPositionWorld(instance.getEdge(face.m_startEdgeIndex + k).m_a, a);
+                char text[64];
+                std::snprintf(text, sizeof(text), "(%.0f,%.0f,%.0f)", double(a.getComponent<0>() * 1000.0f),
+                              double(a.getComponent<1>() * 1000.0f), double(a.getComponent<2>() * 1000.0f));
+                corners.push_back(text);
+            }
+            std::sort(corners.begin(), corners.end());
+            std::string text = std::to_string(face.m_numEdges) + ":";
+            for (const std::string& c : corners)
+            {
+                text += c;
+            }
+            faces.push_back(text);
+        }
+        std::sort(faces.begin(), faces.end());
+        return faces;
     }
 
     struct Drop
@@ -331,5 +365,164 @@ TEST_F(NavoraScene, AFloorToDeckPathClimbsOnlyOnTheRampOrTheStairs)
             }
             EXPECT_TRUE(onWay) << c.way << " point " << i << " at " << p.x << "," << p.y << "," << p.z;
         }
+    }
+}
+
+TEST_F(NavoraScene, ABoxAtRestCutsItsFootprintAndMovedAwayLeavesTheMeshAsBefore)
+{
+    struct Snapshot
+    {
+        vZentovAiModule::Counts counts;
+        double area = 0.0;
+        std::vector<std::string> faces;
+    };
+    Snapshot before, resting, after;
+    zvvVec3 boxAt;
+    auto* app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            const Snapshot now = {ai->GetCounts(), ai->GetVisibleArea(), visibleFaces(*self.m_instances[0])};
+            if (frame == 1)
+            {
+                before = now;
+                // On open floor, 1 cm above it, level: it settles flat at once.
+                self.drop({-300.0f, 600.0f, 31.0f});
+            }
+            else if (frame == 120)
+            {
+                resting = now;
+                boxAt = self.m_boxes[0]->GetPosition();
+                self.m_boxes[0]->GetComponentOfType<vZentovRigidBody>()->SetPosition({0.0f, 0.0f, 1500.0f});
+            }
+            else if (frame == 122)
+            {
+                after = now;
+            }
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "122"}));
+    EXPECT_NEAR(30.0f, boxAt.z, 1.0f);
+    EXPECT_EQ(0, before.counts.cut);
+    EXPECT_GT(resting.counts.cut, 0);
+    EXPECT_GT(resting.counts.hidden, 0);
+    // The box's footprint: 1.0 x 0.6 m.
+    EXPECT_NEAR(0.6, before.area - resting.area, 0.02 * 0.6);
+    // Every face and edge as before; the cutter may keep an untouched face as a piece of its own.
+    EXPECT_EQ(before.counts.faces, after.counts.faces);
+    EXPECT_TRUE(before.faces == after.faces);
+    EXPECT_NEAR(before.area, after.area, 1e-6);
+}
+
+TEST_F(NavoraScene, AWalkerPassesRestingBoxesToItsGoalAndAskesAgainWhenABoxFallsOnItsWay)
+{
+    // Walker2 starts at (300, 1000); the goal is (500, -300), beyond three boxes across its way.
+    const zvvVec3 goal = {500.0f, -300.0f, 0.0f};
+    std::vector<OrvBaseEntity_cl*> resting;
+    float nearest = 1e30f;
+    int requestsBeforeDrop = -1, requestsAfterDrop = -1, arrivedFrame = -1;
+    std::string state;
+    auto* app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            if (frame == 0)
+            {
+                self.m_start = {300.0f, 900.0f, 0.0f};
+                self.m_end = goal;
+                for (const zvvVec3& at :
+                     {zvvVec3{250.0f, 600.0f, 31.0f}, zvvVec3{400.0f, 300.0f, 31.0f}, zvvVec3{480.0f, 100.0f, 31.0f}})
+                {
+                    resting.push_back(self.drop(at));
+                }
+                return;
+            }
+            OrvBaseEntity_cl* walker = Orvex::Game.SearchEntity("Walker2");
+            const vZentovAiCharacter* c = walker->GetComponentOfType<vZentovAiCharacter>();
+            const zvvVec3 p = walker->GetPosition();
+            for (OrvBaseEntity_cl* box : resting)
+            {
+                // Distance to the box's 1.0 x 0.6 m footprint (the boxes rest unturned).
+                const zvvVec3 b = box->GetPosition();
+                const float dx = std::max(0.0f, std::fabs(p.x - b.x) - 50.0f);
+                const float dy = std::max(0.0f, std::fabs(p.y - b.y) - 30.0f);
+                nearest = std::min(nearest, std::sqrt(dx * dx + dy * dy));
+            }
+            if (c->GetState() == vZentovAiCharacter::STATE_ARRIVED && arrivedFrame < 0)
+            {
+                arrivedFrame = frame;
+            }
+            state = vZentovAiCharacter::GetStateName(c->GetState());
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "900"}));
+    EXPECT_EQ("arrived", state);
+    EXPECT_GT(arrivedFrame, 0);
+    // Never nearer to a footprint than its radius less 5 cm.
+    EXPECT_GE(nearest, 20.0f - 5.0f);
+
+    // Again, with a box dropped on its way once it walks: it asks for a new path within 30 frames.
+    const int dropFrame = 60;
+    zvvVec3 dropAt;
+    app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            if (frame == 0)
+            {
+                self.m_start = {300.0f, 900.0f, 0.0f};
+                self.m_end = goal;
+                return;
+            }
+            OrvBaseEntity_cl* walker = Orvex::Game.SearchEntity("Walker2");
+            const vZentovAiCharacter* c = walker->GetComponentOfType<vZentovAiCharacter>();
+            if (frame == dropFrame)
+            {
+                requestsBeforeDrop = c->m_iPathRequests;
+                // 1.5 m ahead of it towards the goal.
+                const zvvVec3 p = walker->GetPosition();
+                const zvvVec3 d = goal - p;
+                dropAt = p + d * (150.0f / std::sqrt(d.x * d.x + d.y * d.y));
+                dropAt.z = 31.0f;
+                self.drop(dropAt);
+            }
+            if (frame == dropFrame + 30)
+            {
+                requestsAfterDrop = c->m_iPathRequests;
+            }
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "90"}));
+    EXPECT_GT(requestsBeforeDrop, 0);
+    EXPECT_GT(requestsAfterDrop, requestsBeforeDrop);
+}
+
+TEST_F(NavoraScene, SixHundredFramesWithADropEverySecondTraceTheSameAtEveryThreadCount)
+{
+    // Each run in a process of its own, as the program runs: a run after others in the same process may cut
+    // a falling box's faces some frames earlier or later (the kit's heap then lies elsewhere).
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zvNavoraScene" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> traces;
+    for (const char* threads : {"1", "2", "8", "1"})
+    {
+        const std::string trace = (dir / (std::string("trace") + std::to_string(traces.size()))).string();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            auto* app = new NavoraLikeApp();
+            app->m_dropEverySecond = true;
+            _exit(zvEngineTest::runProgram(app, {"--frames", "600", "--threads", threads, "--trace", trace}));
+        }
+        int status = -1;
+        ASSERT_EQ(child, waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << threads << " threads";
+        traces.push_back(zvEngineTest::readFile(trace));
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(traces[0].empty());
+    EXPECT_NE(std::string::npos, traces[0].find(" walkers="));
+    EXPECT_NE(std::string::npos, traces[0].find(" path="));
+    EXPECT_NE(std::string::npos, traces[0].find(" cut=1"));
+    for (size_t i = 1; i < traces.size(); ++i)
+    {
+        EXPECT_TRUE(traces[i] == traces[0]) << "run " << i;
     }
 }

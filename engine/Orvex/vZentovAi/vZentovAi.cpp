@@ -11,7 +11,9 @@
 
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/zvaiSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
@@ -43,6 +45,8 @@ namespace
     constexpr float TO_KIT = vZentovConversionUtils::m_cachedOrvex2ZentovScale;
     /// Silhouettes of movable bodies reach this far (metres) up and down.
     constexpr float SILHOUETTE_EXTRUSION = 1.5f;
+    /// Metres a body moves before its silhouette is made again, and by which the silhouette grows.
+    constexpr float SILHOUETTE_RECOMPUTE_THRESHOLD = 0.002f;
     /// Character height of the generation, metres.
     constexpr float CHARACTER_HEIGHT = 1.5f;
 
@@ -388,23 +392,15 @@ struct vZentovAiModule::Impl
         return true;
     }
 
-    /// The face under the point (metres) and the point on it, or an invalid key.
+    /// The visible face under the point (metres) and the point on it, or an invalid key; through the
+    /// world's dynamic mediator, which knows the cut pieces.
     zvaiPackedKey faceFor(const zvVector4f& point, float radius, zvVector4f& onMesh) const
     {
-        for (const Section& s : sections)
-        {
-            zvaiNavMeshQueryMediator::QueryInputBase query;
-            query.m_instance = s.instance;
-            zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
-            settings.m_characterRadius = radius;
-            const zvaiPackedKey key = zvaiCharacterUtil::getFaceForPath(
-                *world->m_streamingCollection, point, world->m_up, *s.mediator, query, settings, onMesh);
-            if (key != ZVAI_INVALID_PACKED_KEY)
-            {
-                return key;
-            }
-        }
-        return ZVAI_INVALID_PACKED_KEY;
+        zvaiNavMeshQueryMediator::QueryInputBase query;
+        zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
+        settings.m_characterRadius = radius;
+        return zvaiCharacterUtil::getFaceForPath(*world->m_streamingCollection, point, world->m_up,
+                                                 *world->getDynamicQueryMediator(), query, settings, onMesh);
     }
 
     /// Searches again when the ends, the size or the mesh changed; answers whether a path is known.
@@ -600,6 +596,12 @@ void vZentovAiModule::Step(float dt)
     if (physicsWorld)
     {
         physicsWorld->markForRead();
+    }
+    // A silhouette grows by its generator's recompute threshold; at the default 10 cm a resting box would
+    // cut 1.2 x 0.8 m for its 1.0 x 0.6 m footprint.
+    for (int i = 0; i < m.world->m_silhouetteGenerators.getSize(); ++i)
+    {
+        m.world->m_silhouetteGenerators[i]->m_lazyRecomputeDisplacementThreshold = SILHOUETTE_RECOMPUTE_THRESHOLD;
     }
     if (pool)
     {

@@ -42,7 +42,8 @@ struct vZentovAiFollower : public zvaiPathRequestInfoOwner
     zvaiEdgePath::TraversalState m_state;
     bool m_wantsPath = false;
     bool m_pending = false;
-    int m_requestStep = -1000;
+    /// Steps since its last request.
+    int m_sinceRequest = REPLAN_INTERVAL;
     float m_speed = 1.5f; ///< m/s
 };
 
@@ -137,7 +138,7 @@ void vZentovAiWalkers::setGoal(const zvVector4f& goal)
     for (vZentovAiFollower* f : m_followers)
     {
         f->m_wantsPath = true;
-        f->m_requestStep = -1000;
+        f->m_sinceRequest = REPLAN_INTERVAL;
         f->m_component->m_eState = vZentovAiCharacter::STATE_WALK;
     }
 }
@@ -150,7 +151,7 @@ void vZentovAiWalkers::dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModified
         if (f->m_component->m_eState != vZentovAiCharacter::STATE_ARRIVED && m_hasGoal)
         {
             f->m_wantsPath = true;
-            f->m_requestStep = -1000;
+            f->m_sinceRequest = REPLAN_INTERVAL;
         }
     }
 }
@@ -159,14 +160,14 @@ void vZentovAiWalkers::requestPaths()
 {
     for (vZentovAiFollower* f : m_followers)
     {
-        ++f->m_requestStep;
-        if (!f->m_wantsPath || f->m_pending || (f->m_path && f->m_requestStep < REPLAN_INTERVAL))
+        ++f->m_sinceRequest;
+        if (!f->m_wantsPath || f->m_pending || (f->m_path && f->m_sinceRequest < REPLAN_INTERVAL))
         {
             continue;
         }
         f->m_wantsPath = false;
         f->m_pending = true;
-        f->m_requestStep = 0;
+        f->m_sinceRequest = 0;
         zvaiPathfindingUtil::FindPathInput* input =
             zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *f->m_character, m_goal);
         zvaiCharacterUtil::setupPathRequestInput(*m_world, *f->m_character, *input, zvVector4f(2, 2, 2, 2), 1.0f);
