@@ -106,7 +106,12 @@ void VAppWin::Startup()
         m_usage.name = program.substr(program.rfind('/') + 1);
     }
     run.programName = m_usage.name;
-    if (!run.options.Parse(options, error))
+    std::vector<std::string> switches;
+    for (const VProgramUsage::Switch& s : m_usage.switches)
+    {
+        switches.push_back(s.name);
+    }
+    if (!run.options.Parse(options, error, switches))
     {
         std::fprintf(stderr, "%s: %s\n%s", m_usage.name.c_str(), error.c_str(), VRunOptions::OptionList().c_str());
         m_iExitCode = 2;

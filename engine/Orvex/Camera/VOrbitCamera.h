@@ -25,8 +25,13 @@ public:
     float MoveSmoothness = 1.0f;
 };
 
-/// An entity that a user flies around; thinks nothing headless.
+/// An entity that a user flies around. Headless nobody flies it, but while it
+/// thinks the main camera takes its place and orientation.
 class VFreeCamera : public OrvBaseEntity_cl
 {
     V_DECLARE_TYPE(VFreeCamera)
+public:
+    void InitFunction() override { PlaceMainCamera(); }
+    void ThinkFunction() override { PlaceMainCamera(); }
+    void PlaceMainCamera() const;
 };

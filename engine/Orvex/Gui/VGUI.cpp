@@ -1,3 +1,4 @@
+#include <Orvex/Engine/Orvex.h>
 #include <Orvex/Gui/VGUI.h>
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/Run/VScriptedRun.h>
@@ -49,10 +50,16 @@ VDlgControlBase* VMenuItemCollection::HitTest(float x, float y) const
     return nullptr;
 }
 
-void VDialog::InitDialog(VGUIMainContext* context, const char* resource, VDialog*, int)
+void VDialog::InitDialog(VGUIMainContext* context, const char* resource, VDialog* parent, int)
 {
     m_pContext = context;
-    if (const VDialogDesc* desc = resource ? VCatalogue::FindDialog(resource) : nullptr)
+    m_pParent = parent;
+    if (!resource)
+    {
+        SetPosition(0.0f, 0.0f);
+        SetSize(float(Orvex::Video.GetXRes()), float(Orvex::Video.GetYRes()));
+    }
+    else if (const VDialogDesc* desc = VCatalogue::FindDialog(resource))
     {
         SetSize(desc->width, desc->height);
         for (const VControlDesc& c : desc->controls)
@@ -76,6 +83,16 @@ void VDialog::InitDialog(VGUIMainContext* context, const char* resource, VDialog
 }
 
 void VDialog::OnItemClicked(VMenuEventDataObject*) {}
+
+VGUIMainContext* VDialog::GetContext() const
+{
+    return m_pContext ? m_pContext : m_pParent ? m_pParent->GetContext() : nullptr;
+}
+
+VGUIManager* VDialog::GetMenuManager() const
+{
+    return &VGUIManager::GlobalManager();
+}
 
 VGUIMainContext::~VGUIMainContext()
 {
@@ -112,6 +129,7 @@ void VGUIMainContext::ShowDialog(VDialog* dialog)
     }
     m_open.emplace_back(dialog);
     dialog->OnActivate();
+    dialog->OnSetFocus(true);
 }
 
 void VGUIMainContext::CloseDialog(VDialog* dialog)
@@ -134,15 +152,21 @@ bool VGUIMainContext::IsDialogOpen(const VDialog* dialog) const
 bool VGUIMainContext::click(VDialog* dialog, VDlgControlBase* item, float x, float y, int buttonMask)
 {
     VSmartPtr<VDialog> hold(dialog);
-    VCallLog::Record("click " + item->GetName());
+    m_users[0].m_fMouseX = x, m_users[0].m_fMouseY = y, m_users[0].m_iButtons = buttonMask;
     dialog->OnMouse(x, y, buttonMask);
-    item->OnClick(buttonMask);
     VMenuEventDataObject event;
     event.m_pDialog = dialog;
     event.m_pItem = item;
     event.m_iButtons = buttonMask;
     event.m_fMouseX = x;
     event.m_fMouseY = y;
+    if (!item)
+    {
+        dialog->OnClick(&event);
+        return true;
+    }
+    VCallLog::Record("click " + item->GetName());
+    item->OnClick(&event);
     dialog->OnItemClicked(&event);
     return true;
 }
@@ -156,9 +180,7 @@ bool VGUIMainContext::Click(float x, float y, int buttonMask)
         {
             continue;
         }
-        dialog->OnMouse(x, y, buttonMask);
-        VDlgControlBase* item = dialog->Items().HitTest(x - dialog->GetX(), y - dialog->GetY());
-        return item && click(dialog, item, x, y, buttonMask);
+        return click(dialog, dialog->Items().HitTest(x - dialog->GetX(), y - dialog->GetY()), x, y, buttonMask);
     }
     return false;
 }
@@ -176,6 +198,11 @@ bool VGUIMainContext::ClickControl(const char* name, int buttonMask)
         }
     }
     return false;
+}
+
+VCursor* VGUIMainContext::GetCurrentCursor()
+{
+    return m_open.empty() ? nullptr : m_open.back()->GetCurrentCursor(m_users[0]);
 }
 
 void VGUIMainContext::CloseAll()
@@ -229,9 +256,22 @@ int VGUIManager::GetID(const char* name)
     return it->second;
 }
 
-VCursor* LoadCursorResource(const char* file)
+VCursor* VGUIManager::LoadCursorResource(const char* file, const char* second)
 {
-    return file ? new VCursor(file) : nullptr;
+    if (!file)
+    {
+        return nullptr;
+    }
+    const std::string key = std::string(file) + (second ? std::string("|") + second : std::string());
+    for (const auto& [name, cursor] : m_cursors)
+    {
+        if (name == key)
+        {
+            return cursor;
+        }
+    }
+    VCallLog::Record("LoadCursorResource " + key);
+    return m_cursors.emplace_back(key, new VCursor(file)).second;
 }
 
 VTypedObject* VArchive::ReadObject(const VType*, unsigned* objectId)

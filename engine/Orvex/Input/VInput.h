@@ -30,6 +30,9 @@ class VKeyboard : public VInputDevice
 {
 public:
     static constexpr int KEY_COUNT = 256;
+    /// The two Alt keys.
+    static constexpr int KEY_LALT = 135;
+    static constexpr int KEY_RALT = 136;
     float GetControlValue(int key) const override { return IsDown(key) ? 1.0f : 0.0f; }
     bool WasDown(int key) const override { return valid(key) && m_previous[std::size_t(key)]; }
     bool IsDown(int key) const { return valid(key) && m_current[std::size_t(key)]; }

@@ -109,7 +109,8 @@ namespace
     };
 } // namespace
 
-bool VRunOptions::Parse(const std::vector<std::string>& args, std::string& error)
+bool VRunOptions::Parse(const std::vector<std::string>& args, std::string& error,
+                        const std::vector<std::string>& programSwitches)
 {
     for (std::size_t i = 0; i < args.size(); ++i)
     {
@@ -118,6 +119,10 @@ bool VRunOptions::Parse(const std::vector<std::string>& args, std::string& error
         {
             m_bHelp = true;
             return true;
+        }
+        if (std::find(programSwitches.begin(), programSwitches.end(), option) != programSwitches.end())
+        {
+            continue;
         }
         if (std::none_of(std::begin(s_options), std::end(s_options),
                          [&](const OptionText& o) { return option == o.name; }))
@@ -218,6 +223,14 @@ std::string VRunOptions::Usage(const VProgramUsage& usage)
         text += usage.summary + "\n\n";
     }
     text += OptionList();
+    if (!usage.switches.empty())
+    {
+        text += "\nSwitches of the program:\n";
+        for (const VProgramUsage::Switch& s : usage.switches)
+        {
+            text += "  " + s.name + std::string(s.name.size() < 18 ? 18 - s.name.size() : 1, ' ') + s.action + "\n";
+        }
+    }
     if (!usage.keys.empty())
     {
         text += "\nKey codes of the key script:\n";

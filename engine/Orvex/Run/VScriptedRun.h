@@ -20,6 +20,13 @@ struct VProgramUsage
     };
     std::vector<Key> keys; ///< the codes its key script understands
     std::string output;    ///< what its trace and picture hold
+    struct Switch
+    {
+        std::string name; ///< the exact token, e.g. "-streaming"
+        std::string action;
+    };
+    /// Switches of the program's own that the run accepts and leaves on the command line.
+    std::vector<Switch> switches;
 };
 
 struct VRunOptions
@@ -50,8 +57,10 @@ struct VRunOptions
     bool m_bHelp = false; ///< -h or --help: the run shows its usage text and does nothing else
 
     /// Reads the options after the program name; false with a message on a bad
-    /// one, an unknown one or an argument that is no option.
-    bool Parse(const std::vector<std::string>& args, std::string& error);
+    /// one, an unknown one or an argument that is no option. The program's own
+    /// switches (exact tokens) are accepted and skipped.
+    bool Parse(const std::vector<std::string>& args, std::string& error,
+               const std::vector<std::string>& programSwitches = {});
     /// The options Parse reads, one per line with argument, meaning and default.
     static std::string OptionList();
     /// The whole usage text: synopsis, summary, options, keys and output.
