@@ -2,17 +2,8 @@
 
 #include "DunerigGame.h"
 #include "Vehicle.h"
+#include "vZentovOptionalComponents.h"
 #include "vZentovSyncStaticsCallbackHandler.h"
-
-#include <Rigidsim/Collide/Agent/HeightFieldAgent/zvpHeightFieldAgent.h>
-#include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
-#include <Rigidsim/Collide/BroadPhase/zvp3AxisSweep.h>
-#include <Rigidsim/Collide/Shape/HeightField/SampledHeightField/zvpSampledHeightFieldShape.h>
-#include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpContinuousSimulation.h>
-#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
-#include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
-#include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
-#include <Rigidsim/Utilities/Dynamics/Inertia/zvpAccurateInertiaTensorComputer.h>
 
 #include <Common/Base/Config/zvOptionalComponent.h>
 #include <Common/Compat/zvCompat.h>
@@ -139,17 +130,5 @@ void registerProductFeaturesGame()
         hook();
     }
     registerVersionPatches();
-    zvOptionalComponent& (*const components[])() = {&zvpHeightFieldAgent_registerComponent,
-                                                    &zvpSimulation_registerComponent,
-                                                    &zvpContinuousSimulation_registerComponent,
-                                                    &zvpMultiThreadedSimulation_registerComponent,
-                                                    &zvpAccurateInertiaTensorComputer_registerComponent,
-                                                    &zvp3AxisSweep_registerComponent,
-                                                    &zvpTreeBroadPhase_registerComponent,
-                                                    &zvpTreeBroadPhase32_registerComponent,
-                                                    &zvpSampledHeightField_AllCasts_registerComponent};
-    for (zvOptionalComponent& (*component)() : components)
-    {
-        component().request();
-    }
+    vZentovRequestOptionalComponents();
 }

@@ -1,0 +1,3 @@
+#include <Ai/PhysicsBridge/Registration/zvaiPhysicsBridgeFeatureHook.h>
+
+void zvaiPhysicsBridgeFeatureHook() {}

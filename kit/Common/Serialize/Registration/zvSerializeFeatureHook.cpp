@@ -1,0 +1,3 @@
+#include <Common/Serialize/Registration/zvSerializeFeatureHook.h>
+
+void zvSerializeFeatureHook() {}

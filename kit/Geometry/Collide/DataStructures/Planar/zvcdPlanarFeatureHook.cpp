@@ -1,0 +1,3 @@
+#include <Geometry/Collide/DataStructures/Planar/zvcdPlanarFeatureHook.h>
+
+void zvcdPlanar::noOp() {}

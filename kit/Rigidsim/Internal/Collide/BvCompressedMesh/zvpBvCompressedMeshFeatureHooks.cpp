@@ -1,0 +1,5 @@
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshFeatureHooks.h>
+
+void zvpBvCompressedMesh::noOpA() {}
+void zvpBvCompressedMesh::noOpB() {}
+void zvpBvCompressedMesh::noOpC() {}

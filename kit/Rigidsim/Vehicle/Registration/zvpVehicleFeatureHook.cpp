@@ -1,0 +1,3 @@
+#include <Rigidsim/Vehicle/Registration/zvpVehicleFeatureHook.h>
+
+void zvpVehicleFeatureHook() {}
