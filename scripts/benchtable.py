@@ -285,6 +285,13 @@ TOPICS = [
       "geometry take about 1.6 ms, the removal pass over those triangles (single, bundle and carver tests against "
       "the whole cutting geometry) about 8 ms, and region pruning before triangulation over all 10^5 walkable "
       "triangles about 70 ms."]),
+    ("Nav-mesh simplification",
+     "Steps 12 to 15 of the simplification (vertex clean-up, boundary edge filter, partitioning, border tracing) "
+     "on unwelded floors of 10^4 to 10^6 triangles with holes and terraces, against Recast's watershed regions "
+     "(rcBuildRegions) on the same floor rasterised at cell size 0.1.",
+     ["NavMeshSimplification"],
+     ["Partitioning takes about two thirds of the kit's time, most of it in the boundary tree queries of the "
+      "growth test; the clean-up takes about a quarter."]),
     ("Nav-mesh edge connection",
      "The edge-pair test over a generated mesh against the same test read through an instance, as the run-time "
      "cutter and streaming call it; no peer has these steps.",
