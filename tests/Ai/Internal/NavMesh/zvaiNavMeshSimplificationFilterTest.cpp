@@ -70,15 +70,15 @@ namespace
         settings.m_simplificationSettings.m_boundaryEdgeFilterThreshold = threshold;
     }
 
-    /// A 3 x 3 grid of squares of side s with the centre cell left out (a square hole of side s),
-    /// its lower-left corner at (x0, 0).
-    void buildHoledGrid(zvaiNavMesh& mesh, float s, float x0 = 0.0f)
+    /// An nx x 3 grid of squares of side s with the given cells left out (by default the centre of
+    /// 3 x 3: a square hole of side s), its lower-left corner at (x0, 0).
+    void buildHoledGrid(zvaiNavMesh& mesh, float s, float x0 = 0.0f, int nx = 3, std::vector<int> holes = {4})
     {
         zvaiNavMesh grid;
         zvaiTest::GridOptions options;
-        options.m_nx = 3;
+        options.m_nx = nx;
         options.m_ny = 3;
-        options.m_holes = {4};
+        options.m_holes = holes;
         options.m_faceDataStriding = 0;
         options.m_edgeDataStriding = 0;
         zvaiTest::buildGrid(grid, options);
@@ -208,6 +208,24 @@ TEST(zvaiNavMeshSimplificationFilterTest, SmallHolesThatNothingExplainsAreRemova
             EXPECT_TRUE(out.m_bits.get(e));
             EXPECT_TRUE(isHoleEdge(mesh, e, row.m_side, 2 * row.m_side)) << "edge " << e;
         }
+    }
+}
+
+TEST(zvaiNavMeshSimplificationFilterTest, BothProbesRunAcrossTheWholeRectangle)
+{
+    // A hole of three cells of side 0.05 in a row (area 0.0075); a post near one end of it stands on
+    // the probe along the row only.
+    for (bool post : {false, true})
+    {
+        SCOPED_TRACE(post ? "post near the end" : "no post");
+        zvaiNavMesh mesh;
+        buildHoledGrid(mesh, 0.05f, 0.0f, 5, {6, 7, 8});
+        Cutting cutting;
+        if (post)
+            cutting.addPost(0.06f, 0.075f, 0.002f, 1.0f);
+        Output out;
+        filter(out, mesh, cutting);
+        EXPECT_EQ(post ? 0 : 1, out.m_sizes.getSize());
     }
 }
 
