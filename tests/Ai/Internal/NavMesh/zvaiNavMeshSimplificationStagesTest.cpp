@@ -12,11 +12,13 @@
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestSupport.h>
+#include "zvaiNavMeshOutOfMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <vector>
@@ -340,4 +342,42 @@ TEST(zvaiNavMeshSimplificationStagesTest, CorruptedMeshesEndEveryStageWithSucces
                     EXPECT_TRUE(e >= 0 && e < mesh.getNumEdges());
         }
     }
+}
+
+TEST(zvaiNavMeshSimplificationStagesTest, EveryStageReportsRunningOutOfMemory)
+{
+    EmptyCutting cutting;
+    zvaiTest::FailingHeap heap;
+    auto release = [](zvaiNavMesh* m) { m->removeReference(); };
+    std::unique_ptr<zvaiNavMesh, decltype(release)> mesh(ZV_NULL, release);
+    std::unique_ptr<Stages> run;
+    auto prepare = [&]
+    {
+        run.reset();
+        mesh.reset(new zvaiNavMesh);
+        std::mt19937 random(5);
+        zvaiTest::GridOptions options;
+        options.m_nx = 6;
+        options.m_ny = 5;
+        options.m_holes = {8, 15};
+        options.m_edgeDataStriding = 0;
+        zvaiTest::buildGrid(*mesh, options);
+        mesh->setFaceDataStriding(0, 0);
+        unweld(*mesh, random, 2e-5f);
+        run.reset(new Stages);
+        run->m_settings.m_simplificationSettings.m_maxPartitionSize = 7;
+    };
+    int tries = 0;
+    EXPECT_TRUE(heap.failEachAllocationInTurn(
+        prepare,
+        [&]
+        {
+            ++tries;
+            return run->steps(*mesh, cutting.m_raycaster);
+        },
+        [] {}, 5000));
+    EXPECT_GT(tries, 50) << "every allocation of the stages fails once";
+    EXPECT_FALSE(run->m_segments.isEmpty());
+    run.reset();
+    mesh.reset();
 }
