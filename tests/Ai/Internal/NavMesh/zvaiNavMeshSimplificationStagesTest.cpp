@@ -220,7 +220,8 @@ TEST(zvaiNavMeshSimplificationStagesTest, SeededMeshesComeThroughStepsTwelveToFi
         buildSeeded(mesh, random, storeys);
         const std::vector<int> before = components(mesh, [](int, int) { return true; });
         const double areaBefore = area(mesh);
-        unweld(mesh, random, 2e-5f);
+        // The copies of one corner lie within 1e-3 of each other.
+        unweld(mesh, random, 3.5e-4f);
 
         Stages run;
         zvaiNavMeshSimplificationSettings& s = run.m_settings.m_simplificationSettings;
