@@ -71,7 +71,7 @@ zvResult zvaiNavMeshGenerationUtils::blockNarrowEdges(zvaiNavMesh& mesh, const z
         const bool ok = merged.copy(mesh) == ZV_SUCCESS &&
                         zvaiNavMeshSimplificationUtils::selectiveMergeShared(settings, merged) == ZV_SUCCESS &&
                         zvaiNavMeshSimplificationUtils::filterBoundaryEdges(settings, merged, raycaster, ZV_NULL,
-                                                                            ZV_NULL, &ignored) == ZV_SUCCESS;
+                                                                            ZV_NULL, ignored) == ZV_SUCCESS;
         if (!ok)
         {
             return ZV_FAILURE;

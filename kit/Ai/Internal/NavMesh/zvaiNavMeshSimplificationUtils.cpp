@@ -8,3 +8,10 @@ zvResult zvaiNavMeshSimplificationUtils::selectiveMergeShared(const zvaiNavMeshG
 {
     return mergeSharedVerticesSelectively(settings, mesh);
 }
+
+zvResult zvaiNavMeshSimplificationUtils::filterBoundaryEdges(
+    const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh, const zvaiEdgeGeometryRaycaster* raycaster,
+    zvArray<int>* groupSizesOut, zvArray<int>* removableEdgeIndicesOut, zvBitField& removableEdgesOut)
+{
+    return filterBoundaryEdges(settings, mesh, raycaster, groupSizesOut, removableEdgeIndicesOut, &removableEdgesOut);
+}

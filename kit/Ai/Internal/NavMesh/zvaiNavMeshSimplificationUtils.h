@@ -119,6 +119,12 @@ public:
                                             const zvaiNavMeshGenerationSettings& settings, zvaiPartitionTimers& timers,
                                             zvArray<int>& facesPerPartitionOut, zvArray<int>& partitionAxesOut,
                                             zvArray<int>& partitionFacesOut);
+    /// Finds the small boundary edge groups that the cutting geometry does not explain. For each,
+    /// appends its size and edges when both arrays are given, and sets its edges' bits when the bit
+    /// field (at least one bit per edge) is given. ZV_FAILURE when memory runs out.
+    static zvResult filterBoundaryEdges(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
+                                        const zvaiEdgeGeometryRaycaster* raycaster, zvArray<int>* groupSizesOut,
+                                        zvArray<int>* removableEdgeIndicesOut, zvBitField* removableEdgesOut);
     /// Traces the partition borders into segments sorted by (partition, opposite, edge count);
     /// removable edges are never traced. ZV_FAILURE also when a border walk does not close within
     /// the edge count (inconsistent twins).
@@ -139,12 +145,11 @@ public:
     /// Merges the vertices of opposite edges that sit at nearly the same place where that moves
     /// none too far. ZV_FAILURE when memory runs out.
     static zvResult selectiveMergeShared(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh);
-    /// Finds the small boundary edge groups that the cutting geometry does not explain. For each,
-    /// appends its size and edges when both arrays are given, and sets its edges' bits when the bit
-    /// field (at least one bit per edge) is given. ZV_FAILURE when memory runs out.
+    /// Sets, in removableEdgesOut (one bit per edge of mesh), the boundary edges simplification
+    /// would remove. ZV_FAILURE when memory runs out.
     static zvResult filterBoundaryEdges(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
                                         const zvaiEdgeGeometryRaycaster* raycaster, zvArray<int>* groupSizesOut,
-                                        zvArray<int>* removableEdgeIndicesOut, zvBitField* removableEdgesOut);
+                                        zvArray<int>* removableEdgeIndicesOut, zvBitField& removableEdgesOut);
 
     // Segment simplification: loop and segment geometry, border queries, the segment pass.
     // Axis codes 0 to 5 stand for +X, +Y, +Z, -X, -Y, -Z; the 2-D frame of a code maps a world
