@@ -132,9 +132,12 @@ zvResult zvaiNavMeshSimplificationUtils::assignSegmentVertices(const zvaiNavMesh
                                                                zvArray<int>& inputToOutput)
 {
     const int numVertices = mesh.getNumVertices();
-    if (inputToOutput.getSize() < numVertices && !zvaiSimplification::setSizeAndFill(inputToOutput, numVertices, -1))
+    for (int old = inputToOutput.getSize(); old < numVertices; ++old)
     {
-        return ZV_FAILURE;
+        if (!append(inputToOutput, -1))
+        {
+            return ZV_FAILURE;
+        }
     }
     auto outputIndex = [&](int v, int& out) -> bool
     {

@@ -86,7 +86,8 @@ public:
                                      const zvArrayBase<int>& facesPerPartition, const zvArrayBase<int>& partitionFaces,
                                      const zvArrayBase<int>& removableEdges);
     /// Fills every segment's m_indices, appending each input vertex to verticesOut the first time
-    /// a segment reaches it; inputToOutput maps input to output vertex indices.
+    /// a segment reaches it; inputToOutput maps input to output vertex indices (-1: not output yet;
+    /// entries are added up to the input vertex count, earlier ones kept).
     static zvResult assignSegmentVertices(const zvaiNavMesh& mesh, zvArrayBase<Segment>& segments,
                                           zvArray<zvVector4f>& verticesOut, zvArray<int>& inputToOutput);
     /// Sets the bit of every vertex where a border between two partitions meets a third one.
