@@ -316,6 +316,14 @@ TEST(zvaiNavMeshSimplificationStagesTest, CorruptedMeshesEndEveryStageWithSucces
                  m.m_vertices[m.m_edges[e].m_a] = m.m_vertices[m.m_edges[4 * 5].m_a];
          },
          false},
+        {"two faces owning the same edges, one of them degenerate",
+         [](zvaiNavMesh& m)
+         {
+             m.m_faces[1].m_startEdgeIndex = 0;
+             m.m_edges[1].m_b = m.m_edges[1].m_a;
+         },
+         false},
+        {"a face of one edge", [](zvaiNavMesh& m) { m.m_faces[15].m_numEdges = 1; }, false},
         {"a NaN vertex", [](zvaiNavMesh& m) { m.m_vertices[m.m_edges[4 * 5].m_a].setComponent<2>(std::nanf("")); },
          false},
     };
