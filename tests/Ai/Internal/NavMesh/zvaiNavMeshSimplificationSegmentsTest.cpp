@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -509,5 +512,215 @@ TEST(zvaiNavMeshSimplificationSegments, BadSegmentsEndAndReadOnlyTheirArrays)
                 EXPECT_TRUE(v == 99 || v == -3 || (v >= 0 && v < scene.m_vertices.getSize()));
             }
         }
+    }
+}
+
+namespace
+{
+    /// Two jagged partitions side by side, each with two jagged holes, from a seed.
+    struct SeededFloor : Scene
+    {
+        std::vector<std::vector<int>> m_traced;
+        int m_left = -1, m_right = -1;
+
+        explicit SeededFloor(unsigned seed)
+        {
+            std::mt19937 rng(seed);
+            std::uniform_real_distribution<float> jitter(-0.3f, 0.3f), unit(0.0f, 1.0f);
+            auto side = [&](zvVector4f from, zvVector4f to, int n, bool ends)
+            {
+                std::vector<zvVector4f> points;
+                for (int k = ends ? 0 : 1; k <= (ends ? n : n - 1); k++)
+                {
+                    zvVector4f p;
+                    p.setInterpolate(from, to, zvSimdReal::fromFloat(zvReal(k) / zvReal(n)));
+                    if (k > 0 && k < n)
+                    {
+                        p.add(zvVector4f(jitter(rng), jitter(rng), 0.0f));
+                    }
+                    points.push_back(p);
+                }
+                return points;
+            };
+            std::vector<zvVector4f> border = side(zvVector4f(5, 0, 0), zvVector4f(5, 10, 0), 12, true);
+            // Deep teeth along the shared border, whose cuts pass close to the holes beside it.
+            for (size_t k = 1; k + 1 < border.size(); k++)
+            {
+                border[k].setComponent<0>(5.0f + 2.0f * jitter(rng));
+            }
+            const std::pair<int, int> twins = addBorder(0, 1, border);
+            m_left = twins.first;
+            m_right = twins.second;
+            // Each floor's outer boundary, counter-clockwise, from the border's top end round to its bottom end.
+            const zvVector4f corners[2][4] = {
+                {zvVector4f(5, 10, 0), zvVector4f(0, 10, 0), zvVector4f(0, 0, 0), zvVector4f(5, 0, 0)},
+                {zvVector4f(5, 0, 0), zvVector4f(10, 0, 0), zvVector4f(10, 10, 0), zvVector4f(5, 10, 0)}};
+            for (int f = 0; f < 2; f++)
+            {
+                std::vector<zvVector4f> outline;
+                for (int e = 0; e < 3; e++)
+                {
+                    const std::vector<zvVector4f> piece = side(corners[f][e], corners[f][e + 1], 6, false);
+                    outline.push_back(corners[f][e]);
+                    outline.insert(outline.end(), piece.begin(), piece.end());
+                }
+                outline.push_back(corners[f][3]);
+                add(f, -1, outline);
+                for (zvReal cy : {3.0f, 7.0f})
+                {
+                    const int n = 5 + int(unit(rng) * 8);
+                    const zvReal radius = 0.2f + 0.6f * unit(rng);
+                    // Clear of the teeth, but within reach of their cuts.
+                    const zvReal gap = 1.2f * radius + 0.65f + 0.3f * unit(rng);
+                    const zvReal cx = f == 0 ? 5.0f - gap : 5.0f + gap;
+                    std::vector<zvVector4f> hole;
+                    for (int k = 0; k <= n; k++)
+                    {
+                        const double a = -2.0 * M_PI * (k % n) / n;
+                        const zvReal r = radius * (0.8f + 0.4f * (k % n == 0 ? 0.5f : unit(rng)));
+                        hole.push_back(zvVector4f(cx + zvReal(r * std::cos(a)), cy + zvReal(r * std::sin(a)), 0.0f));
+                    }
+                    hole.back() = hole.front();
+                    add(f, -1, hole);
+                }
+            }
+            for (int s = 0; s < m_segments.getSize(); s++)
+            {
+                m_traced.push_back(indices(s));
+            }
+            // Large cuts are allowed, so the crossing and distance limits are what holds them back.
+            simplification().m_maxBorderSimplifyArea = 5.0f;
+            simplification().m_maxBorderDistanceError = 0.3f;
+        }
+    };
+
+    bool crossStrictly(const zvVector4f& a0, const zvVector4f& a1, const zvVector4f& b0, const zvVector4f& b1)
+    {
+        auto orient = [](const zvVector4f& o, const zvVector4f& p, const zvVector4f& q)
+        {
+            const double r =
+                double(p.getComponent<0>() - o.getComponent<0>()) * (q.getComponent<1>() - o.getComponent<1>()) -
+                double(p.getComponent<1>() - o.getComponent<1>()) * (q.getComponent<0>() - o.getComponent<0>());
+            return (r > 0) - (r < 0);
+        };
+        return orient(a0, a1, b0) * orient(a0, a1, b1) < 0 && orient(b0, b1, a0) * orient(b0, b1, a1) < 0;
+    }
+} // namespace
+
+TEST(zvaiNavMeshSimplificationSegments, SeededFloorsKeepTheirBordersSound)
+{
+    int boxes = 0;
+    for (unsigned seed = 1; seed <= 30; seed++)
+    {
+        SCOPED_TRACE(seed);
+        SeededFloor floor(seed);
+        const int traced = floor.m_vertices.getSize();
+        std::vector<zvReal> signs;
+        for (int s = 0; s < floor.m_segments.getSize(); s++)
+        {
+            const Segment& seg = floor.m_segments[s];
+            signs.push_back(seg.isClosed() ? Utils::loopArea(floor.m_vertices, seg.m_indices, 2) : 0.0f);
+        }
+        ASSERT_EQ(floor.run(), ZV_SUCCESS);
+
+        // A second run gives the same segments and the same new vertices, bit for bit.
+        SeededFloor again(seed);
+        ASSERT_EQ(again.run(), ZV_SUCCESS);
+        ASSERT_EQ(again.m_vertices.getSize(), floor.m_vertices.getSize());
+        for (int s = 0; s < floor.m_segments.getSize(); s++)
+        {
+            EXPECT_EQ(again.indices(s), floor.indices(s));
+        }
+        EXPECT_EQ(std::memcmp(again.m_vertices.begin(), floor.m_vertices.begin(),
+                              sizeof(zvVector4f) * floor.m_vertices.getSize()),
+                  0);
+
+        // Both sides of the border end identical.
+        const std::vector<int> left = floor.indices(floor.m_left), right = floor.indices(floor.m_right);
+        EXPECT_EQ(left, std::vector<int>(right.rbegin(), right.rend()));
+        EXPECT_LT(left.size(), floor.m_traced[floor.m_left].size());
+
+        const zvReal limit = floor.simplification().m_maxBorderDistanceError;
+        for (int s = 0; s < floor.m_segments.getSize(); s++)
+        {
+            const Segment& seg = floor.m_segments[s];
+            EXPECT_TRUE(seg.isOK());
+            if (seg.isClosed())
+            {
+                EXPECT_GT(Utils::loopArea(floor.m_vertices, seg.m_indices, 2) * signs[s], 0.0f);
+            }
+            // A box has only new corners; every other border stays near the traced vertices.
+            if (seg.isClosed() && seg.m_indices.getSize() == 5 && seg.m_indices[0] >= traced)
+            {
+                boxes++;
+                continue;
+            }
+            for (int v : floor.m_traced[s])
+            {
+                zvReal best = ZV_REAL_MAX;
+                for (int i = 0; i + 1 < seg.m_indices.getSize(); i++)
+                {
+                    best = zvMin2(best,
+                                  Utils::pointSegmentDistanceSq(floor.m_vertices[v], floor.m_vertices[seg.m_indices[i]],
+                                                                floor.m_vertices[seg.m_indices[i + 1]], ZV_NULL));
+                }
+                EXPECT_LE(best, limit * limit * 1.0001f) << "segment " << s << " vertex " << v;
+            }
+        }
+
+        // No two borders of one partition cross.
+        for (int a = 0; a < floor.m_segments.getSize(); a++)
+        {
+            for (int b = a; b < floor.m_segments.getSize(); b++)
+            {
+                const Segment& sa = floor.m_segments[a];
+                const Segment& sb = floor.m_segments[b];
+                if (floor.m_twins[a] == b)
+                {
+                    continue;
+                }
+                for (int i = 0; i + 1 < sa.m_indices.getSize(); i++)
+                {
+                    for (int j = a == b ? i + 1 : 0; j + 1 < sb.m_indices.getSize(); j++)
+                    {
+                        EXPECT_FALSE(
+                            crossStrictly(floor.m_vertices[sa.m_indices[i]], floor.m_vertices[sa.m_indices[i + 1]],
+                                          floor.m_vertices[sb.m_indices[j]], floor.m_vertices[sb.m_indices[j + 1]]))
+                            << "segments " << a << " and " << b;
+                    }
+                }
+            }
+        }
+    }
+    // Some holes were small enough to become boxes, so those paths ran too.
+    EXPECT_GT(boxes, 0);
+}
+
+TEST(zvaiNavMeshSimplificationSegments, CutsNeverCrossAnotherBorderOfThePartition)
+{
+    // A bump out of the floor's right edge; a hole straddles the bump's base.
+    for (bool withHole : {false, true})
+    {
+        SCOPED_TRACE(withHole);
+        Scene scene;
+        const int edge = scene.add(0, -1,
+                                   {zvVector4f(10, 0, 0), zvVector4f(10, 4, 0), zvVector4f(12, 5, 0),
+                                    zvVector4f(10, 6, 0), zvVector4f(10, 10, 0)});
+        if (withHole)
+        {
+            scene.add(0, -1, polygon(8, 0.3f, 0.0, true));
+            for (int i = 5; i < scene.m_vertices.getSize(); i++)
+            {
+                scene.m_vertices[i].add(zvVector4f(10.1f, 5.0f, 0.0f));
+            }
+        }
+        scene.simplification().m_maxBorderSimplifyArea = 5.0f;
+        scene.simplification().m_maxBorderDistanceError = 5.0f;
+        scene.simplification().m_minCorridorWidth = 0.0f;
+        scene.simplification().m_maxCorridorWidth = 0.0f;
+        scene.simplification().m_holeReplacementArea = 0.0f;
+        ASSERT_EQ(scene.run(), ZV_SUCCESS);
+        const std::vector<int> kept = scene.indices(edge);
+        EXPECT_EQ(std::find(kept.begin(), kept.end(), 2) != kept.end(), withHole);
     }
 }
