@@ -75,6 +75,8 @@ namespace
         zvaiSimplifySegmentsTimers m_timers;
         zvaiNavMesh m_mesh;
         Utils::SegmentPassServices m_services;
+        /// One direction per partition when the partitions are seen along their own axes.
+        zvArray<zvVector4f> m_partitionAxes;
 
         Scene()
         {
@@ -124,7 +126,8 @@ namespace
         {
             m_locked.setSizeAndFill(m_vertices.getSize(), 0);
             return Utils::simplifySegments(m_settings, m_vertices, m_segments, m_twins, m_mesh, m_locked, m_timers,
-                                           ZV_NULL, callback, m_services);
+                                           m_partitionAxes.isEmpty() ? ZV_NULL : &m_partitionAxes, callback,
+                                           m_services);
         }
 
         std::vector<int> indices(int s) const { return listOf(m_segments[s].m_indices); }
@@ -722,5 +725,29 @@ TEST(zvaiNavMeshSimplificationSegments, CutsNeverCrossAnotherBorderOfThePartitio
         ASSERT_EQ(scene.run(), ZV_SUCCESS);
         const std::vector<int> kept = scene.indices(edge);
         EXPECT_EQ(std::find(kept.begin(), kept.end(), 2) != kept.end(), withHole);
+    }
+}
+
+TEST(zvaiNavMeshSimplificationSegments, PartitionsSeenAlongTheirOwnAxes)
+{
+    // Partition 0 seen from above, partition 1 from below: a removal may shrink neither outline's
+    // area by much nor grow it, so a straight border loses its inner vertices and a zigzag keeps them.
+    for (bool straight : {true, false})
+    {
+        SCOPED_TRACE(straight);
+        Scene scene;
+        const zvReal dx = straight ? 0.0f : 0.05f;
+        const std::pair<int, int> border =
+            scene.addBorder(0, 1,
+                            {zvVector4f(5, 0, 0), zvVector4f(5 + dx, 2.5f, 0), zvVector4f(5, 5, 0),
+                             zvVector4f(5 + dx, 7.5f, 0), zvVector4f(5, 10, 0)});
+        scene.add(0, -1, {zvVector4f(5, 10, 0), zvVector4f(0, 10, 0), zvVector4f(0, 0, 0), zvVector4f(5, 0, 0)});
+        scene.add(1, -1, {zvVector4f(5, 0, 0), zvVector4f(10, 0, 0), zvVector4f(10, 10, 0), zvVector4f(5, 10, 0)});
+        scene.m_partitionAxes.pushBack(zvVector4f(0, 0, 1));
+        scene.m_partitionAxes.pushBack(zvVector4f(0, 0, -1));
+        ASSERT_EQ(scene.run(), ZV_SUCCESS);
+        const std::vector<int> left = scene.indices(border.first), right = scene.indices(border.second);
+        EXPECT_EQ(left, straight ? (std::vector<int>{0, 4}) : (std::vector<int>{0, 1, 2, 3, 4}));
+        EXPECT_EQ(right, std::vector<int>(left.rbegin(), left.rend()));
     }
 }
