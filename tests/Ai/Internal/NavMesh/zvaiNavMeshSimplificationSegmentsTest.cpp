@@ -526,7 +526,7 @@ namespace
         std::vector<std::vector<int>> m_traced;
         int m_left = -1, m_right = -1;
 
-        explicit SeededFloor(unsigned seed)
+        SeededFloor(unsigned seed, bool fillNotches)
         {
             std::mt19937 rng(seed);
             std::uniform_real_distribution<float> jitter(-0.3f, 0.3f), unit(0.0f, 1.0f);
@@ -539,7 +539,10 @@ namespace
                     p.setInterpolate(from, to, zvSimdReal::fromFloat(zvReal(k) / zvReal(n)));
                     if (k > 0 && k < n)
                     {
-                        p.add(zvVector4f(jitter(rng), jitter(rng), 0.0f));
+                        // One draw per statement: argument order differs between compilers.
+                        const zvReal jx = jitter(rng);
+                        const zvReal jy = jitter(rng);
+                        p.add(zvVector4f(jx, jy, 0.0f));
                     }
                     points.push_back(p);
                 }
@@ -594,6 +597,10 @@ namespace
             // Large cuts are allowed, so the crossing and distance limits are what holds them back.
             simplification().m_maxBorderSimplifyArea = 5.0f;
             simplification().m_maxBorderDistanceError = 0.3f;
+            if (!fillNotches)
+            {
+                simplification().m_maxConcaveBorderSimplifyArea = 0.0f;
+            }
         }
     };
 
@@ -613,10 +620,14 @@ namespace
 TEST(zvaiNavMeshSimplificationSegments, SeededFloorsKeepTheirBordersSound)
 {
     int boxes = 0;
-    for (unsigned seed = 1; seed <= 30; seed++)
+    for (int run = 0; run < 60; run++)
     {
-        SCOPED_TRACE(seed);
-        SeededFloor floor(seed);
+        const unsigned seed = unsigned(run / 2) + 1;
+        // Filling a notch moves the border by the notch's depth, which only the concave area limit
+        // bounds; the distance limit holds for what the corner cuts leave.
+        const bool fillNotches = (run & 1) != 0;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << (fillNotches ? " with notches filled" : ""));
+        SeededFloor floor(seed, fillNotches);
         const int traced = floor.m_vertices.getSize();
         std::vector<zvReal> signs;
         for (int s = 0; s < floor.m_segments.getSize(); s++)
@@ -627,7 +638,7 @@ TEST(zvaiNavMeshSimplificationSegments, SeededFloorsKeepTheirBordersSound)
         ASSERT_EQ(floor.run(), ZV_SUCCESS);
 
         // A second run gives the same segments and the same new vertices, bit for bit.
-        SeededFloor again(seed);
+        SeededFloor again(seed, fillNotches);
         ASSERT_EQ(again.run(), ZV_SUCCESS);
         ASSERT_EQ(again.m_vertices.getSize(), floor.m_vertices.getSize());
         for (int s = 0; s < floor.m_segments.getSize(); s++)
@@ -656,6 +667,10 @@ TEST(zvaiNavMeshSimplificationSegments, SeededFloorsKeepTheirBordersSound)
             if (seg.isClosed() && seg.m_indices.getSize() == 5 && seg.m_indices[0] >= traced)
             {
                 boxes++;
+                continue;
+            }
+            if (fillNotches)
+            {
                 continue;
             }
             for (int v : floor.m_traced[s])
