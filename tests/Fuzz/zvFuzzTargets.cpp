@@ -13,6 +13,7 @@
     X(tazu)                                                                                                            \
     X(faceCutter)                                                                                                      \
     X(segmentCasting)                                                                                                  \
+    X(navMeshRepair)                                                                                                   \
     X(loadedShapes)                                                                                                    \
     X(monitorStream)                                                                                                   \
     X(typeTree)                                                                                                        \
