@@ -146,6 +146,7 @@ PAIRS = [
     ("NavMeshGenerationInputs", r"BM_NearbyCuttingGeometry/(seed:\d)", r"BM_NearbyCuttingGeometryScan/\1", "own scan of every triangle"),
     ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/1", "Recast at cell size 0.1 m"),
     ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/3", "Recast at cell size 0.3 m"),
+    ("NavMeshRepair", r"BM_KitRetriangulateGroup/(.*)", r"BM_CgalRetriangulateGroup/\1", "CGAL"),
     ("AiPathTasks", r"BM_KitPathTasks/workers:(\d+)/real_time", r"BM_DetourPathThreads/workers:\1/real_time", "Detour"),
     ("AiWorld", r"BM_KitWorldStep/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
     ("AiWorld", r"BM_KitWorldStepMT/workers:(\d+)/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
@@ -292,6 +293,12 @@ TOPICS = [
      ["NavMeshSimplification"],
      ["Partitioning takes about two thirds of the kit's time, most of it in the boundary tree queries of the "
       "growth test; the clean-up takes about a quarter."]),
+    ("Nav-mesh repair",
+     "Overlapping-triangle groups of 2 to 1,000 retriangulated in their own integer domain, against CGAL's "
+     "constrained Delaunay triangulation (exact predicates and intersections) of the same quantised sides; the "
+     "vertex weld and the sliver collapse have no peer and are listed for their times.",
+     ["NavMeshRepair"],
+     []),
     ("Nav-mesh edge connection",
      "The edge-pair test over a generated mesh against the same test read through an instance, as the run-time "
      "cutter and streaming call it; no peer has these steps.",

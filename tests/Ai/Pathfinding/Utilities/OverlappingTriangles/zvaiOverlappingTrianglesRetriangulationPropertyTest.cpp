@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 
 #include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulatorTestUtil.h>
+#include <Support/Ai/zvaiOverlapGroups.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -47,18 +48,6 @@ namespace
     /// pieces stray from it by a few dozen grid steps at most (of 2^23).
     const double kChainSteps = 64.0;
 
-    Point quantized(const OT::Triangulator& tri, const zvVector4f& p)
-    {
-        const zvMatrix4f& m = tri.m_toDomain;
-        zvVector4f q = m.getColumn<3>();
-        q.addMul(m.getColumn<0>(), zvSimdReal(p.getComponent<0>()));
-        q.addMul(m.getColumn<1>(), zvSimdReal(p.getComponent<1>()));
-        q.addMul(m.getColumn<2>(), zvSimdReal(p.getComponent<2>()));
-        Point out;
-        tri.quantize(q, out.first, out.second);
-        return out;
-    }
-
     /// p and q joined by constrained edges through vertices within kChainSteps of the segment.
     bool isChainAlong(const std::set<std::pair<Point, Point>>& constrained, Point p, Point q)
     {
@@ -95,35 +84,6 @@ namespace
         return false;
     }
 
-    struct SeededGroup
-    {
-        zvGeometry m_input;
-        zvArray<int> m_group;
-
-        SeededGroup(int numTriangles, unsigned seed)
-        {
-            std::mt19937 rng(seed);
-            // Triangles about as large as their spacing, so each overlaps a few others.
-            const double extent = 10.0;
-            const double size = 2.5 * extent / std::sqrt(double(numTriangles));
-            std::uniform_real_distribution<double> centre(0.0, extent), offset(-size, size);
-            for (int t = 0; t < numTriangles; t++)
-            {
-                const double cx = centre(rng), cy = centre(rng);
-                const int v0 = m_input.m_vertices.getSize();
-                for (int k = 0; k < 3; k++)
-                {
-                    m_input.m_vertices.pushBack(
-                        zvVector4f(float(cx + offset(rng)), float(cy + offset(rng)), 0.0f, 0.0f));
-                }
-                zvGeometry::Triangle tri;
-                tri.set(v0, v0 + 1, v0 + 2, 1);
-                m_input.m_triangles.pushBack(tri);
-                m_group.pushBack(t);
-            }
-        }
-    };
-
 } // namespace
 
 TEST(zvaiOverlappingTrianglesRetriangulationProperty, SeededGroupsAreConstrainedDelaunayAndCoverTheirUnion)
@@ -135,7 +95,7 @@ TEST(zvaiOverlappingTrianglesRetriangulationProperty, SeededGroupsAreConstrained
         for (unsigned seed = 1; seed <= (numTriangles >= 1000 ? 1u : 4u); seed++)
         {
             SCOPED_TRACE(::testing::Message() << numTriangles << " triangles, seed " << seed);
-            const SeededGroup g(numTriangles, seed);
+            const zvaiTest::OverlapGroup g(numTriangles, seed);
             zvGeometry out;
             for (int v = 0; v < g.m_input.m_vertices.getSize(); v++)
             {
@@ -159,7 +119,8 @@ TEST(zvaiOverlappingTrianglesRetriangulationProperty, SeededGroupsAreConstrained
                 Point q[3];
                 for (int k = 0; k < 3; k++)
                 {
-                    q[k] = quantized(tri, g.m_input.m_vertices[k == 0 ? r.m_a : (k == 1 ? r.m_b : r.m_c)]);
+                    q[k] = zvaiTest::quantizeInDomain(tri,
+                                                      g.m_input.m_vertices[k == 0 ? r.m_a : (k == 1 ? r.m_b : r.m_c)]);
                 }
                 const std::int64_t area = std::int64_t(q[1].first - q[0].first) * (q[2].second - q[0].second) -
                                           std::int64_t(q[2].first - q[0].first) * (q[1].second - q[0].second);
