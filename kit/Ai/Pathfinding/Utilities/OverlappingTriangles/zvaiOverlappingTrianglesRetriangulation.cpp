@@ -176,6 +176,9 @@ zvResult zvaiOverlappingTriangles::triangulateGroup(const zvGeometry& input, con
             return ZV_FAILURE;
         }
     }
+    // Splitting a crossed side leaves some edges beside the new vertex that fail the in-circle test;
+    // one sweep of flips makes the whole triangulation constrained Delaunay again.
+    tri.makeDelaunay();
     return ZV_SUCCESS;
 }
 

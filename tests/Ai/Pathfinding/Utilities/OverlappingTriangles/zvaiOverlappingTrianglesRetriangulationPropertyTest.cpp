@@ -1,6 +1,7 @@
-// Seeded groups of 2 to 1,000 overlapping triangles in the plane z = 0: every
-// side of the group is a chain of constrained edges, and the part of the
-// output inside the group covers exactly the group's union.
+// Seeded groups of 2 to 1,000 overlapping triangles in the plane z = 0: the
+// triangulation is constrained Delaunay (exact in-circle test), every side of
+// the group is a chain of constrained edges, and the part of the output
+// inside the group covers exactly the group's union.
 
 #include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 
@@ -47,6 +48,35 @@ namespace
     /// Crossings without an integer point close by are routed through a vertex near them, so a side's
     /// pieces stray from it by a few dozen grid steps at most (of 2^23).
     const double kChainSteps = 64.0;
+
+    /// Unconstrained interior edges whose far apex lies strictly inside their triangle's circle, by the exact
+    /// in-circle determinant in 128-bit integers (the triangulator's own test is single precision).
+    int countNonDelaunayEdges(const OT::Triangulator& tri)
+    {
+        int bad = 0;
+        for (OT::Triangulator::Triangle* t = tri.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                const OT::Triangulator::Edge e(t, i);
+                if (e.isNaked() || tri.isConstrained(e))
+                {
+                    continue;
+                }
+                const OT::Triangulator::Vertex* a = e.start();
+                const OT::Triangulator::Vertex* b = e.end();
+                const OT::Triangulator::Vertex* c = e.apex();
+                const OT::Triangulator::Vertex* p = e.link().apex();
+                const std::int64_t ax = a->m_x - p->m_x, ay = a->m_y - p->m_y, bx = b->m_x - p->m_x,
+                                   by = b->m_y - p->m_y, cx = c->m_x - p->m_x, cy = c->m_y - p->m_y;
+                const __int128 det = __int128(ax * ax + ay * ay) * (bx * cy - by * cx) +
+                                     __int128(bx * bx + by * by) * (cx * ay - cy * ax) +
+                                     __int128(cx * cx + cy * cy) * (ax * by - ay * bx);
+                bad += det > 0 ? 1 : 0;
+            }
+        }
+        return bad;
+    }
 
     /// p and q joined by constrained edges through vertices within kChainSteps of the segment.
     bool isChainAlong(const std::set<std::pair<Point, Point>>& constrained, Point p, Point q)
@@ -112,6 +142,7 @@ TEST(zvaiOverlappingTrianglesRetriangulationProperty, SeededGroupsAreConstrained
             OT::Triangulator tri;
             OT::VertexMap map;
             ASSERT_TRUE(OT::triangulateGroup(g.m_input, g.m_group, plane, tri, map).isSuccess());
+            EXPECT_EQ(0, countNonDelaunayEdges(tri));
             const std::set<std::pair<Point, Point>> constrained = constrainedEdges(tri);
             for (int t = 0; t < g.m_input.m_triangles.getSize(); t++)
             {
