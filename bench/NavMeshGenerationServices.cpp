@@ -1,6 +1,7 @@
-// Services of split generation: cutting a 10^6-triangle terrain into chunk
-// boxes with the adaptive method (each box examined counts every triangle),
-// and merging 16 loaded sections of 10^4 faces each into one nav mesh.
+// Services of split generation: cutting 10^6 triangles into chunk boxes with
+// the adaptive method (each box examined counts every triangle), on a terrain
+// and on a terrain with a dense town in one corner, and merging 16 loaded sections of 10^4 faces each into one nav
+// mesh.
 
 #include <Support/BenchSupport.h>
 
@@ -39,28 +40,61 @@ namespace
         }
     }
 
+    /// Scene 0: the terrain alone. Scene 1: the terrain at a quarter of its size and, in one corner cell of the
+    /// grid, a dense town of the other three quarters, so that refinement goes deep where the town is.
+    zvGeometry* buildScene(int scene)
+    {
+        zvGeometry* g = new zvGeometry();
+        if (scene == 0)
+        {
+            buildTerrain(*g, 708);
+            return g;
+        }
+        buildTerrain(*g, 354);
+        zvGeometry town;
+        buildTerrain(town, 613);
+        const int base = g->m_vertices.getSize();
+        for (const zvVector4f& v : town.m_vertices)
+        {
+            g->m_vertices.pushBack(zvVector4f(v.getComponent<0>() * 0.25f, v.getComponent<1>() * 0.25f, 1.0f));
+        }
+        for (const zvGeometry::Triangle& t : town.m_triangles)
+        {
+            g->m_triangles.expandBy(1)->set(base + t.m_a, base + t.m_b, base + t.m_c, 1);
+        }
+        return g;
+    }
+
     void BM_ComputeChunkAabbs(benchmark::State& state)
     {
         zvBench::init();
-        zvGeometry* terrain = new zvGeometry();
-        buildTerrain(*terrain, 708);
+        zvGeometry* scene = buildScene(int(state.range(0)));
         zvaiSplitGenerationUtils::Settings settings;
-        settings.m_maxSplits = int(state.range(0));
+        settings.m_maxSplits = int(state.range(1));
         zvAabb bounds;
         bounds.setEmpty();
         zvArray<zvAabb> boxes;
         for (auto _ : state)
         {
             boxes.clear();
-            zvaiSplitGenerationUtils::computeChunkAabbs(*terrain, settings, 2, bounds, boxes);
+            zvaiSplitGenerationUtils::computeChunkAabbs(*scene, settings, 2, bounds, boxes);
             benchmark::DoNotOptimize(boxes.begin());
         }
         state.counters["chunks"] = double(boxes.getSize());
-        state.counters["triangles"] = double(terrain->m_triangles.getSize());
-        state.SetItemsProcessed(state.iterations() * terrain->m_triangles.getSize());
-        terrain->removeReference();
+        state.counters["triangles"] = double(scene->m_triangles.getSize());
+        state.SetItemsProcessed(state.iterations() * scene->m_triangles.getSize());
+        scene->removeReference();
     }
-    BENCHMARK(BM_ComputeChunkAabbs)->Arg(4)->Unit(benchmark::kMillisecond);
+    // The sweep over maxSplits on the town gives the adaptive method's chunk counts.
+    BENCHMARK(BM_ComputeChunkAabbs)
+        ->ArgNames({"scene", "maxSplits"})
+        ->Args({0, 4})
+        ->Args({1, 0})
+        ->Args({1, 1})
+        ->Args({1, 2})
+        ->Args({1, 3})
+        ->Args({1, 4})
+        ->Unit(benchmark::kMillisecond);
 
     void BM_MergeSections(benchmark::State& state)
     {

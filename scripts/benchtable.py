@@ -299,6 +299,13 @@ TOPICS = [
      "vertex weld and the sliver collapse have no peer and are listed for their times.",
      ["NavMeshRepair"],
      []),
+    ("Nav-mesh generation services",
+     "Split generation's chunk boxes of 10^6 triangles (adaptive, every box examined counting every triangle), on a "
+     "terrain and on a terrain with a dense town in one corner swept over maxSplits, and the merge of 16 loaded "
+     "sections of 10^4 faces into one nav mesh; no peer has these steps.",
+     ["NavMeshGenerationServices"],
+     ["On the town the adaptive method gives 4, 7, 19, 19 and 19 chunks for maxSplits 0 to 4: boxes stop splitting "
+      "once they hold 100,000 triangles or fewer, so deeper limits only cost the counting of the boxes examined."]),
     ("Nav-mesh edge connection",
      "The edge-pair test over a generated mesh against the same test read through an instance, as the run-time "
      "cutter and streaming call it; no peer has these steps.",
