@@ -96,6 +96,28 @@ namespace
         ->Args({1, 4})
         ->Unit(benchmark::kMillisecond);
 
+    /// The reference of the adaptive rows: the same scene's uniform grid, which counts nothing.
+    void BM_UniformChunkAabbs(benchmark::State& state)
+    {
+        zvBench::init();
+        zvGeometry* scene = buildScene(int(state.range(0)));
+        zvaiSplitGenerationUtils::Settings settings;
+        settings.m_splitMethod = zvaiSplitGenerationUtils::SPLIT_UNIFORM;
+        zvAabb bounds;
+        bounds.setEmpty();
+        zvArray<zvAabb> boxes;
+        for (auto _ : state)
+        {
+            boxes.clear();
+            zvaiSplitGenerationUtils::computeChunkAabbs(*scene, settings, 2, bounds, boxes);
+            benchmark::DoNotOptimize(boxes.begin());
+        }
+        state.counters["chunks"] = double(boxes.getSize());
+        state.SetItemsProcessed(state.iterations() * scene->m_triangles.getSize());
+        scene->removeReference();
+    }
+    BENCHMARK(BM_UniformChunkAabbs)->ArgNames({"scene"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
     void BM_MergeSections(benchmark::State& state)
     {
         zvBench::init();
@@ -131,6 +153,46 @@ namespace
         mesh->removeReference();
     }
     BENCHMARK(BM_MergeSections)->Arg(16)->Unit(benchmark::kMillisecond);
+
+    /// The reference of the merge: the sections' faces, edges, data and world vertices appended as they are, with
+    /// no keys re-packed, no links resolved and nothing removed.
+    void BM_CopySectionArrays(benchmark::State& state)
+    {
+        zvBench::init();
+        const int numSections = int(state.range(0));
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        zvaiTest::buildGrid(*mesh, 100, 100);
+        int faces = 0;
+        for (auto _ : state)
+        {
+            zvaiNavMesh* out = new zvaiNavMesh();
+            out->m_faces.reserve(numSections * mesh->getNumFaces());
+            out->m_edges.reserve(numSections * mesh->getNumEdges());
+            out->m_vertices.reserve(numSections * mesh->getNumVertices());
+            out->m_faceData.reserve(numSections * mesh->m_faceData.getSize());
+            out->m_edgeData.reserve(numSections * mesh->m_edgeData.getSize());
+            for (int i = 0; i < numSections; ++i)
+            {
+                const zvVector4f offset(float(100 * (i % 4)), float(100 * (i / 4)), 0.0f);
+                out->m_faces.append(mesh->m_faces.begin(), mesh->getNumFaces());
+                out->m_edges.append(mesh->m_edges.begin(), mesh->getNumEdges());
+                out->m_faceData.append(mesh->m_faceData.begin(), mesh->m_faceData.getSize());
+                out->m_edgeData.append(mesh->m_edgeData.begin(), mesh->m_edgeData.getSize());
+                zvVector4f* v = out->m_vertices.expandBy(mesh->getNumVertices());
+                for (int k = 0; k < mesh->getNumVertices(); ++k)
+                {
+                    v[k].setAdd(mesh->m_vertices[k], offset);
+                }
+            }
+            faces = out->getNumFaces();
+            benchmark::DoNotOptimize(out->m_edges.begin());
+            out->removeReference();
+        }
+        state.counters["faces"] = double(faces);
+        state.SetItemsProcessed(state.iterations() * faces);
+        mesh->removeReference();
+    }
+    BENCHMARK(BM_CopySectionArrays)->Arg(16)->Unit(benchmark::kMillisecond);
 } // namespace
 
 ZV_BENCHMARK_MAIN();
