@@ -209,19 +209,27 @@ zvResult zvaiSplitGenerationUtils::mergeCollectionToNavMesh(const zvaiStreamingC
             edgeStriding = std::max(edgeStriding, instance->getEdgeDataStriding());
         }
     }
+    // Faces already in the output keep their data words: its striding only grows, and its data is re-laid.
+    if (meshOut.getNumFaces() > 0)
+    {
+        faceStriding = std::max(faceStriding, meshOut.m_faceDataStriding);
+    }
+    if (meshOut.getNumEdges() > 0)
+    {
+        edgeStriding = std::max(edgeStriding, meshOut.m_edgeDataStriding);
+    }
     // Re-packed keys hold 22 bits of index: a larger mesh could not be linked. Every hidden face must be
     // remembered, or its placeholder would stay.
     if (meshOut.m_faces.getSize() + faces > MAX_ELEMENTS || meshOut.m_edges.getSize() + edges > MAX_ELEMENTS ||
-        reserveMore(meshOut.m_faces, faces).isFailure() || reserveMore(meshOut.m_edges, edges).isFailure() ||
-        reserveMore(meshOut.m_vertices, vertices).isFailure() ||
+        meshOut.setFaceDataStriding(faceStriding, 0).isFailure() ||
+        meshOut.setEdgeDataStriding(edgeStriding, 0).isFailure() || reserveMore(meshOut.m_faces, faces).isFailure() ||
+        reserveMore(meshOut.m_edges, edges).isFailure() || reserveMore(meshOut.m_vertices, vertices).isFailure() ||
         reserveMore(meshOut.m_faceData, faces * faceStriding).isFailure() ||
         reserveMore(meshOut.m_edgeData, edges * edgeStriding).isFailure() ||
         reserveMore(hiddenFaces, faces).isFailure())
     {
         return done(ZV_FAILURE);
     }
-    meshOut.m_faceDataStriding = faceStriding;
-    meshOut.m_edgeDataStriding = edgeStriding;
 
     const int firstEdge = meshOut.m_edges.getSize();
     for (int s = 0; s < numSlots; ++s)

@@ -193,6 +193,20 @@ TEST(zvaiSplitGenerationMerge, DataIsPaddedToTheLargestStriding)
     EXPECT_EQ(0, out.m_edgeData[0]);
     EXPECT_EQ(0, out.m_edgeData[1]);
     EXPECT_EQ(b->m_edgeData[1], out.m_edgeData[2 * a->getNumEdges() + 1]);
+
+    // Merged after faces already there, the sections keep those faces' words and take the wider striding.
+    zvaiNavMesh* held = grid(1, 1, 4, 0);
+    const std::vector<int> heldData(held->m_faceData.begin(), held->m_faceData.end());
+    ASSERT_EQ(ZV_SUCCESS, Utils::mergeCollectionToNavMesh(*world.m_collection, *held, ZV_NULL));
+    EXPECT_EQ(4, held->getFaceDataStriding());
+    EXPECT_EQ(2, held->getEdgeDataStriding());
+    ASSERT_EQ(4 * 4, held->m_faceData.getSize());
+    EXPECT_EQ(heldData, std::vector<int>(held->m_faceData.begin(), held->m_faceData.begin() + 4));
+    EXPECT_EQ((std::vector<int>{b->m_faceData[0], b->m_faceData[1], b->m_faceData[2], 0}),
+              std::vector<int>(held->m_faceData.begin() + 12, held->m_faceData.end()));
+    EXPECT_EQ(0, held->m_edgeData[0]);
+    EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*held, true));
+    held->removeReference();
 }
 
 TEST(zvaiSplitGenerationMerge, HiddenFacesAreRemovedAndEmptyOrMissingSectionsSkipped)
