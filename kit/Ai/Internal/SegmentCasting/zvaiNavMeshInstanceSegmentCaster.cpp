@@ -125,7 +125,7 @@ namespace
         SurfaceWalk(const zvaiNavMeshInstance& instance, const zvVector4f& uEqn, const zvVector4f& vEqn,
                     Partition& partition)
             : m_instance(instance), m_uEqn(uEqn), m_vEqn(vEqn), m_partition(partition),
-              m_maxVisits(s_maxVisitsPerFace * instance.getNumFaces()), m_numVisits(0)
+              m_maxVisits(s_maxVisitsPerFace * zvMax2(instance.getNumFaces(), 1)), m_numVisits(0)
         {
         }
 
@@ -202,19 +202,14 @@ namespace
         void append(const Step& step)
         {
             Interval piece = step.m_piece;
-            if (step.m_kind == STEP_OFF_MESH)
-            {
-                if (piece.m_rightX > piece.m_leftX)
-                {
-                    m_partition.appendInterval(piece);
-                }
-                return;
-            }
+            // The raise absorbs small overlaps of neighbouring faces; off-mesh stretches take it too,
+            // so that faces which overlap each other cannot put the pieces out of order.
             if (m_partition.getNumIntervals() > 0)
             {
                 piece.m_leftX = zvMax2(piece.m_leftX, m_partition.getExtremeX<Partition::OP_MAX>());
             }
-            if (piece.clipToYRange(0.0f, 1.0f) && piece.m_rightX > piece.m_leftX)
+            const bool inRange = step.m_kind == STEP_OFF_MESH || piece.clipToYRange(0.0f, 1.0f);
+            if (inRange && piece.m_rightX > piece.m_leftX)
             {
                 m_partition.appendInterval(piece);
             }
