@@ -64,8 +64,8 @@ namespace
         return (zvUint64(zvUint32(lo)) << 32) | zvUint64(zvUint32(hi));
     }
 
-    /// The leaf casts of every query: the Part 40.102 cast of one primitive into the
-    /// temporary partition, folded into the result as the earliest contact.
+    /// The leaf casts of every query: the polygon cast of one primitive into the temporary
+    /// partition, folded into the result as the earliest contact.
     class CastQuery : public zvcdAabbTreeQueries::AabbCollector
     {
     public:
@@ -101,7 +101,8 @@ namespace
             const int node = int(leafData);
             if (m_mode == MODE_EDGE_WALL)
             {
-                if (node >= m_edges.getSize())
+                // Edges name vertices of the geometry they were built from; one that shrank since has lost them.
+                if (node >= m_edges.getSize() || m_edges[node].m_b >= m_geometry.m_vertices.getSize())
                 {
                     return true;
                 }
@@ -150,7 +151,8 @@ namespace
 
         bool processLeaf(zvUint32 leafData, const zvcdTreeNodeView&) override
         {
-            if (leafData >= Caster::MAX_NODE_INDEX || int(leafData) >= m_edges.getSize())
+            if (leafData >= Caster::MAX_NODE_INDEX || int(leafData) >= m_edges.getSize() ||
+                m_edges[int(leafData)].m_b >= m_geometry.m_vertices.getSize())
             {
                 return true;
             }
@@ -559,6 +561,13 @@ void zvaiGeometrySegmentCaster::getExtremalProfile(const zvVector4f* planes, int
         int geometryIndex, edgeIndex;
         unpackHitData(zvUint32(piece.m_intData), hitType, geometryIndex, edgeIndex);
         ZV_ASSERT(0x3A1D6E0E, hitType == HITTYPE_EXTRUDED_EDGE, "hitType == HITTYPE_EXTRUDED_EDGE");
+        const zvReal xs[2] = {piece.m_leftX, piece.m_rightX};
+        if (hitType != HITTYPE_EXTRUDED_EDGE || geometryIndex >= numGeometries ||
+            edgeIndex >= m_geometries[geometryIndex].m_accelerationData->m_edges.getSize() || !(xs[1] > xs[0]))
+        {
+            // Both outputs leave the piece out, so they keep sharing their pieces.
+            continue;
+        }
         const zvGeometry& geometry = *m_geometries[geometryIndex].m_geometry;
         const ExtrudedEdge& edge = m_geometries[geometryIndex].m_accelerationData->m_edges[edgeIndex];
         const zvVector4f pa = point3(geometry.m_vertices[edge.m_a]);
@@ -566,17 +575,12 @@ void zvaiGeometrySegmentCaster::getExtremalProfile(const zvVector4f* planes, int
         const zvReal xa = dot3(xEqn, pa) + xEqn.getComponent<3>();
         const zvReal xPerT = dot3(xEqn, ab);
         zvReal uv[2][4];
-        const zvReal xs[2] = {piece.m_leftX, piece.m_rightX};
         for (int end = 0; end < 2; ++end)
         {
             zvVector4f q;
             q.setAddMul(pa, ab, zvSimdReal::fromFloat((xs[end] - xa) / xPerT));
             q.setComponent<3>(1.0f);
             transformPoint(inverse, q, uv[end]);
-        }
-        if (!(xs[1] > xs[0]))
-        {
-            continue;
         }
         uPartition.appendIntervalFromPoints(xs[0], uv[0][0], xs[1], uv[1][0], -1);
         vPartition.appendIntervalFromPoints(xs[0], uv[0][1], xs[1], uv[1][1], -1);
