@@ -96,6 +96,7 @@ PAIRS = [
     ("EdgeBoolean", r"BM_EdgeBoolean_Zv/(\d+)", r"BM_EdgeBoolean_Clipper/\1", "polygon clipper"),
     ("SegmentCasting", r"BM_PartitionSet_Zv/(op:\d/intervals:\d+)", r"BM_PartitionSet_Icl/\1", "Boost.ICL"),
     ("SegmentCasters", r"BM_SweepFromFace_Kit", "BM_SweepRaycasts16_Detour", "Detour"),
+    ("TraversalAnalysis", r"BM_FindPairs_Direct/(edges:\d+)", r"BM_FindPairs_AllPairs/\1", "all-pairs loop"),
     ("Math", r"BM_(\w+)_Simd", r"BM_\1_Scalar", "own scalar loop"),
     ("MeshBuffers", r"BM_(Convert|ReadVectors)_Kit/(\d+)", r"BM_\1_Scalar/\2", "own scalar loop"),
     ("Sockets", r"BM_SocketAdapters/(\d+)(/real_time)?", r"BM_RawSendRecv/\1\2", "POSIX sockets"),
@@ -342,6 +343,12 @@ TOPICS = [
      ["The sweep walks the faces the swept region crosses, without a tree, so its time does not grow with the "
       "mesh; Detour's 16 rays run over a tile of the cells around the sweep, since one tile cannot hold 10^5 "
       "quads and a raycast from its start polygon visits only the polygons it crosses."]),
+    ("Traversal analysis",
+     "The paired edge finder's direct search against testing every pair of boundary edges, and a run of the "
+     "traversal analysis with no analyzers over 1 to 64 sections (build time, bytes per section); no peer "
+     "annotates traversals.",
+     ["TraversalAnalysis"],
+     []),
     ("Exact planar geometry",
      "Wide integers, exact predicates, polygon splitting, planar solids and their booleans, and edge geometries, "
      "against GMP, CGAL and the polygon clipper.",
