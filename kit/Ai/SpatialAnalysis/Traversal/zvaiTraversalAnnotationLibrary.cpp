@@ -167,7 +167,8 @@ int zvaiTraversalAnnotationLibrary::getPartitionIndex(int annotationIndex, int p
     const bool has = a->m_firstPartitionIndex != zvaiIntervalPartitionLibrary::INVALID_PARTITION_INDEX;
     ZV_ASSERT(0x4C1D2E13, has,
               "annotation.m_firstPartitionIndex != zvaiIntervalPartitionLibrary::INVALID_PARTITION_INDEX");
-    return ok && has ? int(a->m_firstPartitionIndex) + partitionOffset : -1;
+    const zvUint64 index = zvUint64(a->m_firstPartitionIndex) + zvUint64(zvUint32(partitionOffset));
+    return ok && has && index <= 0x7FFFFFFFu ? int(index) : -1;
 }
 
 const zvaiUserEdgeUtils::UserEdgePair& zvaiTraversalAnnotationLibrary::getUserEdgePair(int annotationIndex) const
@@ -214,9 +215,11 @@ void zvaiTraversalAnnotationLibrary::getVector(int annotationIndex, int vectorOf
     ZV_ASSERT(0x4C1D2E14, ok, "The annotation must have a vector at the specified vector offset");
     const bool has = a->m_firstVectorIndex != INVALID_VECTOR_INDEX;
     ZV_ASSERT(0x4C1D2E15, has, "annotation.m_firstVectorIndex != INVALID_VECTOR_INDEX");
-    if (ok && has)
+    // The run is checked against the pool as well, for libraries nobody validated.
+    const zvUint64 index = zvUint64(a->m_firstVectorIndex) + zvUint64(zvUint32(vectorOffset));
+    if (ok && has && index < zvUint64(m_vectorLibrary.getSize()))
     {
-        vectorOut = m_vectorLibrary[int(a->m_firstVectorIndex) + vectorOffset];
+        vectorOut = m_vectorLibrary.begin()[index];
     }
 }
 

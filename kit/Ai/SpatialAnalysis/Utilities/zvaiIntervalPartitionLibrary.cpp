@@ -49,7 +49,23 @@ const zvaiIntervalPartitionLibrary::PartitionRecord* zvaiIntervalPartitionLibrar
 {
     const bool ok = partitionIndex >= 0 && partitionIndex < m_partitionRecords.getSize();
     ZV_ASSERT(0x2E41B7A2, ok, "i >= 0 && i < m_size");
-    return ok ? &m_partitionRecords.begin()[partitionIndex] : ZV_NULL;
+    if (!ok)
+    {
+        return ZV_NULL;
+    }
+    // Cheap enough to hold for libraries nobody validated too.
+    const PartitionRecord* pr = &m_partitionRecords.begin()[partitionIndex];
+    return hasBlockInside(partitionIndex, *pr) ? pr : ZV_NULL;
+}
+
+bool zvaiIntervalPartitionLibrary::hasBlockInside(int partitionIndex, const PartitionRecord& pr) const
+{
+    if (zvUint64(pr.m_intervalDataOffset) + zvUint64(pr.getBlockSize()) > zvUint64(m_data.getSize()))
+    {
+        ZV_ERROR(0x2E41B7A7, "Partition " << partitionIndex << " has a block outside the library's data");
+        return false;
+    }
+    return true;
 }
 
 int zvaiIntervalPartitionLibrary::findInterval(const PartitionRecord& pr, zvReal x) const
@@ -177,10 +193,8 @@ bool zvaiIntervalPartitionLibrary::validate() const
 {
     for (int i = 0; i < m_partitionRecords.getSize(); ++i)
     {
-        const PartitionRecord& pr = m_partitionRecords.begin()[i];
-        if (zvUint64(pr.m_intervalDataOffset) + zvUint64(pr.getBlockSize()) > zvUint64(m_data.getSize()))
+        if (!hasBlockInside(i, m_partitionRecords.begin()[i]))
         {
-            ZV_ERROR(0x2E41B7A7, "Partition " << i << " has a block outside the library's data");
             return false;
         }
     }

@@ -58,8 +58,10 @@ public:
     zvArray<PartitionRecord> m_partitionRecords;
 
 private:
-    /// The record of a valid index, else null after the bounds report.
+    /// The record of a valid index whose block lies inside m_data, else null after the report.
     const PartitionRecord* getRecord(int partitionIndex) const;
+    /// Whether the record's block lies inside m_data; reported when not.
+    bool hasBlockInside(int partitionIndex, const PartitionRecord& pr) const;
     /// Index of the interval holding x (ends inclusive), or -1.
     int findInterval(const PartitionRecord& pr, zvReal x) const;
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
     typedef zvaiTraversalAnnotationLibrary Library;
@@ -245,5 +247,15 @@ TEST(zvaiTraversalAnnotationLibrary, ValidationRefusesRunsOutsideThePools)
         zvTest::MessageCapture capture;
         EXPECT_FALSE(lib.validate()) << c.name;
         EXPECT_TRUE(capture.contains(c.message)) << c.name << ": " << capture.text();
+        // Readers stay inside the pools even for a library nobody validated.
+        zvVector4f v = point(1, 1, 1);
+        lib.getVector(1, 0, v);
+        float t = 0.5f;
+        lib.clampX(1, 0, t);
+        lib.isDefinedAt(0, 0, 0.5f);
+        if (c.message[0] == 'A' && std::string(c.message).find("vectors") != std::string::npos)
+        {
+            EXPECT_EQ(0.0f, v.getComponent(0)) << c.name;
+        }
     }
 }

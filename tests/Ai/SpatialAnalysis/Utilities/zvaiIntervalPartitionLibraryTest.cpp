@@ -190,6 +190,13 @@ TEST(zvaiIntervalPartitionLibrary, ValidationRefusesBlocksOutsideTheData)
         zvTest::MessageCapture capture;
         EXPECT_FALSE(lib.validate()) << c.offset;
         EXPECT_TRUE(capture.contains("Partition 1 has a block outside the library's data"));
+        // A reader of a library nobody validated refuses the block too.
+        capture.clear();
+        float x = 0.1f;
+        EXPECT_FALSE(lib.isInside(1, 0.1f));
+        EXPECT_FALSE(lib.clampX(1, x));
+        EXPECT_EQ(0, lib.getNumIntervals(1));
+        EXPECT_EQ(3, capture.count("has a block outside"));
         pr = saved;
     }
 }
