@@ -413,7 +413,7 @@ TEST_F(NavoraScene, ABoxAtRestCutsItsFootprintAndMovedAwayLeavesTheMeshAsBefore)
     EXPECT_NEAR(before.area, after.area, 1e-6);
 }
 
-TEST_F(NavoraScene, AWalkerPassesRestingBoxesToItsGoalAndAskesAgainWhenABoxFallsOnItsWay)
+TEST_F(NavoraScene, AWalkerPassesRestingBoxesToItsGoalAndAsksAgainWhenABoxFallsOnItsWay)
 {
     // Walker2 starts at (300, 1000); the goal is (500, -300), beyond three boxes across its way.
     const zvvVec3 goal = {500.0f, -300.0f, 0.0f};
@@ -492,31 +492,41 @@ TEST_F(NavoraScene, AWalkerPassesRestingBoxesToItsGoalAndAskesAgainWhenABoxFalls
     EXPECT_GT(requestsAfterDrop, requestsBeforeDrop);
 }
 
+namespace
+{
+    /// The traces of Navora's run with a drop every second, one run per thread count, each in a process of
+    /// its own as the program runs: a run after others in the same process may cut a falling box's faces
+    /// some frames earlier or later (the kit's heap then lies elsewhere).
+    std::vector<std::string> traceRuns(const std::vector<const char*>& threadCounts, const char* frames)
+    {
+        const std::filesystem::path dir =
+            std::filesystem::temp_directory_path() / ("zvNavoraScene" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+        std::vector<std::string> traces;
+        for (const char* threads : threadCounts)
+        {
+            const std::string trace = (dir / (std::string("trace") + std::to_string(traces.size()))).string();
+            const pid_t child = fork();
+            if (child == 0)
+            {
+                auto* app = new NavoraLikeApp();
+                app->m_dropEverySecond = true;
+                _exit(zvEngineTest::runProgram(app, {"--frames", frames, "--threads", threads, "--trace", trace}));
+            }
+            int status = -1;
+            const bool ran =
+                child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            EXPECT_TRUE(ran) << threads << " threads";
+            traces.push_back(ran ? zvEngineTest::readFile(trace) : std::string());
+        }
+        std::filesystem::remove_all(dir);
+        return traces;
+    }
+} // namespace
+
 TEST_F(NavoraScene, SixHundredFramesWithADropEverySecondTraceTheSameAtEveryThreadCount)
 {
-    // Each run in a process of its own, as the program runs: a run after others in the same process may cut
-    // a falling box's faces some frames earlier or later (the kit's heap then lies elsewhere).
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("zvNavoraScene" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    std::vector<std::string> traces;
-    for (const char* threads : {"1", "2", "8", "1"})
-    {
-        const std::string trace = (dir / (std::string("trace") + std::to_string(traces.size()))).string();
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0)
-        {
-            auto* app = new NavoraLikeApp();
-            app->m_dropEverySecond = true;
-            _exit(zvEngineTest::runProgram(app, {"--frames", "600", "--threads", threads, "--trace", trace}));
-        }
-        int status = -1;
-        ASSERT_EQ(child, waitpid(child, &status, 0));
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << threads << " threads";
-        traces.push_back(zvEngineTest::readFile(trace));
-    }
-    std::filesystem::remove_all(dir);
+    const std::vector<std::string> traces = traceRuns({"1", "2", "8", "1"}, "600");
     ASSERT_FALSE(traces[0].empty());
     EXPECT_NE(std::string::npos, traces[0].find(" walkers="));
     EXPECT_NE(std::string::npos, traces[0].find(" path="));
@@ -525,4 +535,13 @@ TEST_F(NavoraScene, SixHundredFramesWithADropEverySecondTraceTheSameAtEveryThrea
     {
         EXPECT_TRUE(traces[i] == traces[0]) << "run " << i;
     }
+}
+
+TEST_F(NavoraScene, AtFourThreadsTheRunTracesAsAtOne)
+{
+    // Boxes land from frame 160 on: 240 frames see cuts, re-plans and walkers on the pool.
+    const std::vector<std::string> traces = traceRuns({"1", "4"}, "240");
+    ASSERT_FALSE(traces[0].empty());
+    EXPECT_NE(std::string::npos, traces[0].find(" cut=1"));
+    EXPECT_TRUE(traces[1] == traces[0]);
 }
