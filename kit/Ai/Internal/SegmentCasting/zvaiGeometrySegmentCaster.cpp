@@ -185,7 +185,10 @@ namespace
                 x0, dot3(m_profileDirection, p0), x1, dot3(m_profileDirection, p1),
                 int(Caster::packHitData(Caster::HITTYPE_EXTRUDED_EDGE, m_geometryIndex, int(leafData))));
             ZV_ASSERT(0x3A1D6E07, interval.isOk(), "interval.isOk()");
-            if (interval.isOk())
+            // Coordinates far out give infinite or undefined lines, which no envelope can order.
+            const bool finite = std::isfinite(interval.m_leftX) && std::isfinite(interval.m_rightX) &&
+                                std::isfinite(interval.m_slope) && std::isfinite(interval.m_offset);
+            if (interval.isOk() && finite)
             {
                 m_profile.insertInterval<Partition::OP_MAX>(interval);
             }
