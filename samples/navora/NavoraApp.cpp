@@ -1,0 +1,291 @@
+#include "NavoraApp.h"
+#include "NavoraStatics.h"
+
+#include <Orvex/Camera/VOrbitCamera.h>
+#include <Orvex/Engine/Orvex.h>
+#include <Orvex/vZentov/vZentovAi.h>
+#include <Orvex/vZentov/vZentovPhysics.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    int s_boxIndex = 0;
+    float s_lastDropTime = 0.0f;
+    bool s_dropTimeSet = false;
+
+    const zvvVec3 s_dropPosition(0.0f, 0.0f, 1500.0f);
+
+    /// A copy of a text with 256 characters in place; longer ones go to the heap.
+    class CommandLineBuffer
+    {
+    public:
+        explicit CommandLineBuffer(const char* text)
+        {
+            const std::size_t n = text ? std::strlen(text) : 0;
+            if (n >= sizeof(m_inline))
+            {
+                m_heap.resize(n + 1);
+            }
+            char* out = data();
+            if (n > 0)
+            {
+                std::memcpy(out, text, n);
+            }
+            out[n] = '\0';
+            m_size = n;
+        }
+        char* data() { return m_heap.empty() ? m_inline : m_heap.data(); }
+        std::size_t size() const { return m_size; }
+
+    private:
+        char m_inline[256];
+        std::vector<char> m_heap;
+        std::size_t m_size = 0;
+    };
+
+    std::string vec(const zvvVec3& v)
+    {
+        char buffer[96];
+        std::snprintf(buffer, sizeof(buffer), "%.2f,%.2f,%.2f", double(v.x), double(v.y), double(v.z));
+        return buffer;
+    }
+} // namespace
+
+bool parseStreamingSwitch(const char* commandLine)
+{
+    CommandLineBuffer line(commandLine);
+    if (line.size() == 0)
+    {
+        return false;
+    }
+    VStringTokenizerInPlace tokens(line.data(), ' ', true);
+    bool streaming = false;
+    for (int i = 0; i < tokens.GetTokenCount(); ++i)
+    {
+        streaming = streaming || std::strcmp(tokens.GetTokenAt(i), "-streaming") == 0;
+    }
+    return streaming;
+}
+
+NavoraApp::NavoraApp() = default;
+
+NavoraApp::~NavoraApp()
+{
+    m_spDialog = nullptr;
+}
+
+int NavoraApp::GetBoxIndex()
+{
+    return s_boxIndex;
+}
+
+float NavoraApp::GetLastDropTime()
+{
+    return s_lastDropTime;
+}
+
+void NavoraApp::loadPlugins()
+{
+    registerStaticsSyncHandler(navoraStaticsSyncHandler);
+    if (!Orvex::Plugins.LoadEnginePlugin("vZentovAi"))
+    {
+        zvvLog::FatalError("Could not load vZentovAi.vPlugin(D)");
+    }
+}
+
+void NavoraApp::AfterEngineInit()
+{
+    VAppImpl::AfterEngineInit();
+    setupHelpTexts();
+    if (m_bStreaming)
+    {
+        Orvex::Profiling.SetDebugRenderFlags(Orvex::Profiling.GetDebugRenderFlags() ^ 0x8000u);
+    }
+}
+
+void NavoraApp::Init()
+{
+    m_bStreaming = m_bStreaming || parseStreamingSwitch(GetCommandLineA());
+    OrvAppLoadSettings settings(m_bStreaming ? "Scenes/NavoraStreaming.vscene" : "Scenes/Navora.vscene");
+    settings.AddSearchPath(":zentov_sdk/Data/Orvex/Samples/Engine/Navora");
+    settings.AddSearchPath(":zentov_sdk/Data/Orvex/Samples/Engine/Common");
+    LoadScene(settings);
+}
+
+void NavoraApp::setupHelpTexts()
+{
+    const std::vector<std::string> help = {"", "KEYBOARD - ALT : Show the cursor",
+                                           "LEFT MOUSE CLICK : Set start position",
+                                           "RIGHT MOUSE CLICK : Set end position"};
+    if (!help.empty())
+    {
+        RegisterAppModule(new VHelp(help));
+    }
+}
+
+void NavoraApp::mapAltTrigger()
+{
+    VKeyboard& keyboard = VInputManagerPC::GetKeyboard();
+    GetInputMap()->MapTrigger(NAVORA_TRIGGER_ALT, keyboard, VKeyboard::KEY_LALT, VInputMap::DEFAULT_INPUT_OPTIONS);
+    GetInputMap()->MapTrigger(NAVORA_TRIGGER_ALT, keyboard, VKeyboard::KEY_RALT, VInputMap::DEFAULT_INPUT_OPTIONS);
+}
+
+void NavoraApp::AfterSceneLoaded(bool)
+{
+    vZentovAiModule* ai = vZentovAiModule::GetInstance();
+    if (ai && !m_bStreaming)
+    {
+        ai->LoadNavMeshDeprecated("Scenes/Navora.NavMeshData/navmesh_0.zvt", nullptr);
+    }
+    if (ai)
+    {
+        ai->SetConnectToPhysicsWorld(true, false);
+    }
+    m_spDialog = new PathPickDlg;
+    m_spDialog->InitDialog(GetContext(), nullptr, nullptr, 0);
+    m_pCamera = vdynamic_cast<VFreeCamera*>(
+        Orvex::Game.CreateEntity("VFreeCamera", zvvVec3(484.0f, 753.8f, 920.7f), nullptr, nullptr));
+    if (m_pCamera)
+    {
+        m_pCamera->SetOrientation(zvvVec3(-118.5f, 49.5f, 0.0f));
+    }
+    mapAltTrigger();
+}
+
+bool NavoraApp::Run()
+{
+    // Before the dialog exists there is neither a cursor to show nor points
+    // to draw a path between; the boxes still fall and the mesh is drawn.
+    if (m_spDialog)
+    {
+        const bool pressed = GetInputMap()->GetTrigger(NAVORA_TRIGGER_ALT) != 0.0f;
+        if (pressed != m_bCursorShown)
+        {
+            VSmartPtr<VGUIMainContext> context = GetContext();
+            if (pressed)
+            {
+                context->ShowDialog(m_spDialog);
+            }
+            else
+            {
+                context->CloseDialog(m_spDialog);
+            }
+            if (m_pCamera)
+            {
+                m_pCamera->SetThinkFunctionStatus(!pressed);
+            }
+            m_bCursorShown = pressed;
+        }
+    }
+    if (!s_dropTimeSet)
+    {
+        s_lastDropTime = Orvex::GetTimer()->GetTickCount();
+        s_dropTimeSet = true;
+    }
+    const float now = Orvex::GetTimer()->GetTickCount();
+    if (now - s_lastDropTime > 1.0f)
+    {
+        dropBox(now);
+    }
+    vZentovAiModule* ai = vZentovAiModule::GetInstance();
+    if (ai)
+    {
+        ai->DebugRender(0.1f, false);
+        if (m_spDialog)
+        {
+            IVRenderInterface* renderer = Orvex::Contexts.GetMainRenderContext()->GetRenderInterface();
+            ai->ComputeAndDrawPath(renderer, zvvVec3(m_spDialog->GetStartPoint()), zvvVec3(m_spDialog->GetEndPoint()),
+                                   20.0f, 150.0f, 0.2f, 0xFFFFFF00u);
+        }
+    }
+    traceFrame();
+    return true;
+}
+
+void NavoraApp::dropBox(float now)
+{
+    OrvBaseEntity_cl*& box = m_boxes[std::size_t(s_boxIndex)];
+    vZentovRigidBody* body = nullptr;
+    if (!box)
+    {
+        box = Orvex::Game.CreateEntity("OrvBaseEntity_cl", s_dropPosition, "Models/AmmoBox/ammobox3.model");
+        box->SetScaling(zvvVec3(2.0f, 2.0f, 2.0f));
+        box->SetCastShadows(true);
+        body = new vZentovRigidBody(0);
+        box->AddComponent(body);
+        body->SetRestitution(0.3f);
+    }
+    else
+    {
+        body = box->GetComponentOfType<vZentovRigidBody>();
+        body->SetPosition(s_dropPosition);
+        box->SetPosition(s_dropPosition);
+    }
+    body->SetLinearVelocity(zvvVec3(0.0f, 0.0f, 0.0f));
+    const float x = float(std::rand() % 10), y = float(std::rand() % 10), z = float(std::rand() % 10);
+    body->SetAngularVelocity(zvvVec3(x * 50.0f, y * 50.0f, z * 50.0f));
+    s_lastDropTime = now;
+    s_boxIndex = s_boxIndex == BOX_COUNT - 1 ? 0 : s_boxIndex + 1;
+    ++m_iDrops;
+}
+
+void NavoraApp::deInit()
+{
+    if (m_spDialog)
+    {
+        VSmartPtr<PathPickDlg> dialog = m_spDialog;
+        m_spDialog = nullptr;
+    }
+}
+
+void NavoraApp::EngineDeInit()
+{
+    deregisterStaticsSyncHandler(navoraStaticsSyncHandler);
+}
+
+void NavoraApp::traceFrame() const
+{
+    VTrace::AddField("alt", m_bCursorShown ? "1" : "0");
+    const zvvVec3 start = m_spDialog ? m_spDialog->GetStartPoint() : zvvVec3(-500.0f, -500.0f, 0.0f);
+    const zvvVec3 end = m_spDialog ? m_spDialog->GetEndPoint() : zvvVec3(500.0f, 500.0f, 0.0f);
+    VTrace::AddField("start", vec(start));
+    VTrace::AddField("end", vec(end));
+    VTrace::AddField("drops", std::to_string(m_iDrops));
+    for (int slot = 0; slot < BOX_COUNT; ++slot)
+    {
+        const OrvBaseEntity_cl* box = m_boxes[std::size_t(slot)];
+        if (box && !box->IsObjectFlagSet(VOBJECTFLAG_DISPOSED))
+        {
+            const zvvVec3 o = box->GetActualOrientation();
+            VTrace::AddField("box" + std::to_string(slot), vec(box->GetPosition()) + "," + vec(o));
+        }
+    }
+}
+
+VProgramUsage NavoraUsage()
+{
+    VProgramUsage usage;
+    usage.name = "navora";
+    usage.summary =
+        "Navora: a navigation mesh on a deck, boxes dropped on it every 61 frames (a ring of 20), and the path\n"
+        "between two points picked with the mouse, drawn by the AI module. Hold Alt to show the cursor and the\n"
+        "pick dialog (the camera stands still meanwhile); a click then casts a ray from the camera through the\n"
+        "mouse onto the mesh, at most 100 m: mask bit 0 (left, 1 or 3) moves the start there, masks 2 and 4\n"
+        "(right, middle) the end. Clicks go out before the frame reads Alt: hold Alt from the frame before.";
+    usage.switches = {{"-streaming", "load Scenes/NavoraStreaming.vscene instead of Scenes/Navora.vscene, without "
+                                     "the navigation-mesh file"}};
+    usage.keys = {{VKeyboard::KEY_LALT, "left Alt: show the cursor and the pick dialog while held"},
+                  {VKeyboard::KEY_RALT, "right Alt: the same"}};
+    usage.output =
+        "  clicks: --click x,y,mask@F (pixels of the 1024x768 screen, from the top left; mask 1 left, 2 right,\n"
+        "          4 middle)\n"
+        "  trace:  per frame alt=0|1 start=x,y,z end=x,y,z drops=N and box<slot>=x,y,z,yaw,pitch,roll for\n"
+        "          each dropped box (engine units, 100 per metre; degrees), then the AI module's fields\n"
+        "  image:  the run from above (plan view): the boxes' tracks, with title, scale bar and legend";
+    return usage;
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+// The Navora application: loads the AI module and the scene with its
+// navigation mesh, opens the path-pick dialog while Alt is held, places the
+// free camera, keeps dropping boxes and has the AI module draw the mesh and
+// the path between the picked points every frame.
+
+#include "PathPickDlg.h"
+
+#include <Orvex/App/VAppImpl.h>
+
+#include <array>
+
+class OrvBaseEntity_cl;
+class VFreeCamera;
+
+/// Trigger of the Alt keys in the application's input map.
+constexpr int NAVORA_TRIGGER_ALT = 16;
+
+/// Whether the command line holds the token "-streaming" (exact, case-sensitive).
+bool parseStreamingSwitch(const char* commandLine);
+
+class NavoraApp : public VAppImpl
+{
+public:
+    static constexpr int BOX_COUNT = 20;
+
+    NavoraApp();
+    ~NavoraApp() override;
+
+    void PreloadPlugins() override { loadPlugins(); }
+    void AfterEngineInit() override;
+    void Init() override;
+    void AfterSceneLoaded(bool loaded) override;
+    bool Run() override;
+    void DeInit() override { deInit(); }
+    void EngineDeInit() override;
+
+    bool IsStreaming() const { return m_bStreaming; }
+    PathPickDlg* GetDialog() const { return m_spDialog; }
+    bool IsCursorShown() const { return m_bCursorShown; }
+    VFreeCamera* GetCamera() const { return m_pCamera; }
+    OrvBaseEntity_cl* GetBox(int slot) const { return m_boxes[std::size_t(slot)]; }
+    int GetDropCount() const { return m_iDrops; }
+
+    /// The ring slot the next drop uses and the timer value of the last drop:
+    /// one of each for the whole process.
+    static int GetBoxIndex();
+    static float GetLastDropTime();
+
+private:
+    void loadPlugins();
+    void deInit();
+    void setupHelpTexts();
+    void mapAltTrigger();
+    void dropBox(float now);
+    void traceFrame() const;
+
+    bool m_bStreaming = false;
+    VSmartPtr<PathPickDlg> m_spDialog;
+    bool m_bCursorShown = false;
+    VFreeCamera* m_pCamera = nullptr;
+    std::array<OrvBaseEntity_cl*, BOX_COUNT> m_boxes{};
+    int m_iDrops = 0;
+};
+
+/// The program's usage text: what it shows, its switch, keys, clicks, trace and picture.
+VProgramUsage NavoraUsage();
