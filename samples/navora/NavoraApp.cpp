@@ -277,8 +277,7 @@ VProgramUsage NavoraUsage()
         "pick dialog (the camera stands still meanwhile); a click then casts a ray from the camera through the\n"
         "mouse onto the mesh, at most 100 m: mask bit 0 (left, 1 or 3) moves the start there, masks 2 and 4\n"
         "(right, middle) the end. Clicks go out before the frame reads Alt: hold Alt from the frame before.";
-    usage.switches = {{"-streaming", "load Scenes/NavoraStreaming.vscene instead of Scenes/Navora.vscene, without "
-                                     "the navigation-mesh file"}};
+    usage.switches = {{"-streaming", "load Scenes/NavoraStreaming.vscene, without the navigation-mesh file"}};
     usage.keys = {{VKeyboard::KEY_LALT, "left Alt: show the cursor and the pick dialog while held"},
                   {VKeyboard::KEY_RALT, "right Alt: the same"}};
     usage.output =

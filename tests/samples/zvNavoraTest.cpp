@@ -79,7 +79,7 @@ namespace
     }
 
     /// Runs the body in a child process, so that the process-wide state it
-    /// changes (the drop ring, the statics) is fresh; answers its exit code.
+    /// changes (the drop ring, the statics) stays out of this one; answers its exit code.
     int inChild(const std::function<int()>& body)
     {
         std::fflush(nullptr);
@@ -179,6 +179,7 @@ namespace
     {
         unsigned flagsBefore = 0, flagsAfter = 0;
         bool streaming = false;
+        bool synced = true, kitRunning = false;
         std::vector<bool> open, thinking;
         std::vector<zvvVec3> starts, ends;
         std::vector<std::string> calls;
@@ -198,6 +199,9 @@ namespace
             NavoraApp::AfterEngineInit();
             m_seen.flagsAfter = Orvex::Profiling.GetDebugRenderFlags();
             m_seen.streaming = IsStreaming();
+            m_seen.synced = vZentovSyncStaticsCallbackHandler::isSynced();
+            m_seen.kitRunning =
+                zvMemoryRouter::getInstancePtr() != nullptr && zvMemorySystem::getInstancePtr() != nullptr;
             for (VAppModule* module : GetAppModules())
             {
                 if (auto* help = vdynamic_cast<VHelp*>(module))
@@ -242,6 +246,9 @@ TEST(Navora, TheStreamingSwitchPicksTheStreamingSceneWithoutTheMeshFileAndFlipsT
         Seen seen;
         ASSERT_EQ(runNavora(new WatchedNavora(seen, c.flags), c.options), 0);
         EXPECT_EQ(seen.streaming, c.streaming);
+        // One process, one kit: the module's record names Navora's own statics, which are left alone.
+        EXPECT_FALSE(seen.synced);
+        EXPECT_TRUE(seen.kitRunning);
         EXPECT_EQ(seen.flagsBefore, c.flags);
         EXPECT_EQ(seen.flagsAfter, c.flagsAfter);
         const std::string scene = c.streaming ? "Scenes/NavoraStreaming.vscene" : "Scenes/Navora.vscene";
@@ -409,7 +416,10 @@ TEST(Navora, ClicksMoveTheStartOnBitZeroAndTheEndOtherwise)
 TEST(Navora, BoxesDropEvery61FramesInARingOfTwenty)
 {
     const std::string trace = tempFile("drops.trace");
-    // A fresh process: the ring slot and the last drop's time are the process's.
+    // In a child process, so that its drops stay out of this one. The ring
+    // slot and the last drop's time are the process's: this process's own
+    // runs are shorter than 62 frames and never drop, and the first one set
+    // the last drop's time to its first frame, 1/60, as a fresh process would.
     ASSERT_EQ(inChild([&] { return runNavora(new NavoraApp, {"--frames", "1300", "--trace", trace}); }), 0);
     const std::vector<std::string> frames = lines(trace);
     std::remove(trace.c_str());
@@ -524,7 +534,7 @@ namespace
 
 TEST(Navora, TheStaticsHandlerWaitsForTheModuleAndLeavesTheCallbacksAtEngineDeInit)
 {
-    // A fresh process: the handler's sync flag and the module are the process's.
+    // In a child process: the sync it makes and the module it loads stay out of this one.
     const int failures = inChild(
         []
         {

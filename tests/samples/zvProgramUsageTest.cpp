@@ -82,9 +82,13 @@ namespace
                                                      "--image",  "--threads", "--seed"};
     const std::vector<std::string> ENGINE_BAD = {"--frames 0", "--frames -5", "--bogus 1",
                                                  "stray",      "-x",          "--image a.gif"};
+    /// Navora's own switch is exact: near misses are unknown options.
+    const std::vector<std::string> NAVORA_BAD = {"--frames 0",  "-x",          "--image a.gif", "-Streaming",
+                                                 "--streaming", "-streamingX", "streaming"};
     const Program PROGRAMS[] = {
         {ZV_DUNERIG, ENGINE_OPTIONS, {"157", "158", "142", "159", "160", "161", "211", "209"}, ENGINE_BAD},
         {ZV_MESHFOLD, ENGINE_OPTIONS, {"161", "157", "131", "159", "160"}, ENGINE_BAD},
+        {ZV_NAVORA, ENGINE_OPTIONS, {"135", "136"}, NAVORA_BAD},
         {ZV_BOXPILE,
          {"--boxes", "--steps", "--threads", "--iterations", "--image", "--vdb", "--vdb-wait", "--roundtrip"},
          {},
@@ -186,8 +190,8 @@ TEST(ProgramUsage, TheReadmesFirstProgramIsTheHelloWorldSample)
 
 TEST(ProgramUsage, ProgramsExportTheirSymbolsSoThatStackTracesNameFunctions)
 {
-    for (const char* path :
-         {ZV_DUNERIG, ZV_MESHFOLD, ZV_BOXPILE, ZV_TERRAINDROP, ZV_CROWD, ZV_CONSUMER, ZV_HELLOWORLD, ZV_VDBVIEWER})
+    for (const char* path : {ZV_DUNERIG, ZV_MESHFOLD, ZV_NAVORA, ZV_BOXPILE, ZV_TERRAINDROP, ZV_CROWD, ZV_CONSUMER,
+                             ZV_HELLOWORLD, ZV_VDBVIEWER})
     {
         const Output symbols = run(std::string(ZV_NM) + " -D --defined-only " + path);
         EXPECT_NE(symbols.out.find("zvStackTracer"), std::string::npos) << path;
@@ -209,6 +213,25 @@ TEST(ProgramUsage, BadCommandLinesPrintTheOptionListOnStandardErrorAndExitWith2)
             EXPECT_NE(bad.err.find(optionList), std::string::npos) << program.path << " " << args << "\n" << bad.err;
         }
     }
+}
+
+TEST(ProgramUsage, NavorasHelpNamesItsSwitchKeysClicksTraceAndPicture)
+{
+    const Output help = run(std::string(ZV_NAVORA) + " --help");
+    ASSERT_EQ(help.code, 0);
+    for (const char* text :
+         {"Usage: navora", "-streaming", "Scenes/NavoraStreaming.vscene", "135", "136", "mask 1 left", "2 right",
+          "4 middle", "alt=0|1", "start=x,y,z", "end=x,y,z", "drops=N", "box<slot>=x,y,z,yaw,pitch,roll", "from above"})
+    {
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    }
+    // The switch is accepted beside the engine's options and the run goes on.
+    const Output streaming = run(std::string(ZV_NAVORA) + " --frames 2 -streaming");
+    EXPECT_EQ(streaming.err.find("unknown option"), std::string::npos) << streaming.err;
+    // A run that fails (here its trace cannot be written) never exits 0.
+    const Output failed = run(std::string(ZV_NAVORA) + " --frames 1 --trace /nonexistent-dir/navora.trace");
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_NE(failed.err.find("Could not write /nonexistent-dir/navora.trace"), std::string::npos) << failed.err;
 }
 
 TEST(ProgramUsage, BoxPileRunsTheLatticeAndStepsAskedAndDrawsItsPicture)
