@@ -236,6 +236,8 @@ void NavoraApp::dropBox(float now)
 
 void NavoraApp::deInit()
 {
+    std::printf("navora: %d of %d clicks picked a point on the mesh, %d boxes dropped\n",
+                m_spDialog ? m_spDialog->GetPickCount() : 0, m_spDialog ? m_spDialog->GetClickCount() : 0, m_iDrops);
     if (m_spDialog)
     {
         VSmartPtr<PathPickDlg> dialog = m_spDialog;

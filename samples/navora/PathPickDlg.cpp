@@ -51,6 +51,7 @@ void PathPickDlg::OnClick(VMenuEventDataObject* event)
     {
         return;
     }
+    ++m_iClicks;
     const VGUIUserInfo_t& user = context->GetUser(0);
     zvvVec3 direction;
     Orvex::Contexts.GetCurrentContext()->GetTraceDirFromScreenPos(user.m_fMouseX, user.m_fMouseY, direction,
@@ -84,6 +85,7 @@ void PathPickDlg::OnClick(VMenuEventDataObject* event)
     const float back = vZentovConversionUtils::m_cachedZentov2OrvexScale;
     const zvvVec3 picked(point.getComponent<0>() * back, point.getComponent<1>() * back,
                          point.getComponent<2>() * back);
+    ++m_iPicks;
     if (event->m_iButtons & 1)
     {
         m_vStartPoint = picked;

@@ -27,6 +27,9 @@ public:
 
     const zvvVec3& GetStartPoint() const { return m_vStartPoint; }
     const zvvVec3& GetEndPoint() const { return m_vEndPoint; }
+    /// Clicks the dialog took, and of them those that hit the mesh.
+    int GetClickCount() const { return m_iClicks; }
+    int GetPickCount() const { return m_iPicks; }
 
     /// Where clicks find the AI world; the AI module's unless replaced (null puts it back).
     typedef zvaiWorld* (*WorldSource)();
@@ -36,4 +39,6 @@ private:
     VSmartPtr<VCursor> m_spCursor;
     zvvVec3 m_vStartPoint;
     zvvVec3 m_vEndPoint;
+    int m_iClicks = 0;
+    int m_iPicks = 0;
 };
