@@ -1,4 +1,5 @@
 #include "NavoraApp.h"
+#include "NavoraCommandLine.h"
 #include "NavoraStatics.h"
 
 #include <Orvex/Camera/VOrbitCamera.h>
@@ -20,34 +21,6 @@ namespace
 
     const zvvVec3 s_dropPosition(0.0f, 0.0f, 1500.0f);
 
-    /// A copy of a text with 256 characters in place; longer ones go to the heap.
-    class CommandLineBuffer
-    {
-    public:
-        explicit CommandLineBuffer(const char* text)
-        {
-            const std::size_t n = text ? std::strlen(text) : 0;
-            if (n >= sizeof(m_inline))
-            {
-                m_heap.resize(n + 1);
-            }
-            char* out = data();
-            if (n > 0)
-            {
-                std::memcpy(out, text, n);
-            }
-            out[n] = '\0';
-            m_size = n;
-        }
-        char* data() { return m_heap.empty() ? m_inline : m_heap.data(); }
-        std::size_t size() const { return m_size; }
-
-    private:
-        char m_inline[256];
-        std::vector<char> m_heap;
-        std::size_t m_size = 0;
-    };
-
     std::string vec(const zvvVec3& v)
     {
         char buffer[96];
@@ -55,22 +28,6 @@ namespace
         return buffer;
     }
 } // namespace
-
-bool parseStreamingSwitch(const char* commandLine)
-{
-    CommandLineBuffer line(commandLine);
-    if (line.size() == 0)
-    {
-        return false;
-    }
-    VStringTokenizerInPlace tokens(line.data(), ' ', true);
-    bool streaming = false;
-    for (int i = 0; i < tokens.GetTokenCount(); ++i)
-    {
-        streaming = streaming || std::strcmp(tokens.GetTokenAt(i), "-streaming") == 0;
-    }
-    return streaming;
-}
 
 NavoraApp::NavoraApp() = default;
 

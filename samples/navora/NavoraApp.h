@@ -17,9 +17,6 @@ class VFreeCamera;
 /// Trigger of the Alt keys in the application's input map.
 constexpr int NAVORA_TRIGGER_ALT = 16;
 
-/// Whether the command line holds the token "-streaming" (exact, case-sensitive).
-bool parseStreamingSwitch(const char* commandLine);
-
 class NavoraApp : public VAppImpl
 {
 public:

@@ -4,6 +4,7 @@
 // tests' own.
 
 #include "NavoraApp.h"
+#include "NavoraCommandLine.h"
 #include "NavoraProductFeatures.h"
 #include "NavoraStatics.h"
 #include "PathPickDlg.h"
