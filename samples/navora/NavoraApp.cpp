@@ -171,6 +171,10 @@ void NavoraApp::dropBox(float now)
     if (!box)
     {
         box = Orvex::Game.CreateEntity("OrvBaseEntity_cl", s_dropPosition, "Models/AmmoBox/ammobox3.model");
+        if (!box)
+        {
+            return;
+        }
         box->SetScaling(zvvVec3(2.0f, 2.0f, 2.0f));
         box->SetCastShadows(true);
         body = new vZentovRigidBody(0);
@@ -180,6 +184,10 @@ void NavoraApp::dropBox(float now)
     else
     {
         body = box->GetComponentOfType<vZentovRigidBody>();
+        if (!body)
+        {
+            return;
+        }
         body->SetPosition(s_dropPosition);
         box->SetPosition(s_dropPosition);
     }

@@ -183,6 +183,7 @@ namespace
         bool synced = true, kitRunning = false;
         std::vector<bool> open, thinking;
         std::vector<zvvVec3> starts, ends;
+        std::vector<std::string> cursors;
         std::vector<std::string> calls;
         std::vector<std::string> help;
         int patches = -1, patchesAgain = -1;
@@ -218,6 +219,8 @@ namespace
             m_seen.thinking.push_back(GetCamera() && GetCamera()->GetThinkFunctionStatus());
             m_seen.starts.push_back(GetDialog()->GetStartPoint());
             m_seen.ends.push_back(GetDialog()->GetEndPoint());
+            const VCursor* cursor = GetContext()->GetCurrentCursor();
+            m_seen.cursors.push_back(cursor ? cursor->m_file : "");
             return goOn;
         }
         ~WatchedNavora() override { m_seen.calls = VCallLog::Entries(); }
@@ -292,9 +295,38 @@ TEST(Navora, AltShowsTheDialogOnceAndClosesItOnceWithTheCameraStill)
             const bool held = frame >= 10 && frame <= 20;
             EXPECT_EQ(seen.open[i], held) << script << " frame " << frame;
             EXPECT_EQ(seen.thinking[i], !held) << script << " frame " << frame;
+            EXPECT_EQ(seen.cursors[i], held ? "GUI/mouseNorm.TGA" : "") << script << " frame " << frame;
         }
         EXPECT_EQ(std::count(seen.calls.begin(), seen.calls.end(), "LoadCursorResource GUI/mouseNorm.TGA"), 1);
     }
+}
+
+namespace
+{
+    /// Never makes the dialog (nor the camera); keeps the run's calls.
+    class DialogFreeNavora : public NavoraApp
+    {
+    public:
+        explicit DialogFreeNavora(std::vector<std::string>& calls) : m_calls(calls) {}
+        ~DialogFreeNavora() override { m_calls = VCallLog::Entries(); }
+        void AfterSceneLoaded(bool) override {}
+
+    private:
+        std::vector<std::string>& m_calls;
+    };
+} // namespace
+
+TEST(Navora, WithoutADialogRunSkipsAltAndThePathButStillDrawsTheMesh)
+{
+    const std::string keys = tempFile("nodialog.keys");
+    writeKeys(keys, "2-5 135\n");
+    std::vector<std::string> calls;
+    ASSERT_EQ(runNavora(new DialogFreeNavora(calls), {"--frames", "8", "--keys", keys}), 0);
+    std::remove(keys.c_str());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DebugRender 0.10 0"), 8);
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const std::string& s) { return s.rfind("ComputeAndDrawPath", 0) == 0; }),
+              0);
 }
 
 namespace
