@@ -7,6 +7,7 @@
 #include <Orvex/vZentov/vZentovAi.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,13 @@ namespace
     bool s_dropTimeSet = false;
 
     const zvvVec3 s_dropPosition(0.0f, 0.0f, 1500.0f);
+    constexpr unsigned PATH_COLOUR = 0xFFFFFF00u;
+
+    VRgb rgb(unsigned argb)
+    {
+        return {static_cast<unsigned char>(argb >> 16), static_cast<unsigned char>(argb >> 8),
+                static_cast<unsigned char>(argb)};
+    }
 
     std::string vec(const zvvVec3& v)
     {
@@ -157,8 +165,9 @@ bool NavoraApp::Run()
         {
             IVRenderInterface* renderer = Orvex::Contexts.GetMainRenderContext()->GetRenderInterface();
             ai->ComputeAndDrawPath(renderer, zvvVec3(m_spDialog->GetStartPoint()), zvvVec3(m_spDialog->GetEndPoint()),
-                                   20.0f, 150.0f, 0.2f, 0xFFFFFF00u);
+                                   20.0f, 150.0f, 0.2f, PATH_COLOUR);
         }
+        drawPlan(*ai);
     }
     traceFrame();
     return true;
@@ -197,6 +206,45 @@ void NavoraApp::dropBox(float now)
     s_lastDropTime = now;
     s_boxIndex = s_boxIndex == BOX_COUNT - 1 ? 0 : s_boxIndex + 1;
     ++m_iDrops;
+}
+
+void NavoraApp::drawPlan(const vZentovAiModule& ai) const
+{
+    // The module's drawing of this frame: the mesh's faces (cut pieces in
+    // their own colours) and edges, and the path; then the picked points.
+    const VAiDrawing& drawing = ai.GetDrawing();
+    VTopView::Plan plan;
+    const auto isPath = [](unsigned colour) { return (colour & 0xFFFFFFu) == (PATH_COLOUR & 0xFFFFFFu); };
+    bool anyPath = false;
+    for (const VAiDrawing::Triangle& t : drawing.triangles)
+    {
+        anyPath = anyPath || isPath(t.colour);
+        plan.triangles.push_back(
+            {{t.a.x, t.b.x, t.c.x}, {t.a.y, t.b.y, t.c.y}, std::max({t.a.z, t.b.z, t.c.z}), rgb(t.colour)});
+    }
+    for (const VAiDrawing::Line& l : drawing.lines)
+    {
+        anyPath = anyPath || isPath(l.colour);
+        plan.lines.push_back({l.a.x, l.a.y, l.b.x, l.b.y, rgb(l.colour)});
+    }
+    if (!plan.triangles.empty())
+    {
+        plan.legend.push_back({plan.triangles.front().colour, VPicture::Swatch::BOX,
+                               "nav mesh, last frame (cut pieces in their colours)"});
+    }
+    if (anyPath)
+    {
+        plan.legend.push_back({rgb(PATH_COLOUR), VPicture::Swatch::LINE, "path, last found"});
+    }
+    if (m_spDialog)
+    {
+        const VRgb start = {60, 220, 90}, end = {235, 70, 60};
+        plan.squares.push_back({m_spDialog->GetStartPoint().x, m_spDialog->GetStartPoint().y, start});
+        plan.squares.push_back({m_spDialog->GetEndPoint().x, m_spDialog->GetEndPoint().y, end});
+        plan.legend.push_back({start, VPicture::Swatch::BOX, "start"});
+        plan.legend.push_back({end, VPicture::Swatch::BOX, "end"});
+    }
+    VTopView::Current().SetPlan(std::move(plan));
 }
 
 void NavoraApp::deInit()

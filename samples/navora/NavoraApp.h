@@ -13,6 +13,7 @@
 
 class OrvBaseEntity_cl;
 class VFreeCamera;
+class vZentovAiModule;
 
 /// Trigger of the Alt keys in the application's input map.
 constexpr int NAVORA_TRIGGER_ALT = 16;
@@ -52,6 +53,8 @@ private:
     void mapAltTrigger();
     void dropBox(float now);
     void traceFrame() const;
+    /// Hands the module's drawing and the picked points to the run's picture.
+    void drawPlan(const vZentovAiModule& ai) const;
 
     bool m_bStreaming = false;
     VSmartPtr<PathPickDlg> m_spDialog;

@@ -3,6 +3,9 @@
 
 #include "NavoraApp.h"
 
+/// The scene and its models, built in code (the navoraScene library).
+void NavoraAddScene();
+
 /// Where the engine asks for the program's memory manager.
 extern "C" IVMemoryManager* GetVMemoryManagerImpl()
 {
@@ -14,6 +17,7 @@ int main(int argc, char** argv)
     VSmartPtr<VAppWin> window = new VAppWin(argc, argv);
     window->SetUsage(NavoraUsage());
     window->Startup();
+    NavoraAddScene();
     VAppBase::ProcessStartupModules();
     window->SetApplication(new NavoraApp);
     window->Execute();

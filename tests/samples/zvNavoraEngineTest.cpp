@@ -1,7 +1,7 @@
 // What the engine stand-in gives the Navora program: a dialog without a
 // resource that takes clicks on the whole screen, cursors from the GUI
 // manager, the free camera that places the main camera, the program's own
-// switches on the command line and the Alt keys.
+// switches on the command line, the Alt keys and a plan drawn into the picture.
 
 #include <Orvex/App/VAppImpl.h>
 #include <Orvex/Camera/VOrbitCamera.h>
@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -220,4 +222,41 @@ TEST(NavoraEngine, EitherAltKeyReadsOnATriggerMappedToBoth)
         keyboard.BeginFrame({});
         EXPECT_EQ(map.GetTrigger(16), 0.0f);
     }
+}
+
+TEST(NavoraEngine, APlanGivenToThePictureIsDrawnHigherOverLowerWithItsLegendAndMarks)
+{
+    VTopView view;
+    VTopView::Plan plan;
+    // Two overlapping triangles round the origin; the higher one wins where they overlap.
+    plan.triangles.push_back({{-300, 300, 0}, {-300, -300, 300}, 100.0f, {10, 20, 30}});
+    plan.triangles.push_back({{-300, 300, 0}, {-300, -300, 300}, 0.0f, {40, 50, 60}});
+    plan.triangles.push_back({{250, 290, 270}, {-290, -290, -250}, 200.0f, {70, 80, 90}});
+    plan.squares.push_back({-250, 250, {200, 10, 10}});
+    plan.legend.push_back({{10, 20, 30}, VPicture::Swatch::BOX, "mesh"});
+    view.SetPlan(plan);
+    const std::string file = testing::TempDir() + "zvNavoraPlan.ppm";
+    ASSERT_TRUE(view.Write(file, "plan"));
+    std::ifstream in(file, std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, depth = 0;
+    in >> magic >> width >> height >> depth;
+    in.get();
+    std::vector<unsigned char> rgb(std::size_t(width) * std::size_t(height) * 3);
+    in.read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size()));
+    std::remove(file.c_str());
+    ASSERT_EQ(magic, "P6");
+    auto count = [&](const VRgb& c)
+    {
+        int n = 0;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        {
+            n += rgb[i] == c[0] && rgb[i + 1] == c[1] && rgb[i + 2] == c[2];
+        }
+        return n;
+    };
+    EXPECT_GT(count({10, 20, 30}), 1000);
+    EXPECT_EQ(count({40, 50, 60}), 0);
+    EXPECT_GT(count({70, 80, 90}), 20);
+    EXPECT_GT(count({200, 10, 10}), 20);
 }

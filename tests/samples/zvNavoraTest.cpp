@@ -25,6 +25,7 @@
 #include <Orvex/Camera/VOrbitCamera.h>
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/Run/VCatalogue.h>
+#include <Orvex/vZentov/vZentovAi.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
 #include <gtest/gtest.h>
@@ -41,24 +42,17 @@
 #include <string>
 #include <vector>
 
+void NavoraAddScene();
+
 namespace
 {
     void addScenes()
     {
-        VCatalogue::AddModel({"Models/AmmoBox/ammobox3.model", {-25, -25, -25}, {25, 25, 25}, "", {}});
-        for (const char* scene : {"Scenes/Navora.vscene", "Scenes/NavoraStreaming.vscene"})
+        NavoraAddScene();
+        // The streaming scene is not built yet: an empty one stands in.
+        if (!VCatalogue::FindScene("Scenes/NavoraStreaming.vscene"))
         {
-            // A deck for the boxes to land on.
-            VCatalogue::AddScene(scene,
-                                 []
-                                 {
-                                     OrvBaseEntity_cl* deck =
-                                         Orvex::Game.CreateEntity("OrvBaseEntity_cl", zvvVec3(0, 0, -50));
-                                     auto* body = new vZentovRigidBody(0);
-                                     body->Shape_HalfExtents = zvvVec3(3000, 3000, 50);
-                                     body->Motion_Type = vZentovRigidBody::MOTION_FIXED;
-                                     deck->AddComponent(body);
-                                 });
+            VCatalogue::AddScene("Scenes/NavoraStreaming.vscene", [] {});
         }
     }
 
@@ -184,6 +178,7 @@ namespace
         std::vector<bool> open, thinking;
         std::vector<zvvVec3> starts, ends;
         std::vector<std::string> cursors;
+        std::vector<zvvVec3> path; ///< the last path the module found, engine units
         std::vector<std::string> calls;
         std::vector<std::string> help;
         int patches = -1, patchesAgain = -1;
@@ -219,6 +214,10 @@ namespace
             m_seen.thinking.push_back(GetCamera() && GetCamera()->GetThinkFunctionStatus());
             m_seen.starts.push_back(GetDialog()->GetStartPoint());
             m_seen.ends.push_back(GetDialog()->GetEndPoint());
+            if (const vZentovAiModule* ai = vZentovAiModule::GetInstance())
+            {
+                m_seen.path = ai->GetLastPathPoints();
+            }
             const VCursor* cursor = GetContext()->GetCurrentCursor();
             m_seen.cursors.push_back(cursor ? cursor->m_file : "");
             return goOn;
@@ -303,36 +302,51 @@ TEST(Navora, AltShowsTheDialogOnceAndClosesItOnceWithTheCameraStill)
 
 namespace
 {
-    /// Never makes the dialog (nor the camera); keeps the run's calls.
+    /// Loads the mesh but never makes the dialog (nor the camera); notes
+    /// whether each frame drew the mesh.
     class DialogFreeNavora : public NavoraApp
     {
     public:
-        explicit DialogFreeNavora(std::vector<std::string>& calls) : m_calls(calls) {}
-        ~DialogFreeNavora() override { m_calls = VCallLog::Entries(); }
-        void AfterSceneLoaded(bool) override {}
+        explicit DialogFreeNavora(std::vector<bool>& drew) : m_drew(drew) {}
+        void AfterSceneLoaded(bool) override
+        {
+            vZentovAiModule::GetInstance()->LoadNavMeshDeprecated("Scenes/Navora.NavMeshData/navmesh_0.zvt", nullptr);
+        }
+        bool Run() override
+        {
+            const bool goOn = NavoraApp::Run();
+            const vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            m_drew.push_back(ai && !ai->GetDrawing().triangles.empty());
+            return goOn;
+        }
 
     private:
-        std::vector<std::string>& m_calls;
+        std::vector<bool>& m_drew;
     };
 } // namespace
 
 TEST(Navora, WithoutADialogRunSkipsAltAndThePathButStillDrawsTheMesh)
 {
-    const std::string keys = tempFile("nodialog.keys");
+    const std::string keys = tempFile("nodialog.keys"), trace = tempFile("nodialog.trace");
     writeKeys(keys, "2-5 135\n");
-    std::vector<std::string> calls;
-    ASSERT_EQ(runNavora(new DialogFreeNavora(calls), {"--frames", "8", "--keys", keys}), 0);
+    std::vector<bool> drew;
+    ASSERT_EQ(runNavora(new DialogFreeNavora(drew), {"--frames", "8", "--keys", keys, "--trace", trace}), 0);
+    EXPECT_EQ(drew, std::vector<bool>(8, true));
+    const std::vector<std::string> frames = lines(trace);
+    ASSERT_EQ(frames.size(), 8u);
+    for (const std::string& frame : frames)
+    {
+        EXPECT_EQ(field(frame, "alt"), "0");
+        EXPECT_EQ(field(frame, "path"), "");
+    }
     std::remove(keys.c_str());
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DebugRender 0.10 0"), 8);
-    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
-                            [](const std::string& s) { return s.rfind("ComputeAndDrawPath", 0) == 0; }),
-              0);
+    std::remove(trace.c_str());
 }
 
 namespace
 {
     /// A floor of the given half size (metres) at height z (metres), as the
-    /// AI world the dialog's clicks see.
+    /// AI world the dialog's clicks see in place of the scene's.
     class PickWorld
     {
     public:
@@ -413,7 +427,6 @@ TEST(Navora, ClicksMoveTheStartOnBitZeroAndTheEndOtherwise)
     };
     for (const Case& c : cases)
     {
-        PickWorld::use(0.0f, 10.0f);
         std::vector<std::string> options = {"--frames", "20", "--keys", keys};
         for (const std::string& click : c.clicks)
         {
@@ -425,10 +438,10 @@ TEST(Navora, ClicksMoveTheStartOnBitZeroAndTheEndOtherwise)
             << c.clicks.back() << ": " << seen.starts.back().x << "," << seen.starts.back().y;
         EXPECT_TRUE(near(seen.ends.back(), c.end, 0.5f))
             << c.clicks.back() << ": " << seen.ends.back().x << "," << seen.ends.back().y;
-        // The path is drawn between the dialog's points every frame.
-        EXPECT_EQ(std::count_if(seen.calls.begin(), seen.calls.end(),
-                                [](const std::string& s) { return s.rfind("ComputeAndDrawPath ", 0) == 0; }),
-                  20);
+        // The path runs between the dialog's points.
+        ASSERT_GE(seen.path.size(), 2u) << c.clicks.back();
+        EXPECT_TRUE(near(seen.path.front(), seen.starts.back(), 50.0f)) << c.clicks.back();
+        EXPECT_TRUE(near(seen.path.back(), seen.ends.back(), 50.0f)) << c.clicks.back();
     }
     // The ray ends 10000 units from the camera: a floor 69 m down (about
     // 10400 units along the centre ray) is not hit, one 60 m down (9100) is.
@@ -551,7 +564,6 @@ TEST(Navora, AReusedBoxStartsStillWithAnAngularVelocityInStepsOf50)
 
 namespace
 {
-    zvMemoryInitUtil::SyncInfo s_foreign;
 
     VCallback* const s_staticsCallbacks[] = {
         &vZentovPhysicsModule::OnSyncStatics, &vZentovPhysicsModule::OnUnsyncStatics,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 namespace
 {
@@ -370,6 +371,11 @@ bool VRunState::Finish()
     return ok;
 }
 
+VTopView& VTopView::Current()
+{
+    return VRunState::Get().view;
+}
+
 void VTopView::RecordFrame()
 {
     for (const OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
@@ -451,6 +457,76 @@ namespace
     const std::vector<VRgb> s_speedRamp = {{40, 90, 255}, {0, 210, 220}, {90, 220, 60}, {250, 225, 40}, {250, 60, 30}};
 } // namespace
 
+namespace
+{
+    /// A filled triangle in pixels: the pixels whose centres lie inside (or on an edge).
+    void fillTriangle(VPicture& image, const float (&px)[3], const float (&py)[3], int top, int bottom, int right,
+                      const VRgb& colour)
+    {
+        const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
+        if (!(std::fabs(area) > 0.0f))
+        {
+            return;
+        }
+        const int x0 = std::max(0, int(std::floor(std::min({px[0], px[1], px[2]}))));
+        const int x1 = std::min(right - 1, int(std::ceil(std::max({px[0], px[1], px[2]}))));
+        const int y0 = std::max(top, int(std::floor(std::min({py[0], py[1], py[2]}))));
+        const int y1 = std::min(bottom - 1, int(std::ceil(std::max({py[0], py[1], py[2]}))));
+        for (int y = y0; y <= y1; ++y)
+        {
+            for (int x = x0; x <= x1; ++x)
+            {
+                const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+                bool inside = true;
+                for (int k = 0; k < 3 && inside; ++k)
+                {
+                    const int a = k, b = (k + 1) % 3;
+                    const float edge = (px[b] - px[a]) * (cy - py[a]) - (cx - px[a]) * (py[b] - py[a]);
+                    inside = area > 0.0f ? edge >= 0.0f : edge <= 0.0f;
+                }
+                if (inside)
+                {
+                    image.Plot(x, y, colour);
+                }
+            }
+        }
+    }
+
+    template <class ToPixel>
+    void drawPlan(VPicture& image, const VTopView::Plan& plan, const ToPixel& toPixel, int size, int top)
+    {
+        std::vector<const VTopView::Plan::Triangle*> order;
+        for (const VTopView::Plan::Triangle& t : plan.triangles)
+        {
+            order.push_back(&t);
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [](const VTopView::Plan::Triangle* a, const VTopView::Plan::Triangle* b)
+                         { return a->z < b->z; });
+        for (const VTopView::Plan::Triangle* t : order)
+        {
+            float px[3], py[3];
+            for (int k = 0; k < 3; ++k)
+            {
+                std::tie(px[k], py[k]) = toPixel(t->x[k], t->y[k]);
+            }
+            fillTriangle(image, px, py, top, top + size, size, t->colour);
+        }
+        for (const VTopView::Plan::Line& l : plan.lines)
+        {
+            auto [x0, y0] = toPixel(l.x0, l.y0);
+            auto [x1, y1] = toPixel(l.x1, l.y1);
+            image.Line(x0, y0, x1, y1, l.colour);
+        }
+        for (const VTopView::Plan::Square& q : plan.squares)
+        {
+            auto [x, y] = toPixel(q.x, q.y);
+            image.FillRect(int(x) - 3, int(y) - 3, 7, 7, q.colour);
+            image.Frame(int(x) - 4, int(y) - 4, 9, 9, {20, 20, 20});
+        }
+    }
+} // namespace
+
 bool VTopView::Write(const std::string& file, const std::string& title) const
 {
     constexpr int size = 512;
@@ -474,6 +550,21 @@ bool VTopView::Write(const std::string& file, const std::string& title) const
     for (const Mark& m : m_marks)
     {
         include(m.x1, m.y1);
+    }
+    for (const Plan::Triangle& t : m_plan.triangles)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            include(t.x[k], t.y[k]);
+        }
+    }
+    for (const Plan::Line& l : m_plan.lines)
+    {
+        include(l.x0, l.y0), include(l.x1, l.y1);
+    }
+    for (const Plan::Square& q : m_plan.squares)
+    {
+        include(q.x, q.y);
     }
     const float span = std::max(maxX - minX, maxY - minY);
     const float scale = float(size - 2 * margin) / span;
@@ -506,6 +597,7 @@ bool VTopView::Write(const std::string& file, const std::string& title) const
             }
         }
     }
+    drawPlan(image, m_plan, toPixel, size, top);
     static const VRgb palette[] = {{240, 200, 80},  {90, 170, 250}, {240, 110, 90},  {150, 230, 120},
                                    {210, 130, 230}, {80, 220, 210}, {250, 250, 250}, {250, 150, 40}};
     std::vector<std::string> groups;
@@ -621,7 +713,7 @@ bool VTopView::Write(const std::string& file, const std::string& title) const
         image.Text(x, y, "grid lines 1 m apart", ink);
         y += VPicture::GLYPH_HEIGHT + 8;
     }
-    std::vector<VPicture::LegendRow> rows;
+    std::vector<VPicture::LegendRow> rows = m_plan.legend;
     for (std::size_t g = 0; g < groups.size(); ++g)
     {
         rows.push_back({palette[g % (sizeof(palette) / sizeof(palette[0]))], VPicture::Swatch::LINE,

@@ -4,6 +4,7 @@
 // frame, the trace line per frame and the picture from above.
 
 #include <Orvex/Base/VBase.h>
+#include <Picture/VPicture.h>
 
 #include <string>
 #include <vector>
@@ -101,6 +102,7 @@ public:
         m_tracks.clear();
         m_marks.clear();
         m_effectNames.clear();
+        m_plan = Plan();
     }
     /// Colours the track of the entity with this key by its speed instead of one colour.
     void ShowSpeedOf(const std::string& entityKey) { m_speedKey = entityKey; }
@@ -124,6 +126,37 @@ public:
     };
     const std::vector<Mark>& Marks() const { return m_marks; }
 
+    /// What a program draws into the plan (engine units, seen from above):
+    /// filled triangles, lines and square marks with their legend rows. The
+    /// last plan set is drawn over the ground, under the tracks; triangles
+    /// higher up over lower ones.
+    struct Plan
+    {
+        struct Triangle
+        {
+            float x[3], y[3], z;
+            VRgb colour;
+        };
+        struct Line
+        {
+            float x0, y0, x1, y1;
+            VRgb colour;
+        };
+        struct Square
+        {
+            float x, y;
+            VRgb colour;
+        };
+        std::vector<Triangle> triangles;
+        std::vector<Line> lines;
+        std::vector<Square> squares;
+        std::vector<VPicture::LegendRow> legend;
+    };
+    void SetPlan(Plan plan) { m_plan = std::move(plan); }
+    const Plan& GetPlan() const { return m_plan; }
+    /// The current run's picture.
+    static VTopView& Current();
+
 private:
     struct Emission
     {
@@ -136,4 +169,5 @@ private:
     std::vector<Emission> m_lastEmission;   ///< per effect that ran
     std::string m_speedKey;
     int m_iFrame = 0;
+    Plan m_plan;
 };
