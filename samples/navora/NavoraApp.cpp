@@ -168,6 +168,7 @@ bool NavoraApp::Run()
                                    20.0f, 150.0f, 0.2f, PATH_COLOUR);
         }
         drawPlan(*ai);
+        m_iMostCut = std::max(m_iMostCut, ai->GetCounts().cut);
     }
     traceFrame();
     return true;
@@ -249,8 +250,18 @@ void NavoraApp::drawPlan(const vZentovAiModule& ai) const
 
 void NavoraApp::deInit()
 {
-    std::printf("navora: %d of %d clicks picked a point on the mesh, %d boxes dropped\n",
-                m_spDialog ? m_spDialog->GetPickCount() : 0, m_spDialog ? m_spDialog->GetClickCount() : 0, m_iDrops);
+    // The run in one line: picks, drops and the mesh at the end.
+    std::string mesh = "no AI module";
+    if (const vZentovAiModule* ai = vZentovAiModule::GetInstance())
+    {
+        char buffer[160];
+        std::snprintf(buffer, sizeof(buffer), "%d faces (%.1f m2 walkable) at the end, at most %d cut pieces at once",
+                      ai->GetCounts().faces, ai->GetVisibleArea(), m_iMostCut);
+        mesh = buffer;
+    }
+    std::printf("navora: %d of %d clicks picked a point on the mesh, %d boxes dropped; mesh %s\n",
+                m_spDialog ? m_spDialog->GetPickCount() : 0, m_spDialog ? m_spDialog->GetClickCount() : 0, m_iDrops,
+                mesh.c_str());
     if (m_spDialog)
     {
         VSmartPtr<PathPickDlg> dialog = m_spDialog;

@@ -62,6 +62,7 @@ private:
     VFreeCamera* m_pCamera = nullptr;
     std::array<OrvBaseEntity_cl*, BOX_COUNT> m_boxes{};
     int m_iDrops = 0;
+    int m_iMostCut = 0; ///< the most cut pieces the mesh showed in one frame
 };
 
 /// The program's usage text: what it shows, its switch, keys, clicks, trace and picture.

@@ -1,0 +1,246 @@
+// The Navora demo as scripts/run runs it: the default keys and picks (one
+// file each), 2,400 frames, read back from the trace.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+    /// The picks of the clicks file: "x,y,mask@frame" per line, '#' starts a comment.
+    std::vector<std::string> clicks()
+    {
+        std::ifstream in(ZV_NAVORA_CLICKS);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+        {
+            std::istringstream words(line.substr(0, line.find('#')));
+            std::string click;
+            if (words >> click)
+            {
+                out.push_back(click);
+            }
+        }
+        return out;
+    }
+
+    int clickFrame(const std::string& click)
+    {
+        return std::stoi(click.substr(click.rfind('@') + 1));
+    }
+
+    /// Runs the demo into the file; answers the exit code.
+    int runDemo(const std::string& trace)
+    {
+        std::string command = std::string(ZV_NAVORA) + " --frames 2400 --keys " + ZV_NAVORA_KEYS;
+        for (const std::string& c : clicks())
+        {
+            command += " --click " + c;
+        }
+        command += " --trace " + trace + " >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::vector<std::string> lines(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(in, line);)
+        {
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    std::map<std::string, std::string> fields(const std::string& line)
+    {
+        std::map<std::string, std::string> out;
+        std::istringstream words(line.substr(0, line.find(" calls=[")));
+        for (std::string word; words >> word;)
+        {
+            const std::size_t eq = word.find('=');
+            if (eq != std::string::npos)
+            {
+                out[word.substr(0, eq)] = word.substr(eq + 1);
+            }
+        }
+        return out;
+    }
+
+    std::vector<float> numbers(const std::string& text, char separator = ',')
+    {
+        std::vector<float> out;
+        std::stringstream in(text);
+        for (std::string part; std::getline(in, part, separator);)
+        {
+            out.push_back(std::stof(part));
+        }
+        return out;
+    }
+
+    struct Point
+    {
+        float x, y;
+    };
+
+    /// The box's footprint seen from above: its eight corners projected (the
+    /// model box (-25, -15, -15)-(25, 15, 15) scaled by 2), as a convex hull.
+    std::vector<Point> footprint(const std::vector<float>& box)
+    {
+        const double d = 3.14159265358979323846 / 180.0;
+        const double cy = std::cos(box[3] * d), sy = std::sin(box[3] * d);
+        const double cp = std::cos(box[4] * d), sp = std::sin(box[4] * d);
+        const double cr = std::cos(box[5] * d), sr = std::sin(box[5] * d);
+        const double m[2][3] = {{cy * cp, cy * sp * sr - sy * cr, cy * sp * cr + sy * sr},
+                                {sy * cp, sy * sp * sr + cy * cr, sy * sp * cr - cy * sr}};
+        std::vector<Point> corners;
+        for (int i = 0; i < 8; ++i)
+        {
+            const double l[3] = {(i & 1) ? 50.0 : -50.0, (i & 2) ? 30.0 : -30.0, (i & 4) ? 30.0 : -30.0};
+            corners.push_back({float(box[0] + m[0][0] * l[0] + m[0][1] * l[1] + m[0][2] * l[2]),
+                               float(box[1] + m[1][0] * l[0] + m[1][1] * l[1] + m[1][2] * l[2])});
+        }
+        // Monotone chain.
+        std::sort(corners.begin(), corners.end(),
+                  [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+        auto cross = [](const Point& o, const Point& a, const Point& b)
+        { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+        std::vector<Point> hull(16);
+        std::size_t k = 0;
+        for (std::size_t i = 0; i < corners.size(); ++i)
+        {
+            while (k >= 2 && cross(hull[k - 2], hull[k - 1], corners[i]) <= 0)
+            {
+                --k;
+            }
+            hull[k++] = corners[i];
+        }
+        for (std::size_t i = corners.size() - 1, t = k + 1; i-- > 0;)
+        {
+            while (k >= t && cross(hull[k - 2], hull[k - 1], corners[i]) <= 0)
+            {
+                --k;
+            }
+            hull[k++] = corners[i];
+        }
+        hull.resize(k - 1);
+        return hull;
+    }
+
+    /// Distance from the point to the convex polygon (0 inside).
+    float distance(const std::vector<Point>& hull, const Point& p)
+    {
+        bool inside = true;
+        float best = 1e30f;
+        for (std::size_t i = 0; i < hull.size(); ++i)
+        {
+            const Point& a = hull[i];
+            const Point& b = hull[(i + 1) % hull.size()];
+            const float ex = b.x - a.x, ey = b.y - a.y;
+            inside = inside && ex * (p.y - a.y) - ey * (p.x - a.x) >= 0.0f;
+            const float len2 = ex * ex + ey * ey;
+            const float t = len2 > 0.0f ? std::clamp(((p.x - a.x) * ex + (p.y - a.y) * ey) / len2, 0.0f, 1.0f) : 0.0f;
+            best = std::min(best, std::hypot(p.x - (a.x + t * ex), p.y - (a.y + t * ey)));
+        }
+        return inside ? 0.0f : best;
+    }
+} // namespace
+
+TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceCutsTheMeshAndKeepsWalkersOffRestingBoxes)
+{
+    const std::string a = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + "a.trace";
+    const std::string b = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + "b.trace";
+    ASSERT_EQ(runDemo(a), 0);
+    ASSERT_EQ(runDemo(b), 0);
+    const std::vector<std::string> frames = lines(a);
+    EXPECT_EQ(frames, lines(b));
+    std::remove(a.c_str());
+    std::remove(b.c_str());
+    ASSERT_EQ(frames.size(), 2400u);
+
+    std::vector<std::map<std::string, std::string>> f;
+    for (const std::string& line : frames)
+    {
+        f.push_back(fields(line));
+    }
+    // Each pick's path is found within 2 frames of it.
+    const std::vector<std::string> picks = clicks();
+    ASSERT_EQ(picks.size(), 4u);
+    for (const std::string& pick : picks)
+    {
+        const int frame = clickFrame(pick);
+        bool found = false;
+        for (int k = frame; k <= frame + 2 && k <= int(f.size()); ++k)
+        {
+            const std::string& path = f[std::size_t(k - 1)]["path"];
+            found = found || (!path.empty() && path != "none");
+        }
+        EXPECT_TRUE(found) << pick;
+    }
+    // The boxes cut the mesh.
+    EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](auto& m) { return m.count("cut") && std::stoi(m.at("cut")) > 0; }));
+
+    // No walker walks into a resting box's footprint (radius 20 less 5 cm),
+    // resting meaning moved less than 1 cm over the last 30 frames.
+    constexpr float limit = 15.0f;
+    int checked = 0;
+    for (std::size_t t = 30; t < f.size(); ++t)
+    {
+        const std::vector<std::string> before = [&]
+        {
+            std::vector<std::string> w;
+            std::stringstream in(f[t - 1]["walkers"]);
+            for (std::string s; std::getline(in, s, ';');)
+                w.push_back(s);
+            return w;
+        }();
+        std::vector<std::string> now;
+        {
+            std::stringstream in(f[t]["walkers"]);
+            for (std::string s; std::getline(in, s, ';');)
+                now.push_back(s);
+        }
+        for (int slot = 0; slot < 20; ++slot)
+        {
+            const std::string key = "box" + std::to_string(slot);
+            if (!f[t].count(key) || !f[t - 30].count(key))
+            {
+                continue;
+            }
+            const std::vector<float> box = numbers(f[t][key]);
+            bool resting = true;
+            for (std::size_t k = t - 30; k < t && resting; ++k)
+            {
+                const std::vector<float> old = numbers(f[k][key]);
+                resting = std::hypot(std::hypot(old[0] - box[0], old[1] - box[1]), old[2] - box[2]) < 1.0f;
+            }
+            if (!resting)
+            {
+                continue;
+            }
+            const std::vector<Point> hull = footprint(box);
+            for (std::size_t w = 0; w < now.size() && w < before.size(); ++w)
+            {
+                const std::vector<float> p0 = numbers(before[w].substr(0, before[w].rfind(',')));
+                const std::vector<float> p1 = numbers(now[w].substr(0, now[w].rfind(',')));
+                const float d0 = distance(hull, {p0[0], p0[1]}), d1 = distance(hull, {p1[0], p1[1]});
+                EXPECT_FALSE(d0 > limit && d1 <= limit)
+                    << "frame " << t + 1 << " walker " << w << " box " << slot << ": " << d0 << " -> " << d1;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
