@@ -1,6 +1,8 @@
 // The Navora demo as scripts/run runs it: the default keys and picks (one
 // file each), 2,400 frames, read back from the trace.
 
+#include "zvNavoraTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -53,16 +55,7 @@ namespace
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::vector<std::string> lines(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-        {
-            out.push_back(line);
-        }
-        return out;
-    }
+    using zvNavoraTest::lines;
 
     std::map<std::string, std::string> fields(const std::string& line)
     {

@@ -28,6 +28,8 @@
 #include <Orvex/vZentov/vZentovAi.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
+#include "zvNavoraTestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -94,16 +96,7 @@ namespace
         return testing::TempDir() + "zvNavora" + std::to_string(getpid()) + name;
     }
 
-    std::vector<std::string> lines(const std::string& path)
-    {
-        std::ifstream in(path);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);)
-        {
-            out.push_back(line);
-        }
-        return out;
-    }
+    using zvNavoraTest::lines;
 
     /// The value of " key=" in a trace line; empty when absent.
     std::string field(const std::string& line, const std::string& key)
