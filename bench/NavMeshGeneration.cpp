@@ -148,4 +148,184 @@ namespace
     BENCHMARK(BM_KitCreateNavMesh)->Unit(benchmark::kMillisecond);
 } // namespace
 
+// The Navora scene: its statics' boxes generated into a nav mesh by the kit, and by Recast's pipeline from the
+// same triangles (5 cm cells, a walker's height and 0.5 m climb, no erosion), each with its walkable area.
+// Items: input triangles.
+#if defined(ZV_BENCH_HAVE_NAVORA)
+#include <Orvex/App/VAppImpl.h>
+#include <Orvex/Engine/Orvex.h>
+#include <Orvex/vZentov/vZentovAi.h>
+#include <engine/zvEngineTestRun.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+
+#include <cstdio>
+#include <string>
+
+#if defined(ZV_BENCH_HAVE_RECAST)
+#include <Recast.h>
+#endif
+
+void NavoraAddScene();
+
+namespace
+{
+    /// The scene's generation input, taken once from a headless load of the scene.
+    struct NavoraInput
+    {
+        zvGeometry* geometry = ZV_NULL;
+        zvaiNavMeshGenerationSettings settings;
+    };
+
+    class NavoraLoadApp : public VAppImpl
+    {
+    public:
+        explicit NavoraLoadApp(NavoraInput& input) : m_input(input) {}
+        void PreloadPlugins() override { Orvex::Plugins.LoadEnginePlugin("vZentov"); }
+        void Init() override { LoadScene(OrvAppLoadSettings("Scenes/Navora.vscene")); }
+        void AfterSceneLoaded(bool) override
+        {
+            m_input.geometry = new zvGeometry();
+            vZentovAiModule::CollectStatics(*m_input.geometry, m_input.settings);
+        }
+
+    private:
+        NavoraInput& m_input;
+    };
+
+    int reportToStderr(const char* text, void*)
+    {
+        std::fputs(text, stderr);
+        return 0;
+    }
+
+    const NavoraInput& navoraInput()
+    {
+        static NavoraInput input;
+        if (!input.geometry)
+        {
+            // The whole kit, started on the bench's router, so that the engine's physics module uses it and
+            // leaves it running between the engine's runs.
+            zvMemoryRouter* router = zvMemoryRouter::getInstancePtr();
+            zvMemoryRouter::setThreadRouter(ZV_NULL);
+            zvModuleRegistration::registerModule();
+            zvBaseSystem::init(router, reportToStderr);
+            NavoraAddScene();
+            zvEngineTest::runProgram(new NavoraLoadApp(input), {"--frames", "1"});
+        }
+        return input;
+    }
+
+    double visibleArea(const zvaiNavMesh& mesh)
+    {
+        double area = 0.0;
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            zvVector4f normal;
+            area += double(zvaiNavMeshUtils::calcFaceNormal(mesh, f, normal).getReal());
+        }
+        return area;
+    }
+
+    void BM_KitNavoraScene(benchmark::State& state)
+    {
+        const NavoraInput& input = navoraInput();
+        double area = 0.0;
+        for (auto _ : state)
+        {
+            zvaiNavMesh* mesh = new zvaiNavMesh();
+            if (zvaiNavMeshGenerationUtils::generateNavMeshOnly(input.settings, *input.geometry, *mesh, ZV_NULL) !=
+                GENERATION_SUCCESS)
+            {
+                state.SkipWithError("generation failed");
+            }
+            state.PauseTiming();
+            area = visibleArea(*mesh);
+            mesh->removeReference();
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(input.geometry->m_triangles.getSize()));
+        state.counters["area_m2"] = area;
+    }
+    BENCHMARK(BM_KitNavoraScene)->Unit(benchmark::kMillisecond);
+
+#if defined(ZV_BENCH_HAVE_RECAST)
+    void BM_RecastNavoraScene(benchmark::State& state)
+    {
+        // Recast's y is up: (x, y, z) of the kit becomes (x, z, y), and the triangles turn to keep their side.
+        const NavoraInput& input = navoraInput();
+        const zvGeometry& g = *input.geometry;
+        std::vector<float> verts;
+        for (int v = 0; v < g.m_vertices.getSize(); ++v)
+        {
+            verts.insert(verts.end(), {g.m_vertices[v].getComponent<0>(), g.m_vertices[v].getComponent<2>(),
+                                       g.m_vertices[v].getComponent<1>()});
+        }
+        std::vector<int> tris;
+        for (int t = 0; t < g.m_triangles.getSize(); ++t)
+        {
+            tris.insert(tris.end(), {g.m_triangles[t].m_a, g.m_triangles[t].m_c, g.m_triangles[t].m_b});
+        }
+        const zvAabb& box = input.settings.m_boundsAabb;
+        const float bmin[3] = {box.m_min.getComponent<0>(), box.m_min.getComponent<2>(), box.m_min.getComponent<1>()};
+        const float bmax[3] = {box.m_max.getComponent<0>(), box.m_max.getComponent<2>(), box.m_max.getComponent<1>()};
+        const float cs = 0.05f, ch = 0.02f;
+        const int walkableHeight = int(std::ceil(input.settings.m_characterHeight / ch)), walkableClimb = 25;
+        const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
+        double area = 0.0;
+        for (auto _ : state)
+        {
+            int width = 0, height = 0;
+            rcCalcGridSize(bmin, bmax, cs, &width, &height);
+            rcContext ctx(false);
+            rcHeightfield* solid = rcAllocHeightfield();
+            rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+            rcContourSet* contours = rcAllocContourSet();
+            rcPolyMesh* poly = rcAllocPolyMesh();
+            std::vector<unsigned char> areas(size_t(nt), 0);
+            bool ok = rcCreateHeightfield(&ctx, *solid, width, height, bmin, bmax, cs, ch);
+            if (ok)
+            {
+                rcMarkWalkableTriangles(&ctx, 60.0f, verts.data(), nv, tris.data(), nt, areas.data());
+                ok = rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *solid, walkableClimb);
+            }
+            if (ok)
+            {
+                rcFilterLowHangingWalkableObstacles(&ctx, walkableClimb, *solid);
+                rcFilterLedgeSpans(&ctx, walkableHeight, walkableClimb, *solid);
+                rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *solid);
+                ok = rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *solid, *chf) &&
+                     rcBuildDistanceField(&ctx, *chf) && rcBuildRegions(&ctx, *chf, 0, 8, 20) &&
+                     rcBuildContours(&ctx, *chf, 0.01f, 0, *contours) && rcBuildPolyMesh(&ctx, *contours, 6, *poly);
+            }
+            if (!ok)
+            {
+                state.SkipWithError("Recast failed");
+            }
+            state.PauseTiming();
+            // Walkable area: the compact heightfield's walkable cells.
+            int cells = 0;
+            for (int i = 0; i < chf->spanCount; ++i)
+            {
+                cells += chf->areas[i] != RC_NULL_AREA ? 1 : 0;
+            }
+            area = double(cells) * double(cs) * double(cs);
+            rcFreePolyMesh(poly);
+            rcFreeContourSet(contours);
+            rcFreeCompactHeightfield(chf);
+            rcFreeHeightField(solid);
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(nt));
+        state.counters["area_m2"] = area;
+    }
+    BENCHMARK(BM_RecastNavoraScene)->Unit(benchmark::kMillisecond);
+#endif
+} // namespace
+#endif
+
 ZV_BENCHMARK_MAIN();

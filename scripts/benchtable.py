@@ -132,6 +132,7 @@ PAIRS = [
     ("NavMeshEdgeConnection", r"BM_KitMatchEdgePairMesh", "BM_KitMatchEdgePairInstance", "instance form"),
     ("NavMeshGeneration", r"BM_KitTriangulateFaces/(\d+)", r"BM_CgalTriangulateFaces/\1", "CGAL"),
     ("NavMeshSimplification", r"BM_KitSimplifySteps12To15/(\d+)(/manual_time)?", r"BM_RecastBuildRegions/\1", "Recast"),
+    ("NavMeshGeneration", r"BM_KitNavoraScene", r"BM_RecastNavoraScene", "Recast"),
     ("NavMeshCutting", r"BM_KitSilhouetteFromPointCloud/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitPointCloudGenerateSilhouettes/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:[128]/budget:(-?\d+)", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:\2", "own one-thread step"),

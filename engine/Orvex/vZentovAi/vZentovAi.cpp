@@ -246,36 +246,6 @@ struct vZentovAiModule::Impl
         return p && p->getNumThreads() > 1 ? p : nullptr;
     }
 
-    /// The scene's statics as one triangle soup in metres; false when there are none.
-    static bool collectStatics(zvGeometry& geometry, zvAabb& bounds)
-    {
-        bounds.setEmpty();
-        for (OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
-        {
-            if (!isStatic(*entity))
-            {
-                continue;
-            }
-            zvvVec3 lo, hi;
-            entity->GetMesh()->GetBoundingBox(lo, hi);
-            if (!isFinite(entity->GetPosition()) || !isFinite(entity->GetOrientation()) ||
-                !isFinite(entity->GetScaling()) || !isFinite(lo) || !isFinite(hi))
-            {
-                zvvLog::Warning(("vZentovAi: static " + entity->GetEntityKey() +
-                                 " skipped, its place, rotation, scaling or box is not finite")
-                                    .c_str());
-                continue;
-            }
-            const int first = geometry.m_vertices.getSize();
-            addBox(*entity, geometry);
-            for (int v = first; v < geometry.m_vertices.getSize(); ++v)
-            {
-                bounds.includePoint(geometry.m_vertices[v]);
-            }
-        }
-        return geometry.m_triangles.getSize() > 0;
-    }
-
     /// The mesh written as a binary tagfile and read back as the file would be; null with a message on failure.
     static zvaiNavMesh* roundTrip(const zvaiNavMesh& mesh, std::string& error)
     {
@@ -325,19 +295,12 @@ struct vZentovAiModule::Impl
             return fail("");
         }
         zvGeometry* geometry = new zvGeometry();
-        zvAabb bounds;
-        if (!collectStatics(*geometry, bounds))
+        zvaiNavMeshGenerationSettings settings;
+        if (!vZentovAiModule::CollectStatics(*geometry, settings))
         {
             geometry->removeReference();
             return fail("the scene has no statics");
         }
-        zvaiNavMeshGenerationSettings settings;
-        settings.m_up = zvVector4f(0, 0, 1);
-        settings.m_characterHeight = CHARACTER_HEIGHT;
-        const zvVector4f grow(1.0f, 1.0f, 1.0f, 0.0f);
-        bounds.m_min.sub(grow);
-        bounds.m_max.add(grow);
-        settings.m_boundsAabb = bounds;
         zvaiNavMesh* generated = new zvaiNavMesh();
         const zvaiNavMeshGenerationResult result =
             zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *generated, ZV_NULL);
@@ -461,6 +424,42 @@ struct vZentovAiModule::Impl
         return lastFound;
     }
 };
+
+bool vZentovAiModule::CollectStatics(zvGeometry& geometry, zvaiNavMeshGenerationSettings& settings)
+{
+    zvAabb bounds;
+    bounds.setEmpty();
+    for (OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
+    {
+        if (!isStatic(*entity))
+        {
+            continue;
+        }
+        zvvVec3 lo, hi;
+        entity->GetMesh()->GetBoundingBox(lo, hi);
+        if (!isFinite(entity->GetPosition()) || !isFinite(entity->GetOrientation()) ||
+            !isFinite(entity->GetScaling()) || !isFinite(lo) || !isFinite(hi))
+        {
+            zvvLog::Warning(("vZentovAi: static " + entity->GetEntityKey() +
+                             " skipped, its place, rotation, scaling or box is not finite")
+                                .c_str());
+            continue;
+        }
+        const int first = geometry.m_vertices.getSize();
+        addBox(*entity, geometry);
+        for (int v = first; v < geometry.m_vertices.getSize(); ++v)
+        {
+            bounds.includePoint(geometry.m_vertices[v]);
+        }
+    }
+    settings.m_up = zvVector4f(0, 0, 1);
+    settings.m_characterHeight = CHARACTER_HEIGHT;
+    const zvVector4f grow(1.0f, 1.0f, 1.0f, 0.0f);
+    bounds.m_min.sub(grow);
+    bounds.m_max.add(grow);
+    settings.m_boundsAabb = bounds;
+    return geometry.m_triangles.getSize() > 0;
+}
 
 vZentovAiCharacter::~vZentovAiCharacter()
 {
@@ -706,21 +705,8 @@ double vZentovAiModule::GetVisibleArea() const
             {
                 continue;
             }
-            const zvaiNavMesh::Face& face = instance->getFace(f);
-            // A fan from the first vertex: the faces are convex.
-            zvVector4f p0, a, b;
-            const int e0 = face.m_startEdgeIndex;
-            instance->getVertexPositionWorld(instance->getEdge(e0).m_a, p0);
-            for (int k = 1; k + 1 < face.m_numEdges; ++k)
-            {
-                instance->getVertexPositionWorld(instance->getEdge(e0 + k).m_a, a);
-                instance->getVertexPositionWorld(instance->getEdge(e0 + k).m_b, b);
-                a.sub(p0);
-                b.sub(p0);
-                zvVector4f n;
-                n.setCross(a, b);
-                area += 0.5 * double(n.length<3>().getReal());
-            }
+            zvVector4f normal;
+            area += double(zvaiNavMeshUtils::calcFaceNormalWorld(*instance, f, normal).getReal());
         }
     }
     return area;

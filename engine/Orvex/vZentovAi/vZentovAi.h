@@ -17,6 +17,8 @@ class zvaiWorld;
 class zvaiNavMeshInstance;
 class zvaiCharacter;
 class vZentovAiDisplay;
+class zvGeometry;
+class zvaiNavMeshGenerationSettings;
 
 /// A walker: the module gives its owner a character on the mesh that walks to the end of the last path
 /// ComputeAndDrawPath found. Set before the mesh loads.
@@ -93,6 +95,11 @@ public:
     bool ComputeAndDrawPath(IVRenderInterface* renderer, const zvvVec3& start, const zvvVec3& end, float radius,
                             float height, float displayOffset, unsigned colour);
     zvaiWorld* GetAiWorld() const;
+
+    /// The loaded scene's statics as the generation's input: each static's box as 12 triangles in metres, and
+    /// the settings (up z, a walker's height, the statics' box grown 1 m). False when there is no static;
+    /// a static with a non-finite place, rotation, scaling or box is skipped with a warning.
+    static bool CollectStatics(zvGeometry& geometry, zvaiNavMeshGenerationSettings& settings);
 
     /// One frame after the physics step: silhouettes, path searches, walkers. The engine calls it.
     void Step(float dt);
