@@ -269,3 +269,55 @@ TEST_F(EngineAi, AStaticWithANonFinitePlaceIsSkippedAndASecondLoadAddsNothing)
     EXPECT_TRUE(again.empty());
     EXPECT_EQ(1, g_seen.counts.sections);
 }
+
+TEST_F(EngineAi, ConnectedBodiesCutTheMeshUntilDisconnectedAndABidirectionalConnectionIsRefused)
+{
+    struct Case
+    {
+        bool bidirectional;
+        int cutWhileConnected; ///< at least this many cut pieces with the box at rest
+    };
+    for (const Case c : {Case{false, 1}, Case{true, 0}})
+    {
+        int cutAtRest = -1;
+        double areaBefore = -1.0, areaAtRest = -1.0, areaAfter = -2.0;
+        ASSERT_EQ(0, run(new AiApp("zvAiRoom.vscene", MESH,
+                                   [&](int frame)
+                                   {
+                                       vZentovAiModule* ai = vZentovAiModule::GetInstance();
+                                       if (frame == 1)
+                                       {
+                                           areaBefore = ai->GetVisibleArea();
+                                           ai->SetConnectToPhysicsWorld(true, c.bidirectional);
+                                           OrvBaseEntity_cl* box = Orvex::Game.CreateEntity(
+                                               "OrvBaseEntity_cl", {-300, -300, 51}, "zvAiTest/Cube.model");
+                                           box->AddComponent(new vZentovRigidBody);
+                                       }
+                                       else if (frame == 60)
+                                       {
+                                           cutAtRest = ai->GetCounts().cut;
+                                           areaAtRest = ai->GetVisibleArea();
+                                           ai->SetConnectToPhysicsWorld(false, false);
+                                       }
+                                       else if (frame == 62)
+                                       {
+                                           areaAfter = ai->GetVisibleArea();
+                                       }
+                                   }),
+                         {"--frames", "62"}));
+        if (c.cutWhileConnected > 0)
+        {
+            // The 1 m box's footprint is cut away.
+            EXPECT_GE(cutAtRest, c.cutWhileConnected);
+            EXPECT_NEAR(1.0, areaBefore - areaAtRest, 0.02);
+        }
+        else
+        {
+            EXPECT_EQ(0, cutAtRest);
+            EXPECT_DOUBLE_EQ(areaBefore, areaAtRest);
+            EXPECT_TRUE(said("bidirectional"));
+        }
+        // Disconnected, the bodies' cuts are restored.
+        EXPECT_NEAR(areaBefore, areaAfter, 1e-6) << c.bidirectional;
+    }
+}
