@@ -94,8 +94,11 @@ namespace
                                         {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
         for (const auto& f : faces)
         {
-            geometry.m_triangles.expandBy(1)->set(base + f[0], base + f[1], base + f[2], 0);
-            geometry.m_triangles.expandBy(1)->set(base + f[0], base + f[2], base + f[3], 0);
+            zvGeometry::Triangle t;
+            t.set(base + f[0], base + f[1], base + f[2], 0);
+            geometry.m_triangles.pushBack(t);
+            t.set(base + f[0], base + f[2], base + f[3], 0);
+            geometry.m_triangles.pushBack(t);
         }
     }
 
