@@ -2,6 +2,7 @@
 
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshSimplificationPartitioner.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshSimplificationQueries.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Common/Base/Algorithm/Sort/zvSort.h>
@@ -546,6 +547,17 @@ zvResult zvaiNavMeshSimplificationUtils::simplifyConcave(const zvaiNavMeshGenera
         });
 }
 
+zvResult zvaiNavMeshSimplificationUtils::fitPlaneThroughPoints(const zvArrayBase<zvVector4f>& points,
+                                                               zvVector4f& planeOut)
+{
+    PlaneFitter fitter;
+    for (int i = 0; i < points.getSize(); i++)
+    {
+        fitter.addPoint(points[i]);
+    }
+    return fitter.fitPlane(planeOut);
+}
+
 bool zvaiNavMeshSimplificationUtils::replaceLoopWithBox(const zvaiNavMeshGenerationSettings& settings,
                                                         zvArray<zvVector4f>& vertices, zvArray<Segment>& segments,
                                                         int segmentIndex, int axisCode, int oppositeAxisCode,
@@ -1028,4 +1040,16 @@ zvResult zvaiNavMeshSimplificationUtils::simplifySegments(
         }
     }
     return ZV_SUCCESS;
+}
+
+zvResult zvaiNavMeshSimplificationUtils::simplifySegments(const zvaiNavMeshGenerationSettings& settings,
+                                                          zvArray<zvVector4f>& vertices, zvArray<Segment>& segments,
+                                                          zvArray<int>& twinsOut, const zvaiNavMesh& mesh,
+                                                          const zvBitField& lockedVertices,
+                                                          zvaiSimplifySegmentsTimers& timers,
+                                                          const zvArrayBase<zvVector4f>* partitionAxes,
+                                                          zvaiNavMeshGenerationProgressCallback* callback)
+{
+    return simplifySegments(settings, vertices, segments, twinsOut, mesh, lockedVertices, timers, partitionAxes,
+                            callback, SegmentPassServices());
 }

@@ -275,12 +275,16 @@ public:
                              const zvaiNavMesh& mesh, zvResult& resultOut);
     /// Least-squares plane (normal, offset) through the points.
     typedef zvResult (*PlaneFit)(const zvArrayBase<zvVector4f>& points, zvVector4f& planeOut);
-    /// What the segment pass takes from the partitioning and tracing stages. Without a twin test no
-    /// internal segment is simplified; without a plane fit no hole becomes a box.
+    /// Least-squares plane through the points with the partitioning's plane fitter; ZV_FAILURE when
+    /// its eigen-decomposition does not converge.
+    static zvResult fitPlaneThroughPoints(const zvArrayBase<zvVector4f>& points, zvVector4f& planeOut);
+    /// The twin test and plane fit the segment pass uses: areTwinSegments and fitPlaneThroughPoints
+    /// unless a caller puts others in. A null twin test pairs no segment (so no internal segment is
+    /// simplified); a null plane fit boxes no hole.
     struct SegmentPassServices
     {
-        TwinTest m_areTwins = ZV_NULL;
-        PlaneFit m_fitPlane = ZV_NULL;
+        TwinTest m_areTwins = &zvaiNavMeshSimplificationUtils::areTwinSegments;
+        PlaneFit m_fitPlane = &zvaiNavMeshSimplificationUtils::fitPlaneThroughPoints;
     };
 
     /// Step 16's shortening of every traced segment: pairs twins (twinsOut, -1 for none), treats
@@ -293,16 +297,23 @@ public:
                                      const zvArrayBase<zvVector4f>* partitionAxes,
                                      zvaiNavMeshGenerationProgressCallback* callback,
                                      const SegmentPassServices& services);
+    /// The same with the bookkeeping's twin test and the partitioning's plane fitter.
+    static zvResult simplifySegments(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                                     zvArray<Segment>& segments, zvArray<int>& twinsOut, const zvaiNavMesh& mesh,
+                                     const zvBitField& lockedVertices, zvaiSimplifySegmentsTimers& timers,
+                                     const zvArrayBase<zvVector4f>* partitionAxes,
+                                     zvaiNavMeshGenerationProgressCallback* callback);
     /// One segment: box replacement of a small hole, then convex and concave vertex removal.
     static zvResult simplifySegment(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
                                     zvArray<Segment>& segments, const zvArrayBase<int>& twins, int segmentIndex,
                                     int axisCode, int oppositeAxisCode, const PartitionSegmentMap& partitionSegments,
                                     const zvBitField& lockedVertices, zvaiSimplifySegmentsTimers& timers,
-                                    PlaneFit fitPlane);
+                                    PlaneFit fitPlane = &fitPlaneThroughPoints);
     /// Replaces a small flat closed hole by a four-corner box; false leaves the segment unchanged.
     static bool replaceLoopWithBox(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
                                    zvArray<Segment>& segments, int segmentIndex, int axisCode, int oppositeAxisCode,
-                                   const zvcdDynamicAabbTree& tree, zvResult& resultOut, PlaneFit fitPlane);
+                                   const zvcdDynamicAabbTree& tree, zvResult& resultOut,
+                                   PlaneFit fitPlane = &fitPlaneThroughPoints);
     /// Cuts corners off the segment, smallest triangle first, while every limit holds.
     static zvResult simplifyConvex(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
                                    zvArray<Segment>& segments, const zvArrayBase<zvAabb>& segmentAabbs,

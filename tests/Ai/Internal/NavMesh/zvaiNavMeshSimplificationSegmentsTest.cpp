@@ -37,33 +37,6 @@ namespace
         return la == std::vector<int>(lb.rbegin(), lb.rend());
     }
 
-    /// Newell's normal through the centroid; good enough for the nearly flat loops here.
-    zvResult newellPlane(const zvArrayBase<zvVector4f>& points, zvVector4f& planeOut)
-    {
-        double n[3] = {0, 0, 0}, c[3] = {0, 0, 0};
-        const int count = points.getSize();
-        for (int i = 0; i < count; i++)
-        {
-            const zvVector4f& p = points[i];
-            const zvVector4f& q = points[(i + 1) % count];
-            n[0] += (p.getComponent<1>() - q.getComponent<1>()) * (p.getComponent<2>() + q.getComponent<2>());
-            n[1] += (p.getComponent<2>() - q.getComponent<2>()) * (p.getComponent<0>() + q.getComponent<0>());
-            n[2] += (p.getComponent<0>() - q.getComponent<0>()) * (p.getComponent<1>() + q.getComponent<1>());
-            for (int k = 0; k < 3; k++)
-            {
-                c[k] += p.getComponent(k) / count;
-            }
-        }
-        const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-        if (len == 0.0)
-        {
-            return ZV_FAILURE;
-        }
-        planeOut.set(zvReal(n[0] / len), zvReal(n[1] / len), zvReal(n[2] / len),
-                     zvReal(-(n[0] * c[0] + n[1] * c[1] + n[2] * c[2]) / len));
-        return ZV_SUCCESS;
-    }
-
     /// Hand-made partition borders over one vertex array: equal positions share one vertex.
     struct Scene
     {
@@ -74,6 +47,7 @@ namespace
         zvBitField m_locked;
         zvaiSimplifySegmentsTimers m_timers;
         zvaiNavMesh m_mesh;
+        /// Part 1's plane fitter; twins by their index lists, since the scenes have no mesh edges.
         Utils::SegmentPassServices m_services;
         /// One direction per partition when the partitions are seen along their own axes.
         zvArray<zvVector4f> m_partitionAxes;
@@ -82,7 +56,6 @@ namespace
         {
             m_settings.m_up.set(0, 0, 1, 0);
             m_services.m_areTwins = reversedTwins;
-            m_services.m_fitPlane = newellPlane;
         }
 
         Utils::Settings& simplification() { return m_settings.m_simplificationSettings; }
@@ -262,9 +235,10 @@ TEST(zvaiNavMeshSimplificationSegments, TwinsEndIdenticalAndReversed)
     // The boundary's corners are far larger than the area limit.
     EXPECT_EQ(scene.m_segments[2].m_indices.getSize(), 4);
 
-    // Without a twin an internal segment stays as traced.
+    // Without a twin an internal segment stays as traced: the bookkeeping's own twin test finds
+    // none here, since the scene's mesh holds none of the segments' edges.
     TwoPartitions alone;
-    alone.m_services.m_areTwins = ZV_NULL;
+    alone.m_services = Utils::SegmentPassServices();
     const std::vector<int> traced = alone.indices(alone.m_left);
     ASSERT_EQ(alone.run(), ZV_SUCCESS);
     EXPECT_EQ(alone.indices(alone.m_left), traced);
@@ -448,7 +422,7 @@ TEST(zvaiNavMeshSimplificationSegments, SegmentsTooShortToBeALoopAreLeftAlone)
         r.prepare();
         zvTest::MessageCapture capture;
         EXPECT_EQ(Utils::simplifySegment(r.m_settings, r.m_vertices, r.m_segments, r.m_twins, r.m_s, 2, 2, r.m_map,
-                                         r.m_locked, r.m_timers, newellPlane),
+                                         r.m_locked, r.m_timers),
                   ZV_SUCCESS);
         EXPECT_EQ(r.indices(r.m_s), row.m_indices);
         EXPECT_EQ(capture.contains("indices.getSize() >= 2"), row.m_reported);
