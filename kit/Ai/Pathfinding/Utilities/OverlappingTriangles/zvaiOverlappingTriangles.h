@@ -11,6 +11,7 @@
 
 class zvClass;
 class zvTypeInfo;
+class zvaiNavMeshGenerationSettings;
 
 class zvaiOverlappingTriangles
 {
@@ -37,6 +38,17 @@ public:
         /// WalkableTriangleSettings.
         zvUint8 m_walkableTriangleSettings;
     };
+
+    /// Copies input to output (a distinct geometry: its vertices become a copy of input's, triangles are
+    /// appended) with every group of overlapping coplanar triangles that holds a walkable one replaced by a
+    /// retriangulation of its union; each new triangle takes the material, and for a downward owner the
+    /// winding, of an input triangle over it. ZV_FAILURE when memory runs out, or (asserted, output
+    /// untouched) when output is input. Defined with the generation inputs, whose material map it reads.
+    static zvResult fixOverlap(const Settings& settings, const zvaiNavMeshGenerationSettings& generationSettings,
+                               const zvGeometry& input, zvGeometry& output);
+    /// fixOverlap with the fixer settings the generation settings embed.
+    static zvResult fixOverlap(const zvaiNavMeshGenerationSettings& generationSettings, const zvGeometry& input,
+                               zvGeometry& output);
 
     /// The group's triangulator: no edge data, a 16 x 16 location grid, 23-bit coordinates.
     typedef zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,

@@ -1,0 +1,541 @@
+// The overlapping-triangle fixer: coplanar triangles that overlap each other
+// (a floor modelled twice, a decal over a floor) are grouped by a sweep and a
+// union-find, and each group holding a walkable triangle is replaced by one
+// non-overlapping retriangulation of its union. Ray tests against the group's
+// own triangles decide which input triangle each new triangle belongs to.
+
+#include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
+#include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
+#include <Common/Base/Algorithm/UnionFind/zvUnionFind.h>
+#include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectRayTriangle.h>
+
+#include <cmath>
+
+namespace
+{
+    typedef zv1AxisSweep::AabbInt AabbInt;
+
+    /// Closes the fixer's timer list on every way out.
+    struct TimerList
+    {
+        TimerList() { ZV_TIMER_BEGIN_LIST("LtfixOverlap", "Stinit"); }
+        ~TimerList() { ZV_TIMER_END_LIST(); }
+        TimerList(const TimerList&) = delete;
+        TimerList& operator=(const TimerList&) = delete;
+    };
+
+    /// v scaled so that its x, y, z part has unit length; zero when that part has none.
+    zvVector4f unitByXyz(const zvVector4f& v)
+    {
+        const zvReal x = v.getComponent<0>(), y = v.getComponent<1>(), z = v.getComponent<2>();
+        const zvReal len = std::sqrt(x * x + y * y + z * z);
+        if (!(len > 0.0f))
+        {
+            return zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        const zvReal inv = 1.0f / len;
+        return zvVector4f(x * inv, y * inv, z * inv, v.getComponent<3>() * inv);
+    }
+
+    zvReal dot3(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.getComponent<0>() * b.getComponent<0>() + a.getComponent<1>() * b.getComponent<1>() +
+               a.getComponent<2>() * b.getComponent<2>();
+    }
+
+    void corners(const zvGeometry& geometry, int triangle, zvVector4f* p)
+    {
+        const zvGeometry::Triangle& t = geometry.m_triangles[triangle];
+        p[0] = geometry.m_vertices[t.m_a];
+        p[1] = geometry.m_vertices[t.m_b];
+        p[2] = geometry.m_vertices[t.m_c];
+    }
+
+    /// Unit normal n of the triangle (zero when degenerate) and offset -n.a.
+    zvVector4f trianglePlane(const zvVector4f* p)
+    {
+        zvVector4f e1, e2, n;
+        e1.setSub(p[1], p[0]);
+        e2.setSub(p[2], p[0]);
+        n.setCross(e1, e2);
+        const zvReal x = n.getComponent<0>(), y = n.getComponent<1>(), z = n.getComponent<2>();
+        const zvReal len = std::sqrt(x * x + y * y + z * z);
+        if (!(len > 0.0f))
+        {
+            return zvVector4f(0.0f, 0.0f, 0.0f, 0.0f);
+        }
+        const zvReal inv = 1.0f / len;
+        n = zvVector4f(x * inv, y * inv, z * inv, 0.0f);
+        return zvVector4f(x * inv, y * inv, z * inv, -dot3(n, p[0]));
+    }
+
+    /// The triangle's box widened towards extension, as a sweep record keyed by key.
+    void setExtendedBox(AabbInt& record, const zvVector4f* p, const zvVector4f& extension, int key)
+    {
+        zvAabb box;
+        box.m_min.setMin(p[0], p[1]);
+        box.m_min.setMin(box.m_min, p[2]);
+        box.m_max.setMax(p[0], p[1]);
+        box.m_max.setMax(box.m_max, p[2]);
+        zvVector4f moved;
+        moved.setAdd(box.m_min, extension);
+        box.m_min.setMin(box.m_min, moved);
+        moved.setAdd(box.m_max, extension);
+        box.m_max.setMax(box.m_max, moved);
+        record.set(box, zvUint32(key));
+    }
+
+    /// Sorts the records (padding already appended) by minimum x; FAILURE when the buffers cannot be had.
+    zvResult sortRecords(zvArray<AabbInt>& records)
+    {
+        const int count = records.getSize() - zv1AxisSweep::NUM_PADDING;
+        const int sortSize = (count + 3) & ~3;
+        zvArray<zvRadixSort::SortData32> keys;
+        zvArray<AabbInt> sorted;
+        if (keys.reserveExactly(sortSize).isFailure() || sorted.reserveExactly(sortSize).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        keys.setSizeUnchecked(sortSize);
+        sorted.setSizeUnchecked(sortSize);
+        zv1AxisSweep::sortAabbsUsingBuffers(records.begin(), count, keys, sorted);
+        return ZV_SUCCESS;
+    }
+
+    void appendPadding(zvArray<AabbInt>& records)
+    {
+        for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
+        {
+            records.expandByUnchecked(1)->setEndMarker();
+        }
+    }
+
+    bool sameVertex(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.getComponent<0>() == b.getComponent<0>() && a.getComponent<1>() == b.getComponent<1>() &&
+               a.getComponent<2>() == b.getComponent<2>();
+    }
+
+    /// Some edge of a has every vertex of b, other than that edge's own end points, off the third vertex's side.
+    bool edgeSeparates(const zvVector4f* a, const zvVector4f* b, const zvVector4f& normal)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            const zvVector4f& a0 = a[k];
+            const zvVector4f& a1 = a[(k + 1) % 3];
+            zvVector4f side, e, rel;
+            side.setSub(a1, a0);
+            e.setCross(normal, side);
+            rel.setSub(a[(k + 2) % 3], a0);
+            const zvReal s = dot3(e, rel);
+            bool separates = true;
+            for (int i = 0; i < 3 && separates; ++i)
+            {
+                if (sameVertex(b[i], a0) || sameVertex(b[i], a1))
+                {
+                    continue;
+                }
+                rel.setSub(b[i], a0);
+                separates = !(dot3(e, rel) * s > 0.0f);
+            }
+            if (separates)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// The plane of a pair when the two planes agree within tolerance in all four lanes (either way round),
+    /// else false.
+    bool coplanarPairNormal(const zvVector4f& ps, const zvVector4f& pr, zvReal tolerance, zvVector4f& normalOut)
+    {
+        bool same = true, opposite = true;
+        for (int i = 0; i < 4; ++i)
+        {
+            same = same && std::fabs(ps.getComponent(i) - pr.getComponent(i)) <= tolerance;
+            opposite = opposite && std::fabs(ps.getComponent(i) + pr.getComponent(i)) <= tolerance;
+        }
+        zvVector4f x;
+        if (same)
+        {
+            x.setAdd(ps, pr);
+        }
+        else if (opposite)
+        {
+            x.setSub(ps, pr);
+        }
+        else
+        {
+            return false;
+        }
+        normalOut = unitByXyz(x);
+        return true;
+    }
+
+    /// The new triangle lies over the input triangle: one of its centroid and three points towards its
+    /// corners, moved along +-length q, hits it.
+    bool isOver(const zvVector4f* p, const zvVector4f* t, const zvVector4f& q, zvReal length)
+    {
+        const zvReal third = 1.0f / 3.0f;
+        zvVector4f g;
+        g.setAdd(p[0], p[1]);
+        g.add(p[2]);
+        g = zvVector4f(g.getComponent<0>() * third, g.getComponent<1>() * third, g.getComponent<2>() * third, 0.0f);
+        const zvVector4f reach(q.getComponent<0>() * length, q.getComponent<1>() * length, q.getComponent<2>() * length,
+                               0.0f);
+        for (int k = -1; k < 3; ++k)
+        {
+            zvVector4f sample = g;
+            if (k >= 0)
+            {
+                zvVector4f toCorner;
+                toCorner.setSub(p[k], g);
+                sample = zvVector4f(g.getComponent<0>() + 0.51f * toCorner.getComponent<0>(),
+                                    g.getComponent<1>() + 0.51f * toCorner.getComponent<1>(),
+                                    g.getComponent<2>() + 0.51f * toCorner.getComponent<2>(), 0.0f);
+            }
+            zvVector4f from, to;
+            from.setSub(sample, reach);
+            to.setAdd(sample, reach);
+            zvcdRay ray;
+            ray.setEndPoints(from, to);
+            zvVector4f fraction, normal;
+            fraction.setAll(1.0f);
+            if (zvcdIntersectRayTriangleFraction(ray, t[0], t[1], t[2], 0, fraction, normal) != 0)
+            {
+                return true;
+            }
+            fraction.setAll(1.0f);
+            if (zvcdIntersectRayTriangle(ray, t[0], t[1], t[2], 0, fraction, normal) != 0)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    const zvUint32 DIFFERENT_MATERIALS = 0x22AA90DE;
+
+    /// Everything one fixOverlap call works on.
+    struct Fixer
+    {
+        Fixer(const zvaiOverlappingTriangles::Settings& settings, const zvaiNavMeshGenerationSettings& generation,
+              const zvGeometry& input, zvGeometry& output)
+            : m_settings(settings), m_generation(generation), m_input(input), m_output(output)
+        {
+        }
+
+        zvResult run();
+        zvResult setUpAabbs();
+        zvResult fixGroup(const zvArrayBase<int>& group);
+        zvResult assignOwners(const zvArrayBase<int>& group, int first, const zvVector4f& q);
+
+        const zvaiOverlappingTriangles::Settings& m_settings;
+        const zvaiNavMeshGenerationSettings& m_generation;
+        const zvGeometry& m_input;
+        zvGeometry& m_output;
+        zvaiMaterialFlagsMap m_materialFlags;
+        zvBitField m_walkable;
+        zvArray<zvVector4f> m_planes;
+        zvArray<AabbInt> m_aabbs;
+        zvArray<int> m_walkableOwner;
+        zvArray<int> m_otherOwner;
+    };
+
+    zvResult Fixer::setUpAabbs()
+    {
+        const int n = m_input.m_triangles.getSize();
+        const zvReal t = m_settings.m_coplanarityTolerance;
+        for (int i = 0; i < n; ++i)
+        {
+            zvVector4f p[3];
+            corners(m_input, i, p);
+            const zvVector4f plane = trianglePlane(p);
+            m_planes.pushBackUnchecked(plane);
+            const int material = m_input.m_triangles[i].m_material;
+            zvArray<zvVector4f> points(p, 3, 3);
+            const zvVector4f normal(plane.getComponent<0>(), plane.getComponent<1>(), plane.getComponent<2>(), 0.0f);
+            const bool walkableUp = m_generation.isWalkableSlope(normal, points, material);
+            if (!walkableUp)
+            {
+                if (m_settings.m_walkableTriangleSettings == zvaiOverlappingTriangles::ONLY_FIX_WALKABLE)
+                {
+                    continue;
+                }
+                zvVector4f flipped;
+                flipped.setNeg<4>(normal);
+                if (!m_generation.isWalkableSlope(flipped, points, material))
+                {
+                    continue;
+                }
+            }
+            const zvVector4f extension(t * normal.getComponent<0>(), t * normal.getComponent<1>(),
+                                       t * normal.getComponent<2>(), 0.0f);
+            setExtendedBox(*m_aabbs.expandByUnchecked(1), p, extension, i);
+            if (walkableUp)
+            {
+                m_walkable.assign(i, m_generation.isMaterialWalkable(material, m_materialFlags) ? 1 : 0);
+            }
+        }
+        appendPadding(m_aabbs);
+        return ZV_SUCCESS;
+    }
+
+    zvResult Fixer::assignOwners(const zvArrayBase<int>& group, int first, const zvVector4f& q)
+    {
+        const int k = m_output.m_triangles.getSize() - first;
+        const zvReal length = m_settings.m_raycastLengthMultiplier * m_settings.m_coplanarityTolerance;
+        const zvVector4f extension(length * q.getComponent<0>(), length * q.getComponent<1>(),
+                                   length * q.getComponent<2>(), 0.0f);
+        zvArray<AabbInt> inputBoxes, newBoxes;
+        if (inputBoxes.reserveExactly(group.getSize() + zv1AxisSweep::NUM_PADDING).isFailure() ||
+            newBoxes.reserveExactly(k + zv1AxisSweep::NUM_PADDING).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        zvVector4f p[3];
+        for (int g = 0; g < group.getSize(); ++g)
+        {
+            corners(m_input, group[g], p);
+            setExtendedBox(*inputBoxes.expandByUnchecked(1), p, extension, group[g]);
+        }
+        for (int h = first; h < first + k; ++h)
+        {
+            corners(m_output, h, p);
+            setExtendedBox(*newBoxes.expandByUnchecked(1), p, extension, h);
+        }
+        appendPadding(inputBoxes);
+        appendPadding(newBoxes);
+        if (sortRecords(inputBoxes).isFailure() || sortRecords(newBoxes).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        zvVector4f t[3];
+        for (zv1AxisSweep::PairIterator it(inputBoxes.begin(), group.getSize(), newBoxes.begin(), k); it.next();)
+        {
+            const int s = int(it.getKeyA());
+            const int h = int(it.getKeyB());
+            zvArray<int>& owners = m_walkable.get(s) ? m_walkableOwner : m_otherOwner;
+            int& owner = owners[h - first];
+            if (owner == -1)
+            {
+                corners(m_output, h, p);
+                corners(m_input, s, t);
+                if (isOver(p, t, q, length))
+                {
+                    owner = s;
+                }
+            }
+            else if (zvError::getInstancePtr() != ZV_NULL && zvError::getInstance().isEnabled(DIFFERENT_MATERIALS) &&
+                     m_input.m_triangles[owner].m_material != m_input.m_triangles[s].m_material)
+            {
+                corners(m_output, h, p);
+                corners(m_input, s, t);
+                if (isOver(p, t, q, length))
+                {
+                    ZV_WARN(DIFFERENT_MATERIALS,
+                            "Different materials on overlapping triangles. Resulting materials may be unreliable.");
+                    zvError::getInstance().setEnabled(DIFFERENT_MATERIALS, false);
+                }
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
+    zvResult Fixer::fixGroup(const zvArrayBase<int>& group)
+    {
+        zvVector4f sum(0.0f, 0.0f, 0.0f, 0.0f);
+        for (int g = 0; g < group.getSize(); ++g)
+        {
+            const zvVector4f& plane = m_planes[group[g]];
+            if (dot3(plane, m_generation.m_up) > 0.0f)
+            {
+                sum.add(plane);
+            }
+            else
+            {
+                sum.sub(plane);
+            }
+        }
+        const zvVector4f groupPlane = unitByXyz(sum);
+        const zvVector4f q(groupPlane.getComponent<0>(), groupPlane.getComponent<1>(), groupPlane.getComponent<2>(),
+                           0.0f);
+        const int first = m_output.m_triangles.getSize();
+        if (zvaiOverlappingTriangles::retriangulateGroup(m_input, group, groupPlane, m_output).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        const int k = m_output.m_triangles.getSize() - first;
+        m_walkableOwner.clear();
+        m_otherOwner.clear();
+        if (m_walkableOwner.reserve(k).isFailure() || m_otherOwner.reserve(k).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        for (int j = 0; j < k; ++j)
+        {
+            m_walkableOwner.pushBackUnchecked(-1);
+            m_otherOwner.pushBackUnchecked(-1);
+        }
+        if (assignOwners(group, first, q).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+
+        const bool preferUnwalkable =
+            m_settings.m_walkableTriangleSettings == zvaiOverlappingTriangles::PREFER_UNWALKABLE;
+        zvArray<zvGeometry::Triangle>& triangles = m_output.m_triangles;
+        for (int h = triangles.getSize() - 1; h >= first; --h)
+        {
+            const int w = m_walkableOwner[h - first];
+            const int u = m_otherOwner[h - first];
+            zvGeometry::Triangle& tri = triangles[h];
+            if (w >= 0 && !(u >= 0 && preferUnwalkable))
+            {
+                tri.m_material = m_input.m_triangles[w].m_material;
+            }
+            else if (u >= 0)
+            {
+                tri.m_material = m_input.m_triangles[u].m_material;
+                if (dot3(m_planes[u], m_generation.m_up) <= 0.0f)
+                {
+                    const zvInt32 a = tri.m_a;
+                    tri.m_a = tri.m_b;
+                    tri.m_b = a;
+                }
+            }
+            else
+            {
+                tri = triangles[triangles.getSize() - 1];
+                triangles.setSize(triangles.getSize() - 1);
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
+    zvResult Fixer::run()
+    {
+        TimerList timers;
+        const int n = m_input.m_triangles.getSize();
+        zvResult mapResult;
+        zvaiNavMeshGenerationUtils::buildMaterialFlagsMap(mapResult, m_generation, m_materialFlags);
+        if (mapResult.isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        if (m_output.m_vertices.reserveExactly(m_input.m_vertices.getSize()).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        m_output.m_vertices = m_input.m_vertices;
+        if (m_walkable.tryResize(n, 0).isFailure() ||
+            m_aabbs.reserveExactly(n + zv1AxisSweep::NUM_PADDING).isFailure() || m_planes.reserveExactly(n).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        m_walkable.assignAll(0);
+
+        ZV_TIMER_SPLIT_LIST("StsetupAabbs");
+        setUpAabbs();
+        const int numRecords = m_aabbs.getSize() - zv1AxisSweep::NUM_PADDING;
+
+        ZV_TIMER_SPLIT_LIST("StsortAabbs");
+        if (sortRecords(m_aabbs).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+
+        ZV_TIMER_SPLIT_LIST("StunionFind");
+        zvLocalBuffer<int> parents(n);
+        if (parents.getSize() != n)
+        {
+            return ZV_FAILURE;
+        }
+        zvUnionFind unionFind(parents, n);
+        const zvReal t = m_settings.m_coplanarityTolerance;
+        unionFind.beginAddEdges();
+        zvVector4f ps[3], pr[3];
+        for (zv1AxisSweep::IteratorAA it(m_aabbs.begin(), numRecords); it.next();)
+        {
+            const int s = int(it.getKeyA());
+            const int r = int(it.getKeyB());
+            zvVector4f normal;
+            if (!coplanarPairNormal(m_planes[s], m_planes[r], t, normal))
+            {
+                continue;
+            }
+            corners(m_input, s, ps);
+            corners(m_input, r, pr);
+            if (!edgeSeparates(ps, pr, normal) && !edgeSeparates(pr, ps, normal))
+            {
+                unionFind.addEdge(s, r);
+            }
+        }
+        unionFind.endAddEdges();
+
+        ZV_TIMER_SPLIT_LIST("StunionFindGroups");
+        zvArray<int> groupSizes, byGroup;
+        if (unionFind.assignGroups(groupSizes).isFailure() || unionFind.sortByGroupId(groupSizes, byGroup).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+
+        ZV_TIMER_SPLIT_LIST("Stretri");
+        int start = 0;
+        for (int g = 0; g < groupSizes.getSize(); ++g)
+        {
+            const int size = groupSizes[g];
+            zvArray<int> group(byGroup.begin() + start, size, size);
+            start += size;
+            if (m_output.m_triangles.reserve(m_output.m_triangles.getSize() + size).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            bool anyWalkable = false;
+            for (int i = 0; i < size && !anyWalkable; ++i)
+            {
+                anyWalkable = m_walkable.get(group[i]) != 0;
+            }
+            if (size == 1 || !anyWalkable)
+            {
+                for (int i = 0; i < size; ++i)
+                {
+                    m_output.m_triangles.pushBackUnchecked(m_input.m_triangles[group[i]]);
+                }
+            }
+            else if (fixGroup(group).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+        }
+        return ZV_SUCCESS;
+    }
+} // namespace
+
+zvResult zvaiOverlappingTriangles::fixOverlap(const Settings& settings,
+                                              const zvaiNavMeshGenerationSettings& generationSettings,
+                                              const zvGeometry& input, zvGeometry& output)
+{
+    if (&input == &output)
+    {
+        ZV_ASSERT(0x573CCCBC, false, "Input and output geometries must be distinct.");
+        // Writing the output would overwrite the input as it is read.
+        return ZV_FAILURE;
+    }
+    Fixer fixer(settings, generationSettings, input, output);
+    return fixer.run();
+}
+
+zvResult zvaiOverlappingTriangles::fixOverlap(const zvaiNavMeshGenerationSettings& generationSettings,
+                                              const zvGeometry& input, zvGeometry& output)
+{
+    return fixOverlap(generationSettings.m_overlappingTrianglesSettings, generationSettings, input, output);
+}
