@@ -19,6 +19,7 @@
 #include <Ai/Internal/NavMesh/zvaiNavMeshSimplificationUtils.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshTriangulationInfo.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
 #include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
@@ -115,6 +116,9 @@ namespace
     private:
         int setUp();
         int prepareInput();
+        /// The working geometry with its overlapping coplanar triangles retriangulated; ZV_FAILURE when memory runs
+        /// out.
+        zvResult fixOverlappingTriangles();
         int cutTriangles();
         int cutTriangle(int t, Utils::EdgeValueMap& edgeMap);
         int assemble();
@@ -233,6 +237,24 @@ namespace
         return GO_ON;
     }
 
+    zvResult Generation::fixOverlappingTriangles()
+    {
+        zvGeometry* fixed = newOrNull<zvGeometry>();
+        if (fixed == ZV_NULL)
+        {
+            return ZV_FAILURE;
+        }
+        const zvResult result = zvaiOverlappingTriangles::fixOverlap(m_settings.m_overlappingTrianglesSettings,
+                                                                     m_settings, *m_geometry, *fixed);
+        if (result.isSuccess())
+        {
+            m_geometry->m_triangles.swap(fixed->m_triangles);
+            m_geometry->m_vertices.swap(fixed->m_vertices);
+        }
+        release(fixed);
+        return result;
+    }
+
     int Generation::prepareInput()
     {
         if (Utils::buildMaterialMap(m_settings, m_materialMap).isFailure() ||
@@ -275,6 +297,10 @@ namespace
         validInput.m_triangles.clearAndDeallocate();
 
         ScopedTimer timer("TtconvertAndMerge");
+        if (m_settings.m_fixupOverlappingTriangles && fixOverlappingTriangles().isFailure())
+        {
+            return outOfMemory();
+        }
         if (m_settings.m_quantizationGridSize != 0.0f)
         {
             Utils::quantizeGeometry(*m_geometry, m_settings.m_quantizationGridSize);

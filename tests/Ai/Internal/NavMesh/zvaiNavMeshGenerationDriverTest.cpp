@@ -3,6 +3,7 @@
 #include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Support/zvTestSupport.h>
 
@@ -26,33 +27,6 @@ namespace
     {
         s.m_enableSimplification = false;
         s.m_characterWidthUsage = Settings::NONE;
-    }
-
-    /// Area of the faces whose centre lies between zMin and zMax.
-    double faceArea(const zvaiNavMesh& mesh, float zMin, float zMax)
-    {
-        double total = 0.0;
-        for (int f = 0; f < mesh.getNumFaces(); ++f)
-        {
-            const zvaiNavMesh::Face& face = mesh.getFace(f);
-            double cz = 0, area = 0;
-            const int n = face.endEdgeIndex() - face.m_startEdgeIndex;
-            const zvVector4f& o = mesh.getVertex(mesh.getEdge(face.m_startEdgeIndex).m_a);
-            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
-            {
-                const zvVector4f& p = mesh.getVertex(mesh.getEdge(e).m_a);
-                const zvVector4f& q = mesh.getVertex(mesh.getEdge(e).m_b);
-                cz += p.getComponent<2>() / n;
-                const double px = p.getComponent<0>() - o.getComponent<0>(),
-                             py = p.getComponent<1>() - o.getComponent<1>();
-                const double qx = q.getComponent<0>() - o.getComponent<0>(),
-                             qy = q.getComponent<1>() - o.getComponent<1>();
-                area += 0.5 * (px * qy - py * qx);
-            }
-            if (cz >= zMin && cz <= zMax)
-                total += area;
-        }
-        return total;
     }
 
     /// Records every call as text; answers false at the call named stopAt.
@@ -168,7 +142,11 @@ TEST(zvaiNavMeshGenerationDriverTest, PlaneWithBoxHasTheBoxFootprintAsHole)
     ASSERT_EQ(5, Utils::generateNavMeshOutputs(settings, *g, outputs, &recorder));
     EXPECT_EQ("S0 F0 S1 F1 S2 F2 S3 F3 S4 F4 S5 F5 S6 F6 S7 F7 S8 F8 S9 F9 S10 F10 S21 F21 ", recorder.m_calls);
     EXPECT_EQ(welded->m_triangles.getSize(), recorder.m_progress3);
-    EXPECT_EQ(g->m_triangles.getSize(), welded->m_triangles.getSize());
+    // The box's bottom lies on the floor: the working geometry is the input with that overlap fixed.
+    zvGeometry fixed;
+    ASSERT_TRUE(zvaiOverlappingTriangles::fixOverlap(settings, *g, fixed).isSuccess());
+    EXPECT_GT(fixed.m_triangles.getSize(), g->m_triangles.getSize());
+    EXPECT_EQ(fixed.m_triangles.getSize(), welded->m_triangles.getSize());
     EXPECT_NEAR(96.0, faceArea(*mesh, -0.1f, 0.1f), 96.0 * 1e-4);
     EXPECT_NEAR(0.0, faceArea(*mesh, 0.1f, 2.1f), 1e-6);
     // A new mesh keeps its one word per edge; no carver boundary was recorded, so every word is 0.

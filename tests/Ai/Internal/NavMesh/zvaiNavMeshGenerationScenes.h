@@ -2,6 +2,7 @@
 
 // Small scenes for whole generations: floors, boxes and risers as triangle soups, faces outward.
 
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
 namespace zvaiGenerationScenes
@@ -39,5 +40,31 @@ namespace zvaiGenerationScenes
         addQuad(g, v(x1, y1, z0), v(x0, y1, z0), v(x0, y1, z1), v(x1, y1, z1));
         addQuad(g, v(x0, y1, z0), v(x0, y0, z0), v(x0, y0, z1), v(x0, y1, z1));
         addQuad(g, v(x1, y0, z0), v(x1, y1, z0), v(x1, y1, z1), v(x1, y0, z1));
+    }
+    /// Area of the faces whose centre lies between zMin and zMax.
+    inline double faceArea(const zvaiNavMesh& mesh, float zMin, float zMax)
+    {
+        double total = 0.0;
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            const zvaiNavMesh::Face& face = mesh.getFace(f);
+            double cz = 0, area = 0;
+            const int n = face.endEdgeIndex() - face.m_startEdgeIndex;
+            const zvVector4f& o = mesh.getVertex(mesh.getEdge(face.m_startEdgeIndex).m_a);
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+            {
+                const zvVector4f& p = mesh.getVertex(mesh.getEdge(e).m_a);
+                const zvVector4f& q = mesh.getVertex(mesh.getEdge(e).m_b);
+                cz += p.getComponent<2>() / n;
+                const double px = p.getComponent<0>() - o.getComponent<0>(),
+                             py = p.getComponent<1>() - o.getComponent<1>();
+                const double qx = q.getComponent<0>() - o.getComponent<0>(),
+                             qy = q.getComponent<1>() - o.getComponent<1>();
+                area += 0.5 * (px * qy - py * qx);
+            }
+            if (cz >= zMin && cz <= zMax)
+                total += area;
+        }
+        return total;
     }
 } // namespace zvaiGenerationScenes
