@@ -152,6 +152,36 @@ public:
                                         const zvaiEdgeGeometryRaycaster* raycaster, zvArray<int>* groupSizesOut,
                                         zvArray<int>* removableEdgeIndicesOut, zvBitField& removableEdgesOut);
 
+    // Face merging: removes shared edges while the merged face stays convex, nearly planar, within
+    // the edge limit and within one material (and, with a partition array, one partition).
+
+    /// Merges faces across edges until no edge can go; faces replaced by merges are removed at the
+    /// end. heightLimit may be null (the settings' m_maxPartitionHeightError then applies);
+    /// facePartitions, one partition per face, may be null and is kept in step. ZV_FAILURE when
+    /// memory runs out.
+    static zvResult hertelMehlhorn(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh,
+                                   const zvReal* heightLimit, zvArray<int>* facePartitions);
+    /// Material -> index of the last volume-less override with that material (few entries).
+    struct MaterialOverride
+    {
+        int m_material;
+        int m_overrideIndex;
+    };
+    typedef zvArray<MaterialOverride> MaterialOverrideMap;
+    /// True when the faces on both sides of edge may become one face.
+    static bool canMergeAcrossEdge(const MaterialOverrideMap& materialToOverride, int edgeIndex,
+                                   const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
+                                   const zvReal* heightLimit, const zvArray<int>* facePartitions, zvResult& resultOut);
+    /// Appends the union of the two faces of edge (its material and partition are the first
+    /// face's) and lists both faces in removedFaces; the faces themselves stay until removed.
+    static void mergeAcrossEdge(zvResult& resultOut, int edgeIndex, zvaiNavMesh& mesh, zvArray<int>& removedFaces,
+                                zvArray<int>* facePartitions);
+    /// True when the points lie within limit of their fitted plane, measured along its normal.
+    static bool isWithinHeightLimit(const zvArrayBase<zvVector4f>& points, zvReal limit);
+    /// 2-D coordinates of the points in the plane of the unit normal (rotated onto +Z).
+    static void projectToPlane2d(const zvVector4f& normal, const zvArrayBase<zvVector4f>& verticesIn,
+                                 zvArrayBase<zvVector2f>& verticesOut);
+
     // Segment simplification: loop and segment geometry, border queries, the segment pass.
     // Axis codes 0 to 5 stand for +X, +Y, +Z, -X, -Y, -Z; the 2-D frame of a code maps a world
     // point to (u, v): +X (y, z), +Y (x, -z), +Z (x, y), -X (z, y), -Y (z, -x), -Z (y, x).
