@@ -182,6 +182,28 @@ public:
     static void projectToPlane2d(const zvVector4f& normal, const zvArrayBase<zvVector4f>& verticesIn,
                                  zvArrayBase<zvVector2f>& verticesOut);
 
+    // Extra vertices: points along borders (user vertices near a border edge, evenly spaced
+    // splits of long edges) and their mirrored insertion into twin partition borders.
+
+    /// The polyline start .. end (w: parameter 0 .. 1) with the free user vertices within
+    /// m_userVertexOnBoundaryTolerance of its interior (their used bits get set) and, when the
+    /// settings split this kind of border (boundary: the mesh's own border), evenly spaced points
+    /// so that no piece is longer than the split length. ZV_FAILURE when memory runs out.
+    static zvResult generateSegmentPoints(const zvVector4f& start, const zvVector4f& end,
+                                          const ExtraVertexSettings& settings, bool boundary,
+                                          const zvArrayBase<zvVector4f>& userVertices, zvBitField& usedUserVertices,
+                                          zvArray<zvVector4f>& pointsOut);
+    /// Circumcentre of the triangle; its centroid when the triangle is degenerate.
+    static zvVector4f calcCircumcentre(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2);
+    /// Splits the long edges of every twin pair of partition-border segments at the same points on
+    /// both sides; every new piece gets a new edge id from the input edge count upwards, recorded in
+    /// oppositeEdges in pairs naming each other. Pairs whose vertex counts differ are reported and
+    /// skipped. ZV_FAILURE when memory runs out.
+    static zvResult addPartitionBorderVertices(const zvaiNavMeshGenerationSettings& settings,
+                                               zvArray<zvVector4f>& vertices, zvArray<Segment>& segments,
+                                               const zvArrayBase<int>& twins, const zvaiNavMesh& mesh,
+                                               zvBitField& usedUserVertices, zvArray<int>& oppositeEdges);
+
     // Segment simplification: loop and segment geometry, border queries, the segment pass.
     // Axis codes 0 to 5 stand for +X, +Y, +Z, -X, -Y, -Z; the 2-D frame of a code maps a world
     // point to (u, v): +X (y, z), +Y (x, -z), +Z (x, y), -X (z, y), -Y (z, -x), -Z (y, x).
