@@ -42,3 +42,24 @@ void zvaiProjectToAxisPlane(const zvVector4f* points, int index, int axis, zvRea
         return;
     }
 }
+
+void zvaiTakeNearestVertexData(const zvgpTriangulatorBase::VertexBase* a, const zvgpTriangulatorBase::VertexBase* b,
+                               const zvgpTriangulatorBase::VertexBase* c, const zvgpTriangulatorBase::VertexBase* d,
+                               zvgpTriangulatorBase::VertexBase* created)
+{
+    const zvgpTriangulatorBase::VertexBase* candidates[4] = {a, b, c, d};
+    const zvgpTriangulatorBase::VertexBase* nearest = ZV_NULL;
+    zvInt64 best = 0;
+    for (const zvgpTriangulatorBase::VertexBase* v : candidates)
+    {
+        const zvInt64 dx = zvInt64(v->m_x) - created->m_x;
+        const zvInt64 dy = zvInt64(v->m_y) - created->m_y;
+        const zvInt64 d2 = dx * dx + dy * dy;
+        if (!nearest || d2 < best)
+        {
+            nearest = v;
+            best = d2;
+        }
+    }
+    created->m_data = (nearest->m_data & ~3u) | (created->m_data & 3u);
+}

@@ -37,3 +37,10 @@ extern template class zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangu
 /// 3 -x, 4 -y, 5 -z), keeping the winding seen from the axis' positive side; (0, 0) for any
 /// other axis.
 void zvaiProjectToAxisPlane(const zvVector4f* points, int index, int axis, zvReal& uOut, zvReal& vOut);
+
+/// Gives created the user word of the nearest of the four candidates in domain coordinates (the
+/// earlier on ties), keeping created's two flag bits: a vertex made where two constrained edges
+/// cross so names an existing vertex.
+void zvaiTakeNearestVertexData(const zvgpTriangulatorBase::VertexBase* a, const zvgpTriangulatorBase::VertexBase* b,
+                               const zvgpTriangulatorBase::VertexBase* c, const zvgpTriangulatorBase::VertexBase* d,
+                               zvgpTriangulatorBase::VertexBase* created);

@@ -255,21 +255,7 @@ zvaiNavMeshTriangulationInfo::zvaiNavMeshTriangulationInfo(const zvVector4f& up)
 
 void zvaiNavMeshGenEdgeInsertionCallback::vertexCreated(const Vertex* a, const Vertex* b, Vertex* created) const
 {
-    const Vertex* candidates[4] = {a, b, m_first, m_second};
-    const Vertex* nearest = ZV_NULL;
-    zvInt64 best = 0;
-    for (const Vertex* c : candidates)
-    {
-        const zvInt64 dx = zvInt64(c->m_x) - created->m_x;
-        const zvInt64 dy = zvInt64(c->m_y) - created->m_y;
-        const zvInt64 d2 = dx * dx + dy * dy;
-        if (!nearest || d2 < best)
-        {
-            nearest = c;
-            best = d2;
-        }
-    }
-    created->m_data = (nearest->m_data & ~3u) | (created->m_data & 3u);
+    zvaiTakeNearestVertexData(a, b, m_first, m_second, created);
 }
 
 zvResult zvaiNavMeshGenerationUtils::triangulate(const zvaiNavMeshGenerationSettings& settings,

@@ -10,6 +10,7 @@
 #include <Common/Base/Math/Vector/zvVector2f.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
+#include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulatorBase.h>
 
 class zvaiNavMesh;
 class zvaiNavMeshGenerationSettings;
@@ -21,6 +22,16 @@ struct zvaiPartitionTimers;
 struct zvaiSimplifySegmentsTimers;
 struct zvaiSimplifySegmentsConvexTimers;
 class zvcdDynamicAabbTree;
+struct zvContainerHeapAllocator;
+template <typename ALLOCATOR, typename VERTEX_BASE, typename TRIANGLE_BASE, typename EDGE_DATA, typename POLICY,
+          int RESERVED0, int G, int D, int RESERVED1>
+class zvgpTriangulatorType;
+
+/// The simplification's triangulator: 23-bit domain, a tag list on every half-edge.
+typedef zvgpTriangulatorType<zvContainerHeapAllocator, zvgpTriangulatorBase::VertexBase,
+                             zvgpTriangulatorBase::TriangleBase, zvgpTriangulatorBase::DefaultEdgeData,
+                             zvgpTriangulatorBase::DenseEdgeDataPolicy, -1, 4, 23, 0>
+    zvaiPartitionTriangulator;
 
 class zvaiNavMeshSimplificationUtils
 {
@@ -203,6 +214,48 @@ public:
                                                zvArray<zvVector4f>& vertices, zvArray<Segment>& segments,
                                                const zvArrayBase<int>& twins, const zvaiNavMesh& mesh,
                                                zvBitField& usedUserVertices, zvArray<int>& oppositeEdges);
+
+    // Partition triangulation: each partition's border is inserted into a constrained triangulation
+    // of its projection and the triangles inside become three-edged faces of the output mesh.
+
+    /// Handed to every border-edge insertion: a vertex made where the edge crosses another border
+    /// takes the output index of the nearest of the four end points.
+    struct PartitionEdgeInserter
+    {
+        zvgpTriangulatorBase::VertexBase m_start;
+        zvgpTriangulatorBase::VertexBase m_end;
+        zvaiPartitionTriangulator* m_triangulator;
+
+        void notifyNewVertex(const zvgpTriangulatorBase::VertexBase* a, const zvgpTriangulatorBase::VertexBase* b,
+                             zvgpTriangulatorBase::VertexBase* created) const;
+        template <typename VERTEX> void onEdgeSplit(VERTEX* a, VERTEX* b, zvReal, zvReal, VERTEX* created)
+        {
+            notifyNewVertex(a, b, created);
+        }
+    };
+    /// Triangulates every partition (partitionAxes gives each one's signed axis in wall-climbing
+    /// mode) and appends the triangles to meshOut with invalid links, EDGE_ORIGINAL and, in the first
+    /// edge data word, the border's input edge (-1 on the mesh boundary, -2 inside); each new face's
+    /// partition goes to facePartitionsOut. ZV_FAILURE when memory runs out (the output is partial).
+    static zvResult triangulatePartitions(const zvaiNavMeshGenerationSettings& settings, bool wallClimbing,
+                                          const zvaiNavMesh& mesh, zvaiNavMesh& meshOut,
+                                          const zvArrayBase<Segment>& segments, const zvArrayBase<int>& partitionFaces,
+                                          const zvArrayBase<int>& facesPerPartition,
+                                          const zvArrayBase<int>& partitionAxes, zvArray<int>& facePartitionsOut,
+                                          const zvBitField& boundaryEdges, zvBitField& usedUserVertices,
+                                          const zvArrayBase<int>& inputFaceData);
+    /// One partition: three output vertex indices and three edge tags per inside triangle. The
+    /// shared triangulator serves when every point lies in globalDomainAabb; otherwise a local
+    /// domain is used (said once per process).
+    static zvResult
+    triangulatePartition(const ExtraVertexSettings& settings, const zvArrayBase<zvVector4f>& userVertices,
+                         const zvaiNavMesh& mesh, zvArray<zvVector4f>& vertices, const zvArrayBase<Segment>& segments,
+                         const zvArrayBase<int>& segmentIndices, const zvArrayBase<zvVector4f>& partitionPoints,
+                         const zvArrayBase<int>& faceSlice, const zvVector4f& normal, zvArray<int>& triangleIndicesOut,
+                         zvArray<int>& edgeTagsOut, const zvBitField& boundaryEdges, zvBitField& usedUserVertices,
+                         zvaiPartitionTriangulator* sharedTriangulator, const zvAabb* globalDomainAabb);
+    /// Makes the edge and its opposite boundary edges.
+    static void disconnectEdge(zvaiNavMesh& mesh, int edgeIndex);
 
     // Segment simplification: loop and segment geometry, border queries, the segment pass.
     // Axis codes 0 to 5 stand for +X, +Y, +Z, -X, -Y, -Z; the 2-D frame of a code maps a world
