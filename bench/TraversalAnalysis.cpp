@@ -145,7 +145,9 @@ namespace
             analysis->removeReference();
         }
         zvaiTraversalAnalysis::SectionAccelerationData* data = new zvaiTraversalAnalysis::SectionAccelerationData();
-        data->m_pairedEdgeData = Finder::buildAccelerationData(*input->m_sections[0].m_navMeshInstance, ZV_NULL);
+        const zvaiNavMeshInstance& first = *input->m_sections[0].m_navMeshInstance;
+        data->m_instanceCasterData = zvaiNavMeshInstanceSegmentCaster::buildAccelerationData(first);
+        data->m_pairedEdgeData = Finder::buildAccelerationData(first, data->m_instanceCasterData);
         state.counters["bytes_per_section"] = double(data->getMemorySize());
         data->removeReference();
         state.counters["sections"] = double(n);

@@ -9,6 +9,8 @@
 namespace
 {
     constexpr zvReal EPS = 1.1920929e-07f;
+    /// How far outside its edge, away from the edge's face, a cast search's segment runs.
+    constexpr zvReal CAST_OFFSET = 0.02f;
 
     struct V3
     {
@@ -101,7 +103,8 @@ zvUint32 zvaiPairedEdgeFinder::AccelerationData::getMemorySize() const
 }
 
 zvaiPairedEdgeFinder::AccelerationData*
-zvaiPairedEdgeFinder::buildAccelerationData(const zvaiNavMeshInstance& instance, zvReferencedObject* instanceCasterData)
+zvaiPairedEdgeFinder::buildAccelerationData(const zvaiNavMeshInstance& instance,
+                                            zvaiNavMeshInstanceSegmentCaster::AccelerationData* instanceCasterData)
 {
     AccelerationData* data = new AccelerationData();
     if (instanceCasterData != ZV_NULL)
@@ -189,11 +192,11 @@ void zvaiPairedEdgeFinder::findPairs(const Settings& settings, zvArray<EdgePair>
     directSearch(direct, pairs);
     if (settings.m_searchAbove)
     {
-        castSearch(settings, true);
+        castSearch(settings, true, pairs);
     }
     if (settings.m_searchBelow)
     {
-        castSearch(settings, false);
+        castSearch(settings, false, pairs);
     }
 }
 
@@ -260,7 +263,7 @@ zvaiPairedEdgeFinder::Cast zvaiPairedEdgeFinder::getBelowCast(const zvVector4f& 
 {
     const V3 up(settings.m_up), o(b), d = V3(a) - V3(b);
     const V3 n = up.cross(d).normalized();
-    const V3 start = o + up * settings.m_minHeightDelta + n * 0.02f;
+    const V3 start = o + up * settings.m_minHeightDelta + n * CAST_OFFSET;
     return Cast{start.toVector(), (start + d).toVector(),
                 (up * (settings.m_maxHeightDelta - settings.m_minHeightDelta)).toVector()};
 }
@@ -270,12 +273,12 @@ zvaiPairedEdgeFinder::Cast zvaiPairedEdgeFinder::getAboveCast(const zvVector4f& 
 {
     const V3 up(settings.m_up), o(a), d = V3(b) - V3(a);
     const V3 n = up.cross(d).normalized();
-    const V3 start = o - up * settings.m_minHeightDelta - n * 0.02f;
+    const V3 start = o - up * settings.m_minHeightDelta - n * CAST_OFFSET;
     return Cast{start.toVector(), (start + d).toVector(),
                 (up * (settings.m_minHeightDelta - settings.m_maxHeightDelta)).toVector()};
 }
 
-void zvaiPairedEdgeFinder::castSearch(const Settings& settings, bool above) const
+void zvaiPairedEdgeFinder::castSearch(const Settings& settings, bool above, zvArray<EdgePair>& pairs) const
 {
     ZV_ASSERT(0x3D7E9A04, settings.m_minHorizontalDelta <= 0, "settings.m_minHorizontalDelta <= 0");
     ZV_ASSERT(0x3D7E9A05, settings.m_maxHorizontalDelta >= 0, "settings.m_maxHorizontalDelta >= 0");
@@ -289,7 +292,52 @@ void zvaiPairedEdgeFinder::castSearch(const Settings& settings, bool above) cons
         ZV_ASSERT(0x3D7E9A08, settings.m_minHeightDelta < 0, "settings.m_minHeightDelta < 0");
         ZV_ASSERT(0x3D7E9A09, settings.m_maxHeightDelta < 0, "settings.m_maxHeightDelta < 0");
     }
-    ZV_WARN_ONCE(0x3D7E9A0A, "The above and below searches need the nav-mesh instance segment caster; none ran");
+    // Above: the end edges cast down over the start instance; below: the start edges over the end one.
+    const zvaiNavMeshInstance* edgeInstance = above ? m_endInstance : m_startInstance;
+    const AccelerationData* edgeData = above ? m_endData : m_startData;
+    const zvaiNavMeshInstance* faceInstance = above ? m_startInstance : m_endInstance;
+    const AccelerationData* faceData = above ? m_startData : m_endData;
+    if (edgeData == ZV_NULL || faceData == ZV_NULL || faceData->m_instanceCasterData == ZV_NULL)
+    {
+        ZV_WARN_ONCE(0x3D7E9A0A, "The above and below searches need the instance caster data of the instance they "
+                                 "cast over; none ran");
+        return;
+    }
+    zvaiNavMeshInstanceSegmentCaster* caster =
+        new zvaiNavMeshInstanceSegmentCaster(faceInstance, faceData->m_instanceCasterData);
+    // A cast stretch lies CAST_OFFSET outwards of its edge by construction, so the window's top is
+    // raised past that offset: a window ending at 0 still keeps the surfaces straight above or below.
+    Settings window = settings;
+    window.m_maxHorizontalDelta += 2.0f * CAST_OFFSET;
+    const zvVector4f noHeight(0.0f, 0.0f, 0.0f, 0.0f);
+    zvaiIntervalPartition hits;
+    for (const BoundaryEdge& edge : edgeData->m_boundaryEdges)
+    {
+        zvVector4f a, b;
+        getEdgeWorld(*edgeInstance, edge.m_edge, a, b);
+        const Cast cast = above ? getAboveCast(a, b, settings) : getBelowCast(a, b, settings);
+        const zvVector4f& origin = above ? a : b;
+        zvVector4f d;
+        d.setSub(above ? b : a, origin);
+        hits.clear();
+        caster->castSegment(cast.m_start, cast.m_end, cast.m_sweep, hits);
+        for (const zvaiIntervalPartition::Interval& hit : hits.m_intervals)
+        {
+            zvVector4f onFace[2], onEdge[2];
+            hit.toWorldSegment(cast.m_start, d, cast.m_sweep, onFace[0], onFace[1]);
+            hit.toWorldSegment(origin, d, noHeight, onEdge[0], onEdge[1]);
+            const zvVector4f* startPoints = above ? onFace : onEdge;
+            const zvVector4f* endPoints = above ? onEdge : onFace;
+            zvVector4f p0, p1, q0, q1;
+            if (testPair(startPoints[0], startPoints[1], endPoints[0], endPoints[1], window, p0, p1, q0, q1))
+            {
+                pairs.pushBack(above ? EdgePair{p1, p0, q1, q0, hit.m_intData, -1, edge.m_face, edge.m_edge}
+                                     : EdgePair{p1, p0, q1, q0, edge.m_face, edge.m_edge, hit.m_intData, -1});
+            }
+        }
+    }
+    hits.m_intervals.clearAndDeallocate();
+    caster->removeReference();
 }
 
 bool zvaiPairedEdgeFinder::testPair(const zvVector4f& p0In, const zvVector4f& p1In, const zvVector4f& q0In,

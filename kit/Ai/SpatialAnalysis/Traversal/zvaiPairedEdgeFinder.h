@@ -6,6 +6,7 @@
 // boundary edges are found once and kept in a box tree; a finder lives for
 // one ordered pair of sections (the same instance twice for a self pair).
 
+#include <Ai/Internal/SegmentCasting/zvaiNavMeshInstanceSegmentCaster.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Object/zvReferencedObject.h>
@@ -40,8 +41,8 @@ public:
         /// One leaf per boundary edge, leaf data its position in m_boundaryEdges.
         zvcdDynamicAabbTree* m_edgeTree;
         /// The instance caster's data of the same instance, which the above and below searches cast
-        /// over (one reference held; null while there is none).
-        zvReferencedObject* m_instanceCasterData;
+        /// over (one reference held; without it those searches find nothing on this instance).
+        zvaiNavMeshInstanceSegmentCaster::AccelerationData* m_instanceCasterData;
     };
 
     /// Filled by the analyzer from its own parameters.
@@ -97,8 +98,9 @@ public:
 
     /// The instance's boundary edges (faces flagged hidden left out) in a new tree; one reference
     /// for the caller. Null when the tree could not be made.
-    static AccelerationData* buildAccelerationData(const zvaiNavMeshInstance& instance,
-                                                   zvReferencedObject* instanceCasterData);
+    static AccelerationData*
+    buildAccelerationData(const zvaiNavMeshInstance& instance,
+                          zvaiNavMeshInstanceSegmentCaster::AccelerationData* instanceCasterData);
 
     /// Holds one reference on each.
     zvaiPairedEdgeFinder(const zvaiNavMeshInstance* startInstance, const AccelerationData* startData,
@@ -129,7 +131,7 @@ public:
 
 private:
     void directSearch(const Settings& settings, zvArray<EdgePair>& pairs) const;
-    /// Casts from every edge of one side over the other instance; the casts wait for the instance
-    /// caster, so until it is present this reports once and finds nothing.
-    void castSearch(const Settings& settings, bool above) const;
+    /// Casts from every boundary edge of one side over the other instance's faces: the start edges
+    /// down-window (below) or the end edges (above), appending each face stretch that passes testPair.
+    void castSearch(const Settings& settings, bool above, zvArray<EdgePair>& pairs) const;
 };

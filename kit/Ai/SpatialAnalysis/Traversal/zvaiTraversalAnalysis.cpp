@@ -31,9 +31,37 @@ namespace
     SectionData* buildSectionData(const zvaiTraversalAnalysisInput::Section& section)
     {
         SectionData* data = new SectionData();
+        if (section.m_geometry != ZV_NULL)
+        {
+            data->m_walkableGeometryData =
+                zvaiGeometrySegmentCaster::buildAccelerationData(*section.m_geometry, section.m_walkableBitfield, true);
+            data->m_cuttingGeometryData =
+                zvaiGeometrySegmentCaster::buildAccelerationData(*section.m_geometry, section.m_cuttingBitfield, true);
+        }
+        data->m_instanceCasterData =
+            zvaiNavMeshInstanceSegmentCaster::buildAccelerationData(*section.m_navMeshInstance);
         data->m_pairedEdgeData =
             zvaiPairedEdgeFinder::buildAccelerationData(*section.m_navMeshInstance, data->m_instanceCasterData);
         return data;
+    }
+
+    /// A caster over the start section's geometry and, unless the pair is a self pair, the end
+    /// section's, each with the given data; sections without geometry add nothing.
+    zvaiGeometrySegmentCaster* newGeometryCaster(const zvaiTraversalAnalysisInput::Section& start,
+                                                 zvaiGeometrySegmentCaster::AccelerationData* startData,
+                                                 const zvaiTraversalAnalysisInput::Section& end,
+                                                 zvaiGeometrySegmentCaster::AccelerationData* endData, bool selfPair)
+    {
+        zvaiGeometrySegmentCaster* caster = new zvaiGeometrySegmentCaster();
+        if (start.m_geometry != ZV_NULL && startData != ZV_NULL)
+        {
+            caster->addGeometry(start.m_geometry, startData);
+        }
+        if (!selfPair && end.m_geometry != ZV_NULL && endData != ZV_NULL)
+        {
+            caster->addGeometry(end.m_geometry, endData);
+        }
+        return caster;
     }
 
     /// The section's data from the cache, built and added on first use; one reference for the caller.
@@ -76,6 +104,14 @@ namespace
             replace(context.m_pairedEdgeFinder,
                     new zvaiPairedEdgeFinder(sa.m_navMeshInstance, dataA->m_pairedEdgeData, sb.m_navMeshInstance,
                                              dataB->m_pairedEdgeData));
+            replace(context.m_walkableCaster,
+                    newGeometryCaster(sa, dataA->m_walkableGeometryData, sb, dataB->m_walkableGeometryData, a == b));
+            replace(context.m_cuttingCaster,
+                    newGeometryCaster(sa, dataA->m_cuttingGeometryData, sb, dataB->m_cuttingGeometryData, a == b));
+            replace(context.m_startInstanceCaster,
+                    new zvaiNavMeshInstanceSegmentCaster(sa.m_navMeshInstance, dataA->m_instanceCasterData));
+            replace(context.m_endInstanceCaster,
+                    new zvaiNavMeshInstanceSegmentCaster(sb.m_navMeshInstance, dataB->m_instanceCasterData));
             context.m_annotationLibrary = analysis.m_output->m_sections[a].m_annotationLibrary;
             dataA->removeReference();
             dataB->removeReference();
@@ -107,7 +143,12 @@ zvaiTraversalAnalysis::SectionAccelerationData::~SectionAccelerationData()
 
 zvUint32 zvaiTraversalAnalysis::SectionAccelerationData::getMemorySize() const
 {
-    return (m_pairedEdgeData != ZV_NULL ? m_pairedEdgeData->getMemorySize() : 0u) + 24u;
+    zvUint32 size = 24u;
+    size += m_pairedEdgeData != ZV_NULL ? m_pairedEdgeData->getMemorySize() : 0u;
+    size += m_walkableGeometryData != ZV_NULL ? zvUint32(m_walkableGeometryData->getMemorySize()) : 0u;
+    size += m_cuttingGeometryData != ZV_NULL ? zvUint32(m_cuttingGeometryData->getMemorySize()) : 0u;
+    size += m_instanceCasterData != ZV_NULL ? zvUint32(m_instanceCasterData->getMemorySize()) : 0u;
+    return size;
 }
 
 void zvaiTraversalAnalysis::run()
@@ -182,7 +223,10 @@ void zvaiTraversalAnalysis::run()
 
     neighbours.clearAndDeallocate();
     boxes.clearAndDeallocate();
-    // The context's casters stay null until the segment casters are part of the analysis.
+    dropReference(context.m_endInstanceCaster);
+    dropReference(context.m_startInstanceCaster);
+    dropReference(context.m_cuttingCaster);
+    dropReference(context.m_walkableCaster);
     dropReference(context.m_pairedEdgeFinder);
     cache->removeReference();
 }

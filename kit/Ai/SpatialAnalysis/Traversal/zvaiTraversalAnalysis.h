@@ -6,15 +6,15 @@
 // output. The caller fills the settings, analyzers and input, calls run and
 // reads m_output; to run again it first clears m_output.
 
+#include <Ai/Internal/SegmentCasting/zvaiGeometrySegmentCaster.h>
+#include <Ai/Internal/SegmentCasting/zvaiNavMeshInstanceSegmentCaster.h>
 #include <Ai/SpatialAnalysis/Traversal/zvaiPairedEdgeFinder.h>
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 
-class zvaiGeometrySegmentCaster;
 class zvaiNavMeshInstance;
-class zvaiNavMeshInstanceSegmentCaster;
 class zvaiTraversalAnalysisInput;
 class zvaiTraversalAnalysisOutput;
 class zvaiTraversalAnalysisSettings;
@@ -29,9 +29,10 @@ struct zvaiTraversalAnalysisContext
     /// The other section; the same object for a self pair.
     const zvaiNavMeshInstance* m_endInstance;
     zvaiPairedEdgeFinder* m_pairedEdgeFinder;
-    /// Geometries of start and end section with their walkable triangles.
+    /// Geometries of start and end section (start first, once for a self pair; a section without
+    /// geometry adds none) with their walkable triangles.
     zvaiGeometrySegmentCaster* m_walkableCaster;
-    /// Geometries of start and end section with their cutting triangles.
+    /// The same geometries with their cutting triangles.
     zvaiGeometrySegmentCaster* m_cuttingCaster;
     zvaiNavMeshInstanceSegmentCaster* m_startInstanceCaster;
     zvaiNavMeshInstanceSegmentCaster* m_endInstanceCaster;
@@ -58,11 +59,11 @@ public:
         zvUint32 getMemorySize() const;
 
         zvaiPairedEdgeFinder::AccelerationData* m_pairedEdgeData;
-        /// The geometry caster's data over the walkable and over the cutting triangles, and the
-        /// instance caster's data; null until the casters are part of the analysis.
-        zvReferencedObject* m_walkableGeometryData;
-        zvReferencedObject* m_cuttingGeometryData;
-        zvReferencedObject* m_instanceCasterData;
+        /// The geometry caster's data over the walkable and over the cutting triangles, with
+        /// extruded edges; null for a section without geometry.
+        zvaiGeometrySegmentCaster::AccelerationData* m_walkableGeometryData;
+        zvaiGeometrySegmentCaster::AccelerationData* m_cuttingGeometryData;
+        zvaiNavMeshInstanceSegmentCaster::AccelerationData* m_instanceCasterData;
     };
 
     zvaiTraversalAnalysis();

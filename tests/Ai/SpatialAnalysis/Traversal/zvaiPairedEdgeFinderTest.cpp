@@ -45,6 +45,7 @@ namespace
     {
         zvaiNavMesh* mesh = new zvaiNavMesh();
         zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+        zvaiNavMeshInstanceSegmentCaster::AccelerationData* casterData = ZV_NULL;
         Finder::AccelerationData* data = ZV_NULL;
 
         Section(zvUint32 uid, const std::vector<std::vector<float>>& rects, const std::vector<int>& hidden = {})
@@ -67,11 +68,13 @@ namespace
                     instance->m_faceFlags[f] = zvaiNavMesh::FACE_HIDDEN;
                 }
             }
-            data = Finder::buildAccelerationData(*instance, ZV_NULL);
+            casterData = zvaiNavMeshInstanceSegmentCaster::buildAccelerationData(*instance);
+            data = Finder::buildAccelerationData(*instance, casterData);
         }
         ~Section()
         {
             data->removeReference();
+            casterData->removeReference();
             instance->removeReference();
             mesh->removeReference();
         }
@@ -181,30 +184,89 @@ TEST(zvaiPairedEdgeFinder, AConstantHeightMayEqualTheLowestButNotTheHighest)
     EXPECT_FALSE(Finder::testPair(point(0, 0), point(2, 0), point(0, 1), point(1, 3), window(), p0, p1, q0, q1));
 }
 
-TEST(zvaiPairedEdgeFinder, SearchFlagsShapeTheDirectSearch)
+TEST(zvaiPairedEdgeFinder, WithTheAboveSearchEdgesStraightAboveComeFromTheCastOnly)
 {
-    // An end face whose near side lies straight above the start face's top side: horizontal distance 0.
-    const Section start(1, {{0, -1, 2, 0, 0}});
-    const Section above(2, {{0, 0, 2, 1, 1.0f}});
-    Finder::Settings settings = window();
-    settings.m_minHeightDelta = 0.5f;
-    settings.m_maxHeightDelta = 1.5f;
-    EXPECT_EQ(1u, find(start, above, settings).size());
-    settings.m_searchAbove = true;
+    // The start face's top side runs along y = 0; an end face 1 higher begins a little beyond it.
+    struct Case
     {
-        zvTest::MessageCapture capture;
-        EXPECT_TRUE(find(start, above, settings).empty()) << "the direct search starts at 0.01";
+        float gap;
+        bool direct;
+    };
+    const Case cases[] = {{0.0f, false}, {0.005f, false}, {0.05f, true}};
+    const Section start(1, {{0, -1, 2, 0, 0}});
+    for (const Case& c : cases)
+    {
+        const Section above(2, {{0, c.gap, 2, 1, 1.0f}});
+        Finder::Settings settings = window();
+        settings.m_minHeightDelta = 0.5f;
+        settings.m_maxHeightDelta = 1.5f;
+        EXPECT_EQ(1u, find(start, above, settings).size()) << c.gap;
+        settings.m_minHorizontalDelta = -0.5f;
+        settings.m_searchAbove = true;
+        // The direct search starts at 0.01; nearer end edges are found by casting down from them
+        // 0.02 outside, where the start face lies from gap 0 up to 0.02.
+        const std::vector<Finder::EdgePair> pairs = find(start, above, settings);
+        ASSERT_EQ(1u, pairs.size()) << c.gap;
+        const Finder::EdgePair& p = pairs[0];
+        EXPECT_EQ(0, p.m_endEdge);
+        EXPECT_EQ(0, p.m_endFace);
+        EXPECT_EQ(0, p.m_startFace);
+        if (c.direct)
+        {
+            EXPECT_EQ(2, p.m_startEdge) << c.gap;
+            continue;
+        }
+        EXPECT_EQ(-1, p.m_startEdge) << c.gap;
+        expectPoint(point(2, c.gap - 0.02f, 0), p.m_start0);
+        expectPoint(point(0, c.gap - 0.02f, 0), p.m_start1);
+        expectPoint(point(2, c.gap, 1), p.m_end0);
+        expectPoint(point(0, c.gap, 1), p.m_end1);
     }
-    // With the below search and no positive reach only the below search runs.
-    const Section across(3, {{0, 1, 2, 2, 0}});
-    settings = window();
-    EXPECT_EQ(1u, find(start, across, settings).size());
-    settings.m_searchBelow = true;
-    settings.m_minHeightDelta = -1.5f;
-    settings.m_maxHeightDelta = -0.5f;
-    settings.m_maxHorizontalDelta = 0.0f;
-    zvTest::MessageCapture capture;
-    EXPECT_TRUE(find(start, across, settings).empty());
+}
+
+TEST(zvaiPairedEdgeFinder, TheBelowSearchAloneFindsFloorsUnderTheLedge)
+{
+    // A ledge face at height 0 over floors 1 lower that begin at y = floorY; without reach the direct
+    // search does not run, and each start edge casts 0.02 outside itself.
+    struct Case
+    {
+        float floorY;
+        int numPairs;
+    };
+    const Case cases[] = {{-2.0f, 4}, {0.01f, 1}, {0.03f, 0}};
+    const Section start(1, {{0, -1, 2, 0, 0}});
+    for (const Case& c : cases)
+    {
+        const Section floor(2, {{-1, c.floorY, 3, 3, -1.0f}});
+        Finder::Settings settings = window(0.0f);
+        settings.m_minHeightDelta = -1.5f;
+        settings.m_maxHeightDelta = -0.5f;
+        settings.m_searchBelow = true;
+        const std::vector<Finder::EdgePair> pairs = find(start, floor, settings);
+        ASSERT_EQ(size_t(c.numPairs), pairs.size()) << c.floorY;
+        for (const Finder::EdgePair& p : pairs)
+        {
+            EXPECT_EQ(-1, p.m_endEdge);
+            EXPECT_EQ(0, p.m_endFace);
+            EXPECT_EQ(0, p.m_startFace);
+            EXPECT_GE(p.m_startEdge, 0);
+            zvVector4f along, across;
+            along.setSub(p.m_start1, p.m_start0);
+            across.setSub(p.m_end0, p.m_start0);
+            EXPECT_NEAR(-1.0f, across.getComponent(2), 1e-5f);
+            EXPECT_NEAR(0.02f, std::hypot(across.getComponent(0), across.getComponent(1)), 1e-5f);
+            EXPECT_NEAR(0.0f,
+                        along.getComponent(0) * across.getComponent(0) + along.getComponent(1) * across.getComponent(1),
+                        1e-5f);
+        }
+        if (c.numPairs == 1)
+        {
+            expectPoint(point(2, 0), pairs[0].m_start0);
+            expectPoint(point(0, 0), pairs[0].m_start1);
+            expectPoint(point(2, 0.02f, -1), pairs[0].m_end0);
+            expectPoint(point(0, 0.02f, -1), pairs[0].m_end1);
+        }
+    }
 }
 
 TEST(zvaiPairedEdgeFinder, CastSearchesCastJustOffTheEdgeAwayFromItsFace)

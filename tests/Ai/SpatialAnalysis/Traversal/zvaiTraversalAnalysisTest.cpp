@@ -8,6 +8,7 @@
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisOutput.h>
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisSettings.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestSupport.h>
 
@@ -25,7 +26,20 @@ namespace
         const zvaiTraversalAnnotationLibrary* library;
         bool hasFinder;
         float upY;
+        /// Geometries of the walkable and of the cutting caster, in order.
+        std::vector<const zvGeometry*> walkable, cutting;
+        const zvaiNavMeshInstance *startCasterInstance, *endCasterInstance;
     };
+
+    std::vector<const zvGeometry*> geometriesOf(const zvaiGeometrySegmentCaster* caster)
+    {
+        std::vector<const zvGeometry*> out;
+        for (const zvaiGeometrySegmentCaster::Geometry& g : caster->m_geometries)
+        {
+            out.push_back(g.m_accelerationData ? g.m_geometry : nullptr);
+        }
+        return out;
+    }
 
     class RecordingAnalyzer : public zvaiTraversalAnalyzer
     {
@@ -38,7 +52,10 @@ namespace
         {
             m_visits.push_back({context.m_startInstance->getSectionUid(), context.m_endInstance->getSectionUid(),
                                 context.m_annotationLibrary, context.m_pairedEdgeFinder != ZV_NULL,
-                                context.m_annotationLibrary->m_up.getComponent(1)});
+                                context.m_annotationLibrary->m_up.getComponent(1),
+                                geometriesOf(context.m_walkableCaster), geometriesOf(context.m_cuttingCaster),
+                                context.m_startInstanceCaster->m_navMeshInstance,
+                                context.m_endInstanceCaster->m_navMeshInstance});
             zvaiUserEdgeUtils::UserEdgePair pair;
             pair.setPoint(0, zvVector4f(0, 0, 0, 0));
             pair.setPoint(1, zvVector4f(1, 0, 0, 0));
@@ -77,8 +94,10 @@ namespace
         zvaiTraversalAnalysis* analysis = new zvaiTraversalAnalysis();
         std::vector<Visit> visits;
         std::vector<zvaiNavMesh*> meshes;
+        std::vector<zvGeometry*> geometries;
 
-        Fixture(const std::vector<float>& xs, int numAnalyzers = 1)
+        /// With geometry, each section also gets one floor triangle as its collision geometry.
+        Fixture(const std::vector<float>& xs, int numAnalyzers = 1, bool withGeometry = false)
         {
             analysis->m_settings = new zvaiTraversalAnalysisSettings();
             analysis->m_settings->m_up = zvVector4f(0, 0.5f, 1, 0);
@@ -93,7 +112,17 @@ namespace
                 instance->init(mesh, zvUint32(10 + i), false);
                 zvaiTraversalAnalysisInput::Section& s = *analysis->m_input->m_sections.expandBy(1);
                 ::new (static_cast<void*>(&s)) zvaiTraversalAnalysisInput::Section();
-                s.set(instance, ZV_NULL);
+                zvGeometry* geometry = ZV_NULL;
+                if (withGeometry)
+                {
+                    geometry = new zvGeometry();
+                    geometry->m_vertices.pushBack(zvVector4f(x, 0, 0, 0));
+                    geometry->m_vertices.pushBack(zvVector4f(x + 2, 0, 0, 0));
+                    geometry->m_vertices.pushBack(zvVector4f(x, 2, 0, 0));
+                    geometry->m_triangles.expandBy(1)->set(0, 1, 2);
+                    geometries.push_back(geometry);
+                }
+                s.set(instance, geometry);
                 instance->removeReference();
                 meshes.push_back(mesh);
             }
@@ -110,6 +139,10 @@ namespace
             for (zvaiNavMesh* mesh : meshes)
             {
                 mesh->removeReference();
+            }
+            for (zvGeometry* geometry : geometries)
+            {
+                geometry->removeReference();
             }
         }
         std::vector<std::pair<zvUint32, zvUint32>> order() const
@@ -186,6 +219,35 @@ TEST(zvaiTraversalAnalysis, EachSectionsDataIsBuiltOnce)
     EXPECT_EQ(3, tracker.m_count);
     // Every analyzer sees every pair: three self pairs and two neighbour pairs each way.
     EXPECT_EQ(2u * (3u + 2u * 3u), f.visits.size());
+}
+
+TEST(zvaiTraversalAnalysis, ASelfPairCastsAgainstItsGeometryOnceAMixedPairAgainstBothStartFirst)
+{
+    Fixture f({0.0f, 3.0f}, 1, true);
+    f.analysis->run();
+    ASSERT_EQ(4u, f.visits.size());
+    const zvaiTraversalAnalysisInput* input = f.analysis->m_input;
+    for (const Visit& v : f.visits)
+    {
+        const zvaiTraversalAnalysisInput::Section* start = input->getSectionByUid(v.start);
+        const zvaiTraversalAnalysisInput::Section* end = input->getSectionByUid(v.end);
+        std::vector<const zvGeometry*> expected = {start->m_geometry};
+        if (start != end)
+        {
+            expected.push_back(end->m_geometry);
+        }
+        EXPECT_EQ(expected, v.walkable) << v.start << " " << v.end;
+        EXPECT_EQ(expected, v.cutting) << v.start << " " << v.end;
+        EXPECT_EQ(start->m_navMeshInstance, v.startCasterInstance);
+        EXPECT_EQ(end->m_navMeshInstance, v.endCasterInstance);
+    }
+    // Sections without geometry give casters without geometries, but instance casters all the same.
+    Fixture bare({0.0f, 3.0f});
+    bare.analysis->run();
+    ASSERT_EQ(4u, bare.visits.size());
+    EXPECT_TRUE(bare.visits[2].walkable.empty());
+    EXPECT_TRUE(bare.visits[2].cutting.empty());
+    EXPECT_EQ(bare.analysis->m_input->m_sections[1].m_navMeshInstance, bare.visits[2].endCasterInstance);
 }
 
 TEST(zvaiTraversalAnalysis, ARunThatCannotStartChangesNothing)
