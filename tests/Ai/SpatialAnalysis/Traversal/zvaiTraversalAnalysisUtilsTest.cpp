@@ -163,6 +163,22 @@ namespace
     }
 } // namespace
 
+TEST(zvaiTraversalAnalysisUtils, TheTEquationRunsFromLeftToRightAndSegmentsMoveIntoTheirFace)
+{
+    zvVector4f t;
+    Utils::calcTEquation(point(1, 2, 3), point(3, 2, 4), t);
+    EXPECT_NEAR(0.0f, t.dot4xyz1(point(1, 2, 3)).getReal(), 1e-6f);
+    EXPECT_NEAR(1.0f, t.dot4xyz1(point(3, 2, 4)).getReal(), 1e-6f);
+    EXPECT_NEAR(0.5f, t.dot4xyz1(point(2, 7, 3.5f)).getReal(), 1e-6f);
+    // The floor's side along y = 0 runs from (0, 0) to (8, 0); taken against its direction, the
+    // segment moves 0.01 towards +y, onto the floor.
+    const Fixture f;
+    zvVector4f x0 = point(8, 0), x1 = point(0, 0);
+    Utils::moveIntoFace(x0, x1, zvVector4f(0, 0, 1, 0), f.context);
+    expectPoint(point(8, 0.01f), x0);
+    expectPoint(point(0, 0.01f), x1);
+}
+
 TEST(zvaiTraversalAnalysisUtils, ClearZonesCoverWhereTheCharacterFitsAndEndARadiusBeforeABlock)
 {
     const Fixture f;
