@@ -1,14 +1,17 @@
 // Services of split generation: cutting 10^6 triangles into chunk boxes with
 // the adaptive method (each box examined counts every triangle), on a terrain
 // and on a terrain with a dense town in one corner, and merging 16 loaded sections of 10^4 faces each into one nav
-// mesh.
+// mesh; and the overlapping-triangle fixer on a floor modelled twice, beside a
+// polygon clipper's union of the same triangles.
 
 #include <Support/BenchSupport.h>
 
 #include <NavMesh/zvaiNavMeshTestMeshes.h>
 
+#include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationUtils.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
@@ -16,6 +19,10 @@
 
 #include <cmath>
 #include <vector>
+
+#if defined(ZV_BENCH_HAVE_CLIPPER)
+#include <polyclipping/clipper.hpp>
+#endif
 
 namespace
 {
@@ -193,6 +200,85 @@ namespace
         mesh->removeReference();
     }
     BENCHMARK(BM_CopySectionArrays)->Arg(16)->Unit(benchmark::kMillisecond);
+    /// n x n unit quads of a flat floor, two triangles each, and the same floor again 0.0005 above: every
+    /// triangle overlaps its twin within the fixer's tolerance.
+    zvGeometry* buildDoubledFloor(int n)
+    {
+        zvGeometry* g = new zvGeometry();
+        for (float z : {0.0f, 0.0005f})
+        {
+            zvGeometry layer;
+            buildTerrain(layer, n);
+            const int base = g->m_vertices.getSize();
+            for (const zvVector4f& v : layer.m_vertices)
+            {
+                g->m_vertices.pushBack(zvVector4f(v.getComponent<0>(), v.getComponent<1>(), z));
+            }
+            for (const zvGeometry::Triangle& t : layer.m_triangles)
+            {
+                g->m_triangles.expandBy(1)->set(base + t.m_a, base + t.m_b, base + t.m_c, 0);
+            }
+        }
+        return g;
+    }
+
+    const int kFloorQuads = 224; // 100,352 triangles a layer
+
+    void BM_KitFixOverlap(benchmark::State& state)
+    {
+        zvBench::init();
+        zvGeometry* floor = buildDoubledFloor(kFloorQuads);
+        zvaiNavMeshGenerationSettings* settings = new zvaiNavMeshGenerationSettings();
+        zvGeometry out;
+        for (auto _ : state)
+        {
+            out.m_triangles.clear();
+            zvaiOverlappingTriangles::fixOverlap(*settings, *floor, out);
+            benchmark::DoNotOptimize(out.m_triangles.begin());
+        }
+        state.counters["input"] = double(floor->m_triangles.getSize());
+        state.counters["output"] = double(out.m_triangles.getSize());
+        state.SetItemsProcessed(state.iterations() * floor->m_triangles.getSize());
+        settings->removeReference();
+        floor->removeReference();
+    }
+    BENCHMARK(BM_KitFixOverlap)->Unit(benchmark::kMillisecond);
+
+#if defined(ZV_BENCH_HAVE_CLIPPER)
+    /// The peer: one union of every triangle of the same doubled floor, at 2^20 units a metre.
+    void BM_ClipperUnionTriangles(benchmark::State& state)
+    {
+        zvBench::init();
+        zvGeometry* floor = buildDoubledFloor(kFloorQuads);
+        const double scale = double(1 << 20);
+        ClipperLib::Paths triangles;
+        for (const zvGeometry::Triangle& t : floor->m_triangles)
+        {
+            ClipperLib::Path path;
+            for (int v : {t.m_a, t.m_b, t.m_c})
+            {
+                const zvVector4f& p = floor->m_vertices[v];
+                path.push_back(ClipperLib::IntPoint(ClipperLib::cInt(std::llround(p.getComponent<0>() * scale)),
+                                                    ClipperLib::cInt(std::llround(p.getComponent<1>() * scale))));
+            }
+            triangles.push_back(path);
+        }
+        ClipperLib::Paths united;
+        for (auto _ : state)
+        {
+            ClipperLib::Clipper clipper;
+            clipper.AddPaths(triangles, ClipperLib::ptSubject, true);
+            united.clear();
+            clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            benchmark::DoNotOptimize(united.data());
+        }
+        state.counters["input"] = double(floor->m_triangles.getSize());
+        state.counters["paths"] = double(united.size());
+        state.SetItemsProcessed(state.iterations() * floor->m_triangles.getSize());
+        floor->removeReference();
+    }
+    BENCHMARK(BM_ClipperUnionTriangles)->Unit(benchmark::kMillisecond);
+#endif
 } // namespace
 
 ZV_BENCHMARK_MAIN();

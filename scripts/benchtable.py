@@ -148,6 +148,7 @@ PAIRS = [
     ("NavMeshGenerationServices", r"BM_ComputeChunkAabbs/scene:(\d)/maxSplits:\d", r"BM_UniformChunkAabbs/scene:\1",
      "uniform grid"),
     ("NavMeshGenerationServices", r"BM_MergeSections/(\d+)", r"BM_CopySectionArrays/\1", "plain array copy"),
+    ("NavMeshGenerationServices", r"BM_KitFixOverlap", r"BM_ClipperUnionTriangles", "Clipper union"),
     ("NavMeshGenerationInputs", r"BM_NearbyCuttingGeometry/(seed:\d)", r"BM_NearbyCuttingGeometryScan/\1", "own scan of every triangle"),
     ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/1", "Recast at cell size 0.1 m"),
     ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/3", "Recast at cell size 0.3 m"),
@@ -307,7 +308,8 @@ TOPICS = [
     ("Nav-mesh generation services",
      "Split generation's chunk boxes of 10^6 triangles (adaptive, every box examined counting every triangle), on a "
      "terrain and on a terrain with a dense town in one corner swept over maxSplits, and the merge of 16 loaded "
-     "sections of 10^4 faces into one nav mesh; no peer has these steps.",
+     "sections of 10^4 faces into one nav mesh; no peer has these steps. The overlapping-triangle fixer on a floor of "
+     "100,352 triangles modelled twice 0.0005 apart, beside Clipper's union of the same 200,704 triangles.",
      ["NavMeshGenerationServices"],
      ["On the town the adaptive method gives 4, 7, 19, 19 and 19 chunks for maxSplits 0 to 4: boxes stop splitting "
       "once they hold 100,000 triangles or fewer, so deeper limits only cost the counting of the boxes examined."]),
