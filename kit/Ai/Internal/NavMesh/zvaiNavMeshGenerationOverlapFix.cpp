@@ -530,6 +530,12 @@ zvResult zvaiOverlappingTriangles::fixOverlap(const Settings& settings,
         // Writing the output would overwrite the input as it is read.
         return ZV_FAILURE;
     }
+    if (!input.isValid())
+    {
+        // Every triangle's corners are read, so one index outside the vertices would be read out of bounds.
+        ZV_ERROR(0x6F1C0A37, "Input geometry has a vertex index out of range or a non-finite vertex.");
+        return ZV_FAILURE;
+    }
     Fixer fixer(settings, generationSettings, input, output);
     return fixer.run();
 }

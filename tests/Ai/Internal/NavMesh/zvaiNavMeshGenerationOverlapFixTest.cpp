@@ -261,17 +261,41 @@ TEST(zvaiOverlapFix, RunsUnderItsTimersAndTheOverloadUsesTheEmbeddedSettings)
     }
 }
 
-TEST(zvaiOverlapFix, OutputThatIsTheInputIsRefusedUntouched)
+TEST(zvaiOverlapFix, OutputThatIsTheInputOrABrokenInputIsRefusedUntouched)
 {
     SettingsHolder h;
-    zvGeometry g;
-    addFloor(g, 0.0f, 1);
-    addFloor(g, 0.0f, 1);
-    zvTest::MessageCapture messages;
-    EXPECT_TRUE(OT::fixOverlap(*h.s, g, g).isFailure());
-    EXPECT_TRUE(messages.hasId(0x573CCCBC));
-    zvGeometry expected;
-    addFloor(expected, 0.0f, 1);
-    addFloor(expected, 0.0f, 1);
-    expectCopied(expected, g);
+    struct Case
+    {
+        const char* name;
+        int fault; // 0 output is input, 1 an index past the vertices, 2 a NaN vertex
+        zvUint32 message;
+    } cases[] = {{"output is input", 0, 0x573CCCBC}, {"index out of range", 1, 0x6F1C0A37}, {"NaN", 2, 0x6F1C0A37}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        zvGeometry g, other;
+        addFloor(g, 0.0f, 1);
+        addFloor(g, 0.0f, 1);
+        if (c.fault == 1)
+        {
+            g.m_triangles[1].m_c = 6;
+        }
+        else if (c.fault == 2)
+        {
+            g.m_vertices[4] = zvVector4f(std::nanf(""), 0.0f, 0.0f, 0.0f);
+        }
+        const zvGeometry expected = g;
+        other.m_vertices.pushBack(zvVector4f(9, 9, 9, 9));
+        zvGeometry& out = c.fault == 0 ? g : other;
+        const zvGeometry outBefore = out;
+        zvTest::MessageCapture messages;
+        EXPECT_TRUE(OT::fixOverlap(*h.s, g, out).isFailure());
+        EXPECT_TRUE(messages.hasId(c.message));
+        if (c.fault != 2)
+        {
+            expectCopied(expected, g);
+        }
+        EXPECT_EQ(outBefore.m_vertices.getSize(), out.m_vertices.getSize());
+        EXPECT_EQ(outBefore.m_triangles.getSize(), out.m_triangles.getSize());
+    }
 }
