@@ -133,6 +133,8 @@ PAIRS = [
     ("NavMeshGeneration", r"BM_KitTriangulateFaces/(\d+)", r"BM_CgalTriangulateFaces/\1", "CGAL"),
     ("NavMeshSimplification", r"BM_KitSimplifySteps12To15/(\d+)(/manual_time)?", r"BM_RecastBuildRegions/\1", "Recast"),
     ("NavMeshGeneration", r"BM_KitNavoraScene", r"BM_RecastNavoraScene", "Recast"),
+    ("NavMeshSimplificationSegments", r"BM_KitSimplifySegments/(\d+)/[01]/manual_time",
+     r"BM_RecastBuildContours/\1/manual_time", "Recast"),
     ("NavMeshCutting", r"BM_KitSilhouetteFromPointCloud/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitPointCloudGenerateSilhouettes/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:[128]/budget:(-?\d+)", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:\2", "own one-thread step"),
@@ -299,6 +301,20 @@ TOPICS = [
      ["NavMeshSimplification"],
      ["Partitioning takes about two thirds of the kit's time, most of it in the boundary tree queries of the "
       "growth test; the clean-up takes about a quarter."]),
+    ("Nav-mesh segment simplification",
+     "Step 16 of the simplification (twins, hole boxes, convex and concave vertex removal) on the borders steps 12 "
+     "to 15 trace from the same floors, with and without notch filling (second argument 1, 0), against Recast's "
+     "contours (rcBuildContours) of its watershed regions at cell size 0.1, with maxError equal to the kit's "
+     "maxBorderDistanceError (0.13 m); items are border vertices, each border counted once per side.",
+     ["NavMeshSimplificationSegments"],
+     ["Recast rasterises, so its raw contours hold about ten times the kit's traced vertices; it keeps about 15 % "
+      "of them, the kit 60 to 75 % (86 % without notch filling), about half as many vertices as Recast in all. "
+      "The largest distance of a traced vertex from its simplified border stays within 0.13 m without notch "
+      "filling (0.11 m); filling notches, which measures no distance, reaches 0.75 m on internal borders and "
+      "0.25 m on the mesh boundary. Recast refines only walls, which stay on their raw contour, and reaches "
+      "0.98 m on borders between regions.",
+      "About four fifths of the kit's pass is its per-segment gathering and boxing of the neighbouring borders, "
+      "repeated for every segment of a partition, so its time per vertex grows with the partition's border."]),
     ("Nav-mesh repair",
      "Overlapping-triangle groups of 2 to 1,000 retriangulated in their own integer domain, against CGAL's "
      "constrained Delaunay triangulation (exact predicates and intersections) of the same quantised sides; the "
