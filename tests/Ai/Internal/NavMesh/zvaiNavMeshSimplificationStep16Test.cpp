@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -212,9 +213,24 @@ TEST(zvaiNavMeshSimplificationStep16, TracedBordersOfSeededMeshesStaySound)
         std::vector<double> signs;
         for (const Segment& seg : pass.m_segments)
             signs.push_back(seg.isClosed() ? Utils::loopArea(pass.m_vertices, seg.m_indices, 2) : 0.0);
+        const zvArray<Segment> tracedSegments = pass.m_segments;
+        const zvArray<zvVector4f> tracedVertices = pass.m_vertices;
         ASSERT_EQ(ZV_SUCCESS, pass.stepSixteen(mesh));
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
         const int numSegments = pass.m_segments.getSize();
+
+        // A second pass over the same borders gives the same segments and new vertices, bit for bit.
+        const zvArray<Segment> simplified = pass.m_segments;
+        const zvArray<zvVector4f> simplifiedVertices = pass.m_vertices;
+        pass.m_segments = tracedSegments;
+        pass.m_vertices = tracedVertices;
+        ASSERT_EQ(ZV_SUCCESS, pass.stepSixteen(mesh));
+        ASSERT_EQ(simplifiedVertices.getSize(), pass.m_vertices.getSize());
+        EXPECT_EQ(0, std::memcmp(simplifiedVertices.begin(), pass.m_vertices.begin(),
+                                 sizeof(zvVector4f) * size_t(pass.m_vertices.getSize())));
+        for (int s = 0; s < numSegments; ++s)
+            EXPECT_EQ(std::vector<int>(simplified[s].m_indices.begin(), simplified[s].m_indices.end()),
+                      pass.indices(s));
 
         // Every border between two partitions found its twin, and both sides end identical.
         for (int s = 0; s < numSegments; ++s)
