@@ -10,10 +10,15 @@
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.h>
+#include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectRayTriangle.h>
+#include <Geometry/Internal/Algorithms/TreeQueries/zvcdRay.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -70,15 +75,6 @@ namespace
         return true;
     }
 
-    void quantize(const Tri& tri, const zvVector4f& p, int& x, int& y)
-    {
-        zvVector4f q = tri.m_toDomain.getColumn<3>();
-        q.addMul(tri.m_toDomain.getColumn<0>(), zvSimdReal::fromFloat(p.getComponent<0>()));
-        q.addMul(tri.m_toDomain.getColumn<1>(), zvSimdReal::fromFloat(p.getComponent<1>()));
-        q.addMul(tri.m_toDomain.getColumn<2>(), zvSimdReal::fromFloat(p.getComponent<2>()));
-        tri.quantize(q, x, y);
-    }
-
     bool isInsideTriangle(const Tri::Triangle* t)
     {
         return (t->getRegion() & 1) != 0;
@@ -112,6 +108,72 @@ namespace
         ZV_ASSERT(0x19B37080, ins.isSuccess(),
                   "ins.m_type == zvaiPartitionTriangulator::Insertion::SUCCESS || ins.m_type == "
                   "zvaiPartitionTriangulator::Insertion::ALREADY_PRESENT");
+    }
+
+    const zvReal EPSILON = 1.1920929e-7f;
+
+    void triangleCorners(const Tri& tri, const Tri::Triangle* t, zvVector4f* corners)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            corners[k] = Utils::domainToWorld(tri, t->vertices[k]->m_x, t->vertices[k]->m_y);
+        }
+    }
+
+    zvReal twiceArea(const zvVector4f* c)
+    {
+        zvVector4f e1, e2, n;
+        e1.setSub(c[1], c[0]);
+        e2.setSub(c[2], c[0]);
+        n.setCross(e1, e2);
+        const zvReal sq = n.lengthSquared<3>().getReal();
+        return sq > 0.0f ? std::sqrt(sq) : 0.0f;
+    }
+
+    /// The circumcentre projected into the triangle when it falls strictly inside, else the nearest
+    /// point on the triangle's edges.
+    zvVector4f relaxationTarget(const zvVector4f* c)
+    {
+        const zvVector4f centre = Utils::calcCircumcentre(c[0], c[1], c[2]);
+        zvVector4f e1, e2, n;
+        e1.setSub(c[1], c[0]);
+        e2.setSub(c[2], c[0]);
+        n.setCross(e1, e2);
+        const zvReal nSq = n.lengthSquared<3>().getReal();
+        if (nSq > 0.0f)
+        {
+            zvVector4f rel;
+            rel.setSub(centre, c[0]);
+            zvVector4f projected = centre;
+            projected.subMul(n, zvSimdReal::fromFloat(n.dot<3>(rel).getReal() / nSq));
+            // Barycentric signs from sub-triangle normals against n.
+            bool inside = true;
+            for (int k = 0; k < 3 && inside; ++k)
+            {
+                zvVector4f a, b, m;
+                a.setSub(c[(k + 1) % 3], c[k]);
+                b.setSub(projected, c[k]);
+                m.setCross(a, b);
+                inside = m.dot<3>(n).getReal() > 0.0f;
+            }
+            if (inside)
+            {
+                return projected;
+            }
+        }
+        zvVector4f best = c[0];
+        zvReal bestSq = ZV_REAL_MAX;
+        for (int k = 0; k < 3; ++k)
+        {
+            zvVector4f closest;
+            const zvReal d = Utils::pointSegmentDistanceSq(centre, c[k], c[(k + 1) % 3], &closest);
+            if (d < bestSq)
+            {
+                bestSq = d;
+                best = closest;
+            }
+        }
+        return best;
     }
 
     struct PointRecord
@@ -170,7 +232,7 @@ namespace
         for (int i = 0; i < n; ++i)
         {
             int x, y;
-            quantize(tri, points[i], x, y);
+            Utils::quantizeToDomain(tri, points[i], x, y);
             const Tri::Insertion ins = insertSplitting(tri, x, y);
             if (ins.m_type == Tri::Insertion::OUT_OF_MEMORY || tri.m_hasErrors)
             {
@@ -303,8 +365,6 @@ zvResult zvaiNavMeshSimplificationUtils::triangulatePartition(
     zvArray<int>& triangleIndicesOut, zvArray<int>& edgeTagsOut, const zvBitField& boundaryEdges,
     zvBitField& usedUserVertices, zvaiPartitionTriangulator* sharedTriangulator, const zvAabb* globalDomainAabb)
 {
-    (void)mesh;
-    (void)faceSlice;
     ZV_ASSERT(0x19B37084, globalDomainAabb, "globalDomainAabb");
     bool useShared = sharedTriangulator && globalDomainAabb;
     for (int i = 0; useShared && i < partitionPoints.getSize(); ++i)
@@ -358,6 +418,37 @@ zvResult zvaiNavMeshSimplificationUtils::triangulatePartition(
         }
     }
     if (tri->computeRegions() < 0)
+    {
+        return ZV_FAILURE;
+    }
+
+    int insideTriangles = 0;
+    if (settings.m_vertexFraction > 0.0f)
+    {
+        for (const Tri::Triangle* t = tri->m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            insideTriangles += isInsideTriangle(t) ? 1 : 0;
+        }
+    }
+    bool added = false;
+    if (!userVertices.isEmpty())
+    {
+        if (insertUserVertices(mesh, faceSlice, normal, *tri, userVertices, usedUserVertices, vertices).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        added = true;
+    }
+    const int requested = int(zvReal(insideTriangles) * settings.m_vertexFraction);
+    if (requested != 0 || settings.m_vertexSelectionMethod == ExtraVertexSettings::PROPORTIONAL_TO_AREA)
+    {
+        if (addExtraVertices(faceSlice, normal, mesh, *tri, settings, insideTriangles, vertices).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        added = true;
+    }
+    if (added && tri->computeRegions() < 0)
     {
         return ZV_FAILURE;
     }
@@ -510,6 +601,321 @@ zvResult zvaiNavMeshSimplificationUtils::triangulatePartitions(
             }
         }
         s += numFaces;
+    }
+    return ZV_SUCCESS;
+}
+
+void zvaiNavMeshSimplificationUtils::quantizeToDomain(const zvaiPartitionTriangulator& tri, const zvVector4f& p,
+                                                      int& xOut, int& yOut)
+{
+    zvVector4f q = tri.m_toDomain.getColumn<3>();
+    q.addMul(tri.m_toDomain.getColumn<0>(), zvSimdReal::fromFloat(p.getComponent<0>()));
+    q.addMul(tri.m_toDomain.getColumn<1>(), zvSimdReal::fromFloat(p.getComponent<1>()));
+    q.addMul(tri.m_toDomain.getColumn<2>(), zvSimdReal::fromFloat(p.getComponent<2>()));
+    tri.quantize(q, xOut, yOut);
+}
+
+zvVector4f zvaiNavMeshSimplificationUtils::domainToWorld(const zvaiPartitionTriangulator& tri, int x, int y)
+{
+    zvVector4f p = tri.m_fromDomain.getColumn<3>();
+    p.addMul(tri.m_fromDomain.getColumn<0>(), zvSimdReal::fromFloat(zvReal(x)));
+    p.addMul(tri.m_fromDomain.getColumn<1>(), zvSimdReal::fromFloat(zvReal(y)));
+    p.setComponent<3>(0.0f);
+    return p;
+}
+
+zvResult zvaiNavMeshSimplificationUtils::selectExtraVertices(const ExtraVertexSettings& settings,
+                                                             zvArray<zvVector4f>& pointsOut,
+                                                             const zvaiPartitionTriangulator& tri, int countBasis)
+{
+    struct Entry
+    {
+        const Tri::Triangle* m_triangle;
+        zvReal m_areaBefore;
+    };
+    zvArray<Entry> entries;
+    zvReal total = 0.0f;
+    for (const Tri::Triangle* t = tri.m_mesh.m_triangles.getFirst(); t; t = t->next)
+    {
+        if (!isInsideTriangle(t))
+        {
+            continue;
+        }
+        zvVector4f c[3];
+        triangleCorners(tri, t, c);
+        if (!zvaiSimplification::append(entries, Entry{t, total}))
+        {
+            return ZV_FAILURE;
+        }
+        total += 0.5f * twiceArea(c);
+    }
+    if (entries.isEmpty())
+    {
+        return ZV_SUCCESS;
+    }
+    int count = 0;
+    if (settings.m_vertexSelectionMethod == ExtraVertexSettings::PROPORTIONAL_TO_AREA)
+    {
+        count = int(settings.m_areaFraction * total);
+    }
+    else if (settings.m_vertexSelectionMethod == ExtraVertexSettings::PROPORTIONAL_TO_VERTICES)
+    {
+        if (total < settings.m_minPartitionArea)
+        {
+            return ZV_SUCCESS;
+        }
+        count = int(settings.m_vertexFraction * zvReal(countBasis));
+    }
+    else
+    {
+        ZV_ASSERT(0x2E71B5C3, false,
+                  "Invalid value for zvaiNavMeshSimplificationUtils::ExtraVertexSettings::m_vertexSelectionMethod");
+    }
+    if (count <= 0)
+    {
+        return ZV_SUCCESS;
+    }
+    if (pointsOut.reserve(pointsOut.getSize() + count).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    zvPseudoRandomGenerator random(zvUint32(entries.getSize()));
+    for (int i = 0; i < count; ++i)
+    {
+        const zvReal r = random.nextReal01() * total;
+        const Tri::Triangle* chosen = entries.back().m_triangle;
+        for (int k = 1; k < entries.getSize(); ++k)
+        {
+            if (entries[k].m_areaBefore >= r)
+            {
+                chosen = entries[k - 1].m_triangle;
+                break;
+            }
+        }
+        zvVector4f c[3];
+        triangleCorners(tri, chosen, c);
+        zvVector4f point = random.nextPointInTriangle(c[0], c[1], c[2]);
+        point.setComponent<3>(0.0f);
+        pointsOut.pushBackUnchecked(point);
+    }
+    return ZV_SUCCESS;
+}
+
+bool zvaiNavMeshSimplificationUtils::dropPointOntoSurface(const zvArrayBase<zvVector4f>& vertices,
+                                                          const zvaiPartitionTriangulator& tri, const zvaiNavMesh& mesh,
+                                                          const zvArrayBase<int>& faceSlice, const zvVector4f& normal,
+                                                          int x, int y, zvVector4f& pointInOut)
+{
+    const zvVector4f offset(0.1f, 0.1f, 0.1f, 0.0f);
+    zvVector4f top, bottom;
+    top.setAdd(mesh.m_aabb.m_max, offset);
+    bottom.setSub(mesh.m_aabb.m_min, offset);
+    zvVector4f h = pointInOut;
+    h.subMul(normal, normal.dot<3>(pointInOut));
+    zvVector4f start = h;
+    start.addMul(normal, normal.dot<3>(top));
+    zvVector4f end = h;
+    end.addMul(normal, normal.dot<3>(bottom));
+    zvcdRay ray;
+    ray.setEndPoints(start, end);
+    zvVector4f direction;
+    direction.setSub(end, start);
+
+    for (int f : faceSlice)
+    {
+        if (f < 0 || f >= mesh.getNumFaces())
+        {
+            continue;
+        }
+        zvSimdReal fraction = zvSimdReal::fromFloat(1.0f);
+        if (zvaiNavMeshUtils::castRayFace(mesh, f, ray, fraction))
+        {
+            pointInOut = start;
+            pointInOut.addMul(direction, fraction);
+            return true;
+        }
+    }
+    const Tri::Location location = tri.locateVertex(x, y);
+    if (!location.m_edge.isValid() || !isInsideTriangle(location.m_edge.m_triangle))
+    {
+        return false;
+    }
+    zvVector4f corners[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        const int index = vertexIndex(location.m_edge.m_triangle->vertices[k]);
+        if (index < 0 || index >= vertices.getSize())
+        {
+            return false;
+        }
+        corners[k] = vertices[index];
+    }
+    zvVector4f fraction = zvVector4f(1.0f, 1.0f, 1.0f, 1.0f);
+    zvVector4f hitNormal;
+    if (zvcdIntersectRayTriangle(ray, corners[0], corners[1], corners[2], 0, fraction, hitNormal) == 0)
+    {
+        return false;
+    }
+    pointInOut = start;
+    pointInOut.addMul(direction, fraction.getX());
+    return true;
+}
+
+zvResult zvaiNavMeshSimplificationUtils::insertUserVertices(const zvaiNavMesh& mesh, const zvArrayBase<int>& faceSlice,
+                                                            const zvVector4f& normal, zvaiPartitionTriangulator& tri,
+                                                            const zvArrayBase<zvVector4f>& userVertices,
+                                                            const zvBitField& usedUserVertices,
+                                                            zvArray<zvVector4f>& vertices)
+{
+    if (vertices.reserve(vertices.getSize() + userVertices.getSize()).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    for (int i = 0; i < userVertices.getSize(); ++i)
+    {
+        if (i < usedUserVertices.getSize() && usedUserVertices.get(i))
+        {
+            continue;
+        }
+        zvVector4f point = userVertices[i];
+        int x, y;
+        quantizeToDomain(tri, point, x, y);
+        if (!dropPointOntoSurface(vertices, tri, mesh, faceSlice, normal, x, y, point))
+        {
+            continue;
+        }
+        const Tri::Insertion ins = insertSplitting(tri, x, y);
+        if (ins.m_type == Tri::Insertion::OUT_OF_MEMORY || tri.m_hasErrors)
+        {
+            return ZV_FAILURE;
+        }
+        if (ins.m_type == Tri::Insertion::SUCCESS && ins.m_edge.isValid())
+        {
+            setVertexIndex(ins.m_edge.start(), vertices.getSize());
+            point.setComponent<3>(0.0f);
+            vertices.pushBackUnchecked(point);
+        }
+    }
+    return ZV_SUCCESS;
+}
+
+zvResult zvaiNavMeshSimplificationUtils::addExtraVertices(const zvArrayBase<int>& faceSlice, const zvVector4f& normal,
+                                                          const zvaiNavMesh& mesh, zvaiPartitionTriangulator& tri,
+                                                          const ExtraVertexSettings& settings, int insideTriangles,
+                                                          zvArray<zvVector4f>& vertices)
+{
+    zvArray<zvVector4f> candidates;
+    if (selectExtraVertices(settings, candidates, tri, insideTriangles).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    if (candidates.isEmpty())
+    {
+        return ZV_SUCCESS;
+    }
+    const int base = vertices.getSize();
+    if (vertices.reserve(base + candidates.getSize()).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    zvArray<zvVector4f> sums;
+    const int passes = settings.m_numSmoothingIterations;
+    for (int r = 0; r < passes; ++r)
+    {
+        const bool final = r == passes - 1;
+        Tri work;
+        work.setDomain(zvVector4f(-1.0f, -1.0f, 0.0f, 0.0f), zvVector4f(1.0f, 1.0f, 0.0f, 0.0f), 0.0f, true);
+        if (!final && work.m_hasErrors)
+        {
+            return ZV_FAILURE;
+        }
+        if (!final && tri.copyTo(work) != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+        Tri& pass = final ? tri : work;
+        const int numCandidates = candidates.getSize();
+        for (int j = 0; j < numCandidates; ++j)
+        {
+            int x, y;
+            quantizeToDomain(pass, candidates[j], x, y);
+            if (final && !dropPointOntoSurface(vertices, tri, mesh, faceSlice, normal, x, y, candidates[j]))
+            {
+                continue;
+            }
+            const Tri::Insertion ins = insertSplitting(pass, x, y);
+            if (ins.m_type == Tri::Insertion::OUT_OF_MEMORY || pass.m_hasErrors)
+            {
+                return ZV_FAILURE;
+            }
+            if (ins.m_type != Tri::Insertion::SUCCESS || !ins.m_edge.isValid())
+            {
+                continue;
+            }
+            if (final)
+            {
+                setVertexIndex(ins.m_edge.start(), vertices.getSize());
+                zvVector4f p = candidates[j];
+                p.setComponent<3>(0.0f);
+                vertices.pushBackUnchecked(p);
+            }
+            else
+            {
+                setVertexIndex(ins.m_edge.start(), base + j);
+            }
+        }
+        if (final)
+        {
+            break;
+        }
+
+        sums.setSize(numCandidates);
+        if (sums.getSize() != numCandidates)
+        {
+            return ZV_FAILURE;
+        }
+        for (zvVector4f& s : sums)
+        {
+            s.setZero();
+        }
+        for (const Tri::Triangle* t = work.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            if (!isInsideTriangle(t))
+            {
+                continue;
+            }
+            zvVector4f c[3];
+            triangleCorners(work, t, c);
+            const zvReal w = twiceArea(c);
+            zvVector4f weighted = relaxationTarget(c);
+            weighted.setMul(weighted, zvSimdReal::fromFloat(w));
+            weighted.setComponent<3>(w);
+            for (int k = 0; k < 3; ++k)
+            {
+                const int j = vertexIndex(t->vertices[k]) - base;
+                if (j >= 0 && j < numCandidates)
+                {
+                    sums[j].setAdd(sums[j], weighted);
+                }
+            }
+        }
+        for (int j = numCandidates - 1; j >= 0; --j)
+        {
+            const zvReal weight = sums[j].getComponent<3>();
+            if (weight >= EPSILON)
+            {
+                zvVector4f target = sums[j];
+                target.setMul(target, zvSimdReal::fromFloat(1.0f / weight));
+                zvVector4f step;
+                step.setSub(target, candidates[j]);
+                candidates[j].addMul(step, zvSimdReal::fromFloat(1.0f - settings.m_iterationDamping));
+                candidates[j].setComponent<3>(0.0f);
+            }
+            else
+            {
+                candidates.removeAt(j);
+            }
+        }
     }
     return ZV_SUCCESS;
 }

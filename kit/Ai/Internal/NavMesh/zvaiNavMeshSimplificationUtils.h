@@ -257,6 +257,36 @@ public:
     /// Makes the edge and its opposite boundary edges.
     static void disconnectEdge(zvaiNavMesh& mesh, int edgeIndex);
 
+    // Interior vertices of a partition: user vertices and random points relaxed over the inside
+    // triangles, dropped onto the partition's input faces and inserted into its triangulation.
+
+    /// World point to the triangulator's integer domain (half away from zero, clamped to the margin).
+    static void quantizeToDomain(const zvaiPartitionTriangulator& tri, const zvVector4f& p, int& xOut, int& yOut);
+    /// Domain point (x, y, 0) back in world space.
+    static zvVector4f domainToWorld(const zvaiPartitionTriangulator& tri, int x, int y);
+    /// Random points in the inside triangles, by area (PROPORTIONAL_TO_AREA) or countBasis times the
+    /// vertex fraction; seeded by the inside triangle count, so a triangulation always gives the same.
+    static zvResult selectExtraVertices(const ExtraVertexSettings& settings, zvArray<zvVector4f>& pointsOut,
+                                        const zvaiPartitionTriangulator& tri, int countBasis);
+    /// Moves point along normal onto the first face of faceSlice below or above it, else onto the
+    /// inside triangle at (x, y) (its corners from vertices); false leaves it unchanged.
+    static bool dropPointOntoSurface(const zvArrayBase<zvVector4f>& vertices, const zvaiPartitionTriangulator& tri,
+                                     const zvaiNavMesh& mesh, const zvArrayBase<int>& faceSlice,
+                                     const zvVector4f& normal, int x, int y, zvVector4f& pointInOut);
+    /// Inserts the user vertices whose used bit is clear and that drop onto the partition; each new
+    /// triangulator vertex is appended to vertices. ZV_FAILURE when memory runs out.
+    static zvResult insertUserVertices(const zvaiNavMesh& mesh, const zvArrayBase<int>& faceSlice,
+                                       const zvVector4f& normal, zvaiPartitionTriangulator& tri,
+                                       const zvArrayBase<zvVector4f>& userVertices, const zvBitField& usedUserVertices,
+                                       zvArray<zvVector4f>& vertices);
+    /// Draws the partition's extra vertices, relaxes them towards the area-weighted circumcentres of
+    /// their inside triangles on copies of tri, then inserts the survivors into tri and appends them
+    /// to vertices. ZV_FAILURE when memory runs out.
+    static zvResult addExtraVertices(const zvArrayBase<int>& faceSlice, const zvVector4f& normal,
+                                     const zvaiNavMesh& mesh, zvaiPartitionTriangulator& tri,
+                                     const ExtraVertexSettings& settings, int insideTriangles,
+                                     zvArray<zvVector4f>& vertices);
+
     // Segment simplification: loop and segment geometry, border queries, the segment pass.
     // Axis codes 0 to 5 stand for +X, +Y, +Z, -X, -Y, -Z; the 2-D frame of a code maps a world
     // point to (u, v): +X (y, z), +Y (x, -z), +Z (x, y), -X (z, y), -Y (z, -x), -Z (y, x).

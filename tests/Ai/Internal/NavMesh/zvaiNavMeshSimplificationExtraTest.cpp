@@ -3,11 +3,14 @@
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.h>
+#include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -217,4 +220,176 @@ TEST(zvaiNavMeshSimplificationExtraTest, BordersStayWhenSplittingIsOffOrTwinsDis
         EXPECT_EQ(before1, values(t.segments[1].m_indices));
         EXPECT_EQ(c.reported, capture.contains("seg.m_indices.getSize() == oppositeSegment.m_indices.getSize()"));
     }
+}
+
+namespace
+{
+    /// A w x h rectangle triangulated as one partition, with the triangulator kept for the
+    /// interior-vertex steps, and an input face under it to drop points onto.
+    struct Rectangle
+    {
+        Rectangle(float w, float h)
+        {
+            const std::vector<zvVector4f> corners = {p(0, 0), p(w, 0), p(w, h), p(0, h)};
+            zvaiTest::buildIndexedMesh(input, corners, {{0, 1, 2, 3}});
+            input.m_aabb.m_min = p(0, 0, 0);
+            input.m_aabb.m_max = p(w, h, 0);
+            segments.setSize(1);
+            for (int i = 0; i < 4; ++i)
+            {
+                vertices.pushBack(corners[size_t(i)]);
+                segments[0].m_indices.pushBack(i);
+                segments[0].m_boundary.pushBack(i);
+                points.pushBack(corners[size_t(i)]);
+            }
+            segments[0].m_indices.pushBack(0);
+            segmentIndices.pushBack(0);
+            faceSlice.pushBack(0);
+            box.m_min = p(-1e9f, -1e9f, -1e9f);
+            box.m_max = p(1e9f, 1e9f, 1e9f);
+            // The domain spans the rectangle so that its corners come back exactly.
+            tri.setDomainFromPlane(reinterpret_cast<const zvReal*>(corners.data()), 4, 16, p(0, 0, 1), true, false,
+                                   false);
+            Utils::ExtraVertexSettings none;
+            none.m_vertexSelectionMethod = Utils::ExtraVertexSettings::PROPORTIONAL_TO_VERTICES;
+            none.m_vertexFraction = 0.0f;
+            zvArray<int> indices, tags;
+            zvBitField used;
+            const zvArray<zvVector4f> noUsers;
+            EXPECT_EQ(ZV_SUCCESS, Utils::triangulatePartition(none, noUsers, input, vertices, segments, segmentIndices,
+                                                              points, faceSlice, p(0, 0, 1), indices, tags,
+                                                              zvBitField(), used, &tri, &box));
+        }
+        zvaiNavMesh input;
+        zvArray<zvVector4f> vertices, points;
+        zvArray<Segment> segments;
+        zvArray<int> segmentIndices, faceSlice;
+        zvAabb box;
+        zvaiPartitionTriangulator tri;
+    };
+} // namespace
+
+TEST(zvaiNavMeshSimplificationExtraTest, RandomExtraVerticesFollowTheSelectionRule)
+{
+    struct Case
+    {
+        const char* name;
+        float height; // of an 80 m wide rectangle
+        zvUint8 method;
+        float vertexFraction;
+        int countBasis;
+        int expected;
+        bool reported;
+    };
+    const Case cases[] = {
+        {"7999 square units by area", 99.9875f, 0, 0.0f, 0, 0, false},
+        {"8001 square units by area", 100.0125f, 0, 0.0f, 0, 1, false},
+        {"80040 square units by area", 1000.5f, 0, 0.0f, 0, 10, false},
+        {"by vertices", 100.0125f, 1, 0.5f, 10, 5, false},
+        {"by vertices below the minimum area", 10.0f, 1, 0.5f, 10, 0, false},
+        {"an unknown method", 100.0f, 2, 0.5f, 10, 0, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rectangle r(80.0f, c.height);
+        Utils::ExtraVertexSettings settings;
+        settings.m_vertexSelectionMethod = c.method;
+        settings.m_vertexFraction = c.vertexFraction;
+        zvArray<zvVector4f> first, second;
+        zvTest::MessageCapture capture;
+        ASSERT_EQ(ZV_SUCCESS, Utils::selectExtraVertices(settings, first, r.tri, c.countBasis));
+        ASSERT_EQ(ZV_SUCCESS, Utils::selectExtraVertices(settings, second, r.tri, c.countBasis));
+        EXPECT_EQ(c.reported, capture.contains("Invalid value for "
+                                               "zvaiNavMeshSimplificationUtils::ExtraVertexSettings::m_"
+                                               "vertexSelectionMethod"));
+        ASSERT_EQ(c.expected, first.getSize());
+        ASSERT_EQ(c.expected, second.getSize());
+        for (int i = 0; i < first.getSize(); ++i)
+        {
+            EXPECT_EQ(0, std::memcmp(&first[i], &second[i], sizeof(zvVector4f))) << i;
+            EXPECT_GE(first[i].getComponent<0>(), 0.0f);
+            EXPECT_LE(first[i].getComponent<0>(), 80.0f);
+            EXPECT_GE(first[i].getComponent<1>(), 0.0f);
+            EXPECT_LE(first[i].getComponent<1>(), c.height);
+        }
+    }
+}
+
+TEST(zvaiNavMeshSimplificationExtraTest, SmoothingPassesDecideWhereExtraVerticesLand)
+{
+    struct Case
+    {
+        const char* name;
+        int iterations;
+        float damping;
+        bool asDrawn; // every drawn point lands where it was drawn
+        int appended; // -1: some
+    };
+    const Case cases[] = {
+        {"no pass", 0, 0.05f, false, 0},
+        {"one pass inserts as drawn", 1, 0.05f, true, 10},
+        {"full damping never moves", 6, 1.0f, true, 10},
+        {"relaxation moves the points", 6, 0.05f, false, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Rectangle r(80.0f, 1000.5f);
+        Utils::ExtraVertexSettings settings;
+        settings.m_numSmoothingIterations = c.iterations;
+        settings.m_iterationDamping = c.damping;
+        zvArray<zvVector4f> drawn;
+        ASSERT_EQ(ZV_SUCCESS, Utils::selectExtraVertices(settings, drawn, r.tri, 0));
+        ASSERT_EQ(10, drawn.getSize());
+        const int before = r.vertices.getSize();
+        ASSERT_EQ(ZV_SUCCESS,
+                  Utils::addExtraVertices(r.faceSlice, p(0, 0, 1), r.input, r.tri, settings, 0, r.vertices));
+        const int appended = r.vertices.getSize() - before;
+        if (c.appended >= 0)
+        {
+            EXPECT_EQ(c.appended, appended);
+        }
+        else
+        {
+            EXPECT_GT(appended, 0);
+        }
+        int unmoved = 0;
+        for (int i = before; i < r.vertices.getSize(); ++i)
+        {
+            EXPECT_NEAR(0.0f, r.vertices[i].getComponent<2>(), 1e-4f); // dropped onto the floor
+            for (const zvVector4f& d : drawn)
+                if (std::fabs(d.getComponent<0>() - r.vertices[i].getComponent<0>()) < 1e-3f &&
+                    std::fabs(d.getComponent<1>() - r.vertices[i].getComponent<1>()) < 1e-3f)
+                    ++unmoved;
+        }
+        if (c.asDrawn)
+        {
+            EXPECT_EQ(appended, unmoved);
+        }
+        else if (appended > 0)
+        {
+            EXPECT_LT(unmoved, appended);
+        }
+    }
+}
+
+TEST(zvaiNavMeshSimplificationExtraTest, FreeUserVerticesInsideThePartitionAreDroppedAndInserted)
+{
+    Rectangle r(10.0f, 10.0f);
+    zvArray<zvVector4f> users;
+    users.pushBack(p(3, 4, 5));   // inside, above the floor
+    users.pushBack(p(6, 6, -2));  // inside, already used on a border
+    users.pushBack(p(30, 30, 0)); // outside the partition
+    users.pushBack(p(3, 4, 5));   // a second copy of the first lands on its vertex
+    zvBitField used(4, 0);
+    used.set(1);
+    const int before = r.vertices.getSize();
+    ASSERT_EQ(ZV_SUCCESS, Utils::insertUserVertices(r.input, r.faceSlice, p(0, 0, 1), r.tri, users, used, r.vertices));
+    ASSERT_EQ(before + 1, r.vertices.getSize());
+    EXPECT_NEAR(3.0f, r.vertices.back().getComponent<0>(), 1e-3f);
+    EXPECT_NEAR(4.0f, r.vertices.back().getComponent<1>(), 1e-3f);
+    EXPECT_NEAR(0.0f, r.vertices.back().getComponent<2>(), 1e-5f);
+    EXPECT_EQ(1, used.get(1));
+    EXPECT_EQ(0, used.get(0)); // the insertion never marks
 }
