@@ -51,6 +51,8 @@ struct zvaiNavMeshErosion::Util
         void getFacesWithSilhouettes(zvArray<zvaiPackedKey>& out) const;
 
         const FaceLoopMap& getFaceLoops() const { return m_faceLoops; }
+        /// Every loop's points, for welding them to each other and to the mesh before the cut.
+        zvArray<zvVector4f>& getPoints() { return m_points; }
 
     private:
         /// Reports a face outside the bit field; such calls are skipped.
