@@ -1,5 +1,6 @@
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosion.h>
 
+#include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosionSilhouettes.h>
 #include <Ai/Internal/NavMesh/Erosion/zvaiVertexWelding.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshErosionSilhouetteStore.h>
@@ -14,6 +15,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationUtils.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
@@ -88,6 +90,63 @@ namespace
         return false;
     }
 
+    /// Stands in for the calling thread's heap while it lives, passing every request on and noting refusals.
+    class AllocationWatch : public zvMemoryAllocator
+    {
+    public:
+        AllocationWatch() : m_next(zvMemoryRouter::getInstance().heap())
+        {
+            zvMemoryRouter::getInstance().setHeap(this);
+        }
+        ~AllocationWatch() override { zvMemoryRouter::getInstance().setHeap(&m_next); }
+        AllocationWatch(const AllocationWatch&) = delete;
+        AllocationWatch& operator=(const AllocationWatch&) = delete;
+
+        bool failed() const { return m_failed; }
+
+        void* allocateBlock(int size) override { return note(m_next.allocateBlock(size), size); }
+        void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
+        void* allocateBuffer(int& size) override { return note(m_next.allocateBuffer(size), size); }
+        void freeBuffer(void* p, int size) override { m_next.freeBuffer(p, size); }
+        void* reallocateBuffer(void* p, int oldSize, int& newSize) override
+        {
+            return note(m_next.reallocateBuffer(p, oldSize, newSize), newSize);
+        }
+        void allocateBlocks(void** blocksOut, int numBlocks, int blockSize) override
+        {
+            m_next.allocateBlocks(blocksOut, numBlocks, blockSize);
+            for (int i = 0; i < numBlocks; i++)
+            {
+                note(blocksOut[i], blockSize);
+            }
+        }
+        void freeBlocks(void** blocks, int numBlocks, int blockSize) override
+        {
+            m_next.freeBlocks(blocks, numBlocks, blockSize);
+        }
+        void getStatistics(MemoryStatistics& stats) const override { m_next.getStatistics(stats); }
+        int getAllocatedSize(const void* p, int size) const override { return m_next.getAllocatedSize(p, size); }
+        void resetPeak() override { m_next.resetPeak(); }
+        ExtendedInterface* getExtendedInterface() override { return m_next.getExtendedInterface(); }
+
+    private:
+        void* note(void* p, int size)
+        {
+            m_failed = m_failed || (p == ZV_NULL && size > 0);
+            return p;
+        }
+
+        zvMemoryAllocator& m_next;
+        bool m_failed = false;
+    };
+
+    /// A counted object on the heap, or null when the heap refuses it (its constructor then does not run).
+    template <typename T, typename... Args> T* newCounted(const Args&... args)
+    {
+        void* p = T::operator new(sizeof(T));
+        return p != ZV_NULL ? new (p) T(args...) : ZV_NULL;
+    }
+
     /// Hands the input on unchanged after a refusal; ZV_FAILURE either way.
     zvResult refuse(const zvaiNavMesh& mesh, zvaiNavMesh& resultOut)
     {
@@ -110,7 +169,7 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
     const zvReal r = 0.5f * settings.m_minCharacterWidth;
     if (!(r > 0.0f) || !std::isfinite(r))
     {
-        ZV_ERROR(0x51C0E7A1, "Nav mesh erosion needs a positive, finite minCharacterWidth; the mesh is kept as it is.");
+        ZV_WARN(0x51C0E7A1, "Nav mesh erosion needs a positive, finite minCharacterWidth; the mesh is kept as it is.");
         return refuse(mesh, resultOut);
     }
     if (wallClimbing)
@@ -121,56 +180,66 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
     }
     if (!isUnitAxis(settings.m_up))
     {
-        ZV_ERROR(0x51C0E7A3, "Nav mesh erosion needs an up vector along a coordinate axis; the mesh is kept as it is.");
-        return refuse(mesh, resultOut);
-    }
-    if (zvaiFaceCutterHooks::s_create == ZV_NULL)
-    {
-        ZV_ERROR(0x51C0E7A7, "Nav mesh erosion needs a registered face cutter; the mesh is kept as it is.");
+        ZV_WARN(0x51C0E7A3, "Nav mesh erosion needs an up vector along a coordinate axis; the mesh is kept as it is.");
         return refuse(mesh, resultOut);
     }
     if (hasNonFiniteVertex(mesh))
     {
-        ZV_ERROR(0x51C0E7A4, "Nav mesh erosion was given a vertex that is not a number; the mesh is kept as it is.");
+        ZV_WARN(0x51C0E7A4, "Nav mesh erosion was given a vertex that is not a number; the mesh is kept as it is.");
         return refuse(mesh, resultOut);
+    }
+
+    // The cut needs this library's face cutter, which the module's registration would install.
+    if (zvaiFaceCutterHooks::s_create == ZV_NULL)
+    {
+        zvaiAbstractFaceCutter::installHooks();
     }
 
     ZV_TIMER_BEGIN("TterodeNavMesh");
+    // Containers drop what they cannot store: every refused allocation of the run marks it failed, so
+    // a mesh cut with silhouettes or pieces missing is never handed on.
+    AllocationWatch watch;
     zvaiNavMeshGenerationProgressCallbackContext context(&settings);
-    zvaiNavMesh* working = new zvaiNavMesh();
-    if (working->copy(mesh) != ZV_SUCCESS)
-    {
-        working->removeReference();
-        ZV_TIMER_END();
-        return refuse(mesh, resultOut);
-    }
     const zvVector4f& up = settings.m_up;
     zvReal quantum = 0.0f;
-    zvaiVertexWelding::weldVertices(*working, up, settings.m_weldThreshold, quantum);
-
-    zvaiWorld::Cinfo info;
-    info.m_up = up;
-    zvaiWorld* world = new zvaiWorld(info);
-    zvaiNavMeshGenerationSettings* cutterSettings = new zvaiNavMeshGenerationSettings();
-    const zvResult copied = cutterSettings->assign(settings);
-    adjustForCutter(cutterSettings->m_edgeMatchingParams);
-    for (int i = 0; i < cutterSettings->m_overrideSettings.getSize(); i++)
+    zvaiNavMesh* working = newCounted<zvaiNavMesh>();
+    zvaiWorld* world = ZV_NULL;
+    zvaiNavMeshGenerationSettings* cutterSettings = ZV_NULL;
+    bool ready = working != ZV_NULL && working->copy(mesh) == ZV_SUCCESS;
+    if (ready)
     {
-        adjustForCutter(cutterSettings->m_overrideSettings[i].m_edgeMatchingParams);
+        zvaiVertexWelding::weldVertices(*working, up, settings.m_weldThreshold, quantum);
+        zvaiWorld::Cinfo info;
+        info.m_up = up;
+        world = newCounted<zvaiWorld>(info);
+        cutterSettings = newCounted<zvaiNavMeshGenerationSettings>();
+        ready = world != ZV_NULL && world->m_cutter != ZV_NULL && world->m_streamingCollection != ZV_NULL &&
+                cutterSettings != ZV_NULL && cutterSettings->assign(settings) == ZV_SUCCESS && !watch.failed();
     }
-    world->m_cutter->setGenerationSettings(cutterSettings);
-    world->m_cutter->m_domainQuantum = quantum;
+    if (ready)
+    {
+        adjustForCutter(cutterSettings->m_edgeMatchingParams);
+        for (int i = 0; i < cutterSettings->m_overrideSettings.getSize(); i++)
+        {
+            adjustForCutter(cutterSettings->m_overrideSettings[i].m_edgeMatchingParams);
+        }
+        world->m_cutter->setGenerationSettings(cutterSettings);
+        world->m_cutter->m_domainQuantum = quantum;
+    }
 
     // Lives on the stack with the count it starts with: the world's release leaves it alive.
     DummyQueryMediator mediator;
-    const bool loaded = copied == ZV_SUCCESS && world->loadNavMesh(working, &mediator, ZV_NULL, true) &&
+    const bool loaded = ready && world->loadNavMesh(working, &mediator, ZV_NULL, true) &&
                         world->m_streamingCollection->getNumInstanceInfos() > 0 &&
                         world->m_streamingCollection->getInstanceAt(0) != ZV_NULL;
     zvResult result = ZV_SUCCESS;
     if (!loaded)
     {
-        ZV_ERROR(0x51C0E7A5, "Nav mesh erosion could not load the mesh into its world; the mesh is kept as it is.");
-        result = refuse(mesh, resultOut);
+        if (!watch.failed())
+        {
+            ZV_WARN(0x51C0E7A5, "Nav mesh erosion could not load the mesh into its world; the mesh is kept as it is.");
+        }
+        result = ZV_FAILURE;
     }
     else
     {
@@ -257,17 +326,30 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
             zvaiVertexWelding::weldVertices(resultOut, up, settings.m_weldThreshold, quantum);
             resultOut.m_erosionRadius = r;
         }
-        else
-        {
-            ZV_ERROR(0x51C0E7A6, "Nav mesh erosion ran out of memory; the mesh is kept as it is.");
-            resultOut.clearAndDeallocate();
-            refuse(mesh, resultOut);
-        }
     }
 
-    world->removeReference();
-    cutterSettings->removeReference();
-    working->removeReference();
+    if (world != ZV_NULL)
+    {
+        world->removeReference();
+    }
+    if (cutterSettings != ZV_NULL)
+    {
+        cutterSettings->removeReference();
+    }
+    if (working != ZV_NULL)
+    {
+        working->removeReference();
+    }
+    if (watch.failed())
+    {
+        ZV_WARN(0x51C0E7A6, "Nav mesh erosion ran out of memory; the mesh is kept as it is.");
+        result = ZV_FAILURE;
+    }
+    if (result != ZV_SUCCESS)
+    {
+        resultOut.clearAndDeallocate();
+        refuse(mesh, resultOut);
+    }
     ZV_TIMER_END();
     return result;
 }
