@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 #include <string>
 
 using namespace zvaiErosionTest;
@@ -258,5 +259,39 @@ TEST_F(zvaiNavMeshErosionTest, BadInputIsRefusedWithTheMeshCopied)
         EXPECT_EQ(out.getNumFaces(), mesh.getNumFaces()) << c.name;
         EXPECT_EQ(out.getNumEdges(), mesh.getNumEdges()) << c.name;
         EXPECT_EQ(out.getNumVertices(), mesh.getNumVertices()) << c.name;
+    }
+}
+
+TEST_F(zvaiNavMeshErosionTest, SeededGridsStayValidAndShrinkWithTheRadius)
+{
+    for (unsigned seed : {1u, 2u, 3u, 4u})
+    {
+        std::mt19937 rng(seed);
+        const int nx = 8 + int(rng() % 5), ny = 6 + int(rng() % 5);
+        std::vector<int> holes;
+        for (int i = 0; i < 4; i++)
+        {
+            holes.push_back(int(rng() % zvUint32(nx * ny)));
+        }
+        zvaiNavMesh mesh;
+        buildGrid(mesh, nx, ny, 1.0f, holes);
+        for (int e = 0; e < mesh.getNumEdges(); e++)
+        {
+            if (mesh.getEdge(e).hasOpposite() && rng() % 10 == 0)
+            {
+                mesh.m_edges[e].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+            }
+        }
+        double previous = meshArea(mesh);
+        for (float r : {0.1f, 0.2f, 0.35f, 0.5f})
+        {
+            zvaiNavMesh out;
+            ASSERT_EQ(erode(mesh, r, out), ZV_SUCCESS) << seed << " " << r;
+            expectValidMesh(out);
+            const double area = meshArea(out);
+            EXPECT_LE(area, previous + 1e-4) << seed << " r " << r;
+            EXPECT_GT(area, 0.0) << seed << " r " << r;
+            previous = area;
+        }
     }
 }
