@@ -135,6 +135,8 @@ PAIRS = [
     ("NavMeshGeneration", r"BM_KitNavoraScene", r"BM_RecastNavoraScene", "Recast"),
     ("NavMeshSimplificationSegments", r"BM_KitSimplifySegments/(\d+)/[01]/manual_time",
      r"BM_RecastBuildContours/\1/manual_time", "Recast"),
+    ("NavMeshErosion", r"BM_KitErodeNavMesh/(\d+)", r"BM_ClipperOffset/\1", "polygon clipper"),
+    ("NavMeshErosion", r"BM_KitErodeNavMesh/(\d+)", r"BM_RecastErodeWalkableArea/\1", "Recast"),
     ("NavMeshCutting", r"BM_KitSilhouetteFromPointCloud/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitPointCloudGenerateSilhouettes/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:[128]/budget:(-?\d+)", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:\2", "own one-thread step"),
@@ -315,6 +317,13 @@ TOPICS = [
       "0.98 m on borders between regions.",
       "About four fifths of the kit's pass is its per-segment gathering and boxing of the neighbouring borders, "
       "repeated for every segment of a partition, so its time per vertex grows with the partition's border."]),
+    ("Nav-mesh erosion",
+     "Erosion by r 0.5 of floors of 10^3 to 10^5 unit quads with 2 % one-cell holes (bands, corner wedges, the cut "
+     "through a temporary AI world, collapse and welds), against the polygon clipper's round inward offset of the "
+     "same outline and Recast's rcErodeWalkableArea on a compact heightfield of the floor at cell size r / 4.",
+     ["NavMeshErosion"],
+     ["The walkable areas left agree within 0.5 % between the three. After its erosion Recast takes about 8 ms, "
+      "0.1 s and 1.6 s more to reach a polygon mesh (distance field, regions, contours, BM_RecastRegionsToPolyMesh)."]),
     ("Nav-mesh repair",
      "Overlapping-triangle groups of 2 to 1,000 retriangulated in their own integer domain, against CGAL's "
      "constrained Delaunay triangulation (exact predicates and intersections) of the same quantised sides; the "

@@ -522,3 +522,24 @@ namespace zvaiTest
         zvAabbUtil::calcAabbOfPoints(mesh.m_vertices.begin(), mesh.getNumVertices(), mesh.m_aabb);
     }
 } // namespace zvaiTest
+
+namespace zvaiTest
+{
+    /// The faces' signed area in the xy plane (positive for faces counter-clockwise about +z).
+    inline double meshAreaXY(const zvaiNavMesh& mesh)
+    {
+        double area = 0.0;
+        for (int f = 0; f < mesh.getNumFaces(); f++)
+        {
+            const zvaiNavMesh::Face& face = mesh.getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); e++)
+            {
+                const zvVector4f& a = mesh.getVertex(mesh.getEdge(e).m_a);
+                const zvVector4f& b = mesh.getVertex(mesh.getEdge(e).m_b);
+                area += 0.5 * (double(a.getComponent<0>()) * b.getComponent<1>() -
+                               double(b.getComponent<0>()) * a.getComponent<1>());
+            }
+        }
+        return area;
+    }
+} // namespace zvaiTest

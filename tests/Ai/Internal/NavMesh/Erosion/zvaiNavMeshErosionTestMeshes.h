@@ -5,6 +5,8 @@
 
 #include "zvaiVertexWeldingTestMeshes.h"
 
+#include <Support/Ai/zvaiTestMeshes.h>
+
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosion.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 
@@ -52,22 +54,9 @@ namespace zvaiErosionTest
         zvaiRepairTest::buildLinkedMesh(mesh, points, loops);
     }
 
-    /// The faces' area in the xy plane.
     inline double meshArea(const zvaiNavMesh& mesh)
     {
-        double area = 0.0;
-        for (int f = 0; f < mesh.getNumFaces(); f++)
-        {
-            const zvaiNavMesh::Face& face = mesh.getFace(f);
-            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); e++)
-            {
-                const zvVector4f& a = mesh.getVertex(mesh.getEdge(e).m_a);
-                const zvVector4f& b = mesh.getVertex(mesh.getEdge(e).m_b);
-                area += 0.5 * (double(a.getComponent<0>()) * b.getComponent<1>() -
-                               double(b.getComponent<0>()) * a.getComponent<1>());
-            }
-        }
-        return area;
+        return zvaiTest::meshAreaXY(mesh);
     }
 
     /// Generation settings for a character of the given radius on a z-up floor.
