@@ -63,6 +63,8 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     {
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), layout)) << layout;
     }
-    // The rest of the table waits for the nav-mesh generation settings and their tools.
-    EXPECT_EQ(3 + 141, int(notBuilt.size()));
+    // The rest waits for classes the kit does not have yet (the nav-volume builder and merger, the face-face
+    // intersects, the nav-mesh segment caster), for the erosion records and for the face cutters whose members
+    // are private.
+    EXPECT_EQ(3 + 53, int(notBuilt.size()));
 }
