@@ -295,3 +295,59 @@ TEST_F(zvaiNavMeshErosionTest, SeededGridsStayValidAndShrinkWithTheRadius)
         }
     }
 }
+
+TEST_F(zvaiNavMeshErosionTest, EveryAxisUpErodesTheSame)
+{
+    // The L turned so that +z goes to each axis (faces stay counter-clockwise about up).
+    struct Case
+    {
+        const char* name;
+        zvVector4f up;
+        int axis[3];
+        float sign[3];
+    };
+    const Case cases[] = {{"+z", zvVector4f(0, 0, 1), {0, 1, 2}, {1, 1, 1}},
+                          {"-z", zvVector4f(0, 0, -1), {0, 1, 2}, {1, -1, -1}},
+                          {"+y", zvVector4f(0, 1, 0), {0, 2, 1}, {1, -1, 1}},
+                          {"+x", zvVector4f(1, 0, 0), {1, 2, 0}, {1, 1, 1}}};
+    const double exact = 56.0 + 0.25 - 0.25 * 3.14159265358979 / 4.0;
+    for (const Case& c : cases)
+    {
+        zvaiNavMesh mesh;
+        buildGrid(mesh, 2, 2, 5.0f, {3});
+        for (zvVector4f& v : mesh.m_vertices)
+        {
+            float in[3] = {v.getComponent(0), v.getComponent(1), v.getComponent(2)};
+            float out[3] = {0, 0, 0};
+            for (int i = 0; i < 3; i++)
+            {
+                out[c.axis[i]] = c.sign[i] * in[i];
+            }
+            v = zvVector4f(out[0], out[1], out[2], 0.0f);
+        }
+        zvAabbUtil::calcAabbOfPoints(mesh.m_vertices.begin(), mesh.getNumVertices(), mesh.m_aabb);
+        Settings settings(0.5f);
+        settings->m_up = c.up;
+        zvaiNavMesh out;
+        ASSERT_EQ(zvaiNavMeshErosion::erodeNavMesh(mesh, *settings, out, ZV_NULL), ZV_SUCCESS) << c.name;
+        // Area about up: half the sum of the edges' cross products, projected.
+        double area = 0.0;
+        for (int f = 0; f < out.getNumFaces(); f++)
+        {
+            const zvaiNavMesh::Face& face = out.getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); e++)
+            {
+                const zvVector4f& a = out.getVertex(out.getEdge(e).m_a);
+                const zvVector4f& b = out.getVertex(out.getEdge(e).m_b);
+                const double cx =
+                    double(a.getComponent(1)) * b.getComponent(2) - double(a.getComponent(2)) * b.getComponent(1);
+                const double cy =
+                    double(a.getComponent(2)) * b.getComponent(0) - double(a.getComponent(0)) * b.getComponent(2);
+                const double cz =
+                    double(a.getComponent(0)) * b.getComponent(1) - double(a.getComponent(1)) * b.getComponent(0);
+                area += 0.5 * (cx * c.up.getComponent(0) + cy * c.up.getComponent(1) + cz * c.up.getComponent(2));
+            }
+        }
+        EXPECT_NEAR(area, exact, 0.01 * exact) << c.name;
+    }
+}
