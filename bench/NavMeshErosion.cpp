@@ -2,14 +2,18 @@
 // holes (2 %), r 0.5; beside the polygon clipper's round inward offset of the
 // same outline, and Recast's rcErodeWalkableArea on a compact heightfield of
 // the same floor at cell size r / 4 (and its regions, contours and polygon mesh
-// after it). Items: faces. Counter "area": the walkable area left, m^2.
+// after it). Items: faces. Counter "area": the walkable area left, m^2; the
+// kit's stage counters (ms, from one recorded run): making the cutters, the
+// cut, the clean-up and the compaction.
 
 #include <Support/BenchSupport.h>
 
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosion.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/Platform/zvPlatform.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 
 #if defined(ZV_BENCH_HAVE_CLIPPER)
@@ -22,7 +26,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -58,6 +66,86 @@ namespace
         return false;
     }
 
+    /// Milliseconds per named timer of one run recorded in the calling thread's monitor stream.
+    class StageTimes
+    {
+    public:
+        StageTimes() : m_created(zvMonitorStream::getInstance() == ZV_NULL), m_buffer(size_t(64) << 20)
+        {
+            if (m_created)
+            {
+                zvMonitorStream::init();
+            }
+            zvMonitorStream::getInstance()->setStaticBuffer(m_buffer.data(), int(m_buffer.size()), false);
+        }
+        ~StageTimes()
+        {
+            zvMonitorStream::getInstance()->setStaticBuffer(ZV_NULL, 0, false);
+            if (m_created)
+            {
+                zvMonitorStream::quit();
+            }
+        }
+        StageTimes(const StageTimes&) = delete;
+        StageTimes& operator=(const StageTimes&) = delete;
+
+        /// Each begin ("Tt" name) paired with the next end at its depth; runs of one name summed.
+        std::map<std::string, double> read() const
+        {
+            std::map<std::string, double> ms;
+            std::vector<std::pair<std::string, zvUint32>> open;
+            const double toMs = 1000.0 / double(zvPlatform::getHighResFrequency());
+            const zvMonitorStream* stream = zvMonitorStream::getInstance();
+            for (const char* p = stream->m_start; p < stream->m_end;)
+            {
+                const char* label;
+                std::memcpy(&label, p, sizeof(label));
+                if (reinterpret_cast<zvUlong>(label) <= 255)
+                {
+                    p += 8;
+                    continue;
+                }
+                zvMonitorStream::TimerCommand c;
+                std::memcpy(&c, p, sizeof(c));
+                if (label[0] == 'T')
+                {
+                    open.push_back({label + 2, c.m_time0});
+                }
+                else if (label[0] == 'E' && !open.empty())
+                {
+                    ms[open.back().first] += double(zvUint32(c.m_time0 - open.back().second)) * toMs;
+                    open.pop_back();
+                }
+                p += entrySize(label[0]);
+            }
+            return ms;
+        }
+
+    private:
+        static int entrySize(char kind)
+        {
+            switch (kind)
+            {
+            case 'L':
+            case 'O':
+            case 'W':
+            case 'm':
+                return 24;
+            case 'Y':
+            case 'P':
+            case 'p':
+            case 'N':
+            case 'F':
+                return 8;
+            default:
+                return 16;
+            }
+        }
+
+        bool m_created;
+        std::vector<char> m_buffer;
+    };
+
     void BM_KitErodeNavMesh(benchmark::State& state)
     {
         zvModuleRegistration::registerModule();
@@ -77,6 +165,17 @@ namespace
                 break;
             }
             area = zvaiTest::meshAreaXY(out);
+        }
+        // One more run, outside the timing, for the stages.
+        {
+            StageTimes stages;
+            zvaiNavMesh out;
+            zvaiNavMeshErosion::erodeNavMesh(mesh, *settings, out, ZV_NULL);
+            std::map<std::string, double> ms = stages.read();
+            state.counters["make_ms"] = ms["Make cutters"];
+            state.counters["cut_ms"] = ms["Cut instance"];
+            state.counters["cleanup_ms"] = ms["Clean up"];
+            state.counters["compact_ms"] = ms["Compact"];
         }
         settings->removeReference();
         state.SetItemsProcessed(state.iterations() * int64_t(mesh.getNumFaces()));

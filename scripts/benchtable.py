@@ -322,8 +322,10 @@ TOPICS = [
      "through a temporary AI world, collapse and welds), against the polygon clipper's round inward offset of the "
      "same outline and Recast's rcErodeWalkableArea on a compact heightfield of the floor at cell size r / 4.",
      ["NavMeshErosion"],
-     ["The walkable areas left agree within 0.5 % between the three. After its erosion Recast takes about 8 ms, "
-      "0.1 s and 1.6 s more to reach a polygon mesh (distance field, regions, contours, BM_RecastRegionsToPolyMesh)."]),
+     ["The walkable areas left agree within 0.5 % between the three. The cut through the AI world's face cutter "
+      "takes about half of the kit's time, making the cutters under a tenth. After its erosion Recast takes about "
+      "8 ms, 0.1 s and 1.6 s more to reach a polygon mesh (distance field, regions, contours, "
+      "BM_RecastRegionsToPolyMesh)."]),
     ("Nav-mesh repair",
      "Overlapping-triangle groups of 2 to 1,000 retriangulated in their own integer domain, against CGAL's "
      "constrained Delaunay triangulation (exact predicates and intersections) of the same quantised sides; the "
