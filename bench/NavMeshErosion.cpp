@@ -15,6 +15,7 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Platform/zvPlatform.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTimerCapture.h>
 
 #if defined(ZV_BENCH_HAVE_CLIPPER)
 #include <polyclipping/clipper.hpp>
@@ -116,32 +117,12 @@ namespace
                     ms[open.back().first] += double(zvUint32(c.m_time0 - open.back().second)) * toMs;
                     open.pop_back();
                 }
-                p += entrySize(label[0]);
+                p += zvTest::TimerCapture::entrySize(label[0]);
             }
             return ms;
         }
 
     private:
-        static int entrySize(char kind)
-        {
-            switch (kind)
-            {
-            case 'L':
-            case 'O':
-            case 'W':
-            case 'm':
-                return 24;
-            case 'Y':
-            case 'P':
-            case 'p':
-            case 'N':
-            case 'F':
-                return 8;
-            default:
-                return 16;
-            }
-        }
-
         bool m_created;
         std::vector<char> m_buffer;
     };
