@@ -24,6 +24,9 @@
 #include <Common/Serialize/ResourceDatabase/zvResourceBase.h>
 #include <Common/Base/Reflection/Registration/zvContentPredicate.h>
 #include <Common/Serialize/Serialize/Platform/zvObjectWriter.h>
+#include <Common/Serialize/Serialize/Platform/zvPlatformObjectWriter.h>
+#include <Common/Serialize/Util/Xml/zvParserBuffer.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 #include <Common/Serialize/Copier/zvRelocationInfo.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
@@ -46,6 +49,68 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
+// The member tables of classes whose members are not public; the classes name it a friend.
+struct zvSerializeTrackerLayouts
+{
+    static constexpr zvMemoryTracker::Member s_dataObjectToNativeMembers[] = {
+        ZV_TRACKED(zvDataObjectToNative, m_classReg, const zvClassNameRegistry*), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_packfileDataMembers[] = {
+        ZV_TRACKED(zvPackfileData, m_topLevelObject, void*),
+        ZV_TRACKED(zvPackfileData, m_name, char*),
+        ZV_TRACKED(zvPackfileData, m_trackedObjects, zvPointerMap<void*, const char*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPackfileData, m_trackedOrder, zvArray<void*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPackfileData, m_trackedTypes, zvStringMap<const zvTypeInfo*>),
+        ZV_TRACKED(zvPackfileData, m_packfileClassRegistry, const zvClassNameRegistry*),
+        ZV_TRACKED(zvPackfileData, m_memory, zvArray<void*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPackfileData, m_chunks, zvArray<zvPackfileData::Chunk, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPackfileData, m_exports, zvArray<zvResource::Export, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPackfileData, m_imports, zvArray<zvResource::Import, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPackfileData, m_postFinishObjects, zvArray<zvVariant, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_objectResourceMembers[] = {
+        ZV_TRACKED(zvObjectResource, m_topLevelObject, zvVariant),
+        ZV_TRACKED(zvObjectResource, m_classRegistry, const zvClassNameRegistry*),
+        ZV_TRACKED(zvObjectResource, m_typeRegistry, const zvTypeInfoRegistry*),
+        ZV_TRACKED(zvObjectResource, m_uncounted, zvArray<zvObjectResource::UncountedObject, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_platformObjectWriterMembers[] = {
+        ZV_TRACKED(zvPlatformObjectWriter, m_copier, zvObjectCopier*),
+        ZV_TRACKED(zvPlatformObjectWriter, m_cache, zvPlatformObjectWriter::Cache*), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_platformObjectWriterCacheMembers[] = {
+        ZV_TRACKED(zvPlatformObjectWriter::Cache, m_platformClassFromHostClass,
+                   zvPointerMap<const void*, void*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPlatformObjectWriter::Cache, m_platformClassComputed,
+                   zvPointerMap<const zvClass*, int, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvPlatformObjectWriter::Cache, m_copies, zvArray<void*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_parserBufferMembers[] = {
+        ZV_TRACKED(zvParserBuffer, m_pos, char*),
+        ZV_TRACKED(zvParserBuffer, m_buffer, zvArray<char, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvParserBuffer, m_reader, zvStreamReader*), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_xmlLexAnalyzerMembers[] = {
+        ZV_TRACKED(zvXmlLexAnalyzer, m_buffer, zvParserBuffer), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_xmlParserMembers[] = {
+        ZV_TRACKED(zvXmlParser, m_pendingNodes, zvArray<zvXmlParser::Node*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvXmlParser, m_lastError, zvStringPtr), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_xmlStreamParserMembers[] = {
+        ZV_TRACKED(zvXmlStreamParser, m_attribMap, zvStringMap<int>),
+        ZV_TRACKED(zvXmlStreamParser, m_keys, zvArray<const char*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvXmlStreamParser, m_keyStorage, zvArray<char, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvXmlStreamParser, m_lex, zvXmlLexAnalyzer),
+        ZV_TRACKED(zvXmlStreamParser, m_lexemes, zvArray<zvXmlStreamParser::SubString, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_staticClassNameRegistryMembers[] = {
+        ZV_TRACKED(zvStaticClassNameRegistry, m_name, const char*),
+        ZV_TRACKED(zvStaticClassNameRegistry, m_classes, const zvClass* const*), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_versionPatchManagerMembers[] = {
+        ZV_TRACKED(zvVersionPatchManager, m_uidFromClassVersion, zvVersionPatchManager::UidFromClassVersion*),
+        ZV_TRACKED(zvVersionPatchManager, m_patchInfos,
+                   zvArray<const zvVersionPatchManager::PatchInfo*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVersionPatchManager, m_patchIndexFromUid,
+                   zvPointerMap<zvUint64, zvInt32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvVersionPatchManager, m_criticalSection, zvCriticalSection), zvReflect::END_OF_MEMBERS};
+};
+
 namespace
 {
     typedef zvMemoryTracker::ClassDefinition ClassDef;
@@ -55,6 +120,8 @@ namespace
 
     // The binary packfile writer adds no storage to the writer it specializes.
     static_assert(sizeof(zvBinaryPackfileWriter) == sizeof(zvPackfileWriter));
+    // The built-in type registry is an interface over its referenced-object base.
+    static_assert(sizeof(zvBuiltinTypeRegistry) == sizeof(zvReferencedObject));
 
     constexpr Member s_ZvdataworlddictMembers[] = {
         ZV_TRACKED(zvDataWorldDict, m_tracker, zvDataWorldDict::ObjectTracker*),
@@ -257,6 +324,8 @@ namespace
         zvReflect::classLayout<zvDataWorldDict>("zvDataWorldDict", s_scope, s_ZvdataworlddictMembers, ZV_NULL, false),
         zvReflect::classLayout<zvDataWorldNative>("zvDataWorldNative", s_scope, s_ZvdataworldnativeMembers, ZV_NULL,
                                                   false),
+        zvReflect::classLayout<zvDataObjectToNative>(
+            "zvDataObjectToNative", s_scope, zvSerializeTrackerLayouts::s_dataObjectToNativeMembers, ZV_NULL, false),
         zvReflect::classLayout<zvDataObjectToNative::Alloc>("zvDataObjectToNative::Alloc", s_scope,
                                                             s_ZvdataobjecttonativeAllocMembers, ZV_NULL, false),
         zvReflect::classLayout<zvDataObjectToNative::DummyArray>(
@@ -277,6 +346,8 @@ namespace
         zvReflect::classLayout<zvBinaryPackfileWriter>("zvBinaryPackfileWriter", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvPackfileHeader>("zvPackfileHeader", s_scope),
         zvReflect::basicLayoutRow<zvPackfileSectionHeader>("zvPackfileSectionHeader", s_scope),
+        zvReflect::classLayout<zvPackfileData>("zvPackfileData", s_scope,
+                                               zvSerializeTrackerLayouts::s_packfileDataMembers, ZV_NULL, false),
         zvReflect::classLayout<zvPackfileData::Chunk>("zvPackfileData::Chunk", s_scope, s_ZvpackfiledataChunkMembers,
                                                       ZV_NULL, false),
         zvReflect::classLayout<zvPackfileWriter>("zvPackfileWriter", s_scope, s_ZvpackfilewriterMembers, ZV_NULL,
@@ -287,6 +358,8 @@ namespace
                                                           s_ZvpackfilewriterOptionsMembers, ZV_NULL, false),
         zvReflect::classLayout<zvPackfileWriter::PendingWrite>("zvPackfileWriter::PendingWrite", s_scope,
                                                                s_ZvpackfilewriterPendingwriteMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvObjectResource>("zvObjectResource", s_scope,
+                                                 zvSerializeTrackerLayouts::s_objectResourceMembers, ZV_NULL, false),
         zvReflect::classLayout<zvResource>("zvResource", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvResource::Export>("zvResource::Export", s_scope, s_ZvresourceExportMembers, ZV_NULL,
                                                    false),
@@ -308,6 +381,12 @@ namespace
                                                           s_ZvmemoryresourcecontainerMembers, ZV_NULL, false),
         zvReflect::classLayout<zvContainerResourceMap>("zvContainerResourceMap", s_scope,
                                                        s_ZvcontainerresourcemapMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvPlatformObjectWriter>("zvPlatformObjectWriter", s_scope,
+                                                       zvSerializeTrackerLayouts::s_platformObjectWriterMembers,
+                                                       ZV_NULL, false),
+        zvReflect::classLayout<zvPlatformObjectWriter::Cache>(
+            "zvPlatformObjectWriter::Cache", s_scope, zvSerializeTrackerLayouts::s_platformObjectWriterCacheMembers,
+            ZV_NULL, false),
         zvReflect::classLayout<zvContentPredicate>("zvContentPredicate", s_scope, s_ZvcontentpredicateMembers, ZV_NULL,
                                                    false),
         zvReflect::basicLayoutRow<zvContentPredicate::PredicateIdEnum>("zvContentPredicate::PredicateIdEnum", s_scope),
@@ -340,7 +419,13 @@ namespace
         zvReflect::basicLayoutRow<zvLegacyType>("zvLegacyType", s_scope),
         zvReflect::basicLayoutRow<zvTypeManager::SubType>("zvTypeManager::SubType", s_scope),
         zvReflect::basicLayoutRow<zvFloatParseUtil>("zvFloatParseUtil", s_scope),
+        zvReflect::classLayout<zvParserBuffer>("zvParserBuffer", s_scope,
+                                               zvSerializeTrackerLayouts::s_parserBufferMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvXmlLexAnalyzer>("zvXmlLexAnalyzer", s_scope,
+                                                 zvSerializeTrackerLayouts::s_xmlLexAnalyzerMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvXmlLexAnalyzer::Token>("zvXmlLexAnalyzer::Token", s_scope),
+        zvReflect::classLayout<zvXmlParser>("zvXmlParser", s_scope, zvSerializeTrackerLayouts::s_xmlParserMembers,
+                                            ZV_NULL, false),
         zvReflect::basicLayoutRow<zvXmlParser::NodeType>("zvXmlParser::NodeType", s_scope),
         zvReflect::classLayout<zvXmlParser::Attribute>("zvXmlParser::Attribute", s_scope, s_ZvxmlparserAttributeMembers,
                                                        ZV_NULL, false),
@@ -351,8 +436,11 @@ namespace
                                                         s_ZvxmlparserEndelementMembers, ZV_NULL, false),
         zvReflect::classLayout<zvXmlParser::Characters>("zvXmlParser::Characters", s_scope,
                                                         s_ZvxmlparserCharactersMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvXmlStreamParser>("zvXmlStreamParser", s_scope,
+                                                  zvSerializeTrackerLayouts::s_xmlStreamParserMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvXmlStreamParser::Token>("zvXmlStreamParser::Token", s_scope),
         zvReflect::basicLayoutRow<zvXmlStreamParser::SubString>("zvXmlStreamParser::SubString", s_scope),
+        zvReflect::classLayout<zvBuiltinTypeRegistry>("zvBuiltinTypeRegistry", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvRootLevelContainer>("zvRootLevelContainer", s_scope, s_ZvrootlevelcontainerMembers,
                                                      ZV_NULL, false),
         zvReflect::classLayout<zvRootLevelContainer::NamedVariant>(
@@ -373,8 +461,13 @@ namespace
         zvReflect::basicLayoutRow<zvSerializeUtil::SaveOptionBits>("zvSerializeUtil::SaveOptionBits", s_scope),
         zvReflect::basicLayoutRow<zvSerializeUtil::LoadOptionBits>("zvSerializeUtil::LoadOptionBits", s_scope),
         zvReflect::basicLayoutRow<zvSerializeUtil::FormatType>("zvSerializeUtil::FormatType", s_scope),
+        zvReflect::classLayout<zvStaticClassNameRegistry>("zvStaticClassNameRegistry", s_scope,
+                                                          zvSerializeTrackerLayouts::s_staticClassNameRegistryMembers,
+                                                          ZV_NULL, false),
         zvReflect::basicLayoutRow<zvStructureLayout>("zvStructureLayout", s_scope),
         zvReflect::basicLayoutRow<zvStructureLayout::LayoutRules>("zvStructureLayout::LayoutRules", s_scope),
+        zvReflect::classLayout<zvVersionPatchManager>(
+            "zvVersionPatchManager", s_scope, zvSerializeTrackerLayouts::s_versionPatchManagerMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvVersionPatchManager::PatchType>("zvVersionPatchManager::PatchType", s_scope),
         zvReflect::classLayout<zvVersionPatchManager::PatchInfo>(
             "zvVersionPatchManager::PatchInfo", s_scope, s_ZvversionpatchmanagerPatchinfoMembers, ZV_NULL, false),

@@ -86,6 +86,7 @@ public:
     ZV_FORCE_INLINE void setContentsBlockSize(int blockSize) { m_topLevelBlockSize = blockSize; }
 
 protected:
+    friend struct zvSerializeTrackerLayouts;
     struct UncountedObject
     {
         zvVariant m_object;
@@ -156,6 +157,7 @@ public:
     }
 
 protected:
+    friend struct zvSerializeTrackerLayouts;
     void* m_topLevelObject;
     char* m_name;
     zvPointerMap<void*, const char*> m_trackedObjects;

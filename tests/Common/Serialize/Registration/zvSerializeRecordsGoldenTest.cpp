@@ -56,6 +56,10 @@ TEST(zvSerializeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     {
         EXPECT_EQ(0u, row.rfind("layout zvSerialize ", 0)) << row;
     }
+    // The rest are classes the kit does not have (the XML object reader and writer, the loader, the inspector and
+    // the others), the copier's flags, and the object-to-native pointer record, the world cloner and the type
+    // manager, whose handle, handle map and type union have no tracker layout.
+    EXPECT_EQ(23u, notBuilt.size());
 }
 
 TEST(zvSerializeRecordsGolden, StaticsAreLinkedInTheirOrder)

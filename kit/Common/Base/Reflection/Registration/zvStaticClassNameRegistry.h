@@ -32,6 +32,7 @@ public:
     static UpdateFunction getUpdateFunction();
 
 private:
+    friend struct zvSerializeTrackerLayouts;
     void ensureReady() const;
 
     const char* m_name;

@@ -77,6 +77,7 @@ public:
     ZV_FORCE_INLINE bool isAllocatedOnHeap() const { return m_allocatedOnHeap != 0; }
 
 private:
+    friend struct zvSerializeTrackerLayouts;
     struct Source;
 
     zvResult fillAs(void* destination, const zvClass& nativeClass, const zvDataObject& obj, int blockSize,

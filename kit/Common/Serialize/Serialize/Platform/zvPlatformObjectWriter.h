@@ -37,6 +37,7 @@ public:
         ZV_FORCE_INLINE int getNumCopies() const { return m_copies.getSize(); }
 
     private:
+        friend struct zvSerializeTrackerLayouts;
         zvDeepCopier::CopyMap m_platformClassFromHostClass;
         zvStructureLayout::ClassesDone m_platformClassComputed;
         zvArray<void*> m_copies;
@@ -56,6 +57,7 @@ public:
     ZV_FORCE_INLINE Cache* getCache() const { return m_cache; }
 
 private:
+    friend struct zvSerializeTrackerLayouts;
     zvObjectCopier* m_copier;
     Cache* m_cache;
 };

@@ -108,6 +108,7 @@ public:
     static bool readAutomaticBase(const char* s, const char* e, zvUint64& valueOut);
 
 private:
+    friend struct zvSerializeTrackerLayouts;
     /// Moves the bytes from m_bufferStart on down to index 0.
     void compact();
 

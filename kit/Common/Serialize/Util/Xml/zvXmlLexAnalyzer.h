@@ -52,6 +52,7 @@ public:
     ZV_FORCE_INLINE int getState() const { return m_state; }
 
 private:
+    friend struct zvSerializeTrackerLayouts;
     Token lexOutsideTag();
     Token lexInsideTag();
     /// Advances over the bytes of a character class, reading more as needed.

@@ -101,6 +101,7 @@ public:
     ZV_FORCE_INLINE const char* lastErrorText() const { return m_lastError.cString(); }
 
 private:
+    friend struct zvSerializeTrackerLayouts;
     Node* makeTag(zvArray<char>& tag);
     Node* makeText(zvArray<char>& text);
 

@@ -83,6 +83,7 @@ public:
     ZV_FORCE_INLINE const zvArray<const char*>& getKeys() const { return m_keys; }
 
 private:
+    friend struct zvSerializeTrackerLayouts;
     Token parseTag();
     Token parseDeclaration();
     void pushLexeme();
