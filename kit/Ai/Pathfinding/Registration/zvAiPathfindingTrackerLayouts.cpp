@@ -67,6 +67,21 @@
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiSilhouettePriorityController.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/Pathfinding/Character/Behavior/zvaiBehavior.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiObstacleCollector.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
+#include <Ai/Pathfinding/Multithreaded/Task/zvaiNavMeshAStarTask.h>
+#include <Ai/Pathfinding/Multithreaded/Task/zvaiNavVolumeAStarTask.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
+#include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeCellPairInfo.h>
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
+#include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeSearch.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
+#include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
+#include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 
 #include <cstddef>
 
@@ -247,15 +262,185 @@ namespace
         ZV_TRACKED(zvaiNavVolumePathRequestInfo, m_output, zvaiVolumePathfindingUtil::FindPathOutput*),
         ZV_TRACKED(zvaiNavVolumePathRequestInfo, m_owner, zvaiPathRequestInfoOwner*), zvReflect::END_OF_MEMBERS};
 
+    constexpr Member s_astarCostModifierDirectedGraphGetModifiedCostCallbackContextMembers[] = {
+        ZV_TRACKED(zvaiAstarCostModifier::DirectedGraphGetModifiedCostCallbackContext, m_streamingInfo,
+                   const zvaiStreamingInfoArray*),
+        ZV_TRACKED(zvaiAstarCostModifier::DirectedGraphGetModifiedCostCallbackContext, m_agentInfo,
+                   const zvaiAgentTraversalInfo*),
+        ZV_TRACKED(zvaiAstarCostModifier::DirectedGraphGetModifiedCostCallbackContext, m_nodePairInfo,
+                   const zvaiDirectedGraphNodePairInfo*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_astarEdgeFilterDirectedGraphIsEnabledCallbackContextMembers[] = {
+        ZV_TRACKED(zvaiAstarEdgeFilter::DirectedGraphIsEnabledCallbackContext, m_streamingInfo,
+                   const zvaiStreamingInfoArray*),
+        ZV_TRACKED(zvaiAstarEdgeFilter::DirectedGraphIsEnabledCallbackContext, m_agentInfo,
+                   const zvaiAgentTraversalInfo*),
+        ZV_TRACKED(zvaiAstarEdgeFilter::DirectedGraphIsEnabledCallbackContext, m_nodePairInfo,
+                   const zvaiDirectedGraphNodePairInfo*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshSearchStartGoalInfoMembers[] = {
+        ZV_TRACKED(zvaiNavMeshSearch::StartGoalInfo, m_goalPoints, const zvVector4f*),
+        ZV_TRACKED(zvaiNavMeshSearch::StartGoalInfo, m_goalFaceKeys, const zvaiPackedKey*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeSearchStartGoalInfoMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeSearch::StartGoalInfo, m_goalPoints, const zvVector4f*),
+        ZV_TRACKED(zvaiNavVolumeSearch::StartGoalInfo, m_goalCellKeys, const zvaiPackedKey*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_searchMemoryStorageMembers[] = {
+        ZV_TRACKED(zvaiSearchMemoryStorage, m_openSetStorage, zvArray<char, zvContainerTempAllocator>),
+        ZV_TRACKED(zvaiSearchMemoryStorage, m_searchStateStorage, zvArray<char, zvContainerTempAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_behaviorMembers[] = {ZV_TRACKED(zvaiBehavior, m_world, zvaiWorld*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_edgePathMembers[] = {
+        ZV_TRACKED(zvaiEdgePath, m_edges, zvArray<zvaiEdgePath::Edge, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiEdgePath, m_edgeData, zvArray<zvInt32, zvContainerHeapAllocator>), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_obstacleCollectorMembers[] = {
+        ZV_TRACKED(zvaiObstacleCollector, m_spheres,
+                   zvArray<zvaiAvoidanceSolver::SphereObstacle, zvContainerTempAllocator>),
+        ZV_TRACKED(zvaiObstacleCollector, m_boundaries,
+                   zvArray<zvaiAvoidanceSolver::BoundaryObstacle, zvContainerTempAllocator>),
+        ZV_TRACKED(zvaiObstacleCollector, m_neighborAgents,
+                   zvArray<zvaiAvoidanceSolver::ObstacleAgent, zvContainerTempAllocator>),
+        ZV_TRACKED(zvaiObstacleCollector, m_referenceFrame, const zvaiReferenceFrame*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_obstacleGeneratorMembers[] = {
+        ZV_TRACKED(zvaiObstacleGenerator, m_spheres,
+                   zvArray<zvaiAvoidanceSolver::SphereObstacle, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiObstacleGenerator, m_boundaries,
+                   zvArray<zvaiAvoidanceSolver::BoundaryObstacle, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_simpleObstacleGeneratorMembers[] = {
+        ZV_TRACKED(zvaiSimpleObstacleGenerator, m_spheres,
+                   zvArray<zvaiAvoidanceSolver::SphereObstacle, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiSimpleObstacleGenerator, m_boundaries,
+                   zvArray<zvaiAvoidanceSolver::BoundaryObstacle, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_avoidancePairPropertiesMembers[] = {
+        ZV_TRACKED(zvaiAvoidancePairProperties, m_avoidancePairDataMap,
+                   zvArray<zvaiAvoidancePairProperties::PairData, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_pathMembers[] = {
+        ZV_TRACKED(zvaiPath, m_points, zvArray<zvaiPath::PathPoint, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_avoidanceSolverCommandMembers[] = {
+        ZV_TRACKED(zvaiAvoidanceSolverCommand, m_localSteeringInput, zvaiLocalSteeringInput),
+        ZV_TRACKED(zvaiAvoidanceSolverCommand, m_nearbyCharacters, const zvaiCharacter* const*),
+        ZV_TRACKED(zvaiAvoidanceSolverCommand, m_obstacleGenerators, const zvaiObstacleGenerator* const*),
+        ZV_TRACKED(zvaiAvoidanceSolverCommand, m_output, zvaiLocalSteeringOutput*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_avoidanceSolverTaskMembers[] = {
+        ZV_TRACKED(zvaiAvoidanceSolverTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiAvoidanceSolverTask, m_sectionInfo, const zvaiStreamingCollection*),
+        ZV_TRACKED(zvaiAvoidanceSolverTask, m_avoidancePairData, const zvaiAvoidancePairProperties::PairData*),
+        ZV_TRACKED(zvaiAvoidanceSolverTask, m_commands, zvaiAvoidanceSolverCommand*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_behaviorCalcVelocitiesTaskMembers[] = {
+        ZV_TRACKED(zvaiBehaviorCalcVelocitiesTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiBehaviorCalcVelocitiesTask, m_behaviors, zvaiBehavior* const*),
+        ZV_TRACKED(zvaiBehaviorCalcVelocitiesTask, m_outputs, zvaiLocalSteeringInput*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshAStarCommandMembers[] = {
+        ZV_TRACKED(zvaiNavMeshAStarCommand, m_multipleGoalPoints, const zvVector4f*),
+        ZV_TRACKED(zvaiNavMeshAStarCommand, m_multipleGoalFaceKeys, const zvaiPackedKey*),
+        ZV_TRACKED(zvaiNavMeshAStarCommand, m_AStarOutput, zvaiAstarOutputParameters*),
+        ZV_TRACKED(zvaiNavMeshAStarCommand, m_edgesOut, zvaiPackedKey*),
+        ZV_TRACKED(zvaiNavMeshAStarCommand, m_pointsOut, zvaiPath::PathPoint*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeAStarCommandMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeAStarCommand, m_multipleGoalPoints, const zvVector4f*),
+        ZV_TRACKED(zvaiNavVolumeAStarCommand, m_multipleGoalCellKeys, const zvaiPackedKey*),
+        ZV_TRACKED(zvaiNavVolumeAStarCommand, m_AStarOutput, zvaiAstarOutputParameters*),
+        ZV_TRACKED(zvaiNavVolumeAStarCommand, m_cellsOut, zvaiPackedKey*),
+        ZV_TRACKED(zvaiNavVolumeAStarCommand, m_pointsOut, zvaiPath::PathPoint*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_stringPullingFunnelMembers[] = {
+        ZV_TRACKED(zvaiStringPulling::Funnel, m_data, zvArray<zvaiStringPulling::Vertex, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_streamingCollectionMembers[] = {
+        ZV_TRACKED(zvaiStreamingCollection, m_tree, zvcdDynamicAabbTree*),
+        ZV_TRACKED(zvaiStreamingCollection, m_instances,
+                   zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshEdgePairInfoMembers[] = {
+        ZV_TRACKED(zvaiNavMeshEdgePairInfo, m_incomingEdgeInfo, zvaiNavMeshEdgePairInfo::EdgeInfo),
+        ZV_TRACKED(zvaiNavMeshEdgePairInfo, m_outgoingEdgeInfo, zvaiNavMeshEdgePairInfo::EdgeInfo),
+        ZV_TRACKED(zvaiNavMeshEdgePairInfo, m_face, const zvaiNavMesh::Face*),
+        ZV_TRACKED(zvaiNavMeshEdgePairInfo, m_faceData, const zvaiNavMesh::FaceData*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeMembers[] = {
+        ZV_TRACKED(zvaiNavVolume, m_cells, zvArray<zvaiNavVolume::Cell, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavVolume, m_edges, zvArray<zvaiNavVolume::Edge, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavVolume, m_streamingSets, zvArray<zvaiStreamingSet, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeCellPairInfoMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeCellPairInfo, m_currentCellInfo, zvaiNavVolumeCellPairInfo::CellInfo),
+        ZV_TRACKED(zvaiNavVolumeCellPairInfo, m_adjacentCellInfo, zvaiNavVolumeCellPairInfo::CellInfo),
+        ZV_TRACKED(zvaiNavVolumeCellPairInfo, m_edge, const zvaiNavVolume::Edge*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_hierarchyUtilsSemiSparse2dArraySortedMembers[] = {
+        ZV_TRACKED(zvaiHierarchyUtils::SemiSparse2dArraySorted, m_costs,
+                   zvArray<zvArray<zvaiHierarchyUtils::SemiSparse2dArraySorted::Cost, zvContainerHeapAllocator>,
+                           zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshGenerationSnapshotMembers[] = {
+        ZV_TRACKED(zvaiNavMeshGenerationSnapshot, m_geometry, zvGeometry),
+        ZV_TRACKED(zvaiNavMeshGenerationSnapshot, m_settings, zvaiNavMeshGenerationSettings),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshSimplificationSnapshotMembers[] = {
+        ZV_TRACKED(zvaiNavMeshSimplificationSnapshot, m_geometry, const zvGeometry*),
+        ZV_TRACKED(zvaiNavMeshSimplificationSnapshot, m_carvers, zvArray<const zvaiCarver*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavMeshSimplificationSnapshot, m_cuttingTriangles, zvBitField),
+        ZV_TRACKED(zvaiNavMeshSimplificationSnapshot, m_settings, zvaiNavMeshGenerationSettings),
+        ZV_TRACKED(zvaiNavMeshSimplificationSnapshot, m_unsimplifiedNavMesh, const zvaiNavMesh*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeGenerationSnapshotMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeGenerationSnapshot, m_geometry, zvGeometry),
+        ZV_TRACKED(zvaiNavVolumeGenerationSnapshot, m_settings, zvaiNavVolumeGenerationSettings),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_pathfindingUtilFindGraphPathInputMembers[] = {
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathInput, m_startNodeKeys,
+                   zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathInput, m_initialCosts, zvArray<zvReal, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathInput, m_goalNodeKeys,
+                   zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathInput, m_finalCosts, zvArray<zvReal, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathInput, m_searchParameters, zvaiGraphPathSearchParameters),
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathInput, m_searchBuffers, zvaiSearchParameters::SearchBuffers),
+        ZV_TRACKED(zvaiPathfindingUtil::FindGraphPathInput, m_hierarchySearchBuffers,
+                   zvaiSearchParameters::SearchBuffers),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_worldNavMeshModifiedCallbackContextMembers[] = {
+        ZV_TRACKED(zvaiWorld::NavMeshModifiedCallbackContext, m_world, zvaiWorld*),
+        ZV_TRACKED(zvaiWorld::NavMeshModifiedCallbackContext, m_cutFaceKeys,
+                   const zvArray<zvaiPackedKey, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiWorld::NavMeshModifiedCallbackContext, m_uncutFaceKeys,
+                   const zvArray<zvaiPackedKey, zvContainerHeapAllocator>*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_worldCharacterStepSerializableContextMembers[] = {
+        ZV_TRACKED(zvaiWorld::CharacterStepSerializableContext, m_world, zvaiWorld*),
+        ZV_TRACKED(zvaiWorld::CharacterStepSerializableContext, m_characters,
+                   zvArray<zvaiCharacter*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld::CharacterStepSerializableContext, m_localSteeringInputs,
+                   zvArray<zvaiLocalSteeringInput, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld::CharacterStepSerializableContext, m_obstacleGenerators,
+                   zvArray<zvaiObstacleGenerator*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_worldSortedRequestMembers[] = {ZV_TRACKED(zvaiWorld::SortedRequest, m_request, void*),
+                                                      zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvaiAstarCostModifier>("zvaiAstarCostModifier", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAstarCostModifier::CostModifierType>("zvaiAstarCostModifier::CostModifierType",
                                                                            s_scope),
+        zvReflect::classLayout<zvaiAstarCostModifier::DirectedGraphGetModifiedCostCallbackContext>(
+            "zvaiAstarCostModifier::DirectedGraphGetModifiedCostCallbackContext", s_scope,
+            s_astarCostModifierDirectedGraphGetModifiedCostCallbackContextMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiDefaultAstarCostModifier>("zvaiDefaultAstarCostModifier", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiAstarEdgeFilter>("zvaiAstarEdgeFilter", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAstarEdgeFilter::EdgeFilterType>("zvaiAstarEdgeFilter::EdgeFilterType", s_scope),
+        zvReflect::classLayout<zvaiAstarEdgeFilter::DirectedGraphIsEnabledCallbackContext>(
+            "zvaiAstarEdgeFilter::DirectedGraphIsEnabledCallbackContext", s_scope,
+            s_astarEdgeFilterDirectedGraphIsEnabledCallbackContextMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiDefaultAstarEdgeFilter>("zvaiDefaultAstarEdgeFilter", s_scope, "zvaiAstarEdgeFilter",
                                                            true),
         zvReflect::basicLayoutRow<zvaiHeapOpenSet::IndexCostPair>("zvaiHeapOpenSet::IndexCostPair", s_scope),
+        zvReflect::classLayout<zvaiNavMeshSearch::StartGoalInfo>("zvaiNavMeshSearch::StartGoalInfo", s_scope,
+                                                                 s_navMeshSearchStartGoalInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeSearch::StartGoalInfo>(
+            "zvaiNavVolumeSearch::StartGoalInfo", s_scope, s_navVolumeSearchStartGoalInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiSearchParameters>("zvaiSearchParameters", s_scope),
         zvReflect::basicLayoutRow<zvaiSearchParameters::ElementSizes>("zvaiSearchParameters::ElementSizes", s_scope),
         zvReflect::basicLayoutRow<zvaiSearchParameters::MemoryDefaultsSingleThreaded>(
@@ -267,16 +452,28 @@ namespace
             "zvaiSearchParameters::SearchBuffers", s_scope, s_searchParametersSearchBuffersMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiSearchMemoryInfo>("zvaiSearchMemoryInfo", s_scope, s_searchMemoryInfoMembers,
                                                      ZV_NULL, false),
+        zvReflect::classLayout<zvaiSearchMemoryStorage>("zvaiSearchMemoryStorage", s_scope,
+                                                        s_searchMemoryStorageMembers, "zvaiSearchMemoryInfo", false),
         zvReflect::basicLayoutRow<zvaiSearchStateNode>("zvaiSearchStateNode", s_scope),
         zvReflect::basicLayoutRow<zvaiAstarOutputParameters>("zvaiAstarOutputParameters", s_scope),
+        zvReflect::classLayout<zvaiBehavior>("zvaiBehavior", s_scope, s_behaviorMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiEdgePath>("zvaiEdgePath", s_scope, s_edgePathMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiEdgePath::PpivResult>("zvaiEdgePath::PpivResult", s_scope),
         zvReflect::basicLayoutRow<zvaiEdgePath::FollowingCornerInfo>("zvaiEdgePath::FollowingCornerInfo", s_scope),
         zvReflect::basicLayoutRow<zvaiEdgePath::Edge>("zvaiEdgePath::Edge", s_scope),
         zvReflect::basicLayoutRow<zvaiEdgePath::TraversalState>("zvaiEdgePath::TraversalState", s_scope),
         zvReflect::basicLayoutRow<zvaiEdgePathSteeringUtil>("zvaiEdgePathSteeringUtil", s_scope),
+        zvReflect::classLayout<zvaiObstacleCollector>("zvaiObstacleCollector", s_scope, s_obstacleCollectorMembers,
+                                                      ZV_NULL, false),
+        zvReflect::classLayout<zvaiObstacleGenerator>("zvaiObstacleGenerator", s_scope, s_obstacleGeneratorMembers,
+                                                      ZV_NULL, false),
+        zvReflect::classLayout<zvaiSimpleObstacleGenerator>("zvaiSimpleObstacleGenerator", s_scope,
+                                                            s_simpleObstacleGeneratorMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiMovementProperties>("zvaiMovementProperties", s_scope),
         zvReflect::basicLayoutRow<zvaiAvoidanceProperties::NearbyBoundariesSearchType>(
             "zvaiAvoidanceProperties::NearbyBoundariesSearchType", s_scope),
+        zvReflect::classLayout<zvaiAvoidancePairProperties>("zvaiAvoidancePairProperties", s_scope,
+                                                            s_avoidancePairPropertiesMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAvoidancePairProperties::PairData>("zvaiAvoidancePairProperties::PairData",
                                                                          s_scope),
         zvReflect::basicLayoutRow<zvaiAvoidanceSolver>("zvaiAvoidanceSolver", s_scope),
@@ -312,6 +509,7 @@ namespace
             ZV_NULL, false),
         zvReflect::classLayout<zvaiCharacter::Cinfo>("zvaiCharacter::Cinfo", s_scope, s_characterCinfoMembers, ZV_NULL,
                                                      false),
+        zvReflect::classLayout<zvaiPath>("zvaiPath", s_scope, s_pathMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPath::PathPointBits>("zvaiPath::PathPointBits", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::ReferenceFrame>("zvaiPath::ReferenceFrame", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::PathPoint>("zvaiPath::PathPoint", s_scope),
@@ -335,7 +533,6 @@ namespace
                                                                            s_scope),
         zvReflect::classLayout<zvaiStaticTreeNavMeshQueryMediator>("zvaiStaticTreeNavMeshQueryMediator", s_scope,
                                                                    s_staticTreeMediatorMembers, ZV_NULL, false),
-
         zvReflect::classLayout<zvaiNavVolumeMediator>("zvaiNavVolumeMediator", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeMediator::QueryInputBase>(
             "zvaiNavVolumeMediator::QueryInputBase", s_scope, s_navVolumeMediatorQueryInputBaseMembers, ZV_NULL, false),
@@ -351,7 +548,6 @@ namespace
         zvReflect::classLayout<zvaiMaterialPainter::ResolveOverlapCallback>(
             "zvaiMaterialPainter::ResolveOverlapCallback", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiReferenceFrame>("zvaiReferenceFrame", s_scope),
-
         zvReflect::classLayout<zvaiVolume>("zvaiVolume", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPersistentFaceKey>("zvaiPersistentFaceKey", s_scope),
         zvReflect::basicLayoutRow<zvaiPersistentEdgeKey>("zvaiPersistentEdgeKey", s_scope),
@@ -405,22 +601,35 @@ namespace
         zvReflect::classLayout<zvaiNavMeshFaceGraph>("zvaiNavMeshFaceGraph", s_scope, s_navMeshFaceGraphMembers,
                                                      ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshSectionGraph::Flags>("zvaiNavMeshSectionGraph::Flags", s_scope),
+        zvReflect::classLayout<zvaiAvoidanceSolverCommand>("zvaiAvoidanceSolverCommand", s_scope,
+                                                           s_avoidanceSolverCommandMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiAvoidanceSolverTask>("zvaiAvoidanceSolverTask", s_scope,
+                                                        s_avoidanceSolverTaskMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiBehaviorCalcVelocitiesTask>("zvaiBehaviorCalcVelocitiesTask", s_scope,
+                                                               s_behaviorCalcVelocitiesTaskMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshPathfindingTask::TaskType>("zvaiNavMeshPathfindingTask::TaskType",
                                                                         s_scope),
+        zvReflect::classLayout<zvaiNavMeshAStarCommand>("zvaiNavMeshAStarCommand", s_scope,
+                                                        s_navMeshAStarCommandMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumePathfindingTask::TaskType>("zvaiNavVolumePathfindingTask::TaskType",
                                                                           s_scope),
+        zvReflect::classLayout<zvaiNavVolumeAStarCommand>("zvaiNavVolumeAStarCommand", s_scope,
+                                                          s_navVolumeAStarCommandMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiDefaultTask>("zvaiDefaultTask", s_scope, s_defaultTaskMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiDefaultTask::SpuType>("zvaiDefaultTask::SpuType", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshPathSmoothingUtil>("zvaiNavMeshPathSmoothingUtil", s_scope),
         zvReflect::basicLayoutRow<zvaiStringPulling::Side>("zvaiStringPulling::Side", s_scope),
         zvReflect::basicLayoutRow<zvaiStringPulling::Type>("zvaiStringPulling::Type", s_scope),
         zvReflect::basicLayoutRow<zvaiStringPulling::Vertex>("zvaiStringPulling::Vertex", s_scope),
+        zvReflect::classLayout<zvaiStringPulling::Funnel>("zvaiStringPulling::Funnel", s_scope,
+                                                          s_stringPullingFunnelMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiStringPulling::Funnel::Iterator>("zvaiStringPulling::Funnel::Iterator", s_scope),
+        zvReflect::classLayout<zvaiStreamingCollection>("zvaiStreamingCollection", s_scope,
+                                                        s_streamingCollectionMembers, ZV_NULL, false),
         zvReflect::classLayout<Set>("zvaiStreamingSet", s_scope, s_setMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<Set::NavMeshConnection>("zvaiStreamingSet::NavMeshConnection", s_scope),
         zvReflect::basicLayoutRow<Set::GraphConnection>("zvaiStreamingSet::GraphConnection", s_scope),
         zvReflect::basicLayoutRow<Set::VolumeConnection>("zvaiStreamingSet::VolumeConnection", s_scope),
-
         zvReflect::basicLayoutRow<zvaiStreamingUtils>("zvaiStreamingUtils", s_scope),
         zvReflect::basicLayoutRow<zvaiUserEdgeUtils>("zvaiUserEdgeUtils", s_scope),
         zvReflect::basicLayoutRow<zvaiUserEdgeUtils::UserEdgeDirection>("zvaiUserEdgeUtils::UserEdgeDirection",
@@ -448,7 +657,8 @@ namespace
         zvReflect::basicLayoutRow<Mesh::Face>("zvaiNavMesh::Face", s_scope),
         zvReflect::basicLayoutRow<Mesh::Edge>("zvaiNavMesh::Edge", s_scope),
         zvReflect::basicLayoutRow<Mesh::AddEdgeContext>("zvaiNavMesh::AddEdgeContext", s_scope),
-
+        zvReflect::classLayout<zvaiNavMeshEdgePairInfo>("zvaiNavMeshEdgePairInfo", s_scope,
+                                                        s_navMeshEdgePairInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshEdgePairInfo::EdgeInfo>("zvaiNavMeshEdgePairInfo::EdgeInfo", s_scope,
                                                                   s_navMeshEdgePairInfoEdgeInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<Instance>("zvaiNavMeshInstance", s_scope, s_instanceMembers, "zvReferencedObject", true),
@@ -456,7 +666,6 @@ namespace
         zvReflect::basicLayoutRow<Instance::CutInfoValues>("zvaiNavMeshInstance::CutInfoValues", s_scope),
         zvReflect::basicLayoutRow<Instance::AddFaceContext>("zvaiNavMeshInstance::AddFaceContext", s_scope),
         zvReflect::basicLayoutRow<Instance::AddEdgeContext>("zvaiNavMeshInstance::AddEdgeContext", s_scope),
-
         zvReflect::classLayout<zvaiNavMeshPathSearchParameters>("zvaiNavMeshPathSearchParameters", s_scope,
                                                                 s_navMeshPathSearchParametersMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshPathSearchParameters::OutputPathFlags>(
@@ -474,10 +683,13 @@ namespace
         zvReflect::basicLayoutRow<zvaiNavMeshUtils::MediatorType>("zvaiNavMeshUtils::MediatorType", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshUtils::FaceEdgeKeyPair>("zvaiNavMeshUtils::FaceEdgeKeyPair", s_scope),
         zvReflect::basicLayoutRow<zvaiVolumePathSmoothingUtil>("zvaiVolumePathSmoothingUtil", s_scope),
+        zvReflect::classLayout<zvaiNavVolume>("zvaiNavVolume", s_scope, s_navVolumeMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolume::Constants>("zvaiNavVolume::Constants", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolume::CellEdgeFlagBits>("zvaiNavVolume::CellEdgeFlagBits", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolume::Cell>("zvaiNavVolume::Cell", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolume::Edge>("zvaiNavVolume::Edge", s_scope),
+        zvReflect::classLayout<zvaiNavVolumeCellPairInfo>("zvaiNavVolumeCellPairInfo", s_scope,
+                                                          s_navVolumeCellPairInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeCellPairInfo::CellInfo>(
             "zvaiNavVolumeCellPairInfo::CellInfo", s_scope, s_navVolumeCellPairInfoCellInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumeInstance::CellInstance>("zvaiNavVolumeInstance::CellInstance", s_scope),
@@ -488,6 +700,9 @@ namespace
         zvReflect::basicLayoutRow<zvaiNavVolumeUtils>("zvaiNavVolumeUtils", s_scope),
         zvReflect::basicLayoutRow<zvaiHierarchyUtils>("zvaiHierarchyUtils", s_scope),
         zvReflect::basicLayoutRow<zvaiHierarchyUtils::RepGroupPair>("zvaiHierarchyUtils::RepGroupPair", s_scope),
+        zvReflect::classLayout<zvaiHierarchyUtils::SemiSparse2dArraySorted>(
+            "zvaiHierarchyUtils::SemiSparse2dArraySorted", s_scope, s_hierarchyUtilsSemiSparse2dArraySortedMembers,
+            ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiHierarchyUtils::SemiSparse2dArraySorted::Cost>(
             "zvaiHierarchyUtils::SemiSparse2dArraySorted::Cost", s_scope),
         zvReflect::basicLayoutRow<zvaiHierarchyUtils::CostAdaptor>("zvaiHierarchyUtils::CostAdaptor", s_scope),
@@ -515,6 +730,12 @@ namespace
         zvReflect::basicLayoutRow<zvaiOverlappingTriangles::WalkableTriangleSettings>(
             "zvaiOverlappingTriangles::WalkableTriangleSettings", s_scope),
         zvReflect::basicLayoutRow<zvaiOverlappingTriangles::Settings>("zvaiOverlappingTriangles::Settings", s_scope),
+        zvReflect::classLayout<zvaiNavMeshGenerationSnapshot>("zvaiNavMeshGenerationSnapshot", s_scope,
+                                                              s_navMeshGenerationSnapshotMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshSimplificationSnapshot>(
+            "zvaiNavMeshSimplificationSnapshot", s_scope, s_navMeshSimplificationSnapshotMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeGenerationSnapshot>("zvaiNavVolumeGenerationSnapshot", s_scope,
+                                                                s_navVolumeGenerationSnapshotMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiValidateRange>("zvaiValidateRange", s_scope),
         zvReflect::classLayout<zvaiSplitGenerationSnapshot>("zvaiSplitGenerationSnapshot", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiCuttingGeometryInfo>("zvaiCuttingGeometryInfo", s_scope,
@@ -529,6 +750,9 @@ namespace
             false),
         zvReflect::classLayout<zvaiPathfindingUtil::NearestFeatureCallback>(
             "zvaiPathfindingUtil::NearestFeatureCallback", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiPathfindingUtil::FindGraphPathInput>(
+            "zvaiPathfindingUtil::FindGraphPathInput", s_scope, s_pathfindingUtilFindGraphPathInputMembers, ZV_NULL,
+            false),
         zvReflect::classLayout<zvaiPathfindingUtil::FindGraphPathOutput>(
             "zvaiPathfindingUtil::FindGraphPathOutput", s_scope, s_pathfindingUtilFindGraphPathOutputMembers, ZV_NULL,
             false),
@@ -543,7 +767,15 @@ namespace
         zvReflect::basicLayoutRow<zvaiWorld::StepThreading>("zvaiWorld::StepThreading", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::CharacterCallbackType>("zvaiWorld::CharacterCallbackType", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::PathType>("zvaiWorld::PathType", s_scope),
+        zvReflect::classLayout<zvaiWorld::NavMeshModifiedCallbackContext>(
+            "zvaiWorld::NavMeshModifiedCallbackContext", s_scope, s_worldNavMeshModifiedCallbackContextMembers, ZV_NULL,
+            false),
+        zvReflect::classLayout<zvaiWorld::CharacterStepSerializableContext>(
+            "zvaiWorld::CharacterStepSerializableContext", s_scope, s_worldCharacterStepSerializableContextMembers,
+            ZV_NULL, false),
         zvReflect::classLayout<zvaiWorld::Listener>("zvaiWorld::Listener", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiWorld::SortedRequest>("zvaiWorld::SortedRequest", s_scope,
+                                                         s_worldSortedRequestMembers, ZV_NULL, false),
     };
     zvMemoryTracker::zvTypeRegistrationNode s_nodes[ZV_COUNT_OF(s_rows)];
 } // namespace

@@ -26,11 +26,16 @@ TEST(zvAiPathfindingRecords, TableMatchesTheGoldenForTheRowsBuilt)
     const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvAiPathfindingRecordsGolden);
     // Every row is either built or answered as not built.
     int records = 0;
+    int layouts = 0;
     for (const std::string& row : notBuilt)
     {
         records += row.rfind("record ", 0) == 0 ? 1 : 0;
+        layouts += row.rfind("layout ", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(113, records + int(sizeof(s_records) / sizeof(s_records[0])) - 1);
+    // The layouts still missing: classes the kit does not have yet, and classes whose members are private or held
+    // in containers the tracker has no layout for.
+    EXPECT_EQ(139, layouts);
     // A record whose parent comes later in the link order keeps its place.
     EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiPhysicsBodySilhouetteGeneratorBase"),
               notBuilt.end());
