@@ -34,4 +34,7 @@ TEST(zvSceneDataRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     {
         EXPECT_EQ(0u, row.rfind("layout zvSceneData ", 0)) << row;
     }
+    // The 20 layouts not built are of classes the kit does not have (the mesh factories, the bone-index data, the
+    // scene utilities, the geometry converter, the viewer and the scene-data context).
+    EXPECT_EQ(20u, notBuilt.size());
 }
