@@ -32,14 +32,14 @@ bool ExitOnFlagCallback::stepFinished(int, zvaiNavMeshGenerationProgressCallback
 zvaiNavMeshGenerationTask::zvaiNavMeshGenerationTask(const zvaiNavMeshGenerationSettings* settings,
                                                      const zvGeometry* geometry, zvaiNavMesh* navMesh)
     : zvaiDefaultTask(ZV_NULL, SpuType(GENERATION_TASK_KIND)), m_settings(settings), m_geometry(geometry),
-      m_abortFlag(ZV_NULL)
+      m_abortFlag(ZV_NULL), m_result(GENERATION_ABORTED)
 {
     m_outputs.m_navMesh = navMesh;
 }
 
 zvaiNavMeshGenerationTask::zvaiNavMeshGenerationTask(const zvaiNavMeshGenerationTask& other)
     : zvaiDefaultTask(other.m_sharedCounter, SpuType(other.m_spuType)), m_settings(other.m_settings),
-      m_geometry(other.m_geometry), m_abortFlag(other.m_abortFlag), m_outputs(other.m_outputs)
+      m_geometry(other.m_geometry), m_abortFlag(other.m_abortFlag), m_outputs(other.m_outputs), m_result(other.m_result)
 {
 }
 
@@ -49,7 +49,7 @@ void zvaiNavMeshGenerationTask::process()
     ExitOnFlagCallback callback(m_abortFlag);
     if (!ExitOnFlagCallback::isAborted(m_abortFlag) && m_settings != ZV_NULL && m_geometry != ZV_NULL)
     {
-        zvaiNavMeshGenerationUtils::generateNavMeshOutputs(*m_settings, *m_geometry, m_outputs, &callback);
+        m_result = zvaiNavMeshGenerationUtils::generateNavMeshOutputs(*m_settings, *m_geometry, m_outputs, &callback);
     }
     incrementCounter();
 }

@@ -19,6 +19,9 @@ class zvaiStreamingCollection;
 class zvaiAstarCostModifier;
 class zvaiNavMeshGenerationSettings;
 struct zvaiNavMeshSimplificationSettings;
+class zvBitField;
+class zvTaskQueue;
+class zvThreadPool;
 
 class zvaiSplitGenerationUtils
 {
@@ -43,6 +46,36 @@ public:
     class ChunkShelver;
     class MemoryChunkShelver;
     class SerializingChunkShelver;
+    class NullMediator;
+
+    /// The caller's view of a calling-thread run; every call may be ignored. Chunk numbers count from 1,
+    /// times are seconds since the chunk started; the objects passed are borrowed for the call.
+    class ProgressListener
+    {
+    public:
+        virtual ~ProgressListener() {}
+        virtual void chunkStarted(int /*chunk*/, int /*numChunks*/) {}
+        virtual void chunkGenerated(int /*chunk*/, const zvaiNavMesh& /*mesh*/, int /*numChunks*/, float /*seconds*/) {}
+        virtual void clusteringStarted(int /*chunk*/, int /*numChunks*/) {}
+        virtual void chunkClustered(int /*chunk*/, const zvaiNavMesh& /*mesh*/,
+                                    const zvaiDirectedGraphExplicitCost& /*graph*/, int /*numChunks*/,
+                                    float /*seconds*/)
+        {
+        }
+        /// The stitched mesh the whole-mesh simplification read (a temporary) and how long it took.
+        virtual void simplificationFinished(const zvaiNavMesh& /*stitchedMesh*/, float /*seconds*/) {}
+    };
+
+    /// What a multithreaded run needs to run its tasks; all borrowed.
+    struct TaskContext
+    {
+        zvTaskQueue* m_taskQueue = ZV_NULL;
+        zvThreadPool* m_threadPool = ZV_NULL;
+        /// Non-zero stops the run: tasks not yet started skip their work, running generations stop.
+        zvInt32* m_abortFlag = ZV_NULL;
+        /// Incremented atomically by every task when it finishes.
+        zvUint32* m_counter = ZV_NULL;
+    };
 
     struct Settings
     {
@@ -117,6 +150,63 @@ public:
                                              zvaiDirectedGraphExplicitCost* graphOut);
     /// Appends every section's cluster graph to graphOut; clusterOffset (one entry per slot, -1 on entry)
     /// receives where each section's nodes start.
+    // The drivers. Outputs are the caller's objects, normally empty; the chunks are appended to them.
+
+    /// Every chunk generated on the calling thread, then combined. ZV_FAILURE when memory ran out, when a
+    /// chunk's generation ran out of resources or could not be shelved, or when combining failed.
+    static zvResult generateSplitNavMesh(const zvaiNavMeshGenerationSettings& settings, const Settings& splitSettings,
+                                         const zvGeometry& geometry, zvaiNavMesh& meshOut,
+                                         zvaiDirectedGraphExplicitCost* graphOut, ProgressListener* listener);
+    /// The chunks generated as tasks on the context's queue and pool, then combined; gives the calling-thread
+    /// result bit for bit. An aborted run fails before combining and leaves the outputs untouched.
+    static zvResult generateSplitNavMeshMultithreaded(const zvaiNavMeshGenerationSettings& settings,
+                                                      const Settings& splitSettings, const TaskContext& context,
+                                                      const zvGeometry& geometry, zvaiNavMesh& meshOut,
+                                                      zvaiDirectedGraphExplicitCost* graphOut);
+    /// Reruns the split generation a snapshot file holds, with an in-memory shelver and no new files.
+    /// ZV_FAILURE, with a warning, for a missing or foreign file or settings outside their absolute ranges.
+    static zvResult generateFromSnapshotFile(const char* fileName, zvaiNavMesh& meshOut,
+                                             zvaiDirectedGraphExplicitCost* graphOut);
+    /// Writes the inputs to the split settings' snapshot file; one that cannot be written warns once.
+    static void saveInputSnapshot(const zvaiNavMeshGenerationSettings& settings, const Settings& splitSettings,
+                                  const zvGeometry& geometry);
+    /// Generates and shelves chunk i (its mesh, and cutting geometry and cluster graph when they are used).
+    static zvResult generateChunk(int chunk, int numChunks, ChunkShelver& shelver, const zvGeometry& geometry,
+                                  const zvaiNavMeshGenerationSettings& settings, const Settings& splitSettings,
+                                  const zvArray<zvAabb>& chunkAabbs, ProgressListener* listener);
+    /// generateChunk for every chunk in order, with the memory system's maintenance after each.
+    static zvResult generateChunks(ChunkShelver& shelver, int numChunks, const zvGeometry& geometry,
+                                   const zvaiNavMeshGenerationSettings& settings, const Settings& splitSettings,
+                                   const zvArray<zvAabb>& chunkAabbs, ProgressListener* listener);
+    /// Every chunk holding triangles as a task, largest first, then every chunk shelved in order.
+    /// ZV_FAILURE when memory ran out, a task's generation ran out of resources, or shelving failed.
+    static zvResult generateChunksMultithreaded(ChunkShelver& shelver, const zvGeometry& geometry,
+                                                const zvaiNavMeshGenerationSettings& settings,
+                                                const Settings& splitSettings, const TaskContext& context,
+                                                const zvArray<zvAabb>& chunkAabbs);
+
+    // Combining the shelved chunks.
+
+    /// Connects neighbouring chunks, stitches them into meshOut (and graphOut) and, for the options that
+    /// simplify after stitching, simplifies the whole. ZV_FAILURE when a chunk cannot be taken back or is
+    /// unsound, or any step fails.
+    static zvResult combineChunks(ChunkShelver& shelver, int numChunks, const zvaiNavMeshGenerationSettings& settings,
+                                  const Settings& splitSettings, zvaiNavMesh& meshOut,
+                                  zvaiDirectedGraphExplicitCost* graphOut, ProgressListener* listener);
+    /// Loads the meshes (section k has UID k * k + 1) into a temporary world whose cutter re-cuts them
+    /// along their connections, merges them into meshOut and cleans it up. graphsIn has one entry (or
+    /// null) per mesh; other sizes fail.
+    static zvResult stitchChunks(const zvArray<zvaiNavMesh*>& meshesIn,
+                                 const zvArray<zvaiDirectedGraphExplicitCost*>& graphsIn, zvaiNavMesh& meshOut,
+                                 zvaiDirectedGraphExplicitCost* graphOut,
+                                 const zvaiNavMeshGenerationSettings& settings);
+    /// Removes the graph nodes no face uses and renumbers the faces' cluster indices densely.
+    static zvResult removeUnusedClusters(zvaiNavMesh& mesh, zvaiDirectedGraphExplicitCost& graph);
+    /// Appends the source's bits after the target's; a target that cannot grow is left as it was.
+    static void appendCuttingTriangles(zvBitField& target, const zvBitField& source);
+    /// The section UID of chunk position k.
+    static zvUint32 sectionUid(int k) { return zvUint32(k) * zvUint32(k) + 1u; }
+
     static void mergeClusterGraphs(const zvaiStreamingCollection& collection, zvaiDirectedGraphExplicitCost& graphOut,
                                    zvArray<int>& clusterOffset);
 };

@@ -42,6 +42,17 @@ void zvMemorySystem::garbageCollect()
 
 void zvMemorySystem::advanceFrame() {}
 
+void zvMemorySystem::runMaintenance()
+{
+    if (zvMemoryRouter* router = zvMemoryRouter::getInstancePtr())
+        runThreadMaintenance(*router);
+    runSharedMaintenance();
+}
+
+void zvMemorySystem::runThreadMaintenance(zvMemoryRouter&) {}
+
+void zvMemorySystem::runSharedMaintenance() {}
+
 zvMemorySystem::DebugInterface* zvMemorySystem::getDebugInterface()
 {
     return ZV_NULL;

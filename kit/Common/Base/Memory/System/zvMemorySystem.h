@@ -72,6 +72,13 @@ public:
     /// Non-zero while the system is usable.
     virtual int isOk() const;
 
+    /// Upkeep a long offline job (such as a split generation between its chunks) may ask for; it keeps
+    /// every live object. runThreadMaintenance on the calling thread's router, then runSharedMaintenance.
+    virtual void runMaintenance();
+    /// Both do nothing here; a system with caches to trim overrides them.
+    virtual void runThreadMaintenance(zvMemoryRouter& router);
+    virtual void runSharedMaintenance();
+
     /// The installed system, null before installation.
     static zvMemorySystem* getInstancePtr() { return s_instance; }
     static zvMemorySystem& getInstance() { return *s_instance; }

@@ -48,14 +48,17 @@ public:
     zvaiNavMeshGenerationTask(const zvaiNavMeshGenerationTask& other);
     zvaiNavMeshGenerationTask& operator=(const zvaiNavMeshGenerationTask&) = delete;
 
-    /// Generates into the outputs unless the run is aborted; counts itself in either case. The
-    /// generation's answer stays in the outputs: a stopped one leaves them as far as they got.
+    /// Generates into the outputs unless the run is aborted; counts itself in either case. A stopped
+    /// generation leaves the outputs as far as they got.
     void process() override;
 
     const zvaiNavMeshGenerationSettings* m_settings;
     const zvGeometry* m_geometry;
     zvInt32* m_abortFlag;
     zvaiNavMeshGenerationOutputs m_outputs;
+    /// The generation's answer, for the driver to look at once the graph is done; GENERATION_ABORTED
+    /// when the task skipped its work.
+    zvaiNavMeshGenerationResult m_result;
 };
 
 class zvaiNavMeshClusteringTask : public zvaiDefaultTask

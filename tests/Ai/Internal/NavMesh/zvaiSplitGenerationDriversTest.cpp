@@ -1,0 +1,519 @@
+// Split generation end to end: chunk boxes, generation of every chunk on the
+// calling thread or as tasks on a pool, and the chunks combined into one mesh
+// that matches an unsplit run of the same scene; the faults of a run (a chunk
+// that cannot be shelved or taken back) fail it; a snapshot reruns it.
+
+#include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationUtils.h>
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiChunkShelver.h>
+#include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationNullMediator.h>
+#include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
+#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Support/Ai/zvaiTestMeshes.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
+#include <Support/zvTestSupport.h>
+
+#include "zvaiNavMeshGenerationScenes.h"
+#include "zvaiNavMeshTestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <unistd.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+    using namespace zvaiGenerationScenes;
+    typedef zvaiSplitGenerationUtils Utils;
+
+    double meshArea(const zvaiNavMesh& mesh)
+    {
+        double area = 0.0;
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            const zvaiNavMesh::Face& face = mesh.m_faces[f];
+            const zvVector4f& o = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex].m_a];
+            for (int k = 1; k + 1 < face.m_numEdges; ++k)
+            {
+                const zvVector4f& a = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k].m_a];
+                const zvVector4f& b = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k + 1].m_a];
+                const double ax = a.getComponent<0>() - o.getComponent<0>(),
+                             ay = a.getComponent<1>() - o.getComponent<1>(),
+                             bx = b.getComponent<0>() - o.getComponent<0>(),
+                             by = b.getComponent<1>() - o.getComponent<1>();
+                area += 0.5 * std::fabs(ax * by - ay * bx);
+            }
+        }
+        return area;
+    }
+
+    int faceNearest(const zvaiNavMesh& mesh, float x, float y, float z)
+    {
+        int best = -1;
+        float bestD = 1e30f;
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            zvVector4f c;
+            zvaiNavMeshUtils::calcFaceCentroid(mesh, f, c);
+            const float d = (c.getComponent<0>() - x) * (c.getComponent<0>() - x) +
+                            (c.getComponent<1>() - y) * (c.getComponent<1>() - y) +
+                            (c.getComponent<2>() - z) * (c.getComponent<2>() - z);
+            if (d < bestD)
+            {
+                bestD = d;
+                best = f;
+            }
+        }
+        return best;
+    }
+
+    /// Groups of faces joined by traversable links.
+    int countComponents(const zvaiNavMesh& mesh)
+    {
+        std::vector<int> group(size_t(mesh.getNumFaces()), -1);
+        int groups = 0;
+        for (int seed = 0; seed < mesh.getNumFaces(); ++seed)
+        {
+            if (group[size_t(seed)] >= 0)
+                continue;
+            std::vector<int> stack = {seed};
+            group[size_t(seed)] = groups;
+            while (!stack.empty())
+            {
+                const zvaiNavMesh::Face& face = mesh.m_faces[stack.back()];
+                stack.pop_back();
+                for (int e = face.m_startEdgeIndex; e < face.m_startEdgeIndex + face.m_numEdges; ++e)
+                {
+                    const zvaiNavMesh::Edge& edge = mesh.m_edges[e];
+                    if (!edge.hasOpposite() || edge.isBlocked())
+                        continue;
+                    const int next = int(zvaiGetIndexFromPacked(edge.m_oppositeFace));
+                    if (group[size_t(next)] < 0)
+                    {
+                        group[size_t(next)] = groups;
+                        stack.push_back(next);
+                    }
+                }
+            }
+            ++groups;
+        }
+        return groups;
+    }
+
+    template <typename T> bool sameArray(const zvArray<T>& a, const zvArray<T>& b)
+    {
+        return a.getSize() == b.getSize() && std::memcmp(a.begin(), b.begin(), sizeof(T) * size_t(a.getSize())) == 0;
+    }
+
+    bool sameMesh(const zvaiNavMesh& a, const zvaiNavMesh& b)
+    {
+        return sameArray(a.m_faces, b.m_faces) && sameArray(a.m_edges, b.m_edges) &&
+               sameArray(a.m_vertices, b.m_vertices) && sameArray(a.m_edgeData, b.m_edgeData) &&
+               sameArray(a.m_faceData, b.m_faceData);
+    }
+
+    bool sameGraph(const zvaiDirectedGraphExplicitCost& a, const zvaiDirectedGraphExplicitCost& b)
+    {
+        return sameArray(a.m_positions, b.m_positions) && sameArray(a.m_nodes, b.m_nodes) &&
+               sameArray(a.m_edges, b.m_edges);
+    }
+
+    /// Every call, in order, as a line of text.
+    struct RecordingListener : Utils::ProgressListener
+    {
+        void chunkStarted(int chunk, int numChunks) override { add("started", chunk, numChunks); }
+        void chunkGenerated(int chunk, const zvaiNavMesh&, int numChunks, float seconds) override
+        {
+            EXPECT_GE(seconds, 0.0f);
+            add("generated", chunk, numChunks);
+        }
+        void clusteringStarted(int chunk, int numChunks) override { add("clustering", chunk, numChunks); }
+        void chunkClustered(int chunk, const zvaiNavMesh&, const zvaiDirectedGraphExplicitCost&, int numChunks,
+                            float) override
+        {
+            add("clustered", chunk, numChunks);
+        }
+        void simplificationFinished(const zvaiNavMesh& stitched, float) override
+        {
+            calls.push_back("simplified");
+            stitchedFaces = stitched.getNumFaces();
+        }
+        void add(const char* what, int chunk, int numChunks)
+        {
+            calls.push_back(std::string(what) + " " + std::to_string(chunk) + "/" + std::to_string(numChunks));
+        }
+        std::vector<std::string> calls;
+        int stitchedFaces = -1;
+    };
+
+    /// A memory shelver whose shelving or taking back of one kind of object fails.
+    struct FailingShelver : Utils::MemoryChunkShelver
+    {
+        explicit FailingShelver(int n) : MemoryChunkShelver(n) {}
+        zvResult shelveNavMesh(int chunk, zvaiNavMesh* mesh) override
+        {
+            return chunk == failShelveChunk ? zvResult(ZV_FAILURE) : MemoryChunkShelver::shelveNavMesh(chunk, mesh);
+        }
+        zvResult unshelveNavMesh(int chunk, zvRefPtr<zvaiNavMesh>* holder) override
+        {
+            return chunk == failUnshelveChunk ? zvResult(ZV_FAILURE)
+                                              : MemoryChunkShelver::unshelveNavMesh(chunk, holder);
+        }
+        zvResult unshelveClusterGraph(int chunk, zvRefPtr<zvaiDirectedGraphExplicitCost>* holder) override
+        {
+            return chunk == failGraphChunk ? zvResult(ZV_FAILURE)
+                                           : MemoryChunkShelver::unshelveClusterGraph(chunk, holder);
+        }
+        int failShelveChunk = -1;
+        int failUnshelveChunk = -1;
+        int failGraphChunk = -1;
+    };
+
+    struct zvaiSplitGenerationDriversTest : zvaiTest::FrontDoorTest
+    {
+        zvaiSplitGenerationDriversTest()
+        {
+            // Snapshots are written through the kit's file system, as a program set up the normal way has it.
+            if (zvFileSystem::getInstancePtr() == ZV_NULL)
+            {
+                zvFileSystem::replaceInstance(new zvPosixFileSystem());
+            }
+            settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+            // Boxes on and beside the chunk borders of a 2 x 2 split.
+            addFloor(*geometry, 0, 0, 40, 40, 0);
+            addBox(*geometry, 5, 5, 0, 9, 9, 2.0f);
+            addBox(*geometry, 18, 25, 0, 23, 29, 2.0f);
+            addBox(*geometry, 28, 12, 0, 32, 22, 2.0f);
+            split.m_simplificationOptions = Utils::SIMPLIFY_INDIVIDUALLY;
+            split.m_numX = 2;
+            split.m_numY = 2;
+        }
+        ~zvaiSplitGenerationDriversTest() override
+        {
+            meshOut->removeReference();
+            geometry->removeReference();
+        }
+
+        zvaiNavMesh* unsplit()
+        {
+            zvaiNavMesh* mesh = new zvaiNavMesh;
+            EXPECT_EQ(GENERATION_SUCCESS,
+                      zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *mesh, ZV_NULL));
+            return mesh;
+        }
+
+        zvaiNavMeshGenerationSettings settings;
+        Utils::Settings split;
+        zvGeometry* geometry = new zvGeometry;
+        zvaiNavMesh* meshOut = new zvaiNavMesh;
+    };
+} // namespace
+
+TEST_F(zvaiSplitGenerationDriversTest, AFloorSplitInFourStitchesIntoOneSoundMeshWithTheUnsplitAreaAndPaths)
+{
+    zvaiNavMesh* whole = unsplit();
+    for (int option : {Utils::SIMPLIFY_INDIVIDUALLY, Utils::SIMPLIFY_INDIVIDUALLY_BORDER_PRESERVE,
+                       Utils::SIMPLIFY_ALL_AT_ONCE, Utils::SIMPLIFY_TWO_PASS})
+    {
+        SCOPED_TRACE(option);
+        split.m_simplificationOptions = zvUint8(option);
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, ZV_NULL, ZV_NULL).m_enum);
+        EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*mesh, true));
+        EXPECT_NEAR(meshArea(*whole), meshArea(*mesh), 0.01 * meshArea(*whole));
+        // The floor stays one piece, as unsplit, and short ways across the borders are found.
+        EXPECT_EQ(countComponents(*whole), countComponents(*mesh));
+        const float ways[][4] = {{18, 18, 22, 22}, {18, 22, 22, 18}, {19, 2, 21, 2}, {2, 19, 2, 21}, {38, 19, 38, 21}};
+        for (const auto& w : ways)
+        {
+            EXPECT_TRUE(
+                zvaiTest::pathBetweenFaces(*mesh, faceNearest(*mesh, w[0], w[1], 0), faceNearest(*mesh, w[2], w[3], 0)))
+                << w[0] << "," << w[1] << " -> " << w[2] << "," << w[3];
+        }
+        mesh->removeReference();
+    }
+    whole->removeReference();
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, ListenerHearsEveryChunkInOrderAndTheWholeSimplificationOnce)
+{
+    split.m_numX = 3;
+    split.m_numY = 1;
+    for (int option : {Utils::SIMPLIFY_INDIVIDUALLY, Utils::SIMPLIFY_ALL_AT_ONCE, Utils::SIMPLIFY_TWO_PASS})
+    {
+        SCOPED_TRACE(option);
+        split.m_simplificationOptions = zvUint8(option);
+        RecordingListener listener;
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        ASSERT_EQ(ZV_SUCCESS,
+                  Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, ZV_NULL, &listener).m_enum);
+        std::vector<std::string> expected = {"started 1/3",   "generated 1/3", "started 2/3",
+                                             "generated 2/3", "started 3/3",   "generated 3/3"};
+        if (option != Utils::SIMPLIFY_INDIVIDUALLY)
+            expected.push_back("simplified");
+        EXPECT_EQ(expected, listener.calls);
+        if (option != Utils::SIMPLIFY_INDIVIDUALLY)
+        {
+            EXPECT_GT(listener.stitchedFaces, 0);
+        }
+        mesh->removeReference();
+    }
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, ClusterGraphsAreBuiltPerChunkAndMergedOnlyForTheOptionsThatKeepChunks)
+{
+    split.m_generateClusterGraphs = true;
+    split.m_desiredFacesPerCluster = 4;
+    RecordingListener listener;
+    zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost;
+    ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *meshOut, graph, &listener).m_enum);
+    EXPECT_EQ("clustering 1/4", listener.calls[2]);
+    EXPECT_EQ("clustered 1/4", listener.calls[3]);
+    ASSERT_GT(graph->getNumNodes(), 0);
+    // Every node is used by a face and every face's cluster is a node.
+    std::vector<int> uses(size_t(graph->getNumNodes()), 0);
+    for (const zvaiNavMesh::Face& face : meshOut->m_faces)
+    {
+        ASSERT_GE(face.m_clusterIndex, 0);
+        ASSERT_LT(face.m_clusterIndex, graph->getNumNodes());
+        ++uses[size_t(face.m_clusterIndex)];
+    }
+    for (int u : uses)
+        EXPECT_GT(u, 0);
+
+    // With the whole mesh simplified again there are no chunk graphs to merge.
+    split.m_simplificationOptions = Utils::SIMPLIFY_TWO_PASS;
+    zvaiDirectedGraphExplicitCost* untouched = new zvaiDirectedGraphExplicitCost;
+    RecordingListener second;
+    zvaiNavMesh* mesh = new zvaiNavMesh;
+    {
+        zvTest::MessageCapture capture;
+        ASSERT_EQ(ZV_SUCCESS,
+                  Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, untouched, &second).m_enum);
+        EXPECT_TRUE(capture.hasId(0x4E83749C));
+        EXPECT_TRUE(capture.contains("Cluster graph requested, but simplification is SIMPLIFY_ALL_AT_ONCE or "
+                                     "SIMPLIFY_TWO_PASS, so cluster graphs can't be generated."));
+    }
+    EXPECT_EQ(0, untouched->getNumNodes());
+    for (const std::string& call : second.calls)
+        EXPECT_EQ(std::string::npos, call.find("cluster"));
+    mesh->removeReference();
+    untouched->removeReference();
+    graph->removeReference();
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, NoTrianglesGiveEmptyChunksWithTheZeroBoxAndAnEmptyResult)
+{
+    zvGeometry* empty = new zvGeometry;
+    Utils::MemoryChunkShelver shelver(4);
+    zvArray<zvAabb> boxes;
+    zvAabb box;
+    box.m_min.set(0, 0, 0, 0);
+    box.m_max.set(10, 10, 10, 0);
+    boxes.pushBack(box);
+    boxes.pushBack(box);
+    ASSERT_EQ(ZV_SUCCESS, Utils::generateChunks(shelver, 2, *empty, settings, split, boxes, ZV_NULL).m_enum);
+    for (int i = 0; i < 2; ++i)
+    {
+        ASSERT_NE(ZV_NULL, shelver.m_chunkNavMeshes[i]);
+        EXPECT_EQ(0, shelver.m_chunkNavMeshes[i]->getNumFaces());
+        EXPECT_TRUE(shelver.m_chunkNavMeshes[i]->m_aabb.m_min.allExactlyEqual<4>(zvVector4f(0, 0, 0, 0)));
+        EXPECT_TRUE(shelver.m_chunkNavMeshes[i]->m_aabb.m_max.allExactlyEqual<4>(zvVector4f(0, 0, 0, 0)));
+    }
+    ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *empty, *meshOut, ZV_NULL, ZV_NULL).m_enum);
+    EXPECT_EQ(0, meshOut->getNumFaces());
+    empty->removeReference();
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, AChunkThatCannotBeShelvedOrTakenBackFailsTheRun)
+{
+    struct Case
+    {
+        int shelve, unshelve, graph;
+    };
+    for (const Case c : {Case{2, -1, -1}, Case{-1, 1, -1}, Case{-1, -1, 3}})
+    {
+        FailingShelver shelver(4);
+        shelver.failShelveChunk = c.shelve;
+        shelver.failUnshelveChunk = c.unshelve;
+        shelver.failGraphChunk = c.graph;
+        split.m_shelver = &shelver;
+        split.m_generateClusterGraphs = true;
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost;
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        {
+            zvTest::MessageCapture capture;
+            EXPECT_EQ(ZV_FAILURE, Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, graph, ZV_NULL).m_enum)
+                << c.shelve << " " << c.unshelve << " " << c.graph;
+        }
+        mesh->removeReference();
+        graph->removeReference();
+    }
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, ARunOfOneChunkKeepsItsErosionRadius)
+{
+    split.m_numX = 1;
+    split.m_numY = 1;
+    settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::BLOCK_EDGES;
+    zvaiNavMesh* whole = unsplit();
+    ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *meshOut, ZV_NULL, ZV_NULL).m_enum);
+    EXPECT_EQ(whole->m_erosionRadius, meshOut->m_erosionRadius);
+    EXPECT_NEAR(meshArea(*whole), meshArea(*meshOut), 1e-3 * meshArea(*whole));
+    whole->removeReference();
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, ASnapshotRerunsToTheSameMeshAndAMissingOneFails)
+{
+    const std::string name = ::testing::TempDir() + "zvaiSplitDrivers" + std::to_string(getpid()) + ".zvt";
+    split.m_saveInputSnapshot = true;
+    split.m_snapshotFilename = name.c_str();
+    ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *meshOut, ZV_NULL, ZV_NULL).m_enum);
+    zvaiNavMesh* rerun = new zvaiNavMesh;
+    ASSERT_EQ(ZV_SUCCESS, Utils::generateFromSnapshotFile(name.c_str(), *rerun, ZV_NULL).m_enum);
+    EXPECT_TRUE(sameMesh(*meshOut, *rerun));
+    rerun->removeReference();
+    std::remove(name.c_str());
+
+    zvaiNavMesh* none = new zvaiNavMesh;
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(ZV_FAILURE, Utils::generateFromSnapshotFile(name.c_str(), *none, ZV_NULL).m_enum);
+        EXPECT_TRUE(capture.hasId(0x11D3F5C9));
+        EXPECT_TRUE(capture.contains("Couldn't load snapshot."));
+    }
+    EXPECT_EQ(0, none->getNumFaces());
+    none->removeReference();
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, AnUnwritableSnapshotWarnsOnceAndTheRunGoesOn)
+{
+    split.m_saveInputSnapshot = true;
+    split.m_snapshotFilename = "/nonexistent-directory/split.zvt";
+    zvTest::MessageCapture capture;
+    for (int run = 0; run < 2; ++run)
+    {
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        EXPECT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, ZV_NULL, ZV_NULL).m_enum);
+        EXPECT_GT(mesh->getNumFaces(), 0);
+        mesh->removeReference();
+    }
+    EXPECT_EQ(1, capture.countId(0x73955703));
+    // The warning may show again for the next test.
+    zvError::getInstance().setEnabled(int(0x73955703), true);
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, TheMultithreadedDriverGivesTheCallingThreadMeshAtEveryThreadCount)
+{
+    split.m_generateClusterGraphs = true;
+    zvaiDirectedGraphExplicitCost* expectedGraph = new zvaiDirectedGraphExplicitCost;
+    ASSERT_EQ(ZV_SUCCESS,
+              Utils::generateSplitNavMesh(settings, split, *geometry, *meshOut, expectedGraph, ZV_NULL).m_enum);
+    for (int threads : {1, 2, 4})
+    {
+        SCOPED_TRACE(threads);
+        zvTaskQueue* queue = new zvTaskQueue;
+        zvCpuThreadPoolCinfo info;
+        info.m_numThreads = threads;
+        zvCpuThreadPool* pool = new zvCpuThreadPool(info);
+        zvUint32 counter = 0;
+        Utils::TaskContext context;
+        context.m_taskQueue = queue;
+        context.m_threadPool = pool;
+        context.m_counter = &counter;
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost;
+        ASSERT_EQ(ZV_SUCCESS,
+                  Utils::generateSplitNavMeshMultithreaded(settings, split, context, *geometry, *mesh, graph).m_enum);
+        EXPECT_EQ(8u, counter);
+        EXPECT_TRUE(sameMesh(*meshOut, *mesh));
+        EXPECT_TRUE(sameGraph(*expectedGraph, *graph));
+
+        // A run stopped before it starts is not combined.
+        zvInt32 abort = 1;
+        context.m_abortFlag = &abort;
+        zvaiNavMesh* stopped = new zvaiNavMesh;
+        EXPECT_EQ(
+            ZV_FAILURE,
+            Utils::generateSplitNavMeshMultithreaded(settings, split, context, *geometry, *stopped, ZV_NULL).m_enum);
+        EXPECT_EQ(0, stopped->getNumFaces());
+        stopped->removeReference();
+        graph->removeReference();
+        mesh->removeReference();
+        pool->removeReference();
+        queue->removeReference();
+    }
+    expectedGraph->removeReference();
+}
+
+TEST(zvaiSplitGenerationCombineTest, UnusedClustersAreRemovedAndTheRestRenumberedDensely)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh;
+    zvaiTest::buildGrid(*mesh, 3, 1, 0.0f);
+    ASSERT_EQ(3, mesh->getNumFaces());
+    zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost;
+    for (int n = 0; n < 5; ++n)
+        zvaiTestDetail::addNode(*graph, zvVector4f(float(n), 0, 0));
+    mesh->m_faces[0].m_clusterIndex = 4;
+    mesh->m_faces[1].m_clusterIndex = -1;
+    mesh->m_faces[2].m_clusterIndex = 1;
+    ASSERT_EQ(ZV_SUCCESS, Utils::removeUnusedClusters(*mesh, *graph).m_enum);
+    EXPECT_EQ(2, graph->getNumNodes());
+    EXPECT_EQ(1, mesh->m_faces[0].m_clusterIndex);
+    EXPECT_EQ(-1, mesh->m_faces[1].m_clusterIndex);
+    EXPECT_EQ(0, mesh->m_faces[2].m_clusterIndex);
+    EXPECT_EQ(1.0f, graph->m_positions[0].getComponent<0>());
+    EXPECT_EQ(4.0f, graph->m_positions[1].getComponent<0>());
+    graph->removeReference();
+    mesh->removeReference();
+}
+
+TEST(zvaiSplitGenerationCombineTest, CuttingTrianglesAppendAfterTheTargetsBits)
+{
+    zvBitField target(3, 0);
+    target.set(1);
+    zvBitField source(35, 0);
+    source.set(0);
+    source.set(34);
+    Utils::appendCuttingTriangles(target, source);
+    ASSERT_EQ(38, target.getSize());
+    for (int b = 0; b < 38; ++b)
+        EXPECT_EQ(b == 1 || b == 3 || b == 37 ? 1 : 0, target.get(b)) << b;
+}
+
+TEST(zvaiSplitGenerationCombineTest, NullMediatorAnswersOnlyBoxQueries)
+{
+    zvaiNavMesh* mesh = new zvaiNavMesh;
+    zvaiTest::buildGrid(*mesh, 3, 1, 0.0f);
+    Utils::NullMediator* mediator = new Utils::NullMediator(mesh);
+    zvaiNavMeshQueryMediator::AabbQueryInput query;
+    // Touching the second face's right side only (closed bounds) and the third face.
+    query.m_aabb.m_min.set(2.0f, 0.2f, -1.0f, 0.0f);
+    query.m_aabb.m_max.set(2.5f, 0.4f, 1.0f, 0.0f);
+    zvArray<zvUint32> hits;
+    mediator->queryAabb(query, hits);
+    ASSERT_EQ(2, hits.getSize());
+    EXPECT_EQ(zvaiGetPackedKey(0, 1), hits[0]);
+    EXPECT_EQ(zvaiGetPackedKey(0, 2), hits[1]);
+
+    zvTest::MessageCapture capture;
+    zvaiNavMeshQueryMediator::GetClosestPointInput closest;
+    zvVector4f point;
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, mediator->getClosestPoint(closest, point));
+    EXPECT_TRUE(capture.hasId(0x195AA92A));
+    zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput edge;
+    EXPECT_EQ(ZVAI_INVALID_PACKED_KEY, mediator->getClosestBoundaryEdge(edge, point));
+    EXPECT_EQ(1, capture.countId(0x195AA92A));
+    mediator->removeReference();
+    mesh->removeReference();
+}
