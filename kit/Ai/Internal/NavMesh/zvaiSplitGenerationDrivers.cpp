@@ -12,6 +12,7 @@
 #include <Ai/Pathfinding/Multithreaded/Task/Generation/zvaiNavMeshGenerationTask.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
+#include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiChunkShelver.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiCuttingGeometryInfo.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationSnapshot.h>
@@ -292,6 +293,14 @@ zvResult zvaiSplitGenerationUtils::generateFromSnapshotFile(const char* fileName
     }
     zvaiNavMeshGenerationSettings& settings = snapshot->m_generationSnapshot.m_settings;
     clearSnapshotSwitches(settings, snapshot->m_splitSettings);
+    const bool inRange = zvaiValidateRange::validateObject(&settings, zvaiNavMeshGenerationSettingsClass);
+    if (!(zvaiValidateRange::validateObject(&snapshot->m_splitSettings, zvaiSplitGenerationUtilsSettingsClass) &&
+          inRange))
+    {
+        ZV_WARN(0x11D3F5C9, "Couldn't load snapshot.");
+        delete snapshot;
+        return ZV_FAILURE;
+    }
     const zvResult result = generateSplitNavMesh(settings, snapshot->m_splitSettings,
                                                  snapshot->m_generationSnapshot.m_geometry, meshOut, graphOut, ZV_NULL);
     delete snapshot;

@@ -12,6 +12,9 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiChunkShelver.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationNullMediator.h>
+#include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationSnapshot.h>
+#include <Common/Base/System/Io/OStream/zvOStream.h>
+#include <Common/Serialize/Util/zvSerializeUtil.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
@@ -394,6 +397,51 @@ TEST_F(zvaiSplitGenerationDriversTest, ASnapshotRerunsToTheSameMeshAndAMissingOn
     }
     EXPECT_EQ(0, none->getNumFaces());
     none->removeReference();
+}
+
+TEST_F(zvaiSplitGenerationDriversTest, ARerunWritesNoFilesTheSnapshotNamesAndRefusesSettingsOutOfRange)
+{
+    const std::string base = ::testing::TempDir() + "zvaiSplitCrafted" + std::to_string(getpid());
+    const std::string file = base + ".zvt";
+    const std::string named = base + "_named.zvt";
+    const std::string chunkSnapshot = base + "_gen_meshsnapshot_0.zvt";
+    // A crafted file: every snapshot switch on, pointing at names of its own.
+    split.m_saveInputSnapshot = true;
+    split.m_snapshotFilename = named.c_str();
+    settings.m_saveInputSnapshot = true;
+    settings.m_snapshotFilename = (base + "_gen.zvt").c_str();
+    settings.m_simplificationSettings.m_saveInputSnapshot = true;
+    settings.m_simplificationSettings.m_snapshotFilename = (base + "_simp.zvt").c_str();
+    auto write = [&]
+    {
+        zvaiSplitGenerationSnapshot* snapshot = new zvaiSplitGenerationSnapshot(*geometry, settings, split);
+        zvOstream* stream = new zvOstream(file.c_str());
+        ASSERT_TRUE(stream->isOk());
+        ASSERT_TRUE(zvSerializeUtil::saveTagfile(snapshot, zvaiSplitGenerationSnapshotClass, stream->getStreamWriter())
+                        .isSuccess());
+        stream->removeReference();
+        delete snapshot;
+    };
+    write();
+    zvaiNavMesh* rerun = new zvaiNavMesh;
+    EXPECT_EQ(ZV_SUCCESS, Utils::generateFromSnapshotFile(file.c_str(), *rerun, ZV_NULL).m_enum);
+    EXPECT_GT(rerun->getNumFaces(), 0);
+    for (const std::string& name : {named, chunkSnapshot, base + "_gen.zvt", base + "_simp.zvt"})
+        EXPECT_NE(0, access(name.c_str(), F_OK)) << name;
+    rerun->removeReference();
+
+    // A height no character can have.
+    settings.m_characterHeight = -1.0f;
+    write();
+    zvaiNavMesh* refused = new zvaiNavMesh;
+    {
+        zvTest::MessageCapture capture;
+        EXPECT_EQ(ZV_FAILURE, Utils::generateFromSnapshotFile(file.c_str(), *refused, ZV_NULL).m_enum);
+        EXPECT_TRUE(capture.hasId(0x11D3F5C9));
+    }
+    EXPECT_EQ(0, refused->getNumFaces());
+    refused->removeReference();
+    std::remove(file.c_str());
 }
 
 TEST_F(zvaiSplitGenerationDriversTest, AnUnwritableSnapshotWarnsOnceAndTheRunGoesOn)

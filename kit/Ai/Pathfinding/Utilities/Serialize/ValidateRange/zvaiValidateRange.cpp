@@ -122,39 +122,43 @@ namespace
     };
 } // namespace
 
-void zvaiValidateRange::validateReal(const zvClass& klass, const zvRangeRealAttribute* range, zvReal value,
+bool zvaiValidateRange::validateReal(const zvClass& klass, const zvRangeRealAttribute* range, zvReal value,
                                      const zvClassMember& member)
 {
     ZV_ASSERT(ID_RANGE_MISSING, range != ZV_NULL, "range");
     if (range == ZV_NULL)
     {
-        return;
+        return true;
     }
     // A NaN compares false with both bounds: the negated tests take it as outside.
     const bool outsideAllowed = !(value >= range->m_absmin) || !(value <= range->m_absmax);
     const bool outsideRecommended = !(value >= range->m_softmin) || !(value <= range->m_softmax);
     report(klass, member, value, range->m_absmin, range->m_absmax, range->m_softmin, range->m_softmax, outsideAllowed,
            outsideRecommended);
+    return !outsideAllowed;
 }
 
-void zvaiValidateRange::validateInt(zvInt32 value, const zvClass& klass, const zvClassMember& member,
+bool zvaiValidateRange::validateInt(zvInt32 value, const zvClass& klass, const zvClassMember& member,
                                     const zvRangeInt32Attribute* range)
 {
     ZV_ASSERT(ID_RANGE_MISSING, range != ZV_NULL, "range");
     if (range == ZV_NULL)
     {
-        return;
+        return true;
     }
-    report(klass, member, value, range->m_absmin, range->m_absmax, range->m_softmin, range->m_softmax,
-           value < range->m_absmin || value > range->m_absmax, value < range->m_softmin || value > range->m_softmax);
+    const bool outsideAllowed = value < range->m_absmin || value > range->m_absmax;
+    report(klass, member, value, range->m_absmin, range->m_absmax, range->m_softmin, range->m_softmax, outsideAllowed,
+           value < range->m_softmin || value > range->m_softmax);
+    return !outsideAllowed;
 }
 
-void zvaiValidateRange::validateObject(const void* object, const zvClass& klass)
+bool zvaiValidateRange::validateObject(const void* object, const zvClass& klass)
 {
     if (object == ZV_NULL)
     {
-        return;
+        return true;
     }
+    bool allowed = true;
     const char* base = static_cast<const char*>(object);
     for (int i = 0; i < klass.getNumMembers(); ++i)
     {
@@ -173,19 +177,23 @@ void zvaiValidateRange::validateObject(const void* object, const zvClass& klass)
                 {
                     zvReal value;
                     std::memcpy(&value, at, sizeof(value));
-                    validateReal(klass, static_cast<const zvRangeRealAttribute*>(v.m_object), value, member);
+                    allowed =
+                        validateReal(klass, static_cast<const zvRangeRealAttribute*>(v.m_object), value, member) &&
+                        allowed;
                 }
                 else if (isRangeClass(v.m_class, zvRangeInt32AttributeClass))
                 {
                     zvInt32 value;
                     std::memcpy(&value, at, sizeof(value));
-                    validateInt(value, klass, member, static_cast<const zvRangeInt32Attribute*>(v.m_object));
+                    allowed =
+                        validateInt(value, klass, member, static_cast<const zvRangeInt32Attribute*>(v.m_object)) &&
+                        allowed;
                 }
             }
             break;
         }
         case zvClassMember::TYPE_STRUCT:
-            validateObject(at, member.getStructClass());
+            allowed = validateObject(at, member.getStructClass()) && allowed;
             break;
         case zvClassMember::TYPE_ARRAY:
         case zvClassMember::TYPE_INPLACEARRAY:
@@ -201,7 +209,9 @@ void zvaiValidateRange::validateObject(const void* object, const zvClass& klass)
             const zvClass& elementClass = member.getStructClass();
             for (int e = 0; header.m_data != ZV_NULL && e < header.m_size; ++e)
             {
-                validateObject(header.m_data + std::ptrdiff_t(e) * elementClass.getObjectSize(), elementClass);
+                allowed =
+                    validateObject(header.m_data + std::ptrdiff_t(e) * elementClass.getObjectSize(), elementClass) &&
+                    allowed;
             }
             break;
         }
@@ -209,4 +219,5 @@ void zvaiValidateRange::validateObject(const void* object, const zvClass& klass)
             break;
         }
     }
+    return allowed;
 }
