@@ -17,12 +17,11 @@
 #include <Common/Serialize/Util/zvSerializeUtil.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
-#include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Support/Ai/zvaiTestMeshes.h>
-#include <Common/Base/Thread/Task/zvTaskQueue.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvaiNavMeshGenerationScenes.h"
+#include "zvaiSplitGenerationTestScene.h"
 #include "zvaiNavMeshTestPaths.h"
 
 #include <gtest/gtest.h>
@@ -113,24 +112,6 @@ namespace
         return groups;
     }
 
-    template <typename T> bool sameArray(const zvArray<T>& a, const zvArray<T>& b)
-    {
-        return a.getSize() == b.getSize() && std::memcmp(a.begin(), b.begin(), sizeof(T) * size_t(a.getSize())) == 0;
-    }
-
-    bool sameMesh(const zvaiNavMesh& a, const zvaiNavMesh& b)
-    {
-        return sameArray(a.m_faces, b.m_faces) && sameArray(a.m_edges, b.m_edges) &&
-               sameArray(a.m_vertices, b.m_vertices) && sameArray(a.m_edgeData, b.m_edgeData) &&
-               sameArray(a.m_faceData, b.m_faceData);
-    }
-
-    bool sameGraph(const zvaiDirectedGraphExplicitCost& a, const zvaiDirectedGraphExplicitCost& b)
-    {
-        return sameArray(a.m_positions, b.m_positions) && sameArray(a.m_nodes, b.m_nodes) &&
-               sameArray(a.m_edges, b.m_edges);
-    }
-
     /// Every call, in order, as a line of text.
     struct RecordingListener : Utils::ProgressListener
     {
@@ -192,11 +173,7 @@ namespace
                 zvFileSystem::replaceInstance(new zvPosixFileSystem());
             }
             settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
-            // Boxes on and beside the chunk borders of a 2 x 2 split.
-            addFloor(*geometry, 0, 0, 40, 40, 0);
-            addBox(*geometry, 5, 5, 0, 9, 9, 2.0f);
-            addBox(*geometry, 18, 25, 0, 23, 29, 2.0f);
-            addBox(*geometry, 28, 12, 0, 32, 22, 2.0f);
+            zvaiSplitTest::addFloorWithBoxes(*geometry);
             split.m_simplificationOptions = Utils::SIMPLIFY_INDIVIDUALLY;
             split.m_numX = 2;
             split.m_numY = 2;
@@ -384,7 +361,7 @@ TEST_F(zvaiSplitGenerationDriversTest, ASnapshotRerunsToTheSameMeshAndAMissingOn
     ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *meshOut, ZV_NULL, ZV_NULL).m_enum);
     zvaiNavMesh* rerun = new zvaiNavMesh;
     ASSERT_EQ(ZV_SUCCESS, Utils::generateFromSnapshotFile(name.c_str(), *rerun, ZV_NULL).m_enum);
-    EXPECT_TRUE(sameMesh(*meshOut, *rerun));
+    EXPECT_TRUE(zvaiSplitTest::sameMesh(*meshOut, *rerun));
     rerun->removeReference();
     std::remove(name.c_str());
 
@@ -459,49 +436,6 @@ TEST_F(zvaiSplitGenerationDriversTest, AnUnwritableSnapshotWarnsOnceAndTheRunGoe
     EXPECT_EQ(1, capture.countId(0x73955703));
     // The warning may show again for the next test.
     zvError::getInstance().setEnabled(int(0x73955703), true);
-}
-
-TEST_F(zvaiSplitGenerationDriversTest, TheMultithreadedDriverGivesTheCallingThreadMeshAtEveryThreadCount)
-{
-    split.m_generateClusterGraphs = true;
-    zvaiDirectedGraphExplicitCost* expectedGraph = new zvaiDirectedGraphExplicitCost;
-    ASSERT_EQ(ZV_SUCCESS,
-              Utils::generateSplitNavMesh(settings, split, *geometry, *meshOut, expectedGraph, ZV_NULL).m_enum);
-    for (int threads : {1, 2, 4})
-    {
-        SCOPED_TRACE(threads);
-        zvTaskQueue* queue = new zvTaskQueue;
-        zvCpuThreadPoolCinfo info;
-        info.m_numThreads = threads;
-        zvCpuThreadPool* pool = new zvCpuThreadPool(info);
-        zvUint32 counter = 0;
-        Utils::TaskContext context;
-        context.m_taskQueue = queue;
-        context.m_threadPool = pool;
-        context.m_counter = &counter;
-        zvaiNavMesh* mesh = new zvaiNavMesh;
-        zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost;
-        ASSERT_EQ(ZV_SUCCESS,
-                  Utils::generateSplitNavMeshMultithreaded(settings, split, context, *geometry, *mesh, graph).m_enum);
-        EXPECT_EQ(8u, counter);
-        EXPECT_TRUE(sameMesh(*meshOut, *mesh));
-        EXPECT_TRUE(sameGraph(*expectedGraph, *graph));
-
-        // A run stopped before it starts is not combined.
-        zvInt32 abort = 1;
-        context.m_abortFlag = &abort;
-        zvaiNavMesh* stopped = new zvaiNavMesh;
-        EXPECT_EQ(
-            ZV_FAILURE,
-            Utils::generateSplitNavMeshMultithreaded(settings, split, context, *geometry, *stopped, ZV_NULL).m_enum);
-        EXPECT_EQ(0, stopped->getNumFaces());
-        stopped->removeReference();
-        graph->removeReference();
-        mesh->removeReference();
-        pool->removeReference();
-        queue->removeReference();
-    }
-    expectedGraph->removeReference();
 }
 
 TEST(zvaiSplitGenerationCombineTest, UnusedClustersAreRemovedAndTheRestRenumberedDensely)
