@@ -4,12 +4,65 @@
 #include <Ai/Internal/Boolean/GeometryCarverExtractor/zvaiCarverTree.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectRayTriangle.h>
 
 #include <cfloat>
 
 zvaiCuttingGeometryRaycaster::zvaiCuttingGeometryRaycaster() : m_filter(0.001f) {}
+
+namespace
+{
+    /// The farthest any input vertex of the raycaster lies along d (0 without triangle geometry).
+    zvReal farthestAlong(const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& d)
+    {
+        zvReal farthest = 0.0f;
+        if (raycaster.m_geometry != ZV_NULL)
+        {
+            for (const zvVector4f& p : raycaster.m_geometry->m_vertices)
+            {
+                farthest = zvMath::max2(farthest, p.dot<3>(d).getReal());
+            }
+        }
+        return farthest;
+    }
+
+    /// A cutting face lying in the walkable triangle's plane and facing down onto it sits in the hit
+    /// filter's band at the confirmation ray's start, so the ray passes it. Standing on such a face's
+    /// back is standing inside the closed solid it bottoms, as long as the solid goes on above the
+    /// character's height: the triangle is unreachable when a ray from just above it meets anything
+    /// up to the top of the input. A two-sided floor under open sky meets nothing and stays.
+    bool isUnderFlushBottom(const zvaiEdgeGeometryRaycaster& raycaster, int face, const zvVector4f& c,
+                            const zvVector4f& d, zvSimdReal startOffset, bool& topKnown, zvReal& top)
+    {
+        if (face <= 0 || face >= raycaster.m_facePlanes.getSize())
+        {
+            return false;
+        }
+        const zvVector4f& plane = raycaster.m_facePlanes[face];
+        const zvReal facing = plane.dot<3>(d).getReal();
+        const zvReal distance = plane.dot<3>(c).getReal() + plane.getComponent<3>();
+        if (!(facing < 0.0f) || !(zvMath::fabs(distance) <= 1.05f * startOffset.getReal()))
+        {
+            return false;
+        }
+        if (!topKnown)
+        {
+            top = farthestAlong(raycaster, d);
+            topKnown = true;
+        }
+        const zvReal reach = top - c.dot<3>(d).getReal() + 1.0f;
+        if (!(reach > 0.0f))
+        {
+            return false;
+        }
+        zvVector4f from, to;
+        from.setAddMul(c, d, startOffset);
+        to.setAddMul(c, d, zvSimdReal(reach));
+        return raycaster.castSegment(from, to);
+    }
+} // namespace
 
 zvaiCuttingGeometryRaycaster::~zvaiCuttingGeometryRaycaster()
 {
@@ -174,6 +227,9 @@ zvResult zvaiNavMeshGenerationUtils::removeUnreachableTriangles(
     const zvSimdReal h(settings.m_characterHeight);
     const zvSimdReal startOffset(0.001f);
     const int numFaces = trisPerFace.getSize();
+    // The top of the input along up, found on first need; a climbing triangle has its own up.
+    bool topKnown = false;
+    zvReal top = 0.0f;
     for (int face = 0, t = 0; face < numFaces; ++face)
     {
         if (callback && callbackContext)
@@ -208,7 +264,9 @@ zvResult zvaiNavMeshGenerationUtils::removeUnreachableTriangles(
                 zvaiTimedScope scope(timers.m_timer_rayCast);
                 zvVector4f fraction;
                 fraction.setAll(1.0f);
-                marked = raycaster.castRayAgainstFace((*rayResults)[t], from[0], to[0], fraction);
+                marked = raycaster.castRayAgainstFace((*rayResults)[t], from[0], to[0], fraction) ||
+                         isUnderFlushBottom(raycaster, (*rayResults)[t], c, d, startOffset, topKnown, top);
+                topKnown = topKnown && !climbing;
             }
             if (!marked)
             {

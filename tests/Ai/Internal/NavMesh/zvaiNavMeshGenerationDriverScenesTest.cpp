@@ -83,25 +83,6 @@ namespace
         }
     }
 
-    int nearestFace(const zvaiNavMesh& mesh, const zvVector4f& p)
-    {
-        int best = -1;
-        float bestDistance = std::numeric_limits<float>::max();
-        for (int f = 0; f < mesh.getNumFaces(); ++f)
-        {
-            zvVector4f c;
-            zvaiNavMeshUtils::calcFaceCentroid(mesh, f, c);
-            c.sub(p);
-            const float d = c.dot<3>(c).getReal();
-            if (d < bestDistance)
-            {
-                bestDistance = d;
-                best = f;
-            }
-        }
-        return best;
-    }
-
     bool pathFound(zvaiNavMesh& mesh, const zvVector4f& from, const zvVector4f& to)
     {
         const int a = nearestFace(mesh, from), b = nearestFace(mesh, to);

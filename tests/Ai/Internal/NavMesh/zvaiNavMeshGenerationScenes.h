@@ -3,7 +3,10 @@
 // Small scenes for whole generations: floors, boxes and risers as triangle soups, faces outward.
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+
+#include <limits>
 
 namespace zvaiGenerationScenes
 {
@@ -66,5 +69,25 @@ namespace zvaiGenerationScenes
                 total += area;
         }
         return total;
+    }
+
+    /// The face whose centroid is nearest to p, or -1 without faces.
+    inline int nearestFace(const zvaiNavMesh& mesh, const zvVector4f& p)
+    {
+        int best = -1;
+        float bestDistance = std::numeric_limits<float>::max();
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            zvVector4f c;
+            zvaiNavMeshUtils::calcFaceCentroid(mesh, f, c);
+            c.sub(p);
+            const float d = c.dot<3>(c).getReal();
+            if (d < bestDistance)
+            {
+                bestDistance = d;
+                best = f;
+            }
+        }
+        return best;
     }
 } // namespace zvaiGenerationScenes
