@@ -492,6 +492,51 @@ TEST_F(NavoraScene, AWalkerPassesRestingBoxesToItsGoalAndAsksAgainWhenABoxFallsO
     EXPECT_GT(requestsAfterDrop, requestsBeforeDrop);
 }
 
+TEST_F(NavoraScene, EveryWalkerReachesAGoalOnTheDeckByTheRampAndByTheStairs)
+{
+    // The floor's edge beside the ramp and the stairs is linked to their sides up to half a metre higher:
+    // a walker crossing such a link must step onto the face above, not stay on the floor's edge.
+    struct Case
+    {
+        zvvVec3 goal;
+        int frames; ///< enough at 1.5 m/s for the farthest walker's way round the inner wall
+    };
+    const Case cases[] = {{{800.0f, -1050.0f, 100.0f}, 1500}, {{1100.0f, -800.0f, 100.0f}, 1500}};
+    for (const Case& c : cases)
+    {
+        std::vector<std::string> states(3);
+        std::vector<float> nearest(3, 1e30f);
+        auto* app = new NavoraLikeApp(
+            [&](NavoraLikeApp& self, int frame)
+            {
+                if (frame == 0)
+                {
+                    self.m_end = c.goal;
+                    return;
+                }
+                const char* const keys[] = {"Walker0", "Walker1", "Walker2"};
+                for (size_t i = 0; i < 3; ++i)
+                {
+                    OrvBaseEntity_cl* walker = Orvex::Game.SearchEntity(keys[i]);
+                    states[i] =
+                        vZentovAiCharacter::GetStateName(walker->GetComponentOfType<vZentovAiCharacter>()->GetState());
+                    const zvvVec3 p = walker->GetPosition();
+                    if (std::fabs(p.z - c.goal.z) < 1.0f)
+                    {
+                        nearest[i] = std::min(nearest[i], std::hypot(p.x - c.goal.x, p.y - c.goal.y));
+                    }
+                }
+            });
+        ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", std::to_string(c.frames)}));
+        for (size_t i = 0; i < states.size(); ++i)
+        {
+            // Reached on the goal's level (the others arriving may push it away again).
+            EXPECT_LT(nearest[i], 60.0f) << "goal " << c.goal.x << "," << c.goal.y << " walker " << i;
+            EXPECT_EQ("arrived", states[i]) << "goal " << c.goal.x << "," << c.goal.y << " walker " << i;
+        }
+    }
+}
+
 namespace
 {
     /// The traces of Navora's run with a drop every second, one run per thread count, each in a process of

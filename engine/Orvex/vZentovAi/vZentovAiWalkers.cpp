@@ -28,6 +28,16 @@ namespace
     constexpr float GOAL_DECELERATION = 1.5f;
 
     vZentovAiWalkers* s_live = nullptr;
+
+    /// The generated mesh links a floor edge to the side of a ramp or step above it (up to half a metre
+    /// higher): the vertical ray must reach that face, or a walker crossing the link is pulled back onto
+    /// the floor's edge and stays there.
+    zvaiCharacterUtil::ProjectToMeshSettings projectionSettings()
+    {
+        zvaiCharacterUtil::ProjectToMeshSettings settings;
+        settings.m_verticalRayExtent.setAll(0.75f);
+        return settings;
+    }
 } // namespace
 
 /// One walker's character, path and where it is along it.
@@ -322,7 +332,7 @@ void vZentovAiWalkers::step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool)
     behaviors.pushBack(this);
     m_world->stepCharacters(dt, characters, behaviors, pool ? queue : ZV_NULL, pool);
     zvaiCharacterUtil::integrateMotionAndProjectToMesh(zvSimdReal(dt), *m_world, characters.begin(),
-                                                       characters.getSize());
+                                                       characters.getSize(), projectionSettings());
     for (vZentovAiFollower* f : m_followers)
     {
         zvaiCharacter& c = *f->m_character;
