@@ -151,7 +151,7 @@ namespace
     }
 } // namespace
 
-TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceCutsTheMeshAndKeepsWalkersOffRestingBoxes)
+TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceReachesEachEndCutsTheMeshAndKeepsWalkersOffRestingBoxes)
 {
     const std::string a = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + "a.trace";
     const std::string b = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + "b.trace";
@@ -181,6 +181,37 @@ TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceCutsTheMeshAndKeepsWal
             found = found || (!path.empty() && path != "none");
         }
         EXPECT_TRUE(found) << pick;
+    }
+    // Each picked end is reached by every walker (within 60 cm) before the next pick, the last before the
+    // run's end.
+    for (std::size_t i = 0; i < picks.size(); ++i)
+    {
+        const std::string mask = picks[i].substr(0, picks[i].find('@'));
+        if (mask.back() != '2' && mask.back() != '4')
+        {
+            continue;
+        }
+        const int from = clickFrame(picks[i]);
+        const int until = i + 1 < picks.size() ? clickFrame(picks[i + 1]) : int(f.size()) + 1;
+        const std::vector<float> end = numbers(f[std::size_t(from)]["end"]);
+        ASSERT_EQ(end.size(), 3u) << picks[i];
+        std::vector<float> nearest;
+        for (int k = from + 1; k < until; ++k)
+        {
+            std::stringstream in(f[std::size_t(k - 1)]["walkers"]);
+            std::size_t w = 0;
+            for (std::string s; std::getline(in, s, ';'); ++w)
+            {
+                const std::vector<float> p = numbers(s.substr(0, s.rfind(',')));
+                nearest.resize(std::max(nearest.size(), w + 1), 1e30f);
+                nearest[w] = std::min(nearest[w], std::hypot(std::hypot(p[0] - end[0], p[1] - end[1]), p[2] - end[2]));
+            }
+        }
+        ASSERT_EQ(nearest.size(), 3u) << picks[i];
+        for (std::size_t w = 0; w < nearest.size(); ++w)
+        {
+            EXPECT_LT(nearest[w], 60.0f) << "walker " << w << " end " << picks[i] << " before frame " << until;
+        }
     }
     // The boxes cut the mesh.
     EXPECT_TRUE(std::any_of(f.begin(), f.end(), [](auto& m) { return m.count("cut") && std::stoi(m.at("cut")) > 0; }));

@@ -62,6 +62,9 @@ vZentovAiWalkers::vZentovAiWalkers(zvaiWorld* world) : zvaiBehavior(world)
     m_goal.setZero();
     m_properties = new zvaiAvoidanceProperties();
     m_properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
+    // Boundaries flooded from a walker's face stop it dead on the ramp's side edge, where the mesh links
+    // the ramp's side to the floor below; those of its face's neighbours keep it off walls all the same.
+    m_properties->m_nearbyBoundariesSearchType = zvaiAvoidanceProperties::SEARCH_NEIGHBORS;
     world->addListener(this);
     s_live = this;
 }
