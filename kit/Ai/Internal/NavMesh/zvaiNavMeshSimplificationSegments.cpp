@@ -694,69 +694,54 @@ bool zvaiNavMeshSimplificationUtils::replaceLoopWithBox(const zvaiNavMeshGenerat
     return true;
 }
 
-zvResult zvaiNavMeshSimplificationUtils::simplifySegment(const zvaiNavMeshGenerationSettings& settings,
-                                                         zvArray<zvVector4f>& vertices, zvArray<Segment>& segments,
-                                                         const zvArrayBase<int>& twins, int segmentIndex, int axisCode,
-                                                         int oppositeAxisCode,
-                                                         const PartitionSegmentMap& partitionSegments,
-                                                         const zvBitField& lockedVertices,
-                                                         zvaiSimplifySegmentsTimers& timers, PlaneFit fitPlane)
+namespace
 {
+    /// Boxes of the segments as they stand, kept across the pass: only the segment being
+    /// simplified and its twin change, so every other box is measured once, not once per
+    /// segment of each partition it borders.
+    struct SegmentBoxes
     {
-        const Segment& seg = segments[segmentIndex];
-        ZV_ASSERT(0x5A1C0E22, seg.m_indices.getSize() >= 2, "indices.getSize() >= 2");
-        // Fewer than two entries have no first and last vertex to keep: nothing to shorten.
-        if (seg.m_indices.getSize() < 2 || (seg.isClosed() && seg.m_indices.getSize() <= 2))
+        zvArray<zvAabb> m_boxes;
+        zvArray<zvUint8> m_known;
+
+        zvResult reset(int numSegments)
         {
+            if (m_boxes.reserve(numSegments) != ZV_SUCCESS || m_known.reserve(numSegments) != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
+            m_boxes.setSize(numSegments);
+            m_known.setSize(numSegments);
+            for (int j = 0; j < numSegments; j++)
+            {
+                m_known[j] = 0;
+            }
             return ZV_SUCCESS;
         }
-        if (!seg.isOK() || !indicesInRange(seg, vertices.getSize()))
+
+        void forget(int j)
         {
-            ZV_ASSERT(0x5A1C0E23, false, "segmentsInOut[segmentIndex].isOK()");
-            return ZV_SUCCESS;
-        }
-    }
-    zvArray<int> neighbours;
-    zvArray<zvAabb> aabbs;
-    {
-        zvaiTimedScope scope(timers.m_timer_gatherSegments);
-        const Segment& seg = segments[segmentIndex];
-        const int sides[2] = {seg.m_partition, seg.m_oppositePartition};
-        for (int side = 0; side < 2; side++)
-        {
-            if (sides[side] < 0)
+            if (j >= 0 && j < m_known.getSize())
             {
-                continue;
-            }
-            for (PartitionSegmentMap::Iterator it = partitionSegments.findKey(zvUint32(sides[side]));
-                 partitionSegments.isValid(it); it = partitionSegments.findNextIndex(it, zvUint32(sides[side])))
-            {
-                if (neighbours.reserve(neighbours.getSize() + 1) != ZV_SUCCESS)
-                {
-                    return ZV_FAILURE;
-                }
-                neighbours.pushBack(int(partitionSegments.getValue(it)));
+                m_known[j] = 0;
             }
         }
-        if (neighbours.getSize() > 1)
+    };
+
+    /// The box of segment j tagged with its index, or false when j cannot be boxed. Only good
+    /// boxes are kept: vertices are only ever appended, so a segment whose indices leave the
+    /// array now may come into it later.
+    bool neighbourBox(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<Segment>& segments, int j,
+                      SegmentBoxes* cache, zvAabb& boxOut)
+    {
+        if (cache && j < cache->m_known.getSize() && cache->m_known[j])
         {
-            zvAlgorithm::quickSort(neighbours.begin(), 0, neighbours.getSize() - 1, [](int a, int b) { return a < b; });
+            boxOut = cache->m_boxes[j];
+            return true;
         }
-    }
-    if (aabbs.reserve(neighbours.getSize()) != ZV_SUCCESS)
-    {
-        return ZV_FAILURE;
-    }
-    for (int k = 0; k < neighbours.getSize(); k++)
-    {
-        const int j = neighbours[k];
-        // The twin runs over the segment's own traced border and is overwritten by its result, so
-        // its stale edges would block every chord through an old vertex.
-        const int twin = segmentIndex < twins.getSize() ? twins[segmentIndex] : -1;
-        if (j == segmentIndex || j == twin || (k > 0 && neighbours[k - 1] == j) || j < 0 || j >= segments.getSize() ||
-            segments[j].m_indices.isEmpty() || !indicesInRange(segments[j], vertices.getSize()))
+        if (segments[j].m_indices.isEmpty() || !indicesInRange(segments[j], vertices.getSize()))
         {
-            continue;
+            return false;
         }
         ZV_ASSERT(0x5A1C0E24, j < (1 << 24), "can only store 24 bit integer");
         zvAabb box;
@@ -768,63 +753,151 @@ zvResult zvaiNavMeshSimplificationUtils::simplifySegment(const zvaiNavMeshGenera
         ZV_ASSERT(0x5A1C0E25, box.isValid(), "segAabb.isValid()");
         if (j >= (1 << 24) || !box.isValid())
         {
-            continue;
+            return false;
         }
         box.m_min.setInt24W(j);
-        aabbs.pushBack(box);
+        if (cache && j < cache->m_known.getSize())
+        {
+            cache->m_boxes[j] = box;
+            cache->m_known[j] = 1;
+        }
+        boxOut = box;
+        return true;
     }
-    // The neighbours go into the tree now: the crossing tests that come before the first corridor
-    // test would otherwise see an empty tree and miss every neighbouring border.
-    zvcdDynamicAabbTree tree;
-    if (!aabbs.isEmpty())
+
+    zvResult simplifyOneSegment(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                                zvArray<Segment>& segments, const zvArrayBase<int>& twins, int segmentIndex,
+                                int axisCode, int oppositeAxisCode, const Utils::PartitionSegmentMap& partitionSegments,
+                                const zvBitField& lockedVertices, zvaiSimplifySegmentsTimers& timers,
+                                Utils::PlaneFit fitPlane, SegmentBoxes* cache)
     {
-        if (tree.reserveLeaves(aabbs.getSize()) != ZV_SUCCESS)
+        typedef Utils::PartitionSegmentMap PartitionSegmentMap;
+        {
+            const Segment& seg = segments[segmentIndex];
+            ZV_ASSERT(0x5A1C0E22, seg.m_indices.getSize() >= 2, "indices.getSize() >= 2");
+            // Fewer than two entries have no first and last vertex to keep: nothing to shorten.
+            if (seg.m_indices.getSize() < 2 || (seg.isClosed() && seg.m_indices.getSize() <= 2))
+            {
+                return ZV_SUCCESS;
+            }
+            if (!seg.isOK() || !indicesInRange(seg, vertices.getSize()))
+            {
+                ZV_ASSERT(0x5A1C0E23, false, "segmentsInOut[segmentIndex].isOK()");
+                return ZV_SUCCESS;
+            }
+        }
+        zvArray<int> neighbours;
+        zvArray<zvAabb> aabbs;
+        {
+            zvaiTimedScope scope(timers.m_timer_gatherSegments);
+            const Segment& seg = segments[segmentIndex];
+            const int sides[2] = {seg.m_partition, seg.m_oppositePartition};
+            for (int side = 0; side < 2; side++)
+            {
+                if (sides[side] < 0)
+                {
+                    continue;
+                }
+                for (PartitionSegmentMap::Iterator it = partitionSegments.findKey(zvUint32(sides[side]));
+                     partitionSegments.isValid(it); it = partitionSegments.findNextIndex(it, zvUint32(sides[side])))
+                {
+                    if (neighbours.reserve(neighbours.getSize() + 1) != ZV_SUCCESS)
+                    {
+                        return ZV_FAILURE;
+                    }
+                    neighbours.pushBack(int(partitionSegments.getValue(it)));
+                }
+            }
+            if (neighbours.getSize() > 1)
+            {
+                zvAlgorithm::quickSort(neighbours.begin(), 0, neighbours.getSize() - 1,
+                                       [](int a, int b) { return a < b; });
+            }
+        }
+        if (aabbs.reserve(neighbours.getSize()) != ZV_SUCCESS)
         {
             return ZV_FAILURE;
         }
-        for (int k = 0; k < aabbs.getSize(); k++)
+        for (int k = 0; k < neighbours.getSize(); k++)
         {
-            zvResult inserted = ZV_SUCCESS;
-            tree.tryInsert(aabbs[k], zvUint32(aabbs[k].m_min.getInt24W()), inserted);
-            if (inserted != ZV_SUCCESS)
+            const int j = neighbours[k];
+            // The twin runs over the segment's own traced border and is overwritten by its result, so
+            // its stale edges would block every chord through an old vertex.
+            const int twin = segmentIndex < twins.getSize() ? twins[segmentIndex] : -1;
+            zvAabb box;
+            if (j == segmentIndex || j == twin || (k > 0 && neighbours[k - 1] == j) || j < 0 ||
+                j >= segments.getSize() || !neighbourBox(vertices, segments, j, cache, box))
+            {
+                continue;
+            }
+            aabbs.pushBack(box);
+        }
+        // The neighbours go into the tree now: the crossing tests that come before the first corridor
+        // test would otherwise see an empty tree and miss every neighbouring border.
+        zvcdDynamicAabbTree tree;
+        if (!aabbs.isEmpty())
+        {
+            if (tree.reserveLeaves(aabbs.getSize()) != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
+            for (int k = 0; k < aabbs.getSize(); k++)
+            {
+                zvResult inserted = ZV_SUCCESS;
+                tree.tryInsert(aabbs[k], zvUint32(aabbs[k].m_min.getInt24W()), inserted);
+                if (inserted != ZV_SUCCESS)
+                {
+                    return ZV_FAILURE;
+                }
+            }
+        }
+        if (axisCode == oppositeAxisCode || oppositeAxisCode == -1)
+        {
+            zvaiTimedScope scope(timers.m_timer_convertToObb);
+            zvResult result = ZV_SUCCESS;
+            const bool boxed = Utils::replaceLoopWithBox(settings, vertices, segments, segmentIndex, axisCode,
+                                                         oppositeAxisCode, tree, result, fitPlane);
+            if (result != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
+            if (boxed)
+            {
+                return ZV_SUCCESS;
+            }
+        }
+        {
+            zvaiTimedScope scope(timers.m_timer_simplifyConvex);
+            if (Utils::simplifyConvex(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode,
+                                      oppositeAxisCode, partitionSegments, timers.m_convexTimers,
+                                      lockedVertices) != ZV_SUCCESS)
             {
                 return ZV_FAILURE;
             }
         }
-    }
-    if (axisCode == oppositeAxisCode || oppositeAxisCode == -1)
-    {
-        zvaiTimedScope scope(timers.m_timer_convertToObb);
-        zvResult result = ZV_SUCCESS;
-        const bool boxed = replaceLoopWithBox(settings, vertices, segments, segmentIndex, axisCode, oppositeAxisCode,
-                                              tree, result, fitPlane);
-        if (result != ZV_SUCCESS)
         {
-            return ZV_FAILURE;
+            zvaiTimedScope scope(timers.m_timer_simplifyConcave);
+            if (Utils::simplifyConcave(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode,
+                                       oppositeAxisCode, partitionSegments) != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
         }
-        if (boxed)
-        {
-            return ZV_SUCCESS;
-        }
+        ZV_ASSERT(0x5A1C0E26, segments[segmentIndex].isOK(), "segmentsInOut[segmentIndex].isOK()");
+        return ZV_SUCCESS;
     }
-    {
-        zvaiTimedScope scope(timers.m_timer_simplifyConvex);
-        if (simplifyConvex(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode, oppositeAxisCode,
-                           partitionSegments, timers.m_convexTimers, lockedVertices) != ZV_SUCCESS)
-        {
-            return ZV_FAILURE;
-        }
-    }
-    {
-        zvaiTimedScope scope(timers.m_timer_simplifyConcave);
-        if (simplifyConcave(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode, oppositeAxisCode,
-                            partitionSegments) != ZV_SUCCESS)
-        {
-            return ZV_FAILURE;
-        }
-    }
-    ZV_ASSERT(0x5A1C0E26, segments[segmentIndex].isOK(), "segmentsInOut[segmentIndex].isOK()");
-    return ZV_SUCCESS;
+} // namespace
+
+zvResult zvaiNavMeshSimplificationUtils::simplifySegment(const zvaiNavMeshGenerationSettings& settings,
+                                                         zvArray<zvVector4f>& vertices, zvArray<Segment>& segments,
+                                                         const zvArrayBase<int>& twins, int segmentIndex, int axisCode,
+                                                         int oppositeAxisCode,
+                                                         const PartitionSegmentMap& partitionSegments,
+                                                         const zvBitField& lockedVertices,
+                                                         zvaiSimplifySegmentsTimers& timers, PlaneFit fitPlane)
+{
+    return simplifyOneSegment(settings, vertices, segments, twins, segmentIndex, axisCode, oppositeAxisCode,
+                              partitionSegments, lockedVertices, timers, fitPlane, ZV_NULL);
 }
 
 zvResult zvaiNavMeshSimplificationUtils::simplifySegments(
@@ -997,6 +1070,11 @@ zvResult zvaiNavMeshSimplificationUtils::simplifySegments(
         }
     }
 
+    SegmentBoxes boxes;
+    if (boxes.reset(numSegments) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
+    }
     zvaiNavMeshGenerationProgressCallbackContext context(&settings);
     context.m_segments = &segments;
     context.m_segmentVertices = &vertices;
@@ -1013,11 +1091,13 @@ zvResult zvaiNavMeshSimplificationUtils::simplifySegments(
         {
             continue;
         }
-        if (simplifySegment(settings, vertices, segments, twinsOut, s, axes[2 * s], axes[2 * s + 1], partitionSegments,
-                            lockedVertices, timers, services.m_fitPlane) != ZV_SUCCESS)
+        if (simplifyOneSegment(settings, vertices, segments, twinsOut, s, axes[2 * s], axes[2 * s + 1],
+                               partitionSegments, lockedVertices, timers, services.m_fitPlane, &boxes) != ZV_SUCCESS)
         {
             return ZV_FAILURE;
         }
+        boxes.forget(s);
+        boxes.forget(twinsOut[s]);
         const int t = twinsOut[s];
         if (t > s)
         {
