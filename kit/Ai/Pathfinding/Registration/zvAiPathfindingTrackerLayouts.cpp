@@ -67,6 +67,14 @@
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiSilhouettePriorityController.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphSearch.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateGenerator.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavVolume/zvaiAabbTreeNavVolumeMediator.h>
+#include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
+#include <Ai/Pathfinding/Common/zvaiPlaneVolume.h>
+#include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+#include <Ai/Pathfinding/Multithreaded/Task/Dynamic/zvaiNavMeshCutFaceTask.h>
 #include <Ai/Pathfinding/Character/Behavior/zvaiBehavior.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiObstacleCollector.h>
 #include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
@@ -421,6 +429,171 @@ namespace
     constexpr Member s_worldSortedRequestMembers[] = {ZV_TRACKED(zvaiWorld::SortedRequest, m_request, void*),
                                                       zvReflect::END_OF_MEMBERS};
 
+    constexpr Member s_directedGraphSearchStartGoalInfoMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphSearch::StartGoalInfo, m_startNodeKeys, const zvUint32*),
+        ZV_TRACKED(zvaiDirectedGraphSearch::StartGoalInfo, m_initialCosts, const zvReal*),
+        ZV_TRACKED(zvaiDirectedGraphSearch::StartGoalInfo, m_goalNodeKeys, const zvUint32*),
+        ZV_TRACKED(zvaiDirectedGraphSearch::StartGoalInfo, m_finalCosts, const zvReal*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_velocityCandidateGeneratorMembers[] = {
+        ZV_TRACKED(zvaiVelocityCandidateGenerator, m_template, const zvUint8*),
+        ZV_TRACKED(zvaiVelocityCandidateGenerator, m_templateForward, const zvVector4f*),
+        ZV_TRACKED(zvaiVelocityCandidateGenerator, m_templateRight, const zvVector4f*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_avoidanceSolverSteeringAgentMembers[] = {
+        ZV_TRACKED(zvaiAvoidanceSolver::SteeringAgent, m_avoidanceProperties, const zvaiAvoidanceProperties*),
+        ZV_TRACKED(zvaiAvoidanceSolver::SteeringAgent, m_localSteeringInput, zvaiLocalSteeringInput),
+        ZV_TRACKED(zvaiAvoidanceSolver::SteeringAgent, m_nearbyAgents, const zvaiAvoidanceSolver::ObstacleAgent*),
+        ZV_TRACKED(zvaiAvoidanceSolver::SteeringAgent, m_boundaryObstacles,
+                   const zvaiAvoidanceSolver::BoundaryObstacle*),
+        ZV_TRACKED(zvaiAvoidanceSolver::SteeringAgent, m_sphereObstacles, const zvaiAvoidanceSolver::SphereObstacle*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_dynamicNavMeshQueryMediatorMembers[] = {
+        ZV_TRACKED(zvaiDynamicNavMeshQueryMediator, m_collection, zvaiStreamingCollection*),
+        ZV_TRACKED(zvaiDynamicNavMeshQueryMediator, m_aabbTree, zvcdDynamicAabbTree*),
+        ZV_TRACKED(zvaiDynamicNavMeshQueryMediator, m_cutter, zvaiNavMeshCutter*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_aabbTreeNavVolumeMediatorMembers[] = {
+        ZV_TRACKED(zvaiAabbTreeNavVolumeMediator, m_navVolume, zvaiNavVolume*),
+        ZV_TRACKED(zvaiAabbTreeNavVolumeMediator, m_tree, zvcdStaticAabbTree*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_dynamicNavVolumeMediatorMembers[] = {
+        ZV_TRACKED(zvaiDynamicNavVolumeMediator, m_collection, zvaiStreamingCollection*),
+        ZV_TRACKED(zvaiDynamicNavVolumeMediator, m_aabbTree, zvcdDynamicAabbTree*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_invertedAabbVolumeMembers[] = {ZV_TRACKED(zvaiInvertedAabbVolume, m_geometry, zvGeometry),
+                                                      zvReflect::END_OF_MEMBERS};
+    constexpr Member s_planeVolumeMembers[] = {
+        ZV_TRACKED(zvaiPlaneVolume, m_planes, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPlaneVolume, m_geometry, zvGeometry), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshCutterMeshInfoMembers[] = {
+        ZV_TRACKED(zvaiNavMeshCutter::MeshInfo, m_magic, zvArray<zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_overlapManagerSectionGeneratorDataMembers[] = {
+        ZV_TRACKED(zvaiOverlapManagerSection::GeneratorData, m_context, zvaiSilhouetteGeneratorSectionContext),
+        ZV_TRACKED(zvaiOverlapManagerSection::GeneratorData, m_overlappedFaces,
+                   zvArray<zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_silhouetteGeneratorSectionContextMembers[] = {
+        ZV_TRACKED(zvaiSilhouetteGeneratorSectionContext, m_generator, zvaiSilhouetteGenerator*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_physicsBridgeBaseMembers[] = {ZV_TRACKED(zvaiPhysicsBridgeBase, m_aiWorld, zvaiWorld*),
+                                                     zvReflect::END_OF_MEMBERS};
+    constexpr Member s_pointCloudSilhouetteGeneratorMembers[] = {
+        ZV_TRACKED(zvaiPointCloudSilhouetteGenerator, m_cachedSilhouettes, zvaiConvexSilhouetteSet*),
+        ZV_TRACKED(zvaiPointCloudSilhouetteGenerator, m_localPoints, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPointCloudSilhouetteGenerator, m_silhouetteSizes, zvArray<zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_silhouetteGeneratorMembers[] = {
+        ZV_TRACKED(zvaiSilhouetteGenerator, m_cachedSilhouettes, zvaiConvexSilhouetteSet*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_convexSilhouetteSetMembers[] = {
+        ZV_TRACKED(zvaiConvexSilhouetteSet, m_vertexPool, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiConvexSilhouetteSet, m_silhouetteOffsets, zvArray<zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_directedGraphExplicitCostMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphExplicitCost, m_positions, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphExplicitCost, m_nodes,
+                   zvArray<zvaiDirectedGraphExplicitCost::Node, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphExplicitCost, m_edges,
+                   zvArray<zvaiDirectedGraphExplicitCost::Edge, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphExplicitCost, m_nodeData, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphExplicitCost, m_edgeData, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphExplicitCost, m_streamingSets, zvArray<zvaiStreamingSet, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_directedGraphExplicitCostBuilderMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphExplicitCostBuilder, m_positions, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphExplicitCostBuilder, m_links,
+                   zvArray<zvaiDirectedGraphExplicitCostBuilder::Link, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_hashingDirectedGraphBuilderMembers[] = {
+        ZV_TRACKED(zvaiHashingDirectedGraphBuilder, m_positions, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiHashingDirectedGraphBuilder, m_links,
+                   zvArray<zvaiDirectedGraphExplicitCostBuilder::Link, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiHashingDirectedGraphBuilder, m_keyToIndexMap,
+                   zvPointerMap<zvUint64, zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_directedGraphInstanceMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphInstance, m_originalGraph, zvaiDirectedGraphExplicitCost*),
+        ZV_TRACKED(zvaiDirectedGraphInstance, m_nodeMap, zvArray<zvInt32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphInstance, m_instancedNodes,
+                   zvArray<zvaiDirectedGraphInstance::InstancedNode, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphInstance, m_ownedEdges,
+                   zvArray<zvaiDirectedGraphInstance::Edge, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphInstance, m_ownedEdgeData,
+                   zvArray<zvaiDirectedGraphInstance::EdgeData, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphInstance, m_userEdgeCount, zvArray<zvInt32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiDirectedGraphInstance, m_freeEdgeBlocks,
+                   zvArray<zvaiDirectedGraphInstance::FreeBlockList, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_directedGraphNodePairInfoMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphNodePairInfo, m_currentNodeInfo, zvaiDirectedGraphNodePairInfo::NodeInfo),
+        ZV_TRACKED(zvaiDirectedGraphNodePairInfo, m_adjacentNodeInfo, zvaiDirectedGraphNodePairInfo::NodeInfo),
+        ZV_TRACKED(zvaiDirectedGraphNodePairInfo, m_edge, const zvaiDirectedGraphExplicitCost::Edge*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshCutFaceTaskMembers[] = {
+        ZV_TRACKED(zvaiNavMeshCutFaceTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiNavMeshCutFaceTask, m_meshInstance, const zvaiNavMeshInstance*),
+        ZV_TRACKED(zvaiNavMeshCutFaceTask, m_generatorContexts, zvaiSilhouetteGeneratorSectionContext* const*),
+        ZV_TRACKED(zvaiNavMeshCutFaceTask, m_results, zvaiFaceCutResults*),
+        ZV_TRACKED(zvaiNavMeshCutFaceTask, m_generationParams, const zvaiSilhouetteGenerationParameters*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshAStarTaskMembers[] = {
+        ZV_TRACKED(zvaiNavMeshAStarTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiNavMeshAStarTask, m_searchParameters, zvaiNavMeshPathSearchParameters),
+        ZV_TRACKED(zvaiNavMeshAStarTask, m_streamingSectionInfo,
+                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiNavMeshAStarTask, m_commands, zvaiNavMeshAStarCommand*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navMeshPathfindingTaskMembers[] = {
+        ZV_TRACKED(zvaiNavMeshPathfindingTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiNavMeshPathfindingTask, m_searchParameters, zvaiNavMeshPathSearchParameters),
+        ZV_TRACKED(zvaiNavMeshPathfindingTask, m_streamingSectionInfo,
+                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiNavMeshPathfindingTask, m_commands, zvaiNavMeshAStarCommand*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeAStarTaskMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeAStarTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiNavVolumeAStarTask, m_searchParameters, zvaiNavVolumePathSearchParameters),
+        ZV_TRACKED(zvaiNavVolumeAStarTask, m_streamingSectionInfo,
+                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiNavVolumeAStarTask, m_commands, zvaiNavVolumeAStarCommand*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumePathfindingTaskMembers[] = {
+        ZV_TRACKED(zvaiNavVolumePathfindingTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiNavVolumePathfindingTask, m_searchParameters, zvaiNavVolumePathSearchParameters),
+        ZV_TRACKED(zvaiNavVolumePathfindingTask, m_streamingSectionInfo,
+                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiNavVolumePathfindingTask, m_commands, zvaiNavVolumeAStarCommand*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_navVolumeInstanceMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeInstance, m_originalVolume, zvaiNavVolume*),
+        ZV_TRACKED(zvaiNavVolumeInstance, m_cellMap, zvArray<zvInt32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavVolumeInstance, m_instancedCells,
+                   zvArray<zvaiNavVolumeInstance::CellInstance, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavVolumeInstance, m_ownedEdges, zvArray<zvaiNavVolumeInstance::Edge, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_hierarchyUtilsClusterSettingsMembers[] = {
+        ZV_TRACKED(zvaiHierarchyUtils::ClusterSettings, m_searchParameters, zvaiNavMeshPathSearchParameters),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_pathfindingUtilFindPathInputMembers[] = {
+        ZV_TRACKED(zvaiPathfindingUtil::FindPathInput, m_goalPoints, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPathfindingUtil::FindPathInput, m_goalFaceKeys,
+                   zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPathfindingUtil::FindPathInput, m_searchParameters, zvaiNavMeshPathSearchParameters),
+        ZV_TRACKED(zvaiPathfindingUtil::FindPathInput, m_searchBuffers, zvaiSearchParameters::SearchBuffers),
+        ZV_TRACKED(zvaiPathfindingUtil::FindPathInput, m_hierarchySearchBuffers, zvaiSearchParameters::SearchBuffers),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_volumePathfindingUtilFindPathInputMembers[] = {
+        ZV_TRACKED(zvaiVolumePathfindingUtil::FindPathInput, m_goalPoints,
+                   zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiVolumePathfindingUtil::FindPathInput, m_goalCellKeys,
+                   zvArray<zvaiPackedKey, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiVolumePathfindingUtil::FindPathInput, m_searchParameters, zvaiNavVolumePathSearchParameters),
+        ZV_TRACKED(zvaiVolumePathfindingUtil::FindPathInput, m_searchBuffers, zvaiSearchParameters::SearchBuffers),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_worldCinfoMembers[] = {
+        ZV_TRACKED(zvaiWorld::Cinfo, m_avoidancePairProps, zvaiAvoidancePairProperties*),
+        ZV_TRACKED(zvaiWorld::Cinfo, m_pathfindingInput, zvaiPathfindingUtil::FindPathInput),
+        ZV_TRACKED(zvaiWorld::Cinfo, m_volumePathfindingInput, zvaiVolumePathfindingUtil::FindPathInput),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_worldCharacterStepCallbackContextMembers[] = {
+        ZV_TRACKED(zvaiWorld::CharacterStepCallbackContext, m_world, zvaiWorld*),
+        ZV_TRACKED(zvaiWorld::CharacterStepCallbackContext, m_characters, const zvArrayBase<zvaiCharacter*>*),
+        ZV_TRACKED(zvaiWorld::CharacterStepCallbackContext, m_localSteeringInputs,
+                   const zvArrayBase<zvaiLocalSteeringInput>*),
+        zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvaiAstarCostModifier>("zvaiAstarCostModifier", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAstarCostModifier::CostModifierType>("zvaiAstarCostModifier::CostModifierType",
@@ -437,6 +610,9 @@ namespace
         zvReflect::classLayout<zvaiDefaultAstarEdgeFilter>("zvaiDefaultAstarEdgeFilter", s_scope, "zvaiAstarEdgeFilter",
                                                            true),
         zvReflect::basicLayoutRow<zvaiHeapOpenSet::IndexCostPair>("zvaiHeapOpenSet::IndexCostPair", s_scope),
+        zvReflect::classLayout<zvaiDirectedGraphSearch::StartGoalInfo>(
+            "zvaiDirectedGraphSearch::StartGoalInfo", s_scope, s_directedGraphSearchStartGoalInfoMembers, ZV_NULL,
+            false),
         zvReflect::classLayout<zvaiNavMeshSearch::StartGoalInfo>("zvaiNavMeshSearch::StartGoalInfo", s_scope,
                                                                  s_navMeshSearchStartGoalInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeSearch::StartGoalInfo>(
@@ -469,6 +645,8 @@ namespace
                                                       ZV_NULL, false),
         zvReflect::classLayout<zvaiSimpleObstacleGenerator>("zvaiSimpleObstacleGenerator", s_scope,
                                                             s_simpleObstacleGeneratorMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiVelocityCandidateGenerator>("zvaiVelocityCandidateGenerator", s_scope,
+                                                               s_velocityCandidateGeneratorMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiMovementProperties>("zvaiMovementProperties", s_scope),
         zvReflect::basicLayoutRow<zvaiAvoidanceProperties::NearbyBoundariesSearchType>(
             "zvaiAvoidanceProperties::NearbyBoundariesSearchType", s_scope),
@@ -483,6 +661,8 @@ namespace
                                                                          s_scope),
         zvReflect::classLayout<zvaiAvoidanceSolver::ObstacleAgent>(
             "zvaiAvoidanceSolver::ObstacleAgent", s_scope, s_avoidanceSolverObstacleAgentMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiAvoidanceSolver::SteeringAgent>(
+            "zvaiAvoidanceSolver::SteeringAgent", s_scope, s_avoidanceSolverSteeringAgentMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAvoidanceSolverUtils>("zvaiAvoidanceSolverUtils", s_scope),
         zvReflect::classLayout<zvaiLocalSteeringFilter>("zvaiLocalSteeringFilter", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiLocalSteeringInput>("zvaiLocalSteeringInput", s_scope, s_localSteeringInputMembers,
@@ -513,6 +693,8 @@ namespace
         zvReflect::basicLayoutRow<zvaiPath::PathPointBits>("zvaiPath::PathPointBits", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::ReferenceFrame>("zvaiPath::ReferenceFrame", s_scope),
         zvReflect::basicLayoutRow<zvaiPath::PathPoint>("zvaiPath::PathPoint", s_scope),
+        zvReflect::classLayout<zvaiDynamicNavMeshQueryMediator>("zvaiDynamicNavMeshQueryMediator", s_scope,
+                                                                s_dynamicNavMeshQueryMediatorMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshQueryMediator>("zvaiNavMeshQueryMediator", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshQueryMediator::QueryInputBase>(
             "zvaiNavMeshQueryMediator::QueryInputBase", s_scope, s_navMeshQueryMediatorQueryInputBaseMembers, ZV_NULL,
@@ -533,6 +715,10 @@ namespace
                                                                            s_scope),
         zvReflect::classLayout<zvaiStaticTreeNavMeshQueryMediator>("zvaiStaticTreeNavMeshQueryMediator", s_scope,
                                                                    s_staticTreeMediatorMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiAabbTreeNavVolumeMediator>("zvaiAabbTreeNavVolumeMediator", s_scope,
+                                                              s_aabbTreeNavVolumeMediatorMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiDynamicNavVolumeMediator>("zvaiDynamicNavVolumeMediator", s_scope,
+                                                             s_dynamicNavVolumeMediatorMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeMediator>("zvaiNavVolumeMediator", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeMediator::QueryInputBase>(
             "zvaiNavVolumeMediator::QueryInputBase", s_scope, s_navVolumeMediatorQueryInputBaseMembers, ZV_NULL, false),
@@ -543,10 +729,13 @@ namespace
         zvReflect::classLayout<zvaiSpatialQueryHitFilter>("zvaiSpatialQueryHitFilter", s_scope, ZV_NULL, false),
         zvReflect::classLayout<zvaiCarver>("zvaiCarver", s_scope, s_carverMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiCarver::FlagBits>("zvaiCarver::FlagBits", s_scope),
+        zvReflect::classLayout<zvaiInvertedAabbVolume>("zvaiInvertedAabbVolume", s_scope, s_invertedAabbVolumeMembers,
+                                                       ZV_NULL, false),
         zvReflect::classLayout<zvaiMaterialPainter>("zvaiMaterialPainter", s_scope, s_materialPainterMembers, ZV_NULL,
                                                     false),
         zvReflect::classLayout<zvaiMaterialPainter::ResolveOverlapCallback>(
             "zvaiMaterialPainter::ResolveOverlapCallback", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiPlaneVolume>("zvaiPlaneVolume", s_scope, s_planeVolumeMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiReferenceFrame>("zvaiReferenceFrame", s_scope),
         zvReflect::classLayout<zvaiVolume>("zvaiVolume", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPersistentFaceKey>("zvaiPersistentFaceKey", s_scope),
@@ -556,22 +745,36 @@ namespace
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::GatherCutEdgesMode>("zvaiNavMeshCutter::GatherCutEdgesMode",
                                                                          s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::FaceEdgePair>("zvaiNavMeshCutter::FaceEdgePair", s_scope),
+        zvReflect::classLayout<zvaiNavMeshCutter::MeshInfo>("zvaiNavMeshCutter::MeshInfo", s_scope,
+                                                            s_navMeshCutterMeshInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshCutterHelper>("zvaiNavMeshCutterHelper", s_scope),
         zvReflect::classLayout<zvaiNavMeshSilhouetteSelector>("zvaiNavMeshSilhouetteSelector", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiOverlapManagerSection::GeneratorData>(
+            "zvaiOverlapManagerSection::GeneratorData", s_scope, s_overlapManagerSectionGeneratorDataMembers, ZV_NULL,
+            false),
         zvReflect::basicLayoutRow<zvaiOverlapManager::UpdateFlags>("zvaiOverlapManager::UpdateFlags", s_scope),
         zvReflect::basicLayoutRow<zvaiReferenceFrameAndExtrusion>("zvaiReferenceFrameAndExtrusion", s_scope),
+        zvReflect::classLayout<zvaiSilhouetteGeneratorSectionContext>("zvaiSilhouetteGeneratorSectionContext", s_scope,
+                                                                      s_silhouetteGeneratorSectionContextMembers,
+                                                                      ZV_NULL, false),
         zvReflect::classLayout<zvaiSilhouettePriorityController>("zvaiSilhouettePriorityController", s_scope, ZV_NULL,
                                                                  false),
         zvReflect::classLayout<zvaiDefaultSilhouettePriorityController>("zvaiDefaultSilhouettePriorityController",
                                                                         s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiPhysicsBridgeBase>("zvaiPhysicsBridgeBase", s_scope, s_physicsBridgeBaseMembers,
+                                                      ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPhysicsBridgeBase::BodyTypeFlagBits>("zvaiPhysicsBridgeBase::BodyTypeFlagBits",
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvaiConvex2dUtils>("zvaiConvex2dUtils", s_scope),
+        zvReflect::classLayout<zvaiPointCloudSilhouetteGenerator>(
+            "zvaiPointCloudSilhouetteGenerator", s_scope, s_pointCloudSilhouetteGeneratorMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPointCloudSilhouetteGenerator::DetailLevel>(
             "zvaiPointCloudSilhouetteGenerator::DetailLevel", s_scope),
         zvReflect::basicLayoutRow<zvaiPointCloudSilhouetteGenerator::PointCloudFlagBits>(
             "zvaiPointCloudSilhouetteGenerator::PointCloudFlagBits", s_scope),
         zvReflect::basicLayoutRow<zvaiSilhouetteGenerationParameters>("zvaiSilhouetteGenerationParameters", s_scope),
+        zvReflect::classLayout<zvaiSilhouetteGenerator>("zvaiSilhouetteGenerator", s_scope,
+                                                        s_silhouetteGeneratorMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiSilhouetteGenerator::GeneratorType>("zvaiSilhouetteGenerator::GeneratorType",
                                                                           s_scope),
         zvReflect::basicLayoutRow<zvaiSilhouetteGenerator::ForceGenerateOntoPpuReasons>(
@@ -579,19 +782,31 @@ namespace
         zvReflect::basicLayoutRow<zvaiSilhouetteGenerator::ExpansionFlags>("zvaiSilhouetteGenerator::ExpansionFlags",
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvaiSilhouetteReferenceFrame>("zvaiSilhouetteReferenceFrame", s_scope),
+        zvReflect::classLayout<zvaiConvexSilhouetteSet>("zvaiConvexSilhouetteSet", s_scope,
+                                                        s_convexSilhouetteSetMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAgentTraversalInfo>("zvaiAgentTraversalInfo", s_scope),
+        zvReflect::classLayout<zvaiDirectedGraphExplicitCost>("zvaiDirectedGraphExplicitCost", s_scope,
+                                                              s_directedGraphExplicitCostMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Constants>("zvaiDirectedGraphExplicitCost::Constants",
                                                                             s_scope),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Node>("zvaiDirectedGraphExplicitCost::Node", s_scope),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCost::Edge>("zvaiDirectedGraphExplicitCost::Edge", s_scope),
         zvReflect::classLayout<zvaiGraphBuilder>("zvaiGraphBuilder", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiDirectedGraphExplicitCostBuilder>(
+            "zvaiDirectedGraphExplicitCostBuilder", s_scope, s_directedGraphExplicitCostBuilderMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCostBuilder::BuildOptions>(
             "zvaiDirectedGraphExplicitCostBuilder::BuildOptions", s_scope),
         zvReflect::basicLayoutRow<zvaiDirectedGraphExplicitCostBuilder::Link>(
             "zvaiDirectedGraphExplicitCostBuilder::Link", s_scope),
+        zvReflect::classLayout<zvaiHashingDirectedGraphBuilder>("zvaiHashingDirectedGraphBuilder", s_scope,
+                                                                s_hashingDirectedGraphBuilderMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiDirectedGraphInstance>("zvaiDirectedGraphInstance", s_scope,
+                                                          s_directedGraphInstanceMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiDirectedGraphInstance::FreeBlockList>(
             "zvaiDirectedGraphInstance::FreeBlockList", s_scope, s_directedGraphInstanceFreeBlockListMembers, ZV_NULL,
             false),
+        zvReflect::classLayout<zvaiDirectedGraphNodePairInfo>("zvaiDirectedGraphNodePairInfo", s_scope,
+                                                              s_directedGraphNodePairInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiDirectedGraphNodePairInfo::NodeInfo>(
             "zvaiDirectedGraphNodePairInfo::NodeInfo", s_scope, s_directedGraphNodePairInfoNodeInfoMembers, ZV_NULL,
             false),
@@ -601,16 +816,26 @@ namespace
         zvReflect::classLayout<zvaiNavMeshFaceGraph>("zvaiNavMeshFaceGraph", s_scope, s_navMeshFaceGraphMembers,
                                                      ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshSectionGraph::Flags>("zvaiNavMeshSectionGraph::Flags", s_scope),
+        zvReflect::classLayout<zvaiNavMeshCutFaceTask>("zvaiNavMeshCutFaceTask", s_scope, s_navMeshCutFaceTaskMembers,
+                                                       ZV_NULL, false),
         zvReflect::classLayout<zvaiAvoidanceSolverCommand>("zvaiAvoidanceSolverCommand", s_scope,
                                                            s_avoidanceSolverCommandMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiAvoidanceSolverTask>("zvaiAvoidanceSolverTask", s_scope,
                                                         s_avoidanceSolverTaskMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiBehaviorCalcVelocitiesTask>("zvaiBehaviorCalcVelocitiesTask", s_scope,
                                                                s_behaviorCalcVelocitiesTaskMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshAStarTask>("zvaiNavMeshAStarTask", s_scope, s_navMeshAStarTaskMembers,
+                                                     ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshPathfindingTask>("zvaiNavMeshPathfindingTask", s_scope,
+                                                           s_navMeshPathfindingTaskMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshPathfindingTask::TaskType>("zvaiNavMeshPathfindingTask::TaskType",
                                                                         s_scope),
         zvReflect::classLayout<zvaiNavMeshAStarCommand>("zvaiNavMeshAStarCommand", s_scope,
                                                         s_navMeshAStarCommandMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeAStarTask>("zvaiNavVolumeAStarTask", s_scope, s_navVolumeAStarTaskMembers,
+                                                       ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumePathfindingTask>("zvaiNavVolumePathfindingTask", s_scope,
+                                                             s_navVolumePathfindingTaskMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumePathfindingTask::TaskType>("zvaiNavVolumePathfindingTask::TaskType",
                                                                           s_scope),
         zvReflect::classLayout<zvaiNavVolumeAStarCommand>("zvaiNavVolumeAStarCommand", s_scope,
@@ -692,6 +917,8 @@ namespace
                                                           s_navVolumeCellPairInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeCellPairInfo::CellInfo>(
             "zvaiNavVolumeCellPairInfo::CellInfo", s_scope, s_navVolumeCellPairInfoCellInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeInstance>("zvaiNavVolumeInstance", s_scope, s_navVolumeInstanceMembers,
+                                                      ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumeInstance::CellInstance>("zvaiNavVolumeInstance::CellInstance", s_scope),
         zvReflect::classLayout<zvaiNavVolumePathSearchParameters>(
             "zvaiNavVolumePathSearchParameters", s_scope, s_navVolumePathSearchParametersMembers, ZV_NULL, false),
@@ -699,6 +926,8 @@ namespace
             "zvaiNavVolumePathSearchParameters::LineOfSightFlags", s_scope),
         zvReflect::basicLayoutRow<zvaiNavVolumeUtils>("zvaiNavVolumeUtils", s_scope),
         zvReflect::basicLayoutRow<zvaiHierarchyUtils>("zvaiHierarchyUtils", s_scope),
+        zvReflect::classLayout<zvaiHierarchyUtils::ClusterSettings>(
+            "zvaiHierarchyUtils::ClusterSettings", s_scope, s_hierarchyUtilsClusterSettingsMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiHierarchyUtils::RepGroupPair>("zvaiHierarchyUtils::RepGroupPair", s_scope),
         zvReflect::classLayout<zvaiHierarchyUtils::SemiSparse2dArraySorted>(
             "zvaiHierarchyUtils::SemiSparse2dArraySorted", s_scope, s_hierarchyUtilsSemiSparse2dArraySortedMembers,
@@ -743,6 +972,8 @@ namespace
         zvReflect::basicLayoutRow<zvaiPathfindingUtil>("zvaiPathfindingUtil", s_scope),
         zvReflect::basicLayoutRow<zvaiPathfindingUtil::NearestFeatureType>("zvaiPathfindingUtil::NearestFeatureType",
                                                                            s_scope),
+        zvReflect::classLayout<zvaiPathfindingUtil::FindPathInput>(
+            "zvaiPathfindingUtil::FindPathInput", s_scope, s_pathfindingUtilFindPathInputMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiPathfindingUtil::FindPathOutput>(
             "zvaiPathfindingUtil::FindPathOutput", s_scope, s_pathfindingUtilFindPathOutputMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiPathfindingUtil::NearestFeatureInput>(
@@ -757,6 +988,9 @@ namespace
             "zvaiPathfindingUtil::FindGraphPathOutput", s_scope, s_pathfindingUtilFindGraphPathOutputMembers, ZV_NULL,
             false),
         zvReflect::basicLayoutRow<zvaiVolumePathfindingUtil>("zvaiVolumePathfindingUtil", s_scope),
+        zvReflect::classLayout<zvaiVolumePathfindingUtil::FindPathInput>(
+            "zvaiVolumePathfindingUtil::FindPathInput", s_scope, s_volumePathfindingUtilFindPathInputMembers, ZV_NULL,
+            false),
         zvReflect::classLayout<zvaiVolumePathfindingUtil::FindPathOutput>(
             "zvaiVolumePathfindingUtil::FindPathOutput", s_scope, s_volumePathfindingUtilFindPathOutputMembers, ZV_NULL,
             false),
@@ -767,8 +1001,12 @@ namespace
         zvReflect::basicLayoutRow<zvaiWorld::StepThreading>("zvaiWorld::StepThreading", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::CharacterCallbackType>("zvaiWorld::CharacterCallbackType", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::PathType>("zvaiWorld::PathType", s_scope),
+        zvReflect::classLayout<zvaiWorld::Cinfo>("zvaiWorld::Cinfo", s_scope, s_worldCinfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiWorld::NavMeshModifiedCallbackContext>(
             "zvaiWorld::NavMeshModifiedCallbackContext", s_scope, s_worldNavMeshModifiedCallbackContextMembers, ZV_NULL,
+            false),
+        zvReflect::classLayout<zvaiWorld::CharacterStepCallbackContext>(
+            "zvaiWorld::CharacterStepCallbackContext", s_scope, s_worldCharacterStepCallbackContextMembers, ZV_NULL,
             false),
         zvReflect::classLayout<zvaiWorld::CharacterStepSerializableContext>(
             "zvaiWorld::CharacterStepSerializableContext", s_scope, s_worldCharacterStepSerializableContextMembers,
