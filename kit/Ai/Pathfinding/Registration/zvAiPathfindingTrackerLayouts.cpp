@@ -95,6 +95,20 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
+// The member tables of classes whose members are private; the classes name it a friend.
+struct zvAiPathfindingTrackerLayouts
+{
+    static constexpr zvMemoryTracker::Member s_heapOpenSetMembers[] = {
+        ZV_TRACKED(zvaiHeapOpenSet, m_heap, zvaiHeapOpenSet::IndexCostPair*), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_hashSearchStateMembers[] = {
+        ZV_TRACKED(zvaiHashSearchState, m_nodes, zvaiSearchStateNode*),
+        ZV_TRACKED(zvaiHashSearchState, m_hashNext, zvInt16*),
+        ZV_TRACKED(zvaiHashSearchState, m_hashFirst, zvInt16*),
+        ZV_TRACKED(zvaiHashSearchState, m_currentNodeState, zvaiSearchStateNode*),
+        ZV_TRACKED(zvaiHashSearchState, m_parentNodeState, zvaiSearchStateNode*),
+        zvReflect::END_OF_MEMBERS};
+};
+
 namespace
 {
     typedef zvMemoryTracker::ClassDefinition ClassDef;
@@ -609,6 +623,8 @@ namespace
             s_astarEdgeFilterDirectedGraphIsEnabledCallbackContextMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiDefaultAstarEdgeFilter>("zvaiDefaultAstarEdgeFilter", s_scope, "zvaiAstarEdgeFilter",
                                                            true),
+        zvReflect::classLayout<zvaiHeapOpenSet>("zvaiHeapOpenSet", s_scope,
+                                                zvAiPathfindingTrackerLayouts::s_heapOpenSetMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiHeapOpenSet::IndexCostPair>("zvaiHeapOpenSet::IndexCostPair", s_scope),
         zvReflect::classLayout<zvaiDirectedGraphSearch::StartGoalInfo>(
             "zvaiDirectedGraphSearch::StartGoalInfo", s_scope, s_directedGraphSearchStartGoalInfoMembers, ZV_NULL,
@@ -630,6 +646,8 @@ namespace
                                                      ZV_NULL, false),
         zvReflect::classLayout<zvaiSearchMemoryStorage>("zvaiSearchMemoryStorage", s_scope,
                                                         s_searchMemoryStorageMembers, "zvaiSearchMemoryInfo", false),
+        zvReflect::classLayout<zvaiHashSearchState>(
+            "zvaiHashSearchState", s_scope, zvAiPathfindingTrackerLayouts::s_hashSearchStateMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiSearchStateNode>("zvaiSearchStateNode", s_scope),
         zvReflect::basicLayoutRow<zvaiAstarOutputParameters>("zvaiAstarOutputParameters", s_scope),
         zvReflect::classLayout<zvaiBehavior>("zvaiBehavior", s_scope, s_behaviorMembers, ZV_NULL, false),

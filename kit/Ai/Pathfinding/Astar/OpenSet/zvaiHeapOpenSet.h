@@ -40,6 +40,7 @@ public:
     bool isOk() const;
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     // Non-negative floats order the same as their bit patterns taken as signed integers.
     static zvInt32 costBits(zvReal c) { return std::bit_cast<zvInt32>(c); }
     /// Answers the pair's final position.

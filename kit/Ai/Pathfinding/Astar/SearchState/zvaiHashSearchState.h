@@ -97,6 +97,7 @@ public:
     zvReal getHeuristicWeight() const { return m_heuristicWeight; }
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     zvaiSearchStateNode* findNode(zvUint32 key) const;
     void updateBest(const zvaiSearchStateNode& node);
 
