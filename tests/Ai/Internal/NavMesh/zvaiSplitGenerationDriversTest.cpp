@@ -38,27 +38,6 @@ namespace
     using namespace zvaiGenerationScenes;
     typedef zvaiSplitGenerationUtils Utils;
 
-    double meshArea(const zvaiNavMesh& mesh)
-    {
-        double area = 0.0;
-        for (int f = 0; f < mesh.getNumFaces(); ++f)
-        {
-            const zvaiNavMesh::Face& face = mesh.m_faces[f];
-            const zvVector4f& o = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex].m_a];
-            for (int k = 1; k + 1 < face.m_numEdges; ++k)
-            {
-                const zvVector4f& a = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k].m_a];
-                const zvVector4f& b = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k + 1].m_a];
-                const double ax = a.getComponent<0>() - o.getComponent<0>(),
-                             ay = a.getComponent<1>() - o.getComponent<1>(),
-                             bx = b.getComponent<0>() - o.getComponent<0>(),
-                             by = b.getComponent<1>() - o.getComponent<1>();
-                area += 0.5 * std::fabs(ax * by - ay * bx);
-            }
-        }
-        return area;
-    }
-
     int faceNearest(const zvaiNavMesh& mesh, float x, float y, float z)
     {
         int best = -1;
@@ -77,39 +56,6 @@ namespace
             }
         }
         return best;
-    }
-
-    /// Groups of faces joined by traversable links.
-    int countComponents(const zvaiNavMesh& mesh)
-    {
-        std::vector<int> group(size_t(mesh.getNumFaces()), -1);
-        int groups = 0;
-        for (int seed = 0; seed < mesh.getNumFaces(); ++seed)
-        {
-            if (group[size_t(seed)] >= 0)
-                continue;
-            std::vector<int> stack = {seed};
-            group[size_t(seed)] = groups;
-            while (!stack.empty())
-            {
-                const zvaiNavMesh::Face& face = mesh.m_faces[stack.back()];
-                stack.pop_back();
-                for (int e = face.m_startEdgeIndex; e < face.m_startEdgeIndex + face.m_numEdges; ++e)
-                {
-                    const zvaiNavMesh::Edge& edge = mesh.m_edges[e];
-                    if (!edge.hasOpposite() || edge.isBlocked())
-                        continue;
-                    const int next = int(zvaiGetIndexFromPacked(edge.m_oppositeFace));
-                    if (group[size_t(next)] < 0)
-                    {
-                        group[size_t(next)] = groups;
-                        stack.push_back(next);
-                    }
-                }
-            }
-            ++groups;
-        }
-        return groups;
     }
 
     /// Every call, in order, as a line of text.
@@ -210,9 +156,10 @@ TEST_F(zvaiSplitGenerationDriversTest, AFloorSplitInFourStitchesIntoOneSoundMesh
         zvaiNavMesh* mesh = new zvaiNavMesh;
         ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, ZV_NULL, ZV_NULL).m_enum);
         EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*mesh, true));
-        EXPECT_NEAR(meshArea(*whole), meshArea(*mesh), 0.01 * meshArea(*whole));
+        EXPECT_NEAR(zvaiSplitTest::meshArea(*whole), zvaiSplitTest::meshArea(*mesh),
+                    0.01 * zvaiSplitTest::meshArea(*whole));
         // The floor stays one piece, as unsplit, and short ways across the borders are found.
-        EXPECT_EQ(countComponents(*whole), countComponents(*mesh));
+        EXPECT_EQ(zvaiSplitTest::countComponents(*whole), zvaiSplitTest::countComponents(*mesh));
         const float ways[][4] = {{18, 18, 22, 22}, {18, 22, 22, 18}, {19, 2, 21, 2}, {2, 19, 2, 21}, {38, 19, 38, 21}};
         for (const auto& w : ways)
         {
@@ -349,7 +296,8 @@ TEST_F(zvaiSplitGenerationDriversTest, ARunOfOneChunkKeepsItsErosionRadius)
     zvaiNavMesh* whole = unsplit();
     ASSERT_EQ(ZV_SUCCESS, Utils::generateSplitNavMesh(settings, split, *geometry, *meshOut, ZV_NULL, ZV_NULL).m_enum);
     EXPECT_EQ(whole->m_erosionRadius, meshOut->m_erosionRadius);
-    EXPECT_NEAR(meshArea(*whole), meshArea(*meshOut), 1e-3 * meshArea(*whole));
+    EXPECT_NEAR(zvaiSplitTest::meshArea(*whole), zvaiSplitTest::meshArea(*meshOut),
+                1e-3 * zvaiSplitTest::meshArea(*whole));
     whole->removeReference();
 }
 

@@ -23,63 +23,6 @@ namespace
     using namespace zvaiGenerationScenes;
     typedef zvaiSplitGenerationUtils Utils;
 
-    double faceArea(const zvaiNavMesh& mesh, int f)
-    {
-        const zvaiNavMesh::Face& face = mesh.m_faces[f];
-        const zvVector4f& o = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex].m_a];
-        double x = 0, y = 0, z = 0;
-        for (int k = 1; k + 1 < face.m_numEdges; ++k)
-        {
-            zvVector4f a, b;
-            a.setSub(mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k].m_a], o);
-            b.setSub(mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k + 1].m_a], o);
-            x += double(a.getComponent<1>()) * b.getComponent<2>() - double(a.getComponent<2>()) * b.getComponent<1>();
-            y += double(a.getComponent<2>()) * b.getComponent<0>() - double(a.getComponent<0>()) * b.getComponent<2>();
-            z += double(a.getComponent<0>()) * b.getComponent<1>() - double(a.getComponent<1>()) * b.getComponent<0>();
-        }
-        return 0.5 * std::sqrt(x * x + y * y + z * z);
-    }
-
-    double meshArea(const zvaiNavMesh& mesh)
-    {
-        double area = 0.0;
-        for (int f = 0; f < mesh.getNumFaces(); ++f)
-            area += faceArea(mesh, f);
-        return area;
-    }
-
-    int countComponents(const zvaiNavMesh& mesh)
-    {
-        std::vector<int> group(size_t(mesh.getNumFaces()), -1);
-        int groups = 0;
-        for (int seed = 0; seed < mesh.getNumFaces(); ++seed)
-        {
-            if (group[size_t(seed)] >= 0)
-                continue;
-            std::vector<int> stack = {seed};
-            group[size_t(seed)] = groups;
-            while (!stack.empty())
-            {
-                const zvaiNavMesh::Face& face = mesh.m_faces[stack.back()];
-                stack.pop_back();
-                for (int e = face.m_startEdgeIndex; e < face.m_startEdgeIndex + face.m_numEdges; ++e)
-                {
-                    const zvaiNavMesh::Edge& edge = mesh.m_edges[e];
-                    if (!edge.hasOpposite() || edge.isBlocked())
-                        continue;
-                    const int next = int(zvaiGetIndexFromPacked(edge.m_oppositeFace));
-                    if (group[size_t(next)] < 0)
-                    {
-                        group[size_t(next)] = groups;
-                        stack.push_back(next);
-                    }
-                }
-            }
-            ++groups;
-        }
-        return groups;
-    }
-
     /// Boundary edges lying along a chunk box side that is not on the domain's outside.
     int boundaryEdgesOnInnerBorders(const zvaiNavMesh& mesh, const zvArray<zvAabb>& boxes, const zvAabb& domain)
     {
@@ -168,7 +111,7 @@ namespace
             zvaiNavMesh* whole = new zvaiNavMesh;
             ASSERT_EQ(GENERATION_SUCCESS,
                       zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *whole, ZV_NULL));
-            const double wholeArea = meshArea(*whole);
+            const double wholeArea = zvaiSplitTest::meshArea(*whole);
             for (int option :
                  {Utils::SIMPLIFY_INDIVIDUALLY, Utils::SIMPLIFY_INDIVIDUALLY_BORDER_PRESERVE, Utils::SIMPLIFY_TWO_PASS})
             {
@@ -184,10 +127,10 @@ namespace
                 ASSERT_EQ(ZV_SUCCESS,
                           Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, ZV_NULL, ZV_NULL).m_enum);
                 EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*mesh, true));
-                EXPECT_NEAR(wholeArea, meshArea(*mesh), 0.01 * wholeArea);
+                EXPECT_NEAR(wholeArea, zvaiSplitTest::meshArea(*mesh), 0.01 * wholeArea);
                 if (runs[r].checks & JOINED_ACROSS_BORDERS)
                 {
-                    EXPECT_EQ(countComponents(*whole), countComponents(*mesh));
+                    EXPECT_EQ(zvaiSplitTest::countComponents(*whole), zvaiSplitTest::countComponents(*mesh));
                     zvArray<zvAabb> boxes;
                     ASSERT_TRUE(Utils::computeChunkAabbs(*geometry, split, Utils::getUpAxis(settings.m_up),
                                                          settings.m_boundsAabb, boxes)

@@ -8,7 +8,9 @@
 
 #include "zvaiNavMeshGenerationScenes.h"
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace zvaiSplitTest
 {
@@ -39,4 +41,63 @@ namespace zvaiSplitTest
         return sameArray(a.m_positions, b.m_positions) && sameArray(a.m_nodes, b.m_nodes) &&
                sameArray(a.m_edges, b.m_edges);
     }
+    inline double faceArea(const zvaiNavMesh& mesh, int f)
+    {
+        const zvaiNavMesh::Face& face = mesh.m_faces[f];
+        const zvVector4f& o = mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex].m_a];
+        double x = 0, y = 0, z = 0;
+        for (int k = 1; k + 1 < face.m_numEdges; ++k)
+        {
+            zvVector4f a, b;
+            a.setSub(mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k].m_a], o);
+            b.setSub(mesh.m_vertices[mesh.m_edges[face.m_startEdgeIndex + k + 1].m_a], o);
+            x += double(a.getComponent<1>()) * b.getComponent<2>() - double(a.getComponent<2>()) * b.getComponent<1>();
+            y += double(a.getComponent<2>()) * b.getComponent<0>() - double(a.getComponent<0>()) * b.getComponent<2>();
+            z += double(a.getComponent<0>()) * b.getComponent<1>() - double(a.getComponent<1>()) * b.getComponent<0>();
+        }
+        return 0.5 * std::sqrt(x * x + y * y + z * z);
+    }
+
+    /// The area of every face, sloped ones included.
+    inline double meshArea(const zvaiNavMesh& mesh)
+    {
+        double area = 0.0;
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+            area += faceArea(mesh, f);
+        return area;
+    }
+
+    /// Groups of faces joined by traversable links.
+    inline int countComponents(const zvaiNavMesh& mesh)
+    {
+        std::vector<int> group(size_t(mesh.getNumFaces()), -1);
+        int groups = 0;
+        for (int seed = 0; seed < mesh.getNumFaces(); ++seed)
+        {
+            if (group[size_t(seed)] >= 0)
+                continue;
+            std::vector<int> stack = {seed};
+            group[size_t(seed)] = groups;
+            while (!stack.empty())
+            {
+                const zvaiNavMesh::Face& face = mesh.m_faces[stack.back()];
+                stack.pop_back();
+                for (int e = face.m_startEdgeIndex; e < face.m_startEdgeIndex + face.m_numEdges; ++e)
+                {
+                    const zvaiNavMesh::Edge& edge = mesh.m_edges[e];
+                    if (!edge.hasOpposite() || edge.isBlocked())
+                        continue;
+                    const int next = int(zvaiGetIndexFromPacked(edge.m_oppositeFace));
+                    if (group[size_t(next)] < 0)
+                    {
+                        group[size_t(next)] = groups;
+                        stack.push_back(next);
+                    }
+                }
+            }
+            ++groups;
+        }
+        return groups;
+    }
+
 } // namespace zvaiSplitTest
