@@ -9,6 +9,7 @@
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshFileSupport.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingSet.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiChunkShelver.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationNullMediator.h>
@@ -384,6 +385,61 @@ TEST_F(zvaiSplitGenerationDriversTest, AnUnwritableSnapshotWarnsOnceAndTheRunGoe
     EXPECT_EQ(1, capture.countId(0x73955703));
     // The warning may show again for the next test.
     zvError::getInstance().setEnabled(int(0x73955703), true);
+}
+
+namespace
+{
+    /// A 4 x 4 grid of unit quads with its lower corner at (x, y).
+    zvaiNavMesh* gridAt(float x, float y)
+    {
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        zvaiTest::buildGrid(*mesh, 4, 4, 0.0f);
+        for (zvVector4f& p : mesh->m_vertices)
+            p.setAdd(p, zvVector4f(x, y, 0, 0));
+        zvaiNavMeshUtils::recalcMeshAabb(*mesh, zvVector4f(0, 0, 0, 0), mesh->m_aabb);
+        return mesh;
+    }
+
+    bool hasSet(const zvaiNavMesh& mesh, zvUint32 thisUid, zvUint32 oppositeUid)
+    {
+        for (const zvaiStreamingSet& set : mesh.m_streamingSets)
+            if (set.m_thisUid == thisUid && set.m_oppositeUid == oppositeUid && !set.m_meshConnections.isEmpty())
+                return true;
+        return false;
+    }
+} // namespace
+
+TEST(zvaiSplitGenerationCombineTest, AGridOfFourChunksIsPairedByItsBoxesAndStitchedIntoOnePiece)
+{
+    zvaiNavMeshGenerationSettings settings;
+    settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+    Utils::Settings split;
+    split.m_simplificationOptions = Utils::SIMPLIFY_INDIVIDUALLY;
+    // Positions 0..3: (0,0), (4,0), (0,4), (4,4); a fifth chunk more than 0.1 away stays apart.
+    std::vector<zvaiNavMesh*> meshes = {gridAt(0, 0), gridAt(4, 0), gridAt(0, 4), gridAt(4, 4), gridAt(8.2f, 0)};
+    Utils::MemoryChunkShelver shelver(int(meshes.size()));
+    for (size_t k = 0; k < meshes.size(); ++k)
+    {
+        meshes[k]->addReference();
+        ASSERT_TRUE(shelver.shelveNavMesh(int(k), meshes[k]).isSuccess());
+    }
+    zvaiNavMesh* out = new zvaiNavMesh;
+    ASSERT_EQ(ZV_SUCCESS,
+              Utils::combineChunks(shelver, int(meshes.size()), settings, split, *out, ZV_NULL, ZV_NULL).m_enum);
+    EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*out, true));
+    EXPECT_NEAR(16.0 * 5, zvaiSplitTest::meshArea(*out), 1e-3);
+    EXPECT_EQ(2, zvaiSplitTest::countComponents(*out));
+    // Sections k have the UIDs k * k + 1: positions 2 and 3 are 5 and 10. The diagonal pairs touch at a
+    // corner only, so only the four side-by-side pairs share edges.
+    EXPECT_TRUE(hasSet(*meshes[2], 5, 10));
+    EXPECT_TRUE(hasSet(*meshes[3], 10, 5));
+    EXPECT_TRUE(hasSet(*meshes[0], 1, 2));
+    EXPECT_TRUE(hasSet(*meshes[1], 2, 10));
+    for (const zvaiStreamingSet& set : meshes[4]->m_streamingSets)
+        EXPECT_TRUE(set.m_meshConnections.isEmpty());
+    for (zvaiNavMesh* mesh : meshes)
+        mesh->removeReference();
+    out->removeReference();
 }
 
 TEST(zvaiSplitGenerationCombineTest, UnusedClustersAreRemovedAndTheRestRenumberedDensely)
