@@ -409,7 +409,7 @@ namespace
     }
 } // namespace
 
-TEST(zvaiSplitGenerationCombineTest, AGridOfFourChunksIsPairedByItsBoxesAndStitchedIntoOnePiece)
+TEST(zvaiSplitGenerationCombineTest, FourChunksMeetingAtTheirSidesJoinAndAFarChunkStaysApart)
 {
     zvaiNavMeshGenerationSettings settings;
     settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
