@@ -380,23 +380,10 @@ bool zvaiNavMeshSimplificationUtils::isCorridorImpassable(
         resultOut = ZV_FAILURE;
         return false;
     }
-    if (tree.isEmpty() && !segmentAabbs.isEmpty())
+    if (zvaiSimplificationMath::fillNeighbourTree(tree, segmentAabbs) != ZV_SUCCESS)
     {
-        if (tree.reserveLeaves(segmentAabbs.getSize()) != ZV_SUCCESS)
-        {
-            resultOut = ZV_FAILURE;
-            return false;
-        }
-        for (int k = 0; k < segmentAabbs.getSize(); k++)
-        {
-            zvResult inserted = ZV_SUCCESS;
-            tree.tryInsert(segmentAabbs[k], zvUint32(segmentAabbs[k].m_min.getInt24W()), inserted);
-            if (inserted != ZV_SUCCESS)
-            {
-                resultOut = ZV_FAILURE;
-                return false;
-            }
-        }
+        resultOut = ZV_FAILURE;
+        return false;
     }
     if (box.isValid() && !tree.isEmpty())
     {
@@ -463,4 +450,26 @@ bool zvaiNavMeshSimplificationUtils::isCorridorImpassable(
     }
     longestRun = zvMax2(longestRun, run);
     return mean <= zvReal(longestRun) * step || (samples <= 2 && longestRun > 0);
+}
+
+zvResult zvaiSimplificationMath::fillNeighbourTree(zvcdDynamicAabbTree& tree, const zvArrayBase<zvAabb>& boxes)
+{
+    if (!tree.isEmpty() || boxes.isEmpty())
+    {
+        return ZV_SUCCESS;
+    }
+    if (tree.reserveLeaves(boxes.getSize()) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
+    }
+    for (int k = 0; k < boxes.getSize(); k++)
+    {
+        zvResult inserted = ZV_SUCCESS;
+        tree.tryInsert(boxes[k], zvUint32(boxes[k].m_min.getInt24W()), inserted);
+        if (inserted != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+    }
+    return ZV_SUCCESS;
 }

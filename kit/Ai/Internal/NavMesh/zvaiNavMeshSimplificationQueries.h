@@ -4,7 +4,11 @@
 // pass. The measures work on x, y, z as plain floats, so every run gives the
 // same bits whatever the vector unit does with the w lane.
 
+#include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+
+class zvcdDynamicAabbTree;
 
 namespace zvaiSimplificationMath
 {
@@ -112,4 +116,8 @@ namespace zvaiSimplificationMath
         hitOut = {a0.u + da.u * s, a0.v + da.v * s};
         return true;
     }
+
+    /// Fills an empty tree with the neighbour boxes (index in the minimum's w lane). The pass
+    /// fills it at the first crossing or corridor test, so a segment that never asks pays nothing.
+    zvResult fillNeighbourTree(zvcdDynamicAabbTree& tree, const zvArrayBase<zvAabb>& boxes);
 } // namespace zvaiSimplificationMath

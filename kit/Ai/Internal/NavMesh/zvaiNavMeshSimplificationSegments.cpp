@@ -393,6 +393,10 @@ zvResult zvaiNavMeshSimplificationUtils::simplifyConvex(
                          }
                          {
                              zvaiTimedScope scope(timers.m_timer_intersectPartition);
+                             if (fillNeighbourTree(tree, segmentAabbs) != ZV_SUCCESS)
+                             {
+                                 return FAIL;
+                             }
                              if (shortcutIntersectsBorders(p, q, vertices, segments, tree, segmentIndex, axisA, axisB,
                                                            pass.m_frameA, pass.m_frameB))
                              {
@@ -496,6 +500,10 @@ zvResult zvaiNavMeshSimplificationUtils::simplifyConcave(const zvaiNavMeshGenera
             const zvReal scale = len > 0.0f ? (len + CHORD_CLEARANCE) / len : 0.0f;
             e = {e.x * scale, e.y * scale, e.z * scale};
             const zvVector4f newP = store(add(load(pPos), e)), newQ = store(add(load(qPos), e));
+            if (fillNeighbourTree(tree, segmentAabbs) != ZV_SUCCESS)
+            {
+                return FAIL;
+            }
             if (shortcutIntersectsBordersAtPoints(vertices[pp], newP, vertices, segments, tree, segmentIndex, axisA,
                                                   axisB, pass.m_frameA, pass.m_frameB) ||
                 shortcutIntersectsBordersAtPoints(newP, newQ, vertices, segments, tree, segmentIndex, axisA, axisB,
@@ -832,23 +840,16 @@ namespace
             }
             aabbs.pushBack(box);
         }
-        // The neighbours go into the tree now: the crossing tests that come before the first corridor
-        // test would otherwise see an empty tree and miss every neighbouring border.
+        // The tree is filled at the first crossing or corridor test: most segments are settled by
+        // the error limits before any border is asked about. Only a boundary hole the box test may
+        // take asks before that.
         zvcdDynamicAabbTree tree;
-        if (!aabbs.isEmpty())
         {
-            if (tree.reserveLeaves(aabbs.getSize()) != ZV_SUCCESS)
+            const Segment& seg = segments[segmentIndex];
+            if (fitPlane && seg.isClosed() && seg.m_oppositePartition == -1 && seg.m_indices.getSize() > 5 &&
+                fillNeighbourTree(tree, aabbs) != ZV_SUCCESS)
             {
                 return ZV_FAILURE;
-            }
-            for (int k = 0; k < aabbs.getSize(); k++)
-            {
-                zvResult inserted = ZV_SUCCESS;
-                tree.tryInsert(aabbs[k], zvUint32(aabbs[k].m_min.getInt24W()), inserted);
-                if (inserted != ZV_SUCCESS)
-                {
-                    return ZV_FAILURE;
-                }
             }
         }
         if (axisCode == oppositeAxisCode || oppositeAxisCode == -1)
