@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -160,6 +161,14 @@ namespace
         }
     };
 
+    /// FNV-1a over raw bytes: the digest of a pass's output, bit for bit.
+    void fold(std::uint64_t& digest, const void* data, size_t size)
+    {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i)
+            digest = (digest ^ bytes[i]) * 1099511628211ull;
+    }
+
     double cross(const zvVector4f& o, const zvVector4f& p, const zvVector4f& q)
     {
         return (double(p.getComponent<0>()) - o.getComponent<0>()) *
@@ -194,6 +203,9 @@ TEST(zvaiNavMeshSimplificationStep16, TracedBordersOfSeededMeshesStaySound)
     // concave area limit bounds how far the border moves. Runs with filling check the distance
     // limit on nothing and keep their worst distance; the others hold it everywhere.
     double worstDistance[2] = {0.0, 0.0};
+    // The segments and vertices of every run, as an earlier, slower pass produced them: a faster
+    // pass must not move a single bit.
+    std::uint64_t digest = 14695981039346656037ull;
     for (int run = 0; run < 48; ++run)
     {
         const int seed = run / 2;
@@ -231,6 +243,13 @@ TEST(zvaiNavMeshSimplificationStep16, TracedBordersOfSeededMeshesStaySound)
         for (int s = 0; s < numSegments; ++s)
             EXPECT_EQ(std::vector<int>(simplified[s].m_indices.begin(), simplified[s].m_indices.end()),
                       pass.indices(s));
+        fold(digest, pass.m_vertices.begin(), sizeof(zvVector4f) * size_t(pass.m_vertices.getSize()));
+        for (int s = 0; s < numSegments; ++s)
+        {
+            const int n = pass.m_segments[s].m_indices.getSize();
+            fold(digest, &n, sizeof(n));
+            fold(digest, pass.m_segments[s].m_indices.begin(), sizeof(int) * size_t(n));
+        }
 
         // Every border between two partitions found its twin, and both sides end identical.
         for (int s = 0; s < numSegments; ++s)
@@ -303,6 +322,7 @@ TEST(zvaiNavMeshSimplificationStep16, TracedBordersOfSeededMeshesStaySound)
     EXPECT_GT(internal, 0);
     EXPECT_GT(shortened, 0);
     EXPECT_GT(boxes, 0);
+    EXPECT_EQ(0x874557c87515f04bull, digest) << std::hex << digest;
     RecordProperty("worstDistanceWithoutNotchFilling", std::to_string(worstDistance[0]));
     RecordProperty("worstDistanceWithNotchFilling", std::to_string(worstDistance[1]));
 }
