@@ -711,6 +711,9 @@ namespace
     {
         zvArray<zvAabb> m_boxes;
         zvArray<zvUint8> m_known;
+        /// How far beyond a segment's own box its tests can look: ten corridor widths at the
+        /// widest setting. Not finite: every neighbour goes into the tree.
+        zvReal m_reach = ZV_REAL_MAX;
 
         zvResult reset(int numSegments)
         {
@@ -826,6 +829,30 @@ namespace
         {
             return ZV_FAILURE;
         }
+        // Every crossing, box and corridor test of this segment stays near it: its chords, the
+        // points a notch fill moves them to, the rectangle of a boxed hole and a corridor's reach.
+        // A neighbour far from all of them can never be reported, so the tree is built without it.
+        zvAabb near;
+        bool nearOnly = false;
+        if (cache && cache->m_reach < ZV_REAL_MAX)
+        {
+            const Segment& seg = segments[segmentIndex];
+            near.setEmpty();
+            for (int i = 0; i < seg.m_indices.getSize(); i++)
+            {
+                near.includePoint(vertices[seg.m_indices[i]]);
+            }
+            const Vec3 extent = sub(load(near.m_max), load(near.m_min));
+            const zvReal margin = 4.0f * zvMath::sqrt(dot(extent, extent)) + cache->m_reach + 1.0f;
+            nearOnly = near.isValid() && margin == margin && margin < ZV_REAL_MAX;
+            for (int axis = 0; axis < 3 && nearOnly; axis++)
+            {
+                // Crossing tests look along the whole line of either side's axis.
+                const bool column = axis == axisCode % 3 || (oppositeAxisCode >= 0 && axis == oppositeAxisCode % 3);
+                near.m_min.setComponent(axis, column ? -ZV_REAL_MAX : near.m_min.getComponent(axis) - margin);
+                near.m_max.setComponent(axis, column ? ZV_REAL_MAX : near.m_max.getComponent(axis) + margin);
+            }
+        }
         for (int k = 0; k < neighbours.getSize(); k++)
         {
             const int j = neighbours[k];
@@ -834,7 +861,8 @@ namespace
             const int twin = segmentIndex < twins.getSize() ? twins[segmentIndex] : -1;
             zvAabb box;
             if (j == segmentIndex || j == twin || (k > 0 && neighbours[k - 1] == j) || j < 0 ||
-                j >= segments.getSize() || !neighbourBox(vertices, segments, j, cache, box))
+                j >= segments.getSize() || !neighbourBox(vertices, segments, j, cache, box) ||
+                (nearOnly && !near.overlaps(box)))
             {
                 continue;
             }
@@ -1075,6 +1103,15 @@ zvResult zvaiNavMeshSimplificationUtils::simplifySegments(
     if (boxes.reset(numSegments) != ZV_SUCCESS)
     {
         return ZV_FAILURE;
+    }
+    {
+        zvReal widest = settings.m_simplificationSettings.m_maxCorridorWidth;
+        for (int i = 0; i < settings.m_overrideSettings.getSize(); i++)
+        {
+            widest = zvMax2(widest, settings.m_overrideSettings[i].m_simplificationSettings.m_maxCorridorWidth);
+        }
+        const zvReal reach = 10.0f * zvMax2(widest, zvReal(0.0f));
+        boxes.m_reach = reach == reach && reach < 0.25f * ZV_REAL_MAX ? reach : ZV_REAL_MAX;
     }
     zvaiNavMeshGenerationProgressCallbackContext context(&settings);
     context.m_segments = &segments;
