@@ -1,5 +1,5 @@
 // A closed box taller than the character standing on a floor: the floor under it must go, whether
-// its bottom lies flush on the floor, its side is flush with the floor's edge or it is sunk into it.
+// its bottom lies flush on the floor, its side is also flush with the floor's edge or it is lifted.
 
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
