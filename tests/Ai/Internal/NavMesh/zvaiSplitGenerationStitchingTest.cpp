@@ -100,12 +100,13 @@ namespace
         int checks;
     };
 
-    void checkRuns(const std::vector<Run>& runs)
+    void checkRuns(const std::vector<Run>& runs, bool fixOverlaps = false)
     {
         for (size_t r = 0; r < runs.size(); ++r)
         {
             zvaiNavMeshGenerationSettings settings;
             settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+            settings.m_fixupOverlappingTriangles = fixOverlaps;
             zvGeometry* geometry = new zvGeometry;
             runs[r].scene(*geometry);
             zvaiNavMesh* whole = new zvaiNavMesh;
@@ -166,4 +167,13 @@ TEST(zvaiSplitGenerationStitchingTest, DISABLED_SlopedAndAdaptiveSplitsJoinAcros
     checkRuns({{addTerrain, Utils::SPLIT_UNIFORM, JOINED_ACROSS_BORDERS},
                {zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_ADAPTIVE, JOINED_ACROSS_BORDERS},
                {addBuilding, Utils::SPLIT_ADAPTIVE, JOINED_ACROSS_BORDERS}});
+}
+
+// Still open: with the overlap fixer on, the retriangulation of each chunk's floor leaves chunk-border
+// edges unjoined (10 on the floor with boxes, 8 in the building); all join with the fixer off.
+TEST(zvaiSplitGenerationStitchingTest, DISABLED_ChunksWhoseOverlapsWereFixedJoinAcrossEveryBorder)
+{
+    checkRuns({{zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS},
+               {addBuilding, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS}},
+              true);
 }
