@@ -310,6 +310,333 @@ namespace
         }
         return result;
     }
+
+    /// The segment's vertex list as traced, and where each ring entry of the current list came
+    /// from in it: a moved vertex keeps the place of the one it replaces. Both removal passes hold
+    /// the traced vertices they replace near the new border.
+    struct TracedBorder
+    {
+        zvArray<int> m_indices;
+        zvArray<int> m_positions;
+        int m_ringSize = 0;
+        bool m_closed = false;
+
+        zvResult init(const Segment& segment)
+        {
+            const Ring ring(segment);
+            if (m_indices.reserve(segment.m_indices.getSize()) != ZV_SUCCESS ||
+                m_positions.reserve(zvMax2(ring.m_size, 0)) != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
+            m_indices.setSize(segment.m_indices.getSize());
+            for (int i = 0; i < m_indices.getSize(); i++)
+            {
+                m_indices[i] = segment.m_indices[i];
+            }
+            m_ringSize = zvMax2(ring.m_size, 0);
+            m_closed = ring.m_closed;
+            m_positions.setSize(m_ringSize);
+            for (int i = 0; i < m_ringSize; i++)
+            {
+                m_positions[i] = i;
+            }
+            return ZV_SUCCESS;
+        }
+
+        /// The traced vertices from ring entry from to ring entry to, both included (a closed ring
+        /// from an entry round to itself gives the whole loop).
+        zvResult gather(int fromEntry, int toEntry, zvArray<int>& out) const
+        {
+            out.clear();
+            const int from = m_positions[fromEntry], to = m_positions[toEntry];
+            if (out.reserve(m_ringSize + 1) != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
+            out.pushBack(m_indices[from]);
+            for (int k = from; out.getSize() <= m_ringSize;)
+            {
+                k = m_closed ? (k + 1) % m_ringSize : k + 1;
+                if (k >= m_ringSize)
+                {
+                    break;
+                }
+                out.pushBack(m_indices[k]);
+                if (k == to)
+                {
+                    break;
+                }
+            }
+            return ZV_SUCCESS;
+        }
+    };
+
+    /// True when every listed vertex lies within limit of the polyline a-b-c-d, seen along axis.
+    bool nearPolyline(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<int>& listed, const zvVector4f& a,
+                      const zvVector4f& b, const zvVector4f& c, const zvVector4f& d, int axis, zvReal limit)
+    {
+        const zvVector4f pa = Utils::projectToAxisFrame(a, axis), pb = Utils::projectToAxisFrame(b, axis),
+                         pc = Utils::projectToAxisFrame(c, axis), pd = Utils::projectToAxisFrame(d, axis);
+        const zvReal limitSq = limit * limit;
+        for (int i = 0; i < listed.getSize(); i++)
+        {
+            const zvVector4f v = Utils::projectToAxisFrame(vertices[listed[i]], axis);
+            const zvReal best = zvMin2(Utils::pointSegmentDistanceSq(v, pa, pb, ZV_NULL),
+                                       zvMin2(Utils::pointSegmentDistanceSq(v, pb, pc, ZV_NULL),
+                                              Utils::pointSegmentDistanceSq(v, pc, pd, ZV_NULL)));
+            if (!(best <= limitSq))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+} // namespace
+
+namespace
+{
+    typedef Utils::PartitionSegmentMap PartitionSegmentMap;
+
+    zvResult convexPass(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                        zvArray<Segment>& segments, const zvArrayBase<zvAabb>& segmentAabbs, zvcdDynamicAabbTree& tree,
+                        const zvArrayBase<int>& twins, int segmentIndex, int axisA, int axisB,
+                        const PartitionSegmentMap& partitionSegments, zvaiSimplifySegmentsConvexTimers& timers,
+                        const zvBitField& lockedVertices, TracedBorder& traced)
+    {
+        RemovalPass pass(settings, vertices, segments, segmentIndex, axisA, axisB);
+        zvArray<int> between;
+        {
+            zvaiTimedScope scope(timers.m_timer_setup);
+            const Segment& seg = pass.segment();
+            if (between.reserve(seg.m_indices.getSize()) != ZV_SUCCESS ||
+                pass.m_points.reserve(zvMax2(seg.m_indices.getSize(), 3)) != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
+            pass.m_points.setSize(seg.m_indices.getSize());
+            for (int i = 0; i < pass.m_points.getSize(); i++)
+            {
+                pass.m_points[i] = vertices[seg.m_indices[i]];
+            }
+            if (settings.getSimplificationSettingsForFaces(pass.m_points, seg.m_settingsIndex)
+                    .m_maxLoopShrinkFraction >= 1.0f)
+            {
+                return ZV_SUCCESS;
+            }
+        }
+        if (pass.loadRing() != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+        {
+            zvaiTimedScope scope(timers.m_timer_signedPartitionAreas);
+            if (pass.m_areas.init(vertices, segments, twins, partitionSegments, segmentIndex, axisA, axisB) !=
+                ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
+        }
+        const bool closed = pass.m_closed;
+        return runRounds(
+            pass, true, &timers,
+            [&](const Ring&, zvReal key, const RemovalPass::Corner& corner) -> Verdict
+            {
+                const int n = pass.segment().m_indices.getSize();
+                const int r = corner.m_r, rp = corner.m_rp, rn = corner.m_rn;
+                const int p = corner.m_p, v = corner.m_v, q = corner.m_q;
+                if ((closed && p == q) || isLocked(lockedVertices, v))
+                {
+                    return REJECT;
+                }
+                const zvVector4f &pp = vertices[p], &vp = vertices[v], &qp = vertices[q];
+                if (pass.m_boundary && (!pass.isConvexCorner(pp, vp, qp, axisA) ||
+                                        (pass.m_twoAxes && !pass.isConvexCorner(pp, vp, qp, axisB))))
+                {
+                    return REJECT;
+                }
+                const Settings& s = settingsFor(settings, pass.m_points, pp, vp, qp, pass.segment().m_settingsIndex);
+                if (key > s.m_maxBorderSimplifyArea)
+                {
+                    return REJECT;
+                }
+                {
+                    zvaiTimedScope scope(timers.m_timer_heightError);
+                    if (pass.heightErrorTooLarge(vp, pp, qp, s.m_maxBorderHeightError))
+                    {
+                        return REJECT;
+                    }
+                }
+                {
+                    zvaiTimedScope scope(timers.m_timer_intersectPartition);
+                    if (fillNeighbourTree(tree, segmentAabbs) != ZV_SUCCESS)
+                    {
+                        return FAIL;
+                    }
+                    if (Utils::shortcutIntersectsBorders(p, q, vertices, segments, tree, segmentIndex, axisA, axisB,
+                                                         pass.m_frameA, pass.m_frameB))
+                    {
+                        return REJECT;
+                    }
+                }
+                if (closed && r == 0 && n < 5)
+                {
+                    // Re-closing the loop on a new first vertex would leave it too small.
+                    return STOP;
+                }
+                pass.save();
+                pass.m_ring.removeAtAndCopy(r);
+                storeRing(pass.segment(), pass.m_ring, closed);
+                bool keep;
+                zvReal newAreaA, newAreaB;
+                {
+                    zvaiTimedScope scope(timers.m_timer_signedPartitionAreas);
+                    keep = pass.m_areas.check(vertices, segments, segmentIndex, axisA, axisB, s.m_maxLoopShrinkFraction,
+                                              pass.m_twoAxes, newAreaA, newAreaB);
+                }
+                // The corridor is judged against the border as it is, with the edges at v left out: the
+                // trial's chord would otherwise count as the far side of the corridor.
+                pass.restore();
+                if (keep && axisA == axisB)
+                {
+                    zvaiTimedScope scope(timers.m_timer_corridorImpassable);
+                    zvResult corridorResult = ZV_SUCCESS;
+                    keep = !pass.corridorClosed(s, pp, vp, qp, v, segmentAabbs, tree, corridorResult);
+                    if (corridorResult != ZV_SUCCESS)
+                    {
+                        return FAIL;
+                    }
+                }
+                if (keep)
+                {
+                    // The traced vertices between p and q must stay near the new chord.
+                    if (traced.gather(rp, rn, between) != ZV_SUCCESS)
+                    {
+                        return FAIL;
+                    }
+                    const zvReal limitSq = s.m_maxBorderDistanceError * s.m_maxBorderDistanceError;
+                    keep = !(Utils::maxLineDistanceSq(pp, qp, vertices, between, axisA) > limitSq) &&
+                           !(pass.m_twoAxes && Utils::maxLineDistanceSq(pp, qp, vertices, between, axisB) > limitSq);
+                }
+                if (!keep)
+                {
+                    pass.m_ring.insertAt(r, v);
+                    return REJECT;
+                }
+                storeRing(pass.segment(), pass.m_ring, closed);
+                traced.m_positions.removeAtAndCopy(r);
+                pass.m_areas.take(newAreaA, newAreaB);
+                return ACCEPT;
+            });
+    }
+
+    zvResult concavePass(const zvaiNavMeshGenerationSettings& settings, zvArray<zvVector4f>& vertices,
+                         zvArray<Segment>& segments, const zvArrayBase<zvAabb>& segmentAabbs, zvcdDynamicAabbTree& tree,
+                         const zvArrayBase<int>& twins, int segmentIndex, int axisA, int axisB,
+                         const PartitionSegmentMap& partitionSegments, TracedBorder& traced)
+    {
+        RemovalPass pass(settings, vertices, segments, segmentIndex, axisA, axisB);
+        zvArray<int> between;
+        if (pass.loadRing() != ZV_SUCCESS || pass.m_points.reserve(3) != ZV_SUCCESS ||
+            pass.m_areas.init(vertices, segments, twins, partitionSegments, segmentIndex, axisA, axisB) != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
+        const bool closed = pass.m_closed;
+        return runRounds(
+            pass, false, ZV_NULL,
+            [&](const Ring& ring, zvReal key, const RemovalPass::Corner& corner) -> Verdict
+            {
+                const int r = corner.m_r, rp = corner.m_rp, rn = corner.m_rn;
+                const int p = corner.m_p, v = corner.m_v, q = corner.m_q;
+                const int pp = pass.m_ring[ring.wrap(r - 2)], qq = pass.m_ring[ring.wrap(r + 2)];
+                const zvVector4f &pPos = vertices[p], &vPos = vertices[v], &qPos = vertices[q];
+                if (!pass.m_twoAxes && pass.isConvexCorner(pPos, vPos, qPos, axisA))
+                {
+                    return REJECT;
+                }
+                const Settings& s =
+                    settingsFor(settings, pass.m_points, pPos, vPos, qPos, pass.segment().m_settingsIndex);
+                if (!(key < s.m_maxConcaveBorderSimplifyArea) ||
+                    pass.heightErrorTooLarge(vPos, pPos, qPos, s.m_maxBorderHeightError))
+                {
+                    return REJECT;
+                }
+                // Move the chord p-q parallel to itself until it passes just beyond v.
+                zvVector4f closest;
+                Utils::pointSegmentDistanceSq(vPos, pPos, qPos, &closest);
+                Vec3 e = sub(load(vPos), load(closest));
+                const zvReal len = zvMath::sqrt(dot(e, e));
+                const zvReal scale = len > 0.0f ? (len + CHORD_CLEARANCE) / len : 0.0f;
+                e = {e.x * scale, e.y * scale, e.z * scale};
+                const zvVector4f newP = store(add(load(pPos), e)), newQ = store(add(load(qPos), e));
+                // The traced vertices the new edges pp-p', p'-q' and q'-qq replace must stay near them.
+                if (traced.gather(ring.wrap(r - 2), ring.wrap(r + 2), between) != ZV_SUCCESS)
+                {
+                    return FAIL;
+                }
+                if (!nearPolyline(vertices, between, vertices[pp], newP, newQ, vertices[qq], axisA,
+                                  s.m_maxBorderDistanceError) ||
+                    (pass.m_twoAxes && !nearPolyline(vertices, between, vertices[pp], newP, newQ, vertices[qq], axisB,
+                                                     s.m_maxBorderDistanceError)))
+                {
+                    return REJECT;
+                }
+                if (fillNeighbourTree(tree, segmentAabbs) != ZV_SUCCESS)
+                {
+                    return FAIL;
+                }
+                if (Utils::shortcutIntersectsBordersAtPoints(vertices[pp], newP, vertices, segments, tree, segmentIndex,
+                                                             axisA, axisB, pass.m_frameA, pass.m_frameB) ||
+                    Utils::shortcutIntersectsBordersAtPoints(newP, newQ, vertices, segments, tree, segmentIndex, axisA,
+                                                             axisB, pass.m_frameA, pass.m_frameB) ||
+                    Utils::shortcutIntersectsBordersAtPoints(newQ, vertices[qq], vertices, segments, tree, segmentIndex,
+                                                             axisA, axisB, pass.m_frameA, pass.m_frameB))
+                {
+                    return REJECT;
+                }
+                if (axisA == axisB)
+                {
+                    zvResult corridorResult = ZV_SUCCESS;
+                    const bool closes =
+                        pass.corridorClosed(s, vertices[pp], pPos, newP, p, segmentAabbs, tree, corridorResult) ||
+                        pass.corridorClosed(s, newP, vPos, newQ, v, segmentAabbs, tree, corridorResult) ||
+                        pass.corridorClosed(s, newQ, qPos, vertices[qq], q, segmentAabbs, tree, corridorResult);
+                    if (corridorResult != ZV_SUCCESS)
+                    {
+                        return FAIL;
+                    }
+                    if (closes)
+                    {
+                        return REJECT;
+                    }
+                }
+                if (vertices.reserve(vertices.getSize() + 2) != ZV_SUCCESS)
+                {
+                    return FAIL;
+                }
+                // The new points stay in the vertex array even when the change is undone.
+                const int newPIndex = vertices.getSize();
+                vertices.pushBack(newP);
+                vertices.pushBack(newQ);
+                pass.save();
+                pass.m_ring[rp] = newPIndex;
+                pass.m_ring[rn] = newPIndex + 1;
+                pass.m_ring.removeAtAndCopy(r);
+                storeRing(pass.segment(), pass.m_ring, closed);
+                zvReal newAreaA, newAreaB;
+                if (!pass.m_areas.check(vertices, segments, segmentIndex, axisA, axisB, s.m_maxLoopShrinkFraction,
+                                        pass.m_twoAxes, newAreaA, newAreaB))
+                {
+                    pass.restore();
+                    pass.loadRing();
+                    return REJECT;
+                }
+                pass.m_areas.take(newAreaA, newAreaB);
+                traced.m_positions.removeAtAndCopy(r);
+                return ACCEPT;
+            });
+    }
 } // namespace
 
 zvResult zvaiNavMeshSimplificationUtils::simplifyConvex(
@@ -318,146 +645,13 @@ zvResult zvaiNavMeshSimplificationUtils::simplifyConvex(
     int axisA, int axisB, const PartitionSegmentMap& partitionSegments, zvaiSimplifySegmentsConvexTimers& timers,
     const zvBitField& lockedVertices)
 {
-    RemovalPass pass(settings, vertices, segments, segmentIndex, axisA, axisB);
-    // Where each ring entry sat in the traced list, for the distance test.
-    zvArray<int> original, originalPos, between;
-    {
-        zvaiTimedScope scope(timers.m_timer_setup);
-        const Segment& seg = pass.segment();
-        if (original.reserve(seg.m_indices.getSize()) != ZV_SUCCESS ||
-            originalPos.reserve(seg.m_indices.getSize()) != ZV_SUCCESS ||
-            between.reserve(seg.m_indices.getSize()) != ZV_SUCCESS ||
-            pass.m_points.reserve(zvMax2(seg.m_indices.getSize(), 3)) != ZV_SUCCESS)
-        {
-            return ZV_FAILURE;
-        }
-        original.setSize(seg.m_indices.getSize());
-        pass.m_points.setSize(seg.m_indices.getSize());
-        for (int i = 0; i < original.getSize(); i++)
-        {
-            original[i] = seg.m_indices[i];
-            pass.m_points[i] = vertices[seg.m_indices[i]];
-        }
-        if (settings.getSimplificationSettingsForFaces(pass.m_points, seg.m_settingsIndex).m_maxLoopShrinkFraction >=
-            1.0f)
-        {
-            return ZV_SUCCESS;
-        }
-    }
-    if (pass.loadRing() != ZV_SUCCESS)
+    TracedBorder traced;
+    if (traced.init(segments[segmentIndex]) != ZV_SUCCESS)
     {
         return ZV_FAILURE;
     }
-    const int originalRing = pass.m_ring.getSize();
-    originalPos.setSize(originalRing);
-    for (int i = 0; i < originalRing; i++)
-    {
-        originalPos[i] = i;
-    }
-    {
-        zvaiTimedScope scope(timers.m_timer_signedPartitionAreas);
-        if (pass.m_areas.init(vertices, segments, twins, partitionSegments, segmentIndex, axisA, axisB) != ZV_SUCCESS)
-        {
-            return ZV_FAILURE;
-        }
-    }
-    const bool closed = pass.m_closed;
-    return runRounds(pass, true, &timers,
-                     [&](const Ring&, zvReal key, const RemovalPass::Corner& corner) -> Verdict
-                     {
-                         const int n = pass.segment().m_indices.getSize();
-                         const int r = corner.m_r, rp = corner.m_rp, rn = corner.m_rn;
-                         const int p = corner.m_p, v = corner.m_v, q = corner.m_q;
-                         if ((closed && p == q) || isLocked(lockedVertices, v))
-                         {
-                             return REJECT;
-                         }
-                         const zvVector4f &pp = vertices[p], &vp = vertices[v], &qp = vertices[q];
-                         if (pass.m_boundary && (!pass.isConvexCorner(pp, vp, qp, axisA) ||
-                                                 (pass.m_twoAxes && !pass.isConvexCorner(pp, vp, qp, axisB))))
-                         {
-                             return REJECT;
-                         }
-                         const Settings& s =
-                             settingsFor(settings, pass.m_points, pp, vp, qp, pass.segment().m_settingsIndex);
-                         if (key > s.m_maxBorderSimplifyArea)
-                         {
-                             return REJECT;
-                         }
-                         {
-                             zvaiTimedScope scope(timers.m_timer_heightError);
-                             if (pass.heightErrorTooLarge(vp, pp, qp, s.m_maxBorderHeightError))
-                             {
-                                 return REJECT;
-                             }
-                         }
-                         {
-                             zvaiTimedScope scope(timers.m_timer_intersectPartition);
-                             if (fillNeighbourTree(tree, segmentAabbs) != ZV_SUCCESS)
-                             {
-                                 return FAIL;
-                             }
-                             if (shortcutIntersectsBorders(p, q, vertices, segments, tree, segmentIndex, axisA, axisB,
-                                                           pass.m_frameA, pass.m_frameB))
-                             {
-                                 return REJECT;
-                             }
-                         }
-                         if (closed && r == 0 && n < 5)
-                         {
-                             // Re-closing the loop on a new first vertex would leave it too small.
-                             return STOP;
-                         }
-                         pass.save();
-                         pass.m_ring.removeAtAndCopy(r);
-                         storeRing(pass.segment(), pass.m_ring, closed);
-                         bool keep;
-                         zvReal newAreaA, newAreaB;
-                         {
-                             zvaiTimedScope scope(timers.m_timer_signedPartitionAreas);
-                             keep = pass.m_areas.check(vertices, segments, segmentIndex, axisA, axisB,
-                                                       s.m_maxLoopShrinkFraction, pass.m_twoAxes, newAreaA, newAreaB);
-                         }
-                         // The corridor is judged against the border as it is, with the edges at v left out: the
-                         // trial's chord would otherwise count as the far side of the corridor.
-                         pass.restore();
-                         if (keep && axisA == axisB)
-                         {
-                             zvaiTimedScope scope(timers.m_timer_corridorImpassable);
-                             zvResult corridorResult = ZV_SUCCESS;
-                             keep = !pass.corridorClosed(s, pp, vp, qp, v, segmentAabbs, tree, corridorResult);
-                             if (corridorResult != ZV_SUCCESS)
-                             {
-                                 return FAIL;
-                             }
-                         }
-                         if (keep)
-                         {
-                             // The traced vertices between p and q must stay near the new chord.
-                             between.clear();
-                             const int from = originalPos[rp], to = originalPos[rn];
-                             for (int k = from;; k = closed ? (k + 1) % originalRing : k + 1)
-                             {
-                                 between.pushBack(original[k]);
-                                 if (k == to || between.getSize() > originalRing)
-                                 {
-                                     break;
-                                 }
-                             }
-                             const zvReal limitSq = s.m_maxBorderDistanceError * s.m_maxBorderDistanceError;
-                             keep = !(maxLineDistanceSq(pp, qp, vertices, between, axisA) > limitSq) &&
-                                    !(pass.m_twoAxes && maxLineDistanceSq(pp, qp, vertices, between, axisB) > limitSq);
-                         }
-                         if (!keep)
-                         {
-                             pass.m_ring.insertAt(r, v);
-                             return REJECT;
-                         }
-                         storeRing(pass.segment(), pass.m_ring, closed);
-                         originalPos.removeAtAndCopy(r);
-                         pass.m_areas.take(newAreaA, newAreaB);
-                         return ACCEPT;
-                     });
+    return convexPass(settings, vertices, segments, segmentAabbs, tree, twins, segmentIndex, axisA, axisB,
+                      partitionSegments, timers, lockedVertices, traced);
 }
 
 zvResult zvaiNavMeshSimplificationUtils::simplifyConcave(const zvaiNavMeshGenerationSettings& settings,
@@ -467,92 +661,13 @@ zvResult zvaiNavMeshSimplificationUtils::simplifyConcave(const zvaiNavMeshGenera
                                                          int segmentIndex, int axisA, int axisB,
                                                          const PartitionSegmentMap& partitionSegments)
 {
-    RemovalPass pass(settings, vertices, segments, segmentIndex, axisA, axisB);
-    if (pass.loadRing() != ZV_SUCCESS || pass.m_points.reserve(3) != ZV_SUCCESS ||
-        pass.m_areas.init(vertices, segments, twins, partitionSegments, segmentIndex, axisA, axisB) != ZV_SUCCESS)
+    TracedBorder traced;
+    if (traced.init(segments[segmentIndex]) != ZV_SUCCESS)
     {
         return ZV_FAILURE;
     }
-    const bool closed = pass.m_closed;
-    return runRounds(
-        pass, false, ZV_NULL,
-        [&](const Ring& ring, zvReal key, const RemovalPass::Corner& corner) -> Verdict
-        {
-            const int r = corner.m_r, rp = corner.m_rp, rn = corner.m_rn;
-            const int p = corner.m_p, v = corner.m_v, q = corner.m_q;
-            const int pp = pass.m_ring[ring.wrap(r - 2)], qq = pass.m_ring[ring.wrap(r + 2)];
-            const zvVector4f &pPos = vertices[p], &vPos = vertices[v], &qPos = vertices[q];
-            if (!pass.m_twoAxes && pass.isConvexCorner(pPos, vPos, qPos, axisA))
-            {
-                return REJECT;
-            }
-            const Settings& s = settingsFor(settings, pass.m_points, pPos, vPos, qPos, pass.segment().m_settingsIndex);
-            if (!(key < s.m_maxConcaveBorderSimplifyArea) ||
-                pass.heightErrorTooLarge(vPos, pPos, qPos, s.m_maxBorderHeightError))
-            {
-                return REJECT;
-            }
-            // Move the chord p-q parallel to itself until it passes just beyond v.
-            zvVector4f closest;
-            pointSegmentDistanceSq(vPos, pPos, qPos, &closest);
-            Vec3 e = sub(load(vPos), load(closest));
-            const zvReal len = zvMath::sqrt(dot(e, e));
-            const zvReal scale = len > 0.0f ? (len + CHORD_CLEARANCE) / len : 0.0f;
-            e = {e.x * scale, e.y * scale, e.z * scale};
-            const zvVector4f newP = store(add(load(pPos), e)), newQ = store(add(load(qPos), e));
-            if (fillNeighbourTree(tree, segmentAabbs) != ZV_SUCCESS)
-            {
-                return FAIL;
-            }
-            if (shortcutIntersectsBordersAtPoints(vertices[pp], newP, vertices, segments, tree, segmentIndex, axisA,
-                                                  axisB, pass.m_frameA, pass.m_frameB) ||
-                shortcutIntersectsBordersAtPoints(newP, newQ, vertices, segments, tree, segmentIndex, axisA, axisB,
-                                                  pass.m_frameA, pass.m_frameB) ||
-                shortcutIntersectsBordersAtPoints(newQ, vertices[qq], vertices, segments, tree, segmentIndex, axisA,
-                                                  axisB, pass.m_frameA, pass.m_frameB))
-            {
-                return REJECT;
-            }
-            if (axisA == axisB)
-            {
-                zvResult corridorResult = ZV_SUCCESS;
-                const bool closes =
-                    pass.corridorClosed(s, vertices[pp], pPos, newP, p, segmentAabbs, tree, corridorResult) ||
-                    pass.corridorClosed(s, newP, vPos, newQ, v, segmentAabbs, tree, corridorResult) ||
-                    pass.corridorClosed(s, newQ, qPos, vertices[qq], q, segmentAabbs, tree, corridorResult);
-                if (corridorResult != ZV_SUCCESS)
-                {
-                    return FAIL;
-                }
-                if (closes)
-                {
-                    return REJECT;
-                }
-            }
-            if (vertices.reserve(vertices.getSize() + 2) != ZV_SUCCESS)
-            {
-                return FAIL;
-            }
-            // The new points stay in the vertex array even when the change is undone.
-            const int newPIndex = vertices.getSize();
-            vertices.pushBack(newP);
-            vertices.pushBack(newQ);
-            pass.save();
-            pass.m_ring[rp] = newPIndex;
-            pass.m_ring[rn] = newPIndex + 1;
-            pass.m_ring.removeAtAndCopy(r);
-            storeRing(pass.segment(), pass.m_ring, closed);
-            zvReal newAreaA, newAreaB;
-            if (!pass.m_areas.check(vertices, segments, segmentIndex, axisA, axisB, s.m_maxLoopShrinkFraction,
-                                    pass.m_twoAxes, newAreaA, newAreaB))
-            {
-                pass.restore();
-                pass.loadRing();
-                return REJECT;
-            }
-            pass.m_areas.take(newAreaA, newAreaB);
-            return ACCEPT;
-        });
+    return concavePass(settings, vertices, segments, segmentAabbs, tree, twins, segmentIndex, axisA, axisB,
+                       partitionSegments, traced);
 }
 
 zvResult zvaiNavMeshSimplificationUtils::fitPlaneThroughPoints(const zvArrayBase<zvVector4f>& points,
@@ -895,19 +1010,25 @@ namespace
                 return ZV_SUCCESS;
             }
         }
+        // Both passes hold the vertices as traced near the border, the concave one also those the
+        // convex one removed.
+        TracedBorder traced;
+        if (traced.init(segments[segmentIndex]) != ZV_SUCCESS)
+        {
+            return ZV_FAILURE;
+        }
         {
             zvaiTimedScope scope(timers.m_timer_simplifyConvex);
-            if (Utils::simplifyConvex(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode,
-                                      oppositeAxisCode, partitionSegments, timers.m_convexTimers,
-                                      lockedVertices) != ZV_SUCCESS)
+            if (convexPass(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode, oppositeAxisCode,
+                           partitionSegments, timers.m_convexTimers, lockedVertices, traced) != ZV_SUCCESS)
             {
                 return ZV_FAILURE;
             }
         }
         {
             zvaiTimedScope scope(timers.m_timer_simplifyConcave);
-            if (Utils::simplifyConcave(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode,
-                                       oppositeAxisCode, partitionSegments) != ZV_SUCCESS)
+            if (concavePass(settings, vertices, segments, aabbs, tree, twins, segmentIndex, axisCode, oppositeAxisCode,
+                            partitionSegments, traced) != ZV_SUCCESS)
             {
                 return ZV_FAILURE;
             }

@@ -199,9 +199,8 @@ namespace
 TEST(zvaiNavMeshSimplificationStep16, TracedBordersOfSeededMeshesStaySound)
 {
     int internal = 0, shortened = 0, boxes = 0;
-    // Filling a notch replaces it by a chord past its vertex and measures no distance: only the
-    // concave area limit bounds how far the border moves. Runs with filling check the distance
-    // limit on nothing and keep their worst distance; the others hold it everywhere.
+    // Every run holds the distance limit, with notches filled or not; the worst distance of each
+    // kind is kept.
     double worstDistance[2] = {0.0, 0.0};
     // The segments and vertices of every run, as an earlier, slower pass produced them: a faster
     // pass must not move a single bit.
@@ -292,10 +291,7 @@ TEST(zvaiNavMeshSimplificationStep16, TracedBordersOfSeededMeshesStaySound)
                     best = std::min(best, planarDistance(pass.m_vertices[v], pass.m_vertices[seg.m_indices[i]],
                                                          pass.m_vertices[seg.m_indices[i + 1]]));
                 worstDistance[fillNotches] = std::max(worstDistance[fillNotches], best);
-                if (!fillNotches)
-                {
-                    EXPECT_LE(best, limit * 1.0001) << "segment " << s << " vertex " << v;
-                }
+                EXPECT_LE(best, limit * 1.0001) << "segment " << s << " vertex " << v;
             }
         }
 
@@ -322,7 +318,7 @@ TEST(zvaiNavMeshSimplificationStep16, TracedBordersOfSeededMeshesStaySound)
     EXPECT_GT(internal, 0);
     EXPECT_GT(shortened, 0);
     EXPECT_GT(boxes, 0);
-    EXPECT_EQ(0x874557c87515f04bull, digest) << std::hex << digest;
+    EXPECT_EQ(0x8b8a8bb38b7c18d3ull, digest) << std::hex << digest;
     RecordProperty("worstDistanceWithoutNotchFilling", std::to_string(worstDistance[0]));
     RecordProperty("worstDistanceWithNotchFilling", std::to_string(worstDistance[1]));
 }
