@@ -372,20 +372,35 @@ namespace
         }
     };
 
-    /// True when every listed vertex lies within limit of the polyline a-b-c-d, seen along axis.
-    bool nearPolyline(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<int>& listed, const zvVector4f& a,
-                      const zvVector4f& b, const zvVector4f& c, const zvVector4f& d, int axis, zvReal limit)
+    /// True when every listed vertex lies within distanceLimit of the polyline a-b-c-d, seen along
+    /// axis, and within heightLimit of the line of the piece nearest to it.
+    bool staysNearPolyline(const zvArrayBase<zvVector4f>& vertices, const zvArrayBase<int>& listed, const zvVector4f& a,
+                           const zvVector4f& b, const zvVector4f& c, const zvVector4f& d, int axis,
+                           zvReal distanceLimit, zvReal heightLimit)
     {
-        const zvVector4f pa = Utils::projectToAxisFrame(a, axis), pb = Utils::projectToAxisFrame(b, axis),
-                         pc = Utils::projectToAxisFrame(c, axis), pd = Utils::projectToAxisFrame(d, axis);
-        const zvReal limitSq = limit * limit;
+        const zvVector4f ends[4] = {a, b, c, d};
+        zvVector4f projected[4];
+        for (int k = 0; k < 4; k++)
+        {
+            projected[k] = Utils::projectToAxisFrame(ends[k], axis);
+        }
         for (int i = 0; i < listed.getSize(); i++)
         {
             const zvVector4f v = Utils::projectToAxisFrame(vertices[listed[i]], axis);
-            const zvReal best = zvMin2(Utils::pointSegmentDistanceSq(v, pa, pb, ZV_NULL),
-                                       zvMin2(Utils::pointSegmentDistanceSq(v, pb, pc, ZV_NULL),
-                                              Utils::pointSegmentDistanceSq(v, pc, pd, ZV_NULL)));
-            if (!(best <= limitSq))
+            zvReal best = Utils::pointSegmentDistanceSq(v, projected[0], projected[1], ZV_NULL);
+            int nearest = 0;
+            for (int k = 1; k < 3; k++)
+            {
+                const zvReal d2 = Utils::pointSegmentDistanceSq(v, projected[k], projected[k + 1], ZV_NULL);
+                if (d2 < best)
+                {
+                    best = d2;
+                    nearest = k;
+                }
+            }
+            if (!(best <= distanceLimit * distanceLimit) ||
+                Utils::heightErrorSq(vertices[listed[i]], ends[nearest], ends[nearest + 1], axis) >
+                    heightLimit * heightLimit)
             {
                 return false;
             }
@@ -570,15 +585,16 @@ namespace
                 const zvReal scale = len > 0.0f ? (len + CHORD_CLEARANCE) / len : 0.0f;
                 e = {e.x * scale, e.y * scale, e.z * scale};
                 const zvVector4f newP = store(add(load(pPos), e)), newQ = store(add(load(qPos), e));
-                // The traced vertices the new edges pp-p', p'-q' and q'-qq replace must stay near them.
+                // The traced vertices the new edges pp-p', p'-q' and q'-qq replace must stay near them, in
+                // distance and in height.
                 if (traced.gather(ring.wrap(r - 2), ring.wrap(r + 2), between) != ZV_SUCCESS)
                 {
                     return FAIL;
                 }
-                if (!nearPolyline(vertices, between, vertices[pp], newP, newQ, vertices[qq], axisA,
-                                  s.m_maxBorderDistanceError) ||
-                    (pass.m_twoAxes && !nearPolyline(vertices, between, vertices[pp], newP, newQ, vertices[qq], axisB,
-                                                     s.m_maxBorderDistanceError)))
+                if (!staysNearPolyline(vertices, between, vertices[pp], newP, newQ, vertices[qq], axisA,
+                                       s.m_maxBorderDistanceError, s.m_maxBorderHeightError) ||
+                    (pass.m_twoAxes && !staysNearPolyline(vertices, between, vertices[pp], newP, newQ, vertices[qq],
+                                                          axisB, s.m_maxBorderDistanceError, s.m_maxBorderHeightError)))
                 {
                     return REJECT;
                 }

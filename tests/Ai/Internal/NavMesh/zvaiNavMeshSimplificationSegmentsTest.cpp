@@ -367,6 +367,17 @@ TEST(zvaiNavMeshSimplificationSegments, ConcavePassFillsNotchesJustPastTheirVert
     }
     EXPECT_TRUE(notch.m_segments[notch.m_s].isOK());
 
+    // Filling moves the border at the notch's neighbours by the depth plus the clearance, 0.1015:
+    // a distance limit below that refuses the fill.
+    for (const zvReal limit : {0.1f, 0.102f})
+    {
+        RightEdge deep(-0.1f);
+        deep.simplification().m_maxConcaveBorderSimplifyArea = area * 1.01f;
+        deep.simplification().m_maxBorderDistanceError = limit;
+        ASSERT_EQ(deep.concave(), ZV_SUCCESS);
+        EXPECT_EQ(deep.indices(deep.m_s).size(), limit < 0.1015f ? 7u : 6u) << limit;
+    }
+
     // An outward corner is no notch.
     RightEdge bump(0.1f);
     ASSERT_EQ(bump.concave(), ZV_SUCCESS);
@@ -597,8 +608,7 @@ TEST(zvaiNavMeshSimplificationSegments, SeededFloorsKeepTheirBordersSound)
     for (int run = 0; run < 60; run++)
     {
         const unsigned seed = unsigned(run / 2) + 1;
-        // Filling a notch moves the border by the notch's depth, which only the concave area limit
-        // bounds; the distance limit holds for what the corner cuts leave.
+        // The distance limit holds for what the corner cuts and the notch fills leave.
         const bool fillNotches = (run & 1) != 0;
         SCOPED_TRACE(testing::Message() << "seed " << seed << (fillNotches ? " with notches filled" : ""));
         SeededFloor floor(seed, fillNotches);
@@ -641,10 +651,6 @@ TEST(zvaiNavMeshSimplificationSegments, SeededFloorsKeepTheirBordersSound)
             if (seg.isClosed() && seg.m_indices.getSize() == 5 && seg.m_indices[0] >= traced)
             {
                 boxes++;
-                continue;
-            }
-            if (fillNotches)
-            {
                 continue;
             }
             for (int v : floor.m_traced[s])
