@@ -76,6 +76,7 @@ void NavoraApp::AfterEngineInit()
 void NavoraApp::Init()
 {
     m_bStreaming = m_bStreaming || parseStreamingSwitch(GetCommandLineA());
+    m_spins.Seed(1);
     OrvAppLoadSettings settings(m_bStreaming ? "Scenes/NavoraStreaming.vscene" : "Scenes/Navora.vscene");
     settings.AddSearchPath(":zentov_sdk/Data/Orvex/Samples/Engine/Navora");
     settings.AddSearchPath(":zentov_sdk/Data/Orvex/Samples/Engine/Common");
@@ -202,7 +203,7 @@ void NavoraApp::dropBox(float now)
         box->SetPosition(s_dropPosition);
     }
     body->SetLinearVelocity(zvvVec3(0.0f, 0.0f, 0.0f));
-    const float x = float(std::rand() % 10), y = float(std::rand() % 10), z = float(std::rand() % 10);
+    const float x = float(m_spins.Next() % 10), y = float(m_spins.Next() % 10), z = float(m_spins.Next() % 10);
     body->SetAngularVelocity(zvvVec3(x * 50.0f, y * 50.0f, z * 50.0f));
     s_lastDropTime = now;
     s_boxIndex = s_boxIndex == BOX_COUNT - 1 ? 0 : s_boxIndex + 1;

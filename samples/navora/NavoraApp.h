@@ -5,6 +5,7 @@
 // free camera, keeps dropping boxes and has the AI module draw the mesh and
 // the path between the picked points every frame.
 
+#include "NavoraSpinRandom.h"
 #include "PathPickDlg.h"
 
 #include <Orvex/App/VAppImpl.h>
@@ -61,6 +62,7 @@ private:
     bool m_bCursorShown = false;
     VFreeCamera* m_pCamera = nullptr;
     std::array<OrvBaseEntity_cl*, BOX_COUNT> m_boxes{};
+    NavoraSpinRandom m_spins; ///< the boxes' spins, seeded at Init
     int m_iDrops = 0;
     int m_iMostCut = 0; ///< the most cut pieces the mesh showed in one frame
 };

@@ -10,6 +10,8 @@
 #include <Orvex/vZentov/vZentovAi.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
+#include <NavoraSpinRandom.h>
+
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -25,7 +27,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -241,7 +242,8 @@ namespace
             vZentovRigidBody* body = box->GetComponentOfType<vZentovRigidBody>();
             body->SetPosition(at);
             body->SetLinearVelocity({0.0f, 0.0f, 0.0f});
-            const float x = float(rand() % 10) * 50.0f, y = float(rand() % 10) * 50.0f, z = float(rand() % 10) * 50.0f;
+            const float x = float(m_spins.Next() % 10) * 50.0f, y = float(m_spins.Next() % 10) * 50.0f,
+                        z = float(m_spins.Next() % 10) * 50.0f;
             body->SetAngularVelocity({x, y, z});
             m_ringIndex = (m_ringIndex + 1) % 20;
         }
@@ -254,6 +256,7 @@ namespace
         bool m_dropEverySecond = false;
         std::vector<OrvBaseEntity_cl*> m_boxes, m_ring;
         size_t m_ringIndex = 0;
+        NavoraSpinRandom m_spins;
         int m_frameNumber = 0;
     };
 
@@ -539,9 +542,9 @@ TEST_F(NavoraScene, EveryWalkerReachesAGoalOnTheDeckByTheRampAndByTheStairs)
 
 namespace
 {
-    /// The traces of Navora's run with a drop every second, one run per thread count, each in a process of
-    /// its own as the program runs: a run after others in the same process may cut a falling box's faces
-    /// some frames earlier or later (the kit's heap then lies elsewhere).
+    /// The traces of Navora's run with a drop every second, one run per thread count, one after another in
+    /// this process: the spins come from each app's own generator and the cut faces don't depend on where
+    /// the kit's heap lies, so a later run traces as the first.
     std::vector<std::string> traceRuns(const std::vector<const char*>& threadCounts, const char* frames)
     {
         const std::filesystem::path dir =
@@ -551,16 +554,10 @@ namespace
         for (const char* threads : threadCounts)
         {
             const std::string trace = (dir / (std::string("trace") + std::to_string(traces.size()))).string();
-            const pid_t child = fork();
-            if (child == 0)
-            {
-                auto* app = new NavoraLikeApp();
-                app->m_dropEverySecond = true;
-                _exit(zvEngineTest::runProgram(app, {"--frames", frames, "--threads", threads, "--trace", trace}));
-            }
-            int status = -1;
+            auto* app = new NavoraLikeApp();
+            app->m_dropEverySecond = true;
             const bool ran =
-                child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                zvEngineTest::runProgram(app, {"--frames", frames, "--threads", threads, "--trace", trace}) == 0;
             EXPECT_TRUE(ran) << threads << " threads";
             traces.push_back(ran ? zvEngineTest::readFile(trace) : std::string());
         }

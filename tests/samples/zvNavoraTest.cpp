@@ -36,6 +36,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -552,6 +554,23 @@ TEST(Navora, AReusedBoxStartsStillWithAnAngularVelocityInStepsOf50)
             EXPECT_EQ(std::fmod(a[i], 50.0f), 0.0f) << line;
         }
         EXPECT_FLOAT_EQ(restitution, 0.3f) << line;
+    }
+}
+
+TEST(Navora, TheSpinNumbersFollowTheLibrarySequenceAndRestartWhenSeeded)
+{
+    // The C library's first numbers from seed 1, and from seed 0 (taken as 1); a process-wide draw between
+    // must not shift them.
+    const int first[] = {1804289383, 846930886, 1681692777, 1714636915, 1957747793, 424238335, 719885386};
+    NavoraSpinRandom spins;
+    for (int seed : {1, 0})
+    {
+        spins.Seed(std::uint32_t(seed));
+        for (int expected : first)
+        {
+            (void)std::rand();
+            EXPECT_EQ(spins.Next(), expected) << "seed " << seed;
+        }
     }
 }
 
