@@ -251,13 +251,18 @@ void NavoraApp::drawPlan(const vZentovAiModule& ai) const
 
 void NavoraApp::deInit()
 {
-    // The run in one line: picks, drops and the mesh at the end.
+    // The run in one line: picks, drops, the mesh at the end and what the AI module took (the
+    // milliseconds vary from run to run, so only this line holds them, never the trace).
     std::string mesh = "no AI module";
     if (const vZentovAiModule* ai = vZentovAiModule::GetInstance())
     {
-        char buffer[160];
-        std::snprintf(buffer, sizeof(buffer), "%d faces (%.1f m2 walkable) at the end, at most %d cut pieces at once",
-                      ai->GetCounts().faces, ai->GetVisibleArea(), m_iMostCut);
+        char buffer[320];
+        const int steps = ai->GetNumSteps();
+        std::snprintf(buffer, sizeof(buffer),
+                      "%d faces (%.1f m2 walkable) at the end from %d static triangles, generated in %.1f ms, at most "
+                      "%d cut pieces at once; %d path ends reached by every walker; AI %.3f ms per frame",
+                      ai->GetCounts().faces, ai->GetVisibleArea(), ai->GetStaticTriangleCount(), ai->GetGenerationMs(),
+                      m_iMostCut, ai->GetGoalsReached(), steps > 0 ? ai->GetStepMs() / steps : 0.0);
         mesh = buffer;
     }
     std::printf("navora: %d of %d clicks picked a point on the mesh, %d boxes dropped; mesh %s\n",

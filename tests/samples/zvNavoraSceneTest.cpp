@@ -540,6 +540,48 @@ TEST_F(NavoraScene, EveryWalkerReachesAGoalOnTheDeckByTheRampAndByTheStairs)
     }
 }
 
+TEST_F(NavoraScene, AnEndCountsAsReachedOnceEveryWalkerArrivedThereAndTheStaticsAreCounted)
+{
+    int allArrivedFrame = -1, countedFrame = -1, mostReached = 0, staticTriangles = -1;
+    bool staticsSteady = true;
+    auto* app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            if (frame == 0)
+            {
+                self.m_end = {500.0f, -300.0f, 0.0f};
+                return;
+            }
+            bool all = true;
+            for (const char* name : {"Walker0", "Walker1", "Walker2"})
+            {
+                const OrvBaseEntity_cl* walker = Orvex::Game.SearchEntity(name);
+                all = all &&
+                      walker->GetComponentOfType<vZentovAiCharacter>()->GetState() == vZentovAiCharacter::STATE_ARRIVED;
+            }
+            if (all && allArrivedFrame < 0)
+            {
+                allArrivedFrame = frame;
+            }
+            const vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            if (ai->GetGoalsReached() > 0 && countedFrame < 0)
+            {
+                countedFrame = frame;
+            }
+            mostReached = std::max(mostReached, ai->GetGoalsReached());
+            staticsSteady = staticsSteady && (staticTriangles < 0 || staticTriangles == ai->GetStaticTriangleCount());
+            staticTriangles = ai->GetStaticTriangleCount();
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "1500"}));
+    ASSERT_GT(allArrivedFrame, 0);
+    EXPECT_EQ(countedFrame, allArrivedFrame);
+    EXPECT_EQ(mostReached, 1);
+    // Every static is a box of 12 triangles.
+    EXPECT_GT(staticTriangles, 0);
+    EXPECT_EQ(staticTriangles % 12, 0);
+    EXPECT_TRUE(staticsSteady);
+}
+
 namespace
 {
     /// The traces of Navora's run with a drop every second, one run per thread count, one after another in

@@ -34,6 +34,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -168,6 +169,14 @@ extern "C"
     int zvEngineAiLinked = 1;
 }
 
+namespace
+{
+    double millisecondsSince(std::chrono::steady_clock::time_point began)
+    {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    }
+} // namespace
+
 struct vZentovAiModule::Impl
 {
     struct Section
@@ -194,6 +203,9 @@ struct vZentovAiModule::Impl
     MeshListener meshListener;
     vZentovAiWalkers* walkers = nullptr;
     vZentovAiDisplay display;
+    int staticTriangles = 0;
+    double generationMs = 0.0, stepMs = 0.0;
+    int steps = 0;
 
     // The last search of ComputeAndDrawPath and what it was for.
     bool searched = false;
@@ -305,8 +317,11 @@ struct vZentovAiModule::Impl
             return fail("the scene has no statics");
         }
         zvaiNavMesh* generated = new zvaiNavMesh();
+        const auto began = std::chrono::steady_clock::now();
         const zvaiNavMeshGenerationResult result =
             zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *generated, ZV_NULL);
+        generationMs += millisecondsSince(began);
+        staticTriangles += geometry->m_triangles.getSize();
         geometry->removeReference();
         if (result != GENERATION_SUCCESS)
         {
@@ -590,6 +605,7 @@ zvaiWorld* vZentovAiModule::GetAiWorld() const
 void vZentovAiModule::Step(float dt)
 {
     Impl& m = *m_impl;
+    const auto began = std::chrono::steady_clock::now();
     m.display.m_drawing.lines.clear();
     m.display.m_drawing.triangles.clear();
     zvCpuThreadPool* pool = Impl::pool();
@@ -632,6 +648,33 @@ void vZentovAiModule::Step(float dt)
     {
         VTrace::AddField("walkers", walkers);
     }
+    m.stepMs += millisecondsSince(began);
+    ++m.steps;
+}
+
+int vZentovAiModule::GetStaticTriangleCount() const
+{
+    return m_impl->staticTriangles;
+}
+
+int vZentovAiModule::GetGoalsReached() const
+{
+    return m_impl->walkers ? m_impl->walkers->getGoalsReached() : 0;
+}
+
+double vZentovAiModule::GetGenerationMs() const
+{
+    return m_impl->generationMs;
+}
+
+double vZentovAiModule::GetStepMs() const
+{
+    return m_impl->stepMs;
+}
+
+int vZentovAiModule::GetNumSteps() const
+{
+    return m_impl->steps;
 }
 
 const VAiDrawing& vZentovAiModule::GetDrawing() const

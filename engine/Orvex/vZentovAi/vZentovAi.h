@@ -124,6 +124,16 @@ public:
     Counts GetCounts() const;
     /// Walkable area (square metres) of the visible faces.
     double GetVisibleArea() const;
+    /// Triangles of the statics the loaded meshes were generated from.
+    int GetStaticTriangleCount() const;
+    /// Goals of found paths that every walker arrived at, each once.
+    int GetGoalsReached() const;
+    // Wall-clock figures for the run's summary; they vary from run to run, so they never go into a trace.
+    /// Milliseconds spent generating the loaded meshes.
+    double GetGenerationMs() const;
+    /// Milliseconds spent in Step, and the number of Step calls.
+    double GetStepMs() const;
+    int GetNumSteps() const;
 
     struct Impl;
 

@@ -16,6 +16,7 @@
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -148,6 +149,7 @@ void vZentovAiWalkers::setGoal(const zvVector4f& goal)
     }
     m_goal = goal;
     m_hasGoal = true;
+    m_goalCounted = false;
     for (vZentovAiFollower* f : m_followers)
     {
         f->m_wantsPath = true;
@@ -350,6 +352,14 @@ void vZentovAiWalkers::step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool)
             o.x = std::atan2(fy, fx) * (180.0f / 3.14159265358979f);
             owner->SetOrientation(o);
         }
+    }
+    if (m_hasGoal && !m_goalCounted && !m_followers.empty() &&
+        std::all_of(m_followers.begin(), m_followers.end(),
+                    [](const vZentovAiFollower* f)
+                    { return f->m_component->m_eState == vZentovAiCharacter::STATE_ARRIVED; }))
+    {
+        m_goalCounted = true;
+        ++m_goalsReached;
     }
 }
 

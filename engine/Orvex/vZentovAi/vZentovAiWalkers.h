@@ -29,6 +29,8 @@ public:
     /// Characters for new walkers, path requests, the character step and the move onto the mesh; the
     /// owners take their characters' place and heading.
     void step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool);
+    /// Goals every walker arrived at (each goal once), counted at the end of step.
+    int getGoalsReached() const { return m_goalsReached; }
     /// "x,y,z,state;..." in engine units, in the walkers' order; empty without walkers.
     std::string describe() const;
     /// The component goes (or changes owner): its character leaves the walkers.
@@ -55,4 +57,6 @@ private:
     zvaiAvoidanceProperties* m_properties;
     zvVector4f m_goal;
     bool m_hasGoal = false;
+    bool m_goalCounted = false;
+    int m_goalsReached = 0;
 };
