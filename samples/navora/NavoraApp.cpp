@@ -7,7 +7,11 @@
 #include <Orvex/vZentov/vZentovAi.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +172,7 @@ bool NavoraApp::Run()
             ai->ComputeAndDrawPath(renderer, zvvVec3(m_spDialog->GetStartPoint()), zvvVec3(m_spDialog->GetEndPoint()),
                                    20.0f, 150.0f, 0.2f, PATH_COLOUR);
         }
+        recordTracks();
         drawPlan(*ai);
         m_iMostCut = std::max(m_iMostCut, ai->GetCounts().cut);
     }
@@ -210,12 +215,83 @@ void NavoraApp::dropBox(float now)
     ++m_iDrops;
 }
 
+void NavoraApp::recordTracks()
+{
+    std::size_t walker = 0;
+    for (OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
+    {
+        if (!entity->GetComponentOfType<vZentovAiCharacter>())
+        {
+            continue;
+        }
+        if (m_tracks.size() <= walker)
+        {
+            m_tracks.emplace_back();
+        }
+        std::vector<std::pair<float, float>>& track = m_tracks[walker++];
+        const zvvVec3 p = entity->GetPosition();
+        if (track.empty() || std::hypot(p.x - track.back().first, p.y - track.back().second) >= 5.0f)
+        {
+            track.emplace_back(p.x, p.y);
+        }
+    }
+}
+
+namespace
+{
+    /// The statics' upward faces in engine units, grey from dark (lowest top) to light (highest), each just
+    /// below its height so the mesh on top of it draws over it.
+    void addStatics(VTopView::Plan& plan)
+    {
+        zvGeometry* geometry = new zvGeometry();
+        zvaiNavMeshGenerationSettings settings;
+        if (vZentovAiModule::CollectStatics(*geometry, settings))
+        {
+            float lowest = 1e30f, highest = -1e30f;
+            for (int v = 0; v < geometry->m_vertices.getSize(); ++v)
+            {
+                lowest = std::min(lowest, float(geometry->m_vertices[v].getComponent<2>()));
+                highest = std::max(highest, float(geometry->m_vertices[v].getComponent<2>()));
+            }
+            for (int t = 0; t < geometry->m_triangles.getSize(); ++t)
+            {
+                const zvGeometry::Triangle& tri = geometry->m_triangles[t];
+                const zvVector4f& a = geometry->m_vertices[tri.m_a];
+                const zvVector4f& b = geometry->m_vertices[tri.m_b];
+                const zvVector4f& c = geometry->m_vertices[tri.m_c];
+                const float ux = float(b.getComponent<0>() - a.getComponent<0>()),
+                            uy = float(b.getComponent<1>() - a.getComponent<1>());
+                const float vx = float(c.getComponent<0>() - a.getComponent<0>()),
+                            vy = float(c.getComponent<1>() - a.getComponent<1>());
+                if (ux * vy - uy * vx <= 0.0f)
+                {
+                    continue; // a side or the bottom
+                }
+                const float z =
+                    std::max({float(a.getComponent<2>()), float(b.getComponent<2>()), float(c.getComponent<2>())});
+                const float shade = highest > lowest ? (z - lowest) / (highest - lowest) : 1.0f;
+                const unsigned char g = (unsigned char)(70.0f + 130.0f * shade);
+                plan.triangles.push_back({{float(a.getComponent<0>()) * 100.0f, float(b.getComponent<0>()) * 100.0f,
+                                           float(c.getComponent<0>()) * 100.0f},
+                                          {float(a.getComponent<1>()) * 100.0f, float(b.getComponent<1>()) * 100.0f,
+                                           float(c.getComponent<1>()) * 100.0f},
+                                          z * 100.0f - 1.0f,
+                                          {g, g, g}});
+            }
+            plan.legend.push_back({{200, 200, 200}, VPicture::Swatch::BOX, "statics, lighter is higher"});
+        }
+        geometry->removeReference();
+    }
+} // namespace
+
 void NavoraApp::drawPlan(const vZentovAiModule& ai) const
 {
     // The module's drawing of this frame: the mesh's faces (cut pieces in
     // their own colours) and edges, and the path; then the picked points.
     const VAiDrawing& drawing = ai.GetDrawing();
     VTopView::Plan plan;
+    addStatics(plan);
+    const std::size_t firstFace = plan.triangles.size();
     const auto isPath = [](unsigned colour) { return (colour & 0xFFFFFFu) == (PATH_COLOUR & 0xFFFFFFu); };
     bool anyPath = false;
     for (const VAiDrawing::Triangle& t : drawing.triangles)
@@ -229,14 +305,27 @@ void NavoraApp::drawPlan(const vZentovAiModule& ai) const
         anyPath = anyPath || isPath(l.colour);
         plan.lines.push_back({l.a.x, l.a.y, l.b.x, l.b.y, rgb(l.colour)});
     }
-    if (!plan.triangles.empty())
+    if (plan.triangles.size() > firstFace)
     {
-        plan.legend.push_back({plan.triangles.front().colour, VPicture::Swatch::BOX,
+        plan.legend.push_back({plan.triangles[firstFace].colour, VPicture::Swatch::BOX,
                                "nav mesh, last frame (cut pieces in their colours)"});
     }
     if (anyPath)
     {
         plan.legend.push_back({rgb(PATH_COLOUR), VPicture::Swatch::LINE, "path, last found"});
+    }
+    const VRgb trackColour = {120, 255, 200};
+    for (const std::vector<std::pair<float, float>>& track : m_tracks)
+    {
+        for (std::size_t i = 1; i < track.size(); ++i)
+        {
+            plan.lines.push_back(
+                {track[i - 1].first, track[i - 1].second, track[i].first, track[i].second, trackColour});
+        }
+    }
+    if (!m_tracks.empty())
+    {
+        plan.legend.push_back({trackColour, VPicture::Swatch::LINE, "walker tracks"});
     }
     if (m_spDialog)
     {

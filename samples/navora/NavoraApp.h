@@ -11,6 +11,8 @@
 #include <Orvex/App/VAppImpl.h>
 
 #include <array>
+#include <utility>
+#include <vector>
 
 class OrvBaseEntity_cl;
 class VFreeCamera;
@@ -56,6 +58,8 @@ private:
     void traceFrame() const;
     /// Hands the module's drawing and the picked points to the run's picture.
     void drawPlan(const vZentovAiModule& ai) const;
+    /// Adds this frame's walker positions to their tracks.
+    void recordTracks();
 
     bool m_bStreaming = false;
     VSmartPtr<PathPickDlg> m_spDialog;
@@ -63,6 +67,8 @@ private:
     VFreeCamera* m_pCamera = nullptr;
     std::array<OrvBaseEntity_cl*, BOX_COUNT> m_boxes{};
     NavoraSpinRandom m_spins; ///< the boxes' spins, seeded at Init
+    /// Each walker's positions (engine units), a point whenever it moved 5 units, in the entities' order.
+    std::vector<std::vector<std::pair<float, float>>> m_tracks;
     int m_iDrops = 0;
     int m_iMostCut = 0; ///< the most cut pieces the mesh showed in one frame
 };
