@@ -420,7 +420,7 @@ TEST(zvaiSplitGenerationCombineTest, FourChunksMeetingAtTheirSidesJoinAndAFarChu
     Utils::MemoryChunkShelver shelver(int(meshes.size()));
     for (size_t k = 0; k < meshes.size(); ++k)
     {
-        meshes[k]->addReference();
+        // The shelver takes a reference of its own.
         ASSERT_TRUE(shelver.shelveNavMesh(int(k), meshes[k]).isSuccess());
     }
     zvaiNavMesh* out = new zvaiNavMesh;
