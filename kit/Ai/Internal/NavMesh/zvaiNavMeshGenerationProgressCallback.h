@@ -12,7 +12,7 @@ class zvGeometry;
 class zvBitField;
 class zvaiNavMesh;
 class zvaiNavMeshGenerationSettings;
-struct zvVector4f;
+class zvVector4f;
 template <typename T> class zvArrayBase;
 
 struct zvaiNavMeshGenerationProgressCallbackContext
