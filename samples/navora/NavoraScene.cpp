@@ -48,14 +48,10 @@ namespace
         return e;
     }
 
-    /// A box standing on the floor from x0 to x1 and y0 to y1, top at height. A box taller than a walker
-    /// stands 1 cm above the floor: the generation takes the floor away only under faces within a walker's
-    /// height above it, and a bottom flush with the floor is not seen.
+    /// A box standing on the floor from x0 to x1 and y0 to y1, top at height.
     OrvBaseEntity_cl* addStanding(const char* key, float x0, float x1, float y0, float y1, float height)
     {
-        const float bottom = height > 150.0f ? 1.0f : 0.0f;
-        return addBlock(key, {0.5f * (x0 + x1), 0.5f * (y0 + y1), 0.5f * (bottom + height)},
-                        {x1 - x0, y1 - y0, height - bottom});
+        return addBlock(key, {0.5f * (x0 + x1), 0.5f * (y0 + y1), 0.5f * height}, {x1 - x0, y1 - y0, height});
     }
 
     void addWalker(const char* key, const zvvVec3& position)

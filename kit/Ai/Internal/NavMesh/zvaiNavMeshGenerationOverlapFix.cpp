@@ -9,6 +9,7 @@
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Algorithm/UnionFind/zvUnionFind.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
@@ -180,6 +181,192 @@ namespace
         return true;
     }
 
+    /// An edge of a triangle between two vertex positions, lo < hi, and whether the triangle walks it
+    /// from hi to lo (bit 0 of triAndDir; the triangle index above it).
+    struct EdgeRecord
+    {
+        int m_lo, m_hi, m_triAndDir;
+    };
+
+    /// The edge lies wholly on the far side of one of the box's planes.
+    bool isEdgeOutside(const zvVector4f& a, const zvVector4f& b, const zvAabb& box)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const zvReal lo = zvMin2(a.getComponent(i), b.getComponent(i));
+            const zvReal hi = zvMax2(a.getComponent(i), b.getComponent(i));
+            if (hi < box.m_min.getComponent(i) || lo > box.m_max.getComponent(i))
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// Sets each triangle of the geometry that is part of a closed solid: a surface, its triangles joined
+    /// through edges matched by vertex position, that walks every edge as often one way as the other and
+    /// encloses a volume (a two-sided sheet encloses none). The geometry may be the part of a scene that
+    /// overlaps bounds (when not empty): an edge wholly outside may have lost its other side to the cut,
+    /// and a surface closed only thanks to such edges is taken for a solid when it does not lie in one
+    /// plane. FAILURE when the buffers cannot be had.
+    zvResult findClosedSolids(const zvGeometry& g, const zvAabb& bounds, zvReal tolerance, zvBitField& solid)
+    {
+        const int numVertices = g.m_vertices.getSize();
+        const int n = g.m_triangles.getSize();
+        const bool clipped = !bounds.isEmpty();
+        zvArray<int> order, position;
+        zvArray<EdgeRecord> edges;
+        zvArray<double> volume, area;
+        zvBitField open, cut, planar;
+        if (order.reserveExactly(numVertices).isFailure() || position.reserveExactly(numVertices).isFailure() ||
+            edges.reserveExactly(3 * n).isFailure() || volume.reserveExactly(n).isFailure() ||
+            area.reserveExactly(n).isFailure() || open.tryResize(n, 0).isFailure() || cut.tryResize(n, 0).isFailure() ||
+            planar.tryResize(n, 1).isFailure() || solid.tryResize(n, 0).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        zvLocalBuffer<int> parents(n);
+        if (parents.getSize() != n)
+        {
+            return ZV_FAILURE;
+        }
+        open.assignAll(0);
+        cut.assignAll(0);
+        planar.assignAll(1);
+        solid.assignAll(0);
+        // Each vertex is named by the first of the vertices at its position: a mesh's sides often come
+        // with vertices of their own.
+        for (int v = 0; v < numVertices; ++v)
+        {
+            order.pushBackUnchecked(v);
+            position.pushBackUnchecked(v);
+        }
+        const zvArray<zvVector4f>& vertices = g.m_vertices;
+        zvAlgorithm::sort(order.begin(), numVertices,
+                          [&vertices](int a, int b)
+                          {
+                              for (int i = 0; i < 3; ++i)
+                              {
+                                  const zvReal x = vertices[a].getComponent(i), y = vertices[b].getComponent(i);
+                                  if (x != y)
+                                  {
+                                      return x < y;
+                                  }
+                              }
+                              return a < b;
+                          });
+        for (int i = 1; i < numVertices; ++i)
+        {
+            if (sameVertex(vertices[order[i - 1]], vertices[order[i]]))
+            {
+                position[order[i]] = position[order[i - 1]];
+            }
+        }
+        for (int t = 0; t < n; ++t)
+        {
+            const zvGeometry::Triangle& tri = g.m_triangles[t];
+            const int c[3] = {position[tri.m_a], position[tri.m_b], position[tri.m_c]};
+            for (int k = 0; k < 3; ++k)
+            {
+                const int a = c[k], b = c[(k + 1) % 3];
+                if (a == b)
+                {
+                    open.set(t);
+                    continue;
+                }
+                EdgeRecord& e = *edges.expandByUnchecked(1);
+                e.m_lo = zvMin2(a, b);
+                e.m_hi = zvMax2(a, b);
+                e.m_triAndDir = (t << 1) | (a > b ? 1 : 0);
+            }
+        }
+        zvAlgorithm::sortRecords(edges.begin(), edges.getSize(),
+                                 [](const EdgeRecord& a, const EdgeRecord& b) {
+                                     return a.m_lo != b.m_lo
+                                                ? a.m_lo < b.m_lo
+                                                : (a.m_hi != b.m_hi ? a.m_hi < b.m_hi : a.m_triAndDir < b.m_triAndDir);
+                                 });
+        zvUnionFind unionFind(parents, n);
+        unionFind.beginAddEdges();
+        for (int first = 0, end = 0; first < edges.getSize(); first = end)
+        {
+            const int lo = edges[first].m_lo, hi = edges[first].m_hi;
+            int balance = 0;
+            for (end = first; end < edges.getSize() && edges[end].m_lo == lo && edges[end].m_hi == hi; ++end)
+            {
+                balance += (edges[end].m_triAndDir & 1) ? 1 : -1;
+                if (end > first)
+                {
+                    unionFind.addEdge(edges[first].m_triAndDir >> 1, edges[end].m_triAndDir >> 1);
+                }
+            }
+            if (balance != 0)
+            {
+                zvBitField& mark = clipped && isEdgeOutside(vertices[lo], vertices[hi], bounds) ? cut : open;
+                mark.set(edges[first].m_triAndDir >> 1);
+            }
+        }
+        unionFind.endAddEdges();
+        for (int t = 0; t < n; ++t)
+        {
+            volume.pushBackUnchecked(0.0);
+            area.pushBackUnchecked(0.0);
+        }
+        // Volume by the divergence theorem, from a corner of each surface's first triangle to keep the
+        // products small.
+        for (int t = 0; t < n; ++t)
+        {
+            const int root = unionFind.findRoot(t);
+            zvVector4f p[3], o[3];
+            corners(g, t, p);
+            corners(g, root, o);
+            zvVector4f normal;
+            if (!coplanarPairNormal(trianglePlane(p), trianglePlane(o), tolerance, normal))
+            {
+                planar.clear(root);
+            }
+            if (open.get(t))
+            {
+                open.set(root);
+            }
+            if (cut.get(t))
+            {
+                cut.set(root);
+            }
+            double d[3][3];
+            for (int k = 0; k < 3; ++k)
+            {
+                for (int i = 0; i < 3; ++i)
+                {
+                    d[k][i] = double(p[k].getComponent(i)) - double(o[0].getComponent(i));
+                }
+            }
+            const double cross[3] = {d[1][1] * d[2][2] - d[1][2] * d[2][1], d[1][2] * d[2][0] - d[1][0] * d[2][2],
+                                     d[1][0] * d[2][1] - d[1][1] * d[2][0]};
+            volume[root] += (d[0][0] * cross[0] + d[0][1] * cross[1] + d[0][2] * cross[2]) / 6.0;
+            double e1[3], e2[3];
+            for (int i = 0; i < 3; ++i)
+            {
+                e1[i] = d[1][i] - d[0][i];
+                e2[i] = d[2][i] - d[0][i];
+            }
+            const double nx = e1[1] * e2[2] - e1[2] * e2[1], ny = e1[2] * e2[0] - e1[0] * e2[2],
+                         nz = e1[0] * e2[1] - e1[1] * e2[0];
+            area[root] += 0.5 * std::sqrt(nx * nx + ny * ny + nz * nz);
+        }
+        for (int t = 0; t < n; ++t)
+        {
+            const int root = unionFind.findRoot(t);
+            // A solid thinner than the coplanarity tolerance is taken for a sheet.
+            const bool closed = !open.get(root) && !cut.get(root);
+            if (closed ? volume[root] > 0.5 * double(tolerance) * area[root] : !open.get(root) && !planar.get(root))
+            {
+                solid.set(t);
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
     /// The new triangle lies over the input triangle: one of its centroid and three points towards its
     /// corners, moved along +-length q, hits it.
     bool isOver(const zvVector4f* p, const zvVector4f* t, const zvVector4f& q, zvReal length)
@@ -254,6 +441,7 @@ namespace
     {
         const int n = m_input.m_triangles.getSize();
         const zvReal t = m_settings.m_coplanarityTolerance;
+        bool anyDownward = false;
         for (int i = 0; i < n; ++i)
         {
             zvVector4f p[3];
@@ -276,6 +464,7 @@ namespace
                 {
                     continue;
                 }
+                anyDownward = true;
             }
             const zvVector4f extension(t * normal.getComponent<0>(), t * normal.getComponent<1>(),
                                        t * normal.getComponent<2>(), 0.0f);
@@ -284,6 +473,28 @@ namespace
             {
                 m_walkable.assign(i, m_generation.isMaterialWalkable(material, m_materialFlags) ? 1 : 0);
             }
+        }
+        // The bottom of a closed solid standing on a floor faces down onto it. Where the floor is to win,
+        // merging the two would lose the bottom and with it the only sign that the floor under the solid
+        // is shut in; the bottom stays as it is instead. Where the bottom is to win it takes the floor's
+        // place, which shuts the floor in as well.
+        if (anyDownward && m_settings.m_walkableTriangleSettings == zvaiOverlappingTriangles::PREFER_WALKABLE)
+        {
+            zvBitField solid;
+            if (findClosedSolids(m_input, m_generation.m_boundsAabb, t, solid).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            int kept = 0;
+            for (int r = 0; r < m_aabbs.getSize(); ++r)
+            {
+                const int i = int(m_aabbs[r].getKey());
+                if (!(solid.get(i) && dot3(m_planes[i], m_generation.m_up) <= 0.0f))
+                {
+                    m_aabbs[kept++] = m_aabbs[r];
+                }
+            }
+            m_aabbs.setSize(kept);
         }
         appendPadding(m_aabbs);
         return ZV_SUCCESS;
@@ -444,7 +655,10 @@ namespace
         m_walkable.assignAll(0);
 
         ZV_TIMER_SPLIT_LIST("StsetupAabbs");
-        setUpAabbs();
+        if (setUpAabbs().isFailure())
+        {
+            return ZV_FAILURE;
+        }
         const int numRecords = m_aabbs.getSize() - zv1AxisSweep::NUM_PADDING;
 
         ZV_TIMER_SPLIT_LIST("StsortAabbs");

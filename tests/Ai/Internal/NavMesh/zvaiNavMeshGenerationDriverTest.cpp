@@ -142,10 +142,11 @@ TEST(zvaiNavMeshGenerationDriverTest, PlaneWithBoxHasTheBoxFootprintAsHole)
     ASSERT_EQ(5, Utils::generateNavMeshOutputs(settings, *g, outputs, &recorder));
     EXPECT_EQ("S0 F0 S1 F1 S2 F2 S3 F3 S4 F4 S5 F5 S6 F6 S7 F7 S8 F8 S9 F9 S10 F10 S21 F21 ", recorder.m_calls);
     EXPECT_EQ(welded->m_triangles.getSize(), recorder.m_progress3);
-    // The box's bottom lies on the floor: the working geometry is the input with that overlap fixed.
+    // The working geometry is the input as the overlap fixer leaves it: the box's bottom lies on the
+    // floor, but it is the bottom of a closed solid, so nothing is retriangulated.
     zvGeometry fixed;
     ASSERT_TRUE(zvaiOverlappingTriangles::fixOverlap(settings, *g, fixed).isSuccess());
-    EXPECT_GT(fixed.m_triangles.getSize(), g->m_triangles.getSize());
+    EXPECT_EQ(fixed.m_triangles.getSize(), g->m_triangles.getSize());
     EXPECT_EQ(fixed.m_triangles.getSize(), welded->m_triangles.getSize());
     EXPECT_NEAR(96.0, faceArea(*mesh, -0.1f, 0.1f), 96.0 * 1e-4);
     EXPECT_NEAR(0.0, faceArea(*mesh, 0.1f, 2.1f), 1e-6);

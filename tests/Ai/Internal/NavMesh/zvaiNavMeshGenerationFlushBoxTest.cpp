@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
     using namespace zvaiGenerationScenes;
 
-    /// True when some face contains p's (x, y) in its plan.
-    bool faceUnder(const zvaiNavMesh& mesh, float x, float y)
+    /// A face at floor height (its vertices within 0.1 of z = 0) holding (x, y) in its plan, else -1.
+    int floorFaceAt(const zvaiNavMesh& mesh, float x, float y)
     {
         for (int f = 0; f < mesh.getNumFaces(); ++f)
         {
@@ -28,12 +30,12 @@ namespace
                 const zvVector4f& b = mesh.getVertex(mesh.getEdge(e).m_b);
                 const float cross = (b.getComponent<0>() - a.getComponent<0>()) * (y - a.getComponent<1>()) -
                                     (b.getComponent<1>() - a.getComponent<1>()) * (x - a.getComponent<0>());
-                inside = cross > 0.0f;
+                inside = cross > 0.0f && std::fabs(a.getComponent<2>()) < 0.1f;
             }
             if (inside)
-                return true;
+                return f;
         }
-        return false;
+        return -1;
     }
 } // namespace
 
@@ -43,56 +45,71 @@ TEST(zvaiNavMeshGenerationFlushBoxTest, TheFloorUnderATallBoxIsNotWalkable)
     {
         const char* name;
         float x0, y0, bottom;
+        // Sunk into the floor, the box's walls cut the floor round its footprint a few millimetres wide
+        // and leave the footprint an island that nothing above reaches within a walker's height: only
+        // region pruning takes it away.
+        bool islandUnpruned;
+        double areaTolerance;
     };
     // A 2 x 2 x 3 m box on a 10 x 10 floor.
-    const Case cases[] = {{"flush at the centre", 4, 4, 0.0f},
-                          {"flush, its side on the floor's edge", 8, 4, 0.0f},
-                          {"lifted 1 cm at the centre", 4, 4, 0.01f}};
-    // Without region pruning a small island under the box is not swept away by chance.
-    for (float minRegionArea : {5.0f, 0.0f})
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(std::string(c.name) + (minRegionArea > 0.0f ? ", pruned" : ", unpruned"));
-            zvaiNavMeshGenerationSettings s;
-            s.m_enableSimplification = false;
-            s.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
-            s.m_characterHeight = 1.75f;
-            // The overlap fixer would merge the box's bottom with the floor it lies on.
-            s.m_fixupOverlappingTriangles = false;
-            s.m_regionPruningSettings.m_minRegionArea = minRegionArea;
-            zvGeometry* g = new zvGeometry;
-            addFloor(*g, 0, 0, 10, 10, 0);
-            addBox(*g, c.x0, c.y0, c.bottom, c.x0 + 2, c.y0 + 2, c.bottom + 3);
-            zvaiNavMesh* mesh = new zvaiNavMesh;
-            ASSERT_EQ(GENERATION_SUCCESS, zvaiNavMeshGenerationUtils::generateNavMeshOnly(s, *g, *mesh, ZV_NULL));
-            EXPECT_NEAR(96.0, faceArea(*mesh, -0.1f, 0.1f), 96.0 * 1e-4);
-            const float cx = c.x0 + 1, cy = c.y0 + 1;
-            EXPECT_FALSE(faceUnder(*mesh, cx, cy));
-            const int outside = nearestFace(*mesh, v(1, 1, 0)), centre = nearestFace(*mesh, v(cx, cy, 0));
-            ASSERT_GE(outside, 0);
-            if (faceUnder(*mesh, cx, cy))
+    const Case cases[] = {{"flush at the centre", 4, 4, 0.0f, false, 1e-4},
+                          {"flush, its side on the floor's edge", 8, 4, 0.0f, false, 1e-4},
+                          {"lifted 1 cm at the centre", 4, 4, 0.01f, false, 1e-4},
+                          {"sunk 1 cm at the centre", 4, 4, -0.01f, true, 1e-3}};
+    // Without region pruning a small island under the box is not swept away by chance. The overlap
+    // fixer, on by default, sees the flush box's bottom lying on the floor.
+    for (bool fixOverlaps : {true, false})
+        for (float minRegionArea : {5.0f, 0.0f})
+            for (const Case& c : cases)
             {
-                EXPECT_FALSE(zvaiTest::pathBetweenFaces(*mesh, outside, centre));
+                SCOPED_TRACE(std::string(c.name) + (minRegionArea > 0.0f ? ", pruned" : ", unpruned") +
+                             (fixOverlaps ? ", overlaps fixed" : ", overlaps left"));
+                zvaiNavMeshGenerationSettings s;
+                s.m_enableSimplification = false;
+                s.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+                s.m_characterHeight = 1.75f;
+                s.m_fixupOverlappingTriangles = fixOverlaps;
+                s.m_regionPruningSettings.m_minRegionArea = minRegionArea;
+                zvGeometry* g = new zvGeometry;
+                addFloor(*g, 0, 0, 10, 10, 0);
+                addBox(*g, c.x0, c.y0, c.bottom, c.x0 + 2, c.y0 + 2, c.bottom + 3);
+                zvaiNavMesh* mesh = new zvaiNavMesh;
+                ASSERT_EQ(GENERATION_SUCCESS, zvaiNavMeshGenerationUtils::generateNavMeshOnly(s, *g, *mesh, ZV_NULL));
+                const bool island = c.islandUnpruned && minRegionArea == 0.0f;
+                const double footprint = island ? 4.0 : 0.0;
+                EXPECT_NEAR(96.0 + footprint, faceArea(*mesh, -0.1f, 0.1f), (96.0 + footprint) * c.areaTolerance);
+                // Off the footprint's diagonals, where a face edge could hide a face from the probe.
+                const int under = floorFaceAt(*mesh, c.x0 + 1.3f, c.y0 + 0.6f);
+                EXPECT_EQ(island, under >= 0);
+                const int outside = nearestFace(*mesh, v(1, 1, 0));
+                ASSERT_GE(outside, 0);
+                if (under >= 0)
+                {
+                    EXPECT_FALSE(zvaiTest::pathBetweenFaces(*mesh, outside, under));
+                }
+                mesh->removeReference();
+                g->removeReference();
             }
-            mesh->removeReference();
-            g->removeReference();
-        }
 }
 
 TEST(zvaiNavMeshGenerationFlushBoxTest, ATwoSidedFloorUnderOpenSkyStays)
 {
     // The floor's back is a downward face in its plane, as a box's bottom is, but nothing is above it.
-    zvaiNavMeshGenerationSettings s;
-    s.m_enableSimplification = false;
-    s.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
-    s.m_weldInputVertices = false;
-    s.m_fixupOverlappingTriangles = false;
-    zvGeometry* g = new zvGeometry;
-    addFloor(*g, 0, 0, 10, 10, 0);
-    addQuad(*g, v(0, 0, 0), v(0, 10, 0), v(10, 10, 0), v(10, 0, 0));
-    zvaiNavMesh* mesh = new zvaiNavMesh;
-    ASSERT_EQ(GENERATION_SUCCESS, zvaiNavMeshGenerationUtils::generateNavMeshOnly(s, *g, *mesh, ZV_NULL));
-    EXPECT_NEAR(100.0, faceArea(*mesh, -0.1f, 0.1f), 100.0 * 1e-4);
-    mesh->removeReference();
-    g->removeReference();
+    for (bool fixOverlaps : {true, false})
+    {
+        SCOPED_TRACE(fixOverlaps ? "overlaps fixed" : "overlaps left");
+        zvaiNavMeshGenerationSettings s;
+        s.m_enableSimplification = false;
+        s.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+        s.m_weldInputVertices = false;
+        s.m_fixupOverlappingTriangles = fixOverlaps;
+        zvGeometry* g = new zvGeometry;
+        addFloor(*g, 0, 0, 10, 10, 0);
+        addQuad(*g, v(0, 0, 0), v(0, 10, 0), v(10, 10, 0), v(10, 0, 0));
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        ASSERT_EQ(GENERATION_SUCCESS, zvaiNavMeshGenerationUtils::generateNavMeshOnly(s, *g, *mesh, ZV_NULL));
+        EXPECT_NEAR(100.0, faceArea(*mesh, -0.1f, 0.1f), 100.0 * 1e-4);
+        mesh->removeReference();
+        g->removeReference();
+    }
 }

@@ -186,6 +186,70 @@ TEST(zvaiOverlapFix, DownwardTriangleUnderAFloorFollowsTheWalkableSetting)
     }
 }
 
+TEST(zvaiOverlapFix, TheBottomOfAClosedSolidOnAFloorIsLeftOutOfTheFloorsGroup)
+{
+    // A box standing flush on a floor, each side its own pair of triangles with vertices of its own, as
+    // a scene's meshes come. Merged into the floor that wins, its bottom would be lost and nothing would
+    // tell generation that the floor under it is shut in. A box without its top is no solid, and a
+    // two-sided floor encloses nothing: their downward faces are grouped as before.
+    struct Case
+    {
+        const char* name;
+        int shape; // 0 closed box, 1 box without its top, 2 the floor's back
+        zvUint8 setting;
+        bool copied;
+    } cases[] = {{"closed box", 0, OT::PREFER_WALKABLE, true},
+                 {"box without its top", 1, OT::PREFER_WALKABLE, false},
+                 {"two-sided floor", 2, OT::PREFER_WALKABLE, false},
+                 {"closed box, preferring unwalkable", 0, OT::PREFER_UNWALKABLE, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SettingsHolder h;
+        h.s->m_overlappingTrianglesSettings.m_walkableTriangleSettings = c.setting;
+        zvGeometry in, out;
+        addTriangle(in, 0, 0, 0, 4, 0, 0, 4, 4, 0, 1);
+        addTriangle(in, 0, 0, 0, 4, 4, 0, 0, 4, 0, 1);
+        if (c.shape == 2)
+        {
+            addTriangle(in, 0, 0, 0, 0, 4, 0, 4, 4, 0, 2);
+            addTriangle(in, 0, 0, 0, 4, 4, 0, 4, 0, 0, 2);
+        }
+        else
+        {
+            // Corners 0..7 of the box [1, 2] x [1, 2] x [0, 3]: bit 0 x, bit 1 y, bit 2 z; each quad
+            // listed counter-clockwise seen from outside.
+            const int quads[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                     {1, 3, 7, 5}, {3, 2, 6, 7}, {2, 0, 4, 6}};
+            for (int q = 0; q < 6; ++q)
+            {
+                if (c.shape == 1 && q == 1)
+                {
+                    continue;
+                }
+                float x[4], y[4], z[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    x[k] = 1.0f + float(quads[q][k] & 1);
+                    y[k] = 1.0f + float((quads[q][k] >> 1) & 1);
+                    z[k] = 3.0f * float((quads[q][k] >> 2) & 1);
+                }
+                addTriangle(in, x[0], y[0], z[0], x[1], y[1], z[1], x[2], y[2], z[2], 2);
+                addTriangle(in, x[0], y[0], z[0], x[2], y[2], z[2], x[3], y[3], z[3], 2);
+            }
+        }
+        ASSERT_TRUE(OT::fixOverlap(*h.s, in, out).isSuccess());
+        if (c.copied)
+        {
+            expectCopied(in, out);
+        }
+        else
+        {
+            EXPECT_NE(in.m_triangles.getSize(), out.m_triangles.getSize());
+        }
+    }
+}
+
 TEST(zvaiOverlapFix, PlanesFartherApartThanTheToleranceStayApart)
 {
     struct Case

@@ -169,9 +169,9 @@ TEST(zvaiSplitGenerationStitchingTest, DISABLED_SlopedAndAdaptiveSplitsJoinAcros
                {addBuilding, Utils::SPLIT_ADAPTIVE, JOINED_ACROSS_BORDERS}});
 }
 
-// Still open: with the overlap fixer on, the retriangulation of each chunk's floor leaves chunk-border
-// edges unjoined (10 on the floor with boxes, 8 in the building); all join with the fixer off.
-TEST(zvaiSplitGenerationStitchingTest, DISABLED_ChunksWhoseOverlapsWereFixedJoinAcrossEveryBorder)
+// With the overlap fixer on, the bottoms of closed solids stay out of the floor's groups, so each chunk's
+// floor is not retriangulated round them and every chunk-border edge joins.
+TEST(zvaiSplitGenerationStitchingTest, ChunksWhoseOverlapsWereFixedJoinAcrossEveryBorder)
 {
     checkRuns({{zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS},
                {addBuilding, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS}},
