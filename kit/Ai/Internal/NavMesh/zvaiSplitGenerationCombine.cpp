@@ -251,6 +251,13 @@ namespace
             return ZV_FAILURE;
         }
         ZV_TIMER_SPLIT_LIST("Stoverlaps");
+        if (numChunks > 1 && zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair == ZV_NULL)
+        {
+            // This library installs the matching at start-up; without it only edges meeting end to
+            // end join, and the short pieces a chunk box cuts from sloped faces stay open.
+            ZV_WARN(0x5D1C47A3, "Edge matching is not installed (the module's start-up registration has not run), "
+                                "so chunk borders join only where edges meet end to end.");
+        }
         connectNeighbours(chunks, aabbInfos, settings, splitSettings);
 
         ZV_TIMER_SPLIT_LIST("Stcompact");

@@ -7,11 +7,14 @@
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationUtils.h>
 
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvaiSplitGenerationTestScene.h"
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +105,8 @@ namespace
 
     void checkRuns(const std::vector<Run>& runs, bool fixOverlaps = false)
     {
+        // The borders are joined by the edge matching that the module's start-up installs.
+        zvModuleRegistration::registerModule();
         for (size_t r = 0; r < runs.size(); ++r)
         {
             zvaiNavMeshGenerationSettings settings;
@@ -160,13 +165,37 @@ TEST(zvaiSplitGenerationStitchingTest, StitchedScenesMatchTheUnsplitRun)
                {addBuilding, Utils::SPLIT_ADAPTIVE, SOUND_WITH_AREA}});
 }
 
-// Still open: on sloped ground only about half the border edges are matched into streaming connections,
-// and chunks of different sizes (adaptive splits) meet with edges left unjoined.
-TEST(zvaiSplitGenerationStitchingTest, DISABLED_SlopedAndAdaptiveSplitsJoinAcrossEveryBorder)
+TEST(zvaiSplitGenerationStitchingTest, SlopedAndAdaptiveSplitsJoinAcrossEveryBorder)
 {
     checkRuns({{addTerrain, Utils::SPLIT_UNIFORM, JOINED_ACROSS_BORDERS},
                {zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_ADAPTIVE, JOINED_ACROSS_BORDERS},
                {addBuilding, Utils::SPLIT_ADAPTIVE, JOINED_ACROSS_BORDERS}});
+}
+
+// Without the edge matching only edges meeting end to end join, so the short pieces the chunk boxes cut
+// from a slope's faces stay open: the run says so.
+TEST(zvaiSplitGenerationStitchingTest, ARunWithoutTheModulesStartUpWarnsThatBordersMayStayOpen)
+{
+    zvModuleRegistration::registerModule();
+    const zvaiNavMeshEdgeMatchingHooks::MatchEdgePairFunc installed = zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair;
+    zvaiNavMeshGenerationSettings settings;
+    settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+    zvGeometry* geometry = new zvGeometry;
+    addTerrain(*geometry);
+    Utils::Settings split;
+    split.m_simplificationOptions = Utils::SIMPLIFY_INDIVIDUALLY;
+    for (const bool withMatching : {true, false})
+    {
+        zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair = withMatching ? installed : ZV_NULL;
+        zvTest::MessageCapture capture;
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        const zvResult result = Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, ZV_NULL, ZV_NULL);
+        zvaiNavMeshEdgeMatchingHooks::s_matchEdgePair = installed;
+        EXPECT_EQ(ZV_SUCCESS, result.m_enum);
+        EXPECT_EQ(!withMatching, capture.hasId(0x5D1C47A3)) << withMatching;
+        mesh->removeReference();
+    }
+    geometry->removeReference();
 }
 
 // With the overlap fixer on, the bottoms of closed solids stay out of the floor's groups, so each chunk's
