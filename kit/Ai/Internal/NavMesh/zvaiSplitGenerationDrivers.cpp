@@ -307,6 +307,15 @@ zvResult zvaiSplitGenerationUtils::generateFromSnapshotFile(const char* fileName
     return result;
 }
 
+namespace
+{
+    /// The task graph takes tasks on 16-byte boundaries only; an array of these keeps every element on one.
+    template <typename Task> struct alignas(16) OnTaskBoundary
+    {
+        Task m_task;
+    };
+} // namespace
+
 zvResult zvaiSplitGenerationUtils::generateChunksMultithreaded(ChunkShelver& shelver, const zvGeometry& geometry,
                                                                const zvaiNavMeshGenerationSettings& settings,
                                                                const Settings& splitSettings,
@@ -322,8 +331,8 @@ zvResult zvaiSplitGenerationUtils::generateChunksMultithreaded(ChunkShelver& she
     std::vector<zvaiCuttingGeometryInfo*> cutting(size_t(n), ZV_NULL);
     std::vector<zvaiDirectedGraphExplicitCost*> graphs(size_t(n), ZV_NULL);
     std::vector<zvaiHierarchyUtils::ClusterSettings> clusterSettings(static_cast<size_t>(n));
-    std::vector<zvaiNavMeshGenerationTask> generationTasks;
-    std::vector<zvaiNavMeshClusteringTask> clusteringTasks;
+    std::vector<OnTaskBoundary<zvaiNavMeshGenerationTask>> generationTasks;
+    std::vector<OnTaskBoundary<zvaiNavMeshClusteringTask>> clusteringTasks;
     // Reserved before the first task is made: the graph holds pointers into both arrays.
     generationTasks.reserve(size_t(n));
     clusteringTasks.reserve(size_t(n));
@@ -369,9 +378,9 @@ zvResult zvaiSplitGenerationUtils::generateChunksMultithreaded(ChunkShelver& she
                     generation.m_outputs.m_cuttingTriangles = &cutting[c]->m_cuttingTriangles;
                 }
             }
-            generationTasks.push_back(generation);
+            generationTasks.push_back({generation});
             const int generationPosition = tasks.getSize();
-            tasks.pushBack(&generationTasks.back());
+            tasks.pushBack(&generationTasks.back().m_task);
             if (withGraphs)
             {
                 graphs[c] = new zvaiDirectedGraphExplicitCost;
@@ -381,11 +390,11 @@ zvResult zvaiSplitGenerationUtils::generateChunksMultithreaded(ChunkShelver& she
                 clustering.m_clusterSettings = &clusterSettings[size_t(c)];
                 clustering.m_abortFlag = context.m_abortFlag;
                 clustering.m_sharedCounter = context.m_counter;
-                clusteringTasks.push_back(clustering);
+                clusteringTasks.push_back({clustering});
                 zvaiGraphUtils::TaskDependency dependency;
                 dependency.m_first = zvaiGraphUtils::TaskId(generationPosition);
                 dependency.m_second = zvaiGraphUtils::TaskId(tasks.getSize());
-                tasks.pushBack(&clusteringTasks.back());
+                tasks.pushBack(&clusteringTasks.back().m_task);
                 dependencies.pushBack(dependency);
             }
         }
@@ -409,9 +418,10 @@ zvResult zvaiSplitGenerationUtils::generateChunksMultithreaded(ChunkShelver& she
     {
         ok = false;
     }
-    for (const zvaiNavMeshGenerationTask& task : generationTasks)
+    for (const OnTaskBoundary<zvaiNavMeshGenerationTask>& entry : generationTasks)
     {
-        ok = ok && task.m_result != GENERATION_OUT_OF_RESOURCES && task.m_result != GENERATION_ABORTED;
+        const zvaiNavMeshGenerationResult result = entry.m_task.m_result;
+        ok = ok && result != GENERATION_OUT_OF_RESOURCES && result != GENERATION_ABORTED;
     }
     for (int c = 0; c < n && ok; ++c)
     {

@@ -51,8 +51,11 @@ TEST(zvaiSplitGenerationThreadsTest, EveryThreadCountGivesTheCallingThreadMeshAn
         context.m_counter = &counter;
         zvaiNavMesh* mesh = new zvaiNavMesh;
         zvaiDirectedGraphExplicitCost* graph = new zvaiDirectedGraphExplicitCost;
+        zvTest::MessageCapture capture;
         ASSERT_EQ(ZV_SUCCESS,
                   Utils::generateSplitNavMeshMultithreaded(settings, split, context, *geometry, *mesh, graph).m_enum);
+        // The task graph takes only tasks on 16-byte boundaries.
+        EXPECT_FALSE(capture.hasId(0x6C1D5E51));
         // A generation and a clustering task for each of the four chunks.
         EXPECT_EQ(8u, counter);
         EXPECT_TRUE(zvaiSplitTest::sameMesh(*expected, *mesh));
