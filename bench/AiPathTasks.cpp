@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -67,6 +68,22 @@ namespace
                 c.m_pointsOut = &m_points[i * MAX_POINTS];
                 c.m_maxPointsOut = MAX_POINTS;
             }
+        }
+        /// The results' statuses, iteration counts and path lengths folded into an FNV-1a hash: the
+        /// same at every worker count, and kept by a faster search.
+        zvUint32 hash() const
+        {
+            zvUint32 h = 2166136261u;
+            for (const zvaiAstarOutputParameters& r : m_results)
+            {
+                const zvUint32 words[3] = {r.m_status, zvUint32(r.m_numIterations),
+                                           std::bit_cast<zvUint32>(r.m_pathLength)};
+                for (zvUint32 w : words)
+                {
+                    h = (h ^ w) * 16777619u;
+                }
+            }
+            return h;
         }
         int count(int status) const
         {
@@ -127,6 +144,7 @@ namespace
         state.SetItemsProcessed(state.iterations() * int64_t(pairs.size()));
         state.counters["succeeded"] = commands.count(zvaiAstarOutputParameters::SEARCH_SUCCEEDED);
         state.counters["terminated"] = commands.count(zvaiAstarOutputParameters::SEARCH_TERMINATED);
+        state.counters["path_hash"] = double(commands.hash());
         if (pool)
         {
             pool->removeReference();

@@ -28,6 +28,19 @@ namespace
         return kind == 0 ? grid : levels;
     }
 
+    /// Folds the points' bits into an FNV-1a hash: a faster search or puller must keep it.
+    zvUint32 hashPoints(zvUint32 hash, const zvArray<zvaiPath::PathPoint>& points)
+    {
+        for (const zvaiPath::PathPoint& point : points)
+        {
+            for (int c = 0; c < 4; ++c)
+            {
+                hash = (hash ^ std::bit_cast<zvUint32>(point.m_position.getComponent(c))) * 16777619u;
+            }
+        }
+        return hash;
+    }
+
     void BM_KitFindPath(benchmark::State& state)
     {
         zvBench::init();
@@ -42,13 +55,7 @@ namespace
         for (const Pair& p : pairs)
         {
             kit.find(p);
-            for (const zvaiPath::PathPoint& point : kit.m_output->m_pathOut)
-            {
-                for (int c = 0; c < 4; ++c)
-                {
-                    hash = (hash ^ std::bit_cast<zvUint32>(point.m_position.getComponent(c))) * 16777619u;
-                }
-            }
+            hash = hashPoints(hash, kit.m_output->m_pathOut);
         }
         const double coldMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart).count();
@@ -83,19 +90,30 @@ namespace
         }
         zvArray<zvaiPath::PathPoint> points;
         points.reserve(MAX_PATH);
-        size_t i = 0;
-        for (auto _ : state)
+        auto pull = [&](size_t k)
         {
             points.clear();
-            const Pair& p = pairs[i];
-            zvaiNavMeshPathSmoothingUtil::smoothPath(kit.m_collection->m_instances, corridors[i],
+            const Pair& p = pairs[k];
+            zvaiNavMeshPathSmoothingUtil::smoothPath(kit.m_collection->m_instances, corridors[k],
                                                      zvaiGetPackedKey(0, p.m_a), kit.centre(p.m_a), kit.centre(p.m_b),
                                                      false, false, kit.m_input->m_searchParameters.m_up, 0.0f, false,
                                                      &points, ZV_NULL, 0);
+        };
+        zvUint32 hash = 2166136261u;
+        for (size_t k = 0; k < pairs.size(); ++k)
+        {
+            pull(k);
+            hash = hashPoints(hash, points);
+        }
+        size_t i = 0;
+        for (auto _ : state)
+        {
+            pull(i);
             benchmark::DoNotOptimize(points.begin());
             i = (i + 1) % pairs.size();
         }
         state.SetItemsProcessed(state.iterations());
+        state.counters["path_hash"] = double(hash);
     }
     BENCHMARK(BM_KitStringPull)->Arg(0)->Arg(1);
 
