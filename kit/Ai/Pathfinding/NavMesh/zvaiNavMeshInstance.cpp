@@ -443,23 +443,6 @@ zvReal zvaiNavMeshInstance::getGlobalClearance(int v) const
 
 namespace
 {
-    /// Data words of element i in the instance's scheme: owned, instanced or original.
-    template <typename D>
-    const D* elementData(int i, int numOriginal, int stride, const zvArray<zvInt32>& map, const zvArray<D>& instanced,
-                         const zvArray<D>& owned, const D* original)
-    {
-        if (stride == 0)
-        {
-            return ZV_NULL;
-        }
-        if (i >= numOriginal)
-        {
-            return &owned[(i - numOriginal) * stride];
-        }
-        const int mapped = map.isEmpty() ? (i * stride < instanced.getSize() ? i : -1) : map[i];
-        return mapped >= 0 ? &instanced[mapped * stride] : original + i * stride;
-    }
-
     template <typename D> void copyWords(const D* src, int stride, D* dst)
     {
         const int n = zvMin2(stride, 4);
@@ -472,34 +455,22 @@ namespace
 
 void zvaiNavMeshInstance::copyFaceData(int f, FaceData* dataOut) const
 {
-    copyWords(elementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData, m_ownedFaceData,
-                          m_originalFaceData),
+    copyWords(zvaiNavMeshInstanceElementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData,
+                                             m_ownedFaceData, m_originalFaceData),
               m_faceDataStriding, dataOut);
 }
 
 void zvaiNavMeshInstance::copyEdgeData(int e, EdgeData* dataOut) const
 {
-    copyWords(elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData, m_ownedEdgeData,
-                          m_originalEdgeData),
+    copyWords(zvaiNavMeshInstanceElementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData,
+                                             m_ownedEdgeData, m_originalEdgeData),
               m_edgeDataStriding, dataOut);
-}
-
-const zvaiNavMesh::FaceData* zvaiNavMeshInstance::findFaceData(int f) const
-{
-    return elementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData, m_ownedFaceData,
-                       m_originalFaceData);
 }
 
 zvaiNavMesh::FaceData zvaiNavMeshInstance::getFaceDataValue(int f) const
 {
     const FaceData* data = getFaceDataPtr(f);
     return data != ZV_NULL ? *data : 0;
-}
-
-const zvaiNavMesh::EdgeData* zvaiNavMeshInstance::findEdgeData(int e) const
-{
-    return elementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData, m_ownedEdgeData,
-                       m_originalEdgeData);
 }
 
 zvaiNavMesh::EdgeData zvaiNavMeshInstance::getEdgeDataValue(int e) const

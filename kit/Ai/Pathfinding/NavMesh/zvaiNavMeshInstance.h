@@ -95,11 +95,11 @@ public:
     ZV_FORCE_INLINE zvUint32 getSectionUid() const { return m_sectionUid; }
 
     // Inline: every walk reads faces, edges and vertices through these.
-    inline const Face& getFace(int f) const;
-    inline const Edge& getEdge(int e) const;
+    ZV_FORCE_INLINE const Face& getFace(int f) const;
+    ZV_FORCE_INLINE const Edge& getEdge(int e) const;
     /// Flag bits (zvaiNavMesh::FaceFlagBits) of face f; 0 while the instance has none.
     int getFaceFlags(int f) const;
-    inline const zvVector4f& getVertexPositionLocal(int v) const;
+    ZV_FORCE_INLINE const zvVector4f& getVertexPositionLocal(int v) const;
     ZV_FORCE_INLINE void getVertexPositionWorld(int v, zvVector4f& out) const
     {
         out.setTransformedPos(m_referenceFrame.m_transform, getVertexPositionLocal(v));
@@ -223,8 +223,8 @@ public:
     zvUint32 m_layer;
 
 private:
-    const EdgeData* findEdgeData(int e) const;
-    const FaceData* findFaceData(int f) const;
+    ZV_FORCE_INLINE const EdgeData* findEdgeData(int e) const;
+    ZV_FORCE_INLINE const FaceData* findFaceData(int f) const;
     void bindOriginals(zvaiNavMesh* mesh);
     void pointAtMesh();
     /// Room for n more owned edges with their data and cutting info; false when out of memory.
@@ -238,7 +238,7 @@ private:
                        const T* originals, const zvInt32* originalData, int stride);
 };
 
-inline const zvaiNavMesh::Face& zvaiNavMeshInstance::getFace(int f) const
+ZV_FORCE_INLINE const zvaiNavMesh::Face& zvaiNavMeshInstance::getFace(int f) const
 {
     if (f >= m_numOriginalFaces)
     {
@@ -252,7 +252,7 @@ inline const zvaiNavMesh::Face& zvaiNavMeshInstance::getFace(int f) const
     return mapped >= 0 ? m_instancedFaces[mapped] : m_originalFaces[f];
 }
 
-inline const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) const
+ZV_FORCE_INLINE const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) const
 {
     if (e >= m_numOriginalEdges)
     {
@@ -266,9 +266,39 @@ inline const zvaiNavMesh::Edge& zvaiNavMeshInstance::getEdge(int e) const
     return mapped >= 0 ? m_instancedEdges[mapped] : m_originalEdges[e];
 }
 
-inline const zvVector4f& zvaiNavMeshInstance::getVertexPositionLocal(int v) const
+ZV_FORCE_INLINE const zvVector4f& zvaiNavMeshInstance::getVertexPositionLocal(int v) const
 {
     return v < m_numOriginalVertices ? m_originalVertices[v] : m_ownedVertices[v - m_numOriginalVertices];
+}
+
+/// Data words of element i in the instance's scheme: owned, instanced or original.
+template <typename D>
+ZV_FORCE_INLINE const D* zvaiNavMeshInstanceElementData(int i, int numOriginal, int stride, const zvArray<zvInt32>& map,
+                                                        const zvArray<D>& instanced, const zvArray<D>& owned,
+                                                        const D* original)
+{
+    if (stride == 0)
+    {
+        return ZV_NULL;
+    }
+    if (i >= numOriginal)
+    {
+        return &owned[(i - numOriginal) * stride];
+    }
+    const int mapped = map.isEmpty() ? (i * stride < instanced.getSize() ? i : -1) : map[i];
+    return mapped >= 0 ? &instanced[mapped * stride] : original + i * stride;
+}
+
+ZV_FORCE_INLINE const zvaiNavMesh::FaceData* zvaiNavMeshInstance::findFaceData(int f) const
+{
+    return zvaiNavMeshInstanceElementData(f, m_numOriginalFaces, m_faceDataStriding, m_faceMap, m_instancedFaceData,
+                                          m_ownedFaceData, m_originalFaceData);
+}
+
+ZV_FORCE_INLINE const zvaiNavMesh::EdgeData* zvaiNavMeshInstance::findEdgeData(int e) const
+{
+    return zvaiNavMeshInstanceElementData(e, m_numOriginalEdges, m_edgeDataStriding, m_edgeMap, m_instancedEdgeData,
+                                          m_ownedEdgeData, m_originalEdgeData);
 }
 
 extern zvClass zvaiNavMeshInstanceClass;

@@ -33,12 +33,12 @@ public:
     ZV_FORCE_INLINE int getSection() const { return m_section; }
     ZV_FORCE_INLINE const zvaiNavMeshInstance* getInstance() const { return m_instance; }
 
-    const Face& getFaceByKey(zvaiPackedKey faceKey)
+    ZV_FORCE_INLINE const Face& getFaceByKey(zvaiPackedKey faceKey)
     {
         setSection(int(zvaiGetRuntimeIdFromPacked(faceKey)));
         return m_instance->getFace(int(zvaiGetIndexFromPacked(faceKey)));
     }
-    const Edge& getEdgeByKey(zvaiPackedKey edgeKey)
+    ZV_FORCE_INLINE const Edge& getEdgeByKey(zvaiPackedKey edgeKey)
     {
         setSection(int(zvaiGetRuntimeIdFromPacked(edgeKey)));
         return m_instance->getEdge(int(zvaiGetIndexFromPacked(edgeKey)));

@@ -3,6 +3,7 @@
 // The frontier of every A* search: a binary min-heap of (key, f cost) pairs
 // laid out in a caller buffer. It never allocates.
 
+#include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/Types/zvBaseTypes.h>
 
 #include <bit>
@@ -52,3 +53,72 @@ private:
     zvInt32 m_heapSize = 0;
     zvInt32 m_maxSize = 0;
 };
+
+// Every build keeps its checks, so an operation checks only the pair it placed against its parent and
+// children: the whole-heap walk (isOk) on every operation made each search quadratic in its frontier.
+#define ZVAI_OPENSET_CHECK_AT(POS) ZV_ASSERT(0x1D6A5E21, isOkAt(POS), "isOk()")
+
+// Inline: every expansion pops once and inserts per relaxed neighbour.
+inline bool zvaiHeapOpenSet::isOkAt(int pos) const
+{
+    if (pos < 0 || pos >= m_heapSize)
+        return true;
+    const zvReal cost = m_heap[pos].m_cost;
+    const int left = 2 * pos + 1;
+    return cost >= 0.0f && (pos == 0 || m_heap[(pos - 1) / 2].m_cost <= cost) &&
+           (left >= m_heapSize || cost <= m_heap[left].m_cost) &&
+           (left + 1 >= m_heapSize || cost <= m_heap[left + 1].m_cost);
+}
+
+ZV_FORCE_INLINE int zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair)
+{
+    const zvInt32 bits = costBits(pair.m_cost);
+    while (pos > 0)
+    {
+        const int parent = (pos - 1) / 2;
+        if (costBits(m_heap[parent].m_cost) <= bits)
+            break;
+        m_heap[pos] = m_heap[parent];
+        pos = parent;
+    }
+    m_heap[pos] = pair;
+    return pos;
+}
+
+ZV_FORCE_INLINE void zvaiHeapOpenSet::insert(zvUint32 key, zvReal cost)
+{
+    ZV_ASSERT(0x1D6A5E22, cost >= 0.0f, "newCost >= 0.0f");
+    ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
+    if (m_heapSize >= m_maxSize)
+        return;
+    const int pos = siftUp(m_heapSize++, IndexCostPair{key, cost});
+    ZVAI_OPENSET_CHECK_AT(pos);
+}
+
+ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::popMinimum()
+{
+    ZV_ASSERT(0x1D6A5E24, m_heapSize > 0, "m_heapSize > 0");
+    if (m_heapSize <= 0)
+        return 0xFFFFFFFFu;
+    const zvUint32 result = m_heap[0].m_index;
+    const IndexCostPair last = m_heap[--m_heapSize];
+    const zvInt32 bits = costBits(last.m_cost);
+    int pos = 0;
+    int child = 1;
+    while (child < m_heapSize)
+    {
+        // The cheaper child without a branch on costs (ties keep the left one); a missing right
+        // child stands in as the left one.
+        const int right = child + 1 < m_heapSize ? child + 1 : child;
+        child = costBits(m_heap[right].m_cost) < costBits(m_heap[child].m_cost) ? right : child;
+        if (!(costBits(m_heap[child].m_cost) < bits))
+            break;
+        m_heap[pos] = m_heap[child];
+        pos = child;
+        child = 2 * pos + 1;
+    }
+    if (m_heapSize > 0)
+        m_heap[pos] = last;
+    ZVAI_OPENSET_CHECK_AT(pos);
+    return result;
+}

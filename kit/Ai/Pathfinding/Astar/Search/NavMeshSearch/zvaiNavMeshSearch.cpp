@@ -28,24 +28,43 @@ namespace
         return out;
     }
 
-    /// Closest points of segments p + s d1 and q + t d2, both parameters clamped to [0, 1].
-    void closestSegmentParameters(const zvVector4f& p, const zvVector4f& d1, const zvVector4f& q, const zvVector4f& d2,
-                                  zvReal& sOut, zvReal& tOut)
+    /// What the closest points of segments p + s d1 and q + t d2 share for every d2: an expansion
+    /// measures its incoming edge against one parent position for each of its neighbours.
+    struct SegmentPairBase
     {
-        zvVector4f r;
-        r.setSub(p, q);
-        const zvReal a = d1.dot<3>(d1).getReal();
+        SegmentPairBase(const zvVector4f& p, const zvVector4f& d1, const zvVector4f& q)
+        {
+            m_r.setSub(p, q);
+            m_d1 = d1;
+            m_a = d1.dot<3>(d1).getReal();
+            m_c = d1.dot<3>(m_r).getReal();
+            m_sAtStart = m_a > 0.0f ? zvMin2(zvMax2(-m_c / m_a, 0.0f), 1.0f) : 0.0f;
+        }
+
+        zvVector4f m_r;
+        zvVector4f m_d1;
+        zvReal m_a;
+        zvReal m_c;
+        /// s when t is clamped to 0.
+        zvReal m_sAtStart;
+    };
+
+    /// Closest points of the base's segment and q + t d2, both parameters clamped to [0, 1].
+    ZV_FORCE_INLINE void closestSegmentParameters(const SegmentPairBase& base, const zvVector4f& d2, zvReal& sOut,
+                                                  zvReal& tOut)
+    {
+        const zvReal a = base.m_a;
+        const zvReal c = base.m_c;
         const zvReal e = d2.dot<3>(d2).getReal();
-        const zvReal f = d2.dot<3>(r).getReal();
-        const zvReal c = d1.dot<3>(r).getReal();
-        const zvReal b = d1.dot<3>(d2).getReal();
+        const zvReal f = d2.dot<3>(base.m_r).getReal();
+        const zvReal b = base.m_d1.dot<3>(d2).getReal();
         const zvReal denominator = zvMax2(a * e - b * b, 1.1920929e-07f);
         zvReal s = zvMin2(zvMax2((b * f - c * e) / denominator, 0.0f), 1.0f);
         zvReal t = e > 0.0f ? (b * s + f) / e : 0.0f;
         if (t < 0.0f)
         {
             t = 0.0f;
-            s = a > 0.0f ? zvMin2(zvMax2(-c / a, 0.0f), 1.0f) : 0.0f;
+            s = base.m_sAtStart;
         }
         else if (t > 1.0f)
         {
@@ -64,7 +83,7 @@ namespace
         d2.setSub(q1, q0);
         zvReal s;
         zvReal t;
-        closestSegmentParameters(p0, d1, q0, d2, s, t);
+        closestSegmentParameters(SegmentPairBase(p0, d1, q0), d2, s, t);
         zvVector4f a;
         a.setAddMul(p0, d1, zvSimdReal(s));
         zvVector4f b;
@@ -155,7 +174,8 @@ int zvaiNavMeshSearch::iteration()
         return zvaiAstarOutputParameters::SEARCH_UNREACHABLE;
     }
     m_lastNode = expandNode();
-    if (m_state.getNode(m_lastNode)->hasFlag(zvaiSearchStateNode::NODE_GOAL))
+    // Only goal keys are marked as goals: other keys skip the lookup.
+    if (zvaiIsGoalNodeKey(m_lastNode) && m_state.getNode(m_lastNode)->hasFlag(zvaiSearchStateNode::NODE_GOAL))
     {
         m_goalFoundIndex = int(m_lastNode & (ZVAI_MAX_NUM_EDGES - 1));
         ZV_ASSERT(0x5A1C0E14, m_goalFoundIndex < m_graph->m_numGoals, "goalFoundIndex < numGoals");
@@ -172,6 +192,10 @@ int zvaiNavMeshSearch::iteration()
 bool zvaiNavMeshSearch::passesRadii() const
 {
     const zvaiNavMeshSectionGraph& g = *m_graph;
+    if (!(g.m_flags & (zvaiNavMeshSectionGraph::SEARCH_SPHERE | zvaiNavMeshSectionGraph::SEARCH_CAPSULE)))
+    {
+        return true;
+    }
     const bool projected = (g.m_flags & zvaiNavMeshSectionGraph::PROJECTED_RADIUS_CHECK) != 0;
     const zvVector4f a = projected ? acrossUp(g.m_incomingA, g.m_up) : g.m_incomingA;
     const zvVector4f b = projected ? acrossUp(g.m_incomingB, g.m_up) : g.m_incomingB;
@@ -322,11 +346,17 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     const bool throughMiddle =
         (g.m_flags & zvaiNavMeshSectionGraph::GRANDPARENT_DISTANCE) && !fromStart && !incomingUser;
     zvReal ratio = 1.0f;
+    zvVector4f ab;
+    ab.setSub(g.m_incomingB, g.m_incomingA);
+    const SegmentPairBase middle(g.m_incomingA, ab, g.m_parentPosition);
     if (throughMiddle)
     {
         const zvReal parentDistance = distance(g.m_parentPosition, currentPosition);
         ratio = parentDistance > 0.0f ? zvMax2((gCost - g.m_parentGCost) / parentDistance, 1.0f) : 1.0f;
     }
+    // The sphere and capsule tests read only the incoming edge, the start and the goals: one answer
+    // for every neighbour, found at the first that gets that far.
+    int radiiPassed = -1;
     for (int n = 0; n < neighbours.getSize(); ++n)
     {
         if (m_state.isFull())
@@ -397,7 +427,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
                 continue;
             }
         }
-        if (!passesRadii())
+        if (radiiPassed < 0)
+        {
+            radiiPassed = passesRadii() ? 1 : 0;
+        }
+        if (radiiPassed == 0)
         {
             continue;
         }
@@ -440,13 +474,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         if (throughMiddle)
         {
             // Cost the crossing through the point of the middle edge nearest the parent-to-next segment.
-            zvVector4f ab;
-            ab.setSub(g.m_incomingB, g.m_incomingA);
             zvVector4f pn;
             pn.setSub(nbPosition, g.m_parentPosition);
             zvReal s;
             zvReal t;
-            closestSegmentParameters(g.m_incomingA, ab, g.m_parentPosition, pn, s, t);
+            closestSegmentParameters(middle, pn, s, t);
             zvVector4f v;
             v.setAddMul(g.m_incomingA, ab, zvSimdReal(s));
             const zvReal vn = distance(v, nbPosition);
