@@ -574,6 +574,65 @@ struct zvaiNavMeshGenerationUtils
                                  const zvaiEdgeGeometryRaycaster* raycaster, int pass,
                                  zvaiNavMeshGenerationProgressCallback* callback,
                                  zvaiNavMeshGenerationProgressCallbackContext* context);
+
+    // The older whole-mesh driver and the wall-climbing driver, with the stages they share.
+
+    /// The older pipeline: the whole input converted, extruded and subtracted once. raycaster, when
+    /// given, serves edge connection, erosion and simplification; otherwise one over the cutting
+    /// geometry does. Refuses outputs naming one object and an invalid triMesh (FAILED, nothing touched).
+    static zvaiNavMeshGenerationResult generateNavMeshDeprecated(const zvaiNavMeshGenerationSettings& settings,
+                                                                 const zvGeometry& triMesh,
+                                                                 DeprecatedGenerationOutputs& outputs,
+                                                                 zvaiEdgeGeometryRaycaster* raycaster);
+    static zvaiNavMeshGenerationResult generateNavMeshDeprecated(const zvaiNavMeshGenerationSettings& settings,
+                                                                 const zvGeometry& triMesh, zvaiNavMesh& navMeshOut);
+    /// Gives carved triangles the reserved materials (walkable only: carvedMaterial, walkable and
+    /// cutting: carvedCuttingMaterial) and maps those to cutting only and to nothing.
+    static void markCarvedTriangles(zvGeometry& geometry, int carvedCuttingMaterial, int carvedMaterial,
+                                    zvaiMaterialFlagsMap& flagsMap, zvUint32 defaultFlags,
+                                    const zvaiCarverTree& carverTree);
+    /// Removes every face but the zero face whose material's flags share no bit with flagMask.
+    static void removeFacesWithoutFlags(zvaiEdgeGeometry& geometry, const zvaiMaterialFlagsMap& flagsMap,
+                                        zvUint32 defaultFlags, zvUint32 flagMask);
+    /// geometryIn swept down the character height along -up into geometryOut.
+    static zvResult _extrude(const zvaiNavMeshGenerationSettings& settings, const zvaiEdgeGeometry& geometryIn,
+                             zvaiEdgeGeometry& geometryOut);
+    /// walkableGeometryInOut minus cuttingGeometry.
+    static zvResult _subtract(const zvaiNavMeshGenerationSettings& settings, const zvaiEdgeGeometry& cuttingGeometry,
+                              zvaiEdgeGeometry& walkableGeometryInOut);
+    /// Sets the mesh's box (when there is a mesh) to min = max = 0, as every warning that ends a run does.
+    static zvaiNavMeshGenerationResult emptyWithZeroAabb(zvaiNavMesh* mesh);
+    /// weldVerticesCore with its scratch reserved first, so a shortage is a ZV_FAILURE before any change.
+    static zvResult weldWithReservedScratch(zvGeometry& geometry, zvReal threshold);
+
+    /// One floor per walkable triangle, its own normal as up; the mesh carries MESH_CLIMBING.
+    static zvaiNavMeshGenerationResult generateWallClimbingNavMesh(const zvaiNavMeshGenerationSettings& settings,
+                                                                   const zvGeometry& triMesh, zvaiNavMesh& navMeshOut,
+                                                                   zvaiNavMeshGenerationProgressCallback* callback,
+                                                                   zvaiEdgeGeometryRaycaster* raycaster);
+    /// The five-argument form over a copy of the settings with wall climbing switched on.
+    static zvaiNavMeshGenerationResult generateWallClimbingNavMesh(const zvaiNavMeshGenerationSettings& settings,
+                                                                   const zvGeometry& triMesh, zvaiNavMesh& navMeshOut);
+    /// The main driver in its wall-climbing mode (warning once per process that it is in beta).
+    static zvaiNavMeshGenerationResult generateNavMeshWithWallClimbing(const zvaiNavMeshGenerationSettings& settings,
+                                                                       const zvGeometry& triMesh,
+                                                                       zvaiNavMesh& navMeshOut,
+                                                                       zvaiNavMeshGenerationProgressCallback* callback);
+
+    /// A monitor-stream timer ("Tt" + name ... "Et") closed at the latest when it goes out of scope;
+    /// a null label times nothing.
+    class StageTimer
+    {
+    public:
+        explicit StageTimer(const char* label);
+        ~StageTimer() { close(); }
+        StageTimer(const StageTimer&) = delete;
+        StageTimer& operator=(const StageTimer&) = delete;
+        void close();
+
+    private:
+        bool m_isOpen;
+    };
 };
 
 template <typename Fn> void zvaiNavMeshGenerationUtils::forEachBoundaryEdge(const zvaiNavMesh& mesh, Fn fn)
