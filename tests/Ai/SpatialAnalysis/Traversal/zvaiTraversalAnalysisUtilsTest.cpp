@@ -14,6 +14,8 @@
 #include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestSupport.h>
 
+#include "zvaiTraversalScenes.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -22,29 +24,8 @@ namespace
 {
     namespace Utils = zvaiTraversalAnalysisUtils;
 
-    zvVector4f point(float x, float y, float z = 0.0f)
-    {
-        return zvVector4f(x, y, z, 0.0f);
-    }
-
-    /// An axis-aligned box {x0, y0, z0, x1, y1, z1} as twelve triangles; a box with z0 == z1 is a
-    /// horizontal quad of two.
-    void addBox(zvGeometry& g, const std::vector<float>& b)
-    {
-        const int v0 = g.m_vertices.getSize();
-        for (int i = 0; i < 8; ++i)
-        {
-            g.m_vertices.pushBack(point(b[(i & 1) ? 3 : 0], b[(i & 2) ? 4 : 1], b[(i & 4) ? 5 : 2]));
-        }
-        static const int faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-        const int numFaces = b[2] == b[5] ? 1 : 6;
-        for (int f = 0; f < numFaces; ++f)
-        {
-            g.m_triangles.expandBy(1)->set(v0 + faces[f][0], v0 + faces[f][1], v0 + faces[f][2]);
-            g.m_triangles.expandBy(1)->set(v0 + faces[f][0], v0 + faces[f][2], v0 + faces[f][3]);
-        }
-    }
+    using zvaiTraversalTest::addBox;
+    using zvaiTraversalTest::point;
 
     /// A sloped quad over x in [x0, x1], y in [y0, y1] from height z0 at x0 to z1 at x1.
     void addSlope(zvGeometry& g, float x0, float x1, float y0, float y1, float z0, float z1)

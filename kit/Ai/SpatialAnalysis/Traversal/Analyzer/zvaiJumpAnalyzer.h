@@ -1,7 +1,9 @@
 #pragma once
 
-// Jumping across a gap between two edges. The body of analyze comes with the
-// analysis itself; the tuning members and their defaults are stored.
+// Jumping across a gap between two facing edges at most m_maxHorizontalDistance
+// apart, with a free flight under the apex: one JUMP annotation per usable
+// stretch, a one-way user-edge pair without partitions or vectors.
+// Created in code, an analyzer stamps m_userdata 0 and m_baseCost 1.
 
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
 
