@@ -1,7 +1,9 @@
 #pragma once
 
-// Dropping down from an edge onto a surface below. The body of analyze comes with the
-// analysis itself; the tuning members and their defaults are stored.
+// Dropping from a ledge onto walkable surface between m_minDropDistance and
+// m_maxDropDistance below, through a free vertical passage: one DROP_DOWN
+// annotation per usable stretch, a one-way user-edge pair without partitions
+// or vectors. Created in code, an analyzer stamps m_userdata 0 and m_baseCost 1.
 
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
 
