@@ -247,8 +247,31 @@ zvResult zvaiNavMeshSimplificationUtils::mergeSharedVerticesSelectively(const zv
             edgeSettings = &settings.getSimplificationSettingsForFaces(points, -1);
             settingsEdge = e;
         }
-        return isVertexMergeWithinTolerance(upAxis, *edgeSettings, reference.getVertex(x), reference.getVertex(y),
-                                            reference.getVertex(end), boundary.get(x) != 0, boundary.get(y) != 0);
+        if (!isVertexMergeWithinTolerance(upAxis, *edgeSettings, reference.getVertex(x), reference.getVertex(y),
+                                          reference.getVertex(end), boundary.get(x) != 0, boundary.get(y) != 0))
+        {
+            return false;
+        }
+        // Edges linked across a step are not a seam: welding their ends would lift or sink each
+        // side off its own surface. A seam's weld moves its vertices along both faces' planes.
+        const Edge& edge = mesh.getEdge(e);
+        const int faces[2] = {int(mesh.getEdge(edge.getOppositeEdgeIndex()).getOppositeFaceIndex()),
+                              int(edge.getOppositeFaceIndex())};
+        const int ends[2] = {x, y};
+        zvVector4f midpoint;
+        midpoint.setInterpolate(reference.getVertex(x), reference.getVertex(y), zvSimdReal_Half);
+        const zvReal limit = settings.m_simplificationSettings.m_hertelMehlhornHeightError;
+        for (int k = 0; k < 2; ++k)
+        {
+            zvVector4f normal, move;
+            zvaiNavMeshUtils::calcFaceNormal(reference, faces[k], normal);
+            move.setSub(midpoint, reference.getVertex(ends[k]));
+            if (!(zvMath::fabs(move.dot<3>(normal).getReal()) <= limit))
+            {
+                return false;
+            }
+        }
+        return true;
     };
     zvArray<int> elementsPerGroup, verticesByGroup;
     if (groupOppositeVertices(mesh, accept, elementsPerGroup, verticesByGroup).isFailure())

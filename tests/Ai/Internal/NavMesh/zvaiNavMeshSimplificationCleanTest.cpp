@@ -91,6 +91,9 @@ TEST(zvaiNavMeshSimplificationCleanTest, SelectiveMergeJudgesEachSeamWithTheLimi
         {"all limits 0, positions 1e-6 apart", true, 1e-6f, 0, {0, 0, 0, 0}, false},
         {"1.0 away with the limit 1.0", true, 1.0f, 0, {1, 1, 0, 0}, true},
         {"1.0001 away with the limit 1.0", true, 1.0001f, 0, {1, 1, 0, 0}, false},
+        // A step link, not a seam: the weld would lift the lower quad's edge off its surface.
+        {"boundary step of 0.3 within the vertical limit 1.0", false, 0, 0.3f, {1, 1, 1, 1}, false},
+        {"interior step of 0.3 within the vertical limit 1.0", true, 0, 0.3f, {1, 1, 1, 1}, false},
     };
     for (const Row& row : rows)
     {
