@@ -33,6 +33,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -606,6 +607,12 @@ namespace
         std::filesystem::remove_all(dir);
         return traces;
     }
+
+    /// Whether some frame of the trace shows cut faces.
+    bool tracesCutFaces(const std::string& trace)
+    {
+        return std::regex_search(trace, std::regex(" cut=[1-9]"));
+    }
 } // namespace
 
 TEST_F(NavoraScene, SixHundredFramesWithADropEverySecondTraceTheSameAtEveryThreadCount)
@@ -614,7 +621,7 @@ TEST_F(NavoraScene, SixHundredFramesWithADropEverySecondTraceTheSameAtEveryThrea
     ASSERT_FALSE(traces[0].empty());
     EXPECT_NE(std::string::npos, traces[0].find(" walkers="));
     EXPECT_NE(std::string::npos, traces[0].find(" path="));
-    EXPECT_NE(std::string::npos, traces[0].find(" cut=1"));
+    EXPECT_TRUE(tracesCutFaces(traces[0]));
     for (size_t i = 1; i < traces.size(); ++i)
     {
         EXPECT_TRUE(traces[i] == traces[0]) << "run " << i;
@@ -626,6 +633,6 @@ TEST_F(NavoraScene, AtFourThreadsTheRunTracesAsAtOne)
     // Boxes land from frame 160 on: 240 frames see cuts, re-plans and walkers on the pool.
     const std::vector<std::string> traces = traceRuns({"1", "4"}, "240");
     ASSERT_FALSE(traces[0].empty());
-    EXPECT_NE(std::string::npos, traces[0].find(" cut=1"));
+    EXPECT_TRUE(tracesCutFaces(traces[0]));
     EXPECT_TRUE(traces[1] == traces[0]);
 }

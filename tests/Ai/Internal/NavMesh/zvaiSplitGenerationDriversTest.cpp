@@ -39,10 +39,30 @@ namespace
     using namespace zvaiGenerationScenes;
     typedef zvaiSplitGenerationUtils Utils;
 
+    /// Whether the convex face covers (x, y) seen from above.
+    bool coversPoint(const zvaiNavMesh& mesh, int f, float x, float y)
+    {
+        const zvaiNavMesh::Face& face = mesh.getFace(f);
+        bool left = true, right = true;
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            const zvVector4f& a = mesh.getVertex(mesh.getEdge(e).m_a);
+            const zvVector4f& b = mesh.getVertex(mesh.getEdge(e).m_b);
+            const float cross = (b.getComponent<0>() - a.getComponent<0>()) * (y - a.getComponent<1>()) -
+                                (b.getComponent<1>() - a.getComponent<1>()) * (x - a.getComponent<0>());
+            left = left && cross >= -1e-4f;
+            right = right && cross <= 1e-4f;
+        }
+        return left || right;
+    }
+
+    /// The face over (x, y) whose centroid is nearest to (x, y, z); without one, the face with the
+    /// nearest centroid. A simplified mesh has large faces, whose centroids may lie far from a point on them.
     int faceNearest(const zvaiNavMesh& mesh, float x, float y, float z)
     {
         int best = -1;
         float bestD = 1e30f;
+        bool bestCovers = false;
         for (int f = 0; f < mesh.getNumFaces(); ++f)
         {
             zvVector4f c;
@@ -50,10 +70,12 @@ namespace
             const float d = (c.getComponent<0>() - x) * (c.getComponent<0>() - x) +
                             (c.getComponent<1>() - y) * (c.getComponent<1>() - y) +
                             (c.getComponent<2>() - z) * (c.getComponent<2>() - z);
-            if (d < bestD)
+            const bool covers = coversPoint(mesh, f, x, y);
+            if ((covers && !bestCovers) || (covers == bestCovers && d < bestD))
             {
                 bestD = d;
                 best = f;
+                bestCovers = covers;
             }
         }
         return best;
