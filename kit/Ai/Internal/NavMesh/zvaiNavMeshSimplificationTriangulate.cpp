@@ -13,6 +13,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Error/zvWarnOnce.h>
 #include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulator.h>
 #include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectRayTriangle.h>
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdRay.h>
@@ -376,15 +377,7 @@ zvResult zvaiNavMeshSimplificationUtils::triangulatePartition(
     Tri* tri = &local;
     if (!useShared)
     {
-        zvError* handler = zvError::getInstancePtr();
-        if (!handler || handler->isEnabled(int(LOCAL_DOMAIN_WARNING)))
-        {
-            ZV_WARN(LOCAL_DOMAIN_WARNING, "Partition vertices lie outside global domain. Using local domain instead.");
-            if (handler)
-            {
-                handler->setEnabled(int(LOCAL_DOMAIN_WARNING), false);
-            }
-        }
+        ZV_WARN_ONCE(LOCAL_DOMAIN_WARNING, "Partition vertices lie outside global domain. Using local domain instead.");
         local.setDomainFromPlane(reinterpret_cast<const zvReal*>(partitionPoints.begin()), partitionPoints.getSize(),
                                  int(sizeof(zvVector4f)), normal, true, true, false);
     }

@@ -147,11 +147,11 @@ public:
     /// the mesh's arrays; the stages refuse other meshes.
     static bool areMeshIndicesInRange(const zvaiNavMesh& mesh);
 
-    /// Writes the simplified mesh into meshOut (not mesh): 2 when done, 1 when memory ran out, 0 when
-    /// the callback stopped it. Until the simplifier exists, meshOut gets a copy of mesh.
-    static int simplifyNavMesh(const zvaiNavMeshGenerationSettings& settings, const zvaiNavMesh& mesh,
-                               zvaiNavMesh& meshOut, zvaiSimplificationTimers& timers,
-                               const zvaiEdgeGeometryRaycaster* raycaster,
+    /// Writes the simplified mesh into meshOut: 2 (SIMPLIFICATION_OK) when done, 1 (FAILED) when
+    /// memory ran out or meshOut is mesh (then nothing is touched), 0 (CANCELLED) when the callback
+    /// stopped it. mesh is working storage: after step 17 it has no faces, edges or vertices left.
+    static int simplifyNavMesh(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh, zvaiNavMesh& meshOut,
+                               zvaiSimplificationTimers& timers, const zvaiEdgeGeometryRaycaster* raycaster,
                                zvaiNavMeshGenerationProgressCallback* callback);
 
     /// Merges the vertices of opposite edges that sit at nearly the same place where that moves
