@@ -109,6 +109,12 @@ TEST(zvaiNavMeshSimplificationScenesTest, FacesOfAFloorRampAndDeckStayOnTheirSur
             const double x = p.getComponent<0>(), y = p.getComponent<1>(), z = p.getComponent<2>();
             EXPECT_NEAR(z, inputHeightNear(*g, x, y, z), tolerance) << "face " << f << " vertex at " << x << " " << y;
         }
+        // A face spanning a crease would leave its surface between its corners.
+        zvVector4f c;
+        zvaiNavMeshUtils::calcFaceCentroid(*mesh, f, c);
+        const double cz = c.getComponent<2>();
+        EXPECT_NEAR(cz, inputHeightNear(*g, c.getComponent<0>(), c.getComponent<1>(), cz), tolerance)
+            << "face " << f << " centroid at " << c.getComponent<0>() << " " << c.getComponent<1>();
     }
     // Floor points beside the ramp and the deck: the mesh there is the floor.
     for (const zvVector4f& p : {v(-3, 2, 0), v(1, 6, 0), v(1, -1, 0), v(run + 5, 2, 0), v(2, 8, 0)})
