@@ -6,6 +6,7 @@
 // simplification. Counters: faces (polygons for Recast), walkable area in square metres and, on
 // the floor, the kit's error against the exact figure. Items: input triangles.
 
+#include <Support/BenchNavMeshScenes.h>
 #include <Support/BenchSupport.h>
 
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
@@ -27,26 +28,9 @@ namespace
 {
     const float s_height = 1.75f, s_step = 0.5f, s_slopeDegrees = 60.0f;
 
-    void addVertex(zvGeometry& g, float x, float y, float z)
-    {
-        g.m_vertices.pushBack(zvVector4f(x, y, z, 0.0f));
-    }
-
-    void addTriangle(zvGeometry& g, int a, int b, int c)
-    {
-        zvGeometry::Triangle t;
-        t.set(a, b, c, 0);
-        g.m_triangles.pushBack(t);
-    }
-
-    void addQuad(zvGeometry& g, const float (&p)[4][3])
-    {
-        const int base = g.m_vertices.getSize();
-        for (const auto& q : p)
-            addVertex(g, q[0], q[1], q[2]);
-        addTriangle(g, base, base + 1, base + 2);
-        addTriangle(g, base, base + 2, base + 3);
-    }
+    using zvBench::addQuad;
+    using zvBench::terrain;
+    using zvBench::walkableArea;
 
     /// A 100 m floor cut into a 10 x 10 grid of quads, with a 1 x 1 x 1.5 m box at each quad's centre.
     /// Returns the exact walkable area: the floor less the footprints plus the box tops.
@@ -70,26 +54,6 @@ namespace
         return double(size) * size;
     }
 
-    /// A rolling 100 m terrain of about triangles triangles (slopes under 20 degrees).
-    void terrain(zvGeometry& g, int triangles)
-    {
-        const int n = std::max(2, int(std::sqrt(triangles / 2.0)));
-        const float size = 100.0f, d = size / float(n);
-        for (int j = 0; j <= n; ++j)
-            for (int i = 0; i <= n; ++i)
-            {
-                const float x = i * d - size / 2, y = j * d - size / 2;
-                addVertex(g, x, y, 2.0f * std::sin(x * 0.1f) * std::cos(y * 0.13f));
-            }
-        for (int j = 0; j < n; ++j)
-            for (int i = 0; i < n; ++i)
-            {
-                const int a = j * (n + 1) + i, b = a + 1, c = a + n + 2, e = a + n + 1;
-                addTriangle(g, a, b, c);
-                addTriangle(g, a, c, e);
-            }
-    }
-
     /// Scene 0 is the floor with boxes; any other argument is a terrain of that many triangles.
     double buildScene(zvGeometry& g, int arg)
     {
@@ -97,27 +61,6 @@ namespace
             return floorWithBoxes(g);
         terrain(g, arg);
         return 0.0;
-    }
-
-    /// The faces' area projected on the ground plane, as Recast's polygons are measured.
-    double walkableArea(const zvaiNavMesh& mesh)
-    {
-        double area = 0;
-        zvArray<zvVector4f> corners;
-        for (int f = 0; f < mesh.getNumFaces(); ++f)
-        {
-            corners.setSize(mesh.getFace(f).m_numEdges + 1);
-            zvaiNavMeshUtils::getFaceVertices(mesh, mesh.getFace(f), corners);
-            for (int k = 1; k + 1 < corners.getSize(); ++k)
-            {
-                const zvVector4f &a = corners[0], &b = corners[k], &c = corners[k + 1];
-                area +=
-                    0.5 *
-                    (double(b.getComponent<0>() - a.getComponent<0>()) * (c.getComponent<1>() - a.getComponent<1>()) -
-                     double(c.getComponent<0>() - a.getComponent<0>()) * (b.getComponent<1>() - a.getComponent<1>()));
-            }
-        }
-        return area;
     }
 
     void BM_KitGenerateNavMesh(benchmark::State& state)

@@ -156,6 +156,14 @@ PAIRS = [
     ("NavMeshGenerationInputs", r"BM_NearbyCuttingGeometry/(seed:\d)", r"BM_NearbyCuttingGeometryScan/\1", "own scan of every triangle"),
     ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/1", "Recast at cell size 0.1 m"),
     ("NavMeshGenerationDriver", r"BM_KitGenerateNavMesh/(\d+)", r"BM_RecastGenerateNavMesh/\1/3", "Recast at cell size 0.3 m"),
+    ("NavMeshSplitGeneration", r"BM_KitSplitGeneration/scene:(\d+)/threads:([1248])/real_time",
+     r"BM_RecastTiledGeneration/scene:\1/threads:\2/cs:1/real_time", "Recast tiled on TBB at cell size 0.1 m"),
+    ("NavMeshSplitGeneration", r"BM_KitSplitGeneration/scene:(\d+)/threads:([1248])/real_time",
+     r"BM_RecastTiledGeneration/scene:\1/threads:\2/cs:3/real_time", "Recast tiled on TBB at cell size 0.3 m"),
+    ("NavMeshSplitGeneration", r"BM_KitSplitGeneration/scene:(\d+)/threads:([248])/real_time",
+     r"BM_KitSplitGeneration/scene:\1/threads:1/real_time", "its own one thread"),
+    ("NavMeshSplitGeneration", r"BM_KitSplitGeneration/scene:(\d+)/threads:1/real_time",
+     r"BM_KitSplitGeneration/scene:\1/threads:0/real_time", "calling-thread driver"),
     ("NavMeshRepair", r"BM_KitRetriangulateGroup/(.*)", r"BM_CgalRetriangulateGroup/\1", "CGAL"),
     ("AiPathTasks", r"BM_KitPathTasks/workers:(\d+)/real_time", r"BM_DetourPathThreads/workers:\1/real_time", "Detour"),
     ("AiWorld", r"BM_KitWorldStep/real_time", "BM_DetourWorldRequests/real_time", "Detour"),
@@ -340,6 +348,23 @@ TOPICS = [
      ["NavMeshGenerationServices"],
      ["On the town the adaptive method gives 4, 7, 19, 19 and 19 chunks for maxSplits 0 to 4: boxes stop splitting "
       "once they hold 100,000 triangles or fewer, so deeper limits only cost the counting of the boxes examined."]),
+    ("Split generation",
+     "Split generation of a 10^5- and a 10^6-triangle rolling terrain and a three-storey building with ramps, walls "
+     "and pillars (scene 0, 34,954 triangles) in 4 x 4 chunks, the multithreaded driver on 1, 2, 4 and 8 threads "
+     "(the calling thread and 0, 1, 3 or 7 pool workers) and the calling-thread driver (threads:0), without "
+     "simplification, against Recast's tiled build of the same scene in tiles of the chunks' size "
+     "(rcRasterizeTriangles to rcBuildPolyMeshDetail, the tiles on a TBB arena of as many threads, each added with "
+     "dtNavMesh::addTile) at cell sizes 0.1 and 0.3 m.",
+     ["NavMeshSplitGeneration"],
+     ["On a host loaded by other work (load 4 to 15): the kit takes 0.36, 1.29 and 13.9 s on one thread for the "
+      "building, the 10^5 and the 10^6 terrain (103, 130 and 139 ms per 10^4 triangles, so 1.07 times as much per "
+      "triangle at 10^6 as at 10^5) and 0.12, 0.39 and 3.96 s on 8 (2.5 to 3.5 times faster); the calling-thread "
+      "driver takes as long as one thread. Recast at cell size 0.1 takes 0.21, 0.76 and 0.87 s on one thread and "
+      "0.044, 0.21 and 0.24 s on 8.",
+      "Walkable areas in the ground plane: the terrains 10,000 m^2 in both (Recast at 0.3 m: 10,040), the building "
+      "10,616 m^2 in the kit against 10,562 in Recast at 0.1 m (0.5 % less) and 10,472 at 0.3 m. Without "
+      "simplification every input triangle of the terrain stays a face (102,141 and 1,008,188 faces); Recast "
+      "merges the terrain into 38 polygons and the building into 435."]),
     ("Nav-mesh edge connection",
      "The edge-pair test over a generated mesh against the same test read through an instance, as the run-time "
      "cutter and streaming call it; no peer has these steps.",
@@ -426,6 +451,8 @@ def peers_found(cache):
              "CGAL": cached_path("ZV_CGAL_INCLUDE", "PATH")}
     found["CGAL and polygon clipper"] = found["CGAL"] and cached_path("ZV_CLIPPER")
     found["Detour tile cache"] = found["Detour"] and cached_path("ZV_DETOUR_TILE_CACHE") and cached_path("ZV_RECAST")
+    for cs in ("0.1", "0.3"):
+        found["Recast tiled on TBB at cell size %s m" % cs] = found["Detour"] and found["TBB"] and cached_path("ZV_RECAST")
     return found
 
 
@@ -434,6 +461,8 @@ PEER_PACKAGES = ("libbullet-dev libccd-dev libtbb-dev libpugixml-dev libqhull-de
                  "libcereal-dev libflatbuffers-dev librecast-dev libcgal-dev libpolyclipping-dev")
 INSTALL["CGAL and polygon clipper"] = "libcgal-dev libpolyclipping-dev"
 INSTALL["Detour tile cache"] = "librecast-dev"
+for cs in ("0.1", "0.3"):
+    INSTALL["Recast tiled on TBB at cell size %s m" % cs] = "librecast-dev libtbb-dev"
 
 
 def make_rows(runs, found):
