@@ -1,10 +1,10 @@
 // Split-generation files: the first byte picks what the rest is read as. 0 is
-// a split-generation snapshot loaded through the front door, whose geometry,
-// when its triangles name its vertices, is cut into chunk boxes with the
-// loaded split settings; 1 to 3 are a chunk file (nav mesh, cluster graph,
-// cutting geometry) that the serialising shelver takes back, which must fail
-// or give an object that passes its own checks. Seeds are a snapshot and one
-// chunk file of each kind.
+// a split-generation snapshot loaded through the front door, whose settings
+// go through the rerun's range checks and whose geometry, when its triangles
+// name its vertices, is cut into chunk boxes with the loaded split settings;
+// 1 to 3 are a chunk file (nav mesh, cluster graph, cutting geometry) that the
+// serialising shelver takes back, which must fail or give an object that
+// passes its own checks. Seeds are a snapshot and one chunk file of each kind.
 
 #include "../zvFuzzTarget.h"
 
@@ -13,6 +13,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTestMeshes.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiChunkShelver.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiCuttingGeometryInfo.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationSnapshot.h>
@@ -77,6 +78,9 @@ namespace
             if (zvUint32(t.m_a) >= numVertices || zvUint32(t.m_b) >= numVertices || zvUint32(t.m_c) >= numVertices)
                 return;
         const zvaiNavMeshGenerationSettings& settings = snapshot.m_generationSnapshot.m_settings;
+        // The rerun's range checks first; the boxes are cut even for settings they refuse, the stricter test.
+        zvaiValidateRange::validateObject(&settings, zvaiNavMeshGenerationSettingsClass);
+        zvaiValidateRange::validateObject(&snapshot.m_splitSettings, zvaiSplitGenerationUtilsSettingsClass);
         zvArray<zvAabb> boxes;
         const zvResult r = zvaiSplitGenerationUtils::computeChunkAabbs(
             g, snapshot.m_splitSettings, zvaiSplitGenerationUtils::getUpAxis(settings.m_up), settings.m_boundsAabb,
