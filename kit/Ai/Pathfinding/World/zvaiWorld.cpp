@@ -40,6 +40,13 @@ namespace
         object = ZV_NULL;
     }
 
+    /// A counted object on the heap, or null when the heap refuses the block (its constructor then does not run).
+    template <typename T, typename... Args> T* newOrNull(Args&&... args)
+    {
+        void* p = T::operator new(sizeof(T));
+        return p != ZV_NULL ? new (p) T(static_cast<Args&&>(args)...) : ZV_NULL;
+    }
+
     /// The axis the silhouettes' 2-D frame measures from: e x up, with e the axis after the
     /// largest component of up (the last of equal ones), so the axis never lies along up.
     zvVector4f silhouetteReferenceAxis(const zvVector4f& up)
@@ -111,29 +118,53 @@ zvaiWorld::zvaiWorld(const Cinfo& info)
     // The defaults serve callers as templates; buffers of another run must not travel with them.
     m_defaultPathfindingInput.clearSearchBuffers();
 
-    m_streamingCollection = new zvaiStreamingCollection();
-    m_cutter = new zvaiNavMeshCutter();
+    m_silhouetteGenerationParameters.m_referenceFrame.set(m_up, silhouetteReferenceAxis(m_up));
+    m_silhouetteGenerationParameters.m_bevelThreshold = info.m_bevelThreshold;
+    m_silhouetteGenerationParameters.m_maxSilhouetteSize = info.m_maxSilhouetteSize;
+    m_silhouetteGenerationParameters.m_simplify2dConvexHullThreshold = info.m_simplify2dConvexHullThreshold;
+
+    // Out of memory the world is left without any of its parts, so that a caller sees a null collection
+    // and cutter and none is half set up.
+    const auto abandon = [this]
+    {
+        release(m_dynamicNavVolumeMediator);
+        release(m_dynamicNavMeshMediator);
+        release(m_overlapManager);
+        release(m_cutter);
+        release(m_streamingCollection);
+    };
+    m_streamingCollection = newOrNull<zvaiStreamingCollection>();
+    m_cutter = newOrNull<zvaiNavMeshCutter>();
+    if (m_streamingCollection == ZV_NULL || m_cutter == ZV_NULL)
+    {
+        abandon();
+        return;
+    }
     m_cutter->init(m_up, m_streamingCollection);
     m_cutter->m_performValidationChecks = m_performValidationChecks;
     m_cutter->m_clearanceResetMethod = info.m_clearanceResetMethod;
     m_cutter->m_useNewCutter = !info.m_useOldCutter;
     m_cutter->m_recomputeClearanceAfterCutting = m_precomputeNavMeshClearance;
 
-    m_silhouetteGenerationParameters.m_referenceFrame.set(m_up, silhouetteReferenceAxis(m_up));
-    m_silhouetteGenerationParameters.m_bevelThreshold = info.m_bevelThreshold;
-    m_silhouetteGenerationParameters.m_maxSilhouetteSize = info.m_maxSilhouetteSize;
-    m_silhouetteGenerationParameters.m_simplify2dConvexHullThreshold = info.m_simplify2dConvexHullThreshold;
-
     zvaiReferenceFrameAndExtrusion frame;
     getReferenceFrameAndExtrusion(frame);
-    m_overlapManager = new zvaiOverlapManager(m_streamingCollection, frame);
+    m_overlapManager = newOrNull<zvaiOverlapManager>(m_streamingCollection, frame);
+    if (m_overlapManager == ZV_NULL)
+    {
+        abandon();
+        return;
+    }
     m_overlapManager->m_maxCutFacesPerStep = info.m_maxCutFacesPerStep;
 
     m_streamingCollection->setTree();
     m_dynamicNavMeshMediator =
-        new zvaiDynamicNavMeshQueryMediator(m_streamingCollection, m_streamingCollection->getTree(), m_cutter);
+        newOrNull<zvaiDynamicNavMeshQueryMediator>(m_streamingCollection, m_streamingCollection->getTree(), m_cutter);
     m_dynamicNavVolumeMediator =
-        new zvaiDynamicNavVolumeMediator(m_streamingCollection, m_streamingCollection->getTree());
+        newOrNull<zvaiDynamicNavVolumeMediator>(m_streamingCollection, m_streamingCollection->getTree());
+    if (m_dynamicNavMeshMediator == ZV_NULL || m_dynamicNavVolumeMediator == ZV_NULL)
+    {
+        abandon();
+    }
 }
 
 zvaiWorld::~zvaiWorld()
@@ -287,20 +318,21 @@ bool zvaiWorld::loadNavMesh(zvaiNavMesh* navMesh, zvaiNavMeshQueryMediator* medi
     {
         return false;
     }
-    zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
-    instance->init(navMesh, 0, initClearance);
-    zvaiDirectedGraphInstance* graphInstance = ZV_NULL;
-    if (graph)
+    zvaiNavMeshInstance* instance = newOrNull<zvaiNavMeshInstance>();
+    zvaiDirectedGraphInstance* graphInstance = graph ? newOrNull<zvaiDirectedGraphInstance>() : ZV_NULL;
+    // Out of memory nothing is loaded.
+    const bool allocated = instance != ZV_NULL && (graph == ZV_NULL || graphInstance != ZV_NULL);
+    if (allocated)
     {
-        graphInstance = new zvaiDirectedGraphInstance();
-        graphInstance->init(graph, 0);
+        instance->init(navMesh, 0, initClearance);
+        if (graphInstance)
+        {
+            graphInstance->init(graph, 0);
+        }
     }
-    const bool loaded = loadNavMeshInstance(instance, mediator, graphInstance);
-    instance->removeReference();
-    if (graphInstance)
-    {
-        graphInstance->removeReference();
-    }
+    const bool loaded = allocated && loadNavMeshInstance(instance, mediator, graphInstance);
+    release(instance);
+    release(graphInstance);
     return loaded;
 }
 

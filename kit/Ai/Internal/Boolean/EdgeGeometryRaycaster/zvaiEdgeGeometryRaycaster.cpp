@@ -38,7 +38,10 @@ namespace
         member = ZV_NULL;
     }
 
-    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b) { return a.dot<3>(b).getReal(); }
+    ZV_FORCE_INLINE zvReal dot3(const zvVector4f& a, const zvVector4f& b)
+    {
+        return a.dot<3>(b).getReal();
+    }
 
     /// Unit normal of the triangle (zero when degenerate), w through p.
     zvVector4f trianglePlane(const zvVector4f& p, const zvVector4f& q, const zvVector4f& r)
@@ -87,7 +90,10 @@ namespace
     }
 
     /// Vertex indices may come from files: unsigned, so negative ones fail too.
-    ZV_FORCE_INLINE bool isVertexIndex(zvUint32 i, int numVertices) { return i < zvUint32(numVertices); }
+    ZV_FORCE_INLINE bool isVertexIndex(zvUint32 i, int numVertices)
+    {
+        return i < zvUint32(numVertices);
+    }
 
     ZV_FORCE_INLINE bool hasVertices(const zvGeometry& g, const zvGeometry::Triangle& t)
     {
@@ -109,8 +115,8 @@ namespace
 } // namespace
 
 zvaiEdgeGeometryRaycaster::zvaiEdgeGeometryRaycaster()
-    : m_ignoredFaceIndex(-1), m_faceFlagMask(zvaiEdgeGeometry::FLAGS_ALL), m_edgeGeometry(ZV_NULL),
-      m_geometry(ZV_NULL), m_carverGeometry(ZV_NULL), m_aabbTree(ZV_NULL), m_hitFilter(ZV_NULL)
+    : m_ignoredFaceIndex(-1), m_faceFlagMask(zvaiEdgeGeometry::FLAGS_ALL), m_edgeGeometry(ZV_NULL), m_geometry(ZV_NULL),
+      m_carverGeometry(ZV_NULL), m_aabbTree(ZV_NULL), m_hitFilter(ZV_NULL)
 {
     reset();
 }
@@ -296,7 +302,9 @@ zvResult zvaiEdgeGeometryRaycaster::buildFromGeometry(const zvGeometry* geometry
     dropBuiltFaces();
     releaseRef(m_edgeGeometry);
     replaceRef(m_geometry, geometry);
-    zvGeometry* carverGeometry = new zvGeometry();
+    // Built in place only when the heap grants the block: a refused block must not be constructed.
+    void* block = zvMemoryAllocator::allocateReferencedObject(int(sizeof(zvGeometry)), zvGeometry::getTypeIdentifier());
+    zvGeometry* carverGeometry = block ? new (block) zvGeometry() : ZV_NULL;
     releaseRef(m_carverGeometry);
     m_carverGeometry = carverGeometry;
     if (!carverGeometry)
@@ -836,8 +844,7 @@ bool zvaiEdgeGeometryRaycaster::castExtrudedRayBundle(const zvVector4f* from, co
     return castBundle(from, to, extrusion, true, earlyOut);
 }
 
-bool zvaiEdgeGeometryRaycaster::castRay(const zvVector4f& from, const zvVector4f& to,
-                                        const zvVector4f& extrusion) const
+bool zvaiEdgeGeometryRaycaster::castRay(const zvVector4f& from, const zvVector4f& to, const zvVector4f& extrusion) const
 {
     const zvVector4f f[4] = {from, from, from, from};
     const zvVector4f t[4] = {to, to, to, to};

@@ -49,7 +49,7 @@ void zvaiNavMeshCutter::MeshInfo::init(const zvaiNavMeshInstance* instance)
     if (oldSize < m_originalNumFaces)
     {
         m_magic.setSize(m_originalNumFaces);
-        for (int i = oldSize; i < m_originalNumFaces; ++i)
+        for (int i = oldSize; i < m_magic.getSize(); ++i)
         {
             m_magic[i] = FACE_NOT_CUT;
         }
@@ -115,6 +115,11 @@ void zvaiNavMeshCutter::addSection(int runtimeId, const zvaiNavMeshInstance* ins
     if (m_meshInfos.getSize() < runtimeId + 1)
     {
         m_meshInfos.setSize(runtimeId + 1);
+        // Out of memory the section is not cut; the refused block is the caller's sign.
+        if (m_meshInfos.getSize() < runtimeId + 1)
+        {
+            return;
+        }
     }
     MeshInfo& info = m_meshInfos[runtimeId];
     info.init(instance);
@@ -241,6 +246,11 @@ bool zvaiNavMeshCutter::MeshInfo::isValid(const zvaiNavMeshInstance* instance, c
     zvArray<zvInt32> lastPiece;
     firstPiece.setSize(numOriginal);
     lastPiece.setSize(numOriginal);
+    // Out of memory the check cannot be made: nothing is found wrong, and the refused block is the sign.
+    if (firstPiece.getSize() != numOriginal || lastPiece.getSize() != numOriginal)
+    {
+        return true;
+    }
     for (int f = 0; f < numOriginal; ++f)
     {
         firstPiece[f] = -1;

@@ -110,7 +110,7 @@ void zvaiFacePriorities::setNumFaces(int numFaces)
 {
     const int old = m_slots.getSize();
     m_slots.setSize(numFaces);
-    for (int f = old; f < numFaces; ++f)
+    for (int f = old; f < m_slots.getSize(); ++f)
     {
         m_slots[f] = -1;
     }
@@ -430,14 +430,23 @@ void zvaiOverlapManagerSection::addFacePriority(int face, zvReal priority)
 
 void zvaiOverlapManagerSection::init(const zvaiNavMeshInstance* instance)
 {
-    const int n = instance ? instance->getNumOriginalFaces() : 0;
+    int n = instance ? instance->getNumOriginalFaces() : 0;
     m_faceToGeneratorsMap.setSize(n);
+    // Out of memory the section is taken as empty; the refused block is the caller's sign.
+    if (m_faceToGeneratorsMap.getSize() != n)
+    {
+        m_faceToGeneratorsMap.clear();
+        n = 0;
+    }
     m_numOriginalFaces = n;
     m_facePriorities.setNumFaces(n);
     ZV_ASSERT(0x5D7E21A5, m_generatorDataMap == ZV_NULL, "!m_generatorDataMap");
     if (m_generatorDataMap == ZV_NULL)
     {
-        m_generatorDataMap = new zvPointerMap<const zvaiSilhouetteGenerator*, int>();
+        typedef zvPointerMap<const zvaiSilhouetteGenerator*, int> GeneratorMap;
+        // Built in place only when the heap grants the block: a refused block must not be constructed.
+        void* block = GeneratorMap::operator new(sizeof(GeneratorMap));
+        m_generatorDataMap = block ? new (block) GeneratorMap() : ZV_NULL;
     }
     ZV_ASSERT(0x5D7E21A6, m_facePriorities.getSize() == 0, "m_facePriorities.getSize() == 0");
 }
@@ -881,6 +890,11 @@ void zvaiOverlapManager::addSection(int sectionIndex, const zvArray<zvaiSilhouet
     if (m_sections.getSize() <= sectionIndex)
     {
         m_sections.setSize(sectionIndex + 1);
+        // Out of memory the section is left without overlaps; the refused block is the caller's sign.
+        if (m_sections.getSize() <= sectionIndex)
+        {
+            return;
+        }
     }
     zvaiOverlapManagerSection& section = m_sections[sectionIndex];
     section.init(instance);

@@ -65,7 +65,11 @@ public:
             {
                 return false;
             }
-            rehash(zvMax2(8, 2 * m_elem.getSize()));
+            // Out of memory a full table stores no more: the key is dropped.
+            if (!rehash(zvMax2(8, 2 * m_elem.getSize())))
+            {
+                return false;
+            }
         }
         const int n = m_elem.getSize();
         int i = home(key);
@@ -78,8 +82,7 @@ public:
             if (probes >= n)
             {
                 // A loaded table whose count understates its keys: make room.
-                rehash(2 * n);
-                return insert(key);
+                return rehash(2 * n) && insert(key);
             }
         }
         m_elem[i] = key;
@@ -140,24 +143,31 @@ private:
         }
         return -1;
     }
-    void rehash(int capacity)
+    /// False, the table left as it was, when the new slots cannot be had.
+    bool rehash(int capacity)
     {
-        zvArray<T, Allocator> old;
-        old.swap(m_elem);
-        m_elem.setSize(capacity);
+        zvArray<T, Allocator> slots;
+        slots.setSize(capacity);
+        if (slots.getSize() != capacity)
+        {
+            return false;
+        }
         for (int i = 0; i < capacity; ++i)
         {
-            m_elem[i] = OPS::getEmptyKey();
+            slots[i] = OPS::getEmptyKey();
         }
+        // From here slots holds the old table.
+        slots.swap(m_elem);
         m_numElems = 0;
-        for (int i = 0; i < old.getSize(); ++i)
+        for (int i = 0; i < slots.getSize(); ++i)
         {
-            if (OPS::isValid(old[i]))
+            if (OPS::isValid(slots[i]))
             {
-                insert(old[i]);
+                insert(slots[i]);
             }
         }
-        old.clearAndDeallocate();
+        slots.clearAndDeallocate();
+        return true;
     }
 
 public:

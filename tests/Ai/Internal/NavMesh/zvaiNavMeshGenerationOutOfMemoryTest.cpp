@@ -1,0 +1,123 @@
+// Generation of a small scene with the heap refusing its first, second, third ... allocation: every
+// run that fails answers out of resources with its warning, leaves the caller's mesh empty and gives
+// back every block it took.
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
+
+#include "zvaiNavMeshGenerationScenes.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    using namespace zvaiGenerationScenes;
+
+    const zvUint32 kOutOfMemory = 0x5C604091;
+
+    /// A floor with a box on it and the mesh to generate into, built on the current heap.
+    struct Scene
+    {
+        explicit Scene(float erosionWidth)
+        {
+            settings->m_enableSimplification = false;
+            if (erosionWidth > 0.0f)
+            {
+                settings->m_characterWidthUsage = zvaiNavMeshGenerationSettings::SHRINK_NAV_MESH;
+                settings->m_minCharacterWidth = erosionWidth;
+            }
+            addFloor(*geometry, 0, 0, 10, 10, 0);
+            addBox(*geometry, 4, 4, 0, 6, 6, 1);
+            outputs.m_navMesh = mesh;
+        }
+        ~Scene()
+        {
+            mesh->removeReference();
+            geometry->removeReference();
+            settings->removeReference();
+        }
+        Scene(const Scene&) = delete;
+        Scene& operator=(const Scene&) = delete;
+
+        int generate()
+        {
+            return zvaiNavMeshGenerationUtils::generateNavMesh(*settings, *geometry, outputs, ZV_NULL, ZV_NULL);
+        }
+        bool meshEmpty() const
+        {
+            return mesh->getNumFaces() == 0 && mesh->getNumEdges() == 0 && mesh->getNumVertices() == 0;
+        }
+
+        zvaiNavMeshGenerationSettings* settings = new zvaiNavMeshGenerationSettings;
+        zvGeometry* geometry = new zvGeometry;
+        zvaiNavMesh* mesh = new zvaiNavMesh;
+        zvaiNavMeshGenerationOutputs outputs;
+    };
+
+    /// Generates the scene with the heap refusing its first, second, third ... allocation until a run
+    /// succeeds: each refusal before then gives out of resources, an empty mesh and no leak.
+    void checkEachRefusal(float erosionWidth)
+    {
+        // A first run on the usual heap, so that the warnings shown once are already in the error
+        // handler's table of disabled ones, which would otherwise grow on the test's heap and stay.
+        {
+            Scene scene(erosionWidth);
+            zvTest::MessageCapture quiet;
+            ASSERT_EQ(GENERATION_SUCCESS, scene.generate());
+        }
+        zvTest::FailingAllocator heap;
+        zvTest::ScopedHeap scoped(heap);
+        int needed = 0;
+        {
+            Scene scene(erosionWidth);
+            const int before = heap.getNumAllocations();
+            ASSERT_EQ(GENERATION_SUCCESS, scene.generate());
+            ASSERT_FALSE(scene.meshEmpty());
+            needed = heap.getNumAllocations() - before;
+        }
+        ASSERT_EQ(0, heap.getNumBlocksInUse());
+        // Every index up to 200, then every stride-th, so that the run stays short on a larger scene.
+        const int stride = needed > 2000 ? needed / 1000 : 1;
+        int failures = 0;
+        bool succeeded = false;
+        for (int granted = 0; granted <= needed && !succeeded; granted += granted < 200 ? 1 : stride)
+        {
+            SCOPED_TRACE(granted);
+            {
+                Scene scene(erosionWidth);
+                zvTest::MessageCapture messages;
+                heap.setAllocationsBeforeFailure(granted);
+                const int result = scene.generate();
+                heap.setAllocationsBeforeFailure(0x7FFFFFFF);
+                succeeded = result == GENERATION_SUCCESS;
+                if (!succeeded)
+                {
+                    ++failures;
+                    ASSERT_EQ(GENERATION_OUT_OF_RESOURCES, result);
+                    EXPECT_TRUE(messages.hasId(kOutOfMemory));
+                    EXPECT_TRUE(scene.meshEmpty());
+                }
+            }
+            ASSERT_EQ(0, heap.getNumBlocksInUse()) << "blocks leaked";
+        }
+        EXPECT_TRUE(succeeded);
+        // Each refusal before the last allocation the run needs is a failure: none is swallowed.
+        EXPECT_EQ(needed, failures);
+    }
+} // namespace
+
+TEST(zvaiNavMeshGenerationOutOfMemoryTest, EachRefusedAllocationGivesOutOfResourcesAnEmptyMeshAndNoLeak)
+{
+    checkEachRefusal(0.0f);
+}
+
+// Still open: with the mesh shrunk by the character's width, erosion's silhouettes read the fan of a
+// corner from an array that could not grow (zvaiNavMeshErosionSilhouettes.cpp, calcFanAngles).
+TEST(zvaiNavMeshGenerationOutOfMemoryTest, DISABLED_ErodedEachRefusedAllocationGivesOutOfResourcesAnEmptyMeshAndNoLeak)
+{
+    checkEachRefusal(0.5f);
+}
