@@ -264,11 +264,12 @@ namespace
         }
         m_carverTree = newOrNull<zvaiCarverTree>();
         m_ownGeometry = newOrNull<zvGeometry>();
-        if (m_carverTree == ZV_NULL || m_ownGeometry == ZV_NULL)
+        // A tree short of carvers would leave their volumes uncut.
+        if (m_carverTree == ZV_NULL || m_ownGeometry == ZV_NULL ||
+            m_carverTree->build(&m_carvers, &m_settings.m_painters).isFailure())
         {
             return outOfMemory();
         }
-        m_carverTree->build(&m_carvers, &m_settings.m_painters);
         // An output that is the input itself would be emptied before it is read: work on a copy then.
         const bool ownWorkingGeometry =
             m_outputs.m_weldedGeometry == ZV_NULL || m_outputs.m_weldedGeometry == &m_triMesh;
@@ -319,8 +320,12 @@ namespace
             {
                 return outOfMemory();
             }
-            zvGeometryUtils::weldVerticesCore(*m_geometry, m_settings.m_weldThreshold, false, vertexRemap,
-                                              triangleRemap, uniqueVertices, vertexAabbs, sortArray, sortedAabbs);
+            if (zvGeometryUtils::weldVerticesCore(*m_geometry, m_settings.m_weldThreshold, false, vertexRemap,
+                                                  triangleRemap, uniqueVertices, vertexAabbs, sortArray, sortedAabbs)
+                    .isFailure())
+            {
+                return outOfMemory();
+            }
         }
         {
             zvArray<zvGeometry::Triangle> scratch;

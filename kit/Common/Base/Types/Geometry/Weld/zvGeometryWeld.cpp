@@ -16,21 +16,23 @@ namespace
     }
 } // namespace
 
-void zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
-                                           zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
-                                           zvArray<zvRadixSort::SortData32>& sortArray,
-                                           zvArray<zv1AxisSweep::AabbInt>& sortedAabbs, zvReal tolerance)
+zvResult zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
+                                               zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
+                                               zvArray<zvRadixSort::SortData32>& sortArray,
+                                               zvArray<zv1AxisSweep::AabbInt>& sortedAabbs, zvReal tolerance)
 {
     const int numVerts = verts.getSize();
     vertexRemapOut.setSize(numVerts);
     uniqueVertsOut.clear();
     ZV_ASSERT(0x4BE7D0AE, vertAabbs.getCapacity() >= numVerts + 4, "vertAabbs.getCapacity() >= numVerts + 4");
     // A short scratch array is grown rather than written past its end.
-    vertAabbs.setSize(numVerts + zv1AxisSweep::NUM_PADDING);
-    growSize(sortArray, numVerts + zv1AxisSweep::NUM_PADDING);
-    growSize(sortedAabbs, numVerts + zv1AxisSweep::NUM_PADDING);
-    if (vertAabbs.getSize() != numVerts + zv1AxisSweep::NUM_PADDING)
-        return;
+    const int numRecords = numVerts + zv1AxisSweep::NUM_PADDING;
+    vertAabbs.setSize(numRecords);
+    growSize(sortArray, numRecords);
+    growSize(sortedAabbs, numRecords);
+    if (vertexRemapOut.getSize() != numVerts || vertAabbs.getSize() != numRecords || sortArray.getSize() < numRecords ||
+        sortedAabbs.getSize() < numRecords)
+        return ZV_FAILURE;
 
     zvVector4f half;
     half.setAll(tolerance * 0.5f);
@@ -81,10 +83,11 @@ void zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvA
         return (h ^ (h >> 31)) & ~(zvUint64(1) << 63); // never the map's empty key
     };
     zvPointerMap<zvUint64, zvInt32> cells;
-    cells.reserve(numVerts);
     zvArray<int> repNext, repRecord;
-    repNext.reserve(numVerts);
-    repRecord.reserve(numVerts);
+    // Every vertex may be a representative: with this room the pushes below cannot fail.
+    if (cells.reserve(numVerts).isFailure() || repNext.reserve(numVerts).isFailure() ||
+        repRecord.reserve(numVerts).isFailure() || uniqueVertsOut.reserve(numVerts).isFailure())
+        return ZV_FAILURE;
     const int reach = exact ? 0 : 1;
     for (int i = 0; i < numVerts; ++i)
     {
@@ -123,27 +126,38 @@ void zvGeometryWeld::computeUniqueVertices(const zvArray<zvVector4f>& verts, zvA
         else
         {
             repNext.pushBack(-1);
-            cells.insert(key, repRecord.getSize() - 1);
+            zvResult inserted;
+            cells.tryInsert(key, repRecord.getSize() - 1, inserted);
+            if (inserted.isFailure())
+                return ZV_FAILURE;
         }
     }
+    return ZV_SUCCESS;
 }
 
-void zvGeometryWeld::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
-                                      zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut,
-                                      zvArray<zvVector4f>& uniqueVerts, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
-                                      zvArray<zvRadixSort::SortData32>& sortArray,
-                                      zvArray<zv1AxisSweep::AabbInt>& sortedAabbs)
+zvResult zvGeometryWeld::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
+                                          zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut,
+                                          zvArray<zvVector4f>& uniqueVerts, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
+                                          zvArray<zvRadixSort::SortData32>& sortArray,
+                                          zvArray<zv1AxisSweep::AabbInt>& sortedAabbs)
 {
-    computeUniqueVertices(geom.m_vertices, uniqueVerts, vertexRemapOut, vertAabbs, sortArray, sortedAabbs, tolerance);
+    // Everything is had before the geometry is touched: out of memory it stays as it was.
+    const int numTris = geom.m_triangles.getSize();
+    if (computeUniqueVertices(geom.m_vertices, uniqueVerts, vertexRemapOut, vertAabbs, sortArray, sortedAabbs,
+                              tolerance)
+            .isFailure() ||
+        triangleRemapOut.reserve(numTris).isFailure())
+        return ZV_FAILURE;
     const int numVerts = geom.m_vertices.getSize();
     if (keepVertexOrder)
     {
         zvArray<int> newIndex;
+        zvArray<zvVector4f> orderedVerts;
         newIndex.setSize(uniqueVerts.getSize());
+        if (newIndex.getSize() != uniqueVerts.getSize() || orderedVerts.reserve(uniqueVerts.getSize()).isFailure())
+            return ZV_FAILURE;
         for (int i = 0; i < newIndex.getSize(); ++i)
             newIndex[i] = -1;
-        zvArray<zvVector4f> orderedVerts;
-        orderedVerts.reserve(uniqueVerts.getSize());
         for (int i = 0; i < numVerts; ++i)
         {
             int& n = newIndex[vertexRemapOut[i]];
@@ -164,7 +178,6 @@ void zvGeometryWeld::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool k
         geom.m_vertices.append(uniqueVerts.begin(), uniqueVerts.getSize());
     }
 
-    const int numTris = geom.m_triangles.getSize();
     triangleRemapOut.setSize(numTris);
     int numKept = 0;
     for (int i = 0; i < numTris; ++i)
@@ -187,10 +200,11 @@ void zvGeometryWeld::weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool k
         geom.m_triangles[numKept++] = t;
     }
     geom.m_triangles.setSize(numKept);
+    return ZV_SUCCESS;
 }
 
-void zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
-                                           zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut)
+zvResult zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
+                                               zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut)
 {
     const int n = geom.m_vertices.getSize() + zv1AxisSweep::NUM_PADDING;
     zvArray<zvVector4f> uniqueVerts;
@@ -200,13 +214,13 @@ void zvGeometryWeld::weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, b
     vertAabbs.reserveExactly(n);
     sortArray.setSize(n);
     sortedAabbs.setSize(n);
-    weldVerticesCore(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut, uniqueVerts, vertAabbs,
-                     sortArray, sortedAabbs);
+    return weldVerticesCore(geom, tolerance, keepVertexOrder, vertexRemapOut, triangleRemapOut, uniqueVerts, vertAabbs,
+                            sortArray, sortedAabbs);
 }
 
-void zvGeometryWeld::weldVertices(zvGeometry& geom, zvReal tolerance)
+zvResult zvGeometryWeld::weldVertices(zvGeometry& geom, zvReal tolerance)
 {
     zvArray<int> vertexRemap;
     zvArray<int> triangleRemap;
-    weldVerticesWithRemap(geom, tolerance, false, vertexRemap, triangleRemap);
+    return weldVerticesWithRemap(geom, tolerance, false, vertexRemap, triangleRemap);
 }

@@ -10,19 +10,20 @@
 
 namespace zvGeometryWeld
 {
-    /// Merges vertices within tolerance of each other and drops triangles that collapse.
-    void weldVertices(zvGeometry& geom, zvReal tolerance);
-    void weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder, zvArray<int>& vertexRemapOut,
-                               zvArray<int>& triangleRemapOut);
+    /// Merges vertices within tolerance of each other and drops triangles that collapse. Each weld
+    /// answers FAILURE, the geometry left as it was, when its scratch cannot be had.
+    zvResult weldVertices(zvGeometry& geom, zvReal tolerance);
+    zvResult weldVerticesWithRemap(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder,
+                                   zvArray<int>& vertexRemapOut, zvArray<int>& triangleRemapOut);
     /// The welding step with caller-owned scratch, reused across calls.
-    void weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder, zvArray<int>& vertexRemapOut,
-                          zvArray<int>& triangleRemapOut, zvArray<zvVector4f>& uniqueVerts,
-                          zvArray<zv1AxisSweep::AabbInt>& vertAabbs, zvArray<zvRadixSort::SortData32>& sortArray,
-                          zvArray<zv1AxisSweep::AabbInt>& sortedAabbs);
+    zvResult weldVerticesCore(zvGeometry& geom, zvReal tolerance, bool keepVertexOrder, zvArray<int>& vertexRemapOut,
+                              zvArray<int>& triangleRemapOut, zvArray<zvVector4f>& uniqueVerts,
+                              zvArray<zv1AxisSweep::AabbInt>& vertAabbs, zvArray<zvRadixSort::SortData32>& sortArray,
+                              zvArray<zv1AxisSweep::AabbInt>& sortedAabbs);
     /// Greedy clustering along x: each vertex goes to the first vertex in x order within tolerance
     /// that is itself a representative (not transitive).
-    void computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
-                               zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
-                               zvArray<zvRadixSort::SortData32>& sortArray, zvArray<zv1AxisSweep::AabbInt>& sortedAabbs,
-                               zvReal tolerance);
+    zvResult computeUniqueVertices(const zvArray<zvVector4f>& verts, zvArray<zvVector4f>& uniqueVertsOut,
+                                   zvArray<int>& vertexRemapOut, zvArray<zv1AxisSweep::AabbInt>& vertAabbs,
+                                   zvArray<zvRadixSort::SortData32>& sortArray,
+                                   zvArray<zv1AxisSweep::AabbInt>& sortedAabbs, zvReal tolerance);
 } // namespace zvGeometryWeld

@@ -1,0 +1,92 @@
+// Welding with the heap refusing its first, second, third ... allocation: a weld that cannot have its
+// scratch says so and leaves the geometry as it was, never a half-welded one.
+
+#include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
+
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    /// A 4 x 4 grid of quads, each triangle with vertices of its own, so that welding merges most.
+    zvGeometry gridSoup()
+    {
+        zvGeometry g;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                for (int half = 0; half < 2; ++half)
+                {
+                    const int n = g.m_vertices.getSize();
+                    const float fx = float(x), fy = float(y);
+                    g.m_vertices.pushBack(zvVector4f(fx, fy, 0));
+                    g.m_vertices.pushBack(half ? zvVector4f(fx + 1, fy + 1, 0) : zvVector4f(fx + 1, fy, 0));
+                    g.m_vertices.pushBack(half ? zvVector4f(fx, fy + 1, 0) : zvVector4f(fx + 1, fy + 1, 0));
+                    zvGeometry::Triangle t;
+                    t.set(n, n + 1, n + 2, half);
+                    g.m_triangles.pushBack(t);
+                }
+        return g;
+    }
+
+    bool sameGeometry(const zvGeometry& a, const zvGeometry& b)
+    {
+        if (a.m_vertices.getSize() != b.m_vertices.getSize() || a.m_triangles.getSize() != b.m_triangles.getSize())
+            return false;
+        for (int v = 0; v < a.m_vertices.getSize(); ++v)
+            if (!a.m_vertices[v].allExactlyEqual<4>(b.m_vertices[v]))
+                return false;
+        for (int t = 0; t < a.m_triangles.getSize(); ++t)
+        {
+            const zvGeometry::Triangle &p = a.m_triangles[t], &q = b.m_triangles[t];
+            if (p.m_a != q.m_a || p.m_b != q.m_b || p.m_c != q.m_c || p.m_material != q.m_material)
+                return false;
+        }
+        return true;
+    }
+
+    zvResult weld(zvGeometry& g, bool keepVertexOrder)
+    {
+        zvArray<int> vremap, tremap;
+        zvArray<zvVector4f> unique;
+        zvArray<zv1AxisSweep::AabbInt> aabbs, sorted;
+        zvArray<zvRadixSort::SortData32> sortArray;
+        // Scratch the weld grows itself; too short a sweep scratch is asserted.
+        zvTest::MessageCapture quiet;
+        return zvGeometryUtils::weldVerticesCore(g, 0.01f, keepVertexOrder, vremap, tremap, unique, aabbs, sortArray,
+                                                 sorted);
+    }
+} // namespace
+
+TEST(zvGeometryWeldOutOfMemoryTest, AWeldRefusedAnyBlockFailsAndLeavesTheGeometryAsItWas)
+{
+    zvTest::FailingAllocator heap;
+    zvTest::ScopedHeap scoped(heap);
+    for (bool keepVertexOrder : {false, true})
+    {
+        SCOPED_TRACE(keepVertexOrder ? "vertex order kept" : "vertex order free");
+        const zvGeometry input = gridSoup();
+        zvGeometry expected = input;
+        ASSERT_TRUE(weld(expected, keepVertexOrder).isSuccess());
+        ASSERT_EQ(25, expected.m_vertices.getSize());
+        bool succeeded = false;
+        int failures = 0;
+        for (int granted = 0; granted < 200 && !succeeded; ++granted)
+        {
+            SCOPED_TRACE(granted);
+            {
+                zvGeometry g = input;
+                const int blocksBefore = heap.getNumBlocksInUse();
+                heap.setAllocationsBeforeFailure(granted);
+                succeeded = weld(g, keepVertexOrder).isSuccess();
+                heap.setAllocationsBeforeFailure(0x7FFFFFFF);
+                EXPECT_TRUE(sameGeometry(succeeded ? expected : input, g));
+                EXPECT_GE(blocksBefore, heap.getNumBlocksInUse());
+                failures += succeeded ? 0 : 1;
+            }
+        }
+        EXPECT_TRUE(succeeded);
+        EXPECT_GT(failures, 0);
+    }
+}
