@@ -1,5 +1,7 @@
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosionSilhouettes.h>
 
+#include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosionVec3.h>
+
 #include <Common/Base/System/Error/zvError.h>
 
 #include <cmath>
@@ -8,65 +10,10 @@
 #include <vector>
 
 typedef zvaiNavMeshErosionSilhouettes Sil;
+using namespace zvaiErosionVec3;
 
 namespace
 {
-    const zvReal kPi = 3.1415927f;
-    const zvReal kHalfPi = 1.5707964f;
-    const zvReal kQuarterPi = 0.7853982f;
-    const zvReal kEps = 1.1920929e-7f;
-    const zvUint32 kIndexMask = 0x3FFFFF;
-
-    /// Three single-precision lanes; the fourth lane of the kit's vectors is not used here.
-    struct V3
-    {
-        zvReal x, y, z;
-    };
-    V3 v3(const zvVector4f& v)
-    {
-        return {v.getComponent(0), v.getComponent(1), v.getComponent(2)};
-    }
-    zvVector4f v4(const V3& v)
-    {
-        return zvVector4f(v.x, v.y, v.z, 0.0f);
-    }
-    V3 operator+(const V3& a, const V3& b)
-    {
-        return {a.x + b.x, a.y + b.y, a.z + b.z};
-    }
-    V3 operator-(const V3& a, const V3& b)
-    {
-        return {a.x - b.x, a.y - b.y, a.z - b.z};
-    }
-    V3 operator*(zvReal s, const V3& a)
-    {
-        return {s * a.x, s * a.y, s * a.z};
-    }
-    zvReal dot(const V3& a, const V3& b)
-    {
-        return a.x * b.x + a.y * b.y + a.z * b.z;
-    }
-    V3 cross(const V3& a, const V3& b)
-    {
-        return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-    }
-    bool exactlyEqual(const V3& a, const V3& b)
-    {
-        return a.x == b.x && a.y == b.y && a.z == b.z;
-    }
-    bool isZero(const V3& a)
-    {
-        return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f;
-    }
-    V3 normalized(const V3& a)
-    {
-        const zvReal len2 = dot(a, a);
-        if (!(len2 > 0.0f))
-        {
-            return {0.0f, 0.0f, 0.0f};
-        }
-        return (1.0f / std::sqrt(len2)) * a;
-    }
 
     bool isCrossable(const zvaiNavMesh::Edge& edge)
     {
