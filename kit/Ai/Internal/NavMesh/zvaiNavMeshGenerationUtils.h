@@ -600,6 +600,22 @@ struct zvaiNavMeshGenerationUtils
     /// walkableGeometryInOut minus cuttingGeometry.
     static zvResult _subtract(const zvaiNavMeshGenerationSettings& settings, const zvaiEdgeGeometry& cuttingGeometry,
                               zvaiEdgeGeometry& walkableGeometryInOut);
+    /// Edge connection passes 0 .. lastPass (passes from 1 under "TtconnectEdges"), each followed by the
+    /// size limit: -1 to go on, or the result that ends the run (after its warning).
+    static int connectEdgePasses(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh,
+                                 zvaiEdgeGeometryRaycaster& raycaster, int lastPass);
+    /// After connection: unused vertices out, near ones merged (0.0004), degenerate faces out.
+    static zvResult cleanUpConnectedMesh(zvaiNavMesh& mesh);
+    /// Region pruning, unused vertices out, and the box of the vertices grown by the character height.
+    static zvResult pruneAndBound(zvaiNavMesh& mesh, const zvaiNavMeshGenerationSettings& settings);
+    /// Simplifies working into target, both at edge-data striding 1, copying working into unsimplifiedOut
+    /// first when given; target is emptied unless the simplification succeeds. -1 to go on, or the
+    /// result that ends the run (FAILED after the out-of-memory warning, ABORTED when cancelled).
+    static int simplifyGeneratedMesh(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& working,
+                                     zvaiNavMesh& target, const zvaiEdgeGeometryRaycaster* raycaster,
+                                     zvaiNavMeshGenerationProgressCallback* callback, zvaiNavMesh* unsimplifiedOut);
+    /// The out-of-memory warning; FAILED.
+    static zvaiNavMeshGenerationResult warnOutOfMemory();
     /// Sets the mesh's box (when there is a mesh) to min = max = 0, as every warning that ends a run does.
     static zvaiNavMeshGenerationResult emptyWithZeroAabb(zvaiNavMesh* mesh);
     /// weldVerticesCore with its scratch reserved first, so a shortage is a ZV_FAILURE before any change.

@@ -172,12 +172,94 @@ zvaiNavMeshGenerationResult zvaiNavMeshGenerationUtils::emptyWithZeroAabb(zvaiNa
 namespace
 {
     const int GO_ON = -1;
+}
 
+zvaiNavMeshGenerationResult zvaiNavMeshGenerationUtils::warnOutOfMemory()
+{
+    ZV_WARN(0x5C604091, "Nav mesh generation ran out of memory. Please see the Troubleshooting section of the Nav "
+                        "Mesh Generation chapter in the User Guide.");
+    return GENERATION_OUT_OF_RESOURCES;
+}
+
+int zvaiNavMeshGenerationUtils::connectEdgePasses(const zvaiNavMeshGenerationSettings& settings, zvaiNavMesh& mesh,
+                                                  zvaiEdgeGeometryRaycaster& raycaster, int lastPass)
+{
+    raycaster.configureForGeneration();
+    for (int pass = 0; pass <= lastPass; ++pass)
+    {
+        StageTimer timer(pass > 0 ? "TtconnectEdges" : ZV_NULL);
+        if (connectEdges(settings, mesh, &raycaster, pass, ZV_NULL, ZV_NULL).isFailure())
+        {
+            return warnOutOfMemory();
+        }
+        if (checkNavMeshSize(mesh.getNumFaces(), mesh.getNumEdges()).isFailure())
+        {
+            return GENERATION_OUT_OF_RESOURCES;
+        }
+    }
+    return GO_ON;
+}
+
+zvResult zvaiNavMeshGenerationUtils::cleanUpConnectedMesh(zvaiNavMesh& mesh)
+{
+    zvaiNavMeshUtils::validateMesh(mesh, false);
+    const bool done = zvaiNavMeshUtils::removeUnusedVertices(mesh, 0, 0).isSuccess() &&
+                      mergeVertices(mesh, 0.0004f).isSuccess() && removeDegenerateFaces(mesh).isSuccess();
+    zvaiNavMeshUtils::validateMesh(mesh, false);
+    return done ? ZV_SUCCESS : ZV_FAILURE;
+}
+
+zvResult zvaiNavMeshGenerationUtils::pruneAndBound(zvaiNavMesh& mesh, const zvaiNavMeshGenerationSettings& settings)
+{
+    if (pruneRegions(mesh, settings.m_up, settings.m_regionPruningSettings).isFailure() ||
+        zvaiNavMeshUtils::removeUnusedVertices(mesh, 0, 0).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    zvAabbUtil::calcAabbOfPoints(mesh.getVertexPtr(), mesh.getNumVertices(), mesh.m_aabb);
+    zvVector4f grow;
+    grow.setAll(settings.m_characterHeight);
+    mesh.m_aabb.m_min.sub(grow);
+    mesh.m_aabb.m_max.add(grow);
+    return ZV_SUCCESS;
+}
+
+int zvaiNavMeshGenerationUtils::simplifyGeneratedMesh(const zvaiNavMeshGenerationSettings& settings,
+                                                      zvaiNavMesh& working, zvaiNavMesh& target,
+                                                      const zvaiEdgeGeometryRaycaster* raycaster,
+                                                      zvaiNavMeshGenerationProgressCallback* callback,
+                                                      zvaiNavMesh* unsimplifiedOut)
+{
+    if (working.setEdgeDataStriding(1, 0).isFailure() || target.setEdgeDataStriding(1, 0).isFailure())
+    {
+        return warnOutOfMemory();
+    }
+    zvaiNavMeshUtils::validateMesh(working, false);
+    if (unsimplifiedOut != ZV_NULL && unsimplifiedOut->copy(working).isFailure())
+    {
+        return warnOutOfMemory();
+    }
+    StageTimer timer("Ttsimplify");
+    zvaiSimplificationTimers timers;
+    const int answer =
+        zvaiNavMeshSimplificationUtils::simplifyNavMesh(settings, working, target, timers, raycaster, callback);
+    if (answer != 2)
+    {
+        target.clearAndDeallocate();
+    }
+    timers.writeToMonitorStream();
+    if (answer == 1)
+    {
+        return warnOutOfMemory();
+    }
+    return answer == 0 ? int(GENERATION_ABORTED) : GO_ON;
+}
+
+namespace
+{
     zvaiNavMeshGenerationResult outOfMemory()
     {
-        ZV_WARN(0x5C604091, "Nav mesh generation ran out of memory. Please see the Troubleshooting section of the Nav "
-                            "Mesh Generation chapter in the User Guide.");
-        return GENERATION_OUT_OF_RESOURCES;
+        return Utils::warnOutOfMemory();
     }
 
     /// The older pipeline's working objects; every exit releases them the same way.
@@ -423,26 +505,16 @@ namespace
                                 "walkable geometry was contained in carvers.");
             return GENERATION_EMPTY;
         }
-        m_raycaster->configureForGeneration();
-        for (int pass = 0; pass <= m_settings.m_edgeConnectionIterations; ++pass)
+        const int connected =
+            Utils::connectEdgePasses(m_settings, mesh, *m_raycaster, m_settings.m_edgeConnectionIterations);
+        if (connected != GO_ON)
         {
-            Utils::StageTimer timer(pass > 0 ? "TtconnectEdges" : ZV_NULL);
-            if (Utils::connectEdges(m_settings, mesh, m_raycaster, pass, ZV_NULL, ZV_NULL).isFailure())
-            {
-                return outOfMemory();
-            }
-            if (Utils::checkNavMeshSize(mesh.getNumFaces(), mesh.getNumEdges()).isFailure())
-            {
-                return GENERATION_OUT_OF_RESOURCES;
-            }
+            return connected;
         }
-        zvaiNavMeshUtils::validateMesh(mesh, false);
-        if (zvaiNavMeshUtils::removeUnusedVertices(mesh, 0, 0).isFailure() ||
-            Utils::mergeVertices(mesh, 0.0004f).isFailure() || Utils::removeDegenerateFaces(mesh).isFailure())
+        if (Utils::cleanUpConnectedMesh(mesh).isFailure())
         {
             return outOfMemory();
         }
-        zvaiNavMeshUtils::validateMesh(mesh, false);
         ZV_ASSERT(0x212FB120, !m_settings.m_wallClimbingSettings.m_enableWallClimbing,
                   "input.m_wallClimbingSettings.m_enableWallClimbing == false");
         if (Utils::applyErosion(mesh, m_settings, m_raycaster, ZV_NULL).isFailure())
@@ -454,16 +526,10 @@ namespace
             ZV_WARN(0x4812B327, "Erosion removed all faces from the nav mesh.");
             return GENERATION_EMPTY;
         }
-        if (Utils::pruneRegions(mesh, m_settings.m_up, m_settings.m_regionPruningSettings).isFailure() ||
-            zvaiNavMeshUtils::removeUnusedVertices(mesh, 0, 0).isFailure())
+        if (Utils::pruneAndBound(mesh, m_settings).isFailure())
         {
             return outOfMemory();
         }
-        zvAabbUtil::calcAabbOfPoints(mesh.getVertexPtr(), mesh.getNumVertices(), mesh.m_aabb);
-        zvVector4f grow;
-        grow.setAll(m_settings.m_characterHeight);
-        mesh.m_aabb.m_min.sub(grow);
-        mesh.m_aabb.m_max.add(grow);
         return GO_ON;
     }
 
@@ -471,33 +537,12 @@ namespace
     {
         if (m_settings.m_enableSimplification)
         {
-            if (m_working->setEdgeDataStriding(1, 0).isFailure() || m_target->setEdgeDataStriding(1, 0).isFailure())
-            {
-                return outOfMemory();
-            }
-            zvaiNavMeshUtils::validateMesh(*m_working, false);
-            if (m_outputs.m_unsimplifiedNavMesh != ZV_NULL &&
-                m_outputs.m_unsimplifiedNavMesh->copy(*m_working).isFailure())
-            {
-                return outOfMemory();
-            }
-            Utils::StageTimer timer("Ttsimplify");
-            zvaiSimplificationTimers timers;
-            const int answer = zvaiNavMeshSimplificationUtils::simplifyNavMesh(m_settings, *m_working, *m_target,
-                                                                               timers, m_raycaster, ZV_NULL);
-            if (answer != 2)
-            {
-                m_target->clearAndDeallocate();
-            }
-            timers.writeToMonitorStream();
-            if (answer == 1)
-            {
-                return outOfMemory();
-            }
-            if (answer == 0)
+            const int simplified = Utils::simplifyGeneratedMesh(m_settings, *m_working, *m_target, m_raycaster, ZV_NULL,
+                                                                m_outputs.m_unsimplifiedNavMesh);
+            if (simplified != GO_ON)
             {
                 m_target->setEdgeDataStriding(m_savedStriding, 0);
-                return GENERATION_ABORTED;
+                return simplified;
             }
         }
         if (m_target->setEdgeDataStriding(m_savedStriding, 0).isFailure())

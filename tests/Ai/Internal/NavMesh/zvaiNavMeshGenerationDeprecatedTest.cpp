@@ -9,13 +9,13 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Support/Ai/zvaiGenerationOutOfMemory.h>
 #include <Support/Ai/zvaiNavMeshMeasures.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvTimerCapture.h>
 
 #include "zvaiNavMeshGenerationScenes.h"
-#include "zvaiNavMeshOutOfMemory.h"
 #include "zvaiNavMeshTestPaths.h"
 
 #include <gtest/gtest.h>
@@ -407,27 +407,19 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, EveryRunOutOfMemoryReturnsAndLeaksNoth
     addFloor(*g, 0, 0, 6, 6, 0);
     addBox(*g, 2, 2, 0, 3, 3, 1);
     zvaiNavMesh* mesh = new zvaiNavMesh;
-    int failures = 0;
-    const bool succeeded = heap.failEachAllocationInTurn(
-        [&]() -> zvResult
-        {
-            zvTest::TimerCapture capture;
-            zvTest::MessageCapture messages;
-            const int r = Utils::generateNavMeshDeprecated(*s, *g, *mesh);
-            int open = 0;
-            for (const std::string& l : capture.labels())
-                open += (l.rfind("Tt", 0) == 0) - (l == "Et");
-            EXPECT_EQ(0, open);
-            if (r == 5)
-                return ZV_SUCCESS;
-            EXPECT_EQ(2, r);
-            EXPECT_TRUE(messages.hasId(0x5C604091)) << messages.text();
-            EXPECT_EQ(0, mesh->getNumFaces());
-            ++failures;
-            return ZV_FAILURE;
-        },
-        [] {}, 100000);
-    EXPECT_TRUE(succeeded);
+    // Each refused run also closes every timer it opened.
+    const int failures = zvaiTest::failGenerationInTurn(heap, *mesh,
+                                                        [&]
+                                                        {
+                                                            zvTest::TimerCapture capture;
+                                                            const int r =
+                                                                Utils::generateNavMeshDeprecated(*s, *g, *mesh);
+                                                            int open = 0;
+                                                            for (const std::string& l : capture.labels())
+                                                                open += (l.rfind("Tt", 0) == 0) - (l == "Et");
+                                                            EXPECT_EQ(0, open);
+                                                            return r;
+                                                        });
     EXPECT_GT(failures, 10);
     EXPECT_NEAR(35.0, zvaiTest::meshArea(*mesh), 0.01);
     mesh->removeReference();
