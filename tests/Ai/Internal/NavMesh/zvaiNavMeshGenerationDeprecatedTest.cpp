@@ -66,6 +66,44 @@ namespace
         return g;
     }
 
+    /// A 40 x 40 m rolling terrain of one-metre cells, slopes up to about 40 degrees.
+    zvGeometry* terrain()
+    {
+        zvGeometry* g = new zvGeometry;
+        const int m = 40;
+        for (int j = 0; j <= m; ++j)
+            for (int i = 0; i <= m; ++i)
+                g->m_vertices.pushBack(
+                    v(float(i), float(j), 3.0f * std::sin(0.25f * float(i)) * std::cos(0.2f * float(j))));
+        zvGeometry::Triangle t;
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+            {
+                const int a = j * (m + 1) + i;
+                t.set(a, a + 1, a + m + 2, 0);
+                g->m_triangles.pushBack(t);
+                t.set(a, a + m + 2, a + m + 1, 0);
+                g->m_triangles.pushBack(t);
+            }
+        return g;
+    }
+
+    /// Three storeys 3 m apart, each split by a wall with a door, joined by a ramp on the ground floor.
+    zvGeometry* building()
+    {
+        zvGeometry* g = new zvGeometry;
+        for (int storey = 0; storey < 3; ++storey)
+        {
+            const float z = 3.0f * float(storey);
+            addFloor(*g, 0, 0, 10, 8, z);
+            addQuad(*g, v(5, 0, z), v(5, 3, z), v(5, 3, z + 2.5f), v(5, 0, z + 2.5f));
+            addQuad(*g, v(5, 5, z), v(5, 8, z), v(5, 8, z + 2.5f), v(5, 5, z + 2.5f));
+        }
+        addQuad(*g, v(10, 0, 0), v(16, 0, 3), v(16, 3, 3), v(10, 3, 0));
+        addFloor(*g, 16, 0, 19, 3, 3);
+        return g;
+    }
+
     bool connected(zvaiNavMesh& mesh, const zvVector4f& from, const zvVector4f& to)
     {
         const int a = zvaiTest::faceAt(mesh, from), b = zvaiTest::faceAt(mesh, to);
@@ -331,6 +369,14 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, AgreesWithTheMainDriverOnAreaAndConnec
         {"stairs and ramp",
          stairsAndRamp,
          {v(-3, 2, 0), v(7, 2, 1.5f), v(7, 8, 2.33f), v(2.5f, 8, 1.16f), v(-3, 8, 0), v(2.5f, 2, 0.9f)}},
+        {"terrain",
+         terrain,
+         {v(2, 2, 1.325f), v(20, 20, 1.880f), v(38, 5, -0.122f), v(6, 30, 2.873f), v(30, 35, 2.121f),
+          v(12, 10, -0.176f), v(25, 3, -0.082f)}},
+        {"building",
+         building,
+         {v(2, 4, 0), v(8, 4, 0), v(2, 4, 3), v(8, 4, 3), v(2, 4, 6), v(8, 4, 6), v(17.5f, 1.5f, 3),
+          v(13, 1.5f, 1.5f)}},
     };
     for (const Scene& scene : scenes)
     {
@@ -425,4 +471,75 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, EveryRunOutOfMemoryReturnsAndLeaksNoth
     mesh->removeReference();
     g->removeReference();
     delete s;
+}
+
+TEST(zvaiNavMeshGenerationDeprecatedTest, BadInputEndsWithAResult)
+{
+    struct Case
+    {
+        const char* name;
+        int kind; // 0 NaN, 1 index past the end, 2 negative index, 3 degenerate, 4 duplicates, 5 1e30
+        bool valid;
+    };
+    const Case cases[] = {{"NaN", 0, false},       {"index past the end", 1, false}, {"negative index", 2, false},
+                          {"degenerate", 3, true}, {"duplicates", 4, true},          {"1e30", 5, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Settings s;
+        olderSettings(s);
+        zvGeometry* g = floorWithBoxes();
+        zvGeometry::Triangle t;
+        const int n = g->m_vertices.getSize();
+        if (c.kind == 0)
+            g->m_vertices[5].setComponent<0>(std::numeric_limits<float>::quiet_NaN());
+        if (c.kind == 1)
+            g->m_triangles[3].m_b = n;
+        if (c.kind == 2)
+            g->m_triangles[3].m_c = -1;
+        if (c.kind == 3)
+        {
+            t.set(0, 0, 1, 0);
+            g->m_triangles.pushBack(t);
+            t.set(0, 1, 1, 0);
+            g->m_triangles.pushBack(t);
+        }
+        if (c.kind == 4)
+        {
+            for (int i = 0; i < 6; ++i)
+                g->m_triangles.pushBack(g->m_triangles[i]);
+        }
+        if (c.kind == 5)
+        {
+            g->m_vertices.pushBack(v(1e30f, 0, 0));
+            g->m_vertices.pushBack(v(1e30f, 1e30f, 0));
+            g->m_vertices.pushBack(v(0, 1e30f, 1e30f));
+            t.set(n, n + 1, n + 2, 0);
+            g->m_triangles.pushBack(t);
+        }
+        zvaiNavMesh mesh;
+        zvTest::MessageCapture messages;
+        const int r = Utils::generateNavMeshDeprecated(s, *g, mesh);
+        if (!c.valid)
+        {
+            EXPECT_EQ(2, r);
+            EXPECT_EQ(0, mesh.getNumFaces());
+        }
+        else if (c.kind != 5)
+        {
+            // Degenerate and repeated triangles add no floor.
+            zvGeometry* clean = floorWithBoxes();
+            zvaiNavMesh cleanMesh;
+            ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *clean, cleanMesh));
+            EXPECT_EQ(5, r);
+            EXPECT_NEAR(zvaiTest::meshArea(cleanMesh), zvaiTest::meshArea(mesh), 1e-3);
+            clean->removeReference();
+        }
+        else
+        {
+            EXPECT_TRUE(r == 1 || r == 2 || r == 5) << r;
+            zvaiNavMeshUtils::validateMesh(mesh, false);
+        }
+        g->removeReference();
+    }
 }

@@ -339,3 +339,80 @@ TEST(zvaiNavMeshGenerationWallClimbingTest, EveryRunOutOfMemoryReturnsAndLeaksNo
     g->removeReference();
     delete s;
 }
+
+TEST(zvaiNavMeshGenerationWallClimbingTest, BadInputEndsWithAResult)
+{
+    for (int kind = 0; kind < 4; ++kind)
+    {
+        // 0 degenerate triangles, 1 duplicates, 2 1e30 coordinates, 3 a triangle with every index equal
+        SCOPED_TRACE(kind);
+        Settings s;
+        climbingSettings(s);
+        zvGeometry* g = room(4.0f);
+        const int n = g->m_vertices.getSize();
+        if (kind == 0)
+            addTriangle(*g, v(1, 1, 0), v(2, 1, 0), v(3, 1, 0), 0);
+        if (kind == 1)
+        {
+            for (int i = 0; i < 4; ++i)
+                g->m_triangles.pushBack(g->m_triangles[i]);
+        }
+        if (kind == 2)
+            addTriangle(*g, v(1e30f, 0, 0), v(0, 1e30f, 0), v(0, 0, 1e30f), 0);
+        if (kind == 3)
+        {
+            zvGeometry::Triangle t;
+            t.set(n - 1, n - 1, n - 1, 0);
+            g->m_triangles.pushBack(t);
+        }
+        zvaiNavMesh mesh;
+        zvTest::MessageCapture messages;
+        const int r = Utils::generateWallClimbingNavMesh(s, *g, mesh);
+        EXPECT_TRUE(r == 1 || r == 2 || r == 5) << r;
+        zvaiNavMeshUtils::validateMesh(mesh, false);
+        if (kind != 2)
+        {
+            // Degenerate and repeated triangles add no surface.
+            EXPECT_EQ(5, r);
+            EXPECT_NEAR(96.0, zvaiTest::meshArea(mesh), 0.1);
+        }
+        g->removeReference();
+    }
+}
+
+TEST(zvaiNavMeshGenerationWallClimbingTest, InABoxRoomTheThreeDriversShareTheFloor)
+{
+    // A 6 x 6 x 3 m room with a 1 m crate in it: the floor is 35 m^2 for every driver.
+    Settings s;
+    climbingSettings(s);
+    s.m_wallClimbingSettings.m_enableWallClimbing = false;
+    zvGeometry* g = room(6.0f);
+    addBox(*g, 2.5f, 2.5f, 0, 3.5f, 3.5f, 1);
+    for (zvVector4f& p : g->m_vertices)
+    {
+        if (p.getComponent<2>() > 5.0f)
+            p.setComponent<2>(3.0f);
+    }
+    zvaiNavMesh main, older, climbing;
+    ASSERT_EQ(5, Utils::generateNavMeshOnly(s, *g, main, ZV_NULL));
+    ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, older));
+    ASSERT_EQ(5, Utils::generateWallClimbingNavMesh(s, *g, climbing));
+    const double floor = faceArea(main, -0.1f, 0.1f);
+    EXPECT_NEAR(35.0, floor, 0.35);
+    EXPECT_NEAR(floor, faceArea(older, -0.1f, 0.1f), 0.005 * floor);
+    double climbingFloor = 0.0, walls = 0.0;
+    for (int f = 0; f < climbing.getNumFaces(); ++f)
+    {
+        zvVector4f n, c;
+        const double a = zvaiNavMeshUtils::calcFaceNormal(climbing, f, n).getReal();
+        zvaiNavMeshUtils::calcFaceCentroid(climbing, f, c);
+        if (n.getComponent<2>() > 0.9f && c.getComponent<2>() < 0.1f)
+            climbingFloor += a;
+        if (std::fabs(n.getComponent<2>()) < 0.1f)
+            walls += a;
+    }
+    EXPECT_NEAR(floor, climbingFloor, 0.01 * floor);
+    // The room's four walls and the crate's four sides.
+    EXPECT_NEAR(4 * 18.0 + 4 * 1.0, walls, 0.01 * 76.0);
+    g->removeReference();
+}
