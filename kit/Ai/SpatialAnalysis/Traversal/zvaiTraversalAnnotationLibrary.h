@@ -115,30 +115,44 @@ private:
 
 static_assert(sizeof(zvaiTraversalAnnotationLibrary::Annotation) == 32, "an annotation is 32 bytes");
 
-// Per-type readers the viewers draw with. Until the analyzers store their
-// partitions, an annotation's vectors are its interval points: two per
-// climb-up or vault interval, four per duck-under interval.
+// Per-type readers the viewers and characters use, over what the analyzers
+// store (their code lives with each analyzer).
 
-/// Climb-up annotations: the grab intervals along the ledge.
+/// Climb-up annotations: partitions 0 and 1 give the grab point's offsets along the climb direction
+/// D and along up over t; vectors M0, M1 (the middle line between the edges) and D.
 struct zvaiClimbUpTraversal
 {
     static int getNumIntervals(const zvaiTraversalAnnotationLibrary& library, int annotationIndex);
     static void getIntervalSegment(const zvaiTraversalAnnotationLibrary& library, int annotationIndex, int i,
                                    zvVector4f& startOut, zvVector4f& endOut);
+    /// Where the hands grab at the query's t (clamped into the profile): false when the profile has
+    /// nothing there.
+    static bool getGrabPoint(const zvaiTraversalAnnotationLibrary& library, int annotationIndex,
+                             const zvVector4f& query, zvVector4f& grabPointOut, zvVector4f& grabNormalOut);
 };
 
-/// Vault annotations: the hand-plant intervals along the obstacle.
+/// Vault annotations: partitions 0 and 1 give the hand-plant point's offsets along the start edge's
+/// outward normal Ns and along up over t; vectors X, V (the stretch on the start edge) and Ns.
 struct zvaiVaultTraversal
 {
     static int getNumIntervals(const zvaiTraversalAnnotationLibrary& library, int annotationIndex);
     static void getIntervalSegment(const zvaiTraversalAnnotationLibrary& library, int annotationIndex, int i,
                                    zvVector4f& startOut, zvVector4f& endOut);
+    /// Where the hand is planted at the query's t (clamped into the profile): false when the profile
+    /// has nothing there.
+    static bool getHandPlantPoint(const zvaiTraversalAnnotationLibrary& library, int annotationIndex,
+                                  const zvVector4f& query, zvVector4f& pointOut, zvVector4f& normalOut);
 };
 
-/// Duck-under annotations: per interval its start and end on the first bounding plane, then on the second.
+/// Duck-under annotations: partition 0 the clearance above the crossing's middle line U0-U1
+/// (vectors 0 and 1; vector 2 its t equation). An interval segment is the clearance interval
+/// projected across onto edge A's vertical plane (start, end) and onto edge B's (start, end).
 struct zvaiDuckUnderTraversal
 {
     static int getNumIntervals(const zvaiTraversalAnnotationLibrary& library, int annotationIndex);
     static void getIntervalSegment(const zvaiTraversalAnnotationLibrary& library, int annotationIndex, int i,
                                    zvVector4f& startA, zvVector4f& endA, zvVector4f& startB, zvVector4f& endB);
+    /// The free height above the middle line at the query's t: false outside the profile.
+    static bool getClearance(const zvaiTraversalAnnotationLibrary& library, int annotationIndex,
+                             const zvVector4f& query, zvReal& clearanceOut);
 };

@@ -76,6 +76,8 @@ namespace zvaiTraversalTest
     {
         std::vector<std::vector<zvVector4f>> m_faces;
         std::vector<Box> m_boxes;
+        /// Further walkable quads (two triangles each), corners in order.
+        std::vector<std::vector<zvVector4f>> m_walkableQuads;
         /// Pairs of (face, edge) linked as opposites within the section.
         std::vector<std::vector<int>> m_links;
     };
@@ -109,6 +111,18 @@ namespace zvaiTraversalTest
                     const int n = addBox(*geometry, b.m_extent);
                     walkable.insert(walkable.end(), std::size_t(n), b.m_walkable ? 1 : 0);
                     cutting.insert(cutting.end(), std::size_t(n), b.m_cutting ? 1 : 0);
+                }
+                for (const std::vector<zvVector4f>& q : sections[i].m_walkableQuads)
+                {
+                    const int v0 = geometry->m_vertices.getSize();
+                    for (const zvVector4f& c : q)
+                    {
+                        geometry->m_vertices.pushBack(c);
+                    }
+                    geometry->m_triangles.expandBy(1)->set(v0, v0 + 1, v0 + 2);
+                    geometry->m_triangles.expandBy(1)->set(v0, v0 + 2, v0 + 3);
+                    walkable.insert(walkable.end(), 2, 1);
+                    cutting.insert(cutting.end(), 2, 0);
                 }
                 zvaiTraversalAnalysisInput::Section& s = *m_analysis->m_input->m_sections.expandBy(1);
                 ::new (static_cast<void*>(&s)) zvaiTraversalAnalysisInput::Section();

@@ -110,6 +110,82 @@ void Steps::addStretches(const zvaiTraversalAnalyzer& analyzer, const zvaiTraver
     }
 }
 
+void Steps::stretchMiddle(const PreparedPair& prepared, zvReal a, zvReal b, zvVector4f& m0Out, zvVector4f& m1Out)
+{
+    m0Out = lerp(lerp(prepared.m_s1, prepared.m_s0, a), lerp(prepared.m_e1, prepared.m_e0, a), 0.5f);
+    m1Out = lerp(lerp(prepared.m_s1, prepared.m_s0, b), lerp(prepared.m_e1, prepared.m_e0, b), 0.5f);
+}
+
+void Steps::addProfile(const zvaiTraversalAnalysisContext& context, int annotationIndex, const zvVector4f* planes,
+                       const zvVector4f& left, const zvVector4f& right, const zvVector4f& profileDirection,
+                       const zvVector4f& uDirection, const zvVector4f& vDirection)
+{
+    zvaiIntervalPartition u, v;
+    if (canCast(context.m_cuttingCaster))
+    {
+        context.m_cuttingCaster->getExtremalProfile(planes, 6, left, right, profileDirection, uDirection, vDirection, u,
+                                                    v);
+    }
+    zvaiTraversalAnnotationLibrary& library = *context.m_annotationLibrary;
+    library.addIntervalPartition(annotationIndex, 0, u, true, false);
+    library.addIntervalPartition(annotationIndex, 1, v, true, false);
+    library.addVector(annotationIndex, 0, left);
+    library.addVector(annotationIndex, 1, right);
+    library.addVector(annotationIndex, 2, uDirection);
+}
+
+bool Steps::getProfilePoint(const zvaiTraversalAnnotationLibrary& library, int annotationIndex, const zvVector4f& query,
+                            zvVector4f& pointOut, zvVector4f& normalOut)
+{
+    zvReal t = library.calcT(annotationIndex, query).getReal();
+    zvReal u = 0.0f, v = 0.0f;
+    // A profile whose second partition has nothing at t gives no point rather than an unread height.
+    if (!library.clampX(annotationIndex, 0, t) || !library.evaluateY(annotationIndex, 0, t, u) ||
+        !library.isDefinedAt(annotationIndex, 1, t) || !library.evaluateY(annotationIndex, 1, t, v))
+    {
+        return false;
+    }
+    zvVector4f left, right, uDirection;
+    library.getVector(annotationIndex, 0, left);
+    library.getVector(annotationIndex, 1, right);
+    library.getVector(annotationIndex, 2, uDirection);
+    const zvVector4f& up = library.m_up;
+    pointOut = plus(plus(lerp(left, right, t), uDirection, u), up, v);
+    normalOut = normalizedOrZero(crossOf(up, minus(right, left)));
+    return true;
+}
+
+void Steps::getProfileSegment(const zvaiTraversalAnnotationLibrary& library, int annotationIndex, int i,
+                              zvVector4f& startOut, zvVector4f& endOut)
+{
+    zvaiIntervalPartition::Interval i0, i1;
+    if (!library.getInterval(annotationIndex, 0, i, i0) || !library.getInterval(annotationIndex, 1, i, i1))
+    {
+        startOut.setZero();
+        endOut.setZero();
+        return;
+    }
+    zvVector4f left, right, uDirection;
+    library.getVector(annotationIndex, 0, left);
+    library.getVector(annotationIndex, 1, right);
+    library.getVector(annotationIndex, 2, uDirection);
+    i0.toWorldSegment(left, minus(right, left), uDirection, startOut, endOut);
+    startOut = plus(startOut, library.m_up, i1.evaluate(i1.m_leftX));
+    endOut = plus(endOut, library.m_up, i1.evaluate(i1.m_rightX));
+}
+
+int Steps::getNumProfileIntervals(const zvaiTraversalAnnotationLibrary& library, int annotationIndex)
+{
+    return library.getNumPartitions(annotationIndex) > 0 ? library.getNumIntervals(annotationIndex, 0) : 0;
+}
+
+zvVector4f Steps::plane(const zvVector4f& n, zvReal w)
+{
+    zvVector4f p = n;
+    p.setComponent<3>(w);
+    return p;
+}
+
 bool Steps::canCast(const zvaiGeometrySegmentCaster* caster)
 {
     return caster != ZV_NULL && caster->m_geometries.getSize() > 0;

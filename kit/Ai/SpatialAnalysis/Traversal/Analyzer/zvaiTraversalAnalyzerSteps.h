@@ -55,6 +55,30 @@ namespace zvaiTraversalAnalyzerSteps
                       const zvaiPairedEdgeFinder::EdgePair& pair, const PreparedPair& prepared,
                       const zvaiIntervalPartition& stretches, zvaiTraversalType type);
 
+    /// Points M0 and M1 halfway between the edges at t = a and t = b.
+    void stretchMiddle(const PreparedPair& prepared, zvReal a, zvReal b, zvVector4f& m0Out, zvVector4f& m1Out);
+
+    /// The grab or hand-plant profile of the newest annotation: the cutting geometry's extruded edge
+    /// furthest along profileDirection inside the six planes, over x from left to right, as
+    /// partitions 0 (along uDirection) and 1 (along vDirection), and vectors left, right, uDirection.
+    void addProfile(const zvaiTraversalAnalysisContext& context, int annotationIndex, const zvVector4f* planes,
+                    const zvVector4f& left, const zvVector4f& right, const zvVector4f& profileDirection,
+                    const zvVector4f& uDirection, const zvVector4f& vDirection);
+
+    /// Readers of such a profile (vectors left L, right R, u direction U; v along the library's up).
+    /// The point at the query's t, clamped into the profile: L + t (R - L) + u U + v up, with the
+    /// normal cross(up, R - L). False when the profile has nothing there.
+    bool getProfilePoint(const zvaiTraversalAnnotationLibrary& library, int annotationIndex, const zvVector4f& query,
+                         zvVector4f& pointOut, zvVector4f& normalOut);
+    /// The world segment of profile interval i.
+    void getProfileSegment(const zvaiTraversalAnnotationLibrary& library, int annotationIndex, int i,
+                           zvVector4f& startOut, zvVector4f& endOut);
+    /// Intervals of partition 0; 0 for an annotation without partitions.
+    int getNumProfileIntervals(const zvaiTraversalAnnotationLibrary& library, int annotationIndex);
+
+    /// The plane (n, w).
+    zvVector4f plane(const zvVector4f& n, zvReal w);
+
     /// Whether the caster holds geometry to cast against (one without refuses to cast).
     bool canCast(const zvaiGeometrySegmentCaster* caster);
 

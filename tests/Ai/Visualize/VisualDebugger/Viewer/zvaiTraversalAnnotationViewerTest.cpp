@@ -3,6 +3,7 @@
 // the display offset, wire quadrilaterals for duck-unders that are not, and
 // one removal per annotation whatever its type.
 
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisUtils.h>
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnnotationLibrary.h>
 
 #include "../zvaiViewerTestSupport.h"
@@ -26,30 +27,55 @@ namespace
         return a.allExactlyEqual<3>(b);
     }
 
-    /// Annotations: 0 jump, 1 climb-up with three intervals, 2 vault with one, 3 duck-under with two,
-    /// 4 drop-down.
+    /// One flat interval of a stored profile partition.
+    void addFlat(zvaiIntervalPartition& partition, float left, float right, float y)
+    {
+        partition.appendIntervalFromPoints(left, y, right, y, -1);
+    }
+
+    /// Annotations as the analyzers store them: 0 jump, 1 climb-up with three intervals along x at
+    /// height 1, 2 vault with one, 3 duck-under with two between y = 4 and y = 5, 4 drop-down.
     zvaiTraversalAnnotationLibrary* makeLibrary()
     {
         zvaiTraversalAnnotationLibrary* library = new zvaiTraversalAnnotationLibrary();
+        library->m_up = p(0, 0, 1);
         zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_JUMP);
         const int climb = zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_CLIMB_UP);
+        zvaiIntervalPartition along, height;
         for (int j = 0; j < 3; ++j)
         {
-            library->addVector(climb, 2 * j, p(float(j), 0, 1));
-            library->addVector(climb, 2 * j + 1, p(float(j) + 0.5f, 0, 1));
+            addFlat(along, 0.25f * float(j), 0.25f * float(j) + 0.125f, 0);
+            addFlat(height, 0.25f * float(j), 0.25f * float(j) + 0.125f, 1);
         }
+        library->addIntervalPartition(climb, 0, along, true, false);
+        library->addIntervalPartition(climb, 1, height, true, false);
+        library->addVector(climb, 0, p(0, 0, 0));
+        library->addVector(climb, 1, p(4, 0, 0));
+        library->addVector(climb, 2, p(0, 1, 0));
         const int vault = zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_VAULT);
-        library->addVector(vault, 0, p(0, 2, 0.5f));
-        library->addVector(vault, 1, p(1, 2, 0.5f));
-        const int duck = zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_DUCK_UNDER);
-        for (int j = 0; j < 2; ++j)
-        {
-            const float x = 2.0f * float(j);
-            library->addVector(duck, 4 * j + 0, p(x, 4, 0));
-            library->addVector(duck, 4 * j + 1, p(x + 1, 4, 0));
-            library->addVector(duck, 4 * j + 2, p(x, 5, 0));
-            library->addVector(duck, 4 * j + 3, p(x + 1, 5, 0));
-        }
+        zvaiIntervalPartition out, up;
+        addFlat(out, 0, 1, 0);
+        addFlat(up, 0, 1, 0.5f);
+        library->addIntervalPartition(vault, 0, out, true, false);
+        library->addIntervalPartition(vault, 1, up, true, false);
+        library->addVector(vault, 0, p(0, 2, 0));
+        library->addVector(vault, 1, p(1, 2, 0));
+        library->addVector(vault, 2, p(0, 1, 0));
+        zvaiUserEdgeUtils::UserEdgePair crossing;
+        crossing.setPoint(0, p(0, 4, 0));
+        crossing.setPoint(1, p(4, 4, 0));
+        crossing.setPoint(2, p(4, 5, 0));
+        crossing.setPoint(3, p(0, 5, 0));
+        const int duck = library->addAnnotation(crossing, ZVAI_TRAVERSAL_TYPE_DUCK_UNDER, 0);
+        zvaiIntervalPartition clearance;
+        addFlat(clearance, 0, 0.25f, 0);
+        addFlat(clearance, 0.5f, 0.75f, 0);
+        library->addIntervalPartition(duck, 0, clearance, true, false);
+        library->addVector(duck, 0, p(0, 4.5f, 0));
+        library->addVector(duck, 1, p(4, 4.5f, 0));
+        zvVector4f tEquation;
+        zvaiTraversalAnalysisUtils::calcTEquation(p(0, 4.5f, 0), p(4, 4.5f, 0), tEquation);
+        library->addVector(duck, 2, tEquation);
         zvaiViewerTest::addAnnotation(*library, ZVAI_TRAVERSAL_TYPE_DROP_DOWN);
         return library;
     }
@@ -192,7 +218,7 @@ TEST(zvaiTraversalAnnotationLibrary, VectorsGoToTheLastAnnotationInOrder)
     EXPECT_EQ(2, zvaiDuckUnderTraversal::getNumIntervals(*library, 3));
     EXPECT_EQ(0, zvaiVaultTraversal::getNumIntervals(*library, 4));
     zvTest::MessageCapture capture;
-    library->addVector(1, 6, p(9, 9, 9)); // not the last annotation
+    library->addVector(1, 3, p(9, 9, 9)); // not the last annotation
     library->addVector(4, 1, p(9, 9, 9)); // not the next offset
     zvVector4f v;
     library->getVector(9, 0, v);
