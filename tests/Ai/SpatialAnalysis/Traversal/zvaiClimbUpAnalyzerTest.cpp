@@ -161,11 +161,7 @@ TEST(zvaiClimbUpAnalyzer, ReportsBadLimitsAndAQueryOnAnotherTypeAndGoesOn)
     EXPECT_FALSE(capture.contains("m_minUpHeight > 0"));
     EXPECT_EQ(1, scene.library().getNumAnnotations());
 
-    zvaiTraversalAnnotationLibrary* other = new zvaiTraversalAnnotationLibrary();
-    zvaiUserEdgeUtils::UserEdgePair pair;
-    pair.setPoint(0, point(0, 0));
-    pair.setPoint(1, point(1, 0));
-    other->addAnnotation(pair, ZVAI_TRAVERSAL_TYPE_JUMP, 0);
+    zvaiTraversalAnnotationLibrary* other = libraryWithOne(ZVAI_TRAVERSAL_TYPE_JUMP);
     zvVector4f grab, normal;
     EXPECT_FALSE(zvaiClimbUpTraversal::getGrabPoint(*other, 0, point(0.5f, 0), grab, normal));
     EXPECT_TRUE(capture.contains("Must be a climb-up to have a grab profile"));

@@ -211,6 +211,18 @@ namespace zvaiTraversalTest
         d.setSub(b, a);
         return std::sqrt(d.lengthSquared<3>().getReal());
     }
+    /// A new library holding one annotation of the type along x in [0, 1], up along z.
+    inline zvaiTraversalAnnotationLibrary* libraryWithOne(zvaiTraversalType type)
+    {
+        zvaiTraversalAnnotationLibrary* library = new zvaiTraversalAnnotationLibrary();
+        library->m_up = point(0, 0, 1);
+        zvaiUserEdgeUtils::UserEdgePair pair;
+        pair.setPoint(0, point(0, 0));
+        pair.setPoint(1, point(1, 0));
+        library->addAnnotation(pair, type, 0);
+        return library;
+    }
+
     /// Edge A's extent along y, and its x, of every annotation whose edge A lies near x = startX.
     struct Stretch
     {

@@ -1,7 +1,9 @@
 #pragma once
 
-// Climbing up onto a ledge above the start edge. The body of analyze comes with the
-// analysis itself; the tuning members and their defaults are stored.
+// Climbing from an edge onto a higher one within m_minUpHeight to m_maxUpHeight
+// above it, through a free climbing space: one CLIMB_UP annotation per usable
+// stretch with its grab profile (read through zvaiClimbUpTraversal).
+// Created in code, an analyzer stamps m_userdata 0 and m_baseCost 1.
 
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
 

@@ -14,22 +14,6 @@ zvaiJumpAnalyzer::zvaiJumpAnalyzer()
 {
 }
 
-namespace
-{
-    /// Removes from flight where cutting geometry stands in the column from head height up to the
-    /// apex over (left, right), the column's depth along out. False when nothing is left.
-    bool removeColumn(const zvaiGeometrySegmentCaster& cutting, const zvVector4f& left, const zvVector4f& right,
-                      const zvVector4f& up, zvReal headLevel, zvReal apex, const zvVector4f& out,
-                      zvaiIntervalPartition& flight)
-    {
-        zvaiIntervalPartition column;
-        cutting.castTurnedSegmentWithExtrusion(Steps::plus(left, up, headLevel), Steps::plus(right, up, headLevel),
-                                               Steps::plus(left, up, apex), Steps::plus(right, up, apex), out, column);
-        flight.subtractDomain(column);
-        return flight.getNumIntervals() > 0;
-    }
-} // namespace
-
 void zvaiJumpAnalyzer::analyze(const zvaiTraversalAnalysisContext& context) const
 {
     ZV_ASSERT(0x4B1E7D01, m_maxHorizontalDistance > 0, "m_maxHorizontalDistance > 0");
@@ -78,8 +62,8 @@ void zvaiJumpAnalyzer::analyze(const zvaiTraversalAnalysisContext& context) cons
                 Steps::scaled(Steps::normalizedOrZero(Steps::crossOf(up, Steps::minus(s0, s1))), 2.0f * r);
             const zvVector4f awayFromEnd =
                 Steps::scaled(Steps::normalizedOrZero(Steps::crossOf(Steps::minus(e0, e1), up)), 2.0f * r);
-            if (!removeColumn(*cutting, s1, s0, up, 0.9f * h, m_verticalApex, awayFromStart, flight) ||
-                !removeColumn(*cutting, e1, e0, up, 0.9f * h, m_verticalApex, awayFromEnd, flight))
+            if (!Steps::removeColumn(*cutting, s1, s0, up, 0.9f * h, m_verticalApex, awayFromStart, flight) ||
+                !Steps::removeColumn(*cutting, e1, e0, up, 0.9f * h, m_verticalApex, awayFromEnd, flight))
             {
                 continue;
             }

@@ -110,6 +110,17 @@ void Steps::addStretches(const zvaiTraversalAnalyzer& analyzer, const zvaiTraver
     }
 }
 
+bool Steps::removeColumn(const zvaiGeometrySegmentCaster& cutting, const zvVector4f& left, const zvVector4f& right,
+                         const zvVector4f& up, zvReal low, zvReal high, const zvVector4f& out,
+                         zvaiIntervalPartition& partition)
+{
+    zvaiIntervalPartition column;
+    cutting.castTurnedSegmentWithExtrusion(plus(left, up, low), plus(right, up, low), plus(left, up, high),
+                                           plus(right, up, high), out, column);
+    partition.subtractDomain(column);
+    return partition.getNumIntervals() > 0;
+}
+
 void Steps::stretchMiddle(const PreparedPair& prepared, zvReal a, zvReal b, zvVector4f& m0Out, zvVector4f& m1Out)
 {
     m0Out = lerp(lerp(prepared.m_s1, prepared.m_s0, a), lerp(prepared.m_e1, prepared.m_e0, a), 0.5f);

@@ -55,6 +55,12 @@ namespace zvaiTraversalAnalyzerSteps
                       const zvaiPairedEdgeFinder::EdgePair& pair, const PreparedPair& prepared,
                       const zvaiIntervalPartition& stretches, zvaiTraversalType type);
 
+    /// Removes from partition where cutting geometry, extruded along `out`, stands in the column
+    /// from `low` up to `high` above (left, right). False when nothing is left.
+    bool removeColumn(const zvaiGeometrySegmentCaster& cutting, const zvVector4f& left, const zvVector4f& right,
+                      const zvVector4f& up, zvReal low, zvReal high, const zvVector4f& out,
+                      zvaiIntervalPartition& partition);
+
     /// Points M0 and M1 halfway between the edges at t = a and t = b.
     void stretchMiddle(const PreparedPair& prepared, zvReal a, zvReal b, zvVector4f& m0Out, zvVector4f& m1Out);
 

@@ -1,7 +1,9 @@
 #pragma once
 
-// Vaulting over a low wall between two edges. The body of analyze comes with the
-// analysis itself; the tuning members and their defaults are stored.
+// Vaulting a thin wall between two facing edges whose top lies m_minWallHeight
+// to m_maxWallHeight above the start and is free up to the apex: one VAULT
+// annotation per usable stretch with its hand-plant profile (read through
+// zvaiVaultTraversal). Created in code, an analyzer stamps m_userdata 0 and m_baseCost 1.
 
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
 
