@@ -1,7 +1,10 @@
 #pragma once
 
-// Ducking under an obstacle between two edges. The body of analyze comes with the
-// analysis itself; the tuning members and their defaults are stored.
+// Ducking under something hanging between m_minClearance and m_maxClearance
+// above a short crossing between two edges at about one height: one
+// DUCK_UNDER annotation per usable stretch with its clearance profile (read
+// through zvaiDuckUnderTraversal). Created in code, an analyzer stamps
+// m_userdata 0 and m_baseCost 1.
 
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalyzer.h>
 

@@ -58,6 +58,16 @@ bool Steps::preparePair(const zvaiPairedEdgeFinder::EdgePair& pair, const zvaiTr
     return true;
 }
 
+zvReal Steps::extendBoth(const zvaiTraversalAnalysisContext& context, zvVector4f& s1, zvVector4f& s0, zvVector4f& e1,
+                         zvVector4f& e0)
+{
+    const zvReal r = context.m_settings->m_characterRadius;
+    zvReal ratio = 0.0f, unused = 0.0f;
+    Utils::extendByRadius(s1, s0, ratio, r, context.m_settings->m_up);
+    Utils::extendByRadius(e1, e0, unused, r, context.m_settings->m_up);
+    return ratio;
+}
+
 zvReal Steps::extendRaised(const PreparedPair& prepared, const zvaiTraversalAnalysisContext& context, zvVector4f& s1,
                            zvVector4f& s0, zvVector4f& e1, zvVector4f& e0)
 {
@@ -65,11 +75,7 @@ zvReal Steps::extendRaised(const PreparedPair& prepared, const zvaiTraversalAnal
     s0 = prepared.m_raisedS0;
     e1 = prepared.m_raisedE1;
     e0 = prepared.m_raisedE0;
-    const zvReal r = context.m_settings->m_characterRadius;
-    zvReal ratio = 0.0f, unused = 0.0f;
-    Utils::extendByRadius(s1, s0, ratio, r, context.m_settings->m_up);
-    Utils::extendByRadius(e1, e0, unused, r, context.m_settings->m_up);
-    return ratio;
+    return extendBoth(context, s1, s0, e1, e0);
 }
 
 int Steps::addStretch(const zvaiTraversalAnalyzer& analyzer, const zvaiTraversalAnalysisContext& context,

@@ -38,8 +38,11 @@ namespace zvaiTraversalAnalyzerSteps
     bool preparePair(const zvaiPairedEdgeFinder::EdgePair& pair, const zvaiTraversalAnalysisContext& context,
                      PreparedPair& out);
 
-    /// The raised copies extended by the character radius at both ends (the start as (s1, s0), the
-    /// end as (e1, e0)); answers the start's ratio.
+    /// Both segments extended by the character radius at both ends (the start as (s1, s0), the end
+    /// as (e1, e0)); answers the start's ratio.
+    zvReal extendBoth(const zvaiTraversalAnalysisContext& context, zvVector4f& s1, zvVector4f& s0, zvVector4f& e1,
+                      zvVector4f& e0);
+    /// extendBoth on copies of the raised points.
     zvReal extendRaised(const PreparedPair& prepared, const zvaiTraversalAnalysisContext& context, zvVector4f& s1,
                         zvVector4f& s0, zvVector4f& e1, zvVector4f& e0);
 
