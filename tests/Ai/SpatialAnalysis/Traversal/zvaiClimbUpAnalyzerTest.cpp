@@ -60,21 +60,14 @@ TEST(zvaiClimbUpAnalyzer, ClimbsOntoABlockWithinTheHeightWindow)
         scene.run(new zvaiClimbUpAnalyzer());
         const zvaiTraversalAnnotationLibrary& library = scene.library();
         ASSERT_EQ(c.annotations, library.getNumAnnotations());
+        expectOneWayPairs(library, ZVAI_TRAVERSAL_TYPE_CLIMB_UP, 1.0f, 2, 3);
         for (int i = 0; i < library.getNumAnnotations(); ++i)
         {
-            EXPECT_EQ(ZVAI_TRAVERSAL_TYPE_CLIMB_UP, library.getTraversalType(i));
-            const zvaiUserEdgeUtils::UserEdgePair& pair = library.getUserEdgePair(i);
-            EXPECT_EQ(zvaiUserEdgeUtils::USER_EDGE_A_TO_B, pair.m_direction);
-            EXPECT_EQ(0.0f, pair.m_costBtoA.getReal());
             zvVector4f a0, a1, b0;
             edgeA(library, i, a0, a1);
-            pair.getPoint(2, b0);
+            library.getUserEdgePair(i).getPoint(2, b0);
             EXPECT_NEAR(3.79f, a0.getComponent(0), 1e-3f);
             EXPECT_NEAR(4.21f, b0.getComponent(0), 1e-3f);
-            EXPECT_NEAR(a1.getComponent(1), b0.getComponent(1), 1e-3f);
-            EXPECT_GE(lengthOf(a0, a1), 0.1f);
-            EXPECT_EQ(2, library.getNumPartitions(i));
-            EXPECT_EQ(3, library.getNumVectors(i));
         }
     }
 }

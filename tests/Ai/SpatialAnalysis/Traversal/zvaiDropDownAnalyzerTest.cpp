@@ -96,16 +96,11 @@ TEST(zvaiDropDownAnalyzer, DropsOffALedgeOntoTheFloorJustBeyondIt)
         SCOPED_TRACE(c.name);
         Scene scene({c.section()});
         scene.run(dropDown(c.underhang, c.lip));
-        expectPlainOneWayPairs(scene.library(), ZVAI_TRAVERSAL_TYPE_DROP_DOWN, 1.0f);
-        const std::vector<Stretch> got = stretchesFrom(scene.library(), 3.99f);
-        ASSERT_EQ(c.stretches.size(), got.size());
-        for (std::size_t i = 0; i < got.size(); ++i)
+        expectOneWayPairs(scene.library(), ZVAI_TRAVERSAL_TYPE_DROP_DOWN, 1.0f, 0, 0);
+        // On the floor, just beyond the ledge line.
+        for (const Stretch& s : expectStretches(scene.library(), 3.99f, c.stretches, c.endX))
         {
-            EXPECT_NEAR(c.stretches[i][0], got[i].y0, 0.05f) << i;
-            EXPECT_NEAR(c.stretches[i][1], got[i].y1, 0.05f) << i;
-            // On the floor, just beyond the ledge line.
-            EXPECT_NEAR(c.endX, got[i].endX, 0.02f);
-            EXPECT_NEAR(0.0f, got[i].endZ, 1e-3f);
+            EXPECT_NEAR(0.0f, s.endZ, 1e-3f);
         }
     }
 }

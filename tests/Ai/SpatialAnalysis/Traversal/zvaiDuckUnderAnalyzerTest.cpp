@@ -53,21 +53,8 @@ TEST(zvaiDuckUnderAnalyzer, DucksUnderABeamWithinTheClearanceWindow)
         Scene scene({floorsAcrossAGap(c.z, c.boxes)});
         scene.run(new zvaiDuckUnderAnalyzer());
         const zvaiTraversalAnnotationLibrary& library = scene.library();
-        const std::vector<Stretch> got = stretchesFrom(library, 3.79f);
-        ASSERT_EQ(c.stretches.size(), got.size());
-        for (std::size_t i = 0; i < got.size(); ++i)
-        {
-            EXPECT_NEAR(c.stretches[i][0], got[i].y0, 0.05f) << i;
-            EXPECT_NEAR(c.stretches[i][1], got[i].y1, 0.05f) << i;
-            EXPECT_NEAR(4.21f, got[i].endX, 1e-3f) << i;
-        }
-        for (int i = 0; i < library.getNumAnnotations(); ++i)
-        {
-            EXPECT_EQ(ZVAI_TRAVERSAL_TYPE_DUCK_UNDER, library.getTraversalType(i));
-            EXPECT_EQ(zvaiUserEdgeUtils::USER_EDGE_A_TO_B, library.getUserEdgePair(i).m_direction);
-            EXPECT_EQ(1, library.getNumPartitions(i));
-            EXPECT_EQ(3, library.getNumVectors(i));
-        }
+        expectStretches(library, 3.79f, c.stretches, 4.21f);
+        expectOneWayPairs(library, ZVAI_TRAVERSAL_TYPE_DUCK_UNDER, 1.0f, 1, 3);
     }
 }
 

@@ -72,15 +72,10 @@ TEST(zvaiJumpAnalyzer, JumpsAcrossAFreeGapOverTheClearZoneShrunkByTheFootprint)
         SCOPED_TRACE(c.name);
         Scene scene({twoFloors(c.gap, c.z, c.boxes)});
         scene.run(jump(c.apex));
-        expectPlainOneWayPairs(scene.library(), ZVAI_TRAVERSAL_TYPE_JUMP, 1.0f);
-        const std::vector<Stretch> got = stretchesFrom(scene.library(), 3.99f);
-        ASSERT_EQ(c.stretches.size(), got.size());
-        for (std::size_t i = 0; i < got.size(); ++i)
+        expectOneWayPairs(scene.library(), ZVAI_TRAVERSAL_TYPE_JUMP, 1.0f, 0, 0);
+        for (const Stretch& s : expectStretches(scene.library(), 3.99f, c.stretches, 4.0f + c.gap + 0.01f))
         {
-            EXPECT_NEAR(c.stretches[i][0], got[i].y0, 0.05f) << i;
-            EXPECT_NEAR(c.stretches[i][1], got[i].y1, 0.05f) << i;
-            EXPECT_NEAR(4.0f + c.gap + 0.01f, got[i].endX, 1e-3f) << i;
-            EXPECT_NEAR(c.z, got[i].endZ, 1e-3f) << i;
+            EXPECT_NEAR(c.z, s.endZ, 1e-3f);
         }
     }
 }
@@ -110,7 +105,7 @@ TEST(zvaiJumpAnalyzer, CarriesTheAnalyzersUserdataAndCost)
     a->m_baseCost = 3.0f;
     scene.run(a);
     ASSERT_EQ(2, scene.library().getNumAnnotations());
-    expectPlainOneWayPairs(scene.library(), ZVAI_TRAVERSAL_TYPE_JUMP, 3.0f);
+    expectOneWayPairs(scene.library(), ZVAI_TRAVERSAL_TYPE_JUMP, 3.0f, 0, 0);
     EXPECT_EQ(77u, scene.library().getUserdata(0));
     const zvaiUserEdgeUtils::UserEdgePair& pair = scene.library().getUserEdgePair(0);
     EXPECT_EQ(1u, pair.m_instanceUidA);

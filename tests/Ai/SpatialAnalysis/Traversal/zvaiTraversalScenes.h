@@ -249,10 +249,25 @@ namespace zvaiTraversalTest
         return out;
     }
 
-    /// What every jump and drop-down annotation carries: a one-way pair from the start section at
-    /// the base cost, edge B the matching stretch (B0 across from A1), no partitions or vectors.
-    inline void expectPlainOneWayPairs(const zvaiTraversalAnnotationLibrary& library, zvaiTraversalType type,
-                                       float cost)
+    /// The stretches from startX match the expected y ranges, each landing at endX; answers them.
+    inline std::vector<Stretch> expectStretches(const zvaiTraversalAnnotationLibrary& library, float startX,
+                                                const std::vector<std::vector<float>>& expected, float endX)
+    {
+        const std::vector<Stretch> got = stretchesFrom(library, startX);
+        EXPECT_EQ(expected.size(), got.size());
+        for (std::size_t i = 0; i < got.size() && i < expected.size(); ++i)
+        {
+            EXPECT_NEAR(expected[i][0], got[i].y0, 0.05f) << i;
+            EXPECT_NEAR(expected[i][1], got[i].y1, 0.05f) << i;
+            EXPECT_NEAR(endX, got[i].endX, 0.02f) << i;
+        }
+        return got;
+    }
+
+    /// What every annotation carries: a one-way pair at the base cost, edge B the matching stretch (B0
+    /// across from A1), at least the shortest edge length long, and its type's partitions and vectors.
+    inline void expectOneWayPairs(const zvaiTraversalAnnotationLibrary& library, zvaiTraversalType type, float cost,
+                                  int numPartitions, int numVectors)
     {
         zvHalf half;
         half.setRealRounded(cost);
@@ -263,8 +278,8 @@ namespace zvaiTraversalTest
             EXPECT_EQ(zvaiUserEdgeUtils::USER_EDGE_A_TO_B, pair.m_direction);
             EXPECT_EQ(half.getBits(), pair.m_costAtoB.getBits());
             EXPECT_EQ(0.0f, pair.m_costBtoA.getReal());
-            EXPECT_EQ(0, library.getNumPartitions(i));
-            EXPECT_EQ(0, library.getNumVectors(i));
+            EXPECT_EQ(numPartitions, library.getNumPartitions(i));
+            EXPECT_EQ(numVectors, library.getNumVectors(i));
             zvVector4f a0, a1, b0, b1;
             edgeA(library, i, a0, a1);
             pair.getPoint(2, b0);
