@@ -80,6 +80,9 @@ namespace zvaiTraversalTest
         std::vector<std::vector<zvVector4f>> m_walkableQuads;
         /// Pairs of (face, edge) linked as opposites within the section.
         std::vector<std::vector<int>> m_links;
+        /// (face, edge, other section, its face, its edge): this side of a link across sections,
+        /// sections named by their index (the runtime id they get when loaded in order).
+        std::vector<std::vector<int>> m_externalLinks;
     };
 
     /// The sections' faces, geometry and bit fields as the analysis input, UIDs 1, 2, ...; the
@@ -101,6 +104,13 @@ namespace zvaiTraversalTest
                 for (const std::vector<int>& l : sections[i].m_links)
                 {
                     link(*mesh, l[0], l[1], l[2], l[3]);
+                }
+                for (const std::vector<int>& l : sections[i].m_externalLinks)
+                {
+                    zvaiNavMesh::Edge& e = mesh->getEdge(mesh->getFace(l[0]).m_startEdgeIndex + l[1]);
+                    e.m_flags = zvUint8(e.m_flags | zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE);
+                    e.m_oppositeFace = zvaiGetPackedKey(l[2], l[3]);
+                    e.m_oppositeEdge = zvaiGetPackedKey(l[2], l[4]);
                 }
                 zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
                 instance->init(mesh, zvUint32(i + 1), false);
