@@ -5,9 +5,7 @@
 // With the analysis' pairs added as user edges, path search takes each
 // traversal and the paths are far shorter than the rings.
 
-#include <Ai/Pathfinding/Character/zvaiPath.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
-#include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
 #include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiClimbUpAnalyzer.h>
 #include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiDropDownAnalyzer.h>
 #include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiDuckUnderAnalyzer.h>
@@ -25,109 +23,12 @@ using namespace zvaiTraversalTest;
 
 namespace
 {
-    /// Where a pad of a lane lies: its section and face.
-    struct Pad
-    {
-        int section, face;
-        zvVector4f centre;
-    };
-
-    /// A lane of 3 x 3 cells without the middle column's lower two: a start pad [x, x + 4] and a goal
-    /// pad [x + 4 + gap, x + 8 + gap] over y in [y, y + 4], joined by strips up to a bar over
-    /// y in [y + 12, y + 14]. Vertex heights come from z (column 0..3, row 0..3); cell sections
-    /// from sectionOf (column). A tall wall stands in the gap between the strips.
-    struct Lane
-    {
-        float x, y, gap;
-        std::function<float(int, int)> z;
-        std::function<int(int)> sectionOf;
-        Pad start, goal;
-
-        void build(std::vector<SectionSpec>& sections)
-        {
-            const float xs[4] = {x, x + 4, x + 4 + gap, x + 8 + gap};
-            const float ys[4] = {y, y + 4, y + 12, y + 14};
-            int faceOf[3][3];
-            for (int r = 0; r < 3; ++r)
-            {
-                for (int c = 0; c < 3; ++c)
-                {
-                    faceOf[c][r] = -1;
-                    if (c == 1 && r < 2)
-                    {
-                        continue;
-                    }
-                    SectionSpec& s = sections[std::size_t(sectionOf(c))];
-                    const std::vector<zvVector4f> corners = {
-                        point(xs[c], ys[r], z(c, r)), point(xs[c + 1], ys[r], z(c + 1, r)),
-                        point(xs[c + 1], ys[r + 1], z(c + 1, r + 1)), point(xs[c], ys[r + 1], z(c, r + 1))};
-                    faceOf[c][r] = int(s.m_faces.size());
-                    s.m_faces.push_back(corners);
-                    s.m_walkableQuads.push_back(corners);
-                }
-            }
-            // Right side (1) of a cell meets the left side (3) of the next, its top (2) the bottom (0)
-            // of the one above.
-            auto join = [&](int c0, int r0, int side0, int c1, int r1, int side1)
-            {
-                const int sa = sectionOf(c0), sb = sectionOf(c1);
-                if (sa == sb)
-                {
-                    sections[std::size_t(sa)].m_links.push_back({faceOf[c0][r0], side0, faceOf[c1][r1], side1});
-                    return;
-                }
-                sections[std::size_t(sa)].m_externalLinks.push_back({faceOf[c0][r0], side0, sb, faceOf[c1][r1], side1});
-                sections[std::size_t(sb)].m_externalLinks.push_back({faceOf[c1][r1], side1, sa, faceOf[c0][r0], side0});
-            };
-            join(0, 0, 2, 0, 1, 0);
-            join(0, 1, 2, 0, 2, 0);
-            join(2, 0, 2, 2, 1, 0);
-            join(2, 1, 2, 2, 2, 0);
-            join(0, 2, 1, 1, 2, 3);
-            join(1, 2, 1, 2, 2, 3);
-            sections[std::size_t(sectionOf(1))].m_boxes.push_back(
-                solidBox({x + 4.1f, y + 4, 0, x + 3.9f + gap, y + 12, 3}));
-            start = {sectionOf(0), faceOf[0][0], point(x + 2, y + 2, z(0, 0))};
-            goal = {sectionOf(2), faceOf[2][0], point(x + 6 + gap, y + 2, z(3, 0))};
-        }
-    };
-
-    float flat(int, int)
-    {
-        return 0.0f;
-    }
-
     struct Feature
     {
         std::string name;
         Pad from, to;
         zvaiTraversalType type;
     };
-
-    const zvaiPathfindingUtil::FindPathOutput* findPath(const zvaiStreamingCollection& collection, const Pad& from,
-                                                        const Pad& to)
-    {
-        zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
-        input->m_searchParameters.m_up = point(0, 0, 1);
-        input->m_startPoint = from.centre;
-        input->m_startFaceKey = zvaiGetPackedKey(from.section, from.face);
-        input->m_goalPoints.pushBack(to.centre);
-        input->m_goalFaceKeys.pushBack(zvaiGetPackedKey(to.section, to.face));
-        zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
-        zvaiPathfindingUtil::findPath(collection, *input, *output);
-        input->removeReference();
-        return output;
-    }
-
-    float lengthOf(const zvArray<zvaiPath::PathPoint>& points)
-    {
-        float length = 0.0f;
-        for (int i = 1; i < points.getSize(); ++i)
-        {
-            length += zvaiTraversalTest::lengthOf(points[i - 1].m_position, points[i].m_position);
-        }
-        return length;
-    }
 
     /// Distance from p to the segment a-b.
     float distanceToSegment(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b)
@@ -139,7 +40,7 @@ namespace
         const float t = l2 > 0 ? std::fmin(1.0f, std::fmax(0.0f, ap.dot<3>(ab).getReal() / l2)) : 0.0f;
         zvVector4f q = a;
         q.addMul(ab, zvSimdReal(t));
-        return zvaiTraversalTest::lengthOf(p, q);
+        return lengthOf(p, q);
     }
 } // namespace
 
@@ -164,8 +65,13 @@ TEST(zvaiTraversalLevel, PathsTakeEachTraversalAndAreFarShorterThanTheDetours)
     zvaiVaultAnalyzer* vault = new zvaiVaultAnalyzer();
     // The beam is also a wall top to vault; ducking under it is to be the cheaper way.
     vault->m_baseCost = 2.0f;
-    scene.run({new zvaiJumpAnalyzer(), new zvaiDropDownAnalyzer(), new zvaiClimbUpAnalyzer(), vault,
-               new zvaiDuckUnderAnalyzer()});
+    {
+        // Analyzers with their defaults pass their own checks.
+        zvTest::MessageCapture capture;
+        scene.run({new zvaiJumpAnalyzer(), new zvaiDropDownAnalyzer(), new zvaiClimbUpAnalyzer(), vault,
+                   new zvaiDuckUnderAnalyzer()});
+        EXPECT_EQ("", capture.text());
+    }
 
     zvaiStreamingCollection collection;
     collection.setTree();

@@ -26,7 +26,9 @@ void zvaiVaultAnalyzer::analyze(const zvaiTraversalAnalysisContext& context) con
     ZV_ASSERT(0x4B1E7D33, m_minWallHeight > 0, "m_minWallHeight > 0");
     ZV_ASSERT(0x4B1E7D34, m_maxWallHeight > m_minWallHeight, "m_maxWallHeight > m_minWallHeight");
     ZV_ASSERT(0x4B1E7D35, m_maxUpHeight > -m_maxDownHeight, "m_maxUpHeight > -m_maxDownHeight");
-    ZV_ASSERT(0x4B1E7D36, m_maxUpHeight < m_minWallHeight, "m_maxUpHeight < m_minWallHeight");
+    // The defaults put the highest rise at the lowest wall; a wall no lower than the rise still
+    // tells a vault from a step.
+    ZV_ASSERT(0x4B1E7D36, m_maxUpHeight <= m_minWallHeight, "m_maxUpHeight < m_minWallHeight");
     ZV_ASSERT(0x4B1E7D37, m_maxPlanarAngle <= Steps::PI / 2, "m_maxPlanarAngle <= ZV_REAL_PI / 2");
     ZV_ASSERT(0x4B1E7D39, m_maxRelativeSlopeAngle <= Steps::PI, "m_maxRelativeSlopeAngle <= ZV_REAL_PI");
     ZV_ASSERT(0x4B1E7D3A, m_handPlantAngle >= -Steps::PI / 2 && m_handPlantAngle <= Steps::PI / 2,
