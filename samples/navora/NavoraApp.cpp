@@ -305,7 +305,22 @@ void NavoraApp::drawPlan(const vZentovAiModule& ai) const
         anyPath = anyPath || isPath(l.colour);
         plan.lines.push_back({l.a.x, l.a.y, l.b.x, l.b.y, rgb(l.colour)});
     }
-    if (plan.triangles.size() > firstFace)
+    for (const VAiDrawing::Label& l : drawing.labels)
+    {
+        plan.labels.push_back({l.at.x, l.at.y, l.text, rgb(l.colour)});
+    }
+    if ((Orvex::Profiling.GetDebugRenderFlags() & VAI_DEBUG_STREAMING_ZONES) != 0)
+    {
+        // Each section in its own colour, its zone outlined in it.
+        for (const vZentovAiModule::SectionInfo& section : ai.GetSections())
+        {
+            plan.legend.push_back({rgb(vZentovAiModule::GetSectionColour(section.uid)), VPicture::Swatch::BOX,
+                                   "zone " + std::to_string(section.uid) + "'s section" +
+                                       (section.loaded ? "" : " (not loaded at the end)")});
+        }
+        plan.legend.push_back({{255, 255, 255}, VPicture::Swatch::LINE, "connections across the seams"});
+    }
+    else if (plan.triangles.size() > firstFace)
     {
         plan.legend.push_back({plan.triangles[firstFace].colour, VPicture::Swatch::BOX,
                                "nav mesh, last frame (cut pieces in their colours)"});
@@ -353,6 +368,16 @@ void NavoraApp::deInit()
                       ai->GetCounts().faces, ai->GetVisibleArea(), ai->GetStaticTriangleCount(), ai->GetGenerationMs(),
                       m_iMostCut, ai->GetGoalsReached(), steps > 0 ? ai->GetStepMs() / steps : 0.0);
         mesh = buffer;
+        if (m_bStreaming)
+        {
+            // Each zone's own generation time; together they ran on the workers in the time above.
+            mesh += "; each zone's generation:";
+            for (const vZentovAiModule::SectionInfo& section : ai->GetSections())
+            {
+                std::snprintf(buffer, sizeof(buffer), " %u: %.1f ms", section.uid, section.generationMs);
+                mesh += buffer;
+            }
+        }
     }
     std::printf("navora: %d of %d clicks picked a point on the mesh, %d boxes dropped; mesh %s\n",
                 m_spDialog ? m_spDialog->GetPickCount() : 0, m_spDialog ? m_spDialog->GetClickCount() : 0, m_iDrops,

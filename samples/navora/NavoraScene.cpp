@@ -9,11 +9,15 @@
 // rigid body, which makes it a static for the AI module's generation.
 
 #include <Orvex/Engine/Orvex.h>
+#include <Orvex/Engine/VStreamingZone.h>
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/vZentov/vZentovAi.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 
 void NavoraAddScene();
 
@@ -22,6 +26,7 @@ namespace
     const char* const BLOCK_MODEL = "Models/Navora/Block.model";
     const char* const AMMO_BOX_MODEL = "Models/AmmoBox/ammobox3.model";
     const char* const SCENE = "Scenes/Navora.vscene";
+    const char* const STREAMING_SCENE = "Scenes/NavoraStreaming.vscene";
     const char* const NAV_MESH = "Scenes/Navora.NavMeshData/navmesh_0.zvt";
 
     constexpr float HALF_FLOOR = 1500.0f;
@@ -102,13 +107,111 @@ namespace
         addWalker("Walker1", {-1200.0f, -800.0f, 0.0f});
         addWalker("Walker2", {300.0f, 1000.0f, 0.0f});
     }
+
+    // The streaming scene: four 20 m zones in a 40 m square about the origin (1 and 2 at -y, 1 and 3 at
+    // -x). Each zone has its floor tile, walls along the square's outer edges, a 4 x 4 m deck 1 m high in
+    // its outer corner reached from the square's middle by a ramp (zones 1 and 4) or five steps (2 and 3), and
+    // a walker; nothing crosses a seam. Zone k's section comes at frame 30k - 29; zone 4's leaves at 900 and
+    // returns at 1500.
+    constexpr float ZONE_SIZE = 2000.0f;
+    constexpr float ZONE_BOTTOM = -100.0f, ZONE_TOP = 500.0f;
+    /// The deck's x and y from the zone's centre, outwards: in the tile's outer corner.
+    constexpr float ZONE_DECK_NEAR = 600.0f, ZONE_DECK_FAR = 1000.0f;
+    constexpr int ZONE4_LEAVES = 900, ZONE4_RETURNS = 1500;
+
+    /// A zone's centre and outward signs: places given from the centre, outwards positive.
+    struct ZoneFrame
+    {
+        float cx, cy, sx, sy;
+        float x(float outward) const { return cx + sx * outward; }
+        float y(float outward) const { return cy + sy * outward; }
+    };
+
+    void addZone(unsigned uid, float cx, float cy, bool ramp)
+    {
+        const float half = 0.5f * ZONE_SIZE;
+        // The box holds the outer walls, which stand round the tile's outer edges as Navora's do.
+        const float outerX = cx > 0.0f ? WALL_THICKNESS : 0.0f, outerY = cy > 0.0f ? WALL_THICKNESS : 0.0f;
+        VStreamingZone* zone = VStreamingZones::Create(
+            uid, {cx - half - (WALL_THICKNESS - outerX), cy - half - (WALL_THICKNESS - outerY), ZONE_BOTTOM},
+            {cx + half + outerX, cy + half + outerY, ZONE_TOP});
+        if (!zone)
+        {
+            return;
+        }
+        const ZoneFrame f = {cx, cy, cx > 0.0f ? 1.0f : -1.0f, cy > 0.0f ? 1.0f : -1.0f};
+        const std::string name = "Zone" + std::to_string(uid);
+        const auto standing = [&](const std::string& key, float xa, float xb, float ya, float yb, float height)
+        {
+            zone->AddEntity(addStanding(key.c_str(), std::min(xa, xb), std::max(xa, xb), std::min(ya, yb),
+                                        std::max(ya, yb), height));
+        };
+        zone->AddEntity(addBlock((name + "Floor").c_str(), {cx, cy, -10.0f}, {ZONE_SIZE, ZONE_SIZE, 20.0f}));
+        // From the tile's bottom up, along its outer edges; the one along x takes the corner.
+        const float wallZ = 0.5f * (WALL_HEIGHT - 20.0f), wallHeight = WALL_HEIGHT + 20.0f;
+        const float wallOut = half + 0.5f * WALL_THICKNESS;
+        zone->AddEntity(addBlock((name + "WallX").c_str(), {f.x(wallOut), f.y(0.5f * WALL_THICKNESS), wallZ},
+                                 {WALL_THICKNESS, ZONE_SIZE + WALL_THICKNESS, wallHeight}));
+        zone->AddEntity(
+            addBlock((name + "WallY").c_str(), {cx, f.y(wallOut), wallZ}, {ZONE_SIZE, WALL_THICKNESS, wallHeight}));
+        standing(name + "Deck", f.x(ZONE_DECK_NEAR), f.x(ZONE_DECK_FAR), f.y(ZONE_DECK_NEAR), f.y(ZONE_DECK_FAR),
+                 DECK_HEIGHT);
+        const float wayY = 0.5f * (ZONE_DECK_NEAR + ZONE_DECK_FAR);
+        if (ramp)
+        {
+            // The ramp's top runs from the floor up outwards to the deck's near edge; the box hangs below it.
+            const float a = RAMP_DEGREES * 3.14159265358979f / 180.0f;
+            const float slope = DECK_HEIGHT / std::sin(a), run = DECK_HEIGHT / std::tan(a);
+            const float topX = f.x(ZONE_DECK_NEAR - 0.5f * run), t = 0.5f * RAMP_THICKNESS;
+            OrvBaseEntity_cl* e =
+                addBlock((name + "Ramp").c_str(),
+                         {topX + f.sx * t * std::sin(a), f.y(wayY), 0.5f * DECK_HEIGHT - t * std::cos(a)},
+                         {slope, RAMP_WIDTH, RAMP_THICKNESS});
+            e->SetOrientation({0.0f, -f.sx * RAMP_DEGREES, 0.0f});
+            zone->AddEntity(e);
+        }
+        else
+        {
+            // Steps down inwards from the deck's near edge, the first level with the deck.
+            for (int i = 0; i < NUM_STEPS; ++i)
+            {
+                const float near = ZONE_DECK_NEAR - float(i + 1) * STEP_DEPTH;
+                standing(name + "Step" + std::to_string(i + 1), f.x(near), f.x(near + STEP_DEPTH),
+                         f.y(wayY - 0.5f * STAIRS_WIDTH), f.y(wayY + 0.5f * STAIRS_WIDTH),
+                         float(NUM_STEPS - i) * STEP_RISE);
+            }
+        }
+        OrvBaseEntity_cl* walker = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {f.x(-300.0f), f.y(300.0f), 0.0f});
+        walker->SetEntityKey(("Walker" + std::to_string(uid)).c_str());
+        walker->AddComponent(new vZentovAiCharacter());
+        zone->AddEntity(walker);
+        zone->AddScheduleEntry(30 * int(uid) - 29, true);
+    }
+
+    void buildStreamingScene()
+    {
+        const float half = 0.5f * ZONE_SIZE;
+        addZone(1, -half, -half, true);
+        addZone(2, half, -half, false);
+        addZone(3, -half, half, false);
+        addZone(4, half, half, true);
+        for (const std::unique_ptr<VStreamingZone>& zone : VStreamingZones::GetAll())
+        {
+            if (zone->GetUid() == 4)
+            {
+                zone->AddScheduleEntry(ZONE4_LEAVES, false);
+                zone->AddScheduleEntry(ZONE4_RETURNS, true);
+            }
+        }
+    }
 } // namespace
 
-/// Catalogues the scene, its models and its nav mesh.
+/// Catalogues the scenes, their models and the first one's nav mesh.
 void NavoraAddScene()
 {
     VCatalogue::AddModel({BLOCK_MODEL, {-50.0f, -50.0f, -50.0f}, {50.0f, 50.0f, 50.0f}, "", {}});
     VCatalogue::AddModel({AMMO_BOX_MODEL, {-25.0f, -15.0f, -15.0f}, {25.0f, 15.0f, 15.0f}, "", {}});
     VCatalogue::AddScene(SCENE, &buildScene);
+    VCatalogue::AddScene(STREAMING_SCENE, &buildStreamingScene);
     VCatalogue::AddNavMesh(NAV_MESH);
 }

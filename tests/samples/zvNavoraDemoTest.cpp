@@ -1,5 +1,6 @@
 // The Navora demo as scripts/run runs it: the default keys and picks (one
-// file each), 2,400 frames, read back from the trace.
+// file each), 2,400 frames, read back from the trace; once on Navora's scene
+// and once with -streaming on the streaming scene's zones.
 
 #include "zvNavoraTestFiles.h"
 
@@ -20,10 +21,23 @@
 
 namespace
 {
-    /// The picks of the clicks file: "x,y,mask@frame" per line, '#' starts a comment.
-    std::vector<std::string> clicks()
+    /// A run of the demo: its switch, its script files and how many walkers its scene has.
+    struct Demo
     {
-        std::ifstream in(ZV_NAVORA_CLICKS);
+        const char* name;
+        const char* switches;
+        const char* keys;
+        const char* clicks;
+        std::size_t walkers;
+    };
+
+    const Demo DEMOS[] = {{"Navora", "", ZV_NAVORA_KEYS, ZV_NAVORA_CLICKS, 3},
+                          {"Streaming", " -streaming", ZV_NAVORA_STREAMING_KEYS, ZV_NAVORA_STREAMING_CLICKS, 4}};
+
+    /// The picks of the clicks file: "x,y,mask@frame" per line, '#' starts a comment.
+    std::vector<std::string> clicks(const Demo& demo)
+    {
+        std::ifstream in(demo.clicks);
         std::vector<std::string> out;
         for (std::string line; std::getline(in, line);)
         {
@@ -43,10 +57,10 @@ namespace
     }
 
     /// Runs the demo into the file; answers the exit code.
-    int runDemo(const std::string& trace)
+    int runDemo(const Demo& demo, const std::string& trace)
     {
-        std::string command = std::string(ZV_NAVORA) + " --frames 2400 --keys " + ZV_NAVORA_KEYS;
-        for (const std::string& c : clicks())
+        std::string command = std::string(ZV_NAVORA) + demo.switches + " --frames 2400 --keys " + demo.keys;
+        for (const std::string& c : clicks(demo))
         {
             command += " --click " + c;
         }
@@ -151,12 +165,20 @@ namespace
     }
 } // namespace
 
-TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceReachesEachEndCutsTheMeshAndKeepsWalkersOffRestingBoxes)
+class NavoraDemo : public testing::TestWithParam<Demo>
 {
-    const std::string a = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + "a.trace";
-    const std::string b = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + "b.trace";
-    ASSERT_EQ(runDemo(a), 0);
-    ASSERT_EQ(runDemo(b), 0);
+};
+
+INSTANTIATE_TEST_SUITE_P(Scenes, NavoraDemo, testing::ValuesIn(DEMOS),
+                         [](const testing::TestParamInfo<Demo>& info) { return std::string(info.param.name); });
+
+TEST_P(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceReachesEachEndCutsTheMeshAndKeepsWalkersOffRestingBoxes)
+{
+    const Demo& demo = GetParam();
+    const std::string a = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + demo.name + "a.trace";
+    const std::string b = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + demo.name + "b.trace";
+    ASSERT_EQ(runDemo(demo, a), 0);
+    ASSERT_EQ(runDemo(demo, b), 0);
     const std::vector<std::string> frames = lines(a);
     EXPECT_EQ(frames, lines(b));
     std::remove(a.c_str());
@@ -169,7 +191,7 @@ TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceReachesEachEndCutsTheM
         f.push_back(fields(line));
     }
     // Each pick's path is found within 2 frames of it.
-    const std::vector<std::string> picks = clicks();
+    const std::vector<std::string> picks = clicks(demo);
     ASSERT_EQ(picks.size(), 4u);
     for (const std::string& pick : picks)
     {
@@ -207,7 +229,7 @@ TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceReachesEachEndCutsTheM
                 nearest[w] = std::min(nearest[w], std::hypot(std::hypot(p[0] - end[0], p[1] - end[1]), p[2] - end[2]));
             }
         }
-        ASSERT_EQ(nearest.size(), 3u) << picks[i];
+        ASSERT_EQ(nearest.size(), demo.walkers) << picks[i];
         for (std::size_t w = 0; w < nearest.size(); ++w)
         {
             EXPECT_LT(nearest[w], 60.0f) << "walker " << w << " end " << picks[i] << " before frame " << until;
@@ -267,4 +289,31 @@ TEST(NavoraDemo, RunsTheSameTwiceFindsEachPickedPathAtOnceReachesEachEndCutsTheM
         }
     }
     EXPECT_GT(checked, 0);
+}
+
+TEST(NavoraStreamingDemo, TheSectionsComeAndGoByTheZonesScheduleAndNoPickFallsInZoneFourWhileItIsAway)
+{
+    const Demo& demo = DEMOS[1];
+    const std::string trace = testing::TempDir() + "zvNavoraDemo" + std::to_string(getpid()) + "schedule.trace";
+    ASSERT_EQ(runDemo(demo, trace), 0);
+    const std::vector<std::string> frames = lines(trace);
+    std::remove(trace.c_str());
+    ASSERT_EQ(frames.size(), 2400u);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+    {
+        const int frame = int(i) + 1;
+        const char* expected = frame < 31     ? "1"
+                               : frame < 61   ? "1,2"
+                               : frame < 91   ? "1,2,3"
+                               : frame < 900  ? "1,2,3,4"
+                               : frame < 1500 ? "1,2,3"
+                                              : "1,2,3,4";
+        ASSERT_EQ(fields(frames[i])["sections"], expected) << "frame " << frame;
+    }
+    for (const std::string& pick : clicks(demo))
+    {
+        const std::vector<float> end = numbers(fields(frames[std::size_t(clickFrame(pick))])["end"]);
+        const bool inZoneFour = end[0] > 0.0f && end[1] > 0.0f;
+        EXPECT_TRUE(!inZoneFour || clickFrame(pick) > 1500) << pick;
+    }
 }

@@ -24,6 +24,7 @@
 #include <Common/Serialize/Util/zvSerializeUtil.h>
 
 #include "zvEngineTestRun.h"
+#include "zvNavoraSceneBoxes.h"
 
 #include <gtest/gtest.h>
 
@@ -45,73 +46,13 @@ namespace
     const char* const NAV_MESH = "Scenes/Navora.NavMeshData/navmesh_0.zvt";
     const char* const AMMO_BOX = "Models/AmmoBox/ammobox3.model";
 
-    /// A scene box as the generation sees it from above: x, y extents (engine units) and top height.
-    struct Box
-    {
-        std::string key;
-        float x0, x1, y0, y1, top;
-        double topArea; ///< m^2, the top face's own area (sloped for the ramp)
-    };
+    using zvNavoraTest::Box;
+    using zvNavoraTest::expectedArea;
+    using zvNavoraTest::visibleFaces;
 
-    /// Every static's box from the scene's entities: the model's box times scaling, rotated.
     std::vector<Box> staticBoxes()
     {
-        std::vector<Box> boxes;
-        for (OrvBaseEntity_cl* e : Orvex::Game.GetEntities())
-        {
-            const vZentovRigidBody* body = e->GetComponentOfType<vZentovRigidBody>();
-            if (!e->GetMesh() || !body || body->Motion_Type != vZentovRigidBody::MOTION_FIXED)
-            {
-                continue;
-            }
-            const zvvVec3 h = body->GetResolvedHalfExtents();
-            const zvvMat3 m = e->GetRotationMatrix();
-            const zvvVec3 p = e->GetPosition();
-            Box b = {e->GetEntityKey(), 1e30f, -1e30f, 1e30f, -1e30f, -1e30f, 4.0 * h.x * h.y * 1e-4};
-            for (int corner = 0; corner < 8; ++corner)
-            {
-                const zvvVec3 local = {(corner & 1) ? h.x : -h.x, (corner & 2) ? h.y : -h.y, (corner & 4) ? h.z : -h.z};
-                const zvvVec3 w = p + m * local;
-                b.x0 = std::min(b.x0, w.x);
-                b.x1 = std::max(b.x1, w.x);
-                b.y0 = std::min(b.y0, w.y);
-                b.y1 = std::max(b.y1, w.y);
-                b.top = std::max(b.top, w.z);
-            }
-            boxes.push_back(b);
-        }
-        return boxes;
-    }
-
-    const Box& find(const std::vector<Box>& boxes, const std::string& key)
-    {
-        for (const Box& b : boxes)
-        {
-            if (b.key == key)
-            {
-                return b;
-            }
-        }
-        ADD_FAILURE() << "no box " << key;
-        return boxes.front();
-    }
-
-    /// The walkable area the boxes make: every top, less the footprints of the boxes standing on the floor.
-    double expectedArea(const std::vector<Box>& boxes)
-    {
-        const Box& floor = find(boxes, "Floor");
-        double area = 0.0;
-        for (const Box& b : boxes)
-        {
-            area += b.topArea;
-            const bool onFloor =
-                &b != &floor && b.x0 >= floor.x0 && b.x1 <= floor.x1 && b.y0 >= floor.y0 && b.y1 <= floor.y1;
-            if (onFloor)
-            {
-                area -= double(b.x1 - b.x0) * double(b.y1 - b.y0) * 1e-4;
-            }
-        }
-        return area;
+        return zvNavoraTest::staticBoxes(Orvex::Game.GetEntities());
     }
 
     bool inside(const Box& b, const zvvVec3& p, float margin)
@@ -135,39 +76,6 @@ namespace
         const float t = details.m_hitFraction.getReal();
         hit = a + (b - a) * t;
         return true;
-    }
-
-    /// Every visible face as its sorted corner list (mm) with its edge count, sorted: what a walker can walk.
-    std::vector<std::string> visibleFaces(const zvaiNavMeshInstance& instance)
-    {
-        std::vector<std::string> faces;
-        for (int f = 0; f < instance.getNumFaces(); ++f)
-        {
-            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
-            {
-                continue;
-            }
-            const zvaiNavMesh::Face& face = instance.getFace(f);
-            std::vector<std::string> corners;
-            for (int k = 0; k < face.m_numEdges; ++k)
-            {
-                zvVector4f a;
-                instance.getVertexPositionWorld(instance.getEdge(face.m_startEdgeIndex + k).m_a, a);
-                char text[64];
-                std::snprintf(text, sizeof(text), "(%.0f,%.0f,%.0f)", double(a.getComponent<0>() * 1000.0f),
-                              double(a.getComponent<1>() * 1000.0f), double(a.getComponent<2>() * 1000.0f));
-                corners.push_back(text);
-            }
-            std::sort(corners.begin(), corners.end());
-            std::string text = std::to_string(face.m_numEdges) + ":";
-            for (const std::string& c : corners)
-            {
-                text += c;
-            }
-            faces.push_back(text);
-        }
-        std::sort(faces.begin(), faces.end());
-        return faces;
     }
 
     struct Drop

@@ -1,5 +1,6 @@
 #include <Orvex/Effects/OrvParticles.h>
 #include <Orvex/Engine/OrvEngine.h>
+#include <Orvex/Engine/VStreamingZone.h>
 #include <Orvex/Gui/VGUI.h>
 #include <Orvex/Mesh/VDynamicMesh.h>
 #include <Orvex/Run/VScriptedRun.h>
@@ -67,6 +68,7 @@ void OrvEngine::ResetForRun()
 {
     EngineState& s = state();
     disposeAllEntities();
+    VStreamingZones::Clear();
     VGUIManager::GlobalManager().PurgeAll();
     s.modules.clear();
     s.engineTimer = new VFixStepTimer(60, true);
@@ -327,5 +329,6 @@ void Orvex::DeInitWorld()
     }
     // Entities created outside a scene go too.
     disposeAllEntities();
+    VStreamingZones::Clear();
     s.worldInitialized = false;
 }

@@ -524,6 +524,11 @@ namespace
             image.FillRect(int(x) - 3, int(y) - 3, 7, 7, q.colour);
             image.Frame(int(x) - 4, int(y) - 4, 9, 9, {20, 20, 20});
         }
+        for (const VTopView::Plan::Label& l : plan.labels)
+        {
+            auto [x, y] = toPixel(l.x, l.y);
+            image.Text(int(x), int(y), l.text, l.colour);
+        }
     }
 } // namespace
 

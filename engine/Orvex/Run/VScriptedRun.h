@@ -127,7 +127,7 @@ public:
     const std::vector<Mark>& Marks() const { return m_marks; }
 
     /// What a program draws into the plan (engine units, seen from above):
-    /// filled triangles, lines and square marks with their legend rows. The
+    /// filled triangles, lines, square marks and labels with their legend rows. The
     /// last plan set is drawn over the ground, under the tracks; triangles
     /// higher up over lower ones.
     struct Plan
@@ -150,6 +150,14 @@ public:
         std::vector<Triangle> triangles;
         std::vector<Line> lines;
         std::vector<Square> squares;
+        /// Text whose top left is at the point, drawn over the rest.
+        struct Label
+        {
+            float x, y;
+            std::string text;
+            VRgb colour;
+        };
+        std::vector<Label> labels;
         std::vector<VPicture::LegendRow> legend;
     };
     void SetPlan(Plan plan) { m_plan = std::move(plan); }

@@ -1,6 +1,7 @@
 #include <Orvex/vZentovAi/vZentovAi.h>
 
 #include <Orvex/Engine/OrvEngine.h>
+#include <Orvex/Engine/VStreamingZone.h>
 #include <Orvex/Mesh/VDynamicMesh.h>
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/Run/VRunState.h>
@@ -16,7 +17,9 @@
 #include <Ai/Pathfinding/Dynamic/Silhouette/zvaiSilhouetteGenerator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphInstance.h>
+#include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
@@ -34,9 +37,11 @@
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 V_IMPLEMENT_TYPE(vZentovAiCharacter, IOrvObjectComponent, Orvex::GetEngineModule());
 V_REGISTER_CLASS(vZentovAiCharacter);
@@ -50,6 +55,11 @@ namespace
     constexpr float SILHOUETTE_RECOMPUTE_THRESHOLD = 0.002f;
     /// Character height of the generation, metres.
     constexpr float CHARACTER_HEIGHT = 1.5f;
+    /// How far apart (metres) two sections' boxes and two meeting boundary edges may lie at a seam.
+    constexpr float SEAM_TOLERANCE = 0.05f;
+    /// Connections across seams under VAI_DEBUG_STREAMING_ZONES.
+    constexpr unsigned SEAM_COLOUR = 0xFFFFFFFFu;
+    constexpr unsigned LABEL_COLOUR = 0xFF141414u;
 
     zvVector4f toKit(const zvvVec3& v)
     {
@@ -128,6 +138,7 @@ namespace
             Orvex::Plugins.LoadEnginePlugin("vZentov");
             s_instance = std::make_unique<vZentovAiModule>();
             Orvex::Callbacks.OnUpdateSceneFinished.RegisterCallback(this);
+            Orvex::Callbacks.OnAfterSceneLoaded.RegisterCallback(this);
             // The physics module stops the kit when it goes; the AI world goes first.
             vZentovPhysicsModule::OnUnsyncStatics.RegisterCallback(this);
             VCallLog::Record("vZentovAi init");
@@ -145,6 +156,13 @@ namespace
             {
                 release();
             }
+            else if (data && data->m_pSender == &Orvex::Callbacks.OnAfterSceneLoaded)
+            {
+                if (s_instance)
+                {
+                    s_instance->BuildZoneSections();
+                }
+            }
             else if (s_instance)
             {
                 s_instance->Step(Orvex::GetTimer()->GetTimeDifference());
@@ -155,6 +173,7 @@ namespace
         void release()
         {
             Orvex::Callbacks.OnUpdateSceneFinished.DeregisterCallback(this);
+            Orvex::Callbacks.OnAfterSceneLoaded.DeregisterCallback(this);
             vZentovPhysicsModule::OnUnsyncStatics.DeregisterCallback(this);
             s_instance.reset();
         }
@@ -179,15 +198,96 @@ namespace
 
 struct vZentovAiModule::Impl
 {
+    /// A generated section: its mesh, mediator and cluster graph, and while it is loaded its instances.
     struct Section
     {
         std::string name;
+        zvUint32 uid = 0;
         zvaiNavMesh* mesh = nullptr;
         zvaiStaticTreeNavMeshQueryMediator* mediator = nullptr;
         zvaiDirectedGraphExplicitCost* graph = nullptr;
-        zvaiNavMeshInstance* instance = nullptr;
+        zvaiNavMeshInstance* instance = nullptr; ///< null while not loaded
         zvaiDirectedGraphInstance* graphInstance = nullptr;
+        double generationMs = 0.0;
     };
+
+    /// One generation: the statics' geometry and settings in, the section's mesh, mediator and graph out
+    /// (or an error). The same road for the scene's one mesh and for each zone's section; a zone's runs as
+    /// a task on the pool, touching nothing but its own record.
+    struct Build
+    {
+        zvGeometry* geometry = nullptr;
+        zvaiNavMeshGenerationSettings settings;
+        Section section;
+        std::string error;
+
+        Build() : geometry(new zvGeometry()) {}
+        ~Build()
+        {
+            geometry->removeReference();
+            release(section);
+        }
+        Build(const Build&) = delete;
+        Build& operator=(const Build&) = delete;
+
+        /// Generates, passes the mesh through a binary tagfile in memory, and clusters it; false with the error.
+        bool run()
+        {
+            zvaiNavMesh* generated = new zvaiNavMesh();
+            const auto began = std::chrono::steady_clock::now();
+            const zvaiNavMeshGenerationResult result =
+                zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *generated, ZV_NULL);
+            section.generationMs = millisecondsSince(began);
+            if (result != GENERATION_SUCCESS)
+            {
+                generated->removeReference();
+                error = generationMessage(result);
+                return false;
+            }
+            zvaiNavMesh* mesh = roundTrip(*generated, error);
+            generated->removeReference();
+            if (!mesh)
+            {
+                return false;
+            }
+            section.mesh = mesh;
+            section.graph = new zvaiDirectedGraphExplicitCost();
+            section.mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh);
+            if (!section.mediator || zvaiHierarchyUtils::clusterNavMesh(*mesh, *section.graph).isFailure())
+            {
+                error = "the mesh could not be clustered";
+                release(section);
+                return false;
+            }
+            return true;
+        }
+    };
+
+    class BuildTask final : public zvTask
+    {
+    public:
+        ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(vZentovAiModule::Impl::BuildTask)
+        explicit BuildTask(Build& build) : m_build(build) {}
+        void process() override { m_ok = m_build.run(); }
+        bool ok() const { return m_ok; }
+
+    private:
+        Build& m_build;
+        bool m_ok = false;
+    };
+
+    static void release(Section& s)
+    {
+        for (zvReferencedObject* o :
+             std::initializer_list<zvReferencedObject*>{s.instance, s.graphInstance, s.mediator, s.graph, s.mesh})
+        {
+            if (o)
+            {
+                o->removeReference();
+            }
+        }
+        s = Section();
+    }
 
     /// Counts changes of the mesh, so that a path is searched again only after one.
     struct MeshListener final : public zvaiWorld::Listener
@@ -198,6 +298,7 @@ struct vZentovAiModule::Impl
 
     zvaiWorld* world = nullptr;
     std::vector<Section> sections;
+    bool streaming = false; ///< the sections are the scene's zones'
     zvaiRigidsimWorldListener* bridge = nullptr;
     zvTaskQueue* queue = nullptr;
     MeshListener meshListener;
@@ -241,12 +342,11 @@ struct vZentovAiModule::Impl
         }
         for (Section& s : sections)
         {
-            world->unloadNavMeshInstance(s.instance, s.graphInstance);
-            s.instance->removeReference();
-            s.graphInstance->removeReference();
-            s.mediator->removeReference();
-            s.graph->removeReference();
-            s.mesh->removeReference();
+            if (s.instance)
+            {
+                world->unloadNavMeshInstance(s.instance, s.graphInstance);
+            }
+            release(s);
         }
         world->removeListener(&meshListener);
         queue->removeReference();
@@ -309,68 +409,211 @@ struct vZentovAiModule::Impl
         {
             return fail("");
         }
-        zvGeometry* geometry = new zvGeometry();
-        zvaiNavMeshGenerationSettings settings;
-        if (!vZentovAiModule::CollectStatics(*geometry, settings))
+        Build build;
+        if (!vZentovAiModule::CollectStatics(*build.geometry, build.settings))
         {
-            geometry->removeReference();
             return fail("the scene has no statics");
         }
-        zvaiNavMesh* generated = new zvaiNavMesh();
-        const auto began = std::chrono::steady_clock::now();
-        const zvaiNavMeshGenerationResult result =
-            zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *generated, ZV_NULL);
-        generationMs += millisecondsSince(began);
-        staticTriangles += geometry->m_triangles.getSize();
-        geometry->removeReference();
-        if (result != GENERATION_SUCCESS)
+        staticTriangles += build.geometry->m_triangles.getSize();
+        const bool built = build.run();
+        generationMs += build.section.generationMs;
+        if (!built)
         {
-            generated->removeReference();
-            return fail(generationMessage(result));
+            return fail(build.error);
         }
-        std::string error;
-        zvaiNavMesh* mesh = roundTrip(*generated, error);
-        generated->removeReference();
-        if (!mesh)
+        build.section.name = name;
+        build.section.uid = zvUint32(sections.size());
+        if (!setLoaded(build.section, true))
         {
-            return fail(error);
+            return fail("the AI world refused the mesh");
         }
-        Section s;
-        s.name = name;
-        s.mesh = mesh;
-        s.graph = new zvaiDirectedGraphExplicitCost();
-        s.mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh);
-        if (!s.mediator || zvaiHierarchyUtils::clusterNavMesh(*mesh, *s.graph).isFailure())
+        sections.push_back(build.section);
+        build.section = Section();
+        if (created)
         {
-            if (s.mediator)
-            {
-                s.mediator->removeReference();
-            }
-            s.graph->removeReference();
-            mesh->removeReference();
-            return fail("the mesh could not be clustered");
+            created->push_back(sections.back().instance);
         }
-        const zvUint32 uid = zvUint32(sections.size());
+        ++meshListener.revision;
+        return true;
+    }
+
+    /// Loads the section into the world with new instances, or unloads it and drops them; false when the
+    /// world refuses it.
+    bool setLoaded(Section& s, bool loaded)
+    {
+        if (loaded == (s.instance != nullptr))
+        {
+            return true;
+        }
+        if (!loaded)
+        {
+            world->unloadNavMeshInstance(s.instance, s.graphInstance);
+            s.instance->removeReference();
+            s.graphInstance->removeReference();
+            s.instance = nullptr;
+            s.graphInstance = nullptr;
+            ++meshListener.revision;
+            return true;
+        }
         s.instance = new zvaiNavMeshInstance();
-        s.instance->init(mesh, uid, true);
+        s.instance->init(s.mesh, s.uid, true);
         s.graphInstance = new zvaiDirectedGraphInstance();
-        s.graphInstance->init(s.graph, uid);
+        s.graphInstance->init(s.graph, s.uid);
         if (!world->loadNavMeshInstance(s.instance, s.mediator, s.graphInstance))
         {
             s.instance->removeReference();
             s.graphInstance->removeReference();
-            s.mediator->removeReference();
-            s.graph->removeReference();
-            mesh->removeReference();
-            return fail("the AI world refused the mesh");
-        }
-        sections.push_back(s);
-        if (created)
-        {
-            created->push_back(s.instance);
+            s.instance = nullptr;
+            s.graphInstance = nullptr;
+            return false;
         }
         ++meshListener.revision;
         return true;
+    }
+
+    /// A section per zone of the loaded scene, generated from the zone's statics within its box as a task
+    /// per zone on the pool, then joined to its neighbours across the seams; none is loaded yet. A zone
+    /// without statics gets none and says so; a failed generation fails the run, as does a scene whose zones
+    /// gave none.
+    void buildZoneSections()
+    {
+        const std::vector<std::unique_ptr<VStreamingZone>>& zones = VStreamingZones::GetAll();
+        if (zones.empty())
+        {
+            return;
+        }
+        streaming = true;
+        std::vector<std::unique_ptr<Build>> builds;
+        for (const std::unique_ptr<VStreamingZone>& zone : zones)
+        {
+            auto build = std::make_unique<Build>();
+            const std::string name = "zone " + std::to_string(zone->GetUid());
+            if (!vZentovAiModule::CollectStatics(zone->GetEntities(), *build->geometry, build->settings))
+            {
+                zvvLog::Warning(("vZentovAi: " + name + " has no statics; it gets no section").c_str());
+                continue;
+            }
+            zvAabb box;
+            box.m_min = toKit(zone->GetBoxMin());
+            box.m_max = toKit(zone->GetBoxMax());
+            build->settings.m_boundsAabb = box;
+            build->section.name = name;
+            build->section.uid = zone->GetUid();
+            staticTriangles += build->geometry->m_triangles.getSize();
+            builds.push_back(std::move(build));
+        }
+        std::vector<BuildTask*> tasks;
+        zvArray<zvTask*> taskList;
+        for (const std::unique_ptr<Build>& build : builds)
+        {
+            tasks.push_back(new BuildTask(*build));
+            taskList.pushBack(tasks.back());
+        }
+        const auto began = std::chrono::steady_clock::now();
+        if (zvCpuThreadPool* p = pool())
+        {
+            zvaiGraphUtils::buildTaskGraph(taskList, zvArray<zvaiGraphUtils::TaskDependency>(), queue, p);
+        }
+        else
+        {
+            for (BuildTask* task : tasks)
+            {
+                task->process();
+            }
+        }
+        generationMs += millisecondsSince(began);
+        const std::size_t first = sections.size();
+        for (std::size_t i = 0; i < builds.size(); ++i)
+        {
+            Build& build = *builds[i];
+            if (!tasks[i]->ok())
+            {
+                OrvEngine::FailRun("Could not generate the section of " + build.section.name + ": " + build.error);
+            }
+            else
+            {
+                sections.push_back(build.section);
+                build.section = Section();
+            }
+            tasks[i]->removeReference();
+        }
+        if (sections.size() == first)
+        {
+            OrvEngine::FailRun("vZentovAi: no zone of the scene gave a nav-mesh section");
+            return;
+        }
+        joinSections(first);
+    }
+
+    /// Records in the sections from the first on which boundary edges meet across their seams.
+    void joinSections(std::size_t first)
+    {
+        zvArray<zvaiStreamingUtils::SectionAabbInfo> boxes;
+        for (std::size_t i = first; i < sections.size(); ++i)
+        {
+            boxes.expandBy(1)->setFromMesh(*sections[i].mesh, 1u);
+        }
+        zvArray<zvaiStreamingUtils::IndexPair> pairs;
+        zvaiStreamingUtils::findDependencies(boxes, pairs, SEAM_TOLERANCE);
+        zvaiNavMeshGenerationSettings settings;
+        for (const zvaiStreamingUtils::IndexPair& pair : pairs)
+        {
+            Section& a = sections[first + std::size_t(pair.m_indexA)];
+            Section& b = sections[first + std::size_t(pair.m_indexB)];
+            zvaiStreamingUtils::FindEdgeOverlapsInput input;
+            input.m_meshA = a.mesh;
+            input.m_meshB = b.mesh;
+            input.m_uidA = a.uid;
+            input.m_uidB = b.uid;
+            input.m_mediatorA = a.mediator;
+            input.m_mediatorB = b.mediator;
+            input.m_clusterGraphA = a.graph;
+            input.m_clusterGraphB = b.graph;
+            input.m_edgeMatchTolerance = SEAM_TOLERANCE;
+            input.m_up = zvVector4f(0, 0, 1);
+            input.m_edgeMatchingParams = settings.m_edgeMatchingParams;
+            zvaiStreamingUtils::setupStreaming(input);
+        }
+    }
+
+    /// The zones' sections come and go by their zones' schedules.
+    void stream(int frame)
+    {
+        for (Section& s : sections)
+        {
+            for (const std::unique_ptr<VStreamingZone>& zone : VStreamingZones::GetAll())
+            {
+                if (zone->GetUid() == s.uid && !setLoaded(s, zone->IsResidentAt(frame)))
+                {
+                    OrvEngine::FailRun("vZentovAi: the AI world refused the section of " + s.name);
+                }
+            }
+        }
+    }
+
+    /// The instance's visible edges joined to another section, as lines the offset above them.
+    void drawSeams(const zvaiNavMeshInstance& instance, float displayOffset, VAiDrawing& drawing) const
+    {
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            {
+                continue;
+            }
+            const zvaiNavMesh::Face& face = instance.getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.m_startEdgeIndex + face.m_numEdges; ++e)
+            {
+                const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+                if (!edge.hasOpposite() || !edge.isExternal())
+                {
+                    continue;
+                }
+                zvVector4f a, b;
+                instance.getEdgePointsWorld(e, a, b);
+                const zvvVec3 lift = {0.0f, 0.0f, displayOffset};
+                drawing.lines.push_back({vZentovAiToEngine(a) + lift, vZentovAiToEngine(b) + lift, SEAM_COLOUR});
+            }
+        }
     }
 
     /// The visible face under the point (metres) and the point on it, or an invalid key; through the
@@ -445,9 +688,15 @@ struct vZentovAiModule::Impl
 
 bool vZentovAiModule::CollectStatics(zvGeometry& geometry, zvaiNavMeshGenerationSettings& settings)
 {
+    return CollectStatics(Orvex::Game.GetEntities(), geometry, settings);
+}
+
+bool vZentovAiModule::CollectStatics(const std::vector<OrvBaseEntity_cl*>& entities, zvGeometry& geometry,
+                                     zvaiNavMeshGenerationSettings& settings)
+{
     zvAabb bounds;
     bounds.setEmpty();
-    for (OrvBaseEntity_cl* entity : Orvex::Game.GetEntities())
+    for (OrvBaseEntity_cl* entity : entities)
     {
         if (!isStatic(*entity))
         {
@@ -495,7 +744,7 @@ void vZentovAiCharacter::SetOwner(OrvObject3D_cl* owner)
 
 const char* vZentovAiCharacter::GetStateName(State state)
 {
-    static const char* const names[] = {"idle", "walk", "arrived", "nopath"};
+    static const char* const names[] = {"idle", "walk", "arrived", "nopath", "offmesh"};
     return names[state];
 }
 
@@ -507,6 +756,40 @@ vZentovAiModule* vZentovAiModule::GetInstance()
 vZentovAiModule::vZentovAiModule() : m_impl(std::make_unique<Impl>()) {}
 
 vZentovAiModule::~vZentovAiModule() = default;
+
+void vZentovAiModule::BuildZoneSections()
+{
+    m_impl->buildZoneSections();
+}
+
+std::vector<vZentovAiModule::SectionInfo> vZentovAiModule::GetSections() const
+{
+    std::vector<SectionInfo> out;
+    for (const Impl::Section& s : m_impl->sections)
+    {
+        out.push_back({s.uid, s.instance != nullptr, s.generationMs});
+    }
+    return out;
+}
+
+std::string vZentovAiModule::loadedUids() const
+{
+    std::vector<zvUint32> uids;
+    for (const Impl::Section& s : m_impl->sections)
+    {
+        if (s.instance)
+        {
+            uids.push_back(s.uid);
+        }
+    }
+    std::sort(uids.begin(), uids.end());
+    std::string text;
+    for (zvUint32 uid : uids)
+    {
+        text += (text.empty() ? "" : ",") + std::to_string(uid);
+    }
+    return text.empty() ? "none" : text;
+}
 
 bool vZentovAiModule::LoadNavMeshDeprecated(const char* file, std::vector<zvaiNavMeshInstance*>* createdInstances)
 {
@@ -558,6 +841,12 @@ void vZentovAiModule::SetConnectToPhysicsWorld(bool connect, bool bidirectional)
     physicsWorld->unmarkForWrite();
 }
 
+unsigned vZentovAiModule::GetSectionColour(unsigned uid)
+{
+    static const unsigned colours[] = {0xFFE8A33Cu, 0xFF4FA3E0u, 0xFF6CC36Cu, 0xFFC77DDBu, 0xFFE0D050u, 0xFF50D0C8u};
+    return colours[(uid + 5u) % 6u];
+}
+
 void vZentovAiModule::DebugRender(float displayOffset, bool showConnections)
 {
     Impl& m = *m_impl;
@@ -571,7 +860,43 @@ void vZentovAiModule::DebugRender(float displayOffset, bool showConnections)
     settings.m_labelFaces = false;
     settings.m_labelEdges = false;
     settings.m_labelVertices = false;
-    zvaiNavMeshDebugUtils::showStreamingCollection(&m.display, 0, settings, *m.world->m_streamingCollection);
+    if ((Orvex::Profiling.GetDebugRenderFlags() & VAI_DEBUG_STREAMING_ZONES) == 0)
+    {
+        zvaiNavMeshDebugUtils::showStreamingCollection(&m.display, 0, settings, *m.world->m_streamingCollection);
+        return;
+    }
+    VAiDrawing& drawing = m.display.m_drawing;
+    for (const Impl::Section& s : m.sections)
+    {
+        if (s.instance)
+        {
+            settings.m_faceColor = GetSectionColour(s.uid);
+            zvaiNavMeshDebugUtils::showNavMeshInstance(&m.display, 0, settings, *s.instance);
+        }
+    }
+    for (const std::unique_ptr<VStreamingZone>& zone : VStreamingZones::GetAll())
+    {
+        const zvvVec3& lo = zone->GetBoxMin();
+        const zvvVec3& hi = zone->GetBoxMax();
+        const zvvVec3 corners[4] = {{lo.x, lo.y, hi.z}, {hi.x, lo.y, hi.z}, {hi.x, hi.y, hi.z}, {lo.x, hi.y, hi.z}};
+        const unsigned colour = GetSectionColour(zone->GetUid());
+        for (int k = 0; k < 4; ++k)
+        {
+            drawing.lines.push_back({corners[k], corners[(k + 1) % 4], colour});
+        }
+        // Dark, about the zone's middle, over the section's colour.
+        drawing.labels.push_back({{0.5f * (lo.x + hi.x) - 150.0f, 0.5f * (lo.y + hi.y) + 50.0f, hi.z},
+                                  "zone " + std::to_string(zone->GetUid()),
+                                  LABEL_COLOUR});
+    }
+    // Last, over the outlines that run along them.
+    for (const Impl::Section& s : m.sections)
+    {
+        if (s.instance)
+        {
+            m.drawSeams(*s.instance, displayOffset, drawing);
+        }
+    }
 }
 
 bool vZentovAiModule::ComputeAndDrawPath(IVRenderInterface*, const zvvVec3& start, const zvvVec3& end, float radius,
@@ -608,6 +933,11 @@ void vZentovAiModule::Step(float dt)
     const auto began = std::chrono::steady_clock::now();
     m.display.m_drawing.lines.clear();
     m.display.m_drawing.triangles.clear();
+    m.display.m_drawing.labels.clear();
+    if (m.streaming)
+    {
+        m.stream(OrvEngine::GetCurrentFrame());
+    }
     zvCpuThreadPool* pool = Impl::pool();
     vZentovPhysicsModule* physics = vZentovPhysicsModule::GetInstance();
     zvpWorld* physicsWorld = physics ? physics->GetPhysicsWorld() : nullptr;
@@ -639,7 +969,7 @@ void vZentovAiModule::Step(float dt)
     }
 
     const Counts c = GetCounts();
-    VTrace::AddField("sections", std::to_string(c.sections));
+    VTrace::AddField("sections", m.streaming ? loadedUids() : std::to_string(c.sections));
     VTrace::AddField("faces", std::to_string(c.faces));
     VTrace::AddField("cut", std::to_string(c.cut));
     VTrace::AddField("hidden", std::to_string(c.hidden));

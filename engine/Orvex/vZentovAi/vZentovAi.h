@@ -31,7 +31,8 @@ public:
         STATE_IDLE,    ///< no goal yet
         STATE_WALK,    ///< on its way
         STATE_ARRIVED, ///< within 0.6 m of the goal
-        STATE_NOPATH   ///< no path to the goal
+        STATE_NOPATH,  ///< no path to the goal
+        STATE_OFFMESH  ///< its face's section is not loaded; it waits for it
     };
 
     ~vZentovAiCharacter() override;
@@ -65,9 +66,22 @@ struct VAiDrawing
         zvvVec3 a, b, c;
         unsigned colour;
     };
+    /// Text whose top left is at the point.
+    struct Label
+    {
+        zvvVec3 at;
+        std::string text;
+        unsigned colour;
+    };
     std::vector<Line> lines;
     std::vector<Triangle> triangles;
+    std::vector<Label> labels;
 };
+
+/// Bit of the engine's debug-render flags (Orvex::Profiling) that shows the streaming zones: DebugRender
+/// then draws each zone's outline with its UID, each section's faces in the section's colour and the
+/// connections across the seams.
+constexpr unsigned VAI_DEBUG_STREAMING_ZONES = 0x8000u;
 
 class vZentovAiModule
 {
@@ -87,8 +101,11 @@ public:
     bool LoadNavMeshDeprecated(const char* file, std::vector<zvaiNavMeshInstance*>* createdInstances);
     /// Movable bodies of the physics world cut the mesh and are avoided; bidirectional is refused.
     void SetConnectToPhysicsWorld(bool connect, bool bidirectional);
-    /// Draws the loaded sections the offset (engine units) above the mesh into this frame's drawing.
+    /// Draws the loaded sections the offset (engine units) above the mesh into this frame's drawing, with
+    /// every edge connection when asked; see VAI_DEBUG_STREAMING_ZONES for what the zones add.
     void DebugRender(float displayOffset, bool showConnections);
+    /// The colour (0xAARRGGBB) a section's faces take under VAI_DEBUG_STREAMING_ZONES.
+    static unsigned GetSectionColour(unsigned uid);
     /// A path for a character of the radius and height (engine units) from start to end, drawn the
     /// offset above the mesh in the colour (0xAARRGGBB); searched again only when an end point or the
     /// mesh changed. False, nothing drawn, before any mesh, for a point off it or non-finite.
@@ -100,6 +117,24 @@ public:
     /// the settings (up z, a walker's height, the statics' box grown 1 m). False when there is no static;
     /// a static with a non-finite place, rotation, scaling or box is skipped with a warning.
     static bool CollectStatics(zvGeometry& geometry, zvaiNavMeshGenerationSettings& settings);
+    /// The same of the given entities alone.
+    static bool CollectStatics(const std::vector<OrvBaseEntity_cl*>& entities, zvGeometry& geometry,
+                               zvaiNavMeshGenerationSettings& settings);
+
+    /// A section for each streaming zone of the loaded scene (VStreamingZones), generated from the zone's
+    /// statics within its box, each as a task on the physics module's pool, and joined to its neighbours
+    /// across the seams; each then comes and goes, from Step, by its zone's schedule. A zone without statics
+    /// gets no section (a warning); a failed generation, or no section at all, fails the run. The plug-in
+    /// calls it when a scene has loaded; a scene without zones changes nothing.
+    void BuildZoneSections();
+    struct SectionInfo
+    {
+        unsigned uid;
+        bool loaded;
+        double generationMs; ///< wall clock, never for a trace
+    };
+    /// The generated sections in order of generation.
+    std::vector<SectionInfo> GetSections() const;
 
     /// One frame after the physics step: silhouettes, path searches, walkers. The engine calls it.
     void Step(float dt);
@@ -138,5 +173,8 @@ public:
     struct Impl;
 
 private:
+    /// The loaded sections' UIDs, "1,2,3", or "none".
+    std::string loadedUids() const;
+
     std::unique_ptr<Impl> m_impl;
 };

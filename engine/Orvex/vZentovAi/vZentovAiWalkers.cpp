@@ -56,6 +56,8 @@ struct vZentovAiFollower : public zvaiPathRequestInfoOwner
     /// Steps since its last request.
     int m_sinceRequest = REPLAN_INTERVAL;
     float m_speed = 1.5f; ///< m/s
+    /// No loaded section holds its face: it stands and asks for nothing.
+    bool m_offMesh = false;
 };
 
 vZentovAiWalkers::vZentovAiWalkers(zvaiWorld* world) : zvaiBehavior(world)
@@ -136,8 +138,9 @@ void vZentovAiWalkers::adopt(vZentovAiCharacter* component)
     f->m_speed = component->Speed * TO_KIT;
     f->m_wantsPath = m_hasGoal;
     m_world->updateCharacterFace(*f->m_character);
+    f->m_offMesh = f->m_character->getCurrentNavMeshFace() == ZVAI_INVALID_PACKED_KEY;
     component->m_pCharacter = f->m_character;
-    component->m_eState = vZentovAiCharacter::STATE_IDLE;
+    component->m_eState = f->m_offMesh ? vZentovAiCharacter::STATE_OFFMESH : vZentovAiCharacter::STATE_IDLE;
     m_followers.push_back(f);
 }
 
@@ -154,7 +157,19 @@ void vZentovAiWalkers::setGoal(const zvVector4f& goal)
     {
         f->m_wantsPath = true;
         f->m_sinceRequest = REPLAN_INTERVAL;
-        f->m_component->m_eState = vZentovAiCharacter::STATE_WALK;
+        if (!f->m_offMesh)
+        {
+            f->m_component->m_eState = vZentovAiCharacter::STATE_WALK;
+        }
+    }
+}
+
+void vZentovAiWalkers::replan(vZentovAiFollower& f) const
+{
+    if (f.m_component->m_eState != vZentovAiCharacter::STATE_ARRIVED && m_hasGoal)
+    {
+        f.m_wantsPath = true;
+        f.m_sinceRequest = REPLAN_INTERVAL;
     }
 }
 
@@ -163,11 +178,40 @@ void vZentovAiWalkers::dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModified
     // A cut or restored face may lie on any walker's corridor: every walker still on its way asks again.
     for (vZentovAiFollower* f : m_followers)
     {
-        if (f->m_component->m_eState != vZentovAiCharacter::STATE_ARRIVED && m_hasGoal)
+        replan(*f);
+    }
+}
+
+void vZentovAiWalkers::navMeshInstanceLoadedCallback(zvaiWorld*, const zvaiNavMeshInstance*,
+                                                     const zvaiNavMeshQueryMediator*, const zvaiDirectedGraphInstance*)
+{
+    for (vZentovAiFollower* f : m_followers)
+    {
+        replan(*f);
+    }
+}
+
+void vZentovAiWalkers::navMeshInstanceUnloadedCallback(zvaiWorld*, const zvaiNavMeshInstance* instance,
+                                                       const zvaiDirectedGraphInstance*)
+{
+    const int leaving = instance->getRuntimeId();
+    for (vZentovAiFollower* f : m_followers)
+    {
+        m_world->cancelRequestedPath(f);
+        f->m_pending = false;
+        if (f->m_path)
         {
-            f->m_wantsPath = true;
-            f->m_sinceRequest = REPLAN_INTERVAL;
+            f->m_path->removeReference();
+            f->m_path = nullptr;
         }
+        const zvaiPackedKey face = f->m_character->getCurrentNavMeshFace();
+        if (face != ZVAI_INVALID_PACKED_KEY && int(zvaiGetRuntimeIdFromPacked(face)) == leaving)
+        {
+            f->m_character->setCurrentNavMeshFace(ZVAI_INVALID_PACKED_KEY);
+            f->m_offMesh = true;
+            f->m_component->m_eState = vZentovAiCharacter::STATE_OFFMESH;
+        }
+        replan(*f);
     }
 }
 
@@ -176,7 +220,7 @@ void vZentovAiWalkers::requestPaths()
     for (vZentovAiFollower* f : m_followers)
     {
         ++f->m_sinceRequest;
-        if (!f->m_wantsPath || f->m_pending || (f->m_path && f->m_sinceRequest < REPLAN_INTERVAL))
+        if (!f->m_wantsPath || f->m_pending || f->m_offMesh || (f->m_path && f->m_sinceRequest < REPLAN_INTERVAL))
         {
             continue;
         }
@@ -342,6 +386,13 @@ void vZentovAiWalkers::step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool)
     {
         zvaiCharacter& c = *f->m_character;
         m_world->updateCharacterFace(c);
+        if (f->m_offMesh && c.getCurrentNavMeshFace() != ZVAI_INVALID_PACKED_KEY)
+        {
+            // Its section came back: on its way again.
+            f->m_offMesh = false;
+            f->m_component->m_eState = m_hasGoal ? vZentovAiCharacter::STATE_WALK : vZentovAiCharacter::STATE_IDLE;
+            replan(*f);
+        }
         OrvObject3D_cl* owner = f->m_component->GetOwner();
         owner->SetPosition(vZentovAiToEngine(c.getPosition()));
         const zvVector4f& forward = c.m_forward;

@@ -44,6 +44,14 @@ public:
 
     void navMeshPathRequestProcessedCallback(zvaiNavMeshPathRequestInfo& request) override;
     void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext& context) override;
+    /// Every walker asks again; those off the mesh look for their face at the next step.
+    void navMeshInstanceLoadedCallback(zvaiWorld* world, const zvaiNavMeshInstance* instance,
+                                       const zvaiNavMeshQueryMediator* mediator,
+                                       const zvaiDirectedGraphInstance* graph) override;
+    /// Paths and requests may cross the leaving section: they go, and every walker asks again; a walker
+    /// on its faces is off the mesh until it returns.
+    void navMeshInstanceUnloadedCallback(zvaiWorld* world, const zvaiNavMeshInstance* instance,
+                                         const zvaiDirectedGraphInstance* graph) override;
 
     /// Within this distance (metres) of the goal a walker has arrived.
     static constexpr float ARRIVAL_DISTANCE = 0.6f;
@@ -52,6 +60,8 @@ private:
     void adopt(vZentovAiCharacter* component);
     void drop(vZentovAiCharacter* component);
     void requestPaths();
+    /// The walker asks again at its next step unless it arrived.
+    void replan(vZentovAiFollower& f) const;
 
     std::vector<vZentovAiFollower*> m_followers;
     zvaiAvoidanceProperties* m_properties;

@@ -5,6 +5,7 @@
 #include <Orvex/App/VAppImpl.h>
 #include <Orvex/Engine/OrvEngine.h>
 #include <Orvex/Engine/Orvex.h>
+#include <Orvex/Engine/VStreamingZone.h>
 #include <Orvex/Run/VCatalogue.h>
 #include <Orvex/Run/VScriptedRun.h>
 #include <Orvex/vZentov/vZentovAi.h>
@@ -80,7 +81,7 @@ namespace
         {
             vZentovAiModule* ai = vZentovAiModule::GetInstance();
             ASSERT_NE(ai, nullptr);
-            g_seen.loaded = ai->LoadNavMeshDeprecated(m_mesh.c_str(), &g_seen.instances);
+            g_seen.loaded = !m_mesh.empty() && ai->LoadNavMeshDeprecated(m_mesh.c_str(), &g_seen.instances);
             g_seen.counts = ai->GetCounts();
             g_seen.area = ai->GetVisibleArea();
         }
@@ -319,5 +320,87 @@ TEST_F(EngineAi, ConnectedBodiesCutTheMeshUntilDisconnectedAndABidirectionalConn
         }
         // Disconnected, the bodies' cuts are restored.
         EXPECT_NEAR(areaBefore, areaAfter, 1e-6) << c.bidirectional;
+    }
+}
+
+namespace
+{
+    /// A zone of the UID over the box (engine units) holding the entities.
+    void addZone(unsigned uid, const zvvVec3& lo, const zvvVec3& hi, const std::vector<OrvBaseEntity_cl*>& entities)
+    {
+        if (VStreamingZone* zone = VStreamingZones::Create(uid, lo, hi))
+        {
+            for (OrvBaseEntity_cl* e : entities)
+            {
+                zone->AddEntity(e);
+            }
+            zone->AddScheduleEntry(1, true);
+        }
+    }
+
+    /// Zone 1 holds the room; the second zone is given by the case.
+    void addRoomZone()
+    {
+        buildRoom();
+        addZone(1, {-500, -500, -100}, {500, 500, 300},
+                {Orvex::Game.SearchEntity("Floor"), Orvex::Game.SearchEntity("Wall")});
+    }
+} // namespace
+
+TEST_F(EngineAi, AZoneWithoutStaticsOrWhoseGenerationFailsGetsNoSectionAndAUidTwiceIsRefused)
+{
+    struct Case
+    {
+        const char* scene;
+        std::function<void()> build;
+        bool fails;
+        const char* message;
+        std::size_t sections; ///< generated
+    };
+    const Case cases[] = {
+        {"zvAiZoneEmpty.vscene",
+         []
+         {
+             addRoomZone();
+             addZone(2, {500, -500, -100}, {1500, 500, 300}, {});
+         },
+         false, "zone 2 has no statics", 1},
+        {"zvAiZoneFails.vscene",
+         []
+         {
+             addRoomZone();
+             addZone(2, {500, -500, -100}, {1500, 500, 300}, {addStatic("Flat", 1000, 0, 0, {0, 100, 100})});
+         },
+         true, "Could not generate the section of zone 2: the generation found nothing walkable", 1},
+        {"zvAiZoneTwice.vscene",
+         []
+         {
+             addRoomZone();
+             addZone(1, {500, -500, -100}, {1500, 500, 300}, {addStatic("Box", 1000, 0, 0, {100, 100, 100})});
+         },
+         true, "Zone 1 refused: another zone has its UID", 1},
+        {"zvAiZoneNone.vscene",
+         [] {
+             addZone(1, {-500, -500, -100}, {500, 500, 300}, {});
+         },
+         true, "no zone of the scene gave a nav-mesh section", 0},
+    };
+    for (const Case& c : cases)
+    {
+        VCatalogue::AddScene(c.scene, c.build);
+        std::size_t sections = 99;
+        int loaded = -1;
+        EXPECT_EQ(c.fails, 0 != run(new AiApp(c.scene, "",
+                                              [&](int)
+                                              {
+                                                  sections = vZentovAiModule::GetInstance()->GetSections().size();
+                                                  loaded = g_seen.counts.sections;
+                                              }),
+                                    {"--frames", "2"}))
+            << c.scene;
+        EXPECT_TRUE(said(c.message)) << c.scene << ": " << m_stderr;
+        EXPECT_EQ(c.sections, sections) << c.scene;
+        // The other zones go on: their sections load by their schedule.
+        EXPECT_EQ(int(c.sections), loaded) << c.scene;
     }
 }

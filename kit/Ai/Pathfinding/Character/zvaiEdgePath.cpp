@@ -28,7 +28,8 @@ namespace
         {
             return ZVAI_INVALID_PACKED_KEY;
         }
-        return edge.isExternal() ? key : zvaiGetPackedKey(section, int(key));
+        // The cutter links its pieces within a section by packed keys of that section: only the index counts.
+        return edge.isExternal() ? key : zvaiGetPackedKey(section, int(key & (ZVAI_MAX_NUM_EDGES - 1)));
     }
 
     zvVector4f perpendicular(const zvVector4f& v, const zvVector4f& up)

@@ -1,0 +1,113 @@
+#pragma once
+
+// What the Navora scene tests read off a loaded scene: the statics' boxes as
+// the generation sees them from above, the walkable area they make, and the
+// visible faces of a nav-mesh section.
+
+#include <Orvex/Engine/Orvex.h>
+#include <Orvex/vZentov/vZentovPhysics.h>
+
+#include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace zvNavoraTest
+{
+    /// A static's box from above: x, y extents (engine units) and top height.
+    struct Box
+    {
+        std::string key;
+        float x0, x1, y0, y1, top;
+        double topArea; ///< m^2, the top face's own area (sloped for a ramp)
+    };
+
+    /// Every static's box among the entities: the model's box times scaling, rotated.
+    inline std::vector<Box> staticBoxes(const std::vector<OrvBaseEntity_cl*>& entities)
+    {
+        std::vector<Box> boxes;
+        for (OrvBaseEntity_cl* e : entities)
+        {
+            const vZentovRigidBody* body = e->GetComponentOfType<vZentovRigidBody>();
+            if (!e->GetMesh() || !body || body->Motion_Type != vZentovRigidBody::MOTION_FIXED)
+            {
+                continue;
+            }
+            const zvvVec3 h = body->GetResolvedHalfExtents();
+            const zvvMat3 m = e->GetRotationMatrix();
+            const zvvVec3 p = e->GetPosition();
+            Box b = {e->GetEntityKey(), 1e30f, -1e30f, 1e30f, -1e30f, -1e30f, 4.0 * h.x * h.y * 1e-4};
+            for (int corner = 0; corner < 8; ++corner)
+            {
+                const zvvVec3 local = {(corner & 1) ? h.x : -h.x, (corner & 2) ? h.y : -h.y, (corner & 4) ? h.z : -h.z};
+                const zvvVec3 w = p + m * local;
+                b.x0 = std::min(b.x0, w.x);
+                b.x1 = std::max(b.x1, w.x);
+                b.y0 = std::min(b.y0, w.y);
+                b.y1 = std::max(b.y1, w.y);
+                b.top = std::max(b.top, w.z);
+            }
+            boxes.push_back(b);
+        }
+        return boxes;
+    }
+
+    /// The walkable area the boxes make: every top, less the footprints of the boxes standing on the floor
+    /// (the box whose key ends in "Floor").
+    inline double expectedArea(const std::vector<Box>& boxes)
+    {
+        const auto isFloor = [](const Box& b)
+        { return b.key.size() >= 5 && b.key.compare(b.key.size() - 5, 5, "Floor") == 0; };
+        const auto floor = std::find_if(boxes.begin(), boxes.end(), isFloor);
+        EXPECT_NE(floor, boxes.end()) << "no floor";
+        double area = 0.0;
+        for (const Box& b : boxes)
+        {
+            area += b.topArea;
+            if (floor != boxes.end() && &b != &*floor && b.x0 >= floor->x0 && b.x1 <= floor->x1 && b.y0 >= floor->y0 &&
+                b.y1 <= floor->y1)
+            {
+                area -= double(b.x1 - b.x0) * double(b.y1 - b.y0) * 1e-4;
+            }
+        }
+        return area;
+    }
+
+    /// Every visible face as its sorted corner list (mm) with its edge count, sorted: what a walker can walk.
+    inline std::vector<std::string> visibleFaces(const zvaiNavMeshInstance& instance)
+    {
+        std::vector<std::string> faces;
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            {
+                continue;
+            }
+            const zvaiNavMesh::Face& face = instance.getFace(f);
+            std::vector<std::string> corners;
+            for (int k = 0; k < face.m_numEdges; ++k)
+            {
+                zvVector4f a;
+                instance.getVertexPositionWorld(instance.getEdge(face.m_startEdgeIndex + k).m_a, a);
+                char text[64];
+                std::snprintf(text, sizeof(text), "(%.0f,%.0f,%.0f)", double(a.getComponent<0>() * 1000.0f),
+                              double(a.getComponent<1>() * 1000.0f), double(a.getComponent<2>() * 1000.0f));
+                corners.push_back(text);
+            }
+            std::sort(corners.begin(), corners.end());
+            std::string text = std::to_string(face.m_numEdges) + ":";
+            for (const std::string& c : corners)
+            {
+                text += c;
+            }
+            faces.push_back(text);
+        }
+        std::sort(faces.begin(), faces.end());
+        return faces;
+    }
+} // namespace zvNavoraTest
