@@ -46,6 +46,7 @@ namespace
 
     using zvNavoraTest::expectedArea;
     using zvNavoraTest::staticBoxes;
+    using zvNavoraTest::visibleFaces;
 
     const zvaiStreamingCollection& collection()
     {
@@ -339,7 +340,7 @@ TEST_F(NavoraStreaming, TheSectionsAreTheSameBytesAtOneTwoFourAndEightThreads)
 TEST_F(NavoraStreaming, BoxesOnTheSeamOfZonesThreeAndFourCutBothAndZoneFourLeavesAndReturnsCleanly)
 {
     // Two boxes across the 3-4 seam (x = 0), dropped at rest once zone 3 is in and before zone 4 comes.
-    std::vector<double> neverFour, withoutFour;
+    std::vector<std::vector<std::string>> neverFour, withoutFour;
     int cut3 = -1, cut4 = -1, cut4Again = -1;
     double joined = -1.0, rejoined = -1.0;
     bool validEveryFrame = true;
@@ -359,12 +360,12 @@ TEST_F(NavoraStreaming, BoxesOnTheSeamOfZonesThreeAndFourCutBothAndZoneFourLeave
                                           }
                                           const auto sections123 = [&]
                                           {
-                                              std::vector<double> areas;
+                                              std::vector<std::vector<std::string>> faces;
                                               for (unsigned uid = 1; uid <= 3; ++uid)
                                               {
-                                                  areas.push_back(visibleArea(*section(uid)));
+                                                  faces.push_back(visibleFaces(*section(uid)));
                                               }
-                                              return areas;
+                                              return faces;
                                           };
                                           if (frame == 85)
                                           {
@@ -391,11 +392,12 @@ TEST_F(NavoraStreaming, BoxesOnTheSeamOfZonesThreeAndFourCutBothAndZoneFourLeave
         << m_stderr;
     EXPECT_GT(cut3, 0);
     EXPECT_GT(cut4, 0);
-    // Without zone 4 the others walk as before it came, their own cuts included.
+    // Without zone 4 the others have the faces they had before it came, their own cuts included: no
+    // corner it left on their seams.
     ASSERT_EQ(3u, withoutFour.size());
     for (std::size_t i = 0; i < neverFour.size(); ++i)
     {
-        EXPECT_NEAR(neverFour[i], withoutFour[i], 1e-4) << "zone " << i + 1;
+        EXPECT_TRUE(neverFour[i] == withoutFour[i]) << "zone " << i + 1;
     }
     EXPECT_TRUE(validEveryFrame);
     EXPECT_EQ(std::string::npos, m_stderr.find("Assert")) << m_stderr;

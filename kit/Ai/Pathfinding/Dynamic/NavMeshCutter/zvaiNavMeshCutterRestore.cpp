@@ -251,6 +251,9 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
     }
     MeshInfo& info = m_meshInfos[runtimeId];
 
+    // Neighbours' faces cut along the seam to meet this section's edges: cut again once it is gone, so that
+    // they lose the corners its edges put on them.
+    zvSetUint32 seamFaces;
     zvArray<zvUint32> faces;
     for (int f = 0; f < info.m_originalNumFaces && f < instance->getNumOriginalFaces(); ++f)
     {
@@ -261,6 +264,7 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             const zvaiNavMesh::Edge& edge = instance->getEdge(e);
             if (edge.hasOpposite() && edge.isExternal() && isCutFace(*collection, edge.m_oppositeFace))
             {
+                seamFaces.insert(getOriginalFaceKey(edge.m_oppositeFace));
                 Helper::clearOpposite(collection->getWritableEdgeByKey(edge.m_oppositeEdge, false));
             }
         }
@@ -276,6 +280,7 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             if (edge.hasOpposite() && edge.isExternal() && isCutFace(*collection, edge.m_oppositeFace))
             {
                 clearanceFaces.insert(getOriginalFaceKey(edge.m_oppositeFace));
+                seamFaces.insert(getOriginalFaceKey(edge.m_oppositeFace));
                 // Its piece would keep a link into faces that are about to go.
                 Helper::clearOpposite(collection->getWritableEdgeByKey(edge.m_oppositeEdge, false));
             }
@@ -321,5 +326,22 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             }
         }
     }
+    zvArray<zvUint32> seamKeys;
+    for (int i = 0; i < seamFaces.getCapacity(); ++i)
+    {
+        if (seamFaces.isSlotUsed(i))
+        {
+            seamKeys.pushBack(seamFaces.m_elem[i]);
+        }
+    }
+    // Sorted, as above. They are cut (hidden), so they go to the queue directly: the next cut restores them
+    // and cuts them again against what is still loaded.
+    std::sort(seamKeys.begin(), seamKeys.end());
+    for (int i = 0; i < seamKeys.getSize(); ++i)
+    {
+        m_forceRecutFaceKeys.pushBack(seamKeys[i]);
+    }
+    seamKeys.clearAndDeallocate();
+    seamFaces.clearAndDeallocate();
     info.init(ZV_NULL);
 }
