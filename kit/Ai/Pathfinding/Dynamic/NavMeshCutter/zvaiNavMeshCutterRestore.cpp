@@ -26,6 +26,24 @@ namespace
         return false;
     }
 
+    /// Appends the set's keys in increasing order, so that the list does not depend on the set's slot order,
+    /// and empties the set.
+    void appendSorted(zvSetUint32& keys, zvArray<zvUint32>& out)
+    {
+        zvArray<zvUint32> sorted;
+        for (int i = 0; i < keys.getCapacity(); ++i)
+        {
+            if (keys.isSlotUsed(i))
+            {
+                sorted.pushBack(keys.m_elem[i]);
+            }
+        }
+        std::sort(sorted.begin(), sorted.end());
+        out.append(sorted.begin(), sorted.getSize());
+        sorted.clearAndDeallocate();
+        keys.clearAndDeallocate();
+    }
+
     /// Whether the face named by a global key is a piece.
     bool isCutFace(const zvaiStreamingCollection& collection, zvaiPackedKey faceKey)
     {
@@ -286,22 +304,7 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             }
         }
     }
-    zvArray<zvUint32> clearanceKeys;
-    for (int i = 0; i < clearanceFaces.getCapacity(); ++i)
-    {
-        if (clearanceFaces.isSlotUsed(i))
-        {
-            clearanceKeys.pushBack(clearanceFaces.m_elem[i]);
-        }
-    }
-    // Sorted, so that the list does not depend on the set's slot order.
-    std::sort(clearanceKeys.begin(), clearanceKeys.end());
-    for (int i = 0; i < clearanceKeys.getSize(); ++i)
-    {
-        m_forceClearanceCalcFaceKeys.pushBack(clearanceKeys[i]);
-    }
-    clearanceKeys.clearAndDeallocate();
-    clearanceFaces.clearAndDeallocate();
+    appendSorted(clearanceFaces, m_forceClearanceCalcFaceKeys);
 
     zvaiGraphUtils::removeEdgesToSection(*collection, runtimeId);
     zvaiUserEdgeUtils::RemoveParameters params;
@@ -326,22 +329,8 @@ void zvaiNavMeshCutter::removeSection(int runtimeId, bool validate)
             }
         }
     }
-    zvArray<zvUint32> seamKeys;
-    for (int i = 0; i < seamFaces.getCapacity(); ++i)
-    {
-        if (seamFaces.isSlotUsed(i))
-        {
-            seamKeys.pushBack(seamFaces.m_elem[i]);
-        }
-    }
-    // Sorted, as above. They are cut (hidden), so they go to the queue directly: the next cut restores them
-    // and cuts them again against what is still loaded.
-    std::sort(seamKeys.begin(), seamKeys.end());
-    for (int i = 0; i < seamKeys.getSize(); ++i)
-    {
-        m_forceRecutFaceKeys.pushBack(seamKeys[i]);
-    }
-    seamKeys.clearAndDeallocate();
-    seamFaces.clearAndDeallocate();
+    // The seam faces are cut (hidden), so they go to the queue directly: the next cut restores them and cuts them
+    // again against what is still loaded.
+    appendSorted(seamFaces, m_forceRecutFaceKeys);
     info.init(ZV_NULL);
 }
