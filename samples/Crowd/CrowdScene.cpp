@@ -4,12 +4,11 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
 #include <Ai/Pathfinding/Character/Behavior/zvaiBehavior.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
-#include <Ai/Pathfinding/Character/zvaiEdgePathSteeringUtil.h>
+#include <Ai/Pathfinding/Character/Utilities/zvaiEdgePathFollowUtil.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiStaticTreeNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Graph/zvaiDirectedGraphExplicitCost.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
-#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
@@ -131,14 +130,8 @@ namespace zvCrowd
                 f.m_pending = true;
                 f.m_requestStep = m_step;
                 f.m_requestLeg = f.m_leg;
-                zvaiPathfindingUtil::FindPathInput* input = zvaiCharacterUtil::createPathfindingInputSingleGoal(
+                zvaiPathfindingUtil::FindPathInput* input = zvaiEdgePathFollowUtil::createRequestInput(
                     *m_world, *f.m_character, f.m_leg == 0 ? f.m_waypoint : f.m_goal);
-                zvaiCharacterUtil::setupPathRequestInput(*m_world, *f.m_character, *input, zvVector4f(2, 2, 2, 2),
-                                                         1.0f);
-                // The edge path needs the edges alone. Smoothed points would overflow the world's
-                // point buffer on any path of more than about 30 edges, and a result that does not
-                // fit comes back truncated, which leaves the edge path without its goal.
-                input->m_searchParameters.m_outputPathFlags = 0;
                 m_world->requestPath(&f, input, 0);
                 input->removeReference();
             }
@@ -154,10 +147,10 @@ namespace zvCrowd
                 f->m_wantsPath = true;
                 return;
             }
-            const zvaiAstarOutputParameters& result = request.m_output->m_outputParameters;
-            const bool found = result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
-                               result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
-            if (!found || (request.m_output->m_visitedEdges.isEmpty() && result.m_goalIndex < 0))
+            zvaiEdgePath* path =
+                zvaiEdgePathFollowUtil::createEdgePath(*m_world, request, m_settings.m_radius,
+                                                       m_settings.m_leftTurnRadius, m_settings.m_rightTurnRadius, s_up);
+            if (!path)
             {
                 f->m_wantsPath = true;
                 return;
@@ -165,10 +158,6 @@ namespace zvCrowd
             // A request made while this one was out is answered by this path; the next replan
             // asks again only if the character leaves this corridor.
             f->m_wantsPath = false;
-            zvaiEdgePath* path = new zvaiEdgePath();
-            zvaiSectionAccessor accessor(*m_world->m_streamingCollection);
-            path->init(*request.m_input, *request.m_output, m_settings.m_radius, m_settings.m_leftTurnRadius,
-                       m_settings.m_rightTurnRadius, s_up, accessor, m_world->m_cutter);
             if (f->m_path)
                 f->m_path->removeReference();
             f->m_path = path;
@@ -183,22 +172,12 @@ namespace zvCrowd
         int calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, int outputsBufferSize) override
         {
             const int n = zvMin2(int(m_followers.size()), outputsBufferSize);
-            const zvaiStreamingCollection& collection = *m_world->m_streamingCollection;
             for (int i = 0; i < n; ++i)
             {
                 Follower& f = m_followers[size_t(i)];
                 const zvaiCharacter& c = *f.m_character;
                 zvaiLocalSteeringInput& input = outputs[i];
-                input = zvaiLocalSteeringInput(&c);
-                input.m_currentPosition = c.getPosition();
-                input.m_currentVelocity = c.getLinearVelocity();
-                input.m_currentUp = c.getUp();
-                input.m_currentForward = c.m_forward;
-                input.m_applyKinematicConstraints = true;
-                input.m_applyAvoidanceSteering = true;
-                input.m_enableLocalSteering = true;
-                input.m_desiredVelocity.setZero();
-                input.m_distToLocalGoal = 0.0f;
+                zvaiEdgePathFollowUtil::initSteeringInput(c, input);
 
                 zvVector4f toGoal;
                 toGoal.setSub(f.m_goal, c.getPosition());
@@ -208,39 +187,9 @@ namespace zvCrowd
                     f.m_arrived = true;
                 if (f.m_arrived || f.m_path == ZV_NULL)
                     continue;
-
-                // Others push a character out of its corridor, one face wide on this mesh; steering on
-                // from the last corridor face would walk it back there, against the crowd. Keep going
-                // from that face and ask for a path from where it stands.
-                const zvaiEdgePath::TraversalState before = f.m_state;
-                if (!f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), true, 0.1f,
-                                                    collection, m_world->m_cutter))
-                {
+                if (zvaiEdgePathFollowUtil::steer(*m_world, *f.m_path, f.m_state, c, goalDistance,
+                                                  m_settings.m_desiredSpeed, m_settings.m_goalDeceleration, input))
                     f.m_wantsPath = true;
-                    f.m_state = before;
-                    f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false, 0.1f,
-                                                   collection, m_world->m_cutter);
-                }
-                zvVector4f direction, sideNormal, corner, plane;
-                const int result = zvaiEdgePathSteeringUtil::calcLocalGoal(
-                    *f.m_path, f.m_state, c.getPosition(), -1, &collection, direction, sideNormal, corner, plane);
-                const zvReal length = direction.length<3>().getReal();
-                if (result == zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END && length < 1.0f)
-                {
-                    // A truncated corridor ends here: ask for the rest.
-                    f.m_wantsPath = true;
-                }
-                if ((result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_FOUND &&
-                     result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END) ||
-                    length <= 0.0f)
-                {
-                    continue;
-                }
-                bool limited;
-                const zvReal speed = zvaiEdgePathSteeringUtil::calcReachableSpeed(
-                    goalDistance, m_settings.m_desiredSpeed, 0.0f, m_settings.m_goalDeceleration, limited);
-                input.m_desiredVelocity.setMul(direction, zvSimdReal(speed / length));
-                input.m_distToLocalGoal = length;
             }
             return n;
         }

@@ -8,11 +8,11 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
+#include <Ai/Pathfinding/Character/Utilities/zvaiEdgePathFollowUtil.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
 #include <Ai/Pathfinding/Character/zvaiEdgePath.h>
-#include <Ai/Pathfinding/Character/zvaiEdgePathSteeringUtil.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
-#include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
@@ -228,10 +228,7 @@ void vZentovAiWalkers::requestPaths()
         f->m_pending = true;
         f->m_sinceRequest = 0;
         zvaiPathfindingUtil::FindPathInput* input =
-            zvaiCharacterUtil::createPathfindingInputSingleGoal(*m_world, *f->m_character, m_goal);
-        zvaiCharacterUtil::setupPathRequestInput(*m_world, *f->m_character, *input, zvVector4f(2, 2, 2, 2), 1.0f);
-        // The edge path needs the edges alone.
-        input->m_searchParameters.m_outputPathFlags = 0;
+            zvaiEdgePathFollowUtil::createRequestInput(*m_world, *f->m_character, m_goal);
         m_world->requestPath(f, input, 0);
         ++f->m_component->m_iPathRequests;
         input->removeReference();
@@ -242,18 +239,14 @@ void vZentovAiWalkers::navMeshPathRequestProcessedCallback(zvaiNavMeshPathReques
 {
     vZentovAiFollower* f = static_cast<vZentovAiFollower*>(request.m_owner);
     f->m_pending = false;
-    const zvaiAstarOutputParameters& result = request.m_output->m_outputParameters;
-    const bool found = result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED ||
-                       result.m_status == zvaiAstarOutputParameters::SEARCH_SUCCEEDED_BUT_RESULTS_TRUNCATED;
-    if (!found || (request.m_output->m_visitedEdges.isEmpty() && result.m_goalIndex < 0))
+    const zvReal radius = f->m_character->getRadius();
+    zvaiEdgePath* path =
+        zvaiEdgePathFollowUtil::createEdgePath(*m_world, request, radius, radius, radius, m_world->m_up);
+    if (!path)
     {
         f->m_component->m_eState = vZentovAiCharacter::STATE_NOPATH;
         return;
     }
-    zvaiEdgePath* path = new zvaiEdgePath();
-    zvaiSectionAccessor accessor(*m_world->m_streamingCollection);
-    const zvReal radius = f->m_character->getRadius();
-    path->init(*request.m_input, *request.m_output, radius, radius, radius, m_world->m_up, accessor, m_world->m_cutter);
     if (f->m_path)
     {
         f->m_path->removeReference();
@@ -269,22 +262,12 @@ void vZentovAiWalkers::navMeshPathRequestProcessedCallback(zvaiNavMeshPathReques
 int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, int outputsBufferSize)
 {
     const int n = zvMin2(int(m_followers.size()), outputsBufferSize);
-    const zvaiStreamingCollection& collection = *m_world->m_streamingCollection;
     for (int i = 0; i < n; ++i)
     {
         vZentovAiFollower& f = *m_followers[size_t(i)];
         const zvaiCharacter& c = *f.m_character;
         zvaiLocalSteeringInput& input = outputs[i];
-        input = zvaiLocalSteeringInput(&c);
-        input.m_currentPosition = c.getPosition();
-        input.m_currentVelocity = c.getLinearVelocity();
-        input.m_currentUp = c.getUp();
-        input.m_currentForward = c.m_forward;
-        input.m_applyKinematicConstraints = true;
-        input.m_applyAvoidanceSteering = true;
-        input.m_enableLocalSteering = true;
-        input.m_desiredVelocity.setZero();
-        input.m_distToLocalGoal = 0.0f;
+        zvaiEdgePathFollowUtil::initSteeringInput(c, input);
         if (!m_hasGoal || f.m_path == ZV_NULL)
         {
             continue;
@@ -301,35 +284,11 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
         {
             continue;
         }
-        const zvaiEdgePath::TraversalState before = f.m_state;
-        if (!f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), true, 0.1f,
-                                            collection, m_world->m_cutter))
-        {
-            // Pushed out of its corridor: keep going from the last face and ask again from where it stands.
-            f.m_wantsPath = true;
-            f.m_state = before;
-            f.m_path->updateTraversalState(f.m_state, c.getPosition(), c.getCurrentNavMeshFace(), false, 0.1f,
-                                           collection, m_world->m_cutter);
-        }
-        zvVector4f direction, sideNormal, corner, plane;
-        const int result = zvaiEdgePathSteeringUtil::calcLocalGoal(*f.m_path, f.m_state, c.getPosition(), -1,
-                                                                   &collection, direction, sideNormal, corner, plane);
-        const zvReal length = direction.length<3>().getReal();
-        if (result == zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END && length < 1.0f)
+        if (zvaiEdgePathFollowUtil::steer(*m_world, *f.m_path, f.m_state, c, goalDistance, f.m_speed, GOAL_DECELERATION,
+                                          input))
         {
             f.m_wantsPath = true;
         }
-        if ((result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_FOUND &&
-             result != zvaiEdgePathSteeringUtil::LOCAL_GOAL_OPEN_END) ||
-            length <= 0.0f)
-        {
-            continue;
-        }
-        bool limited;
-        const zvReal speed =
-            zvaiEdgePathSteeringUtil::calcReachableSpeed(goalDistance, f.m_speed, 0.0f, GOAL_DECELERATION, limited);
-        input.m_desiredVelocity.setMul(direction, zvSimdReal(speed / length));
-        input.m_distToLocalGoal = length;
     }
     return n;
 }
