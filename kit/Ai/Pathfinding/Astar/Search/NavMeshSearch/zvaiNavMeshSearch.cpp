@@ -75,6 +75,44 @@ namespace
         tOut = t;
     }
 
+    /// World positions of the few vertices one expansion reads more than once: the incoming edge's
+    /// two ends (the landing edge's, when both lie in one instance) and the far end of the neighbour
+    /// edge read last, which the next edge of the face's loop starts from.
+    struct ExpansionVertices
+    {
+        ZV_FORCE_INLINE void point(const zvaiNavMeshInstance* instance, int v, zvVector4f& out)
+        {
+            if (instance == m_instance)
+            {
+                for (int i = 0; i < 3; ++i)
+                {
+                    if (m_index[i] == v)
+                    {
+                        out = m_position[i];
+                        return;
+                    }
+                }
+            }
+            instance->getVertexPositionWorld(v, out);
+        }
+        /// a and b: the edge's ends; the far end is kept for the next edge.
+        ZV_FORCE_INLINE void edgePoints(const zvaiNavMeshInstance* instance, const zvaiNavMesh::Edge& edge,
+                                        zvVector4f& a, zvVector4f& b)
+        {
+            point(instance, edge.m_a, a);
+            point(instance, edge.m_b, b);
+            if (instance == m_instance)
+            {
+                m_index[2] = edge.m_b;
+                m_position[2] = b;
+            }
+        }
+
+        const zvaiNavMeshInstance* m_instance = ZV_NULL;
+        int m_index[3] = {-1, -1, -1};
+        zvVector4f m_position[3];
+    };
+
     zvReal segmentDistance(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& q0, const zvVector4f& q1)
     {
         zvVector4f d1;
@@ -235,6 +273,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     const zvReal gCost = current ? current->m_gCost : ZV_REAL_MAX;
     const bool fromStart = zvaiIsStartNodeKey(key);
     zvaiSectionAccessor accessor(g.m_streamingInfo);
+    ExpansionVertices vertices;
 
     // The node being expanded: where it lies, which face it enters and by which edge.
     zvVector4f currentPosition;
@@ -265,6 +304,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         }
         const zvaiNavMesh::EdgeData* data;
         const zvaiNavMesh::Edge& edge = accessor.getEdgePointsWorldByKey(key, g.m_incomingA, g.m_incomingB, data);
+        vertices.m_instance = accessor.getInstance();
+        vertices.m_index[0] = edge.m_a;
+        vertices.m_index[1] = edge.m_b;
+        vertices.m_position[0] = g.m_incomingA;
+        vertices.m_position[1] = g.m_incomingB;
         g.m_cachedIncomingEdge = edge;
         g.m_cachedIncomingEdge.m_oppositeEdge = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
         g.m_cachedIncomingEdge.m_oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
@@ -297,6 +341,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     {
         m_state.closeNode(key);
         return key;
+    }
+    if (vertices.m_instance != faceInstance)
+    {
+        vertices = ExpansionVertices();
+        vertices.m_instance = faceInstance;
     }
     const int faceIndex = int(zvaiGetIndexFromPacked(faceKey));
     const zvaiNavMesh::Face& face = faceInstance->getFace(faceIndex);
@@ -384,7 +433,14 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             {
                 continue;
             }
-            outgoing = &accessor.getEdgePointsWorldByKey(nb, g.m_outgoingA, g.m_outgoingB, outgoingData);
+            // The way back is never taken: it is skipped before it is read, and left out of the caches.
+            if (nb == landingKey)
+            {
+                g.m_cachedOutgoingEdgeKey = ZVAI_INVALID_PACKED_KEY;
+                continue;
+            }
+            outgoing = &accessor.getEdgeAndDataByKey(nb, outgoingData);
+            vertices.edgePoints(accessor.getInstance(), *outgoing, g.m_outgoingA, g.m_outgoingB);
             if (!outgoing->hasOpposite() || outgoing->isBlocked())
             {
                 continue;
