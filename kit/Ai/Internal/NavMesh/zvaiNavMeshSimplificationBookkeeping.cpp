@@ -95,7 +95,12 @@ zvResult zvaiNavMeshSimplificationUtils::validateSegments(const zvaiNavMesh& mes
         ZV_ASSERT(0x1A3C5E82, totalNavMeshBoundaryEdges == totalBoundaryEdges,
                   "totalNavMeshBoundaryEdges == totalBoundaryEdges");
     }
-    int totalNavMeshSharedEdges = 0;
+    // Which partition holds each face: an edge is shared when its opposite face lies in another one.
+    zvArray<int> partitionOfFace;
+    if (!zvaiSimplification::setSizeAndFill(partitionOfFace, mesh.getNumFaces(), -1))
+    {
+        return ZV_FAILURE;
+    }
     int first = 0;
     for (int p = 0; p < facesPerPartition.getSize(); ++p)
     {
@@ -104,24 +109,36 @@ zvResult zvaiNavMeshSimplificationUtils::validateSegments(const zvaiNavMesh& mes
         {
             return ZV_FAILURE;
         }
-        const int* faces = partitionFaces.begin() + first;
-        first += n;
-        for (int i = 0; i < n; ++i)
+        for (int i = first; i < first + n; ++i)
         {
-            if (faces[i] < 0 || faces[i] >= mesh.getNumFaces())
+            if (partitionFaces[i] < 0 || partitionFaces[i] >= mesh.getNumFaces())
             {
                 return ZV_FAILURE;
             }
-            const Face& face = mesh.getFace(faces[i]);
+            partitionOfFace[partitionFaces[i]] = p;
+        }
+        first += n;
+    }
+    int totalNavMeshSharedEdges = 0;
+    first = 0;
+    for (int p = 0; p < facesPerPartition.getSize(); ++p)
+    {
+        const int n = facesPerPartition[p];
+        for (int i = first; i < first + n; ++i)
+        {
+            const Face& face = mesh.getFace(partitionFaces[i]);
             for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
             {
                 const Edge& edge = mesh.getEdge(e);
-                if (edge.hasOpposite() && std::find(faces, faces + n, edge.getOppositeFaceIndex()) == faces + n)
+                const int opposite = edge.hasOpposite() ? int(edge.getOppositeFaceIndex()) : -1;
+                if (edge.hasOpposite() &&
+                    (opposite < 0 || opposite >= partitionOfFace.getSize() || partitionOfFace[opposite] != p))
                 {
                     totalNavMeshSharedEdges++;
                 }
             }
         }
+        first += n;
     }
     ZV_ASSERT(0x1A3C5E83, totalNavMeshSharedEdges == totalSharedEdges, "totalNavMeshSharedEdges == totalSharedEdges");
     return ZV_SUCCESS;
