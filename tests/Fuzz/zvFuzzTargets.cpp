@@ -19,6 +19,7 @@
     X(typeTree)                                                                                                        \
     X(streams) X(stringMap) X(worldCinfo) X(physicsData) X(savedContacts) X(xmlStreamParser) X(xmlDom) X(navMesh)      \
         X(displayGeometries) X(VdbClientCommands) X(binaryTagfile) X(meshBuffers) X(navMeshQueries) X(xmlTagfile) X(VdbViewerStream) X(userEdges) X(sceneData) X(packfile) X(directedGraph) X(bvCompressedMesh) X(frontDoor) X(tgaImage) X(environmentString) X(navMeshFile) X(navMeshCutter) X(VdbObjectPacket) X(loadedConstraints) X(navVolume) X(loadedWorldObjects) X(cutResults) X(aiObjectFiles) X(planarObjects) X(navMeshGeneration) X(splitGenerationFiles) X(traversalAnnotations) \
+    X(simplificationSnapshot)                                                                                          \
     X(runScripts)
 
 #define ZV_FUZZ_DECLARE(NAME) extern const zvFuzz::Target zvFuzzTarget_##NAME;
