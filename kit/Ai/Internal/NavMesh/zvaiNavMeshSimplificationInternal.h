@@ -40,4 +40,15 @@ namespace zvaiSimplification
         }
         return true;
     }
+
+    /// A count of points from a product of loaded settings, truncated toward zero: a negative or
+    /// not-a-number product gives 0, one too large for any array gives -1.
+    ZV_FORCE_INLINE int countFromProduct(double product)
+    {
+        if (!(product >= 1.0))
+        {
+            return 0;
+        }
+        return product < double(1 << 27) ? int(product) : -1;
+    }
 } // namespace zvaiSimplification

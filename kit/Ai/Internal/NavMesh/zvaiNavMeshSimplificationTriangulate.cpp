@@ -432,7 +432,7 @@ zvResult zvaiNavMeshSimplificationUtils::triangulatePartition(
         }
         added = true;
     }
-    const int requested = int(zvReal(insideTriangles) * settings.m_vertexFraction);
+    const int requested = zvaiSimplification::countFromProduct(double(insideTriangles) * settings.m_vertexFraction);
     if (requested != 0 || settings.m_vertexSelectionMethod == ExtraVertexSettings::PROPORTIONAL_TO_AREA)
     {
         if (addExtraVertices(faceSlice, normal, mesh, *tri, settings, insideTriangles, vertices).isFailure())
@@ -649,7 +649,7 @@ zvResult zvaiNavMeshSimplificationUtils::selectExtraVertices(const ExtraVertexSe
     int count = 0;
     if (settings.m_vertexSelectionMethod == ExtraVertexSettings::PROPORTIONAL_TO_AREA)
     {
-        count = int(settings.m_areaFraction * total);
+        count = zvaiSimplification::countFromProduct(double(settings.m_areaFraction * total));
     }
     else if (settings.m_vertexSelectionMethod == ExtraVertexSettings::PROPORTIONAL_TO_VERTICES)
     {
@@ -657,18 +657,18 @@ zvResult zvaiNavMeshSimplificationUtils::selectExtraVertices(const ExtraVertexSe
         {
             return ZV_SUCCESS;
         }
-        count = int(settings.m_vertexFraction * zvReal(countBasis));
+        count = zvaiSimplification::countFromProduct(double(settings.m_vertexFraction * zvReal(countBasis)));
     }
     else
     {
         ZV_ASSERT(0x2E71B5C3, false,
                   "Invalid value for zvaiNavMeshSimplificationUtils::ExtraVertexSettings::m_vertexSelectionMethod");
     }
-    if (count <= 0)
+    if (count == 0)
     {
         return ZV_SUCCESS;
     }
-    if (pointsOut.reserve(pointsOut.getSize() + count).isFailure())
+    if (count < 0 || pointsOut.reserve(pointsOut.getSize() + count).isFailure())
     {
         return ZV_FAILURE;
     }

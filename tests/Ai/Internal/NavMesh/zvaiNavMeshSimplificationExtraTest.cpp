@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -280,7 +281,9 @@ TEST(zvaiNavMeshSimplificationExtraTest, RandomExtraVerticesFollowTheSelectionRu
         int countBasis;
         int expected;
         bool reported;
+        float areaFraction = 0.000125f;
     };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
         {"7999 square units by area", 99.9875f, 0, 0.0f, 0, 0, false},
         {"8001 square units by area", 100.0125f, 0, 0.0f, 0, 1, false},
@@ -288,6 +291,10 @@ TEST(zvaiNavMeshSimplificationExtraTest, RandomExtraVerticesFollowTheSelectionRu
         {"by vertices", 100.0125f, 1, 0.5f, 10, 5, false},
         {"by vertices below the minimum area", 10.0f, 1, 0.5f, 10, 0, false},
         {"an unknown method", 100.0f, 2, 0.5f, 10, 0, true},
+        // Loaded settings are not checked: a negative or not-a-number fraction asks for nothing.
+        {"a negative area fraction", 100.0f, 0, 0.0f, 0, 0, false, -1e9f},
+        {"a not-a-number area fraction", 100.0f, 0, 0.0f, 0, 0, false, nan},
+        {"a negative vertex fraction", 100.0125f, 1, -1e12f, 10, 0, false},
     };
     for (const Case& c : cases)
     {
@@ -296,6 +303,7 @@ TEST(zvaiNavMeshSimplificationExtraTest, RandomExtraVerticesFollowTheSelectionRu
         Utils::ExtraVertexSettings settings;
         settings.m_vertexSelectionMethod = c.method;
         settings.m_vertexFraction = c.vertexFraction;
+        settings.m_areaFraction = c.areaFraction;
         zvArray<zvVector4f> first, second;
         zvTest::MessageCapture capture;
         ASSERT_EQ(ZV_SUCCESS, Utils::selectExtraVertices(settings, first, r.tri, c.countBasis));
