@@ -4,6 +4,16 @@
 // sloped rows, every seam unwelded by up to 10^-4 m; beside Recast's
 // rcBuildRegions on the same floor rasterised at cell size 0.1. Items:
 // triangles. Counters: ms per stage, and ms per 10^4 triangles.
+//
+// The whole driver, simplifyNavMesh with the default settings, on the
+// unsimplified meshes that generation gives for four scenes (a 100 m floor with
+// 100 boxes, stairs and ramps up to decks, a rolling terrain of 10^4 to 10^6
+// triangles, a three-storey building with stairwell holes); beside Recast's
+// rcBuildContours + rcBuildPolyMesh (6 vertices a polygon) +
+// rcBuildPolyMeshDetail on the same scenes, heightfield and regions built first
+// and untimed, cell size 0.1. Items: input faces (the kit), input triangles
+// (Recast). Counters: faces, walkable area projected on the ground and its
+// error against the exact figure, ms per stage timer, ms per 10^4 input faces.
 
 #include <Support/BenchSupport.h>
 
@@ -14,6 +24,9 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationScenes.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Support/Ai/zvaiTestMeshes.h>
 
 #if defined(ZV_BENCH_HAVE_RECAST)
@@ -168,6 +181,183 @@ namespace
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 
+    const float s_characterHeight = 1.75f, s_maxStep = 0.5f;
+
+    /// Scene 0: a 100 m floor, a 1 x 1 x 1.5 m box at the centre of every 10 m cell.
+    /// Scene 1: a 40 m floor with four 8-step stairs and four 1 in 4 ramps up to 1.6 m decks.
+    /// Scene 2: a rolling 100 m terrain of about size triangles.
+    /// Scene 3: three 30 m storeys 3 m apart, the upper two with a 4 x 8 m stairwell hole.
+    /// Returns the exact walkable area projected on the ground.
+    double buildScene(zvGeometry& g, int scene, int size)
+    {
+        using namespace zvaiGenerationScenes;
+        switch (scene)
+        {
+        case 0:
+            addFloor(g, -50, -50, 50, 50, 0);
+            for (int i = 0; i < 10; ++i)
+                for (int j = 0; j < 10; ++j)
+                {
+                    const float cx = -45.0f + 10.0f * float(i), cy = -45.0f + 10.0f * float(j);
+                    addBox(g, cx - 0.5f, cy - 0.5f, 0, cx + 0.5f, cy + 0.5f, 1.5f);
+                }
+            // Every box top gives back its footprint.
+            return 100.0 * 100.0;
+        case 1:
+            addFloor(g, -20, -20, 20, 20, 0);
+            for (int k = 0; k < 4; ++k)
+            {
+                const float x0 = -18.0f + 9.0f * float(k), deck = 1.6f;
+                // Stairs from y = -16 up to a deck at y = -12.8 .. -6.8.
+                for (int s = 0; s < 8; ++s)
+                    addBox(g, x0, -16.0f + 0.4f * float(s), 0, x0 + 3, -15.6f + 0.4f * float(s), 0.2f * float(s + 1));
+                addBox(g, x0, -12.8f, 0, x0 + 6, -6.8f, deck);
+                // A ramp from y = 2 up to a deck at y = 8.4 .. 14.4.
+                addQuad(g, v(x0, 2, 0), v(x0 + 3, 2, 0), v(x0 + 3, 8.4f, deck), v(x0, 8.4f, deck));
+                addBox(g, x0, 8.4f, 0, x0 + 6, 14.4f, deck);
+            }
+            // Treads, ramps and decks cover exactly the floor they stand on.
+            return 40.0 * 40.0;
+        case 2:
+        {
+            const int n = std::max(2, int(std::sqrt(size / 2.0)));
+            const float d = 100.0f / float(n);
+            auto h = [](float x, float y) { return 1.5f * std::sin(0.11f * x) * std::cos(0.07f * y); };
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x0 = d * float(i) - 50, y0 = d * float(j) - 50, x1 = x0 + d, y1 = y0 + d;
+                    addQuad(g, v(x0, y0, h(x0, y0)), v(x1, y0, h(x1, y0)), v(x1, y1, h(x1, y1)), v(x0, y1, h(x0, y1)));
+                }
+            return 100.0 * 100.0;
+        }
+        default:
+            addFloor(g, -15, -15, 15, 15, 0);
+            for (int storey = 1; storey < 3; ++storey)
+            {
+                const float z = 3.0f * float(storey);
+                addFloor(g, -15, -15, 15, -4, z);
+                addFloor(g, -15, 4, 15, 15, z);
+                addFloor(g, -15, -4, -2, 4, z);
+                addFloor(g, 2, -4, 15, 4, z);
+            }
+            return 900.0 + 2.0 * (900.0 - 32.0);
+        }
+    }
+
+    void configure(zvaiNavMeshGenerationSettings& s)
+    {
+        s.m_characterHeight = s_characterHeight;
+        s.m_edgeMatchingParams.m_maxStepHeight = s_maxStep;
+        s.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+        s.m_regionPruningSettings.m_minRegionArea = 0.5f;
+    }
+
+    /// The faces' area projected on the ground plane.
+    double projectedArea(const zvaiNavMesh& mesh)
+    {
+        double area = 0;
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            const zvaiNavMesh::Face& face = mesh.getFace(f);
+            const zvVector4f& a = mesh.getVertex(mesh.getEdge(face.m_startEdgeIndex).m_a);
+            for (int e = face.m_startEdgeIndex + 1; e + 1 < face.endEdgeIndex(); ++e)
+            {
+                const zvVector4f& b = mesh.getVertex(mesh.getEdge(e).m_a);
+                const zvVector4f& c = mesh.getVertex(mesh.getEdge(e).m_b);
+                area += 0.5 * std::fabs(double(b.getComponent<0>() - a.getComponent<0>()) *
+                                            (c.getComponent<1>() - a.getComponent<1>()) -
+                                        double(c.getComponent<0>() - a.getComponent<0>()) *
+                                            (b.getComponent<1>() - a.getComponent<1>()));
+            }
+        }
+        return area;
+    }
+
+    double timerMs(const zvMonitorStream::MultiTimerCommand& t)
+    {
+        return double(t.m_timerCommand.m_time0) / 1000.0;
+    }
+
+    void BM_KitSimplifyNavMesh(benchmark::State& state)
+    {
+        zvBench::init();
+        zvGeometry* g = new zvGeometry;
+        const double exact = buildScene(*g, int(state.range(0)), int(state.range(1)));
+        zvaiNavMeshGenerationSettings settings;
+        configure(settings);
+        settings.m_enableSimplification = false;
+        zvaiNavMesh* input = new zvaiNavMesh;
+        if (zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *g, *input, ZV_NULL) != GENERATION_SUCCESS)
+        {
+            state.SkipWithError("generation failed");
+        }
+        settings.m_enableSimplification = true;
+        // The boundary edge filter asks the scene's triangles, as generation hands them over.
+        zvaiEdgeGeometryRaycaster* raycaster = new zvaiEdgeGeometryRaycaster;
+        raycaster->buildFromGeometry(g, zvArray<const zvaiCarver*>(), zvBitField(g->m_triangles.getSize(), 1));
+        raycaster->configureForGeneration();
+        struct Stage
+        {
+            const char* m_name;
+            zvMonitorStream::MultiTimerCommand zvaiSimplificationTimers::*m_timer;
+            double m_ms;
+        };
+        Stage stages[] = {{"clean_ms", &zvaiSimplificationTimers::m_timer_mergeShared, 0},
+                          {"filter_ms", &zvaiSimplificationTimers::m_timer_edgeFilter, 0},
+                          {"partition_ms", &zvaiSimplificationTimers::m_timer_partition, 0},
+                          {"trace_ms", &zvaiSimplificationTimers::m_timer_trace, 0},
+                          {"segments_ms", &zvaiSimplificationTimers::m_timer_simplifySegments, 0},
+                          {"border_vertices_ms", &zvaiSimplificationTimers::m_timer_addVertices, 0},
+                          {"triangulate_ms", &zvaiSimplificationTimers::m_timer_triangulate, 0},
+                          {"merge_ms", &zvaiSimplificationTimers::m_timer_hertelMehlhorn, 0}};
+        double total = 0;
+        int answer = 2, faces = 0;
+        double area = 0;
+        for (auto _ : state)
+        {
+            zvaiNavMesh mesh, out;
+            mesh.copy(*input);
+            out.setEdgeDataStriding(1, 0);
+            zvaiSimplificationTimers timers;
+            timers.clear();
+            const auto t0 = std::chrono::steady_clock::now();
+            answer = zvaiNavMeshSimplificationUtils::simplifyNavMesh(settings, mesh, out, timers, raycaster, ZV_NULL);
+            const double ms = msSince(t0);
+            state.SetIterationTime(ms / 1000.0);
+            total += ms;
+            for (Stage& stage : stages)
+                stage.m_ms += timerMs(timers.*stage.m_timer);
+            faces = out.getNumFaces();
+            area = projectedArea(out);
+        }
+        if (answer != 2)
+            state.SkipWithError("simplification failed");
+        const double n = double(state.iterations());
+        const double inputFaces = double(input->getNumFaces());
+        state.SetItemsProcessed(state.iterations() * int64_t(inputFaces));
+        state.counters["input_faces"] = inputFaces;
+        state.counters["faces"] = faces;
+        state.counters["area"] = area;
+        state.counters["area_err"] = std::fabs(area - exact) / exact;
+        state.counters["input_area_err"] = std::fabs(projectedArea(*input) - exact) / exact;
+        for (const Stage& stage : stages)
+            state.counters[stage.m_name] = stage.m_ms / n;
+        state.counters["ms_per_1e4_faces"] = total / n / (inputFaces / 1e4);
+        raycaster->removeReference();
+        input->removeReference();
+        g->removeReference();
+    }
+    BENCHMARK(BM_KitSimplifyNavMesh)
+        ->Args({0, 0})
+        ->Args({1, 0})
+        ->Args({2, 10000})
+        ->Args({2, 100000})
+        ->Args({2, 1000000})
+        ->Args({3, 0})
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+
 #if defined(ZV_BENCH_HAVE_RECAST)
     /// The same floor rasterised at 0.1 (Recast is y-up), regions by watershed.
     void BM_RecastBuildRegions(benchmark::State& state)
@@ -211,6 +401,96 @@ namespace
         rcFreeHeightField(hf);
     }
     BENCHMARK(BM_RecastBuildRegions)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+    /// The scene rasterised at 0.1 with the kit's character (Recast is y-up); regions by watershed,
+    /// untimed; then contours with maxError (tenths of a cell), polygons of up to 6 vertices and
+    /// the detail mesh, timed.
+    void BM_RecastContoursToPolyMesh(benchmark::State& state)
+    {
+        zvGeometry* g = new zvGeometry;
+        const double exact = buildScene(*g, int(state.range(0)), int(state.range(1)));
+        std::vector<float> verts;
+        for (const zvVector4f& p : g->m_vertices)
+            verts.insert(verts.end(), {p.getComponent<0>(), p.getComponent<2>(), p.getComponent<1>()});
+        std::vector<int> tris;
+        for (const zvGeometry::Triangle& t : g->m_triangles)
+            tris.insert(tris.end(), {t.m_a, t.m_c, t.m_b});
+        const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
+        float bmin[3], bmax[3];
+        rcCalcBounds(verts.data(), nv, bmin, bmax);
+        const float cs = 0.1f, ch = 0.05f;
+        const int walkableHeight = int(std::ceil(s_characterHeight / ch));
+        const int walkableClimb = int(std::floor(s_maxStep / ch));
+        int w = 0, h = 0;
+        rcCalcGridSize(bmin, bmax, cs, &w, &h);
+        rcContext ctx(false);
+        rcHeightfield* hf = rcAllocHeightfield();
+        rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+        std::vector<unsigned char> areas(size_t(nt), 0);
+        rcMarkWalkableTriangles(&ctx, 60.0f, verts.data(), nv, tris.data(), nt, areas.data());
+        bool ok = rcCreateHeightfield(&ctx, *hf, w, h, bmin, bmax, cs, ch) &&
+                  rcRasterizeTriangles(&ctx, verts.data(), nv, tris.data(), areas.data(), nt, *hf, walkableClimb);
+        if (ok)
+        {
+            rcFilterLowHangingWalkableObstacles(&ctx, walkableClimb, *hf);
+            rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *hf);
+            ok = rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *hf, *chf) &&
+                 rcBuildDistanceField(&ctx, *chf) && rcBuildRegions(&ctx, *chf, 0, 50, 2000);
+        }
+        if (!ok)
+            state.SkipWithError("Recast could not build the regions");
+        const float maxError = float(state.range(2)) / 10.0f * cs;
+        int polys = 0;
+        double area = 0;
+        for (auto _ : state)
+        {
+            rcContourSet* cset = rcAllocContourSet();
+            rcPolyMesh* pmesh = rcAllocPolyMesh();
+            rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+            const bool built = ok && rcBuildContours(&ctx, *chf, maxError, int(12.0f / cs), *cset) &&
+                               rcBuildPolyMesh(&ctx, *cset, 6, *pmesh) &&
+                               rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, 6.0f * cs, ch, *dmesh);
+            if (built)
+            {
+                polys = pmesh->npolys;
+                area = 0;
+                for (int i = 0; i < pmesh->npolys; ++i)
+                {
+                    const unsigned short* p = &pmesh->polys[i * pmesh->nvp * 2];
+                    int k = 0;
+                    while (k < pmesh->nvp && p[k] != RC_MESH_NULL_IDX)
+                        ++k;
+                    for (int j = 1; j + 1 < k; ++j)
+                    {
+                        const unsigned short* a = &pmesh->verts[p[0] * 3];
+                        const unsigned short* b = &pmesh->verts[p[j] * 3];
+                        const unsigned short* c = &pmesh->verts[p[j + 1] * 3];
+                        area += 0.5 * std::fabs(double(int(b[0]) - a[0]) * (int(c[2]) - a[2]) -
+                                                double(int(c[0]) - a[0]) * (int(b[2]) - a[2]));
+                    }
+                }
+                area *= double(cs) * cs;
+            }
+            rcFreePolyMeshDetail(dmesh);
+            rcFreePolyMesh(pmesh);
+            rcFreeContourSet(cset);
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(nt));
+        state.counters["faces"] = polys;
+        state.counters["area"] = area;
+        state.counters["area_err"] = std::fabs(area - exact) / exact;
+        rcFreeCompactHeightfield(chf);
+        rcFreeHeightField(hf);
+        g->removeReference();
+    }
+    BENCHMARK(BM_RecastContoursToPolyMesh)
+        ->Args({0, 0, 13})
+        ->Args({1, 0, 13})
+        ->Args({2, 10000, 13})
+        ->Args({2, 100000, 13})
+        ->Args({2, 1000000, 13})
+        ->Args({3, 0, 13})
+        ->Unit(benchmark::kMillisecond);
 #endif
 } // namespace
 

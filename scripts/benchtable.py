@@ -132,6 +132,8 @@ PAIRS = [
     ("NavMeshEdgeConnection", r"BM_KitMatchEdgePairMesh", "BM_KitMatchEdgePairInstance", "instance form"),
     ("NavMeshGeneration", r"BM_KitTriangulateFaces/(\d+)", r"BM_CgalTriangulateFaces/\1", "CGAL"),
     ("NavMeshSimplification", r"BM_KitSimplifySteps12To15/(\d+)(/manual_time)?", r"BM_RecastBuildRegions/\1", "Recast"),
+    ("NavMeshSimplification", r"BM_KitSimplifyNavMesh/(\d+)/(\d+)/manual_time", r"BM_RecastContoursToPolyMesh/\1/\2/13",
+     "Recast"),
     ("NavMeshGeneration", r"BM_KitNavoraScene", r"BM_RecastNavoraScene", "Recast"),
     ("NavMeshSimplificationSegments", r"BM_KitSimplifySegments/(\d+)/[01]/manual_time",
      r"BM_RecastBuildContours/\1/manual_time", "Recast"),
@@ -307,10 +309,17 @@ TOPICS = [
     ("Nav-mesh simplification",
      "Steps 12 to 15 of the simplification (vertex clean-up, boundary edge filter, partitioning, border tracing) "
      "on unwelded floors of 10^4 to 10^6 triangles with holes and terraces, against Recast's watershed regions "
-     "(rcBuildRegions) on the same floor rasterised at cell size 0.1.",
+     "(rcBuildRegions) on the same floor rasterised at cell size 0.1; and the whole simplification "
+     "(simplifyNavMesh, default settings) of the unsimplified meshes of four scenes (a floor with boxes, stairs "
+     "and ramps, a terrain of 10^4 to 10^6 triangles, a three-storey building) against Recast's rcBuildContours, "
+     "rcBuildPolyMesh and rcBuildPolyMeshDetail of its regions of the same scenes at cell size 0.1.",
      ["NavMeshSimplification"],
      ["Partitioning takes about two thirds of the kit's time, most of it in the boundary tree queries of the "
-      "growth test; the clean-up takes about a quarter."]),
+      "growth test; the clean-up takes about a quarter.",
+      "In the whole simplification the kit's time per 10^4 input faces stays near 12 ms from 10^4 to 10^6 "
+      "terrain faces, half of it partitioning; Recast's rows cost the same at every terrain size, as its grid "
+      "does not change. Both keep the walkable area within 0.5 % of the exact figure; without height "
+      "partitioning, the default, the kit flattens the rolling terrain to a handful of faces."]),
     ("Nav-mesh segment simplification",
      "Step 16 of the simplification (twins, hole boxes, convex and concave vertex removal) on the borders steps 12 "
      "to 15 trace from the same floors, with and without notch filling (second argument 1, 0), against Recast's "
