@@ -3,6 +3,10 @@
 // itself, beside the loop that tests every pair of edges (no peer annotates
 // traversals), and a run with no analyzers over 1 to 64 sections in a row,
 // which builds each section's acceleration data once (bytes per section).
+// Then the five analyzers, one at a time and all together, over a seeded
+// level of 1 to 64 sections, each with four lanes of blocks, gaps, walls,
+// ledges and beams: time per section pair, annotations found, and the mean
+// shortening of 100 seeded paths once the annotations are user edges.
 
 #include <Support/BenchSupport.h>
 
@@ -12,7 +16,14 @@
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisInput.h>
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisOutput.h>
 #include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisSettings.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiClimbUpAnalyzer.h>
+#include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiDropDownAnalyzer.h>
+#include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiDuckUnderAnalyzer.h>
+#include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiJumpAnalyzer.h>
+#include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiVaultAnalyzer.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/Ai/zvaiTraversalLevels.h>
 
 #include <benchmark/benchmark.h>
 
@@ -156,6 +167,201 @@ namespace
         mesh->removeReference();
     }
     BENCHMARK(BM_RunNoAnalyzers)->ArgName("sections")->Arg(1)->Arg(4)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+    using zvaiTraversalTest::Lane;
+    using zvaiTraversalTest::SectionSpec;
+
+    /// Sections 20 apart along x, each with four lanes 17 apart along y, of seeded kinds: a gap to
+    /// jump, a block to climb and drop off, a wall to vault, a ledge (a walkable platform without a
+    /// grab edge) and a beam over a gap to duck under, each with seeded sizes.
+    struct Level
+    {
+        std::vector<SectionSpec> sections;
+        std::vector<Lane> lanes;
+
+        Level(int numSections, unsigned seed)
+        {
+            std::mt19937 rng{seed};
+            std::uniform_int_distribution<int> kindOf(0, 4);
+            std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+            sections.resize(std::size_t(numSections));
+            for (int s = 0; s < numSections; ++s)
+            {
+                for (int k = 0; k < 4; ++k)
+                {
+                    const int kind = kindOf(rng);
+                    const float x = 20.0f * float(s) + 1.0f, y = 17.0f * float(k);
+                    const float gap = kind == 0 ? 0.6f + 1.2f * unit(rng) : 0.4f;
+                    const float high = kind == 1 ? 0.8f + 1.7f * unit(rng) : kind == 3 ? 2.0f + 0.8f * unit(rng) : 0.0f;
+                    Lane lane{x,
+                              y,
+                              gap,
+                              [high](int c, int r) { return c >= 2 && r <= 1 ? high : 0.0f; },
+                              [s](int) { return s; },
+                              {},
+                              {}};
+                    lane.build(sections);
+                    std::vector<zvaiTraversalTest::Box>& boxes = sections[std::size_t(s)].m_boxes;
+                    if (kind == 1 || kind == 3)
+                    {
+                        boxes.push_back({{x + 4.2f, y, 0, x + 8.4f, y + 4, high}, true, kind == 1});
+                    }
+                    else if (kind == 2)
+                    {
+                        boxes.push_back(
+                            zvaiTraversalTest::solidBox({x + 4.1f, y, 0, x + 4.3f, y + 4, 0.6f + 0.8f * unit(rng)}));
+                    }
+                    else if (kind == 4)
+                    {
+                        const float under = 0.7f + 0.7f * unit(rng);
+                        boxes.push_back(
+                            zvaiTraversalTest::cuttingBox({x + 4.1f, y - 0.5f, under, x + 4.3f, y + 4, under + 0.2f}));
+                    }
+                    lanes.push_back(lane);
+                }
+            }
+        }
+    };
+
+    /// Analyzer k of the five (jump, drop-down, climb-up, vault, duck-under); 5 gives all of them.
+    std::vector<zvaiTraversalAnalyzer*> analyzers(int k)
+    {
+        std::vector<zvaiTraversalAnalyzer*> all = {new zvaiJumpAnalyzer(), new zvaiDropDownAnalyzer(),
+                                                   new zvaiClimbUpAnalyzer(), new zvaiVaultAnalyzer(),
+                                                   new zvaiDuckUnderAnalyzer()};
+        if (k == 5)
+        {
+            return all;
+        }
+        for (int i = 0; i < 5; ++i)
+        {
+            if (i != k)
+            {
+                all[std::size_t(i)]->removeReference();
+            }
+        }
+        return {all[std::size_t(k)]};
+    }
+
+    void BM_Analyzers(benchmark::State& state)
+    {
+        zvBench::init();
+        const int kind = int(state.range(0)), n = int(state.range(1));
+        const Level level(n, 214u);
+        // The sections are made once; each run builds their acceleration data anew, as an analysis does.
+        const zvaiTraversalTest::Scene scene(level.sections);
+        int annotations = 0;
+        for (auto _ : state)
+        {
+            zvaiTraversalAnalysis* analysis = new zvaiTraversalAnalysis();
+            scene.m_analysis->m_settings->addReference();
+            scene.m_analysis->m_input->addReference();
+            analysis->m_settings = scene.m_analysis->m_settings;
+            analysis->m_input = scene.m_analysis->m_input;
+            for (zvaiTraversalAnalyzer* a : analyzers(kind))
+            {
+                analysis->m_analyzers.pushBack(a);
+            }
+            analysis->run();
+            annotations = 0;
+            for (const zvaiTraversalAnalysisOutput::Section& s : analysis->m_output->m_sections)
+            {
+                annotations += s.m_annotationLibrary->getNumAnnotations();
+            }
+            benchmark::DoNotOptimize(annotations);
+            analysis->removeReference();
+        }
+        // Self pairs and both orders of each neighbour in the row.
+        const double pairs = double(n + 2 * (n - 1));
+        state.counters["section_pairs"] = pairs;
+        state.counters["annotations"] = double(annotations);
+        state.counters["per_pair"] =
+            benchmark::Counter(pairs, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    }
+    BENCHMARK(BM_Analyzers)
+        ->ArgNames({"analyzer", "sections"})
+        ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {1, 4, 16, 64}})
+        ->Unit(benchmark::kMillisecond);
+
+    /// A seeded start and goal: a lane's two pads in either order, each point within its pad.
+    struct Trip
+    {
+        zvaiTraversalTest::Pad from, to;
+    };
+
+    std::vector<Trip> trips(const Level& level, unsigned seed, int count)
+    {
+        std::mt19937 rng{seed};
+        std::uniform_int_distribution<int> laneOf(0, int(level.lanes.size()) - 1), flip(0, 1);
+        std::uniform_real_distribution<float> jitter(-1.5f, 1.5f);
+        std::vector<Trip> out;
+        for (int i = 0; i < count; ++i)
+        {
+            const Lane& lane = level.lanes[std::size_t(laneOf(rng))];
+            Trip t = flip(rng) ? Trip{lane.goal, lane.start} : Trip{lane.start, lane.goal};
+            for (zvaiTraversalTest::Pad* p : {&t.from, &t.to})
+            {
+                p->centre = zvVector4f(p->centre.getComponent(0) + jitter(rng), p->centre.getComponent(1) + jitter(rng),
+                                       p->centre.getComponent(2), 0.0f);
+            }
+            out.push_back(t);
+        }
+        return out;
+    }
+
+    /// The mean of 1 - (path with the annotations) / (path without) over 100 seeded trips; the timed
+    /// part is the 100 searches with the annotations loaded as user edges.
+    void BM_PathShortening(benchmark::State& state)
+    {
+        zvBench::init();
+        const int n = int(state.range(0));
+        const Level level(n, 214u);
+        zvaiTraversalTest::Scene scene(level.sections);
+        scene.run(analyzers(5));
+        zvaiStreamingCollection collection;
+        collection.setTree();
+        for (zvaiNavMeshInstance* instance : scene.m_instances)
+        {
+            collection.addInstance(instance, ZV_NULL);
+        }
+        const std::vector<Trip> all = trips(level, 100u, 100);
+        std::vector<float> without;
+        for (const Trip& t : all)
+        {
+            const zvaiPathfindingUtil::FindPathOutput* path = zvaiTraversalTest::findPath(collection, t.from, t.to);
+            without.push_back(zvaiTraversalTest::lengthOf(path->m_pathOut));
+            path->removeReference();
+        }
+        const zvaiUserEdgeUtils::UpdateParameters update;
+        for (int s = 0; s < n; ++s)
+        {
+            zvaiUserEdgeUtils::addUserEdgePairs(collection, scene.library(s).getUserEdgePairs(), update);
+        }
+        double shortening = 0.0;
+        int found = 0;
+        for (auto _ : state)
+        {
+            shortening = 0.0;
+            found = 0;
+            for (std::size_t i = 0; i < all.size(); ++i)
+            {
+                const zvaiPathfindingUtil::FindPathOutput* path =
+                    zvaiTraversalTest::findPath(collection, all[i].from, all[i].to);
+                const float with = zvaiTraversalTest::lengthOf(path->m_pathOut);
+                if (with > 0 && without[i] > 0)
+                {
+                    shortening += 1.0 - double(with) / double(without[i]);
+                    ++found;
+                }
+                path->removeReference();
+            }
+        }
+        state.counters["mean_shortening"] = found > 0 ? shortening / found : 0.0;
+        state.counters["paths"] = double(found);
+        state.counters["annotations"] = double(scene.numAnnotations());
+        collection.clear();
+    }
+    BENCHMARK(BM_PathShortening)->ArgName("sections")->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 } // namespace
 
 ZV_BENCHMARK_MAIN();

@@ -408,11 +408,14 @@ TOPICS = [
       "mesh; Detour's 16 rays run over a tile of the cells around the sweep, since one tile cannot hold 10^5 "
       "quads and a raycast from its start polygon visits only the polygons it crosses."]),
     ("Traversal analysis",
-     "The paired edge finder's direct search against testing every pair of boundary edges, and a run of the "
-     "traversal analysis with no analyzers over 1 to 64 sections (build time, bytes per section); no peer "
-     "annotates traversals.",
+     "The paired edge finder's direct search against testing every pair of boundary edges, a run of the "
+     "traversal analysis with no analyzers over 1 to 64 sections (build time, bytes per section), and the five "
+     "analyzers alone and together over a seeded level of 1 to 64 sections of blocks, gaps, walls, ledges and "
+     "beams (time per section pair, annotations, mean shortening of 100 seeded paths); no peer annotates "
+     "traversals.",
      ["TraversalAnalysis"],
-     []),
+     ["Analyzer 0 to 4 are jump, drop-down, climb-up, vault and duck-under, 5 all five; each run builds the "
+      "sections' acceleration data anew, so one analyzer's time per pair includes that build."]),
     ("Exact planar geometry",
      "Wide integers, exact predicates, polygon splitting, planar solids and their booleans, and edge geometries, "
      "against GMP, CGAL and the polygon clipper.",
