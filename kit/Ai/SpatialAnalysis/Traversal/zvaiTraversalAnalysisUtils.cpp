@@ -360,6 +360,15 @@ void zvaiTraversalAnalysisUtils::calcLedgeProfile(const zvVector4f& bottomLeft, 
         context.m_walkableCaster->castSegmentWithExtrusion(tlHead, trHead, sweep, extrusion, profileOut);
     }
     profileOut.intersectWith(open);
+    // Cutting geometry met on the way down, before the walkable surface, closes the passage as a
+    // walkable ledge there does; a landing that is also cutting does not.
+    if (canCast(context.m_cuttingCaster) && profileOut.getNumIntervals() > 0)
+    {
+        zvaiIntervalPartition cutByPassage;
+        context.m_cuttingCaster->castSegmentWithExtrusion(tlHead, trHead, sweep, extrusion, cutByPassage);
+        cutByPassage.translateY(CONTACT_TOLERANCE);
+        profileOut.keepWhereBelow(cutByPassage);
+    }
 
     // The landing must lie below the raise limit above each bottom end: a line over the fractions of
     // the one sweep every point took, so both ends are measured against that sweep's length.

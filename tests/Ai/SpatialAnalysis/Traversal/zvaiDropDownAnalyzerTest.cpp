@@ -70,6 +70,14 @@ TEST(zvaiDropDownAnalyzer, DropsOffALedgeOntoTheFloorJustBeyondIt)
          1.0f,
          1.0f,
          {{0.2f, 0.8f}, {2.2f, 3.8f}}},
+        // So does a cutting one, which nobody falls through.
+        {"cutting shelf in the passage",
+         [] {
+             return ledgeOverFloor(2.0f, {cuttingBox({4, 1, 0.9f, 4.3f, 2, 1})});
+         },
+         1.0f,
+         1.0f,
+         {{0.2f, 0.8f}, {2.2f, 3.8f}}},
         // A lower floor starting 0.5 beyond the ledge is reached edge to edge, which no underhang
         // turns off.
         {"edge to edge", [] { return separateLowerFloor(); }, 1.0f, 1.0f, {{0.2f, 3.8f}}, 4.51f},
