@@ -423,7 +423,11 @@ VProgramUsage NavoraUsage()
         "pick dialog (the camera stands still meanwhile); a click then casts a ray from the camera through the\n"
         "mouse onto the mesh, at most 100 m: mask bit 0 (left, 1 or 3) moves the start there, masks 2 and 4\n"
         "(right, middle) the end. Clicks go out before the frame reads Alt: hold Alt from the frame before.";
-    usage.switches = {{"-streaming", "load Scenes/NavoraStreaming.vscene, without the navigation-mesh file"}};
+    usage.switches = {{"-streaming",
+                       "load Scenes/NavoraStreaming.vscene, without the navigation-mesh file:\n"
+                       "                    four 20 m zones whose sections, generated on the workers, come at frames\n"
+                       "                    1, 31, 61 and 91, zone 4's leaving at 900 and returning at 1500;\n"
+                       "                    debug-render bit 0x8000 draws the zones and the seams"}};
     usage.keys = {{VKeyboard::KEY_LALT, "left Alt: show the cursor and the pick dialog while held"},
                   {VKeyboard::KEY_RALT, "right Alt: the same"}};
     usage.output =
@@ -431,6 +435,7 @@ VProgramUsage NavoraUsage()
         "          4 middle)\n"
         "  trace:  per frame alt=0|1 start=x,y,z end=x,y,z drops=N and box<slot>=x,y,z,yaw,pitch,roll for\n"
         "          each dropped box (engine units, 100 per metre; degrees), then the AI module's fields\n"
+        "          (sections= the count, or with -streaming the loaded zones' UIDs, e.g. 1,2,3)\n"
         "  image:  the run from above (plan view): the boxes' tracks, with title, scale bar and legend";
     return usage;
 }
