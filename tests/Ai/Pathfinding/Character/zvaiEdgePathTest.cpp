@@ -895,3 +895,64 @@ TEST_F(zvaiEdgePathTest, ChangingThePassingSideWalksTheRunRoundTheVertex)
     ASSERT_EQ(m_path->getNumEdges(), 2);
     EXPECT_EQ(m_path->changePassingSide(0, true, &lowest, collection(), ZV_NULL), 1);
 }
+
+// The cutter links the pieces of a section by packed keys of that section, which in section 0 are the
+// indices themselves: a corridor through the second section reads them by their index.
+TEST(zvaiEdgePathSectionTest, InSectionLinksGivenAsPackedKeysOfASectionBeyondTheFirstAreReadByTheirIndex)
+{
+    zvaiNavMesh* first = grid(1, 1);
+    zvaiNavMesh* second = grid(3, 1);
+    for (int e = 0; e < second->m_edges.getSize(); ++e)
+    {
+        zvaiNavMesh::Edge& edge = second->m_edges[e];
+        if (edge.hasOpposite())
+        {
+            edge.m_oppositeEdge = zvaiGetPackedKey(1, int(edge.m_oppositeEdge));
+            edge.m_oppositeFace = zvaiGetPackedKey(1, int(edge.m_oppositeFace));
+        }
+    }
+    zvaiStreamingCollection* collection = new zvaiStreamingCollection();
+    zvaiNavMesh* meshes[2] = {first, second};
+    zvaiNavMeshInstance* instances[2];
+    zvaiStaticTreeNavMeshQueryMediator* mediators[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        instances[i] = new zvaiNavMeshInstance();
+        instances[i]->init(meshes[i], zvUint32(i + 1), true);
+        mediators[i] = zvaiNavMeshUtils::setupQueryMediator(*meshes[i]);
+        ASSERT_TRUE(collection->addInstance(instances[i], mediators[i], ZV_NULL).isSuccess());
+    }
+    ASSERT_EQ(1, instances[1]->getRuntimeId());
+
+    zvaiPathfindingUtil::FindPathInput input;
+    zvaiPathfindingUtil::FindPathOutput output;
+    input.m_searchParameters.m_up = s_up;
+    input.m_startPoint = zvVector4f(0.5f, 0.5f, 0);
+    input.m_startFaceKey = zvaiGetPackedKey(1, 0);
+    input.m_goalPoints.pushBack(zvVector4f(2.5f, 0.5f, 0));
+    input.m_goalFaceKeys.pushBack(zvaiGetPackedKey(1, 2));
+    zvaiPathfindingUtil::findPath(*collection, input, output);
+    ASSERT_EQ(zvaiAstarOutputParameters::SEARCH_SUCCEEDED, output.m_outputParameters.m_status);
+    ASSERT_EQ(2, output.m_visitedEdges.getSize());
+
+    zvTest::MessageCapture capture;
+    zvaiEdgePath* path = new zvaiEdgePath();
+    zvaiSectionAccessor accessor(*collection);
+    path->init(input, output, 0.3f, 0.3f, 0.3f, s_up, accessor, ZV_NULL);
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    // Two crossings and the goal, each crossing at x = 1 and x = 2 of the second section.
+    ASSERT_EQ(3, path->getNumEdges());
+    for (int i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR(zvReal(i + 1), path->getEdge(i).m_left.getComponent<0>(), 1e-5f);
+        EXPECT_NEAR(zvReal(i + 1), path->getEdge(i).m_right.getComponent<0>(), 1e-5f);
+    }
+    path->removeReference();
+    collection->removeReference();
+    for (int i = 0; i < 2; ++i)
+    {
+        instances[i]->removeReference();
+        mediators[i]->removeReference();
+        meshes[i]->removeReference();
+    }
+}
