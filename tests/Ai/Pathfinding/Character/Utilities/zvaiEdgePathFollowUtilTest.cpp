@@ -1,0 +1,99 @@
+#include <Ai/Pathfinding/Character/Utilities/zvaiEdgePathFollowUtil.h>
+
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceProperties.h>
+#include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
+#include <Ai/Pathfinding/Character/zvaiCharacter.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Support/Ai/zvaiTestBehaviors.h>
+#include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+    /// A character at (0.5, 0.5) on a row of four 1 m cells, its request to (3.5, 0.5) searched at once;
+    /// nothing is reported meanwhile.
+    struct zvaiEdgePathFollowUtilTest : public ::testing::Test
+    {
+        zvaiEdgePathFollowUtilTest() : m_world(row()), m_properties(new zvaiAvoidanceProperties())
+        {
+            m_properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
+            m_character = zvaiTest::makeCharacter(zvVector4f(0.5f, 0.5f, 0), m_properties, 0.3f);
+            m_world.m_world->updateCharacterFace(*m_character);
+            m_request.m_input = zvaiEdgePathFollowUtil::createRequestInput(*m_world.m_world, *m_character, m_goal);
+            m_request.m_output = new zvaiPathfindingUtil::FindPathOutput();
+            zvaiPathfindingUtil::findPath(*m_world.m_world->m_streamingCollection, *m_request.m_input,
+                                          *m_request.m_output);
+        }
+        ~zvaiEdgePathFollowUtilTest() override
+        {
+            m_request.m_input->removeReference();
+            m_request.m_output->removeReference();
+            m_character->removeReference();
+            m_properties->removeReference();
+            EXPECT_TRUE(m_capture.lines().empty()) << m_capture.text();
+        }
+        static zvaiNavMesh* row()
+        {
+            zvaiNavMesh* mesh = new zvaiNavMesh();
+            zvaiTest::buildGrid(*mesh, 4, 1);
+            return mesh;
+        }
+        zvaiEdgePath* path() const
+        {
+            return zvaiEdgePathFollowUtil::createEdgePath(*m_world.m_world, m_request, 0.3f, 0.3f, 0.3f,
+                                                          zvVector4f(0, 0, 1, 0));
+        }
+
+        zvTest::MessageCapture m_capture;
+        zvaiTest::MeshWorld m_world;
+        zvaiAvoidanceProperties* m_properties;
+        zvaiCharacter* m_character;
+        const zvVector4f m_goal = zvVector4f(3.5f, 0.5f, 0);
+        zvaiNavMeshPathRequestInfo m_request;
+    };
+} // namespace
+
+TEST_F(zvaiEdgePathFollowUtilTest, TheRequestAsksForEdgesAloneAndAFailedSearchGivesNoPath)
+{
+    EXPECT_EQ(0, int(m_request.m_input->m_searchParameters.m_outputPathFlags));
+    ASSERT_EQ(zvaiAstarOutputParameters::SEARCH_SUCCEEDED, m_request.m_output->m_outputParameters.m_status);
+    zvaiEdgePath* found = path();
+    ASSERT_NE(ZV_NULL, found);
+    // Three crossings and the goal.
+    EXPECT_EQ(4, found->getNumEdges());
+    found->removeReference();
+    for (const zvUint8 status :
+         {zvUint8(zvaiAstarOutputParameters::SEARCH_UNREACHABLE), zvUint8(zvaiAstarOutputParameters::SEARCH_INVALID)})
+    {
+        m_request.m_output->m_outputParameters.m_status = status;
+        EXPECT_EQ(ZV_NULL, path()) << int(status);
+    }
+}
+
+TEST_F(zvaiEdgePathFollowUtilTest, SteeringHeadsAlongTheCorridorAtASpeedThatStillStopsAtTheGoal)
+{
+    zvaiEdgePath* followed = path();
+    ASSERT_NE(ZV_NULL, followed);
+    struct Case
+    {
+        zvReal goalDistance, expectedSpeed;
+    };
+    // 1.5 m/s wanted, 1.5 m/s^2 to shed: from 0.1 m only sqrt(2 * 1.5 * 0.1).
+    for (const Case c : {Case{3.0f, 1.5f}, Case{0.1f, std::sqrt(0.3f)}})
+    {
+        zvaiEdgePath::TraversalState state = followed->initTraversalState();
+        zvaiLocalSteeringInput input;
+        zvaiEdgePathFollowUtil::initSteeringInput(*m_character, input);
+        EXPECT_EQ(0.0f, input.m_desiredVelocity.length<3>().getReal());
+        EXPECT_FALSE(zvaiEdgePathFollowUtil::steer(*m_world.m_world, *followed, state, *m_character, c.goalDistance,
+                                                   1.5f, 1.5f, input));
+        EXPECT_NEAR(c.expectedSpeed, input.m_desiredVelocity.length<3>().getReal(), 1e-3f) << c.goalDistance;
+        EXPECT_GT(input.m_desiredVelocity.getComponent<0>(), 0.0f);
+        EXPECT_GT(input.m_distToLocalGoal, 0.0f);
+    }
+    followed->removeReference();
+}
