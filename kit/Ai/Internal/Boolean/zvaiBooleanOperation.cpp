@@ -199,6 +199,13 @@ namespace
     };
 
     const zvUint32 s_endFeature = 0xFFFFFFFFu;
+    /// Appends v; false when the array could not grow (it then holds what it held).
+    template <typename T> bool pushed(zvArray<T>& a, const T& v)
+    {
+        const int n = a.getSize();
+        a.pushBack(v);
+        return a.getSize() > n;
+    }
 } // namespace
 
 bool zvaiBooleanFilter::isFaceIncluded(int, int)
@@ -529,6 +536,7 @@ void zvaiBooleanOperation::addSortVertices(zvUint32 feature, int vertex, int ind
     SortVertex* p = dst.expandBy(n);
     if (!p)
     {
+        m_outOfMemory = true;
         ZV_ASSERT(0x4C6E0A31, false,
                   (count < 0 ? "zvaiArrayUtil::isOk(m_startVertices)" : "zvaiArrayUtil::isOk(m_endVertices)"));
         return;
@@ -551,7 +559,10 @@ zvUint32 zvaiBooleanOperation::getFaceFaceFeature(int faceB, int faceA)
         return zvUint32(found);
     }
     const zvUint32 f = zvUint32(m_nextFaceFaceFeature++);
-    m_featureMap.insert(key, zvUint64(f));
+    zvResult inserted;
+    m_featureMap.tryInsert(key, zvUint64(f), inserted);
+    // Unrecorded, the pair would get a second feature on its next pierce.
+    m_outOfMemory = m_outOfMemory || inserted.isFailure();
     return f;
 }
 
@@ -597,7 +608,7 @@ void zvaiBooleanOperation::intersectUniqueEdgeAFaceB(int u, int faceB, zvaiBoole
         const int m = e.m_a == r.m_a ? c : -c;
         addSortVertices(f, v, int(e.m_face), -m);
     }
-    m_intersectVertices.pushBack(point);
+    m_outOfMemory = !pushed(m_intersectVertices, point) || m_outOfMemory;
 }
 
 void zvaiBooleanOperation::intersectUniqueEdgeBFaceA(int faceA, int u, zvaiBooleanFilter* filter)
@@ -631,7 +642,7 @@ void zvaiBooleanOperation::intersectUniqueEdgeBFaceA(int faceA, int u, zvaiBoole
         const zvUint32 f = getFaceFaceFeature(int(e.m_face), faceA);
         addSortVertices(f, v, faceA, e.m_a == r.m_a ? c : -c);
     }
-    m_intersectVertices.pushBack(point);
+    m_outOfMemory = !pushed(m_intersectVertices, point) || m_outOfMemory;
 }
 
 //
@@ -861,6 +872,7 @@ void zvaiBooleanOperation::run(zvResult& result, const zvaiEdgeGeometry& a, cons
     m_startVertices.clear();
     m_endVertices.clear();
     m_featureMap.clear();
+    m_outOfMemory = false;
     if (ranges)
     {
         ranges->clear();
@@ -896,7 +908,8 @@ void zvaiBooleanOperation::run(zvResult& result, const zvaiEdgeGeometry& a, cons
     m_firstFaceFaceFeature = m_nextFaceFaceFeature = numEdgesA + m_b.m_uniqueEdges.getNumUniqueEdges();
     m_firstIntersectVertex = a.getNumVertices();
 
-    if (runIntersections(filter).isFailure())
+    // Pierces that could not be recorded would leave edges unsplit.
+    if (runIntersections(filter).isFailure() || m_outOfMemory)
     {
         return;
     }
@@ -1042,9 +1055,10 @@ zvResult zvaiBooleanOperation::buildOutputEdges(zvaiEdgeGeometry& out, zvArray<F
             ZV_ASSERT(0x4C6E0A46, ks == ke, "s->m_index == e->m_index");
             ZV_WARN(0x4C6E0A47,
                     "Edge geometry boolean: the pieces of feature " << int(feature) << " do not pair; left out.");
-            if (isEdgeA && key.m_index >= 0 && key.m_index < a.getNumEdges())
+            if (isEdgeA && key.m_index >= 0 && key.m_index < a.getNumEdges() &&
+                !pushed(out.m_edges, a.m_edges[key.m_index]))
             {
-                out.m_edges.pushBack(a.m_edges[key.m_index]);
+                return ZV_FAILURE;
             }
             i += ks;
             j += ke;
@@ -1279,8 +1293,7 @@ zvResult zvaiBooleanOperation::splitFaceFaceEdgesOfFace(const zvVector4f& normal
             continue;
         }
         const int v = out.getNumVertices();
-        out.m_vertices.pushBack(toVector(point));
-        EdgeEdgeIntersect* rec = m_edgeEdgeIntersects.expandBy(2);
+        EdgeEdgeIntersect* rec = pushed(out.m_vertices, toVector(point)) ? m_edgeEdgeIntersects.expandBy(2) : ZV_NULL;
         if (!rec)
         {
             return ZV_FAILURE;

@@ -174,6 +174,8 @@ public:
     zvInt32 m_firstFaceFaceFeature = 0;
     zvInt32 m_firstEdgeBFeature = 0;
     zvInt32 m_firstIntersectVertex = 0;
+    /// A pierce of this run could not be recorded for want of memory: the run fails.
+    bool m_outOfMemory = false;
     zvBitField m_edgeAIntersected;
     zvArray<zvVector4f> m_intersectVertices;
     zvArray<SortVertex> m_startVertices;

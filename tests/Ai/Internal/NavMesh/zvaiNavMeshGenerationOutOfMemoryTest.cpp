@@ -1,6 +1,7 @@
-// Generation of a small scene with the heap refusing its first, second, third ... allocation: every
-// run that fails answers out of resources with its warning, leaves the caller's mesh empty and gives
-// back every block it took.
+// Generation of a small scene with the heap refusing its first, second, third ... allocation, from
+// then on or that one alone: every run that fails answers out of resources with its warning, leaves
+// the caller's mesh empty and gives back every block it took; a run that succeeds gives the mesh of a
+// run with room.
 
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
@@ -12,6 +13,8 @@
 #include "zvaiNavMeshGenerationScenes.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace
 {
@@ -57,6 +60,30 @@ namespace
         zvaiNavMesh* mesh = new zvaiNavMesh;
         zvaiNavMeshGenerationOutputs outputs;
     };
+
+    /// Refuses the one allocation counted refuse from 0, and only that one.
+    class RefuseOneAllocator : public zvTest::ForwardingAllocator
+    {
+    public:
+        explicit RefuseOneAllocator(zvMemoryAllocator& next) : ForwardingAllocator(next) {}
+        void* allocateBlock(int size) override { return m_count++ == m_refuse ? ZV_NULL : m_next.allocateBlock(size); }
+
+        int m_count = 0;
+        int m_refuse = -1;
+    };
+
+    template <typename T> bool sameArray(const zvArray<T>& a, const zvArray<T>& b)
+    {
+        return a.getSize() == b.getSize() &&
+               (a.getSize() == 0 || std::memcmp(a.begin(), b.begin(), sizeof(T) * size_t(a.getSize())) == 0);
+    }
+
+    bool sameMesh(const zvaiNavMesh& a, const zvaiNavMesh& b)
+    {
+        return sameArray(a.m_faces, b.m_faces) && sameArray(a.m_edges, b.m_edges) &&
+               sameArray(a.m_vertices, b.m_vertices) && sameArray(a.m_edgeData, b.m_edgeData) &&
+               sameArray(a.m_faceData, b.m_faceData);
+    }
 
     /// Generates the scene with the heap refusing its first, second, third ... allocation until a run
     /// succeeds: each refusal before then gives out of resources, an empty mesh and no leak.
@@ -120,4 +147,48 @@ TEST(zvaiNavMeshGenerationOutOfMemoryTest, EachRefusedAllocationGivesOutOfResour
 TEST(zvaiNavMeshGenerationOutOfMemoryTest, DISABLED_ErodedEachRefusedAllocationGivesOutOfResourcesAnEmptyMeshAndNoLeak)
 {
     checkEachRefusal(0.5f);
+}
+
+TEST(zvaiNavMeshGenerationOutOfMemoryTest, ASingleRefusedAllocationFailsTheRunOrLeavesItsMeshAsWithRoom)
+{
+    Scene reference(0.0f);
+    ASSERT_EQ(GENERATION_SUCCESS, reference.generate());
+    zvTest::FailingAllocator counting;
+    zvTest::ScopedHeap countingScope(counting);
+    RefuseOneAllocator heap(counting);
+    zvTest::ScopedHeap scoped(heap);
+    int needed = 0;
+    {
+        Scene scene(0.0f);
+        heap.m_count = 0;
+        ASSERT_EQ(GENERATION_SUCCESS, scene.generate());
+        needed = heap.m_count;
+    }
+    int failures = 0;
+    for (int refused = 0; refused < needed; ++refused)
+    {
+        SCOPED_TRACE(refused);
+        {
+            Scene scene(0.0f);
+            zvTest::MessageCapture messages;
+            heap.m_count = 0;
+            heap.m_refuse = refused;
+            const int result = scene.generate();
+            heap.m_refuse = -1;
+            if (result == GENERATION_SUCCESS)
+            {
+                // A block asked for again later, as an array's first growth after an empty start.
+                EXPECT_TRUE(sameMesh(*reference.mesh, *scene.mesh));
+            }
+            else
+            {
+                ++failures;
+                ASSERT_EQ(GENERATION_OUT_OF_RESOURCES, result);
+                EXPECT_TRUE(messages.hasId(kOutOfMemory));
+                EXPECT_TRUE(scene.meshEmpty());
+            }
+        }
+        ASSERT_EQ(0, counting.getNumBlocksInUse()) << "blocks leaked";
+    }
+    EXPECT_GT(failures, needed / 2);
 }
