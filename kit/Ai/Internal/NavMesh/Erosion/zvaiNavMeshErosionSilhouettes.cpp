@@ -15,25 +15,6 @@ using namespace zvaiErosionVec3;
 namespace
 {
 
-    bool isCrossable(const zvaiNavMesh::Edge& edge)
-    {
-        return edge.hasOpposite() && !edge.isBlocked();
-    }
-
-    /// Calls f(edgeIndex) on the face's user edges, then its own edges.
-    template <typename F> void forEachFaceEdge(const zvaiNavMesh& mesh, int face, F&& f)
-    {
-        const zvaiNavMesh::Face& fc = mesh.getFace(face);
-        for (int e = fc.m_startUserEdgeIndex; fc.m_numUserEdges > 0 && e < fc.endUserEdgeIndex(); e++)
-        {
-            f(e);
-        }
-        for (int e = fc.m_startEdgeIndex; e < fc.endEdgeIndex(); e++)
-        {
-            f(e);
-        }
-    }
-
     /// Calls f(edge, flattened start, flattened end) on the face's crossable edges, user edges first.
     template <typename F> void forEachCrossableEdge(const zvaiNavMesh& mesh, int face, const zvVector4f& up, F&& f)
     {
@@ -206,17 +187,13 @@ void Sil::floodSegment(const zvaiNavMesh& mesh, const zvVector4f& left, const zv
     ZV_ASSERT(0x0E6B4F21, dot(u, l) == 0.0f, "up.dot<3>(leftStart).isEqualZero()");
     ZV_ASSERT(0x0E6B4F22, dot(u, rs) == 0.0f, "up.dot<3>(rightStart).isEqualZero()");
     ZV_ASSERT(0x0E6B4F23, dot(u, x) == 0.0f, "up.dot<3>(extrusionDir).isEqualZero()");
-    const bool degenerate = exactlyEqual(l, rs);
-    ZV_ASSERT(0x0E6B4F24, !degenerate, "!leftStart.allExactlyEqual<3>(rightStart)");
-    if (degenerate || !faceInRange(mesh, face))
+    const BandCoordinates band(left, right, dir, r);
+    if (band.m_degenerate || !faceInRange(mesh, face))
     {
         return;
     }
-    const V3 seg = rs - l;
-    const zvReal invLen2 = 1.0f / dot(seg, seg);
-    const zvReal invR = 1.0f / r;
-    auto uOf = [&](const V3& p) { return dot(p - l, seg) * invLen2; };
-    auto vOf = [&](const V3& p) { return dot(p - l, x) * invR; };
+    auto uOf = [&](const V3& p) { return band.u(p); };
+    auto vOf = [&](const V3& p) { return band.v(p); };
 
     struct Entry
     {
@@ -244,31 +221,8 @@ void Sil::floodSegment(const zvaiNavMesh& mesh, const zvVector4f& left, const zv
                                  {
                                      return;
                                  }
-                                 // Clip the edge, from t (0) to s (1), to tMin <= u <= tMax, 0 <= v <= 1.
-                                 const zvReal inside[4] = {ut - en.m_tMin, en.m_tMax - ut, vt, 1.0f - vt};
-                                 const zvReal change[4] = {us - ut, ut - us, vs - vt, vt - vs};
                                  zvReal entry = 0.0f, exit = 1.0f;
-                                 for (int k = 0; k < 4; k++)
-                                 {
-                                     if (std::fabs(change[k]) <= kEps)
-                                     {
-                                         if (inside[k] <= 0.0f)
-                                         {
-                                             return;
-                                         }
-                                         continue;
-                                     }
-                                     const zvReal p = -inside[k] / change[k];
-                                     if (change[k] > 0.0f)
-                                     {
-                                         entry = p > entry ? p : entry;
-                                     }
-                                     else
-                                     {
-                                         exit = p < exit ? p : exit;
-                                     }
-                                 }
-                                 if (!(entry < exit))
+                                 if (!clipToBand(us, ut, vs, vt, en.m_tMin, en.m_tMax, entry, exit))
                                  {
                                      return;
                                  }
@@ -432,39 +386,13 @@ void Sil::floodWedge(const zvaiNavMesh& mesh, int face, int edge, const zvVector
                                  {
                                      return;
                                  }
-                                 const V3 ab = b - a;
-                                 const V3 ac = a - c;
-                                 const zvReal qa = dot(ab, ab);
-                                 if (!(qa > 0.0f))
+                                 V3 cw, ccw;
+                                 zvReal d2 = 0.0f;
+                                 const bool hit = clipToDisc(a, b, c, R, cw, ccw, d2);
+                                 if (!(d2 > en.m_dist2) || !hit)
                                  {
                                      return;
                                  }
-                                 zvReal t = -dot(ac, ab) / qa;
-                                 t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
-                                 const V3 closest = ac + t * ab;
-                                 const zvReal d2 = dot(closest, closest);
-                                 if (!(d2 > en.m_dist2))
-                                 {
-                                     return;
-                                 }
-                                 const zvReal qb = 2.0f * dot(ac, ab);
-                                 const zvReal qc = dot(ac, ac) - R * R;
-                                 const zvReal disc = qb * qb - 4.0f * qa * qc;
-                                 if (disc < 0.0f)
-                                 {
-                                     return;
-                                 }
-                                 const zvReal q = -0.5f * (qb + (qb < 0.0f ? -std::sqrt(disc) : std::sqrt(disc)));
-                                 zvReal t0 = q / qa;
-                                 zvReal t1 = q != 0.0f ? qc / q : t0;
-                                 if (t0 > t1)
-                                 {
-                                     std::swap(t0, t1);
-                                 }
-                                 t0 = t0 < 0.0f ? 0.0f : (t0 > 1.0f ? 1.0f : t0);
-                                 t1 = t1 < 0.0f ? 0.0f : (t1 > 1.0f ? 1.0f : t1);
-                                 const V3 cw = ac + t0 * ab;
-                                 const V3 ccw = ac + t1 * ab;
                                  if (!(dot(cross(cw, ccw), u) > 0.0f))
                                  {
                                      return;
