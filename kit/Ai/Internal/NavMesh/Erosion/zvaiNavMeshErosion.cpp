@@ -2,7 +2,9 @@
 
 #include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosionSilhouettes.h>
+#include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosionWallClimbing.h>
 #include <Ai/Internal/NavMesh/Erosion/zvaiVertexWelding.h>
+#include <Ai/Internal/NavMesh/Erosion/zvaiWallClimbingData.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshErosionSilhouetteStore.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryMediator.h>
@@ -172,13 +174,8 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
         ZV_WARN(0x51C0E7A1, "Nav mesh erosion needs a positive, finite minCharacterWidth; the mesh is kept as it is.");
         return refuse(mesh, resultOut);
     }
-    if (wallClimbing)
-    {
-        ZV_WARN_ONCE(0x51C0E7A2, "Nav mesh erosion of wall-climbing meshes is not available: the mesh is kept at "
-                                 "its full size.");
-        return resultOut.copy(mesh);
-    }
-    if (!isUnitAxis(settings.m_up))
+    // Only flattening needs up along an axis; wall climbing works in each face's plane.
+    if (!wallClimbing && !isUnitAxis(settings.m_up))
     {
         ZV_WARN(0x51C0E7A3, "Nav mesh erosion needs an up vector along a coordinate axis; the mesh is kept as it is.");
         return refuse(mesh, resultOut);
@@ -201,6 +198,8 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
     AllocationWatch watch;
     zvaiNavMeshGenerationProgressCallbackContext context(&settings);
     const zvVector4f& up = settings.m_up;
+    // Wall-climbing meshes weld in 3-D.
+    const zvVector4f weldUp = wallClimbing ? zvVector4f(0.0f, 0.0f, 0.0f, 0.0f) : up;
     zvReal quantum = 0.0f;
     zvaiNavMesh* working = newCounted<zvaiNavMesh>();
     zvaiWorld* world = ZV_NULL;
@@ -208,7 +207,7 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
     bool ready = working != ZV_NULL && working->copy(mesh) == ZV_SUCCESS;
     if (ready)
     {
-        zvaiVertexWelding::weldVertices(*working, up, settings.m_weldThreshold, quantum);
+        zvaiVertexWelding::weldVertices(*working, weldUp, settings.m_weldThreshold, quantum);
         zvaiWorld::Cinfo info;
         info.m_up = up;
         world = newCounted<zvaiWorld>(info);
@@ -224,7 +223,10 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
             adjustForCutter(cutterSettings->m_overrideSettings[i].m_edgeMatchingParams);
         }
         world->m_cutter->setGenerationSettings(cutterSettings);
-        world->m_cutter->m_domainQuantum = quantum;
+        if (!wallClimbing)
+        {
+            world->m_cutter->m_domainQuantum = quantum;
+        }
     }
 
     // Lives on the stack with the count it starts with: the world's release leaves it alive.
@@ -247,6 +249,7 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
         radius.setAll(r);
         const zvReal k = segmentsPerRadian(r, 0.1f * r);
         zvaiNavMeshErosion::Util::SilhouetteStore store(working->getNumFaces());
+        zvaiWallClimbingData climbing(*working);
         const int numFaces = working->getNumFaces();
         const bool hasEdgeData = working->getEdgeDataStriding() != 0;
         for (int f = 0; f < numFaces; f++)
@@ -267,8 +270,16 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
                 }
                 if (!edge.hasOpposite() || edge.isBlocked())
                 {
-                    zvaiNavMeshErosionSilhouettes::expandSegment(*working, f, e, r, up, store);
-                    zvaiNavMeshErosionSilhouettes::extrudeCorner(*working, f, e, r, up, k, store);
+                    if (wallClimbing)
+                    {
+                        zvaiNavMeshErosionWallClimbing::expandSegment(*working, f, e, r, climbing, store);
+                        zvaiNavMeshErosionWallClimbing::extrudeCorner(*working, f, e, r, k, climbing, store);
+                    }
+                    else
+                    {
+                        zvaiNavMeshErosionSilhouettes::expandSegment(*working, f, e, r, up, store);
+                        zvaiNavMeshErosionSilhouettes::extrudeCorner(*working, f, e, r, up, k, store);
+                    }
                 }
             };
             for (int e = face.m_startUserEdgeIndex; face.m_numUserEdges > 0 && e < face.endUserEdgeIndex(); e++)
@@ -323,7 +334,7 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
         ZV_TIMER_END();
         if (result == ZV_SUCCESS)
         {
-            zvaiVertexWelding::weldVertices(resultOut, up, settings.m_weldThreshold, quantum);
+            zvaiVertexWelding::weldVertices(resultOut, weldUp, settings.m_weldThreshold, quantum);
             resultOut.m_erosionRadius = r;
         }
     }

@@ -22,9 +22,8 @@ public:
 
     /// Writes the mesh eroded by half the settings' minCharacterWidth into resultOut (passed empty) and
     /// tags it with that radius. A radius that is not positive and finite, an up vector off the coordinate
-    /// axes, a vertex that is not a number or a mesh the world refuses is reported: resultOut then holds a
-    /// copy of the input and the answer is ZV_FAILURE. Meshes that climb walls are copied as they are
-    /// (reported once).
+    /// axes (outside wall climbing, which works in each face's plane), a vertex that is not a number or a mesh
+    /// the world refuses is reported: resultOut then holds a copy of the input and the answer is ZV_FAILURE.
     static zvResult erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNavMeshGenerationSettings& settings,
                                  zvaiNavMesh& resultOut, zvaiNavMeshGenerationProgressCallback* callback);
 

@@ -2,10 +2,13 @@
 // the refusal of an open fan, bands carried over a fold, and the bound on a
 // flood through a malformed mesh.
 
+#include "zvaiNavMeshErosionTestMeshes.h"
 #include "zvaiWallClimbingTestMeshes.h"
 
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosionVec3.h>
 #include <Ai/Internal/NavMesh/Erosion/zvaiNavMeshErosionWallClimbing.h>
+
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 
 #include <gtest/gtest.h>
 
@@ -165,4 +168,86 @@ TEST(zvaiNavMeshErosionWallClimbingTest, FloodThroughALinkBackIntoItsOwnFaceIsBo
     Wc::expandSegment(mesh, 0, edgeLeaving(mesh, 0, 0), 2.0f, data, store);
     EXPECT_EQ(1, capture.countId(kFloodBound)) << capture.text();
     EXPECT_LE(store.getNumSilhouettesForFace(0), 16 * 3 + 1);
+}
+
+namespace
+{
+    /// Area of the faces whose normal points up (floor) and of the others (walls).
+    void surfaceAreas(const zvaiNavMesh& mesh, double& floorOut, double& wallOut)
+    {
+        floorOut = 0.0;
+        wallOut = 0.0;
+        for (int f = 0; f < mesh.getNumFaces(); f++)
+        {
+            const zvaiNavMesh::Face& face = mesh.getFace(f);
+            V3 sum = {0.0f, 0.0f, 0.0f};
+            const V3 o = v3(mesh.getVertex(mesh.getEdge(face.m_startEdgeIndex).m_a));
+            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); e++)
+            {
+                const zvaiNavMesh::Edge& edge = mesh.getEdge(e);
+                sum = sum + cross(v3(mesh.getVertex(edge.m_a)) - o, v3(mesh.getVertex(edge.m_b)) - o);
+            }
+            const double area = 0.5 * double(length(sum));
+            (sum.z > 0.9f * length(sum) ? floorOut : wallOut) += area;
+        }
+    }
+
+    class zvaiNavMeshErosionWallClimbingRunTest : public ::testing::Test
+    {
+    protected:
+        void SetUp() override { zvModuleRegistration::registerModule(); }
+    };
+} // namespace
+
+TEST_F(zvaiNavMeshErosionWallClimbingRunTest, RoomIsErodedDownItsWallsAndOntoItsFloor)
+{
+    // The inside of a 4 x 4 room open at the top: its rim is the only boundary, so r = 0.5 eats 0.5 down
+    // every wall and, where the walls are lower than that, the rest onto the floor.
+    struct Case
+    {
+        float height;
+        double floor;
+        double walls;
+    } cases[] = {{0.3f, 3.6 * 3.6, 0.0}, {1.0f, 16.0, 4.0 * 4.0 * 0.5}};
+    for (const Case& c : cases)
+    {
+        zvaiNavMesh mesh;
+        buildRoom(mesh, 4, 1.0f, c.height);
+        mesh.m_flags = zvaiNavMesh::MESH_CLIMBING;
+        zvaiErosionTest::Settings settings(0.5f);
+        settings->m_wallClimbingSettings.m_enableWallClimbing = true;
+        zvaiNavMesh out;
+        zvTest::MessageCapture capture;
+        ASSERT_EQ(ZV_SUCCESS, zvaiNavMeshErosion::erodeNavMesh(mesh, *settings, out, ZV_NULL)) << c.height;
+        EXPECT_EQ(0.5f, out.m_erosionRadius);
+        double floor = 0.0, walls = 0.0;
+        surfaceAreas(out, floor, walls);
+        EXPECT_NEAR(c.floor, floor, 0.01 * c.floor + 1e-3) << c.height;
+        EXPECT_NEAR(c.walls, walls, 0.01 * c.walls + 1e-3) << c.height;
+        capture.clear();
+        EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(out, false)) << c.height;
+        EXPECT_EQ("", capture.text()) << c.height;
+    }
+}
+
+TEST_F(zvaiNavMeshErosionWallClimbingRunTest, BandsReachUpABoxOnTheFloorPastItsFoot)
+{
+    // A unit box in the middle of a 3 x 3 floor: r = 1.2 from the floor's rim covers the floor, passes the
+    // box's foot 1 m in and climbs 0.2 up each wall; the box's top is out of reach.
+    zvaiNavMesh mesh;
+    buildBoxOnFloor(mesh, 3, 1.0f, 4, 1.0f);
+    mesh.m_flags = zvaiNavMesh::MESH_CLIMBING;
+    zvaiErosionTest::Settings settings(1.2f);
+    settings->m_wallClimbingSettings.m_enableWallClimbing = true;
+    zvaiNavMesh out;
+    zvTest::MessageCapture capture;
+    ASSERT_EQ(ZV_SUCCESS, zvaiNavMeshErosion::erodeNavMesh(mesh, *settings, out, ZV_NULL));
+    double floor = 0.0, walls = 0.0;
+    surfaceAreas(out, floor, walls);
+    // Of the upward faces only the box's top is left; each wall keeps its upper 0.8.
+    EXPECT_NEAR(1.0, floor, 0.01);
+    EXPECT_NEAR(4.0 * 0.8, walls, 0.032);
+    capture.clear();
+    EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(out, false));
+    EXPECT_EQ("", capture.text());
 }
