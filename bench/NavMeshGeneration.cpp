@@ -328,4 +328,232 @@ namespace
 } // namespace
 #endif
 
+// The older and the wall-climbing drivers beside the main driver on four scenes of about 10^4 and 10^5
+// triangles (a floor with boxes, stairs and ramps, a terrain, a building of four storeys), and Recast's whole
+// pipeline (rasterisation to the detail mesh at 0.1 m cells, 0.05 m layers, walkable height 1.75, climb 0.5,
+// slope 60 degrees, radius 0) on the same triangles. Counters: walkable area, faces. Items: input triangles.
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationScenes.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
+#include <Support/Ai/zvaiNavMeshMeasures.h>
+
+#include <cmath>
+#include <memory>
+
+#if defined(ZV_BENCH_HAVE_RECAST)
+#include <Recast.h>
+#endif
+
+namespace
+{
+    using zvaiGenerationScenes::addBox;
+    using zvaiGenerationScenes::addQuad;
+    using zvaiGenerationScenes::v;
+
+    /// A grid of m x m one-metre cells whose corner heights come from height(i, j).
+    template <typename Height> void addHeightGrid(zvGeometry& g, int m, float z0, Height height)
+    {
+        const int base = g.m_vertices.getSize();
+        for (int j = 0; j <= m; ++j)
+            for (int i = 0; i <= m; ++i)
+                g.m_vertices.pushBack(v(float(i), float(j), z0 + height(i, j)));
+        zvGeometry::Triangle t;
+        for (int j = 0; j < m; ++j)
+            for (int i = 0; i < m; ++i)
+            {
+                const int a = base + j * (m + 1) + i;
+                t.set(a, a + 1, a + m + 2, 0);
+                g.m_triangles.pushBack(t);
+                t.set(a, a + m + 2, a + m + 1, 0);
+                g.m_triangles.pushBack(t);
+            }
+    }
+
+    /// Scene 0 floor with boxes, 1 stairs and ramps, 2 terrain, 3 a building; about n input triangles.
+    zvGeometry* generationScene(int scene, int n)
+    {
+        zvGeometry* g = new zvGeometry;
+        if (scene == 0)
+        {
+            const int m = int(std::sqrt(double(n) / 2.75));
+            addHeightGrid(*g, m, 0.0f, [](int, int) { return 0.0f; });
+            for (int j = 1; j + 2 < m; j += 4)
+                for (int i = 1; i + 2 < m; i += 4)
+                    addBox(*g, float(i), float(j), 0, float(i + 2), float(j + 2), 1.0f + float((i + j) % 3));
+        }
+        else if (scene == 1)
+        {
+            // Bands of ramps (rising 0.2 a cell) and stairs (0.2 risers) along x, eight cells a flight.
+            const int m = int(std::sqrt(double(n) / 2.5));
+            for (int band = 0; band * 4 < m; ++band)
+            {
+                zvGeometry part;
+                const bool stairs = band % 2 == 1;
+                for (int i = 0; i < m; ++i)
+                {
+                    const float z0 = 0.2f * float(i % 8), z1 = stairs ? z0 : 0.2f * float(i % 8 + 1);
+                    const float y0 = float(4 * band), y1 = y0 + 4.0f;
+                    addQuad(part, v(float(i), y0, z0), v(float(i + 1), y0, z1), v(float(i + 1), y1, z1),
+                            v(float(i), y1, z0));
+                    if (stairs && i % 8 != 7)
+                        addQuad(part, v(float(i + 1), y0, z0), v(float(i + 1), y1, z0), v(float(i + 1), y1, z0 + 0.2f),
+                                v(float(i + 1), y0, z0 + 0.2f));
+                }
+                g->appendGeometry(part);
+            }
+        }
+        else if (scene == 2)
+        {
+            const int m = int(std::sqrt(double(n) / 2.0));
+            addHeightGrid(*g, m, 0.0f,
+                          [](int i, int j) {
+                              return 2.0f * std::sin(0.11f * float(i)) * std::cos(0.07f * float(j)) +
+                                     0.5f * std::sin(0.5f * float(i + j));
+                          });
+        }
+        else
+        {
+            // Four storeys 3 m apart, each a floor with walls every 6 m that leave 2 m doors.
+            const int m = int(std::sqrt(double(n) / 8.0 / 2.2));
+            for (int storey = 0; storey < 4; ++storey)
+            {
+                const float z = 3.0f * float(storey);
+                addHeightGrid(*g, m, z, [](int, int) { return 0.0f; });
+                for (int k = 6; k < m; k += 6)
+                    for (int seg = 0; seg + 6 <= m; seg += 6)
+                    {
+                        const float x = float(k), y0 = float(seg), y1 = float(seg + 4);
+                        addQuad(*g, v(x, y0, z), v(x, y1, z), v(x, y1, z + 2.5f), v(x, y0, z + 2.5f));
+                        addQuad(*g, v(y0, x, z), v(y0, x, z + 2.5f), v(y1, x, z + 2.5f), v(y1, x, z));
+                    }
+            }
+        }
+        return g;
+    }
+
+    enum Driver
+    {
+        MAIN,
+        OLDER,
+        WALL_CLIMBING
+    };
+
+    void BM_DriverScene(benchmark::State& state, Driver driver)
+    {
+        zvGeometry* g = generationScene(int(state.range(0)), int(state.range(1)));
+        zvaiNavMeshGenerationSettings settings;
+        settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+        settings.m_quantizationGridSize = 1.0f / 128.0f;
+        settings.m_wallClimbingSettings.m_enableWallClimbing = driver == WALL_CLIMBING;
+        double area = 0.0;
+        int faces = 0;
+        for (auto _ : state)
+        {
+            zvaiNavMesh* mesh = new zvaiNavMesh;
+            const int r =
+                driver == MAIN ? zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *g, *mesh, ZV_NULL)
+                : driver == OLDER
+                    ? zvaiNavMeshGenerationUtils::generateNavMeshDeprecated(settings, *g, *mesh)
+                    : zvaiNavMeshGenerationUtils::generateWallClimbingNavMesh(settings, *g, *mesh, ZV_NULL, ZV_NULL);
+            if (r != GENERATION_SUCCESS)
+                state.SkipWithError("generation failed");
+            state.PauseTiming();
+            area = zvaiTest::meshArea(*mesh);
+            faces = mesh->getNumFaces();
+            mesh->removeReference();
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(g->m_triangles.getSize()));
+        state.counters["area_m2"] = area;
+        state.counters["faces"] = faces;
+        g->removeReference();
+    }
+
+    void driverSceneArgs(benchmark::internal::Benchmark* b)
+    {
+        b->ArgNames({"scene", "tris"})->Unit(benchmark::kMillisecond);
+        for (int scene = 0; scene < 4; ++scene)
+            for (int n : {10000, 100000})
+                b->Args({scene, n});
+    }
+    BENCHMARK_CAPTURE(BM_DriverScene, main, MAIN)->Apply(driverSceneArgs);
+    BENCHMARK_CAPTURE(BM_DriverScene, older, OLDER)->Apply(driverSceneArgs);
+    BENCHMARK_CAPTURE(BM_DriverScene, wallClimbing, WALL_CLIMBING)->Apply(driverSceneArgs);
+
+#if defined(ZV_BENCH_HAVE_RECAST)
+    /// Recast's objects, freed together whatever stage stops.
+    struct RecastRun
+    {
+        rcContext ctx{false};
+        rcHeightfield* hf = rcAllocHeightfield();
+        rcCompactHeightfield* chf = rcAllocCompactHeightfield();
+        rcContourSet* cset = rcAllocContourSet();
+        rcPolyMesh* pmesh = rcAllocPolyMesh();
+        rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
+        ~RecastRun()
+        {
+            rcFreePolyMeshDetail(dmesh);
+            rcFreePolyMesh(pmesh);
+            rcFreeContourSet(cset);
+            rcFreeCompactHeightfield(chf);
+            rcFreeHeightField(hf);
+        }
+    };
+
+    void BM_RecastWholePipelineScene(benchmark::State& state)
+    {
+        zvGeometry* g = generationScene(int(state.range(0)), int(state.range(1)));
+        // Recast's y is up: (x, y, z) becomes (x, z, y), and the winding turns to keep each side.
+        std::vector<float> xyz;
+        for (const zvVector4f& p : g->m_vertices)
+            xyz.insert(xyz.end(), {p.getComponent<0>(), p.getComponent<2>(), p.getComponent<1>()});
+        std::vector<int> idx;
+        for (const zvGeometry::Triangle& t : g->m_triangles)
+            idx.insert(idx.end(), {t.m_a, t.m_c, t.m_b});
+        const int numVerts = int(xyz.size() / 3), numTris = int(idx.size() / 3);
+        float lo[3], hi[3];
+        rcCalcBounds(xyz.data(), numVerts, lo, hi);
+        const float cell = 0.1f, layer = 0.05f;
+        const int height = int(std::ceil(1.75f / layer)), climb = int(std::floor(0.5f / layer));
+        double area = 0.0;
+        int polys = 0;
+        for (auto _ : state)
+        {
+            RecastRun run;
+            int w = 0, h = 0;
+            rcCalcGridSize(lo, hi, cell, &w, &h);
+            std::vector<unsigned char> walkable(size_t(numTris), 0);
+            rcMarkWalkableTriangles(&run.ctx, 60.0f, xyz.data(), numVerts, idx.data(), numTris, walkable.data());
+            bool built = rcCreateHeightfield(&run.ctx, *run.hf, w, h, lo, hi, cell, layer) &&
+                         rcRasterizeTriangles(&run.ctx, xyz.data(), numVerts, idx.data(), walkable.data(), numTris,
+                                              *run.hf, climb);
+            if (built)
+            {
+                rcFilterLowHangingWalkableObstacles(&run.ctx, climb, *run.hf);
+                rcFilterLedgeSpans(&run.ctx, height, climb, *run.hf);
+                rcFilterWalkableLowHeightSpans(&run.ctx, height, *run.hf);
+            }
+            built = built && rcBuildCompactHeightfield(&run.ctx, height, climb, *run.hf, *run.chf) &&
+                    rcBuildDistanceField(&run.ctx, *run.chf) && rcBuildRegions(&run.ctx, *run.chf, 0, 8, 20) &&
+                    rcBuildContours(&run.ctx, *run.chf, 0.01f, 0, *run.cset) &&
+                    rcBuildPolyMesh(&run.ctx, *run.cset, 6, *run.pmesh) &&
+                    rcBuildPolyMeshDetail(&run.ctx, *run.pmesh, *run.chf, 0.6f, 0.1f, *run.dmesh);
+            if (!built)
+                state.SkipWithError("Recast failed");
+            state.PauseTiming();
+            int walkableCells = 0;
+            for (int s = 0; s < run.chf->spanCount; ++s)
+                walkableCells += run.chf->areas[s] != RC_NULL_AREA;
+            area = double(walkableCells) * double(cell) * double(cell);
+            polys = run.pmesh->npolys;
+            state.ResumeTiming();
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(numTris));
+        state.counters["area_m2"] = area;
+        state.counters["faces"] = polys;
+        g->removeReference();
+    }
+    BENCHMARK(BM_RecastWholePipelineScene)->Apply(driverSceneArgs);
+#endif
+} // namespace
+
 ZV_BENCHMARK_MAIN();

@@ -340,13 +340,10 @@ namespace
             Utils::saveInputSnapshot(m_settings, m_triMesh);
         }
 
-        int (OlderGeneration::*const stages[])() = {&OlderGeneration::convert, &OlderGeneration::cut,
-                                                    &OlderGeneration::build, &OlderGeneration::finish};
-        int result = GO_ON;
-        for (int k = 0; k < 4 && result == GO_ON; ++k)
-        {
-            result = (this->*stages[k])();
-        }
+        int result = convert();
+        result = result == GO_ON ? cut() : result;
+        result = result == GO_ON ? build() : result;
+        result = result == GO_ON ? finish() : result;
         if (result == GENERATION_EMPTY || result == GENERATION_OUT_OF_RESOURCES)
         {
             // A stage may have stopped half way: the caller gets an empty mesh, not a partial one.

@@ -229,13 +229,10 @@ namespace
 
     int ClimbingGeneration::run()
     {
-        int (ClimbingGeneration::*const stages[])() = {&ClimbingGeneration::prepare, &ClimbingGeneration::cutAll,
-                                                       &ClimbingGeneration::filter, &ClimbingGeneration::build};
-        int result = GO_ON;
-        for (int k = 0; k < 4 && result == GO_ON; ++k)
-        {
-            result = (this->*stages[k])();
-        }
+        int result = prepare();
+        result = result == GO_ON ? cutAll() : result;
+        result = result == GO_ON ? filter() : result;
+        result = result == GO_ON ? build() : result;
         if (result == GENERATION_EMPTY || result == GENERATION_OUT_OF_RESOURCES)
         {
             // The caller gets an empty mesh, not a partial one.
