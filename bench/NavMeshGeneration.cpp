@@ -443,6 +443,8 @@ namespace
         zvaiNavMeshGenerationSettings settings;
         settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
         settings.m_quantizationGridSize = 1.0f / 128.0f;
+        // Recast's smallest region below: 8 cells of 0.1 m.
+        settings.m_regionPruningSettings.m_minRegionArea = 0.08f;
         settings.m_wallClimbingSettings.m_enableWallClimbing = driver == WALL_CLIMBING;
         double area = 0.0;
         int faces = 0;
