@@ -21,33 +21,36 @@ namespace
 {
     using namespace zvaiGenerationScenes;
 
+    /// The height of triangle abc over (x, y), or a huge value when it does not cover that point.
+    double triangleHeightAt(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c, double x, double y)
+    {
+        const double ax = a.getComponent<0>(), ay = a.getComponent<1>();
+        const double bx = b.getComponent<0>() - ax, by = b.getComponent<1>() - ay;
+        const double cx = c.getComponent<0>() - ax, cy = c.getComponent<1>() - ay;
+        const double det = bx * cy - by * cx;
+        if (std::fabs(det) < 1e-12)
+        {
+            return 1e30;
+        }
+        const double px = x - ax, py = y - ay;
+        const double u = (px * cy - py * cx) / det, w = (bx * py - by * px) / det;
+        const double eps = 1e-4;
+        if (u < -eps || w < -eps || u + w > 1 + eps)
+        {
+            return 1e30;
+        }
+        return a.getComponent<2>() + u * (b.getComponent<2>() - a.getComponent<2>()) +
+               w * (c.getComponent<2>() - a.getComponent<2>());
+    }
+
     /// The input heights under (x, y); the one nearest z, or a huge value when none.
     double inputHeightNear(const zvGeometry& g, double x, double y, double z)
     {
         double best = 1e30;
         for (const zvGeometry::Triangle& t : g.m_triangles)
         {
-            const zvVector4f& a = g.m_vertices[t.m_a];
-            const zvVector4f& b = g.m_vertices[t.m_b];
-            const zvVector4f& c = g.m_vertices[t.m_c];
-            const double ax = a.getComponent<0>(), ay = a.getComponent<1>();
-            const double bx = b.getComponent<0>() - ax, by = b.getComponent<1>() - ay;
-            const double cx = c.getComponent<0>() - ax, cy = c.getComponent<1>() - ay;
-            const double det = bx * cy - by * cx;
-            if (std::fabs(det) < 1e-12)
-            {
-                continue;
-            }
-            const double px = x - ax, py = y - ay;
-            const double u = (px * cy - py * cx) / det, w = (bx * py - by * px) / det;
-            const double eps = 1e-4;
-            if (u < -eps || w < -eps || u + w > 1 + eps)
-            {
-                continue;
-            }
-            const double h = a.getComponent<2>() + u * (b.getComponent<2>() - a.getComponent<2>()) +
-                             w * (c.getComponent<2>() - a.getComponent<2>());
-            if (std::fabs(h - z) < std::fabs(best - z))
+            const double h = triangleHeightAt(g.m_vertices[t.m_a], g.m_vertices[t.m_b], g.m_vertices[t.m_c], x, y);
+            if (h < 1e29 && std::fabs(h - z) < std::fabs(best - z))
             {
                 best = h;
             }
@@ -60,24 +63,13 @@ namespace
     {
         const zvaiNavMesh::Face& face = mesh.getFace(f);
         const zvVector4f& a = mesh.getVertex(mesh.getEdge(face.m_startEdgeIndex).m_a);
-        const double ax = a.getComponent<0>(), ay = a.getComponent<1>();
         for (int e = face.m_startEdgeIndex + 1; e + 1 < face.endEdgeIndex(); ++e)
         {
-            const zvVector4f& b = mesh.getVertex(mesh.getEdge(e).m_a);
-            const zvVector4f& c = mesh.getVertex(mesh.getEdge(e).m_b);
-            const double bx = b.getComponent<0>() - ax, by = b.getComponent<1>() - ay;
-            const double cx = c.getComponent<0>() - ax, cy = c.getComponent<1>() - ay;
-            const double det = bx * cy - by * cx;
-            if (std::fabs(det) < 1e-12)
+            const double h =
+                triangleHeightAt(a, mesh.getVertex(mesh.getEdge(e).m_a), mesh.getVertex(mesh.getEdge(e).m_b), x, y);
+            if (h < 1e29)
             {
-                continue;
-            }
-            const double px = x - ax, py = y - ay;
-            const double u = (px * cy - py * cx) / det, w = (bx * py - by * px) / det;
-            if (u >= -1e-4 && w >= -1e-4 && u + w <= 1 + 1e-4)
-            {
-                return a.getComponent<2>() + u * (b.getComponent<2>() - a.getComponent<2>()) +
-                       w * (c.getComponent<2>() - a.getComponent<2>());
+                return h;
             }
         }
         return 1e30;
