@@ -317,7 +317,8 @@ TEST(zvaiNavMeshGenerationWallClimbingTest, TheMainDriversClimbingModeWarnsOnceT
 TEST(zvaiNavMeshGenerationWallClimbingTest, EveryRunOutOfMemoryReturnsAndLeaksNothing)
 {
     {
-        // A first run outside the failing heap, so that what the process sets up once is not counted.
+        // A first run outside the failing heap: the triangulation warns once that it falls back to a local
+        // domain, and the handler keeps that warning disabled for the rest of the process.
         Settings s;
         climbingSettings(s);
         zvGeometry* g = room(3.0f);
