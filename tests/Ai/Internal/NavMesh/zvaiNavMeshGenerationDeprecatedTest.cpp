@@ -417,6 +417,8 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, ACallersRaycasterServesErosionToo)
     olderSettings(s);
     s.m_characterWidthUsage = Settings::BLOCK_EDGES;
     s.m_minCharacterWidth = 0.5f;
+    // With simplification the blocking also asks the boundary filter, which probes through the raycaster.
+    s.m_enableSimplification = true;
     zvGeometry* g = new zvGeometry;
     addFloor(*g, 0, 0, 10, 4, 0);
     addBox(*g, 4, -1, 0, 6, 1.8f, 2.5f);
