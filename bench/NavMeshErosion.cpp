@@ -1,10 +1,9 @@
 // Nav-mesh erosion on floors of 10^3, 10^4 and 10^5 unit quads with one-cell
-// holes (2 %), r 0.5; beside the polygon clipper's round inward offset of the
-// same outline, and Recast's rcErodeWalkableArea on a compact heightfield of
-// the same floor at cell size r / 4 (and its regions, contours and polygon mesh
-// after it). Items: faces. Counter "area": the walkable area left, m^2; the
-// kit's stage counters (ms, from one recorded run): making the cutters, the
-// cut, the clean-up and the compaction.
+// holes (2 %), r 0.5, in ordinary mode and as a mesh that climbs walls; beside the polygon clipper's round inward
+// offset of the same outline, and Recast's rcErodeWalkableArea on a compact heightfield of the same floor at cell size
+// r / 4 (and its regions, contours and polygon mesh after it). Items: faces. Counter "area": the walkable area left,
+// m^2; the kit's stage counters (ms, from one recorded run): making the cutters, the cut, the clean-up and the
+// compaction.
 
 #include <Support/BenchSupport.h>
 
@@ -127,7 +126,9 @@ namespace
         std::vector<char> m_buffer;
     };
 
-    void BM_KitErodeNavMesh(benchmark::State& state)
+    /// The floor eroded in ordinary mode or, with climbing, as a mesh that climbs walls (bands and fans carried
+    /// over the surface by unfolding, 3-D welds).
+    void erodeFloor(benchmark::State& state, bool climbing)
     {
         zvModuleRegistration::registerModule();
         const zvaiTest::GridOptions options = floorOptions(int(state.range(0)));
@@ -136,6 +137,11 @@ namespace
         zvaiNavMeshGenerationSettings* settings = new zvaiNavMeshGenerationSettings();
         settings->m_up = zvVector4f(0.0f, 0.0f, 1.0f, 0.0f);
         settings->m_minCharacterWidth = 2.0f * s_radius;
+        if (climbing)
+        {
+            mesh.m_flags = zvaiNavMesh::MESH_CLIMBING;
+            settings->m_wallClimbingSettings.m_enableWallClimbing = true;
+        }
         double area = 0.0;
         for (auto _ : state)
         {
@@ -162,7 +168,18 @@ namespace
         state.SetItemsProcessed(state.iterations() * int64_t(mesh.getNumFaces()));
         state.counters["area"] = area;
     }
+
+    void BM_KitErodeNavMesh(benchmark::State& state)
+    {
+        erodeFloor(state, false);
+    }
     BENCHMARK(BM_KitErodeNavMesh)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+    void BM_KitErodeNavMeshWallClimbing(benchmark::State& state)
+    {
+        erodeFloor(state, true);
+    }
+    BENCHMARK(BM_KitErodeNavMeshWallClimbing)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 #if defined(ZV_BENCH_HAVE_CLIPPER)
     /// The union of the cells, offset inward by r with round joins (arc tolerance 0.1 r); the union is

@@ -145,6 +145,7 @@ PAIRS = [
      r"BM_RecastBuildContours/\1/manual_time", "Recast"),
     ("NavMeshErosion", r"BM_KitErodeNavMesh/(\d+)", r"BM_ClipperOffset/\1", "polygon clipper"),
     ("NavMeshErosion", r"BM_KitErodeNavMesh/(\d+)", r"BM_RecastErodeWalkableArea/\1", "Recast"),
+    ("NavMeshErosion", r"BM_KitErodeNavMeshWallClimbing/(\d+)", r"BM_KitErodeNavMesh/\1", "ordinary erosion"),
     ("NavMeshCutting", r"BM_KitSilhouetteFromPointCloud/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitPointCloudGenerateSilhouettes/(\d+)", r"BM_CgalHullClipperOffset/\1", "CGAL and polygon clipper"),
     ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:[128]/budget:(-?\d+)", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:\2", "own one-thread step"),
@@ -348,7 +349,10 @@ TOPICS = [
      ["The walkable areas left agree within 0.5 % between the three. The cut through the AI world's face cutter "
       "takes about half of the kit's time, making the cutters under a tenth. After its erosion Recast takes about "
       "8 ms, 0.1 s and 1.6 s more to reach a polygon mesh (distance field, regions, contours, "
-      "BM_RecastRegionsToPolyMesh)."]),
+      "BM_RecastRegionsToPolyMesh).",
+      "Eroded as a mesh that climbs walls (BM_KitErodeNavMeshWallClimbing) the same floors leave the same area "
+      "within 0.01 m^2 in about the same time; making the cutters, with one unfolded copy of each piece per face "
+      "it reaches, takes about 1.3 to 1.6 times as long as in ordinary mode."]),
     ("Nav-mesh repair",
      "Overlapping-triangle groups of 2 to 1,000 retriangulated in their own integer domain, against CGAL's "
      "constrained Delaunay triangulation (exact predicates and intersections) of the same quantised sides; the "
