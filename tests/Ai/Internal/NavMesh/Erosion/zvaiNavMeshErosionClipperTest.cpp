@@ -1,6 +1,6 @@
 // Eroded floors beside the polygon clipper's inward offset of their outline
-// with round joins: the walkable area left agrees within 1 %, and no sampled
-// point of the eroded mesh comes nearer the original boundary than 0.99 r.
+// with round joins: the walkable area left agrees within 1 %, and no point of
+// the eroded mesh's edges comes nearer the original boundary than 0.99 r.
 
 #include "zvaiNavMeshErosionTestMeshes.h"
 
@@ -12,6 +12,7 @@
 #include <polyclipping/clipper.hpp>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -56,6 +57,24 @@ namespace
             }
         }
         return out;
+    }
+
+    double cross2(const Point& o, const Point& a, const Point& b)
+    {
+        return (double(a.x) - o.x) * (double(b.y) - o.y) - (double(a.y) - o.y) * (double(b.x) - o.x);
+    }
+
+    /// Squared distance between the segments p q and a b: 0 where they cross, else the nearest of the four
+    /// end points to the other segment.
+    double segmentSegmentDistance2(const Point& p, const Point& q, const Point& a, const Point& b)
+    {
+        const double d1 = cross2(a, b, p), d2 = cross2(a, b, q), d3 = cross2(p, q, a), d4 = cross2(p, q, b);
+        if (((d1 > 0.0 && d2 < 0.0) || (d1 < 0.0 && d2 > 0.0)) && ((d3 > 0.0 && d4 < 0.0) || (d3 < 0.0 && d4 > 0.0)))
+        {
+            return 0.0;
+        }
+        return std::min(std::min(segmentDistance2(p.x, p.y, a, b), segmentDistance2(q.x, q.y, a, b)),
+                        std::min(segmentDistance2(a.x, a.y, p, q), segmentDistance2(b.x, b.y, p, q)));
     }
 
 #if defined(ZV_TEST_HAVE_CLIPPER)
@@ -116,45 +135,38 @@ TEST(zvaiNavMeshErosionClipperTest, ErodedAreaMatchesTheRoundOffsetAndKeepsItsDi
         // A 0.8 m slot, narrower than 2 r: it closes.
         {"U", 15, 10, 0.4f, cells(15, 7, 9, 3, 10)},
     };
-    for (const Shape& s : shapes)
-    {
-        zvaiNavMesh mesh;
-        buildGrid(mesh, s.nx, s.ny, s.cell, s.holes);
-        Settings settings(r);
-        zvaiNavMesh out;
-        ASSERT_EQ(zvaiNavMeshErosion::erodeNavMesh(mesh, *settings, out, ZV_NULL), ZV_SUCCESS) << s.name;
-        const double expected = clipperArea(s, r);
-        const double area = meshArea(out);
-        EXPECT_NEAR(area, expected, 0.01 * expected) << s.name;
-
-        // Corners, edge midpoints and centroids of the eroded faces against every original boundary edge.
-        const std::vector<std::pair<Point, Point>> walls = boundarySegments(mesh);
-        double nearest = 1e30;
-        for (int f = 0; f < out.getNumFaces(); f++)
+    // Flat floors erode the same when eroded as meshes that climb walls, over their faces' planes.
+    for (const bool climbing : {false, true})
+        for (const Shape& s : shapes)
         {
-            const zvaiNavMesh::Face& face = out.getFace(f);
-            std::vector<Point> samples;
-            Point centroid = {0.0f, 0.0f};
-            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); e++)
+            SCOPED_TRACE(climbing ? "climbing" : "ordinary");
+            zvaiNavMesh mesh;
+            buildGrid(mesh, s.nx, s.ny, s.cell, s.holes);
+            Settings settings(r);
+            settings->m_wallClimbingSettings.m_enableWallClimbing = climbing;
+            mesh.m_flags = climbing ? zvaiNavMesh::MESH_CLIMBING : 0;
+            zvaiNavMesh out;
+            ASSERT_EQ(zvaiNavMeshErosion::erodeNavMesh(mesh, *settings, out, ZV_NULL), ZV_SUCCESS) << s.name;
+            const double expected = clipperArea(s, r);
+            const double area = meshArea(out);
+            EXPECT_NEAR(area, expected, 0.01 * expected) << s.name;
+
+            // Every edge of the eroded faces, as a whole segment, against every original boundary edge: the nearest
+            // point of the eroded surface to a wall lies on one of them, also where an obstacle corner faces the
+            // middle of an eroded edge.
+            const std::vector<std::pair<Point, Point>> walls = boundarySegments(mesh);
+            double nearest = 1e30;
+            for (int e = 0; e < out.getNumEdges(); e++)
             {
                 const zvVector4f& a = out.getVertex(out.getEdge(e).m_a);
                 const zvVector4f& b = out.getVertex(out.getEdge(e).m_b);
-                samples.push_back({a.getComponent(0), a.getComponent(1)});
-                samples.push_back(
-                    {0.5f * (a.getComponent(0) + b.getComponent(0)), 0.5f * (a.getComponent(1) + b.getComponent(1))});
-                centroid.x += a.getComponent(0) / float(face.m_numEdges);
-                centroid.y += a.getComponent(1) / float(face.m_numEdges);
-            }
-            samples.push_back(centroid);
-            for (const Point& p : samples)
-            {
+                const Point p = {a.getComponent(0), a.getComponent(1)}, q = {b.getComponent(0), b.getComponent(1)};
                 for (const auto& w : walls)
                 {
-                    nearest = std::min(nearest, segmentDistance2(p.x, p.y, w.first, w.second));
+                    nearest = std::min(nearest, segmentSegmentDistance2(p, q, w.first, w.second));
                 }
             }
+            EXPECT_GE(std::sqrt(nearest), 0.99 * r) << s.name;
         }
-        EXPECT_GE(std::sqrt(nearest), 0.99 * r) << s.name;
-    }
 #endif
 }
