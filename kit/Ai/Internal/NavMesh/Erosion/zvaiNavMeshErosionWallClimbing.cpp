@@ -33,7 +33,7 @@ namespace
     class PushBudget
     {
     public:
-        explicit PushBudget(const zvaiNavMesh& mesh) : m_left(kPushesPerFace * (mesh.getNumFaces() + 1)) {}
+        explicit PushBudget(const zvaiNavMesh& mesh) : m_left(kPushesPerFace * mesh.getNumFaces()) {}
         bool take()
         {
             if (m_left > 0)

@@ -167,7 +167,7 @@ TEST(zvaiNavMeshErosionWallClimbingTest, FloodThroughALinkBackIntoItsOwnFaceIsBo
     zvTest::MessageCapture capture;
     Wc::expandSegment(mesh, 0, edgeLeaving(mesh, 0, 0), 2.0f, data, store);
     EXPECT_EQ(1, capture.countId(kFloodBound)) << capture.text();
-    EXPECT_LE(store.getNumSilhouettesForFace(0), 16 * 3 + 1);
+    EXPECT_LE(store.getNumSilhouettesForFace(0), 16 * 2 + 1);
 }
 
 namespace
