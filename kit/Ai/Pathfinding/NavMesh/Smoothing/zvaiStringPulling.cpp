@@ -8,17 +8,19 @@
 
 #include <cmath>
 
+#include <xmmintrin.h>
+
 namespace
 {
     constexpr int s_userEdgeWarningId = 0x2E1E6CF6;
     /// Portal points this near the funnel's end on their side add no corner.
     constexpr zvReal s_sameCornerDistance = 0.01f;
 
-    zvVector4f withW(const zvVector4f& p, zvReal w)
+    /// p with w replaced, in registers: a lane written through memory stalls the load that follows.
+    ZV_FORCE_INLINE zvVector4f withW(const zvVector4f& p, zvReal w)
     {
-        zvVector4f out = p;
-        out.setComponent<3>(w);
-        return out;
+        const __m128 zw = _mm_shuffle_ps(p.m_quad, _mm_set_ss(w), _MM_SHUFFLE(0, 0, 2, 2)); // z z w w
+        return zvVector4f(_mm_shuffle_ps(p.m_quad, zw, _MM_SHUFFLE(2, 0, 1, 0)));
     }
 
     zvUint32 userData(const zvaiNavMesh::Edge& edge, const zvaiNavMesh::EdgeData* data)
