@@ -262,6 +262,13 @@ void Wc::floodSegment(const zvaiNavMesh& mesh, const zvVector4f& left, const zvV
                             ZV_ASSERT(0x0E6B4F25, isApproximatelyIdentity(round, kInv255),
                                       "prod.isApproximatelyIdentity(zvSimdReal_Inv_255)");
                             ZV_ASSERT(0x0E6B4F26, determinant3(round) > 0.0f, "upper.getDeterminant().isGreaterZero()");
+                            // The opposite edge, seen from the start face, must lie where this edge does.
+                            zvVector4f os4, ot4;
+                            data.getProjectedEdge(next, int(edge.m_oppositeEdge & kIndexMask), os4, ot4);
+                            ZV_ASSERT(0x0E6B4F27, length(transformPoint(out.m_fromFace, v3(os4)) - t) < kInv15,
+                                      "edgeLeftFlattened.distanceTo(edgeLeftFlattened2).isLess(zvSimdReal_Inv_15)");
+                            ZV_ASSERT(0x0E6B4F28, length(transformPoint(out.m_fromFace, v3(ot4)) - s) < kInv15,
+                                      "edgeRightFlattened.distanceTo(edgeRightFlattened2).isLess(zvSimdReal_Inv_15)");
                             stack.push_back(out);
                         });
         if (stopped)
