@@ -28,6 +28,9 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Hardware/zvStopwatch.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
     typedef zvaiSplitGenerationUtils Utils;
@@ -278,6 +281,77 @@ namespace
         stitched->removeReference();
         return result;
     }
+
+    bool samePoint(const zvVector4f& a, const zvVector4f& b, zvReal tolerance)
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (std::fabs(a.getComponent(axis) - b.getComponent(axis)) > tolerance)
+                return false;
+        }
+        return true;
+    }
+
+    /// Links the open edges that run over the same two points in opposite directions on vertices of their
+    /// own: the two sides of one border piece. Where a chunk's border edge ends within the edge-match
+    /// tolerance of its neighbour's corner, the two long edges are matched end to end, the cut splits the
+    /// longer one at that corner, and the short piece between is left open on both sides.
+    zvResult joinCoincidentOpenEdges(zvaiNavMesh& mesh)
+    {
+        // The cut places its split points on the other side's corners, up to rounding.
+        const zvReal tolerance = 1e-3f;
+        struct OpenEdge
+        {
+            zvReal m_key; // sum of the mid point's coordinates, the same for both sides of a piece
+            int m_edge;
+            int m_face;
+        };
+        int numOpen = 0;
+        for (const zvaiNavMesh::Edge& edge : mesh.m_edges)
+            numOpen += edge.hasOpposite() ? 0 : 1;
+        zvArray<OpenEdge> open;
+        if (open.reserve(numOpen).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            const zvaiNavMesh::Face& face = mesh.m_faces[f];
+            for (int e = face.m_startEdgeIndex; e < face.m_startEdgeIndex + face.m_numEdges; ++e)
+            {
+                const zvaiNavMesh::Edge& edge = mesh.m_edges[e];
+                if (edge.hasOpposite() || edge.m_a == edge.m_b)
+                    continue;
+                zvVector4f sum;
+                sum.setAdd(mesh.m_vertices[edge.m_a], mesh.m_vertices[edge.m_b]);
+                const OpenEdge entry = {0.5f * (sum.getComponent(0) + sum.getComponent(1) + sum.getComponent(2)), e, f};
+                open.pushBack(entry);
+            }
+        }
+        std::sort(open.begin(), open.end(),
+                  [](const OpenEdge& x, const OpenEdge& y)
+                  { return x.m_key < y.m_key || (x.m_key == y.m_key && x.m_edge < y.m_edge); });
+        for (int i = 0; i < open.getSize(); ++i)
+        {
+            zvaiNavMesh::Edge& a = mesh.m_edges[open[i].m_edge];
+            for (int j = i + 1;
+                 j < open.getSize() && open[j].m_key - open[i].m_key <= 3.0f * tolerance && !a.hasOpposite(); ++j)
+            {
+                zvaiNavMesh::Edge& b = mesh.m_edges[open[j].m_edge];
+                if (b.hasOpposite() || open[j].m_face == open[i].m_face || a.m_a == b.m_b || a.m_b == b.m_a ||
+                    !samePoint(mesh.m_vertices[a.m_a], mesh.m_vertices[b.m_b], tolerance) ||
+                    !samePoint(mesh.m_vertices[a.m_b], mesh.m_vertices[b.m_a], tolerance))
+                {
+                    continue;
+                }
+                a.m_oppositeEdge = zvaiGetPackedKey(0, open[j].m_edge);
+                a.m_oppositeFace = zvaiGetPackedKey(0, open[j].m_face);
+                b.m_oppositeEdge = zvaiGetPackedKey(0, open[i].m_edge);
+                b.m_oppositeFace = zvaiGetPackedKey(0, open[i].m_face);
+            }
+        }
+        return ZV_SUCCESS;
+    }
 } // namespace
 
 zvResult zvaiSplitGenerationUtils::combineChunks(ChunkShelver& shelver, int numChunks,
@@ -346,7 +420,8 @@ zvResult zvaiSplitGenerationUtils::stitchChunks(const zvArray<zvaiNavMesh*>& mes
     {
         world->stepSilhouettesAllSections(ZV_NULL);
         zvaiStreamingCollection::validateCollection(*world->m_streamingCollection, false, false);
-        ok = mergeCollectionToNavMesh(*world->m_streamingCollection, meshOut, graphOut).isSuccess();
+        ok = mergeCollectionToNavMesh(*world->m_streamingCollection, meshOut, graphOut).isSuccess() &&
+             joinCoincidentOpenEdges(meshOut).isSuccess();
     }
     world->removeReference();
     ok = ok && zvaiNavMeshUtils::validateMesh(meshOut, false) &&

@@ -16,6 +16,7 @@
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationSnapshot.h>
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 #include <Common/Serialize/Util/zvSerializeUtil.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Platform/Posix/zvPosixFileSystem.h>
 #include <Support/Ai/zvaiTestMeshes.h>
@@ -462,6 +463,40 @@ TEST(zvaiSplitGenerationCombineTest, FourChunksMeetingAtTheirSidesJoinAndAFarChu
         EXPECT_TRUE(set.m_meshConnections.isEmpty());
     for (zvaiNavMesh* mesh : meshes)
         mesh->removeReference();
+    out->removeReference();
+}
+
+// One chunk's border edge ends 3 cm short of the neighbour's corner, well within the edge-match tolerance,
+// so the long edges are matched end to end; the 3 cm piece that leaves on each side must still join.
+TEST(zvaiSplitGenerationCombineTest, APieceLeftAtATJunctionOfTheBorderJoins)
+{
+    zvModuleRegistration::registerModule();
+    zvaiNavMeshGenerationSettings settings;
+    settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+    Utils::Settings split;
+    split.m_simplificationOptions = Utils::SIMPLIFY_INDIVIDUALLY;
+    zvaiNavMesh* left = new zvaiNavMesh;
+    zvaiTest::addPolygon(*left, {zvVector4f(0, 0, 0), zvVector4f(1, 0, 0), zvVector4f(1, 2, 0), zvVector4f(0, 2, 0)});
+    zvaiNavMesh* right = new zvaiNavMesh;
+    zvaiTest::addPolygon(*right, {zvVector4f(1, 0, 0), zvVector4f(2, 0, 0), zvVector4f(2, 2, 0), zvVector4f(1, 2, 0),
+                                  zvVector4f(1, 0.03f, 0)});
+    Utils::MemoryChunkShelver shelver(2);
+    ASSERT_TRUE(shelver.shelveNavMesh(0, left).isSuccess());
+    ASSERT_TRUE(shelver.shelveNavMesh(1, right).isSuccess());
+    zvaiNavMesh* out = new zvaiNavMesh;
+    ASSERT_EQ(ZV_SUCCESS, Utils::combineChunks(shelver, 2, settings, split, *out, ZV_NULL, ZV_NULL).m_enum);
+    EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*out, true));
+    EXPECT_NEAR(4.0, zvaiSplitTest::meshArea(*out), 1e-3);
+    int openOnBorder = 0;
+    for (const zvaiNavMesh::Edge& edge : out->m_edges)
+    {
+        const bool onBorder = std::fabs(out->m_vertices[edge.m_a].getComponent<0>() - 1.0f) < 1e-4f &&
+                              std::fabs(out->m_vertices[edge.m_b].getComponent<0>() - 1.0f) < 1e-4f;
+        openOnBorder += onBorder && !edge.hasOpposite() ? 1 : 0;
+    }
+    EXPECT_EQ(0, openOnBorder);
+    left->removeReference();
+    right->removeReference();
     out->removeReference();
 }
 
