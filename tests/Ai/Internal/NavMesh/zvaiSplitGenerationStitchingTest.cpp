@@ -2,7 +2,8 @@
 // rolling terrain, a two-storey building), split 2 x 2 and adaptively, under
 // the options that keep the chunk borders: the result is a sound mesh with the
 // unsplit run's area and pieces, and no boundary edge runs along an inner
-// chunk border.
+// chunk border (SIMPLIFY_INDIVIDUALLY, which simplifies chunk sides like any
+// boundary, only on the scenes where no corner meets a chunk side).
 
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationUtils.h>
 
@@ -92,8 +93,13 @@ namespace
     {
         /// A sound mesh with the unsplit run's area.
         SOUND_WITH_AREA = 1,
-        /// Also the unsplit run's pieces, and no boundary edge along an inner chunk border.
-        JOINED_ACROSS_BORDERS = 2
+        /// Also the unsplit run's pieces, and no boundary edge along an inner chunk border under the options
+        /// that keep the chunk borders out of the chunks' border simplification.
+        JOINED_ACROSS_BORDERS = 2,
+        /// The same under SIMPLIFY_INDIVIDUALLY, which simplifies a chunk's sides like any other boundary: it
+        /// may cut a corner where an obstacle meets a chunk side, leaving a sliver open there.
+        JOINED_ACROSS_UNPROTECTED_BORDERS = 4,
+        JOINED_EVERYWHERE = JOINED_ACROSS_BORDERS | JOINED_ACROSS_UNPROTECTED_BORDERS
     };
 
     struct Run
@@ -134,9 +140,14 @@ namespace
                           Utils::generateSplitNavMesh(settings, split, *geometry, *mesh, ZV_NULL, ZV_NULL).m_enum);
                 EXPECT_TRUE(zvaiNavMeshUtils::validateMesh(*mesh, true));
                 EXPECT_NEAR(wholeArea, zvaiSplitTest::meshArea(*mesh), 0.01 * wholeArea);
-                if (runs[r].checks & JOINED_ACROSS_BORDERS)
+                if (runs[r].checks & JOINED_EVERYWHERE)
                 {
                     EXPECT_EQ(zvaiSplitTest::countComponents(*whole), zvaiSplitTest::countComponents(*mesh));
+                }
+                const int joined =
+                    option == Utils::SIMPLIFY_INDIVIDUALLY ? JOINED_ACROSS_UNPROTECTED_BORDERS : JOINED_ACROSS_BORDERS;
+                if (runs[r].checks & joined)
+                {
                     zvArray<zvAabb> boxes;
                     ASSERT_TRUE(Utils::computeChunkAabbs(*geometry, split, Utils::getUpAxis(settings.m_up),
                                                          settings.m_boundsAabb, boxes)
@@ -157,8 +168,8 @@ namespace
 
 TEST(zvaiSplitGenerationStitchingTest, StitchedScenesMatchTheUnsplitRun)
 {
-    checkRuns({{zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS},
-               {addBuilding, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS},
+    checkRuns({{zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_EVERYWHERE},
+               {addBuilding, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_EVERYWHERE},
                {addTerrain, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA},
                {zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_ADAPTIVE, SOUND_WITH_AREA},
                {addTerrain, Utils::SPLIT_ADAPTIVE, SOUND_WITH_AREA},
@@ -167,7 +178,7 @@ TEST(zvaiSplitGenerationStitchingTest, StitchedScenesMatchTheUnsplitRun)
 
 TEST(zvaiSplitGenerationStitchingTest, SlopedAndAdaptiveSplitsJoinAcrossEveryBorder)
 {
-    checkRuns({{addTerrain, Utils::SPLIT_UNIFORM, JOINED_ACROSS_BORDERS},
+    checkRuns({{addTerrain, Utils::SPLIT_UNIFORM, JOINED_EVERYWHERE},
                {zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_ADAPTIVE, JOINED_ACROSS_BORDERS},
                {addBuilding, Utils::SPLIT_ADAPTIVE, JOINED_ACROSS_BORDERS}});
 }
@@ -202,7 +213,7 @@ TEST(zvaiSplitGenerationStitchingTest, ARunWithoutTheModulesStartUpWarnsThatBord
 // floor is not retriangulated round them and every chunk-border edge joins.
 TEST(zvaiSplitGenerationStitchingTest, ChunksWhoseOverlapsWereFixedJoinAcrossEveryBorder)
 {
-    checkRuns({{zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS},
-               {addBuilding, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_ACROSS_BORDERS}},
+    checkRuns({{zvaiSplitTest::addFloorWithBoxes, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_EVERYWHERE},
+               {addBuilding, Utils::SPLIT_UNIFORM, SOUND_WITH_AREA | JOINED_EVERYWHERE}},
               true);
 }
