@@ -103,6 +103,47 @@ TEST(zvaiHashSearchStateTest, AFullStateAnswersNoNodeAndWritesNothing)
     EXPECT_EQ(0, empty.getNode(1)->m_flags);
 }
 
+TEST(zvaiHashSearchStateTest, PresenceBitsChangeNoLookupEvenWhenKeysShareASlot)
+{
+    // Keys (j << 16) | (5 ^ j) all take presence slot 5; every eighth also shares bucket chains.
+    std::vector<zvUint32> keys;
+    for (zvUint32 j = 0; j < 40; ++j)
+        keys.push_back((j << 16) | (5u ^ j));
+    for (zvUint32 k = 0; k < 40; ++k)
+        keys.push_back(k * 256 + 7);
+    std::mt19937 rng(194);
+    std::vector<zvUint32> order;
+    for (int i = 0; i < 400; ++i)
+        order.push_back(keys[rng() % keys.size()]);
+
+    StateBuffer plainBuffer(512 + 18 * 60);
+    StateBuffer bitsBuffer(512 + 18 * 60);
+    zvaiHashSearchState plain;
+    plain.init(plainBuffer.data(), plainBuffer.m_bytes);
+    zvaiHashSearchState withBits;
+    withBits.init(bitsBuffer.data(), bitsBuffer.m_bytes);
+    std::vector<zvUint32> bits(zvaiHashSearchState::PRESENCE_WORDS, 0u);
+    withBits.usePresenceBits(bits.data());
+
+    // 60 nodes for 80 keys: the state fills up, and keys refused then stay absent.
+    zvTest::MessageCapture capture;
+    for (zvUint32 key : order)
+    {
+        const zvaiSearchStateNode* a = plain.getOrCreateNode(key);
+        const zvaiSearchStateNode* b = withBits.getOrCreateNode(key);
+        ASSERT_EQ(a == nullptr, b == nullptr) << key;
+        if (a)
+        {
+            EXPECT_EQ(a - plain.getNodes(), b - withBits.getNodes()) << key;
+            EXPECT_EQ(key, b->m_index);
+        }
+    }
+    EXPECT_EQ(60, withBits.getNumNodes());
+    EXPECT_EQ(plain.getNumNodes(), withBits.getNumNodes());
+    for (zvUint32 key : keys)
+        EXPECT_EQ(plain.getNode(key)->m_index, withBits.getNode(key)->m_index) << key;
+}
+
 TEST(zvaiHashSearchStateTest, ExpansionStepsKeepCostsParentsBestNodeAndFlags)
 {
     StateBuffer buffer(512 + 18 * 16);

@@ -19,6 +19,7 @@ void zvaiHashSearchState::reset()
     m_parentNodeState = nullptr;
     m_currentSearchIndex = 0xFFFFFFFFu;
     m_searchIndexToClose = 0xFFFFFFFFu;
+    m_presenceBits = nullptr;
 }
 
 int zvaiHashSearchState::capacityForBytes(int bytes)

@@ -91,6 +91,19 @@ public:
     zvUint32 getBestNodeKey() const { return m_bestNodeIndex; }
     zvReal getBestHeuristicValue() const { return m_bestNodeCost; }
 
+    enum
+    {
+        PRESENCE_WORDS = 2048
+    };
+    /// Binds PRESENCE_WORDS words, cleared by the caller, that new nodes mark from now on; the
+    /// state must hold no node yet. Null unbinds.
+    void usePresenceBits(zvUint32* words)
+    {
+        ZV_ASSERT(0x32B1C40A, m_nodeSize == 0, "m_nodeSize == 0");
+        m_presenceBits = m_nodeSize == 0 ? words : nullptr;
+    }
+    static zvUint32 presenceSlot(zvUint32 key) { return (key ^ (key >> 16)) & (PRESENCE_WORDS * 32 - 1); }
+
     void setMaxPathLength(zvReal v) { m_maxPathLength = v; }
     void setHeuristicWeight(zvReal w) { m_heuristicWeight = w; }
     zvReal getMaxPathLength() const { return m_maxPathLength; }
@@ -116,6 +129,9 @@ private:
     zvaiSearchStateNode* m_parentNodeState;
     zvUint32 m_currentSearchIndex;
     zvUint32 m_searchIndexToClose;
+    /// Optional, the owner's: one bit per presence slot, set for every key ever created, so that
+    /// a key whose bit is clear is known absent without walking its chain.
+    zvUint32* m_presenceBits;
 };
 
 template <typename Heuristic> bool zvaiHashSearchState::setStartNode(const Heuristic& heuristic, zvUint32 key, zvReal g)
@@ -159,8 +175,21 @@ ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key)
 
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::getOrCreateNode(zvUint32 key)
 {
-    if (zvaiSearchStateNode* node = findNode(key))
-        return node;
+    // A clear presence bit proves the key new; a set one may belong to another key of its slot.
+    bool known = false;
+    if (m_presenceBits)
+    {
+        const zvUint32 slot = presenceSlot(key);
+        zvUint32& word = m_presenceBits[slot >> 5];
+        const zvUint32 bit = 1u << (slot & 31);
+        known = (word & bit) == 0;
+        word |= bit;
+    }
+    if (!known)
+    {
+        if (zvaiSearchStateNode* node = findNode(key))
+            return node;
+    }
     ZV_ASSERT(0x32B1C403, m_nodeSize < m_nodeCapacity, "m_nodeSize < m_nodeCapacity");
     if (m_nodeSize >= m_nodeCapacity)
         return nullptr; // no room: the caller ends its search instead of writing past the buffer

@@ -5,6 +5,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
+#include <cstring>
+
 namespace
 {
     constexpr int s_goalNotReachableId = 0x5A1C0E10;
@@ -152,6 +154,12 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
 {
     m_graph = graph;
     m_agentDiameter = agentInfo.m_diameter;
+    // Cleared here rather than at init: a path found by the straight line never starts a search.
+    if (m_state.getNumNodes() == 0)
+    {
+        std::memset(m_presenceBits, 0, sizeof(m_presenceBits));
+        m_state.usePresenceBits(m_presenceBits);
+    }
     m_lastNode = ZVAI_INVALID_PACKED_KEY;
     m_goalFoundIndex = -1;
     graph->m_searchState = &m_state;

@@ -52,4 +52,6 @@ private:
     bool passesRadii() const;
 
     zvaiSearchMemoryInfo m_memory;
+    /// The state's presence bits: most neighbours are new, and these spare them a chain walk.
+    zvUint32 m_presenceBits[zvaiHashSearchState::PRESENCE_WORDS];
 };
