@@ -132,6 +132,7 @@ public:
     int m_numGoals;
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     void buildPairInfo(zvUint32 adjacentKey, int edgeIndex, zvaiDirectedGraphNodePairInfo& info);
 
     int m_numOriginalCached;

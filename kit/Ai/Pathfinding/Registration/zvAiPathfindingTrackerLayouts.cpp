@@ -87,6 +87,7 @@
 #include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeCellPairInfo.h>
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
 #include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeSearch.h>
+#include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeGraph.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
@@ -94,6 +95,13 @@
 #include <cstddef>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// A member table read from a declaration is complete when the class ends right after the last member read: no
+// member was added behind it.
+#define ZVAI_LAYOUT_ENDS_WITH(CLASS, FIELD)                                                                            \
+    static_assert(sizeof(CLASS) == (offsetof(CLASS, FIELD) + sizeof(CLASS::FIELD) + alignof(CLASS) - 1) /              \
+                                       alignof(CLASS) * alignof(CLASS),                                                \
+                  #CLASS " has members after " #FIELD)
 
 // The member tables of classes whose members are private; the classes name it a friend.
 struct zvAiPathfindingTrackerLayouts
@@ -106,6 +114,21 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiHashSearchState, m_hashFirst, zvInt16*),
         ZV_TRACKED(zvaiHashSearchState, m_currentNodeState, zvaiSearchStateNode*),
         ZV_TRACKED(zvaiHashSearchState, m_parentNodeState, zvaiSearchStateNode*),
+        zvReflect::END_OF_MEMBERS};
+
+    ZVAI_LAYOUT_ENDS_WITH(zvaiDirectedGraphVisitor, m_edgeCache);
+    static constexpr zvMemoryTracker::Member s_directedGraphVisitorMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_streamingInfo, const zvaiStreamingInfoArray*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_incomingGraph, const zvaiDirectedGraphInstance*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_outgoingGraph, const zvaiDirectedGraphInstance*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_generalGraph, const zvaiDirectedGraphInstance*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_searchState, zvaiHashSearchState*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_goalNodes, const zvUint32*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_finalCosts, const zvReal*),
+        ZV_TRACKED(zvaiDirectedGraphVisitor, m_edgeCache,
+                   zvArray<zvaiDirectedGraphExplicitCost::Edge, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 };
 
@@ -194,6 +217,39 @@ namespace
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_hitFilter, const zvaiSpatialQueryHitFilter*),
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_instance, const zvaiNavVolumeInstance*),
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_translation, const zvVector4f*), zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshQueryMediator::GetClosestPointInput, m_navMeshCutter);
+    constexpr Member s_navMeshQueryMediatorGetClosestPointInputMembers[] = {
+        ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_hitFilter, const zvaiSpatialQueryHitFilter*),
+        ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_instance, const zvaiNavMeshInstance*),
+        ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_localToWorldTransform, const zvTransformf*),
+        ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_navMeshCutter, zvaiNavMeshCutter*),
+        zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshSectionGraph, m_flags);
+    constexpr Member s_navMeshSectionGraphMembers[] = {
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_streamingInfoArray,
+                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_streamingInfo, const zvaiStreamingCollection::InstanceInfo*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_cachedEdgePairInfo, zvaiNavMeshEdgePairInfo),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_endPoints, const zvVector4f*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_endFaceKeys, const zvaiPackedKey*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_searchState, zvaiHashSearchState*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_cachedIncomingNavMesh, const zvaiNavMeshInstance*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_cachedOutgoingNavMesh, const zvaiNavMeshInstance*),
+        zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavVolumeGraph, m_cachedModifierInfo);
+    constexpr Member s_navVolumeGraphMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeGraph, m_streamingInfo, const zvaiStreamingCollection::InstanceInfo*),
+        ZV_TRACKED(zvaiNavVolumeGraph, m_costModifier, const zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiNavVolumeGraph, m_edgeFilter, const zvaiAstarEdgeFilter*),
+        ZV_TRACKED(zvaiNavVolumeGraph, m_endPoints, const zvVector4f*),
+        ZV_TRACKED(zvaiNavVolumeGraph, m_endCellKeys, const zvaiPackedKey*),
+        ZV_TRACKED(zvaiNavVolumeGraph, m_searchState, zvaiHashSearchState*),
+        ZV_TRACKED(zvaiNavVolumeGraph, m_cachedModifierInfo, zvaiNavVolumeCellPairInfo),
+        zvReflect::END_OF_MEMBERS};
+    // A class of plain members only: the tracker has nothing to follow in it.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiAvoidanceProperties, m_maxNeighbors);
     constexpr Member s_carverMembers[] = {ZV_TRACKED(zvaiCarver, m_volume, const zvaiVolume*),
                                           zvReflect::END_OF_MEMBERS};
     constexpr Member s_materialPainterMembers[] = {ZV_TRACKED(zvaiMaterialPainter, m_volume, const zvaiVolume*),
@@ -666,6 +722,7 @@ namespace
         zvReflect::classLayout<zvaiVelocityCandidateGenerator>("zvaiVelocityCandidateGenerator", s_scope,
                                                                s_velocityCandidateGeneratorMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiMovementProperties>("zvaiMovementProperties", s_scope),
+        zvReflect::classLayout<zvaiAvoidanceProperties>("zvaiAvoidanceProperties", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAvoidanceProperties::NearbyBoundariesSearchType>(
             "zvaiAvoidanceProperties::NearbyBoundariesSearchType", s_scope),
         zvReflect::classLayout<zvaiAvoidancePairProperties>("zvaiAvoidancePairProperties", s_scope,
@@ -717,6 +774,9 @@ namespace
         zvReflect::classLayout<zvaiNavMeshQueryMediator::QueryInputBase>(
             "zvaiNavMeshQueryMediator::QueryInputBase", s_scope, s_navMeshQueryMediatorQueryInputBaseMembers, ZV_NULL,
             false),
+        zvReflect::classLayout<zvaiNavMeshQueryMediator::GetClosestPointInput>(
+            "zvaiNavMeshQueryMediator::GetClosestPointInput", s_scope,
+            s_navMeshQueryMediatorGetClosestPointInputMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput>(
             "zvaiNavMeshQueryMediator::GetClosestBoundaryEdgeInput", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshQueryMediator::RaycastInput>("zvaiNavMeshQueryMediator::RaycastInput",
@@ -828,12 +888,19 @@ namespace
         zvReflect::classLayout<zvaiDirectedGraphNodePairInfo::NodeInfo>(
             "zvaiDirectedGraphNodePairInfo::NodeInfo", s_scope, s_directedGraphNodePairInfoNodeInfoMembers, ZV_NULL,
             false),
+        zvReflect::classLayout<zvaiDirectedGraphVisitor>("zvaiDirectedGraphVisitor", s_scope,
+                                                         zvAiPathfindingTrackerLayouts::s_directedGraphVisitorMembers,
+                                                         ZV_NULL, false),
         zvReflect::classLayout<zvaiGraphPathSearchParameters>("zvaiGraphPathSearchParameters", s_scope,
                                                               s_graphPathSearchParametersMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiGraphUtils>("zvaiGraphUtils", s_scope),
         zvReflect::classLayout<zvaiNavMeshFaceGraph>("zvaiNavMeshFaceGraph", s_scope, s_navMeshFaceGraphMembers,
                                                      ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshSectionGraph>("zvaiNavMeshSectionGraph", s_scope,
+                                                        s_navMeshSectionGraphMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshSectionGraph::Flags>("zvaiNavMeshSectionGraph::Flags", s_scope),
+        zvReflect::classLayout<zvaiNavVolumeGraph>("zvaiNavVolumeGraph", s_scope, s_navVolumeGraphMembers, ZV_NULL,
+                                                   false),
         zvReflect::classLayout<zvaiNavMeshCutFaceTask>("zvaiNavMeshCutFaceTask", s_scope, s_navMeshCutFaceTaskMembers,
                                                        ZV_NULL, false),
         zvReflect::classLayout<zvaiAvoidanceSolverCommand>("zvaiAvoidanceSolverCommand", s_scope,
