@@ -88,11 +88,14 @@
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
 #include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeSearch.h>
 #include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeGraph.h>
+#include <Ai/Pathfinding/Multithreaded/Task/Generation/zvaiNavMeshGenerationTask.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingManager.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 
 #include <cstddef>
+#include <type_traits>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -248,6 +251,27 @@ namespace
         ZV_TRACKED(zvaiNavVolumeGraph, m_searchState, zvaiHashSearchState*),
         ZV_TRACKED(zvaiNavVolumeGraph, m_cachedModifierInfo, zvaiNavVolumeCellPairInfo),
         zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshGenerationTask, m_result);
+    constexpr Member s_navMeshGenerationTaskMembers[] = {
+        ZV_TRACKED(zvaiNavMeshGenerationTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiNavMeshGenerationTask, m_settings, const zvaiNavMeshGenerationSettings*),
+        ZV_TRACKED(zvaiNavMeshGenerationTask, m_geometry, const zvGeometry*),
+        ZV_TRACKED(zvaiNavMeshGenerationTask, m_abortFlag, zvInt32*),
+        ZV_TRACKED(zvaiNavMeshGenerationTask, m_outputs, zvaiNavMeshGenerationOutputs),
+        zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshClusteringTask, m_clusterGraph);
+    constexpr Member s_navMeshClusteringTaskMembers[] = {
+        ZV_TRACKED(zvaiNavMeshClusteringTask, m_sharedCounter, zvUint32*),
+        ZV_TRACKED(zvaiNavMeshClusteringTask, m_navMesh, zvaiNavMesh*),
+        ZV_TRACKED(zvaiNavMeshClusteringTask, m_clusterSettings, const zvaiHierarchyUtils::ClusterSettings*),
+        ZV_TRACKED(zvaiNavMeshClusteringTask, m_abortFlag, zvInt32*),
+        ZV_TRACKED(zvaiNavMeshClusteringTask, m_clusterGraph, zvaiDirectedGraphExplicitCost*),
+        zvReflect::END_OF_MEMBERS};
+    static_assert(sizeof(zvaiNavMeshCutter::SavedConnectivity) == sizeof(zvSetUint32));
+    constexpr Member s_navMeshCutterSavedConnectivityMembers[] = {
+        ZV_TRACKED(zvaiNavMeshCutter::SavedConnectivity, m_storage, zvSetUint32), zvReflect::END_OF_MEMBERS};
+    // Only static operations: no storage at all.
+    static_assert(std::is_empty_v<zvaiStreamingManager>);
     // A class of plain members only: the tracker has nothing to follow in it.
     ZVAI_LAYOUT_ENDS_WITH(zvaiAvoidanceProperties, m_maxNeighbors);
     constexpr Member s_carverMembers[] = {ZV_TRACKED(zvaiCarver, m_volume, const zvaiVolume*),
@@ -822,6 +846,8 @@ namespace
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::GatherCutEdgesMode>("zvaiNavMeshCutter::GatherCutEdgesMode",
                                                                          s_scope),
+        zvReflect::classLayout<zvaiNavMeshCutter::SavedConnectivity>(
+            "zvaiNavMeshCutter::SavedConnectivity", s_scope, s_navMeshCutterSavedConnectivityMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::FaceEdgePair>("zvaiNavMeshCutter::FaceEdgePair", s_scope),
         zvReflect::classLayout<zvaiNavMeshCutter::MeshInfo>("zvaiNavMeshCutter::MeshInfo", s_scope,
                                                             s_navMeshCutterMeshInfoMembers, ZV_NULL, false),
@@ -903,6 +929,10 @@ namespace
                                                    false),
         zvReflect::classLayout<zvaiNavMeshCutFaceTask>("zvaiNavMeshCutFaceTask", s_scope, s_navMeshCutFaceTaskMembers,
                                                        ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshClusteringTask>("zvaiNavMeshClusteringTask", s_scope,
+                                                          s_navMeshClusteringTaskMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavMeshGenerationTask>("zvaiNavMeshGenerationTask", s_scope,
+                                                          s_navMeshGenerationTaskMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiAvoidanceSolverCommand>("zvaiAvoidanceSolverCommand", s_scope,
                                                            s_avoidanceSolverCommandMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiAvoidanceSolverTask>("zvaiAvoidanceSolverTask", s_scope,
@@ -936,6 +966,7 @@ namespace
         zvReflect::basicLayoutRow<zvaiStringPulling::Funnel::Iterator>("zvaiStringPulling::Funnel::Iterator", s_scope),
         zvReflect::classLayout<zvaiStreamingCollection>("zvaiStreamingCollection", s_scope,
                                                         s_streamingCollectionMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiStreamingManager>("zvaiStreamingManager", s_scope, ZV_NULL, false),
         zvReflect::classLayout<Set>("zvaiStreamingSet", s_scope, s_setMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<Set::NavMeshConnection>("zvaiStreamingSet::NavMeshConnection", s_scope),
         zvReflect::basicLayoutRow<Set::GraphConnection>("zvaiStreamingSet::GraphConnection", s_scope),
