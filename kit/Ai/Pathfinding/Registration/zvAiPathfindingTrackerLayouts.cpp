@@ -88,6 +88,9 @@
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
 #include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeSearch.h>
 #include <Ai/Pathfinding/Astar/Search/NavVolumeSearch/zvaiNavVolumeGraph.h>
+#include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphEuclideanSearch.h>
+#include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalGraphHeuristic.h>
+#include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
 #include <Ai/Pathfinding/Multithreaded/Task/Generation/zvaiNavMeshGenerationTask.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingManager.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
@@ -132,6 +135,51 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiDirectedGraphVisitor, m_finalCosts, const zvReal*),
         ZV_TRACKED(zvaiDirectedGraphVisitor, m_edgeCache,
                    zvArray<zvaiDirectedGraphExplicitCost::Edge, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+
+    // The searches embed their distance heuristics, which have no layout of their own: a heuristic's graph
+    // pointer is tracked as a member of the search that holds it.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiDirectedGraphEuclideanSearch, m_memory);
+    ZVAI_LAYOUT_ENDS_WITH(zvaiGraphDistanceHeuristic, m_goalPosition);
+    static constexpr zvMemoryTracker::Member s_directedGraphEuclideanSearchMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_graph, zvaiDirectedGraphVisitor*),
+        ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_state, zvaiHashSearchState),
+        ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_openSet, zvaiHeapOpenSet),
+        ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_heuristic.m_graph, zvaiDirectedGraphVisitor*),
+        ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_memory, zvaiSearchMemoryInfo),
+        zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiHierarchicalGraphHeuristic, m_singleGoal);
+    static constexpr zvMemoryTracker::Member s_hierarchicalGraphHeuristicMembers[] = {
+        ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_originalGraph, zvaiDirectedGraphVisitor*),
+        ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_clusterGraph, zvaiDirectedGraphVisitor*),
+        ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_coarseSearch, zvaiDirectedGraphEuclideanSearch),
+        ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_goalNodeKeys, const zvUint32*), zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiDirectedGraphSearch, m_stateFullAtStart);
+    static constexpr zvMemoryTracker::Member s_directedGraphSearchMembers[] = {
+        ZV_TRACKED(zvaiDirectedGraphSearch, m_graph, zvaiDirectedGraphVisitor*),
+        ZV_TRACKED(zvaiDirectedGraphSearch, m_state, zvaiHashSearchState),
+        ZV_TRACKED(zvaiDirectedGraphSearch, m_openSet, zvaiHeapOpenSet),
+        ZV_TRACKED(zvaiDirectedGraphSearch, m_heuristic, zvaiHierarchicalGraphHeuristic),
+        ZV_TRACKED(zvaiDirectedGraphSearch, m_clusterGraph, zvaiDirectedGraphVisitor),
+        ZV_TRACKED(zvaiDirectedGraphSearch, m_memory, zvaiSearchMemoryInfo),
+        zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_memory);
+    static constexpr zvMemoryTracker::Member s_navMeshSearchMembers[] = {
+        ZV_TRACKED(zvaiNavMeshSearch, m_graph, zvaiNavMeshSectionGraph*),
+        ZV_TRACKED(zvaiNavMeshSearch, m_state, zvaiHashSearchState),
+        ZV_TRACKED(zvaiNavMeshSearch, m_openset, zvaiHeapOpenSet),
+        ZV_TRACKED(zvaiNavMeshSearch, m_heuristic, zvaiHierarchicalNavMeshHeuristic),
+        ZV_TRACKED(zvaiNavMeshSearch, m_spuClusterGraph, zvaiDirectedGraphVisitor),
+        ZV_TRACKED(zvaiNavMeshSearch, m_memory, zvaiSearchMemoryInfo),
+        zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavVolumeSearch, m_memory);
+    ZVAI_LAYOUT_ENDS_WITH(zvaiGraphMultiDistanceHeuristic, m_goals);
+    static constexpr zvMemoryTracker::Member s_navVolumeSearchMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeSearch, m_graph, zvaiNavVolumeGraph*),
+        ZV_TRACKED(zvaiNavVolumeSearch, m_state, zvaiHashSearchState),
+        ZV_TRACKED(zvaiNavVolumeSearch, m_openset, zvaiHeapOpenSet),
+        ZV_TRACKED(zvaiNavVolumeSearch, m_heuristic.m_graph, const zvaiNavVolumeGraph*),
+        ZV_TRACKED(zvaiNavVolumeSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
 };
 
@@ -220,6 +268,14 @@ namespace
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_hitFilter, const zvaiSpatialQueryHitFilter*),
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_instance, const zvaiNavVolumeInstance*),
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_translation, const zvVector4f*), zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiHierarchicalNavMeshHeuristic, m_goalPositions);
+    constexpr Member s_hierarchicalNavMeshHeuristicMembers[] = {
+        ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_originalGraph, const zvaiNavMeshSectionGraph*),
+        ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_clusterGraph, zvaiDirectedGraphVisitor*),
+        ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_coarseSearch, zvaiDirectedGraphEuclideanSearch),
+        ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_goalFaceKeys, const zvaiPackedKey*),
+        ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_goalPositions, const zvVector4f*),
+        zvReflect::END_OF_MEMBERS};
     ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshQueryMediator::GetClosestPointInput, m_navMeshCutter);
     constexpr Member s_navMeshQueryMediatorGetClosestPointInputMembers[] = {
         ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_hitFilter, const zvaiSpatialQueryHitFilter*),
@@ -703,14 +759,29 @@ namespace
             s_astarEdgeFilterDirectedGraphIsEnabledCallbackContextMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiDefaultAstarEdgeFilter>("zvaiDefaultAstarEdgeFilter", s_scope, "zvaiAstarEdgeFilter",
                                                            true),
+        zvReflect::classLayout<zvaiHierarchicalGraphHeuristic>(
+            "zvaiHierarchicalGraphHeuristic", s_scope,
+            zvAiPathfindingTrackerLayouts::s_hierarchicalGraphHeuristicMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiHierarchicalNavMeshHeuristic>("zvaiHierarchicalNavMeshHeuristic", s_scope,
+                                                                 s_hierarchicalNavMeshHeuristicMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiHeapOpenSet>("zvaiHeapOpenSet", s_scope,
                                                 zvAiPathfindingTrackerLayouts::s_heapOpenSetMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiHeapOpenSet::IndexCostPair>("zvaiHeapOpenSet::IndexCostPair", s_scope),
+        zvReflect::classLayout<zvaiDirectedGraphEuclideanSearch>(
+            "zvaiDirectedGraphEuclideanSearch", s_scope,
+            zvAiPathfindingTrackerLayouts::s_directedGraphEuclideanSearchMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiDirectedGraphSearch>("zvaiDirectedGraphSearch", s_scope,
+                                                        zvAiPathfindingTrackerLayouts::s_directedGraphSearchMembers,
+                                                        ZV_NULL, false),
         zvReflect::classLayout<zvaiDirectedGraphSearch::StartGoalInfo>(
             "zvaiDirectedGraphSearch::StartGoalInfo", s_scope, s_directedGraphSearchStartGoalInfoMembers, ZV_NULL,
             false),
+        zvReflect::classLayout<zvaiNavMeshSearch>(
+            "zvaiNavMeshSearch", s_scope, zvAiPathfindingTrackerLayouts::s_navMeshSearchMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshSearch::StartGoalInfo>("zvaiNavMeshSearch::StartGoalInfo", s_scope,
                                                                  s_navMeshSearchStartGoalInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeSearch>(
+            "zvaiNavVolumeSearch", s_scope, zvAiPathfindingTrackerLayouts::s_navVolumeSearchMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeSearch::StartGoalInfo>(
             "zvaiNavVolumeSearch::StartGoalInfo", s_scope, s_navVolumeSearchStartGoalInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiSearchParameters>("zvaiSearchParameters", s_scope),

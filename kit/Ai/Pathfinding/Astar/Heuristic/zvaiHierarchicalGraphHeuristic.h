@@ -61,6 +61,7 @@ public:
     zvVector4f m_goalPositions[MAX_GOALS];
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     /// Goals whose position could be read.
     bool m_goalReadable[MAX_GOALS];
     zvUint32 m_singleGoal;

@@ -66,5 +66,6 @@ public:
     zvaiGraphDistanceHeuristic m_heuristic;
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     zvaiSearchMemoryInfo m_memory;
 };

@@ -48,6 +48,7 @@ public:
     zvaiDirectedGraphVisitor m_clusterGraph;
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     zvaiSearchMemoryInfo m_memory;
     /// A start or goal found the search state full, so the search cannot be sound.
     bool m_stateFullAtStart = false;

@@ -49,6 +49,7 @@ public:
     bool m_stateTooSmall;
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     bool passesRadii() const;
 
     zvaiSearchMemoryInfo m_memory;

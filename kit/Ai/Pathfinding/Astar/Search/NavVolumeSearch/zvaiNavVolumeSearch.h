@@ -41,5 +41,6 @@ public:
     zvUint32 m_lastNode;
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     zvaiSearchMemoryInfo m_memory;
 };
