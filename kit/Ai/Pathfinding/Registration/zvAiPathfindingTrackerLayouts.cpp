@@ -328,6 +328,39 @@ namespace
         ZV_TRACKED(zvaiNavMeshCutter::SavedConnectivity, m_storage, zvSetUint32), zvReflect::END_OF_MEMBERS};
     // Only static operations: no storage at all.
     static_assert(std::is_empty_v<zvaiStreamingManager>);
+    ZVAI_LAYOUT_ENDS_WITH(zvaiCharacter, m_layer);
+    constexpr Member s_characterMembers[] = {
+        ZV_TRACKED(zvaiCharacter, m_costModifier, zvaiAstarCostModifier*),
+        ZV_TRACKED(zvaiCharacter, m_edgeFilter, zvaiAstarEdgeFilter*),
+        ZV_TRACKED(zvaiCharacter, m_hitFilter, zvaiSpatialQueryHitFilter*),
+        ZV_TRACKED(zvaiCharacter, m_steeringFilter, zvaiLocalSteeringFilter*),
+        ZV_TRACKED(zvaiCharacter, m_avoidanceProperties, zvaiAvoidanceProperties*),
+        ZV_TRACKED(zvaiCharacter, m_behaviorListeners,
+                   zvArray<zvaiCharacter::BehaviorListener*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    // The face priorities have no layout of their own: their set and arrays are tracked in the section.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiFacePriorities, m_slots);
+    ZVAI_LAYOUT_ENDS_WITH(zvaiOverlapManagerSection, m_facePriorities);
+    constexpr Member s_overlapManagerSectionMembers[] = {
+        ZV_TRACKED(zvaiOverlapManagerSection, m_generatorDataMap,
+                   zvPointerMap<const zvaiSilhouetteGenerator*, int, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiOverlapManagerSection, m_generatorData,
+                   zvArray<zvaiOverlapManagerSection::GeneratorData*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiOverlapManagerSection, m_faceToGeneratorsMap,
+                   zvArray<zvArray<zvaiSilhouetteGeneratorSectionContext*, zvContainerHeapAllocator>,
+                           zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiOverlapManagerSection, m_facePriorities.m_stored, zvSetIntFloatPair),
+        ZV_TRACKED(zvaiOverlapManagerSection, m_facePriorities.m_pairs,
+                   zvArray<zvIntRealPair, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiOverlapManagerSection, m_facePriorities.m_slots, zvArray<zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiOverlapManager, m_priorityController);
+    constexpr Member s_overlapManagerMembers[] = {
+        ZV_TRACKED(zvaiOverlapManager, m_navMeshCollection, zvaiStreamingCollection*),
+        ZV_TRACKED(zvaiOverlapManager, m_sections, zvArray<zvaiOverlapManagerSection, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiOverlapManager, m_silhouetteFilter, zvaiSpatialQueryHitFilter*),
+        ZV_TRACKED(zvaiOverlapManager, m_priorityController, zvaiSilhouettePriorityController*),
+        zvReflect::END_OF_MEMBERS};
     // A class of plain members only: the tracker has nothing to follow in it.
     ZVAI_LAYOUT_ENDS_WITH(zvaiAvoidanceProperties, m_maxNeighbors);
     constexpr Member s_carverMembers[] = {ZV_TRACKED(zvaiCarver, m_volume, const zvaiVolume*),
@@ -846,6 +879,7 @@ namespace
             "zvaiCharacterUtil::GetFaceForPathfindingSettings", s_scope),
         zvReflect::basicLayoutRow<zvaiCharacterUtil::ProjectToMeshSettings>("zvaiCharacterUtil::ProjectToMeshSettings",
                                                                             s_scope),
+        zvReflect::classLayout<zvaiCharacter>("zvaiCharacter", s_scope, s_characterMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiCharacter::State>("zvaiCharacter::State", s_scope),
         zvReflect::basicLayoutRow<zvaiCharacter::AvoidanceEnabledMaskBits>("zvaiCharacter::AvoidanceEnabledMaskBits",
                                                                            s_scope),
@@ -924,9 +958,13 @@ namespace
                                                             s_navMeshCutterMeshInfoMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshCutterHelper>("zvaiNavMeshCutterHelper", s_scope),
         zvReflect::classLayout<zvaiNavMeshSilhouetteSelector>("zvaiNavMeshSilhouetteSelector", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiOverlapManagerSection>("zvaiOverlapManagerSection", s_scope,
+                                                          s_overlapManagerSectionMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiOverlapManagerSection::GeneratorData>(
             "zvaiOverlapManagerSection::GeneratorData", s_scope, s_overlapManagerSectionGeneratorDataMembers, ZV_NULL,
             false),
+        zvReflect::classLayout<zvaiOverlapManager>("zvaiOverlapManager", s_scope, s_overlapManagerMembers, ZV_NULL,
+                                                   false),
         zvReflect::basicLayoutRow<zvaiOverlapManager::UpdateFlags>("zvaiOverlapManager::UpdateFlags", s_scope),
         zvReflect::basicLayoutRow<zvaiReferenceFrameAndExtrusion>("zvaiReferenceFrameAndExtrusion", s_scope),
         zvReflect::classLayout<zvaiSilhouetteGeneratorSectionContext>("zvaiSilhouetteGeneratorSectionContext", s_scope,
