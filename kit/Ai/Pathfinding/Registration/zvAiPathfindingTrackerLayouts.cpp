@@ -181,6 +181,27 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiNavVolumeSearch, m_heuristic.m_graph, const zvaiNavVolumeGraph*),
         ZV_TRACKED(zvaiNavVolumeSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
+
+    ZVAI_LAYOUT_ENDS_WITH(zvaiWorld, m_deferredNavVolumePathRequests);
+    static constexpr zvMemoryTracker::Member s_worldMembers[] = {
+        ZV_TRACKED(zvaiWorld, m_streamingCollection, zvaiStreamingCollection*),
+        ZV_TRACKED(zvaiWorld, m_cutter, zvaiNavMeshCutter*),
+        ZV_TRACKED(zvaiWorld, m_dynamicNavMeshMediator, zvaiDynamicNavMeshQueryMediator*),
+        ZV_TRACKED(zvaiWorld, m_dynamicNavVolumeMediator, zvaiDynamicNavVolumeMediator*),
+        ZV_TRACKED(zvaiWorld, m_overlapManager, zvaiOverlapManager*),
+        ZV_TRACKED(zvaiWorld, m_listeners, zvArray<zvaiWorld::Listener*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld, m_silhouetteGenerators, zvArray<zvaiSilhouetteGenerator*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld, m_obstacleGenerators, zvArray<zvaiObstacleGenerator*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld, m_avoidancePairProps, zvaiAvoidancePairProperties*),
+        ZV_TRACKED(zvaiWorld, m_navMeshPathRequests, zvArray<zvaiNavMeshPathRequestInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld, m_navVolumePathRequests, zvArray<zvaiNavVolumePathRequestInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld, m_defaultPathfindingInput, zvaiPathfindingUtil::FindPathInput),
+        ZV_TRACKED(zvaiWorld, m_defaultVolumePathfindingInput, zvaiVolumePathfindingUtil::FindPathInput),
+        ZV_TRACKED(zvaiWorld, m_deferredNavMeshPathRequests,
+                   zvArray<zvaiNavMeshPathRequestInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiWorld, m_deferredNavVolumePathRequests,
+                   zvArray<zvaiNavVolumePathRequestInfo, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
 };
 
 namespace
@@ -1223,6 +1244,8 @@ namespace
                                                            s_navMeshPathRequestInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumePathRequestInfo>("zvaiNavVolumePathRequestInfo", s_scope,
                                                              s_navVolumePathRequestInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiWorld>("zvaiWorld", s_scope, zvAiPathfindingTrackerLayouts::s_worldMembers, ZV_NULL,
+                                          false),
         zvReflect::basicLayoutRow<zvaiWorld::StepThreading>("zvaiWorld::StepThreading", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::CharacterCallbackType>("zvaiWorld::CharacterCallbackType", s_scope),
         zvReflect::basicLayoutRow<zvaiWorld::PathType>("zvaiWorld::PathType", s_scope),

@@ -385,6 +385,7 @@ public:
     zvaiVolumePathfindingUtil::FindPathInput m_defaultVolumePathfindingInput;
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     template <typename Record, typename Input>
     void queueRequest(zvArray<Record>& queue, zvArray<Record>& deferred, zvaiPathRequestInfoOwner* owner, Input* input,
                       int priority, int ownerId);
