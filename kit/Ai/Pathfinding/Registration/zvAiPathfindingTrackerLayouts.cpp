@@ -347,6 +347,15 @@ namespace
     static_assert(sizeof(zvaiNavMeshCutter::SavedConnectivity) == sizeof(zvSetUint32));
     constexpr Member s_navMeshCutterSavedConnectivityMembers[] = {
         ZV_TRACKED(zvaiNavMeshCutter::SavedConnectivity, m_storage, zvSetUint32), zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshCutter, m_domainQuantum);
+    constexpr Member s_navMeshCutterMembers[] = {
+        ZV_TRACKED(zvaiNavMeshCutter, m_meshInfos, zvArray<zvaiNavMeshCutter::MeshInfo, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavMeshCutter, m_connectivityInfo, zvaiNavMeshCutter::SavedConnectivity),
+        ZV_TRACKED(zvaiNavMeshCutter, m_streamingCollection, zvaiStreamingCollection*),
+        ZV_TRACKED(zvaiNavMeshCutter, m_forceRecutFaceKeys, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavMeshCutter, m_forceClearanceCalcFaceKeys, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiNavMeshCutter, m_generationSettings, const zvaiNavMeshGenerationSettings*),
+        zvReflect::END_OF_MEMBERS};
     // Only static operations: no storage at all.
     static_assert(std::is_empty_v<zvaiStreamingManager>);
     ZVAI_LAYOUT_ENDS_WITH(zvaiCharacter, m_layer);
@@ -968,6 +977,7 @@ namespace
         zvReflect::classLayout<zvaiVolume>("zvaiVolume", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPersistentFaceKey>("zvaiPersistentFaceKey", s_scope),
         zvReflect::basicLayoutRow<zvaiPersistentEdgeKey>("zvaiPersistentEdgeKey", s_scope),
+        zvReflect::classLayout<zvaiNavMeshCutter>("zvaiNavMeshCutter", s_scope, s_navMeshCutterMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::ClearanceResetMethod>("zvaiNavMeshCutter::ClearanceResetMethod",
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshCutter::GatherCutEdgesMode>("zvaiNavMeshCutter::GatherCutEdgesMode",
