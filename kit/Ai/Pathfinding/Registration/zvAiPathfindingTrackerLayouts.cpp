@@ -93,6 +93,7 @@
 #include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
 #include <Ai/Pathfinding/Multithreaded/Task/Generation/zvaiNavMeshGenerationTask.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingManager.h>
+#include <Ai/Pathfinding/Dynamic/Silhouette/SilhouetteGenerator/PhysicsBodyBase/zvaiPhysicsBodySilhouetteGeneratorBase.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavMeshGenerationSnapshot.h>
 #include <Ai/Pathfinding/Utilities/Serialize/Generation/zvaiNavVolumeGenerationSnapshot.h>
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
@@ -692,6 +693,15 @@ namespace
         ZV_TRACKED(zvaiPointCloudSilhouetteGenerator, m_localPoints, zvArray<zvVector4f, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiPointCloudSilhouetteGenerator, m_silhouetteSizes, zvArray<zvInt32, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
+    // Adds only its velocity to the point cloud: the point cloud's arrays at their place in it.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiPhysicsBodySilhouetteGeneratorBase, m_linearVelocityAndThreshold);
+    constexpr Member s_physicsBodySilhouetteGeneratorBaseMembers[] = {
+        ZV_TRACKED(zvaiPhysicsBodySilhouetteGeneratorBase, m_cachedSilhouettes, zvaiConvexSilhouetteSet*),
+        ZV_TRACKED(zvaiPhysicsBodySilhouetteGeneratorBase, m_localPoints,
+                   zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiPhysicsBodySilhouetteGeneratorBase, m_silhouetteSizes,
+                   zvArray<zvInt32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
     constexpr Member s_silhouetteGeneratorMembers[] = {
         ZV_TRACKED(zvaiSilhouetteGenerator, m_cachedSilhouettes, zvaiConvexSilhouetteSet*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_convexSilhouetteSetMembers[] = {
@@ -1010,6 +1020,9 @@ namespace
         zvReflect::basicLayoutRow<zvaiPhysicsBridgeBase::BodyTypeFlagBits>("zvaiPhysicsBridgeBase::BodyTypeFlagBits",
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvaiConvex2dUtils>("zvaiConvex2dUtils", s_scope),
+        zvReflect::classLayout<zvaiPhysicsBodySilhouetteGeneratorBase>(
+            "zvaiPhysicsBodySilhouetteGeneratorBase", s_scope, s_physicsBodySilhouetteGeneratorBaseMembers, ZV_NULL,
+            false),
         zvReflect::classLayout<zvaiPointCloudSilhouetteGenerator>(
             "zvaiPointCloudSilhouetteGenerator", s_scope, s_pointCloudSilhouetteGeneratorMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiPointCloudSilhouetteGenerator::DetailLevel>(
