@@ -28,6 +28,7 @@
 #include <Ai/Internal/Triangulation/zvaiDegenerateFaceCutter.h>
 #include <Ai/Internal/Triangulation/zvaiFaceCutter.h>
 #include <Ai/Internal/Triangulation/zvaiTriangulationCommon.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
@@ -356,7 +357,17 @@ namespace
         ZV_TRACKED(CutterState, m_outputVertices, zvArray<zvaiNewFaceCutterUtil::Vec2, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
+    // The cut results' one pointer is their data block; nothing follows it.
+    static_assert(sizeof(zvaiFaceCutResults) == offsetof(zvaiFaceCutResults, m_data) + sizeof(void*));
+    constexpr Member s_faceCutResultsMembers[] = {ZV_TRACKED(zvaiFaceCutResults, m_data, zvUint8*),
+                                                  zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_lateRows[] = {
+        zvReflect::classLayout<zvaiFaceCutResults>("zvaiFaceCutResults", s_scope, s_faceCutResultsMembers, ZV_NULL,
+                                                   false),
+        zvReflect::basicLayoutRow<zvaiFaceCutResults::ConnectivityTypes>("zvaiFaceCutResults::ConnectivityTypes",
+                                                                         s_scope),
+        zvReflect::basicLayoutRow<zvaiFaceCutResults::ResultsBits>("zvaiFaceCutResults::ResultsBits", s_scope),
         zvReflect::classLayout<zvaiBooleanFilter>("zvaiBooleanFilter", s_internalScope, ZV_NULL, false),
         zvReflect::classLayout<Boolean>("zvaiBooleanOperation", s_internalScope, s_booleanMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<Boolean::ShadowResult>("zvaiBooleanOperation::ShadowResult", s_internalScope),
