@@ -33,8 +33,8 @@ TEST(zvAiPathfindingRecords, TableMatchesTheGoldenForTheRowsBuilt)
         layouts += row.rfind("layout ", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(113, records + int(sizeof(s_records) / sizeof(s_records[0])) - 1);
-    // The layouts still missing: classes the kit does not have yet, and classes whose members are private or held
-    // in containers the tracker has no layout for.
+    // The layouts still missing: classes the kit does not have yet, and classes holding local arrays, local buffers
+    // or in-place vectors, which the tracker has no layout for.
     EXPECT_EQ(85, layouts);
     // A record whose parent comes later in the link order keeps its place.
     EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiPhysicsBodySilhouetteGeneratorBase"),
