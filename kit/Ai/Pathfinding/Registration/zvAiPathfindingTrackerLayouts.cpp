@@ -357,6 +357,14 @@ namespace
         ZV_TRACKED(zvaiNavMeshCutter, m_forceClearanceCalcFaceKeys, zvArray<zvUint32, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiNavMeshCutter, m_generationSettings, const zvaiNavMeshGenerationSettings*),
         zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(zvaiStreamingCollection::InstanceInfo, m_treeNode);
+    constexpr Member s_streamingCollectionInstanceInfoMembers[] = {
+        ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_instancePtr, zvaiNavMeshInstance*),
+        ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_volumeInstancePtr, zvaiNavVolumeInstance*),
+        ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_clusterGraphInstance, zvaiDirectedGraphInstance*),
+        ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_mediator, zvaiNavMeshQueryMediator*),
+        ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_volumeMediator, zvaiNavVolumeMediator*),
+        zvReflect::END_OF_MEMBERS};
     // Only static operations: no storage at all.
     static_assert(std::is_empty_v<zvaiStreamingManager>);
     ZVAI_LAYOUT_ENDS_WITH(zvaiCharacter, m_layer);
@@ -1117,6 +1125,8 @@ namespace
         zvReflect::classLayout<zvaiStringPulling::Funnel>("zvaiStringPulling::Funnel", s_scope,
                                                           s_stringPullingFunnelMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiStringPulling::Funnel::Iterator>("zvaiStringPulling::Funnel::Iterator", s_scope),
+        zvReflect::classLayout<zvaiStreamingCollection::InstanceInfo>(
+            "zvaiStreamingCollectionInstanceInfo", s_scope, s_streamingCollectionInstanceInfoMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiStreamingCollection>("zvaiStreamingCollection", s_scope,
                                                         s_streamingCollectionMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiStreamingManager>("zvaiStreamingManager", s_scope, ZV_NULL, false),

@@ -35,7 +35,7 @@ TEST(zvAiPathfindingRecords, TableMatchesTheGoldenForTheRowsBuilt)
     EXPECT_EQ(113, records + int(sizeof(s_records) / sizeof(s_records[0])) - 1);
     // The layouts still missing: classes the kit does not have yet, and classes holding local arrays, local buffers
     // or in-place vectors, which the tracker has no layout for.
-    EXPECT_EQ(85, layouts);
+    EXPECT_EQ(84, layouts);
     // A record whose parent comes later in the link order keeps its place.
     EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiPhysicsBodySilhouetteGeneratorBase"),
               notBuilt.end());
