@@ -70,6 +70,18 @@ namespace zvTest
         int m_refused = 0;
     };
 
+    /// Counts the requests and refuses the one counted m_refuse from 0 (none while negative), passing the
+    /// rest to another allocator.
+    class RefuseOneAllocator : public ForwardingAllocator
+    {
+    public:
+        explicit RefuseOneAllocator(zvMemoryAllocator& next) : ForwardingAllocator(next) {}
+        void* allocateBlock(int size) override { return m_count++ == m_refuse ? ZV_NULL : m_next.allocateBlock(size); }
+
+        int m_count = 0;
+        int m_refuse = -1;
+    };
+
     /// Refuses, and counts, every request made off the thread that created it.
     class RefuseOffThreadAllocator : public ForwardingAllocator
     {

@@ -14,6 +14,8 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 
 #include "zvEngineTestRun.h"
 
@@ -242,6 +244,54 @@ TEST_F(EngineAi, BadInputFailsTheRunWithTheReason)
         EXPECT_TRUE(g_seen.instances.empty()) << c.scene;
         EXPECT_EQ(0, g_seen.counts.sections) << c.scene;
         EXPECT_TRUE(said(c.message)) << c.scene << ": " << m_stderr;
+    }
+}
+
+namespace
+{
+    /// Loads the mesh with the kit's heap, which the physics module sets up, refusing the allocation counted
+    /// refuse from 0 (none when negative) during the load; counted tells how many the load made.
+    class RefusingLoadApp : public AiApp
+    {
+    public:
+        RefusingLoadApp(int refuse, int& counted) : AiApp("zvAiRoom.vscene", ""), m_refuse(refuse), m_counted(counted)
+        {
+        }
+        void AfterSceneLoaded(bool) override
+        {
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            zvMemoryRouter& router = zvMemoryRouter::getInstance();
+            zvMemoryAllocator& heap = router.heap();
+            zvTest::RefuseOneAllocator refusing(heap);
+            refusing.m_refuse = m_refuse;
+            router.setHeap(&refusing);
+            g_seen.loaded = ai->LoadNavMeshDeprecated(MESH, &g_seen.instances);
+            router.setHeap(&heap);
+            m_counted = refusing.m_count;
+            g_seen.counts = ai->GetCounts();
+        }
+
+    private:
+        int m_refuse;
+        int& m_counted;
+    };
+} // namespace
+
+TEST_F(EngineAi, AnAllocationRefusedDuringGenerationFailsTheRunOutOfResources)
+{
+    int needed = 0;
+    ASSERT_EQ(0, run(new RefusingLoadApp(-1, needed), {"--frames", "1"}));
+    ASSERT_TRUE(g_seen.loaded);
+    // Generation makes the load's first allocations after the statics; these fall inside it.
+    for (const int refuse : {needed / 16, needed / 8, needed / 4})
+    {
+        int counted = 0;
+        EXPECT_NE(0, run(new RefusingLoadApp(refuse, counted), {"--frames", "1"})) << refuse;
+        EXPECT_FALSE(g_seen.loaded) << refuse;
+        EXPECT_TRUE(g_seen.instances.empty()) << refuse;
+        EXPECT_EQ(0, g_seen.counts.sections) << refuse;
+        EXPECT_TRUE(said("Could not load nav mesh " + std::string(MESH))) << refuse << ": " << m_stderr;
+        EXPECT_TRUE(said("GENERATION_OUT_OF_RESOURCES")) << refuse << ": " << m_stderr;
     }
 }
 
