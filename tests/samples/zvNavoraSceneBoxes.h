@@ -5,7 +5,12 @@
 // visible faces of a nav-mesh section.
 
 #include <Orvex/Engine/Orvex.h>
+#include <Orvex/vZentov/vZentovAi.h>
 #include <Orvex/vZentov/vZentovPhysics.h>
+
+#include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Types/Geometry/zvGeometry.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
@@ -13,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -77,6 +83,70 @@ namespace zvNavoraTest
         }
         return area;
     }
+
+    /// A mesh generated as the module generates it, but not eroded: its area, the length of its boundary
+    /// (edges with nothing beyond) and of the part of it on the sides of the box, when one is given.
+    struct Outline
+    {
+        double area = 0.0, boundary = 0.0, onBox = 0.0;
+    };
+    inline Outline uneroded(const std::vector<OrvBaseEntity_cl*>& entities, const zvAabb* box = nullptr)
+    {
+        Outline out;
+        zvGeometry* geometry = new zvGeometry();
+        zvaiNavMeshGenerationSettings settings;
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        EXPECT_TRUE(vZentovAiModule::CollectStatics(entities, *geometry, settings));
+        settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+        settings.m_minCharacterWidth = 0.0f;
+        if (box)
+        {
+            settings.m_boundsAabb = *box;
+        }
+        EXPECT_EQ(GENERATION_SUCCESS,
+                  zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *geometry, *mesh, ZV_NULL));
+        const auto onSide = [box](const zvVector4f& a, const zvVector4f& b)
+        {
+            for (int axis = 0; axis < 2 && box; ++axis)
+            {
+                for (const float side : {box->m_min.getComponent(axis), box->m_max.getComponent(axis)})
+                {
+                    if (std::fabs(a.getComponent(axis) - side) < 0.01f &&
+                        std::fabs(b.getComponent(axis) - side) < 0.01f)
+                    {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        for (int f = 0; f < mesh->getNumFaces(); ++f)
+        {
+            zvVector4f normal;
+            out.area += double(zvaiNavMeshUtils::calcFaceNormal(*mesh, f, normal).getReal());
+            const zvaiNavMesh::Face& face = mesh->getFace(f);
+            for (int e = face.m_startEdgeIndex; e < face.m_startEdgeIndex + face.m_numEdges; ++e)
+            {
+                if (mesh->getEdge(e).hasOpposite())
+                {
+                    continue;
+                }
+                zvVector4f a, b;
+                mesh->getEdgePoints(e, a, b);
+                zvVector4f d;
+                d.setSub(b, a);
+                const double length = double(d.length<3>().getReal());
+                out.boundary += length;
+                out.onBox += onSide(a, b) ? length : 0.0;
+            }
+        }
+        mesh->removeReference();
+        geometry->removeReference();
+        return out;
+    }
+
+    /// The walkers' radius, metres: the module erodes its meshes by it.
+    constexpr double WALKER_RADIUS = 0.2;
 
     /// Every visible face as its sorted corner list (mm) with its edge count, sorted: what a walker can walk.
     inline std::vector<std::string> visibleFaces(const zvaiNavMeshInstance& instance)

@@ -48,7 +48,10 @@ namespace
 
     using zvNavoraTest::Box;
     using zvNavoraTest::expectedArea;
+    using zvNavoraTest::Outline;
+    using zvNavoraTest::uneroded;
     using zvNavoraTest::visibleFaces;
+    using zvNavoraTest::WALKER_RADIUS;
 
     std::vector<Box> staticBoxes()
     {
@@ -178,7 +181,7 @@ namespace
 
 TEST_F(NavoraScene, TheStaticsGiveTheBoxesWalkableAreaAndTheMeshSurvivesItsTagfile)
 {
-    double area = 0.0, expected = 0.0;
+    double area = 0.0, expected = 0.0, unerodedArea = 0.0, unerodedExpected = 0.0;
     zvvVec3 centreHit = {0, 0, -1}, deckHit = {0, 0, -1};
     bool valid = false, sameBytes = false;
     auto* app = new NavoraLikeApp(
@@ -191,7 +194,22 @@ TEST_F(NavoraScene, TheStaticsGiveTheBoxesWalkableAreaAndTheMeshSurvivesItsTagfi
             ASSERT_TRUE(self.m_loaded);
             ASSERT_EQ(1u, self.m_instances.size());
             area = vZentovAiModule::GetInstance()->GetVisibleArea();
-            expected = expectedArea(staticBoxes());
+            // Not eroded, the mesh covers the boxes' walkable area; eroded, it loses a band of the walkers'
+            // radius along its boundary (the corners' terms, about r^2 each, stay within the tolerance).
+            const Outline outline = uneroded(Orvex::Game.GetEntities());
+            unerodedArea = outline.area;
+            const std::vector<Box> boxes = staticBoxes();
+            unerodedExpected = expectedArea(boxes);
+            expected = outline.area - WALKER_RADIUS * outline.boundary;
+            // The walls' tops, narrower than a walker, go whole: their area, not the band along their rims.
+            for (const Box& b : boxes)
+            {
+                const double dx = double(b.x1 - b.x0) * 0.01, dy = double(b.y1 - b.y0) * 0.01;
+                if (std::min(dx, dy) < 2.0 * WALKER_RADIUS)
+                {
+                    expected += WALKER_RADIUS * 2.0 * (dx + dy) - b.topArea;
+                }
+            }
 
             // The mesh as loaded: valid, and written again it gives the same bytes as read back and written.
             const zvaiNavMesh& mesh = *self.m_instances[0]->getOriginalMesh();
@@ -223,6 +241,7 @@ TEST_F(NavoraScene, TheStaticsGiveTheBoxesWalkableAreaAndTheMeshSurvivesItsTagfi
             EXPECT_TRUE(castRay({1200, -1100, 500}, {1200, -1100, -500}, deckHit));
         });
     ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "1"}));
+    EXPECT_NEAR(unerodedExpected, unerodedArea, 0.01 * unerodedExpected) << "expected " << unerodedExpected << " m^2";
     EXPECT_NEAR(expected, area, 0.01 * expected) << "expected " << expected << " m^2";
     EXPECT_TRUE(valid);
     EXPECT_TRUE(sameBytes);
@@ -317,8 +336,9 @@ TEST_F(NavoraScene, ABoxAtRestCutsItsFootprintAndMovedAwayLeavesTheMeshAsBefore)
     EXPECT_EQ(0, before.counts.cut);
     EXPECT_GT(resting.counts.cut, 0);
     EXPECT_GT(resting.counts.hidden, 0);
-    // The box's footprint: 1.0 x 0.6 m.
-    EXPECT_NEAR(0.6, before.area - resting.area, 0.02 * 0.6);
+    // The box's footprint, 1.0 x 0.6 m, grown by the radius the mesh was eroded by.
+    const double footprint = (1.0 + 2.0 * WALKER_RADIUS) * (0.6 + 2.0 * WALKER_RADIUS);
+    EXPECT_NEAR(footprint, before.area - resting.area, 0.02 * footprint);
     // Every face and edge as before; the cutter may keep an untouched face as a piece of its own.
     EXPECT_EQ(before.counts.faces, after.counts.faces);
     EXPECT_TRUE(before.faces == after.faces);

@@ -45,8 +45,11 @@ namespace
     constexpr int ZONE4_LEAVES = 900, ZONE4_RETURNS = 1500;
 
     using zvNavoraTest::expectedArea;
+    using zvNavoraTest::Outline;
     using zvNavoraTest::staticBoxes;
+    using zvNavoraTest::uneroded;
     using zvNavoraTest::visibleFaces;
+    using zvNavoraTest::WALKER_RADIUS;
 
     const zvaiStreamingCollection& collection()
     {
@@ -58,6 +61,12 @@ namespace
     {
         const int id = collection().findSectionIdByUid(uid);
         return id < 0 ? nullptr : collection().getInstanceAt(id);
+    }
+
+    /// Engine units to metres.
+    zvVector4f toKit(const zvvVec3& v)
+    {
+        return zvVector4f(v.x * 0.01f, v.y * 0.01f, v.z * 0.01f);
     }
 
     double visibleArea(const zvaiNavMeshInstance& instance)
@@ -246,7 +255,14 @@ TEST_F(NavoraStreaming, EachSectionHoldsItsZonesAreaTheSeamsAreJoinedAndAPathCro
                                               const zvaiNavMeshInstance* s = section(zone->GetUid());
                                               ASSERT_NE(nullptr, s) << zone->GetUid();
                                               area[zone->GetUid()] = visibleArea(*s);
-                                              expected[zone->GetUid()] = expectedArea(staticBoxes(zone->GetEntities()));
+                                              // Eroded by the radius along its boundary, but not along
+                                              // the seams, where the floor goes on.
+                                              const zvAabb box(toKit(zone->GetBoxMin()), toKit(zone->GetBoxMax()));
+                                              const Outline o = uneroded(zone->GetEntities(), &box);
+                                              EXPECT_NEAR(expectedArea(staticBoxes(zone->GetEntities())), o.area,
+                                                          0.01 * o.area);
+                                              expected[zone->GetUid()] =
+                                                  o.area - WALKER_RADIUS * (o.boundary - o.onBox);
                                           }
                                           for (const Seam& seam : SEAMS)
                                           {
@@ -265,11 +281,12 @@ TEST_F(NavoraStreaming, EachSectionHoldsItsZonesAreaTheSeamsAreJoinedAndAPathCro
         EXPECT_NEAR(expected[uid], a, 0.01 * expected[uid]) << "zone " << uid;
         sum += a;
     }
-    // Every floor-level boundary edge on a seam is joined to the neighbour: 20 m along each.
+    // Every floor-level boundary edge on a seam is joined to the neighbour: 20 m along each, less the
+    // walkers' radius eroded off at the outer wall.
     ASSERT_EQ(4u, seams.size());
     for (std::size_t i = 0; i < seams.size(); ++i)
     {
-        EXPECT_NEAR(20.0, seams[i].second, 0.01) << "seam " << SEAMS[i].a << "-" << SEAMS[i].b;
+        EXPECT_NEAR(20.0 - WALKER_RADIUS, seams[i].second, 0.01) << "seam " << SEAMS[i].a << "-" << SEAMS[i].b;
         EXPECT_NEAR(seams[i].second, seams[i].first, 0.01) << "seam " << SEAMS[i].a << "-" << SEAMS[i].b;
     }
     ASSERT_GE(points.size(), 2u);

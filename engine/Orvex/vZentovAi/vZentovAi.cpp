@@ -55,6 +55,9 @@ namespace
     constexpr float SILHOUETTE_RECOMPUTE_THRESHOLD = 0.002f;
     /// Character height of the generation, metres.
     constexpr float CHARACTER_HEIGHT = 1.5f;
+    /// The walkers' width, metres: the generated mesh is eroded by half of it, the walkers' radius, so
+    /// that every point left on it is that far from a wall or a drop.
+    constexpr float CHARACTER_WIDTH = 0.4f;
     /// How far apart (metres) two sections' boxes and two meeting boundary edges may lie at a seam.
     constexpr float SEAM_TOLERANCE = 0.05f;
     /// Connections across seams under VAI_DEBUG_STREAMING_ZONES.
@@ -488,14 +491,15 @@ struct vZentovAiModule::Impl
         {
             auto build = std::make_unique<Build>();
             const std::string name = "zone " + std::to_string(zone->GetUid());
-            if (!vZentovAiModule::CollectStatics(zone->GetEntities(), *build->geometry, build->settings))
+            zvAabb box;
+            box.m_min = toKit(zone->GetBoxMin());
+            box.m_max = toKit(zone->GetBoxMax());
+            if (!hasStatic(zone->GetEntities()) ||
+                !vZentovAiModule::CollectStatics(staticsReaching(zones, box), *build->geometry, build->settings))
             {
                 zvvLog::Warning(("vZentovAi: " + name + " has no statics; it gets no section").c_str());
                 continue;
             }
-            zvAabb box;
-            box.m_min = toKit(zone->GetBoxMin());
-            box.m_max = toKit(zone->GetBoxMax());
             build->settings.m_boundsAabb = box;
             build->section.name = name;
             build->section.uid = zone->GetUid();
@@ -543,6 +547,47 @@ struct vZentovAiModule::Impl
             return;
         }
         joinSections(first);
+    }
+
+    static bool hasStatic(const std::vector<OrvBaseEntity_cl*>& entities)
+    {
+        return std::any_of(entities.begin(), entities.end(), [](OrvBaseEntity_cl* e) { return isStatic(*e); });
+    }
+
+    /// The statics of every zone that reach into the box grown by the erosion radius: the mesh is cut off
+    /// there and eroded back to the box, so a floor that goes on into the neighbour's zone leaves the seam
+    /// where it is instead of eroding it as a drop.
+    static std::vector<OrvBaseEntity_cl*> staticsReaching(const std::vector<std::unique_ptr<VStreamingZone>>& zones,
+                                                          const zvAabb& box)
+    {
+        zvAabb grown = box;
+        const zvVector4f r(0.5f * CHARACTER_WIDTH, 0.5f * CHARACTER_WIDTH, 0.5f * CHARACTER_WIDTH, 0.0f);
+        grown.m_min.sub(r);
+        grown.m_max.add(r);
+        std::vector<OrvBaseEntity_cl*> reaching;
+        for (const std::unique_ptr<VStreamingZone>& zone : zones)
+        {
+            for (OrvBaseEntity_cl* e : zone->GetEntities())
+            {
+                if (!isStatic(*e) || std::find(reaching.begin(), reaching.end(), e) != reaching.end())
+                {
+                    continue;
+                }
+                zvGeometry corners;
+                addBox(*e, corners);
+                zvAabb extent;
+                extent.setEmpty();
+                for (int v = 0; v < corners.m_vertices.getSize(); ++v)
+                {
+                    extent.includePoint(corners.m_vertices[v]);
+                }
+                if (extent.overlaps(grown))
+                {
+                    reaching.push_back(e);
+                }
+            }
+        }
+        return reaching;
     }
 
     /// Records in the sections from the first on which boundary edges meet across their seams.
@@ -660,7 +705,7 @@ struct vZentovAiModule::Impl
         zvaiPathfindingUtil::FindPathInput* input = new zvaiPathfindingUtil::FindPathInput();
         zvaiPathfindingUtil::FindPathOutput* output = new zvaiPathfindingUtil::FindPathOutput();
         input->m_searchParameters.m_up = world->m_up;
-        input->m_agentInfo.m_diameter = 2.0f * r;
+        input->m_agentInfo.m_diameter = 2.0f * vZentovAiClearance(*world, startFace, r);
         input->m_startPoint = a;
         input->m_startFaceKey = startFace;
         input->m_goalPoints.pushBack(b);
@@ -721,6 +766,8 @@ bool vZentovAiModule::CollectStatics(const std::vector<OrvBaseEntity_cl*>& entit
     }
     settings.m_up = zvVector4f(0, 0, 1);
     settings.m_characterHeight = CHARACTER_HEIGHT;
+    settings.m_characterWidthUsage = zvaiNavMeshGenerationSettings::SHRINK_NAV_MESH;
+    settings.m_minCharacterWidth = CHARACTER_WIDTH;
     const zvVector4f grow(1.0f, 1.0f, 1.0f, 0.0f);
     bounds.m_min.sub(grow);
     bounds.m_max.add(grow);

@@ -114,8 +114,9 @@ public:
     zvaiWorld* GetAiWorld() const;
 
     /// The loaded scene's statics as the generation's input: each static's box as 12 triangles in metres, and
-    /// the settings (up z, a walker's height, the statics' box grown 1 m). False when there is no static;
-    /// a static with a non-finite place, rotation, scaling or box is skipped with a warning.
+    /// the settings (up z, a walker's height, the mesh eroded by a walker's radius, the statics' box grown
+    /// 1 m). False when there is no static; a static with a non-finite place, rotation, scaling or box is
+    /// skipped with a warning.
     static bool CollectStatics(zvGeometry& geometry, zvaiNavMeshGenerationSettings& settings);
     /// The same of the given entities alone.
     static bool CollectStatics(const std::vector<OrvBaseEntity_cl*>& entities, zvGeometry& geometry,

@@ -9,6 +9,8 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiEdgePathFollowUtil.h>
+#include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
 #include <Ai/Pathfinding/Character/zvaiEdgePath.h>
@@ -138,6 +140,21 @@ void vZentovAiWalkers::adopt(vZentovAiCharacter* component)
     f->m_speed = component->Speed * TO_KIT;
     f->m_wantsPath = m_hasGoal;
     m_world->updateCharacterFace(*f->m_character);
+    if (f->m_character->getCurrentNavMeshFace() == ZVAI_INVALID_PACKED_KEY && m_world->m_streamingCollection)
+    {
+        // The mesh is eroded by the walkers' radius: a walker placed nearer a wall than that starts from
+        // the closest point left on the mesh.
+        zvaiNavMeshQueryMediator::QueryInputBase query;
+        zvaiCharacterUtil::GetFaceForPathfindingSettings settings;
+        zvVector4f onMesh;
+        if (zvaiCharacterUtil::getFaceForPath(*m_world->m_streamingCollection, cinfo.m_initialPosition, m_world->m_up,
+                                              *m_world->getDynamicQueryMediator(), query, settings,
+                                              onMesh) != ZVAI_INVALID_PACKED_KEY)
+        {
+            f->m_character->setPosition(onMesh);
+            m_world->updateCharacterFace(*f->m_character);
+        }
+    }
     f->m_offMesh = f->m_character->getCurrentNavMeshFace() == ZVAI_INVALID_PACKED_KEY;
     component->m_pCharacter = f->m_character;
     component->m_eState = f->m_offMesh ? vZentovAiCharacter::STATE_OFFMESH : vZentovAiCharacter::STATE_IDLE;
@@ -229,16 +246,30 @@ void vZentovAiWalkers::requestPaths()
         f->m_sinceRequest = 0;
         zvaiPathfindingUtil::FindPathInput* input =
             zvaiEdgePathFollowUtil::createRequestInput(*m_world, *f->m_character, m_goal);
+        input->m_agentInfo.m_diameter = 2.0f * clearance(*f->m_character);
         m_world->requestPath(f, input, 0);
         ++f->m_component->m_iPathRequests;
         input->removeReference();
     }
 }
 
+zvReal vZentovAiClearance(const zvaiWorld& world, zvaiPackedKey face, zvReal radius)
+{
+    return zvMax2(zvReal(0),
+                  radius - (face == ZVAI_INVALID_PACKED_KEY ? zvReal(0) : world.getErosionRadiusForFace(face)));
+}
+
+zvReal vZentovAiWalkers::clearance(const zvaiCharacter& character) const
+{
+    return vZentovAiClearance(*m_world, character.getCurrentNavMeshFace(), character.getRadius());
+}
+
 void vZentovAiWalkers::navMeshPathRequestProcessedCallback(zvaiNavMeshPathRequestInfo& request)
 {
     vZentovAiFollower* f = static_cast<vZentovAiFollower*>(request.m_owner);
     f->m_pending = false;
+    // The corridor keeps the character's own radius from its edges (the edge path needs one above 0);
+    // the search asked only for the clearance the eroded mesh had not given.
     const zvReal radius = f->m_character->getRadius();
     zvaiEdgePath* path =
         zvaiEdgePathFollowUtil::createEdgePath(*m_world, request, radius, radius, radius, m_world->m_up);
@@ -280,7 +311,11 @@ int vZentovAiWalkers::calcVelocities(zvReal, zvaiLocalSteeringInput* outputs, in
         {
             f.m_component->m_eState = vZentovAiCharacter::STATE_ARRIVED;
         }
-        if (f.m_component->m_eState != vZentovAiCharacter::STATE_WALK)
+        // An arrived walker still closes in to half the arrival distance, so that it does not stand on
+        // the rim of the goal's circle in the way of those behind it.
+        const vZentovAiCharacter::State state = f.m_component->m_eState;
+        if (state != vZentovAiCharacter::STATE_WALK &&
+            (state != vZentovAiCharacter::STATE_ARRIVED || goalDistance < 0.5f * ARRIVAL_DISTANCE))
         {
             continue;
         }

@@ -16,6 +16,10 @@ class zvCpuThreadPool;
 class zvaiAvoidanceProperties;
 struct vZentovAiFollower;
 
+/// What a path search and its corridor must keep clear for a character of the radius (metres) on the face:
+/// the radius less the erosion its mesh already took off.
+zvReal vZentovAiClearance(const zvaiWorld& world, zvaiPackedKey face, zvReal radius);
+
 class vZentovAiWalkers : public zvaiBehavior, public zvaiWorld::Listener
 {
 public:
@@ -60,6 +64,7 @@ private:
     void adopt(vZentovAiCharacter* component);
     void drop(vZentovAiCharacter* component);
     void requestPaths();
+    zvReal clearance(const zvaiCharacter& character) const;
     /// The walker asks again at its next step unless it arrived.
     void replan(vZentovAiFollower& f) const;
 

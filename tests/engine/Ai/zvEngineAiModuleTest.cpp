@@ -182,8 +182,10 @@ TEST_F(EngineAi, TheRoomsStaticsBecomeOneSectionWhosePathsGoRoundTheWall)
     EXPECT_GT(g_seen.counts.faces, 0);
     EXPECT_EQ(0, g_seen.counts.cut);
     EXPECT_EQ(0, g_seen.counts.hidden);
-    // The floor less the wall's footprint, and the wall's top: 100 m^2.
-    EXPECT_NEAR(100.0, g_seen.area, 1.0);
+    // Eroded by the walkers' radius r: the floor less a band of r along its rim, less the wall's footprint
+    // grown by r; the wall's top, narrower than a walker, is eroded away.
+    const double r = 0.2;
+    EXPECT_NEAR((10.0 - 2.0 * r) * (10.0 - 2.0 * r) - (0.2 + 2.0 * r) * 8.0, g_seen.area, 1.0);
     ASSERT_EQ(6u, g_seen.paths.size());
     EXPECT_TRUE(g_seen.paths[0]);
     EXPECT_TRUE(g_seen.paths[1]);
@@ -314,8 +316,8 @@ TEST_F(EngineAi, AStaticWithANonFinitePlaceIsSkippedAndASecondLoadAddsNothing)
                      {"--frames", "1"}));
     EXPECT_TRUE(g_seen.loaded);
     EXPECT_TRUE(said("static Wall skipped"));
-    // Without the wall the whole floor is walkable.
-    EXPECT_NEAR(100.0, g_seen.area, 0.5);
+    // Without the wall the whole floor is walkable, less the band of the walkers' radius along its rim.
+    EXPECT_NEAR(9.6 * 9.6, g_seen.area, 0.5);
     EXPECT_TRUE(second);
     EXPECT_TRUE(again.empty());
     EXPECT_EQ(1, g_seen.counts.sections);
@@ -358,9 +360,9 @@ TEST_F(EngineAi, ConnectedBodiesCutTheMeshUntilDisconnectedAndABidirectionalConn
                          {"--frames", "62"}));
         if (c.cutWhileConnected > 0)
         {
-            // The 1 m box's footprint is cut away.
+            // The 1 m box's footprint, grown by the walkers' radius of 0.2 m, is cut away.
             EXPECT_GE(cutAtRest, c.cutWhileConnected);
-            EXPECT_NEAR(1.0, areaBefore - areaAtRest, 0.02);
+            EXPECT_NEAR(1.4 * 1.4, areaBefore - areaAtRest, 0.02);
         }
         else
         {
