@@ -142,8 +142,9 @@ TEST(zvaiNavMeshGenerationOutOfMemoryTest, EachRefusedAllocationGivesOutOfResour
     checkEachRefusal(0.0f);
 }
 
-// Still open: with the mesh shrunk by the character's width, erosion's silhouettes read the fan of a
-// corner from an array that could not grow (zvaiNavMeshErosionSilhouettes.cpp, calcFanAngles).
+// Still open: with the mesh shrunk by the character's width, erosion stops at its first refusal, but a
+// refusal inside the cut itself still writes past arrays that could not grow where the nav-mesh cutter
+// applies its pieces (zvaiNavMeshCutterApply.cpp, gatherEdges).
 TEST(zvaiNavMeshGenerationOutOfMemoryTest, DISABLED_ErodedEachRefusedAllocationGivesOutOfResourcesAnEmptyMeshAndNoLeak)
 {
     checkEachRefusal(0.5f);

@@ -142,6 +142,68 @@ namespace
         bool m_failed = false;
     };
 
+    /// Welds the silhouettes' points, cuts the loaded mesh with them, cleans up and compacts the cut into
+    /// resultOut; stops after the first stage in which the heap refused a block.
+    zvResult cutWithSilhouettes(const zvaiNavMesh& working, zvaiWorld& world,
+                                zvaiNavMeshErosion::Util::SilhouetteStore& store,
+                                const zvaiNavMeshGenerationSettings& settings, const AllocationWatch& watch,
+                                zvaiNavMesh& resultOut)
+    {
+        const zvVector4f extent =
+            zvVector4f(working.m_aabb.m_max.getComponent(0) - working.m_aabb.m_min.getComponent(0),
+                       working.m_aabb.m_max.getComponent(1) - working.m_aabb.m_min.getComponent(1),
+                       working.m_aabb.m_max.getComponent(2) - working.m_aabb.m_min.getComponent(2));
+        const zvReal tolerance =
+            (extent.getComponent(0) + extent.getComponent(1) + extent.getComponent(2)) * 1.1920929e-7f * 12.0f;
+        zvaiVertexWelding::weldCutterPoints(store.getPoints(), working, tolerance);
+        if (watch.failed())
+        {
+            return ZV_FAILURE;
+        }
+
+        ZV_TIMER_BEGIN("TtCut instance");
+        zvaiNavMeshErosion::Util::ErosionSelector selector(&store, -1);
+        zvaiSilhouetteGenerationParameters params;
+        params.m_extraExpansion = 0.0f;
+        params.m_bevelThreshold = 0.4f;
+        params.m_maxSilhouetteSize = 50.0f;
+        params.m_simplify2dConvexHullThreshold = 0.005f;
+        params.m_referenceFrame.m_up.setZero();
+        params.m_referenceFrame.m_referenceAxis.setZero();
+        params.m_referenceFrame.m_orthogonalAxis.setZero();
+        zvArray<zvUint32> cutFaces;
+        zvArray<zvUint32> uncutFaces;
+        world.m_cutter->cutSilhouettes(selector, params, cutFaces, uncutFaces, ZV_NULL, ZV_NULL, ZV_NULL);
+        ZV_TIMER_END();
+        if (watch.failed())
+        {
+            return ZV_FAILURE;
+        }
+
+        ZV_TIMER_BEGIN("TtClean up");
+        zvaiVertexWelding::collapseDegenerateFaces(*world.m_streamingCollection->getInstanceAt(0),
+                                                   settings.m_degenerateWidthThreshold);
+        ZV_TIMER_END();
+        if (watch.failed())
+        {
+            return ZV_FAILURE;
+        }
+
+        ZV_TIMER_BEGIN("TtCompact");
+        zvResult result =
+            zvaiSplitGenerationUtils::mergeCollectionToNavMesh(*world.m_streamingCollection, resultOut, ZV_NULL);
+        if (result == ZV_SUCCESS)
+        {
+            result = zvaiNavMeshUtils::removeUnusedEdges(resultOut, 0, false);
+        }
+        if (result == ZV_SUCCESS && !watch.failed())
+        {
+            zvaiVertexWelding::removeCollapsedFaces(resultOut);
+        }
+        ZV_TIMER_END();
+        return watch.failed() ? zvResult(ZV_FAILURE) : result;
+    }
+
     /// A counted object on the heap, or null when the heap refuses it (its constructor then does not run).
     template <typename T, typename... Args> T* newCounted(const Args&... args)
     {
@@ -252,7 +314,8 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
         zvaiWallClimbingData climbing(*working);
         const int numFaces = working->getNumFaces();
         const bool hasEdgeData = working->getEdgeDataStriding() != 0;
-        for (int f = 0; f < numFaces; f++)
+        // Stops at the first refusal: what the store dropped would otherwise be read back below.
+        for (int f = 0; f < numFaces && !watch.failed(); f++)
         {
             ZV_TIMER_BEGIN("TtMake cutters");
             if (callback != ZV_NULL && f % 256 == 0)
@@ -293,45 +356,10 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
             ZV_TIMER_END();
         }
 
-        const zvVector4f extent =
-            zvVector4f(working->m_aabb.m_max.getComponent(0) - working->m_aabb.m_min.getComponent(0),
-                       working->m_aabb.m_max.getComponent(1) - working->m_aabb.m_min.getComponent(1),
-                       working->m_aabb.m_max.getComponent(2) - working->m_aabb.m_min.getComponent(2));
-        const zvReal tolerance =
-            (extent.getComponent(0) + extent.getComponent(1) + extent.getComponent(2)) * 1.1920929e-7f * 12.0f;
-        zvaiVertexWelding::weldCutterPoints(store.getPoints(), *working, tolerance);
-
-        ZV_TIMER_BEGIN("TtCut instance");
-        zvaiNavMeshErosion::Util::ErosionSelector selector(&store, -1);
-        zvaiSilhouetteGenerationParameters params;
-        params.m_extraExpansion = 0.0f;
-        params.m_bevelThreshold = 0.4f;
-        params.m_maxSilhouetteSize = 50.0f;
-        params.m_simplify2dConvexHullThreshold = 0.005f;
-        params.m_referenceFrame.m_up.setZero();
-        params.m_referenceFrame.m_referenceAxis.setZero();
-        params.m_referenceFrame.m_orthogonalAxis.setZero();
-        zvArray<zvUint32> cutFaces;
-        zvArray<zvUint32> uncutFaces;
-        world->m_cutter->cutSilhouettes(selector, params, cutFaces, uncutFaces, ZV_NULL, ZV_NULL, ZV_NULL);
-        ZV_TIMER_END();
-
-        ZV_TIMER_BEGIN("TtClean up");
-        zvaiVertexWelding::collapseDegenerateFaces(*world->m_streamingCollection->getInstanceAt(0),
-                                                   settings.m_degenerateWidthThreshold);
-        ZV_TIMER_END();
-
-        ZV_TIMER_BEGIN("TtCompact");
-        result = zvaiSplitGenerationUtils::mergeCollectionToNavMesh(*world->m_streamingCollection, resultOut, ZV_NULL);
-        if (result == ZV_SUCCESS)
+        if (!watch.failed())
         {
-            result = zvaiNavMeshUtils::removeUnusedEdges(resultOut, 0, false);
+            result = cutWithSilhouettes(*working, *world, store, settings, watch, resultOut);
         }
-        if (result == ZV_SUCCESS)
-        {
-            zvaiVertexWelding::removeCollapsedFaces(resultOut);
-        }
-        ZV_TIMER_END();
         if (result == ZV_SUCCESS)
         {
             zvaiVertexWelding::weldVertices(resultOut, weldUp, settings.m_weldThreshold, quantum);

@@ -124,13 +124,28 @@ void Sil::gatherCornerFan(const zvaiNavMesh& mesh, int face, int edge, zvArray<F
 void Sil::calcFanAngles(const zvaiNavMesh& mesh, const zvVector4f& up, const zvArray<FanEntry>& fan,
                         zvArray<zvReal>& anglesOut)
 {
-    anglesOut.setSize(fan.getSize() + 1);
-    anglesOut[0] = 0.0f;
+    if (!sizeFanAngles(fan, anglesOut))
+    {
+        return;
+    }
     for (int k = 0; k < fan.getSize(); k++)
     {
         anglesOut[k + 1] =
             anglesOut[k] + calcFlattenedCornerAngle(mesh, fan[k].m_rightEdgeIndex, fan[k].m_leftEdgeIndex, up);
     }
+}
+
+bool Sil::sizeFanAngles(const zvArray<FanEntry>& fan, zvArray<zvReal>& anglesOut)
+{
+    anglesOut.setSize(fan.getSize() + 1);
+    if (anglesOut.getSize() != fan.getSize() + 1)
+    {
+        // The heap refused the growth: no angles, so the caller extrudes nothing.
+        anglesOut.clear();
+        return false;
+    }
+    anglesOut[0] = 0.0f;
+    return true;
 }
 
 // Segment expansion.
@@ -173,6 +188,10 @@ void Sil::expandSegment(const zvaiNavMesh& mesh, int face, int edge, zvReal r, c
     }
     zvArray<zvVector4f> rect;
     buildSegmentRectangle(left, right, dir, r, rect);
+    if (rect.getSize() != 4)
+    {
+        return;
+    }
     const int index = store.addLoop(rect);
     floodSegment(mesh, left, right, dir, r, up, face, store, index);
 }
@@ -279,7 +298,16 @@ void Sil::buildWedgeSilhouettes(const zvVector4f& corner, const zvVector4f& star
         wedge.pushBack(v4(c));
         wedge.pushBack(v4(points[j]));
         wedge.pushBack(v4(points[j + 1]));
-        wedgesOut.pushBack(wedge);
+        if (wedge.getSize() == 3)
+        {
+            wedgesOut.pushBack(wedge);
+        }
+    }
+    if (wedgesOut.getSize() != m + 1 || anglesOut.getSize() != m + 2)
+    {
+        // The heap refused a growth: a partial fan would pair wedges with the wrong bounds.
+        wedgesOut.clear();
+        anglesOut.clear();
     }
 }
 
@@ -294,6 +322,10 @@ void Sil::extrudeCorner(const zvaiNavMesh& mesh, int face, int edge, zvReal r, c
     }
     zvArray<zvReal> angles;
     calcFanAngles(mesh, up, fan, angles);
+    if (angles.isEmpty())
+    {
+        return;
+    }
     const zvReal total = angles[angles.getSize() - 1];
     if (!(total > kPi))
     {

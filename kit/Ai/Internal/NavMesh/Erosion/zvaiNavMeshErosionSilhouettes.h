@@ -36,9 +36,11 @@ public:
     /// The faces around the start vertex of the face's edge, counter-clockwise, up to the first boundary or
     /// blocked edge or one full turn.
     static void gatherCornerFan(const zvaiNavMesh& mesh, int face, int edge, zvArray<FanEntry>& fanOut);
-    /// Entry 0 is 0, entry k + 1 entry k plus face k's flattened corner angle.
+    /// Entry 0 is 0, entry k + 1 entry k plus face k's flattened corner angle. Empty when the heap refuses.
     static void calcFanAngles(const zvaiNavMesh& mesh, const zvVector4f& up, const zvArray<FanEntry>& fan,
                               zvArray<zvReal>& anglesOut);
+    /// Sizes the angles to one more than the fan with entry 0 set to 0; false, and empty, when the heap refuses.
+    static bool sizeFanAngles(const zvArray<FanEntry>& fan, zvArray<zvReal>& anglesOut);
 
     /// Each coordinate in which up is non-zero set to 0.
     static zvVector4f flatten(const zvVector4f& p, const zvVector4f& up);

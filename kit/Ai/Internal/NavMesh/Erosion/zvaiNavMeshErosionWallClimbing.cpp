@@ -87,8 +87,10 @@ namespace
 
 void Wc::calcFanAnglesWallClimbing(const zvArray<FanEntry>& fan, zvaiWallClimbingData& data, zvArray<zvReal>& anglesOut)
 {
-    anglesOut.setSize(fan.getSize() + 1);
-    anglesOut[0] = 0.0f;
+    if (!zvaiNavMeshErosionSilhouettes::sizeFanAngles(fan, anglesOut))
+    {
+        return;
+    }
     for (int k = 0; k < fan.getSize(); k++)
     {
         anglesOut[k + 1] = anglesOut[k] + data.getCornerAngle(fan[k].m_faceIndex, fan[k].m_rightEdgeIndex);
@@ -100,7 +102,7 @@ void Wc::calcFanAnglesFromPoint(const zvArray<FanEntry>& fan, const zvVector4f& 
 {
     calcFanAnglesWallClimbing(fan, data, anglesOut);
     ZV_ASSERT(0x4D2B9E01, fan.getSize() > 0, "i >= 0 && i < m_size");
-    if (fan.isEmpty())
+    if (fan.isEmpty() || anglesOut.isEmpty())
     {
         return;
     }
@@ -326,7 +328,8 @@ bool Wc::buildFaceWedgeSilhouette(const zvVector4f& startDir, const zvVector4f& 
         }
         pieceOut.pushBack(v4(p));
     }
-    return true;
+    // A piece the heap could not hold whole is not flooded: its window would read missing points.
+    return pieceOut.getSize() == lw - fw + 3;
 }
 
 namespace
@@ -383,6 +386,10 @@ void Wc::extrudeCorner(const zvaiNavMesh& mesh, int face, int edge, zvReal r, zv
     }
     zvArray<zvReal> angles;
     calcFanAnglesWallClimbing(fan, data, angles);
+    if (angles.isEmpty())
+    {
+        return;
+    }
     const zvReal total = angles[angles.getSize() - 1];
     if (!(total > kPi))
     {
@@ -419,6 +426,10 @@ void Wc::extrudeConeVertex(const zvaiNavMesh& mesh, int face, int edge, const zv
     }
     zvArray<zvReal> angles;
     calcFanAnglesFromPoint(fan, apex, data, angles);
+    if (angles.isEmpty())
+    {
+        return;
+    }
     const zvReal total = angles[angles.getSize() - 1] - angles[0];
     const zvReal excess = total - 2.0f * kPi;
     if (!(excess > 0.0f))

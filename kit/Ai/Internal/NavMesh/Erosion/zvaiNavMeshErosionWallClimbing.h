@@ -82,7 +82,8 @@ public:
     static void extrudeConeVertex(const zvaiNavMesh& mesh, int face, int edge, const zvVector4f& apex, zvReal R,
                                   zvReal segmentsPerRadian, zvaiWallClimbingData& data, Store& store);
     /// Face i's part of the fan (step, end point index k = m + 1, transform M from face 0 into face i's
-    /// plane): the loop corner, points fw .. lw + 1. False when the face's angles miss the fan.
+    /// plane): the loop corner, points fw .. lw + 1. False when the face's angles miss the fan or the heap refuses the
+    /// piece.
     static bool buildFaceWedgeSilhouette(const zvVector4f& startDir, const zvVector4f& endDir, zvReal r,
                                          const zvArray<FanEntry>& fan, const zvArray<zvReal>& angles, int i,
                                          zvReal step, int endPointIndex, const zvMatrix4f& transform,

@@ -265,6 +265,17 @@ void zvaiNavMeshCutter::intersectST(const zvArray<zvUint32>& cutFaceKeys, zvaiNa
         return;
     }
     zvaiFaceCutterInterface* cutter = zvaiFaceCutterHooks::s_create(m_useNewCutter);
+    if (cutter == ZV_NULL)
+    {
+        // The heap refused the face cutter: every face fails as it would on running out part-way.
+        for (int i = 0; i < n; ++i)
+        {
+            results[i].releaseData();
+            results[i].m_faceKey = cutFaceKeys[i];
+            results[i].m_resultBits = zvaiFaceCutResults::NO_CUTS | zvaiFaceCutResults::CUT_FAILED;
+        }
+        return;
+    }
     if (m_domainQuantum > 0.0f)
     {
         cutter->setDomainQuantum(m_domainQuantum);
