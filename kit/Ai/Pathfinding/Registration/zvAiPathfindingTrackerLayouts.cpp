@@ -164,7 +164,8 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiDirectedGraphSearch, m_clusterGraph, zvaiDirectedGraphVisitor),
         ZV_TRACKED(zvaiDirectedGraphSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_memory);
+    // The presence bits behind the memory info are plain words: nothing in them is tracked.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_presenceBits);
     static constexpr zvMemoryTracker::Member s_navMeshSearchMembers[] = {
         ZV_TRACKED(zvaiNavMeshSearch, m_graph, zvaiNavMeshSectionGraph*),
         ZV_TRACKED(zvaiNavMeshSearch, m_state, zvaiHashSearchState),
