@@ -14,13 +14,18 @@ zvaiCuttingGeometryRaycaster::zvaiCuttingGeometryRaycaster() : m_filter(0.001f) 
 
 namespace
 {
-    /// The farthest any input vertex of the raycaster lies along d (0 without triangle geometry).
+    /// The farthest any input vertex of the raycaster, over triangles or an edge geometry, lies along d
+    /// (at least 0).
     zvReal farthestAlong(const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& d)
     {
+        const zvArray<zvVector4f>* vertices = raycaster.m_geometry != ZV_NULL ? &raycaster.m_geometry->m_vertices
+                                              : raycaster.m_edgeGeometry != ZV_NULL
+                                                  ? &raycaster.m_edgeGeometry->m_vertices
+                                                  : ZV_NULL;
         zvReal farthest = 0.0f;
-        if (raycaster.m_geometry != ZV_NULL)
+        if (vertices != ZV_NULL)
         {
-            for (const zvVector4f& p : raycaster.m_geometry->m_vertices)
+            for (const zvVector4f& p : *vertices)
             {
                 farthest = zvMath::max2(farthest, p.dot<3>(d).getReal());
             }

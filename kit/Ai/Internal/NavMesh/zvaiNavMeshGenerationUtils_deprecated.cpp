@@ -19,6 +19,7 @@
 #include <Ai/Internal/NavMesh/zvaiNavMeshSimplificationUtils.h>
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterUnwalkableFaces.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -262,6 +263,271 @@ namespace
         return Utils::warnOutOfMemory();
     }
 
+    struct DirectedEdge
+    {
+        int m_a, m_b, m_face;
+    };
+
+    /// The raycaster's input edges, from an edge geometry or from its triangles (face t + 1), their
+    /// ends numbered by position so that unwelded copies of a vertex are one.
+    zvResult gatherInputEdges(const zvaiEdgeGeometryRaycaster& raycaster, zvArray<DirectedEdge>& edges)
+    {
+        const zvArray<zvVector4f>* vertices = raycaster.m_edgeGeometry != ZV_NULL
+                                                  ? &raycaster.m_edgeGeometry->m_vertices
+                                              : raycaster.m_geometry != ZV_NULL ? &raycaster.m_geometry->m_vertices
+                                                                                : ZV_NULL;
+        zvArray<int> byPosition;
+        if (vertices == ZV_NULL)
+        {
+            return ZV_SUCCESS;
+        }
+        if (Utils::weldExact(*vertices, byPosition).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        const int numVertices = byPosition.getSize();
+        const auto add = [&](int a, int b, int face)
+        {
+            // An index outside the vertices stands for itself: it matches no other edge's end.
+            const int ra = a >= 0 && a < numVertices ? byPosition[a] : a;
+            const int rb = b >= 0 && b < numVertices ? byPosition[b] : b;
+            edges.pushBackUnchecked({ra, rb, face});
+        };
+        if (raycaster.m_edgeGeometry != ZV_NULL)
+        {
+            const zvaiEdgeGeometry& g = *raycaster.m_edgeGeometry;
+            if (edges.reserve(g.getNumEdges()).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            for (const zvaiEdgeGeometry::Edge& e : g.m_edges)
+            {
+                add(int(e.m_a), int(e.m_b), int(e.m_face));
+            }
+        }
+        else
+        {
+            const zvArray<zvGeometry::Triangle>& triangles = raycaster.m_geometry->m_triangles;
+            if (edges.reserve(3 * triangles.getSize()).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            for (int t = 0; t < triangles.getSize(); ++t)
+            {
+                const zvGeometry::Triangle& tri = triangles[t];
+                add(tri.m_a, tri.m_b, t + 1);
+                add(tri.m_b, tri.m_c, t + 1);
+                add(tri.m_c, tri.m_a, t + 1);
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
+    /// Per face of the raycaster, 1 for a downward input face that bottoms a solid: not the back of a
+    /// two-sided surface, whose edges run against those of a face in its plane facing the other way.
+    zvResult markSolidBottoms(const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& up,
+                              zvArray<zvUint8>& bottoms)
+    {
+        const zvArray<zvVector4f>& planes = raycaster.m_facePlanes;
+        const int numFaces = planes.getSize();
+        zvArray<DirectedEdge> edges;
+        if (bottoms.reserve(numFaces).isFailure() || gatherInputEdges(raycaster, edges).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        bottoms.setSizeUnchecked(numFaces);
+        for (int face = 0; face < numFaces; ++face)
+        {
+            bottoms[face] = zvUint8(face > 0 && raycaster.getNumFaceEdges(face) > 0 &&
+                                    (raycaster.getFaceFlags(face) & zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY) != 0 &&
+                                    planes[face].dot<3>(up).getReal() < 0.0f);
+        }
+        // The edges by start vertex, to find an edge's reverse among the few leaving its end.
+        int numVertices = 0;
+        for (const DirectedEdge& e : edges)
+        {
+            if (e.m_a < 0 || e.m_b < 0 || e.m_face < 0 || e.m_face >= numFaces)
+            {
+                // Not an edge of this geometry: no face is taken for a solid's bottom.
+                for (zvUint8& b : bottoms)
+                {
+                    b = 0;
+                }
+                return ZV_SUCCESS;
+            }
+            numVertices = zvMax2(numVertices, zvMax2(e.m_a, e.m_b) + 1);
+        }
+        zvArray<int> first;
+        zvArray<int> byStart;
+        if (first.reserve(numVertices + 1).isFailure() || byStart.reserve(edges.getSize()).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        first.setSizeUnchecked(numVertices + 1);
+        byStart.setSizeUnchecked(edges.getSize());
+        for (int i = 0; i <= numVertices; ++i)
+        {
+            first[i] = 0;
+        }
+        for (const DirectedEdge& e : edges)
+        {
+            ++first[e.m_a + 1];
+        }
+        for (int i = 0; i < numVertices; ++i)
+        {
+            first[i + 1] += first[i];
+        }
+        for (int k = 0; k < edges.getSize(); ++k)
+        {
+            // first[a] runs ahead while filling and ends at the start of a + 1's run.
+            byStart[first[edges[k].m_a]++] = k;
+        }
+        for (int i = numVertices; i > 0; --i)
+        {
+            first[i] = first[i - 1];
+        }
+        first[0] = 0;
+        for (const DirectedEdge& e : edges)
+        {
+            if (bottoms[e.m_face] == 0)
+            {
+                continue;
+            }
+            for (int j = first[e.m_b]; j < first[e.m_b + 1]; ++j)
+            {
+                const DirectedEdge& r = edges[byStart[j]];
+                if (r.m_b == e.m_a && planes[r.m_face].dot<3>(planes[e.m_face]).getReal() < -0.99f)
+                {
+                    bottoms[e.m_face] = 0;
+                    break;
+                }
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
+    /// Sweep boxes of the faces of the raycaster that bottom a solid, keyed by face.
+    zvResult collectSolidBottoms(const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& up,
+                                 zvArray<zv1AxisSweep::AabbInt>& boxes)
+    {
+        zvArray<zvUint8> bottoms;
+        if (markSolidBottoms(raycaster, up, bottoms).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        zvArray<zvVector4f> edgeVertices;
+        for (int face = 1; face < bottoms.getSize(); ++face)
+        {
+            if (bottoms[face] == 0)
+            {
+                continue;
+            }
+            if (edgeVertices.reserve(2 * raycaster.getNumFaceEdges(face)).isFailure() ||
+                boxes.reserve(boxes.getSize() + 1).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            raycaster.getFaceEdgeVertices(face, edgeVertices);
+            zvAabb box;
+            zvAabbUtil::calcAabbOfPoints(edgeVertices.begin(), edgeVertices.getSize(), box);
+            boxes.expandByUnchecked(1)->set(box, zvUint32(face));
+        }
+        return ZV_SUCCESS;
+    }
+
+    /// Per triangle, the key of a solid's bottom lying flush under its centre, else -1. The
+    /// extrusion leaves the floor under a closed solid's bottom (the bottom's own prism ends in the
+    /// floor's plane) and the head-room rays start beside that bottom and pass it; with the face
+    /// recorded, the head-room step looks above it for the rest of the solid.
+    zvResult recordFlushBottoms(zvaiEdgeGeometryRaycaster& raycaster, const zvArray<zvVector4f>& points,
+                                const zvArray<zvInt32>& tris, const zvVector4f& up, zvArray<zvInt32>& results)
+    {
+        const int n = tris.getSize() / 3;
+        zvArray<zv1AxisSweep::AabbInt> faceBoxes;
+        if (results.reserve(n).isFailure() || collectSolidBottoms(raycaster, up, faceBoxes).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        results.setSizeUnchecked(n);
+        for (int t = 0; t < n; ++t)
+        {
+            results[t] = -1;
+        }
+        const int numBoxes = faceBoxes.getSize();
+        if (numBoxes == 0 || n == 0)
+        {
+            return ZV_SUCCESS;
+        }
+        const int sortSize = (zvMax2(n, numBoxes) + 3) & ~3;
+        zvArray<zv1AxisSweep::AabbInt> centreBoxes;
+        zvArray<zv1AxisSweep::AabbInt> sorted;
+        zvArray<zvRadixSort::SortData32> keys;
+        zvArray<zvVector4f> centres;
+        if (faceBoxes.reserve(numBoxes + zv1AxisSweep::NUM_PADDING).isFailure() ||
+            centreBoxes.reserve(n + zv1AxisSweep::NUM_PADDING).isFailure() || centres.reserve(n).isFailure() ||
+            sorted.reserve(sortSize).isFailure() || keys.reserve(sortSize).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        // The head-room step's band around a ray start.
+        const zvSimdReal band(1.05f * 0.001f);
+        for (int t = 0; t < n; ++t)
+        {
+            zvVector4f c;
+            c.setAdd(points[tris[3 * t]], points[tris[3 * t + 1]]);
+            c.add(points[tris[3 * t + 2]]);
+            c.mul(zvSimdReal(0.333333343f));
+            centres.pushBackUnchecked(c);
+            zvVector4f below, above, margin;
+            below.setSubMul(c, up, band);
+            above.setAddMul(c, up, band);
+            margin.setAll(band);
+            zvAabb box;
+            box.m_min.setMin(below, above);
+            box.m_max.setMax(below, above);
+            box.m_min.sub(margin);
+            box.m_max.add(margin);
+            centreBoxes.expandByUnchecked(1)->set(box, zvUint32(t));
+        }
+        for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
+        {
+            faceBoxes.expandByUnchecked(1)->setEndMarker();
+            centreBoxes.expandByUnchecked(1)->setEndMarker();
+        }
+        sorted.setSizeUnchecked(sortSize);
+        keys.setSizeUnchecked(sortSize);
+        zv1AxisSweep::sortAabbsUsingBuffers(centreBoxes.begin(), n, keys, sorted);
+        zv1AxisSweep::sortAabbsUsingBuffers(faceBoxes.begin(), numBoxes, keys, sorted);
+
+        // A plain crossing test: no filter, every input face, none ignored.
+        const zvaiEdgeGeometryHitFilter* const filter = raycaster.m_hitFilter;
+        const zvUint8 mask = raycaster.m_faceFlagMask;
+        const zvInt32 ignored = raycaster.m_ignoredFaceIndex;
+        raycaster.setHitFilter(ZV_NULL);
+        raycaster.m_faceFlagMask = zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY;
+        raycaster.m_ignoredFaceIndex = -1;
+        for (zv1AxisSweep::PairIterator it(centreBoxes.begin(), n, faceBoxes.begin(), numBoxes); it.next();)
+        {
+            const int t = int(it.getKeyA());
+            if (results[t] != -1)
+            {
+                continue;
+            }
+            zvVector4f from, to, fraction;
+            from.setAddMul(centres[t], up, band);
+            to.setSubMul(centres[t], up, band);
+            fraction.setAll(1.0f);
+            if (raycaster.castRayAgainstFace(int(it.getKeyB()), from, to, fraction))
+            {
+                results[t] = zvInt32(it.getKeyB());
+            }
+        }
+        raycaster.setHitFilter(filter);
+        raycaster.m_faceFlagMask = mask;
+        raycaster.m_ignoredFaceIndex = ignored;
+        return ZV_SUCCESS;
+    }
+
     /// The older pipeline's working objects; every exit releases them the same way.
     class OlderGeneration
     {
@@ -464,12 +730,15 @@ namespace
         {
             Utils::StageTimer timer("TtRemoveUnreachable");
             zvaiRemoveUnreachableTimers timers;
+            zvArray<zvInt32> flushBottoms;
             if (Utils::removeDegenerateTriangles(m_walkable->m_vertices, m_tris, m_trisPerFace, m_triConnectivity,
                                                  &m_materials, m_settings)
                     .isFailure() ||
+                recordFlushBottoms(*m_raycaster, m_walkable->m_vertices, m_tris, m_settings.m_up, flushBottoms)
+                    .isFailure() ||
                 Utils::removeUnreachableTriangles(m_settings, *m_raycaster, m_walkable, timers, m_carverTree,
                                                   m_trisPerFace, m_tris, m_triConnectivity, m_trisPerFace, &m_materials,
-                                                  ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL, ZV_NULL)
+                                                  ZV_NULL, ZV_NULL, &flushBottoms, ZV_NULL, ZV_NULL)
                     .isFailure())
             {
                 return outOfMemory();

@@ -104,6 +104,15 @@ namespace
         return g;
     }
 
+    /// A 2 x 2 x 3 m box standing flush on a 10 x 10 floor, taller than the character.
+    zvGeometry* tallBoxFlushOnAFloor()
+    {
+        zvGeometry* g = new zvGeometry;
+        addFloor(*g, 0, 0, 10, 10, 0);
+        addBox(*g, 4, 4, 0, 6, 6, 3);
+        return g;
+    }
+
     bool connected(zvaiNavMesh& mesh, const zvVector4f& from, const zvVector4f& to)
     {
         const int a = zvaiTest::faceAt(mesh, from), b = zvaiTest::faceAt(mesh, to);
@@ -377,6 +386,9 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, AgreesWithTheMainDriverOnAreaAndConnec
          building,
          {v(2, 4, 0), v(8, 4, 0), v(2, 4, 3), v(8, 4, 3), v(2, 4, 6), v(8, 4, 6), v(17.5f, 1.5f, 3),
           v(13, 1.5f, 1.5f)}},
+        {"tall box flush on a floor",
+         tallBoxFlushOnAFloor,
+         {v(1, 1, 0), v(9, 9, 0), v(1, 9, 0), v(9, 1, 0), v(5, 5, 3), v(5.3f, 4.6f, 0)}},
     };
     for (const Scene& scene : scenes)
     {
@@ -407,6 +419,64 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, AgreesWithTheMainDriverOnAreaAndConnec
         EXPECT_GE(pairs, 10);
         g->removeReference();
     }
+}
+
+TEST(zvaiNavMeshGenerationDeprecatedTest, TheFloorUnderATallBoxGoesAndAnOpenTwoSidedFloorStays)
+{
+    struct Case
+    {
+        const char* name;
+        float x0, y0, bottom;
+        bool box;
+        bool twoSided;
+        bool ceiling;
+        double floorArea;
+    };
+    // A 2 x 2 x 3 m box on a 10 x 10 floor; a two-sided floor's back is a downward face in its plane,
+    // as a box's bottom is, but no solid stands on it, under open sky or under a ceiling 3 m up.
+    const Case cases[] = {{"box flush at the centre", 4, 4, 0.0f, true, false, false, 96.0},
+                          {"box flush, its side on the floor's edge", 8, 4, 0.0f, true, false, false, 96.0},
+                          {"box lifted 1 cm at the centre", 4, 4, 0.01f, true, false, false, 96.0},
+                          {"two-sided floor under open sky", 0, 0, 0.0f, false, true, false, 100.0},
+                          {"two-sided floor under a ceiling", 0, 0, 0.0f, false, true, true, 100.0}};
+    for (bool ownRaycaster : {true, false})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.name) + (ownRaycaster ? "" : ", caller's raycaster"));
+            Settings s;
+            olderSettings(s);
+            s.m_characterHeight = 1.75f;
+            // Welded, the two sides of a floor share their vertices and this pipeline merges them into
+            // faces without a plane; apart, each side is a face of its own.
+            s.m_weldInputVertices = !c.twoSided;
+            s.m_regionPruningSettings.m_minRegionArea = 0.0f;
+            zvGeometry* g = new zvGeometry;
+            addFloor(*g, 0, 0, 10, 10, 0);
+            if (c.box)
+                addBox(*g, c.x0, c.y0, c.bottom, c.x0 + 2, c.y0 + 2, c.bottom + 3);
+            if (c.twoSided)
+                addQuad(*g, v(0, 0, 0), v(0, 10, 0), v(10, 10, 0), v(10, 0, 0));
+            if (c.ceiling)
+                addFloor(*g, 0, 0, 10, 10, 3);
+            zvaiNavMesh mesh;
+            Utils::DeprecatedGenerationOutputs outputs;
+            outputs.m_navMesh = &mesh;
+            zvaiEdgeGeometry cutting;
+            outputs.m_cuttingGeom = &cutting;
+            ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, outputs, ZV_NULL));
+            if (!ownRaycaster)
+            {
+                // The same run again through a raycaster the caller built over the cutting geometry.
+                zvaiEdgeGeometry callersCutting;
+                ASSERT_TRUE(callersCutting.set(cutting).isSuccess());
+                zvaiEdgeGeometryRaycaster raycaster;
+                ASSERT_TRUE(raycaster.setEdgeGeometry(&callersCutting).isSuccess());
+                ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, outputs, &raycaster));
+            }
+            EXPECT_NEAR(c.floorArea, faceArea(mesh, -0.1f, 0.1f), c.floorArea * 1e-4);
+            EXPECT_EQ(!c.box, onMesh(mesh, v(c.x0 + 1.3f, c.y0 + 0.6f, 0)));
+            g->removeReference();
+        }
 }
 
 TEST(zvaiNavMeshGenerationDeprecatedTest, ACallersRaycasterServesErosionToo)
