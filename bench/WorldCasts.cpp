@@ -34,6 +34,14 @@
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Internal/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase32.h>
 #include <Rigidsim/Collide/Shape/Convex/ConvexVertices/zvpConvexVerticesShape.h>
+#include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/System/zvBaseSystem.h>
+#include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
+#include <Common/GeometryUtilities/Inertia/zvInertiaTensorComputer.h>
+#include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 #include <Support/BenchContactMgr.h>
 #include <Support/BenchHullTerrain.h>
 #include <Support/BenchSupport.h>
@@ -41,7 +49,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <random>
 #include <vector>
@@ -444,6 +455,181 @@ namespace
         dispatcher->removeReference();
     }
     BENCHMARK(BM_HeightFieldSpheres)->Unit(benchmark::kMicrosecond);
+
+    // What keeps resting hulls awake: the terrain scene stepped as a world of default settings (discrete
+    // simulation), one thread, 600 steps. range(0): the hulls' spacing in cm (130, the scene above, leaves
+    // gaps; 80 packs them side by side), range(1): drop height in cm, range(2): 1 for a random tilt.
+    // Counters at the end: awake bodies, active islands and the largest, and among the awake bodies the restless ones
+    // (larger inactive-frame count 5 or less: each keeps its whole island awake) and the still ones (count
+    // at its cap of 64). With ZV_SLEEP_TABLE set, stderr gets every 50 steps the awake bodies' mean and largest
+    // linear and angular speed, the share under both velocity thresholds, and at the end each restless body's
+    // displacement against its path length over the last 60 steps (equal for a creeping body, the path far
+    // longer for a jittering one).
+    struct SleepSample
+    {
+        int awake = 0, islands = 0, largest = 0, restless = 0, still = 0, slow = 0;
+        double sumV = 0, maxV = 0, sumW = 0, maxW = 0;
+    };
+
+    int largerInactiveCount(const zvpRigidBody* body)
+    {
+        const zvpMotion* m = body->getMotion();
+        return std::max(m->getNumInactiveFrames(0), m->getNumInactiveFrames(1));
+    }
+
+    double length3(const zvVector4f& v)
+    {
+        return std::sqrt(double(v.lengthSquared<3>().getReal()));
+    }
+
+    SleepSample sampleSleep(const zvpWorld* world, const std::vector<zvpRigidBody*>& bodies, zvReal linLimit,
+                            zvReal angLimit)
+    {
+        SleepSample s;
+        s.islands = world->m_activeSimulationIslands.getSize();
+        for (const zvpSimulationIsland* island : world->m_activeSimulationIslands)
+            s.largest = std::max(s.largest, island->getNumEntities());
+        for (const zvpRigidBody* b : bodies)
+        {
+            if (!b->isActive())
+                continue;
+            const int frames = largerInactiveCount(b);
+            s.awake++;
+            s.still += frames >= 64 ? 1 : 0;
+            s.restless += frames <= 5 ? 1 : 0;
+            const double v = length3(b->getLinearVelocity()), w = length3(b->getAngularVelocity());
+            s.sumV += v;
+            s.sumW += w;
+            s.maxV = std::max(s.maxV, v);
+            s.maxW = std::max(s.maxW, w);
+            s.slow += (v < linLimit && w < angLimit) ? 1 : 0;
+        }
+        return s;
+    }
+
+    void BM_KitHullsSleepDiagnostic(benchmark::State& state)
+    {
+        zvBench::init();
+        static const bool registered =
+            (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
+        (void)registered;
+        const bool table = std::getenv("ZV_SLEEP_TABLE") != ZV_NULL;
+        const float spacing = 0.01f * float(state.range(0)), drop = 0.01f * float(state.range(1));
+        for (auto _ : state)
+        {
+            Terrain terrain;
+            zvBench::KitMeshTree mesh(terrain);
+            const std::vector<zvVector4f> points = hullPoints();
+            zvStridedVertices sv(reinterpret_cast<const zvFloat32*>(points.data()), int(points.size()),
+                                 int(sizeof(zvVector4f)));
+            zvArray<zvVector4f> noPlanes;
+            zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
+            zvpWorldCinfo info;
+            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+            zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+            zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+            world->markForWrite();
+            zvpRigidBodyCinfo c;
+            c.m_shape = mesh.m_tree;
+            c.m_motionType = zvpMotion::MOTION_FIXED;
+            c.m_restitution = 0.0f;
+            zvpRigidBody* ground = new zvpRigidBody(c);
+            world->addEntity(ground);
+            ground->removeReference();
+            c.m_shape = hull;
+            c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.4f, 0.3f, 0.35f, 0.0f), 1.0f, mass);
+            c.setMassProperties(mass);
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+            std::vector<zvpRigidBody*> bodies;
+            const float start = 0.5f * TERRAIN_SIDE * TERRAIN_CELL - 0.5f * spacing * (HULLS_SIDE - 1);
+            for (int i = 0; i < HULLS_SIDE; ++i)
+                for (int j = 0; j < HULLS_SIDE; ++j)
+                {
+                    const float x = start + spacing * i, z = start + spacing * j;
+                    c.m_position.set(x, terrainHeight(x, z) + 0.5f + drop, z);
+                    if (state.range(2) != 0)
+                    {
+                        zvVector4f axis(u(rng), u(rng), u(rng));
+                        axis.normalize<3>();
+                        c.m_rotation.setAxisAngle(axis, 3.0f * u(rng));
+                    }
+                    bodies.push_back(new zvpRigidBody(c));
+                    world->addEntity(bodies.back());
+                }
+            world->unmarkForWrite();
+
+            const zvpSolverInfo::DeactivationInfo& di =
+                world->m_dynamicsStepInfo.m_solverInfo.m_deactivationInfo[c.m_solverDeactivation];
+            const zvReal linLimit = 1.0f / di.m_linearVelocityThresholdInv;
+            const zvReal angLimit = 1.0f / di.m_angularVelocityThresholdInv;
+            if (table)
+                std::fprintf(stderr,
+                             "spacing %.2f drop %.2f tilt %d; thresholds %.4f m/s, %.4f rad/s\n"
+                             "step awake islands largest  mean|v| max|v|  mean|w| max|w|  slow%%  restless  still\n",
+                             double(spacing), double(drop), int(state.range(2)), double(linLimit), double(angLimit));
+            const int window = 540;
+            std::vector<zvVector4f> from(bodies.size()), last(bodies.size());
+            std::vector<double> path(bodies.size(), 0.0);
+            SleepSample s;
+            for (int step = 1; step <= 600; ++step)
+            {
+                world->stepDeltaTime(1.0f / 60.0f);
+                world->markForRead();
+                for (size_t i = 0; i < bodies.size() && step > window; ++i)
+                {
+                    const zvVector4f p = bodies[i]->getPosition();
+                    if (step == window + 1)
+                        from[i] = p;
+                    else
+                        path[i] += std::sqrt(double(p.distanceToSquared(last[i]).getReal()));
+                    last[i] = p;
+                }
+                if (step % 50 == 0)
+                {
+                    s = sampleSleep(world, bodies, linLimit, angLimit);
+                    const double n = s.awake > 0 ? double(s.awake) : 1.0;
+                    if (table)
+                        std::fprintf(stderr, "%4d %5d %7d %7d  %7.4f %6.3f  %7.4f %6.3f  %5.1f  %8d %6d\n", step,
+                                     s.awake, s.islands, s.largest, s.sumV / n, s.maxV, s.sumW / n, s.maxW,
+                                     100.0 * s.slow / n, s.restless, s.still);
+                }
+                world->unmarkForRead();
+            }
+            world->markForRead();
+            for (size_t i = 0; i < bodies.size() && table; ++i)
+                if (bodies[i]->isActive() && largerInactiveCount(bodies[i]) <= 5)
+                    std::fprintf(stderr, "restless %4d at (%.2f %.2f %.2f): moved %.4f, path %.4f; |v| %.3f |w| %.3f\n",
+                                 int(i), double(last[i].getComponent<0>()), double(last[i].getComponent<1>()),
+                                 double(last[i].getComponent<2>()),
+                                 std::sqrt(double(last[i].distanceToSquared(from[i]).getReal())), path[i],
+                                 length3(bodies[i]->getLinearVelocity()), length3(bodies[i]->getAngularVelocity()));
+            world->unmarkForRead();
+            state.counters["awake_end"] = s.awake;
+            state.counters["islands_end"] = s.islands;
+            state.counters["largest_island_end"] = s.largest;
+            state.counters["restless_end"] = s.restless;
+            state.counters["still_end"] = s.still;
+            world->markForWrite();
+            world->removeReference();
+            for (zvpRigidBody* b : bodies)
+            {
+                b->markForWrite();
+                b->removeReference();
+            }
+            hull->removeReference();
+        }
+    }
+    BENCHMARK(BM_KitHullsSleepDiagnostic)
+        ->ArgNames({"spacing_cm", "drop_cm", "tilt"})
+        ->Args({130, 400, 0})
+        ->Args({80, 100, 1})
+        ->Args({80, 200, 1})
+        ->Args({90, 200, 1})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     btVector3 bt(const zvVector4f& v)
