@@ -46,6 +46,7 @@
 #include <Support/BenchHullTerrain.h>
 #include <Support/BenchSupport.h>
 #include <Support/BroadPhaseWalk.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMtStepThreads.h>
 
 #include <benchmark/benchmark.h>
 
@@ -457,8 +458,9 @@ namespace
     BENCHMARK(BM_HeightFieldSpheres)->Unit(benchmark::kMicrosecond);
 
     // What keeps resting hulls awake: the terrain scene stepped as a world of default settings (discrete
-    // simulation), one thread, 600 steps. range(0): the hulls' spacing in cm (130, the scene above, leaves
-    // gaps; 80 packs them side by side), range(1): drop height in cm, range(2): 1 for a random tilt.
+    // simulation, or with range(3) > 0 the multithreaded one stepped on that many threads), 600 steps.
+    // range(0): the hulls' spacing in cm (130, the scene above, leaves gaps; 80 packs them side by side),
+    // range(1): drop height in cm, range(2): 1 for a random tilt.
     // Counters at the end: awake bodies, active islands and the largest, and among the awake bodies the restless ones
     // (larger inactive-frame count 5 or less: each keeps its whole island awake) and the still ones (count
     // at its cap of 64). With ZV_SLEEP_TABLE set, stderr gets every 50 steps the awake bodies' mean and largest
@@ -525,7 +527,9 @@ namespace
             zvArray<zvVector4f> noPlanes;
             zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
             zvpWorldCinfo info;
-            info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
+            const int threads = int(state.range(3));
+            info.m_simulationType =
+                threads > 0 ? zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED : zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
             zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
             zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
             world->markForWrite();
@@ -574,9 +578,15 @@ namespace
             std::vector<zvVector4f> from(bodies.size()), last(bodies.size());
             std::vector<double> path(bodies.size(), 0.0);
             SleepSample s;
+            std::unique_ptr<zvTest::MtStepThreads> pool;
+            if (threads > 0)
+                pool = std::make_unique<zvTest::MtStepThreads>(threads);
             for (int step = 1; step <= 600; ++step)
             {
-                world->stepDeltaTime(1.0f / 60.0f);
+                if (pool)
+                    pool->step(world);
+                else
+                    world->stepDeltaTime(1.0f / 60.0f);
                 world->markForRead();
                 for (size_t i = 0; i < bodies.size() && step > window; ++i)
                 {
@@ -623,11 +633,13 @@ namespace
         }
     }
     BENCHMARK(BM_KitHullsSleepDiagnostic)
-        ->ArgNames({"spacing_cm", "drop_cm", "tilt"})
-        ->Args({130, 400, 0})
-        ->Args({80, 100, 1})
-        ->Args({80, 200, 1})
-        ->Args({90, 200, 1})
+        ->ArgNames({"spacing_cm", "drop_cm", "tilt", "threads"})
+        ->Args({130, 400, 0, 0})
+        ->Args({130, 400, 0, 1})
+        ->Args({80, 100, 1, 0})
+        ->Args({80, 100, 1, 1})
+        ->Args({80, 200, 1, 0})
+        ->Args({90, 200, 1, 0})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
