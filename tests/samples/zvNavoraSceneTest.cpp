@@ -469,6 +469,75 @@ TEST_F(NavoraScene, EveryWalkerReachesAGoalOnTheDeckByTheRampAndByTheStairs)
     }
 }
 
+TEST_F(NavoraScene, FromTheDeckToTheFloorBelowItsEdgeThePathDropsDownAndTheWalkersTakeTheStairs)
+{
+    // The deck's north edge, 1 m above the floor: dropping down it is some 3 m, the way by the stairs
+    // more than 6 m. The walkers' follower cannot leave the mesh's surface, so their searches keep off
+    // the drop and they go down by the stairs or the ramp.
+    const zvvVec3 onDeck = {800.0f, -800.0f, 100.0f}, below = {800.0f, -550.0f, 0.0f};
+    const zvvVec3 deckGoal = {800.0f, -1050.0f, 100.0f};
+    constexpr int ON_DECK = 1500, DOWN = 600;
+    std::vector<zvvVec3> points;
+    float length = -1.0f;
+    std::vector<Box> boxes;
+    std::vector<float> nearest(3, 1e30f);
+    std::vector<std::string> climbed;
+    auto* app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            if (frame == 0)
+            {
+                self.m_start = onDeck;
+                self.m_end = below;
+                boxes = staticBoxes();
+                return;
+            }
+            if (frame == 1)
+            {
+                points = vZentovAiModule::GetInstance()->GetLastPathPoints();
+                length = vZentovAiModule::GetInstance()->GetLastPathLength();
+                self.m_end = deckGoal;
+            }
+            else if (frame == ON_DECK)
+            {
+                self.m_end = below;
+            }
+            if (frame <= ON_DECK)
+            {
+                return;
+            }
+            const char* const keys[] = {"Walker0", "Walker1", "Walker2"};
+            for (size_t i = 0; i < 3; ++i)
+            {
+                const zvvVec3 p = Orvex::Game.SearchEntity(keys[i])->GetPosition();
+                nearest[i] = std::min(nearest[i], std::hypot(std::hypot(p.x - below.x, p.y - below.y), p.z - below.z));
+                for (const Box& b : boxes)
+                {
+                    if (p.z > 5.0f && p.z < 95.0f && (b.key.rfind("Ramp", 0) == 0 || b.key.rfind("Step", 0) == 0) &&
+                        inside(b, p, 0.0f))
+                    {
+                        climbed.push_back(std::string(keys[i]) + " on " + b.key);
+                    }
+                }
+            }
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", std::to_string(ON_DECK + DOWN)}));
+    ASSERT_GE(points.size(), 2u);
+    EXPECT_LT(length, 4.0f);
+    // Off the deck's edge at once: from its top to the floor between two points of the path.
+    bool dropped = false;
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        dropped = dropped || (points[i - 1].z > 95.0f && points[i].z < 5.0f);
+    }
+    EXPECT_TRUE(dropped);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_LT(nearest[i], 60.0f) << "walker " << i;
+    }
+    EXPECT_FALSE(climbed.empty());
+}
+
 TEST_F(NavoraScene, AnEndCountsAsReachedOnceEveryWalkerArrivedThereAndTheStaticsAreCounted)
 {
     int allArrivedFrame = -1, countedFrame = -1, mostReached = 0, staticTriangles = -1;

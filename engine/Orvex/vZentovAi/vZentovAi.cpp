@@ -23,7 +23,15 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/Hierarchy/zvaiHierarchyUtils.h>
+#include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiDropDownAnalyzer.h>
+#include <Ai/SpatialAnalysis/Traversal/Analyzer/zvaiJumpAnalyzer.h>
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysis.h>
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisInput.h>
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisOutput.h>
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnalysisSettings.h>
+#include <Ai/SpatialAnalysis/Traversal/zvaiTraversalAnnotationLibrary.h>
 #include <Ai/PhysicsBridge/World/zvaiRigidsimWorldListener.h>
 #include <Ai/Visualize/Debug/zvaiNavMeshDebugUtils.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -211,6 +219,8 @@ struct vZentovAiModule::Impl
         zvaiDirectedGraphExplicitCost* graph = nullptr;
         zvaiNavMeshInstance* instance = nullptr; ///< null while not loaded
         zvaiDirectedGraphInstance* graphInstance = nullptr;
+        /// The jumps and drop-downs the traversal analysis found within the section, added at each load.
+        std::vector<zvaiUserEdgeUtils::UserEdgePair> userEdges;
         double generationMs = 0.0;
     };
 
@@ -254,6 +264,7 @@ struct vZentovAiModule::Impl
                 return false;
             }
             section.mesh = mesh;
+            analyseTraversals();
             section.graph = new zvaiDirectedGraphExplicitCost();
             section.mediator = zvaiNavMeshUtils::setupQueryMediator(*mesh);
             if (!section.mediator || zvaiHierarchyUtils::clusterNavMesh(*mesh, *section.graph).isFailure())
@@ -263,6 +274,39 @@ struct vZentovAiModule::Impl
                 return false;
             }
             return true;
+        }
+
+        /// The jumps and drop-downs a walker can take within the section, from the analyzers at their
+        /// defaults with the walkers' height and radius, against the statics' boxes.
+        void analyseTraversals()
+        {
+            zvaiNavMeshInstance* instance = new zvaiNavMeshInstance();
+            instance->init(section.mesh, section.uid, false);
+            zvaiTraversalAnalysis* analysis = new zvaiTraversalAnalysis();
+            analysis->m_settings = new zvaiTraversalAnalysisSettings();
+            analysis->m_settings->m_up = settings.m_up;
+            analysis->m_settings->m_characterHeight = CHARACTER_HEIGHT;
+            analysis->m_settings->m_characterRadius = 0.5f * CHARACTER_WIDTH;
+            analysis->m_input = new zvaiTraversalAnalysisInput();
+            zvaiTraversalAnalysisInput::Section* input = analysis->m_input->m_sections.expandBy(1);
+            ::new (static_cast<void*>(input)) zvaiTraversalAnalysisInput::Section();
+            input->set(instance, geometry);
+            const int triangles = geometry->m_triangles.getSize();
+            input->m_walkableBitfield.setSizeAndFill(triangles, 1);
+            input->m_cuttingBitfield.setSizeAndFill(triangles, 1);
+            analysis->m_analyzers.pushBack(new zvaiJumpAnalyzer());
+            analysis->m_analyzers.pushBack(new zvaiDropDownAnalyzer());
+            analysis->run();
+            if (analysis->m_output)
+            {
+                for (const zvaiTraversalAnalysisOutput::Section& out : analysis->m_output->m_sections)
+                {
+                    const zvArray<zvaiUserEdgeUtils::UserEdgePair>& pairs = out.m_annotationLibrary->getUserEdgePairs();
+                    section.userEdges.insert(section.userEdges.end(), pairs.begin(), pairs.end());
+                }
+            }
+            analysis->removeReference();
+            instance->removeReference();
         }
     };
 
@@ -418,6 +462,7 @@ struct vZentovAiModule::Impl
             return fail("the scene has no statics");
         }
         staticTriangles += build.geometry->m_triangles.getSize();
+        build.section.uid = zvUint32(sections.size());
         const bool built = build.run();
         generationMs += build.section.generationMs;
         if (!built)
@@ -425,7 +470,6 @@ struct vZentovAiModule::Impl
             return fail(build.error);
         }
         build.section.name = name;
-        build.section.uid = zvUint32(sections.size());
         if (!setLoaded(build.section, true))
         {
             return fail("the AI world refused the mesh");
@@ -469,6 +513,16 @@ struct vZentovAiModule::Impl
             s.instance = nullptr;
             s.graphInstance = nullptr;
             return false;
+        }
+        if (!s.userEdges.empty())
+        {
+            zvArray<zvaiUserEdgeUtils::UserEdgePair> pairs;
+            for (const zvaiUserEdgeUtils::UserEdgePair& pair : s.userEdges)
+            {
+                pairs.pushBack(pair);
+            }
+            zvaiUserEdgeUtils::addUserEdgePairs(*world->m_streamingCollection, pairs,
+                                                zvaiUserEdgeUtils::UpdateParameters());
         }
         ++meshListener.revision;
         return true;

@@ -9,7 +9,9 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiEdgePathFollowUtil.h>
+#include <Ai/Pathfinding/Astar/EdgeFilter/zvaiAstarEdgeFilter.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
@@ -43,6 +45,20 @@ namespace
     }
 } // namespace
 
+/// Keeps the walkers' searches off user edges: the jumps and drop-downs of the traversal analysis lead off
+/// the face's plane, which the follower's move onto the mesh cannot leave, so a walker sent over one would
+/// stay at its start.
+class vZentovAiNoUserEdges final : public zvaiAstarEdgeFilter
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(vZentovAiNoUserEdges)
+    bool isEnabledNavMeshEdge(const NavMeshEdgeFilterContext& context) const override
+    {
+        const zvaiNavMesh::Edge* edge = context.m_edgePairInfo->m_outgoingEdgeInfo.getEdge();
+        return edge == ZV_NULL || !edge->isUserEdge();
+    }
+};
+
 /// One walker's character, path and where it is along it.
 struct vZentovAiFollower : public zvaiPathRequestInfoOwner
 {
@@ -66,6 +82,7 @@ vZentovAiWalkers::vZentovAiWalkers(zvaiWorld* world) : zvaiBehavior(world)
 {
     m_goal.setZero();
     m_properties = new zvaiAvoidanceProperties();
+    m_noUserEdges = new vZentovAiNoUserEdges();
     m_properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
     // Boundaries flooded from a walker's face stop it dead on the ramp's side edge, where the mesh links
     // the ramp's side to the floor below; those of its face's neighbours keep it off walls all the same.
@@ -81,6 +98,7 @@ vZentovAiWalkers::~vZentovAiWalkers()
         s_live = nullptr;
     }
     m_world->removeListener(this);
+    m_noUserEdges->removeReference();
     while (!m_followers.empty())
     {
         drop(m_followers.back()->m_component);
@@ -247,6 +265,7 @@ void vZentovAiWalkers::requestPaths()
         zvaiPathfindingUtil::FindPathInput* input =
             zvaiEdgePathFollowUtil::createRequestInput(*m_world, *f->m_character, m_goal);
         input->m_agentInfo.m_diameter = 2.0f * clearance(*f->m_character);
+        input->m_searchParameters.m_edgeFilter = m_noUserEdges;
         m_world->requestPath(f, input, 0);
         ++f->m_component->m_iPathRequests;
         input->removeReference();
