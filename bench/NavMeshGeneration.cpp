@@ -149,7 +149,8 @@ namespace
 } // namespace
 
 // The Navora scene: its statics' boxes generated into a nav mesh by the kit, and by Recast's pipeline from the
-// same triangles (5 cm cells, a walker's height and 0.5 m climb, no erosion), each with its walkable area.
+// same triangles (5 cm cells, a walker's height and 0.5 m climb, eroded by a walker's radius of 0.2 m as the
+// kit's mesh is), each with its walkable area.
 // Items: input triangles.
 #if defined(ZV_BENCH_HAVE_NAVORA)
 #include <Orvex/App/VAppImpl.h>
@@ -275,6 +276,7 @@ namespace
         const float bmax[3] = {box.m_max.getComponent<0>(), box.m_max.getComponent<2>(), box.m_max.getComponent<1>()};
         const float cs = 0.05f, ch = 0.02f;
         const int walkableHeight = int(std::ceil(input.settings.m_characterHeight / ch)), walkableClimb = 25;
+        const int walkableRadius = int(std::ceil(0.5f * input.settings.m_minCharacterWidth / cs));
         const int nv = int(verts.size() / 3), nt = int(tris.size() / 3);
         double area = 0.0;
         for (auto _ : state)
@@ -299,8 +301,9 @@ namespace
                 rcFilterLedgeSpans(&ctx, walkableHeight, walkableClimb, *solid);
                 rcFilterWalkableLowHeightSpans(&ctx, walkableHeight, *solid);
                 ok = rcBuildCompactHeightfield(&ctx, walkableHeight, walkableClimb, *solid, *chf) &&
-                     rcBuildDistanceField(&ctx, *chf) && rcBuildRegions(&ctx, *chf, 0, 8, 20) &&
-                     rcBuildContours(&ctx, *chf, 0.01f, 0, *contours) && rcBuildPolyMesh(&ctx, *contours, 6, *poly);
+                     rcErodeWalkableArea(&ctx, walkableRadius, *chf) && rcBuildDistanceField(&ctx, *chf) &&
+                     rcBuildRegions(&ctx, *chf, 0, 8, 20) && rcBuildContours(&ctx, *chf, 0.01f, 0, *contours) &&
+                     rcBuildPolyMesh(&ctx, *contours, 6, *poly);
             }
             if (!ok)
             {
