@@ -156,6 +156,7 @@ namespace
 #include <Orvex/App/VAppImpl.h>
 #include <Orvex/Engine/Orvex.h>
 #include <Orvex/vZentov/vZentovAi.h>
+#include <Orvex/vZentov/vZentovPhysics.h>
 #include <engine/zvEngineTestRun.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
@@ -328,6 +329,71 @@ namespace
     }
     BENCHMARK(BM_RecastNavoraScene)->Unit(benchmark::kMillisecond);
 #endif
+
+    /// What the last frame of a run read off the AI module; the run deletes its application.
+    struct NavoraFrames
+    {
+        double stepMs = 0.0;
+        int steps = 0;
+    } s_navoraFrames;
+
+    /// Navora's hooks for 600 frames: the AI module's mesh, connected to physics, a box dropped every second
+    /// from (0, 0, 15 m), the path across the floor, which the walkers walk.
+    class NavoraFramesApp : public VAppImpl
+    {
+    public:
+        void PreloadPlugins() override { Orvex::Plugins.LoadEnginePlugin("vZentovAi"); }
+        void Init() override { LoadScene(OrvAppLoadSettings("Scenes/Navora.vscene")); }
+        void AfterSceneLoaded(bool) override
+        {
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            ai->LoadNavMeshDeprecated("Scenes/Navora.NavMeshData/navmesh_0.zvt", ZV_NULL);
+            ai->SetConnectToPhysicsWorld(true, false);
+        }
+        bool Run() override
+        {
+            if (++m_frame % 60 == 0)
+            {
+                OrvBaseEntity_cl* box = Orvex::Game.CreateEntity("OrvBaseEntity_cl", {0.0f, 0.0f, 1500.0f},
+                                                                 "Models/AmmoBox/ammobox3.model");
+                box->SetScaling({2.0f, 2.0f, 2.0f});
+                box->AddComponent(new vZentovRigidBody(0));
+            }
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            ai->ComputeAndDrawPath(ZV_NULL, {-1200.0f, 800.0f, 0.0f}, {1100.0f, 1000.0f, 0.0f}, 20.0f, 150.0f, 0.2f,
+                                   0xFFFFFF00u);
+            s_navoraFrames = {ai->GetStepMs(), ai->GetNumSteps()};
+            return true;
+        }
+
+    private:
+        int m_frame = 0;
+    };
+
+    /// The AI module's milliseconds a frame (its own step: silhouettes, searches, walkers) over Navora's
+    /// 600 frames at 1, 2, 4 and 8 threads; the manual time is the AI steps' wall clock alone.
+    void BM_NavoraAiFrame(benchmark::State& state)
+    {
+        navoraInput();
+        double msPerFrame = 0.0;
+        for (auto _ : state)
+        {
+            s_navoraFrames = {};
+            zvEngineTest::runProgram(new NavoraFramesApp(),
+                                     {"--frames", "600", "--threads", std::to_string(state.range(0))});
+            state.SetIterationTime(s_navoraFrames.stepMs * 1e-3);
+            msPerFrame = s_navoraFrames.steps > 0 ? s_navoraFrames.stepMs / s_navoraFrames.steps : 0.0;
+        }
+        state.counters["ai_ms_per_frame"] = msPerFrame;
+    }
+    BENCHMARK(BM_NavoraAiFrame)
+        ->ArgName("threads")
+        ->Arg(1)
+        ->Arg(2)
+        ->Arg(4)
+        ->Arg(8)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
 } // namespace
 #endif
 
