@@ -13,7 +13,8 @@
 // rcBuildPolyMeshDetail on the same scenes, heightfield and regions built first
 // and untimed, cell size 0.1. Items: input faces (the kit), input triangles
 // (Recast). Counters: faces, walkable area projected on the ground and its
-// error against the exact figure, ms per stage timer, ms per 10^4 input faces.
+// error against the exact figure, the largest distance of a boundary edge from
+// the exact boundary, ms per stage timer, ms per 10^4 input faces.
 
 #include <Support/BenchSupport.h>
 
@@ -35,7 +36,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <limits>
+#include <map>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -274,6 +278,58 @@ namespace
         return area;
     }
 
+    /// An edge projected on the ground plane.
+    struct Segment
+    {
+        double m_ax, m_ay, m_bx, m_by;
+    };
+
+    /// The mesh's edges without an opposite, projected on the ground plane.
+    std::vector<Segment> boundarySegments(const zvaiNavMesh& mesh)
+    {
+        std::vector<Segment> segments;
+        for (int e = 0; e < mesh.getNumEdges(); ++e)
+        {
+            const zvaiNavMesh::Edge& edge = mesh.getEdge(e);
+            if (edge.hasOpposite())
+                continue;
+            const zvVector4f& a = mesh.getVertex(edge.m_a);
+            const zvVector4f& b = mesh.getVertex(edge.m_b);
+            segments.push_back({a.getComponent<0>(), a.getComponent<1>(), b.getComponent<0>(), b.getComponent<1>()});
+        }
+        return segments;
+    }
+
+    double distanceToSegments(double px, double py, const std::vector<Segment>& segments)
+    {
+        double best = std::numeric_limits<double>::infinity();
+        for (const Segment& s : segments)
+        {
+            const double dx = s.m_bx - s.m_ax, dy = s.m_by - s.m_ay;
+            const double len2 = dx * dx + dy * dy;
+            const double t = len2 > 0 ? std::clamp(((px - s.m_ax) * dx + (py - s.m_ay) * dy) / len2, 0.0, 1.0) : 0.0;
+            const double ex = s.m_ax + t * dx - px, ey = s.m_ay + t * dy - py;
+            best = std::min(best, ex * ex + ey * ey);
+        }
+        return std::sqrt(best);
+    }
+
+    /// The largest distance from the exact boundary of a point of the boundary edges, each edge
+    /// measured at its ends and its quarter points.
+    double largestEdgeError(const std::vector<Segment>& edges, const std::vector<Segment>& exact)
+    {
+        double worst = 0;
+        for (const Segment& s : edges)
+            for (double t : {0.0, 0.25, 0.5, 0.75, 1.0})
+                worst = std::max(
+                    worst, distanceToSegments(s.m_ax + t * (s.m_bx - s.m_ax), s.m_ay + t * (s.m_by - s.m_ay), exact));
+        return worst;
+    }
+
+    /// The boundary of a scene's unsimplified mesh, which generation gives exactly on these scenes; kept
+    /// once per scene so that the kit's and Recast's rows measure against the same edges.
+    std::map<std::pair<int, int>, std::vector<Segment>> s_exactBoundaries;
+
     double timerMs(const zvMonitorStream::MultiTimerCommand& t)
     {
         return double(t.m_timerCommand.m_time0) / 1000.0;
@@ -311,9 +367,11 @@ namespace
                           {"border_vertices_ms", &zvaiSimplificationTimers::m_timer_addVertices, 0},
                           {"triangulate_ms", &zvaiSimplificationTimers::m_timer_triangulate, 0},
                           {"merge_ms", &zvaiSimplificationTimers::m_timer_hertelMehlhorn, 0}};
+        const std::vector<Segment>& exactBoundary = s_exactBoundaries[{int(state.range(0)), int(state.range(1))}] =
+            boundarySegments(*input);
         double total = 0;
         int answer = 2, faces = 0;
-        double area = 0;
+        double area = 0, edgeError = 0;
         for (auto _ : state)
         {
             zvaiNavMesh mesh, out;
@@ -330,6 +388,9 @@ namespace
                 stage.m_ms += timerMs(timers.*stage.m_timer);
             faces = out.getNumFaces();
             area = projectedArea(out);
+            state.PauseTiming();
+            edgeError = largestEdgeError(boundarySegments(out), exactBoundary);
+            state.ResumeTiming();
         }
         if (answer != 2)
             state.SkipWithError("simplification failed");
@@ -341,6 +402,7 @@ namespace
         state.counters["area"] = area;
         state.counters["area_err"] = std::fabs(area - exact) / exact;
         state.counters["input_area_err"] = std::fabs(projectedArea(*input) - exact) / exact;
+        state.counters["edge_err_m"] = edgeError;
         for (const Stage& stage : stages)
             state.counters[stage.m_name] = stage.m_ms / n;
         state.counters["ms_per_1e4_faces"] = total / n / (inputFaces / 1e4);
@@ -440,8 +502,22 @@ namespace
         if (!ok)
             state.SkipWithError("Recast could not build the regions");
         const float maxError = float(state.range(2)) / 10.0f * cs;
+        const std::pair<int, int> sceneKey(int(state.range(0)), int(state.range(1)));
+        if (s_exactBoundaries.find(sceneKey) == s_exactBoundaries.end())
+        {
+            zvaiNavMeshGenerationSettings settings;
+            configure(settings);
+            settings.m_enableSimplification = false;
+            zvaiNavMesh* unsimplified = new zvaiNavMesh;
+            if (zvaiNavMeshGenerationUtils::generateNavMeshOnly(settings, *g, *unsimplified, ZV_NULL) !=
+                GENERATION_SUCCESS)
+                state.SkipWithError("generation failed");
+            s_exactBoundaries[sceneKey] = boundarySegments(*unsimplified);
+            unsimplified->removeReference();
+        }
+        const std::vector<Segment>& exactBoundary = s_exactBoundaries[sceneKey];
         int polys = 0;
-        double area = 0;
+        double area = 0, edgeError = 0;
         for (auto _ : state)
         {
             rcContourSet* cset = rcAllocContourSet();
@@ -470,6 +546,27 @@ namespace
                     }
                 }
                 area *= double(cs) * cs;
+                state.PauseTiming();
+                // Edges without a neighbour polygon, in the kit's ground coordinates.
+                std::vector<Segment> edges;
+                for (int i = 0; i < pmesh->npolys; ++i)
+                {
+                    const unsigned short* p = &pmesh->polys[i * pmesh->nvp * 2];
+                    int k = 0;
+                    while (k < pmesh->nvp && p[k] != RC_MESH_NULL_IDX)
+                        ++k;
+                    for (int j = 0; j < k; ++j)
+                    {
+                        if ((p[pmesh->nvp + j] & 0x8000) == 0)
+                            continue;
+                        const unsigned short* a = &pmesh->verts[p[j] * 3];
+                        const unsigned short* b = &pmesh->verts[p[(j + 1) % k] * 3];
+                        edges.push_back({bmin[0] + a[0] * double(cs), bmin[2] + a[2] * double(cs),
+                                         bmin[0] + b[0] * double(cs), bmin[2] + b[2] * double(cs)});
+                    }
+                }
+                edgeError = largestEdgeError(edges, exactBoundary);
+                state.ResumeTiming();
             }
             rcFreePolyMeshDetail(dmesh);
             rcFreePolyMesh(pmesh);
@@ -479,6 +576,7 @@ namespace
         state.counters["faces"] = polys;
         state.counters["area"] = area;
         state.counters["area_err"] = std::fabs(area - exact) / exact;
+        state.counters["edge_err_m"] = edgeError;
         rcFreeCompactHeightfield(chf);
         rcFreeHeightField(hf);
         g->removeReference();
