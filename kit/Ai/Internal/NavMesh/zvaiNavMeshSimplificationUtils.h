@@ -57,6 +57,23 @@ public:
         /// segments get vertices.
         zvArray<int> m_indices;
 
+        Segment() = default;
+        Segment(const Segment&) = default;
+        Segment& operator=(const Segment&) = default;
+        /// The arrays' own copies may fail for want of memory; a move, as when the segment array
+        /// grows or is sorted, hands the storage over instead and cannot lose a segment's edges.
+        Segment(Segment&& other) noexcept { *this = static_cast<Segment&&>(other); }
+        Segment& operator=(Segment&& other) noexcept
+        {
+            m_material = other.m_material;
+            m_settingsIndex = other.m_settingsIndex;
+            m_partition = other.m_partition;
+            m_oppositePartition = other.m_oppositePartition;
+            m_boundary.swap(other.m_boundary);
+            m_indices.swap(other.m_indices);
+            return *this;
+        }
+
         bool isOK() const { return m_indices.isEmpty() || m_indices.getSize() == m_boundary.getSize() + 1; }
         /// A loop: its first and last vertex indices are equal.
         bool isClosed() const { return m_indices.getSize() > 0 && m_indices[0] == m_indices.back(); }
