@@ -32,7 +32,11 @@ namespace
     enum class Stages
     {
         DEFAULTS,
-        ALL
+        ALL,
+        /// ALL on a larger floor with boxes, low steps and a notch, which give many partitions.
+        ALL_MANY_OBSTACLES,
+        /// The defaults on a mesh over every side of the box.
+        WALL_CLIMBING
     };
 
     /// A floor with a box on it, generated into its mesh on the current heap.
@@ -41,7 +45,8 @@ namespace
         explicit Scene(bool simplify, Stages stages = Stages::DEFAULTS)
         {
             settings->m_enableSimplification = simplify;
-            if (stages == Stages::ALL)
+            settings->m_wallClimbingSettings.m_enableWallClimbing = stages == Stages::WALL_CLIMBING;
+            if (stages == Stages::ALL || stages == Stages::ALL_MANY_OBSTACLES)
             {
                 zvaiNavMeshSimplificationSettings& s = settings->m_simplificationSettings;
                 s.m_useHeightPartitioning = true;
@@ -56,8 +61,23 @@ namespace
                 extra.m_partitionBordersSplitLength = 1.5f;
                 extra.m_userVertices.pushBack(v(2.0f, 2.0f, 0.0f));
             }
-            addFloor(*geometry, 0, 0, 10, 10, 0);
-            addBox(*geometry, 4, 4, 0, 6, 6, 1);
+            if (stages == Stages::ALL_MANY_OBSTACLES)
+            {
+                addFloor(*geometry, 0, 0, 12, 20, 0);
+                addFloor(*geometry, 12, 0, 20, 8, 0);
+                addFloor(*geometry, 12, 12, 20, 20, 0);
+                for (int i = 0; i < 3; ++i)
+                {
+                    const float x = 2.0f + 3.5f * float(i);
+                    addBox(*geometry, x, 3, 0, x + 1.5f, 4.5f, 1.5f);
+                    addBox(*geometry, x, 10, 0, x + 2.0f, 12, 0.2f * float(i + 1));
+                }
+            }
+            else
+            {
+                addFloor(*geometry, 0, 0, 10, 10, 0);
+                addBox(*geometry, 4, 4, 0, 6, 6, 1);
+            }
             outputs.m_navMesh = mesh;
         }
         ~Scene()
@@ -164,7 +184,8 @@ class zvaiNavMeshSimplificationOutOfMemoryTest : public ::testing::TestWithParam
 };
 
 INSTANTIATE_TEST_SUITE_P(Stages, zvaiNavMeshSimplificationOutOfMemoryTest,
-                         ::testing::Values(Stages::DEFAULTS, Stages::ALL));
+                         ::testing::Values(Stages::DEFAULTS, Stages::ALL, Stages::ALL_MANY_OBSTACLES,
+                                           Stages::WALL_CLIMBING));
 
 TEST_P(zvaiNavMeshSimplificationOutOfMemoryTest, GenerationWithSimplificationGivesOutOfResourcesAnEmptyMeshAndNoLeak)
 {
