@@ -10,20 +10,16 @@
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
-#include "zvaiNavMeshGenerationScenes.h"
+#include "zvaiNavMeshOutOfMemoryScene.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 namespace
 {
-    using namespace zvaiGenerationScenes;
-
     const zvUint32 kOutOfMemory = 0x5C604091;
 
-    /// A floor with a box on it and the mesh to generate into, built on the current heap.
-    struct Scene
+    /// The floor with a box, generated without simplification and, given a width, shrunk by it.
+    struct Scene : zvaiOutOfMemoryTest::GenerationScene
     {
         explicit Scene(float erosionWidth)
         {
@@ -33,57 +29,11 @@ namespace
                 settings->m_characterWidthUsage = zvaiNavMeshGenerationSettings::SHRINK_NAV_MESH;
                 settings->m_minCharacterWidth = erosionWidth;
             }
-            addFloor(*geometry, 0, 0, 10, 10, 0);
-            addBox(*geometry, 4, 4, 0, 6, 6, 1);
-            outputs.m_navMesh = mesh;
+            addFloorWithBox();
         }
-        ~Scene()
-        {
-            mesh->removeReference();
-            geometry->removeReference();
-            settings->removeReference();
-        }
-        Scene(const Scene&) = delete;
-        Scene& operator=(const Scene&) = delete;
-
-        int generate()
-        {
-            return zvaiNavMeshGenerationUtils::generateNavMesh(*settings, *geometry, outputs, ZV_NULL, ZV_NULL);
-        }
-        bool meshEmpty() const
-        {
-            return mesh->getNumFaces() == 0 && mesh->getNumEdges() == 0 && mesh->getNumVertices() == 0;
-        }
-
-        zvaiNavMeshGenerationSettings* settings = new zvaiNavMeshGenerationSettings;
-        zvGeometry* geometry = new zvGeometry;
-        zvaiNavMesh* mesh = new zvaiNavMesh;
-        zvaiNavMeshGenerationOutputs outputs;
     };
 
-    /// Refuses the one allocation counted refuse from 0, and only that one.
-    class RefuseOneAllocator : public zvTest::ForwardingAllocator
-    {
-    public:
-        explicit RefuseOneAllocator(zvMemoryAllocator& next) : ForwardingAllocator(next) {}
-        void* allocateBlock(int size) override { return m_count++ == m_refuse ? ZV_NULL : m_next.allocateBlock(size); }
-
-        int m_count = 0;
-        int m_refuse = -1;
-    };
-
-    template <typename T> bool sameArray(const zvArray<T>& a, const zvArray<T>& b)
-    {
-        return a.getSize() == b.getSize() &&
-               (a.getSize() == 0 || std::memcmp(a.begin(), b.begin(), sizeof(T) * size_t(a.getSize())) == 0);
-    }
-
-    bool sameMesh(const zvaiNavMesh& a, const zvaiNavMesh& b)
-    {
-        return sameArray(a.m_faces, b.m_faces) && sameArray(a.m_edges, b.m_edges) &&
-               sameArray(a.m_vertices, b.m_vertices) && sameArray(a.m_edgeData, b.m_edgeData) &&
-               sameArray(a.m_faceData, b.m_faceData);
-    }
+    using zvaiOutOfMemoryTest::sameMesh;
 
     /// Generates the scene with the heap refusing its first, second, third ... allocation until a run
     /// succeeds: each refusal before then gives out of resources, an empty mesh and no leak.
@@ -156,7 +106,7 @@ TEST(zvaiNavMeshGenerationOutOfMemoryTest, ASingleRefusedAllocationFailsTheRunOr
     ASSERT_EQ(GENERATION_SUCCESS, reference.generate());
     zvTest::FailingAllocator counting;
     zvTest::ScopedHeap countingScope(counting);
-    RefuseOneAllocator heap(counting);
+    zvTest::RefuseOneAllocator heap(counting);
     zvTest::ScopedHeap scoped(heap);
     int needed = 0;
     {

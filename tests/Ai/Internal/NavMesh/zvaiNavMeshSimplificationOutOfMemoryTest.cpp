@@ -11,7 +11,7 @@
 #include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
-#include "zvaiNavMeshGenerationScenes.h"
+#include "zvaiNavMeshOutOfMemoryScene.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +40,7 @@ namespace
     };
 
     /// A floor with a box on it, generated into its mesh on the current heap.
-    struct Scene
+    struct Scene : zvaiOutOfMemoryTest::GenerationScene
     {
         explicit Scene(bool simplify, Stages stages = Stages::DEFAULTS)
         {
@@ -75,47 +75,12 @@ namespace
             }
             else
             {
-                addFloor(*geometry, 0, 0, 10, 10, 0);
-                addBox(*geometry, 4, 4, 0, 6, 6, 1);
+                addFloorWithBox();
             }
-            outputs.m_navMesh = mesh;
         }
-        ~Scene()
-        {
-            mesh->removeReference();
-            geometry->removeReference();
-            settings->removeReference();
-        }
-        Scene(const Scene&) = delete;
-        Scene& operator=(const Scene&) = delete;
-
-        int generate()
-        {
-            return zvaiNavMeshGenerationUtils::generateNavMesh(*settings, *geometry, outputs, ZV_NULL, ZV_NULL);
-        }
-        bool meshEmpty() const
-        {
-            return mesh->getNumFaces() == 0 && mesh->getNumEdges() == 0 && mesh->getNumVertices() == 0;
-        }
-
-        zvaiNavMeshGenerationSettings* settings = new zvaiNavMeshGenerationSettings;
-        zvGeometry* geometry = new zvGeometry;
-        zvaiNavMesh* mesh = new zvaiNavMesh;
-        zvaiNavMeshGenerationOutputs outputs;
     };
 
-    template <typename T> bool sameArray(const zvArray<T>& a, const zvArray<T>& b)
-    {
-        return a.getSize() == b.getSize() &&
-               (a.getSize() == 0 || std::memcmp(a.begin(), b.begin(), sizeof(T) * size_t(a.getSize())) == 0);
-    }
-
-    bool sameMesh(const zvaiNavMesh& a, const zvaiNavMesh& b)
-    {
-        return sameArray(a.m_faces, b.m_faces) && sameArray(a.m_edges, b.m_edges) &&
-               sameArray(a.m_vertices, b.m_vertices) && sameArray(a.m_edgeData, b.m_edgeData) &&
-               sameArray(a.m_faceData, b.m_faceData);
-    }
+    using zvaiOutOfMemoryTest::sameMesh;
 
     /// Refuses the allocation counted refuse from 0, and with fromThenOn every later one as well.
     class RefusingAllocator : public zvTest::ForwardingAllocator
