@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -144,21 +145,47 @@ namespace
         }
     }
 
+    /// FNV-1a over the triangle list (vertex coordinates in each triangle's own order) and the
+    /// vertex list, folded to 32 bits so the counter holds it exactly: a change of the located
+    /// triangle or of the edge the walk entered it by shows up here.
+    template <typename TRI> std::uint32_t outputHash(const TRI& tri)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+        for (const typename TRI::Triangle* t = tri.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                mix(std::uint64_t(std::uint32_t(t->vertices[k]->m_x)) << 32 | std::uint32_t(t->vertices[k]->m_y));
+            }
+        }
+        for (const typename TRI::Vertex* v = tri.m_mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            mix(std::uint64_t(std::uint32_t(v->m_x)) << 32 | std::uint32_t(v->m_y));
+        }
+        return std::uint32_t(h ^ (h >> 32));
+    }
+
     template <typename TRI> void runPoints(benchmark::State& state)
     {
         const int n = int(state.range(1));
         const std::vector<Pt> pts = makePoints(TRI::DOMAIN_BITS, n, 17);
         WarningCounter warnings;
         int triangles = 0;
+        std::uint32_t hash = 0;
         for (auto _ : state)
         {
             TRI tri;
             insertPoints(tri, pts);
             triangles = tri.getNumTriangles();
             benchmark::DoNotOptimize(triangles);
+            state.PauseTiming();
+            hash = outputHash(tri);
+            state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * n);
         state.counters["triangles"] = triangles;
+        state.counters["tri_hash"] = double(hash);
         state.counters["cycle_warnings"] = warnings.m_cycles;
     }
 
