@@ -5,9 +5,9 @@
 // non-crossing (horizontal runs on rows no point lies on) and then short
 // random segments that cross one another. Both sides insert points in the
 // same order, one at a time (CGAL's walk starts at the last vertex; its
-// spatially sorted range insertion is timed beside). Counters: triangles, vertices (crossings add
-// some) and, for the wide domain, the warnings of flip drivers that ran out
-// of budget because single precision called a diagonal bad both ways.
+// spatially sorted range insertion is timed beside). Counters: triangles, tri_hash (a hash of the points rows' output),
+// vertices (crossings add some) and, for the wide domain, the warnings of flip drivers that ran out of budget because
+// single precision called a diagonal bad both ways.
 
 #include <Support/BenchSupport.h>
 

@@ -245,10 +245,22 @@ typename ZV_TRI::Location ZV_TRI::walkTo(const Edge& start, int x, int y, std::i
             const Edge ep = e.prev();
             // The walk goes on into one of the two neighbours: fetching both while the
             // orientations are computed hides most of a large mesh's cache misses.
-            __builtin_prefetch(en.link().m_triangle);
-            __builtin_prefetch(ep.link().m_triangle);
+            const Edge ln = en.link();
+            const Edge lp = ep.link();
+            __builtin_prefetch(ln.m_triangle);
+            __builtin_prefetch(lp.m_triangle);
             const std::int64_t d1 = orient(en, x, y);
             const std::int64_t d2 = orient(ep, x, y);
+            // By now the neighbours have mostly arrived: fetching their far corners too lets the
+            // next step's orientations start without a second miss in a row.
+            if (ln.isValid())
+            {
+                __builtin_prefetch(ln.apex());
+            }
+            if (lp.isValid())
+            {
+                __builtin_prefetch(lp.apex());
+            }
             const bool takeNext = d1 < d2;
             const std::int64_t dmin = takeNext ? d1 : d2;
             if (dmin < 0)
