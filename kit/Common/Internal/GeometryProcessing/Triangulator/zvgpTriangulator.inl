@@ -247,19 +247,29 @@ typename ZV_TRI::Location ZV_TRI::walkTo(const Edge& start, int x, int y, std::i
             // orientations are computed hides most of a large mesh's cache misses.
             const Edge ln = en.link();
             const Edge lp = ep.link();
-            __builtin_prefetch(ln.m_triangle);
-            __builtin_prefetch(lp.m_triangle);
+            // A pool slot straddles cache lines: fetch the line of the corners and of the links,
+            // not that of the list pointers at the record's head.
+            if (ln.isValid())
+            {
+                __builtin_prefetch(&ln.m_triangle->vertices[0]);
+                __builtin_prefetch(&ln.m_triangle->links[2]);
+            }
+            if (lp.isValid())
+            {
+                __builtin_prefetch(&lp.m_triangle->vertices[0]);
+                __builtin_prefetch(&lp.m_triangle->links[2]);
+            }
             const std::int64_t d1 = orient(en, x, y);
             const std::int64_t d2 = orient(ep, x, y);
             // By now the neighbours have mostly arrived: fetching their far corners too lets the
             // next step's orientations start without a second miss in a row.
             if (ln.isValid())
             {
-                __builtin_prefetch(ln.apex());
+                __builtin_prefetch(&ln.apex()->m_x);
             }
             if (lp.isValid())
             {
-                __builtin_prefetch(lp.apex());
+                __builtin_prefetch(&lp.apex()->m_x);
             }
             const bool takeNext = d1 < d2;
             const std::int64_t dmin = takeNext ? d1 : d2;
