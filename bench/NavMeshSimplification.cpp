@@ -227,24 +227,11 @@ namespace
             const int n = std::max(2, int(std::sqrt(size / 2.0)));
             const float d = 100.0f / float(n);
             auto h = [](float x, float y) { return 1.5f * std::sin(0.11f * x) * std::cos(0.07f * y); };
-            for (int j = 0; j < n; ++j)
-                for (int i = 0; i < n; ++i)
-                {
-                    const float x0 = d * float(i) - 50, y0 = d * float(j) - 50, x1 = x0 + d, y1 = y0 + d;
-                    addQuad(g, v(x0, y0, h(x0, y0)), v(x1, y0, h(x1, y0)), v(x1, y1, h(x1, y1)), v(x0, y1, h(x0, y1)));
-                }
+            addTerrain(g, n, d, -50, -50, h);
             return 100.0 * 100.0;
         }
         default:
-            addFloor(g, -15, -15, 15, 15, 0);
-            for (int storey = 1; storey < 3; ++storey)
-            {
-                const float z = 3.0f * float(storey);
-                addFloor(g, -15, -15, 15, -4, z);
-                addFloor(g, -15, 4, 15, 15, z);
-                addFloor(g, -15, -4, -2, 4, z);
-                addFloor(g, 2, -4, 15, 4, z);
-            }
+            addStoreysWithStairwell(g, 15, 4);
             return 900.0 + 2.0 * (900.0 - 32.0);
         }
     }

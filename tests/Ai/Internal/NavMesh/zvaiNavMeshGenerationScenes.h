@@ -44,6 +44,33 @@ namespace zvaiGenerationScenes
         addQuad(g, v(x0, y1, z0), v(x0, y0, z0), v(x0, y0, z1), v(x0, y1, z1));
         addQuad(g, v(x1, y0, z0), v(x1, y1, z0), v(x1, y1, z1), v(x1, y0, z1));
     }
+    /// A square terrain of n x n cells of side d from (x0, y0), each cell two triangles under height(x, y).
+    template <typename Height> inline void addTerrain(zvGeometry& g, int n, float d, float x0, float y0, Height height)
+    {
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const float xa = d * float(i) + x0, ya = d * float(j) + y0, xb = xa + d, yb = ya + d;
+                addQuad(g, v(xa, ya, height(xa, ya)), v(xb, ya, height(xb, ya)), v(xb, yb, height(xb, yb)),
+                        v(xa, yb, height(xa, yb)));
+            }
+    }
+
+    /// Three storeys 3 m apart over the square of half side half; the upper two have a stairwell hole
+    /// of |x| < 2, |y| < holeHalfY.
+    inline void addStoreysWithStairwell(zvGeometry& g, float half, float holeHalfY)
+    {
+        addFloor(g, -half, -half, half, half, 0);
+        for (int storey = 1; storey < 3; ++storey)
+        {
+            const float z = 3.0f * float(storey);
+            addFloor(g, -half, -half, half, -holeHalfY, z);
+            addFloor(g, -half, holeHalfY, half, half, z);
+            addFloor(g, -half, -holeHalfY, -2, holeHalfY, z);
+            addFloor(g, 2, -holeHalfY, half, holeHalfY, z);
+        }
+    }
+
     /// Area of the faces whose centre lies between zMin and zMax.
     inline double faceArea(const zvaiNavMesh& mesh, float zMin, float zMax)
     {

@@ -243,28 +243,9 @@ TEST(zvaiNavMeshSimplificationScenesTest, SimplifiedScenesAreValidKeepTheirAreaA
              const int n = 70;
              const float d = 40.0f / float(n);
              auto h = [](float x, float y) { return std::sin(0.2f * x) * std::cos(0.15f * y); };
-             for (int j = 0; j < n; ++j)
-             {
-                 for (int i = 0; i < n; ++i)
-                 {
-                     const float x0 = d * float(i) - 20, y0 = d * float(j) - 20, x1 = x0 + d, y1 = y0 + d;
-                     addQuad(g, v(x0, y0, h(x0, y0)), v(x1, y0, h(x1, y0)), v(x1, y1, h(x1, y1)), v(x0, y1, h(x0, y1)));
-                 }
-             }
+             addTerrain(g, n, d, -20, -20, h);
          }},
-        {"three storeys with stairwell holes",
-         [](zvGeometry& g)
-         {
-             addFloor(g, -12, -12, 12, 12, 0);
-             for (int storey = 1; storey < 3; ++storey)
-             {
-                 const float z = 3.0f * float(storey);
-                 addFloor(g, -12, -12, 12, -3, z);
-                 addFloor(g, -12, 3, 12, 12, z);
-                 addFloor(g, -12, -3, -2, 3, z);
-                 addFloor(g, 2, -3, 12, 3, z);
-             }
-         }},
+        {"three storeys with stairwell holes", [](zvGeometry& g) { addStoreysWithStairwell(g, 12, 3); }},
     };
     for (const Scene& scene : scenes)
     {
