@@ -200,6 +200,17 @@ namespace
         ZV_TRACKED(zvaiNavMeshSimplificationUtils::Segment, m_boundary, zvArray<int, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiNavMeshSimplificationUtils::Segment, m_indices, zvArray<int, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
+    // Each simplification record ends at the last member listed.
+    typedef zvaiNavMeshSimplificationUtils::ExtraVertexSettings ExtraVertex;
+    typedef zvaiNavMeshSimplificationUtils::Settings Simplification;
+    static_assert(sizeof(ExtraVertex) == offsetof(ExtraVertex, m_userVertices) + sizeof(zvArray<zvVector4f>));
+    static_assert(sizeof(Simplification) == offsetof(Simplification, m_snapshotFilename) + sizeof(zvStringPtr));
+    constexpr Member s_extraVertexMembers[] = {
+        ZV_TRACKED(ExtraVertex, m_userVertices, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_simplificationMembers[] = {
+        ZV_TRACKED(Simplification, m_extraVertexSettings, zvaiNavMeshSimplificationUtils::ExtraVertexSettings),
+        ZV_TRACKED(Simplification, m_snapshotFilename, zvStringPtr), zvReflect::END_OF_MEMBERS};
     constexpr Member s_volumeSettingsMembers[] = {
         ZV_TRACKED(VolumeSettings, m_chunkDomainCallback, zvaiNavVolumeChunkDomainCallback*),
         ZV_TRACKED(VolumeSettings, m_regionSeedPoints, zvArray<zvVector4f, zvContainerHeapAllocator>),
@@ -283,6 +294,12 @@ namespace
         zvReflect::basicLayoutRow<zvaiNavMeshGenerationUtils::ExtrudedTriangleObb>(
             "zvaiNavMeshGenerationUtils::ExtrudedTriangleObb", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshSimplificationUtils>("zvaiNavMeshSimplificationUtils", s_scope),
+        zvReflect::classLayout<ExtraVertex>("zvaiNavMeshSimplificationUtils::ExtraVertexSettings", s_scope,
+                                            s_extraVertexMembers, ZV_NULL, false),
+        zvReflect::basicLayoutRow<ExtraVertex::VertexSelectionMethod>(
+            "zvaiNavMeshSimplificationUtils::ExtraVertexSettings::VertexSelectionMethod", s_scope),
+        zvReflect::classLayout<Simplification>("zvaiNavMeshSimplificationUtils::Settings", s_scope,
+                                               s_simplificationMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshSimplificationUtils::Segment>("zvaiNavMeshSimplificationUtils::Segment",
                                                                         s_scope, s_segmentMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavMeshSimplificationUtils::PlaneFitter>(

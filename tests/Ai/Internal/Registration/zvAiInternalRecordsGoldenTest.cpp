@@ -64,7 +64,8 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), layout)) << layout;
     }
     // The rest waits for classes the kit does not have yet (the nav-volume builder and merger, the face-face
-    // intersects, the nav-mesh segment caster), for the erosion records, and for the face cutters and the
-    // triangulation info, which hold triangulators, local arrays and in-place arrays the tracker has no layout for.
-    EXPECT_EQ(3 + 50, int(notBuilt.size()));
+    // intersects, the nav-mesh segment caster, the erosion's result, edge-data and settings records, the
+    // simplification's result and segment-partition pair), and for the face cutters and the triangulation info,
+    // which hold triangulators, local arrays and in-place arrays the tracker has no layout for.
+    EXPECT_EQ(3 + 47, int(notBuilt.size()));
 }
