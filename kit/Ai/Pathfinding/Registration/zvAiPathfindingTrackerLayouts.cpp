@@ -69,6 +69,7 @@
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Ai/Pathfinding/Astar/Search/DirectedGraphSearch/zvaiDirectedGraphSearch.h>
 #include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateGenerator.h>
+#include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateScores.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/NavVolume/zvaiAabbTreeNavVolumeMediator.h>
 #include <Ai/Pathfinding/NavVolume/zvaiDynamicNavVolumeMediator.h>
@@ -204,6 +205,14 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiWorld, m_deferredNavVolumePathRequests,
                    zvArray<zvaiNavVolumePathRequestInfo, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
+
+    // The path edges are a local array on the calling thread's stack, a type the tracker has no layout for; the
+    // section accessor and the point buffer have none either and are followed untyped.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiStringPulling, m_startFaceKey);
+    static constexpr zvMemoryTracker::Member s_stringPullingMembers[] = {
+        ZV_TRACKED(zvaiStringPulling, m_accessor, void*),
+        ZV_TRACKED(zvaiStringPulling, m_funnel, zvaiStringPulling::Funnel),
+        ZV_TRACKED(zvaiStringPulling, m_buffer, void*), zvReflect::END_OF_MEMBERS};
 };
 
 namespace
@@ -516,6 +525,14 @@ namespace
         ZV_TRACKED(zvaiNavVolumeSearch::StartGoalInfo, m_goalPoints, const zvVector4f*),
         ZV_TRACKED(zvaiNavVolumeSearch::StartGoalInfo, m_goalCellKeys, const zvaiPackedKey*),
         zvReflect::END_OF_MEMBERS};
+    // The local storage's two stack blocks are tracked through the buffers that hold them, as local buffers have no
+    // layout of their own; the memory info's pointers come first.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiSearchMemoryLocalStorage, m_searchStateStorage);
+    constexpr Member s_searchMemoryLocalStorageMembers[] = {
+        ZV_TRACKED(zvaiSearchMemoryLocalStorage, m_openSetBuffer, void*),
+        ZV_TRACKED(zvaiSearchMemoryLocalStorage, m_searchStateBuffer, void*),
+        ZV_TRACKED(zvaiSearchMemoryLocalStorage, m_openSetStorage.m_localMemory, char*),
+        ZV_TRACKED(zvaiSearchMemoryLocalStorage, m_searchStateStorage.m_localMemory, char*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_searchMemoryStorageMembers[] = {
         ZV_TRACKED(zvaiSearchMemoryStorage, m_openSetStorage, zvArray<char, zvContainerTempAllocator>),
         ZV_TRACKED(zvaiSearchMemoryStorage, m_searchStateStorage, zvArray<char, zvContainerTempAllocator>),
@@ -579,6 +596,11 @@ namespace
         ZV_TRACKED(zvaiNavVolumeAStarCommand, m_cellsOut, zvaiPackedKey*),
         ZV_TRACKED(zvaiNavVolumeAStarCommand, m_pointsOut, zvaiPath::PathPoint*),
         zvReflect::END_OF_MEMBERS};
+    // The scores' blocks lie inside the object: their pointer is the in-place vector's.
+    static_assert(sizeof(zvaiVelocityCandidateScores) ==
+                  sizeof(zvInplaceVectorNf<zvaiVelocityCandidateScores::NUM_SCORES>));
+    constexpr Member s_velocityCandidateScoresMembers[] = {
+        ZV_TRACKED(zvaiVelocityCandidateScores, m_scores.m_elements, zvVector4f*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_stringPullingFunnelMembers[] = {
         ZV_TRACKED(zvaiStringPulling::Funnel, m_data, zvArray<zvaiStringPulling::Vertex, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
@@ -879,6 +901,8 @@ namespace
                                                      ZV_NULL, false),
         zvReflect::classLayout<zvaiSearchMemoryStorage>("zvaiSearchMemoryStorage", s_scope,
                                                         s_searchMemoryStorageMembers, "zvaiSearchMemoryInfo", false),
+        zvReflect::classLayout<zvaiSearchMemoryLocalStorage>("zvaiSearchMemoryLocalStorage", s_scope,
+                                                             s_searchMemoryLocalStorageMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiHashSearchState>(
             "zvaiHashSearchState", s_scope, zvAiPathfindingTrackerLayouts::s_hashSearchStateMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiSearchStateNode>("zvaiSearchStateNode", s_scope),
@@ -898,6 +922,8 @@ namespace
                                                             s_simpleObstacleGeneratorMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiVelocityCandidateGenerator>("zvaiVelocityCandidateGenerator", s_scope,
                                                                s_velocityCandidateGeneratorMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvaiVelocityCandidateScores>("zvaiVelocityCandidateScores", s_scope,
+                                                            s_velocityCandidateScoresMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiMovementProperties>("zvaiMovementProperties", s_scope),
         zvReflect::classLayout<zvaiAvoidanceProperties>("zvaiAvoidanceProperties", s_scope, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiAvoidanceProperties::NearbyBoundariesSearchType>(
@@ -1120,6 +1146,8 @@ namespace
         zvReflect::classLayout<zvaiDefaultTask>("zvaiDefaultTask", s_scope, s_defaultTaskMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiDefaultTask::SpuType>("zvaiDefaultTask::SpuType", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshPathSmoothingUtil>("zvaiNavMeshPathSmoothingUtil", s_scope),
+        zvReflect::classLayout<zvaiStringPulling>(
+            "zvaiStringPulling", s_scope, zvAiPathfindingTrackerLayouts::s_stringPullingMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiStringPulling::Side>("zvaiStringPulling::Side", s_scope),
         zvReflect::basicLayoutRow<zvaiStringPulling::Type>("zvaiStringPulling::Type", s_scope),
         zvReflect::basicLayoutRow<zvaiStringPulling::Vertex>("zvaiStringPulling::Vertex", s_scope),

@@ -33,9 +33,9 @@ TEST(zvAiPathfindingRecords, TableMatchesTheGoldenForTheRowsBuilt)
         layouts += row.rfind("layout ", 0) == 0 ? 1 : 0;
     }
     EXPECT_EQ(113, records + int(sizeof(s_records) / sizeof(s_records[0])) - 1);
-    // The layouts still missing: classes the kit does not have yet, and classes holding local arrays, local buffers
-    // or in-place vectors, which the tracker has no layout for.
-    EXPECT_EQ(84, layouts);
+    // The layouts still missing: classes the kit does not have yet, among them the string pulling's path-edge cache
+    // (its path edges are a local array of the string pulling itself).
+    EXPECT_EQ(81, layouts);
     // A record whose parent comes later in the link order keeps its place.
     EXPECT_EQ(std::find(notBuilt.begin(), notBuilt.end(), "record zvaiPhysicsBodySilhouetteGeneratorBase"),
               notBuilt.end());

@@ -159,6 +159,7 @@ public:
     bool isValid() const { return m_valid; }
 
 private:
+    friend struct zvAiPathfindingTrackerLayouts;
     void cacheMeshData();
     /// Visits portal d on one side; true once the goal has been output.
     bool visitPortal(int d, int side);

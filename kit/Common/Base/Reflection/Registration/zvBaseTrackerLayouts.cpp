@@ -28,6 +28,7 @@
 #include <Common/Base/Math/Vector/zvVector2f.h>
 #include <Common/Base/Math/Vector/zvVector4d.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
+#include <Common/Base/Math/Vector/zvVectorNf.h>
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Base/Types/zvRefVariant.h>
 #include <Common/Base/Container/Array/zvArrayUtil.h>
@@ -219,6 +220,10 @@ namespace
     constexpr Member s_subStringMembers[] = {ZV_TRACKED(zvSubString, m_start, char*),
                                              ZV_TRACKED(zvSubString, m_end, char*), zvReflect::END_OF_MEMBERS};
 
+    // Owned blocks, or caller blocks it aliases (the in-place form's lie inside the object).
+    static_assert(sizeof(zvVectorNf) == offsetof(zvVectorNf, m_flags) + sizeof(zvUint32));
+    constexpr Member s_vectorNfMembers[] = {ZV_TRACKED(zvVectorNf, m_elements, zvVector4f*), zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_baseClasses[] = {
         zvReflect::classLayout<zvStringPtr>("zvStringPtr", s_baseScope, s_stringPtrMembers, ZV_NULL, false),
         zvReflect::classLayout<zvSubString>("zvSubString", s_baseScope, s_subStringMembers, ZV_NULL, false),
@@ -251,6 +256,7 @@ namespace
                                                        ZV_NULL, false),
         zvReflect::classLayout<zvRefCountedProperties::Entry>("zvRefCountedProperties::Entry", s_baseScope,
                                                               s_propertiesEntryMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvVectorNf>("zvVectorNf", s_baseScope, s_vectorNfMembers, ZV_NULL, false),
     };
     constexpr TypeDef s_baseBasics[] = {
         zvReflect::basicLayout<zvMultiThreadCheck>("zvMultiThreadCheck", s_baseScope),
