@@ -318,8 +318,8 @@ namespace
     ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshSectionGraph, m_flags);
     constexpr Member s_navMeshSectionGraphMembers[] = {
         ZV_TRACKED(zvaiNavMeshSectionGraph, m_streamingInfoArray,
-                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
-        ZV_TRACKED(zvaiNavMeshSectionGraph, m_streamingInfo, const zvaiStreamingCollection::InstanceInfo*),
+                   const zvArray<zvaiStreamingCollectionInstanceInfo, zvContainerHeapAllocator>*),
+        ZV_TRACKED(zvaiNavMeshSectionGraph, m_streamingInfo, const zvaiStreamingCollectionInstanceInfo*),
         ZV_TRACKED(zvaiNavMeshSectionGraph, m_cachedEdgePairInfo, zvaiNavMeshEdgePairInfo),
         ZV_TRACKED(zvaiNavMeshSectionGraph, m_endPoints, const zvVector4f*),
         ZV_TRACKED(zvaiNavMeshSectionGraph, m_endFaceKeys, const zvaiPackedKey*),
@@ -331,7 +331,7 @@ namespace
         zvReflect::END_OF_MEMBERS};
     ZVAI_LAYOUT_ENDS_WITH(zvaiNavVolumeGraph, m_cachedModifierInfo);
     constexpr Member s_navVolumeGraphMembers[] = {
-        ZV_TRACKED(zvaiNavVolumeGraph, m_streamingInfo, const zvaiStreamingCollection::InstanceInfo*),
+        ZV_TRACKED(zvaiNavVolumeGraph, m_streamingInfo, const zvaiStreamingCollectionInstanceInfo*),
         ZV_TRACKED(zvaiNavVolumeGraph, m_costModifier, const zvaiAstarCostModifier*),
         ZV_TRACKED(zvaiNavVolumeGraph, m_edgeFilter, const zvaiAstarEdgeFilter*),
         ZV_TRACKED(zvaiNavVolumeGraph, m_endPoints, const zvVector4f*),
@@ -367,6 +367,8 @@ namespace
         ZV_TRACKED(zvaiNavMeshCutter, m_forceClearanceCalcFaceKeys, zvArray<zvUint32, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiNavMeshCutter, m_generationSettings, const zvaiNavMeshGenerationSettings*),
         zvReflect::END_OF_MEMBERS};
+    // The slot's layout goes by its reflected name, which is also a typedef of the slot type: every holder's row
+    // spells its members with that name, so that the tracker's lookup by member type finds the layout.
     ZVAI_LAYOUT_ENDS_WITH(zvaiStreamingCollection::InstanceInfo, m_treeNode);
     constexpr Member s_streamingCollectionInstanceInfoMembers[] = {
         ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_instancePtr, zvaiNavMeshInstance*),
@@ -607,7 +609,7 @@ namespace
     constexpr Member s_streamingCollectionMembers[] = {
         ZV_TRACKED(zvaiStreamingCollection, m_tree, zvcdDynamicAabbTree*),
         ZV_TRACKED(zvaiStreamingCollection, m_instances,
-                   zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>),
+                   zvArray<zvaiStreamingCollectionInstanceInfo, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     constexpr Member s_navMeshEdgePairInfoMembers[] = {
         ZV_TRACKED(zvaiNavMeshEdgePairInfo, m_incomingEdgeInfo, zvaiNavMeshEdgePairInfo::EdgeInfo),
@@ -790,25 +792,25 @@ namespace
         ZV_TRACKED(zvaiNavMeshAStarTask, m_sharedCounter, zvUint32*),
         ZV_TRACKED(zvaiNavMeshAStarTask, m_searchParameters, zvaiNavMeshPathSearchParameters),
         ZV_TRACKED(zvaiNavMeshAStarTask, m_streamingSectionInfo,
-                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+                   const zvArray<zvaiStreamingCollectionInstanceInfo, zvContainerHeapAllocator>*),
         ZV_TRACKED(zvaiNavMeshAStarTask, m_commands, zvaiNavMeshAStarCommand*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_navMeshPathfindingTaskMembers[] = {
         ZV_TRACKED(zvaiNavMeshPathfindingTask, m_sharedCounter, zvUint32*),
         ZV_TRACKED(zvaiNavMeshPathfindingTask, m_searchParameters, zvaiNavMeshPathSearchParameters),
         ZV_TRACKED(zvaiNavMeshPathfindingTask, m_streamingSectionInfo,
-                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+                   const zvArray<zvaiStreamingCollectionInstanceInfo, zvContainerHeapAllocator>*),
         ZV_TRACKED(zvaiNavMeshPathfindingTask, m_commands, zvaiNavMeshAStarCommand*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_navVolumeAStarTaskMembers[] = {
         ZV_TRACKED(zvaiNavVolumeAStarTask, m_sharedCounter, zvUint32*),
         ZV_TRACKED(zvaiNavVolumeAStarTask, m_searchParameters, zvaiNavVolumePathSearchParameters),
         ZV_TRACKED(zvaiNavVolumeAStarTask, m_streamingSectionInfo,
-                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+                   const zvArray<zvaiStreamingCollectionInstanceInfo, zvContainerHeapAllocator>*),
         ZV_TRACKED(zvaiNavVolumeAStarTask, m_commands, zvaiNavVolumeAStarCommand*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_navVolumePathfindingTaskMembers[] = {
         ZV_TRACKED(zvaiNavVolumePathfindingTask, m_sharedCounter, zvUint32*),
         ZV_TRACKED(zvaiNavVolumePathfindingTask, m_searchParameters, zvaiNavVolumePathSearchParameters),
         ZV_TRACKED(zvaiNavVolumePathfindingTask, m_streamingSectionInfo,
-                   const zvArray<zvaiStreamingCollection::InstanceInfo, zvContainerHeapAllocator>*),
+                   const zvArray<zvaiStreamingCollectionInstanceInfo, zvContainerHeapAllocator>*),
         ZV_TRACKED(zvaiNavVolumePathfindingTask, m_commands, zvaiNavVolumeAStarCommand*), zvReflect::END_OF_MEMBERS};
     constexpr Member s_navVolumeInstanceMembers[] = {
         ZV_TRACKED(zvaiNavVolumeInstance, m_originalVolume, zvaiNavVolume*),
