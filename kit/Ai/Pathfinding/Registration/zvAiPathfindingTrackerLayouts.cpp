@@ -116,12 +116,15 @@ struct zvAiPathfindingTrackerLayouts
 {
     static constexpr zvMemoryTracker::Member s_heapOpenSetMembers[] = {
         ZV_TRACKED(zvaiHeapOpenSet, m_heap, zvaiHeapOpenSet::IndexCostPair*), zvReflect::END_OF_MEMBERS};
+    // The presence bits are the owner's words (the nav-mesh search holds them in place), bound after the nodes.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiHashSearchState, m_presenceBits);
     static constexpr zvMemoryTracker::Member s_hashSearchStateMembers[] = {
         ZV_TRACKED(zvaiHashSearchState, m_nodes, zvaiSearchStateNode*),
         ZV_TRACKED(zvaiHashSearchState, m_hashNext, zvInt16*),
         ZV_TRACKED(zvaiHashSearchState, m_hashFirst, zvInt16*),
         ZV_TRACKED(zvaiHashSearchState, m_currentNodeState, zvaiSearchStateNode*),
         ZV_TRACKED(zvaiHashSearchState, m_parentNodeState, zvaiSearchStateNode*),
+        ZV_TRACKED(zvaiHashSearchState, m_presenceBits, zvUint32*),
         zvReflect::END_OF_MEMBERS};
 
     ZVAI_LAYOUT_ENDS_WITH(zvaiDirectedGraphVisitor, m_edgeCache);
