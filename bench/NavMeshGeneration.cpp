@@ -409,7 +409,7 @@ namespace
 #include <memory>
 
 #if defined(ZV_BENCH_HAVE_RECAST)
-#include <Recast.h>
+#include <Support/Ai/zvaiRecastPipeline.h>
 #endif
 
 namespace
@@ -551,74 +551,23 @@ namespace
     BENCHMARK_CAPTURE(BM_DriverScene, wallClimbing, WALL_CLIMBING)->Apply(driverSceneArgs);
 
 #if defined(ZV_BENCH_HAVE_RECAST)
-    /// Recast's objects, freed together whatever stage stops.
-    struct RecastRun
-    {
-        rcContext ctx{false};
-        rcHeightfield* hf = rcAllocHeightfield();
-        rcCompactHeightfield* chf = rcAllocCompactHeightfield();
-        rcContourSet* cset = rcAllocContourSet();
-        rcPolyMesh* pmesh = rcAllocPolyMesh();
-        rcPolyMeshDetail* dmesh = rcAllocPolyMeshDetail();
-        ~RecastRun()
-        {
-            rcFreePolyMeshDetail(dmesh);
-            rcFreePolyMesh(pmesh);
-            rcFreeContourSet(cset);
-            rcFreeCompactHeightfield(chf);
-            rcFreeHeightField(hf);
-        }
-    };
-
     void BM_RecastWholePipelineScene(benchmark::State& state)
     {
         zvGeometry* g = generationScene(int(state.range(0)), int(state.range(1)));
-        // Recast's y is up: (x, y, z) becomes (x, z, y), and the winding turns to keep each side.
-        std::vector<float> xyz;
-        for (const zvVector4f& p : g->m_vertices)
-            xyz.insert(xyz.end(), {p.getComponent<0>(), p.getComponent<2>(), p.getComponent<1>()});
-        std::vector<int> idx;
-        for (const zvGeometry::Triangle& t : g->m_triangles)
-            idx.insert(idx.end(), {t.m_a, t.m_c, t.m_b});
-        const int numVerts = int(xyz.size() / 3), numTris = int(idx.size() / 3);
-        float lo[3], hi[3];
-        rcCalcBounds(xyz.data(), numVerts, lo, hi);
-        const float cell = 0.1f, layer = 0.05f;
-        const int height = int(std::ceil(1.75f / layer)), climb = int(std::floor(0.5f / layer));
+        const zvaiRecastPeer::Input input(*g);
         double area = 0.0;
         int polys = 0;
         for (auto _ : state)
         {
-            RecastRun run;
-            int w = 0, h = 0;
-            rcCalcGridSize(lo, hi, cell, &w, &h);
-            std::vector<unsigned char> walkable(size_t(numTris), 0);
-            rcMarkWalkableTriangles(&run.ctx, 60.0f, xyz.data(), numVerts, idx.data(), numTris, walkable.data());
-            bool built = rcCreateHeightfield(&run.ctx, *run.hf, w, h, lo, hi, cell, layer) &&
-                         rcRasterizeTriangles(&run.ctx, xyz.data(), numVerts, idx.data(), walkable.data(), numTris,
-                                              *run.hf, climb);
-            if (built)
-            {
-                rcFilterLowHangingWalkableObstacles(&run.ctx, climb, *run.hf);
-                rcFilterLedgeSpans(&run.ctx, height, climb, *run.hf);
-                rcFilterWalkableLowHeightSpans(&run.ctx, height, *run.hf);
-            }
-            built = built && rcBuildCompactHeightfield(&run.ctx, height, climb, *run.hf, *run.chf) &&
-                    rcBuildDistanceField(&run.ctx, *run.chf) && rcBuildRegions(&run.ctx, *run.chf, 0, 8, 20) &&
-                    rcBuildContours(&run.ctx, *run.chf, 0.01f, 0, *run.cset) &&
-                    rcBuildPolyMesh(&run.ctx, *run.cset, 6, *run.pmesh) &&
-                    rcBuildPolyMeshDetail(&run.ctx, *run.pmesh, *run.chf, 0.6f, 0.1f, *run.dmesh);
-            if (!built)
+            zvaiRecastPeer::Run run;
+            if (!zvaiRecastPeer::build(input, run))
                 state.SkipWithError("Recast failed");
             state.PauseTiming();
-            int walkableCells = 0;
-            for (int s = 0; s < run.chf->spanCount; ++s)
-                walkableCells += run.chf->areas[s] != RC_NULL_AREA;
-            area = double(walkableCells) * double(cell) * double(cell);
+            area = zvaiRecastPeer::walkableArea(run);
             polys = run.pmesh->npolys;
             state.ResumeTiming();
         }
-        state.SetItemsProcessed(state.iterations() * int64_t(numTris));
+        state.SetItemsProcessed(state.iterations() * int64_t(input.numTris));
         state.counters["area_m2"] = area;
         state.counters["faces"] = polys;
         g->removeReference();
