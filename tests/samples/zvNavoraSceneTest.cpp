@@ -469,19 +469,19 @@ TEST_F(NavoraScene, EveryWalkerReachesAGoalOnTheDeckByTheRampAndByTheStairs)
     }
 }
 
-TEST_F(NavoraScene, FromTheDeckToTheFloorBelowItsEdgeThePathDropsDownAndTheWalkersTakeTheStairs)
+TEST_F(NavoraScene, FromTheDeckToTheFloorBelowItsEdgeThePathAndTheWalkersDropDown)
 {
     // The deck's north edge, 1 m above the floor: dropping down it is some 3 m, the way by the stairs
-    // more than 6 m. The walkers' follower cannot leave the mesh's surface, so their searches keep off
-    // the drop and they go down by the stairs or the ramp.
+    // more than 6 m, at a walker's 1.5 m/s at least 240 frames.
     const zvvVec3 onDeck = {800.0f, -800.0f, 100.0f}, below = {800.0f, -550.0f, 0.0f};
     const zvvVec3 deckGoal = {800.0f, -1050.0f, 100.0f};
-    constexpr int ON_DECK = 1500, DOWN = 600;
+    constexpr int ON_DECK = 1500, DOWN = 600, BY_THE_STAIRS = 240;
     std::vector<zvvVec3> points;
     float length = -1.0f;
     std::vector<Box> boxes;
-    std::vector<float> nearest(3, 1e30f);
+    std::vector<int> arrivedAfter(3, -1);
     std::vector<std::string> climbed;
+    std::vector<bool> overTheEdge(3, false);
     auto* app = new NavoraLikeApp(
         [&](NavoraLikeApp& self, int frame)
         {
@@ -510,13 +510,20 @@ TEST_F(NavoraScene, FromTheDeckToTheFloorBelowItsEdgeThePathDropsDownAndTheWalke
             for (size_t i = 0; i < 3; ++i)
             {
                 const zvvVec3 p = Orvex::Game.SearchEntity(keys[i])->GetPosition();
-                nearest[i] = std::min(nearest[i], std::hypot(std::hypot(p.x - below.x, p.y - below.y), p.z - below.z));
+                if (arrivedAfter[i] < 0 && std::hypot(std::hypot(p.x - below.x, p.y - below.y), p.z - below.z) < 60.0f)
+                {
+                    arrivedAfter[i] = frame - ON_DECK;
+                }
                 for (const Box& b : boxes)
                 {
                     if (p.z > 5.0f && p.z < 95.0f && (b.key.rfind("Ramp", 0) == 0 || b.key.rfind("Step", 0) == 0) &&
                         inside(b, p, 0.0f))
                     {
                         climbed.push_back(std::string(keys[i]) + " on " + b.key);
+                    }
+                    if (b.key == "Deck" && p.z < 5.0f && p.y > b.y1 && p.y < b.y1 + 100.0f && p.x > b.x0 && p.x < b.x1)
+                    {
+                        overTheEdge[i] = true;
                     }
                 }
             }
@@ -533,9 +540,11 @@ TEST_F(NavoraScene, FromTheDeckToTheFloorBelowItsEdgeThePathDropsDownAndTheWalke
     EXPECT_TRUE(dropped);
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_LT(nearest[i], 60.0f) << "walker " << i;
+        EXPECT_GT(arrivedAfter[i], 0) << "walker " << i;
+        EXPECT_LT(arrivedAfter[i], BY_THE_STAIRS) << "walker " << i;
+        EXPECT_TRUE(overTheEdge[i]) << "walker " << i;
     }
-    EXPECT_FALSE(climbed.empty());
+    EXPECT_TRUE(climbed.empty()) << climbed.front();
 }
 
 TEST_F(NavoraScene, AnEndCountsAsReachedOnceEveryWalkerArrivedThereAndTheStaticsAreCounted)

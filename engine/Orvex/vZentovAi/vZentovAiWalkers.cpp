@@ -9,9 +9,7 @@
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringInput.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
 #include <Ai/Pathfinding/Character/Utilities/zvaiEdgePathFollowUtil.h>
-#include <Ai/Pathfinding/Astar/EdgeFilter/zvaiAstarEdgeFilter.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
-#include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
@@ -31,6 +29,8 @@ namespace
     constexpr int REPLAN_INTERVAL = 15;
     /// Speed shed per second on the way into the goal, m/s^2.
     constexpr float GOAL_DECELERATION = 1.5f;
+    /// How near (metres) a walker comes to a jump's or drop-down's edge before it goes over.
+    constexpr float USER_EDGE_REACH = 0.2f;
 
     vZentovAiWalkers* s_live = nullptr;
 
@@ -44,20 +44,6 @@ namespace
         return settings;
     }
 } // namespace
-
-/// Keeps the walkers' searches off user edges: the jumps and drop-downs of the traversal analysis lead off
-/// the face's plane, which the follower's move onto the mesh cannot leave, so a walker sent over one would
-/// stay at its start.
-class vZentovAiNoUserEdges final : public zvaiAstarEdgeFilter
-{
-public:
-    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(vZentovAiNoUserEdges)
-    bool isEnabledNavMeshEdge(const NavMeshEdgeFilterContext& context) const override
-    {
-        const zvaiNavMesh::Edge* edge = context.m_edgePairInfo->m_outgoingEdgeInfo.getEdge();
-        return edge == ZV_NULL || !edge->isUserEdge();
-    }
-};
 
 /// One walker's character, path and where it is along it.
 struct vZentovAiFollower : public zvaiPathRequestInfoOwner
@@ -82,7 +68,6 @@ vZentovAiWalkers::vZentovAiWalkers(zvaiWorld* world) : zvaiBehavior(world)
 {
     m_goal.setZero();
     m_properties = new zvaiAvoidanceProperties();
-    m_noUserEdges = new vZentovAiNoUserEdges();
     m_properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
     // Boundaries flooded from a walker's face stop it dead on the ramp's side edge, where the mesh links
     // the ramp's side to the floor below; those of its face's neighbours keep it off walls all the same.
@@ -98,7 +83,6 @@ vZentovAiWalkers::~vZentovAiWalkers()
         s_live = nullptr;
     }
     m_world->removeListener(this);
-    m_noUserEdges->removeReference();
     while (!m_followers.empty())
     {
         drop(m_followers.back()->m_component);
@@ -265,7 +249,6 @@ void vZentovAiWalkers::requestPaths()
         zvaiPathfindingUtil::FindPathInput* input =
             zvaiEdgePathFollowUtil::createRequestInput(*m_world, *f->m_character, m_goal);
         input->m_agentInfo.m_diameter = 2.0f * clearance(*f->m_character);
-        input->m_searchParameters.m_edgeFilter = m_noUserEdges;
         m_world->requestPath(f, input, 0);
         ++f->m_component->m_iPathRequests;
         input->removeReference();
@@ -399,6 +382,10 @@ void vZentovAiWalkers::step(float dt, zvTaskQueue* queue, zvCpuThreadPool* pool)
     {
         zvaiCharacter& c = *f->m_character;
         m_world->updateCharacterFace(c);
+        if (f->m_path && zvaiEdgePathFollowUtil::crossUserEdge(*m_world, *f->m_path, f->m_state, c, USER_EDGE_REACH))
+        {
+            m_world->updateCharacterFace(c);
+        }
         if (f->m_offMesh && c.getCurrentNavMeshFace() != ZVAI_INVALID_PACKED_KEY)
         {
             // Its section came back: on its way again.

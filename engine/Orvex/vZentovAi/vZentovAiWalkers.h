@@ -15,7 +15,6 @@ class zvTaskQueue;
 class zvCpuThreadPool;
 class zvaiAvoidanceProperties;
 struct vZentovAiFollower;
-class vZentovAiNoUserEdges;
 
 /// What a path search and its corridor must keep clear for a character of the radius (metres) on the face:
 /// the radius less the erosion its mesh already took off.
@@ -71,7 +70,6 @@ private:
 
     std::vector<vZentovAiFollower*> m_followers;
     zvaiAvoidanceProperties* m_properties;
-    vZentovAiNoUserEdges* m_noUserEdges;
     zvVector4f m_goal;
     bool m_hasGoal = false;
     bool m_goalCounted = false;

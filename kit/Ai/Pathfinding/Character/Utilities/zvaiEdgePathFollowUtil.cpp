@@ -4,6 +4,8 @@
 #include <Ai/Pathfinding/Character/Utilities/zvaiCharacterUtil.h>
 #include <Ai/Pathfinding/Character/zvaiCharacter.h>
 #include <Ai/Pathfinding/Character/zvaiEdgePathSteeringUtil.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 
@@ -88,4 +90,87 @@ bool zvaiEdgePathFollowUtil::steer(const zvaiWorld& world, zvaiEdgePath& path, z
     input.m_desiredVelocity.setMul(direction, zvSimdReal(speed / length));
     input.m_distToLocalGoal = length;
     return wantsPath;
+}
+
+namespace
+{
+    /// The user edge of the face whose end points are the path edge's (section-local), -1 for none.
+    int findUserEdge(const zvaiNavMeshInstance& instance, const zvaiNavMesh::Face& face,
+                     const zvaiEdgePath::Edge& pathEdge)
+    {
+        for (int i = 0; i < face.m_numUserEdges; ++i)
+        {
+            const int e = face.m_startUserEdgeIndex + i;
+            zvVector4f a, b;
+            instance.getEdgePointsLocal(e, a, b);
+            if (a.allExactlyEqual<3>(pathEdge.m_right) && b.allExactlyEqual<3>(pathEdge.m_left))
+            {
+                return e;
+            }
+        }
+        return -1;
+    }
+} // namespace
+
+bool zvaiEdgePathFollowUtil::crossUserEdge(const zvaiWorld& world, const zvaiEdgePath& path,
+                                           zvaiEdgePath::TraversalState& state, zvaiCharacter& character,
+                                           zvReal tolerance)
+{
+    const zvaiPackedKey faceKey = character.getCurrentNavMeshFace();
+    if (faceKey == ZVAI_INVALID_PACKED_KEY || world.m_streamingCollection == ZV_NULL)
+    {
+        return false;
+    }
+    // The steering's own state update may already count the edge as passed while the character still
+    // stands before it.
+    const int e =
+        state.m_lastPassedUserEdgeIndex >= 0 && state.m_currentEdgeIndex == state.m_lastPassedUserEdgeIndex + 1
+            ? state.m_lastPassedUserEdgeIndex
+            : state.m_currentEdgeIndex;
+    if (e < 0 || e >= path.getNumEdges() || !path.getEdge(e).isUserEdge() ||
+        zvaiNavMeshCutter::resolvePersistentFaceKey(world.m_cutter, path.getEdge(e).m_edge.m_faceKey) != faceKey)
+    {
+        return false;
+    }
+    const zvaiStreamingCollection& collection = *world.m_streamingCollection;
+    const int section = int(zvaiGetRuntimeIdFromPacked(faceKey));
+    const zvaiNavMeshInstance* instance = collection.getInstanceAt(section);
+    const int userEdge =
+        findUserEdge(*instance, instance->getFace(int(zvaiGetIndexFromPacked(faceKey))), path.getEdge(e));
+    if (userEdge < 0)
+    {
+        return false;
+    }
+    const zvaiNavMesh::Edge& edge = instance->getEdge(userEdge);
+    if (!edge.hasOpposite() || edge.isBlocked())
+    {
+        return false;
+    }
+    zvVector4f a, b;
+    instance->getEdgePointsWorld(userEdge, a, b);
+    zvVector4f ab, ap;
+    ab.setSub(b, a);
+    ap.setSub(character.getPosition(), a);
+    const zvReal length2 = ab.lengthSquared<3>().getReal();
+    const zvReal u = length2 > 0.0f ? zvClamp(ap.dot<3>(ab).getReal() / length2, 0.0f, 1.0f) : 0.0f;
+    zvVector4f off;
+    off.setSubMul(ap, ab, zvSimdReal(u));
+    if (off.lengthSquared<3>().getReal() >= tolerance * tolerance)
+    {
+        return false;
+    }
+    const zvaiPackedKey landingEdge =
+        edge.isExternal() ? edge.m_oppositeEdge : zvaiGetPackedKey(section, edge.getOppositeEdgeIndex());
+    const zvaiPackedKey landingFace =
+        edge.isExternal() ? edge.m_oppositeFace : zvaiGetPackedKey(section, edge.getOppositeFaceIndex());
+    // The opposite edge runs the other way.
+    zvVector4f oa, ob, landing;
+    collection.getEdgePointsByKey(landingEdge, oa, ob);
+    landing.setInterpolate(ob, oa, zvSimdReal(u));
+    character.setPosition(landing);
+    character.setCurrentNavMeshFace(landingFace);
+    state.m_lastPassedUserEdgeIndex = e;
+    state.m_currentEdgeIndex = e + 1;
+    state.m_faceEdgeIndex = e;
+    return true;
 }

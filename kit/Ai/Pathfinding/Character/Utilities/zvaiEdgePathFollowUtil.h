@@ -3,7 +3,7 @@
 // Characters that follow an edge path to a goal: the request for a path, the
 // edge path made of its answer, and each step's steering input towards the
 // path's local goal at a speed from which the character can still stop at
-// the goal.
+// the goal; and the crossing of the user edges on its way.
 
 #include <Ai/Pathfinding/Character/zvaiEdgePath.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingUtil.h>
@@ -39,4 +39,11 @@ public:
     static bool steer(const zvaiWorld& world, zvaiEdgePath& path, zvaiEdgePath::TraversalState& state,
                       const zvaiCharacter& character, zvReal goalDistance, zvReal desiredSpeed, zvReal deceleration,
                       zvaiLocalSteeringInput& input);
+
+    /// Takes the character over the user edge (a jump or a drop-down) its path leads through, once it
+    /// stands on the edge's face within tolerance (metres) of the edge: the character lands at the same
+    /// fraction along the edge's opposite on the face beyond, keeps its velocity and the traversal state
+    /// goes on past the edge. Run after the character's move; answers whether it crossed.
+    static bool crossUserEdge(const zvaiWorld& world, const zvaiEdgePath& path, zvaiEdgePath::TraversalState& state,
+                              zvaiCharacter& character, zvReal tolerance);
 };

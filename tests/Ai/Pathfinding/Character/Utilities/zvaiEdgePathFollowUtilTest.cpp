@@ -97,3 +97,73 @@ TEST_F(zvaiEdgePathFollowUtilTest, SteeringHeadsAlongTheCorridorAtASpeedThatStil
     }
     followed->removeReference();
 }
+
+namespace
+{
+    /// A 1 m platform at z = 1 over y in [0, 1] and a floor cell at z = 0 over y in [2, 3], joined by a
+    /// drop-down user edge from the platform's north side to the floor cell's south side.
+    zvaiNavMesh* platformAndFloor()
+    {
+        zvaiNavMesh* mesh = new zvaiNavMesh();
+        const int platform = zvaiTest::addPolygon(
+            *mesh, {zvVector4f(0, 0, 1), zvVector4f(1, 0, 1), zvVector4f(1, 1, 1), zvVector4f(0, 1, 1)});
+        const int floor = zvaiTest::addPolygon(
+            *mesh, {zvVector4f(0, 2, 0), zvVector4f(1, 2, 0), zvVector4f(1, 3, 0), zvVector4f(0, 3, 0)});
+        zvaiTest::addUserEdgePair(*mesh, platform, 2, floor, 4, 0.0f);
+        return mesh;
+    }
+} // namespace
+
+TEST(zvaiEdgePathFollowUtilUserEdge, ACharacterAtTheDropsEdgeLandsAsFarAlongTheFloorsEdgeAndGoesOnFromThere)
+{
+    zvTest::MessageCapture capture;
+    zvaiTest::MeshWorld world(platformAndFloor());
+    zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
+    properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
+    struct Case
+    {
+        float y;
+        bool crosses;
+    };
+    // Within 0.2 m of the edge it goes over; farther back it walks on.
+    for (const Case c : {Case{0.9f, true}, Case{0.5f, false}})
+    {
+        zvaiCharacter* character = zvaiTest::makeCharacter(zvVector4f(0.3f, c.y, 1), properties, 0.2f);
+        world.m_world->updateCharacterFace(*character);
+        ASSERT_EQ(zvaiGetPackedKey(0, 0), character->getCurrentNavMeshFace());
+        zvaiNavMeshPathRequestInfo request;
+        request.m_input =
+            zvaiEdgePathFollowUtil::createRequestInput(*world.m_world, *character, zvVector4f(0.5f, 2.5f, 0));
+        request.m_output = new zvaiPathfindingUtil::FindPathOutput();
+        zvaiPathfindingUtil::findPath(*world.m_world->m_streamingCollection, *request.m_input, *request.m_output);
+        zvaiEdgePath* path =
+            zvaiEdgePathFollowUtil::createEdgePath(*world.m_world, request, 0.2f, 0.2f, 0.2f, zvVector4f(0, 0, 1, 0));
+        ASSERT_NE(ZV_NULL, path);
+        ASSERT_TRUE(path->getEdge(0).isUserEdge());
+        zvaiEdgePath::TraversalState state = path->initTraversalState();
+        EXPECT_EQ(c.crosses, zvaiEdgePathFollowUtil::crossUserEdge(*world.m_world, *path, state, *character, 0.2f))
+            << c.y;
+        if (c.crosses)
+        {
+            zvVector4f offLanding;
+            offLanding.setSub(character->getPosition(), zvVector4f(0.3f, 2, 0));
+            EXPECT_LT(offLanding.length<3>().getReal(), 1e-5f);
+            EXPECT_EQ(zvaiGetPackedKey(0, 1), character->getCurrentNavMeshFace());
+            EXPECT_EQ(0, state.m_lastPassedUserEdgeIndex);
+            EXPECT_EQ(1, state.m_currentEdgeIndex);
+            // Passed: it is not taken over again.
+            EXPECT_FALSE(zvaiEdgePathFollowUtil::crossUserEdge(*world.m_world, *path, state, *character, 0.2f));
+        }
+        else
+        {
+            EXPECT_TRUE(character->getPosition().allExactlyEqual<3>(zvVector4f(0.3f, c.y, 1)));
+            EXPECT_EQ(-1, state.m_lastPassedUserEdgeIndex);
+        }
+        path->removeReference();
+        request.m_input->removeReference();
+        request.m_output->removeReference();
+        character->removeReference();
+    }
+    properties->removeReference();
+    EXPECT_TRUE(capture.lines().empty()) << capture.text();
+}
