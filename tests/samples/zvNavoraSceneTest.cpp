@@ -13,6 +13,7 @@
 #include <NavoraSpinRandom.h>
 
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
@@ -545,6 +546,127 @@ TEST_F(NavoraScene, FromTheDeckToTheFloorBelowItsEdgeThePathAndTheWalkersDropDow
         EXPECT_TRUE(overTheEdge[i]) << "walker " << i;
     }
     EXPECT_TRUE(climbed.empty()) << climbed.front();
+}
+
+namespace
+{
+    /// "(x,y,z)-(x,y,z)>(x,y,z)-(x,y,z)" in millimetres for every user edge of a visible face and its
+    /// opposite ("unlinked" without one), sorted.
+    std::vector<std::string> userEdges(const zvaiNavMeshInstance& instance)
+    {
+        const zvaiStreamingCollection& collection =
+            *vZentovAiModule::GetInstance()->GetAiWorld()->m_streamingCollection;
+        auto text = [](const zvVector4f& a, const zvVector4f& b)
+        {
+            char out[96];
+            std::snprintf(out, sizeof(out), "(%.0f,%.0f,%.0f)-(%.0f,%.0f,%.0f)", double(a.getComponent<0>() * 1000.0f),
+                          double(a.getComponent<1>() * 1000.0f), double(a.getComponent<2>() * 1000.0f),
+                          double(b.getComponent<0>() * 1000.0f), double(b.getComponent<1>() * 1000.0f),
+                          double(b.getComponent<2>() * 1000.0f));
+            return std::string(out);
+        };
+        std::vector<std::string> edges;
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            if ((instance.getFaceFlags(f) & zvaiNavMesh::FACE_HIDDEN) != 0)
+            {
+                continue;
+            }
+            const zvaiNavMesh::Face& face = instance.getFace(f);
+            for (int k = 0; k < face.m_numUserEdges; ++k)
+            {
+                const int e = face.m_startUserEdgeIndex + k;
+                const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+                zvVector4f a, b, oa, ob;
+                instance.getEdgePointsWorld(e, a, b);
+                std::string line = text(a, b) + ">";
+                if (edge.hasOpposite())
+                {
+                    collection.getEdgePointsByKey(
+                        edge.isExternal() ? edge.m_oppositeEdge
+                                          : zvaiGetPackedKey(instance.getRuntimeId(), edge.getOppositeEdgeIndex()),
+                        oa, ob);
+                    line += text(oa, ob);
+                }
+                else
+                {
+                    line += "unlinked";
+                }
+                edges.push_back(line);
+            }
+        }
+        std::sort(edges.begin(), edges.end());
+        return edges;
+    }
+
+    /// Whether the path goes from the deck's top to the floor between two of its points.
+    bool dropsDown(const std::vector<zvvVec3>& points)
+    {
+        for (size_t i = 1; i < points.size(); ++i)
+        {
+            if (points[i - 1].z > 95.0f && points[i].z < 5.0f)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+} // namespace
+
+TEST_F(NavoraScene, ABoxOnTheDecksFaceKeepsItsDropDownOverTheCutPiecesAndLeavingGivesTheEdgesBack)
+{
+    struct Snapshot
+    {
+        vZentovAiModule::Counts counts;
+        std::vector<std::string> faces, edges;
+        std::vector<zvvVec3> path;
+        float length = -1.0f;
+    };
+    Snapshot before, resting, after;
+    auto* app = new NavoraLikeApp(
+        [&](NavoraLikeApp& self, int frame)
+        {
+            if (frame == 0)
+            {
+                self.m_start = {800.0f, -800.0f, 100.0f};
+                self.m_end = {800.0f, -550.0f, 0.0f};
+                return;
+            }
+            vZentovAiModule* ai = vZentovAiModule::GetInstance();
+            const Snapshot now = {ai->GetCounts(), visibleFaces(*self.m_instances[0]), userEdges(*self.m_instances[0]),
+                                  ai->GetLastPathPoints(), ai->GetLastPathLength()};
+            if (frame == 1)
+            {
+                before = now;
+                // On the deck, clear of the path, 1 cm above it, level.
+                self.drop({900.0f, -1000.0f, 131.0f});
+            }
+            else if (frame == 120)
+            {
+                resting = now;
+                self.m_boxes[0]->GetComponentOfType<vZentovRigidBody>()->SetPosition({0.0f, 0.0f, 1500.0f});
+            }
+            else if (frame == 122)
+            {
+                after = now;
+            }
+        });
+    ASSERT_EQ(0, zvEngineTest::runProgram(app, {"--frames", "122"}));
+    ASSERT_FALSE(before.edges.empty());
+    EXPECT_TRUE(dropsDown(before.path));
+    EXPECT_LT(before.length, 4.0f);
+    // The deck's face is cut into pieces, and the drop is taken from one of them.
+    EXPECT_GT(resting.counts.cut, 0);
+    EXPECT_TRUE(dropsDown(resting.path));
+    EXPECT_NEAR(before.length, resting.length, 0.05f);
+    for (const std::string& e : resting.edges)
+    {
+        EXPECT_EQ(std::string::npos, e.find("unlinked")) << e;
+    }
+    EXPECT_EQ(0, after.counts.cut);
+    EXPECT_TRUE(before.faces == after.faces);
+    EXPECT_TRUE(before.edges == after.edges);
+    EXPECT_TRUE(dropsDown(after.path));
 }
 
 TEST_F(NavoraScene, AnEndCountsAsReachedOnceEveryWalkerArrivedThereAndTheStaticsAreCounted)

@@ -336,10 +336,43 @@ struct vZentovAiModule::Impl
         s = Section();
     }
 
-    /// Counts changes of the mesh, so that a path is searched again only after one.
+    /// Counts changes of the mesh, so that a path is searched again only after one, and gives the faces
+    /// that were cut or restored their jumps and drop-downs again.
     struct MeshListener final : public zvaiWorld::Listener
     {
-        void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext&) override { ++revision; }
+        explicit MeshListener(const std::vector<Section>& s) : sections(s) {}
+        void dynamicNavMeshModifiedCallback(zvaiWorld::NavMeshModifiedCallbackContext& context) override
+        {
+            ++revision;
+            reapplyUserEdges(*context.m_world, *context.m_cutFaceKeys, *context.m_uncutFaceKeys);
+        }
+        /// The cutter drops the user edges of the faces it cuts, and those of the pieces it removes when it
+        /// restores a face: the loaded sections' pairs on those faces go on over the pieces, or on the face
+        /// as it was.
+        void reapplyUserEdges(zvaiWorld& w, const zvArray<zvaiPackedKey>& cut, const zvArray<zvaiPackedKey>& uncut)
+        {
+            if (w.m_cutter == ZV_NULL || (cut.isEmpty() && uncut.isEmpty()))
+            {
+                return;
+            }
+            zvArray<zvaiUserEdgeUtils::UserEdgePair> pairs;
+            for (const Section& s : sections)
+            {
+                if (s.instance)
+                {
+                    for (const zvaiUserEdgeUtils::UserEdgePair& pair : s.userEdges)
+                    {
+                        pairs.pushBack(pair);
+                    }
+                }
+            }
+            if (!pairs.isEmpty())
+            {
+                zvaiUserEdgeUtils::addUserEdgePairsForCutFaces(*w.m_streamingCollection, pairs, *w.m_cutter, cut, uncut,
+                                                               zvaiUserEdgeUtils::CutMeshUpdateParameters());
+            }
+        }
+        const std::vector<Section>& sections;
         long long revision = 0;
     };
 
@@ -348,7 +381,7 @@ struct vZentovAiModule::Impl
     bool streaming = false; ///< the sections are the scene's zones'
     zvaiRigidsimWorldListener* bridge = nullptr;
     zvTaskQueue* queue = nullptr;
-    MeshListener meshListener;
+    MeshListener meshListener{sections};
     vZentovAiWalkers* walkers = nullptr;
     vZentovAiDisplay display;
     int staticTriangles = 0;
