@@ -18,6 +18,7 @@
 #include <Common/Internal/GeometryProcessing/AbstractMesh/zvgpAbstractMesh.h>
 #include <Common/Internal/GeometryProcessing/Triangulator/zvgpTriangulatorBase.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
@@ -142,6 +143,16 @@ public:
         return insertVertex(v.m_x, v.m_y, restoreDelaunay);
     }
     Insertion insertVertexAt(int x, int y, bool restoreDelaunay, const Location& location, bool splitConstrained);
+    /// Inserts count points (x, y pairs in xy) with Delaunay restoration, in the order of a Hilbert
+    /// curve through the domain, each location walking from the vertex inserted before it: the walks
+    /// stay a few triangles long however many points there are, where the grid's cells hold
+    /// thousands of triangles on a large mesh. Where the constrained Delaunay triangulation of the
+    /// points is unique it is the one insertVertex gives point by point; among co-circular points
+    /// the diagonals may differ, and the triangles' list and corner order always do. verticesOut,
+    /// when given, receives for each point (in xy's order) its vertex, created or found, and null
+    /// for a point refused on a constrained edge or not located. ZV_FAILURE (the error flag set)
+    /// when the sort's scratch or an insertion runs out of memory; the points taken before stay.
+    zvResultEnum insertVertices(const int* xy, int count, Vertex** verticesOut = ZV_NULL);
     ZV_FORCE_INLINE Insertion insertVertexAtLocation(int x, int y, bool restoreDelaunay, const Location& location,
                                                      bool splitConstrained)
     {
@@ -309,6 +320,8 @@ private:
     /// handful of constraints never pays for it and many never walk far for long.
     std::int64_t m_vertexWalkSteps;
 
+    /// Position of the cell (x, y) of a 2^bits square along the Hilbert curve through it.
+    static std::uint64_t hilbertIndex(unsigned x, unsigned y, int bits);
     /// Point location that also counts the steps the walk took.
     Location walkTo(const Edge& start, int x, int y, std::int64_t& steps) const;
 

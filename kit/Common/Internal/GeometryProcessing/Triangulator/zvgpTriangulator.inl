@@ -841,6 +841,96 @@ typename ZV_TRI::Insertion ZV_TRI::insertVertex(int x, int y, bool restoreDelaun
 }
 
 ZV_TRI_TEMPLATE
+std::uint64_t ZV_TRI::hilbertIndex(unsigned x, unsigned y, int bits)
+{
+    const unsigned last = (1u << bits) - 1u;
+    std::uint64_t d = 0;
+    for (unsigned s = 1u << (bits - 1); s > 0; s >>= 1)
+    {
+        const unsigned rx = (x & s) ? 1u : 0u;
+        const unsigned ry = (y & s) ? 1u : 0u;
+        d += std::uint64_t(s) * s * ((3u * rx) ^ ry);
+        // Turn the quadrant so that the curve enters and leaves it where the next level expects.
+        if (ry == 0)
+        {
+            if (rx == 1)
+            {
+                x = last - x;
+                y = last - y;
+            }
+            const unsigned t = x;
+            x = y;
+            y = t;
+        }
+    }
+    return d;
+}
+
+ZV_TRI_TEMPLATE
+zvResultEnum ZV_TRI::insertVertices(const int* xy, int count, Vertex** verticesOut)
+{
+    if (count <= 0)
+    {
+        return ZV_SUCCESS;
+    }
+    if (verticesOut)
+    {
+        for (int k = 0; k < count; k++)
+        {
+            verticesOut[k] = ZV_NULL;
+        }
+    }
+    // One 64-bit key per point: its curve position above its index, so the sort needs no second
+    // array and equal positions keep the input order.
+    int indexBits = 1;
+    while ((std::int64_t(1) << indexBits) < count)
+    {
+        indexBits++;
+    }
+    const int curveBits = (64 - indexBits) / 2 < D ? (64 - indexBits) / 2 : D;
+    const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1u;
+    zvArray<std::uint64_t, ALLOCATOR> order;
+    if (order.reserveExactly(count).isFailure())
+    {
+        m_hasErrors = true;
+        return ZV_FAILURE;
+    }
+    order.setSizeUnchecked(count);
+    const int m = m_domainMargin;
+    for (int k = 0; k < count; k++)
+    {
+        const int x = xy[2 * k];
+        const int y = xy[2 * k + 1];
+        ZV_ASSERT(0x09345757, x >= m && x <= MAX_COORD - m && y >= m && y <= MAX_COORD - m, "Vertex out of domain");
+        const unsigned cx = unsigned(x < 0 ? 0 : (x > MAX_COORD ? MAX_COORD : x)) >> (D - curveBits);
+        const unsigned cy = unsigned(y < 0 ? 0 : (y > MAX_COORD ? MAX_COORD : y)) >> (D - curveBits);
+        order[k] = hilbertIndex(cx, cy, curveBits) << indexBits | std::uint64_t(k);
+    }
+    std::sort(order.begin(), order.end());
+    Edge last;
+    for (const std::uint64_t key : order)
+    {
+        const int k = int(key & indexMask);
+        const int x = xy[2 * k];
+        const int y = xy[2 * k + 1];
+        const Insertion r = insertVertexAt(x, y, true, last.isValid() ? locateFrom(last, x, y) : locate(x, y), false);
+        if (r.m_type == Insertion::OUT_OF_MEMORY)
+        {
+            return ZV_FAILURE;
+        }
+        if (verticesOut && (r.m_type == Insertion::SUCCESS || r.m_type == Insertion::ALREADY_PRESENT))
+        {
+            verticesOut[k] = r.m_edge.start();
+        }
+        if (r.m_edge.isValid())
+        {
+            last = r.m_edge;
+        }
+    }
+    return ZV_SUCCESS;
+}
+
+ZV_TRI_TEMPLATE
 typename ZV_TRI::Insertion ZV_TRI::insertVertexAt(int x, int y, bool restoreDelaunay, const Location& location,
                                                   bool splitConstrained)
 {

@@ -2,7 +2,10 @@
 
 #include <Support/zvTestSupport.h>
 
+#include <algorithm>
 #include <random>
+#include <set>
+#include <vector>
 
 using namespace zvgpTriangulatorTest;
 
@@ -156,6 +159,147 @@ TYPED_TEST(zvgpTriangulatorProperties, InvariantsHoldAfterEveryOperation)
                 EXPECT_FALSE(capture.hasId(id)) << std::hex << id;
             }
             EXPECT_GT(tri.computeRegions(), 1);
+        }
+    }
+}
+
+namespace
+{
+    /// The triangles as sets of counter-clockwise corner triples starting at the smallest corner.
+    template <typename TRI> std::set<std::vector<Point>> triangleSet(const TRI& tri)
+    {
+        std::set<std::vector<Point>> out;
+        for (typename TRI::Triangle* t = tri.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            std::vector<Point> c = {pointOf<TRI>(t->vertices[0]), pointOf<TRI>(t->vertices[1]),
+                                    pointOf<TRI>(t->vertices[2])};
+            std::rotate(c.begin(), std::min_element(c.begin(), c.end()), c.end());
+            out.insert(c);
+        }
+        return out;
+    }
+
+    /// Interior unconstrained edges whose four points lie on one circle: there the Delaunay
+    /// triangulation is not unique. Exact for 15-bit coordinates.
+    template <typename TRI> int coCircularEdges(const TRI& tri)
+    {
+        int n = 0;
+        for (typename TRI::Triangle* t = tri.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                const typename TRI::Edge e(t, i);
+                if (e.isNaked() || tri.isConstrained(e))
+                {
+                    continue;
+                }
+                const auto* p = e.link().apex();
+                __int128 d[3][2];
+                const typename TRI::Vertex* corners[3] = {e.apex(), e.start(), e.end()};
+                for (int k = 0; k < 3; k++)
+                {
+                    d[k][0] = corners[k]->m_x - p->m_x;
+                    d[k][1] = corners[k]->m_y - p->m_y;
+                }
+                __int128 det = 0;
+                for (int k = 0; k < 3; k++)
+                {
+                    const auto& a = d[k];
+                    const auto& b = d[(k + 1) % 3];
+                    const auto& c = d[(k + 2) % 3];
+                    det += (a[0] * a[0] + a[1] * a[1]) * (b[0] * c[1] - b[1] * c[0]);
+                }
+                n += det == 0 ? 1 : 0;
+            }
+        }
+        return n;
+    }
+} // namespace
+
+// The spatially sorted insertion against point-by-point insertion of the same points, after the
+// same constraints: where no four points share an empty circle both give one triangulation;
+// otherwise both are valid constrained Delaunay triangulations of the same vertices and may
+// choose other diagonals among the co-circular points.
+TEST(zvgpTriangulatorBulk, SortedInsertionGivesThePointByPointTriangulationWhereItIsUnique)
+{
+    typedef Sparse15 TRI;
+    struct Case
+    {
+        Distribution m_distribution;
+        int m_points;
+        int m_constraints;
+        bool m_generalPosition;
+    };
+    const Case cases[] = {
+        {UNIFORM, 3000, 0, true}, {UNIFORM, 3000, 30, true}, {CLUSTERS, 2000, 0, false}, {GRID, 1500, 10, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "distribution " << c.m_distribution << " constraints " << c.m_constraints);
+        std::mt19937 rng(4099u + unsigned(c.m_distribution) * 31u + unsigned(c.m_constraints));
+        zvTest::MessageCapture capture;
+        const std::vector<Point> pts = makePoints<TRI>(c.m_distribution, c.m_points, rng);
+        std::vector<std::pair<Point, Point>> constraints;
+        const std::vector<Point> ends = makePoints<TRI>(c.m_distribution, 2 * c.m_constraints, rng);
+        for (int k = 0; k < c.m_constraints; k++)
+        {
+            constraints.push_back({ends[2 * k], ends[2 * k + 1]});
+        }
+        TRI one, bulk;
+        for (TRI* tri : {&one, &bulk})
+        {
+            for (const auto& s : constraints)
+            {
+                tri->insertCrossingEdge(s.first.first, s.first.second, s.second.first, s.second.second, true);
+            }
+        }
+        std::vector<int> codes;
+        for (const Point& p : pts)
+        {
+            codes.push_back(one.insertVertex(p.first, p.second, true).m_type);
+        }
+        std::vector<int> xy;
+        for (const Point& p : pts)
+        {
+            xy.push_back(p.first);
+            xy.push_back(p.second);
+        }
+        std::vector<TRI::Vertex*> vertices(pts.size());
+        ASSERT_EQ(bulk.insertVertices(xy.data(), int(pts.size()), vertices.data()), ZV_SUCCESS);
+
+        for (const TRI* tri : {&one, &bulk})
+        {
+            ASSERT_TRUE(isValid(*tri));
+            EXPECT_TRUE(isConstrainedDelaunay(*tri));
+        }
+        EXPECT_EQ(bulk.getNumVertices(), one.getNumVertices());
+        EXPECT_EQ(bulk.getNumTriangles(), one.getNumTriangles());
+        EXPECT_EQ(constrainedEdges(bulk), constrainedEdges(one));
+        for (size_t k = 0; k < pts.size(); k++)
+        {
+            if (codes[k] == 0 || codes[k] == 1)
+            {
+                ASSERT_NE(vertices[k], nullptr) << k;
+                EXPECT_EQ(pointOf<TRI>(vertices[k]), pts[k]);
+                EXPECT_EQ(bulk.locate(pts[k].first, pts[k].second).m_type, 2);
+            }
+            else
+            {
+                EXPECT_EQ(codes[k], 2);
+                EXPECT_EQ(vertices[k], nullptr) << k;
+            }
+        }
+        if (c.m_generalPosition)
+        {
+            ASSERT_EQ(coCircularEdges(one), 0) << "the fixture is meant to be in general position";
+        }
+        if (coCircularEdges(one) == 0)
+        {
+            EXPECT_EQ(triangleSet(bulk), triangleSet(one));
+        }
+        EXPECT_FALSE(bulk.m_hasErrors);
+        for (zvUint32 id : {0x00078244u, 0x00122374u, 0x2B1C5E01u, 0x2B1C5E02u, 0xB8C66B5Fu, 0x0D26E67Eu})
+        {
+            EXPECT_FALSE(capture.hasId(id)) << std::hex << id;
         }
     }
 }

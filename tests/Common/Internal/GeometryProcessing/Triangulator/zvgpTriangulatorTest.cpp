@@ -496,6 +496,46 @@ TEST(zvgpTriangulator, FailedAllocationsAreReportedWithCode10)
     EXPECT_EQ(alloc.getBytesInUse(), 0);
 }
 
+TEST(zvgpTriangulator, SortedInsertionOutOfMemoryKeepsWhatItTook)
+{
+    zvTest::FailingAllocator& alloc = FailingPages::get();
+    {
+        std::vector<int> xy;
+        for (int k = 0; k < 200; k++)
+        {
+            xy.push_back(100 + (k * 7919) % 32000);
+            xy.push_back(100 + (k * 104729) % 32000);
+        }
+        std::vector<Failing::Vertex*> vertices(200);
+        Failing tri;
+        // The sort's scratch first.
+        alloc.setAllocationsBeforeFailure(0);
+        EXPECT_EQ(tri.insertVertices(xy.data(), 200, vertices.data()), ZV_FAILURE);
+        EXPECT_TRUE(tri.m_hasErrors);
+        EXPECT_EQ(tri.getNumVertices(), 4);
+        EXPECT_EQ(std::count(vertices.begin(), vertices.end(), nullptr), 200);
+
+        // Then a triangle page part of the way through.
+        tri.m_hasErrors = false;
+        alloc.setAllocationsBeforeFailure(3);
+        EXPECT_EQ(tri.insertVertices(xy.data(), 200, vertices.data()), ZV_FAILURE);
+        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_TRUE(tri.m_hasErrors);
+        EXPECT_TRUE(isValid(tri));
+        const int taken = int(200 - std::count(vertices.begin(), vertices.end(), nullptr));
+        EXPECT_GT(taken, 0);
+        EXPECT_LT(taken, 200);
+        for (int k = 0; k < 200; k++)
+        {
+            if (vertices[k])
+            {
+                EXPECT_EQ(pointOf<Failing>(vertices[k]), Point(xy[2 * k], xy[2 * k + 1]));
+            }
+        }
+    }
+    EXPECT_EQ(alloc.getBytesInUse(), 0);
+}
+
 TEST(zvgpTriangulator, FailedEdgeSplitKeepsTheConstraintAndItsData)
 {
     zvTest::FailingAllocator& alloc = FailingPages::get();
