@@ -5,7 +5,9 @@
 // non-crossing (horizontal runs on rows no point lies on) and then short
 // random segments that cross one another. Both sides insert points in the
 // same order, one at a time (CGAL's walk starts at the last vertex; its
-// spatially sorted range insertion is timed beside). Counters: triangles, tri_hash (a hash of the points rows' output),
+// spatially sorted range insertion is timed beside, as is the triangulator's
+// own spatially sorted insertVertices). Counters: triangles, tri_hash (a hash of the points rows' output),
+// tri_set_hash (a hash of the triangles whatever their order, the same for CGAL where the triangulation is unique),
 // vertices (crossings add some) and, for the wide domain, the warnings of flip drivers that ran out of budget because
 // single precision called a diagonal bad both ways.
 
@@ -166,26 +168,77 @@ namespace
         return std::uint32_t(h ^ (h >> 32));
     }
 
-    template <typename TRI> void runPoints(benchmark::State& state)
+    /// One triangle's share of setHash: its corners from the smallest (x, then y) on, in their
+    /// counter-clockwise order, mixed into 64 bits.
+    std::uint64_t triangleHash(Pt a, Pt b, Pt c)
+    {
+        auto less = [](Pt p, Pt q) { return p.x != q.x ? p.x < q.x : p.y < q.y; };
+        while (less(b, a) || less(c, a))
+        {
+            const Pt t = a;
+            a = b;
+            b = c;
+            c = t;
+        }
+        std::uint64_t h = 0x9E3779B97F4A7C15ull;
+        for (const Pt p : {a, b, c})
+        {
+            h ^= std::uint64_t(std::uint32_t(p.x)) << 32 | std::uint32_t(p.y);
+            h *= 0xBF58476D1CE4E5B9ull;
+            h ^= h >> 29;
+        }
+        return h;
+    }
+
+    /// The sum of triangleHash over the triangles, folded to 32 bits: the same for every list and
+    /// corner order, so two insertion orders (or CGAL) that give the same triangles agree on it.
+    template <typename TRI> std::uint32_t setHash(const TRI& tri)
+    {
+        std::uint64_t h = 0;
+        for (const typename TRI::Triangle* t = tri.m_mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            const auto* v = t->vertices;
+            h += triangleHash({v[0]->m_x, v[0]->m_y}, {v[1]->m_x, v[1]->m_y}, {v[2]->m_x, v[2]->m_y});
+        }
+        return std::uint32_t(h ^ (h >> 32));
+    }
+
+    /// Point by point in the given order, or all at once along the triangulator's own spatial order.
+    template <typename TRI> void runPoints(benchmark::State& state, bool bulk)
     {
         const int n = int(state.range(1));
         const std::vector<Pt> pts = makePoints(TRI::DOMAIN_BITS, n, 17);
+        std::vector<int> xy;
+        for (const Pt& p : pts)
+        {
+            xy.push_back(p.x);
+            xy.push_back(p.y);
+        }
         WarningCounter warnings;
         int triangles = 0;
-        std::uint32_t hash = 0;
+        std::uint32_t hash = 0, trianglesHash = 0;
         for (auto _ : state)
         {
             TRI tri;
-            insertPoints(tri, pts);
+            if (bulk)
+            {
+                tri.insertVertices(xy.data(), n);
+            }
+            else
+            {
+                insertPoints(tri, pts);
+            }
             triangles = tri.getNumTriangles();
             benchmark::DoNotOptimize(triangles);
             state.PauseTiming();
             hash = outputHash(tri);
+            trianglesHash = setHash(tri);
             state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * n);
         state.counters["triangles"] = triangles;
         state.counters["tri_hash"] = double(hash);
+        state.counters["tri_set_hash"] = double(trianglesHash);
         state.counters["cycle_warnings"] = warnings.m_cycles;
     }
 
@@ -227,7 +280,11 @@ namespace
 
     void BM_ZvTriangulatorPoints(benchmark::State& state)
     {
-        state.range(0) == 15 ? runPoints<Tri15>(state) : runPoints<Tri23>(state);
+        state.range(0) == 15 ? runPoints<Tri15>(state, false) : runPoints<Tri23>(state, false);
+    }
+    void BM_ZvTriangulatorPointsBulk(benchmark::State& state)
+    {
+        state.range(0) == 15 ? runPoints<Tri15>(state, true) : runPoints<Tri23>(state, true);
     }
     void BM_ZvTriangulatorRuns(benchmark::State& state)
     {
@@ -274,15 +331,30 @@ namespace
         const int bits = int(state.range(0)), n = int(state.range(1));
         const std::vector<Pt> pts = makePoints(bits, n, 17);
         int triangles = 0;
+        std::uint32_t trianglesHash = 0;
         for (auto _ : state)
         {
             Cdt cdt;
             cgalPoints(cdt, bits, pts, sorted);
             triangles = int(cdt.number_of_faces());
             benchmark::DoNotOptimize(triangles);
+            state.PauseTiming();
+            std::uint64_t h = 0;
+            for (Cdt::Finite_faces_iterator f = cdt.finite_faces_begin(); f != cdt.finite_faces_end(); ++f)
+            {
+                Pt c[3];
+                for (int k = 0; k < 3; k++)
+                {
+                    c[k] = {int(f->vertex(k)->point().x()), int(f->vertex(k)->point().y())};
+                }
+                h += triangleHash(c[0], c[1], c[2]);
+            }
+            trianglesHash = std::uint32_t(h ^ (h >> 32));
+            state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * n);
         state.counters["triangles"] = triangles;
+        state.counters["tri_set_hash"] = double(trianglesHash);
     }
     void BM_CgalPoints(benchmark::State& state)
     {
@@ -356,6 +428,7 @@ namespace
 } // namespace
 
 BENCHMARK(BM_ZvTriangulatorPoints)->Apply(pointSizes);
+BENCHMARK(BM_ZvTriangulatorPointsBulk)->Apply(pointSizes);
 BENCHMARK(BM_ZvTriangulatorRuns)->Apply(constraintSizes);
 BENCHMARK(BM_ZvTriangulatorCrossing)->Apply(constraintSizes);
 #if defined(ZV_BENCH_HAVE_CGAL)

@@ -60,6 +60,7 @@ PAIRS = [
     ("ConvexHull", r"BM_ZvHull(Support|CastRay)", r"BM_BulletHull\1", "Bullet"),
     ("Triangulator", r"BM_ZvTriangulator(Points|Runs|Crossing)/(.*)", r"BM_Cgal\1/\2", "CGAL"),
     ("Triangulator", r"BM_ZvTriangulatorPoints/(.*)", r"BM_CgalPointsSorted/\1", "CGAL sorted range"),
+    ("Triangulator", r"BM_ZvTriangulatorPointsBulk/(.*)", r"BM_CgalPointsSorted/\1", "CGAL sorted range"),
     ("GeometryUtils", r"BM_WeldVertices", "BM_MeshoptGenerateVertexRemap", "meshoptimizer"),
     ("ProcessingMesh", r"BM_ZvWeldingAppend/(\d+)", r"BM_MeshoptVertexRemap/\1", "meshoptimizer"),
     ("CollisionGeometryOptimizer", r"BM_ZvCgo/(\d+)/iterations:1", r"BM_MeshoptSimplify/\1", "meshoptimizer"),
