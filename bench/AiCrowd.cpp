@@ -8,7 +8,9 @@
 // straight for their goals; Detour's agents follow their path corridors.
 // Both crowds start again every 90 steps (untimed): characters that arrive
 // stop costing, so without the restart a run's mean would depend on how
-// many steps it took.
+// many steps it took. "state_hash" folds every character's position and
+// velocity after one untimed episode: a faster step must keep it at every
+// worker count.
 
 #include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
@@ -22,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -154,6 +157,16 @@ namespace
                 out.push_back(c->getPosition());
             return out;
         }
+        /// FNV-1a over the x, y, z bits of every position and velocity.
+        zvUint32 stateHash() const
+        {
+            zvUint32 h = 2166136261u;
+            for (const zvaiCharacter* c : m_characters)
+                for (const zvVector4f* v : {&c->getPosition(), &c->getLinearVelocity()})
+                    for (int k = 0; k < 3; ++k)
+                        h = (h ^ std::bit_cast<zvUint32>(v->getComponent(k))) * 16777619u;
+            return h;
+        }
 
         zvaiTest::MeshWorld m_world;
         zvaiAvoidanceProperties* m_properties;
@@ -182,6 +195,13 @@ namespace
             info.m_numThreads = workers;
             pool = new zvCpuThreadPool(info);
         }
+        zvUint32 hash = 0;
+        {
+            KitCrowd probe(n);
+            for (int s = 0; s < s_episodeSteps; ++s)
+                probe.step(queue, pool);
+            hash = probe.stateHash();
+        }
         float separation = minSeparation(crowd->positions());
         int steps = 0;
         for (auto _ : state)
@@ -198,6 +218,7 @@ namespace
             state.ResumeTiming();
         }
         report(state, n, separation);
+        state.counters["state_hash"] = double(hash);
         if (pool)
         {
             pool->removeReference();

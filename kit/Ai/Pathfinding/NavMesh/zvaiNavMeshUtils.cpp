@@ -660,21 +660,6 @@ void zvaiNavMeshUtils::getClosestPointOnVertexLoop(const zvArrayBase<zvVector4f>
     }
 }
 
-void zvaiNavMeshUtils::getClosestPointOnSegment(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
-                                                zvVector4f& distanceSquaredOut, zvVector4f* pointOut)
-{
-    const zvVector4f d = sub(a, b);
-    zvSimdReal t = quotient(sub(a, p).dot<3>(d), d.lengthSquared<3>());
-    t.setClamped(t, zvSimdReal(0.0f), zvSimdReal(1.0f));
-    zvVector4f q;
-    q.setSubMul(a, d, t);
-    distanceSquaredOut.setAll(q.distanceToSquared(p));
-    if (pointOut)
-    {
-        pointOut->setXYZ_W(q, t);
-    }
-}
-
 bool zvaiNavMeshUtils::aabbOverlapsVertexLoop(const zvAabb& aabb, const zvArrayBase<zvVector4f>& loop)
 {
     for (int i = 2; i < loop.getSize(); ++i)

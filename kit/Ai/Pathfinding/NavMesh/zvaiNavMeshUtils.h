@@ -83,8 +83,23 @@ public:
                                             zvVector4f& pointOut);
     /// Squared distance of p to segment ab in all lanes; pointOut (when given) gets the closest
     /// point with its parameter (0 at a, 1 at b) in w.
-    static void getClosestPointOnSegment(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
-                                         zvVector4f& distanceSquaredOut, zvVector4f* pointOut = ZV_NULL);
+    /// Inline: the boundary floods ask it for every edge they pass.
+    static ZV_FORCE_INLINE void getClosestPointOnSegment(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
+                                                         zvVector4f& distanceSquaredOut, zvVector4f* pointOut = ZV_NULL)
+    {
+        zvVector4f d, ap, q;
+        d.setSub(a, b);
+        ap.setSub(a, p);
+        zvSimdReal t;
+        t.setDiv<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(ap.dot<3>(d), d.lengthSquared<3>());
+        t.setClamped(t, zvSimdReal(0.0f), zvSimdReal(1.0f));
+        q.setSubMul(a, d, t);
+        distanceSquaredOut.setAll(q.distanceToSquared(p));
+        if (pointOut)
+        {
+            pointOut->setXYZ_W(q, t);
+        }
+    }
     static bool aabbOverlapsVertexLoop(const zvAabb& aabb, const zvArrayBase<zvVector4f>& loop);
     static bool aabbOverlapsFace(const zvAabb& aabb, const zvaiNavMesh& mesh, int faceIndex);
     /// Whether the line through point along direction crosses the triangle (either winding, edges

@@ -233,6 +233,11 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
         {
             visited.insert(current, 1);
             const Face& face = instance->getFace(f);
+            // A face's edges run round its loop: an edge's start is mostly the previous one's end,
+            // whose world position is then already at hand.
+            int lastVertex = -1;
+            zvVector4f lastPosition;
+            lastPosition.setZero();
             for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex() && !done; ++e)
             {
                 const zvaiPackedKey edgeKey = zvaiGetPackedKey(section, e);
@@ -240,8 +245,15 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
                 {
                     continue;
                 }
+                const Edge& edge = instance->getEdge(e);
                 zvVector4f a, b, toA, along, side;
-                instance->getEdgePointsWorld(e, a, b);
+                if (edge.m_a == lastVertex)
+                    a = lastPosition;
+                else
+                    instance->getVertexPositionWorld(edge.m_a, a);
+                instance->getVertexPositionWorld(edge.m_b, b);
+                lastVertex = edge.m_b;
+                lastPosition = b;
                 toA.setSub(a, centre);
                 along.setSub(b, a);
                 side.setCross(toA, along);
@@ -250,7 +262,6 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
                 {
                     continue;
                 }
-                const Edge& edge = instance->getEdge(e);
                 if (isWall(edge) || isRefused(*instance, section, f, e, edge, filter, userData, incoming))
                 {
                     if (segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b))

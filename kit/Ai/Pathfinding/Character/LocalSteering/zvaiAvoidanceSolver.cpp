@@ -381,11 +381,9 @@ bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVeloc
         const Lanes a = wf * wf + wr * wr;
         const Lanes bb = wf * g.f + wr * g.r;
         const Lanes disc = bb * bb - a * t0;
-        // A hit needs a real root ahead (bb < 0); past that test, whether a lane hits is too
-        // irregular to branch on.
+        // A hit needs a real root ahead (bb < 0). Which blocks have one is too irregular to
+        // branch on: a missed guess costs more than the lanes' root and division.
         const __m128 ahead = band(ge(disc, 0.0f), lt(bb, 0.0f));
-        if (_mm_movemask_ps(ahead) == 0)
-            continue;
         const Lanes num = -bb - lsqrt(disc);
         const __m128 hit = band(ahead, gt(num, 0.0f));
         const __m128 aZero = _mm_cmpeq_ps(a.q, _mm_setzero_ps());
