@@ -16,11 +16,7 @@
 
 namespace
 {
-    struct Pending
-    {
-        const void* m_object;
-        const zvClass* m_class;
-    };
+    typedef zvClassMember M;
 
     struct Entry
     {
@@ -37,6 +33,448 @@ namespace
     };
 
     typedef void (*PostFinishFunction)(void*);
+
+    /// Bytes of a flat copy the object copier writes as zeros.
+    struct ZeroRun
+    {
+        int m_offset;
+        int m_size;
+    };
+
+    /// Pointer words of a flat copy that the object copier records as globals.
+    struct PointerRun
+    {
+        int m_offset;
+        int m_count;
+        const zvClass* m_class;
+    };
+
+    /// What copying one class takes. A flat class (plain data, pointers to
+    /// classes, function pointers, embedded flat structs, no member over
+    /// another) copies as its own bytes with the gaps, the function pointers
+    /// and the pointer words zeroed, padded to 16 with 0x7F: exactly what the
+    /// object copier writes for it with host rules on both sides, without
+    /// walking the members once per object.
+    struct Plan
+    {
+        bool m_hasVtable;
+        bool m_flat;
+        int m_zeroBegin, m_zeroEnd;
+        int m_pointerBegin, m_pointerEnd;
+    };
+
+    const char s_padBytes[16] = {0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F,
+                                 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F, 0x7F};
+
+    class Planner
+    {
+    public:
+        explicit Planner(int flags) : m_flags(flags) {}
+
+        const Plan& planOf(const zvClass* klass)
+        {
+            if (klass == m_lastClass)
+            {
+                return m_plans[m_lastPlan];
+            }
+            const zvPointerMap<const zvClass*, int>::Iterator it = m_index.findKey(klass);
+            int index;
+            if (m_index.isValid(it))
+            {
+                index = m_index.getValue(it);
+            }
+            else
+            {
+                index = build(*klass);
+                // Without room to remember it the plan is simply built again next time.
+                m_index.insert(klass, index);
+            }
+            m_lastClass = klass;
+            m_lastPlan = index;
+            return m_plans[index];
+        }
+
+        const ZeroRun* zeros() const { return m_zeros.begin(); }
+        const PointerRun* pointers() const { return m_pointers.begin(); }
+
+    private:
+        int build(const zvClass& klass)
+        {
+            Plan plan;
+            plan.m_hasVtable = klass.hasVtable();
+            plan.m_zeroBegin = m_zeros.getSize();
+            plan.m_pointerBegin = m_pointers.getSize();
+            plan.m_flat = klass.getObjectSize() > 0 && addFlat(klass, 0);
+            if (!plan.m_flat)
+            {
+                m_zeros.setSize(plan.m_zeroBegin);
+                m_pointers.setSize(plan.m_pointerBegin);
+            }
+            plan.m_zeroEnd = m_zeros.getSize();
+            plan.m_pointerEnd = m_pointers.getSize();
+            m_plans.pushBack(plan);
+            return m_plans.getSize() - 1;
+        }
+
+        void zero(int offset, int size)
+        {
+            if (size <= 0)
+            {
+                return;
+            }
+            if (m_zeros.getSize() > 0 && m_zeros.back().m_offset + m_zeros.back().m_size == offset)
+            {
+                m_zeros.back().m_size += size;
+                return;
+            }
+            m_zeros.pushBack(ZeroRun{offset, size});
+        }
+
+        /// Adds klass's runs at base; false when a member needs the object copier's full walk.
+        bool addFlat(const zvClass& klass, int base)
+        {
+            int end = 0;
+            for (int mi = 0; mi < klass.getNumMembers(); ++mi)
+            {
+                const zvClassMember& t = klass.getMember(mi);
+                const int type = t.getType();
+                if (t.getOffset() < end ||
+                    ((t.getFlags() & M::SERIALIZE_IGNORED) != 0 &&
+                     (m_flags & (zvObjectCopier::ZERO_IGNORED | zvObjectCopier::COPY_DEFAULTS_FOR_IGNORED)) != 0))
+                {
+                    return false;
+                }
+                zero(base + end, t.getOffset() - end);
+                const int n = t.getCstyleArraySize() != 0 ? t.getCstyleArraySize() : 1;
+                int size;
+                if ((type >= M::TYPE_BOOL && type <= M::TYPE_TRANSFORM) || type == M::TYPE_HALF)
+                {
+                    size = zvStructureLayout::getMemberSize(t, zvStructureLayout::HostLayoutRules, M::Type(type));
+                    if (size <= 0 || size % n != 0 || (type >= M::TYPE_VECTOR4 && (size / n) % 4 != 0))
+                    {
+                        return false;
+                    }
+                }
+                else if (type == M::TYPE_FUNCTIONPOINTER || type == M::TYPE_POINTER)
+                {
+                    const int sub = t.getSubType();
+                    if (type == M::TYPE_POINTER && (sub == M::TYPE_POINTER || sub == M::TYPE_CSTRING ||
+                                                    sub == M::TYPE_STRINGPTR || sub == M::TYPE_CHAR))
+                    {
+                        return false;
+                    }
+                    size = n * int(sizeof(void*));
+                    zero(base + t.getOffset(), size);
+                    if (type == M::TYPE_POINTER && sub != M::TYPE_VOID)
+                    {
+                        m_pointers.pushBack(PointerRun{base + t.getOffset(), n, t.hasClass() ? t.getClass() : ZV_NULL});
+                    }
+                }
+                else if (type == M::TYPE_STRUCT && t.hasClass())
+                {
+                    const zvClass& sc = t.getStructClass();
+                    size = n * sc.getObjectSize();
+                    for (int i = 0; i < n; ++i)
+                    {
+                        if (!addFlat(sc, base + t.getOffset() + i * sc.getObjectSize()))
+                        {
+                            return false;
+                        }
+                    }
+                }
+                else
+                {
+                    return false;
+                }
+                end = t.getOffset() + size;
+            }
+            if (klass.getObjectSize() < end)
+            {
+                return false;
+            }
+            zero(base + end, klass.getObjectSize() - end);
+            return true;
+        }
+
+        int m_flags;
+        zvArray<Plan> m_plans;
+        zvArray<ZeroRun> m_zeros;
+        zvArray<PointerRun> m_pointers;
+        zvPointerMap<const zvClass*, int> m_index;
+        const zvClass* m_lastClass = ZV_NULL;
+        int m_lastPlan = -1;
+    };
+
+    /// A pointer word of a flat copy to the copy of the entry of that index.
+    struct Fixup
+    {
+        int m_offset;
+        int m_entry;
+    };
+
+    /// The working state of one clone.
+    struct Clone
+    {
+        Clone(zvDeepCopier::CopyMap* previousCopies, int flags)
+            : m_writer(&m_output, zvArrayStreamWriter::ARRAY_BORROW), m_previousCopies(previousCopies), m_planner(flags)
+        {
+        }
+
+        // Per global: the entry of its copy, NOT_COPIED, or LOOK_UP for a
+        // pointer of no class (or to an earlier clone), which reaches a copy
+        // only if it holds the address of an object copied for another pointer.
+        enum
+        {
+            NOT_COPIED = -1,
+            LOOK_UP = -2,
+            FAILED = -3
+        };
+
+        /// The entry of the object's copy, queued on first sight; FAILED without memory.
+        int queue(const void* address, const zvClass* klass)
+        {
+            const int next = m_entries.getSize();
+            const zvPointerMap<const void*, int>::Iterator it = m_queued.findOrInsertKey(address, next);
+            if (!m_queued.isValid(it))
+            {
+                // A copy that cannot be found again would leave its pointers on the source.
+                return FAILED;
+            }
+            const int entry = m_queued.getValue(it);
+            if (entry == next)
+            {
+                m_entries.pushBack(Entry{-1, address, klass});
+            }
+            return entry;
+        }
+
+        /// Follows the globals the object copier recorded from index g on.
+        bool followGlobals(int g)
+        {
+            for (int j = g; j < m_reloc.m_global.getSize(); ++j)
+            {
+                zvRelocationInfo::Global& global = m_reloc.m_global[j];
+                int target = NOT_COPIED;
+                void* earlier = ZV_NULL;
+                if (global.m_toAddress == ZV_NULL)
+                {
+                    target = NOT_COPIED;
+                }
+                else if (global.m_toClass == ZV_NULL)
+                {
+                    target = LOOK_UP;
+                }
+                else if (m_previousCopies != ZV_NULL && m_previousCopies->get(global.m_toAddress, &earlier).isSuccess())
+                {
+                    global.m_toAddress = earlier;
+                    target = LOOK_UP;
+                }
+                else if ((target = queue(global.m_toAddress, global.m_toClass)) == FAILED)
+                {
+                    return false;
+                }
+                m_globalTargets.pushBack(target);
+            }
+            return true;
+        }
+
+        /// Places a flat object (see Plan) at the end of the output and follows
+        /// its pointers; its bytes are written by writeFlat. Class-typed
+        /// pointers are followed here; pointers of no class, and those to an
+        /// earlier clone, go through the globals as the object copier's do.
+        bool placeFlat(const char* object, const zvClass& klass, const Plan& plan, int start)
+        {
+            for (int i = plan.m_pointerBegin; i < plan.m_pointerEnd; ++i)
+            {
+                const PointerRun& run = m_planner.pointers()[i];
+                for (int e = 0; e < run.m_count; ++e)
+                {
+                    const int at = start + run.m_offset + e * int(sizeof(void*));
+                    void* p;
+                    std::memcpy(&p, object + run.m_offset + e * int(sizeof(void*)), sizeof(p));
+                    void* earlier = ZV_NULL;
+                    if (p == ZV_NULL)
+                    {
+                        continue;
+                    }
+                    if (run.m_class == ZV_NULL)
+                    {
+                        m_reloc.recordGlobal(at, p, ZV_NULL, 0);
+                    }
+                    else if (m_previousCopies != ZV_NULL && m_previousCopies->get(p, &earlier).isSuccess())
+                    {
+                        m_reloc.recordGlobal(at, earlier, ZV_NULL, 0);
+                    }
+                    else
+                    {
+                        const int entry = queue(p, run.m_class);
+                        if (entry == FAILED)
+                        {
+                            return false;
+                        }
+                        m_fixups.pushBack(Fixup{at, entry});
+                    }
+                }
+            }
+            m_flatEnd = start + paddedSize(klass);
+            return true;
+        }
+
+        static int paddedSize(const zvClass& klass) { return (klass.getObjectSize() + 15) & ~15; }
+
+        /// The bytes of a placed flat object; its pointer words stay zero until resolve.
+        void writeFlat(char* to, const Entry& entry)
+        {
+            const Plan& plan = m_planner.planOf(entry.m_class);
+            const int size = entry.m_class->getObjectSize();
+            char* copy = to + entry.m_offset;
+            std::memcpy(copy, entry.m_object, size_t(size));
+            for (int i = plan.m_zeroBegin; i < plan.m_zeroEnd; ++i)
+            {
+                std::memset(copy + m_planner.zeros()[i].m_offset, 0, size_t(m_planner.zeros()[i].m_size));
+            }
+            std::memset(copy + size, 0x7F, size_t(paddedSize(*entry.m_class) - size));
+        }
+
+        /// Copies every queued object; false when one cannot be copied. As
+        /// long as every object is flat, the output is only counted
+        /// (m_flatEnd) and the copies go straight into the block; the first
+        /// object that needs the object copier writes the ones before it.
+        bool copyAll(const zvVtableClassRegistry* vtableClassRegistry, zvObjectCopier& copier)
+        {
+            bool deferred = true;
+            for (int i = 0; i < m_entries.getSize(); ++i)
+            {
+                const void* object = m_entries[i].m_object;
+                const zvClass* klass = m_entries[i].m_class;
+                const int g = m_reloc.m_global.getSize();
+                const Plan* plan = &m_planner.planOf(klass);
+                if (plan->m_hasVtable)
+                {
+                    ZV_ASSERT(0x9A2B381C, vtableClassRegistry != ZV_NULL, "vtableClassRegistry != ZV_NULL");
+                    const zvClass* actualKlass = vtableClassRegistry != ZV_NULL
+                                                     ? vtableClassRegistry->getClassFromVirtualInstance(object)
+                                                     : ZV_NULL;
+                    ZV_ASSERT(0x40A12B56, actualKlass != ZV_NULL, "actualKlass != ZV_NULL");
+                    if (actualKlass == ZV_NULL)
+                    {
+                        // Copying with the declared class could cut the object short or misplace members.
+                        return false;
+                    }
+                    klass = actualKlass;
+                    plan = &m_planner.planOf(klass);
+                }
+                if (deferred && !plan->m_flat)
+                {
+                    deferred = false;
+                    if (!materialize(i))
+                    {
+                        return false;
+                    }
+                }
+                const int start = deferred ? m_flatEnd : m_writer.tell();
+                m_entries[i].m_offset = start;
+                m_entries[i].m_class = klass;
+                bool copied;
+                if (plan->m_flat)
+                {
+                    copied = placeFlat(static_cast<const char*>(object), *klass, *plan, start);
+                    if (copied && !deferred)
+                    {
+                        copied = m_writer.seek(m_flatEnd, zvStreamWriter::STREAM_SET).isSuccess() &&
+                                 m_output.getSize() == m_flatEnd;
+                        if (copied)
+                        {
+                            writeFlat(m_output.begin(), m_entries[i]);
+                        }
+                    }
+                }
+                else
+                {
+                    copied = copier.copyToLayout(object, *klass, &m_writer, *klass, m_reloc).isSuccess();
+                }
+                if (!copied || !followGlobals(g))
+                {
+                    return false;
+                }
+            }
+            m_outputSize = deferred ? m_flatEnd : m_output.getSize();
+            m_deferred = deferred;
+            // A list that could not grow lost pointers.
+            return m_globalTargets.getSize() == m_reloc.m_global.getSize();
+        }
+
+        /// Writes the first n entries, all flat and placed, to the output.
+        bool materialize(int n)
+        {
+            if (m_writer.seek(m_flatEnd, zvStreamWriter::STREAM_SET).isFailure() || m_output.getSize() != m_flatEnd)
+            {
+                return false;
+            }
+            for (int j = 0; j < n; ++j)
+            {
+                writeFlat(m_output.begin(), m_entries[j]);
+            }
+            return true;
+        }
+
+        /// Copies the output into the block.
+        void fill(char* block)
+        {
+            if (!m_deferred)
+            {
+                std::memcpy(block, m_output.begin(), size_t(m_outputSize));
+                return;
+            }
+            for (const Entry& e : m_entries)
+            {
+                writeFlat(block, e);
+            }
+        }
+
+        /// Writes every pointer of the copies in the block.
+        void resolve(char* block) const
+        {
+            for (const zvRelocationInfo::Local& l : m_reloc.m_local)
+            {
+                void* target = block + l.m_targetOffset;
+                std::memcpy(block + l.m_sourceOffset, &target, sizeof(target));
+            }
+            for (int j = 0; j < m_reloc.m_global.getSize(); ++j)
+            {
+                const zvRelocationInfo::Global& gl = m_reloc.m_global[j];
+                int entry = m_globalTargets[j];
+                if (entry == LOOK_UP && m_queued.get(gl.m_toAddress, &entry).isFailure())
+                {
+                    entry = NOT_COPIED;
+                }
+                void* target = entry >= 0 ? block + m_entries[entry].m_offset : gl.m_toAddress;
+                std::memcpy(block + gl.m_sourceOffset, &target, sizeof(target));
+            }
+            for (const Fixup& f : m_fixups)
+            {
+                void* target = block + m_entries[f.m_entry].m_offset;
+                std::memcpy(block + f.m_offset, &target, sizeof(target));
+            }
+        }
+
+        zvArrayStreamWriter::ByteArray m_output;
+        zvArrayStreamWriter m_writer;
+        zvRelocationInfo m_reloc;
+        zvDeepCopier::CopyMap* m_previousCopies;
+        /// Object -> the index of its entry.
+        zvPointerMap<const void*, int> m_queued;
+        /// In copy order; an offset of -1 until the object is copied.
+        zvArray<Entry> m_entries;
+        zvArray<int> m_globalTargets;
+        zvArray<Fixup> m_fixups;
+        Planner m_planner;
+        /// The end of the last flat object placed.
+        int m_flatEnd = 0;
+        int m_outputSize = 0;
+        /// Every copy is flat and still to be written.
+        bool m_deferred = true;
+    };
 } // namespace
 
 void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, CopyMap* previousCopies,
@@ -46,63 +484,14 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     ZV_ASSERT(0x67A10C3B, previousCopies == ZV_NULL || previousCopies->hasKey(dataIn) == false,
               "previousCopies == ZV_NULL || previousCopies->hasKey(dataIn) == false");
 
-    zvArrayStreamWriter::ByteArray output;
-    zvArrayStreamWriter writer(&output, zvArrayStreamWriter::ARRAY_BORROW);
-    zvRelocationInfo reloc;
-    zvArray<Pending> pending;
-    // Object -> its index in the pending list; the entry of the same index
-    // gives its offset once it is copied. One map serves both lookups.
-    zvPointerMap<const void*, int> queued;
-    zvArray<Entry> entries;
     zvObjectCopier copier(zvStructureLayout::HostLayoutRules, zvStructureLayout::HostLayoutRules, flags);
-
-    pending.pushBack(Pending{dataIn, &klassIn});
-    queued.insert(dataIn, 0);
-    for (int i = 0; i < pending.getSize(); ++i)
+    Clone clone(previousCopies, flags);
+    if (clone.queue(dataIn, &klassIn) == Clone::FAILED || !clone.copyAll(vtableClassRegistry, copier))
     {
-        const void* object = pending[i].m_object;
-        const zvClass* klass = pending[i].m_class;
-        const int offset = writer.tell();
-        const int g = reloc.m_global.getSize();
-        if (klass->hasVtable())
-        {
-            ZV_ASSERT(0x9A2B381C, vtableClassRegistry != ZV_NULL, "vtableClassRegistry != ZV_NULL");
-            const zvClass* actualKlass =
-                vtableClassRegistry != ZV_NULL ? vtableClassRegistry->getClassFromVirtualInstance(object) : ZV_NULL;
-            ZV_ASSERT(0x40A12B56, actualKlass != ZV_NULL, "actualKlass != ZV_NULL");
-            if (actualKlass == ZV_NULL)
-            {
-                // Copying with the declared class could cut the object short or misplace members.
-                return ZV_NULL;
-            }
-            klass = actualKlass;
-        }
-        entries.pushBack(Entry{offset, object, klass});
-        if (copier.copyToLayout(object, *klass, &writer, *klass, reloc).isFailure())
-        {
-            return ZV_NULL;
-        }
-        for (int j = g; j < reloc.m_global.getSize(); ++j)
-        {
-            zvRelocationInfo::Global& global = reloc.m_global[j];
-            if (global.m_toAddress == ZV_NULL || global.m_toClass == ZV_NULL)
-            {
-                continue;
-            }
-            void* earlier = ZV_NULL;
-            if (previousCopies != ZV_NULL && previousCopies->get(global.m_toAddress, &earlier).isSuccess())
-            {
-                global.m_toAddress = earlier;
-            }
-            else if (!queued.hasKey(global.m_toAddress))
-            {
-                queued.insert(global.m_toAddress, pending.getSize());
-                pending.pushBack(Pending{global.m_toAddress, global.m_toClass});
-            }
-        }
+        return ZV_NULL;
     }
-
-    const int outputSize = output.getSize();
+    const zvArray<Entry>& entries = clone.m_entries;
+    const int outputSize = clone.m_outputSize;
     if (outputSize == 0)
     {
         return ZV_NULL;
@@ -115,19 +504,8 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     {
         return ZV_NULL;
     }
-    std::memcpy(block, output.begin(), size_t(outputSize));
-    for (const zvRelocationInfo::Local& l : reloc.m_local)
-    {
-        void* target = block + l.m_targetOffset;
-        std::memcpy(block + l.m_sourceOffset, &target, sizeof(target));
-    }
-    for (const zvRelocationInfo::Global& gl : reloc.m_global)
-    {
-        int index = 0;
-        void* target =
-            queued.get(gl.m_toAddress, &index).isSuccess() ? block + entries[index].m_offset : gl.m_toAddress;
-        std::memcpy(block + gl.m_sourceOffset, &target, sizeof(target));
-    }
+    clone.fill(block);
+    clone.resolve(block);
     if (previousCopies != ZV_NULL)
     {
         for (const Entry& e : entries)

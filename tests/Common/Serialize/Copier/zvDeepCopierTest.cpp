@@ -4,6 +4,9 @@
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
+#include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Copier/zvObjectCopier.h>
+#include <Common/Serialize/Copier/zvRelocationInfo.h>
 
 #include "zvCopierTestClasses.h"
 
@@ -95,6 +98,94 @@ TEST(zvDeepCopier, previousCopiesArePointedAtAndGainTheNewCopies)
     }
     zvDeepCopier::freeClone(cx);
     zvDeepCopier::freeClone(cy);
+}
+
+namespace
+{
+    /// Plain data, a gap, pointers of every kind the copier follows or drops,
+    /// an embedded struct and a size that is no multiple of 16.
+    struct Flat
+    {
+        zvBool m_flag;
+        zvInt16 m_shorts[3];
+        zvInt32 m_count;
+        void (*m_fn)();
+        void* m_opaque;
+        zvInt32* m_raw;
+        Flat* m_next;
+        All* m_all;
+        Point m_point;
+        zvReal m_vec[4];
+        zvInt32 m_tail;
+    };
+} // namespace
+
+// Objects made only of plain data and pointers are copied without the object
+// copier's member walk; their bytes must still be the copier's, with every
+// pointer word the copy of what the source points at.
+TEST(zvDeepCopier, plainObjectsCopyAsTheObjectCopierWritesThem)
+{
+    Classes c;
+    TestClass flat("CpFlat", int(sizeof(Flat)),
+                   {member("flag", M::TYPE_BOOL, M::TYPE_VOID, offsetof(Flat, m_flag)),
+                    member("shorts", M::TYPE_INT16, M::TYPE_VOID, offsetof(Flat, m_shorts), ZV_NULL, ZV_NULL, 3),
+                    member("count", M::TYPE_INT32, M::TYPE_VOID, offsetof(Flat, m_count)),
+                    member("fn", M::TYPE_FUNCTIONPOINTER, M::TYPE_VOID, offsetof(Flat, m_fn)),
+                    member("opaque", M::TYPE_POINTER, M::TYPE_VOID, offsetof(Flat, m_opaque)),
+                    member("raw", M::TYPE_POINTER, M::TYPE_INT32, offsetof(Flat, m_raw)),
+                    member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Flat, m_next)),
+                    member("all", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Flat, m_all), &c.all.m_class),
+                    member("point", M::TYPE_STRUCT, M::TYPE_VOID, offsetof(Flat, m_point), &c.point.m_class),
+                    member("vec", M::TYPE_VECTOR4, M::TYPE_VOID, offsetof(Flat, m_vec)),
+                    member("tail", M::TYPE_INT32, M::TYPE_VOID, offsetof(Flat, m_tail))});
+    flat.m_members[6].m_class = &flat.m_class;
+    ASSERT_NE(sizeof(Flat) % 16, 0u);
+    AllFixture all(c, 3);
+    zvInt32 rawTarget = 7;
+    Flat objs[3];
+    // The gaps hold a pattern: the copies must have zeros there.
+    std::memset(static_cast<void*>(objs), 0xA5, sizeof(objs));
+    for (int i = 0; i < 3; ++i)
+    {
+        objs[i].m_flag = i != 1;
+        objs[i].m_shorts[0] = zvInt16(i - 300);
+        objs[i].m_shorts[2] = zvInt16(i + 300);
+        objs[i].m_count = 1000 * i;
+        objs[i].m_fn = +[] {};
+        objs[i].m_opaque = &rawTarget;
+        objs[i].m_raw = i == 0 ? &rawTarget : ZV_NULL;
+        objs[i].m_next = i < 2 ? &objs[i + 1] : ZV_NULL;
+        objs[i].m_all = i == 2 ? &all.obj : ZV_NULL;
+        objs[i].m_point = Point{i, 0.5f * zvReal(i)};
+        for (int k = 0; k < 4; ++k)
+            objs[i].m_vec[k] = zvReal(i * 4 + k);
+        objs[i].m_tail = -i;
+    }
+    // The chain comes first and the object that needs the full walk last,
+    // so the plain copies are placed before any byte is written.
+    char* clone = static_cast<char*>(zvDeepCopier::cloneObject(&objs[0], flat.m_class));
+    ASSERT_NE(clone, nullptr);
+    const int stride = (int(sizeof(Flat)) + 15) & ~15;
+    zvObjectCopier copier(zvStructureLayout::HostLayoutRules, zvStructureLayout::HostLayoutRules);
+    for (int i = 0; i < 3; ++i)
+    {
+        zvArrayStreamWriter::ByteArray bytes;
+        zvArrayStreamWriter writer(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+        zvRelocationInfo reloc;
+        ASSERT_TRUE(copier.copyToLayout(&objs[i], flat.m_class, &writer, flat.m_class, reloc).isSuccess());
+        ASSERT_EQ(bytes.getSize(), stride);
+        // Where the copier left zeros for a pointer, the clone holds its target's copy.
+        const void* raw = objs[i].m_raw;
+        const void* next = i < 2 ? clone + (i + 1) * stride : ZV_NULL;
+        const void* allCopy = i == 2 ? clone + 3 * stride : ZV_NULL;
+        std::memcpy(bytes.begin() + offsetof(Flat, m_raw), &raw, sizeof(raw));
+        std::memcpy(bytes.begin() + offsetof(Flat, m_next), &next, sizeof(next));
+        std::memcpy(bytes.begin() + offsetof(Flat, m_all), &allCopy, sizeof(allCopy));
+        EXPECT_EQ(std::memcmp(clone + i * stride, bytes.begin(), size_t(stride)), 0) << i;
+    }
+    std::string why;
+    EXPECT_TRUE(equalByRecord(&all.obj, clone + 3 * stride, c.all.m_class, why)) << why;
+    zvDeepCopier::freeClone(clone);
 }
 
 namespace
