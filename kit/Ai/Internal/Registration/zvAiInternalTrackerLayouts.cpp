@@ -32,6 +32,7 @@
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
+#include <Ai/Pathfinding/Registration/zvaiTrackerLayoutChecks.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
@@ -164,18 +165,25 @@ namespace
         ZV_TRACKED(Context, m_segments, const void*),
         ZV_TRACKED(Context, m_segmentVertices, const zvArrayBase<zvVector4f>*),
         zvReflect::END_OF_MEMBERS};
+    // The generation settings and their overrides hold simplification settings, which have a layout.
+    ZVAI_LAYOUT_ENDS_WITH(GenSettings, m_overrideSettings);
     constexpr Member s_genSettingsMembers[] = {
+        ZV_TRACKED(GenSettings, m_regionPruningSettings, zvaiNavMeshGenerationSettings::RegionPruningSettings),
         ZV_TRACKED(GenSettings, m_carvers, zvArray<const zvaiCarver*, zvContainerHeapAllocator>),
         ZV_TRACKED(GenSettings, m_painters, zvArray<const zvaiMaterialPainter*, zvContainerHeapAllocator>),
         ZV_TRACKED(GenSettings, m_painterOverlapCallback, zvaiMaterialPainter::ResolveOverlapCallback*),
         ZV_TRACKED(GenSettings, m_materialMap,
                    zvArray<zvaiNavMeshGenerationSettings::MaterialConstructionPair, zvContainerHeapAllocator>),
+        ZV_TRACKED(GenSettings, m_simplificationSettings, zvaiNavMeshSimplificationUtils::Settings),
         ZV_TRACKED(GenSettings, m_snapshotFilename, zvStringPtr),
         ZV_TRACKED(GenSettings, m_overrideSettings,
                    zvArray<zvaiNavMeshGenerationSettings::OverrideSettings, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
-    constexpr Member s_overrideMembers[] = {ZV_TRACKED(GenSettings::OverrideSettings, m_volume, const zvaiVolume*),
-                                            zvReflect::END_OF_MEMBERS};
+    ZVAI_LAYOUT_ENDS_WITH(GenSettings::OverrideSettings, m_simplificationSettings);
+    constexpr Member s_overrideMembers[] = {
+        ZV_TRACKED(GenSettings::OverrideSettings, m_volume, const zvaiVolume*),
+        ZV_TRACKED(GenSettings::OverrideSettings, m_simplificationSettings, zvaiNavMeshSimplificationUtils::Settings),
+        zvReflect::END_OF_MEMBERS};
     constexpr Member s_pruningMembers[] = {ZV_TRACKED(GenSettings::RegionPruningSettings, m_regionSeedPoints,
                                                       zvArray<zvVector4f, zvContainerHeapAllocator>),
                                            zvReflect::END_OF_MEMBERS};

@@ -59,6 +59,7 @@
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 #include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
+#include <Ai/Pathfinding/Registration/zvaiTrackerLayoutChecks.h>
 #include <Ai/Pathfinding/World/zvaiWorldPathSearchTasks.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringFilter.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiSpatialQueryHitFilter.h>
@@ -103,13 +104,6 @@
 #include <type_traits>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
-
-// A member table read from a declaration is complete when the class ends right after the last member read: no
-// member was added behind it.
-#define ZVAI_LAYOUT_ENDS_WITH(CLASS, FIELD)                                                                            \
-    static_assert(sizeof(CLASS) == (offsetof(CLASS, FIELD) + sizeof(CLASS::FIELD) + alignof(CLASS) - 1) /              \
-                                       alignof(CLASS) * alignof(CLASS),                                                \
-                  #CLASS " has members after " #FIELD)
 
 // The member tables of classes whose members are private; the classes name it a friend.
 struct zvAiPathfindingTrackerLayouts
