@@ -16,6 +16,7 @@
 #include <Ai/Internal/Boolean/zvaiFaceEdges.h>
 #include <Ai/Internal/Boolean/zvaiSelfIntersectBooleanFilter2.h>
 #include <Ai/Internal/Boolean/zvaiUniqueEdges.h>
+#include <Ai/Internal/FaceCutter/zvaiAbstractFaceCutter.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenTriangulator.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationProgressCallback.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationTimers.h>
@@ -299,6 +300,8 @@ namespace
                                                   s_deprecatedOutputsMembers, ZV_NULL, false),
         zvReflect::classLayout<HmStorage>("zvaiNavMeshGenerationUtils::HertelMehlhornStorage", s_scope,
                                           s_hmStorageMembers, ZV_NULL, false),
+        zvReflect::basicLayoutRow<zvaiNavMeshGenerationUtils::EdgePair>("zvaiNavMeshGenerationUtils::EdgePair",
+                                                                        s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshGenerationUtils::ExtrudedTriangleObb>(
             "zvaiNavMeshGenerationUtils::ExtrudedTriangleObb", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshSimplificationUtils>("zvaiNavMeshSimplificationUtils", s_scope),
@@ -382,12 +385,20 @@ namespace
         ZV_TRACKED(CutterState, m_outputVertices, zvArray<zvaiNewFaceCutterUtil::Vec2, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
+    // The chosen cutter is built in the local array's block, on the calling thread's stack unless it had to grow:
+    // the block holds a cutter of either kind, so it is followed untyped.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiAbstractFaceCutter, m_faceToSweepLine);
+    constexpr Member s_abstractFaceCutterMembers[] = {ZV_TRACKED(zvaiAbstractFaceCutter, m_buffer.m_data, void*),
+                                                      zvReflect::END_OF_MEMBERS};
+
     // The cut results' one pointer is their data block; nothing follows it.
     static_assert(sizeof(zvaiFaceCutResults) == offsetof(zvaiFaceCutResults, m_data) + sizeof(void*));
     constexpr Member s_faceCutResultsMembers[] = {ZV_TRACKED(zvaiFaceCutResults, m_data, zvUint8*),
                                                   zvReflect::END_OF_MEMBERS};
 
     constexpr ClassDef s_lateRows[] = {
+        zvReflect::classLayout<zvaiAbstractFaceCutter>("zvaiAbstractFaceCutter", s_scope, s_abstractFaceCutterMembers,
+                                                       ZV_NULL, false),
         zvReflect::classLayout<zvaiFaceCutResults>("zvaiFaceCutResults", s_scope, s_faceCutResultsMembers, ZV_NULL,
                                                    false),
         zvReflect::basicLayoutRow<zvaiFaceCutResults::ConnectivityTypes>("zvaiFaceCutResults::ConnectivityTypes",
