@@ -42,6 +42,17 @@
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
+// The member tables of classes whose members are private; the classes name it a friend.
+struct zvAiInternalTrackerLayouts
+{
+    // The intervals are a local array, a type the tracker has no layout for: its storage is tracked through the
+    // cutter, on the calling thread's stack unless the array had to grow.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiDegenerateFaceCutter, m_intervals);
+    static constexpr zvMemoryTracker::Member s_degenerateFaceCutterMembers[] = {
+        ZV_TRACKED(zvaiDegenerateFaceCutter, m_intervals.m_data, zvaiDegenerateFaceCutter::Interval*),
+        zvReflect::END_OF_MEMBERS};
+};
+
 namespace
 {
     typedef zvMemoryTracker::ClassDefinition ClassDef;
@@ -449,6 +460,9 @@ namespace
         zvReflect::basicLayoutRow<zvaiFaceCutter::LoopType>("zvaiFaceCutter::LoopType", s_internalScope),
         zvReflect::basicLayoutRow<zvaiFaceCutter::MaterialLimits>("zvaiFaceCutter::MaterialLimits", s_internalScope),
         zvReflect::basicLayoutRow<zvaiRuntimeTriangulatorEdgeData>("zvaiRuntimeTriangulatorEdgeData", s_internalScope),
+        zvReflect::classLayout<zvaiDegenerateFaceCutter>("zvaiDegenerateFaceCutter", s_clientScope,
+                                                         zvAiInternalTrackerLayouts::s_degenerateFaceCutterMembers,
+                                                         ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiDegenerateFaceCutter::Interval>("zvaiDegenerateFaceCutter::Interval",
                                                                       s_clientScope),
     };

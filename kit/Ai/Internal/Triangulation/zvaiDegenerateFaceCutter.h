@@ -47,6 +47,7 @@ public:
     const Interval& getInterval(int i) const { return m_intervals[i]; }
 
 private:
+    friend struct zvAiInternalTrackerLayouts;
     zvVector4f m_projectedStart;
     zvVector4f m_projectedEnd;
     zvVector4f m_start;

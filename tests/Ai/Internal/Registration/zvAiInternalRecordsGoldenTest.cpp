@@ -65,7 +65,8 @@ TEST(zvAiInternalRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     }
     // The rest waits for classes the kit does not have yet (the nav-volume builder and merger, the face-face
     // intersects, the nav-mesh segment caster, the erosion's result, edge-data and settings records, the
-    // simplification's result and segment-partition pair), and for the triangulating and degenerate face cutters
-    // and the triangulation info, which hold triangulators and local arrays the tracker has no layout for.
-    EXPECT_EQ(3 + 45, int(notBuilt.size()));
+    // simplification's result and segment-partition pair, the degenerate face cutter's interval type at the class's
+    // level and its interval list), and for the triangulating face cutter and the triangulation info, which hold
+    // triangulators, a type the tracker has no layout for.
+    EXPECT_EQ(3 + 44, int(notBuilt.size()));
 }
