@@ -90,6 +90,7 @@ public:
     bool isOk() const;
 
 private:
+    friend struct zvAiVisualizeTrackerLayouts;
     zvStringPtr makeUniqueName(const NamePattern& pattern);
     int registerName(const char* name);
     int nextNumber(const char* prefix);

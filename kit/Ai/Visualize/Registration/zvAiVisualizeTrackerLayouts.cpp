@@ -16,10 +16,23 @@
 #include <Ai/Visualize/Debug/zvaiNavMeshDebugUtils.h>
 #include <Ai/Visualize/Debug/zvaiNavVolumeDebugUtils.h>
 #include <Ai/Visualize/Debug/zvaiZirWriter.h>
+#include <Ai/Pathfinding/Registration/zvaiTrackerLayoutChecks.h>
 
 #include <cstddef>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// The member tables of classes whose members are private; the classes name it a friend.
+struct zvAiVisualizeTrackerLayouts
+{
+    // The output stream has no layout and is followed untyped.
+    ZVAI_LAYOUT_ENDS_WITH(zvaiZirWriter, m_existingNames);
+    static constexpr zvMemoryTracker::Member s_zirWriterMembers[] = {
+        ZV_TRACKED(zvaiZirWriter, m_out, void*),
+        ZV_TRACKED(zvaiZirWriter, m_prefixCounters, zvStringMap<zvInt32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvaiZirWriter, m_existingNames, zvArray<zvStringPtr, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+};
 
 namespace
 {
@@ -83,9 +96,42 @@ namespace
         ZV_TRACKED(zvaiViewerContext, m_listeners, zvArray<zvaiViewerContextWorldListener*, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
-    // The debug drawing's types are not listed yet.
+    // The debug drawing's settings: each table ends where its class ends.
+    typedef zvaiGraphDebugUtils::DebugInfo GraphInfo;
+    typedef zvaiNavMeshDebugUtils::DebugInfo MeshInfo;
+    typedef zvaiNavVolumeDebugUtils::DebugInfo VolumeInfo;
+    typedef zvaiNavVolumeDebugUtils::GeomteryBuildSettings BuildSettings;
+    ZVAI_LAYOUT_ENDS_WITH(GraphInfo, m_instanceEnabled);
+    ZVAI_LAYOUT_ENDS_WITH(MeshInfo, m_instanceEnabled);
+    ZVAI_LAYOUT_ENDS_WITH(VolumeInfo, m_instanceEnabled);
+    ZVAI_LAYOUT_ENDS_WITH(zvaiNavVolumeDebugUtils::SetFilter, m_allowedCells);
+    ZVAI_LAYOUT_ENDS_WITH(BuildSettings, m_filter);
+    ZVAI_LAYOUT_ENDS_WITH(zvaiZirWriter::NamePattern, m_suffix);
+    constexpr Member s_graphInfoMembers[] = {
+        ZV_TRACKED(GraphInfo, m_materialColors, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(GraphInfo, m_instanceEnabled, zvBitField), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_meshInfoMembers[] = {
+        ZV_TRACKED(MeshInfo, m_regionMap, const zvArray<int, zvContainerHeapAllocator>*),
+        ZV_TRACKED(MeshInfo, m_materialColors, const zvUint32*),
+        ZV_TRACKED(MeshInfo, m_clusterGraphSettings, zvaiGraphDebugUtils::DebugInfo),
+        ZV_TRACKED(MeshInfo, m_instanceEnabled, zvBitField), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_volumeInfoMembers[] = {
+        ZV_TRACKED(VolumeInfo, m_regionMap, const zvArray<int, zvContainerHeapAllocator>*),
+        ZV_TRACKED(VolumeInfo, m_materialColors, const zvUint32*),
+        ZV_TRACKED(VolumeInfo, m_instanceEnabled, zvBitField), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_setFilterMembers[] = {
+        ZV_TRACKED(zvaiNavVolumeDebugUtils::SetFilter, m_allowedCells, zvSetUint32), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_buildSettingsMembers[] = {
+        ZV_TRACKED(BuildSettings, m_filter, const zvaiNavVolumeDebugUtils::GeometryBuildFilter*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_namePatternMembers[] = {ZV_TRACKED(zvaiZirWriter::NamePattern, m_prefix, const char*),
+                                               ZV_TRACKED(zvaiZirWriter::NamePattern, m_suffix, const char*),
+                                               zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
         zvReflect::basicLayoutRow<zvaiGraphDebugUtils>("zvaiGraphDebugUtils", s_scope),
+        zvReflect::classLayout<GraphInfo>("zvaiGraphDebugUtils::DebugInfo", s_scope, s_graphInfoMembers, ZV_NULL,
+                                          false),
         zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils>("zvaiNavMeshDebugUtils", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils::SmallEdgeSettings>("zvaiNavMeshDebugUtils::SmallEdgeSettings",
                                                                             s_scope),
@@ -93,19 +139,31 @@ namespace
             "zvaiNavMeshDebugUtils::NonplanarFacesSettings", s_scope),
         zvReflect::basicLayoutRow<zvaiNavMeshDebugUtils::FaceNormalSettings>(
             "zvaiNavMeshDebugUtils::FaceNormalSettings", s_scope),
+        zvReflect::classLayout<MeshInfo>("zvaiNavMeshDebugUtils::DebugInfo", s_scope, s_meshInfoMembers, ZV_NULL,
+                                         false),
         zvReflect::basicLayoutRow<zvaiNavVolumeDebugUtils>("zvaiNavVolumeDebugUtils", s_scope),
+        zvReflect::classLayout<VolumeInfo>("zvaiNavVolumeDebugUtils::DebugInfo", s_scope, s_volumeInfoMembers, ZV_NULL,
+                                           false),
         zvReflect::classLayout<zvaiNavVolumeDebugUtils::GeometryBuildFilter>(
             "zvaiNavVolumeDebugUtils::GeometryBuildFilter", s_scope, ZV_NULL, false),
+        zvReflect::classLayout<zvaiNavVolumeDebugUtils::SetFilter>("zvaiNavVolumeDebugUtils::SetFilter", s_scope,
+                                                                   s_setFilterMembers, ZV_NULL, false),
         zvReflect::classLayout<zvaiNavVolumeDebugUtils::MaterialFilter>("zvaiNavVolumeDebugUtils::MaterialFilter",
                                                                         s_scope, ZV_NULL, false),
+        zvReflect::classLayout<BuildSettings>("zvaiNavVolumeDebugUtils::GeomteryBuildSettings", s_scope,
+                                              s_buildSettingsMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiNavVolumeDebugUtils::GeomteryDisplaySettings>(
             "zvaiNavVolumeDebugUtils::GeomteryDisplaySettings", s_scope),
+        zvReflect::classLayout<zvaiZirWriter>("zvaiZirWriter", s_scope, zvAiVisualizeTrackerLayouts::s_zirWriterMembers,
+                                              ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiZirWriter::Color>("zvaiZirWriter::Color", s_scope),
         zvReflect::basicLayoutRow<zvaiZirWriter::Shape>("zvaiZirWriter::Shape", s_scope),
         zvReflect::basicLayoutRow<zvaiZirWriter::Stroke>("zvaiZirWriter::Stroke", s_scope),
         zvReflect::basicLayoutRow<zvaiZirWriter::PointStyle>("zvaiZirWriter::PointStyle", s_scope),
         zvReflect::basicLayoutRow<zvaiZirWriter::SegmentStyle>("zvaiZirWriter::SegmentStyle", s_scope),
         zvReflect::basicLayoutRow<zvaiZirWriter::PolygonStyle>("zvaiZirWriter::PolygonStyle", s_scope),
+        zvReflect::classLayout<zvaiZirWriter::NamePattern>("zvaiZirWriter::NamePattern", s_scope, s_namePatternMembers,
+                                                           ZV_NULL, false),
         zvReflect::basicLayoutRow<zvaiZirWriter::Window>("zvaiZirWriter::Window", s_scope),
         zvReflect::classLayout<zvaiCharacterViewer>("zvaiCharacterViewer", s_scope, s_characterViewerMembers, ZV_NULL,
                                                     false),

@@ -33,10 +33,10 @@ TEST(zvAiVisualizeRecordsGolden, TableMatchesTheGoldenForTheRowsBuilt)
     for (const char* built : {"record zvaiNavMeshDebugUtilsDebugInfo", "record zvaiNavMeshDebugUtilsFaceNormalSettings",
                               "record zvaiGraphDebugUtilsDebugInfo", "record zvaiNavVolumeDebugUtilsDebugInfo"})
         EXPECT_EQ(notBuilt.end(), std::find(notBuilt.begin(), notBuilt.end(), built)) << built;
-    // The layouts of the viewers still to come and the debug drawing's classes with members are not built; the
-    // nine replay events and their twelve layouts are, and the fourteen plain rows of the debug utilities and the
-    // picture writer and the volume drawing's two filters.
-    EXPECT_EQ(17 - 8 - 9 + 59 - 20 - 12 - 14 - 2, int(notBuilt.size()));
+    // The layouts of the viewers and the debug drawing's utilities still to come are not built; the nine replay
+    // events and their twelve layouts are, the fourteen plain rows of the debug utilities and the picture writer,
+    // the volume drawing's two filters, and the seven debug-drawing classes with members.
+    EXPECT_EQ(17 - 8 - 9 + 59 - 20 - 12 - 14 - 2 - 7, int(notBuilt.size()));
 }
 
 TEST(zvAiVisualizeRecordsGolden, SettingsRecordsCarryTheirDefaults)
