@@ -33,7 +33,7 @@
 #include <Ai/Pathfinding/NavMesh/Generation/zvaiNavMeshGenerationSettings.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiNavMeshEdgeMatchingParameters.h>
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeGenerationSettings.h>
-#include <Ai/Pathfinding/Registration/zvaiTrackerLayoutChecks.h>
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
@@ -47,7 +47,7 @@ struct zvAiInternalTrackerLayouts
 {
     // The intervals are a local array, a type the tracker has no layout for: its storage is tracked through the
     // cutter, on the calling thread's stack unless the array had to grow.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiDegenerateFaceCutter, m_intervals);
+    ZV_LAYOUT_ENDS_WITH(zvaiDegenerateFaceCutter, m_intervals);
     static constexpr zvMemoryTracker::Member s_degenerateFaceCutterMembers[] = {
         ZV_TRACKED(zvaiDegenerateFaceCutter, m_intervals.m_data, zvaiDegenerateFaceCutter::Interval*),
         zvReflect::END_OF_MEMBERS};
@@ -178,7 +178,7 @@ namespace
         ZV_TRACKED(Context, m_segmentVertices, const zvArrayBase<zvVector4f>*),
         zvReflect::END_OF_MEMBERS};
     // The generation settings and their overrides hold simplification settings, which have a layout.
-    ZVAI_LAYOUT_ENDS_WITH(GenSettings, m_overrideSettings);
+    ZV_LAYOUT_ENDS_WITH(GenSettings, m_overrideSettings);
     constexpr Member s_genSettingsMembers[] = {
         ZV_TRACKED(GenSettings, m_regionPruningSettings, zvaiNavMeshGenerationSettings::RegionPruningSettings),
         ZV_TRACKED(GenSettings, m_carvers, zvArray<const zvaiCarver*, zvContainerHeapAllocator>),
@@ -191,7 +191,7 @@ namespace
         ZV_TRACKED(GenSettings, m_overrideSettings,
                    zvArray<zvaiNavMeshGenerationSettings::OverrideSettings, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(GenSettings::OverrideSettings, m_simplificationSettings);
+    ZV_LAYOUT_ENDS_WITH(GenSettings::OverrideSettings, m_simplificationSettings);
     constexpr Member s_overrideMembers[] = {
         ZV_TRACKED(GenSettings::OverrideSettings, m_volume, const zvaiVolume*),
         ZV_TRACKED(GenSettings::OverrideSettings, m_simplificationSettings, zvaiNavMeshSimplificationUtils::Settings),
@@ -398,7 +398,7 @@ namespace
 
     // The chosen cutter is built in the local array's block, on the calling thread's stack unless it had to grow:
     // the block holds a cutter of either kind, so it is followed untyped.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiAbstractFaceCutter, m_faceToSweepLine);
+    ZV_LAYOUT_ENDS_WITH(zvaiAbstractFaceCutter, m_faceToSweepLine);
     constexpr Member s_abstractFaceCutterMembers[] = {ZV_TRACKED(zvaiAbstractFaceCutter, m_buffer.m_data, void*),
                                                       zvReflect::END_OF_MEMBERS};
 

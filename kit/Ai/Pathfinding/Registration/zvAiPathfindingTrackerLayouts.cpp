@@ -59,7 +59,7 @@
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/OverlappingTriangles/zvaiOverlappingTriangles.h>
 #include <Ai/Pathfinding/Utilities/Serialize/ValidateRange/zvaiValidateRange.h>
-#include <Ai/Pathfinding/Registration/zvaiTrackerLayoutChecks.h>
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 #include <Ai/Pathfinding/World/zvaiWorldPathSearchTasks.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiLocalSteeringFilter.h>
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiSpatialQueryHitFilter.h>
@@ -111,7 +111,7 @@ struct zvAiPathfindingTrackerLayouts
     static constexpr zvMemoryTracker::Member s_heapOpenSetMembers[] = {
         ZV_TRACKED(zvaiHeapOpenSet, m_heap, zvaiHeapOpenSet::IndexCostPair*), zvReflect::END_OF_MEMBERS};
     // The presence bits are the owner's words (the nav-mesh search holds them in place), bound after the nodes.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiHashSearchState, m_presenceBits);
+    ZV_LAYOUT_ENDS_WITH(zvaiHashSearchState, m_presenceBits);
     static constexpr zvMemoryTracker::Member s_hashSearchStateMembers[] = {
         ZV_TRACKED(zvaiHashSearchState, m_nodes, zvaiSearchStateNode*),
         ZV_TRACKED(zvaiHashSearchState, m_hashNext, zvInt16*),
@@ -121,7 +121,7 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiHashSearchState, m_presenceBits, zvUint32*),
         zvReflect::END_OF_MEMBERS};
 
-    ZVAI_LAYOUT_ENDS_WITH(zvaiDirectedGraphVisitor, m_edgeCache);
+    ZV_LAYOUT_ENDS_WITH(zvaiDirectedGraphVisitor, m_edgeCache);
     static constexpr zvMemoryTracker::Member s_directedGraphVisitorMembers[] = {
         ZV_TRACKED(zvaiDirectedGraphVisitor, m_streamingInfo, const zvaiStreamingInfoArray*),
         ZV_TRACKED(zvaiDirectedGraphVisitor, m_incomingGraph, const zvaiDirectedGraphInstance*),
@@ -138,8 +138,8 @@ struct zvAiPathfindingTrackerLayouts
 
     // The searches embed their distance heuristics, which have no layout of their own: a heuristic's graph
     // pointer is tracked as a member of the search that holds it.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiDirectedGraphEuclideanSearch, m_memory);
-    ZVAI_LAYOUT_ENDS_WITH(zvaiGraphDistanceHeuristic, m_goalPosition);
+    ZV_LAYOUT_ENDS_WITH(zvaiDirectedGraphEuclideanSearch, m_memory);
+    ZV_LAYOUT_ENDS_WITH(zvaiGraphDistanceHeuristic, m_goalPosition);
     static constexpr zvMemoryTracker::Member s_directedGraphEuclideanSearchMembers[] = {
         ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_graph, zvaiDirectedGraphVisitor*),
         ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_state, zvaiHashSearchState),
@@ -147,13 +147,13 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_heuristic.m_graph, zvaiDirectedGraphVisitor*),
         ZV_TRACKED(zvaiDirectedGraphEuclideanSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiHierarchicalGraphHeuristic, m_singleGoal);
+    ZV_LAYOUT_ENDS_WITH(zvaiHierarchicalGraphHeuristic, m_singleGoal);
     static constexpr zvMemoryTracker::Member s_hierarchicalGraphHeuristicMembers[] = {
         ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_originalGraph, zvaiDirectedGraphVisitor*),
         ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_clusterGraph, zvaiDirectedGraphVisitor*),
         ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_coarseSearch, zvaiDirectedGraphEuclideanSearch),
         ZV_TRACKED(zvaiHierarchicalGraphHeuristic, m_goalNodeKeys, const zvUint32*), zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiDirectedGraphSearch, m_stateFullAtStart);
+    ZV_LAYOUT_ENDS_WITH(zvaiDirectedGraphSearch, m_stateFullAtStart);
     static constexpr zvMemoryTracker::Member s_directedGraphSearchMembers[] = {
         ZV_TRACKED(zvaiDirectedGraphSearch, m_graph, zvaiDirectedGraphVisitor*),
         ZV_TRACKED(zvaiDirectedGraphSearch, m_state, zvaiHashSearchState),
@@ -163,7 +163,7 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiDirectedGraphSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
     // The presence bits behind the memory info are plain words: nothing in them is tracked.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_presenceBits);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_presenceBits);
     static constexpr zvMemoryTracker::Member s_navMeshSearchMembers[] = {
         ZV_TRACKED(zvaiNavMeshSearch, m_graph, zvaiNavMeshSectionGraph*),
         ZV_TRACKED(zvaiNavMeshSearch, m_state, zvaiHashSearchState),
@@ -172,8 +172,8 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiNavMeshSearch, m_spuClusterGraph, zvaiDirectedGraphVisitor),
         ZV_TRACKED(zvaiNavMeshSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavVolumeSearch, m_memory);
-    ZVAI_LAYOUT_ENDS_WITH(zvaiGraphMultiDistanceHeuristic, m_goals);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavVolumeSearch, m_memory);
+    ZV_LAYOUT_ENDS_WITH(zvaiGraphMultiDistanceHeuristic, m_goals);
     static constexpr zvMemoryTracker::Member s_navVolumeSearchMembers[] = {
         ZV_TRACKED(zvaiNavVolumeSearch, m_graph, zvaiNavVolumeGraph*),
         ZV_TRACKED(zvaiNavVolumeSearch, m_state, zvaiHashSearchState),
@@ -182,7 +182,7 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiNavVolumeSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
 
-    ZVAI_LAYOUT_ENDS_WITH(zvaiWorld, m_deferredNavVolumePathRequests);
+    ZV_LAYOUT_ENDS_WITH(zvaiWorld, m_deferredNavVolumePathRequests);
     static constexpr zvMemoryTracker::Member s_worldMembers[] = {
         ZV_TRACKED(zvaiWorld, m_streamingCollection, zvaiStreamingCollection*),
         ZV_TRACKED(zvaiWorld, m_cutter, zvaiNavMeshCutter*),
@@ -205,7 +205,7 @@ struct zvAiPathfindingTrackerLayouts
 
     // The path edges are a local array on the calling thread's stack, a type the tracker has no layout for; the
     // section accessor and the point buffer have none either and are followed untyped.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiStringPulling, m_startFaceKey);
+    ZV_LAYOUT_ENDS_WITH(zvaiStringPulling, m_startFaceKey);
     static constexpr zvMemoryTracker::Member s_stringPullingMembers[] = {
         ZV_TRACKED(zvaiStringPulling, m_accessor, void*),
         ZV_TRACKED(zvaiStringPulling, m_funnel, zvaiStringPulling::Funnel),
@@ -297,7 +297,7 @@ namespace
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_hitFilter, const zvaiSpatialQueryHitFilter*),
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_instance, const zvaiNavVolumeInstance*),
         ZV_TRACKED(zvaiNavVolumeMediator::QueryInputBase, m_translation, const zvVector4f*), zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiHierarchicalNavMeshHeuristic, m_goalPositions);
+    ZV_LAYOUT_ENDS_WITH(zvaiHierarchicalNavMeshHeuristic, m_goalPositions);
     constexpr Member s_hierarchicalNavMeshHeuristicMembers[] = {
         ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_originalGraph, const zvaiNavMeshSectionGraph*),
         ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_clusterGraph, zvaiDirectedGraphVisitor*),
@@ -305,14 +305,14 @@ namespace
         ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_goalFaceKeys, const zvaiPackedKey*),
         ZV_TRACKED(zvaiHierarchicalNavMeshHeuristic, m_goalPositions, const zvVector4f*),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshQueryMediator::GetClosestPointInput, m_navMeshCutter);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshQueryMediator::GetClosestPointInput, m_navMeshCutter);
     constexpr Member s_navMeshQueryMediatorGetClosestPointInputMembers[] = {
         ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_hitFilter, const zvaiSpatialQueryHitFilter*),
         ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_instance, const zvaiNavMeshInstance*),
         ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_localToWorldTransform, const zvTransformf*),
         ZV_TRACKED(zvaiNavMeshQueryMediator::GetClosestPointInput, m_navMeshCutter, zvaiNavMeshCutter*),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshSectionGraph, m_flags);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshSectionGraph, m_flags);
     constexpr Member s_navMeshSectionGraphMembers[] = {
         ZV_TRACKED(zvaiNavMeshSectionGraph, m_streamingInfoArray,
                    const zvArray<zvaiStreamingCollectionInstanceInfo, zvContainerHeapAllocator>*),
@@ -326,7 +326,7 @@ namespace
         ZV_TRACKED(zvaiNavMeshSectionGraph, m_cachedIncomingNavMesh, const zvaiNavMeshInstance*),
         ZV_TRACKED(zvaiNavMeshSectionGraph, m_cachedOutgoingNavMesh, const zvaiNavMeshInstance*),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavVolumeGraph, m_cachedModifierInfo);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavVolumeGraph, m_cachedModifierInfo);
     constexpr Member s_navVolumeGraphMembers[] = {
         ZV_TRACKED(zvaiNavVolumeGraph, m_streamingInfo, const zvaiStreamingCollectionInstanceInfo*),
         ZV_TRACKED(zvaiNavVolumeGraph, m_costModifier, const zvaiAstarCostModifier*),
@@ -336,7 +336,7 @@ namespace
         ZV_TRACKED(zvaiNavVolumeGraph, m_searchState, zvaiHashSearchState*),
         ZV_TRACKED(zvaiNavVolumeGraph, m_cachedModifierInfo, zvaiNavVolumeCellPairInfo),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshGenerationTask, m_result);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshGenerationTask, m_result);
     constexpr Member s_navMeshGenerationTaskMembers[] = {
         ZV_TRACKED(zvaiNavMeshGenerationTask, m_sharedCounter, zvUint32*),
         ZV_TRACKED(zvaiNavMeshGenerationTask, m_settings, const zvaiNavMeshGenerationSettings*),
@@ -344,7 +344,7 @@ namespace
         ZV_TRACKED(zvaiNavMeshGenerationTask, m_abortFlag, zvInt32*),
         ZV_TRACKED(zvaiNavMeshGenerationTask, m_outputs, zvaiNavMeshGenerationOutputs),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshClusteringTask, m_clusterGraph);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshClusteringTask, m_clusterGraph);
     constexpr Member s_navMeshClusteringTaskMembers[] = {
         ZV_TRACKED(zvaiNavMeshClusteringTask, m_sharedCounter, zvUint32*),
         ZV_TRACKED(zvaiNavMeshClusteringTask, m_navMesh, zvaiNavMesh*),
@@ -355,7 +355,7 @@ namespace
     static_assert(sizeof(zvaiNavMeshCutter::SavedConnectivity) == sizeof(zvSetUint32));
     constexpr Member s_navMeshCutterSavedConnectivityMembers[] = {
         ZV_TRACKED(zvaiNavMeshCutter::SavedConnectivity, m_storage, zvSetUint32), zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavMeshCutter, m_domainQuantum);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshCutter, m_domainQuantum);
     constexpr Member s_navMeshCutterMembers[] = {
         ZV_TRACKED(zvaiNavMeshCutter, m_meshInfos, zvArray<zvaiNavMeshCutter::MeshInfo, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiNavMeshCutter, m_connectivityInfo, zvaiNavMeshCutter::SavedConnectivity),
@@ -366,7 +366,7 @@ namespace
         zvReflect::END_OF_MEMBERS};
     // The slot's layout goes by its reflected name, which is also a typedef of the slot type: every holder's row
     // spells its members with that name, so that the tracker's lookup by member type finds the layout.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiStreamingCollection::InstanceInfo, m_treeNode);
+    ZV_LAYOUT_ENDS_WITH(zvaiStreamingCollection::InstanceInfo, m_treeNode);
     constexpr Member s_streamingCollectionInstanceInfoMembers[] = {
         ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_instancePtr, zvaiNavMeshInstance*),
         ZV_TRACKED(zvaiStreamingCollection::InstanceInfo, m_volumeInstancePtr, zvaiNavVolumeInstance*),
@@ -376,7 +376,7 @@ namespace
         zvReflect::END_OF_MEMBERS};
     // Only static operations: no storage at all.
     static_assert(std::is_empty_v<zvaiStreamingManager>);
-    ZVAI_LAYOUT_ENDS_WITH(zvaiCharacter, m_layer);
+    ZV_LAYOUT_ENDS_WITH(zvaiCharacter, m_layer);
     constexpr Member s_characterMembers[] = {
         ZV_TRACKED(zvaiCharacter, m_costModifier, zvaiAstarCostModifier*),
         ZV_TRACKED(zvaiCharacter, m_edgeFilter, zvaiAstarEdgeFilter*),
@@ -387,8 +387,8 @@ namespace
                    zvArray<zvaiCharacter::BehaviorListener*, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     // The face priorities have no layout of their own: their set and arrays are tracked in the section.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiFacePriorities, m_slots);
-    ZVAI_LAYOUT_ENDS_WITH(zvaiOverlapManagerSection, m_facePriorities);
+    ZV_LAYOUT_ENDS_WITH(zvaiFacePriorities, m_slots);
+    ZV_LAYOUT_ENDS_WITH(zvaiOverlapManagerSection, m_facePriorities);
     constexpr Member s_overlapManagerSectionMembers[] = {
         ZV_TRACKED(zvaiOverlapManagerSection, m_generatorDataMap,
                    zvPointerMap<const zvaiSilhouetteGenerator*, int, zvContainerHeapAllocator>*),
@@ -402,7 +402,7 @@ namespace
                    zvArray<zvIntRealPair, zvContainerHeapAllocator>),
         ZV_TRACKED(zvaiOverlapManagerSection, m_facePriorities.m_slots, zvArray<zvInt32, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
-    ZVAI_LAYOUT_ENDS_WITH(zvaiOverlapManager, m_priorityController);
+    ZV_LAYOUT_ENDS_WITH(zvaiOverlapManager, m_priorityController);
     constexpr Member s_overlapManagerMembers[] = {
         ZV_TRACKED(zvaiOverlapManager, m_navMeshCollection, zvaiStreamingCollection*),
         ZV_TRACKED(zvaiOverlapManager, m_sections, zvArray<zvaiOverlapManagerSection, zvContainerHeapAllocator>),
@@ -410,7 +410,7 @@ namespace
         ZV_TRACKED(zvaiOverlapManager, m_priorityController, zvaiSilhouettePriorityController*),
         zvReflect::END_OF_MEMBERS};
     // A class of plain members only: the tracker has nothing to follow in it.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiAvoidanceProperties, m_maxNeighbors);
+    ZV_LAYOUT_ENDS_WITH(zvaiAvoidanceProperties, m_maxNeighbors);
     constexpr Member s_carverMembers[] = {ZV_TRACKED(zvaiCarver, m_volume, const zvaiVolume*),
                                           zvReflect::END_OF_MEMBERS};
     constexpr Member s_materialPainterMembers[] = {ZV_TRACKED(zvaiMaterialPainter, m_volume, const zvaiVolume*),
@@ -526,7 +526,7 @@ namespace
         zvReflect::END_OF_MEMBERS};
     // The local storage's two stack blocks are tracked through the buffers that hold them, as local buffers have no
     // layout of their own; the memory info's pointers come first.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiSearchMemoryLocalStorage, m_searchStateStorage);
+    ZV_LAYOUT_ENDS_WITH(zvaiSearchMemoryLocalStorage, m_searchStateStorage);
     constexpr Member s_searchMemoryLocalStorageMembers[] = {
         ZV_TRACKED(zvaiSearchMemoryLocalStorage, m_openSetBuffer, void*),
         ZV_TRACKED(zvaiSearchMemoryLocalStorage, m_searchStateBuffer, void*),
@@ -724,7 +724,7 @@ namespace
         ZV_TRACKED(zvaiPointCloudSilhouetteGenerator, m_silhouetteSizes, zvArray<zvInt32, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
     // Adds only its velocity to the point cloud: the point cloud's arrays at their place in it.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiPhysicsBodySilhouetteGeneratorBase, m_linearVelocityAndThreshold);
+    ZV_LAYOUT_ENDS_WITH(zvaiPhysicsBodySilhouetteGeneratorBase, m_linearVelocityAndThreshold);
     constexpr Member s_physicsBodySilhouetteGeneratorBaseMembers[] = {
         ZV_TRACKED(zvaiPhysicsBodySilhouetteGeneratorBase, m_cachedSilhouettes, zvaiConvexSilhouetteSet*),
         ZV_TRACKED(zvaiPhysicsBodySilhouetteGeneratorBase, m_localPoints,

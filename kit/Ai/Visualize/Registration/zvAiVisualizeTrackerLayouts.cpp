@@ -16,7 +16,7 @@
 #include <Ai/Visualize/Debug/zvaiNavMeshDebugUtils.h>
 #include <Ai/Visualize/Debug/zvaiNavVolumeDebugUtils.h>
 #include <Ai/Visualize/Debug/zvaiZirWriter.h>
-#include <Ai/Pathfinding/Registration/zvaiTrackerLayoutChecks.h>
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 
 #include <cstddef>
 
@@ -26,7 +26,7 @@
 struct zvAiVisualizeTrackerLayouts
 {
     // The output stream has no layout and is followed untyped.
-    ZVAI_LAYOUT_ENDS_WITH(zvaiZirWriter, m_existingNames);
+    ZV_LAYOUT_ENDS_WITH(zvaiZirWriter, m_existingNames);
     static constexpr zvMemoryTracker::Member s_zirWriterMembers[] = {
         ZV_TRACKED(zvaiZirWriter, m_out, void*),
         ZV_TRACKED(zvaiZirWriter, m_prefixCounters, zvStringMap<zvInt32, zvContainerHeapAllocator>),
@@ -101,12 +101,12 @@ namespace
     typedef zvaiNavMeshDebugUtils::DebugInfo MeshInfo;
     typedef zvaiNavVolumeDebugUtils::DebugInfo VolumeInfo;
     typedef zvaiNavVolumeDebugUtils::GeomteryBuildSettings BuildSettings;
-    ZVAI_LAYOUT_ENDS_WITH(GraphInfo, m_instanceEnabled);
-    ZVAI_LAYOUT_ENDS_WITH(MeshInfo, m_instanceEnabled);
-    ZVAI_LAYOUT_ENDS_WITH(VolumeInfo, m_instanceEnabled);
-    ZVAI_LAYOUT_ENDS_WITH(zvaiNavVolumeDebugUtils::SetFilter, m_allowedCells);
-    ZVAI_LAYOUT_ENDS_WITH(BuildSettings, m_filter);
-    ZVAI_LAYOUT_ENDS_WITH(zvaiZirWriter::NamePattern, m_suffix);
+    ZV_LAYOUT_ENDS_WITH(GraphInfo, m_instanceEnabled);
+    ZV_LAYOUT_ENDS_WITH(MeshInfo, m_instanceEnabled);
+    ZV_LAYOUT_ENDS_WITH(VolumeInfo, m_instanceEnabled);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavVolumeDebugUtils::SetFilter, m_allowedCells);
+    ZV_LAYOUT_ENDS_WITH(BuildSettings, m_filter);
+    ZV_LAYOUT_ENDS_WITH(zvaiZirWriter::NamePattern, m_suffix);
     constexpr Member s_graphInfoMembers[] = {
         ZV_TRACKED(GraphInfo, m_materialColors, zvArray<zvUint32, zvContainerHeapAllocator>),
         ZV_TRACKED(GraphInfo, m_instanceEnabled, zvBitField), zvReflect::END_OF_MEMBERS};
