@@ -7,11 +7,16 @@
 
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape_Internals.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+#include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceStreamData.h>
+#include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
+#include <Rigidsim/Internal/Collide/Gjk/Penetration/zvpConvexPenetrationUtil.h>
 #include <Rigidsim/Internal/Collide/Gjk/zvpGskCache.h>
+#include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuMachine.h>
 #include <Rigidsim/Internal/Collide/Tazu/Builder/Compiler/zvpTazuCompilerChunkInfo.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
 #include <Rigidsim/Internal/Collide/Tazu/Machine/zvpTazuKDopGeometriesVirtualMachine.h>
@@ -82,6 +87,45 @@ namespace
                                        ZV_TRACKED(In::RayCastQuery, m_collector, zvpRayHitCollector*),
                                        zvReflect::END_OF_MEMBERS};
 
+    // Each table below ends where its class ends; the penetration utility holds nothing.
+    typedef zvpSimpleConstraintInfo Info;
+    ZV_LAYOUT_ENDS_WITH(zvpBvCompressedMeshShapeCinfo, m_convexShapeIndexToShapeKeyMap);
+    ZV_LAYOUT_ENDS_WITH(zvpConvexPieceStreamData, m_convexPieceSingleTriangles);
+    ZV_LAYOUT_ENDS_WITH(zvpTazuCode, m_buildType);
+    ZV_LAYOUT_ENDS_WITH(zvpTazuPlanesQueryInput, m_planes);
+    ZV_LAYOUT_ENDS_WITH(Info, m_invMass);
+    ZV_LAYOUT_ENDS_WITH(Info::BodyInfo, m_transform);
+    ZV_LAYOUT_ENDS_WITH(zvpSimpleConstraintInfoInitInput, m_transform);
+    static_assert(sizeof(zvpConvexPenetrationUtil) == 1);
+    ZV_LAYOUT_ENDS_WITH(zvpTazuCodeGenerator, m_jumpCommands);
+    constexpr Member s_cinfoMembers[] = {ZV_TRACKED(zvpBvCompressedMeshShapeCinfo, m_triangleIndexToShapeKeyMap,
+                                                    zvArray<zvUint32, zvContainerHeapAllocator>*),
+                                         ZV_TRACKED(zvpBvCompressedMeshShapeCinfo, m_convexShapeIndexToShapeKeyMap,
+                                                    zvArray<zvUint32, zvContainerHeapAllocator>*),
+                                         zvReflect::END_OF_MEMBERS};
+    constexpr Member s_convexPieceStreamMembers[] = {
+        ZV_TRACKED(zvpConvexPieceStreamData, m_convexPieceStream, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvpConvexPieceStreamData, m_convexPieceOffsets, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvpConvexPieceStreamData, m_convexPieceSingleTriangles, zvArray<zvUint32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_tazuCodeMembers[] = {ZV_TRACKED(zvpTazuCode, m_data, zvArray<zvUint8, zvContainerHeapAllocator>),
+                                            zvReflect::END_OF_MEMBERS};
+    constexpr Member s_planesQueryMembers[] = {ZV_TRACKED(zvpTazuPlanesQueryInput, m_planes, const zvVector4f*),
+                                               zvReflect::END_OF_MEMBERS};
+    constexpr Member s_constraintInfoMembers[] = {
+        // clang-format off
+        ZV_TRACKED(Info, m_bodyInfo, zvpSimpleConstraintInfo::BodyInfo [2]),
+        // clang-format on
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_bodyInfoMembers[] = {ZV_TRACKED(Info::BodyInfo, m_transform, const zvTransformf*),
+                                            zvReflect::END_OF_MEMBERS};
+    constexpr Member s_initInputMembers[] = {
+        ZV_TRACKED(zvpSimpleConstraintInfoInitInput, m_transform, const zvTransformf*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_codeGeneratorMembers[] = {
+        ZV_TRACKED(zvpTazuCodeGenerator, m_code, zvUint8*),
+        ZV_TRACKED(zvpTazuCodeGenerator, m_jumpCommands,
+                   zvArray<zvpTazuCodeGenerator::JumpCommandInfo, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
     constexpr Member s_geometryProviderCacheMembers[] = {
         ZV_TRACKED(zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache, m_vertices,
                    zvArray<zvVector4f, zvContainerHeapAllocator>),
@@ -100,11 +144,20 @@ namespace
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::PrimitiveType>("zvpBvCompressedMeshShape::PrimitiveType",
                                                                            s_scope),
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::Config>("zvpBvCompressedMeshShape::Config", s_scope),
+        zvReflect::classLayout<zvpBvCompressedMeshShapeCinfo>("zvpBvCompressedMeshShapeCinfo", s_scope, s_cinfoMembers,
+                                                              ZV_NULL, false),
+        zvReflect::classLayout<zvpConvexPieceStreamData>("zvpConvexPieceStreamData", s_scope,
+                                                         s_convexPieceStreamMembers, ZV_NULL, false),
+        zvReflect::basicLayoutRow<zvpGskManifold>("zvpGskManifold", s_scope),
+        zvReflect::basicLayoutRow<zvpGskManifold::ContactPoint>("zvpGskManifold::ContactPoint", s_scope),
         zvReflect::basicLayoutRow<zvpGskCache>("zvpGskCache", s_scope),
         zvReflect::basicLayoutRow<zvGskCache16>("zvGskCache16", s_scope),
         zvReflect::basicLayoutRow<zvpTazuCodeReindexedTerminal>("zvpTazuCodeReindexedTerminal", s_scope),
+        zvReflect::classLayout<zvpTazuCode>("zvpTazuCode", s_scope, s_tazuCodeMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpTazuCode::BuildType>("zvpTazuCode::BuildType", s_scope),
         zvReflect::basicLayoutRow<zvpTazuCode::CodeInfo>("zvpTazuCode::CodeInfo", s_scope),
+        zvReflect::classLayout<zvpTazuPlanesQueryInput>("zvpTazuPlanesQueryInput", s_scope, s_planesQueryMembers,
+                                                        ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpTazuInfo>("zvpTazuInfo", s_scope),
         zvReflect::basicLayoutRow<zvpTazuKDopQuery>("zvpTazuKDopQuery", s_scope),
         zvReflect::classLayout<Table>("zvpShapeKeyTable", s_scope, s_tableMembers, ZV_NULL, false),
@@ -114,6 +167,11 @@ namespace
         zvReflect::classLayout<Shape::Instance>("zvpStaticCompoundShape::Instance", s_scope, s_instanceMembers, ZV_NULL,
                                                 false),
         zvReflect::basicLayoutRow<zvpSimpleContactConstraintDataInfo>("zvpSimpleContactConstraintDataInfo", s_scope),
+        zvReflect::classLayout<Info>("zvpSimpleConstraintInfo", s_scope, s_constraintInfoMembers, ZV_NULL, false),
+        zvReflect::classLayout<Info::BodyInfo>("zvpSimpleConstraintInfo::BodyInfo", s_scope, s_bodyInfoMembers, ZV_NULL,
+                                               false),
+        zvReflect::classLayout<zvpSimpleConstraintInfoInitInput>("zvpSimpleConstraintInfoInitInput", s_scope,
+                                                                 s_initInputMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpSimpleConstraintUtilCollideParams>("zvpSimpleConstraintUtilCollideParams",
                                                                         s_scope),
         zvReflect::basicLayoutRow<zvpBodyVelocity>("zvpBodyVelocity", s_scope),
@@ -125,6 +183,9 @@ namespace
         zvReflect::classLayout<zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache>(
             "zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache", s_internalScope,
             s_geometryProviderCacheMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvpConvexPenetrationUtil>("zvpConvexPenetrationUtil", s_internalScope, ZV_NULL, false),
+        zvReflect::classLayout<zvpTazuCodeGenerator>("zvpTazuCodeGenerator", s_internalScope, s_codeGeneratorMembers,
+                                                     ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpTazuCodeGenerator::JumpCommandInfo>("zvpTazuCodeGenerator::JumpCommandInfo",
                                                                          s_internalScope),
         zvReflect::basicLayoutRow<zvpTazuAssemblerRescaleCommand>("zvpTazuAssemblerRescaleCommand", s_internalScope),
