@@ -28,10 +28,24 @@
 #include <Common/GeometryUtilities/Mesh/zvMeshTexture.h>
 #include <Common/GeometryUtilities/Mesh/zvMeshVertexBuffer.h>
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 
 #include <cstddef>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// The member tables of classes whose members are private; the classes name it a friend.
+struct zvGeometryUtilitiesTrackerLayouts
+{
+    // The boxes live in the free list's blocks; the map names them by cell.
+    ZV_LAYOUT_ENDS_WITH(zvFindClosestPositionUtil, m_scale);
+    static constexpr zvMemoryTracker::Member s_findClosestMembers[] = {
+        ZV_TRACKED(zvFindClosestPositionUtil, m_positions, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvFindClosestPositionUtil, m_boxFreeList, zvFreeList),
+        ZV_TRACKED(zvFindClosestPositionUtil, m_hashMap,
+                   zvPointerMap<zvUint32, zvFindClosestPositionUtil::Box*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+};
 
 namespace
 {
@@ -194,6 +208,9 @@ namespace
                                                           "zvSkinnedMeshShape", true),
         zvReflect::classLayout<zvSkinnedRefMeshShape>("zvSkinnedRefMeshShape", s_scope, s_skinnedRefMembers,
                                                       "zvMeshShape", true),
+        zvReflect::classLayout<zvFindClosestPositionUtil>("zvFindClosestPositionUtil", s_scope,
+                                                          zvGeometryUtilitiesTrackerLayouts::s_findClosestMembers,
+                                                          ZV_NULL, false),
         ZV_PLAIN(zvFindClosestPositionUtil::IntCoord),
         zvReflect::classLayout<zvFindClosestPositionUtil::Box>("zvFindClosestPositionUtil::Box", s_scope, s_boxMembers,
                                                                ZV_NULL, false),

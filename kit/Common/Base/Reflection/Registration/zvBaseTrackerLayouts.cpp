@@ -29,6 +29,8 @@
 #include <Common/Base/Math/Vector/zvVector4d.h>
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Math/Vector/zvVectorNf.h>
+#include <Common/Base/Memory/Allocator/FreeList/zvFreeList.h>
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Base/Types/zvRefVariant.h>
 #include <Common/Base/Container/Array/zvArrayUtil.h>
@@ -84,6 +86,22 @@
 #include <cstddef>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// The member tables of classes whose members are private; the classes name it a friend.
+struct zvBaseTrackerLayouts
+{
+    // The allocators have no layout and are followed untyped; the top and end point into the newest block.
+    ZV_LAYOUT_ENDS_WITH(zvFreeList, m_numFreeElements);
+    static constexpr zvMemoryTracker::Member s_freeListMembers[] = {
+        ZV_TRACKED(zvFreeList, m_free, zvFreeList::Element*),
+        ZV_TRACKED(zvFreeList, m_blocks, zvFreeList::Block*),
+        ZV_TRACKED(zvFreeList, m_freeBlocks, zvFreeList::Block*),
+        ZV_TRACKED(zvFreeList, m_top, char*),
+        ZV_TRACKED(zvFreeList, m_blockEnd, char*),
+        ZV_TRACKED(zvFreeList, m_elementAllocator, void*),
+        ZV_TRACKED(zvFreeList, m_blockAllocator, void*),
+        zvReflect::END_OF_MEMBERS};
+};
 
 namespace
 {
@@ -223,6 +241,13 @@ namespace
     // Owned blocks, or caller blocks it aliases (the in-place form's lie inside the object).
     static_assert(sizeof(zvVectorNf) == offsetof(zvVectorNf, m_flags) + sizeof(zvUint32));
     constexpr Member s_vectorNfMembers[] = {ZV_TRACKED(zvVectorNf, m_elements, zvVector4f*), zvReflect::END_OF_MEMBERS};
+    ZV_LAYOUT_ENDS_WITH(zvFreeList::Element, m_next);
+    ZV_LAYOUT_ENDS_WITH(zvFreeList::Block, m_numElements);
+    constexpr Member s_freeListElementMembers[] = {ZV_TRACKED(zvFreeList::Element, m_next, zvFreeList::Element*),
+                                                   zvReflect::END_OF_MEMBERS};
+    constexpr Member s_freeListBlockMembers[] = {
+        ZV_TRACKED(zvFreeList::Block, m_next, zvFreeList::Block*), ZV_TRACKED(zvFreeList::Block, m_memory, char*),
+        ZV_TRACKED(zvFreeList::Block, m_start, char*), zvReflect::END_OF_MEMBERS};
 
     constexpr ClassDef s_baseClasses[] = {
         zvReflect::classLayout<zvStringPtr>("zvStringPtr", s_baseScope, s_stringPtrMembers, ZV_NULL, false),
@@ -257,6 +282,12 @@ namespace
         zvReflect::classLayout<zvRefCountedProperties::Entry>("zvRefCountedProperties::Entry", s_baseScope,
                                                               s_propertiesEntryMembers, ZV_NULL, false),
         zvReflect::classLayout<zvVectorNf>("zvVectorNf", s_baseScope, s_vectorNfMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvFreeList>("zvFreeList", s_baseScope, zvBaseTrackerLayouts::s_freeListMembers, ZV_NULL,
+                                           false),
+        zvReflect::classLayout<zvFreeList::Element>("zvFreeList::Element", s_baseScope, s_freeListElementMembers,
+                                                    ZV_NULL, false),
+        zvReflect::classLayout<zvFreeList::Block>("zvFreeList::Block", s_baseScope, s_freeListBlockMembers, ZV_NULL,
+                                                  false),
     };
     constexpr TypeDef s_baseBasics[] = {
         zvReflect::basicLayout<zvMultiThreadCheck>("zvMultiThreadCheck", s_baseScope),

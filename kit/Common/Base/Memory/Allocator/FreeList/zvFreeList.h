@@ -114,6 +114,7 @@ public:
     void addSpaceToFreeList();
 
 private:
+    friend struct zvBaseTrackerLayouts;
     static int countBlocks(const Block* b);
     static Element* sortFreeList(Element* list);
     /// Sorts the block list by element address; returns the number of blocks.

@@ -65,6 +65,7 @@ public:
     int getNumBoxes() const { return m_boxFreeList.getNumUsedElements(); }
 
 private:
+    friend struct zvGeometryUtilitiesTrackerLayouts;
     IntCoord getCell(const zvVector4f& point) const;
     Box* newBox(const IntCoord& cell, int index);
 
