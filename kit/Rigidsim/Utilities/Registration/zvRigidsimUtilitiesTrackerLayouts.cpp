@@ -37,6 +37,9 @@
 #include <Rigidsim/Utilities/Collide/ShapeUtils/ShapeConverter/zvpShapeConverter.h>
 #include <Rigidsim/Utilities/VisualDebugger/Viewer/zvpShapeDisplayBuilder.h>
 
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
+#include <Common/Visualize/zvDisplayGeometryBuilder.h>
+
 #include <cstddef>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -154,6 +157,22 @@ namespace
         ZV_TRACKED(zvpProjectileGun, m_world, zvpWorld*), ZV_TRACKED(zvpProjectileGun, m_kalvernWorld, void*),
         zvReflect::END_OF_MEMBERS};
 
+    // The display builders: each table ends where its class ends, and the geometry builder base and the
+    // singleton base add nothing to the referenced object. Shape keys are 32-bit words.
+    static_assert(sizeof(zvDisplayGeometryBuilder) == sizeof(zvReferencedObject));
+    ZV_LAYOUT_ENDS_WITH(zvpShapeContinueData, m_j);
+    ZV_LAYOUT_ENDS_WITH(zvpShapeDisplayBuilder, m_currentGeometry);
+    ZV_LAYOUT_ENDS_WITH(zvpUserShapeDisplayBuilder, m_userShapeBuilders);
+    constexpr Member s_shapeContinueDataMembers[] = {
+        ZV_TRACKED(zvpShapeContinueData, m_shapeKeys, zvArray<zvUint32, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_shapeDisplayBuilderMembers[] = {
+        ZV_TRACKED(zvpShapeDisplayBuilder, m_currentGeometry, zvDisplayConvex*), zvReflect::END_OF_MEMBERS};
+    constexpr Member s_userShapeDisplayBuilderMembers[] = {
+        ZV_TRACKED(zvpUserShapeDisplayBuilder, m_userShapeBuilders,
+                   zvArray<zvpUserShapeDisplayBuilder::UserShapeBuilder, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvpAngularDashpotAction>("zvpAngularDashpotAction", s_scope, "zvpBinaryAction", true),
         zvReflect::classLayout<zvpDashpotAction>("zvpDashpotAction", s_scope, "zvpBinaryAction", true),
@@ -234,8 +253,14 @@ namespace
         zvReflect::classLayout<zvpPhysicsData::SplitPhysicsSystemsOutput>(
             "zvpPhysicsData::SplitPhysicsSystemsOutput", s_scope, s_zvpPhysicsDataSplitPhysicsSystemsOutputMembers,
             ZV_NULL, false),
+        zvReflect::classLayout<zvpShapeContinueData>("zvpShapeContinueData", s_scope, s_shapeContinueDataMembers,
+                                                     ZV_NULL, false),
+        zvReflect::classLayout<zvpShapeDisplayBuilder>("zvpShapeDisplayBuilder", s_scope, s_shapeDisplayBuilderMembers,
+                                                       ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpShapeDisplayBuilder::zvpShapeDisplayBuilderEnvironment>(
             "zvpShapeDisplayBuilder::zvpShapeDisplayBuilderEnvironment", s_scope),
+        zvReflect::classLayout<zvpUserShapeDisplayBuilder>("zvpUserShapeDisplayBuilder", s_scope,
+                                                           s_userShapeDisplayBuilderMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpUserShapeDisplayBuilder::UserShapeBuilder>(
             "zvpUserShapeDisplayBuilder::UserShapeBuilder", s_scope),
         zvReflect::classLayout<zvpBallGun>("zvpBallGun", s_scope, s_zvpBallGunMembers, "zvpFirstPersonGun", true),
