@@ -479,38 +479,59 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, TheFloorUnderATallBoxGoesAndAnOpenTwoS
         }
 }
 
-TEST(zvaiNavMeshGenerationDeprecatedTest, ACallersRaycasterServesErosionToo)
+TEST(zvaiNavMeshGenerationDeprecatedTest, ACallersRaycasterServesErosionAndSimplification)
 {
-    // A 0.4 m corridor between two boxes: edge blocking must see the boxes through whichever
-    // raycaster the run uses, so with a caller's raycaster over the same obstacles it is closed too.
-    Settings s;
-    olderSettings(s);
-    s.m_characterWidthUsage = Settings::BLOCK_EDGES;
-    s.m_minCharacterWidth = 0.5f;
-    // With simplification the blocking also asks the boundary filter, which probes through the raycaster.
-    s.m_enableSimplification = true;
-    zvGeometry* g = new zvGeometry;
-    addFloor(*g, 0, 0, 10, 4, 0);
-    addBox(*g, 4, -1, 0, 6, 1.8f, 2.5f);
-    addBox(*g, 4, 2.2f, 0, 6, 5, 2.5f);
-    zvaiNavMesh own, withCaller, open;
-    zvaiEdgeGeometry cutting;
-    Utils::DeprecatedGenerationOutputs first;
-    first.m_cuttingGeom = &cutting;
-    first.m_navMesh = &own;
-    ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, first, ZV_NULL));
-    zvaiEdgeGeometryRaycaster raycaster;
-    ASSERT_TRUE(raycaster.setEdgeGeometry(&cutting).isSuccess());
-    Utils::DeprecatedGenerationOutputs second;
-    second.m_navMesh = &withCaller;
-    ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, second, &raycaster));
-    s.m_characterWidthUsage = Settings::NONE;
-    ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, open));
-    const zvVector4f west = v(1, 2, 0), east = v(9, 2, 0);
-    EXPECT_TRUE(connected(open, west, east));
-    EXPECT_FALSE(connected(own, west, east));
-    EXPECT_FALSE(connected(withCaller, west, east));
-    g->removeReference();
+    // Edge blocking must see the obstacles through whichever raycaster the run uses, and with
+    // simplification it and the boundary filter ask the raycaster whether a small outline is solid:
+    // with a caller's raycaster over the same obstacles a narrow way is closed too, and a post's hole
+    // stays.
+    enum Scene
+    {
+        CORRIDOR,
+        DOOR_WITH_A_POST
+    };
+    for (Scene scene : {CORRIDOR, DOOR_WITH_A_POST})
+    {
+        SCOPED_TRACE(scene == CORRIDOR ? "0.4 m corridor between two boxes" : "door split by a post");
+        Settings s;
+        olderSettings(s);
+        s.m_characterWidthUsage = Settings::BLOCK_EDGES;
+        s.m_minCharacterWidth = 0.5f;
+        s.m_enableSimplification = true;
+        zvGeometry* g = new zvGeometry;
+        if (scene == CORRIDOR)
+        {
+            addFloor(*g, 0, 0, 10, 4, 0);
+            addBox(*g, 4, -1, 0, 6, 1.8f, 2.5f);
+            addBox(*g, 4, 2.2f, 0, 6, 5, 2.5f);
+        }
+        else
+        {
+            addDoorWithAPost(*g, 0);
+        }
+        zvaiNavMesh own, withCaller, open;
+        zvaiEdgeGeometry cutting;
+        Utils::DeprecatedGenerationOutputs first;
+        first.m_cuttingGeom = &cutting;
+        first.m_navMesh = &own;
+        ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, first, ZV_NULL));
+        zvaiEdgeGeometryRaycaster raycaster;
+        ASSERT_TRUE(raycaster.setEdgeGeometry(&cutting).isSuccess());
+        Utils::DeprecatedGenerationOutputs second;
+        second.m_navMesh = &withCaller;
+        ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, second, &raycaster));
+        s.m_characterWidthUsage = Settings::NONE;
+        ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, open));
+        const zvVector4f west = v(1, 2, 0), east = v(9, 2, 0), post = v(4.1f, 2, 0);
+        EXPECT_TRUE(connected(open, west, east));
+        for (zvaiNavMesh* mesh : {&own, &withCaller})
+        {
+            SCOPED_TRACE(mesh == &own ? "own raycaster" : "caller's raycaster");
+            EXPECT_FALSE(connected(*mesh, west, east));
+            EXPECT_TRUE(scene != DOOR_WITH_A_POST || !onMesh(*mesh, post));
+        }
+        g->removeReference();
+    }
 }
 
 TEST(zvaiNavMeshGenerationDeprecatedTest, EveryRunOutOfMemoryReturnsAndLeaksNothing)

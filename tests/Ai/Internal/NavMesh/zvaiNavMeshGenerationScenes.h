@@ -71,6 +71,21 @@ namespace zvaiGenerationScenes
         }
     }
 
+    /// A 10 x 4 floor crossed at x = 4 by a wall of material with a 0.88 m door, split by an 8 cm post into
+    /// two gaps of 0.4 m. The post's outline is smaller than the boundary filter's threshold, so only a ray
+    /// against the post tells it from a sliver: a walker 0.5 m wide gets through the door exactly when the
+    /// post is taken for nothing.
+    inline void addDoorWithAPost(zvGeometry& g, int material)
+    {
+        addFloor(g, 0, 0, 10, 4, 0);
+        const int first = g.m_triangles.getSize();
+        addBox(g, 4, -1, 0, 4.2f, 1.56f, 2.5f);
+        addBox(g, 4, 2.44f, 0, 4.2f, 5, 2.5f);
+        addBox(g, 4.06f, 1.96f, 0, 4.14f, 2.04f, 2.5f);
+        for (int t = first; t < g.m_triangles.getSize(); ++t)
+            g.m_triangles[t].m_material = material;
+    }
+
     /// Area of the faces whose centre lies between zMin and zMax.
     inline double faceArea(const zvaiNavMesh& mesh, float zMin, float zMax)
     {

@@ -2,6 +2,7 @@
 // and overlap rules between the pieces, and whole rooms whose walls and ceiling become mesh.
 
 #include <Ai/Internal/Boolean/EdgeGeometryRaycaster/zvaiEdgeGeometryRaycaster.h>
+#include <Ai/Internal/Boolean/GeometryToEdgeGeometryConverter/zvaiGeometryToEdgeGeometryConverter.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshGenerationUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMesh.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
@@ -311,6 +312,50 @@ TEST(zvaiNavMeshGenerationWallClimbingTest, TheMainDriversClimbingModeWarnsOnceT
     }
     EXPECT_EQ(1, messages.countId(0x35F9BE7A));
     EXPECT_FALSE(s.m_wallClimbingSettings.m_enableWallClimbing);
+    g->removeReference();
+}
+
+TEST(zvaiNavMeshGenerationWallClimbingTest, ACallersRaycasterSeesThePostsForEdgeBlocking)
+{
+    // Edge blocking asks the raycaster whether each post is solid or a sliver the boundary filter
+    // drops: the caller's raycaster over the same input sees the posts as the driver's own does, so the
+    // two runs block the same edges, and fewer edges stay open than without blocking.
+    Settings s;
+    climbingSettings(s);
+    s.m_characterWidthUsage = Settings::BLOCK_EDGES;
+    s.m_minCharacterWidth = 0.5f;
+    s.m_enableSimplification = true;
+    s.addMaterialConstructionPair(1, Settings::MATERIAL_CUTTING);
+    // The driver's own raycaster then sees the input's coordinates, as the caller's does.
+    s.m_quantizationGridSize = 0.0f;
+    zvGeometry* g = new zvGeometry;
+    addDoorWithAPost(*g, 1);
+    // A second post 0.28 m from the floor's corner.
+    const int first = g->m_triangles.getSize();
+    addBox(*g, 0.2f, 0.2f, 0, 0.28f, 0.28f, 2.5f);
+    for (int t = first; t < g->m_triangles.getSize(); ++t)
+        g->m_triangles[t].m_material = 1;
+    zvaiGeometryToEdgeGeometryConverter converter;
+    zvaiEdgeGeometry edges;
+    ASSERT_TRUE(converter.convert(*g, zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY, edges).isSuccess());
+    zvaiEdgeGeometryRaycaster raycaster;
+    ASSERT_TRUE(raycaster.setEdgeGeometry(&edges).isSuccess());
+    zvaiNavMesh own, withCaller, open;
+    ASSERT_EQ(5, Utils::generateWallClimbingNavMesh(s, *g, own, ZV_NULL, ZV_NULL));
+    ASSERT_EQ(5, Utils::generateWallClimbingNavMesh(s, *g, withCaller, ZV_NULL, &raycaster));
+    s.m_characterWidthUsage = Settings::NONE;
+    ASSERT_EQ(5, Utils::generateWallClimbingNavMesh(s, *g, open, ZV_NULL, ZV_NULL));
+    const auto openEdges = [](const zvaiNavMesh& mesh)
+    {
+        int n = 0;
+        for (int e = 0; e < mesh.getNumEdges(); ++e)
+            n += mesh.getEdge(e).hasOpposite();
+        return n;
+    };
+    EXPECT_LT(openEdges(own), openEdges(open));
+    ASSERT_EQ(own.getNumEdges(), withCaller.getNumEdges());
+    for (int e = 0; e < own.getNumEdges(); ++e)
+        EXPECT_EQ(own.getEdge(e).hasOpposite(), withCaller.getEdge(e).hasOpposite()) << "edge " << e;
     g->removeReference();
 }
 
