@@ -14,6 +14,151 @@ zvaiCuttingGeometryRaycaster::zvaiCuttingGeometryRaycaster() : m_filter(0.001f) 
 
 namespace
 {
+    struct DirectedEdge
+    {
+        int m_a, m_b, m_face;
+    };
+
+    /// The raycaster's input edges, from an edge geometry or from its triangles (face t + 1), their
+    /// ends numbered by position so that unwelded copies of a vertex are one.
+    zvResult gatherInputEdges(const zvaiEdgeGeometryRaycaster& raycaster, zvArray<DirectedEdge>& edges)
+    {
+        const zvArray<zvVector4f>* vertices = raycaster.m_edgeGeometry != ZV_NULL
+                                                  ? &raycaster.m_edgeGeometry->m_vertices
+                                              : raycaster.m_geometry != ZV_NULL ? &raycaster.m_geometry->m_vertices
+                                                                                : ZV_NULL;
+        zvArray<int> byPosition;
+        if (vertices == ZV_NULL)
+        {
+            return ZV_SUCCESS;
+        }
+        if (zvaiNavMeshGenerationUtils::weldExact(*vertices, byPosition).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        const int numVertices = byPosition.getSize();
+        const auto add = [&](int a, int b, int face)
+        {
+            // An index outside the vertices stands for itself: it matches no other edge's end.
+            const int ra = a >= 0 && a < numVertices ? byPosition[a] : a;
+            const int rb = b >= 0 && b < numVertices ? byPosition[b] : b;
+            edges.pushBackUnchecked({ra, rb, face});
+        };
+        if (raycaster.m_edgeGeometry != ZV_NULL)
+        {
+            const zvaiEdgeGeometry& g = *raycaster.m_edgeGeometry;
+            if (edges.reserve(g.getNumEdges()).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            for (const zvaiEdgeGeometry::Edge& e : g.m_edges)
+            {
+                add(int(e.m_a), int(e.m_b), int(e.m_face));
+            }
+        }
+        else
+        {
+            const zvArray<zvGeometry::Triangle>& triangles = raycaster.m_geometry->m_triangles;
+            if (edges.reserve(3 * triangles.getSize()).isFailure())
+            {
+                return ZV_FAILURE;
+            }
+            for (int t = 0; t < triangles.getSize(); ++t)
+            {
+                const zvGeometry::Triangle& tri = triangles[t];
+                add(tri.m_a, tri.m_b, t + 1);
+                add(tri.m_b, tri.m_c, t + 1);
+                add(tri.m_c, tri.m_a, t + 1);
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
+} // namespace
+
+zvResult zvaiNavMeshGenerationUtils::markSolidBottoms(const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& up,
+                                                      zvArray<zvUint8>& bottoms)
+{
+    const zvArray<zvVector4f>& planes = raycaster.m_facePlanes;
+    const int numFaces = planes.getSize();
+    zvArray<DirectedEdge> edges;
+    if (bottoms.reserve(numFaces).isFailure() || gatherInputEdges(raycaster, edges).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    bottoms.setSizeUnchecked(numFaces);
+    for (int face = 0; face < numFaces; ++face)
+    {
+        bottoms[face] = zvUint8(face > 0 && raycaster.getNumFaceEdges(face) > 0 &&
+                                (raycaster.getFaceFlags(face) & zvaiEdgeGeometry::FLAGS_INPUT_GEOMETRY) != 0 &&
+                                planes[face].dot<3>(up).getReal() < 0.0f);
+    }
+    // The edges by start vertex, to find an edge's reverse among the few leaving its end.
+    int numVertices = 0;
+    for (const DirectedEdge& e : edges)
+    {
+        if (e.m_a < 0 || e.m_b < 0 || e.m_face < 0 || e.m_face >= numFaces)
+        {
+            // Not an edge of this geometry: no face is taken for a solid's bottom.
+            for (zvUint8& b : bottoms)
+            {
+                b = 0;
+            }
+            return ZV_SUCCESS;
+        }
+        numVertices = zvMax2(numVertices, zvMax2(e.m_a, e.m_b) + 1);
+    }
+    zvArray<int> first;
+    zvArray<int> byStart;
+    if (first.reserve(numVertices + 1).isFailure() || byStart.reserve(edges.getSize()).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    first.setSizeUnchecked(numVertices + 1);
+    byStart.setSizeUnchecked(edges.getSize());
+    for (int i = 0; i <= numVertices; ++i)
+    {
+        first[i] = 0;
+    }
+    for (const DirectedEdge& e : edges)
+    {
+        ++first[e.m_a + 1];
+    }
+    for (int i = 0; i < numVertices; ++i)
+    {
+        first[i + 1] += first[i];
+    }
+    for (int k = 0; k < edges.getSize(); ++k)
+    {
+        // first[a] runs ahead while filling and ends at the start of a + 1's run.
+        byStart[first[edges[k].m_a]++] = k;
+    }
+    for (int i = numVertices; i > 0; --i)
+    {
+        first[i] = first[i - 1];
+    }
+    first[0] = 0;
+    for (const DirectedEdge& e : edges)
+    {
+        if (bottoms[e.m_face] == 0)
+        {
+            continue;
+        }
+        for (int j = first[e.m_b]; j < first[e.m_b + 1]; ++j)
+        {
+            const DirectedEdge& r = edges[byStart[j]];
+            if (r.m_b == e.m_a && planes[r.m_face].dot<3>(planes[e.m_face]).getReal() < -0.99f)
+            {
+                bottoms[e.m_face] = 0;
+                break;
+            }
+        }
+    }
+    return ZV_SUCCESS;
+}
+
+namespace
+{
     /// The farthest any input vertex of the raycaster, over triangles or an edge geometry, lies along d
     /// (at least 0).
     zvReal farthestAlong(const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& d)
@@ -38,8 +183,10 @@ namespace
     /// back is standing inside the closed solid it bottoms, as long as the solid goes on above the
     /// character's height: the triangle is unreachable when a ray from just above it meets anything
     /// up to the top of the input. A two-sided floor under open sky meets nothing and stays.
+    template <typename IsSolidBottom>
     bool isUnderFlushBottom(const zvaiEdgeGeometryRaycaster& raycaster, int face, const zvVector4f& c,
-                            const zvVector4f& d, zvSimdReal startOffset, bool& topKnown, zvReal& top)
+                            const zvVector4f& d, zvSimdReal startOffset, bool& topKnown, zvReal& top,
+                            IsSolidBottom&& isSolidBottom)
     {
         if (face <= 0 || face >= raycaster.m_facePlanes.getSize())
         {
@@ -48,7 +195,7 @@ namespace
         const zvVector4f& plane = raycaster.m_facePlanes[face];
         const zvReal facing = plane.dot<3>(d).getReal();
         const zvReal distance = plane.dot<3>(c).getReal() + plane.getComponent<3>();
-        if (!(facing < 0.0f) || !(zvMath::fabs(distance) <= 1.05f * startOffset.getReal()))
+        if (!(facing < 0.0f) || !(zvMath::fabs(distance) <= 1.05f * startOffset.getReal()) || !isSolidBottom(face))
         {
             return false;
         }
@@ -235,6 +382,23 @@ zvResult zvaiNavMeshGenerationUtils::removeUnreachableTriangles(
     // The top of the input along up, found on first need; a climbing triangle has its own up.
     bool topKnown = false;
     zvReal top = 0.0f;
+    // Which downward faces bottom a solid rather than back a two-sided surface, found on first need. A
+    // climbing triangle's up is its own, so there every downward face in its plane counts.
+    zvArray<zvUint8> solidBottoms;
+    bool bottomsKnown = false, bottomsFailed = false;
+    const auto isSolidBottom = [&](int face)
+    {
+        if (climbing)
+        {
+            return true;
+        }
+        if (!bottomsKnown)
+        {
+            bottomsKnown = true;
+            bottomsFailed = markSolidBottoms(raycaster, settings.m_up, solidBottoms).isFailure();
+        }
+        return !bottomsFailed && face < solidBottoms.getSize() && solidBottoms[face] != 0;
+    };
     for (int face = 0, t = 0; face < numFaces; ++face)
     {
         if (callback && callbackContext)
@@ -269,8 +433,9 @@ zvResult zvaiNavMeshGenerationUtils::removeUnreachableTriangles(
                 zvaiTimedScope scope(timers.m_timer_rayCast);
                 zvVector4f fraction;
                 fraction.setAll(1.0f);
-                marked = raycaster.castRayAgainstFace((*rayResults)[t], from[0], to[0], fraction) ||
-                         isUnderFlushBottom(raycaster, (*rayResults)[t], c, d, startOffset, topKnown, top);
+                marked =
+                    raycaster.castRayAgainstFace((*rayResults)[t], from[0], to[0], fraction) ||
+                    isUnderFlushBottom(raycaster, (*rayResults)[t], c, d, startOffset, topKnown, top, isSolidBottom);
                 topKnown = topKnown && !climbing;
             }
             if (!marked)
@@ -296,6 +461,11 @@ zvResult zvaiNavMeshGenerationUtils::removeUnreachableTriangles(
                 unreachable.set(t);
             }
         }
+    }
+    if (bottomsFailed)
+    {
+        raycaster.setHitFilter(ZV_NULL);
+        return ZV_FAILURE;
     }
     {
         zvaiTimedScope scope(timers.m_timer_removeTriangles);

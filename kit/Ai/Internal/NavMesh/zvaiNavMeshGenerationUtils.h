@@ -166,6 +166,11 @@ struct zvaiNavMeshGenerationUtils
         zvArray<zvInt32>& compactedTrisPerFace, zvArray<zvInt32>* perTriangleData, const zvArray<zvInt32>* faceKeys,
         const zvArray<zvVector4f>* vertices, zvArray<zvInt32>* rayResults,
         zvaiNavMeshGenerationProgressCallback* callback, zvaiNavMeshGenerationProgressCallbackContext* callbackContext);
+    /// Per face of the raycaster, 1 for a downward input face that bottoms a solid: not the back of a
+    /// two-sided surface, whose edges run against those of a face in its plane facing the other way.
+    /// Input edges are matched by position, so unwelded copies of a vertex are one.
+    static zvResult markSolidBottoms(const zvaiEdgeGeometryRaycaster& raycaster, const zvVector4f& up,
+                                     zvArray<zvUint8>& bottoms);
     /// Whether the segment from start along direction (its whole length) crosses the triangle, either side;
     /// fractionOut is where, 1 without a hit.
     static bool castRayTriangle(const zvVector4f& start, const zvVector4f& direction, const zvVector4f& a,

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -92,24 +93,41 @@ TEST(zvaiNavMeshGenerationFlushBoxTest, TheFloorUnderATallBoxIsNotWalkable)
             }
 }
 
-TEST(zvaiNavMeshGenerationFlushBoxTest, ATwoSidedFloorUnderOpenSkyStays)
+TEST(zvaiNavMeshGenerationFlushBoxTest, ATwoSidedFloorStaysUnderOpenSkyAndUnderACeiling)
 {
-    // The floor's back is a downward face in its plane, as a box's bottom is, but nothing is above it.
-    for (bool fixOverlaps : {true, false})
+    // The floor's back is a downward face in its plane, as a box's bottom is, but no solid stands on it:
+    // nothing above, a storey's floor 3 m up or a ceiling's underside there.
+    enum Above
     {
-        SCOPED_TRACE(fixOverlaps ? "overlaps fixed" : "overlaps left");
-        zvaiNavMeshGenerationSettings s;
-        s.m_enableSimplification = false;
-        s.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
-        s.m_weldInputVertices = false;
-        s.m_fixupOverlappingTriangles = fixOverlaps;
-        zvGeometry* g = new zvGeometry;
-        addFloor(*g, 0, 0, 10, 10, 0);
-        addQuad(*g, v(0, 0, 0), v(0, 10, 0), v(10, 10, 0), v(10, 0, 0));
-        zvaiNavMesh* mesh = new zvaiNavMesh;
-        ASSERT_EQ(GENERATION_SUCCESS, zvaiNavMeshGenerationUtils::generateNavMeshOnly(s, *g, *mesh, ZV_NULL));
-        EXPECT_NEAR(100.0, faceArea(*mesh, -0.1f, 0.1f), 100.0 * 1e-4);
-        mesh->removeReference();
-        g->removeReference();
-    }
+        OPEN_SKY,
+        STOREY,
+        CEILING
+    };
+    for (bool weld : {true, false})
+        for (bool fixOverlaps : {true, false})
+            for (Above above : {OPEN_SKY, STOREY, CEILING})
+            {
+                SCOPED_TRACE(std::string(weld ? "welded" : "not welded") +
+                             (fixOverlaps ? ", overlaps fixed" : ", overlaps left") +
+                             (above == OPEN_SKY ? ", open sky"
+                              : above == STOREY ? ", under a storey"
+                                                : ", under a ceiling"));
+                zvaiNavMeshGenerationSettings s;
+                s.m_enableSimplification = false;
+                s.m_characterWidthUsage = zvaiNavMeshGenerationSettings::NONE;
+                s.m_weldInputVertices = weld;
+                s.m_fixupOverlappingTriangles = fixOverlaps;
+                zvGeometry* g = new zvGeometry;
+                addFloor(*g, 0, 0, 10, 10, 0);
+                addQuad(*g, v(0, 0, 0), v(0, 10, 0), v(10, 10, 0), v(10, 0, 0));
+                if (above == STOREY)
+                    addFloor(*g, 0, 0, 10, 10, 3);
+                if (above == CEILING)
+                    addQuad(*g, v(0, 0, 3), v(0, 10, 3), v(10, 10, 3), v(10, 0, 3));
+                zvaiNavMesh* mesh = new zvaiNavMesh;
+                ASSERT_EQ(GENERATION_SUCCESS, zvaiNavMeshGenerationUtils::generateNavMeshOnly(s, *g, *mesh, ZV_NULL));
+                EXPECT_NEAR(100.0, faceArea(*mesh, -0.1f, 0.1f), 100.0 * 1e-4);
+                mesh->removeReference();
+                g->removeReference();
+            }
 }
