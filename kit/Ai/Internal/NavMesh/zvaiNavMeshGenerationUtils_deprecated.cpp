@@ -20,7 +20,9 @@
 #include <Ai/Internal/NewFaceCutter/zvaiNewFaceCutterUnwalkableFaces.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
@@ -261,6 +263,114 @@ namespace
     zvaiNavMeshGenerationResult outOfMemory()
     {
         return Utils::warnOutOfMemory();
+    }
+
+    /// Gives the backs of two-sided surfaces vertices of their own. Welded, a back runs against its
+    /// front along their shared outline, and the conversion, which merges by plane alone, would join
+    /// both sides into faces without a side. A back is the one of two coplanar triangles facing
+    /// opposite ways across an edge whose normal points down (the later one when both are upright).
+    zvResult separateTwoSidedBacks(zvGeometry& g, const zvVector4f& up)
+    {
+        struct EdgeKey
+        {
+            zvInt32 m_lo, m_hi, m_triangle;
+            bool m_forward;
+        };
+        const int n = g.m_triangles.getSize();
+        zvArray<EdgeKey> keys;
+        zvArray<zvVector4f> normals;
+        zvArray<zvUint8> backs;
+        if (keys.reserve(3 * n).isFailure() || normals.reserve(n).isFailure() || backs.reserve(n).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        for (int t = 0; t < n; ++t)
+        {
+            const zvGeometry::Triangle& tri = g.m_triangles[t];
+            const zvInt32 corners[3] = {tri.m_a, tri.m_b, tri.m_c};
+            for (int k = 0; k < 3; ++k)
+            {
+                const zvInt32 a = corners[k], b = corners[(k + 1) % 3];
+                keys.pushBackUnchecked({zvMin2(a, b), zvMax2(a, b), t, a < b});
+            }
+            zvVector4f e1, e2, normal;
+            e1.setSub(g.m_vertices[tri.m_b], g.m_vertices[tri.m_a]);
+            e2.setSub(g.m_vertices[tri.m_c], g.m_vertices[tri.m_a]);
+            normal.setCross(e1, e2);
+            normals.pushBackUnchecked(normal);
+            backs.pushBackUnchecked(0);
+        }
+        zvAlgorithm::sortRecords(keys.begin(), keys.getSize(),
+                                 [](const EdgeKey& l, const EdgeKey& r)
+                                 { return l.m_lo < r.m_lo || (l.m_lo == r.m_lo && l.m_hi < r.m_hi); });
+        bool any = false;
+        for (int i = 0; i < keys.getSize();)
+        {
+            int end = i + 1;
+            while (end < keys.getSize() && keys[end].m_lo == keys[i].m_lo && keys[end].m_hi == keys[i].m_hi)
+            {
+                ++end;
+            }
+            for (int p = i; p < end; ++p)
+            {
+                for (int q = p + 1; q < end; ++q)
+                {
+                    const int s = keys[p].m_triangle, t = keys[q].m_triangle;
+                    if (keys[p].m_forward == keys[q].m_forward || s == t)
+                    {
+                        continue;
+                    }
+                    const zvReal dot = normals[s].dot<3>(normals[t]).getReal();
+                    const zvReal lengths =
+                        zvMath::sqrt(normals[s].lengthSquared<3>().getReal() * normals[t].lengthSquared<3>().getReal());
+                    if (!(dot < -0.99f * lengths))
+                    {
+                        continue;
+                    }
+                    const zvReal downS = normals[s].dot<3>(up).getReal(), downT = normals[t].dot<3>(up).getReal();
+                    backs[downS < downT ? s : downT < downS ? t : zvMax2(s, t)] = 1;
+                    any = true;
+                }
+            }
+            i = end;
+        }
+        if (!any)
+        {
+            return ZV_SUCCESS;
+        }
+        const int numVertices = g.m_vertices.getSize();
+        zvArray<zvInt32> copies;
+        if (copies.reserve(numVertices).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        copies.setSizeUnchecked(numVertices);
+        for (zvInt32& c : copies)
+        {
+            c = -1;
+        }
+        for (int t = 0; t < n; ++t)
+        {
+            if (backs[t] == 0)
+            {
+                continue;
+            }
+            zvGeometry::Triangle& tri = g.m_triangles[t];
+            for (int* corner : {&tri.m_a, &tri.m_b, &tri.m_c})
+            {
+                if (copies[*corner] < 0)
+                {
+                    if (g.m_vertices.reserve(g.m_vertices.getSize() + 1).isFailure())
+                    {
+                        return ZV_FAILURE;
+                    }
+                    copies[*corner] = g.m_vertices.getSize();
+                    g.m_vertices.pushBackUnchecked(g.m_vertices[*corner]);
+                }
+                *corner = copies[*corner];
+            }
+        }
+        return ZV_SUCCESS;
     }
 
     /// Sweep boxes of the faces of the raycaster that bottom a solid, keyed by face.
@@ -513,7 +623,8 @@ namespace
         {
             zvArray<zvGeometry::Triangle> scratch;
             if (scratch.reserve(m_geometry.m_triangles.getSize()).isFailure() ||
-                zvGeometryUtils::removeDuplicateTriangles(m_geometry, scratch).isFailure())
+                zvGeometryUtils::removeDuplicateTriangles(m_geometry, scratch).isFailure() ||
+                (m_settings.m_weldInputVertices && separateTwoSidedBacks(m_geometry, m_settings.m_up).isFailure()))
             {
                 return outOfMemory();
             }

@@ -439,44 +439,44 @@ TEST(zvaiNavMeshGenerationDeprecatedTest, TheFloorUnderATallBoxGoesAndAnOpenTwoS
                           {"box lifted 1 cm at the centre", 4, 4, 0.01f, true, false, false, 96.0},
                           {"two-sided floor under open sky", 0, 0, 0.0f, false, true, false, 100.0},
                           {"two-sided floor under a ceiling", 0, 0, 0.0f, false, true, true, 100.0}};
-    for (bool ownRaycaster : {true, false})
-        for (const Case& c : cases)
-        {
-            SCOPED_TRACE(std::string(c.name) + (ownRaycaster ? "" : ", caller's raycaster"));
-            Settings s;
-            olderSettings(s);
-            s.m_characterHeight = 1.75f;
-            // Welded, the two sides of a floor share their vertices and this pipeline merges them into
-            // faces without a plane; apart, each side is a face of its own.
-            s.m_weldInputVertices = !c.twoSided;
-            s.m_regionPruningSettings.m_minRegionArea = 0.0f;
-            zvGeometry* g = new zvGeometry;
-            addFloor(*g, 0, 0, 10, 10, 0);
-            if (c.box)
-                addBox(*g, c.x0, c.y0, c.bottom, c.x0 + 2, c.y0 + 2, c.bottom + 3);
-            if (c.twoSided)
-                addQuad(*g, v(0, 0, 0), v(0, 10, 0), v(10, 10, 0), v(10, 0, 0));
-            if (c.ceiling)
-                addFloor(*g, 0, 0, 10, 10, 3);
-            zvaiNavMesh mesh;
-            Utils::DeprecatedGenerationOutputs outputs;
-            outputs.m_navMesh = &mesh;
-            zvaiEdgeGeometry cutting;
-            outputs.m_cuttingGeom = &cutting;
-            ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, outputs, ZV_NULL));
-            if (!ownRaycaster)
+    for (bool weld : {true, false})
+        for (bool ownRaycaster : {true, false})
+            for (const Case& c : cases)
             {
-                // The same run again through a raycaster the caller built over the cutting geometry.
-                zvaiEdgeGeometry callersCutting;
-                ASSERT_TRUE(callersCutting.set(cutting).isSuccess());
-                zvaiEdgeGeometryRaycaster raycaster;
-                ASSERT_TRUE(raycaster.setEdgeGeometry(&callersCutting).isSuccess());
-                ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, outputs, &raycaster));
+                SCOPED_TRACE(std::string(c.name) + (ownRaycaster ? "" : ", caller's raycaster") +
+                             (weld ? ", welded" : ", not welded"));
+                Settings s;
+                olderSettings(s);
+                s.m_characterHeight = 1.75f;
+                s.m_weldInputVertices = weld;
+                s.m_regionPruningSettings.m_minRegionArea = 0.0f;
+                zvGeometry* g = new zvGeometry;
+                addFloor(*g, 0, 0, 10, 10, 0);
+                if (c.box)
+                    addBox(*g, c.x0, c.y0, c.bottom, c.x0 + 2, c.y0 + 2, c.bottom + 3);
+                if (c.twoSided)
+                    addQuad(*g, v(0, 0, 0), v(0, 10, 0), v(10, 10, 0), v(10, 0, 0));
+                if (c.ceiling)
+                    addFloor(*g, 0, 0, 10, 10, 3);
+                zvaiNavMesh mesh;
+                Utils::DeprecatedGenerationOutputs outputs;
+                outputs.m_navMesh = &mesh;
+                zvaiEdgeGeometry cutting;
+                outputs.m_cuttingGeom = &cutting;
+                ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, outputs, ZV_NULL));
+                if (!ownRaycaster)
+                {
+                    // The same run again through a raycaster the caller built over the cutting geometry.
+                    zvaiEdgeGeometry callersCutting;
+                    ASSERT_TRUE(callersCutting.set(cutting).isSuccess());
+                    zvaiEdgeGeometryRaycaster raycaster;
+                    ASSERT_TRUE(raycaster.setEdgeGeometry(&callersCutting).isSuccess());
+                    ASSERT_EQ(5, Utils::generateNavMeshDeprecated(s, *g, outputs, &raycaster));
+                }
+                EXPECT_NEAR(c.floorArea, faceArea(mesh, -0.1f, 0.1f), c.floorArea * 1e-4);
+                EXPECT_EQ(!c.box, onMesh(mesh, v(c.x0 + 1.3f, c.y0 + 0.6f, 0)));
+                g->removeReference();
             }
-            EXPECT_NEAR(c.floorArea, faceArea(mesh, -0.1f, 0.1f), c.floorArea * 1e-4);
-            EXPECT_EQ(!c.box, onMesh(mesh, v(c.x0 + 1.3f, c.y0 + 0.6f, 0)));
-            g->removeReference();
-        }
 }
 
 TEST(zvaiNavMeshGenerationDeprecatedTest, ACallersRaycasterServesErosionAndSimplification)
