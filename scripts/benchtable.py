@@ -142,6 +142,9 @@ PAIRS = [
      r"BM_RecastWholePipelineScene/scene:\1/tris:\2", "Recast's whole pipeline"),
     ("NavMeshGeneration", r"BM_DriverScene/main/scene:(\d)/tris:(\d+)",
      r"BM_RecastWholePipelineScene/scene:\1/tris:\2", "Recast's whole pipeline"),
+    # The AI module's step in Navora's 600 frames (manual time: the AI steps' wall clock) on more threads.
+    ("NavMeshGeneration", r"BM_NavoraAiFrame/threads:([248])/manual_time", "BM_NavoraAiFrame/threads:1/manual_time",
+     "its own one thread"),
     ("NavMeshSimplificationSegments", r"BM_KitSimplifySegments/(\d+)/[01]/manual_time",
      r"BM_RecastBuildContours/\1/manual_time", "Recast"),
     ("NavMeshErosion", r"BM_KitErodeNavMesh/(\d+)", r"BM_ClipperOffset/\1", "polygon clipper"),
