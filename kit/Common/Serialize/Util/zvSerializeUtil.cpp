@@ -53,6 +53,63 @@ namespace
               "The data could not be converted into native objects; the warnings name the cause.");
     }
 
+    const char* const OUT_OF_MEMORY_TEXT =
+        "Out of memory: an allocation was refused while loading; nothing was loaded.";
+
+    /// Stands in for the thread's heap while a load runs and notes whether the heap refused a block. A
+    /// reader that could not store a string, a class or an array goes on with what it has, which reads
+    /// afterwards as classes that cannot be versioned, as a patching failure or as broken objects; a load
+    /// during which a block was refused fails as out of memory instead. T is the load's result.
+    template <typename T> class RefusalWatch final : public zvMemoryAllocator
+    {
+    public:
+        explicit RefusalWatch(ErrorDetails* errors)
+            : m_router(zvMemoryRouter::getInstance()), m_heap(m_router.heap()), m_errors(errors)
+        {
+            m_router.setHeap(this);
+        }
+        ~RefusalWatch() override { m_router.setHeap(&m_heap); }
+        RefusalWatch(const RefusalWatch&) = delete;
+        RefusalWatch& operator=(const RefusalWatch&) = delete;
+
+        void* allocateBlock(int size) override
+        {
+            void* p = m_heap.allocateBlock(size);
+            m_refused = m_refused || p == ZV_NULL;
+            return p;
+        }
+        void freeBlock(void* p, int size) override { m_heap.freeBlock(p, size); }
+        void getStatistics(MemoryStatistics& stats) const override { m_heap.getStatistics(stats); }
+        int getAllocatedSize(const void* p, int size) const override { return m_heap.getAllocatedSize(p, size); }
+
+        /// The load's result, or null with the out-of-memory report when a block was refused. The report
+        /// replaces what the load raised: that followed from the refusal.
+        T* settle(T* result)
+        {
+            if (!m_refused)
+            {
+                return result;
+            }
+            if (result != ZV_NULL)
+            {
+                result->removeReference();
+            }
+            if (m_errors != ZV_NULL)
+            {
+                m_errors->id = ErrorDetails::ERROR_STREAM;
+                m_errors->defaultMessage = OUT_OF_MEMORY_TEXT;
+            }
+            ZV_WARN(0x5D1C0104, OUT_OF_MEMORY_TEXT);
+            return ZV_NULL;
+        }
+
+    private:
+        zvMemoryRouter& m_router;
+        zvMemoryAllocator& m_heap;
+        ErrorDetails* m_errors;
+        bool m_refused = false;
+    };
+
     /// False (with the record's error) for a null stream or one that is not ok.
     bool streamUsable(zvStreamReader* stream, ErrorDetails* errors)
     {
@@ -448,10 +505,11 @@ bool zvSerializeUtil::checkClassVersionsPatchable(const zvDataWorld& world, zvVe
 zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorDetails* errors,
                                                   const LoadOptions& options)
 {
+    RefusalWatch<zvObjectResource> watch(errors);
     FormatDetails details;
     if (!startLoad(stream, details, errors))
     {
-        return ZV_NULL;
+        return watch.settle(ZV_NULL);
     }
     const zvClassNameRegistry* classReg = options.getClassNameRegistry();
     const zvTypeInfoRegistry* typeReg = options.getTypeInfoRegistry();
@@ -459,15 +517,15 @@ zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorD
     {
         if (isCurrentPackfile(details))
         {
-            return loadPackfileAsObjectResource(classReg, stream, details, errors, typeReg, options);
+            return watch.settle(loadPackfileAsObjectResource(classReg, stream, details, errors, typeReg, options));
         }
         if (details.m_formatType == FORMAT_BINARY_PACKFILE && options.allAreSet(LOAD_NO_VERSIONING))
         {
             raise(errors, ErrorDetails::ERROR_VERSIONING,
                   "Packfile required versioning but versioning not supported in this context.");
-            return ZV_NULL;
+            return watch.settle(ZV_NULL);
         }
-        return zvSerializeDeprecated::get().loadPackfileOnHeap(stream, details, errors);
+        return watch.settle(zvSerializeDeprecated::get().loadPackfileOnHeap(stream, details, errors));
     }
     if (isTagfile(details.m_formatType))
     {
@@ -482,10 +540,10 @@ zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorD
             }
         }
         world->removeReference();
-        return result;
+        return watch.settle(result);
     }
     unknownFormat(errors);
-    return ZV_NULL;
+    return watch.settle(ZV_NULL);
 }
 
 zvObjectResource* zvSerializeUtil::loadFromFile(const char* fileName, ErrorDetails* errors, const LoadOptions& options)
@@ -503,16 +561,17 @@ zvObjectResource* zvSerializeUtil::loadFromBuffer(const void* buffer, int buffer
 
 zvResource* zvSerializeUtil::loadOnHeap(zvStreamReader* stream, ErrorDetails* errors, const LoadOptions& options)
 {
+    RefusalWatch<zvResource> watch(errors);
     FormatDetails details;
     if (!startLoad(stream, details, errors))
     {
-        return ZV_NULL;
+        return watch.settle(ZV_NULL);
     }
     const zvClassNameRegistry* classReg = options.getClassNameRegistry();
     const zvTypeInfoRegistry* typeReg = options.getTypeInfoRegistry();
     if (isPackfile(details.m_formatType))
     {
-        return loadBinaryPackfile(stream, details, errors, typeReg, options);
+        return watch.settle(loadBinaryPackfile(stream, details, errors, typeReg, options));
     }
     if (isTagfile(details.m_formatType))
     {
@@ -532,10 +591,10 @@ zvResource* zvSerializeUtil::loadOnHeap(zvStreamReader* stream, ErrorDetails* er
             }
         }
         world->removeReference();
-        return result;
+        return watch.settle(result);
     }
     unknownFormat(errors);
-    return ZV_NULL;
+    return watch.settle(ZV_NULL);
 }
 
 zvResource* zvSerializeUtil::loadOnHeapFromFile(const char* fileName, ErrorDetails* errors, const LoadOptions& options)
