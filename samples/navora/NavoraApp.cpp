@@ -105,6 +105,53 @@ void NavoraApp::mapAltTrigger()
     GetInputMap()->MapTrigger(NAVORA_TRIGGER_ALT, keyboard, VKeyboard::KEY_RALT, VInputMap::DEFAULT_INPUT_OPTIONS);
 }
 
+namespace
+{
+    /// The statics' upward faces in engine units, grey from dark (lowest top) to light (highest), each just
+    /// below its height so the mesh on top of it draws over it.
+    void addStatics(VTopView::Plan& plan)
+    {
+        zvGeometry* geometry = new zvGeometry();
+        zvaiNavMeshGenerationSettings settings;
+        if (vZentovAiModule::CollectStatics(*geometry, settings))
+        {
+            float lowest = 1e30f, highest = -1e30f;
+            for (int v = 0; v < geometry->m_vertices.getSize(); ++v)
+            {
+                lowest = std::min(lowest, float(geometry->m_vertices[v].getComponent<2>()));
+                highest = std::max(highest, float(geometry->m_vertices[v].getComponent<2>()));
+            }
+            for (int t = 0; t < geometry->m_triangles.getSize(); ++t)
+            {
+                const zvGeometry::Triangle& tri = geometry->m_triangles[t];
+                const zvVector4f& a = geometry->m_vertices[tri.m_a];
+                const zvVector4f& b = geometry->m_vertices[tri.m_b];
+                const zvVector4f& c = geometry->m_vertices[tri.m_c];
+                const float ux = float(b.getComponent<0>() - a.getComponent<0>()),
+                            uy = float(b.getComponent<1>() - a.getComponent<1>());
+                const float vx = float(c.getComponent<0>() - a.getComponent<0>()),
+                            vy = float(c.getComponent<1>() - a.getComponent<1>());
+                if (ux * vy - uy * vx <= 0.0f)
+                {
+                    continue; // a side or the bottom
+                }
+                const float z =
+                    std::max({float(a.getComponent<2>()), float(b.getComponent<2>()), float(c.getComponent<2>())});
+                const float shade = highest > lowest ? (z - lowest) / (highest - lowest) : 1.0f;
+                const unsigned char g = (unsigned char)(70.0f + 130.0f * shade);
+                plan.triangles.push_back({{float(a.getComponent<0>()) * 100.0f, float(b.getComponent<0>()) * 100.0f,
+                                           float(c.getComponent<0>()) * 100.0f},
+                                          {float(a.getComponent<1>()) * 100.0f, float(b.getComponent<1>()) * 100.0f,
+                                           float(c.getComponent<1>()) * 100.0f},
+                                          z * 100.0f - 1.0f,
+                                          {g, g, g}});
+            }
+            plan.legend.push_back({{200, 200, 200}, VPicture::Swatch::BOX, "statics, lighter is higher"});
+        }
+        geometry->removeReference();
+    }
+} // namespace
+
 void NavoraApp::AfterSceneLoaded(bool)
 {
     vZentovAiModule* ai = vZentovAiModule::GetInstance();
@@ -125,6 +172,7 @@ void NavoraApp::AfterSceneLoaded(bool)
         m_pCamera->SetOrientation(zvvVec3(-118.5f, 49.5f, 0.0f));
     }
     mapAltTrigger();
+    addStatics(m_statics);
 }
 
 bool NavoraApp::Run()
@@ -237,60 +285,14 @@ void NavoraApp::recordTracks()
     }
 }
 
-namespace
-{
-    /// The statics' upward faces in engine units, grey from dark (lowest top) to light (highest), each just
-    /// below its height so the mesh on top of it draws over it.
-    void addStatics(VTopView::Plan& plan)
-    {
-        zvGeometry* geometry = new zvGeometry();
-        zvaiNavMeshGenerationSettings settings;
-        if (vZentovAiModule::CollectStatics(*geometry, settings))
-        {
-            float lowest = 1e30f, highest = -1e30f;
-            for (int v = 0; v < geometry->m_vertices.getSize(); ++v)
-            {
-                lowest = std::min(lowest, float(geometry->m_vertices[v].getComponent<2>()));
-                highest = std::max(highest, float(geometry->m_vertices[v].getComponent<2>()));
-            }
-            for (int t = 0; t < geometry->m_triangles.getSize(); ++t)
-            {
-                const zvGeometry::Triangle& tri = geometry->m_triangles[t];
-                const zvVector4f& a = geometry->m_vertices[tri.m_a];
-                const zvVector4f& b = geometry->m_vertices[tri.m_b];
-                const zvVector4f& c = geometry->m_vertices[tri.m_c];
-                const float ux = float(b.getComponent<0>() - a.getComponent<0>()),
-                            uy = float(b.getComponent<1>() - a.getComponent<1>());
-                const float vx = float(c.getComponent<0>() - a.getComponent<0>()),
-                            vy = float(c.getComponent<1>() - a.getComponent<1>());
-                if (ux * vy - uy * vx <= 0.0f)
-                {
-                    continue; // a side or the bottom
-                }
-                const float z =
-                    std::max({float(a.getComponent<2>()), float(b.getComponent<2>()), float(c.getComponent<2>())});
-                const float shade = highest > lowest ? (z - lowest) / (highest - lowest) : 1.0f;
-                const unsigned char g = (unsigned char)(70.0f + 130.0f * shade);
-                plan.triangles.push_back({{float(a.getComponent<0>()) * 100.0f, float(b.getComponent<0>()) * 100.0f,
-                                           float(c.getComponent<0>()) * 100.0f},
-                                          {float(a.getComponent<1>()) * 100.0f, float(b.getComponent<1>()) * 100.0f,
-                                           float(c.getComponent<1>()) * 100.0f},
-                                          z * 100.0f - 1.0f,
-                                          {g, g, g}});
-            }
-            plan.legend.push_back({{200, 200, 200}, VPicture::Swatch::BOX, "statics, lighter is higher"});
-        }
-        geometry->removeReference();
-    }
-} // namespace
-
 void NavoraApp::drawPlan(const vZentovAiModule& ai) const
 {
     // The module's drawing of this frame: the mesh's faces (cut pieces in
     // their own colours) and edges, and the path; then the picked points.
     const VAiDrawing& drawing = ai.GetDrawing();
     VTopView::Plan plan;
-    addStatics(plan);
+    plan.triangles = m_statics.triangles;
+    plan.legend = m_statics.legend;
     const std::size_t firstFace = plan.triangles.size();
     const auto isPath = [](unsigned colour) { return (colour & 0xFFFFFFu) == (PATH_COLOUR & 0xFFFFFFu); };
     bool anyPath = false;

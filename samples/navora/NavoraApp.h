@@ -9,6 +9,7 @@
 #include "PathPickDlg.h"
 
 #include <Orvex/App/VAppImpl.h>
+#include <Orvex/Run/VScriptedRun.h>
 
 #include <array>
 #include <utility>
@@ -71,6 +72,8 @@ private:
     std::vector<std::vector<std::pair<float, float>>> m_tracks;
     int m_iDrops = 0;
     int m_iMostCut = 0; ///< the most cut pieces the mesh showed in one frame
+    /// The statics' faces and legend row, collected once the scene loaded: they never move.
+    VTopView::Plan m_statics;
 };
 
 /// The program's usage text: what it shows, its switch, keys, clicks, trace and picture.
