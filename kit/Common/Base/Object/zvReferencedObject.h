@@ -36,7 +36,7 @@ public:
     ~zvReferencedObject() override {}
 
     static const char* getTypeIdentifier() { return "zvReferencedObject::getTypeIdentifier"; }
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes) noexcept
     {
         return zvMemoryAllocator::allocateReferencedObject(int(nbytes), "zvReferencedObject::getTypeIdentifier");
     }
@@ -105,7 +105,7 @@ static_assert(sizeof(zvReferencedObject) == 16, "zvReferencedObject layout (64-b
 /// under "CLASS::getTypeIdentifier"; delete frees the size held in the word.
 #define ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(CLASS)                                             \
     static const char* getTypeIdentifier() { return #CLASS "::getTypeIdentifier"; }              \
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes)                                \
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes) noexcept                       \
     {                                                                                            \
         return zvMemoryAllocator::allocateReferencedObject(int(nbytes), #CLASS "::getTypeIdentifier"); \
     }                                                                                            \
@@ -113,7 +113,7 @@ static_assert(sizeof(zvReferencedObject) == 16, "zvReferencedObject layout (64-b
     {                                                                                            \
         zvReferencedObject::freeReferencedBlock(p, nbytes);                                      \
     }                                                                                            \
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place)                   \
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place) noexcept          \
     {                                                                                            \
         return zvMemoryAllocator::placeClassObject(int(nbytes), int(sizeof(CLASS)), place);      \
     }                                                                                            \

@@ -8,7 +8,7 @@
 
 // Reference counts
 
-void* zvDataRefCounted::operator new(std::size_t nbytes)
+void* zvDataRefCounted::operator new(std::size_t nbytes) noexcept
 {
     return zvMemoryAllocator::allocateClassObject(int(nbytes), int(nbytes), getTypeIdentifier());
 }

@@ -28,7 +28,7 @@ class zvDataRefCounted
 {
 public:
     static const char* getTypeIdentifier() { return "zvDataRefCounted::getTypeIdentifier"; }
-    static void* operator new(std::size_t nbytes);
+    static void* operator new(std::size_t nbytes) noexcept;
     static void operator delete(void* p, std::size_t nbytes);
     static void* operator new(std::size_t, void* place) { return place; }
     static void operator delete(void*, void*) {}

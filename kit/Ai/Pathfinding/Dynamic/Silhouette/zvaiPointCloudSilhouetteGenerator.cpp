@@ -60,7 +60,11 @@ zvaiPointCloudSilhouetteGenerator::getCachedSilhouettes(const zvQTransformf& tra
         {
             m_cachedSilhouettes = new zvaiConvexSilhouetteSet();
         }
-        m_cachedSilhouettes->set(vertices, sizes, transform, up);
+        // Null when the heap refused the set: the face goes without this generator's silhouettes.
+        if (m_cachedSilhouettes != ZV_NULL)
+        {
+            m_cachedSilhouettes->set(vertices, sizes, transform, up);
+        }
     }
     return m_cachedSilhouettes;
 }

@@ -77,7 +77,7 @@ public:
         }
     }
 
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes) noexcept
     {
         return zvMemoryAllocator::allocateClassObject(int(nbytes), int(sizeof(ThisType)), getTypeIdentifier());
     }
@@ -85,7 +85,7 @@ public:
     {
         zvMemoryAllocator::freeClassObject(p, int(nbytes), int(sizeof(ThisType)));
     }
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place) noexcept
     {
         return zvMemoryAllocator::placeClassObject(int(nbytes), int(sizeof(ThisType)), place);
     }
@@ -296,7 +296,7 @@ public:
         }
     }
 
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes) noexcept
     {
         return zvMemoryAllocator::allocateClassObject(int(nbytes), int(sizeof(ThisType)), getTypeIdentifier());
     }
@@ -304,7 +304,7 @@ public:
     {
         zvMemoryAllocator::freeClassObject(p, int(nbytes), int(sizeof(ThisType)));
     }
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place) noexcept
     {
         return zvMemoryAllocator::placeClassObject(int(nbytes), int(sizeof(ThisType)), place);
     }

@@ -93,7 +93,7 @@ public:
         }
     }
 
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes) noexcept
     {
         return zvMemoryAllocator::allocateClassObject(int(nbytes), int(sizeof(ThisType)), getTypeIdentifier());
     }
@@ -101,7 +101,7 @@ public:
     {
         zvMemoryAllocator::freeClassObject(p, int(nbytes), int(sizeof(ThisType)));
     }
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place) noexcept
     {
         return zvMemoryAllocator::placeClassObject(int(nbytes), int(sizeof(ThisType)), place);
     }

@@ -101,7 +101,7 @@ public:
     {                                                                                              \
         zvMemoryAllocator::freeClassObject(p, int(nbytes), int(sizeof(__VA_ARGS__)));              \
     }                                                                                              \
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place)                     \
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes, void* place) noexcept            \
     {                                                                                              \
         return zvMemoryAllocator::placeClassObject(int(nbytes), int(sizeof(__VA_ARGS__)), place);  \
     }                                                                                              \

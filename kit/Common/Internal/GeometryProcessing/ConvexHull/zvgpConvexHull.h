@@ -20,7 +20,7 @@ class zvgpConvexHull : public zvReferencedObject
 {
 public:
     static const char* getTypeIdentifier() { return "zvgpConvexHull::getTypeIdentifier"; }
-    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes)
+    ZV_FORCE_INLINE static void* operator new(std::size_t nbytes) noexcept
     {
         return zvMemoryAllocator::allocateReferencedObject(int(nbytes), "zvgpConvexHull::getTypeIdentifier");
     }
