@@ -1,10 +1,9 @@
 // The processing mesh: the welding append of triangle soups whose positions
 // repeat about six times (against meshoptimizer's vertex remap on the same
 // soup when the build finds it; both report their distinct count, which
-// should agree), point location near a closed mesh through its triangle tree,
-// and the repairs whose cost grows with the square of the boundary: binding
-// naked edges pairwise, T-junction fixing (a tree rebuild per split) and the
-// filling of one long hole (no peer does these the same way).
+// should agree, and the append its mesh_hash, a hash of the welded mesh), point location near a closed mesh through its
+// triangle tree, and the repairs whose cost grows with the square of the boundary: binding naked edges pairwise,
+// T-junction fixing (a tree rebuild per split) and the filling of one long hole (no peer does these the same way).
 
 #include <Common/Base/System/Error/zvDefaultError.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -15,9 +14,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <map>
 #include <random>
+#include <unordered_map>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_MESHOPTIMIZER)
@@ -94,6 +95,44 @@ namespace
         }
     }
 
+    /// FNV-1a of the welded mesh: vertex positions in list order, then per triangle its
+    /// corners' and its neighbours' list positions (naked sides as -1).
+    zvUint32 meshHash(const zvgpMesh& mesh)
+    {
+        std::unordered_map<const void*, int> order;
+        zvUint32 h = 2166136261u;
+        auto mix = [&h](zvUint32 v)
+        {
+            for (int k = 0; k < 4; k++)
+            {
+                h = (h ^ ((v >> (8 * k)) & 0xFFu)) * 16777619u;
+            }
+        };
+        for (const zvgpMesh::Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            order.emplace(v, int(order.size()));
+            for (int k = 0; k < 3; k++)
+            {
+                mix(std::bit_cast<zvUint32>(v->m_position.getComponent(k)));
+            }
+        }
+        int numTriangles = 0;
+        for (const zvgpMesh::Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            order.emplace(t, numTriangles++);
+        }
+        for (zvgpMesh::Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                mix(zvUint32(order[t->vertices[k]]));
+                const zvgpMesh::Edge e(t, k);
+                mix(e.isNaked() ? ~0u : zvUint32(order[e.link().m_triangle] * 4 + e.link().m_index));
+            }
+        }
+        return h;
+    }
+
     void BM_ZvWeldingAppend(benchmark::State& state)
     {
         zvBench::init();
@@ -103,18 +142,25 @@ namespace
         zvTransformf identity;
         identity.setIdentity();
         int distinct = 0;
+        zvgpMesh* last = ZV_NULL;
         for (auto _ : state)
         {
-            zvgpMesh* mesh = new zvgpMesh();
-            mesh->appendGeometry(*g, identity, -1, false, false);
-            distinct = mesh->m_vertices.getSize();
             state.PauseTiming();
-            mesh->removeReference();
+            if (last)
+            {
+                last->removeReference();
+            }
             state.ResumeTiming();
+            last = new zvgpMesh();
+            last->appendGeometry(*g, identity, -1, false, false);
+            distinct = last->m_vertices.getSize();
         }
+        const zvUint32 hash = meshHash(*last);
+        last->removeReference();
         g->removeReference();
         state.SetItemsProcessed(state.iterations() * int64_t(soup.size() / 3));
         state.counters["distinct"] = distinct;
+        state.counters["mesh_hash"] = double(hash);
     }
     BENCHMARK(BM_ZvWeldingAppend)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 

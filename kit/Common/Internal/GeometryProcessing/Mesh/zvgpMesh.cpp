@@ -2,9 +2,9 @@
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
-#include <Common/Internal/GeometryProcessing/zvGeometryProcessingHashTable.h>
 
 #include <bit>
 #include <cmath>
@@ -16,19 +16,33 @@ namespace
     typedef zvgpMesh::Triangle Triangle;
     typedef zvgpMesh::Edge Edge;
 
-    /// The buckets of the append tables; soups much larger than that get more so
-    /// the buckets stay short.
-    constexpr int NUM_APPEND_BUCKETS = 8209;
-
-    int numAppendBuckets(int numItems)
+    /// Slots of an append table for numItems keys: a power of two at least 1.5 times as
+    /// many, so linear probes stay short; 0 when that many cannot be addressed.
+    int appendTableSlots(int numItems)
     {
-        int n = NUM_APPEND_BUCKETS;
-        while (n < numItems / 4 && n < (1 << 24))
+        int n = 16;
+        while (n < numItems + numItems / 2)
         {
-            n = n * 2 + 1;
+            if (n >= (1 << 29))
+            {
+                return 0;
+            }
+            n <<= 1;
         }
         return n;
     }
+
+    /// Spreads every input bit over the low bits the slot mask keeps.
+    ZV_FORCE_INLINE zvUint32 finalizeHash(zvUint64 h)
+    {
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDull;
+        h ^= h >> 33;
+        return zvUint32(h);
+    }
+
+    /// How many items ahead the append loops ask for their table slots.
+    constexpr int PREFETCH_DISTANCE = 8;
 
     using zvgpMeshInternals::lengthFromSquared;
 
@@ -38,97 +52,169 @@ namespace
         return std::bit_cast<zvUint32>(v == 0.0f ? 0.0f : v);
     }
 
-    struct PositionEntry
+    ZV_FORCE_INLINE zvUint32 positionHash(const zvVector4f& p)
     {
-        zvUint32 getHash() const
-        {
-            return (coordinateBits(m_position.getComponent<0>()) * 1076768587u) ^
-                   (coordinateBits(m_position.getComponent<1>()) * 1077394133u) ^
-                   (coordinateBits(m_position.getComponent<2>()) * 1921969139u);
-        }
-        bool operator==(const PositionEntry& o) const
-        {
-            return m_position.getComponent<0>() == o.m_position.getComponent<0>() &&
-                   m_position.getComponent<1>() == o.m_position.getComponent<1>() &&
-                   m_position.getComponent<2>() == o.m_position.getComponent<2>();
-        }
-        zvVector4f m_position;
-        Vertex* m_vertex;
-    };
+        const zvUint64 xy = (zvUint64(coordinateBits(p.getComponent<0>())) << 32) | coordinateBits(p.getComponent<1>());
+        return finalizeHash(xy * 0x9E3779B97F4A7C15ull + coordinateBits(p.getComponent<2>()));
+    }
 
-    /// An unordered vertex pair with the half-edge waiting for its twin.
-    struct EdgeEntry
+    /// The flat slot array of an append table: open addressing with linear probes, so a
+    /// lookup touches one or two cache lines instead of a bucket array of its own.
+    template <typename SLOT> class AppendSlots
     {
-        static zvUint32 hashOf(const Vertex* a, const Vertex* b)
-        {
-            // Whole addresses order the pair; their 16-byte-aligned bits feed the hash.
-            const std::uintptr_t pa = reinterpret_cast<std::uintptr_t>(a);
-            const std::uintptr_t pb = reinterpret_cast<std::uintptr_t>(b);
-            const std::uintptr_t lo = pa < pb ? pa : pb;
-            const std::uintptr_t hi = pa < pb ? pb : pa;
-            const zvUint64 h = (zvUint64(lo >> 4) * 45564901u) ^ (zvUint64(hi >> 4) * 95564881u);
-            return zvUint32(h ^ (h >> 32));
-        }
-        zvUint32 getHash() const { return hashOf(m_start, m_end); }
-        bool operator==(const EdgeEntry& o) const
-        {
-            return (m_start == o.m_start && m_end == o.m_end) || (m_start == o.m_end && m_end == o.m_start);
-        }
-        Vertex* m_start;
-        Vertex* m_end;
-        Edge m_edge;
-        int m_useCount;
-    };
+    public:
+        ~AppendSlots() { m_slots.clearAndDeallocate(); }
 
-    typedef zvGeometryProcessing::HashTable<EdgeEntry, zvContainerTempAllocator> EdgeTable;
-
-    /// Binds e to the waiting half-edge of its vertex pair, records it as waiting,
-    /// or reports the pair's misuse.
-    void matchEdge(zvgpMesh& mesh, EdgeTable& table, const Edge& e)
-    {
-        EdgeEntry key;
-        key.m_start = e.start();
-        key.m_end = e.end();
-        key.m_edge = Edge();
-        key.m_useCount = 0;
-        const zvUint32 hash = key.getHash();
-        EdgeEntry* entry = table.find(hash, key);
-        if (!entry)
+        /// Room for numItems keys, every slot set to empty; false when it cannot be had.
+        bool init(int numItems, const SLOT& empty)
         {
-            entry = table.insert(hash, key);
-            if (!entry)
+            const int n = appendTableSlots(numItems);
+            if (n == 0 || m_slots.reserveExactly(n) != ZV_SUCCESS)
             {
-                return;
+                return false;
+            }
+            m_slots.setSizeUnchecked(n);
+            std::fill(m_slots.begin(), m_slots.end(), empty);
+            m_mask = zvUint32(n - 1);
+            return true;
+        }
+
+        ZV_FORCE_INLINE void prefetch(zvUint32 hash) const
+        {
+            zvMemUtil::prefetch(&m_slots[int(hash & m_mask)], int(sizeof(SLOT)));
+        }
+
+    protected:
+        zvArray<SLOT, zvContainerTempAllocator> m_slots;
+        zvUint32 m_mask = 0;
+    };
+
+    struct PositionSlot
+    {
+        /// The position is kept beside the vertex, so a probe never reads the vertex.
+        zvReal m_position[3];
+        zvUint32 m_hash;
+        Vertex* m_vertex;
+        /// The vertex's serial in this append, the key of its edges.
+        zvInt32 m_id;
+    };
+
+    /// The distinct positions of one welding append.
+    class PositionTable : public AppendSlots<PositionSlot>
+    {
+    public:
+        typedef PositionSlot Slot;
+
+        bool init(int numItems) { return AppendSlots::init(numItems, Slot{{0.0f, 0.0f, 0.0f}, 0, ZV_NULL, -1}); }
+
+        /// The slot of position: the one holding it, or the empty slot where it belongs.
+        ZV_FORCE_INLINE Slot& find(const zvVector4f& position, zvUint32 hash)
+        {
+            for (zvUint32 i = hash & m_mask;; i = (i + 1) & m_mask)
+            {
+                Slot& s = m_slots[int(i)];
+                if (!s.m_vertex ||
+                    (s.m_hash == hash && s.m_position[0] == position.getComponent<0>() &&
+                     s.m_position[1] == position.getComponent<1>() && s.m_position[2] == position.getComponent<2>()))
+                {
+                    return s;
+                }
             }
         }
-        const int uses = entry->m_useCount++;
+    };
+
+    struct EdgeSlot
+    {
+        /// Smaller serial in the high word; ~0 marks an empty slot.
+        zvUint64 m_key;
+        Triangle* m_waiting;
+        zvInt32 m_firstStart;
+        zvInt16 m_waitingIndex;
+        zvInt16 m_useCount;
+    };
+
+    /// The unordered vertex pairs of one append, each with the half-edge waiting for its
+    /// twin; keyed by the vertices' serials, so no probe reads a vertex.
+    class EdgeTable : public AppendSlots<EdgeSlot>
+    {
+    public:
+        typedef EdgeSlot Slot;
+
+        bool init(int numItems) { return AppendSlots::init(numItems, Slot{~zvUint64(0), ZV_NULL, -1, 0, 0}); }
+
+        static ZV_FORCE_INLINE zvUint64 keyOf(zvInt32 a, zvInt32 b)
+        {
+            return a < b ? (zvUint64(zvUint32(a)) << 32) | zvUint32(b) : (zvUint64(zvUint32(b)) << 32) | zvUint32(a);
+        }
+
+        static ZV_FORCE_INLINE zvUint32 hashOf(zvUint64 key) { return finalizeHash(key * 0x9E3779B97F4A7C15ull); }
+
+        /// Asks for the home slots of a triangle's three sides ahead of their lookups.
+        ZV_FORCE_INLINE void prefetchSides(const zvInt32* ids) const
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                prefetch(hashOf(keyOf(ids[k], ids[k == 2 ? 0 : k + 1])));
+            }
+        }
+
+        ZV_FORCE_INLINE Slot& find(zvInt32 a, zvInt32 b)
+        {
+            const zvUint64 key = keyOf(a, b);
+            for (zvUint32 i = hashOf(key) & m_mask;; i = (i + 1) & m_mask)
+            {
+                Slot& s = m_slots[int(i)];
+                if (s.m_key == key)
+                {
+                    return s;
+                }
+                if (s.m_key == ~zvUint64(0))
+                {
+                    s.m_key = key;
+                    return s;
+                }
+            }
+        }
+    };
+
+    /// Binds e (from serial start to serial end) to the waiting half-edge of its vertex
+    /// pair, records it as waiting, or reports the pair's misuse.
+    void matchEdge(zvgpMesh& mesh, EdgeTable& table, const Edge& e, zvInt32 start, zvInt32 end)
+    {
+        EdgeTable::Slot& entry = table.find(start, end);
+        const int uses = entry.m_useCount;
+        // Saturates where the count no longer changes what a use does.
+        entry.m_useCount = zvInt16(uses < 2 ? uses + 1 : 2);
         if (uses == 0)
         {
-            entry->m_edge = e;
+            entry.m_firstStart = start;
+            entry.m_waiting = e.m_triangle;
+            entry.m_waitingIndex = zvInt16(e.m_index);
         }
-        else if (uses == 1 && entry->m_start == key.m_end)
+        else if (uses == 1 && entry.m_firstStart == end)
         {
-            if (entry->m_edge.isValid())
+            if (entry.m_waiting)
             {
-                e.bind(entry->m_edge);
+                e.bind(Edge(entry.m_waiting, entry.m_waitingIndex));
             }
-            entry->m_edge = Edge();
+            entry.m_waiting = ZV_NULL;
         }
         else if (uses == 1)
         {
-            mesh.reportInconsistentEdge(key.m_start->m_position, key.m_end->m_position);
+            mesh.reportInconsistentEdge(e.start()->m_position, e.end()->m_position);
         }
         else
         {
-            mesh.reportNonManifoldEdge(key.m_start->m_position, key.m_end->m_position);
+            mesh.reportNonManifoldEdge(e.start()->m_position, e.end()->m_position);
         }
     }
 
-    void matchTriangleEdges(zvgpMesh& mesh, EdgeTable& table, Triangle* t)
+    /// ids holds the serials of t's three corners.
+    void matchTriangleEdges(zvgpMesh& mesh, EdgeTable& table, Triangle* t, const zvInt32* ids)
     {
-        matchEdge(mesh, table, Edge(t, 2));
-        matchEdge(mesh, table, Edge(t, 0));
-        matchEdge(mesh, table, Edge(t, 1));
+        matchEdge(mesh, table, Edge(t, 2), ids[2], ids[0]);
+        matchEdge(mesh, table, Edge(t, 0), ids[0], ids[1]);
+        matchEdge(mesh, table, Edge(t, 1), ids[1], ids[2]);
     }
 
     /// A triangle of a geometry append: naked, no plane index, user data 0, out of the tree.
@@ -533,47 +619,88 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                                          bool flip, bool removeInvalid)
 {
     const int numVertices = geometry.m_vertices.getSize();
+    const int numTriangles = geometry.m_triangles.getSize();
+    // Per input vertex its mesh vertex, that vertex's serial and position (read in input
+    // order by the triangles, not through the vertices); all scratch is taken before the
+    // mesh changes, so a refusal leaves it as it was.
     zvArray<Vertex*, zvContainerTempAllocator> map;
-    map.setSize(numVertices);
+    zvArray<zvInt32, zvContainerTempAllocator> ids;
+    zvArray<zvVector4f, zvContainerTempAllocator> welded;
+    EdgeTable edges;
     {
-        zvGeometryProcessing::HashTable<PositionEntry, zvContainerTempAllocator> positions(
-            numAppendBuckets(numVertices));
+        PositionTable positions;
+        if (map.reserveExactly(numVertices) != ZV_SUCCESS || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
+            welded.reserveExactly(numVertices) != ZV_SUCCESS || !positions.init(numVertices) ||
+            !edges.init(numTriangles * 3 / 2))
+        {
+            ZV_REPORT(0xFFFFFFFF, "Out of memory welding " << numVertices << " vertices; nothing appended");
+            map.clearAndDeallocate();
+            ids.clearAndDeallocate();
+            welded.clearAndDeallocate();
+            return;
+        }
+        map.setSizeUnchecked(numVertices);
+        ids.setSizeUnchecked(numVertices);
+        welded.setSizeUnchecked(numVertices);
+        zvInt32 serial = 0;
         for (int i = 0; i < numVertices; i++)
         {
-            PositionEntry entry;
-            transformPoint(columns, geometry.m_vertices[i], entry.m_position);
-            entry.m_vertex = ZV_NULL;
-            const zvUint32 hash = entry.getHash();
-            if (PositionEntry* found = positions.find(hash, entry))
+            zvVector4f position;
+            if (i + PREFETCH_DISTANCE < numVertices)
             {
-                map[i] = found->m_vertex;
+                transformPoint(columns, geometry.m_vertices[i + PREFETCH_DISTANCE], position);
+                positions.prefetch(positionHash(position));
+            }
+            transformPoint(columns, geometry.m_vertices[i], position);
+            const zvUint32 hash = positionHash(position);
+            PositionTable::Slot& slot = positions.find(position, hash);
+            if (slot.m_vertex)
+            {
+                map[i] = slot.m_vertex;
+                ids[i] = slot.m_id;
+                // The first of equal positions, as -0 and 0 weld.
+                welded[i] = slot.m_vertex->m_position;
                 continue;
             }
-            Vertex* v = newVertex(entry.m_position);
+            welded[i] = position;
+            Vertex* v = newVertex(position);
             map[i] = v;
+            ids[i] = -1;
             if (!v)
             {
                 continue;
             }
             v->m_source = geometry.m_vertices[i];
-            entry.m_vertex = v;
-            positions.insert(hash, entry);
+            slot = PositionTable::Slot{
+                {position.getComponent<0>(), position.getComponent<1>(), position.getComponent<2>()}, hash, v, serial};
+            ids[i] = serial++;
         }
     }
 
-    const int numTriangles = geometry.m_triangles.getSize();
-    EdgeTable edges(numAppendBuckets(numTriangles * 3 / 2));
     for (int i = 0; i < numTriangles; i++)
     {
+        if (i + PREFETCH_DISTANCE < numTriangles)
+        {
+            const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
+            if (zvUint32(ahead.m_a) < zvUint32(numVertices) && zvUint32(ahead.m_b) < zvUint32(numVertices) &&
+                zvUint32(ahead.m_c) < zvUint32(numVertices))
+            {
+                // The side order does not matter for the home slots.
+                const zvInt32 aheadIds[3] = {ids[ahead.m_a], ids[ahead.m_b], ids[ahead.m_c]};
+                edges.prefetchSides(aheadIds);
+            }
+        }
         const zvGeometry::Triangle& gt = geometry.m_triangles[i];
         const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
         Vertex* v[3];
+        zvInt32 id[3];
         bool inRange = true;
         for (int k = 0; k < 3; k++)
         {
             inRange = inRange && index[k] >= 0 && index[k] < numVertices;
             ZV_ASSERT(0x2F7A1C3B, inRange, "i >= 0 && i < m_size");
             v[k] = inRange ? map[index[k]] : ZV_NULL;
+            id[k] = inRange ? ids[index[k]] : -1;
         }
         if (!inRange || !v[0] || !v[1] || !v[2] || v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
         {
@@ -585,14 +712,15 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
             continue;
         }
         t->m_partId = partValue;
-        if (!computeTrianglePlane(t, t->m_plane, true))
+        if (!computePlane(welded[index[0]], welded[index[1]], welded[index[2]], t->m_plane, true))
         {
             t->m_plane.setZero();
         }
-        matchTriangleEdges(*this, edges, t);
+        matchTriangleEdges(*this, edges, t, id);
     }
-    edges.clear();
     map.clearAndDeallocate();
+    ids.clearAndDeallocate();
+    welded.clearAndDeallocate();
 
     if (removeInvalid)
     {
@@ -629,14 +757,20 @@ void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector
     }
 
     const int numVertices = geometry.m_vertices.getSize();
+    const int numTriangles = geometry.m_triangles.getSize();
     zvArray<Vertex*, zvContainerTempAllocator> map;
-    map.setSize(numVertices);
+    EdgeTable edges;
+    if (map.reserveExactly(numVertices) != ZV_SUCCESS || !edges.init(numTriangles * 3 / 2))
+    {
+        ZV_REPORT(0xFFFFFFFF, "Out of memory appending " << numTriangles << " triangles; nothing appended");
+        map.clearAndDeallocate();
+        return;
+    }
+    map.setSizeUnchecked(numVertices);
     for (int i = 0; i < numVertices; i++)
     {
         map[i] = ZV_NULL;
     }
-    const int numTriangles = geometry.m_triangles.getSize();
-    EdgeTable edges(numAppendBuckets(numTriangles * 3 / 2));
     for (int i = 0; i < numTriangles; i++)
     {
         const zvGeometry::Triangle& gt = geometry.m_triangles[i];
@@ -693,8 +827,10 @@ void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector
         const zvVector4f& a = v[0]->m_position;
         t->m_plane.set(x, y, z, -(x * a.getComponent<0>() + y * a.getComponent<1>() + z * a.getComponent<2>()));
         t->m_partId = gt.m_a < gt.m_b ? 1 : 0;
-        matchTriangleEdges(*this, edges, t);
+        // Unwelded, an input index is its vertex's serial.
+        matchTriangleEdges(*this, edges, t, index);
     }
+    map.clearAndDeallocate();
     releaseConvexHull();
 }
 
