@@ -4,7 +4,8 @@
 // many sampled input vertices end outside the output by more than 1e-3 (the kit's
 // promise is none). Spheres and noisy terrains of 10^4 and 10^5 triangles taken to half
 // their triangles by both, with the largest distance of an input vertex from the output
-// (located on the output's processing mesh). The re-evaluation of every edge inline
+// (located on the output's processing mesh); the kit's rows report out_hash, a hash of
+// the output's vertex and triangle lists. The re-evaluation of every edge inline
 // against boxed update jobs on the optimiser's own queue, concave-edge sampling of a
 // terrain on 1, 2, 4 and 8 queue threads, and the corners of 6 to 64 tangent planes
 // through the hull against qhull's half-space intersection (the counter kitDeviation is
@@ -21,6 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -191,6 +193,34 @@ namespace
         return outside;
     }
 
+    /// FNV-1a of an output: its vertices' x, y, z bits, then its triangles' corners and materials.
+    double geometryHash(const zvGeometry& g)
+    {
+        zvUint32 h = 2166136261u;
+        auto mix = [&h](zvUint32 v)
+        {
+            for (int k = 0; k < 4; k++)
+            {
+                h = (h ^ ((v >> (8 * k)) & 0xFFu)) * 16777619u;
+            }
+        };
+        for (const zvVector4f& v : g.m_vertices)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                mix(std::bit_cast<zvUint32>(v.getComponent(k)));
+            }
+        }
+        for (const zvGeometry::Triangle& t : g.m_triangles)
+        {
+            mix(zvUint32(t.m_a));
+            mix(zvUint32(t.m_b));
+            mix(zvUint32(t.m_c));
+            mix(zvUint32(t.m_material));
+        }
+        return double(h);
+    }
+
     void toArrays(const zvGeometry& g, std::vector<float>& pos, std::vector<unsigned>& idx)
     {
         pos.clear();
@@ -243,6 +273,7 @@ namespace
         state.counters["inTriangles"] = input.m_triangles.getSize();
         state.counters["outTriangles"] = g.m_triangles.getSize();
         state.counters["outside"] = countOutside(input, pos, idx);
+        state.counters["out_hash"] = geometryHash(g);
         state.counters["triangles/s"] =
             benchmark::Counter(double(input.m_triangles.getSize()) * state.iterations(), benchmark::Counter::kIsRate);
     }
@@ -429,6 +460,7 @@ namespace
         state.counters["inTriangles"] = input.m_triangles.getSize();
         state.counters["outTriangles"] = g.m_triangles.getSize();
         state.counters["maxDistance"] = largestDistance(input, g);
+        state.counters["out_hash"] = geometryHash(g);
     }
     BENCHMARK(BM_ZvCgoHalf)
         ->ArgNames({"kind", "triangles"})

@@ -95,6 +95,9 @@ public:
         zvInt32 m_borderPlanes[3];
         zvInt32 m_clusterId;
         bool m_removed;
+        /// Real triangles: whether the corners were degenerate when m_plane was last computed,
+        /// so a collapse test need not test the unchanged corners again.
+        bool m_degenerate;
     };
 
     struct Set

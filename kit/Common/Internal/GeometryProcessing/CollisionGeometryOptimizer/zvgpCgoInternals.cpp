@@ -189,8 +189,12 @@ zvVector4f zvgpCgoInternal::computePlane(const zvVector4f& p0, const zvVector4f&
 void zvgpCgoInternal::updateTrianglePlane(const Triangle* t)
 {
     const zvArray<zvVector4f>& v = m_geometry->m_vertices;
-    m_triangles[t->m_id].m_plane =
-        computePlane(v[t->vertices[0]->m_index], v[t->vertices[1]->m_index], v[t->vertices[2]->m_index]);
+    const zvVector4f& p0 = v[t->vertices[0]->m_index];
+    const zvVector4f& p1 = v[t->vertices[1]->m_index];
+    const zvVector4f& p2 = v[t->vertices[2]->m_index];
+    TriangleInfo& info = m_triangles[t->m_id];
+    info.m_plane = computePlane(p0, p1, p2);
+    info.m_degenerate = zvcdTriangleUtil::isDegenerate(p0, p1, p2, zvSimdReal(m_config.m_degenerateTolerance)) != 0;
 }
 
 // Cost evaluation.
@@ -427,9 +431,10 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
         {
             continue;
         }
+        // The corners before the move are those the plane and flag were last computed from.
+        const TriangleInfo& info = m_triangles[t->m_id];
         const float tol = m_config.m_degenerateTolerance;
-        const bool oldDegenerate =
-            zvcdTriangleUtil::isDegenerate(before[0], before[1], before[2], zvSimdReal(tol)) != 0;
+        const bool oldDegenerate = info.m_degenerate;
         const bool newDegenerate = zvcdTriangleUtil::isDegenerate(after[0], after[1], after[2], zvSimdReal(tol)) != 0;
         if (oldDegenerate && !newDegenerate)
         {
@@ -439,7 +444,13 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
         {
             return false;
         }
-        const zvVector4f n0 = unitNormal(before[0], before[1], before[2]);
+        // The plane's normal is the unit normal of the same corners, negated under
+        // inverse orientation.
+        zvVector4f n0 = info.m_plane;
+        if (m_config.m_inverseOrientation)
+        {
+            n0.setNeg<4>(n0);
+        }
         const zvVector4f n1 = unitNormal(after[0], after[1], after[2]);
         if (!(dot3(n0, n1) >= threshold))
         {

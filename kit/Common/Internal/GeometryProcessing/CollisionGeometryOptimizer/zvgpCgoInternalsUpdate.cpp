@@ -126,6 +126,7 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry)
         t.m_clusterId = -1;
         // Triangles the mesh refused never take part.
         t.m_removed = true;
+        t.m_degenerate = false;
     }
     for (Vertex* v = m_topology.m_vertices.getFirst(); v; v = v->next)
     {
@@ -206,6 +207,7 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry)
         border.m_borderPlanes[0] = border.m_borderPlanes[1] = border.m_borderPlanes[2] = -1;
         border.m_clusterId = t->m_id;
         border.m_removed = false;
+        border.m_degenerate = false;
         const zvInt32 index = m_triangles.getSize();
         m_triangles.pushBack(border);
         m_triangles[t->m_id].m_borderPlanes[e.m_index] = index;
