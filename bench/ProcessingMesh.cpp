@@ -1,9 +1,12 @@
 // The processing mesh: the welding append of triangle soups whose positions
 // repeat about six times (against meshoptimizer's vertex remap on the same
 // soup when the build finds it; both report their distinct count, which
-// should agree, and the append its mesh_hash, a hash of the welded mesh), point location near a closed mesh through its
-// triangle tree, and the repairs whose cost grows with the square of the boundary: binding naked edges pairwise,
-// T-junction fixing (a tree rebuild per split) and the filling of one long hole (no peer does these the same way).
+// should agree, and the append its mesh_hash, a hash of the welded mesh);
+// point location near closed meshes of 10^3 to 10^6 triangles through their
+// triangle tree (locate_hash hashes every answer); and the repairs whose cost
+// grows with the square of the boundary: binding naked edges pairwise,
+// T-junction fixing (a tree rebuild per split) and the filling of one long
+// hole (no peer does these the same way).
 
 #include <Common/Base/System/Error/zvDefaultError.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -187,7 +190,7 @@ namespace
         zvBench::init();
         const int numPoints = 100000;
         zvGeometry* g = new zvGeometry();
-        fillGeometry(*g, cachedSoup(100000));
+        fillGeometry(*g, cachedSoup(int(state.range(0))));
         zvTransformf identity;
         identity.setIdentity();
         zvgpMesh* mesh = new zvgpMesh();
@@ -209,22 +212,40 @@ namespace
             points.push_back(p);
         }
         int inside = 0;
+        zvUint32 hash = 0;
         for (auto _ : state)
         {
             inside = 0;
+            hash = 2166136261u;
             for (const zvVector4f& p : points)
             {
                 zvVector4f direction;
                 zvVector4fComparison mask;
-                benchmark::DoNotOptimize(mesh->locate(p, direction, mask));
+                const zvSimdReal d2 = mesh->locate(p, direction, mask);
+                benchmark::DoNotOptimize(d2);
                 inside += mask.anyIsSet() ? 1 : 0;
+                hash = (hash ^ std::bit_cast<zvUint32>(d2.getReal())) * 16777619u;
+                for (int k = 0; k < 3; k++)
+                {
+                    hash = (hash ^ std::bit_cast<zvUint32>(direction.getComponent(k))) * 16777619u;
+                }
+                hash = (hash ^ zvUint32(mask.anyIsSet())) * 16777619u;
             }
         }
+        state.counters["triangles"] = mesh->m_triangles.getSize();
         mesh->removeReference();
         state.SetItemsProcessed(state.iterations() * numPoints);
         state.counters["inside"] = inside;
+        state.counters["locate_hash"] = double(hash);
     }
-    BENCHMARK(BM_ZvLocate)->Unit(benchmark::kMillisecond);
+    // A size sweep: the time per query should grow with the tree's depth, log n.
+    BENCHMARK(BM_ZvLocate)
+        ->ArgName("triangles")
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Unit(benchmark::kMillisecond);
 
     /// Keeps the repairs' report lines out of the benchmark output while it lives.
     class QuietReports
