@@ -89,13 +89,11 @@ namespace
         zvUint32 m_mask = 0;
     };
 
+    /// 16 bytes: the position and the serial of its vertex, so a probe reads nothing else.
     struct PositionSlot
     {
-        /// The position is kept beside the vertex, so a probe never reads the vertex.
         zvReal m_position[3];
-        zvUint32 m_hash;
-        Vertex* m_vertex;
-        /// The vertex's serial in this append, the key of its edges.
+        /// -1 marks an empty slot.
         zvInt32 m_id;
     };
 
@@ -105,7 +103,7 @@ namespace
     public:
         typedef PositionSlot Slot;
 
-        bool init(int numItems) { return AppendSlots::init(numItems, Slot{{0.0f, 0.0f, 0.0f}, 0, ZV_NULL, -1}); }
+        bool init(int numItems) { return AppendSlots::init(numItems, Slot{{0.0f, 0.0f, 0.0f}, -1}); }
 
         /// The slot of position: the one holding it, or the empty slot where it belongs.
         ZV_FORCE_INLINE Slot& find(const zvVector4f& position, zvUint32 hash)
@@ -113,9 +111,9 @@ namespace
             for (zvUint32 i = hash & m_mask;; i = (i + 1) & m_mask)
             {
                 Slot& s = m_slots[int(i)];
-                if (!s.m_vertex ||
-                    (s.m_hash == hash && s.m_position[0] == position.getComponent<0>() &&
-                     s.m_position[1] == position.getComponent<1>() && s.m_position[2] == position.getComponent<2>()))
+                if (s.m_id < 0 ||
+                    (s.m_position[0] == position.getComponent<0>() && s.m_position[1] == position.getComponent<1>() &&
+                     s.m_position[2] == position.getComponent<2>()))
                 {
                     return s;
                 }
@@ -629,20 +627,21 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     EdgeTable edges;
     {
         PositionTable positions;
+        zvArray<Vertex*, zvContainerTempAllocator> bySerial;
         if (map.reserveExactly(numVertices) != ZV_SUCCESS || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
-            welded.reserveExactly(numVertices) != ZV_SUCCESS || !positions.init(numVertices) ||
-            !edges.init(numTriangles * 3 / 2))
+            welded.reserveExactly(numVertices) != ZV_SUCCESS || bySerial.reserveExactly(numVertices) != ZV_SUCCESS ||
+            !positions.init(numVertices) || !edges.init(numTriangles * 3 / 2))
         {
             ZV_REPORT(0xFFFFFFFF, "Out of memory welding " << numVertices << " vertices; nothing appended");
             map.clearAndDeallocate();
             ids.clearAndDeallocate();
             welded.clearAndDeallocate();
+            bySerial.clearAndDeallocate();
             return;
         }
         map.setSizeUnchecked(numVertices);
         ids.setSizeUnchecked(numVertices);
         welded.setSizeUnchecked(numVertices);
-        zvInt32 serial = 0;
         for (int i = 0; i < numVertices; i++)
         {
             zvVector4f position;
@@ -652,14 +651,13 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                 positions.prefetch(positionHash(position));
             }
             transformPoint(columns, geometry.m_vertices[i], position);
-            const zvUint32 hash = positionHash(position);
-            PositionTable::Slot& slot = positions.find(position, hash);
-            if (slot.m_vertex)
+            PositionTable::Slot& slot = positions.find(position, positionHash(position));
+            if (slot.m_id >= 0)
             {
-                map[i] = slot.m_vertex;
+                map[i] = bySerial[slot.m_id];
                 ids[i] = slot.m_id;
-                // The first of equal positions, as -0 and 0 weld.
-                welded[i] = slot.m_vertex->m_position;
+                // The first of equal positions, as -0 and 0 weld; the plane reads only x, y, z.
+                welded[i].set(slot.m_position[0], slot.m_position[1], slot.m_position[2], position.getComponent<3>());
                 continue;
             }
             welded[i] = position;
@@ -672,9 +670,12 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
             }
             v->m_source = geometry.m_vertices[i];
             slot = PositionTable::Slot{
-                {position.getComponent<0>(), position.getComponent<1>(), position.getComponent<2>()}, hash, v, serial};
-            ids[i] = serial++;
+                {position.getComponent<0>(), position.getComponent<1>(), position.getComponent<2>()},
+                bySerial.getSize()};
+            ids[i] = bySerial.getSize();
+            bySerial.pushBackUnchecked(v);
         }
+        bySerial.clearAndDeallocate();
     }
 
     for (int i = 0; i < numTriangles; i++)
