@@ -13,6 +13,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <set>
 #include <tuple>
@@ -75,6 +77,35 @@ namespace
         return cache[kind][slot];
     }
 
+    /// FNV-1a over the vertex list's positions and the triangle list's corners, each in list order,
+    /// folded to 32 bits so the counter holds it exactly: a change in the build's path shows here.
+    std::uint32_t hullHash(const zvgpConvexHull& hull)
+    {
+        std::uint64_t h = 1469598103934665603ull;
+        auto mixPosition = [&h](const zvVector4f& q)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const float f = q.getComponent(k);
+                std::uint32_t bits;
+                std::memcpy(&bits, &f, 4);
+                h = (h ^ bits) * 1099511628211ull;
+            }
+        };
+        for (const zvgpConvexHull::Vertex* v = hull.getFirstVertex(); v; v = hull.getNext(v))
+        {
+            mixPosition(hull.getPosition(v));
+        }
+        for (const zvgpConvexHull::Triangle* t = hull.getFirstTriangle(); t; t = hull.getNext(t))
+        {
+            for (int i = 0; i < 3; i++)
+            {
+                mixPosition(hull.getPosition(hull.getVertex(t, i)));
+            }
+        }
+        return std::uint32_t(h ^ (h >> 32));
+    }
+
     /// range(2) 0: the default configuration, which sorts the points; 1: the caller's order.
     void BM_ZvConvexHull(benchmark::State& state)
     {
@@ -98,6 +129,7 @@ namespace
         state.counters["triangles"] = triangles;
         state.counters["faces"] = hull.getNumPlanes();
         state.counters["volume"] = hull.getVolume().getReal();
+        state.counters["hull_hash"] = double(hullHash(hull));
         state.SetItemsProcessed(state.iterations() * int64_t(p.size()));
     }
 

@@ -629,6 +629,25 @@ namespace
     int orientFromCentre(const int* centre, const int* b, const int* c, const int* d)
     {
         const int* rows[3] = {b, c, d};
+        // Quantized positions and the centre's four-point sums keep every entry below 2^17, each
+        // cofactor below 2^35 and the determinant below 2^54: 64-bit integers hold it exactly.
+        std::int64_t q[3][3];
+        bool small = true;
+        for (int r = 0; r < 3; r++)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                q[r][k] = 4 * std::int64_t(rows[r][k]) - centre[k];
+                small = small && q[r][k] < (1 << 17) && q[r][k] > -(1 << 17);
+            }
+        }
+        if (small)
+        {
+            const std::int64_t det = q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) -
+                                     q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
+                                     q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
+            return det > 0 ? 1 : (det < 0 ? -1 : 0);
+        }
         double m[3][3];
         for (int r = 0; r < 3; r++)
         {
@@ -716,6 +735,75 @@ namespace
             t = next;
         }
         return ZV_NULL;
+    }
+
+    /// Four times the centroid of the four vertices, among those extreme along an axis, that span
+    /// the largest solid; unchanged when they span none. The centroid of a solid spanned by hull
+    /// vertices lies strictly inside the hull and stays so as the hull grows, so it can stand for
+    /// the first tetrahedron's, which a sorted build keeps at the far end of its sweep, on the
+    /// hull's boundary, where the rays to the sweep's points cross long slivers.
+    void deepCentre(const zvgpConvexHullImpl::Mesh& mesh, int* centre)
+    {
+        const Vertex* extremes[6] = {};
+        for (const Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const Vertex*& lo = extremes[2 * k];
+                const Vertex*& hi = extremes[2 * k + 1];
+                lo = (!lo || v->m_position[k] < lo->m_position[k]) ? v : lo;
+                hi = (!hi || v->m_position[k] > hi->m_position[k]) ? v : hi;
+            }
+        }
+        if (!extremes[0])
+        {
+            return;
+        }
+        std::int64_t best = 0;
+        const Vertex* chosen[4] = {};
+        for (int a = 0; a < 6; a++)
+        {
+            for (int b = a + 1; b < 6; b++)
+            {
+                for (int c = b + 1; c < 6; c++)
+                {
+                    for (int d = c + 1; d < 6; d++)
+                    {
+                        // Differences of 14-bit positions: the volume is exact in 64 bits.
+                        std::int64_t m[3][3];
+                        const Vertex* rows[3] = {extremes[b], extremes[c], extremes[d]};
+                        for (int r = 0; r < 3; r++)
+                        {
+                            for (int k = 0; k < 3; k++)
+                            {
+                                m[r][k] = rows[r]->m_position[k] - extremes[a]->m_position[k];
+                            }
+                        }
+                        std::int64_t volume = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
+                                              m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                                              m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+                        volume = volume < 0 ? -volume : volume;
+                        if (volume > best)
+                        {
+                            best = volume;
+                            chosen[0] = extremes[a];
+                            chosen[1] = rows[0];
+                            chosen[2] = rows[1];
+                            chosen[3] = rows[2];
+                        }
+                    }
+                }
+            }
+        }
+        if (best == 0)
+        {
+            return;
+        }
+        for (int k = 0; k < 3; k++)
+        {
+            centre[k] = chosen[0]->m_position[k] + chosen[1]->m_position[k] + chosen[2]->m_position[k] +
+                        chosen[3]->m_position[k];
+        }
     }
 } // namespace
 
@@ -889,8 +977,15 @@ bool zvgpConvexHullImpl::buildSolidHull()
         {
             centre[k] = V[0]->m_position[k] + V[1]->m_position[k] + V[2]->m_position[k] + V[3]->m_position[k];
         }
+        // The centre moves inwards each time the vertex count doubles: a linear scan each time.
+        int nextCentre = 8;
         while (!m_inputPoints.isEmpty())
         {
+            if (m_mesh.m_vertices.getSize() >= nextCentre)
+            {
+                nextCentre *= 2;
+                deepCentre(m_mesh, centre);
+            }
             Vertex point;
             point.copyPayload(m_inputPoints.back());
             m_inputPoints.popBack();
