@@ -505,6 +505,12 @@ bool ZV_TRI::isConstrained(const Edge& e) const
     {
         return false;
     }
+    // The bit lives on the master half-edge, e or its twin: when neither triangle holds any
+    // constrained bit the vertex order need not be looked at (every edge of a point set).
+    if ((e.m_triangle->m_flags & 7) == 0 && (e.isNaked() || (e.link().m_triangle->m_flags & 7) == 0))
+    {
+        return false;
+    }
     const Edge m = Mesh::master(e);
     return ((m.m_triangle->m_flags >> m.m_index) & 1) != 0;
 }
@@ -887,7 +893,10 @@ zvResultEnum ZV_TRI::insertVertices(const int* xy, int count, Vertex** verticesO
     {
         indexBits++;
     }
-    const int curveBits = (64 - indexBits) / 2 < D ? (64 - indexBits) / 2 : D;
+    // Cells a few times smaller than the points' mean spacing: finer cells order nothing more.
+    int curveBits = (indexBits + 1) / 2 + 2;
+    curveBits = curveBits < D ? curveBits : D;
+    curveBits = curveBits < (64 - indexBits) / 2 ? curveBits : (64 - indexBits) / 2;
     const std::uint64_t indexMask = (std::uint64_t(1) << indexBits) - 1u;
     zvArray<std::uint64_t, ALLOCATOR> order;
     if (order.reserveExactly(count).isFailure())
