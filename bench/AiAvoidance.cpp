@@ -2,7 +2,8 @@
 // segments: the kit's sampling solver (128 candidates) against Detour's
 // adaptive velocity sampling with the crowd's default parameters (75
 // samples), over the same circles and segments (z up here, y up there).
-// Time per agent includes handing the obstacles over.
+// Time per agent includes handing the obstacles over. "velocity_hash" folds
+// the bits of every scene's chosen velocity change: a faster solver must keep it.
 
 #include <Support/BenchSupport.h>
 
@@ -11,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <vector>
 
 #if ZV_BENCH_HAVE_DETOUR_CROWD
@@ -117,6 +119,15 @@ namespace
         zvaiAvoidanceSolver::WorldInfo world;
         world.m_up = zvVector4f(0, 0, 1);
         world.m_timestep.setAll(1.0f / 30.0f);
+        zvUint32 hash = 2166136261u;
+        for (size_t i = 0; i < scenes.size(); ++i)
+        {
+            zvVector4f delta(scenes[i].dx - scenes[i].vx, scenes[i].dy - scenes[i].vy, 0);
+            const zvUint32 failed = zvaiAvoidanceSolver::solveSingleAgent(world, agents[i], delta).isFailure() ? 1 : 0;
+            hash = (hash ^ failed) * 16777619u;
+            for (int c = 0; c < 3; ++c)
+                hash = (hash ^ std::bit_cast<zvUint32>(delta.getComponent(c))) * 16777619u;
+        }
         for (auto _ : state)
         {
             for (size_t i = 0; i < scenes.size(); ++i)
@@ -127,6 +138,7 @@ namespace
             }
         }
         state.SetItemsProcessed(state.iterations() * int64_t(scenes.size()));
+        state.counters["velocity_hash"] = double(hash);
         properties->removeReference();
     }
     BENCHMARK(BM_KitSolveSingleAgent)->Arg(0)->Arg(8)->Arg(16);

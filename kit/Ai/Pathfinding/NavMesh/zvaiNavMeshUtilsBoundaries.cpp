@@ -78,8 +78,8 @@ namespace
         return out.getSize() + 2 <= out.getCapacity();
     }
 
-    zvReal segmentDistanceSquared(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
-                                  zvVector4f* closest = ZV_NULL)
+    ZV_FORCE_INLINE zvReal segmentDistanceSquared(const zvVector4f& p, const zvVector4f& a, const zvVector4f& b,
+                                                  zvVector4f* closest = ZV_NULL)
     {
         zvVector4f d2;
         zvaiNavMeshUtils::getClosestPointOnSegment(p, a, b, d2, closest);

@@ -208,21 +208,36 @@ namespace
                 return false;
             }
             const zvReal xf = G.f - r * vf, xr = G.r - r * vr;
+            // A candidate's line that passes both ends on one side, clear by more than r, misses
+            // the whole segment; the margin keeps the test clear of the exact one's rounding.
+            const zvReal clear = 1.01f * r + 1e-3f;
+            const Lanes clear2(clear * clear);
             for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
             {
                 Lanes i, k;
                 blockCoordinates(generator, b, i, k);
                 // From the front, only candidates heading at the line (or along it) can touch the segment.
-                if (_mm_movemask_ps(le(i * vf + k * vr, 0.0f)) == 0)
+                const __m128 facing = le(i * vf + k * vr, 0.0f);
+                if (_mm_movemask_ps(facing) == 0)
                     continue;
                 const Lanes crossMw = k * M.f - i * M.r;
+                const Lanes sideEnd = k * G.f - i * G.r;
+                const Lanes sideStart = sideEnd - crossMw;
+                const Lanes w2 = i * i + k * k;
+                const Lanes reach = w2 * clear2;
+                const __m128 oneSide = gt(sideEnd * sideStart, 0.0f);
+                const __m128 missed =
+                    band(oneSide, band(gt(sideEnd * sideEnd, reach), gt(sideStart * sideStart, reach)));
+                if (_mm_movemask_ps(_mm_andnot_ps(missed, facing)) == 0)
+                    continue;
                 const Lanes crossXw = k * xf - i * xr;
                 const __m128 parallel = _mm_cmpeq_ps(crossMw.q, _mm_setzero_ps());
-                const Lanes uParallel = select(lt(i * M.f + k * M.r, 0.0f), 1.0f, 0.0f);
-                const Lanes u = select(parallel, uParallel, lmax(0.0f, lmin(1.0f, ldiv(crossXw, crossMw))));
+                Lanes u = lmax(0.0f, lmin(1.0f, ldiv(crossXw, crossMw)));
+                // A candidate exactly along the segment is rare: its end is picked only when there is one.
+                if (_mm_movemask_ps(parallel) != 0)
+                    u = select(parallel, select(lt(i * M.f + k * M.r, 0.0f), 1.0f, 0.0f), u);
                 const Lanes df = Lanes(G.f) - u * M.f, dr = Lanes(G.r) - u * M.r;
                 const Lanes e = df * i + dr * k;
-                const Lanes w2 = i * i + k * k;
                 const Lanes disc = e * e - w2 * (df * df + dr * dr - r * r);
                 const __m128 hit = band(gt(disc, 0.0f), lt(e, 0.0f));
                 if (_mm_movemask_ps(hit) == 0)
