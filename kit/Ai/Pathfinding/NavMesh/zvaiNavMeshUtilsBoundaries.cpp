@@ -15,7 +15,81 @@ namespace
     typedef zvPointerMap<zvUint32, zvUint32> FaceSet;
 
     constexpr int MAX_FLOOD_STACK = 64;
-    constexpr int FLOOD_TABLE_SLOTS = 256;
+
+    /// The faces a wall flood has entered. A sensor box holds a few dozen, and every character
+    /// floods each step: open addressing over keys in a table on the stack, which hands its keys
+    /// to a heap map only when more than half its slots fill.
+    class FloodVisited
+    {
+    public:
+        FloodVisited()
+        {
+            for (zvUint32& key : m_keys)
+            {
+                key = EMPTY;
+            }
+        }
+        FloodVisited(const FloodVisited&) = delete;
+        FloodVisited& operator=(const FloodVisited&) = delete;
+
+        ZV_FORCE_INLINE bool contains(zvUint32 key) const
+        {
+            if (m_spilled)
+            {
+                return m_spill.hasKey(key);
+            }
+            for (zvUint32 i = slot(key); key != EMPTY; i = (i + 1) & (SLOTS - 1))
+            {
+                if (m_keys[i] == key)
+                {
+                    return true;
+                }
+                if (m_keys[i] == EMPTY)
+                {
+                    break;
+                }
+            }
+            return false;
+        }
+
+        /// Adds a key not yet held.
+        void insert(zvUint32 key)
+        {
+            if (!m_spilled && (m_count == SLOTS / 2 || key == EMPTY))
+            {
+                for (zvUint32 held : m_keys)
+                {
+                    if (held != EMPTY)
+                    {
+                        m_spill.insert(held, 1);
+                    }
+                }
+                m_spilled = true;
+            }
+            if (m_spilled)
+            {
+                m_spill.insert(key, 1);
+                return;
+            }
+            zvUint32 i = slot(key);
+            while (m_keys[i] != EMPTY)
+            {
+                i = (i + 1) & (SLOTS - 1);
+            }
+            m_keys[i] = key;
+            ++m_count;
+        }
+
+    private:
+        static constexpr zvUint32 EMPTY = 0xFFFFFFFFu;
+        static constexpr int SLOTS = 256;
+        static ZV_FORCE_INLINE zvUint32 slot(zvUint32 key) { return (key * 2654435761u) >> 24; }
+
+        zvUint32 m_keys[SLOTS];
+        int m_count = 0;
+        bool m_spilled = false;
+        FaceSet m_spill;
+    };
 
     /// The loaded instance of the key's section, or null.
     const zvaiNavMeshInstance* sectionOf(const InstanceInfo* infos, int numInfos, zvaiPackedKey key)
@@ -214,10 +288,7 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
     half.mul(zvSimdReal(0.5f));
     const zvReal r2 = half.lengthSquared<3>().getReal();
 
-    // Every character floods its sensor box each step: the faces it visits fit a table on the
-    // stack, which moves to the heap only for a box wider than a few dozen faces.
-    alignas(16) zvUint64 visitedSlots[2 * FLOOD_TABLE_SLOTS];
-    FaceSet visited(visitedSlots, int(sizeof(visitedSlots)));
+    FloodVisited visited;
     zvaiPackedKey stack[MAX_FLOOD_STACK];
     int stackSize = 0;
     zvaiPackedKey current = startFaceKey;
@@ -229,9 +300,9 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
         const zvaiNavMeshInstance* instance = sectionOf(infos, numInfos, current);
         const int section = int(current >> ZVAI_NUM_BITS_FOR_INDEX);
         const int f = int(current & (ZVAI_MAX_NUM_FACES - 1));
-        if (instance && f < instance->getNumFaces() && !visited.hasKey(current))
+        if (instance && f < instance->getNumFaces() && !visited.contains(current))
         {
-            visited.insert(current, 1);
+            visited.insert(current);
             const Face& face = instance->getFace(f);
             // A face's edges run round its loop: an edge's start is mostly the previous one's end,
             // whose world position is then already at hand.
@@ -246,6 +317,14 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
                     continue;
                 }
                 const Edge& edge = instance->getEdge(e);
+                const bool wall = isWall(edge);
+                const bool oppositeVisited = !wall && visited.contains(oppositeFaceKey(edge, section));
+                // Without a filter, an open edge back into a visited face adds neither a wall nor a
+                // face, whatever its geometry: only a full stack would make it matter.
+                if (oppositeVisited && filter == ZV_NULL && stackSize < MAX_FLOOD_STACK)
+                {
+                    continue;
+                }
                 zvVector4f a, b, toA, along, side;
                 if (edge.m_a == lastVertex)
                     a = lastPosition;
@@ -262,7 +341,7 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
                 {
                     continue;
                 }
-                if (isWall(edge) || isRefused(*instance, section, f, e, edge, filter, userData, incoming))
+                if (wall || isRefused(*instance, section, f, e, edge, filter, userData, incoming))
                 {
                     if (segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b))
                     {
@@ -275,7 +354,7 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
                     done = true;
                     continue;
                 }
-                if (!visited.hasKey(oppositeFaceKey(edge, section)))
+                if (!oppositeVisited)
                 {
                     stack[stackSize++] = edgeKey;
                 }
