@@ -212,6 +212,9 @@ namespace
             // the whole segment; the margin keeps the test clear of the exact one's rounding.
             const zvReal clear = 1.01f * r + 1e-3f;
             const Lanes clear2(clear * clear);
+            // Which blocks pass is irregular: a first pass lists them without a branch.
+            int blocksLeft[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+            int numLeft = 0;
             for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
             {
                 Lanes i, k;
@@ -220,16 +223,22 @@ namespace
                 const __m128 facing = le(i * vf + k * vr, 0.0f);
                 if (_mm_movemask_ps(facing) == 0)
                     continue;
-                const Lanes crossMw = k * M.f - i * M.r;
                 const Lanes sideEnd = k * G.f - i * G.r;
-                const Lanes sideStart = sideEnd - crossMw;
-                const Lanes w2 = i * i + k * k;
-                const Lanes reach = w2 * clear2;
+                const Lanes sideStart = sideEnd - (k * M.f - i * M.r);
+                const Lanes reach = (i * i + k * k) * clear2;
                 const __m128 oneSide = gt(sideEnd * sideStart, 0.0f);
                 const __m128 missed =
                     band(oneSide, band(gt(sideEnd * sideEnd, reach), gt(sideStart * sideStart, reach)));
-                if (_mm_movemask_ps(_mm_andnot_ps(missed, facing)) == 0)
-                    continue;
+                blocksLeft[numLeft] = b;
+                numLeft += _mm_movemask_ps(_mm_andnot_ps(missed, facing)) != 0 ? 1 : 0;
+            }
+            for (int n = 0; n < numLeft; ++n)
+            {
+                const int b = blocksLeft[n];
+                Lanes i, k;
+                blockCoordinates(generator, b, i, k);
+                const Lanes crossMw = k * M.f - i * M.r;
+                const Lanes w2 = i * i + k * k;
                 const Lanes crossXw = k * xf - i * xr;
                 const __m128 parallel = _mm_cmpeq_ps(crossMw.q, _mm_setzero_ps());
                 Lanes u = lmax(0.0f, lmin(1.0f, ldiv(crossXw, crossMw)));
@@ -382,6 +391,15 @@ bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVeloc
     const zvReal beta = Gg != 0.0f ? sidednessPenalty * gLen2 * bsum / (Gg * w) : 0.0f;
     const bool applySidedness = beta < 0.0f;
 
+    // A hit needs a real root ahead (bb < 0). Which blocks have one is too irregular to branch
+    // on, so a first pass lists them without a branch and the root and division run on those only.
+    struct Quadratic
+    {
+        Lanes a, bb, disc;
+    };
+    Quadratic quadratics[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+    int blocksAhead[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+    int numAhead = 0;
     for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
     {
         Lanes i, k;
@@ -393,16 +411,22 @@ bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVeloc
             zvVector4f& adj = adjustments.getBlock(b);
             adj = select(otherSide, Lanes(adj) + beta, adj).vec();
         }
-        const Lanes a = wf * wf + wr * wr;
-        const Lanes bb = wf * g.f + wr * g.r;
-        const Lanes disc = bb * bb - a * t0;
-        // A hit needs a real root ahead (bb < 0). Which blocks have one is too irregular to
-        // branch on: a missed guess costs more than the lanes' root and division.
-        const __m128 ahead = band(ge(disc, 0.0f), lt(bb, 0.0f));
-        const Lanes num = -bb - lsqrt(disc);
+        Quadratic& q = quadratics[b];
+        q.a = wf * wf + wr * wr;
+        q.bb = wf * g.f + wr * g.r;
+        q.disc = q.bb * q.bb - q.a * t0;
+        blocksAhead[numAhead] = b;
+        numAhead += _mm_movemask_ps(band(ge(q.disc, 0.0f), lt(q.bb, 0.0f))) != 0 ? 1 : 0;
+    }
+    for (int n = 0; n < numAhead; ++n)
+    {
+        const int b = blocksAhead[n];
+        const Quadratic& q = quadratics[b];
+        const __m128 ahead = band(ge(q.disc, 0.0f), lt(q.bb, 0.0f));
+        const Lanes num = -q.bb - lsqrt(q.disc);
         const __m128 hit = band(ahead, gt(num, 0.0f));
-        const __m128 aZero = _mm_cmpeq_ps(a.q, _mm_setzero_ps());
-        keepSmallerTime(times.getBlock(b), hit, select(aZero, ZV_REAL_MAX, ldiv(num, a)));
+        const __m128 aZero = _mm_cmpeq_ps(q.a.q, _mm_setzero_ps());
+        keepSmallerTime(times.getBlock(b), hit, select(aZero, ZV_REAL_MAX, ldiv(num, q.a)));
     }
     return false;
 }
