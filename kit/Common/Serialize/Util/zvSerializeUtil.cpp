@@ -556,6 +556,13 @@ zvObjectResource* zvSerializeUtil::loadFromBuffer(const void* buffer, int buffer
                                                   const LoadOptions& options)
 {
     zvIstream is(buffer, bufferSize);
+    if (is.getStreamReader() == ZV_NULL)
+    {
+        // A reader over memory is missing only when the heap refused it.
+        raise(errors, ErrorDetails::ERROR_STREAM, OUT_OF_MEMORY_TEXT);
+        ZV_WARN(0x5D1C0104, OUT_OF_MEMORY_TEXT);
+        return ZV_NULL;
+    }
     return loadFromStream(is.getStreamReader(), errors, options);
 }
 
