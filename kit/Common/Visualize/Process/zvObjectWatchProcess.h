@@ -74,6 +74,7 @@ public:
     static inline int s_tag = 0;
 
 protected:
+    friend struct zvCommonVisualizeTrackerLayouts;
     void sendObjectAdded(const void* object, const zvClass* klass, zvUint32 tag);
     void sendObjectRemoved(const void* object);
     void writeInspectedObject(const void* object, const zvClass& klass, bool recurse,

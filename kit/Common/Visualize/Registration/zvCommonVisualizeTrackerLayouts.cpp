@@ -18,12 +18,36 @@
 #include <Common/Visualize/zvServerProcessHandler.h>
 #include <Common/Visualize/zvVisualDebugger.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
+#include <Common/Visualize/Process/zvObjectWatchProcess.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
+#include <Common/Visualize/Process/zvStatisticsProcess.h>
+#include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
 
 #include <cstddef>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// A process's row lists its process part's streams and handlers with its own members.
+#define ZV_PROCESS_PART(CLASS)                                                                                         \
+    ZV_TRACKED(CLASS, m_inStream, zvDisplaySerializeIStream*),                                                         \
+        ZV_TRACKED(CLASS, m_outStream, zvDisplaySerializeOStream*),                                                    \
+        ZV_TRACKED(CLASS, m_displayHandler, zvDebugDisplayHandler*),                                                   \
+        ZV_TRACKED(CLASS, m_processHandler, zvProcessHandler*)
+
+// The member tables of classes whose members are not public; the classes name it a friend.
+struct zvCommonVisualizeTrackerLayouts
+{
+    ZV_LAYOUT_ENDS_WITH(zvInspectProcess, m_sentClassRecords);
+    static constexpr zvMemoryTracker::Member s_inspectProcessMembers[] = {
+        ZV_PROCESS_PART(zvInspectProcess),
+        ZV_TRACKED(zvInspectProcess, m_autoUpdateList, zvArray<zvInspectProcess::ObjectPair, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvInspectProcess, m_vdb, zvVisualDebugger*),
+        ZV_TRACKED(zvInspectProcess, m_cache, zvPlatformObjectWriter::Cache*),
+        ZV_TRACKED(zvInspectProcess, m_sentClassRecords,
+                   zvPointerMap<const void*, const zvClass*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+};
 
 namespace
 {
@@ -47,11 +71,7 @@ namespace
     constexpr Member s_debugDisplayMembers[] = {
         ZV_TRACKED(zvDebugDisplay, m_debugDisplayHandlers, zvArray<zvDebugDisplayHandler*, zvContainerHeapAllocator>),
         ZV_TRACKED(zvDebugDisplay, m_arrayLock, zvCriticalSection*), zvReflect::END_OF_MEMBERS};
-    constexpr Member s_processMembers[] = {ZV_TRACKED(zvProcess, m_inStream, zvDisplaySerializeIStream*),
-                                           ZV_TRACKED(zvProcess, m_outStream, zvDisplaySerializeOStream*),
-                                           ZV_TRACKED(zvProcess, m_displayHandler, zvDebugDisplayHandler*),
-                                           ZV_TRACKED(zvProcess, m_processHandler, zvProcessHandler*),
-                                           zvReflect::END_OF_MEMBERS};
+    constexpr Member s_processMembers[] = {ZV_PROCESS_PART(zvProcess), zvReflect::END_OF_MEMBERS};
     constexpr Member s_contextMembers[] = {
         ZV_TRACKED(zvProcessContext, m_owner, zvVisualDebugger*),
         ZV_TRACKED(zvProcessContext, m_monitorStreamBegins, zvInplaceArray<const char*, 6>),
@@ -103,14 +123,40 @@ namespace
         ZV_TRACKED(zvVisualDebugger, m_requiredProcesses, zvArray<zvStringPtr, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
+    ZV_LAYOUT_ENDS_WITH(zvInspectProcess::ObjectPair, klass);
+    ZV_LAYOUT_ENDS_WITH(zvRemoteObjectProcess, m_inputBroken);
+    ZV_LAYOUT_ENDS_WITH(zvStatisticsProcess, m_strBuffer);
+    constexpr Member s_objectPairMembers[] = {ZV_TRACKED(zvInspectProcess::ObjectPair, obj, const void*),
+                                              ZV_TRACKED(zvInspectProcess::ObjectPair, klass, const zvClass*),
+                                              zvReflect::END_OF_MEMBERS};
+    constexpr Member s_remoteObjectProcessMembers[] = {
+        ZV_PROCESS_PART(zvRemoteObjectProcess),
+        ZV_TRACKED(zvRemoteObjectProcess, m_listeners,
+                   zvArray<zvRemoteObjectServerSideListener*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_statisticsProcessMembers[] = {
+        ZV_PROCESS_PART(zvStatisticsProcess),
+        ZV_TRACKED(zvStatisticsProcess, m_contexts, zvArray<zvProcessContext*, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvStatisticsProcess, m_infoBuffer, zvArray<char, zvContainerHeapAllocator>),
+        ZV_TRACKED(zvStatisticsProcess, m_strBuffer, zvArray<char, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+
     // The scope's other types belong to parts of the library not built yet.
     constexpr ClassDef s_rows[] = {
         zvReflect::classLayout<zvDebugDisplayProcess>("zvDebugDisplayProcess", s_scope, s_ref, true),
+        zvReflect::classLayout<zvInspectProcess>(
+            "zvInspectProcess", s_scope, zvCommonVisualizeTrackerLayouts::s_inspectProcessMembers, ZV_NULL, false),
+        zvReflect::classLayout<zvInspectProcess::ObjectPair>("zvInspectProcess::ObjectPair", s_scope,
+                                                             s_objectPairMembers, ZV_NULL, false),
         zvReflect::classLayout<zvMemorySnapshotProcess>("zvMemorySnapshotProcess", s_scope, s_ref, true),
         zvReflect::classLayout<zvRemoteObjectServerSideListener>("zvRemoteObjectServerSideListener", s_scope, ZV_NULL,
                                                                  false),
+        zvReflect::classLayout<zvRemoteObjectProcess>("zvRemoteObjectProcess", s_scope, s_remoteObjectProcessMembers,
+                                                      ZV_NULL, false),
         zvReflect::basicLayoutRow<zvRemoteObjectProcess::SendObjectType>("zvRemoteObjectProcess::SendObjectType",
                                                                          s_scope),
+        zvReflect::classLayout<zvStatisticsProcess>("zvStatisticsProcess", s_scope, s_statisticsProcessMembers, ZV_NULL,
+                                                    false),
         zvReflect::classLayout<zvDisplaySerializeIStream>("zvDisplaySerializeIStream", s_scope, "zvIArchive", true),
         zvReflect::classLayout<zvDisplaySerializeOStream>("zvDisplaySerializeOStream", s_scope, "zvOArchive", true),
         zvReflect::basicLayoutRow<zvObjectSerialize>("zvObjectSerialize", s_scope),
