@@ -21,6 +21,7 @@
 #include <Common/Visualize/Process/zvObjectWatchProcess.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Process/zvStatisticsProcess.h>
+#include <Common/Visualize/Shape/zvDisplayMesh.h>
 #include <Common/Base/Reflection/Registration/zvTrackerLayoutChecks.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
 
@@ -61,6 +62,11 @@ namespace
 
     constexpr Member s_geometryMembers[] = {ZV_TRACKED(zvDisplayGeometry, m_geometry, zvGeometry*),
                                             zvReflect::END_OF_MEMBERS};
+    // The mesh display's row names its inherited geometry with its body and the body's tagfile bytes.
+    ZV_LAYOUT_ENDS_WITH(zvDisplayMesh, m_meshAsTagfile);
+    constexpr Member s_displayMeshMembers[] = {
+        ZV_TRACKED(zvDisplayMesh, m_geometry, zvGeometry*), ZV_TRACKED(zvDisplayMesh, m_mesh, zvMeshBody*),
+        ZV_TRACKED(zvDisplayMesh, m_meshAsTagfile, zvArray<char, zvContainerHeapAllocator>), zvReflect::END_OF_MEMBERS};
     constexpr Member s_wireframeMembers[] = {
         ZV_TRACKED(zvDisplayWireframe, m_lines, zvArray<zvVector4f, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
@@ -170,6 +176,7 @@ namespace
         zvReflect::classLayout<zvDisplayCylinder>("zvDisplayCylinder", s_scope, "zvDisplayCapsule", true),
         zvReflect::classLayout<zvDisplayGeometry>("zvDisplayGeometry", s_scope, s_geometryMembers, s_ref, true),
         zvReflect::basicLayoutRow<zvDisplayGeometryType>("zvDisplayGeometryType", s_scope),
+        zvReflect::classLayout<zvDisplayMesh>("zvDisplayMesh", s_scope, s_displayMeshMembers, ZV_NULL, false),
         zvReflect::classLayout<zvDisplayPlane>("zvDisplayPlane", s_scope, "zvDisplayGeometry", true),
         zvReflect::classLayout<zvDisplaySemiCircle>("zvDisplaySemiCircle", s_scope, "zvDisplayGeometry", true),
         zvReflect::classLayout<zvDisplaySphere>("zvDisplaySphere", s_scope, "zvDisplayGeometry", true),

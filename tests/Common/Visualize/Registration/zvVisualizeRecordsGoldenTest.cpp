@@ -29,6 +29,7 @@ TEST(zvVisualizeRecordsGolden, LayoutsMatchTheGoldenForTheTypesBuilt)
     const std::vector<std::string> notBuilt = zvTest::expectRecordsMatchGolden(s_records, zvVisualizeRecordsGolden);
     // The debug display, its processes and shapes, the visual debugger and its protocol are built, and the plain
     // rows of the object process's send type and the object serializer's fix-ups, the server-side listener, and the
-    // inspection process with its object pair, the remote-object process and the statistics process.
-    EXPECT_EQ(80u - 34u - 4u - 1u - 4u, notBuilt.size());
+    // inspection process with its object pair, the remote-object process, the statistics process and the mesh
+    // display.
+    EXPECT_EQ(80u - 34u - 4u - 1u - 5u, notBuilt.size());
 }
