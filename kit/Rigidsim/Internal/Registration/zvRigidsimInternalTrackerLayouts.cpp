@@ -126,6 +126,45 @@ namespace
         ZV_TRACKED(zvpTazuCodeGenerator, m_jumpCommands,
                    zvArray<zvpTazuCodeGenerator::JumpCommandInfo, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
+    // The compressed mesh's queries list their base query's tree, section and primitive pointers with their own.
+    typedef zvpBvCompressedMeshShape_Internals BvIn;
+#define ZV_BV_BASE_QUERY(CLASS)                                                                                        \
+    ZV_TRACKED(CLASS, m_tree, const zvpBvCompressedMeshShapeTree*),                                                    \
+        ZV_TRACKED(CLASS, m_section, const zvcdStaticMeshTreeBase::Section*),                                          \
+        ZV_TRACKED(CLASS, m_primitives, const zvcdStaticMeshTreeBase::Primitive*),                                     \
+        ZV_TRACKED(CLASS, m_packedVertices, const zvUint32*), ZV_TRACKED(CLASS, m_sharedVertexPage, const zvUint64*),  \
+        ZV_TRACKED(CLASS, m_sharedIndices, const zvUint16*),                                                           \
+        ZV_TRACKED(CLASS, m_dataRuns, const zvpBvCompressedMeshShapeTreeDataRun*)
+    ZV_LAYOUT_ENDS_WITH(BvIn::GeometryProvider, m_caches);
+    ZV_LAYOUT_ENDS_WITH(BvIn::AabbCastQuery, m_collector);
+    ZV_LAYOUT_ENDS_WITH(BvIn::AabbOverlaps, m_keysOut);
+    ZV_LAYOUT_ENDS_WITH(BvIn::AabbOverlapsWithMaxHits, m_numKeys);
+    ZV_LAYOUT_ENDS_WITH(BvIn::RayCastQuery, m_collector);
+    constexpr Member s_geometryProviderMembers[] = {
+        ZV_TRACKED(BvIn::GeometryProvider, m_primitiveData,
+                   const zvArray<zvpBvCompressedMeshShape_Internals::PrimitiveData, zvContainerHeapAllocator>*),
+        ZV_TRACKED(BvIn::GeometryProvider, m_meshCInfo, const zvpBvCompressedMeshShapeCinfo*),
+        ZV_TRACKED(BvIn::GeometryProvider, m_caches,
+                   zvArray<zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache*, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_bvAabbCastMembers[] = {ZV_BV_BASE_QUERY(BvIn::AabbCastQuery),
+                                              ZV_TRACKED(BvIn::AabbCastQuery, m_collector, zvpAabbCastCollector*),
+                                              zvReflect::END_OF_MEMBERS};
+    constexpr Member s_bvAabbOverlapsMembers[] = {
+        ZV_BV_BASE_QUERY(BvIn::AabbOverlaps),
+        ZV_TRACKED(BvIn::AabbOverlaps, m_keysOut, zvArray<zvUint32, zvContainerHeapAllocator>*),
+        zvReflect::END_OF_MEMBERS};
+    constexpr Member s_bvAabbOverlapsMaxMembers[] = {ZV_BV_BASE_QUERY(BvIn::AabbOverlapsWithMaxHits),
+                                                     ZV_TRACKED(BvIn::AabbOverlapsWithMaxHits, m_keysOut, zvUint32*),
+                                                     zvReflect::END_OF_MEMBERS};
+    constexpr Member s_bvRayCastMembers[] = {
+        ZV_BV_BASE_QUERY(BvIn::RayCastQuery),
+        ZV_TRACKED(BvIn::RayCastQuery, m_meshShape, const zvpBvCompressedMeshShape*),
+        ZV_TRACKED(BvIn::RayCastQuery, m_input, const zvpShapeRayCastInput*),
+        ZV_TRACKED(BvIn::RayCastQuery, m_body, const zvpCdBody*),
+        ZV_TRACKED(BvIn::RayCastQuery, m_collector, zvpRayHitCollector*),
+        zvReflect::END_OF_MEMBERS};
+#undef ZV_BV_BASE_QUERY
     constexpr Member s_geometryProviderCacheMembers[] = {
         ZV_TRACKED(zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache, m_vertices,
                    zvArray<zvVector4f, zvContainerHeapAllocator>),
@@ -180,9 +219,20 @@ namespace
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShapeTree>("zvpBvCompressedMeshShapeTree", s_internalScope),
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape_Internals::PrimitiveData>(
             "zvpBvCompressedMeshShape_Internals::PrimitiveData", s_internalScope),
+        zvReflect::classLayout<BvIn::GeometryProvider>("zvpBvCompressedMeshShape_Internals::GeometryProvider",
+                                                       s_internalScope, s_geometryProviderMembers, ZV_NULL, false),
         zvReflect::classLayout<zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache>(
             "zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache", s_internalScope,
             s_geometryProviderCacheMembers, ZV_NULL, false),
+        zvReflect::classLayout<BvIn::AabbCastQuery>("zvpBvCompressedMeshShape_Internals::AabbCastQuery",
+                                                    s_internalScope, s_bvAabbCastMembers, ZV_NULL, false),
+        zvReflect::classLayout<BvIn::AabbOverlaps>("zvpBvCompressedMeshShape_Internals::AabbOverlaps", s_internalScope,
+                                                   s_bvAabbOverlapsMembers, ZV_NULL, false),
+        zvReflect::classLayout<BvIn::AabbOverlapsWithMaxHits>(
+            "zvpBvCompressedMeshShape_Internals::AabbOverlapsWithMaxHits", s_internalScope, s_bvAabbOverlapsMaxMembers,
+            ZV_NULL, false),
+        zvReflect::classLayout<BvIn::RayCastQuery>("zvpBvCompressedMeshShape_Internals::RayCastQuery", s_internalScope,
+                                                   s_bvRayCastMembers, ZV_NULL, false),
         zvReflect::classLayout<zvpConvexPenetrationUtil>("zvpConvexPenetrationUtil", s_internalScope, ZV_NULL, false),
         zvReflect::classLayout<zvpTazuCodeGenerator>("zvpTazuCodeGenerator", s_internalScope, s_codeGeneratorMembers,
                                                      ZV_NULL, false),
