@@ -87,6 +87,24 @@ namespace
                                        ZV_TRACKED(In::RayCastQuery, m_collector, zvpRayHitCollector*),
                                        zvReflect::END_OF_MEMBERS};
 
+    // The compressed mesh's row lists its palettes and its tree: the tree's static-mesh base has a layout of its own,
+    // and its vertex and data-run arrays are tracked through the shape. The shape bases hold no pointers.
+    typedef zvpBvCompressedMeshShape BvShape;
+    ZV_LAYOUT_ENDS_WITH(BvShape, m_tree);
+    static_assert(offsetof(zvpBvCompressedMeshShapeTree, m_sections) == offsetof(zvcdStaticMeshTreeBase, m_sections),
+                  "the tree's static-mesh base lies at its start");
+    constexpr Member s_bvShapeMembers[] = {
+        ZV_TRACKED(BvShape, m_collisionFilterInfoPalette, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(BvShape, m_userDataPalette, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(BvShape, m_userStringPalette, zvArray<zvStringPtr, zvContainerHeapAllocator>),
+        Member{zvUint16(offsetof(BvShape, m_tree)), zvUint16(sizeof(zvcdStaticMeshTreeBase)), "zvcdStaticMeshTreeBase",
+               "m_tree", 0},
+        ZV_TRACKED(BvShape, m_tree.m_packedVertices, zvArray<zvUint32, zvContainerHeapAllocator>),
+        ZV_TRACKED(BvShape, m_tree.m_sharedVertices, zvArray<zvUint64, zvContainerHeapAllocator>),
+        ZV_TRACKED(BvShape, m_tree.m_primitiveDataRuns,
+                   zvArray<zvpBvCompressedMeshShapeTreeDataRun, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+
     // Each table below ends where its class ends; the penetration utility holds nothing.
     typedef zvpSimpleConstraintInfo Info;
     ZV_LAYOUT_ENDS_WITH(zvpBvCompressedMeshShapeCinfo, m_convexShapeIndexToShapeKeyMap);
@@ -178,6 +196,7 @@ namespace
         zvReflect::basicLayoutRow<Tree::GroupsMasks>("zvpTreeBroadPhase::GroupsMasks", s_treeScope),
         zvReflect::classLayout<Tree::Handle>("zvpTreeBroadPhase::Handle", s_treeScope, s_treeHandleMembers, ZV_NULL,
                                              false),
+        zvReflect::classLayout<BvShape>("zvpBvCompressedMeshShape", s_scope, s_bvShapeMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::PerPrimitiveDataMode>(
             "zvpBvCompressedMeshShape::PerPrimitiveDataMode", s_scope),
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::PrimitiveType>("zvpBvCompressedMeshShape::PrimitiveType",
