@@ -105,6 +105,9 @@ namespace
                    zvArray<zvpBvCompressedMeshShapeTreeDataRun, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
 
+    // The shape's helper scope derives from it and adds no storage: its row is the shape's.
+    static_assert(sizeof(zvpBvCompressedMeshShape_Internals) == sizeof(BvShape));
+
     // Each table below ends where its class ends; the penetration utility holds nothing.
     typedef zvpSimpleConstraintInfo Info;
     ZV_LAYOUT_ENDS_WITH(zvpBvCompressedMeshShapeCinfo, m_convexShapeIndexToShapeKeyMap);
@@ -236,6 +239,8 @@ namespace
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShapeTreeDataRun>("zvpBvCompressedMeshShapeTreeDataRun",
                                                                        s_internalScope),
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShapeTree>("zvpBvCompressedMeshShapeTree", s_internalScope),
+        zvReflect::classLayout<zvpBvCompressedMeshShape_Internals>("zvpBvCompressedMeshShape_Internals",
+                                                                   s_internalScope, s_bvShapeMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape_Internals::PrimitiveData>(
             "zvpBvCompressedMeshShape_Internals::PrimitiveData", s_internalScope),
         zvReflect::classLayout<BvIn::GeometryProvider>("zvpBvCompressedMeshShape_Internals::GeometryProvider",
