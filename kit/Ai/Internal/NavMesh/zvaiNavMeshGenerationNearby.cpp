@@ -43,11 +43,11 @@ zvResult zvaiNavMeshGenerationUtils::getNearbyCuttingGeometry(
     const zvGeometry::Triangle& walkable = geometry.m_triangles[triangleIndex];
     ExtrudedTrianglePrism prism;
     ExtrudedTriangleObb box;
+    zvVector4f direction = settings.m_up;
     {
         zvaiTimedScope scope(timers.m_timer_boxPrismSetup);
         zvVector4f p0, p1, p2;
         getTriangleVertices(geometry, settings, triangleIndex, p0, p1, p2);
-        zvVector4f direction = settings.m_up;
         if (climbing)
         {
             zvVector4f e1, e2;
@@ -78,7 +78,15 @@ zvResult zvaiNavMeshGenerationUtils::getNearbyCuttingGeometry(
             zvaiTimedScope scope(timers.m_timer_triPrism);
             getTriangleVertices(geometry, settings, t, a, b, c);
             // A neighbour sharing a corner only touches the prism there: touching does not count for it.
-            const bool separated = trianglesShareVertex(&tri.m_a, &walkable.m_a)
+            // A face turned away from the prism's direction is the exception: lying in the triangle's
+            // plane it may be the bottom of a solid standing on it, which welding joins to the triangle
+            // corner to corner, and the head-room step must see it as it sees an unwelded one.
+            zvVector4f e1, e2, normal;
+            e1.setSub(b, a);
+            e2.setSub(c, a);
+            normal.setCross(e1, e2);
+            const bool turnedAway = normal.dot<3>(direction).getReal() < 0.0f;
+            const bool separated = trianglesShareVertex(&tri.m_a, &walkable.m_a) && !turnedAway
                                        ? prism.separatesTriangle(a, b, c)
                                        : prism.separatesTriangleStrict(a, b, c);
             if (separated)

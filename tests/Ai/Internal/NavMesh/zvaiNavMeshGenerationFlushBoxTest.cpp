@@ -51,12 +51,16 @@ TEST(zvaiNavMeshGenerationFlushBoxTest, TheFloorUnderATallBoxIsNotWalkable)
         // region pruning takes it away.
         bool islandUnpruned;
         double areaTolerance;
+        // The floor as a grid of 1 m cells, two triangles each, with which welding joins the box's
+        // bottom corner to corner.
+        bool grid = false;
     };
     // A 2 x 2 x 3 m box on a 10 x 10 floor.
     const Case cases[] = {{"flush at the centre", 4, 4, 0.0f, false, 1e-4},
                           {"flush, its side on the floor's edge", 8, 4, 0.0f, false, 1e-4},
                           {"lifted 1 cm at the centre", 4, 4, 0.01f, false, 1e-4},
-                          {"sunk 1 cm at the centre", 4, 4, -0.01f, true, 1e-3}};
+                          {"sunk 1 cm at the centre", 4, 4, -0.01f, true, 1e-3},
+                          {"flush at the centre of a grid floor", 4, 4, 0.0f, false, 1e-4, true}};
     // Without region pruning a small island under the box is not swept away by chance. The overlap
     // fixer, on by default, sees the flush box's bottom lying on the floor.
     for (bool fixOverlaps : {true, false})
@@ -72,7 +76,10 @@ TEST(zvaiNavMeshGenerationFlushBoxTest, TheFloorUnderATallBoxIsNotWalkable)
                 s.m_fixupOverlappingTriangles = fixOverlaps;
                 s.m_regionPruningSettings.m_minRegionArea = minRegionArea;
                 zvGeometry* g = new zvGeometry;
-                addFloor(*g, 0, 0, 10, 10, 0);
+                if (c.grid)
+                    addTerrain(*g, 10, 1.0f, 0, 0, [](float, float) { return 0.0f; });
+                else
+                    addFloor(*g, 0, 0, 10, 10, 0);
                 addBox(*g, c.x0, c.y0, c.bottom, c.x0 + 2, c.y0 + 2, c.bottom + 3);
                 zvaiNavMesh* mesh = new zvaiNavMesh;
                 ASSERT_EQ(GENERATION_SUCCESS, zvaiNavMeshGenerationUtils::generateNavMeshOnly(s, *g, *mesh, ZV_NULL));
