@@ -1,5 +1,6 @@
 #include <Common/Serialize/Util/zvSerializeUtil.h>
 
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Reflection/Registration/zvContentPredicate.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
@@ -56,37 +57,20 @@ namespace
     const char* const OUT_OF_MEMORY_TEXT =
         "Out of memory: an allocation was refused while loading; nothing was loaded.";
 
-    /// Stands in for the thread's heap while a load runs and notes whether the heap refused a block. A
-    /// reader that could not store a string, a class or an array goes on with what it has, which reads
-    /// afterwards as classes that cannot be versioned, as a patching failure or as broken objects; a load
-    /// during which a block was refused fails as out of memory instead. T is the load's result.
-    template <typename T> class RefusalWatch final : public zvMemoryAllocator
+    /// Watches the thread's heap while a load runs. A reader that could not store a string, a class or an
+    /// array goes on with what it has, which reads afterwards as classes that cannot be versioned, as a
+    /// patching failure or as broken objects; a load during which a block was refused fails as out of
+    /// memory instead. T is the load's result.
+    template <typename T> class LoadWatch
     {
     public:
-        explicit RefusalWatch(ErrorDetails* errors)
-            : m_router(zvMemoryRouter::getInstance()), m_heap(m_router.heap()), m_errors(errors)
-        {
-            m_router.setHeap(this);
-        }
-        ~RefusalWatch() override { m_router.setHeap(&m_heap); }
-        RefusalWatch(const RefusalWatch&) = delete;
-        RefusalWatch& operator=(const RefusalWatch&) = delete;
-
-        void* allocateBlock(int size) override
-        {
-            void* p = m_heap.allocateBlock(size);
-            m_refused = m_refused || p == ZV_NULL;
-            return p;
-        }
-        void freeBlock(void* p, int size) override { m_heap.freeBlock(p, size); }
-        void getStatistics(MemoryStatistics& stats) const override { m_heap.getStatistics(stats); }
-        int getAllocatedSize(const void* p, int size) const override { return m_heap.getAllocatedSize(p, size); }
+        explicit LoadWatch(ErrorDetails* errors) : m_errors(errors) {}
 
         /// The load's result, or null with the out-of-memory report when a block was refused. The report
         /// replaces what the load raised: that followed from the refusal.
         T* settle(T* result)
         {
-            if (!m_refused)
+            if (!m_heap.failed())
             {
                 return result;
             }
@@ -104,10 +88,8 @@ namespace
         }
 
     private:
-        zvMemoryRouter& m_router;
-        zvMemoryAllocator& m_heap;
+        zvAllocationWatch m_heap;
         ErrorDetails* m_errors;
-        bool m_refused = false;
     };
 
     /// False (with the record's error) for a null stream or one that is not ok.
@@ -505,7 +487,7 @@ bool zvSerializeUtil::checkClassVersionsPatchable(const zvDataWorld& world, zvVe
 zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorDetails* errors,
                                                   const LoadOptions& options)
 {
-    RefusalWatch<zvObjectResource> watch(errors);
+    LoadWatch<zvObjectResource> watch(errors);
     FormatDetails details;
     if (!startLoad(stream, details, errors))
     {
@@ -568,7 +550,7 @@ zvObjectResource* zvSerializeUtil::loadFromBuffer(const void* buffer, int buffer
 
 zvResource* zvSerializeUtil::loadOnHeap(zvStreamReader* stream, ErrorDetails* errors, const LoadOptions& options)
 {
-    RefusalWatch<zvResource> watch(errors);
+    LoadWatch<zvResource> watch(errors);
     FormatDetails details;
     if (!startLoad(stream, details, errors))
     {

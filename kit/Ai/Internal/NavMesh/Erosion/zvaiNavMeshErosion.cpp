@@ -17,6 +17,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/Utilities/SplitGeneration/zvaiSplitGenerationUtils.h>
 #include <Ai/Pathfinding/World/zvaiWorld.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
@@ -92,55 +93,7 @@ namespace
         return false;
     }
 
-    /// Stands in for the calling thread's heap while it lives, passing every request on and noting refusals.
-    class AllocationWatch : public zvMemoryAllocator
-    {
-    public:
-        AllocationWatch() : m_next(zvMemoryRouter::getInstance().heap())
-        {
-            zvMemoryRouter::getInstance().setHeap(this);
-        }
-        ~AllocationWatch() override { zvMemoryRouter::getInstance().setHeap(&m_next); }
-        AllocationWatch(const AllocationWatch&) = delete;
-        AllocationWatch& operator=(const AllocationWatch&) = delete;
-
-        bool failed() const { return m_failed; }
-
-        void* allocateBlock(int size) override { return note(m_next.allocateBlock(size), size); }
-        void freeBlock(void* p, int size) override { m_next.freeBlock(p, size); }
-        void* allocateBuffer(int& size) override { return note(m_next.allocateBuffer(size), size); }
-        void freeBuffer(void* p, int size) override { m_next.freeBuffer(p, size); }
-        void* reallocateBuffer(void* p, int oldSize, int& newSize) override
-        {
-            return note(m_next.reallocateBuffer(p, oldSize, newSize), newSize);
-        }
-        void allocateBlocks(void** blocksOut, int numBlocks, int blockSize) override
-        {
-            m_next.allocateBlocks(blocksOut, numBlocks, blockSize);
-            for (int i = 0; i < numBlocks; i++)
-            {
-                note(blocksOut[i], blockSize);
-            }
-        }
-        void freeBlocks(void** blocks, int numBlocks, int blockSize) override
-        {
-            m_next.freeBlocks(blocks, numBlocks, blockSize);
-        }
-        void getStatistics(MemoryStatistics& stats) const override { m_next.getStatistics(stats); }
-        int getAllocatedSize(const void* p, int size) const override { return m_next.getAllocatedSize(p, size); }
-        void resetPeak() override { m_next.resetPeak(); }
-        ExtendedInterface* getExtendedInterface() override { return m_next.getExtendedInterface(); }
-
-    private:
-        void* note(void* p, int size)
-        {
-            m_failed = m_failed || (p == ZV_NULL && size > 0);
-            return p;
-        }
-
-        zvMemoryAllocator& m_next;
-        bool m_failed = false;
-    };
+    using AllocationWatch = zvAllocationWatch;
 
     /// Welds the silhouettes' points, cuts the loaded mesh with them, cleans up and compacts the cut into
     /// resultOut; stops after the first stage in which the heap refused a block.
