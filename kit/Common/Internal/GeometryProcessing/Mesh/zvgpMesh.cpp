@@ -156,6 +156,22 @@ namespace
             }
         }
 
+        /// Asks for the triangles that wait at the home slots of a triangle's sides, which
+        /// their bind will write.
+        ZV_FORCE_INLINE void prefetchWaiting(const zvInt32* ids) const
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                const zvUint64 key = keyOf(ids[k], ids[k == 2 ? 0 : k + 1]);
+                const Slot& s = m_slots[int(hashOf(key) & m_mask)];
+                if (s.m_key == key && s.m_waiting)
+                {
+                    zvMemUtil::prefetchForWrite(s.m_waiting->vertices,
+                                                int(sizeof(Triangle::vertices) + sizeof(Triangle::links)));
+                }
+            }
+        }
+
         ZV_FORCE_INLINE Slot& find(zvInt32 a, zvInt32 b)
         {
             const zvUint64 key = keyOf(a, b);
@@ -174,6 +190,27 @@ namespace
             }
         }
     };
+
+    /// The serials of triangle i's corners in input order; false past the end or for an
+    /// index out of range.
+    ZV_FORCE_INLINE bool cornerIds(const zvGeometry& geometry, const zvArray<zvInt32, zvContainerTempAllocator>& ids,
+                                   int i, zvInt32* out)
+    {
+        if (i >= geometry.m_triangles.getSize())
+        {
+            return false;
+        }
+        const zvGeometry::Triangle& t = geometry.m_triangles[i];
+        const zvUint32 n = zvUint32(ids.getSize());
+        if (zvUint32(t.m_a) >= n || zvUint32(t.m_b) >= n || zvUint32(t.m_c) >= n)
+        {
+            return false;
+        }
+        out[0] = ids[t.m_a];
+        out[1] = ids[t.m_b];
+        out[2] = ids[t.m_c];
+        return true;
+    }
 
     /// Binds e (from serial start to serial end) to the waiting half-edge of its vertex
     /// pair, records it as waiting, or reports the pair's misuse.
@@ -680,16 +717,15 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
 
     for (int i = 0; i < numTriangles; i++)
     {
-        if (i + PREFETCH_DISTANCE < numTriangles)
+        // The side order does not matter to what is asked for ahead.
+        zvInt32 ahead[3];
+        if (cornerIds(geometry, ids, i + PREFETCH_DISTANCE, ahead))
         {
-            const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
-            if (zvUint32(ahead.m_a) < zvUint32(numVertices) && zvUint32(ahead.m_b) < zvUint32(numVertices) &&
-                zvUint32(ahead.m_c) < zvUint32(numVertices))
-            {
-                // The side order does not matter for the home slots.
-                const zvInt32 aheadIds[3] = {ids[ahead.m_a], ids[ahead.m_b], ids[ahead.m_c]};
-                edges.prefetchSides(aheadIds);
-            }
+            edges.prefetchSides(ahead);
+        }
+        if (cornerIds(geometry, ids, i + PREFETCH_DISTANCE / 2, ahead))
+        {
+            edges.prefetchWaiting(ahead);
         }
         const zvGeometry::Triangle& gt = geometry.m_triangles[i];
         const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
