@@ -63,6 +63,7 @@ PAIRS = [
     ("Triangulator", r"BM_ZvTriangulatorPointsBulk/(.*)", r"BM_CgalPointsSorted/\1", "CGAL sorted range"),
     ("GeometryUtils", r"BM_WeldVertices", "BM_MeshoptGenerateVertexRemap", "meshoptimizer"),
     ("ProcessingMesh", r"BM_ZvWeldingAppend/(\d+)", r"BM_MeshoptVertexRemap/\1", "meshoptimizer"),
+    ("ProcessingMesh", r"BM_ZvLocate/triangles:(10{4,})", "BM_ZvLocate/triangles:1000", "10^3-triangle mesh"),
     ("CollisionGeometryOptimizer", r"BM_ZvCgo/(\d+)/iterations:1", r"BM_MeshoptSimplify/\1", "meshoptimizer"),
     ("CollisionGeometryOptimizer", r"BM_ZvCgoUpdate/boxed:1", "BM_ZvCgoUpdate/boxed:0", "inline update"),
     ("CollisionGeometryOptimizer", r"BM_ZvVerticesFromPlanes/(planes:\d+)", r"BM_QhullHalfspaces/\1", "qhull"),
