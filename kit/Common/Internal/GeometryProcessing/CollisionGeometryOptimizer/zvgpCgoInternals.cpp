@@ -207,22 +207,42 @@ namespace
     {
         out.clear();
         out.reserve(a.getSize() + b.getSize());
+        const int na = a.getSize(), nb = b.getSize();
         int i = 0, j = 0;
-        while (i < a.getSize() && j < b.getSize())
+        if (na > 0 && nb > 0)
         {
-            const auto ka = key(a[i]), kb = key(b[j]);
-            if (!(kb < ka))
+            // Each key is read once, when its element comes up: a ring's key sits in the
+            // triangle it names.
+            auto ka = key(a[0]);
+            auto kb = key(b[0]);
+            for (;;)
             {
-                j += !(ka < kb);
-                out.pushBackUnchecked(a[i++]);
-            }
-            else
-            {
-                out.pushBackUnchecked(b[j++]);
+                if (!(kb < ka))
+                {
+                    if (!(ka < kb) && ++j < nb)
+                    {
+                        kb = key(b[j]);
+                    }
+                    out.pushBackUnchecked(a[i]);
+                    if (++i == na || j == nb)
+                    {
+                        break;
+                    }
+                    ka = key(a[i]);
+                }
+                else
+                {
+                    out.pushBackUnchecked(b[j]);
+                    if (++j == nb)
+                    {
+                        break;
+                    }
+                    kb = key(b[j]);
+                }
             }
         }
-        out.append(a.begin() + i, a.getSize() - i);
-        out.append(b.begin() + j, b.getSize() - j);
+        out.append(a.begin() + i, na - i);
+        out.append(b.begin() + j, nb - j);
     }
 } // namespace
 
