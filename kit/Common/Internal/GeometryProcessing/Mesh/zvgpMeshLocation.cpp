@@ -1,4 +1,5 @@
 #include <Common/Base/Math/zvMath.h>
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
@@ -181,12 +182,32 @@ void zvgpMesh::computeLocation(const zvVector4f& point, Location& location, bool
                 const TrianglesTree::Node& node = tree.getNode(pending.m_node);
                 if (node.isLeaf())
                 {
+                    // The next pending leaf's corners, while this one is measured.
+                    if (size > 0 && overflow.isEmpty() && tree.getNode(stack[size - 1].m_node).isLeaf())
+                    {
+                        const Triangle* next = m_treeTriangles[int(tree.getNode(stack[size - 1].m_node).getLeafData())];
+                        for (const Vertex* v : next->vertices)
+                        {
+                            zvMemUtil::prefetch(&v->m_position, int(sizeof(v->m_position)));
+                        }
+                    }
                     nearest.test(point, m_treeTriangles[int(node.getLeafData())]);
                     continue;
                 }
                 const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
-                const zvReal d0 = boxDistanceSquared(tree.getNode(c0).getAabb(), point);
-                const zvReal d1 = boxDistanceSquared(tree.getNode(c1).getAabb(), point);
+                const TrianglesTree::Node& n0 = tree.getNode(c0);
+                const TrianglesTree::Node& n1 = tree.getNode(c1);
+                const zvReal d0 = boxDistanceSquared(n0.getAabb(), point);
+                const zvReal d1 = boxDistanceSquared(n1.getAabb(), point);
+                // A leaf child is usually tested next: ask for its triangle's corner list now.
+                for (const TrianglesTree::Node* c : {&n0, &n1})
+                {
+                    if (c->isLeaf())
+                    {
+                        zvMemUtil::prefetch(m_treeTriangles[int(c->getLeafData())]->vertices,
+                                            int(sizeof(Triangle::vertices)));
+                    }
+                }
                 if (d1 < d0)
                 {
                     push(c0, d0);
