@@ -5,6 +5,9 @@
 // blocked alike for every line), the same walk with an agent radius and its
 // boundary checks, face crossings with cold and warm caches, and every
 // vertex's clearance by the one-axis sweep against the per-vertex flood.
+// "sight_hash" folds every line's answer, final face and point, distance,
+// visited edges and the points and distances along it: a faster walk must
+// keep it.
 
 #include <Support/BenchSupport.h>
 
@@ -16,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <map>
 #include <utility>
 #include <vector>
@@ -215,6 +219,24 @@ namespace
         KitWorld world(grid);
         const std::vector<Line> lines = makeLines(grid, int(state.range(0)), NUM_LINES);
         zvaiLineOfSightUtil::LineOfSightOutput output;
+        zvUint32 hash = 2166136261u;
+        auto fold = [&hash](zvUint32 word) { hash = (hash ^ word) * 16777619u; };
+        for (const Line& line : lines)
+        {
+            fold(kitSight(world, sightInput(grid, line, diameter), output) ? 1u : 0u);
+            fold(output.m_finalFaceKey);
+            fold(zvUint32(output.m_numIterationsOut));
+            fold(std::bit_cast<zvUint32>(output.m_accumulatedDistance));
+            for (int c = 0; c < 3; ++c)
+                fold(std::bit_cast<zvUint32>(output.m_finalPoint.getComponent(c)));
+            for (zvUint32 edge : output.m_visitedEdgesOut)
+                fold(edge);
+            for (zvReal d : output.m_distancesOut)
+                fold(std::bit_cast<zvUint32>(d));
+            for (const zvVector4f& point : output.m_pointsOut)
+                for (int c = 0; c < 3; ++c)
+                    fold(std::bit_cast<zvUint32>(point.getComponent(c)));
+        }
         int i = 0, clear = 0;
         for (auto _ : state)
         {
@@ -222,6 +244,7 @@ namespace
             i = (i + 1) % NUM_LINES;
         }
         state.counters["clear"] = double(clear) / double(state.iterations());
+        state.counters["sight_hash"] = double(hash);
         state.SetItemsProcessed(state.iterations());
     }
 

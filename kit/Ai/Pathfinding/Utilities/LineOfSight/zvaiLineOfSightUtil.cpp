@@ -183,7 +183,7 @@ namespace
                 e.m_vertex = -1;
             }
         }
-        void get(const zvaiNavMeshInstance& instance, int section, int vertex, const SidePlane& side,
+        ZV_FORCE_INLINE void get(const zvaiNavMeshInstance& instance, int section, int vertex, const SidePlane& side,
                  zvVector4f& position, zvReal& distance)
         {
             for (const Entry& e : m_entries)
