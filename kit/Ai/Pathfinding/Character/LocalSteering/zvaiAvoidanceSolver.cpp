@@ -310,27 +310,38 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVe
     return scoreBoundarySegment(frame, generator, p, a, b, radius, penetrationPenalty, times, push);
 }
 
+namespace
+{
+    /// calcEffortFactor, inline in the neighbour scoring that asks it for every neighbour.
+    ZV_FORCE_INLINE zvReal effortFactor(const zvaiAvoidanceSolver::Frame& frame,
+                                        const zvaiAvoidanceSolver::ObstacleAgent& me,
+                                        const zvaiAvoidanceSolver::ObstacleAgent& other)
+    {
+        const zvReal weight = other.m_weight;
+        if (weight == 0.0f)
+        {
+            return 0.0f;
+        }
+        if (me.m_priority < other.m_priority)
+        {
+            return 1.0f;
+        }
+        const Plane2 vm = planeCoords(frame, me.m_velocity);
+        const Plane2 vo = planeCoords(frame, other.m_velocity);
+        const zvReal sm = std::sqrt(vm.f * vm.f + vm.r * vm.r);
+        const zvReal so = std::sqrt(vo.f * vo.f + vo.r * vo.r);
+        if (sm > so)
+        {
+            const zvReal h = sm * weight;
+            return h != 0.0f ? (so * (1.0f - weight) + h) / h : 0.0f;
+        }
+        return ((1.0f - weight) + weight) / weight;
+    }
+} // namespace
+
 zvReal zvaiAvoidanceSolver::calcEffortFactor(const Frame& frame, const ObstacleAgent& me, const ObstacleAgent& other)
 {
-    const zvReal weight = other.m_weight;
-    if (weight == 0.0f)
-    {
-        return 0.0f;
-    }
-    if (me.m_priority < other.m_priority)
-    {
-        return 1.0f;
-    }
-    const Plane2 vm = planeCoords(frame, me.m_velocity);
-    const Plane2 vo = planeCoords(frame, other.m_velocity);
-    const zvReal sm = std::sqrt(vm.f * vm.f + vm.r * vm.r);
-    const zvReal so = std::sqrt(vo.f * vo.f + vo.r * vo.r);
-    if (sm > so)
-    {
-        const zvReal h = sm * weight;
-        return h != 0.0f ? (so * (1.0f - weight) + h) / h : 0.0f;
-    }
-    return ((1.0f - weight) + weight) / weight;
+    return effortFactor(frame, me, other);
 }
 
 bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
@@ -339,7 +350,7 @@ bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVeloc
                                              zvaiVelocityCandidateScores& times,
                                              zvaiVelocityCandidateScores& adjustments, zvVector4f& push)
 {
-    const zvReal l = calcEffortFactor(frame, me, other);
+    const zvReal l = effortFactor(frame, me, other);
     if (l == 0.0f)
     {
         return false;
@@ -441,21 +452,18 @@ bool zvaiAvoidanceSolver::findWallFollowingDirection(const zvaiVelocityCandidate
         return false;
     }
     const zvReal at = 4.0f * radius / S;
-    zvReal ci[32], ck[32], T[32];
+    // The outer ring's 32 candidates, one lane each, stored block by block.
+    alignas(16) zvReal ci[32];
+    alignas(16) zvReal ck[32];
+    alignas(16) zvReal T[32];
     for (int j = 0; j < 8; ++j)
     {
-        zvVector4f vi, vk;
-        generator.getTemplateBlockCoordinates(zvaiVelocityCandidateGenerator::FIRST_RING_BLOCK + j, vi, vk);
-        for (int lane = 0; lane < 4; ++lane)
-        {
-            ci[4 * j + lane] = vi.getComponent(lane);
-            ck[4 * j + lane] = vk.getComponent(lane);
-            T[4 * j + lane] = times.get(4 * zvaiVelocityCandidateGenerator::FIRST_RING_BLOCK + 4 * j + lane);
-        }
+        const int block = zvaiVelocityCandidateGenerator::FIRST_RING_BLOCK + j;
+        _mm_store_ps(ci + 4 * j, generator.m_templateForward[block].m_quad);
+        _mm_store_ps(ck + 4 * j, generator.m_templateRight[block].m_quad);
+        _mm_store_ps(T + 4 * j, times.getBlock(block).m_quad);
     }
-    zvVector4f b0i, b0k;
-    generator.getBlock0Coordinates(0, b0i, b0k);
-    zvReal cf = b0i.getComponent<0>(), cr = b0k.getComponent<0>();
+    zvReal cf = generator.m_block0Forward.getComponent<0>(), cr = generator.m_block0Right.getComponent<0>();
     {
         const zvReal len = std::sqrt(cf * cf + cr * cr);
         cf = len > 0.0f ? cf / len : 0.0f;
