@@ -16,6 +16,7 @@
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Visualize/zvVisualDebugger.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
@@ -85,7 +86,8 @@ namespace
         "  --vdb: the server's reports are counted apart and do not change the exit code; a line\n"
         "  starting \"served:\" before the last gives the serving time per step (display calls and\n"
         "  the server's step, in thread CPU time, so that waiting for a viewer's batch is left out)\n"
-        "  and its ratio to the world step.\n"
+        "  and its ratio to the world step, and the transforms the server dropped for viewers that\n"
+        "  read too slowly (a later one moved the same box) and the viewers it cut off.\n"
         "  --roundtrip: instead of the above, a line per file and loader with the final state hash\n"
         "  (FNV-1a over every body's position, rotation and velocities), file size, save and load\n"
         "  times, a line each for the reference (a second pile never saved) and the pile's own world,\n"
@@ -341,10 +343,13 @@ namespace
         delete threads;
         if (served)
         {
+            const zvVisualDebugger::Statistics dropped = served->server()->getStatistics();
             served.reset();
             const double perStep = servedSum / numSteps, world = totalSum / numSteps;
-            std::printf("served: %.4f ms per step, %.2f%% of the world step, server reports %d\n", perStep,
-                        world > 0.0 ? 100.0 * perStep / world : 0.0, numServerReports);
+            std::printf("served: %.4f ms per step, %.2f%% of the world step, server reports %d, transforms "
+                        "coalesced %lld, viewers cut off %d\n",
+                        perStep, world > 0.0 ? 100.0 * perStep / world : 0.0, numServerReports,
+                        static_cast<long long>(dropped.m_transformsCoalesced), int(dropped.m_clientsCutOff));
         }
         scene.m_world->markForRead();
         const int active = scene.numActive();

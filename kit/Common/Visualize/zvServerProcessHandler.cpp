@@ -12,8 +12,8 @@
 using namespace zvVisualDebuggerProtocol;
 
 zvServerProcessHandler::zvServerProcessHandler(const zvArrayBase<zvProcessContext*>& contexts, zvStreamReader* reader,
-                                               zvStreamWriter* writer)
-    : zvProcess(false), m_serverDisplayHandler(ZV_NULL), m_stepping(false), m_inputBroken(false)
+                                               zvStreamWriter* writer, zvSocket* socket)
+    : zvProcess(false), m_serverDisplayHandler(ZV_NULL), m_stepping(false), m_inputBroken(false), m_stepWriter(ZV_NULL)
 {
     m_commandRouter.registerProcess(this);
     for (zvProcessContext* c : contexts)
@@ -23,8 +23,9 @@ zvServerProcessHandler::zvServerProcessHandler(const zvArrayBase<zvProcessContex
     if (writer != ZV_NULL)
     {
         // A step's packets leave together when the step packet flushes them.
-        zvDisplayStepWriter* batched = new zvDisplayStepWriter(writer);
+        zvDisplayStepWriter* batched = new zvDisplayStepWriter(writer, socket);
         m_outStream = new zvDisplaySerializeOStream(batched);
+        m_stepWriter = batched;
         batched->removeReference();
     }
     m_serverDisplayHandler = new zvServerDebugDisplayHandler(m_outStream, m_inStream);

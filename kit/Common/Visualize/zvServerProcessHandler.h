@@ -7,7 +7,9 @@
 #include <Common/Visualize/zvCommandRouter.h>
 #include <Common/Visualize/zvProcess.h>
 
+class zvDisplayStepWriter;
 class zvServerDebugDisplayHandler;
+class zvSocket;
 class zvStreamReader;
 class zvStreamWriter;
 
@@ -17,8 +19,10 @@ public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvServerProcessHandler)
 
     /// Without a reader the client sends nothing (a capture); without a writer nothing is sent.
+    /// With the socket the writer writes to (a network client), the output is handed to the
+    /// socket only as fast as it takes it (see zvDisplayStepWriter).
     zvServerProcessHandler(const zvArrayBase<zvProcessContext*>& contexts, zvStreamReader* reader,
-                           zvStreamWriter* writer);
+                           zvStreamWriter* writer, zvSocket* socket = ZV_NULL);
     ~zvServerProcessHandler() override;
 
     // zvProcessHandler
@@ -61,6 +65,8 @@ public:
     zvArray<zvProcess*> m_deferredDeletes;
     bool m_stepping;
     bool m_inputBroken;
+    /// The output's step writer (held by the output stream); null without a writer.
+    zvDisplayStepWriter* m_stepWriter;
 
 private:
     void destroyDeferred();

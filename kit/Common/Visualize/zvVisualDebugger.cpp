@@ -16,6 +16,7 @@
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Process/zvStatisticsProcess.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
+#include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
 #include <Common/Visualize/zvDebugDisplayProcess.h>
 #include <Common/Visualize/zvProcessFactory.h>
 #include <Common/Visualize/zvServerDebugDisplayHandler.h>
@@ -116,7 +117,9 @@ double zvVisualDebugger::FrameTimer::getElapsedSeconds() const
 
 zvVisualDebugger::zvVisualDebugger(const zvArrayBase<zvProcessContext*>& contexts, zvVtableClassRegistry* classRegistry)
     : m_server(ZV_NULL), m_suppressPolling(false), m_classReg(ZV_NULL), m_frameTimerStarted(false),
-      m_clientTimeoutSeconds(DEFAULT_CLIENT_TIMEOUT_SECONDS)
+      m_clientTimeoutSeconds(DEFAULT_CLIENT_TIMEOUT_SECONDS),
+      m_queueCoalesceBytes(zvDisplayStepWriter::DEFAULT_COALESCE_BYTES),
+      m_queueCutOffBytes(zvDisplayStepWriter::DEFAULT_CUT_OFF_BYTES)
 {
     m_frameTimer.reset();
     for (zvProcessContext* c : contexts)
@@ -203,8 +206,7 @@ void zvVisualDebugger::pollForNewClients()
         {
             ZV_REPORT(0xFFFFFFFF, "A new network client has been received (host name not available at present)");
             // Lock step: a client's batch is waited for, but never for ever.
-            const float ms = m_clientTimeoutSeconds * 1000.0f;
-            socket->setTransferTimeout(ms >= 1.0f ? (ms < 2.0e9f ? int(ms) : 2000000000) : 1);
+            socket->setTransferTimeout(getClientTimeoutMs());
             createClient(socket, &socket->getReader(), &socket->getWriter());
         }
     }
@@ -212,17 +214,51 @@ void zvVisualDebugger::pollForNewClients()
         m_frameTimer.start();
 }
 
+int zvVisualDebugger::getClientTimeoutMs() const
+{
+    const float ms = m_clientTimeoutSeconds * 1000.0f;
+    return ms >= 1.0f ? (ms < 2.0e9f ? int(ms) : 2000000000) : 1;
+}
+
+void zvVisualDebugger::setClientQueueLimits(int coalesceBytes, int cutOffBytes)
+{
+    m_queueCoalesceBytes = coalesceBytes;
+    m_queueCutOffBytes = cutOffBytes;
+}
+
+zvVisualDebugger::Statistics zvVisualDebugger::getStatistics() const
+{
+    Statistics s = m_statistics;
+    for (const zvVisualDebuggerClient& client : m_clients)
+    {
+        if (const zvDisplayStepWriter* w = client.m_processHandler->m_stepWriter)
+            s.m_transformsCoalesced += w->getNumCoalesced();
+    }
+    return s;
+}
+
+void zvVisualDebugger::countEndedClient(int index)
+{
+    if (const zvDisplayStepWriter* w = m_clients[index].m_processHandler->m_stepWriter)
+    {
+        m_statistics.m_transformsCoalesced += w->getNumCoalesced();
+        m_statistics.m_clientsCutOff += w->wasCutOff() ? 1 : 0;
+    }
+}
+
 void zvVisualDebugger::createClient(zvSocket* socket, zvStreamReader* reader, zvStreamWriter* writer)
 {
-    if (writer != ZV_NULL)
-    {
-        writeLayoutPacket(writer);
-        writeVersionPacket(writer);
-    }
     zvVisualDebuggerClient& client = *m_clients.expandBy(1);
     client.m_socket = socket;
-    client.m_processHandler = new zvServerProcessHandler(m_contexts, reader, writer);
+    client.m_processHandler = new zvServerProcessHandler(m_contexts, reader, writer, socket);
     zvServerProcessHandler* handler = client.m_processHandler;
+    if (handler->m_stepWriter != ZV_NULL)
+    {
+        // Through the client's output, which hands a socket only what it takes at once.
+        handler->m_stepWriter->setQueueLimits(m_queueCoalesceBytes, m_queueCutOffBytes);
+        writeLayoutPacket(handler->m_stepWriter);
+        writeVersionPacket(handler->m_stepWriter);
+    }
     handler->registerAllProcesses();
     for (const zvStringPtr& name : m_requiredProcesses)
     {
@@ -244,6 +280,7 @@ void zvVisualDebugger::createClient(zvSocket* socket, zvStreamReader* reader, zv
 
 void zvVisualDebugger::removeClient(int index)
 {
+    countEndedClient(index);
     zvVisualDebuggerClient& client = m_clients[index];
     if (client.m_processHandler != ZV_NULL)
         client.m_processHandler->removeReference();
@@ -263,6 +300,9 @@ void zvVisualDebugger::writeStepPacket(int index, float frameTimeMs)
     out->write8u(SERVER_STEP);
     out->writeFloat32(frameTimeMs);
     out->getStreamWriter()->flush();
+    if (handler->m_stepWriter != ZV_NULL)
+        m_statistics.m_largestQueueBytes =
+            zvMax2(m_statistics.m_largestQueueBytes, handler->m_stepWriter->getPendingSize());
 }
 
 void zvVisualDebugger::step(float frameTimeMs)
@@ -394,6 +434,13 @@ void zvVisualDebugger::shutdown()
     for (int i = m_clients.getSize() - 1; i >= 0; --i)
     {
         writeStepPacket(i, 0.0f);
+        zvServerProcessHandler* handler = m_clients[i].m_processHandler;
+        // What still waits for a network client goes out, within its timeout as a send always did.
+        if (m_clients[i].m_socket != ZV_NULL && handler->m_stepWriter != ZV_NULL)
+        {
+            zvServerDebugDisplayHandler::OutputLock lock(handler->getServerDisplayHandler());
+            handler->m_stepWriter->drain(getClientTimeoutMs());
+        }
         removeClient(i);
         ZV_REPORT(0xFFFFFFFF, "Client deleted.");
     }

@@ -4,7 +4,10 @@
 // a TCP port (loopback unless the socket layer is told otherwise), or records
 // the same stream to a file or memory track, gives each client a process
 // handler of its own, and steps them all once per frame, in lock step with
-// network clients: each step reads a client's batch of commands.
+// network clients: each step reads a client's batch of commands. The output
+// goes out only as fast as a client's socket takes it, so a viewer that reads
+// slowly never holds the step on a send: what waits for it is coalesced and
+// bounded (see zvDisplayStepWriter) and counted in the statistics.
 //
 // Use it from one thread.
 
@@ -51,6 +54,17 @@ public:
     /// How long a network client may take to send the rest of a batch, or to take what is sent.
     static constexpr float DEFAULT_CLIENT_TIMEOUT_SECONDS = 5.0f;
 
+    /// What serving slow clients cost them, over every client so far.
+    struct Statistics
+    {
+        /// Transform packets dropped from a client's waiting output because a later one moved the same geometry.
+        zvInt64 m_transformsCoalesced = 0;
+        /// Clients ended because their waiting output passed the cut-off size with nothing left to drop.
+        zvInt32 m_clientsCutOff = 0;
+        /// The most bytes left waiting for one client after a step.
+        zvInt32 m_largestQueueBytes = 0;
+    };
+
     /// The contexts are handed to every process (not referenced); classRegistry may be null.
     zvVisualDebugger(const zvArrayBase<zvProcessContext*>& contexts, zvVtableClassRegistry* classRegistry = ZV_NULL);
     ~zvVisualDebugger() override;
@@ -92,6 +106,9 @@ public:
     /// Applies to clients accepted afterwards; at least one millisecond.
     ZV_FORCE_INLINE void setClientTimeout(float seconds) { m_clientTimeoutSeconds = seconds; }
     ZV_FORCE_INLINE float getClientTimeout() const { return m_clientTimeoutSeconds; }
+    /// Waiting-output sizes of network clients accepted afterwards, in bytes (see zvDisplayStepWriter).
+    void setClientQueueLimits(int coalesceBytes, int cutOffBytes);
+    Statistics getStatistics() const;
 
     // Handshake packets.
 
@@ -135,4 +152,12 @@ protected:
     };
     FrameTimer m_frameTimer;
     float m_clientTimeoutSeconds;
+    Statistics m_statistics;
+    int m_queueCoalesceBytes;
+    int m_queueCutOffBytes;
+
+private:
+    int getClientTimeoutMs() const;
+    /// Adds what a client's output dropped to the statistics as it ends.
+    void countEndedClient(int index);
 };

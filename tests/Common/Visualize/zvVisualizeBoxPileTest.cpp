@@ -10,16 +10,22 @@
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Visualize/Process/zvObjectWatchProcess.h>
+#include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
+#include <Common/Visualize/zvProcessFactory.h>
+#include <Common/Visualize/zvServerProcessHandler.h>
 #include <Common/Visualize/zvVisualDebugger.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <Support/zvTestSupport.h>
 #include <Support/zvVdbTestClient.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <thread>
 
 using zvTest::VdbPacket;
@@ -48,15 +54,41 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    void initOnce()
+    {
+        static const bool done = []
+        {
+            zvModuleRegistration::registerModule();
+            zvBaseSystem::initSingletons();
+            zvStaticRegistration::fillRegistrySingletons();
+            return true;
+        }();
+        (void)done;
+    }
+
+    /// A cube of n^3 boxes served on a free loopback port, the kit started first.
+    struct ServedPile
+    {
+        explicit ServedPile(int n) : m_scene(latticeOf(n)), m_served(m_scene, 0) {}
+        static zvBoxPile::Lattice latticeOf(int n)
+        {
+            initOnce();
+            zvBoxPile::Lattice lattice;
+            lattice.m_x = lattice.m_y = lattice.m_z = n;
+            return lattice;
+        }
+        zvBoxPile::Scene m_scene;
+        zvBoxPile::Served m_served;
+    };
+} // namespace
+
 TEST(zvVisualizeBoxPile, AViewerInspectsTheServedWorldAndWatchesABody)
 {
-    zvModuleRegistration::registerModule();
-    zvBaseSystem::initSingletons();
-    zvStaticRegistration::fillRegistrySingletons();
-    zvBoxPile::Lattice lattice;
-    lattice.m_x = lattice.m_y = lattice.m_z = 2;
-    zvBoxPile::Scene scene(lattice);
-    zvBoxPile::Served served(scene, 0);
+    ServedPile pile(2);
+    zvBoxPile::Scene& scene = pile.m_scene;
+    zvBoxPile::Served& served = pile.m_served;
     ASSERT_GT(served.port(), 0);
     zvTest::VdbSocketClient viewer(served.port());
     ASSERT_TRUE(viewer.connected());
@@ -135,4 +167,163 @@ TEST(zvVisualizeBoxPile, AViewerInspectsTheServedWorldAndWatchesABody)
         EXPECT_EQ(1, worlds) << i;
     }
     EXPECT_EQ(1, served.server()->m_clients.getSize());
+}
+
+namespace
+{
+    /// A viewer with a small receive buffer that reads only when told to.
+    class StalledViewer
+    {
+    public:
+        explicit StalledViewer(int port)
+        {
+            m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            int size = 4096;
+            ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof(size));
+            sockaddr_in a = {};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(zvUint16(port));
+            inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0;
+        }
+        ~StalledViewer() { ::close(m_fd); }
+        StalledViewer(const StalledViewer&) = delete;
+        StalledViewer& operator=(const StalledViewer&) = delete;
+
+        bool send(const std::vector<zvUint8>& bytes)
+        {
+            return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+        }
+        /// Takes what has arrived; the number of bytes.
+        size_t read()
+        {
+            size_t total = 0;
+            char buf[65536];
+            for (ssize_t n; (n = ::recv(m_fd, buf, sizeof(buf), MSG_DONTWAIT)) > 0; total += size_t(n))
+                m_packets.append(buf, size_t(n));
+            return total;
+        }
+
+        zvTest::VdbPacketSplitter m_packets;
+        bool m_connected = false;
+
+    private:
+        int m_fd = -1;
+    };
+
+    /// What a viewer ends up with: step packets, added geometries and each geometry's last pose.
+    struct Seen
+    {
+        int m_steps = 0;
+        int m_adds = 0;
+        std::map<zvUint64, std::vector<zvUint8>> m_poses;
+
+        void take(const VdbPacket& p)
+        {
+            m_steps += p.m_command == 0x00;
+            m_adds += p.m_command == 0x01;
+            if (p.m_command == 0x02 && p.m_payload.size() == 40)
+            {
+                zvUint64 id;
+                std::memcpy(&id, p.m_payload.data() + 28, 8);
+                m_poses[id].assign(p.m_payload.begin(), p.m_payload.begin() + 28);
+            }
+        }
+    };
+} // namespace
+
+// A viewer that stops reading while the pile falls fills its socket; the
+// server's sends never wait for it, its waiting transforms are coalesced and
+// counted, and the viewer beside it gets every frame. Read again, the stalled
+// viewer catches up to every geometry's last pose and every step packet.
+TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
+{
+    ServedPile pile(8);
+    zvBoxPile::Scene& scene = pile.m_scene;
+    zvVisualDebugger& server = *pile.m_served.server();
+    ASSERT_GT(pile.m_served.port(), 0);
+    // Long enough that a blocked send would show in the step time.
+    server.setClientTimeout(20.0f);
+    server.setClientQueueLimits(64 << 10, 256 << 20);
+    std::vector<zvUint8> create = {0xC2};
+    zvTest::putI32(create, zvProcessFactory::getInstance().getProcessId("Shapes"));
+    create.push_back(0xF0);
+
+    zvTest::VdbSocketClient viewer(pile.m_served.port());
+    ASSERT_TRUE(viewer.connected());
+    ASSERT_TRUE(zvTest::waitForClient(server));
+    StalledViewer stalled(pile.m_served.port());
+    ASSERT_TRUE(stalled.m_connected);
+    // It answers every step packet ahead and then reads nothing.
+    const int steps = 300;
+    std::vector<zvUint8> answers = create;
+    answers.insert(answers.end(), steps + 8, 0xF0);
+    ASSERT_TRUE(stalled.send(answers));
+
+    Seen seenByViewer, seenByStalled;
+    auto take = [](zvTest::VdbPacketSplitter& packets, Seen& seen)
+    {
+        VdbPacket p;
+        while (packets.next(p))
+            seen.take(p);
+    };
+    double slowest = 0.0;
+    // Every box moves every step, as in the pile's fall, whatever the solver makes of it.
+    auto movePile = [&scene](int step)
+    {
+        scene.m_world->markForWrite();
+        for (size_t b = 0; b < scene.m_boxes.size(); ++b)
+        {
+            zvVector4f p = scene.m_boxes[b]->getPosition();
+            p.add(zvVector4f(0.0f, -0.001f * float(step % 7 + 1), 0.0f, 0.0f));
+            scene.m_boxes[b]->setPosition(p);
+        }
+        scene.m_world->unmarkForWrite();
+    };
+    int moved = 0;
+    auto stepOnce = [&](bool moveThePile)
+    {
+        viewer.send(seenByViewer.m_steps == 0 ? create : std::vector<zvUint8>{0xF0});
+        if (moveThePile)
+            movePile(++moved);
+        const auto start = std::chrono::steady_clock::now();
+        pile.m_served.step(0, 0, 0.0f);
+        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        viewer.m_received.clear();
+        EXPECT_TRUE(viewer.receiveStep(5000));
+        for (const VdbPacket& p : viewer.m_received)
+            seenByViewer.take(p);
+    };
+    for (int i = 0; i < steps; ++i)
+        stepOnce(true);
+    ASSERT_EQ(2, server.m_clients.getSize());
+    const zvVisualDebugger::Statistics stats = server.getStatistics();
+    EXPECT_LT(slowest, 2.0);
+    EXPECT_GT(stats.m_transformsCoalesced, 0);
+    EXPECT_GT(stats.m_largestQueueBytes, 0);
+    EXPECT_EQ(0, stats.m_clientsCutOff);
+
+    // The stalled viewer reads again while the settled pile is served.
+    const int boxes = int(scene.m_boxes.size());
+    const zvDisplayStepWriter* waiting = server.m_clients[1].m_processHandler->m_stepWriter;
+    for (int i = 0; i < 2000 && (i < 5 || waiting->getPendingSize() > 0); ++i)
+    {
+        stalled.read();
+        take(stalled.m_packets, seenByStalled);
+        ASSERT_TRUE(stalled.send({0xF0}));
+        stepOnce(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(0, waiting->getPendingSize());
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    viewer.receive(100);
+    take(viewer.m_packets, seenByViewer);
+    stalled.read();
+    take(stalled.m_packets, seenByStalled);
+    EXPECT_EQ(boxes + 1, seenByViewer.m_adds);
+    EXPECT_EQ(boxes + 1, seenByStalled.m_adds);
+    // Both were accepted before the first step's own packet: every step packet reached both.
+    EXPECT_EQ(seenByViewer.m_steps, seenByStalled.m_steps);
+    EXPECT_EQ(boxes, int(seenByViewer.m_poses.size()));
+    EXPECT_TRUE(seenByViewer.m_poses == seenByStalled.m_poses);
 }

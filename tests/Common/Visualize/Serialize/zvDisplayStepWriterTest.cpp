@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,12 @@ namespace
         bool isOk() const override { return m_ok; }
         int write(const void* buf, int nbytes) override
         {
-            const int n = m_limit >= 0 && nbytes > m_limit ? m_limit : nbytes;
+            int n = m_limit >= 0 && nbytes > m_limit ? m_limit : nbytes;
+            if (m_budget >= 0)
+            {
+                n = n < m_budget ? n : m_budget;
+                m_budget -= n;
+            }
             m_bytes.append(static_cast<const char*>(buf), size_t(n));
             m_calls.push_back(nbytes);
             return n;
@@ -23,6 +29,8 @@ namespace
         std::string m_bytes;
         std::vector<int> m_calls;
         int m_limit = -1;
+        /// Bytes taken over all calls until reset (unbounded when negative), as a socket's free space.
+        int m_budget = -1;
         int m_flushes = 0;
         bool m_ok = true;
     };
@@ -60,6 +68,86 @@ TEST(zvDisplayStepWriter, HoldsAStepAndHandsItOverInOneWrite)
     EXPECT_FALSE(w->isOk());
     EXPECT_EQ(0, w->write("q", 1));
     EXPECT_EQ(0, w->write(ZV_NULL, 0));
+    w->removeReference();
+    inner->removeReference();
+}
+
+namespace
+{
+    /// A server packet: its length, the command and the payload.
+    std::string packet(zvUint8 command, const std::string& payload)
+    {
+        const zvInt32 length = zvInt32(payload.size()) + 1;
+        std::string p(4, '\0');
+        std::memcpy(&p[0], &length, 4);
+        return p + char(command) + payload;
+    }
+
+    std::string bytesOf(const void* v, size_t n)
+    {
+        return std::string(static_cast<const char*>(v), n);
+    }
+
+    /// A move packet (0x02: transform, id, tag; 0x17: id, matrix, tag) whose pose bytes are all fill.
+    std::string move(zvUint8 command, zvUint64 id, zvInt32 tag, char fill)
+    {
+        if (command == 0x02)
+            return packet(command, std::string(28, fill) + bytesOf(&id, 8) + bytesOf(&tag, 4));
+        return packet(command, bytesOf(&id, 8) + std::string(64, fill) + bytesOf(&tag, 4));
+    }
+} // namespace
+
+TEST(zvDisplayStepWriter, WaitingTransformsSupersededByALaterOneAreDroppedAndAFullQueueCutsOff)
+{
+    Inner* inner = new Inner();
+    zvDisplayStepWriter* w = new zvDisplayStepWriter(inner);
+    w->setQueueLimits(0, 1 << 20);
+    const std::string step = packet(0x00, std::string(4, 'f'));
+    const std::string add = packet(0x01, std::string(20, 'g'));
+    // The head packet, partly taken, stays whole although a later one moves the same geometry.
+    const std::string kept[] = {move(0x02, 1, 7, 'a'), add,  move(0x02, 2, 8, 'b'),
+                                move(0x17, 2, 7, 'c'), step, move(0x02, 3, 7, 'd'),
+                                move(0x02, 1, 7, 'e'), step};
+    const std::string dropped[] = {move(0x02, 2, 7, 'x'), move(0x02, 1, 7, 'y')};
+    const std::string written[] = {kept[0], dropped[0], kept[1], dropped[1], kept[2],
+                                   kept[3], kept[4],    kept[5], kept[6],    kept[7]};
+    std::string all, expected;
+    for (const std::string& p : written)
+        all += p;
+    for (const std::string& p : kept)
+        expected += p;
+    inner->m_budget = 10;
+    ASSERT_EQ(int(all.size()), w->write(all.data(), int(all.size())));
+    w->flush();
+    EXPECT_EQ(2, w->getNumCoalesced());
+    EXPECT_EQ(int(expected.size()) - 10, w->getPendingSize());
+    inner->m_budget = -1;
+    w->flush();
+    EXPECT_EQ(expected, inner->m_bytes);
+    EXPECT_EQ(0, w->getPendingSize());
+    EXPECT_TRUE(w->isOk());
+
+    // Below the coalescing size nothing is dropped.
+    inner->m_bytes.clear();
+    w->setQueueLimits(1000, 1 << 20);
+    inner->m_budget = 0;
+    ASSERT_EQ(int(all.size()), w->write(all.data(), int(all.size())));
+    w->flush();
+    inner->m_budget = -1;
+    w->flush();
+    EXPECT_EQ(all, inner->m_bytes);
+    EXPECT_EQ(2, w->getNumCoalesced());
+
+    // Past the cut-off size with nothing to drop the writer fails: the client ends.
+    w->setQueueLimits(0, 100);
+    inner->m_budget = 0;
+    for (int i = 0; i < 12; ++i)
+        ASSERT_EQ(int(step.size()), w->write(step.data(), int(step.size())));
+    w->flush();
+    EXPECT_TRUE(w->wasCutOff());
+    EXPECT_FALSE(w->isOk());
+    EXPECT_EQ(0, w->getPendingSize());
+    EXPECT_EQ(0, w->write("q", 1));
     w->removeReference();
     inner->removeReference();
 }
