@@ -12,6 +12,7 @@
 #include <Rigidsim/Collide/BroadPhase/TreeBroadPhase/zvpTreeBroadPhase.h>
 #include <Rigidsim/Internal/Collide/StaticCompound/zvpStaticCompoundShape_Internals.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
 #include <Rigidsim/Collide/Shape/Deprecated/ConvexPieceMesh/zvpConvexPieceStreamData.h>
 #include <Rigidsim/Internal/Collide/Gjk/GskManifold/zvpGskManifold.h>
 #include <Rigidsim/Internal/Collide/Gjk/Penetration/zvpConvexPenetrationUtil.h>
@@ -31,6 +32,29 @@
 #include <cstddef>
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// The member tables of classes whose members are private; the classes name it a friend.
+struct zvRigidsimInternalTrackerLayouts
+{
+    // The default construction info's row lists the two key maps it inherits with its geometry and convex shapes.
+    typedef zvpDefaultBvCompressedMeshShapeCinfo DefaultCinfo;
+    ZV_LAYOUT_ENDS_WITH(DefaultCinfo, m_convexShapes);
+    ZV_LAYOUT_ENDS_WITH(DefaultCinfo::ConvexShapeInfo, m_userData);
+    static constexpr zvMemoryTracker::Member s_defaultCinfoMembers[] = {
+        ZV_TRACKED(DefaultCinfo, m_triangleIndexToShapeKeyMap, zvArray<zvUint32, zvContainerHeapAllocator>*),
+        ZV_TRACKED(DefaultCinfo, m_convexShapeIndexToShapeKeyMap, zvArray<zvUint32, zvContainerHeapAllocator>*),
+        ZV_TRACKED(DefaultCinfo, m_geometry, const zvGeometry*),
+        ZV_TRACKED(DefaultCinfo, m_convexShapes,
+                   zvArray<zvpDefaultBvCompressedMeshShapeCinfo::ConvexShapeInfo, zvContainerHeapAllocator>),
+        zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::Member s_convexShapeInfoMembers[] = {
+        ZV_TRACKED(DefaultCinfo::ConvexShapeInfo, m_shape, const zvpConvexShape*), zvReflect::END_OF_MEMBERS};
+    static constexpr zvMemoryTracker::ClassDefinition s_defaultCinfoRow = zvReflect::classLayout<DefaultCinfo>(
+        "zvpDefaultBvCompressedMeshShapeCinfo", "zvpInternal", s_defaultCinfoMembers, ZV_NULL, false);
+    static constexpr zvMemoryTracker::ClassDefinition s_convexShapeInfoRow =
+        zvReflect::classLayout<DefaultCinfo::ConvexShapeInfo>("zvpDefaultBvCompressedMeshShapeCinfo::ConvexShapeInfo",
+                                                              "zvpInternal", s_convexShapeInfoMembers, ZV_NULL, false);
+};
 
 namespace
 {
@@ -207,6 +231,8 @@ namespace
         zvReflect::basicLayoutRow<zvpBvCompressedMeshShape::Config>("zvpBvCompressedMeshShape::Config", s_scope),
         zvReflect::classLayout<zvpBvCompressedMeshShapeCinfo>("zvpBvCompressedMeshShapeCinfo", s_scope, s_cinfoMembers,
                                                               ZV_NULL, false),
+        zvRigidsimInternalTrackerLayouts::s_defaultCinfoRow,
+        zvRigidsimInternalTrackerLayouts::s_convexShapeInfoRow,
         zvReflect::classLayout<zvpConvexPieceStreamData>("zvpConvexPieceStreamData", s_scope,
                                                          s_convexPieceStreamMembers, ZV_NULL, false),
         zvReflect::basicLayoutRow<zvpGskManifold>("zvpGskManifold", s_scope),

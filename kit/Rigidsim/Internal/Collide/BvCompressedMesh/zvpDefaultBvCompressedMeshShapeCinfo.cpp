@@ -9,7 +9,7 @@ zvpDefaultBvCompressedMeshShapeCinfo::zvpDefaultBvCompressedMeshShapeCinfo(const
 
 zvpDefaultBvCompressedMeshShapeCinfo::~zvpDefaultBvCompressedMeshShapeCinfo()
 {
-    for (const ConvexShape& c : m_convexShapes)
+    for (const ConvexShapeInfo& c : m_convexShapes)
     {
         c.m_shape->removeReference();
     }
@@ -23,7 +23,7 @@ void zvpDefaultBvCompressedMeshShapeCinfo::addConvexShape(const zvpConvexShape* 
         return;
     }
     shape->addReference();
-    m_convexShapes.pushBack(ConvexShape{shape, transform, filterInfo, userData});
+    m_convexShapes.pushBack(ConvexShapeInfo{shape, transform, filterInfo, userData});
 }
 
 int zvpDefaultBvCompressedMeshShapeCinfo::getNumVertices() const

@@ -42,7 +42,8 @@ public:
     zvUint32 m_triangleCollisionFilterInfo;
 
 private:
-    struct ConvexShape
+    friend struct zvRigidsimInternalTrackerLayouts;
+    struct ConvexShapeInfo
     {
         const zvpConvexShape* m_shape;
         zvQsTransformf m_transform;
@@ -51,5 +52,5 @@ private:
     };
 
     const zvGeometry* m_geometry;
-    zvArray<ConvexShape> m_convexShapes;
+    zvArray<ConvexShapeInfo> m_convexShapes;
 };
