@@ -82,7 +82,13 @@ void Util::SilhouetteStore::gatherSilhouettesForFace(int face, zvArray<zvArray<z
     {
         const LoopRange range = m_faceLoops.getValue(it);
         // Growing by size constructs the new array; expanding would leave its bytes raw.
-        out.setSize(out.getSize() + 1);
+        const int n = out.getSize();
+        out.setSize(n + 1);
+        if (out.getSize() == n)
+        {
+            // Out of memory: the cut's watch has seen the refusal.
+            return;
+        }
         out.back().append(m_points.begin() + range.m_start, range.m_count);
     }
 }

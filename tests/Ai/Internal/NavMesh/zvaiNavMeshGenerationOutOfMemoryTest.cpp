@@ -92,10 +92,9 @@ TEST(zvaiNavMeshGenerationOutOfMemoryTest, EachRefusedAllocationGivesOutOfResour
     checkEachRefusal(0.0f);
 }
 
-// Still open: with the mesh shrunk by the character's width, erosion stops at its first refusal, but a
-// refusal inside the cut itself still writes past arrays that could not grow where the nav-mesh cutter
-// applies its pieces (zvaiNavMeshCutterApply.cpp, gatherEdges).
-TEST(zvaiNavMeshGenerationOutOfMemoryTest, DISABLED_ErodedEachRefusedAllocationGivesOutOfResourcesAnEmptyMeshAndNoLeak)
+// With the mesh shrunk by the character's width the refusals also reach erosion's cut, where the
+// nav-mesh cutter applies its pieces.
+TEST(zvaiNavMeshGenerationOutOfMemoryTest, ErodedEachRefusedAllocationGivesOutOfResourcesAnEmptyMeshAndNoLeak)
 {
     checkEachRefusal(0.5f);
 }

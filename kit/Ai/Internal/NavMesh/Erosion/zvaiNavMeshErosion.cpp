@@ -93,13 +93,11 @@ namespace
         return false;
     }
 
-    using AllocationWatch = zvAllocationWatch;
-
     /// Welds the silhouettes' points, cuts the loaded mesh with them, cleans up and compacts the cut into
     /// resultOut; stops after the first stage in which the heap refused a block.
     zvResult cutWithSilhouettes(const zvaiNavMesh& working, zvaiWorld& world,
                                 zvaiNavMeshErosion::Util::SilhouetteStore& store,
-                                const zvaiNavMeshGenerationSettings& settings, const AllocationWatch& watch,
+                                const zvaiNavMeshGenerationSettings& settings, const zvAllocationWatch& watch,
                                 zvaiNavMesh& resultOut)
     {
         const zvVector4f extent =
@@ -210,7 +208,7 @@ zvResult zvaiNavMeshErosion::erodeNavMesh(const zvaiNavMesh& mesh, const zvaiNav
     ZV_TIMER_BEGIN("TterodeNavMesh");
     // Containers drop what they cannot store: every refused allocation of the run marks it failed, so
     // a mesh cut with silhouettes or pieces missing is never handed on.
-    AllocationWatch watch;
+    zvAllocationWatch watch;
     zvaiNavMeshGenerationProgressCallbackContext context(&settings);
     const zvVector4f& up = settings.m_up;
     // Wall-climbing meshes weld in 3-D.

@@ -636,6 +636,11 @@ void zvaiVertexWelding::weldCutterPoints(zvArray<zvVector4f>& points, const zvai
             unionFind.addEdge(i, j);
         }
         const int idx = finder.addPoint(p);
+        if (idx < 0)
+        {
+            // Out of memory: the points stay as they are, and erosion's watch fails the cut.
+            return;
+        }
         ZV_ASSERT(0x3C7D1F02, idx == i, "idx == iv");
     }
     unionFind.endAddEdges();

@@ -23,6 +23,8 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvaiNavMeshInstance;
+class zvAllocationWatch;
+class zvaiNavMeshCutterSavepoint;
 class zvaiStreamingCollection;
 class zvaiSectionAccessor;
 class zvaiNavMeshGenerationSettings;
@@ -268,13 +270,28 @@ public:
     zvReal m_domainQuantum;
 
 private:
-    // Stages of applyCuts.
-    void gatherEdges(const zvArray<zvaiFaceCutResults>& results, EdgeToNewFacesMap& edgeMap,
+    // Stages of applyCuts. Those answering bool answer false when the heap refused a block; the
+    // caller then puts back what the stages changed.
+    /// The restoring and cutting of one step, after the savepoint was taken: a refusal puts it back.
+    void stepCuts(zvaiNavMeshSilhouetteSelector& selector, const zvaiSilhouetteGenerationParameters& params,
+                  zvArray<zvUint32>& cutFaceKeys, zvArray<zvUint32>& uncutFaceKeys, zvTaskQueue* taskQueue,
+                  zvThreadPool* threadPool, const zvAllocationWatch& watch, zvaiNavMeshCutterSavepoint& savepoint,
+                  int count, zvArray<int>& userEdgeSectionList, zvArray<zvInt32>& updatedSections, int& queuedEnd);
+    /// applyCuts under a watch that stands for the whole step; the caller has taken the savepoint
+    /// (null: it could not be taken) and puts it back when this answers false.
+    bool applyCutsWatched(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
+                          zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch,
+                          zvaiNavMeshCutterSavepoint* savepoint);
+    bool applyCutsInOrder(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
+                          zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch, EdgeToNewFacesMap& edgeMap,
+                          zvArray<zvUint32>& lostEdges, zvSetUint32& exactEdges, zvSetUint32& cutFaces);
+    bool gatherEdges(const zvArray<zvaiFaceCutResults>& results, EdgeToNewFacesMap& edgeMap,
                      zvArray<zvUint32>& lostEdges) const;
-    void addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactEdges, zvaiNavMeshInstance& instance,
+    bool addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactEdges, zvaiNavMeshInstance& instance,
                      const zvaiFaceCutResults& res);
     void matchStreamingEdges(const zvArray<zvInt32>& sectionIndices, const zvSetUint32& cutFaces);
-    void fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges, zvArray<zvUint32>& cutFaceKeys);
+    bool fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges, zvArray<zvUint32>& cutFaceKeys,
+                    const zvAllocationWatch& watch);
     void fixUpLostEdges(const zvArray<zvUint32>& lostEdges);
     void compactEdges(const zvArray<zvInt32>& sectionIndices);
     /// When the original edge was relinked to a piece across, unlinks that piece and gives the

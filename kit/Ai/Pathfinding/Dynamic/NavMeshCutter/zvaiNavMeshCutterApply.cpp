@@ -1,10 +1,12 @@
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterSavepoint.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingSet.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
@@ -16,6 +18,13 @@ namespace
 {
     typedef zvaiNavMeshCutterHelper Helper;
     typedef zvaiNavMeshCutter::FaceEdgePair FaceEdgePair;
+
+    /// Sizes a scratch array; false, with nothing written, when the heap refused the room.
+    template <typename T> bool sized(zvArray<T>& array, int n)
+    {
+        array.setSize(n);
+        return array.getSize() == n;
+    }
 
     /// One piece of a results block, read in place.
     struct PieceView
@@ -101,8 +110,16 @@ namespace
         // Each piece's start, so that an internal edge's twin can be read back.
         zvArray<zvInt32> twinType;
         zvArray<zvInt32> twinConnection;
-        twinType.setSize(totalEdges);
-        twinConnection.setSize(totalEdges);
+        zvArray<zvUint8> exact;
+        // The piece (plus one) that last used each vertex: a piece passing a vertex twice
+        // would make an edge of no length or two edges from one corner.
+        zvArray<zvInt32> lastPiece;
+        if (!sized(twinType, totalEdges) || !sized(twinConnection, totalEdges) || !sized(exact, oldFace.m_numEdges) ||
+            !sized(lastPiece, res.m_numVertices))
+        {
+            // Out of memory: the caller's watch has seen the refusal and fails the apply.
+            return false;
+        }
         offset = 0;
         for (int p = 0, running = 0; p < res.m_numFaces; ++p)
         {
@@ -115,13 +132,7 @@ namespace
             offset += zvaiFaceCutResults::getPieceSize(piece.m_numEdges);
         }
         offset = 0;
-        zvArray<zvUint8> exact;
-        exact.setSize(oldFace.m_numEdges);
         std::memset(exact.begin(), 0, size_t(exact.getSize()));
-        // The piece (plus one) that last used each vertex: a piece passing a vertex twice
-        // would make an edge of no length or two edges from one corner.
-        zvArray<zvInt32> lastPiece;
-        lastPiece.setSize(res.m_numVertices);
         std::memset(lastPiece.begin(), 0, sizeof(zvInt32) * size_t(lastPiece.getSize()));
         for (int p = 0, running = 0; p < res.m_numFaces; ++p)
         {
@@ -207,8 +218,8 @@ namespace
         }
     }
 
-    /// Adds newFace to the list of the original edge's map entry.
-    void addToEdgeMap(Helper::EdgeToNewFacesMap& edgeMap, zvUint32 edgeKey, zvUint32 newFace)
+    /// Adds newFace to the list of the original edge's map entry; false when the heap refused it.
+    bool addToEdgeMap(Helper::EdgeToNewFacesMap& edgeMap, zvUint32 edgeKey, zvUint32 newFace)
     {
         zvArray<zvUint32>* faces = edgeMap.getWithDefault(edgeKey, ZV_NULL);
         if (faces == ZV_NULL)
@@ -216,15 +227,23 @@ namespace
             faces = new zvArray<zvUint32>();
             ZV_ASSERT(0x325A1D14, faces, "newFaces");
             edgeMap.insert(edgeKey, faces);
+            if (edgeMap.getWithDefault(edgeKey, ZV_NULL) != faces)
+            {
+                // The map could not grow: the list would be lost with its entry.
+                delete faces;
+                return false;
+            }
         }
         for (int i = 0; i < faces->getSize(); ++i)
         {
             if ((*faces)[i] == newFace)
             {
-                return;
+                return true;
             }
         }
+        const int before = faces->getSize();
         faces->pushBack(newFace);
+        return faces->getSize() > before;
     }
 
 } // namespace
@@ -232,20 +251,80 @@ namespace
 void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
                                   zvArray<zvUint32>& cutFaceKeys)
 {
+    // A refused block anywhere below puts everything back as the savepoint took it: containers
+    // drop what they cannot store, and a half-applied cut would leave faces and links that
+    // disagree.
+    zvAllocationWatch watch;
+    zvaiNavMeshCutterSavepoint savepoint;
+    // Room for every face to be queued again, so that failing never needs a block.
+    const bool prepared =
+        m_streamingCollection != ZV_NULL &&
+        m_forceRecutFaceKeys.reserve(m_forceRecutFaceKeys.getSize() + results.getSize()).isSuccess() &&
+        savepoint.take(*m_streamingCollection, m_meshInfos, m_connectivityInfo.m_storage, cutFaceKeys);
+    if (!applyCutsWatched(sectionIndices, results, cutFaceKeys, watch, prepared ? &savepoint : ZV_NULL) &&
+        m_streamingCollection != ZV_NULL)
+    {
+        if (prepared)
+        {
+            savepoint.restore();
+        }
+        // The faces stay whole and are cut again next step, as after a failed cut.
+        ZV_ASSERT(0x7CCBCA2C, false, "Out of memory on PPU/CPU during nav mesh cutting.");
+        for (int r = 0; r < results.getSize(); ++r)
+        {
+            if (m_forceRecutFaceKeys.indexOf(results[r].m_faceKey) < 0)
+            {
+                m_forceRecutFaceKeys.pushBack(results[r].m_faceKey);
+            }
+        }
+    }
+}
+
+bool zvaiNavMeshCutter::applyCutsWatched(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
+                                         zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch,
+                                         zvaiNavMeshCutterSavepoint* savepoint)
+{
     ZV_TIMER_BEGIN_LIST("LtapplyCuts", "StGatherEdges");
     zvaiStreamingCollection* collection = m_streamingCollection;
-    if (collection == ZV_NULL)
+    if (collection == ZV_NULL || savepoint == ZV_NULL || watch.failed())
     {
         for (int r = 0; r < results.getSize(); ++r)
         {
             results[r].releaseData();
         }
         ZV_TIMER_END_LIST();
-        return;
+        return collection == ZV_NULL;
     }
     // Stable, so that of two records for one face the first given is kept.
     std::stable_sort(results.begin(), results.end(), lessByFaceKey);
 
+    Helper::EdgeToNewFacesMap edgeMap;
+    zvArray<zvUint32> lostEdges;
+    zvSetUint32 exactEdges;
+    zvSetUint32 cutFaces;
+    const bool applied =
+        applyCutsInOrder(sectionIndices, results, cutFaceKeys, watch, edgeMap, lostEdges, exactEdges, cutFaces) &&
+        savepoint->reserveClearanceRoom() && !watch.failed();
+    // Whatever was left unconsumed goes here instead of leaking.
+    Helper::clearEdgeMap(edgeMap);
+    for (int r = 0; r < results.getSize(); ++r)
+    {
+        results[r].releaseData();
+    }
+    ZV_TIMER_END_LIST();
+
+    lostEdges.clearAndDeallocate();
+    exactEdges.clearAndDeallocate();
+    cutFaces.clearAndDeallocate();
+    return applied;
+}
+
+bool zvaiNavMeshCutter::applyCutsInOrder(const zvArray<zvInt32>& sectionIndices, zvArray<zvaiFaceCutResults>& results,
+                                         zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch,
+                                         EdgeToNewFacesMap& edgeMap, zvArray<zvUint32>& lostEdges,
+                                         zvSetUint32& exactEdges, zvSetUint32& cutFaces)
+{
+    zvaiStreamingCollection* collection = m_streamingCollection;
     // Check every record first: the predicted face numbers rely on every kept record being added.
     for (int r = 0; r < results.getSize(); ++r)
     {
@@ -276,6 +355,10 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
             res.m_resultBits |= zvaiFaceCutResults::NO_CUTS;
         }
     }
+    if (watch.failed())
+    {
+        return false;
+    }
 
     // The faces' own edges go back to their original links first: one lent to a piece across
     // while the face was whole, or one disconnected from a face cut away, would otherwise keep a
@@ -292,54 +375,65 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
         }
     }
 
-    Helper::EdgeToNewFacesMap edgeMap;
-    zvArray<zvUint32> lostEdges;
-    gatherEdges(results, edgeMap, lostEdges);
+    if (!gatherEdges(results, edgeMap, lostEdges) || watch.failed())
+    {
+        return false;
+    }
 
     ZV_TIMER_SPLIT_LIST("StAddFaces");
-    zvSetUint32 exactEdges;
     exactEdges.reserve(results.getSize());
     for (int r = 0; r < results.getSize(); ++r)
     {
         const int section = int(zvaiGetRuntimeIdFromPacked(results[r].m_faceKey));
-        addCutFaces(m_meshInfos[section].m_magic, exactEdges, *collection->getInstanceAt(section), results[r]);
+        if (!addCutFaces(m_meshInfos[section].m_magic, exactEdges, *collection->getInstanceAt(section), results[r]) ||
+            watch.failed())
+        {
+            return false;
+        }
         results[r].releaseData();
     }
 
     ZV_TIMER_SPLIT_LIST("StMatchStreaming");
-    zvSetUint32 cutFaces;
     for (int i = 0; i < cutFaceKeys.getSize(); ++i)
     {
         cutFaces.insert(cutFaceKeys[i]);
     }
+    if (watch.failed())
+    {
+        return false;
+    }
     matchStreamingEdges(sectionIndices, cutFaces);
+    if (watch.failed())
+    {
+        return false;
+    }
 
     ZV_TIMER_SPLIT_LIST("StFixUpEdges");
-    fixUpEdges(edgeMap, exactEdges, cutFaceKeys);
+    if (!fixUpEdges(edgeMap, exactEdges, cutFaceKeys, watch))
+    {
+        return false;
+    }
     fixUpLostEdges(lostEdges);
     for (Helper::EdgeToNewFacesMap::Iterator it = edgeMap.getIterator(); edgeMap.isValid(it); it = edgeMap.getNext(it))
     {
         const bool consumed = edgeMap.getValue(it) == ZV_NULL;
         ZV_ASSERT(0x2CD1EC9F, consumed, "!array");
     }
-    // Whatever was left unconsumed goes here instead of leaking.
-    Helper::clearEdgeMap(edgeMap);
 
     ZV_TIMER_SPLIT_LIST("StcompactEdges");
     compactEdges(sectionIndices);
-    ZV_TIMER_END_LIST();
-
-    lostEdges.clearAndDeallocate();
-    exactEdges.clearAndDeallocate();
-    cutFaces.clearAndDeallocate();
+    return true;
 }
 
-void zvaiNavMeshCutter::gatherEdges(const zvArray<zvaiFaceCutResults>& results, EdgeToNewFacesMap& edgeMap,
+bool zvaiNavMeshCutter::gatherEdges(const zvArray<zvaiFaceCutResults>& results, EdgeToNewFacesMap& edgeMap,
                                     zvArray<zvUint32>& lostEdges) const
 {
     edgeMap.reserve(2 * results.getSize());
     zvArray<zvInt32> nextFace;
-    nextFace.setSize(m_meshInfos.getSize());
+    if (!sized(nextFace, m_meshInfos.getSize()))
+    {
+        return false;
+    }
     for (int s = 0; s < nextFace.getSize(); ++s)
     {
         const zvaiNavMeshInstance* instance =
@@ -354,15 +448,20 @@ void zvaiNavMeshCutter::gatherEdges(const zvArray<zvaiFaceCutResults>& results, 
         const zvaiNavMeshInstance* instance = m_streamingCollection->getInstanceAt(section);
         ZV_ASSERT(0x69C1C91D, instance, "meshInstance");
         const zvaiNavMesh::Face& oldFace = instance->getFace(int(zvaiGetIndexFromPacked(res.m_faceKey)));
-        used.setSize(oldFace.m_numEdges);
+        if (!sized(used, oldFace.m_numEdges))
+        {
+            nextFace.clearAndDeallocate();
+            return false;
+        }
         std::memset(used.begin(), 0, size_t(used.getSize()));
+        bool stored = true;
         const auto useEdge = [&](int k, zvUint32 newFaceKey)
         {
             used[k] = 1;
             const int e = oldFace.m_startEdgeIndex + k;
             if (instance->getEdge(e).hasOpposite())
             {
-                addToEdgeMap(edgeMap, zvaiGetPackedKey(section, e), newFaceKey);
+                stored = addToEdgeMap(edgeMap, zvaiGetPackedKey(section, e), newFaceKey) && stored;
             }
         };
         if (res.hasNoCuts())
@@ -390,6 +489,12 @@ void zvaiNavMeshCutter::gatherEdges(const zvArray<zvaiFaceCutResults>& results, 
                 offset += zvaiFaceCutResults::getPieceSize(piece.m_numEdges);
             }
         }
+        if (!stored)
+        {
+            used.clearAndDeallocate();
+            nextFace.clearAndDeallocate();
+            return false;
+        }
         for (int k = 0; k < oldFace.m_numEdges; ++k)
         {
             const int e = oldFace.m_startEdgeIndex + k;
@@ -401,14 +506,18 @@ void zvaiNavMeshCutter::gatherEdges(const zvArray<zvaiFaceCutResults>& results, 
     }
     used.clearAndDeallocate();
     nextFace.clearAndDeallocate();
+    return true;
 }
 
-void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactEdges, zvaiNavMeshInstance& instance,
+bool zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactEdges, zvaiNavMeshInstance& instance,
                                     const zvaiFaceCutResults& res)
 {
     const int section = instance.getRuntimeId();
     const int oFace = int(zvaiGetIndexFromPacked(res.m_faceKey));
-    Helper::ensureFaceFlags(instance);
+    if (!Helper::ensureFaceFlags(instance))
+    {
+        return false;
+    }
     const zvaiNavMesh::Face oldFace = instance.getFace(oFace);
     const zvUint8 oldFlags = instance.m_faceFlags[oFace];
     const bool noCuts = res.hasNoCuts();
@@ -417,10 +526,15 @@ void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactE
     ZV_ASSERT(0x54B4BD61, magic[oFace] == FACE_NOT_CUT, "magic[oFace] == -1");
     if (numPieces > 0)
     {
-        magic[oFace] = magic.getSize();
+        const int firstPiece = magic.getSize();
+        if (magic.expandBy(numPieces) == ZV_NULL)
+        {
+            return false;
+        }
+        magic[oFace] = firstPiece;
         for (int p = 0; p < numPieces; ++p)
         {
-            magic.pushBack(oFace);
+            magic[firstPiece + p] = oFace;
         }
     }
     else
@@ -435,24 +549,38 @@ void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactE
     if (noCuts)
     {
         zvArray<zvVector4f> corners;
-        corners.setSize(oldFace.m_numEdges);
+        if (!sized(corners, oldFace.m_numEdges))
+        {
+            return false;
+        }
         for (int k = 0; k < oldFace.m_numEdges; ++k)
         {
             corners[k] = instance.getVertexPositionLocal(instance.getEdge(oldFace.m_startEdgeIndex + k).m_a);
         }
-        instance.appendOwnedVertices(corners.begin(), corners.getSize());
+        const zvResult appended = instance.appendOwnedVertices(corners.begin(), corners.getSize());
         corners.clearAndDeallocate();
+        if (appended.isFailure())
+        {
+            return false;
+        }
     }
     else if (res.m_numVertices > 0 && numPieces > 0)
     {
-        instance.appendOwnedVertices(res.getVertices(), res.m_numVertices);
+        if (instance.appendOwnedVertices(res.getVertices(), res.m_numVertices).isFailure())
+        {
+            return false;
+        }
     }
-    Helper::growGlobalClearanceCache(instance);
+    if (!Helper::growGlobalClearanceCache(instance))
+    {
+        return false;
+    }
 
     // Running edge number -> piece of this record, for the internal links.
     zvArray<zvInt32> edgeOwner;
     zvArray<zvaiNavMeshInstance::AddEdgeContext> edges;
     int offset = 0;
+    int numOwned = 0;
     for (int p = 0; p < numPieces; ++p)
     {
         const int n = noCuts ? oldFace.m_numEdges : pieceAt(res, offset).m_numEdges;
@@ -460,7 +588,13 @@ void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactE
         {
             edgeOwner.pushBack(p);
         }
+        numOwned += n;
         offset += noCuts ? 0 : zvaiFaceCutResults::getPieceSize(n);
+    }
+    if (edgeOwner.getSize() != numOwned)
+    {
+        edgeOwner.clearAndDeallocate();
+        return false;
     }
 
     offset = 0;
@@ -480,7 +614,11 @@ void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactE
             face.m_data[0] = piece.m_faceData;
         }
 
-        edges.setSize(n);
+        if (!sized(edges, n))
+        {
+            edgeOwner.clearAndDeallocate();
+            return false;
+        }
         for (int k = 0; k < n; ++k)
         {
             zvaiNavMeshInstance::AddEdgeContext& ctx = edges[k];
@@ -523,16 +661,27 @@ void zvaiNavMeshCutter::addCutFaces(zvArray<zvInt32>& magic, zvSetUint32& exactE
                 }
             }
         }
-        instance.appendFaceFlagsAndData(&face, 1);
+        if (instance.appendFaceFlagsAndData(&face, 1) < 0)
+        {
+            edges.clearAndDeallocate();
+            edgeOwner.clearAndDeallocate();
+            return false;
+        }
         if (instance.m_faceClearanceIndices.getSize() == instance.getNumFaces() - 1)
         {
             instance.m_faceClearanceIndices.pushBack(-1);
         }
-        instance.appendOwnedEdges(edges.begin(), n);
+        if (instance.appendOwnedEdges(edges.begin(), n) < 0)
+        {
+            edges.clearAndDeallocate();
+            edgeOwner.clearAndDeallocate();
+            return false;
+        }
         offset += noCuts ? 0 : zvaiFaceCutResults::getPieceSize(n);
     }
     edges.clearAndDeallocate();
     edgeOwner.clearAndDeallocate();
+    return true;
 }
 
 void zvaiNavMeshCutter::matchStreamingEdges(const zvArray<zvInt32>& sectionIndices, const zvSetUint32& cutFaces)
@@ -618,8 +767,8 @@ void zvaiNavMeshCutter::unwireFromPiece(zvaiPackedKey originalEdgeKey)
     m_connectivityInfo.restoreEdge(collection, originalEdgeKey);
 }
 
-void zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges,
-                                   zvArray<zvUint32>& cutFaceKeys)
+bool zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32& exactEdges,
+                                   zvArray<zvUint32>& cutFaceKeys, const zvAllocationWatch& watch)
 {
     zvaiStreamingCollection& collection = *m_streamingCollection;
     zvArray<FaceEdgePair> newPairs;
@@ -627,6 +776,13 @@ void zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32
     EdgeToNewFacesMap::Iterator it = edgeMap.getIterator();
     while (edgeMap.isValid(it))
     {
+        if (watch.failed())
+        {
+            // The lists left in the map are the caller's to free.
+            newPairs.clearAndDeallocate();
+            oppositePairs.clearAndDeallocate();
+            return false;
+        }
         zvArray<zvUint32>* faces = edgeMap.getValue(it);
         if (faces == ZV_NULL)
         {
@@ -720,6 +876,7 @@ void zvaiNavMeshCutter::fixUpEdges(EdgeToNewFacesMap& edgeMap, const zvSetUint32
     }
     newPairs.clearAndDeallocate();
     oppositePairs.clearAndDeallocate();
+    return !watch.failed();
 }
 
 void zvaiNavMeshCutter::fixUpLostEdges(const zvArray<zvUint32>& lostEdges)

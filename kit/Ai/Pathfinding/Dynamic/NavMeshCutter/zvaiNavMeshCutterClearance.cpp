@@ -8,6 +8,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Common/Base/Container/BitField/zvBitField.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
@@ -112,6 +113,7 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
     }
     zvaiStreamingCollection* collection = m_streamingCollection;
     const int numSlots = collection ? collection->getNumInstanceInfos() : 0;
+    zvAllocationWatch watch;
     zvBitField sectionBits(numSlots, 0);
     for (int i = 0; i < updatedSections.getSize(); ++i)
     {
@@ -238,6 +240,20 @@ void zvaiNavMeshCutter::resetClearanceCaches(const zvArray<zvInt32>& updatedSect
         affected.clearAndDeallocate();
         aabbs.clearAndDeallocate();
         changed.clearAndDeallocate();
+    }
+    if (watch.failed())
+    {
+        // A refused block may have left a cache short of the faces or values not reset: every cache
+        // starts again as not computed, in the room the apply stage reserved for it.
+        for (int s = 0; s < numSlots; ++s)
+        {
+            zvaiNavMeshInstance* instance = collection->getInstanceAt(s);
+            if (instance && instance->hasClearanceInfo())
+            {
+                instance->initClearanceCache();
+                instance->resetVertexClearances();
+            }
+        }
     }
     ZV_TIMER_END();
 }

@@ -6,12 +6,14 @@
 
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutterInterface.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterSavepoint.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
 #include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
 #include <Ai/Pathfinding/Multithreaded/Task/Dynamic/zvaiNavMeshCutFaceTask.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+#include <Common/Base/Memory/Router/zvAllocationWatch.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvError.h>
 
@@ -45,12 +47,28 @@ namespace
         int kept = 0;
         for (int i = 0; i < keys.getSize(); ++i)
         {
-            if (seen.insert(keys[i]))
+            // A set the heap refused to grow answers by a walk over the keys kept so far.
+            const bool first =
+                seen.insert(keys[i]) ||
+                (!seen.contains(keys[i]) && std::find(&keys[0], &keys[0] + kept, keys[i]) == &keys[0] + kept);
+            if (first)
             {
                 keys[kept++] = keys[i];
             }
         }
         keys.setSize(kept);
+    }
+
+    /// Queues every face of the step to be cut again; the room was reserved before the step began.
+    void queueAgain(zvArray<zvUint32>& queue, const zvArray<zvUint32>& keys)
+    {
+        for (int i = 0; i < keys.getSize(); ++i)
+        {
+            if (queue.indexOf(keys[i]) < 0)
+            {
+                queue.pushBack(keys[i]);
+            }
+        }
     }
 } // namespace
 
@@ -85,6 +103,26 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
     // What the caller left in the list is not this step's work.
     cutFaceKeys.clear();
     selector.getUpdatedFaces(this, cutFaceKeys, uncutFaceKeys, sectionsToStep);
+    // A block refused from here on, in whichever stage, leaves every face of the step queued to be cut
+    // again, as a face the face cutter failed on: whatever the stages dropped is then made good.
+    zvAllocationWatch watch;
+    if (m_forceRecutFaceKeys.reserve(m_forceRecutFaceKeys.getSize() + cutFaceKeys.getSize() + uncutFaceKeys.getSize())
+            .isFailure())
+    {
+        // Not even the queue can grow: the step changes nothing and keeps its faces for the next one,
+        // handing the selector's array over when the queue is empty (which needs no block).
+        ZV_ASSERT(0x7CCBCA2C, false, "Out of memory on PPU/CPU during nav mesh cutting.");
+        if (m_forceRecutFaceKeys.isEmpty())
+        {
+            m_forceRecutFaceKeys.swap(cutFaceKeys);
+        }
+        queueAgain(m_forceRecutFaceKeys, cutFaceKeys);
+        queueAgain(m_forceRecutFaceKeys, uncutFaceKeys);
+        cutFaceKeys.clear();
+        uncutFaceKeys.clear();
+        ZV_TIMER_END_LIST();
+        return false;
+    }
 
     // Keys must name a loaded section's original face; anything else would index past the bookkeeping.
     const int numSlots = m_streamingCollection ? m_streamingCollection->getNumInstanceInfos() : 0;
@@ -141,6 +179,11 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
         }
         m_forceRecutFaceKeys.clear();
     }
+    // The step's faces wait in the queue (its room is reserved) until the step has run through.
+    const int queuedBefore = m_forceRecutFaceKeys.getSize();
+    queueAgain(m_forceRecutFaceKeys, cutFaceKeys);
+    queueAgain(m_forceRecutFaceKeys, uncutFaceKeys);
+    int queuedEnd = m_forceRecutFaceKeys.getSize();
     // A face both cut and restored is cut: restoring it is part of re-cutting.
     for (int i = uncutFaceKeys.getSize() - 1; i >= 0; --i)
     {
@@ -158,75 +201,33 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
 
     zvArray<zvInt32> updatedSections;
     zvArray<int> userEdgeSectionList;
+    zvaiNavMeshCutterSavepoint savepoint;
     zvSetUint32 userEdgeSections;
     if (!cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty())
     {
         ZV_ASSERT(0x3EC19D55, m_streamingCollection, "m_streamingCollection");
         int count = removeUserEdges(m_streamingCollection, cutFaceKeys, userEdgeSectionList);
 
-        ZV_TIMER_SPLIT_LIST("Stuncut");
-        zvArray<zvUint32> updatedFaceKeys;
-        updatedFaceKeys.append(cutFaceKeys.begin(), cutFaceKeys.getSize());
-        updatedFaceKeys.append(uncutFaceKeys.begin(), uncutFaceKeys.getSize());
-        std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
+        // Restoring and cutting change the sections together: a block refused in either puts the
+        // sections back as they were before both.
+        const bool saved =
+            savepoint.take(*m_streamingCollection, m_meshInfos, m_connectivityInfo.m_storage, cutFaceKeys) &&
+            !watch.failed();
+        if (saved)
+        {
+            stepCuts(selector, params, cutFaceKeys, uncutFaceKeys, taskQueue, threadPool, watch, savepoint, count,
+                     userEdgeSectionList, updatedSections, queuedEnd);
+        }
+    }
 
-        SavedConnectivity changedEdges;
-        zvArray<zvUint32> extraFaceKeys;
-        prepareUncut(uncutFaceKeys, updatedFaceKeys, changedEdges, extraFaceKeys);
-        if (!extraFaceKeys.isEmpty())
-        {
-            // Only faces not already updated: a repeat would be restored and cut twice.
-            zvArray<zvUint32> fresh;
-            for (int i = 0; i < extraFaceKeys.getSize(); ++i)
-            {
-                if (!std::binary_search(updatedFaceKeys.begin(), updatedFaceKeys.end(), extraFaceKeys[i]) &&
-                    fresh.indexOf(extraFaceKeys[i]) < 0)
-                {
-                    fresh.pushBack(extraFaceKeys[i]);
-                }
-            }
-            cutFaceKeys.append(fresh.begin(), fresh.getSize());
-            updatedFaceKeys.append(fresh.begin(), fresh.getSize());
-            count += removeUserEdges(m_streamingCollection, fresh, userEdgeSectionList);
-            std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
-        }
-        gatherUpdatedSections(updatedFaceKeys, updatedSections);
-        uncutFaces(updatedSections, updatedFaceKeys, count == 0);
-        restoreFaceConnectivity(*m_streamingCollection, extraFaceKeys, changedEdges);
-        for (int i = 0; i < changedEdges.m_storage.getCapacity(); ++i)
-        {
-            if (changedEdges.m_storage.isSlotUsed(i))
-            {
-                m_connectivityInfo.m_storage.insert(changedEdges.m_storage.m_elem[i]);
-            }
-        }
-
-        zvArray<zvaiFaceCutResults> results;
-        results.setSize(cutFaceKeys.getSize());
-        const bool bothThreading = taskQueue && threadPool;
-        const bool oneThreading = (taskQueue == ZV_NULL) != (threadPool == ZV_NULL);
-        ZV_ASSERT(0x75F934F2, !oneThreading, "Either both or neither taskQueue and threadPool should be provided.");
-        if (bothThreading)
-        {
-            ZV_TIMER_SPLIT_LIST("StintersectMT");
-            intersectMT(cutFaceKeys, selector, params, taskQueue, threadPool, results);
-        }
-        else
-        {
-            ZV_TIMER_SPLIT_LIST("StintersectST");
-            intersectST(cutFaceKeys, selector, params, results);
-        }
-        // A face the face cutter failed on is applied whole and cut again next step.
-        for (int i = 0; i < results.getSize(); ++i)
-        {
-            if (results[i].m_resultBits & zvaiFaceCutResults::CUT_FAILED)
-            {
-                results[i].m_resultBits = zvaiFaceCutResults::NO_CUTS;
-                m_forceRecutFaceKeys.pushBack(results[i].m_faceKey);
-            }
-        }
-        applyCuts(updatedSections, results, cutFaceKeys);
-        results.clearAndDeallocate();
+    if (watch.failed())
+    {
+        ZV_ASSERT(0x7CCBCA2C, false, "Out of memory on PPU/CPU during nav mesh cutting.");
+    }
+    else if (queuedEnd > queuedBefore)
+    {
+        // Only the faces a failed face cut queued stay.
+        m_forceRecutFaceKeys.removeAtAndCopy(queuedBefore, queuedEnd - queuedBefore);
     }
 
     ZV_TIMER_SPLIT_LIST("Streset clearance cache");
@@ -245,6 +246,82 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
     const bool changed = !cutFaceKeys.isEmpty() || !uncutFaceKeys.isEmpty();
     ZV_TIMER_END_LIST();
     return changed;
+}
+
+void zvaiNavMeshCutter::stepCuts(zvaiNavMeshSilhouetteSelector& selector,
+                                 const zvaiSilhouetteGenerationParameters& params, zvArray<zvUint32>& cutFaceKeys,
+                                 zvArray<zvUint32>& uncutFaceKeys, zvTaskQueue* taskQueue, zvThreadPool* threadPool,
+                                 const zvAllocationWatch& watch, zvaiNavMeshCutterSavepoint& savepoint, int count,
+                                 zvArray<int>& userEdgeSectionList, zvArray<zvInt32>& updatedSections, int& queuedEnd)
+{
+    ZV_TIMER_SPLIT_LIST("Stuncut");
+    zvArray<zvUint32> updatedFaceKeys;
+    updatedFaceKeys.append(cutFaceKeys.begin(), cutFaceKeys.getSize());
+    updatedFaceKeys.append(uncutFaceKeys.begin(), uncutFaceKeys.getSize());
+    std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
+
+    SavedConnectivity changedEdges;
+    zvArray<zvUint32> extraFaceKeys;
+    prepareUncut(uncutFaceKeys, updatedFaceKeys, changedEdges, extraFaceKeys);
+    if (!extraFaceKeys.isEmpty())
+    {
+        // Only faces not already updated: a repeat would be restored and cut twice.
+        zvArray<zvUint32> fresh;
+        for (int i = 0; i < extraFaceKeys.getSize(); ++i)
+        {
+            if (!std::binary_search(updatedFaceKeys.begin(), updatedFaceKeys.end(), extraFaceKeys[i]) &&
+                fresh.indexOf(extraFaceKeys[i]) < 0)
+            {
+                fresh.pushBack(extraFaceKeys[i]);
+            }
+        }
+        cutFaceKeys.append(fresh.begin(), fresh.getSize());
+        queueAgain(m_forceRecutFaceKeys, fresh);
+        queuedEnd = m_forceRecutFaceKeys.getSize();
+        updatedFaceKeys.append(fresh.begin(), fresh.getSize());
+        count += removeUserEdges(m_streamingCollection, fresh, userEdgeSectionList);
+        std::sort(updatedFaceKeys.begin(), updatedFaceKeys.end());
+    }
+    gatherUpdatedSections(updatedFaceKeys, updatedSections);
+    uncutFaces(updatedSections, updatedFaceKeys, count == 0);
+    restoreFaceConnectivity(*m_streamingCollection, extraFaceKeys, changedEdges);
+    for (int i = 0; i < changedEdges.m_storage.getCapacity(); ++i)
+    {
+        if (changedEdges.m_storage.isSlotUsed(i))
+        {
+            m_connectivityInfo.m_storage.insert(changedEdges.m_storage.m_elem[i]);
+        }
+    }
+
+    zvArray<zvaiFaceCutResults> results;
+    results.setSize(cutFaceKeys.getSize());
+    const bool bothThreading = taskQueue && threadPool;
+    const bool oneThreading = (taskQueue == ZV_NULL) != (threadPool == ZV_NULL);
+    ZV_ASSERT(0x75F934F2, !oneThreading, "Either both or neither taskQueue and threadPool should be provided.");
+    if (bothThreading)
+    {
+        ZV_TIMER_SPLIT_LIST("StintersectMT");
+        intersectMT(cutFaceKeys, selector, params, taskQueue, threadPool, results);
+    }
+    else
+    {
+        ZV_TIMER_SPLIT_LIST("StintersectST");
+        intersectST(cutFaceKeys, selector, params, results);
+    }
+    // A face the face cutter failed on is applied whole and cut again next step.
+    for (int i = 0; i < results.getSize(); ++i)
+    {
+        if (results[i].m_resultBits & zvaiFaceCutResults::CUT_FAILED)
+        {
+            results[i].m_resultBits = zvaiFaceCutResults::NO_CUTS;
+            m_forceRecutFaceKeys.pushBack(results[i].m_faceKey);
+        }
+    }
+    if (!applyCutsWatched(updatedSections, results, cutFaceKeys, watch, &savepoint))
+    {
+        savepoint.restore();
+    }
+    results.clearAndDeallocate();
 }
 
 void zvaiNavMeshCutter::intersectST(const zvArray<zvUint32>& cutFaceKeys, zvaiNavMeshSilhouetteSelector& selector,

@@ -39,7 +39,7 @@ zvaiPackedKey zvaiNavMeshCutterHelper::getGlobalOppositeFaceKey(const zvaiNavMes
                              : zvaiGetPackedKey(instance.getRuntimeId(), edge.getOppositeFaceIndex());
 }
 
-void zvaiNavMeshCutterHelper::ensureFaceFlags(zvaiNavMeshInstance& instance)
+bool zvaiNavMeshCutterHelper::ensureFaceFlags(zvaiNavMeshInstance& instance)
 {
     if (instance.m_faceFlags.isEmpty() && instance.getNumFaces() > 0)
     {
@@ -49,6 +49,7 @@ void zvaiNavMeshCutterHelper::ensureFaceFlags(zvaiNavMeshInstance& instance)
             flag = 0;
         }
     }
+    return instance.m_faceFlags.getSize() >= instance.getNumFaces();
 }
 
 zvReal zvaiNavMeshCutterHelper::getEdgePairDistance(const zvaiNavMeshInstance& instanceA,
@@ -119,7 +120,10 @@ void zvaiNavMeshCutterHelper::cutFaceAsSinglePiece(zvaiStreamingCollection& coll
         return;
     }
 
-    ensureFaceFlags(*instance);
+    if (!ensureFaceFlags(*instance))
+    {
+        return;
+    }
     const int newFace = instance->getNumFaces();
     const zvaiNavMesh::Face original = instance->getFace(oldFace);
     zvaiNavMeshInstance::AddFaceContext face;
@@ -129,6 +133,12 @@ void zvaiNavMeshCutterHelper::cutFaceAsSinglePiece(zvaiStreamingCollection& coll
 
     zvArray<zvaiNavMeshInstance::AddEdgeContext> edges;
     edges.setSize(original.m_numEdges);
+    // Out of memory the face stays whole; the apply's watch has seen the refusal.
+    if (edges.getSize() != original.m_numEdges || magic.reserve(newFace + 1).isFailure())
+    {
+        edges.clearAndDeallocate();
+        return;
+    }
     for (int k = 0; k < original.m_numEdges; ++k)
     {
         instance->copyEdgeWithCutInfo(original.m_startEdgeIndex + k, edges[k]);
@@ -207,21 +217,33 @@ void zvaiNavMeshCutterHelper::cutFaceAsSinglePiece(zvaiStreamingCollection& coll
         zvArray<zvUint32>* faces = new zvArray<zvUint32>();
         faces->pushBack(newFaceKey);
         edgeMap.insert(edgeKey, faces);
+        if (edgeMap.getWithDefault(edgeKey, ZV_NULL) != faces)
+        {
+            delete faces;
+        }
     }
 }
 
-void zvaiNavMeshCutterHelper::growGlobalClearanceCache(zvaiNavMeshInstance& instance)
+bool zvaiNavMeshCutterHelper::growGlobalClearanceCache(zvaiNavMeshInstance& instance)
 {
-    if (instance.m_globalClearanceCache.isEmpty())
+    zvArray<zvHalf>& cache = instance.m_globalClearanceCache;
+    const int missing = instance.getNumVertices() - cache.getSize();
+    if (cache.isEmpty() || missing <= 0)
     {
-        return;
+        return true;
+    }
+    zvHalf* added = cache.expandBy(missing);
+    if (added == ZV_NULL)
+    {
+        return false;
     }
     zvHalf reset;
     reset.setBits(zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET);
-    while (instance.m_globalClearanceCache.getSize() < instance.getNumVertices())
+    for (int i = 0; i < missing; ++i)
     {
-        instance.m_globalClearanceCache.pushBack(reset);
+        added[i] = reset;
     }
+    return true;
 }
 
 void zvaiNavMeshCutterHelper::clearEdgeMap(EdgeToNewFacesMap& edgeMap)
@@ -283,6 +305,12 @@ void zvaiNavMeshCutterHelper::mergeEdgeFragments(zvaiStreamingCollection& collec
         }
     }
     int removed = 0;
+    if (runs.getSize() % 2 != 0)
+    {
+        // A run's end was refused: the fragments stay as they are.
+        runs.clearAndDeallocate();
+        return;
+    }
     for (int r = 0; r < runs.getSize(); r += 2)
     {
         removed += runs[r + 1] - runs[r] - 1;

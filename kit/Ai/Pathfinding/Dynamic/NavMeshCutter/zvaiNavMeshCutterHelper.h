@@ -22,7 +22,8 @@ public:
     static zvaiPackedKey getGlobalOppositeFaceKey(const zvaiNavMeshInstance& instance, const zvaiNavMesh::Edge& edge);
 
     /// Gives an instance without flag bytes (all faces 0) one zero byte per face, so flags can be written.
-    static void ensureFaceFlags(zvaiNavMeshInstance& instance);
+    /// False when the heap refused the flags.
+    static bool ensureFaceFlags(zvaiNavMeshInstance& instance);
 
     /// |P(A.a) - P(B.b)| + |P(A.b) - P(B.a)| with P dropping the component along up (world space).
     static zvReal getEdgePairDistance(const zvaiNavMeshInstance& instanceA, const zvaiNavMeshInstance& instanceB,
@@ -59,7 +60,8 @@ public:
         }
     }
     /// Gives every vertex past the global clearance cache (when there is one) the not-yet-computed value.
-    static void growGlobalClearanceCache(zvaiNavMeshInstance& instance);
+    /// False when the heap refused the room.
+    static bool growGlobalClearanceCache(zvaiNavMeshInstance& instance);
     /// Frees the arrays an edge map holds and empties it.
     static void clearEdgeMap(EdgeToNewFacesMap& edgeMap);
 };

@@ -242,20 +242,27 @@ int zvaiNavMeshCutter::splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSh
     const int section = instance->getRuntimeId();
     const zvaiNavMesh::Face face = instance->getFace(f);
     const int n = face.m_numEdges;
+    // Each split adds at most two edges and two vertices: all room is taken first, so that out of
+    // memory the face keeps its edges and the links go, as for a face too large below.
     zvArray<zvaiNavMeshInstance::AddEdgeContext> working;
-    working.reserve(2 * n);
+    zvArray<zvReal> taken;
+    zvArray<zvVector4f> newVertices;
+    if (working.reserve(zvMax2(2 * n, n + 2 * count)).isFailure() || taken.reserve(n).isFailure() ||
+        newVertices.reserve(2 * count).isFailure())
+    {
+        dropLinks();
+        return count;
+    }
     working.setSize(n);
     for (int k = 0; k < n; ++k)
     {
         instance->copyEdgeWithCutInfo(face.m_startEdgeIndex + k, working[k]);
     }
-    zvArray<zvReal> taken;
     taken.setSize(n);
     for (int k = 0; k < n; ++k)
     {
         taken[k] = 0.0f;
     }
-    zvArray<zvVector4f> newVertices;
     const int newStart = instance->getNumEdges();
     const int vertexBase = instance->getNumVertices();
     int inserted = 0;
@@ -302,9 +309,15 @@ int zvaiNavMeshCutter::splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSh
     }
     const bool fits = working.getSize() == zvInt16(working.getSize());
     ZV_ASSERT(0x7F73F810, fits, "edgeContexts.getSize() == (zvInt16) edgeContexts.getSize()");
-    if (!fits)
+    const bool stored = fits &&
+                        (newVertices.isEmpty() ||
+                         (instance->appendOwnedVertices(newVertices.begin(), newVertices.getSize()).isSuccess() &&
+                          Helper::growGlobalClearanceCache(*instance))) &&
+                        instance->appendOwnedEdges(working.begin(), working.getSize()) >= 0;
+    if (!stored)
     {
-        // A truncated count would lose edges: the face keeps its old ones, and the links go.
+        // A truncated count would lose edges, and out of memory the cut's watch puts the sections
+        // back: the face keeps its old edges, and the links go.
         dropLinks();
         working.clearAndDeallocate();
         taken.clearAndDeallocate();
@@ -315,12 +328,6 @@ int zvaiNavMeshCutter::splitFaceEdges(zvaiPackedKey faceKey, const zvaiNavMeshSh
     {
         instance->m_faceClearanceIndices[f] = -1;
     }
-    if (newVertices.getSize() > 0)
-    {
-        instance->appendOwnedVertices(newVertices.begin(), newVertices.getSize());
-        Helper::growGlobalClearanceCache(*instance);
-    }
-    instance->appendOwnedEdges(working.begin(), working.getSize());
     for (int i = 0; i < working.getSize(); ++i)
     {
         zvaiNavMesh::Edge& edge = instance->getOwnedEdge(newStart + i);

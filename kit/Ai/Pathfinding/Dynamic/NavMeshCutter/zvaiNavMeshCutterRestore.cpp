@@ -134,6 +134,12 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
     // Only the keys and sections actually restored get their links back and their table compacted.
     zvArray<zvUint32> restoredKeys;
     zvArray<zvInt32> restoredSections;
+    // Each section's end marker below is only taken out again through this list: out of memory
+    // nothing is restored, and the step is queued again by its caller.
+    if (restoredSections.reserve(sectionIndices.getSize()).isFailure())
+    {
+        return;
+    }
     int sliceStart = 0;
     for (int s = 0; s < sectionIndices.getSize(); ++s)
     {

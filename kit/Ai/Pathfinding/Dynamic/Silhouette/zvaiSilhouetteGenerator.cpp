@@ -198,7 +198,13 @@ void zvaiSilhouetteGenerator::createNonmergedCompoundSilhouettes(zvaiSilhouetteG
                 // A set filled with a negative size has one, and a loaded set may point past its pool.
                 continue;
             }
+            const int numLoops = loopsOut.getSize();
             loopsOut.pushBack(zvArray<zvVector4f>());
+            if (loopsOut.getSize() == numLoops)
+            {
+                // Out of memory: the loop is dropped, and the cut's watch has seen the refusal.
+                break;
+            }
             loopsOut.back().append(set->m_vertexPool.begin() + begin, end - begin);
         }
     }

@@ -106,6 +106,13 @@ int zvFindClosestPositionUtil::addPoint(const zvVector4f& point, zvResult* resul
     const zvUint32 hash = cell.hash();
     const int index = m_positions.getSize();
     m_positions.pushBack(point);
+    if (m_positions.getSize() == index)
+    {
+        // Out of memory: a box must never name a position that was not stored.
+        if (resultOut)
+            *resultOut = ZV_FAILURE;
+        return -1;
+    }
 
     Box* first = m_hashMap.getWithDefault(hash, ZV_NULL);
     if (!first)

@@ -1,0 +1,187 @@
+#pragma once
+
+// Everything a cutting step may change, copied before its first change, so
+// that a block the heap refuses part-way can put the sections, the saved
+// connectivity and the caller's face list back as they were.
+
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutter.h>
+#include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
+
+#include <algorithm>
+
+namespace zvaiNavMeshCutterSavepointUtil
+{
+    /// Puts saved's elements back into live without asking the heap for a block: in place while the
+    /// room is there (always, unless the apply shrank the array), else by exchanging the buffers.
+    template <typename A> inline void putBack(A& live, A& saved)
+    {
+        if (live.getCapacity() >= saved.getSize())
+        {
+            live.setSize(saved.getSize());
+            std::copy(saved.begin(), saved.end(), live.begin());
+        }
+        else
+        {
+            live.swap(saved);
+        }
+    }
+
+    /// Room for the clearance caches of the instance's faces and vertices as they are now, so that
+    /// the clearance reset after the cut can always start them again without a block.
+    inline bool reserveClearanceRoom(zvaiNavMeshInstance& instance)
+    {
+        if (!instance.hasClearanceInfo())
+        {
+            return true;
+        }
+        int entries = 0;
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            entries += zvMax2(3 * int(instance.getFace(f).m_numEdges) - 6, 0);
+        }
+        const auto roundUp8 = [](int n) { return (n + 7) & ~7; };
+        return instance.m_faceClearanceIndices.reserve(instance.getNumFaces()).isSuccess() &&
+               instance.m_clearanceCache.reserveExactly(roundUp8(entries)).isSuccess() &&
+               instance.m_globalClearanceCache.reserveExactly(roundUp8(instance.getNumVertices())).isSuccess();
+    }
+} // namespace zvaiNavMeshCutterSavepointUtil
+
+/// What a cutting step may change in one section: its instance's run-time arrays and the
+/// cutter's face bookkeeping, copied before the first change.
+struct zvaiNavMeshCutterSectionCopy
+{
+    zvaiNavMeshInstance* m_instance = ZV_NULL;
+    zvArray<zvInt32>* m_liveMagic = ZV_NULL;
+    zvArray<zvInt32> m_magic;
+    zvArray<zvInt32> m_edgeMap;
+    zvArray<zvInt32> m_faceMap;
+    zvArray<zvaiNavMesh::Face> m_instancedFaces;
+    zvArray<zvaiNavMesh::Edge> m_instancedEdges;
+    zvArray<zvaiNavMesh::Face> m_ownedFaces;
+    zvArray<zvaiNavMesh::Edge> m_ownedEdges;
+    zvArray<zvVector4f> m_ownedVertices;
+    zvArray<zvUint8> m_faceFlags;
+    zvArray<zvUint16> m_cuttingInfo;
+    zvArray<zvaiNavMesh::FaceData> m_instancedFaceData;
+    zvArray<zvaiNavMesh::EdgeData> m_instancedEdgeData;
+    zvArray<zvaiNavMesh::FaceData> m_ownedFaceData;
+    zvArray<zvaiNavMesh::EdgeData> m_ownedEdgeData;
+    zvArray<zvHalf> m_clearanceCache;
+    zvArray<zvHalf> m_globalClearanceCache;
+    zvArray<zvInt32> m_faceClearanceIndices;
+    zvReal m_maxGlobalClearance = 0.0f;
+
+    /// Calls f(live, saved) for every array of the section.
+    template <typename F> void forEachArray(F&& f)
+    {
+        zvaiNavMeshInstance& i = *m_instance;
+        f(*m_liveMagic, m_magic);
+        f(i.m_edgeMap, m_edgeMap);
+        f(i.m_faceMap, m_faceMap);
+        f(i.m_instancedFaces, m_instancedFaces);
+        f(i.m_instancedEdges, m_instancedEdges);
+        f(i.m_ownedFaces, m_ownedFaces);
+        f(i.m_ownedEdges, m_ownedEdges);
+        f(i.m_ownedVertices, m_ownedVertices);
+        f(i.m_faceFlags, m_faceFlags);
+        f(i.m_cuttingInfo, m_cuttingInfo);
+        f(i.m_instancedFaceData, m_instancedFaceData);
+        f(i.m_instancedEdgeData, m_instancedEdgeData);
+        f(i.m_ownedFaceData, m_ownedFaceData);
+        f(i.m_ownedEdgeData, m_ownedEdgeData);
+        f(i.m_clearanceCache, m_clearanceCache);
+        f(i.m_globalClearanceCache, m_globalClearanceCache);
+        f(i.m_faceClearanceIndices, m_faceClearanceIndices);
+    }
+};
+
+/// Everything a cutting step may change, taken before its first change, so that a refused block
+/// part-way can leave the sections, the saved connectivity and the caller's list as they were.
+/// Every loaded section is taken: relinking reaches the neighbours of neighbours that become
+/// single pieces, in any section.
+class zvaiNavMeshCutterSavepoint
+{
+public:
+    ~zvaiNavMeshCutterSavepoint() { release(); }
+
+    /// False when the heap refused a copy; nothing has changed then.
+    bool take(zvaiStreamingCollection& collection, zvArray<zvaiNavMeshCutter::MeshInfo>& meshInfos,
+              zvSetUint32& connectivity, zvArray<zvUint32>& cutFaceKeys)
+    {
+        int numLoaded = 0;
+        const int numSlots = zvMin2(collection.getNumInstanceInfos(), meshInfos.getSize());
+        for (int s = 0; s < numSlots; ++s)
+        {
+            numLoaded += collection.getInstanceAt(s) != ZV_NULL ? 1 : 0;
+        }
+        m_sections.setSize(numLoaded);
+        if (m_sections.getSize() != numLoaded)
+        {
+            return false;
+        }
+        bool ok = true;
+        const auto copy = [&ok](auto& live, auto& saved)
+        {
+            saved.append(live.begin(), live.getSize());
+            ok = ok && saved.getSize() == live.getSize();
+        };
+        for (int s = 0, k = 0; s < numSlots; ++s)
+        {
+            if (zvaiNavMeshInstance* instance = collection.getInstanceAt(s))
+            {
+                zvaiNavMeshCutterSectionCopy& c = m_sections[k++];
+                c.m_instance = instance;
+                c.m_liveMagic = &meshInfos[s].m_magic;
+                c.m_maxGlobalClearance = instance->m_maxGlobalClearance;
+                c.forEachArray(copy);
+            }
+        }
+        m_connectivity = &connectivity;
+        m_numConnectivity = connectivity.m_numElems;
+        copy(connectivity.m_elem, m_connectivityElems);
+        m_cutFaceKeys = &cutFaceKeys;
+        copy(cutFaceKeys, m_savedCutFaceKeys);
+        return ok;
+    }
+
+    /// The clearance room of every section taken; false when the heap refused it.
+    bool reserveClearanceRoom()
+    {
+        bool ok = true;
+        for (zvaiNavMeshCutterSectionCopy& c : m_sections)
+        {
+            ok = zvaiNavMeshCutterSavepointUtil::reserveClearanceRoom(*c.m_instance) && ok;
+        }
+        return ok;
+    }
+
+    /// Everything back as it was when taken.
+    void restore()
+    {
+        const auto back = [](auto& live, auto& saved) { zvaiNavMeshCutterSavepointUtil::putBack(live, saved); };
+        for (zvaiNavMeshCutterSectionCopy& c : m_sections)
+        {
+            c.forEachArray(back);
+            c.m_instance->m_maxGlobalClearance = c.m_maxGlobalClearance;
+        }
+        zvaiNavMeshCutterSavepointUtil::putBack(m_connectivity->m_elem, m_connectivityElems);
+        m_connectivity->m_numElems = m_numConnectivity;
+        zvaiNavMeshCutterSavepointUtil::putBack(*m_cutFaceKeys, m_savedCutFaceKeys);
+    }
+
+    void release()
+    {
+        m_sections.clearAndDeallocate();
+        m_connectivityElems.clearAndDeallocate();
+        m_savedCutFaceKeys.clearAndDeallocate();
+    }
+
+private:
+    zvArray<zvaiNavMeshCutterSectionCopy> m_sections;
+    zvSetUint32* m_connectivity = ZV_NULL;
+    zvInt32 m_numConnectivity = 0;
+    decltype(zvSetUint32::m_elem) m_connectivityElems;
+    zvArray<zvUint32>* m_cutFaceKeys = ZV_NULL;
+    zvArray<zvUint32> m_savedCutFaceKeys;
+};
