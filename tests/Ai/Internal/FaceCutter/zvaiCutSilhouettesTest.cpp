@@ -270,6 +270,59 @@ TEST(zvaiCutSilhouettesTest, AFailedCutLeavesTheFaceWholeAndQueuesItAgain)
     EXPECT_EQ(f.cutter().getNumCutFaces(face0(5)), 4) << "cut properly the next step";
 }
 
+namespace
+{
+    zvaiFaceCutterInterface* createRefused(bool)
+    {
+        return ZV_NULL;
+    }
+} // namespace
+
+// A face cutter the heap refuses fails each face of the step, on one thread and in the tasks alike.
+TEST(zvaiCutSilhouettesTest, ARefusedFaceCutterLeavesTheFacesWholeAndQueuesThemAgain)
+{
+    zvTaskQueue* queue = new zvTaskQueue();
+    zvCpuThreadPoolCinfo info;
+    info.m_numThreads = 2;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(info);
+    const struct
+    {
+        const char* m_name;
+        zvTaskQueue* m_queue;
+        zvThreadPool* m_pool;
+    } rows[] = {{"one thread", ZV_NULL, ZV_NULL}, {"tasks", queue, pool}};
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.m_name);
+        zvaiTest::CuttingScene scene(4, 4, 2, 3);
+        const zvaiFaceCutterHooks::CreateFunc create = zvaiFaceCutterHooks::s_create;
+        zvaiFaceCutterHooks::s_create = &createRefused;
+        {
+            zvTest::MessageCapture capture;
+            scene.world().stepSilhouettes(ZV_NULL, row.m_queue, row.m_pool);
+            EXPECT_GT(capture.countId(0x7CCBCA2C), 0);
+        }
+        zvaiFaceCutterHooks::s_create = create;
+        zvaiNavMeshCutter& cutter = *scene.world().m_cutter;
+        ASSERT_FALSE(cutter.m_forceRecutFaceKeys.isEmpty());
+        const zvArray<zvUint32> queued = cutter.m_forceRecutFaceKeys;
+        for (int i = 0; i < queued.getSize(); ++i)
+        {
+            EXPECT_EQ(1, cutter.getNumCutFaces(queued[i])) << "one whole piece, no partial record";
+        }
+        scene.world().stepSilhouettes(ZV_NULL, row.m_queue, row.m_pool);
+        EXPECT_TRUE(cutter.m_forceRecutFaceKeys.isEmpty());
+        int pieces = 0;
+        for (int i = 0; i < queued.getSize(); ++i)
+        {
+            pieces += cutter.getNumCutFaces(queued[i]);
+        }
+        EXPECT_GT(pieces, queued.getSize()) << "cut properly the next step";
+    }
+    pool->removeReference();
+    queue->removeReference();
+}
+
 TEST(zvaiCutSilhouettesTest, TheTaskCutsItsFaceWithTheGeneratorsOwnOperations)
 {
     zvaiTest::CuttingScene scene(4, 4, 0, 1);

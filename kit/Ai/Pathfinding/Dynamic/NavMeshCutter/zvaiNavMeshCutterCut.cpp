@@ -345,6 +345,7 @@ void zvaiNavMeshCutter::intersectST(const zvArray<zvUint32>& cutFaceKeys, zvaiNa
     if (cutter == ZV_NULL)
     {
         // The heap refused the face cutter: every face fails as it would on running out part-way.
+        ZV_ASSERT(0x7CCBCA2C, false, "Out of memory on PPU/CPU during nav mesh cutting.");
         for (int i = 0; i < n; ++i)
         {
             results[i].releaseData();

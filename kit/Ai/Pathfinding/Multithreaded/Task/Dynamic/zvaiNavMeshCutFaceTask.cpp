@@ -85,6 +85,17 @@ void zvaiNavMeshCutFaceTask::process()
         return;
     }
     zvaiFaceCutterInterface* cutter = zvaiFaceCutterHooks::s_create(m_useNewCutter);
+    if (cutter == ZV_NULL)
+    {
+        // The heap refused the face cutter: the face fails as it would on running out part-way.
+        checkCutterCall(false);
+        m_results->releaseData();
+        m_results->m_faceKey = m_faceKey;
+        m_results->m_resultBits = zvaiFaceCutResults::NO_CUTS | zvaiFaceCutResults::CUT_FAILED;
+        incrementCounter();
+        ZV_TIMER_END_LIST();
+        return;
+    }
     if (m_domainQuantum > 0.0f)
     {
         cutter->setDomainQuantum(m_domainQuantum);
