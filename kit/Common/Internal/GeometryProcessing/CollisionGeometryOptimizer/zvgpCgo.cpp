@@ -75,7 +75,9 @@ void zvgpCgo::optimize(const Config& config, zvGeometry& geometry, IProgress* pr
         }
         firstPass = false;
         runRounds(cgo, progress);
-        cgo.writeBackGeometry();
+        // This optimiser collapses no more: another pass starts from a fresh one, so the
+        // written mesh's edges need no costs.
+        cgo.writeBackGeometry(false);
         again = config.m_multiPass && geometry.m_triangles.getSize() < startCount;
     } while (again);
 }

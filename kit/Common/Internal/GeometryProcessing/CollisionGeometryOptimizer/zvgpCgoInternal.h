@@ -218,11 +218,15 @@ public:
     void collectEdgePlanes(const VertexInfo& a, const VertexInfo& b, ProcessConfig& scratch) const;
 
     // Building, changing and writing back.
-    void initialize(zvGeometry& geometry);
+    /// evaluateEdges false leaves every edge record listed, unevaluated, for a caller that
+    /// will not collapse.
+    void initialize(zvGeometry& geometry, bool evaluateEdges = true);
     bool updateDirtyEdges();
     bool collapseEdge(EdgeInfo* record);
     void flipEdge(EdgeInfo* record);
-    void writeBackGeometry();
+    /// Writes the working mesh into the geometry and initialises from it again, evaluating
+    /// its edges only when evaluateEdges is set.
+    void writeBackGeometry(bool evaluateEdges = true);
     void computeErrorClusters(zvArray<zvgpCgo::ClusterData>& clusters) const;
     void appendQueuedCosts(zvArray<float>& costs) const;
     void collectErrors(zvArray<float>& values) const;

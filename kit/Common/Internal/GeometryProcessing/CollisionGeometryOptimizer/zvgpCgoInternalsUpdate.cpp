@@ -83,7 +83,7 @@ void zvgpCgoInternal::rejectBadTriangles(zvGeometry& geometry)
     }
 }
 
-void zvgpCgoInternal::initialize(zvGeometry& geometry)
+void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 {
     reset();
     const zvgpCgo::Config& cfg = m_config;
@@ -279,6 +279,10 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry)
         boxes.clearAndDeallocate();
     }
 
+    if (!evaluateEdges)
+    {
+        return;
+    }
     updateDirtyEdges();
     m_invalidEdges.clearAndDeallocate();
     m_invalidEdges.reserve(256);
@@ -528,7 +532,7 @@ void zvgpCgoInternal::flipEdge(EdgeInfo* record)
     all.clearAndDeallocate();
 }
 
-void zvgpCgoInternal::writeBackGeometry()
+void zvgpCgoInternal::writeBackGeometry(bool evaluateEdges)
 {
     if (m_cstMetric)
     {
@@ -562,7 +566,7 @@ void zvgpCgoInternal::writeBackGeometry()
     }
     old.clearAndDeallocate();
     remap.clearAndDeallocate();
-    initialize(geometry);
+    initialize(geometry, evaluateEdges);
 }
 
 void zvgpCgoInternal::appendQueuedCosts(zvArray<float>& costs) const
