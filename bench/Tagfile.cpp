@@ -3,7 +3,7 @@
 // root's array of pointers) and one array of 10^6 structs. When it is
 // installed, cereal's binary archive saves and loads the same data held in
 // std::shared_ptr and std::vector form. The file sizes are reported beside
-// the times ("bytes" counter).
+// the times ("bytes" counter), and a save also the hash of its file ("bytes_hash").
 
 #include <Support/BenchSupport.h>
 
@@ -132,6 +132,7 @@ namespace
         return ok;
     }
 
+    /// Reports the file's size ("bytes") and its FNV-1a hash ("bytes_hash").
     void BM_TagfileSave(benchmark::State& state, bool graph)
     {
         Source& src = source(graph);
@@ -146,6 +147,13 @@ namespace
             benchmark::DoNotOptimize(bytes.begin());
         }
         state.counters["bytes"] = double(bytes.getSize());
+        // FNV-1a over the file, untimed: a faster save must write the same bytes.
+        zvUint32 hash = 2166136261u;
+        for (int i = 0; i < bytes.getSize(); i++)
+        {
+            hash = (hash ^ zvUint8(bytes[i])) * 16777619u;
+        }
+        state.counters["bytes_hash"] = double(hash);
         state.SetItemsProcessed(state.iterations() * NUM_OBJECTS);
     }
 

@@ -87,6 +87,20 @@ namespace
         }
         int getSize() const { return m_size; }
 
+        /// Where in the table the handle's first word is looked for, before the table's size is applied.
+        static ZV_FORCE_INLINE zvUint32 probeOf(const zvDataObject::Handle& h)
+        {
+            return zvMapOperations<zvUint64>::hash(keyOf(h.p0), 0xFFFFFFFFu);
+        }
+        /// Starts fetching the table slot a later find of a handle of that probe reads first.
+        ZV_FORCE_INLINE void prefetch(zvUint32 probe) const
+        {
+            if (m_first.m_hashMod >= 0)
+            {
+                __builtin_prefetch(m_first.m_elem + (probe & zvUint32(m_first.m_hashMod)));
+            }
+        }
+
     private:
         static constexpr zvUint64 NONE = ~zvUint64(0);
         static constexpr zvUint64 LOW63 = ~zvUint64(0) >> 1;
@@ -227,6 +241,21 @@ namespace
 
         zvDataObject replace(const zvDataObject& obj, bool offer);
         int findDetail(const zvDataObject::Handle& h) const { return m_detailIndex.find(h); }
+        /// The objects are written in the order they were found and their
+        /// references in the order they were pushed, so the handle pushed some
+        /// references ahead is the one looked up then: its slot in the index is
+        /// fetched now, a random read of a large table that would otherwise
+        /// stall each reference. A hint only: an order that differs costs a
+        /// useless fetch.
+        ZV_FORCE_INLINE void prefetchAhead()
+        {
+            constexpr int AHEAD = 16;
+            if (m_nextReference + AHEAD < m_referenceProbes.getSize())
+            {
+                m_detailIndex.prefetch(m_referenceProbes[m_nextReference + AHEAD]);
+            }
+            m_nextReference++;
+        }
 
         void writeHeader();
         int writeClass(const zvDataClass& cls);
@@ -256,6 +285,9 @@ namespace
         const zvDataClassImpl* m_lastClass = ZV_NULL;
         int m_lastClassIndex = -1;
         HandleIndex m_detailIndex;
+        /// HandleIndex::probeOf of every handle pushed after the root's, in push order.
+        zvArray<zvUint32> m_referenceProbes;
+        int m_nextReference = 0;
         zvArray<zvUint8> m_presence;
         zvArray<Detail> m_details;
         zvArray<Pending> m_pending;
@@ -518,11 +550,14 @@ void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
 {
     Pending p = {h, isStruct ? 1 : 0, depth};
     m_pending.pushBack(p);
+    m_referenceProbes.pushBack(HandleIndex::probeOf(h));
 }
 
 void Writer::discover(const zvDataObject& root)
 {
     push(root.getHandle(), false, 0);
+    // The root is written first, not referred to.
+    m_referenceProbes.clear();
     zvArray<zvUint8> flags;
     zvArray<zvDataObject::Value> values;
     while (m_pending.getSize())
@@ -777,6 +812,7 @@ void Writer::writeReference(const zvDataObject& target)
         return;
     }
     const zvDataObject::Handle h = t.getHandle();
+    prefetchAhead();
     const int detailIndex = findDetail(h);
     if (detailIndex < 0)
     {
@@ -865,6 +901,7 @@ void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::Mem
             ZV_ASSERT(0x3F2A1C14, false, "can't replace a struct");
             fail();
         }
+        prefetchAhead();
         const int detailIndex = findDetail(s.getHandle());
         if (detailIndex < 0 || m_details[detailIndex].m_objectIndex != -1)
         {
