@@ -10,7 +10,8 @@
 // step (several threads work at once, so CPU time would add them up), and
 // fall_ms / settle_ms the same over the first 120 steps and the rest. Ours
 // also reports the state hash of the end state: equal hashes across thread
-// counts mean bit-identical runs.
+// counts mean bit-identical runs. BM_KitMtFall times the first 120 steps
+// alone, on the pile's lattice and on a tighter one dropped from 1 m.
 
 #include <Support/BenchStateHash.h>
 #include <Support/BenchSupport.h>
@@ -139,6 +140,76 @@ namespace
         }
     }
 
+    /// A unit box of mass 1 and no restitution, as the pile's.
+    zvpRigidBodyCinfo unitBoxCinfo(zvpBoxShape* box)
+    {
+        zvpRigidBodyCinfo c;
+        c.m_shape = box;
+        c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+        c.m_restitution = 0.0f;
+        zvMassProperties mass;
+        zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, mass);
+        c.setMassProperties(mass);
+        return c;
+    }
+
+    /// A second 10^4 pile: 20 x 25 x 20 unit boxes 0.1 m apart, the lowest layer's
+    /// bottoms 1 m above the ground.
+    void addDroppedLattice(zvBoxPile::Scene& scene, zvpBoxShape* box)
+    {
+        constexpr int SIDE = 20;
+        constexpr int LAYERS = 25;
+        constexpr float GAP_SPACING = 1.1f;
+        zvpWorld* world = scene.m_world;
+        world->markForWrite();
+        zvpRigidBodyCinfo c = unitBoxCinfo(box);
+        const float x0 = -0.5f * GAP_SPACING * float(SIDE - 1);
+        for (int y = 0; y < LAYERS; ++y)
+            for (int z = 0; z < SIDE; ++z)
+                for (int x = 0; x < SIDE; ++x)
+                {
+                    c.m_position.set(x0 + GAP_SPACING * float(x), 1.5f + GAP_SPACING * float(y),
+                                     x0 + GAP_SPACING * float(z));
+                    zvpRigidBody* body = new zvpRigidBody(c);
+                    world->addEntity(body);
+                    scene.m_boxes.push_back(body);
+                }
+        world->unmarkForWrite();
+    }
+
+    /// The falling phase alone: the first FALL_STEPS steps of a 10^4 pile, range(0) 0 for the bench's
+    /// lattice (1.5 m spacing, lowest centres at 1 m) and 1 for the lattice dropped from 1 m; range(1):
+    /// threads. fall_ms is the mean step; state_hash the state after the last.
+    void BM_KitMtFall(benchmark::State& state)
+    {
+        zvBench::init();
+        zvModuleRegistration::registerModule();
+        zvBaseSystem::initProductFeatures();
+        const int threads = int(state.range(1));
+        for (auto _ : state)
+        {
+            zvpBoxShape* box = new zvpBoxShape(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f));
+            {
+                zvBoxPile::Scene scene(state.range(0) == 0 ? pileLattice(10000) : zvBoxPile::Lattice{0, 0, 0},
+                                       zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED);
+                if (state.range(0) != 0)
+                    addDroppedLattice(scene, box);
+                zvTest::MtStepThreads t(threads);
+                const double start = nowMs();
+                for (int i = 0; i < FALL_STEPS; ++i)
+                    t.step(scene.m_world, STEP);
+                const double ms = nowMs() - start;
+                state.SetIterationTime(ms / 1000.0);
+                state.counters["fall_ms"] = ms / FALL_STEPS;
+                state.counters["threads"] = threads;
+                scene.m_world->markForRead();
+                state.counters["state_hash"] = double(stateHash(scene.m_boxes));
+                scene.m_world->unmarkForRead();
+            }
+            box->removeReference();
+        }
+    }
+
     /// 64 islands of 16 boxes on the pile scene's ground.
     struct KitIslands
     {
@@ -149,13 +220,7 @@ namespace
         {
             zvpWorld* world = m_scene->m_world;
             world->markForWrite();
-            zvpRigidBodyCinfo c;
-            c.m_shape = m_box;
-            c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
-            c.m_restitution = 0.0f;
-            zvMassProperties mass;
-            zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.5f, 0.5f, 0.5f, 0.0f), 1.0f, mass);
-            c.setMassProperties(mass);
+            zvpRigidBodyCinfo c = unitBoxCinfo(m_box);
             for (int i = 0; i < NUM_ISLANDS_SIDE * NUM_ISLANDS_SIDE; ++i)
                 for (int k = 0; k < 16; ++k)
                 {
@@ -209,6 +274,13 @@ namespace
         ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {1000}, {0}); })
         ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {10000}, {0}); })
         ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {10000}, {1}); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    BENCHMARK(BM_KitMtFall)
+        ->ArgNames({"layout", "threads"})
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {0}); })
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {1}); })
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
