@@ -1,10 +1,12 @@
 #include "zvgpMeshTestUtil.h"
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 #include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectAabbTriangle.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -232,6 +234,41 @@ TEST(zvgpMesh, AppendReportsNonManifoldAndInconsistentEdges)
         append(*mesh, soup);
         EXPECT_EQ(mesh->m_hasErrors, 1);
         EXPECT_EQ(countNakedEdges(*mesh), 6);
+    }
+}
+
+TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
+{
+    Soup soup;
+    soup.box(0, 0, 0, 1, 2, 3);
+    zvVector4f columns[4] = {zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+                             zvVector4f(0, 0, 0, 1)};
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& temp = router.temp();
+    // The welded append takes six scratch blocks and the unwelded one two, all before the
+    // mesh changes; each refusal in turn appends nothing and returns what was taken.
+    for (const bool welded : {true, false})
+    {
+        for (int granted = 0; granted < (welded ? 6 : 2); granted++)
+        {
+            zvTest::FailingAllocator failing(granted);
+            zvTest::MessageCapture capture;
+            MeshRef mesh;
+            router.setTemp(&failing);
+            if (welded)
+            {
+                append(*mesh, soup);
+            }
+            else
+            {
+                mesh->appendGeometryUnwelded(*soup.m_geometry, columns, false);
+            }
+            router.setTemp(&temp);
+            EXPECT_EQ(mesh->m_vertices.getSize(), 0) << welded << granted;
+            EXPECT_EQ(mesh->m_triangles.getSize(), 0) << welded << granted;
+            EXPECT_TRUE(capture.contains("nothing appended")) << welded << granted;
+            EXPECT_EQ(failing.getNumBlocksInUse(), 0) << welded << granted;
+        }
     }
 }
 
