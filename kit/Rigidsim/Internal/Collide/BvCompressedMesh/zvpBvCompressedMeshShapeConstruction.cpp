@@ -19,15 +19,45 @@ typedef zvcdStaticMeshTreeBase::BuildCustomInfos BuildCustomInfos;
 
 // Geometry provider
 
-GeometryProvider::GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo,
+bool GeometryProvider::FlatGeometry::read(const zvpBvCompressedMeshShapeCinfo& cinfo)
+{
+    const int numVertices = zvMax2(0, cinfo.getNumVertices());
+    const int numTriangles = zvMax2(0, cinfo.getNumTriangles());
+    m_vertices.setSize(numVertices);
+    for (int i = 0; i < numVertices; ++i)
+    {
+        cinfo.getVertex(i, m_vertices[i]);
+    }
+    m_indices.setSize(3 * numTriangles);
+    bool inRange = true;
+    for (int t = 0; t < numTriangles; ++t)
+    {
+        int* v = m_indices.begin() + 3 * t;
+        cinfo.getIndices(t, v);
+        for (int k = 0; k < 3; ++k)
+        {
+            inRange = inRange && v[k] >= 0 && v[k] < numVertices;
+        }
+    }
+    return inRange;
+}
+
+GeometryProvider::GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo, const FlatGeometry* geometry,
                                    const zvArray<PrimitiveData>* primitiveData)
-    : m_primitiveData(primitiveData), m_meshCInfo(cinfo)
+    : m_primitiveData(primitiveData), m_meshCInfo(cinfo), m_geometry(geometry)
 {
     m_caches.setSize(zvMax2(0, cinfo->getNumConvexShapes()));
     for (Cache*& c : m_caches)
     {
         c = ZV_NULL;
     }
+}
+
+GeometryProvider::GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo,
+                                   const zvArray<PrimitiveData>* primitiveData)
+    : GeometryProvider(cinfo, &m_ownGeometry, primitiveData)
+{
+    m_ownGeometry.read(*cinfo);
 }
 
 GeometryProvider::~GeometryProvider()
@@ -369,17 +399,8 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
     const int numConvex = zvMax2(0, cinfo.getNumConvexShapes());
     const zvInt64 n = zvInt64(numTriangles) + numConvex;
     // The build and the welding index vertices by the caller's triangle indices.
-    bool indicesInRange = true;
-    const int numVertices = cinfo.getNumVertices();
-    for (int t = 0; t < numTriangles && indicesInRange && n <= MAX_NUM_PRIMITIVES; ++t)
-    {
-        int v[3];
-        cinfo.getIndices(t, v);
-        for (int k = 0; k < 3; ++k)
-        {
-            indicesInRange = indicesInRange && v[k] >= 0 && v[k] < numVertices;
-        }
-    }
+    Internals::GeometryProvider::FlatGeometry geometry;
+    const bool indicesInRange = n > MAX_NUM_PRIMITIVES || geometry.read(cinfo);
     if (!indicesInRange)
     {
         ZV_WARN(0x3AB439B6, "A triangle names a vertex the geometry does not have: nothing is built");
@@ -457,7 +478,7 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         }
     }
 
-    GeometryProvider provider(&cinfo, &words);
+    GeometryProvider provider(&cinfo, &geometry, &words);
     config.m_degenerateHandling = 1;
     config.m_weldTolerance = cinfo.m_vertexWeldingTolerance;
     config.m_convexRadius = cinfo.m_convexRadius;

@@ -149,21 +149,44 @@ public:
             zvArray<zvVector4f> m_vertices;
         };
 
+        /// The caller's vertices and triangles, read once: the build visits each many times, and a call
+        /// through the construction info per visit cost more than the rest of the visit.
+        struct FlatGeometry
+        {
+            /// True when every corner names a vertex of the geometry.
+            bool read(const zvpBvCompressedMeshShapeCinfo& cinfo);
+
+            zvArray<zvVector4f> m_vertices;
+            zvArray<int> m_indices;
+        };
+
+        GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo, const FlatGeometry* geometry,
+                         const zvArray<PrimitiveData>* primitiveData);
+        /// Reads the geometry of cinfo itself; its indices must name its vertices.
         GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo, const zvArray<PrimitiveData>* primitiveData);
         ~GeometryProvider();
 
         GeometryProvider(const GeometryProvider&) = delete;
         GeometryProvider& operator=(const GeometryProvider&) = delete;
 
-        int getNumVertices() const { return m_meshCInfo->getNumVertices(); }
-        int getNumTriangles() const { return m_meshCInfo->getNumTriangles(); }
+        int getNumVertices() const { return m_geometry->m_vertices.getSize(); }
+        int getNumTriangles() const { return m_geometry->m_indices.getSize() / 3; }
         int getNumCustomPrimitives() const { return m_meshCInfo->getNumConvexShapes(); }
-        void getVertex(int index, zvVector4f& vertexOut) const { m_meshCInfo->getVertex(index, vertexOut); }
-        void getTriangle(int index, int indicesOut[3]) const { m_meshCInfo->getIndices(index, indicesOut); }
+        ZV_FORCE_INLINE void getVertex(int index, zvVector4f& vertexOut) const
+        {
+            vertexOut = m_geometry->m_vertices[index];
+        }
+        ZV_FORCE_INLINE void getTriangle(int index, int indicesOut[3]) const
+        {
+            const int* t = m_geometry->m_indices.begin() + 3 * index;
+            indicesOut[0] = t[0];
+            indicesOut[1] = t[1];
+            indicesOut[2] = t[2];
+        }
         zvUint32 getPrimitiveData(int triangle) const { return (*m_primitiveData)[triangle].m_data; }
         zvUint32 getCustomPrimitiveData(int custom) const
         {
-            return (*m_primitiveData)[m_meshCInfo->getNumTriangles() + custom].m_data;
+            return (*m_primitiveData)[getNumTriangles() + custom].m_data;
         }
         /// Fills the record of convex shape index from its converted vertices (made on the first call).
         void getCustomPrimitive(int index, zvcdStaticMeshTreeBase::BuildCustomInfos& infos);
@@ -172,6 +195,8 @@ public:
 
         const zvArray<PrimitiveData>* m_primitiveData;
         const zvpBvCompressedMeshShapeCinfo* m_meshCInfo;
+        const FlatGeometry* m_geometry;
+        FlatGeometry m_ownGeometry;
         zvArray<Cache*> m_caches;
     };
 
