@@ -64,6 +64,13 @@ namespace
         return _mm_max_ps(_mm_setzero_ps(), _mm_min_ps(p, maxPos));
     }
 
+    template <typename TREE> ZV_FORCE_INLINE void prefetchNode(const TREE& tree, zvUint32 i)
+    {
+        const char* p = reinterpret_cast<const char*>(&tree.getNode(i));
+        _mm_prefetch(p, _MM_HINT_T0);
+        _mm_prefetch(p + sizeof(typename TREE::Node) - 1, _MM_HINT_T0);
+    }
+
     template <typename TREE> struct RebuildContext
     {
         TREE& m_tree;
@@ -91,7 +98,11 @@ namespace
         {
             // As many internal nodes were released as the build takes again.
             zvResult res;
-            return m_tree.allocateNode(res);
+            const zvUint32 node = m_tree.allocateNode(res);
+            // The free list is a chain through the released nodes: its next link is fetched while this
+            // node is built, not when the next one is taken.
+            prefetchNode(m_tree, m_tree.m_firstFree);
+            return node;
         }
 
         void splitBinned(const RebuildTask& t)
@@ -280,52 +291,120 @@ namespace
         }
     };
 
-    /// One pass of child rotations below root; true when something changed.
+    /// The rotation test of internal node n: swaps a grandchild between its children when that
+    /// lowers their summed area; true when it did.
+    template <typename TREE> ZV_FORCE_INLINE bool rotateNode(TREE& tree, zvUint32 n)
+    {
+        typename TREE::Node& node = tree.getNode(n);
+        const zvUint32 l = node.getChild(0);
+        const zvUint32 m = node.getChild(1);
+        typename TREE::Node& ln = tree.getNode(l);
+        typename TREE::Node& mn = tree.getNode(m);
+        if (ln.isLeaf() || mn.isLeaf())
+        {
+            return false;
+        }
+        const zvUint32 w = ln.getChild(0);
+        const zvUint32 x = ln.getChild(1);
+        const zvUint32 y = mn.getChild(0);
+        const zvUint32 z = mn.getChild(1);
+        const zvAabb& wb = tree.getNode(w).getAabb();
+        const zvAabb& xb = tree.getNode(x).getAabb();
+        const zvAabb& yb = tree.getNode(y).getAabb();
+        const zvAabb& zb = tree.getNode(z).getAabb();
+        const float current = area(ln.getAabb()) + area(mn.getAabb());
+        const float alt0 = unionArea(wb, yb) + unionArea(xb, zb);
+        const float alt1 = unionArea(wb, zb) + unionArea(xb, yb);
+        const bool takeAlt1 = alt1 <= alt0;
+        if (!((takeAlt1 ? alt1 : alt0) < current))
+        {
+            return false;
+        }
+        // L = (W, a), M = (b, c) with {a, b, c} from the other three.
+        const zvUint32 a = takeAlt1 ? z : y;
+        const zvUint32 c = takeAlt1 ? y : z;
+        ln.setChild(1, a);
+        mn.setChild(0, x);
+        mn.setChild(1, c);
+        tree.getNode(a).setParent(l);
+        tree.getNode(x).setParent(m);
+        tree.getNode(c).setParent(m);
+        tree.refitNode(l);
+        tree.refitNode(m);
+        return true;
+    }
+
+    /// One pass of child rotations below root in pre-order; true when something changed.
     template <typename TREE> bool rotationPass(TREE& tree, zvUint32 root)
     {
         bool changed = false;
         for (zvUint32 n = tree.getNode(root).getChild(0); n != 0; n = tree.nextNode(n, root))
         {
-            typename TREE::Node& node = tree.getNode(n);
-            if (node.isLeaf())
+            if (tree.getNode(n).isInternal())
             {
+                changed = rotateNode(tree, n) || changed;
+            }
+        }
+        return changed;
+    }
+
+    /// Node marks of the rotation passes: the node is a leaf, its test may answer differently now.
+    enum
+    {
+        MARK_DIRTY = 1,
+        MARK_LEAF = 2
+    };
+
+    /// The pass above with the same rotations in the same order, for a whole tree's worth of passes.
+    ///
+    /// The walk is a chain of misses through every node, many times: here it keeps its pending second
+    /// children on a stack and knows a leaf from its mark, so it never loads a leaf, and fetches the
+    /// internal children as soon as they are known. A test reads a node's children and grandchildren
+    /// only, and a rotation at n changes the children and boxes of n's two children and nothing else
+    /// (n's box stays their union); so only the tests of n, its parent and its two children can answer
+    /// differently after it, and a test runs only on a node marked since its last one.
+    template <typename TREE> bool markedRotationPass(TREE& tree, zvUint32 root, zvUint8* marks, zvUint32* stack)
+    {
+        bool changed = false;
+        int depth = 0;
+        stack[depth++] = tree.getNode(root).getChild(1);
+        zvUint32 n = tree.getNode(root).getChild(0);
+        for (;;)
+        {
+            if (marks[n] & MARK_LEAF)
+            {
+                if (depth == 0)
+                {
+                    break;
+                }
+                n = stack[--depth];
                 continue;
             }
-            const zvUint32 l = node.getChild(0);
-            const zvUint32 m = node.getChild(1);
-            typename TREE::Node& ln = tree.getNode(l);
-            typename TREE::Node& mn = tree.getNode(m);
-            if (ln.isLeaf() || mn.isLeaf())
+            if (marks[n] & MARK_DIRTY)
             {
-                continue;
+                marks[n] = zvUint8(marks[n] & ~MARK_DIRTY);
+                if (rotateNode(tree, n))
+                {
+                    const typename TREE::Node& node = tree.getNode(n);
+                    marks[n] |= MARK_DIRTY;
+                    marks[node.getChild(0)] |= MARK_DIRTY;
+                    marks[node.getChild(1)] |= MARK_DIRTY;
+                    marks[node.getParent()] |= MARK_DIRTY;
+                    changed = true;
+                }
             }
-            const zvUint32 w = ln.getChild(0);
-            const zvUint32 x = ln.getChild(1);
-            const zvUint32 y = mn.getChild(0);
-            const zvUint32 z = mn.getChild(1);
-            const zvAabb& wb = tree.getNode(w).getAabb();
-            const zvAabb& xb = tree.getNode(x).getAabb();
-            const zvAabb& yb = tree.getNode(y).getAabb();
-            const zvAabb& zb = tree.getNode(z).getAabb();
-            const float current = area(ln.getAabb()) + area(mn.getAabb());
-            const float alt0 = unionArea(wb, yb) + unionArea(xb, zb);
-            const float alt1 = unionArea(wb, zb) + unionArea(xb, yb);
-            const bool takeAlt1 = alt1 <= alt0;
-            if ((takeAlt1 ? alt1 : alt0) < current)
+            const typename TREE::Node& node = tree.getNode(n);
+            const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
+            if (!(marks[c1] & MARK_LEAF))
             {
-                // L = (W, a), M = (b, c) with {a, b, c} from the other three.
-                const zvUint32 a = takeAlt1 ? z : y;
-                const zvUint32 c = takeAlt1 ? y : z;
-                ln.setChild(1, a);
-                mn.setChild(0, x);
-                mn.setChild(1, c);
-                tree.getNode(a).setParent(l);
-                tree.getNode(x).setParent(m);
-                tree.getNode(c).setParent(m);
-                tree.refitNode(l);
-                tree.refitNode(m);
-                changed = true;
+                prefetchNode(tree, c1);
             }
+            if (!(marks[c0] & MARK_LEAF))
+            {
+                prefetchNode(tree, c0);
+            }
+            stack[depth++] = c1;
+            n = c0;
         }
         return changed;
     }
@@ -386,6 +465,11 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
     for (zvUint32 n = r; n != 0;)
     {
         const zvUint32 next = nextNode(n, r);
+        if (getNode(n).isInternal())
+        {
+            // The second child is reached after the whole first subtree: fetched now, it is there then.
+            prefetchNode(*this, getNode(n).getChild(1));
+        }
         if (getNode(n).isLeaf())
         {
             const RebuildItem item = {getNode(n).getAabb(), n};
@@ -418,8 +502,25 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
     const zvUint32 newRoot = ctx.m_newRoot;
     if (minimize)
     {
-        while (rotationPass(*this, newRoot))
+        // Without room for the marks every pass walks and tests every node.
+        zvArray<zvUint8> marks;
+        zvArray<zvUint32> stack;
+        if (marks.reserveExactly(m_nodes.getSize()).isSuccess() && stack.reserveExactly(numLeaves + 1).isSuccess())
         {
+            marks.setSizeUnchecked(m_nodes.getSize());
+            for (int i = 0; i < marks.getSize(); ++i)
+            {
+                marks[i] = zvUint8(MARK_DIRTY | (getNode(zvUint32(i)).isLeaf() ? MARK_LEAF : 0));
+            }
+            while (markedRotationPass(*this, newRoot, marks.begin(), stack.begin()))
+            {
+            }
+        }
+        else
+        {
+            while (rotationPass(*this, newRoot))
+            {
+            }
         }
         orderChildren(*this, newRoot);
     }

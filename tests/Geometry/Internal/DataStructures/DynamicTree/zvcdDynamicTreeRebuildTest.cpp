@@ -203,3 +203,42 @@ TEST(zvcdDynamicTreeRebuild, WithFlagsCompactsAndTreeRebuildUsesDefaults)
     EXPECT_TRUE(sameLeaves(before, collectLeaves(*t.m_treePtr)));
     EXPECT_TRUE(childrenOrdered(*t.m_treePtr, t.m_treePtr->m_root));
 }
+
+// The rotation passes test only the nodes a rotation may have changed; without room for their marks
+// every pass tests every node. Both must give the same tree, node for node.
+TEST(zvcdDynamicTreeRebuild, MarkedRotationPassesGiveTheTreeOfFullPasses)
+{
+    auto shape = [](const DefaultTree48Storage& s)
+    {
+        std::vector<float> out;
+        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+        {
+            const auto& node = s.getNode(n);
+            out.push_back(node.isLeaf() ? float(node.m_children[1]) : -1.0f);
+            for (int k = 0; k < 3; ++k)
+            {
+                out.push_back(node.m_aabb.m_min.getComponent(k));
+                out.push_back(node.m_aabb.m_max.getComponent(k));
+            }
+        }
+        return out;
+    };
+    for (int leaves : {40, 700, 6000})
+    {
+        for (unsigned seed : {3u, 11u})
+        {
+            DefaultTree48Storage marked, full;
+            fill(marked, leaves, seed);
+            fill(full, leaves, seed);
+            ASSERT_TRUE(marked.rebuildSAH(marked.m_root, true, 32, 16).isSuccess());
+            {
+                // The rebuild's own four arrays, and nothing for the marks.
+                LimitedHeap heap(4);
+                ASSERT_TRUE(full.rebuildSAH(full.m_root, true, 32, 16).isSuccess());
+                EXPECT_GT(heap.m_failures, 0);
+            }
+            EXPECT_EQ(shape(full), shape(marked)) << leaves << " leaves, seed " << seed;
+            EXPECT_TRUE(isValidTree(marked));
+        }
+    }
+}
