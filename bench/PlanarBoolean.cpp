@@ -104,6 +104,50 @@ namespace
         std::vector<Operand*> ops;
     };
 
+    /// FNV-1a over the result as stored: each polygon's material, support and
+    /// boundary planes and its cached vertex positions, then every plane's
+    /// exact equation, so a faster boolean shows it gives the same answer.
+    struct GeometryHash
+    {
+        zvUint64 m_h = 1469598103934665603ull;
+        void add(const void* p, size_t n)
+        {
+            const unsigned char* b = static_cast<const unsigned char*>(p);
+            for (size_t i = 0; i < n; i++)
+                m_h = (m_h ^ b[i]) * 1099511628211ull;
+        }
+        void addWord(zvUint32 w) { add(&w, sizeof(w)); }
+    };
+
+    double geometryHash(const zvcdPlanarGeometry& g)
+    {
+        GeometryHash h;
+        zvArray<zvUint32> ids;
+        g.collectAllPolygons(ids);
+        zvcdPlanarGeometryPolygonCollection& polys = *g.getPolygons();
+        for (int i = 0; i < ids.getSize(); i++)
+        {
+            const zvcdPlanarGeometryPolygonCollection::Polygon poly = polys.getPolygon(ids[i]);
+            const int n = polys.getNumBoundaryPlanes(ids[i]);
+            h.addWord(poly.getMaterialId());
+            h.addWord(poly.getSupportPlaneId());
+            for (int k = 0; k < n; k++)
+            {
+                h.addWord(poly.getBoundaryPlaneId(k));
+                const zvUint32 v = poly.getVertexId(k);
+                if (g.getVertices() && int(v) < g.getVertices()->getSize())
+                    h.add(&(*g.getVertices())[int(v)], 3 * sizeof(double));
+                else
+                    h.addWord(v);
+            }
+        }
+        const zvcdPlanarGeometryPlanesCollection& planes = *g.getPlanesCollection();
+        for (int i = 0; i < planes.getNumPlanes(); i++)
+            h.add(planes.getPlane(i).m_iEqn, sizeof(planes.getPlane(i).m_iEqn));
+        // 52 bits print exactly as a counter.
+        return double(h.m_h & ((zvUint64(1) << 52) - 1));
+    }
+
     void addSources(Operand* result, const Operands& operands, bool flipAfterFirst)
     {
         for (size_t i = 0; i < operands.ops.size(); i++)
@@ -114,6 +158,7 @@ namespace
     {
         Operands operands(randomBoxes(int(state.range(0))));
         int numPolygons = 0;
+        double hash = 0;
         for (auto _ : state)
         {
             Operand* io = new Operand();
@@ -131,16 +176,18 @@ namespace
             zvArray<zvUint32> ids;
             out->getGeometry()->collectAllPolygons(ids);
             numPolygons = ids.getSize();
+            hash = geometryHash(*out->getGeometry());
             out->removeReference();
             cells->removeReference();
             io->removeReference();
         }
         state.counters["polygons"] = double(numPolygons);
+        state.counters["hash"] = hash;
     }
     BENCHMARK(BM_KitUnionIncremental)->Arg(100)->Unit(benchmark::kMillisecond);
 
     /// A chain of one-shot booleans, the boundary rebuilt at the end.
-    int chain(const Operands& operands, Util::Operation op)
+    int chain(const Operands& operands, Util::Operation op, double& hash)
     {
         Operand* acc = operands.ops[0];
         acc->addReference();
@@ -158,6 +205,7 @@ namespace
         out->buildGeometry(true, true);
         zvArray<zvUint32> ids;
         out->getGeometry()->collectAllPolygons(ids);
+        hash = geometryHash(*out->getGeometry());
         out->removeReference();
         return ids.getSize();
     }
@@ -166,9 +214,11 @@ namespace
     {
         Operands operands(randomBoxes(int(state.range(0))));
         int numPolygons = 0;
+        double hash = 0;
         for (auto _ : state)
-            numPolygons = chain(operands, Util::OP_UNION);
+            numPolygons = chain(operands, Util::OP_UNION, hash);
         state.counters["polygons"] = double(numPolygons);
+        state.counters["hash"] = hash;
     }
     BENCHMARK(BM_KitUnionPairwise)->Arg(100)->Unit(benchmark::kMillisecond);
 
@@ -176,9 +226,11 @@ namespace
     {
         Operands operands(slabAndGrid());
         int numPolygons = 0;
+        double hash = 0;
         for (auto _ : state)
-            numPolygons = chain(operands, Util::OP_DIFFERENCE);
+            numPolygons = chain(operands, Util::OP_DIFFERENCE, hash);
         state.counters["polygons"] = double(numPolygons);
+        state.counters["hash"] = hash;
     }
     BENCHMARK(BM_KitSlabMinusGrid)->Unit(benchmark::kMillisecond);
 
