@@ -147,14 +147,17 @@ void Plane::computeApproxEquation()
 
 void Plane::setOpposite(const Plane& other)
 {
-    zvInt64Vector4 n;
-    other.getExactNormal(n);
-    zvSimdInt128 w;
-    other.getExactOffset(w);
-    n.setNeg(n);
-    w.setNeg(w);
-    setExactNormal(n);
-    setExactOffset(w);
+    // The packed words negated in place: the same words as unpacking,
+    // negating and packing again, without the vector round trip (every
+    // flipped plane id read goes through here).
+    const U128 raw = (U128(zvUint64(other.m_iEqn[2])) << 64) | zvUint64(other.m_iEqn[3]);
+    const U128 w = U128(0) - U128(__int128(raw << 53) >> 53);
+    for (int i = 0; i < 3; i++)
+    {
+        m_iEqn[i] = zvInt64((zvUint64(0) - zvUint64(other.m_iEqn[i] >> kNormalShift)) << kNormalShift);
+    }
+    m_iEqn[3] = zvInt64(zvUint64(w));
+    m_iEqn[2] |= zvInt64(zvUint64(w >> 64)) & kOffsetHighMask;
     for (int i = 0; i < 4; i++)
     {
         m_dEqn[i] = -other.m_dEqn[i];
@@ -382,20 +385,6 @@ void zvcdPlanarGeometryPlanesCollection::convertWorldDirectionToInt(const zvVect
         r[i] = saturateToInt(v.getComponent(i) * s, zvInt32(0x80000000u));
     }
     out.set(r[0], r[1], r[2], r[3]);
-}
-
-void zvcdPlanarGeometryPlanesCollection::getPlane(PlaneId id, Plane& planeOut) const
-{
-    const int index = int(id & ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG) &
-                          zvcdPlanarGeometryPrimitives::PLANE_ID_MASK);
-    if (id & zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG)
-    {
-        planeOut.setOpposite(m_planes[index]);
-    }
-    else
-    {
-        planeOut = m_planes[index];
-    }
 }
 
 void zvcdPlanarGeometryPlanesCollection::createBoundaryPlanes()

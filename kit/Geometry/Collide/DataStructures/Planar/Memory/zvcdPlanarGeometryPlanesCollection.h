@@ -135,7 +135,19 @@ public:
     ZV_FORCE_INLINE const zvArray<Plane>& getPlanes() const { return m_planes; }
     ZV_FORCE_INLINE zvArray<Plane>& accessPlanes() { return m_planes; }
     /// The plane of the id, its opposite when the id carries FLIPPED_PLANE_FLAG.
-    void getPlane(PlaneId id, Plane& planeOut) const;
+    ZV_FORCE_INLINE void getPlane(PlaneId id, Plane& planeOut) const
+    {
+        const int index = int(id & ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG) &
+                              zvcdPlanarGeometryPrimitives::PLANE_ID_MASK);
+        if (id & zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG)
+        {
+            planeOut.setOpposite(m_planes[index]);
+        }
+        else
+        {
+            planeOut = m_planes[index];
+        }
+    }
 
     /// The six planes of the grid box; the collection must be empty.
     void createBoundaryPlanes();

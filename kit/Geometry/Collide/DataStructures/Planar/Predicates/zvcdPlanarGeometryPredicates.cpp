@@ -205,21 +205,6 @@ namespace
     }
 } // namespace
 
-double Predicates::ulp(double v)
-{
-    zvUint64 bits;
-    std::memcpy(&bits, &v, sizeof(bits));
-    const zvUint64 e = (bits >> 52) & 0x7FF;
-    if (e <= 52)
-    {
-        return 0.0;
-    }
-    const zvUint64 r = (e - 52) << 52;
-    double out;
-    std::memcpy(&out, &r, sizeof(out));
-    return out;
-}
-
 template <int N> void Predicates::OrientationCacheBase<N>::construct()
 {
     m_multipliers[0] = 73856093u;

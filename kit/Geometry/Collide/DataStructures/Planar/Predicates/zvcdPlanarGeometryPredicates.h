@@ -10,6 +10,7 @@
 #include <Common/Base/Math/LargeInt/zvSimdInt256.h>
 #include <Common/Base/Math/LargeInt/zvSimdInt512.h>
 #include <Common/Base/Math/Vector/zvVector4d.h>
+#include <cstring>
 
 namespace zvcdPlanarGeometryPrimitives
 {
@@ -166,7 +167,21 @@ public:
 
     /// The rounding bound of one double operation whose result is v: 2^(e - 52)
     /// for 2^e <= |v| < 2^(e + 1), 0 below 2^-970.
-    static double ulp(double v);
+    /// Inline: the error-bounded filters take one per operation.
+    static ZV_FORCE_INLINE double ulp(double v)
+    {
+        zvUint64 bits;
+        std::memcpy(&bits, &v, sizeof(bits));
+        const zvUint64 e = (bits >> 52) & 0x7FF;
+        if (e <= 52)
+        {
+            return 0.0;
+        }
+        const zvUint64 r = (e - 52) << 52;
+        double out;
+        std::memcpy(&out, &r, sizeof(out));
+        return out;
+    }
 
     /// The distance filter: a stored vertex is within 1 unit per coordinate
     /// and the double normal within 1 per component, so |delta| below this
