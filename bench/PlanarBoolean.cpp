@@ -6,6 +6,7 @@
 // exact-constructions kernel.
 
 #include <Support/BenchSupport.h>
+#include <Support/PlanarGeometryHash.h>
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Geometry/Collide/DataStructures/Planar/CSG/zvcdPlanarGeometryBooleanUtil.h>
@@ -104,48 +105,11 @@ namespace
         std::vector<Operand*> ops;
     };
 
-    /// FNV-1a over the result as stored: each polygon's material, support and
-    /// boundary planes and its cached vertex positions, then every plane's
-    /// exact equation, so a faster boolean shows it gives the same answer.
-    struct GeometryHash
-    {
-        zvUint64 m_h = 1469598103934665603ull;
-        void add(const void* p, size_t n)
-        {
-            const unsigned char* b = static_cast<const unsigned char*>(p);
-            for (size_t i = 0; i < n; i++)
-                m_h = (m_h ^ b[i]) * 1099511628211ull;
-        }
-        void addWord(zvUint32 w) { add(&w, sizeof(w)); }
-    };
-
     double geometryHash(const zvcdPlanarGeometry& g)
     {
-        GeometryHash h;
-        zvArray<zvUint32> ids;
-        g.collectAllPolygons(ids);
-        zvcdPlanarGeometryPolygonCollection& polys = *g.getPolygons();
-        for (int i = 0; i < ids.getSize(); i++)
-        {
-            const zvcdPlanarGeometryPolygonCollection::Polygon poly = polys.getPolygon(ids[i]);
-            const int n = polys.getNumBoundaryPlanes(ids[i]);
-            h.addWord(poly.getMaterialId());
-            h.addWord(poly.getSupportPlaneId());
-            for (int k = 0; k < n; k++)
-            {
-                h.addWord(poly.getBoundaryPlaneId(k));
-                const zvUint32 v = poly.getVertexId(k);
-                if (g.getVertices() && int(v) < g.getVertices()->getSize())
-                    h.add(&(*g.getVertices())[int(v)], 3 * sizeof(double));
-                else
-                    h.addWord(v);
-            }
-        }
-        const zvcdPlanarGeometryPlanesCollection& planes = *g.getPlanesCollection();
-        for (int i = 0; i < planes.getNumPlanes(); i++)
-            h.add(planes.getPlane(i).m_iEqn, sizeof(planes.getPlane(i).m_iEqn));
-        // 52 bits print exactly as a counter.
-        return double(h.m_h & ((zvUint64(1) << 52) - 1));
+        zvBench::PlanarHash h;
+        h.addGeometry(g);
+        return h.value();
     }
 
     void addSources(Operand* result, const Operands& operands, bool flipAfterFirst)

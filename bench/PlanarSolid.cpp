@@ -7,6 +7,7 @@
 // cell complex of the same body.
 
 #include <Support/BenchSupport.h>
+#include <Support/PlanarGeometryHash.h>
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Geometry/Collide/DataStructures/Planar/ConvexCellsTree/zvcdConvexCellsTree3D.h>
@@ -57,6 +58,7 @@ namespace
         const zvArray<zvUint32> planes = body->supportPlanes();
         const zvArray<zvUint32> polygons = body->polygonIds();
         int numCells = 0;
+        double hash = 0;
         for (auto _ : state)
         {
             state.PauseTiming();
@@ -72,6 +74,12 @@ namespace
             zvArray<zvUint32> leaves;
             tree->collectLeafCells(leaves);
             numCells = leaves.getSize();
+            zvBench::PlanarHash h;
+            h.addSolid(*solid);
+            h.addGeometry(*cellsGeometry);
+            for (int i = 0; i < leaves.getSize(); i++)
+                h.addWord(leaves[i]);
+            hash = h.value();
             tree->removeReference();
             cellsGeometry->removeReference();
             solid->removeReference();
@@ -80,6 +88,7 @@ namespace
         }
         state.counters["faces"] = double(polygons.getSize());
         state.counters["leafCells"] = double(numCells);
+        state.counters["hash"] = hash;
     }
     BENCHMARK(BM_Kit)->ArgName("body")->Arg(GRID)->Arg(CONVEX)->Unit(benchmark::kMillisecond);
 
