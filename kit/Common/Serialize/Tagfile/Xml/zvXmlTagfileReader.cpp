@@ -29,6 +29,24 @@ namespace
         int m_firstSlot = -1;
     };
 
+    /// The members of a class read so far, in index order, so that a member
+    /// element is matched to its member without a lookup by name in the world.
+    struct ClassMembers
+    {
+        const zvDataClassImpl* m_class;
+        int m_first;
+        int m_count;
+        /// The member after the last one matched: members come in the writer's order.
+        int m_next;
+    };
+
+    struct MemberRecord
+    {
+        zvDataClass::MemberInfo m_info;
+        /// -1 for a member a later one of the same name hides.
+        int m_length;
+    };
+
     struct Slot
     {
         /// An array element when m_array is set, else a member of m_owner.
@@ -39,13 +57,13 @@ namespace
         int m_next;
     };
 
+    /// The id a null reference is written with.
+    const char NULL_ID[] = "#0000";
+
     class ReadContext
     {
     public:
-        ReadContext(zvStreamReader* stream, zvDataWorld* world) : m_parser(stream), m_world(world)
-        {
-            m_nullId = intern("#0000");
-        }
+        ReadContext(zvStreamReader* stream, zvDataWorld* world) : m_parser(stream), m_world(world) {}
         ~ReadContext() { m_pool.clear(); }
 
         bool readFile(zvDataObjectImpl*& resultOut);
@@ -88,6 +106,8 @@ namespace
         const char* getQuotedAttribute(const char* name);
         /// The same in a scratch copy, valid until the next call.
         const char* getQuotedAttributeScratch(const char* name);
+        /// The text between the quotes, valid until the parser advances.
+        bool getQuotedValue(const char* name, zvSubString& out) const;
         const char* terminate(const zvSubString& s);
         bool getBoolAttribute(const char* name, bool def);
         bool readPredicateList(zvArray<zvUint16>& out);
@@ -96,6 +116,10 @@ namespace
         Type* parseTypeName(const char* type, const char* cls);
         zvDataObjectImpl* readObject(const zvDataClassImpl* cls, int depth);
         bool readObjectMembers(zvDataObjectImpl* obj, int depth);
+        /// The index in m_classMembers of the class, added when new; -1 for none.
+        int getClassMembers(const zvDataClassImpl* cls);
+        /// The index of the member with that name, or -1.
+        int findMember(ClassMembers& members, const zvSubString& name);
         bool readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInfo& info, zvDataObject::MemberHandle h,
                         int depth);
         bool readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth);
@@ -110,8 +134,11 @@ namespace
         /// A pooled text or null in out.
         bool readString(const char*& out);
         bool readReference(zvDataArrayImpl* arr, int index, zvDataObjectImpl* owner, zvDataObject::MemberHandle h);
-        bool registerId(const char* id, zvDataObjectImpl* obj);
-        ReferenceInfo& getReferenceInfo(const char* id);
+        bool registerId(int info, zvDataObjectImpl* obj);
+        /// The index in m_infos of that id, added when new.
+        int getReferenceInfo(const zvSubString& id);
+        /// For reports only: a walk over the id table.
+        const char* getIdName(int info) const;
         bool resolveReferences();
         bool tooDeep(int depth)
         {
@@ -129,14 +156,18 @@ namespace
         zvArray<char> m_scratch;
         zvArray<int> m_stack;
         zvArray<char> m_stackText;
-        zvCachedHashMap<zvStringMapOperations> m_idTable;
+        /// Id text to its index in m_infos.
+        zvStorageStringMap<int> m_idTable;
+        zvArray<ClassMembers> m_classMembers;
+        zvArray<MemberRecord> m_memberRecords;
+        /// The member handles of the objects being read, innermost last.
+        zvArray<zvDataObject::MemberHandle> m_handles;
         zvArray<ReferenceInfo> m_infos;
         zvArray<Slot> m_slots;
         zvArray<zvDataObject> m_structHolders;
         /// Tuple views read so far: their reference elements are bound after the document is read.
         zvArray<zvDataArray> m_tupleHolders;
         zvStringBuf m_decoded;
-        const char* m_nullId;
     };
 } // namespace
 
@@ -194,29 +225,28 @@ bool ReadContext::popBlock()
 
 const char* ReadContext::getQuotedAttribute(const char* name)
 {
-    zvSubString value;
-    if (m_parser.getAttribute(name, value).isFailure())
-    {
-        return ZV_NULL;
-    }
     // The lexer only hands out quoted values; the check keeps the reader
     // independent of that.
-    if (value.getLength() < 2 || value.m_start[0] != '"' || value.m_end[-1] != '"')
-    {
-        return ZV_NULL;
-    }
-    return intern(zvSubString(value.m_start + 1, value.getLength() - 2));
+    zvSubString value;
+    return getQuotedValue(name, value) ? intern(value) : ZV_NULL;
 }
 
-const char* ReadContext::getQuotedAttributeScratch(const char* name)
+bool ReadContext::getQuotedValue(const char* name, zvSubString& out) const
 {
     zvSubString value;
     if (m_parser.getAttribute(name, value).isFailure() || value.getLength() < 2 || value.m_start[0] != '"' ||
         value.m_end[-1] != '"')
     {
-        return ZV_NULL;
+        return false;
     }
-    return terminate(zvSubString(value.m_start + 1, value.getLength() - 2));
+    out = zvSubString(value.m_start + 1, value.getLength() - 2);
+    return true;
+}
+
+const char* ReadContext::getQuotedAttributeScratch(const char* name)
+{
+    zvSubString value;
+    return getQuotedValue(name, value) ? terminate(value) : ZV_NULL;
 }
 
 bool ReadContext::getBoolAttribute(const char* name, bool def)
@@ -436,13 +466,15 @@ zvDataObjectImpl* ReadContext::readObject(const zvDataClassImpl* cls, int depth)
             return ZV_NULL;
         }
     }
-    const char* id = getQuotedAttribute("id");
+    // The id's text lies in the parser's window only until the members are read.
+    zvSubString id;
+    const int info = getQuotedValue("id", id) ? getReferenceInfo(id) : -1;
     zvDataObjectImpl* obj = m_world->newObject(zvDataClass(const_cast<zvDataClassImpl*>(cls)), false);
     if (!obj || !readObjectMembers(obj, depth))
     {
         return ZV_NULL;
     }
-    if (id && !registerId(id, obj))
+    if (info >= 0 && !registerId(info, obj))
     {
         return ZV_NULL;
     }
@@ -455,32 +487,92 @@ bool ReadContext::readObjectMembers(zvDataObjectImpl* obj, int depth)
     {
         return false;
     }
-    pushBlock();
-    const zvDataClass cls(const_cast<zvDataClassImpl*>(obj->getClass()));
-    advance();
-    while (skipWhitespace() == P::TOKEN_BLOCK_START)
+    const int members = getClassMembers(obj->getClass());
+    if (members < 0)
     {
-        const char* name = getQuotedAttributeScratch("name");
-        if (!name)
+        return false;
+    }
+    const int count = m_classMembers[members].m_count;
+    pushBlock();
+    // Handles by member index, root class first, as the class numbers its members.
+    const int handles = m_handles.getSize();
+    m_handles.setSize(handles + count);
+    zvArrayBase<zvDataObject::MemberHandle> own(m_handles.begin() + handles, count, count);
+    obj->getAllMemberHandles(own);
+    advance();
+    bool ok = true;
+    while (ok && skipWhitespace() == P::TOKEN_BLOCK_START)
+    {
+        zvSubString name;
+        if (!getQuotedValue("name", name))
         {
             ZV_WARN(0x3424A324, "Expecting members blocks to have associated 'name' fields");
-            return false;
+            ok = false;
+            break;
         }
-        const int index = cls.getMemberIndexByName(name);
+        const int index = findMember(m_classMembers[members], name);
         if (index < 0)
         {
-            ZV_WARN(0x02343232, "The member '" << name << "' is not defined in the class definition");
-            return false;
+            ZV_WARN(0x02343232, "The member '" << terminate(name) << "' is not defined in the class definition");
+            ok = false;
+            break;
         }
-        zvDataClass::MemberInfo info;
-        cls.getMemberInfo(index, info);
-        const zvDataObject::Value v = obj->accessByName(name);
-        if (v.isNull() || !info.m_type || !readMember(obj, info, v.m_handle, depth))
+        const zvDataClass::MemberInfo info = m_memberRecords[m_classMembers[members].m_first + index].m_info;
+        const zvDataObject::MemberHandle h = m_handles[handles + index];
+        ok = h && info.m_type && readMember(obj, info, h, depth);
+    }
+    m_handles.setSize(handles);
+    return ok && popBlock();
+}
+
+int ReadContext::getClassMembers(const zvDataClassImpl* cls)
+{
+    if (!cls)
+    {
+        return -1;
+    }
+    for (int i = m_classMembers.getSize() - 1; i >= 0; i--)
+    {
+        if (m_classMembers[i].m_class == cls)
         {
-            return false;
+            return i;
         }
     }
-    return popBlock();
+    const ClassMembers added = {cls, m_memberRecords.getSize(), cls->getNumMembers(), 0};
+    for (int i = 0; i < added.m_count; i++)
+    {
+        MemberRecord r;
+        cls->getMemberInfo(i, r.m_info);
+        r.m_length = r.m_info.m_name ? int(std::strlen(r.m_info.m_name)) : -1;
+        // A member declared again further down hides the one above, as a lookup by name finds it.
+        for (int j = added.m_first; j < m_memberRecords.getSize(); j++)
+        {
+            if (m_memberRecords[j].m_length == r.m_length && r.m_length >= 0 &&
+                std::strcmp(m_memberRecords[j].m_info.m_name, r.m_info.m_name) == 0)
+            {
+                m_memberRecords[j].m_length = -1;
+            }
+        }
+        m_memberRecords.pushBack(r);
+    }
+    m_classMembers.pushBack(added);
+    return m_classMembers.getSize() - 1;
+}
+
+int ReadContext::findMember(ClassMembers& members, const zvSubString& name)
+{
+    const int len = name.getLength();
+    for (int k = 0; k < members.m_count; k++)
+    {
+        const int i = (members.m_next + k) % members.m_count;
+        const MemberRecord& r = m_memberRecords[members.m_first + i];
+        if (r.m_length == len && std::memcmp(r.m_info.m_name, name.m_start, size_t(len)) == 0)
+        {
+            members.m_next = i + 1 == members.m_count ? 0 : i + 1;
+            return i;
+        }
+    }
+    return -1;
 }
 
 bool ReadContext::readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInfo& info, zvDataObject::MemberHandle h,
@@ -824,27 +916,40 @@ bool ReadContext::readString(const char*& out)
     return popBlock();
 }
 
-ReferenceInfo& ReadContext::getReferenceInfo(const char* id)
+int ReadContext::getReferenceInfo(const zvSubString& id)
 {
-    zvUlong index = 0;
-    if (m_idTable.get(id, &index).isFailure())
+    const char* key = terminate(id);
+    int index = -1;
+    if (m_idTable.get(key, &index).isFailure())
     {
-        index = zvUlong(m_infos.getSize());
+        index = m_infos.getSize();
         m_infos.pushBack(ReferenceInfo());
-        m_idTable.insert(id, index);
+        m_idTable.insert(key, index);
     }
-    return m_infos[int(index)];
+    return index;
 }
 
-bool ReadContext::registerId(const char* id, zvDataObjectImpl* obj)
+const char* ReadContext::getIdName(int info) const
 {
-    ReferenceInfo& info = getReferenceInfo(id);
-    if (info.m_object)
+    for (zvStorageStringMap<int>::Iterator it = m_idTable.getIterator(); m_idTable.isValid(it);
+         it = m_idTable.getNext(it))
     {
-        ZV_WARN(0x32423432, "The id '" << id << "' has already appeared");
+        if (m_idTable.getValue(it) == info)
+        {
+            return m_idTable.getKey(it);
+        }
+    }
+    return "";
+}
+
+bool ReadContext::registerId(int info, zvDataObjectImpl* obj)
+{
+    if (m_infos[info].m_object)
+    {
+        ZV_WARN(0x32423432, "The id '" << getIdName(info) << "' has already appeared");
         return false;
     }
-    info.m_object = obj;
+    m_infos[info].m_object = obj;
     return true;
 }
 
@@ -874,8 +979,9 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
     {
         return false;
     }
-    const char* id = intern(m_parser.getText());
-    if (id == m_nullId || !arr)
+    const zvSubString id = m_parser.getText();
+    const bool isNull = id.equalsCString(NULL_ID);
+    if (isNull || !arr)
     {
         // A member is stored now even when bound later, so a world that
         // orders members by first store keeps the document's order.
@@ -888,9 +994,9 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
             owner->setObject(h, ZV_NULL);
         }
     }
-    if (id != m_nullId)
+    if (!isNull)
     {
-        ReferenceInfo& info = getReferenceInfo(id);
+        ReferenceInfo& info = m_infos[getReferenceInfo(id)];
         const Slot slot = {arr, index, owner, h, info.m_firstSlot};
         info.m_firstSlot = m_slots.getSize();
         m_slots.pushBack(slot);
@@ -901,10 +1007,10 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
 
 bool ReadContext::resolveReferences()
 {
-    for (zvCachedHashMap<zvStringMapOperations>::Iterator it = m_idTable.getIterator(); m_idTable.isValid(it);
+    for (zvStorageStringMap<int>::Iterator it = m_idTable.getIterator(); m_idTable.isValid(it);
          it = m_idTable.getNext(it))
     {
-        const ReferenceInfo& info = m_infos[int(m_idTable.getValue(it))];
+        const ReferenceInfo& info = m_infos[m_idTable.getValue(it)];
         if (!info.m_object)
         {
             ZV_WARN(0x34234A34, "Definition of object '" << m_idTable.getKey(it) << "' was not found");

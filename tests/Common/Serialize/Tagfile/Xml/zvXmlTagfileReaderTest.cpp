@@ -106,6 +106,44 @@ TEST(zvXmlTagfileReader, ValuesReadAsWritten)
     EXPECT_EQ(v[2].asReal(), 3.0f);
 }
 
+TEST(zvXmlTagfileReader, MembersMatchByNameInAnyOrderAndThroughTheParent)
+{
+    // Names that are prefixes of each other, a parent's member, and objects
+    // giving their members in different orders.
+    const std::string classes = "<class name=\"P\" version=\"1\"><member name=\"a\" type=\"int\"/></class>\n"
+                                "<class name=\"C\" version=\"1\" parent=\"P\"><member name=\"ab\" type=\"int\"/>"
+                                "<member name=\"b\" type=\"string\"/></class>\n";
+    const std::string text =
+        doc("<object id=\"#0001\" type=\"C\"><string name=\"b\">x</string><int name=\"ab\">2</int>"
+            "<int name=\"a\">1</int></object>\n"
+            "<object id=\"#0002\" type=\"C\"><int name=\"a\">3</int><string name=\"b\">y</string>"
+            "<int name=\"ab\">4</int></object>\n"
+            "<object id=\"#0003\" type=\"N\"><int name=\"n\">5</int><ref name=\"next\">#0001</ref></object>\n",
+            classes);
+    DictWorld world;
+    const zvDataObject last = loadXml(text, *world);
+    ASSERT_FALSE(last.isNull());
+    EXPECT_EQ(last["n"].asInt(), 5);
+    const zvDataObject first = last["next"].asObject();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first["a"].asInt(), 1);
+    EXPECT_EQ(first["ab"].asInt(), 2);
+    EXPECT_STREQ(first["b"].asString(), "x");
+    zvArray<zvDataObjectImpl*> all;
+    world->findObjectsByExactClass("C", all);
+    ASSERT_EQ(all.getSize(), 2);
+    for (zvDataObjectImpl* o : all)
+    {
+        const zvDataObject h(o);
+        if (h.getImplementation() != first.getImplementation())
+        {
+            EXPECT_EQ(h["a"].asInt(), 3);
+            EXPECT_EQ(h["ab"].asInt(), 4);
+            EXPECT_STREQ(h["b"].asString(), "y");
+        }
+    }
+}
+
 TEST(zvXmlTagfileReader, RefusedDocuments)
 {
     struct Case
