@@ -93,7 +93,6 @@ struct zvSerializeTrackerLayouts
         ZV_TRACKED(zvXmlParser, m_pendingNodes, zvArray<zvXmlParser::Node*, zvContainerHeapAllocator>),
         ZV_TRACKED(zvXmlParser, m_lastError, zvStringPtr), zvReflect::END_OF_MEMBERS};
     static constexpr zvMemoryTracker::Member s_xmlStreamParserMembers[] = {
-        ZV_TRACKED(zvXmlStreamParser, m_attribMap, zvStringMap<int>),
         ZV_TRACKED(zvXmlStreamParser, m_keys, zvArray<const char*, zvContainerHeapAllocator>),
         ZV_TRACKED(zvXmlStreamParser, m_keyStorage, zvArray<char, zvContainerHeapAllocator>),
         ZV_TRACKED(zvXmlStreamParser, m_lex, zvXmlLexAnalyzer),

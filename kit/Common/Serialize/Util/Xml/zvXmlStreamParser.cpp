@@ -73,11 +73,6 @@ zvXmlStreamParser::~zvXmlStreamParser() {}
 zvXmlStreamParser::Token zvXmlStreamParser::advance()
 {
     m_keys.clear();
-    // Clearing wipes the whole table: most tokens have no attributes to drop.
-    if (m_attribMap.getSize() > 0)
-    {
-        m_attribMap.clear();
-    }
     m_lex.getBuffer().releaseConsumed();
     m_lexemes.clear();
     Token result;
@@ -190,7 +185,7 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseDeclaration()
 
 void zvXmlStreamParser::buildAttributes()
 {
-    // advance() has already emptied the keys and the map.
+    // advance() has already emptied the keys.
     int total = 0;
     for (int i = 1; i < m_lexemes.getSize(); i += 2)
     {
@@ -213,7 +208,6 @@ void zvXmlStreamParser::buildAttributes()
         std::memcpy(dst, name.m_start, size_t(len));
         dst[len] = 0;
         m_keys.pushBack(dst);
-        m_attribMap.insert(dst, i + 1);
         dst += len + 1;
     }
 }
@@ -236,13 +230,18 @@ zvSubString zvXmlStreamParser::getText() const
 
 zvResult zvXmlStreamParser::getAttribute(const char* name, zvSubString& valueOut) const
 {
-    int index;
-    if (m_attribMap.get(name, &index).isFailure() || index >= m_lexemes.getSize())
+    // A tag has a handful of attributes: a scan beats building a table per tag.
+    // The last of repeated names counts.
+    for (int k = m_keys.getSize() - 1; k >= 0; --k)
     {
-        return ZV_FAILURE;
+        const int index = 2 * k + 2;
+        if (std::strcmp(m_keys[k], name) == 0 && index < m_lexemes.getSize())
+        {
+            valueOut = span(m_lexemes[index]);
+            return ZV_SUCCESS;
+        }
     }
-    valueOut = span(m_lexemes[index]);
-    return ZV_SUCCESS;
+    return ZV_FAILURE;
 }
 
 bool zvXmlStreamParser::hasAttribute(const char* name) const

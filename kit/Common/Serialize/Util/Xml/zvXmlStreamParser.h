@@ -91,8 +91,7 @@ private:
     zvSubString span(const SubString& s) const;
     void writeTag(zvOstream& os) const;
 
-    /// Attribute name (in m_keyStorage) to the index of its value in m_lexemes.
-    zvStringMap<int> m_attribMap;
+    /// Attribute names (in m_keyStorage); the value of key k is m_lexemes[2k + 2].
     zvArray<const char*> m_keys;
     /// The current tag's attribute names, each followed by a 0.
     zvArray<char> m_keyStorage;
