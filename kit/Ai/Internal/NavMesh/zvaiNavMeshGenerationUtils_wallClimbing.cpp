@@ -180,6 +180,12 @@ namespace
                 m_materialMap.getWithDefault(zvUint64(zvUint32(material)), m_settings.m_defaultConstructionProperties);
             return (flags & bit) != 0;
         }
+        zvVector4f outNormal(int t) const
+        {
+            return triangleNormal(vertex(m_outVertices, m_outTriangles, t, 0),
+                                  vertex(m_outVertices, m_outTriangles, t, 1),
+                                  vertex(m_outVertices, m_outTriangles, t, 2));
+        }
         const zvVector4f& vertex(const zvArray<zvVector4f>& vertices, const zvArray<zvInt32>& indices, int t,
                                  int k) const
         {
@@ -536,7 +542,8 @@ namespace
             }
         }
         {
-            // Overlap: of two triangles on one another the later one stays.
+            // Overlap: of two triangles on one another facing the same way the later one stays. The two
+            // sides of a two-sided plate lie on one another but face apart: each is a surface of its own.
             zvaiTriangleSetAabbTester outTester(m_outVertices, m_outTriangles);
             if (outTester.build().isFailure())
             {
@@ -556,6 +563,7 @@ namespace
                     d.setSub(vertex(m_outVertices, m_outTriangles, t, k), q[0]);
                     q[k + 1].setAddMul(q[0], d, zvSimdReal(0.9f));
                 }
+                const zvVector4f facing = outNormal(t);
                 zvAabb query;
                 zvaiTriangleSetAabbTester::triangleAabb(m_outVertices, &m_outTriangles[3 * t], query);
                 query.m_min.sub(margin);
@@ -567,7 +575,7 @@ namespace
                 }
                 for (const zvInt32 u : m_hits)
                 {
-                    if (u == t || removed.get(u))
+                    if (u == t || removed.get(u) || facing.dot<3>(outNormal(u)).getReal() < 0.0f)
                     {
                         continue;
                     }
