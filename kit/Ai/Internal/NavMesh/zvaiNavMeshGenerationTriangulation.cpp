@@ -173,8 +173,9 @@ namespace
     }
 
     zvResult triangulateFace(zvaiNavMeshTriangulationInfo& info, const zvArrayBase<zvVector4f>& vertices,
-                             zvaiCsgTriangulateTimers& timers, const zvAabb& testBox, const zvArray<CleanEdge>& edges,
-                             const zvVector4f& normal, zvArray<zvInt32>& tris, zvArray<zvInt32>& triConnectivity)
+                             zvaiCsgTriangulateTimers& timers, const zvAabb& testBox, bool localByChoice,
+                             const zvArray<CleanEdge>& edges, const zvVector4f& normal, zvArray<zvInt32>& tris,
+                             zvArray<zvInt32>& triConnectivity)
     {
         if (edges.isEmpty())
         {
@@ -206,7 +207,13 @@ namespace
         }
         if (!global)
         {
-            ZV_WARN_ONCE(LOCAL_DOMAIN_WARNING, "Edge vertices lie outside global domain. Using local domain instead.");
+            // Only a fall-back is news: a caller that forces local domains (wall climbing, every face in
+            // its own plane) would otherwise be told of input outside the domain on every face.
+            if (!localByChoice)
+            {
+                ZV_WARN_ONCE(LOCAL_DOMAIN_WARNING,
+                             "Edge vertices lie outside global domain. Using local domain instead.");
+            }
             zvaiTimedScope timer(timers.m_timer_setDomain);
             zvArray<zvVector4f> points;
             if (points.reserve(2 * edges.getSize()).isFailure())
@@ -353,7 +360,8 @@ zvResult zvaiNavMeshGenerationUtils::triangulateFaces(const zvaiNavMeshGeneratio
         }
         const int before = tris.getSize();
         const int beforeConnectivity = triConnectivity.getSize();
-        if (triangulateFace(info, geometry.m_vertices, timers, testBox, edges, normal, tris, triConnectivity)
+        if (triangulateFace(info, geometry.m_vertices, timers, testBox, forceLocalDomain, edges, normal, tris,
+                            triConnectivity)
                 .isFailure())
         {
             // A face is all or nothing, so the counts keep matching the triangles.

@@ -345,6 +345,24 @@ TEST(zvaiNavMeshGenerationWallClimbingTest, TheInsideOfACubeIsClimbableOnAllSixF
     small->removeReference();
 }
 
+TEST(zvaiNavMeshGenerationWallClimbingTest, ItsOwnLocalDomainsAreNotReportedAsInputOutsideTheDomain)
+{
+    // Every piece is triangulated in a domain fitted to its own plane by choice, walls included: that is
+    // no sign of input outside the shared domain, for either climbing driver.
+    const int outsideDomain = 0x56FD42AA;
+    zvError::getInstance().setEnabled(outsideDomain, true);
+    Settings s;
+    climbingSettings(s);
+    zvGeometry* g = room(4.0f);
+    zvTest::MessageCapture messages;
+    zvaiNavMesh mesh, viaMain;
+    ASSERT_EQ(5, Utils::generateWallClimbingNavMesh(s, *g, mesh));
+    ASSERT_EQ(5, Utils::generateNavMeshWithWallClimbing(s, *g, viaMain, ZV_NULL));
+    EXPECT_EQ(0, messages.countId(outsideDomain)) << messages.text();
+    EXPECT_TRUE(zvError::getInstance().isEnabled(outsideDomain));
+    g->removeReference();
+}
+
 TEST(zvaiNavMeshGenerationWallClimbingTest, TheMainDriversClimbingModeWarnsOnceThatItIsInBeta)
 {
     zvError::getInstance().setEnabled(0x35F9BE7A, true);
@@ -412,8 +430,8 @@ TEST(zvaiNavMeshGenerationWallClimbingTest, ACallersRaycasterSeesThePostsForEdge
 TEST(zvaiNavMeshGenerationWallClimbingTest, EveryRunOutOfMemoryReturnsAndLeaksNothing)
 {
     {
-        // A first run outside the failing heap: the triangulation warns once that it falls back to a local
-        // domain, and the handler keeps that warning disabled for the rest of the process.
+        // A first run outside the failing heap, so that a message said once per process is said here and
+        // the handler's switch table need not grow under the failing heap.
         Settings s;
         climbingSettings(s);
         zvGeometry* g = room(3.0f);
