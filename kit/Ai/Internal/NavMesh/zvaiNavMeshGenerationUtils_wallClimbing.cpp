@@ -17,6 +17,7 @@
 #include <Ai/Internal/Boolean/zvaiSelfIntersectBooleanFilter2.h>
 #include <Ai/Internal/NavMesh/zvaiNavMeshSimplificationUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshUtils.h>
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdAabbTreeQueries.h>
@@ -146,6 +147,68 @@ namespace
         }
     }
 
+    /// Per triangle, 1 when one of its edges runs against an edge of a triangle facing the other way (so
+    /// in its plane): the two are the sides of one two-sided surface, not a solid lying on a surface.
+    /// Edges are matched by position, so unwelded copies of a vertex are one.
+    zvResult markTwoSidedTriangles(const zvGeometry& g, zvArray<zvUint8>& twoSided)
+    {
+        struct DirectedEdge
+        {
+            zvUint64 m_key; // start << 32 | end
+            int m_triangle;
+        };
+        const int n = g.m_triangles.getSize();
+        zvArray<int> byPosition;
+        zvArray<DirectedEdge> edges;
+        if (Utils::weldExact(g.m_vertices, byPosition).isFailure() || edges.reserveExactly(3 * n).isFailure() ||
+            twoSided.reserveExactly(n).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        twoSided.setSizeUnchecked(n);
+        for (int t = 0; t < n; ++t)
+        {
+            const zvGeometry::Triangle& tri = g.m_triangles[t];
+            const zvUint64 c[3] = {zvUint64(byPosition[tri.m_a]), zvUint64(byPosition[tri.m_b]),
+                                   zvUint64(byPosition[tri.m_c])};
+            for (int k = 0; k < 3; ++k)
+            {
+                edges.pushBackUnchecked({(c[k] << 32) | c[(k + 1) % 3], t});
+            }
+            twoSided[t] = 0;
+        }
+        zvAlgorithm::sort(edges.begin(), edges.getSize(),
+                          [](const DirectedEdge& x, const DirectedEdge& y) { return x.m_key < y.m_key; });
+        const auto normalOf = [&g](int t)
+        {
+            const zvGeometry::Triangle& tri = g.m_triangles[t];
+            return triangleNormal(g.m_vertices[tri.m_a], g.m_vertices[tri.m_b], g.m_vertices[tri.m_c]);
+        };
+        for (const DirectedEdge& e : edges)
+        {
+            const zvUint64 reverse = (e.m_key << 32) | (e.m_key >> 32);
+            int lo = 0, hi = edges.getSize();
+            while (lo < hi)
+            {
+                const int mid = lo + (hi - lo) / 2;
+                if (edges[mid].m_key < reverse)
+                {
+                    lo = mid + 1;
+                }
+                else
+                {
+                    hi = mid;
+                }
+            }
+            const zvVector4f n0 = normalOf(e.m_triangle);
+            for (int j = lo; j < edges.getSize() && edges[j].m_key == reverse && !twoSided[e.m_triangle]; ++j)
+            {
+                twoSided[e.m_triangle] = zvUint8(n0.dot<3>(normalOf(edges[j].m_triangle)).getReal() < -0.99f);
+            }
+        }
+        return ZV_SUCCESS;
+    }
+
     /// The wall-climbing pipeline's working objects; every exit releases them the same way.
     class ClimbingGeneration
     {
@@ -228,6 +291,8 @@ namespace
         zvArray<zvInt32> m_outTrianglesPerFace;
         zvArray<zvInt32> m_outEdgeFlags;
         zvArray<zvInt32> m_outMaterials;
+        zvArray<zvInt32> m_outSources; // the input triangle each output triangle is a piece of
+        zvArray<zvUint8> m_twoSided;
 
         zvaiNavMesh m_localMesh;
         zvaiEdgeGeometryRaycaster m_ownRaycaster;
@@ -459,7 +524,8 @@ namespace
             m_outTriangles.reserve(m_outTriangles.getSize() + m_pieceTris.getSize()).isFailure() ||
             m_outTrianglesPerFace.reserve(m_outTrianglesPerFace.getSize() + m_piecePerFace.getSize()).isFailure() ||
             m_outEdgeFlags.reserve(m_outEdgeFlags.getSize() + m_pieceConnectivity.getSize()).isFailure() ||
-            m_outMaterials.reserve(m_outMaterials.getSize() + numPieceTris).isFailure())
+            m_outMaterials.reserve(m_outMaterials.getSize() + numPieceTris).isFailure() ||
+            m_outSources.reserve(m_outSources.getSize() + numPieceTris).isFailure())
         {
             return Utils::warnOutOfMemory();
         }
@@ -473,6 +539,7 @@ namespace
         for (int t = 0; t < numPieceTris; ++t)
         {
             m_outMaterials.pushBackUnchecked(tri.m_material);
+            m_outSources.pushBackUnchecked(i);
         }
         return GO_ON;
     }
@@ -542,10 +609,12 @@ namespace
             }
         }
         {
-            // Overlap: of two triangles on one another facing the same way the later one stays. The two
-            // sides of a two-sided plate lie on one another but face apart: each is a surface of its own.
+            // Overlap: of two triangles on one another facing the same way the later one stays. Two facing
+            // apart are the sides of a two-sided plate, each a surface of its own, or else a solid's face
+            // pressed on a surface: the surface under it lies inside the solid and the face against the
+            // surface, so both go.
             zvaiTriangleSetAabbTester outTester(m_outVertices, m_outTriangles);
-            if (outTester.build().isFailure())
+            if (outTester.build().isFailure() || markTwoSidedTriangles(m_geometry, m_twoSided).isFailure())
             {
                 return Utils::warnOutOfMemory();
             }
@@ -575,7 +644,9 @@ namespace
                 }
                 for (const zvInt32 u : m_hits)
                 {
-                    if (u == t || removed.get(u) || facing.dot<3>(outNormal(u)).getReal() < 0.0f)
+                    const bool apart = facing.dot<3>(outNormal(u)).getReal() < 0.0f;
+                    const bool sidesOfAPlate = m_twoSided[m_outSources[t]] != 0 && m_twoSided[m_outSources[u]] != 0;
+                    if (u == t || (apart ? sidesOfAPlate : removed.get(u)))
                     {
                         continue;
                     }

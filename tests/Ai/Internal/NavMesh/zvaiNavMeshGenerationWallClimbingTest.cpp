@@ -264,6 +264,54 @@ TEST(zvaiNavMeshGenerationWallClimbingTest, ATwoSidedFloorIsClimbableOnBothSides
     }
 }
 
+TEST(zvaiNavMeshGenerationWallClimbingTest, ABoxStandingOnAFloorHasNoFloorUnderItNorAClimbableBottom)
+{
+    // A 1 m box flush on a 6 m floor, lower and taller than the character: its bottom is pressed on the
+    // floor and the floor under it is inside the box, so neither is climbed; a two-sided floor keeps its
+    // whole underside, the box standing on its other side.
+    struct Case
+    {
+        const char* name;
+        float height;
+        bool twoSidedFloor;
+        double down; // downward area at the floor
+    };
+    const Case cases[] = {
+        {"a box lower than the character", 1.0f, false, 0.0},
+        {"a box taller than the character", 2.5f, false, 0.0},
+        {"a tall box on a two-sided floor", 2.5f, true, 36.0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Settings s;
+        climbingSettings(s);
+        zvGeometry* g = new zvGeometry;
+        addFloor(*g, 0, 0, 6, 6, 0);
+        if (c.twoSidedFloor)
+        {
+            addQuad(*g, v(0, 0, 0), v(0, 6, 0), v(6, 6, 0), v(6, 0, 0));
+        }
+        addBox(*g, 2.5f, 2.5f, 0, 3.5f, 3.5f, c.height);
+        zvaiNavMesh mesh;
+        ASSERT_EQ(5, Utils::generateWallClimbingNavMesh(s, *g, mesh, ZV_NULL, ZV_NULL));
+        double up = 0.0, down = 0.0;
+        for (int f = 0; f < mesh.getNumFaces(); ++f)
+        {
+            zvVector4f n, centre;
+            const double a = zvaiNavMeshUtils::calcFaceNormal(mesh, f, n).getReal();
+            zvaiNavMeshUtils::calcFaceCentroid(mesh, f, centre);
+            if (std::fabs(centre.getComponent<2>()) < 1e-3f)
+            {
+                (n.getComponent<2>() > 0.0f ? up : down) += a;
+            }
+        }
+        EXPECT_NEAR(35.0, up, 0.05);
+        EXPECT_NEAR(c.down, down, 0.05);
+        g->removeReference();
+    }
+}
+
 TEST(zvaiNavMeshGenerationWallClimbingTest, TheMeshIsAClimbingMeshWithAndWithoutSimplification)
 {
     for (bool simplify : {false, true})
