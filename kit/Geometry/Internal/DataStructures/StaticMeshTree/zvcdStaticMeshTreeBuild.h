@@ -203,7 +203,32 @@ private:
     }
 
     /// The four welded vertices of a quad or triangle (the third repeated); false for a custom primitive.
-    bool getPrimitiveVertexIndices(int p, int* v) const
+    ZV_FORCE_INLINE bool getPrimitiveVertexIndices(int p, int* v) const
+    {
+        if (p >= m_primitiveVertices.getSize() / 4)
+        {
+            return false;
+        }
+        const int* c = m_primitiveVertices.begin() + 4 * p;
+        v[0] = c[0];
+        v[1] = c[1];
+        v[2] = c[2];
+        v[3] = c[3];
+        return true;
+    }
+
+    /// Fills m_primitiveVertices once the quads are known: the sections visit every primitive's vertices
+    /// many times, and each visit through the quads and the remap read three triangles' corners.
+    void cachePrimitiveVertexIndices()
+    {
+        m_primitiveVertices.setSize(4 * (getNumQuads() + getNumTriangles()));
+        for (int p = 0; p < getNumQuads() + getNumTriangles(); ++p)
+        {
+            computePrimitiveVertexIndices(p, m_primitiveVertices.begin() + 4 * p);
+        }
+    }
+
+    bool computePrimitiveVertexIndices(int p, int* v) const
     {
         const int q = getNumQuads();
         if (p < q)
@@ -283,6 +308,7 @@ private:
         }
         removeDegenerateInputTriangles();
         pairTrianglesIntoQuads();
+        cachePrimitiveVertexIndices();
         if (!buildPrimitiveTree())
         {
             return false;
@@ -1696,6 +1722,8 @@ private:
     BuildStatistics m_statistics;
 
     zvArray<QuadEdges> m_quads;
+    /// Four welded vertices per quad and triangle, in primitive order.
+    zvArray<int> m_primitiveVertices;
     zvBitField m_inQuad;
     zvBitField m_customLeftOut;
     zvArray<SectionCandidate> m_candidates;
