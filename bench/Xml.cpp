@@ -3,7 +3,7 @@
 // it is installed, pugixml parsing the same bytes into its DOM. Then the XML
 // tagfile of 10^5 objects: its load into a dictionary world against
 // pugixml's parse of the same bytes with a walk over every element and
-// attribute, and its save beside them.
+// attribute, and its save beside them (with the hash of the file it writes).
 
 #include <Support/BenchSupport.h>
 
@@ -259,6 +259,7 @@ namespace
         // Made before the clock runs: the document is itself a save.
         const int expected = int(tagfileDocument().size());
         zvInt64 bytes = 0;
+        zvUint32 hash = 2166136261u;
         for (auto _ : state)
         {
             zvArrayStreamWriter::ByteArray buf;
@@ -269,7 +270,15 @@ namespace
             }
             bytes = buf.getSize();
         }
+        zvArrayStreamWriter::ByteArray saved;
+        saveTagfile(contents, saved);
+        for (int i = 0; i < saved.getSize(); i++)
+        {
+            hash = (hash ^ zvUint8(saved[i])) * 16777619u;
+        }
         state.counters["objects"] = TAGFILE_OBJECTS;
+        // FNV-1a of the saved file, to show a faster writer writes the same bytes.
+        state.counters["bytes_hash"] = double(hash);
         state.SetBytesProcessed(state.iterations() * bytes);
     }
     BENCHMARK(BM_XmlTagfileLoad)->Unit(benchmark::kMillisecond);

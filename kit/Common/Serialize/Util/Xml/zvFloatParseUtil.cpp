@@ -40,8 +40,19 @@ namespace
             out = s_specials[c].m_text;
             return;
         }
-        // The string buffer formats in the "C" locale.
-        out.printf("%g", double(value));
+        const double d = double(value);
+        const zvUint64 bits = std::bit_cast<zvUint64>(d);
+        if ((bits & 0x7FF0000000000000ull) == 0 && (bits & 0x000FFFFFFFFFFFFFull) != 0)
+        {
+            // A subnormal (told by its bits: a compare would see zero while
+            // denormals are flushed), which the fast conversion reads as zero then.
+            out.printf("%g", d);
+            return;
+        }
+        // The text of "%g" in the "C" locale, without the cost of printf.
+        char buf[32];
+        const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), d, std::chars_format::general, 6);
+        out.set(buf, int(r.ptr - buf));
     }
 
     void appendPoint(zvStringBuf& out)

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -130,6 +131,50 @@ namespace
         EXPECT_TRUE(U::equals(fromBits(0x7FC00000u), fromBits(0x7F800001u)));
         EXPECT_FALSE(U::equals(fromBits(0x7FC00000u), fromBits(0xFFC00001u)));
         EXPECT_FALSE(U::equals(1.0f, 2.0f));
+    }
+
+    TEST(zvFloatParseUtil, FiniteTextsAreThoseOfPrintfG)
+    {
+        // Stored files hold "%g" texts: a spread of finite floats and doubles,
+        // subnormals among them (the tests run with denormals flushed), and
+        // the values where the rounding or the style changes.
+        const auto expectG = [](double d, const zvStringBuf& text)
+        {
+            char ref[64];
+            std::snprintf(ref, sizeof(ref), "%g", d);
+            EXPECT_STREQ(text.cString(), ref) << std::hexfloat << d;
+        };
+        const double edges[] = {0.0,      -0.0,  1.0,    999999.0, 999999.5, 9999995.0, 0.0001, 0.00001,   9.999995e-5,
+                                123456.5, 1.0e6, 0.5e-4, 2.5e-310, 1.7e308,  -3.25,     0.1,    1.0 / 3.0, 4.9e-324};
+        zvStringBuf text;
+        for (double d : edges)
+        {
+            U::calcFloatText(d, text);
+            expectG(d, text);
+            if (U::getFloatClass(float(d)) == U::CLASS_FINITE)
+            {
+                U::calcFloatText(float(d), text);
+                expectG(double(float(d)), text);
+            }
+        }
+        zvUint64 state = 0x9E3779B97F4A7C15ull;
+        for (int i = 0; i < 200000; i++)
+        {
+            state = state * 6364136223846793005ull + 1442695040888963407ull;
+            const float f = fromBits(zvUint32(state >> 32));
+            if (U::getFloatClass(f) != U::CLASS_FINITE)
+            {
+                continue;
+            }
+            U::calcFloatText(f, text);
+            expectG(double(f), text);
+            const double d = doubleFromBits(state);
+            if (U::getDoubleClass(d) == U::CLASS_FINITE)
+            {
+                U::calcFloatText(d, text);
+                expectG(d, text);
+            }
+        }
     }
 
     TEST(zvFloatParseUtil, IndependentOfTheProcessLocale)
