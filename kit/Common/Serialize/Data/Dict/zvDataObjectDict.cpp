@@ -264,6 +264,12 @@ zvDataObjectDict::Entry* zvDataObjectDict::entryForWrite(const zvDataMemberDeclD
         releaseValue(decl->m_type, m_entries[found].m_value, false);
         return &m_entries[found];
     }
+    if (m_entries.getSize() == 0 && m_class)
+    {
+        // An object holds at most one entry per member: loaders fill most of
+        // them, and growing one entry at a time cost them a block each time.
+        m_entries.reserve(world()->allocator(), m_class->getNumMembers());
+    }
     Entry& e = m_entries.expandOne(world()->allocator());
     e.m_name = decl->m_name;
     e.m_value.m_int = 0;
