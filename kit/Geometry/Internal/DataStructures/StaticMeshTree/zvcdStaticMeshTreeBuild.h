@@ -428,6 +428,128 @@ private:
         return true;
     }
 
+    /// Edges by smaller vertex, larger vertex, then triangle and edge: the triangle and then the edge
+    /// break ties, so the order never depends on the sort's own choices.
+    static bool edgeBefore(const EdgeRecord& x, const EdgeRecord& y)
+    {
+        if (x.m_v0 != y.m_v0)
+        {
+            return x.m_v0 < y.m_v0;
+        }
+        if (x.m_v1 != y.m_v1)
+        {
+            return x.m_v1 < y.m_v1;
+        }
+        // Earlier triangles first, so a pair keeps the input order.
+        const zvUint32 tx = x.m_ref & 0x3FFFFFFF, ty = y.m_ref & 0x3FFFFFFF;
+        return tx < ty || (tx == ty && x.m_ref < y.m_ref);
+    }
+
+    /// The order of edgeBefore, which is total. The records come in triangle and edge order: a stable
+    /// counting sort by the smaller vertex, then a stable insertion sort of each vertex's few edges by
+    /// the larger one, gives it without comparing whole records a million times over.
+    void sortEdges(zvArray<EdgeRecord>& edges) const
+    {
+        const int n = edges.getSize();
+        const int numVertices = m_geometry.getNumVertices();
+        zvArray<int> end;
+        end.setSize(numVertices + 1);
+        std::memset(end.begin(), 0, sizeof(int) * size_t(numVertices + 1));
+        for (const EdgeRecord& r : edges)
+        {
+            end[r.m_v0 + 1]++;
+        }
+        for (int v = 0; v < numVertices; ++v)
+        {
+            end[v + 1] += end[v];
+        }
+        zvArray<EdgeRecord> sorted;
+        sorted.setSize(n);
+        for (const EdgeRecord& r : edges)
+        {
+            sorted[end[r.m_v0]++] = r;
+        }
+        // Each bucket now ends where the next begins.
+        for (int v = 0, begin = 0; v < numVertices; begin = end[v], ++v)
+        {
+            EdgeRecord* b = sorted.begin() + begin;
+            const int count = end[v] - begin;
+            if (count > 32)
+            {
+                zvAlgorithm::sort(b, count, edgeBefore);
+                continue;
+            }
+            for (int i = 1; i < count; ++i)
+            {
+                const EdgeRecord r = b[i];
+                int j = i;
+                for (; j > 0 && b[j - 1].m_v1 > r.m_v1; --j)
+                {
+                    b[j] = b[j - 1];
+                }
+                b[j] = r;
+            }
+        }
+        edges.swap(sorted);
+    }
+
+    /// Quad candidates by score, then by the order they were found in.
+    static bool quadBefore(const QuadRecord& x, const QuadRecord& y)
+    {
+        return x.m_score < y.m_score || (x.m_score == y.m_score && x.m_order < y.m_order);
+    }
+
+    /// The order of quadBefore. The records come in their m_order, so a stable radix sort on the score's
+    /// bits (both zeros as one, negative scores flipped below the positive) gives it; a NaN score, which
+    /// quadBefore does not order, leaves the records to the comparison sort.
+    static void sortQuadRecords(zvArray<QuadRecord>& records)
+    {
+        const int n = records.getSize();
+        zvArray<zvUint32> keys;
+        keys.setSize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            const zvReal score = records[i].m_score;
+            if (score != score)
+            {
+                zvAlgorithm::sort(records.begin(), n, quadBefore);
+                return;
+            }
+            zvUint32 bits = 0;
+            if (score != 0.0f)
+            {
+                std::memcpy(&bits, &score, sizeof(bits));
+            }
+            keys[i] = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+        }
+        zvArray<QuadRecord> other;
+        other.setSize(n);
+        zvArray<zvUint32> otherKeys;
+        otherKeys.setSize(n);
+        zvArray<int> start;
+        start.setSize(0x10001);
+        for (int shift = 0; shift < 32; shift += 16)
+        {
+            std::memset(start.begin(), 0, sizeof(int) * 0x10001);
+            for (int i = 0; i < n; ++i)
+            {
+                start[int((keys[i] >> shift) & 0xFFFF) + 1]++;
+            }
+            for (int d = 0; d < 0x10000; ++d)
+            {
+                start[d + 1] += start[d];
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const int at = start[int((keys[i] >> shift) & 0xFFFF)]++;
+                other[at] = records[i];
+                otherKeys[at] = keys[i];
+            }
+            records.swap(other);
+            keys.swap(otherKeys);
+        }
+    }
+
     void pairTrianglesIntoQuads()
     {
         const int numTriangles = getNumTriangles();
@@ -448,22 +570,7 @@ private:
                 edges.pushBack(r);
             }
         }
-        // The triangle and then the edge break ties, so the order never depends on the sort's own choices.
-        zvAlgorithm::sort(edges.begin(), edges.getSize(),
-                          [](const EdgeRecord& x, const EdgeRecord& y)
-                          {
-                              if (x.m_v0 != y.m_v0)
-                              {
-                                  return x.m_v0 < y.m_v0;
-                              }
-                              if (x.m_v1 != y.m_v1)
-                              {
-                                  return x.m_v1 < y.m_v1;
-                              }
-                              // Earlier triangles first, so a pair keeps the input order.
-                              const zvUint32 tx = x.m_ref & 0x3FFFFFFF, ty = y.m_ref & 0x3FFFFFFF;
-                              return tx < ty || (tx == ty && x.m_ref < y.m_ref);
-                          });
+        sortEdges(edges);
 
         zvArray<QuadRecord> records;
         for (int i = 0; i < edges.getSize(); ++i)
@@ -506,9 +613,7 @@ private:
                 break;
             }
         }
-        zvAlgorithm::sort(records.begin(), records.getSize(),
-                          [](const QuadRecord& x, const QuadRecord& y)
-                          { return x.m_score < y.m_score || (x.m_score == y.m_score && x.m_order < y.m_order); });
+        sortQuadRecords(records);
         zvBitField used(numTriangles, 0);
         for (const QuadRecord& r : records)
         {
