@@ -429,6 +429,25 @@ int zvGeometryUtils::weldVerticesFromInterface(const IVertices& vertices, zvArra
               [](const Entry& a, const Entry& b)
               { return a.m_x < b.m_x || (a.m_x == b.m_x && a.m_index < b.m_index); });
 
+    // The sweep compares each vertex with every later one in its x window, hundreds on a grid's
+    // column: the positions are read once in sorted order, so the window is a run of memory instead
+    // of a call per candidate. Without room for them the sweep reads through the interface.
+    zvArray<zvVector4f> sorted;
+    const bool haveSorted = sorted.reserveExactly(n).isSuccess();
+    if (haveSorted)
+    {
+        sorted.setSizeUnchecked(n);
+        for (int i = 0; i < n; ++i)
+            vertices.getVertex(entries[i].m_index, sorted[i]);
+    }
+    auto position = [&](int i, int index, zvVector4f& v)
+    {
+        if (haveSorted)
+            v = sorted[i];
+        else
+            vertices.getVertex(index, v);
+    };
+
     const float tol2 = tolerance * tolerance;
     int numUnique = 0;
     for (int i = 0; i < n; ++i)
@@ -438,7 +457,7 @@ int zvGeometryUtils::weldVerticesFromInterface(const IVertices& vertices, zvArra
             continue;
         vertexRemapOut[p] = p;
         zvVector4f vp;
-        vertices.getVertex(p, vp);
+        position(i, p, vp);
         const float xp = entries[i].m_x;
         for (int j = i + 1; j < n && entries[j].m_x - xp <= tolerance; ++j)
         {
@@ -446,7 +465,7 @@ int zvGeometryUtils::weldVerticesFromInterface(const IVertices& vertices, zvArra
             if (k < 0)
                 continue;
             zvVector4f vk;
-            vertices.getVertex(k, vk);
+            position(j, k, vk);
             if (vk.distanceToSquared(vp).getReal() <= tol2 && vertices.isWeldingAllowed(k, p))
             {
                 vertexRemapOut[k] = p;

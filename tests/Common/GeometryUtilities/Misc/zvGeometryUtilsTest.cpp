@@ -1,5 +1,6 @@
 #include <Common/GeometryUtilities/Misc/zvGeometryUtils.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -165,6 +166,34 @@ TEST(zvGeometryUtils, WeldingFromAnInterfaceHonoursRefusalsAndKeepsInputIndices)
     EXPECT_EQ(remap[1], 1); // odd: never merged with an even representative
     EXPECT_EQ(remap[3], 1);
     EXPECT_EQ(remap[4], 4);
+}
+
+// The sweep reads the positions from a sorted copy, or through the interface when the copy finds no
+// memory: columns of equal x (a grid's) with near and exact duplicates and refused pairs weld the same.
+TEST(zvGeometryUtils, WeldingFromAnInterfaceWithoutRoomForTheSortedCopyWeldsTheSame)
+{
+    std::mt19937 rng{5};
+    std::uniform_int_distribution<int> cell(0, 30);
+    std::uniform_real_distribution<float> jitter(-0.002f, 0.002f);
+    zvArray<zvVector4f> v;
+    for (int i = 0; i < 3000; ++i)
+        v.pushBack(zvVector4f(float(cell(rng) / 3), 0.01f * cell(rng) + jitter(rng), 0.01f * cell(rng), 0.0f));
+    ParityVertices src(v);
+    zvArray<int> withCopy, without;
+    const int numWithCopy = zvGeometryUtils::weldVerticesFromInterface(src, withCopy, 0.003f);
+    int numWithout = 0;
+    {
+        zvTest::RefuseOneSizeAllocator refuse(zvMemoryRouter::getInstance().heap(),
+                                              int(sizeof(zvVector4f)) * v.getSize());
+        zvTest::ScopedHeap scope(refuse);
+        numWithout = zvGeometryUtils::weldVerticesFromInterface(src, without, 0.003f);
+        EXPECT_EQ(1, refuse.m_refused);
+    }
+    EXPECT_LT(numWithCopy, v.getSize());
+    EXPECT_EQ(numWithCopy, numWithout);
+    ASSERT_EQ(withCopy.getSize(), without.getSize());
+    for (int i = 0; i < withCopy.getSize(); ++i)
+        EXPECT_EQ(withCopy[i], without[i]) << "vertex " << i;
 }
 
 TEST(zvGeometryUtils, WeldedSoupsKeepEveryVertexNearItsRepresentativeAndRepresentativesApart)
