@@ -739,38 +739,38 @@ private:
 
     // Sections
 
+    /// The distinct vertex slots of a candidate, counted up to MAX_SLOTS. A vertex is in the set when
+    /// its stamp is the set's: a lookup costs one read, not a scan of the slots found so far.
     struct SlotSet
     {
-        zvFixedInplaceArray<int, MAX_SLOTS> m_slots;
+        int m_count;
+        int m_stamp;
+        int* m_stamps;
 
+        ZV_FORCE_INLINE bool isFull() const { return m_count >= MAX_SLOTS; }
         ZV_FORCE_INLINE void addUnique(int v)
         {
-            if (!m_slots.isFull() && m_slots.indexOf(v) < 0)
+            if (!isFull() && m_stamps[v] != m_stamp)
             {
-                m_slots.pushBack(v);
+                m_stamps[v] = m_stamp;
+                m_count++;
             }
         }
     };
 
     void addLeafSlots(zvUint32 leaf, SlotSet& set)
     {
-        if (set.m_slots.isFull())
+        if (set.isFull())
         {
             return;
         }
         const int p = int(m_primitiveTree.getLeafData(leaf));
         int v[4];
-        if (p < getNumQuads())
-        {
-            for (int k = 0; k < 4; ++k)
-            {
-                set.addUnique(getQuadVertex(m_quads[p], k));
-            }
-            return;
-        }
         if (getPrimitiveVertexIndices(p, v))
         {
-            for (int k = 0; k < 3; ++k)
+            // A triangle's fourth slot repeats its third.
+            const int n = p < getNumQuads() ? 4 : 3;
+            for (int k = 0; k < n; ++k)
             {
                 set.addUnique(v[k]);
             }
@@ -778,9 +778,9 @@ private:
         }
         BuildCustomInfos infos;
         getCustom(p - getNumQuads() - getNumTriangles(), infos);
-        for (int k = 0; k < infos.m_tags.getSize() + 2 && !set.m_slots.isFull(); ++k)
+        for (int k = 0; k < infos.m_tags.getSize() + 2 && !set.isFull(); ++k)
         {
-            set.m_slots.pushBack(-1);
+            set.m_count++;
         }
     }
 
@@ -790,7 +790,13 @@ private:
         {
             return c.m_numVertices;
         }
-        SlotSet set;
+        if (m_slotStamps.getSize() != m_geometry.getNumVertices())
+        {
+            m_slotStamps.setSize(m_geometry.getNumVertices());
+            std::memset(m_slotStamps.begin(), 0xFF, sizeof(int) * size_t(m_slotStamps.getSize()));
+            m_nextSlotStamp = 0;
+        }
+        SlotSet set = {0, m_nextSlotStamp++, m_slotStamps.begin()};
         if (c.m_node != 0)
         {
             // A full set cannot change any more: the rest of the subtree is not visited.
@@ -798,10 +804,10 @@ private:
                         [&](zvUint32 leaf)
                         {
                             addLeafSlots(leaf, set);
-                            return !set.m_slots.isFull();
+                            return !set.isFull();
                         });
         }
-        c.m_numVertices = set.m_slots.getSize();
+        c.m_numVertices = set.m_count;
         return c.m_numVertices;
     }
 
@@ -1830,6 +1836,9 @@ private:
     /// Four welded vertices per quad and triangle, in primitive order.
     zvArray<int> m_primitiveVertices;
     zvBitField m_inQuad;
+    /// Per welded vertex, the stamp of the last slot set that counted it (-1 for none yet).
+    zvArray<int> m_slotStamps;
+    int m_nextSlotStamp = 0;
     zvBitField m_customLeftOut;
     zvArray<SectionCandidate> m_candidates;
     DynamicTree m_primitiveTree;
