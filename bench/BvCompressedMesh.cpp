@@ -316,6 +316,28 @@ namespace
         b->MinTime(0.2);
     }
 
+    /// The extended mesh and its Tazu code over the query scenes' height grid of about n triangles (the
+    /// grid of the build rows' kind 0 with other heights), one build a run, three runs.
+    void BM_TazuExtendedMeshBuild(benchmark::State& state)
+    {
+        zvBench::init();
+        const int side = int(std::sqrt(double(state.range(0)) / 2.0));
+        const zvBench::GridMesh mesh(side, side, 1.0f, gridHeight);
+        for (auto _ : state)
+        {
+            zvBench::KitMeshTree tree(mesh);
+            benchmark::DoNotOptimize(tree.m_tree);
+        }
+        state.counters["tris/s"] =
+            benchmark::Counter(double(mesh.numTriangles()) * state.iterations(), benchmark::Counter::kIsRate);
+    }
+    BENCHMARK(BM_TazuExtendedMeshBuild)
+        ->Arg(100000)
+        ->Arg(1000000)
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
+
     void BM_BvCompressedMeshRay(benchmark::State& state)
     {
         const QueryScene& s = queryScene(int(state.range(0)));

@@ -21,6 +21,7 @@ PAIRS = [
     ("Tazu", r"BM_TazuRay", "BM_BulletRaycast", "Bullet"),
     ("TazuMesh", r"BM_TazuMeshRay", "BM_BulletBvhMeshRay", "Bullet"),
     ("BvCompressedMesh", r"BM_BvCompressedMeshBuild/(\d+)/(\d+)", r"BM_BulletBvhMeshBuild/\1/\2", "Bullet"),
+    ("BvCompressedMesh", r"BM_BvCompressedMeshBuild/(\d+)/0", r"BM_TazuExtendedMeshBuild/\1", "Tazu extended mesh"),
     ("BvCompressedMesh", r"BM_BvCompressedMeshRay/(\d+)", r"BM_BulletBvhMeshRay/\1", "Bullet"),
     ("BvCompressedMesh", r"BM_BvCompressedMeshRay/(\d+)", r"BM_TazuExtendedMeshRay/\1", "Tazu extended mesh"),
     ("BvCompressedMesh", r"BM_BvCompressedMeshAabb/(\d+)/(\d+)", r"BM_BulletBvhMeshAabb/\1/\2", "Bullet"),
