@@ -25,6 +25,7 @@ namespace zvcdPlanarGeometryCorners
             {
                 m_ids[2] = polygon.getBoundaryPlaneId(n - 1);
                 planes.getPlane(m_ids[2], m_triple[2]);
+                m_lastLoaded = true;
             }
         }
         Walk(const zvcdPlanarGeometryPlanesCollection& planes, const zvcdPlanarGeometry::Polygon& polygon, int n)
@@ -35,11 +36,28 @@ namespace zvcdPlanarGeometryCorners
         /// Planes of corner k; call for k = 0, 1, ... in order.
         const Plane* next(int k)
         {
-            m_triple[1] = m_triple[2];
+            if (m_lastLoaded)
+            {
+                m_triple[1] = m_triple[2];
+            }
+            else
+            {
+                m_planes.getPlane(m_ids[2], m_triple[1]);
+            }
             m_ids[1] = m_ids[2];
             m_ids[2] = m_polygon.getBoundaryPlaneId(k);
             m_planes.getPlane(m_ids[2], m_triple[2]);
+            m_lastLoaded = m_cornerLoaded = true;
             return m_triple;
+        }
+        /// Only the ids of corner k, in the same order as next: side reads
+        /// the corner's planes when its stored position does not decide, as
+        /// most corners of a classification or split are decided by it.
+        void advance(int k)
+        {
+            m_ids[1] = m_ids[2];
+            m_ids[2] = m_polygon.getBoundaryPlaneId(k);
+            m_lastLoaded = m_cornerLoaded = false;
         }
 
         /// The side of the test plane of the current corner, by id when the
@@ -53,6 +71,7 @@ namespace zvcdPlanarGeometryCorners
             {
                 return zvcdPlanarGeometryPredicates::ON_PLANE;
             }
+            loadCorner();
             return zvcdPlanarGeometryPredicates::exactOrientation(m_triple[0], m_triple[1], m_triple[2], test, ids,
                                                                   cache);
         }
@@ -68,14 +87,34 @@ namespace zvcdPlanarGeometryCorners
                 return exactSide(test, testId, cache);
             }
             const zvUint32 ids[4] = {m_ids[0], m_ids[1], m_ids[2], testId};
-            return zvcdPlanarGeometryPredicates::orientation((*vertices)[int(v)], m_triple[0], m_triple[1], m_triple[2],
-                                                             test, ids, cache);
+            Orientation o;
+            if (zvcdPlanarGeometryPredicates::vertexSide((*vertices)[int(v)], test, ids, o))
+            {
+                return o;
+            }
+            loadCorner();
+            return zvcdPlanarGeometryPredicates::exactOrientation(m_triple[0], m_triple[1], m_triple[2], test, ids,
+                                                                  cache);
+        }
+
+        /// The planes of the current corner after advance.
+        void loadCorner()
+        {
+            if (!m_cornerLoaded)
+            {
+                m_planes.getPlane(m_ids[1], m_triple[1]);
+                m_planes.getPlane(m_ids[2], m_triple[2]);
+                m_lastLoaded = m_cornerLoaded = true;
+            }
         }
 
         const zvcdPlanarGeometryPlanesCollection& m_planes;
         const zvcdPlanarGeometry::Polygon& m_polygon;
         zvUint32 m_ids[3] = {0, 0, 0};
         Plane m_triple[3];
+        /// m_triple[2] holds plane m_ids[2]; m_triple[1] and [2] hold the current corner's.
+        bool m_lastLoaded = false;
+        bool m_cornerLoaded = false;
     };
 
     /// Whether a and b face the same way: every component's sign agrees, a

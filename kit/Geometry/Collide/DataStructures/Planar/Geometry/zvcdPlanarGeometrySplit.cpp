@@ -69,7 +69,7 @@ zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::classify(PolygonId polygonId
     CornerWalk walk(*m_planes, polygon, n);
     for (int k = 0; k < n; k++)
     {
-        walk.next(k);
+        walk.advance(k);
         switch (walk.side(m_vertices, polygon.getVertexId(k), test, planeId, cache))
         {
         case Predicates::ON_PLANE:
@@ -136,7 +136,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
         CornerWalk walk(*m_planes, polygon, n);
         for (int k = 0; k < n; k++)
         {
-            walk.next(k);
+            walk.advance(k);
             planes[k] = polygon.getBoundaryPlaneId(k);
             vertices[k] = polygon.getVertexId(k);
             o[k] = walk.side(m_vertices, vertices[k], split, splitPlaneId, cache);

@@ -338,18 +338,30 @@ Predicates::Orientation Predicates::orientation(const zvVector4d& approxVertex, 
                                                 const Plane& p2, const Plane& p3, const zvUint32* ids,
                                                 OrientationCache* cache)
 {
+    Orientation side;
+    if (vertexSide(approxVertex, p3, ids, side))
+    {
+        return side;
+    }
+    return exactOrientation(p0, p1, p2, p3, ids, cache);
+}
+
+bool Predicates::vertexSide(const zvVector4d& approxVertex, const Plane& p3, const zvUint32* ids, Orientation& sideOut)
+{
     const zvUint32 flip = ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG);
     const zvUint32 id3 = ids[3] & flip;
     if (id3 == (ids[0] & flip) || id3 == (ids[1] & flip) || id3 == (ids[2] & flip))
     {
-        return ON_PLANE;
+        sideOut = ON_PLANE;
+        return true;
     }
     const double delta = distance(p3.m_dEqn, approxVertex);
     if (std::fabs(delta) >= DISTANCE_MARGIN)
     {
-        return delta < 0.0 ? BEHIND : IN_FRONT_OF;
+        sideOut = delta < 0.0 ? BEHIND : IN_FRONT_OF;
+        return true;
     }
-    return exactOrientation(p0, p1, p2, p3, ids, cache);
+    return false;
 }
 
 void Predicates::computeIntersectionExact(const Plane* planes, zvSimdInt256* x, zvSimdInt256* y, zvSimdInt256* z,

@@ -84,6 +84,9 @@ public:
     /// negated. cache may be null.
     static Orientation orientation(const zvVector4d& approxVertex, const Plane& p0, const Plane& p1, const Plane& p2,
                                    const Plane& p3, const zvUint32* ids, OrientationCache* cache);
+    /// The id and distance tests of orientation alone: true with sideOut set
+    /// when they decide, so a caller reads the corner's planes only when not.
+    static bool vertexSide(const zvVector4d& approxVertex, const Plane& p3, const zvUint32* ids, Orientation& sideOut);
     /// The determinant stages of orientation, without the id and distance tests.
     static Orientation exactOrientation(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3,
                                         const zvUint32* ids, OrientationCache* cache);
