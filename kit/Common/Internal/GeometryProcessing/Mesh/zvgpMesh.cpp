@@ -18,7 +18,7 @@ namespace
 
     /// Slots of an append table for numItems keys: a power of two at least 1.5 times as
     /// many, so linear probes stay short; 0 when that many cannot be addressed.
-    int appendTableSlots(int numItems)
+    int appendTableSlots(zvInt64 numItems)
     {
         int n = 16;
         while (n < numItems + numItems / 2)
@@ -66,7 +66,7 @@ namespace
         ~AppendSlots() { m_slots.clearAndDeallocate(); }
 
         /// Room for numItems keys, every slot set to empty; false when it cannot be had.
-        bool init(int numItems, const SLOT& empty)
+        bool init(zvInt64 numItems, const SLOT& empty)
         {
             const int n = appendTableSlots(numItems);
             if (n == 0 || m_slots.reserveExactly(n) != ZV_SUCCESS)
@@ -138,7 +138,16 @@ namespace
     public:
         typedef EdgeSlot Slot;
 
-        bool init(int numItems) { return AppendSlots::init(numItems, Slot{~zvUint64(0), ZV_NULL, -1, 0, 0}); }
+        /// Room for numItems vertex pairs.
+        bool init(zvInt64 numItems)
+        {
+            if (!AppendSlots::init(numItems, Slot{~zvUint64(0), ZV_NULL, -1, 0, 0}))
+            {
+                return false;
+            }
+            m_free = int(m_mask);
+            return true;
+        }
 
         static ZV_FORCE_INLINE zvUint64 keyOf(zvInt32 a, zvInt32 b)
         {
@@ -172,7 +181,8 @@ namespace
             }
         }
 
-        ZV_FORCE_INLINE Slot& find(zvInt32 a, zvInt32 b)
+        /// The slot of the pair, claimed on first sight; null when a new pair finds no room.
+        ZV_FORCE_INLINE Slot* find(zvInt32 a, zvInt32 b)
         {
             const zvUint64 key = keyOf(a, b);
             for (zvUint32 i = hashOf(key) & m_mask;; i = (i + 1) & m_mask)
@@ -180,15 +190,25 @@ namespace
                 Slot& s = m_slots[int(i)];
                 if (s.m_key == key)
                 {
-                    return s;
+                    return &s;
                 }
                 if (s.m_key == ~zvUint64(0))
                 {
+                    // One slot always stays empty, so every probe ends.
+                    if (m_free == 0)
+                    {
+                        return ZV_NULL;
+                    }
+                    m_free--;
                     s.m_key = key;
-                    return s;
+                    return &s;
                 }
             }
         }
+
+    private:
+        /// Empty slots that may still be claimed.
+        int m_free = 0;
     };
 
     /// The serials of triangle i's corners in input order; false past the end or for an
@@ -214,9 +234,15 @@ namespace
 
     /// Binds e (from serial start to serial end) to the waiting half-edge of its vertex
     /// pair, records it as waiting, or reports the pair's misuse.
-    void matchEdge(zvgpMesh& mesh, EdgeTable& table, const Edge& e, zvInt32 start, zvInt32 end)
+    /// False when the table had no room for the pair.
+    bool matchEdge(zvgpMesh& mesh, EdgeTable& table, const Edge& e, zvInt32 start, zvInt32 end)
     {
-        EdgeTable::Slot& entry = table.find(start, end);
+        EdgeTable::Slot* slot = table.find(start, end);
+        if (!slot)
+        {
+            return false;
+        }
+        EdgeTable::Slot& entry = *slot;
         const int uses = entry.m_useCount;
         // Saturates where the count no longer changes what a use does.
         entry.m_useCount = zvInt16(uses < 2 ? uses + 1 : 2);
@@ -242,14 +268,22 @@ namespace
         {
             mesh.reportNonManifoldEdge(e.start()->m_position, e.end()->m_position);
         }
+        return true;
     }
 
-    /// ids holds the serials of t's three corners.
-    void matchTriangleEdges(zvgpMesh& mesh, EdgeTable& table, Triangle* t, const zvInt32* ids)
+    /// ids holds the serials of t's three corners. A side the table has no room for stays
+    /// naked; the first such side is reported and sets full.
+    void matchTriangleEdges(zvgpMesh& mesh, EdgeTable& table, Triangle* t, const zvInt32* ids, bool& full)
     {
-        matchEdge(mesh, table, Edge(t, 2), ids[2], ids[0]);
-        matchEdge(mesh, table, Edge(t, 0), ids[0], ids[1]);
-        matchEdge(mesh, table, Edge(t, 1), ids[1], ids[2]);
+        bool matched = matchEdge(mesh, table, Edge(t, 2), ids[2], ids[0]);
+        matched = matchEdge(mesh, table, Edge(t, 0), ids[0], ids[1]) && matched;
+        matched = matchEdge(mesh, table, Edge(t, 1), ids[1], ids[2]) && matched;
+        if (!matched && !full)
+        {
+            full = true;
+            ZV_REPORT(0xFFFFFFFF, "Out of memory welding the sides of " << mesh.m_triangles.getSize()
+                                                                        << " triangles; unmatched sides left naked");
+        }
     }
 
     /// A triangle of a geometry append: naked, no plane index, user data 0, out of the tree.
@@ -667,7 +701,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         zvArray<Vertex*, zvContainerTempAllocator> bySerial;
         if (map.reserveExactly(numVertices) != ZV_SUCCESS || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
             welded.reserveExactly(numVertices) != ZV_SUCCESS || bySerial.reserveExactly(numVertices) != ZV_SUCCESS ||
-            !positions.init(numVertices) || !edges.init(numTriangles * 3 / 2))
+            !positions.init(numVertices) || !edges.init(zvInt64(numTriangles) * 3))
         {
             ZV_REPORT(0xFFFFFFFF, "Out of memory welding " << numVertices << " vertices; nothing appended");
             map.clearAndDeallocate();
@@ -715,6 +749,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         bySerial.clearAndDeallocate();
     }
 
+    bool edgesFull = false;
     for (int i = 0; i < numTriangles; i++)
     {
         // The side order does not matter to what is asked for ahead.
@@ -753,7 +788,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         {
             t->m_plane.setZero();
         }
-        matchTriangleEdges(*this, edges, t, id);
+        matchTriangleEdges(*this, edges, t, id, edgesFull);
     }
     map.clearAndDeallocate();
     ids.clearAndDeallocate();
@@ -797,7 +832,7 @@ void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector
     const int numTriangles = geometry.m_triangles.getSize();
     zvArray<Vertex*, zvContainerTempAllocator> map;
     EdgeTable edges;
-    if (map.reserveExactly(numVertices) != ZV_SUCCESS || !edges.init(numTriangles * 3 / 2))
+    if (map.reserveExactly(numVertices) != ZV_SUCCESS || !edges.init(zvInt64(numTriangles) * 3))
     {
         ZV_REPORT(0xFFFFFFFF, "Out of memory appending " << numTriangles << " triangles; nothing appended");
         map.clearAndDeallocate();
@@ -808,6 +843,7 @@ void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector
     {
         map[i] = ZV_NULL;
     }
+    bool edgesFull = false;
     for (int i = 0; i < numTriangles; i++)
     {
         const zvGeometry::Triangle& gt = geometry.m_triangles[i];
@@ -865,7 +901,7 @@ void zvgpMesh::appendGeometryUnwelded(const zvGeometry& geometry, const zvVector
         t->m_plane.set(x, y, z, -(x * a.getComponent<0>() + y * a.getComponent<1>() + z * a.getComponent<2>()));
         t->m_partId = gt.m_a < gt.m_b ? 1 : 0;
         // Unwelded, an input index is its vertex's serial.
-        matchTriangleEdges(*this, edges, t, index);
+        matchTriangleEdges(*this, edges, t, index, edgesFull);
     }
     map.clearAndDeallocate();
     releaseConvexHull();

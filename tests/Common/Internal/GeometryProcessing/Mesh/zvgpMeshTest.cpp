@@ -272,6 +272,56 @@ TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
     }
 }
 
+TEST(zvgpMesh, AppendOfSeparateTrianglesKeepsEverySideNaked)
+{
+    // A soup shares no side, so its edge table holds three keys per triangle: the most any
+    // append can ask of it.
+    zvVector4f columns[4] = {zvVector4f(1, 0, 0, 0), zvVector4f(0, 1, 0, 0), zvVector4f(0, 0, 1, 0),
+                             zvVector4f(0, 0, 0, 1)};
+    std::mt19937 random(20270102);
+    std::uniform_real_distribution<float> coordinate(-100.0f, 100.0f);
+    for (const int numTriangles : {1, 100, 10000})
+    {
+        Soup soup;
+        for (int i = 0; i < numTriangles; i++)
+        {
+            int corners[3];
+            if (numTriangles < 10000)
+            {
+                // Spaced out along x.
+                const float x = float(3 * i);
+                corners[0] = soup.vertex(x, 0, 0);
+                corners[1] = soup.vertex(x + 1.0f, 0, 0);
+                corners[2] = soup.vertex(x, 1, 0);
+            }
+            else
+            {
+                for (int& c : corners)
+                {
+                    c = soup.vertex(coordinate(random), coordinate(random), coordinate(random));
+                }
+            }
+            soup.triangle(corners[0], corners[1], corners[2]);
+        }
+        for (const bool welded : {true, false})
+        {
+            MeshRef mesh;
+            if (welded)
+            {
+                append(*mesh, soup);
+            }
+            else
+            {
+                mesh->appendGeometryUnwelded(*soup.m_geometry, columns, false);
+            }
+            EXPECT_EQ(mesh->m_triangles.getSize(), numTriangles) << numTriangles << welded;
+            EXPECT_EQ(mesh->m_vertices.getSize(), 3 * numTriangles) << numTriangles << welded;
+            EXPECT_EQ(countNakedEdges(*mesh), 3 * numTriangles) << numTriangles << welded;
+            EXPECT_EQ(mesh->m_hasErrors, 0) << numTriangles << welded;
+        }
+    }
+}
+
 TEST(zvgpMesh, ZeroAreaTriangleKeptOutOfTreeOrRemovedWithItsVertex)
 {
     Soup soup;
