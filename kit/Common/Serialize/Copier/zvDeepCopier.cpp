@@ -23,7 +23,17 @@ namespace
         int m_offset;
         const void* m_object;
         const zvClass* m_class;
+        /// The plan of m_class once the object is copied.
+        int m_plan;
     };
+
+    /// Appends value; false when the array could not grow.
+    template <typename T> bool pushed(zvArray<T>& array, const T& value)
+    {
+        const int size = array.getSize();
+        array.pushBack(value);
+        return array.getSize() != size;
+    }
 
     /// A finish pair: two pointers on this build.
     struct FinishPair
@@ -68,11 +78,12 @@ namespace
     public:
         explicit Planner(int flags) : m_flags(flags) {}
 
-        const Plan& planOf(const zvClass* klass)
+        /// The index of klass's plan; -1 without memory for it.
+        int planOf(const zvClass* klass)
         {
             if (klass == m_lastClass)
             {
-                return m_plans[m_lastPlan];
+                return m_lastPlan;
             }
             const zvPointerMap<const zvClass*, int>::Iterator it = m_index.findKey(klass);
             int index;
@@ -83,13 +94,19 @@ namespace
             else
             {
                 index = build(*klass);
+                if (index < 0)
+                {
+                    return -1;
+                }
                 // Without room to remember it the plan is simply built again next time.
                 m_index.insert(klass, index);
             }
             m_lastClass = klass;
             m_lastPlan = index;
-            return m_plans[index];
+            return index;
         }
+
+        const Plan& plan(int index) const { return m_plans[index]; }
 
         const ZeroRun* zeros() const { return m_zeros.begin(); }
         const PointerRun* pointers() const { return m_pointers.begin(); }
@@ -109,7 +126,14 @@ namespace
             }
             plan.m_zeroEnd = m_zeros.getSize();
             plan.m_pointerEnd = m_pointers.getSize();
-            m_plans.pushBack(plan);
+            // A refused run would leave a flat plan short of it.
+            if (m_refused || !pushed(m_plans, plan))
+            {
+                m_refused = false;
+                m_zeros.setSize(plan.m_zeroBegin);
+                m_pointers.setSize(plan.m_pointerBegin);
+                return -1;
+            }
             return m_plans.getSize() - 1;
         }
 
@@ -124,7 +148,7 @@ namespace
                 m_zeros.back().m_size += size;
                 return;
             }
-            m_zeros.pushBack(ZeroRun{offset, size});
+            m_refused = !pushed(m_zeros, ZeroRun{offset, size}) || m_refused;
         }
 
         /// Adds klass's runs at base; false when a member needs the object copier's full walk.
@@ -164,7 +188,9 @@ namespace
                     zero(base + t.getOffset(), size);
                     if (type == M::TYPE_POINTER && sub != M::TYPE_VOID)
                     {
-                        m_pointers.pushBack(PointerRun{base + t.getOffset(), n, t.hasClass() ? t.getClass() : ZV_NULL});
+                        m_refused = !pushed(m_pointers, PointerRun{base + t.getOffset(), n,
+                                                                   t.hasClass() ? t.getClass() : ZV_NULL}) ||
+                                    m_refused;
                     }
                 }
                 else if (type == M::TYPE_STRUCT && t.hasClass())
@@ -200,6 +226,8 @@ namespace
         zvPointerMap<const zvClass*, int> m_index;
         const zvClass* m_lastClass = ZV_NULL;
         int m_lastPlan = -1;
+        /// A run of the plan being built could not be stored.
+        bool m_refused = false;
     };
 
     /// A pointer word of a flat copy to the copy of the entry of that index.
@@ -238,9 +266,10 @@ namespace
                 return FAILED;
             }
             const int entry = m_queued.getValue(it);
-            if (entry == next)
+            if (entry == next && !pushed(m_entries, Entry{-1, address, klass, -1}))
             {
-                m_entries.pushBack(Entry{-1, address, klass});
+                // The index is taken by no entry: a later object would be given it too.
+                return FAILED;
             }
             return entry;
         }
@@ -270,7 +299,10 @@ namespace
                 {
                     return false;
                 }
-                m_globalTargets.pushBack(target);
+                if (!pushed(m_globalTargets, target))
+                {
+                    return false;
+                }
             }
             return true;
         }
@@ -294,6 +326,7 @@ namespace
                     {
                         continue;
                     }
+                    const int globals = m_reloc.m_global.getSize();
                     if (run.m_class == ZV_NULL)
                     {
                         m_reloc.recordGlobal(at, p, ZV_NULL, 0);
@@ -305,11 +338,16 @@ namespace
                     else
                     {
                         const int entry = queue(p, run.m_class);
-                        if (entry == FAILED)
+                        if (entry == FAILED || !pushed(m_fixups, Fixup{at, entry}))
                         {
                             return false;
                         }
-                        m_fixups.pushBack(Fixup{at, entry});
+                        continue;
+                    }
+                    // A pointer word left out of the lists would stay zero in the copy.
+                    if (m_reloc.m_global.getSize() == globals)
+                    {
+                        return false;
                     }
                 }
             }
@@ -322,7 +360,7 @@ namespace
         /// The bytes of a placed flat object; its pointer words stay zero until resolve.
         void writeFlat(char* to, const Entry& entry)
         {
-            const Plan& plan = m_planner.planOf(entry.m_class);
+            const Plan& plan = m_planner.plan(entry.m_plan);
             const int size = entry.m_class->getObjectSize();
             char* copy = to + entry.m_offset;
             std::memcpy(copy, entry.m_object, size_t(size));
@@ -345,7 +383,12 @@ namespace
                 const void* object = m_entries[i].m_object;
                 const zvClass* klass = m_entries[i].m_class;
                 const int g = m_reloc.m_global.getSize();
-                const Plan* plan = &m_planner.planOf(klass);
+                int planIndex = m_planner.planOf(klass);
+                if (planIndex < 0)
+                {
+                    return false;
+                }
+                const Plan* plan = &m_planner.plan(planIndex);
                 if (plan->m_hasVtable)
                 {
                     ZV_ASSERT(0x9A2B381C, vtableClassRegistry != ZV_NULL, "vtableClassRegistry != ZV_NULL");
@@ -359,7 +402,12 @@ namespace
                         return false;
                     }
                     klass = actualKlass;
-                    plan = &m_planner.planOf(klass);
+                    planIndex = m_planner.planOf(klass);
+                    if (planIndex < 0)
+                    {
+                        return false;
+                    }
+                    plan = &m_planner.plan(planIndex);
                 }
                 if (deferred && !plan->m_flat)
                 {
@@ -372,6 +420,7 @@ namespace
                 const int start = deferred ? m_flatEnd : m_writer.tell();
                 m_entries[i].m_offset = start;
                 m_entries[i].m_class = klass;
+                m_entries[i].m_plan = planIndex;
                 bool copied;
                 if (plan->m_flat)
                 {

@@ -10,11 +10,13 @@
 
 #include "zvCopierTestClasses.h"
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <new>
+#include <vector>
 
 using namespace zvCopierTest;
 
@@ -50,6 +52,51 @@ TEST(zvDeepCopier, sharedPointersAndCyclesAreCopiedOncePerObject)
     EXPECT_EQ(zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), ca), 2 * 32 + 4);
     EXPECT_EQ(trailerCount(ca), 0);
     EXPECT_TRUE(zvDeepCopier::freeClone(ca).isSuccess());
+}
+
+TEST(zvDeepCopier, eachRefusedAllocationGivesNullOrACorrectCopyAndLeaksNothing)
+{
+    // A chain whose every node also points at a scattered earlier one, so the copy queues,
+    // fixes up and revisits objects in every order.
+    Classes c;
+    const int numNodes = 300;
+    std::vector<Node> nodes(numNodes);
+    for (int i = 0; i < numNodes; ++i)
+    {
+        nodes[size_t(i)] = Node{i, i + 1 < numNodes ? &nodes[size_t(i) + 1] : ZV_NULL,
+                                &nodes[size_t((zvUint64(i) * 2654435761u) % zvUint64(i + 1))]};
+    }
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::FailingAllocator counting;
+        zvTest::RefuseOneAllocator refusing(counting);
+        refusing.m_refuse = refuse;
+        void* clone;
+        {
+            zvTest::ScopedHeap heap(refusing);
+            clone = zvDeepCopier::cloneObject(nodes.data(), c.node.m_class);
+            refusedPastTheEnd = refusing.m_count <= refuse;
+            if (clone != ZV_NULL)
+            {
+                const char* begin = static_cast<const char*>(clone);
+                const char* end = begin + numNodes * 32;
+                const Node* copy = static_cast<const Node*>(clone);
+                for (int i = 0; i < numNodes; ++i, copy = copy->m_next)
+                {
+                    ASSERT_NE(copy, nullptr) << refuse << " " << i;
+                    ASSERT_EQ(copy->m_id, i) << refuse;
+                    const char* other = reinterpret_cast<const char*>(copy->m_other);
+                    ASSERT_TRUE(other >= begin && other < end) << refuse << " " << i;
+                    EXPECT_EQ(copy->m_other->m_id, nodes[size_t(i)].m_other->m_id) << refuse << " " << i;
+                }
+                EXPECT_EQ(copy, nullptr) << refuse;
+                EXPECT_TRUE(zvDeepCopier::freeClone(clone).isSuccess());
+            }
+        }
+        EXPECT_TRUE(clone != ZV_NULL || !refusedPastTheEnd);
+        EXPECT_EQ(counting.getNumBlocksInUse(), 0) << refuse;
+    }
 }
 
 TEST(zvDeepCopier, cloneEqualsTheSourceAndDropsFunctionPointers)
