@@ -189,6 +189,9 @@ namespace
         ZV_TRACKED(BvIn::GeometryProvider, m_primitiveData,
                    const zvArray<zvpBvCompressedMeshShape_Internals::PrimitiveData, zvContainerHeapAllocator>*),
         ZV_TRACKED(BvIn::GeometryProvider, m_meshCInfo, const zvpBvCompressedMeshShapeCinfo*),
+        // The flat copy of the construction info has no layout of its own: its arrays are followed through it.
+        ZV_TRACKED(BvIn::GeometryProvider, m_ownGeometry.m_vertices, zvArray<zvVector4f, zvContainerHeapAllocator>),
+        ZV_TRACKED(BvIn::GeometryProvider, m_ownGeometry.m_indices, zvArray<int, zvContainerHeapAllocator>),
         ZV_TRACKED(BvIn::GeometryProvider, m_caches,
                    zvArray<zvpBvCompressedMeshShape_Internals::GeometryProvider::Cache*, zvContainerHeapAllocator>),
         zvReflect::END_OF_MEMBERS};
