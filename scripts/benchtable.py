@@ -214,7 +214,7 @@ WINDOWS = ("fall_ms", "settle_ms", "ray_batch_ms", "rest_ms", "build_ms", "stepM
 NOTES = ("sleep_step", "active_end", "mean_speed_end", "fell_through", "off_mesh", "state_hash", "reports", "conflicts",
          "load/mg", "terrain_bytes", "ray_hits", "arrived", "lastArrival", "columns_upright_end", "max_lean_end",
          "ground_depth_end", "path_hash", "velocity_hash", "sight_hash", "tri_hash", "tri_set_hash", "hull_hash",
-         "mesh_hash", "out_hash", "locate_hash", "bytes_hash")
+         "mesh_hash", "out_hash", "locate_hash", "bytes_hash", "hash")
 # Those of them that are reals, not counts.
 REAL_NOTES = ("load/mg", "mean_speed_end", "max_lean_end", "ground_depth_end")
 INSTALL = {"Bullet": "libbullet-dev", "libccd": "libccd-dev", "TBB": "libtbb-dev", "pugixml": "libpugixml-dev", "qhull": "libqhull-dev",
@@ -250,7 +250,7 @@ def notes(b, p):
             continue
         text = "%s %s" % (key, "%.3f" % b[key] if key in REAL_NOTES else "%d" % b[key])
         # A peer's hash is its own, except a triangle set both sides hash alike.
-        if p is not None and key in p and (not key.endswith("_hash") or key == "tri_set_hash"):
+        if p is not None and key in p and (not key.endswith("hash") or key == "tri_set_hash"):
             text += " / %s" % ("%.3f" % p[key] if key in REAL_NOTES else "%d" % p[key])
         out.append(text)
     return ", ".join(out)
