@@ -88,7 +88,7 @@ namespace zvcdPlanarGeometryCorners
             }
             const zvUint32 ids[4] = {m_ids[0], m_ids[1], m_ids[2], testId};
             Orientation o;
-            if (zvcdPlanarGeometryPredicates::vertexSide((*vertices)[int(v)], test, ids, o))
+            if (zvcdPlanarGeometryPredicates::vertexSide((*vertices)[int(v)], test.m_dEqn, ids, o))
             {
                 return o;
             }

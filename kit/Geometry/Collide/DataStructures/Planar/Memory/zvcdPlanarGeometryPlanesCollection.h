@@ -50,6 +50,8 @@ namespace zvcdPlanarGeometryPrimitives
         PLANE_ID_MASK = 0x1FFFFFFF,
     };
 
+    static_assert(FLIPPED_PLANE_FLAG == (1 << 28), "the inline vertex side test masks bit 28");
+
     struct PlaneIdDiscriminant;
     typedef zvUint32 PlaneId;
 

@@ -157,10 +157,9 @@ namespace
         Predicates::sortPlaneIndices(key);
     }
 
-    /// a x + b y + c z + d in this order.
     ZV_FORCE_INLINE double distance(const double* e, const zvVector4d& v)
     {
-        return e[0] * v.getComponent<0>() + e[1] * v.getComponent<1>() + e[2] * v.getComponent<2>() + e[3];
+        return Predicates::approxDistance(e, v);
     }
 
     /// Whether (pa, pb, pc, p) is exactly singular for every listed p.
@@ -339,29 +338,11 @@ Predicates::Orientation Predicates::orientation(const zvVector4d& approxVertex, 
                                                 OrientationCache* cache)
 {
     Orientation side;
-    if (vertexSide(approxVertex, p3, ids, side))
+    if (vertexSide(approxVertex, p3.m_dEqn, ids, side))
     {
         return side;
     }
     return exactOrientation(p0, p1, p2, p3, ids, cache);
-}
-
-bool Predicates::vertexSide(const zvVector4d& approxVertex, const Plane& p3, const zvUint32* ids, Orientation& sideOut)
-{
-    const zvUint32 flip = ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG);
-    const zvUint32 id3 = ids[3] & flip;
-    if (id3 == (ids[0] & flip) || id3 == (ids[1] & flip) || id3 == (ids[2] & flip))
-    {
-        sideOut = ON_PLANE;
-        return true;
-    }
-    const double delta = distance(p3.m_dEqn, approxVertex);
-    if (std::fabs(delta) >= DISTANCE_MARGIN)
-    {
-        sideOut = delta < 0.0 ? BEHIND : IN_FRONT_OF;
-        return true;
-    }
-    return false;
 }
 
 void Predicates::computeIntersectionExact(const Plane* planes, zvSimdInt256* x, zvSimdInt256* y, zvSimdInt256* z,

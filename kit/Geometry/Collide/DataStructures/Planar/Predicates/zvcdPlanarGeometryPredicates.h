@@ -10,6 +10,7 @@
 #include <Common/Base/Math/LargeInt/zvSimdInt256.h>
 #include <Common/Base/Math/LargeInt/zvSimdInt512.h>
 #include <Common/Base/Math/Vector/zvVector4d.h>
+#include <cmath>
 #include <cstring>
 
 namespace zvcdPlanarGeometryPrimitives
@@ -86,7 +87,32 @@ public:
                                    const Plane& p3, const zvUint32* ids, OrientationCache* cache);
     /// The id and distance tests of orientation alone: true with sideOut set
     /// when they decide, so a caller reads the corner's planes only when not.
-    static bool vertexSide(const zvVector4d& approxVertex, const Plane& p3, const zvUint32* ids, Orientation& sideOut);
+    /// Inline, on the test plane's double equation: a classification takes
+    /// one per corner.
+    static ZV_FORCE_INLINE bool vertexSide(const zvVector4d& approxVertex, const double* testEqn, const zvUint32* ids,
+                                           Orientation& sideOut)
+    {
+        // The planes collection's flipped-plane flag (bit 28), which includes this header.
+        const zvUint32 flip = ~(zvUint32(1) << 28);
+        const zvUint32 id3 = ids[3] & flip;
+        if (id3 == (ids[0] & flip) || id3 == (ids[1] & flip) || id3 == (ids[2] & flip))
+        {
+            sideOut = ON_PLANE;
+            return true;
+        }
+        const double delta = approxDistance(testEqn, approxVertex);
+        if (std::fabs(delta) >= DISTANCE_MARGIN)
+        {
+            sideOut = delta < 0.0 ? BEHIND : IN_FRONT_OF;
+            return true;
+        }
+        return false;
+    }
+    /// a x + b y + c z + d in this order.
+    static ZV_FORCE_INLINE double approxDistance(const double* e, const zvVector4d& v)
+    {
+        return e[0] * v.getComponent<0>() + e[1] * v.getComponent<1>() + e[2] * v.getComponent<2>() + e[3];
+    }
     /// The determinant stages of orientation, without the id and distance tests.
     static Orientation exactOrientation(const Plane& p0, const Plane& p1, const Plane& p2, const Plane& p3,
                                         const zvUint32* ids, OrientationCache* cache);
