@@ -65,7 +65,15 @@ int zvcdPlanarGeometryPolygonCollection::findPayloadEnd(PolygonId id) const
         return -1;
     }
     const zvUint32 end = zvUint32(getStorageSize()) - MIN_BLOCK_SIZE;
-    for (zvUint32 i = id; i < end; i++)
+    // Two words at a time past those without either flag (most of a polygon),
+    // then word by word as before from the first pair holding one.
+    const zvUint32 flags = kPayloadEnd | kEnd;
+    zvUint32 i = id;
+    while (i + 1 < end && !((word(i) | word(i + 1)) & flags))
+    {
+        i += 2;
+    }
+    for (; i < end; i++)
     {
         const zvUint32 w = word(i);
         if (w & kPayloadEnd)
