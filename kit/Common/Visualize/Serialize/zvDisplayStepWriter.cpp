@@ -10,7 +10,8 @@
 namespace
 {
     /// The geometry a transform packet at p (its length field) moves, and its tag;
-    /// false for any other packet. Packets are written in host order.
+    /// false for any other packet, and for the all-ones id, which the map of last
+    /// transforms cannot hold as a key. Packets are written in host order.
     bool transformOf(const char* p, zvInt32 length, zvUint64& id, zvInt32& tag)
     {
         using namespace zvVisualDebuggerProtocol;
@@ -19,15 +20,26 @@ namespace
         {
             std::memcpy(&id, p + 5 + 28, 8);
             std::memcpy(&tag, p + 5 + 28 + 8, 4);
-            return true;
+            return id != ~zvUint64(0);
         }
         if (command == UPDATE_MATRIX && length == 1 + 8 + 64 + 4)
         {
             std::memcpy(&id, p + 5, 8);
             std::memcpy(&tag, p + 5 + 8 + 64, 4);
-            return true;
+            return id != ~zvUint64(0);
         }
         return false;
+    }
+
+    /// Where the packet at pos ends, which may be past end while it is still being
+    /// written; -1 when the bytes up to end do not hold its length.
+    zvInt64 packetEnd(const char* bytes, zvInt64 pos, zvInt64 end)
+    {
+        if (pos + 4 > end)
+            return -1;
+        zvInt32 length;
+        std::memcpy(&length, bytes + pos, 4);
+        return length < 1 ? -1 : pos + 4 + length;
     }
 
     /// The length of the whole packet at pos, or 0 when the bytes up to end do not hold one.
@@ -109,26 +121,14 @@ void zvDisplayStepWriter::flush()
             break;
         done += n;
     }
-    if (done == size)
+    if (m_headRest >= 0)
     {
-        // Flushes come at the ends of packets: an empty queue starts with one.
-        m_headRest = 0;
-    }
-    else if (m_headRest >= 0)
-    {
-        // Where the first packet not wholly taken starts; -1 when the framing is lost.
+        // Where the first packet not wholly taken starts, past the queue while the step
+        // was flushed inside it; -1 when the framing is lost.
         zvInt64 pos = m_headRest;
-        while (pos < done)
-        {
-            const zvInt64 n = packetAt(m_pending.begin(), pos, size);
-            if (n == 0)
-            {
-                pos = -1;
-                break;
-            }
-            pos += n;
-        }
-        m_headRest = pos < 0 ? -1 : int(pos - done);
+        while (pos >= 0 && pos < done)
+            pos = packetEnd(m_pending.begin(), pos, size);
+        m_headRest = pos < 0 || pos - done > ZV_INT32_MAX ? -1 : int(pos - done);
     }
     if (done > 0)
         m_pending.removeAtAndCopy(0, done);

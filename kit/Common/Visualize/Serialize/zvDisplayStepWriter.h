@@ -65,7 +65,8 @@ private:
     zvStreamWriter* m_inner;
     zvSocket* m_socket;
     zvArray<char> m_pending;
-    /// Bytes at the front of m_pending that finish a packet whose start was taken.
+    /// Bytes at the front of m_pending that finish a packet whose start was taken, more
+    /// than it holds while that packet is still being written; -1 once the framing is lost.
     int m_headRest;
     int m_coalesceBytes;
     int m_cutOffBytes;

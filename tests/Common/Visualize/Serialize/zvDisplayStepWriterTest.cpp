@@ -151,3 +151,59 @@ TEST(zvDisplayStepWriter, WaitingTransformsSupersededByALaterOneAreDroppedAndAFu
     w->removeReference();
     inner->removeReference();
 }
+
+namespace
+{
+    /// A writer that coalesces whatever waits, over an inner writer that can be stalled.
+    class CoalescingStepWriter : public ::testing::Test
+    {
+    protected:
+        CoalescingStepWriter() { m_writer->setQueueLimits(0, 1 << 20); }
+        ~CoalescingStepWriter() override
+        {
+            m_writer->removeReference();
+            m_inner->removeReference();
+        }
+
+        /// Writes bytes while the inner writer takes nothing, then lets the queue out.
+        void sendAfterStall(const std::string& bytes)
+        {
+            m_inner->m_budget = 0;
+            ASSERT_EQ(int(bytes.size()), m_writer->write(bytes.data(), int(bytes.size())));
+            m_writer->flush();
+            m_inner->m_budget = -1;
+            m_writer->flush();
+        }
+
+        Inner* m_inner = new Inner();
+        zvDisplayStepWriter* m_writer = new zvDisplayStepWriter(m_inner);
+    };
+} // namespace
+
+TEST_F(CoalescingStepWriter, AStepFlushedInsideAPacketKeepsItsFraming)
+{
+    const std::string first = move(0x02, 1, 7, 'a');
+    const std::string superseded = move(0x02, 1, 7, 'y');
+    const std::string last = move(0x02, 1, 7, 'z');
+    // The first part of a packet goes out whole; its rest comes with the next step.
+    for (const int split : {4, 20})
+    {
+        m_inner->m_bytes.clear();
+        ASSERT_EQ(split, m_writer->write(first.data(), split));
+        m_writer->flush();
+        EXPECT_EQ(0, m_writer->getPendingSize());
+        sendAfterStall(first.substr(size_t(split)) + superseded + last);
+        EXPECT_EQ(first + last, m_inner->m_bytes) << split;
+    }
+    EXPECT_EQ(2, m_writer->getNumCoalesced());
+    EXPECT_TRUE(m_writer->isOk());
+}
+
+TEST_F(CoalescingStepWriter, TransformsOfTheAllOnesGeometryIdStayUncoalesced)
+{
+    const std::string kept[] = {move(0x02, ~zvUint64(0), 7, 'a'), move(0x17, ~zvUint64(0), 7, 'b'),
+                                move(0x02, 5, 7, 'd')};
+    sendAfterStall(kept[0] + kept[1] + move(0x02, 5, 7, 'c') + kept[2]);
+    EXPECT_EQ(kept[0] + kept[1] + kept[2], m_inner->m_bytes);
+    EXPECT_EQ(1, m_writer->getNumCoalesced());
+}
