@@ -24,9 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
-#include <thread>
 
 using zvTest::VdbPacket;
 using zvTest::VdbPayload;
@@ -194,6 +192,12 @@ namespace
         {
             return ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
         }
+        /// Waits until bytes arrive or milliseconds pass; true when some did.
+        bool waitReadable(int milliseconds)
+        {
+            pollfd p = {m_fd, POLLIN, 0};
+            return ::poll(&p, 1, milliseconds) > 0;
+        }
         /// Takes what has arrived; the number of bytes.
         size_t read()
         {
@@ -232,17 +236,18 @@ namespace
     };
 } // namespace
 
-// A viewer that stops reading while the pile falls fills its socket; the
-// server's sends never wait for it, its waiting transforms are coalesced and
-// counted, and the viewer beside it gets every frame. Read again, the stalled
-// viewer catches up to every geometry's last pose and every step packet.
+// A viewer that stops reading while the pile falls fills its socket; each step
+// returns with the output it could not take waiting in its queue, its waiting
+// transforms are coalesced and counted, and the viewer beside it gets every
+// frame. Read again, the stalled viewer catches up to every geometry's last pose
+// and every step packet.
 TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
 {
     ServedPile pile(8);
     zvBoxPile::Scene& scene = pile.m_scene;
     zvVisualDebugger& server = *pile.m_served.server();
     ASSERT_GT(pile.m_served.port(), 0);
-    // Long enough that a blocked send would show in the step time.
+    // Long enough that a viewer is never dropped for being slow while the test runs.
     server.setClientTimeout(20.0f);
     server.setClientQueueLimits(64 << 10, 256 << 20);
     std::vector<zvUint8> create = {0xC2};
@@ -267,7 +272,8 @@ TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
         while (packets.next(p))
             seen.take(p);
     };
-    double slowest = 0.0;
+    // The stalled viewer's queue after each step: the step returned with it waiting.
+    int largestWaiting = 0, stepsItGrew = 0, lastWaiting = 0;
     // Every box moves every step, as in the pile's fall, whatever the solver makes of it.
     auto movePile = [&scene](int step)
     {
@@ -286,9 +292,14 @@ TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
         viewer.send(seenByViewer.m_steps == 0 ? create : std::vector<zvUint8>{0xF0});
         if (moveThePile)
             movePile(++moved);
-        const auto start = std::chrono::steady_clock::now();
         pile.m_served.step(0, 0, 0.0f);
-        slowest = std::max(slowest, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (server.m_clients.getSize() == 2)
+        {
+            const int waiting = server.m_clients[1].m_processHandler->m_stepWriter->getPendingSize();
+            largestWaiting = std::max(largestWaiting, waiting);
+            stepsItGrew += waiting > lastWaiting;
+            lastWaiting = waiting;
+        }
         viewer.m_received.clear();
         EXPECT_TRUE(viewer.receiveStep(5000));
         for (const VdbPacket& p : viewer.m_received)
@@ -298,7 +309,9 @@ TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
         stepOnce(true);
     ASSERT_EQ(2, server.m_clients.getSize());
     const zvVisualDebugger::Statistics stats = server.getStatistics();
-    EXPECT_LT(slowest, 2.0);
+    EXPECT_GT(stepsItGrew, 1);
+    EXPECT_GT(lastWaiting, 0);
+    EXPECT_GE(stats.m_largestQueueBytes, largestWaiting);
     EXPECT_GT(stats.m_transformsCoalesced, 0);
     EXPECT_GT(stats.m_largestQueueBytes, 0);
     EXPECT_EQ(0, stats.m_clientsCutOff);
@@ -312,14 +325,18 @@ TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
         take(stalled.m_packets, seenByStalled);
         ASSERT_TRUE(stalled.send({0xF0}));
         stepOnce(false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        stalled.waitReadable(10);
     }
     EXPECT_EQ(0, waiting->getPendingSize());
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     viewer.receive(100);
     take(viewer.m_packets, seenByViewer);
-    stalled.read();
-    take(stalled.m_packets, seenByStalled);
+    // All of it is on its way: read until the last step packet is in.
+    for (int i = 0; i < 500 && seenByStalled.m_steps < seenByViewer.m_steps; ++i)
+    {
+        stalled.waitReadable(10);
+        stalled.read();
+        take(stalled.m_packets, seenByStalled);
+    }
     EXPECT_EQ(boxes + 1, seenByViewer.m_adds);
     EXPECT_EQ(boxes + 1, seenByStalled.m_adds);
     // Both were accepted before the first step's own packet: every step packet reached both.
