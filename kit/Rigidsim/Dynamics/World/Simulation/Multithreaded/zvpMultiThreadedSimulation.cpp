@@ -15,7 +15,6 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Maintenance/zvpWorldMaintenanceMgr.h>
 #include <Rigidsim/Dynamics/World/Memory/zvpWorldMemoryUtil.h>
-#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJobQueueUtils.h>
@@ -244,13 +243,7 @@ zvJobQueue::JobStatus zvpMultiThreadedSimulation::processNextJob(zvJobQueue& que
         return zvJobQueue::NO_JOBS_AVAILABLE;
     }
     if (subType == zvpDynamicsJob::DYNAMICS_JOB_POST_COLLIDE)
-    {
-        // The queue posts this job only after sector jobs of a shared header, whose island's entities the
-        // broadphase job marked for them all.
-        const zvpSimulationIsland* island = job.m_island;
-        zvpCpuJobUtil::markSharedNarrowPhase(island->m_entities.begin(), island->m_entities.getSize(), false);
         return zvpProcessPostCollideJob(*job.m_mtThreadStructure, &queue, zvpJobOf<zvpPostCollideJob>(entry));
-    }
     if (zvJobQueue::ProcessJobFunc function = s_jobFunctions[subType])
         return function(queue, entry);
     // A job whose function is not linked in is finished without running, so the graph goes on.

@@ -313,11 +313,6 @@ namespace
                 ASSERT_TRUE(pile.run(threads));
                 EXPECT_TRUE(pile.m_split);
                 EXPECT_TRUE(pile.m_lostPairs);
-                // The narrow phase's marks shared by an island's jobs are all given back.
-                int marked = 0;
-                for (const zvpRigidBody* body : pile.m_bodies)
-                    marked += body->m_multiThreadCheck.getMarkCount() != 0 ? 1 : 0;
-                EXPECT_EQ(marked, 0);
             }
             const std::vector<std::string> lines = capture.lines();
             EXPECT_TRUE(lines.empty()) << lines.size() << " reports, "
@@ -374,8 +369,7 @@ namespace
     /// enough to make one island: the layers land one after another and bounce apart.
     zvpRigidBody* bouncingLayerBox(zvTest::Pile& pile, int i)
     {
-        zvpRigidBody* box =
-            pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
+        zvpRigidBody* box = pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
         box->getMaterial().setRestitution(0.8f);
         return box;
     }

@@ -257,8 +257,6 @@ namespace
                     : zvpAgentSectorHeader::allocate(numTasks, zvpCpuBroadPhaseJobUtil::NUM_COMMANDS_PER_TASK);
             for (int i = 0; i < numJobs; i++)
                 jobs[i]->m_header = header;
-            if (header != ZV_NULL)
-                zvpCpuJobUtil::markSharedNarrowPhase(island->m_entities.begin(), island->m_entities.getSize(), true);
         }
         for (int i = 1; i < numJobs; i++)
             queue.addJob(*jobs[i], zvJobQueue::JOB_LOW_PRIORITY);
@@ -436,9 +434,7 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
             ZV_TIMER_BEGIN("TtNarrowPhase");
         {
             zvpCpuJobUtil::ScopedTaskReadMarks marks(island);
-            // Sector jobs with a header read under the island's shared marks.
-            if (entryJob || job.m_header == ZV_NULL)
-                markAgentEntities(job, entryJob, marks);
+            markAgentEntities(job, entryJob, marks);
             zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
             if (entryJob)
                 processEntries(tl, static_cast<const zvpAgentNnEntryJob&>(job), input, output.get(), owner);

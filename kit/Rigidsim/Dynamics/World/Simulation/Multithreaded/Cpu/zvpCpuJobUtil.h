@@ -28,24 +28,6 @@ namespace zvpCpuJobUtil
             __builtin_prefetch(&entities[i + PREFETCH_AHEAD]->m_multiThreadCheck, 1, 3);
     }
 
-    /// Read marks on every entity of an island whose sector jobs share one header: the broadphase job takes
-    /// them before it posts the jobs and the post-collide job gives them back, one mark per entity for the
-    /// whole narrow phase instead of one per job that reads it (many jobs on as many threads marking the same
-    /// bodies made the checks cost a tenth of a multithreaded step). Nothing with the checks off.
-    inline void markSharedNarrowPhase(zvpEntity* const* entities, int numEntities, bool mark)
-    {
-        if (!zvMultiThreadCheck::isGlobalActive())
-            return;
-        for (int i = 0; i < numEntities; i++)
-        {
-            prefetchCheckAhead(entities, numEntities, i);
-            if (mark)
-                entities[i]->m_multiThreadCheck.markForRead();
-            else
-                entities[i]->m_multiThreadCheck.unmarkForRead();
-        }
-    }
-
     /// Marks the entities for reading or writing while it lives. With the checks off it touches none of
     /// them: every mark would return at once, after a cache miss per entity that a whole big island's
     /// marks turn into a good part of a serial job.
