@@ -1,5 +1,6 @@
 #include <Common/Serialize/Tagfile/Xml/zvXmlTagfileReader.h>
 
+#include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/String/zvStringBuf.h>
 #include <Common/Base/Container/StringMap/zvCachedHashMap.h>
 #include <Common/Base/Container/StringMap/zvStorageStringMap.h>
@@ -138,7 +139,7 @@ namespace
         /// The index in m_infos of that id, added when new.
         int getReferenceInfo(const zvSubString& id);
         /// For reports only: a walk over the id table.
-        const char* getIdName(int info) const;
+        const char* getIdName(int info);
         bool resolveReferences();
         bool tooDeep(int depth)
         {
@@ -158,6 +159,9 @@ namespace
         zvArray<char> m_stackText;
         /// Id text to its index in m_infos.
         zvStorageStringMap<int> m_idTable;
+        /// The same for ids of the written form, "#" and decimal digits, keyed
+        /// by their value and digit count without copying their text.
+        zvPointerMap<zvUint64, int> m_numberedIds;
         zvArray<ClassMembers> m_classMembers;
         zvArray<MemberRecord> m_memberRecords;
         /// The member handles of the objects being read, innermost last.
@@ -916,8 +920,47 @@ bool ReadContext::readString(const char*& out)
     return popBlock();
 }
 
+namespace
+{
+    /// Digits a numbered id's key holds: 10^12 < 2^40 leaves 5 bits for the count.
+    constexpr int MAX_ID_DIGITS = 12;
+
+    /// "#0012" and "#012" are different ids: the key keeps the digit count.
+    bool numberedIdKey(const zvSubString& id, zvUint64& key)
+    {
+        const int digits = id.getLength() - 1;
+        if (digits < 1 || digits > MAX_ID_DIGITS || id.m_start[0] != '#')
+        {
+            return false;
+        }
+        zvUint64 v = 0;
+        for (const char* p = id.m_start + 1; p < id.m_end; ++p)
+        {
+            if (*p < '0' || *p > '9')
+            {
+                return false;
+            }
+            v = v * 10 + zvUint64(*p - '0');
+        }
+        key = (v << 5) | zvUint64(digits);
+        return true;
+    }
+} // namespace
+
 int ReadContext::getReferenceInfo(const zvSubString& id)
 {
+    zvUint64 number = 0;
+    if (numberedIdKey(id, number))
+    {
+        int index = m_numberedIds.getWithDefault(number, -1);
+        if (index < 0)
+        {
+            index = m_infos.getSize();
+            m_infos.pushBack(ReferenceInfo());
+            m_numberedIds.insert(number, index);
+        }
+        return index;
+    }
     const char* key = terminate(id);
     int index = -1;
     if (m_idTable.get(key, &index).isFailure())
@@ -929,7 +972,7 @@ int ReadContext::getReferenceInfo(const zvSubString& id)
     return index;
 }
 
-const char* ReadContext::getIdName(int info) const
+const char* ReadContext::getIdName(int info)
 {
     for (zvStorageStringMap<int>::Iterator it = m_idTable.getIterator(); m_idTable.isValid(it);
          it = m_idTable.getNext(it))
@@ -937,6 +980,24 @@ const char* ReadContext::getIdName(int info) const
         if (m_idTable.getValue(it) == info)
         {
             return m_idTable.getKey(it);
+        }
+    }
+    for (zvPointerMap<zvUint64, int>::Iterator it = m_numberedIds.getIterator(); m_numberedIds.isValid(it);
+         it = m_numberedIds.getNext(it))
+    {
+        if (m_numberedIds.getValue(it) == info)
+        {
+            const zvUint64 key = m_numberedIds.getKey(it);
+            char text[MAX_ID_DIGITS + 2];
+            zvUint64 v = key >> 5;
+            const int digits = int(key & 31);
+            text[0] = '#';
+            for (int d = digits; d >= 1; --d)
+            {
+                text[d] = char('0' + v % 10);
+                v /= 10;
+            }
+            return terminate(zvSubString(text, digits + 1));
         }
     }
     return "";
@@ -1007,13 +1068,11 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
 
 bool ReadContext::resolveReferences()
 {
-    for (zvStorageStringMap<int>::Iterator it = m_idTable.getIterator(); m_idTable.isValid(it);
-         it = m_idTable.getNext(it))
+    for (int i = 0; i < m_infos.getSize(); i++)
     {
-        const ReferenceInfo& info = m_infos[m_idTable.getValue(it)];
-        if (!info.m_object)
+        if (!m_infos[i].m_object)
         {
-            ZV_WARN(0x34234A34, "Definition of object '" << m_idTable.getKey(it) << "' was not found");
+            ZV_WARN(0x34234A34, "Definition of object '" << getIdName(i) << "' was not found");
             return false;
         }
     }

@@ -106,6 +106,35 @@ TEST(zvXmlTagfileReader, ValuesReadAsWritten)
     EXPECT_EQ(v[2].asReal(), 3.0f);
 }
 
+TEST(zvXmlTagfileReader, IdsAreTheirTexts)
+{
+    // Leading zeros make another id; any text is an id.
+    const std::string text = doc("<object id=\"#01\" type=\"N\"><int name=\"n\">1</int></object>\n"
+                                 "<object id=\"#1\" type=\"N\"><int name=\"n\">2</int></object>\n"
+                                 "<object id=\"body\" type=\"N\"><int name=\"n\">3</int></object>\n"
+                                 "<object id=\"#0000000000001\" type=\"N\"><int name=\"n\">4</int>"
+                                 "<array name=\"refs\" size=\"4\"><ref>#01</ref><ref>#1</ref><ref>body</ref>"
+                                 "<ref>#0000000000001</ref></array></object>\n");
+    DictWorld world;
+    const zvDataObject last = loadXml(text, *world);
+    ASSERT_FALSE(last.isNull());
+    const zvDataArray refs = last["refs"].asArray();
+    ASSERT_EQ(refs.getSize(), 4);
+    for (int i = 0; i < 4; i++)
+    {
+        ASSERT_FALSE(refs[i].asObject().isNull()) << i;
+        EXPECT_EQ(refs[i].asObject()["n"].asInt(), i + 1);
+    }
+
+    // A reference to an id that differs only in its zeros names the missing id.
+    DictWorld other;
+    zvTest::MessageCapture cap;
+    EXPECT_TRUE(
+        loadXml(doc("<object id=\"#0001\" type=\"N\"><ref name=\"next\">#001</ref></object>"), *other).isNull());
+    EXPECT_TRUE(cap.hasId(0x34234A34));
+    EXPECT_NE(cap.text().find("'#001'"), std::string::npos) << cap.text();
+}
+
 TEST(zvXmlTagfileReader, MembersMatchByNameInAnyOrderAndThroughTheParent)
 {
     // Names that are prefixes of each other, a parent's member, and objects
