@@ -52,24 +52,30 @@ namespace
             return false;
         }
 
-        /// Adds a key not yet held.
-        void insert(zvUint32 key)
+        /// Adds a key not yet held; false when the heap map refused it (or a key it took over),
+        /// after which the set no longer knows every face entered.
+        bool insert(zvUint32 key)
         {
+            zvResult stored = ZV_SUCCESS;
             if (!m_spilled && (m_count == SLOTS / 2 || key == EMPTY))
             {
                 for (zvUint32 held : m_keys)
                 {
                     if (held != EMPTY)
                     {
-                        m_spill.insert(held, 1);
+                        m_spill.tryInsert(held, 1, stored);
+                        if (stored.isFailure())
+                        {
+                            return false;
+                        }
                     }
                 }
                 m_spilled = true;
             }
             if (m_spilled)
             {
-                m_spill.insert(key, 1);
-                return;
+                m_spill.tryInsert(key, 1, stored);
+                return stored.isSuccess();
             }
             zvUint32 i = slot(key);
             while (m_keys[i] != EMPTY)
@@ -78,6 +84,7 @@ namespace
             }
             m_keys[i] = key;
             ++m_count;
+            return true;
         }
 
     private:
@@ -302,7 +309,13 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
         const int f = int(current & (ZVAI_MAX_NUM_FACES - 1));
         if (instance && f < instance->getNumFaces() && !visited.contains(current))
         {
-            visited.insert(current);
+            if (!visited.insert(current))
+            {
+                // A face it cannot record would be entered again, its walls reported twice.
+                ZV_WARN(0x5A1F10D3, "Out of memory flooding the faces around a box; only the walls found so far "
+                                    "are reported.");
+                break;
+            }
             const Face& face = instance->getFace(f);
             // A face's edges run round its loop: an edge's start is mostly the previous one's end,
             // whose world position is then already at hand.

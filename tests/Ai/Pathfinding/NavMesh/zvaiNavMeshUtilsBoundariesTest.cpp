@@ -3,6 +3,8 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiNavMeshQueryTestWorld.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -39,16 +41,21 @@ namespace
             return mesh;
         }
 
-        /// Boundary segments found by the flood from face f, at most capacity points.
+        /// Boundary segments found by the flood from face f, at most capacity points; the flood
+        /// takes its memory from floodHeap when one is given.
         std::vector<std::pair<zvVector4f, zvVector4f>> flood(int f, const zvAabb& aabb, int capacity = 64,
-                                                             const zvaiAstarEdgeFilter* filter = ZV_NULL)
+                                                             const zvaiAstarEdgeFilter* filter = ZV_NULL,
+                                                             zvMemoryAllocator* floodHeap = ZV_NULL)
         {
             zvArray<zvVector4f> out;
             out.reserveExactly(capacity);
             const zvaiStreamingCollection& c = *m_world.m_collection;
-            zvaiNavMeshUtils::getNearbyBoundariesFlood(c.m_instances.begin(), c.getNumInstanceInfos(),
-                                                       zvaiGetPackedKey(0, f), aabb, ZV_NULL, filter,
-                                                       at(0.0f, 0.0f, 1.0f), out);
+            {
+                zvTest::ScopedHeap heap(floodHeap != ZV_NULL ? *floodHeap : zvMemoryRouter::getInstance().heap());
+                zvaiNavMeshUtils::getNearbyBoundariesFlood(c.m_instances.begin(), c.getNumInstanceInfos(),
+                                                           zvaiGetPackedKey(0, f), aabb, ZV_NULL, filter,
+                                                           at(0.0f, 0.0f, 1.0f), out);
+            }
             std::vector<std::pair<zvVector4f, zvVector4f>> segments;
             for (int i = 0; i + 1 < out.getSize(); i += 2)
             {
@@ -66,6 +73,19 @@ namespace
     {
         WideRoomFixture() : RoomFixture(20) {}
     };
+
+    void expectNoSegmentTwice(const std::vector<std::pair<zvVector4f, zvVector4f>>& walls)
+    {
+        for (size_t i = 0; i < walls.size(); ++i)
+        {
+            for (size_t j = 0; j < i; ++j)
+            {
+                EXPECT_FALSE(walls[i].first.allExactlyEqual<3>(walls[j].first) &&
+                             walls[i].second.allExactlyEqual<3>(walls[j].second))
+                    << i << " " << j;
+            }
+        }
+    }
 
     struct RefuseEdge : public zvaiAstarEdgeFilter
     {
@@ -121,13 +141,27 @@ TEST_F(WideRoomFixture, AFloodOverFourHundredFacesReportsEveryWallOnce)
 {
     const auto walls = flood(210, box(at(-0.1f, -0.1f, -0.1f), at(20.1f, 20.1f, 0.1f)), 400);
     ASSERT_EQ(80u, walls.size());
-    for (size_t i = 0; i < walls.size(); ++i)
+    expectNoSegmentTwice(walls);
+}
+
+TEST_F(WideRoomFixture, ARefusedSpillStopsTheFloodAndSaysSo)
+{
+    // Each heap block the flood's spilled face set asks for is refused in turn.
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
     {
-        for (size_t j = 0; j < i; ++j)
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        const auto walls = flood(210, box(at(-0.1f, -0.1f, -0.1f), at(20.1f, 20.1f, 0.1f)), 400, ZV_NULL, &refusing);
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        expectNoSegmentTwice(walls);
+        EXPECT_LE(walls.size(), 80u) << refuse;
+        // Every block asked for is the face set's.
+        EXPECT_EQ(!refusedPastTheEnd, capture.contains("Out of memory flooding")) << refuse;
+        if (refusedPastTheEnd)
         {
-            EXPECT_FALSE(walls[i].first.allExactlyEqual<3>(walls[j].first) &&
-                         walls[i].second.allExactlyEqual<3>(walls[j].second))
-                << i << " " << j;
+            EXPECT_EQ(80u, walls.size());
         }
     }
 }
