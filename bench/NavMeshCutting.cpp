@@ -477,6 +477,41 @@ namespace
         return res;
     }
 
+    /// Four-piece cuts of the given faces of section `section`, with their keys.
+    void fourPieceCuts(int section, const std::vector<int>& faces, int width, zvArray<zvaiFaceCutResults>& results,
+                       zvArray<zvUint32>& keys)
+    {
+        results.clear();
+        keys.clear();
+        for (int f : faces)
+        {
+            results.pushBack(fourPieces(zvaiGetPackedKey(section, f), f, width));
+            keys.pushBack(zvaiGetPackedKey(section, f));
+        }
+    }
+
+    /// Times applying the cuts of faces in section 0 and restoring them, one step per iteration.
+    void cutAndRestoreSectionZero(benchmark::State& state, GridSection& s, const std::vector<int>& faces, int width)
+    {
+        zvArray<zvInt32> sections;
+        sections.pushBack(0);
+        zvArray<zvaiFaceCutResults> results;
+        zvArray<zvUint32> keys;
+        for (auto _ : state)
+        {
+            state.PauseTiming();
+            fourPieceCuts(0, faces, width, results, keys);
+            state.ResumeTiming();
+            s.m_cutter->applyCuts(sections, results, keys);
+            s.restoreAll();
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * int64_t(faces.size()));
+        results.clearAndDeallocate();
+        keys.clearAndDeallocate();
+        sections.clearAndDeallocate();
+    }
+
     void BM_CutterApplyCutsAndRestore(benchmark::State& state)
     {
         const int width = 100;
@@ -489,29 +524,53 @@ namespace
         }
         std::shuffle(faces.begin(), faces.end(), random);
         faces.resize(size_t(state.range(0)));
+        cutAndRestoreSectionZero(state, s, faces, width);
+    }
+
+    /// A few faces of one section cut and restored while range(0) - 1 unconnected, cut sections are loaded:
+    /// a step's cost should follow the faces it cuts, not the world streamed in around them.
+    void BM_CutterApplyCutsManySections(benchmark::State& state)
+    {
+        const int width = 100;
+        GridSection s(width, 100);
+        std::vector<zvaiStaticTreeNavMeshQueryMediator*> mediators;
+        std::vector<zvaiNavMeshInstance*> instances;
+        for (int k = 1; k < state.range(0); ++k)
+        {
+            mediators.push_back(zvaiNavMeshUtils::setupQueryMediator(*s.m_mesh));
+            instances.push_back(new zvaiNavMeshInstance());
+            instances.back()->init(s.m_mesh, zvUint32(k + 1), true);
+            s.m_collection->addInstance(instances.back(), mediators.back());
+            s.m_cutter->addSection(instances.back()->getRuntimeId(), instances.back(), false);
+        }
         zvArray<zvInt32> sections;
-        sections.pushBack(0);
         zvArray<zvaiFaceCutResults> results;
         zvArray<zvUint32> keys;
-        for (auto _ : state)
+        // Every other section carries cuts of its own, as a streamed world does.
+        std::vector<int> spread;
+        for (int f = 0; f < width * width; f += 97)
         {
-            state.PauseTiming();
-            results.clear();
-            keys.clear();
-            for (int f : faces)
-            {
-                results.pushBack(fourPieces(zvaiGetPackedKey(0, f), f, width));
-                keys.pushBack(zvaiGetPackedKey(0, f));
-            }
-            state.ResumeTiming();
-            s.m_cutter->applyCuts(sections, results, keys);
-            s.restoreAll();
-            benchmark::ClobberMemory();
+            spread.push_back(f);
         }
-        state.SetItemsProcessed(state.iterations() * state.range(0));
+        for (zvaiNavMeshInstance* instance : instances)
+        {
+            sections.clear();
+            sections.pushBack(instance->getRuntimeId());
+            fourPieceCuts(instance->getRuntimeId(), spread, width, results, keys);
+            s.m_cutter->applyCuts(sections, results, keys);
+        }
         results.clearAndDeallocate();
         keys.clearAndDeallocate();
         sections.clearAndDeallocate();
+        cutAndRestoreSectionZero(state, s, {4040, 4045, 5050, 5555}, width);
+        s.m_collection->clear();
+        for (size_t k = 0; k < instances.size(); ++k)
+        {
+            instances[k]->setRuntimeId(-1);
+            instances[k]->removeReference();
+            mediators[k]->removeReference();
+        }
+        s.m_instance->setRuntimeId(-1);
     }
 
     void BM_CutterMatchEdgesPerPair(benchmark::State& state)
@@ -574,6 +633,7 @@ namespace
 } // namespace
 
 BENCHMARK(BM_CutterApplyCutsAndRestore)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CutterApplyCutsManySections)->Arg(1)->Arg(16)->Arg(64)->ArgName("sections")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CutterMatchEdgesPerPair)->Unit(benchmark::kMicrosecond);
 
 namespace

@@ -256,6 +256,15 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
     // disagree.
     zvAllocationWatch watch;
     zvaiNavMeshCutterSavepoint savepoint;
+    for (int r = 0; r < results.getSize(); ++r)
+    {
+        const zvUint32 key = results[r].m_faceKey;
+        savepoint.seedSection(key == ZVAI_INVALID_PACKED_KEY ? -1 : int(zvaiGetRuntimeIdFromPacked(key)));
+    }
+    for (int i = 0; i < sectionIndices.getSize(); ++i)
+    {
+        savepoint.seedSection(sectionIndices[i]);
+    }
     // Room for every face to be queued again, so that failing never needs a block.
     const bool prepared =
         m_streamingCollection != ZV_NULL &&

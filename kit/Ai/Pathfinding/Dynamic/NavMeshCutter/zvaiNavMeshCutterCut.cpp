@@ -210,6 +210,12 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
 
         // Restoring and cutting change the sections together: a block refused in either puts the
         // sections back as they were before both.
+        savepoint.seedKeys(cutFaceKeys);
+        savepoint.seedKeys(uncutFaceKeys);
+        for (int i = 0; i < userEdgeSectionList.getSize(); ++i)
+        {
+            savepoint.seedSection(userEdgeSectionList[i]);
+        }
         const bool saved =
             savepoint.take(*m_streamingCollection, m_meshInfos, m_connectivityInfo.m_storage, cutFaceKeys) &&
             !watch.failed();

@@ -8,6 +8,8 @@
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 
+#include <Common/Base/Container/BitField/zvBitField.h>
+
 #include <algorithm>
 
 namespace zvaiNavMeshCutterSavepointUtil
@@ -98,25 +100,47 @@ struct zvaiNavMeshCutterSectionCopy
 
 /// Everything a cutting step may change, taken before its first change, so that a refused block
 /// part-way can leave the sections, the saved connectivity and the caller's list as they were.
-/// Every loaded section is taken: relinking reaches the neighbours of neighbours that become
-/// single pieces, in any section.
+/// Only the sections the step can reach are taken: those of its faces (seeded by the caller) and
+/// every section two links away from them. Restoring a face relinks its neighbours, a neighbour
+/// that must be cut again relinks its own neighbours, and compacting a section's pieces moves
+/// the links pointing at them; none of these goes further.
 class zvaiNavMeshCutterSavepoint
 {
 public:
-    ~zvaiNavMeshCutterSavepoint() { release(); }
+    ~zvaiNavMeshCutterSavepoint()
+    {
+        release();
+        m_seeds.clearAndDeallocate();
+    }
+
+    /// The sections of keys are changed by the step.
+    void seedKeys(const zvArray<zvUint32>& keys)
+    {
+        for (int i = 0; i < keys.getSize(); ++i)
+        {
+            seedSection(keys[i] == ZVAI_INVALID_PACKED_KEY ? -1 : int(zvaiGetRuntimeIdFromPacked(keys[i])));
+        }
+    }
+
+    void seedSection(int s)
+    {
+        const int before = m_seeds.getSize();
+        m_seeds.pushBack(s);
+        m_seedsOk = m_seedsOk && m_seeds.getSize() > before;
+    }
 
     /// False when the heap refused a copy; nothing has changed then.
     bool take(zvaiStreamingCollection& collection, zvArray<zvaiNavMeshCutter::MeshInfo>& meshInfos,
               zvSetUint32& connectivity, zvArray<zvUint32>& cutFaceKeys)
     {
-        int numLoaded = 0;
         const int numSlots = zvMin2(collection.getNumInstanceInfos(), meshInfos.getSize());
-        for (int s = 0; s < numSlots; ++s)
+        zvArray<int> reached;
+        if (!m_seedsOk || !reachedSections(collection, numSlots, reached))
         {
-            numLoaded += collection.getInstanceAt(s) != ZV_NULL ? 1 : 0;
+            return false;
         }
-        m_sections.setSize(numLoaded);
-        if (m_sections.getSize() != numLoaded)
+        m_sections.setSize(reached.getSize());
+        if (m_sections.getSize() != reached.getSize())
         {
             return false;
         }
@@ -126,17 +150,17 @@ public:
             saved.append(live.begin(), live.getSize());
             ok = ok && saved.getSize() == live.getSize();
         };
-        for (int s = 0, k = 0; s < numSlots; ++s)
+        for (int k = 0; k < reached.getSize(); ++k)
         {
-            if (zvaiNavMeshInstance* instance = collection.getInstanceAt(s))
-            {
-                zvaiNavMeshCutterSectionCopy& c = m_sections[k++];
-                c.m_instance = instance;
-                c.m_liveMagic = &meshInfos[s].m_magic;
-                c.m_maxGlobalClearance = instance->m_maxGlobalClearance;
-                c.forEachArray(copy);
-            }
+            const int s = reached[k];
+            zvaiNavMeshInstance* instance = collection.getInstanceAt(s);
+            zvaiNavMeshCutterSectionCopy& c = m_sections[k];
+            c.m_instance = instance;
+            c.m_liveMagic = &meshInfos[s].m_magic;
+            c.m_maxGlobalClearance = instance->m_maxGlobalClearance;
+            c.forEachArray(copy);
         }
+        reached.clearAndDeallocate();
         m_connectivity = &connectivity;
         m_numConnectivity = connectivity.m_numElems;
         copy(connectivity.m_elem, m_connectivityElems);
@@ -178,6 +202,54 @@ public:
     }
 
 private:
+    /// The loaded seeds and every loaded section within two links of them, in increasing order;
+    /// false when the heap refused the list.
+    bool reachedSections(const zvaiStreamingCollection& collection, int numSlots, zvArray<int>& out) const
+    {
+        zvBitField marked(numSlots, 0);
+        if (marked.getSize() < numSlots)
+        {
+            return false;
+        }
+        bool ok = true;
+        const auto reach = [&](int s)
+        {
+            if (s >= 0 && s < numSlots && marked.get(s) == 0 && collection.getInstanceAt(s) != ZV_NULL)
+            {
+                marked.set(s);
+                const int before = out.getSize();
+                out.pushBack(s);
+                ok = ok && out.getSize() > before;
+            }
+        };
+        for (int i = 0; i < m_seeds.getSize(); ++i)
+        {
+            reach(m_seeds[i]);
+        }
+        for (int hop = 0, first = 0; hop < 2 && ok; ++hop)
+        {
+            const int end = out.getSize();
+            for (int k = first; k < end; ++k)
+            {
+                // Every edge, pieces and user edges too: a section is linked wherever any of them points.
+                const zvaiNavMeshInstance& instance = *collection.getInstanceAt(out[k]);
+                for (int e = 0; e < instance.getNumEdges(); ++e)
+                {
+                    const zvaiNavMesh::Edge& edge = instance.getEdge(e);
+                    if (edge.isExternal() && edge.hasOpposite())
+                    {
+                        reach(int(zvaiGetRuntimeIdFromPacked(edge.m_oppositeEdge)));
+                    }
+                }
+            }
+            first = end;
+        }
+        std::sort(out.begin(), out.end());
+        return ok;
+    }
+
+    zvArray<int> m_seeds;
+    bool m_seedsOk = true;
     zvArray<zvaiNavMeshCutterSectionCopy> m_sections;
     zvSetUint32* m_connectivity = ZV_NULL;
     zvInt32 m_numConnectivity = 0;
