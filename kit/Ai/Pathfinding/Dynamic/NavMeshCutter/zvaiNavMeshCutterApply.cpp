@@ -279,13 +279,7 @@ void zvaiNavMeshCutter::applyCuts(const zvArray<zvInt32>& sectionIndices, zvArra
         }
         // The faces stay whole and are cut again next step, as after a failed cut.
         ZV_ASSERT(0x7CCBCA2C, false, "Out of memory on PPU/CPU during nav mesh cutting.");
-        for (int r = 0; r < results.getSize(); ++r)
-        {
-            if (m_forceRecutFaceKeys.indexOf(results[r].m_faceKey) < 0)
-            {
-                m_forceRecutFaceKeys.pushBack(results[r].m_faceKey);
-            }
-        }
+        Helper::queueAgain(m_forceRecutFaceKeys, results.getSize(), [&results](int r) { return results[r].m_faceKey; });
     }
 }
 

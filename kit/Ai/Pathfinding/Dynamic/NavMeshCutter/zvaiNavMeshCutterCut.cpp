@@ -6,6 +6,7 @@
 
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutResults.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiFaceCutterInterface.h>
+#include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterHelper.h>
 #include <Ai/Pathfinding/Dynamic/NavMeshCutter/zvaiNavMeshCutterSavepoint.h>
 #include <Ai/Pathfinding/Dynamic/Partitioning/zvaiNavMeshSilhouetteSelector.h>
 #include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
@@ -62,13 +63,7 @@ namespace
     /// Queues every face of the step to be cut again; the room was reserved before the step began.
     void queueAgain(zvArray<zvUint32>& queue, const zvArray<zvUint32>& keys)
     {
-        for (int i = 0; i < keys.getSize(); ++i)
-        {
-            if (queue.indexOf(keys[i]) < 0)
-            {
-                queue.pushBack(keys[i]);
-            }
-        }
+        zvaiNavMeshCutterHelper::queueAgain(queue, keys.getSize(), [&keys](int i) { return keys[i]; });
     }
 } // namespace
 

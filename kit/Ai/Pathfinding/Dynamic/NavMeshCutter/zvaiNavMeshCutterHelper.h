@@ -64,4 +64,36 @@ public:
     static bool growGlobalClearanceCache(zvaiNavMeshInstance& instance);
     /// Frees the arrays an edge map holds and empties it.
     static void clearEdgeMap(EdgeToNewFacesMap& edgeMap);
+
+    /// Appends keyAt(0) .. keyAt(n - 1) not queued yet, each once; the queue's room must be reserved.
+    /// Membership is a set, or a walk over the queue once the heap refuses the set.
+    template <typename KeyAt> static void queueAgain(zvArray<zvUint32>& queue, int n, KeyAt keyAt)
+    {
+        zvSetUint32 queued;
+        // A refused reserve shows as a refused insert below.
+        queued.reserve(queue.getSize() + n);
+        bool useSet = true;
+        for (int i = 0; i < queue.getSize() && useSet; ++i)
+        {
+            useSet = queued.insert(queue[i]) || queued.contains(queue[i]);
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const zvUint32 key = keyAt(i);
+            bool fresh = useSet && queued.insert(key);
+            if (!fresh && useSet && !queued.contains(key))
+            {
+                useSet = false;
+            }
+            if (!useSet)
+            {
+                fresh = queue.indexOf(key) < 0;
+            }
+            if (fresh)
+            {
+                queue.pushBack(key);
+            }
+        }
+        queued.clearAndDeallocate();
+    }
 };
