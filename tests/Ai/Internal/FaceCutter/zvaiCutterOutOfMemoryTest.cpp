@@ -14,7 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -176,6 +178,50 @@ namespace
         // Most refusals change the step: the test reaches the failure paths, not only retries.
         EXPECT_GT(failed, needed / 2);
     }
+
+    /// Refuses two requests in a row, counted from 0 once armed, and grants everything after them.
+    class RefuseTwoAllocator : public zvTest::ForwardingAllocator
+    {
+    public:
+        explicit RefuseTwoAllocator(zvMemoryAllocator& next) : ForwardingAllocator(next) {}
+        void* allocateBlock(int size) override
+        {
+            const int i = m_count++;
+            return m_first >= 0 && (i == m_first || i == m_first + 1) ? ZV_NULL : m_next.allocateBlock(size);
+        }
+        void arm(int first)
+        {
+            m_count = 0;
+            m_first = first;
+        }
+
+        int m_count = 0;
+        int m_first = -1;
+    };
+
+    /// The world's overlap manager naming every face to cut twice, and the heap armed once it has.
+    struct NamingTwice : public RefusingAfterNaming
+    {
+        NamingTwice(zvaiNavMeshSilhouetteSelector& inner, zvTest::FailingAllocator& heap, RefuseTwoAllocator& refusing,
+                    int first)
+            : RefusingAfterNaming(inner, heap, 0x7FFFFFFF), m_refusing(refusing), m_first(first)
+        {
+        }
+        void getUpdatedFaces(zvaiNavMeshCutter* cutter, zvArray<zvaiPackedKey>& cut, zvArray<zvaiPackedKey>& uncut,
+                             const zvBitField* sections) override
+        {
+            m_inner.getUpdatedFaces(cutter, cut, uncut, sections);
+            const int n = cut.getSize();
+            for (int i = 0; i < n; ++i)
+            {
+                cut.pushBack(cut[i]);
+            }
+            m_refusing.arm(m_first);
+        }
+
+        RefuseTwoAllocator& m_refusing;
+        int m_first;
+    };
 } // namespace
 
 TEST(zvaiCutterOutOfMemoryTest, FirstCutUnderEachRefusalCutsAsWithRoomOrFailsCleanly)
@@ -186,4 +232,58 @@ TEST(zvaiCutterOutOfMemoryTest, FirstCutUnderEachRefusalCutsAsWithRoomOrFailsCle
 TEST(zvaiCutterOutOfMemoryTest, RecutUnderEachRefusalCutsAsWithRoomOrFailsCleanly)
 {
     checkEachRefusal(true, Threads());
+}
+
+// A heap that refuses a block and then grants again: a face named twice is still cut once.
+TEST(zvaiCutterOutOfMemoryTest, FacesNamedTwiceUnderPassingRefusalsAreCutOnce)
+{
+    zvTest::FailingAllocator heap;
+    RefuseTwoAllocator refusing(heap);
+    zvTest::ScopedHeap scoped(refusing);
+    std::vector<unsigned char> withRoom;
+    double areaWithRoom = 0.0;
+    int needed = 0;
+    {
+        Boxes boxes;
+        boxes.updateOverlaps();
+        NamingTwice selector(*boxes.world().m_overlapManager, heap, refusing, -1);
+        boxes.cut(ZV_NULL, ZV_NULL, &selector);
+        needed = refusing.m_count;
+        ASSERT_TRUE(boxes.valid());
+        withRoom = zvaiTest::snapshot(boxes.m_scene.instance());
+        areaWithRoom = walkableArea(boxes.m_scene.instance());
+    }
+    ASSERT_GT(needed, 0);
+    const int blocksBefore = heap.getNumBlocksInUse();
+    for (int first = 0; first < needed; ++first)
+    {
+        SCOPED_TRACE(first);
+        {
+            Boxes boxes;
+            boxes.updateOverlaps();
+            {
+                zvTest::MessageCapture messages;
+                NamingTwice selector(*boxes.world().m_overlapManager, heap, refusing, first);
+                zvArray<zvaiPackedKey> cutFaces;
+                zvArray<zvaiPackedKey> uncutFaces;
+                boxes.cutter().cutSilhouettes(selector, boxes.world().m_silhouetteGenerationParameters, cutFaces,
+                                              uncutFaces, ZV_NULL, ZV_NULL, ZV_NULL);
+                boxes.world().m_overlapManager->advanceStep();
+                refusing.arm(-1);
+                std::vector<zvaiPackedKey> cut(cutFaces.begin(), cutFaces.end());
+                std::sort(cut.begin(), cut.end());
+                EXPECT_TRUE(std::adjacent_find(cut.begin(), cut.end()) == cut.end()) << "a face cut twice";
+                const bool valid = boxes.valid();
+                ASSERT_TRUE(valid) << messages.text();
+            }
+            if (zvaiTest::snapshot(boxes.m_scene.instance()) != withRoom)
+            {
+                boxes.updateOverlaps();
+                boxes.cut(ZV_NULL, ZV_NULL);
+                ASSERT_TRUE(boxes.valid());
+                EXPECT_NEAR(areaWithRoom, walkableArea(boxes.m_scene.instance()), 1e-4);
+            }
+        }
+        ASSERT_EQ(blocksBefore, heap.getNumBlocksInUse()) << "blocks leaked";
+    }
 }

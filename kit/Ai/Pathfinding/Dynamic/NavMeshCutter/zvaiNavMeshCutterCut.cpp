@@ -46,12 +46,20 @@ namespace
         zvSetUint32 seen;
         seen.reserve(keys.getSize());
         int kept = 0;
+        bool useSet = true;
         for (int i = 0; i < keys.getSize(); ++i)
         {
-            // A set the heap refused to grow answers by a walk over the keys kept so far.
-            const bool first =
-                seen.insert(keys[i]) ||
-                (!seen.contains(keys[i]) && std::find(&keys[0], &keys[0] + kept, keys[i]) == &keys[0] + kept);
+            bool first = useSet && seen.insert(keys[i]);
+            if (!first && useSet && !seen.contains(keys[i]))
+            {
+                // From the first key the heap refused the set, the set misses a kept key: every key
+                // from then on is looked for among those kept.
+                useSet = false;
+            }
+            if (!useSet)
+            {
+                first = std::find(&keys[0], &keys[0] + kept, keys[i]) == &keys[0] + kept;
+            }
             if (first)
             {
                 keys[kept++] = keys[i];
