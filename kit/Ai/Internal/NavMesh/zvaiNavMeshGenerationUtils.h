@@ -502,6 +502,11 @@ struct zvaiNavMeshGenerationUtils
     /// remapOut[i] = the first vertex in hash order at exactly vertex i's position (x, y, z
     /// compared as floats, so +0 and -0 hash apart and NaN never welds).
     static zvResult weldExact(const zvArrayBase<zvVector4f>& vertices, zvArray<int>& remapOut);
+    /// The pairs of triangles of g that run along one edge in opposite directions (matched by exact
+    /// position) and face opposite ways (their normals' cosine below -0.99): the two sides of a
+    /// two-sided surface, or a solid's face pressed flat on another. pairsOut holds each pair's two
+    /// triangle indices, the lower first.
+    static zvResult findOpposedTrianglePairs(const zvGeometry& g, zvArray<int>& pairsOut);
     /// Merges vertices closer than tolerance and rebuilds every face's edge loop without the
     /// edges that collapsed; faces left with at most one edge are removed. On ZV_FAILURE the
     /// mesh is unchanged.

@@ -271,68 +271,33 @@ namespace
     /// opposite ways across an edge whose normal points down (the later one when both are upright).
     zvResult separateTwoSidedBacks(zvGeometry& g, const zvVector4f& up)
     {
-        struct EdgeKey
-        {
-            zvInt32 m_lo, m_hi, m_triangle;
-            bool m_forward;
-        };
         const int n = g.m_triangles.getSize();
-        zvArray<EdgeKey> keys;
-        zvArray<zvVector4f> normals;
+        zvArray<int> pairs;
         zvArray<zvUint8> backs;
-        if (keys.reserve(3 * n).isFailure() || normals.reserve(n).isFailure() || backs.reserve(n).isFailure())
+        if (Utils::findOpposedTrianglePairs(g, pairs).isFailure() || backs.reserve(n).isFailure())
         {
             return ZV_FAILURE;
         }
-        for (int t = 0; t < n; ++t)
+        backs.setSizeUnchecked(n);
+        for (zvUint8& b : backs)
+        {
+            b = 0;
+        }
+        const auto upness = [&g, &up](int t)
         {
             const zvGeometry::Triangle& tri = g.m_triangles[t];
-            const zvInt32 corners[3] = {tri.m_a, tri.m_b, tri.m_c};
-            for (int k = 0; k < 3; ++k)
-            {
-                const zvInt32 a = corners[k], b = corners[(k + 1) % 3];
-                keys.pushBackUnchecked({zvMin2(a, b), zvMax2(a, b), t, a < b});
-            }
             zvVector4f e1, e2, normal;
             e1.setSub(g.m_vertices[tri.m_b], g.m_vertices[tri.m_a]);
             e2.setSub(g.m_vertices[tri.m_c], g.m_vertices[tri.m_a]);
             normal.setCross(e1, e2);
-            normals.pushBackUnchecked(normal);
-            backs.pushBackUnchecked(0);
-        }
-        zvAlgorithm::sortRecords(keys.begin(), keys.getSize(),
-                                 [](const EdgeKey& l, const EdgeKey& r)
-                                 { return l.m_lo < r.m_lo || (l.m_lo == r.m_lo && l.m_hi < r.m_hi); });
-        bool any = false;
-        for (int i = 0; i < keys.getSize();)
+            return normal.dot<3>(up).getReal();
+        };
+        const bool any = !pairs.isEmpty();
+        for (int k = 0; k < pairs.getSize(); k += 2)
         {
-            int end = i + 1;
-            while (end < keys.getSize() && keys[end].m_lo == keys[i].m_lo && keys[end].m_hi == keys[i].m_hi)
-            {
-                ++end;
-            }
-            for (int p = i; p < end; ++p)
-            {
-                for (int q = p + 1; q < end; ++q)
-                {
-                    const int s = keys[p].m_triangle, t = keys[q].m_triangle;
-                    if (keys[p].m_forward == keys[q].m_forward || s == t)
-                    {
-                        continue;
-                    }
-                    const zvReal dot = normals[s].dot<3>(normals[t]).getReal();
-                    const zvReal lengths =
-                        zvMath::sqrt(normals[s].lengthSquared<3>().getReal() * normals[t].lengthSquared<3>().getReal());
-                    if (!(dot < -0.99f * lengths))
-                    {
-                        continue;
-                    }
-                    const zvReal downS = normals[s].dot<3>(up).getReal(), downT = normals[t].dot<3>(up).getReal();
-                    backs[downS < downT ? s : downT < downS ? t : zvMax2(s, t)] = 1;
-                    any = true;
-                }
-            }
-            i = end;
+            const int s = pairs[k], t = pairs[k + 1];
+            const zvReal downS = upness(s), downT = upness(t);
+            backs[downS < downT ? s : downT < downS ? t : zvMax2(s, t)] = 1;
         }
         if (!any)
         {

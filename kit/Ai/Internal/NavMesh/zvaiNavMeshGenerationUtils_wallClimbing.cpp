@@ -147,64 +147,24 @@ namespace
         }
     }
 
-    /// Per triangle, 1 when one of its edges runs against an edge of a triangle facing the other way (so
-    /// in its plane): the two are the sides of one two-sided surface, not a solid lying on a surface.
-    /// Edges are matched by position, so unwelded copies of a vertex are one.
+    /// Per triangle, 1 when it is one side of a two-sided surface: one of its edges runs against an
+    /// edge of a triangle facing the other way, so the two are not a solid lying on a surface.
     zvResult markTwoSidedTriangles(const zvGeometry& g, zvArray<zvUint8>& twoSided)
     {
-        struct DirectedEdge
-        {
-            zvUint64 m_key; // start << 32 | end
-            int m_triangle;
-        };
         const int n = g.m_triangles.getSize();
-        zvArray<int> byPosition;
-        zvArray<DirectedEdge> edges;
-        if (Utils::weldExact(g.m_vertices, byPosition).isFailure() || edges.reserveExactly(3 * n).isFailure() ||
-            twoSided.reserveExactly(n).isFailure())
+        zvArray<int> pairs;
+        if (Utils::findOpposedTrianglePairs(g, pairs).isFailure() || twoSided.reserveExactly(n).isFailure())
         {
             return ZV_FAILURE;
         }
         twoSided.setSizeUnchecked(n);
-        for (int t = 0; t < n; ++t)
+        for (zvUint8& t : twoSided)
         {
-            const zvGeometry::Triangle& tri = g.m_triangles[t];
-            const zvUint64 c[3] = {zvUint64(byPosition[tri.m_a]), zvUint64(byPosition[tri.m_b]),
-                                   zvUint64(byPosition[tri.m_c])};
-            for (int k = 0; k < 3; ++k)
-            {
-                edges.pushBackUnchecked({(c[k] << 32) | c[(k + 1) % 3], t});
-            }
-            twoSided[t] = 0;
+            t = 0;
         }
-        zvAlgorithm::sort(edges.begin(), edges.getSize(),
-                          [](const DirectedEdge& x, const DirectedEdge& y) { return x.m_key < y.m_key; });
-        const auto normalOf = [&g](int t)
+        for (int t : pairs)
         {
-            const zvGeometry::Triangle& tri = g.m_triangles[t];
-            return triangleNormal(g.m_vertices[tri.m_a], g.m_vertices[tri.m_b], g.m_vertices[tri.m_c]);
-        };
-        for (const DirectedEdge& e : edges)
-        {
-            const zvUint64 reverse = (e.m_key << 32) | (e.m_key >> 32);
-            int lo = 0, hi = edges.getSize();
-            while (lo < hi)
-            {
-                const int mid = lo + (hi - lo) / 2;
-                if (edges[mid].m_key < reverse)
-                {
-                    lo = mid + 1;
-                }
-                else
-                {
-                    hi = mid;
-                }
-            }
-            const zvVector4f n0 = normalOf(e.m_triangle);
-            for (int j = lo; j < edges.getSize() && edges[j].m_key == reverse && !twoSided[e.m_triangle]; ++j)
-            {
-                twoSided[e.m_triangle] = zvUint8(n0.dot<3>(normalOf(edges[j].m_triangle)).getReal() < -0.99f);
-            }
+            twoSided[t] = 1;
         }
         return ZV_SUCCESS;
     }
@@ -812,4 +772,70 @@ zvaiNavMeshGenerationUtils::generateNavMeshWithWallClimbing(const zvaiNavMeshGen
         return warnOutOfMemory();
     }
     return generateNavMesh(climbing, triMesh, outputs, callback, ZV_NULL);
+}
+
+zvResult zvaiNavMeshGenerationUtils::findOpposedTrianglePairs(const zvGeometry& g, zvArray<int>& pairsOut)
+{
+    struct DirectedEdge
+    {
+        zvUint64 m_key; // start << 32 | end
+        int m_triangle;
+    };
+    const int n = g.m_triangles.getSize();
+    zvArray<int> byPosition;
+    zvArray<DirectedEdge> edges;
+    pairsOut.clear();
+    if (weldExact(g.m_vertices, byPosition).isFailure() || edges.reserveExactly(3 * n).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    for (int t = 0; t < n; ++t)
+    {
+        const zvGeometry::Triangle& tri = g.m_triangles[t];
+        const zvUint64 c[3] = {zvUint64(byPosition[tri.m_a]), zvUint64(byPosition[tri.m_b]),
+                               zvUint64(byPosition[tri.m_c])};
+        for (int k = 0; k < 3; ++k)
+        {
+            edges.pushBackUnchecked({(c[k] << 32) | c[(k + 1) % 3], t});
+        }
+    }
+    zvAlgorithm::sort(edges.begin(), edges.getSize(),
+                      [](const DirectedEdge& x, const DirectedEdge& y) { return x.m_key < y.m_key; });
+    const auto normalOf = [&g](int t)
+    {
+        const zvGeometry::Triangle& tri = g.m_triangles[t];
+        return triangleNormal(g.m_vertices[tri.m_a], g.m_vertices[tri.m_b], g.m_vertices[tri.m_c]);
+    };
+    for (const DirectedEdge& e : edges)
+    {
+        const zvUint64 reverse = (e.m_key << 32) | (e.m_key >> 32);
+        int lo = 0, hi = edges.getSize();
+        while (lo < hi)
+        {
+            const int mid = lo + (hi - lo) / 2;
+            if (edges[mid].m_key < reverse)
+            {
+                lo = mid + 1;
+            }
+            else
+            {
+                hi = mid;
+            }
+        }
+        // Each pair is met from both its triangles' edges; the lower one reports it.
+        for (int j = lo; j < edges.getSize() && edges[j].m_key == reverse; ++j)
+        {
+            const int u = edges[j].m_triangle;
+            if (e.m_triangle < u && normalOf(e.m_triangle).dot<3>(normalOf(u)).getReal() < -0.99f)
+            {
+                if (pairsOut.reserve(pairsOut.getSize() + 2).isFailure())
+                {
+                    return ZV_FAILURE;
+                }
+                pairsOut.pushBackUnchecked(e.m_triangle);
+                pairsOut.pushBackUnchecked(u);
+            }
+        }
+    }
+    return ZV_SUCCESS;
 }
