@@ -386,17 +386,21 @@ bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVeloc
         return true;
     }
 
-    // Sidedness: X points to the side the agent passes on now.
+    // Sidedness: X points to the side the agent passes on now. On a collision course (the current
+    // motion misses by less than the radius sum) no side is taken yet: the side of the miss flips
+    // with the slightest change, each pair of a crowd picks its own, and two streams meeting head
+    // on interlock and stand. Such a pair keeps the side of the exact head-on case instead
+    // (X = g x up): each keeps to its left, the same for every pair, so the streams form lanes.
     const zvReal Gf = vm.f - vo.f, Gr = vm.r - vo.r;
+    const zvReal gLen2 = Gf * Gf + Gr * Gr;
+    const zvReal gLen = std::sqrt(gLen2);
+    const zvReal miss = gLen > 0.0f ? std::fabs((Gr * g.f - Gf * g.r) / gLen) : 0.0f;
     zvReal xf = -g.r, xr = g.f;
-    if (xf * Gf + xr * Gr < 0.0f)
+    if (miss >= bsum && xf * Gf + xr * Gr < 0.0f)
     {
         xf = -xf;
         xr = -xr;
     }
-    const zvReal gLen2 = Gf * Gf + Gr * Gr;
-    const zvReal gLen = std::sqrt(gLen2);
-    const zvReal miss = gLen > 0.0f ? std::fabs((Gr * g.f - Gf * g.r) / gLen) : 0.0f;
     const zvReal w = miss > bsum ? miss : bsum;
     const zvReal Gg = Gf * g.f + Gr * g.r;
     const zvReal beta = Gg != 0.0f ? sidednessPenalty * gLen2 * bsum / (Gg * w) : 0.0f;

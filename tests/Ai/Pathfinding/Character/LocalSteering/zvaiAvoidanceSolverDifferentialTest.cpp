@@ -184,10 +184,12 @@ namespace
                 return;
             }
             const D3 G = vm - vo;
+            const double miss = std::fabs(dot(cross(up, unit(G)), g));
             D3 X = cross(g, up);
-            if (dot(X, G) < 0)
+            // On a collision course every pair keeps the head-on side.
+            if (miss >= B && dot(X, G) < 0)
                 X = -1.0 * X;
-            const double W = std::max(std::fabs(dot(cross(up, unit(G)), g)), B);
+            const double W = std::max(miss, B);
             const double Gg = dot(G, g);
             const double beta = Gg != 0 ? sidedness * dot(G, G) * B / (Gg * W) : 0;
             for (int k = 0; k < 128; ++k)

@@ -248,6 +248,38 @@ TEST(zvaiAvoidanceSolverTest, EffortFactorFollowsPriorityWeightAndSpeed)
         EXPECT_EQ(s_noContact, h.times.get(i));
 }
 
+// Two agents closing head on at 2 m/s each, the neighbour 4 m ahead and off the line by y. A pair
+// that passes clear keeps its side; on a collision course (|y| below the radius sum, 1 m) every
+// pair keeps to its left whichever side the small miss lies: a side taken from the miss would
+// differ from pair to pair in two opposing streams.
+TEST(zvaiAvoidanceSolverTest, OnACollisionCourseEveryPairKeepsToItsLeft)
+{
+    const struct Row
+    {
+        zvReal y;
+        bool penalisesRight;
+    } rows[] = {{0.1f, true}, {-0.1f, true}, {0.0f, true}, {-1.5f, true}, {1.5f, false}};
+    for (const Row& row : rows)
+    {
+        StageFixture f(4.0f, 2.0f, zvVector4f(2, 0, 0));
+        const zvaiAvoidanceSolver::ObstacleAgent me = agentAt(zvVector4f(0, 0, 0), zvVector4f(2, 0, 0));
+        const zvaiAvoidanceSolver::ObstacleAgent other = agentAt(zvVector4f(4, row.y, 0), zvVector4f(-2, 0, 0));
+        EXPECT_FALSE(zvaiAvoidanceSolver::scoreAgentObstacle(f.frame, f.generator, me, other, 100.0f, 1.0f, f.times,
+                                                             f.adjustments, f.push));
+        int left = 0, right = 0;
+        for (int i = 0; i < 128; ++i)
+        {
+            // Candidates that step clearly sideways.
+            const zvReal x = f.candidate(i).getComponent<0>(), y = f.candidate(i).getComponent<1>();
+            if (std::fabs(y) > 0.5f && std::fabs(x) < 0.3f * std::fabs(y))
+                (y < 0.0f ? right : left) += f.adjustments.get(i) < 0.0f ? 1 : 0;
+        }
+        // Moving left is +y (R = -y).
+        EXPECT_EQ(row.penalisesRight, right > 0) << row.y;
+        EXPECT_EQ(row.penalisesRight, left == 0) << row.y;
+    }
+}
+
 TEST(zvaiAvoidanceSolverTest, TiesGoToTheEarlierBlockAndTheHigherLane)
 {
     zvaiAvoidanceProperties* properties = new zvaiAvoidanceProperties();
