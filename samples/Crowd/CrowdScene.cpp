@@ -247,6 +247,7 @@ namespace zvCrowd
         m_properties = new zvaiAvoidanceProperties();
         m_properties->m_movementProperties.m_maxVelocity = settings.m_maxVelocity;
         m_properties->m_localSensorAabb = zvAabb(zvVector4f(-3, -3, -1), zvVector4f(3, 3, 1));
+        m_properties->m_sidednessChangingPenalty = settings.m_sidednessPenalty;
         m_behavior = new Behavior(m_world, settings);
         m_world->addListener(m_behavior);
 

@@ -29,11 +29,14 @@ namespace zvCrowd
     {
         int m_charactersPerRoom = 50;
         zvReal m_radius = 0.35f;
-        /// Corner radii of the edge paths. Wider on the left, so that walkers keep to the right of
-        /// a doorway and the two directions through it pass side by side instead of meeting at
-        /// the same jamb.
-        zvReal m_leftTurnRadius = 0.8f;
-        zvReal m_rightTurnRadius = 0.35f;
+        /// Corner radii of the edge paths. Wider on the right, so that walkers keep to the left of
+        /// a doorway, the side on which avoidance passes characters that meet head on, and the two
+        /// directions through it pass side by side instead of meeting at the same jamb.
+        zvReal m_leftTurnRadius = 0.35f;
+        zvReal m_rightTurnRadius = 0.8f;
+        /// Weight of keeping the side on which a character passes another. Twice the kit's 1.0:
+        /// in two opposing streams a character that swaps sides steps into the other lane.
+        zvReal m_sidednessPenalty = 2.0f;
         zvReal m_desiredSpeed = 1.5f;
         zvReal m_maxVelocity = 2.0f;
         zvReal m_spacing = 1.2f;

@@ -47,16 +47,22 @@ namespace
 } // namespace
 
 // Five and fifty characters per room cross to the diagonally opposite rooms through the doorways
-// within the 3,000 steps, round the rooms one way. On the shortest paths the full scene jams where
-// two streams meet head on in a doorway.
+// within the 3,000 steps, round the rooms one way and on their shortest paths, on which two streams
+// meet head on in every doorway.
 TEST(zvCrowdTest, EveryCharacterReachesTheOppositeRoomWithoutOverlapping)
 {
-    for (int perRoom : {5, 50})
+    const struct Row
     {
-        SCOPED_TRACE(perRoom);
+        int perRoom;
+        bool round;
+    } rows[] = {{5, true}, {50, true}, {50, false}};
+    for (const Row& row : rows)
+    {
+        const int perRoom = row.perRoom;
+        SCOPED_TRACE(testing::Message() << perRoom << (row.round ? " round" : " shortest"));
         int arrived = 0, wholePaths = 0, offMesh = 0;
         zvReal separation = 0.0f;
-        runCrowd(perRoom, 2, 3000, true, arrived, separation, offMesh, &wholePaths);
+        runCrowd(perRoom, 2, 3000, row.round, arrived, separation, offMesh, &wholePaths);
         EXPECT_EQ(arrived, 4 * perRoom);
         EXPECT_GT(separation, -0.05f);
         EXPECT_EQ(offMesh, 0);
