@@ -171,50 +171,146 @@ namespace
         zvReal m_offset;
     };
 
-    /// The last few corners the exit search placed against the side plane: consecutive faces share the
-    /// edge the walk crosses, so most corners are met again on the next face.
-    struct CornerCache
+    /// Where a line of sight stands between two faces.
+    struct WalkState
     {
-        static constexpr int SIZE = 4;
-        void clear()
+        zvVector4f m_point;
+        zvaiPackedKey m_face;
+        zvaiPackedKey m_entryEdge;
+        zvReal m_accumulated;
+        zvReal m_bestProgress;
+        int m_iteration;
+    };
+
+    /// Where the side plane cuts edge [a, b], whose ends lie at signed distances da and db from it.
+    ZV_FORCE_INLINE zvVector4f sideCrossing(const zvVector4f& a, const zvVector4f& b, zvReal da, zvReal db)
+    {
+        zvReal s = da - db != 0.0f ? da / (da - db) : 0.0f;
+        s = zvMin2(zvMax2(s, 0.0f), 1.0f);
+        zvVector4f y;
+        y.setInterpolate(a, b, zvSimdReal(s));
+        return y;
+    }
+
+    /// The corners of the edge the walk came in by and the last corner placed against the side plane: a face
+    /// crossed by the line meets the first two again, and its far corner twice.
+    struct FaceCorners
+    {
+        ZV_FORCE_INLINE void get(const zvaiNavMeshInstance& instance, int vertex, const SidePlane& side,
+                                 zvVector4f& position, zvReal& distance)
         {
-            for (Entry& e : m_entries)
+            for (int i = 0; i < 3; ++i)
             {
-                e.m_vertex = -1;
-            }
-        }
-        ZV_FORCE_INLINE void get(const zvaiNavMeshInstance& instance, int section, int vertex, const SidePlane& side,
-                 zvVector4f& position, zvReal& distance)
-        {
-            for (const Entry& e : m_entries)
-            {
-                if (e.m_vertex == vertex && e.m_section == section)
+                if (m_vertex[i] == vertex)
                 {
-                    position = e.m_position;
-                    distance = e.m_distance;
+                    position = m_position[i];
+                    distance = m_distance[i];
                     return;
                 }
             }
-            Entry& e = m_entries[m_next];
-            m_next = (m_next + 1) & (SIZE - 1);
-            instance.getVertexPositionWorld(vertex, e.m_position);
-            e.m_distance = side.distance(e.m_position);
-            e.m_vertex = vertex;
-            e.m_section = section;
-            position = e.m_position;
-            distance = e.m_distance;
+            instance.getVertexPositionWorld(vertex, position);
+            distance = side.distance(position);
+            m_vertex[2] = vertex;
+            m_position[2] = position;
+            m_distance[2] = distance;
+        }
+        ZV_FORCE_INLINE void keepEnds(const Edge& e, const zvVector4f& a, zvReal da, const zvVector4f& b, zvReal db)
+        {
+            m_vertex[0] = e.m_a;
+            m_position[0] = a;
+            m_distance[0] = da;
+            m_vertex[1] = e.m_b;
+            m_position[1] = b;
+            m_distance[1] = db;
         }
 
-        struct Entry
-        {
-            zvVector4f m_position;
-            zvReal m_distance;
-            int m_vertex = -1;
-            int m_section = -1;
-        };
-        Entry m_entries[SIZE];
-        int m_next = 0;
+        zvVector4f m_position[3];
+        zvReal m_distance[3];
+        int m_vertex[3] = {-1, -1, -1};
     };
+
+    /// Walks on through the faces a line of sight only passes through and stops before the first face that needs
+    /// the full step: the goal, another section, a face whose first exit is a wall, a user edge or no further ahead
+    /// than an earlier one, or a limit. Each face passed gets what the full step gives it, bit for bit. Only for
+    /// walks without a search radius or boundary checks; the backtrack list is emptied as the full step empties it.
+    ZV_NEVER_INLINE void passThroughFaces(WalkState& state, const zvaiNavMeshInstance& instance, int section,
+                                          const Util::InstanceInfo* sections, zvaiPackedKey goalFaceKey,
+                                          const SidePlane& side, const zvVector4f& progressDir, zvReal w,
+                                          const Util::InputBase& input, Util::LineOfSightOutput& output,
+                                          zvLocalArray<zvUint32>& backtrack)
+    {
+        const bool doNotExceed = output.m_doNotExceedArrayCapacity;
+        const zvReal maximumPathLength = input.m_maximumPathLength;
+        const int maxIterations = input.m_maxNumberOfIterations;
+        zvVector4f p = state.m_point;
+        zvaiPackedKey face = state.m_face;
+        zvaiPackedKey entryEdge = state.m_entryEdge;
+        zvReal accumulated = state.m_accumulated;
+        zvReal bestProgress = state.m_bestProgress;
+        int iteration = state.m_iteration;
+        FaceCorners corners;
+        while (face != goalFaceKey && int(zvaiGetRuntimeIdFromPacked(face)) == section && iteration < maxIterations)
+        {
+            const Face& faceRecord = instance.getFace(int(zvaiGetIndexFromPacked(face)));
+            const Edge* exit = ZV_NULL;
+            zvaiPackedKey exitKey = ZVAI_INVALID_PACKED_KEY;
+            zvVector4f a, b;
+            zvReal da = 0.0f, db = 0.0f;
+            for (int k = 0; k < faceRecord.m_numEdges; ++k)
+            {
+                const int e = faceRecord.m_startEdgeIndex + k;
+                const zvaiPackedKey key = zvaiGetPackedKey(section, e);
+                if (key == entryEdge)
+                {
+                    continue;
+                }
+                const Edge& edge = instance.getEdge(e);
+                corners.get(instance, edge.m_a, side, a, da);
+                corners.get(instance, edge.m_b, side, b, db);
+                if (da <= -w && db >= w)
+                {
+                    exit = &edge;
+                    exitKey = key;
+                    break;
+                }
+            }
+            if (exit == ZV_NULL || exit->isUserEdge() || !canCrossInto(*exit, section, sections))
+            {
+                break;
+            }
+            const zvVector4f next = sideCrossing(a, b, da, db);
+            const zvReal progress = dot3(next, progressDir);
+            if (!(progress > bestProgress))
+            {
+                break;
+            }
+            const zvReal cost = sub(next, p).length<3>().getReal();
+            const zvSimdReal t(1.0f);
+            if (accumulated + cost * t.getReal() > maximumPathLength)
+            {
+                break;
+            }
+            backtrack.clear();
+            bestProgress = progress;
+            ++iteration;
+            appendOutput(output.m_visitedEdgesOut, exitKey, doNotExceed);
+            accumulated += cost * t.getReal();
+            appendOutput(output.m_distancesOut, accumulated, doNotExceed);
+            zvVector4f reached;
+            reached.setInterpolate(p, next, t);
+            appendOutput(output.m_pointsOut, reached, doNotExceed);
+            corners.keepEnds(*exit, a, da, b, db);
+            face = oppositeFaceKey(*exit, section);
+            entryEdge = oppositeEdgeKey(*exit, section);
+            p = next;
+        }
+        state.m_point = p;
+        state.m_face = face;
+        state.m_entryEdge = entryEdge;
+        state.m_accumulated = accumulated;
+        state.m_bestProgress = bestProgress;
+        state.m_iteration = iteration;
+    }
 
     zvVector4f progressDirection(const zvVector4f& d, const zvVector4f& up)
     {
@@ -305,6 +401,20 @@ zvaiLineOfSightUtil::LineOfSightResult
 zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& targetPoint, zvaiPackedKey goalFaceKey,
                               const InstanceInfo* sections, const InputBase& input, LineOfSightOutput& output)
 {
+    // Most calls are a plain line of sight; its own copy of the walk drops the branches and the
+    // register pressure of callbacks, user-edge following and wall climbing.
+    const bool plain = input.m_mode == InputBase::MODE_LINE_OF_SIGHT && input.m_edgeFilter == ZV_NULL &&
+                       input.m_costModifier == ZV_NULL && !input.m_isWallClimbing &&
+                       (input.m_userEdgeHandling & USER_EDGE_FOLLOW) == 0;
+    return plain ? walkFaces<true>(directionIn, targetPoint, goalFaceKey, sections, input, output)
+                 : walkFaces<false>(directionIn, targetPoint, goalFaceKey, sections, input, output);
+}
+
+template <bool PLAIN>
+zvaiLineOfSightUtil::LineOfSightResult
+zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& targetPoint, zvaiPackedKey goalFaceKey,
+                               const InstanceInfo* sections, const InputBase& input, LineOfSightOutput& output)
+{
     if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || sections == ZV_NULL ||
         sections[zvaiGetRuntimeIdFromPacked(input.m_startFaceKey)].m_instancePtr == ZV_NULL)
     {
@@ -321,15 +431,16 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
     ZV_ASSERT(0x311C8E19, input.m_up.isOk<3>() && std::fabs(upLength2 - 1.0f) < 0.001f,
               "Up vector must be normalized.");
 
-    const bool lineOfSightMode = input.m_mode == InputBase::MODE_LINE_OF_SIGHT;
+    const bool lineOfSightMode = PLAIN || input.m_mode == InputBase::MODE_LINE_OF_SIGHT;
+    const bool wallClimbing = !PLAIN && input.m_isWallClimbing;
     const zvUint8 handling = input.m_userEdgeHandling;
     const bool userAsBoundary = (handling & (USER_EDGE_UNTRAVERSABLE_AS_BOUNDARY | USER_EDGE_ALL_AS_BOUNDARY)) != 0;
     const bool doNotExceed = output.m_doNotExceedArrayCapacity;
-    const bool useCallbacks = input.m_edgeFilter != ZV_NULL || input.m_costModifier != ZV_NULL;
+    const bool useCallbacks = !PLAIN && (input.m_edgeFilter != ZV_NULL || input.m_costModifier != ZV_NULL);
 
     zvaiSectionAccessor accessor(sections);
     zvVector4f up = input.m_up;
-    if (input.m_isWallClimbing)
+    if (wallClimbing)
     {
         const zvaiPackedKey start = input.m_startFaceKey;
         accessor.setSection(int(zvaiGetRuntimeIdFromPacked(start)));
@@ -338,7 +449,6 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
     zvVector4f direction = directionIn;
     SidePlane side;
     side.set(up, direction, input.m_startPoint);
-    CornerCache corners;
     const zvReal w = input.m_exactInternalVertexHandling ? 0.0f : radius;
     zvVector4f progressDir = progressDirection(direction, up);
     zvReal bestProgress = dot3(input.m_startPoint, progressDir);
@@ -356,8 +466,25 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
     int exitCopy = 0;
     zvaiNavMeshEdgePairInfo::EdgeInfo incoming(input.m_startPoint);
 
+    // Without a search radius or boundary checks most faces are only passed through.
+    const bool passThrough =
+        PLAIN && !(input.m_searchRadius > 0.0f) && !(input.m_exactInternalVertexHandling && radius > 0.0f);
+
     for (;;)
     {
+        if (passThrough)
+        {
+            WalkState state = {p, face, entryEdge, accumulated, bestProgress, iteration};
+            accessor.setSection(int(zvaiGetRuntimeIdFromPacked(face)));
+            passThroughFaces(state, *accessor.getInstance(), accessor.getSection(), sections, goalFaceKey, side,
+                             progressDir, w, input, output, backtrack);
+            p = state.m_point;
+            face = state.m_face;
+            entryEdge = state.m_entryEdge;
+            accumulated = state.m_accumulated;
+            bestProgress = state.m_bestProgress;
+            iteration = state.m_iteration;
+        }
         const int section = int(zvaiGetRuntimeIdFromPacked(face));
         const Face& faceRecord = accessor.getFaceByKey(face);
         const zvaiNavMeshInstance& instance = *accessor.getInstance();
@@ -383,7 +510,7 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
         else
         {
             // Exit search: regular edges, or with USER_EDGE_FOLLOW both kinds in the preferred order.
-            const bool follow = (handling & USER_EDGE_FOLLOW) != 0;
+            const bool follow = !PLAIN && (handling & USER_EDGE_FOLLOW) != 0;
             const bool regularFirst = (handling & USER_EDGE_PRIORITIZE_REGULAR_EDGE) != 0;
             const int numPasses = follow ? 2 : 1;
             for (int pass = 0; pass < numPasses && !exitCrossable; ++pass)
@@ -407,20 +534,19 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
                     }
                     zvVector4f a, b;
                     zvReal da, db;
-                    corners.get(instance, section, edge.m_a, side, a, da);
-                    corners.get(instance, section, edge.m_b, side, b, db);
+                    instance.getVertexPositionWorld(edge.m_a, a);
+                    instance.getVertexPositionWorld(edge.m_b, b);
+                    da = side.distance(a);
+                    db = side.distance(b);
                     const bool candidate =
                         userPass ? crossesUserEdge(da, db, -w, w, input, direction, q, a, b) : (da <= -w && db >= w);
                     if (!candidate)
                     {
                         continue;
                     }
-                    zvReal s = da - db != 0.0f ? da / (da - db) : 0.0f;
-                    s = zvMin2(zvMax2(s, 0.0f), 1.0f);
-                    zvVector4f y;
-                    y.setInterpolate(a, b, zvSimdReal(s));
+                    const zvVector4f y = sideCrossing(a, b, da, db);
                     const zvReal progress = dot3(y, progressDir);
-                    if (!input.m_isWallClimbing)
+                    if (!wallClimbing)
                     {
                         if (progress > bestProgress)
                         {
@@ -621,7 +747,7 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
         p = next;
         bool turned = false;
 
-        if (input.m_isWallClimbing)
+        if (wallClimbing)
         {
             accessor.setSection(int(zvaiGetRuntimeIdFromPacked(face)));
             zvVector4f newUp;
@@ -669,7 +795,6 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
         if (turned)
         {
             side.set(up, direction, p);
-            corners.clear();
             progressDir = progressDirection(direction, up);
             bestProgress = dot3(p, progressDir);
             backtrack.clear();

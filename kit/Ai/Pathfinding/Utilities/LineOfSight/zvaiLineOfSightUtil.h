@@ -140,6 +140,11 @@ public:
     static LineOfSightResult walkMesh(const zvVector4f& direction, const zvVector4f& targetPoint,
                                       zvaiPackedKey goalFaceKey, const InstanceInfo* sections, const InputBase& input,
                                       LineOfSightOutput& output);
+    /// walkMesh's body; PLAIN: a line of sight without callbacks, user-edge following or wall climbing.
+    template <bool PLAIN>
+    static LineOfSightResult walkFaces(const zvVector4f& direction, const zvVector4f& targetPoint,
+                                       zvaiPackedKey goalFaceKey, const InstanceInfo* sections, const InputBase& input,
+                                       LineOfSightOutput& output);
 
     /// Boundaries within r of the segment p0 -> p1, flooding from startFaceKey over at most 64 faces;
     /// a touch writes its fraction.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <vector>
 
@@ -423,6 +424,114 @@ TEST(LineOfSightWalk, RadiusZeroMatchesTheSegmentAgainstEveryBoundary)
         }
         EXPECT_GT(blocked, 0);
         EXPECT_LT(blocked, 60);
+    }
+}
+
+namespace
+{
+    /// Lets every edge through: a walk with it takes the full step on every face.
+    struct AcceptingFilter : public zvaiAstarEdgeFilter
+    {
+        bool isEnabledNavMeshEdge(const NavMeshEdgeFilterContext&) const override { return true; }
+    };
+
+    void expectSameBits(const Los::LineOfSightOutput& expected, const Los::LineOfSightOutput& actual)
+    {
+        auto bits = [](zvReal v) { return std::bit_cast<zvUint32>(v); };
+        EXPECT_EQ(expected.m_finalFaceKey, actual.m_finalFaceKey);
+        EXPECT_EQ(expected.m_numIterationsOut, actual.m_numIterationsOut);
+        EXPECT_EQ(bits(expected.m_accumulatedDistance), bits(actual.m_accumulatedDistance));
+        ASSERT_EQ(expected.m_visitedEdgesOut.getSize(), actual.m_visitedEdgesOut.getSize());
+        for (int i = 0; i < expected.m_visitedEdgesOut.getSize(); ++i)
+        {
+            EXPECT_EQ(expected.m_visitedEdgesOut[i], actual.m_visitedEdgesOut[i]) << "edge " << i;
+        }
+        ASSERT_EQ(expected.m_distancesOut.getSize(), actual.m_distancesOut.getSize());
+        for (int i = 0; i < expected.m_distancesOut.getSize(); ++i)
+        {
+            EXPECT_EQ(bits(expected.m_distancesOut[i]), bits(actual.m_distancesOut[i])) << "distance " << i;
+        }
+        ASSERT_EQ(expected.m_pointsOut.getSize(), actual.m_pointsOut.getSize());
+        for (int i = 0; i <= expected.m_pointsOut.getSize(); ++i)
+        {
+            const zvVector4f& a = i < expected.m_pointsOut.getSize() ? expected.m_pointsOut[i] : expected.m_finalPoint;
+            const zvVector4f& b = i < actual.m_pointsOut.getSize() ? actual.m_pointsOut[i] : actual.m_finalPoint;
+            for (int c = 0; c < 4; ++c)
+            {
+                EXPECT_EQ(bits(a.getComponent(c)), bits(b.getComponent(c))) << "point " << i << " lane " << c;
+            }
+        }
+    }
+} // namespace
+
+TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
+{
+    struct Case
+    {
+        const char* m_name;
+        zvReal m_diameter;
+        bool m_exact;
+        zvReal m_maximumPathLength;
+        int m_maxIterations;
+        int m_capacity;
+    };
+    const Case cases[] = {
+        {"plain", 0.0f, true, 1e30f, 100000, -1},
+        {"path length limit", 0.0f, true, 3.7f, 100000, -1},
+        {"iteration limit", 0.0f, true, 1e30f, 5, -1},
+        {"full arrays", 0.0f, true, 1e30f, 100000, 4},
+        {"wide, inexact vertices", 0.3f, false, 1e30f, 100000, -1},
+        {"wide, exact vertices", 0.3f, true, 1e30f, 100000, -1},
+    };
+    const int n = 12;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 21);
+    LosFixture world(zvaiTest::gridWithHoles(n, n, holes));
+    world.instance().getWritableEdge(4 * 30 + 1)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+    zvPseudoRandomGenerator random(5);
+    const AcceptingFilter accepting;
+    for (const Case& c : cases)
+    {
+        for (int trial = 0; trial < 80; ++trial)
+        {
+            // Every fourth line runs diagonally from cell centre to cell centre, through grid corners.
+            const bool centred = trial % 4 == 0;
+            int f0, f1;
+            do
+            {
+                f0 = int(random.getRandChar(n * n));
+                f1 = int(random.getRandChar(n * n));
+                if (centred)
+                {
+                    const int k = f1 % n - f0 % n, y = f0 / n + ((f1 / n) % 2 == 0 ? k : -k);
+                    f1 = y >= 0 && y < n ? y * n + f1 % n : f0;
+                }
+            } while (zvaiTest::isHole(holes, f0) || zvaiTest::isHole(holes, f1));
+            const zvVector4f p = at(float(f0 % n) + (centred ? 0.5f : random.getRandRange(0.05f, 0.95f)),
+                                    float(f0 / n) + (centred ? 0.5f : random.getRandRange(0.05f, 0.95f)));
+            const zvVector4f q = at(float(f1 % n) + (centred ? 0.5f : random.getRandRange(0.05f, 0.95f)),
+                                    float(f1 / n) + (centred ? 0.5f : random.getRandRange(0.05f, 0.95f)));
+            Los::LineOfSightInput input = world.sight(p, f0, q, f1, c.m_diameter);
+            input.m_exactInternalVertexHandling = c.m_exact;
+            input.m_maximumPathLength = c.m_maximumPathLength;
+            input.m_maxNumberOfIterations = c.m_maxIterations;
+            input.m_outputEdgesOnFailure = true;
+            Los::LineOfSightOutput plain, full;
+            for (Los::LineOfSightOutput* out : {&plain, &full})
+            {
+                if (c.m_capacity >= 0)
+                {
+                    out->m_visitedEdgesOut.reserve(c.m_capacity);
+                    out->m_distancesOut.reserve(c.m_capacity);
+                    out->m_pointsOut.reserve(c.m_capacity);
+                    out->m_doNotExceedArrayCapacity = true;
+                }
+            }
+            SCOPED_TRACE(testing::Message() << c.m_name << ", trial " << trial);
+            const Los::LineOfSightResult plainResult = world.walk(input, plain);
+            input.m_edgeFilter = &accepting;
+            EXPECT_EQ(world.walk(input, full), plainResult);
+            expectSameBits(full, plain);
+        }
     }
 }
 
