@@ -192,11 +192,66 @@ namespace
         return y;
     }
 
+    /// Whether a section's faces and edges are all its mesh's own or owned, and it sits at the identity, so a walk
+    /// may read the mesh's arrays directly.
+    bool isFlatSection(const zvaiNavMeshInstance& instance)
+    {
+        const zvTransformf& t = instance.getTransform();
+        const zvVector4f* columns[4] = {&t.m_rotation.m_col0, &t.m_rotation.m_col1, &t.m_rotation.m_col2,
+                                        &t.m_translation};
+        for (int c = 0; c < 4; ++c)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                if (std::bit_cast<zvUint32>(columns[c]->getComponent(i)) != (c == i && c < 3 ? 0x3F800000u : 0u))
+                {
+                    return false;
+                }
+            }
+        }
+        // Without instanced records a map can only say "original"; instanced arrays that are a view of the mesh's
+        // own read the same records.
+        return (instance.m_instancedFaces.isEmpty() ||
+                (instance.m_faceMap.isEmpty() && instance.m_instancedFaces.begin() == instance.m_originalFaces)) &&
+               (instance.m_instancedEdges.isEmpty() ||
+                (instance.m_edgeMap.isEmpty() && instance.m_instancedEdges.begin() == instance.m_originalEdges));
+    }
+
+    /// A section's faces, edges and corners as a walk reads them; FLAT: as isFlatSection allows.
+    template <bool FLAT> struct SectionReader
+    {
+        explicit SectionReader(const zvaiNavMeshInstance& instance) : m_instance(instance) {}
+        ZV_FORCE_INLINE const Face& face(int f) const
+        {
+            return FLAT && f < m_instance.m_numOriginalFaces ? m_instance.m_originalFaces[f] : m_instance.getFace(f);
+        }
+        ZV_FORCE_INLINE const Edge& edge(int e) const
+        {
+            return FLAT && e < m_instance.m_numOriginalEdges ? m_instance.m_originalEdges[e] : m_instance.getEdge(e);
+        }
+        /// At the identity the transform of a finite point only turns -0 into +0 and clears w, as adding +0 does.
+        ZV_FORCE_INLINE void corner(int v, zvVector4f& out) const
+        {
+            if (FLAT)
+            {
+                zvVector4f zero;
+                zero.setZero();
+                out.setXYZ_0(m_instance.getVertexPositionLocal(v));
+                out.setAdd(out, zero);
+            }
+            else
+            {
+                m_instance.getVertexPositionWorld(v, out);
+            }
+        }
+        const zvaiNavMeshInstance& m_instance;
+    };
+
     /// The corners of the edge the walk came in by and the last corner placed against the side plane: a face
     /// crossed by the line meets the first two again, and its far corner twice.
-    struct FaceCorners
+    template <bool FLAT> struct FaceCorners
     {
-        ZV_FORCE_INLINE void get(const zvaiNavMeshInstance& instance, int vertex, const SidePlane& side,
+        ZV_FORCE_INLINE void get(const SectionReader<FLAT>& reader, int vertex, const SidePlane& side,
                                  zvVector4f& position, zvReal& distance)
         {
             for (int i = 0; i < 3; ++i)
@@ -208,7 +263,7 @@ namespace
                     return;
                 }
             }
-            instance.getVertexPositionWorld(vertex, position);
+            reader.corner(vertex, position);
             distance = side.distance(position);
             m_vertex[2] = vertex;
             m_position[2] = position;
@@ -230,15 +285,17 @@ namespace
     };
 
     /// Walks on through the faces a line of sight only passes through and stops before the first face that needs
-    /// the full step: the goal, another section, a face whose first exit is a wall, a user edge or no further ahead
-    /// than an earlier one, or a limit. Each face passed gets what the full step gives it, bit for bit. Only for
-    /// walks without a search radius or boundary checks; the backtrack list is emptied as the full step empties it.
+    /// the full step: the goal, another section, a face whose first exit is a wall, a user edge, a link to another
+    /// section or no further ahead than an earlier one, or a limit. Each face passed gets what the full step gives
+    /// it, bit for bit. Only for walks without a search radius or boundary checks; the backtrack list is emptied as
+    /// the full step empties it.
+    template <bool FLAT>
     ZV_NEVER_INLINE void passThroughFaces(WalkState& state, const zvaiNavMeshInstance& instance, int section,
-                                          const Util::InstanceInfo* sections, zvaiPackedKey goalFaceKey,
-                                          const SidePlane& side, const zvVector4f& progressDir, zvReal w,
-                                          const Util::InputBase& input, Util::LineOfSightOutput& output,
-                                          zvLocalArray<zvUint32>& backtrack)
+                                          zvaiPackedKey goalFaceKey, const SidePlane& side,
+                                          const zvVector4f& progressDir, zvReal w, const Util::InputBase& input,
+                                          Util::LineOfSightOutput& output, zvLocalArray<zvUint32>& backtrack)
     {
+        const SectionReader<FLAT> reader(instance);
         const bool doNotExceed = output.m_doNotExceedArrayCapacity;
         const zvReal maximumPathLength = input.m_maximumPathLength;
         const int maxIterations = input.m_maxNumberOfIterations;
@@ -248,33 +305,38 @@ namespace
         zvReal accumulated = state.m_accumulated;
         zvReal bestProgress = state.m_bestProgress;
         int iteration = state.m_iteration;
-        FaceCorners corners;
+        FaceCorners<FLAT> corners;
         while (face != goalFaceKey && int(zvaiGetRuntimeIdFromPacked(face)) == section && iteration < maxIterations)
         {
-            const Face& faceRecord = instance.getFace(int(zvaiGetIndexFromPacked(face)));
+            const Face& faceRecord = reader.face(int(zvaiGetIndexFromPacked(face)));
+            const int entry =
+                entryEdge != ZVAI_INVALID_PACKED_KEY && int(zvaiGetRuntimeIdFromPacked(entryEdge)) == section
+                    ? int(zvaiGetIndexFromPacked(entryEdge))
+                    : -1;
             const Edge* exit = ZV_NULL;
-            zvaiPackedKey exitKey = ZVAI_INVALID_PACKED_KEY;
+            int exitIndex = -1;
             zvVector4f a, b;
             zvReal da = 0.0f, db = 0.0f;
-            for (int k = 0; k < faceRecord.m_numEdges; ++k)
+            for (int e = faceRecord.m_startEdgeIndex; e < faceRecord.m_startEdgeIndex + faceRecord.m_numEdges; ++e)
             {
-                const int e = faceRecord.m_startEdgeIndex + k;
-                const zvaiPackedKey key = zvaiGetPackedKey(section, e);
-                if (key == entryEdge)
+                if (e == entry)
                 {
                     continue;
                 }
-                const Edge& edge = instance.getEdge(e);
-                corners.get(instance, edge.m_a, side, a, da);
-                corners.get(instance, edge.m_b, side, b, db);
+                const Edge& edge = reader.edge(e);
+                corners.get(reader, edge.m_a, side, a, da);
+                corners.get(reader, edge.m_b, side, b, db);
                 if (da <= -w && db >= w)
                 {
                     exit = &edge;
-                    exitKey = key;
+                    exitIndex = e;
                     break;
                 }
             }
-            if (exit == ZV_NULL || exit->isUserEdge() || !canCrossInto(*exit, section, sections))
+            if (exit == ZV_NULL ||
+                (exit->m_flags &
+                 (zvaiNavMesh::EDGE_USER | zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE | zvaiNavMesh::EDGE_BLOCKED)) != 0 ||
+                !exit->hasOpposite() || exit->m_oppositeFace == ZVAI_INVALID_PACKED_KEY)
             {
                 break;
             }
@@ -293,15 +355,15 @@ namespace
             backtrack.clear();
             bestProgress = progress;
             ++iteration;
-            appendOutput(output.m_visitedEdgesOut, exitKey, doNotExceed);
+            appendOutput(output.m_visitedEdgesOut, zvaiGetPackedKey(section, exitIndex), doNotExceed);
             accumulated += cost * t.getReal();
             appendOutput(output.m_distancesOut, accumulated, doNotExceed);
             zvVector4f reached;
             reached.setInterpolate(p, next, t);
             appendOutput(output.m_pointsOut, reached, doNotExceed);
             corners.keepEnds(*exit, a, da, b, db);
-            face = oppositeFaceKey(*exit, section);
-            entryEdge = oppositeEdgeKey(*exit, section);
+            face = zvaiGetPackedKey(section, exit->getOppositeFaceIndex());
+            entryEdge = zvaiGetPackedKey(section, exit->getOppositeEdgeIndex());
             p = next;
         }
         state.m_point = p;
@@ -476,8 +538,10 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
         {
             WalkState state = {p, face, entryEdge, accumulated, bestProgress, iteration};
             accessor.setSection(int(zvaiGetRuntimeIdFromPacked(face)));
-            passThroughFaces(state, *accessor.getInstance(), accessor.getSection(), sections, goalFaceKey, side,
-                             progressDir, w, input, output, backtrack);
+            const zvaiNavMeshInstance& instance = *accessor.getInstance();
+            (isFlatSection(instance) ? passThroughFaces<true>
+                                     : passThroughFaces<false>)(state, instance, accessor.getSection(), goalFaceKey,
+                                                                side, progressDir, w, input, output, backtrack);
             p = state.m_point;
             face = state.m_face;
             entryEdge = state.m_entryEdge;

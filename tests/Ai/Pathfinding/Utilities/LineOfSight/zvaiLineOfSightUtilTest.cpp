@@ -474,23 +474,29 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
         zvReal m_maximumPathLength;
         int m_maxIterations;
         int m_capacity;
+        /// Blocking an edge gives the section an instanced edge: the walk then reads through the instance.
+        bool m_blockEdge;
     };
     const Case cases[] = {
-        {"plain", 0.0f, true, 1e30f, 100000, -1},
-        {"path length limit", 0.0f, true, 3.7f, 100000, -1},
-        {"iteration limit", 0.0f, true, 1e30f, 5, -1},
-        {"full arrays", 0.0f, true, 1e30f, 100000, 4},
-        {"wide, inexact vertices", 0.3f, false, 1e30f, 100000, -1},
-        {"wide, exact vertices", 0.3f, true, 1e30f, 100000, -1},
+        {"plain", 0.0f, true, 1e30f, 100000, -1, false},
+        {"plain, blocked edge", 0.0f, true, 1e30f, 100000, -1, true},
+        {"path length limit", 0.0f, true, 3.7f, 100000, -1, false},
+        {"iteration limit", 0.0f, true, 1e30f, 5, -1, true},
+        {"full arrays", 0.0f, true, 1e30f, 100000, 4, false},
+        {"wide, inexact vertices", 0.3f, false, 1e30f, 100000, -1, false},
+        {"wide, exact vertices", 0.3f, true, 1e30f, 100000, -1, true},
     };
     const int n = 12;
     const std::vector<int> holes = zvaiTest::randomHoles(n, n, 21);
-    LosFixture world(zvaiTest::gridWithHoles(n, n, holes));
-    world.instance().getWritableEdge(4 * 30 + 1)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
     zvPseudoRandomGenerator random(5);
     const AcceptingFilter accepting;
     for (const Case& c : cases)
     {
+        LosFixture world(zvaiTest::gridWithHoles(n, n, holes));
+        if (c.m_blockEdge)
+        {
+            world.instance().getWritableEdge(4 * 30 + 1)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+        }
         for (int trial = 0; trial < 80; ++trial)
         {
             // Every fourth line runs diagonally from cell centre to cell centre, through grid corners.
