@@ -254,7 +254,8 @@ namespace
         ZV_FORCE_INLINE void get(const SectionReader<FLAT>& reader, int vertex, const SidePlane& side,
                                  zvVector4f& position, zvReal& distance)
         {
-            for (int i = 0; i < 3; ++i)
+            // A flat section's corner costs less than the search.
+            for (int i = 0; i < (FLAT ? 0 : 3); ++i)
             {
                 if (m_vertex[i] == vertex)
                 {
@@ -271,6 +272,10 @@ namespace
         }
         ZV_FORCE_INLINE void keepEnds(const Edge& e, const zvVector4f& a, zvReal da, const zvVector4f& b, zvReal db)
         {
+            if (FLAT)
+            {
+                return;
+            }
             m_vertex[0] = e.m_a;
             m_position[0] = a;
             m_distance[0] = da;
