@@ -128,6 +128,42 @@ namespace
     };
     static_assert(BOUNDARY_SET_SLOTS == 1 << 7, "the hash keeps 7 bits");
 
+    /// The box of a segment grown by a radius, to turn away edges that segmentDistanceSquared would place at r or
+    /// more without computing it. Both closest points it measures lie on their segments, and each lane of their
+    /// difference is off by a few ulps of that lane's largest coordinate: an edge whose box is apart from the
+    /// segment's by more than r plus a 1e-5 share of r and that coordinate along one axis is measured at r or more.
+    struct SegmentReach
+    {
+        SegmentReach(const zvVector4f& p0, const zvVector4f& p1, zvReal r)
+        {
+            m_low.setMin(p0, p1);
+            m_high.setMax(p0, p1);
+            zvVector4f a0, a1;
+            a0.setAbs(p0);
+            a1.setAbs(p1);
+            m_largest.setMax(a0, a1);
+            m_radius.setAll(r);
+        }
+        ZV_FORCE_INLINE bool isSurelyOutside(const zvVector4f& a, const zvVector4f& b) const
+        {
+            zvVector4f low, high, gapAbove, gapBelow, gap, aa, ab, largest, tolerance;
+            low.setMin(a, b);
+            high.setMax(a, b);
+            gapAbove.setSub(low, m_high);
+            gapBelow.setSub(m_low, high);
+            gap.setMax(gapAbove, gapBelow);
+            aa.setAbs(a);
+            ab.setAbs(b);
+            largest.setMax(aa, ab);
+            largest.setMax(largest, m_largest);
+            largest.setAdd(largest, m_radius);
+            tolerance.setAddMul(m_radius, largest, zvSimdReal(1e-5f));
+            return gap.greater(tolerance).anyIsSet<7>();
+        }
+
+        zvVector4f m_low, m_high, m_largest, m_radius;
+    };
+
     /// A copy of an edge whose opposite keys are packed keys, as the walk hands exits to filters.
     Edge packedCopy(const Edge& e, int section)
     {
@@ -890,6 +926,7 @@ zvaiLineOfSightUtil::LineOfSightResult zvaiLineOfSightUtil::checkAgainstNearbyBo
     const bool userNeverAway = (handling & (USER_EDGE_ALL_AS_BOUNDARY | USER_EDGE_IGNORE_WINDING)) != 0;
     const bool lineOfSightMode = input.m_mode == InputBase::MODE_LINE_OF_SIGHT;
 
+    const SegmentReach reach(p0, p1, r);
     zvLocalArray<zvUint32> stack(BOUNDARY_STACK_SIZE);
     FaceSet facesChecked;
     ZV_ASSERT(0x288D3E98, facesChecked.getCapacity() >= BOUNDARY_STACK_SIZE, "facesChecked.getCapacity() >= stackSize");
@@ -925,8 +962,9 @@ zvaiLineOfSightUtil::LineOfSightResult zvaiLineOfSightUtil::checkAgainstNearbyBo
             const int e = isUser ? face.m_startUserEdgeIndex + k : face.m_startEdgeIndex + (k - numUser);
             const Edge& edge = instance.getEdge(e);
             zvVector4f a, b;
-            instance.getEdgePointsWorld(e, a, b);
-            if (!(zvaiNavMeshTraversalUtils::segmentDistanceSquared(p0, p1, a, b) < r2))
+            instance.getVertexPositionWorld(edge.m_a, a);
+            instance.getVertexPositionWorld(edge.m_b, b);
+            if (reach.isSurelyOutside(a, b) || !(zvaiNavMeshTraversalUtils::segmentDistanceSquared(p0, p1, a, b) < r2))
             {
                 continue;
             }
