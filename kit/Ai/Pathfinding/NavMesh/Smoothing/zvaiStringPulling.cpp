@@ -7,8 +7,10 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 namespace
 {
@@ -21,6 +23,27 @@ namespace
     {
         const __m128 zw = _mm_shuffle_ps(p.m_quad, _mm_set_ss(w), _MM_SHUFFLE(0, 0, 2, 2)); // z z w w
         return zvVector4f(_mm_shuffle_ps(p.m_quad, zw, _MM_SHUFFLE(2, 0, 1, 0)));
+    }
+
+    typedef zvaiStringPulling::Vertex Vertex;
+    static_assert(offsetof(Vertex, m_index) == 0 && offsetof(Vertex, m_side) == 4 && offsetof(Vertex, m_kind) == 5 &&
+                      offsetof(Vertex, m_offsettable) == 6 && offsetof(Vertex, m_userEdge) == 7 &&
+                      offsetof(Vertex, m_swapped) == 8 && offsetof(Vertex, m_position) == 16,
+                  "a vertex's index and flags fill its first 16 bytes");
+
+    /// A vertex whose index and flags are written with one 16-byte store: vertices are copied 16 bytes at a time,
+    /// and a copy that reads bytes stored one by one waits until they reach the cache.
+    ZV_FORCE_INLINE Vertex makeVertex(int index, int side, int kind, int offsettable, int userEdge, int swapped,
+                                      const zvVector4f& position, const zvVector4f& corner)
+    {
+        const zvUint64 low = zvUint64(zvUint32(index)) | zvUint64(zvUint8(side)) << 32 | zvUint64(zvUint8(kind)) << 40 |
+                             zvUint64(zvUint8(offsettable)) << 48 | zvUint64(zvUint8(userEdge)) << 56;
+        const __m128i header = _mm_set_epi64x(zvInt64(zvUint8(swapped)), zvInt64(low));
+        Vertex v;
+        std::memcpy(static_cast<void*>(&v), &header, sizeof(header));
+        v.m_position = position;
+        v.m_corner = corner;
+        return v;
     }
 
     zvUint32 userData(const zvaiNavMesh::Edge& edge, const zvaiNavMesh::EdgeData* data)
@@ -66,7 +89,7 @@ zvaiStringPulling::zvaiStringPulling(zvaiSectionAccessor* accessor, int numSecti
 {
     zvVector4f zero;
     zero.setZero();
-    m_lastOutput = {-1, SIDE_NONE, TYPE_CORNER, 0, 0, 0, zero, zero};
+    m_lastOutput = makeVertex(-1, SIDE_NONE, TYPE_CORNER, 0, 0, 0, zero, zero);
     m_pathEdges.setSize(m_pathLength);
     for (int i = 0; i < m_pathLength; ++i)
     {
@@ -153,8 +176,18 @@ void zvaiStringPulling::cacheMeshData()
             break;
         }
         const zvaiNavMesh::EdgeData* oppositeData;
-        const zvaiNavMesh::Edge& opposite =
-            m_accessor->getEdgePointsWorldByKey(oppositeKey, pe.m_oppositeA, pe.m_oppositeB, oppositeData);
+        const zvaiNavMesh::Edge& opposite = m_accessor->getEdgeAndDataByKey(oppositeKey, oppositeData);
+        // Only the crossing of a user edge lands on its opposite edge.
+        if (pe.m_incomingEdge.isUserEdge())
+        {
+            m_accessor->getInstance()->getVertexPositionWorld(opposite.m_a, pe.m_oppositeA);
+            m_accessor->getInstance()->getVertexPositionWorld(opposite.m_b, pe.m_oppositeB);
+        }
+        else
+        {
+            pe.m_oppositeA.setZero();
+            pe.m_oppositeB.setZero();
+        }
         pe.m_oppositeEdge = opposite;
         pe.m_oppositeEdge.m_oppositeEdge = key;
         pe.m_oppositeEdge.m_oppositeFace = faceKey;
@@ -194,7 +227,7 @@ int zvaiStringPulling::effectiveSide(const Vertex& v) const
     return v.m_userEdge || v.m_side == SIDE_NONE || !v.m_offsettable ? -1 : int(v.m_side);
 }
 
-bool zvaiStringPulling::isClose(const Vertex& u, const Vertex& v) const
+ZV_FORCE_INLINE bool zvaiStringPulling::isClose(const Vertex& u, const Vertex& v) const
 {
     if (m_zeroRadius || (effectiveSide(u) < 0) == (effectiveSide(v) < 0))
     {
@@ -247,29 +280,20 @@ zvVector4f zvaiStringPulling::userEdgePoint(int i, int side, bool& swapped) cons
 
 zvaiStringPulling::Vertex zvaiStringPulling::portalVertex(int i, int side) const
 {
-    Vertex v = {i, zvUint8(side), TYPE_CORNER, 0, 0, 0, m_goalPoint, m_goalPoint};
     if (i >= m_pathLength)
     {
-        v.m_side = SIDE_NONE;
-        v.m_kind = TYPE_GOAL;
-        return v;
+        return makeVertex(i, SIDE_NONE, TYPE_GOAL, 0, 0, 0, m_goalPoint, m_goalPoint);
     }
     const PathEdge& pe = m_pathEdges[i];
     if (pe.m_incomingEdge.isUserEdge())
     {
         bool swapped;
-        v.m_position = userEdgePoint(i, side, swapped);
-        v.m_userEdge = 1;
-        v.m_swapped = swapped ? 1 : 0;
+        const zvVector4f position = withW(userEdgePoint(i, side, swapped), 0.0f);
+        return makeVertex(i, side, TYPE_CORNER, 0, 1, swapped ? 1 : 0, position, position);
     }
-    else
-    {
-        v.m_position = side == SIDE_LEFT ? pe.m_b : pe.m_a;
-        v.m_offsettable = v.m_position.getComponent<3>() < 0.0f ? 1 : 0;
-    }
-    v.m_position = withW(v.m_position, 0.0f);
-    v.m_corner = v.m_position;
-    return v;
+    const zvVector4f& end = side == SIDE_LEFT ? pe.m_b : pe.m_a;
+    const zvVector4f position = withW(end, 0.0f);
+    return makeVertex(i, side, TYPE_CORNER, end.getComponent<3>() < 0.0f ? 1 : 0, 0, 0, position, position);
 }
 
 zvVector4f zvaiStringPulling::tangentPoint(const zvVector4f& viewer, const zvVector4f& corner, int side) const
@@ -443,14 +467,12 @@ bool zvaiStringPulling::isBeyond(int d, const Vertex& p, const Vertex& r, const 
 
 zvaiStringPulling::Vertex zvaiStringPulling::makeStart() const
 {
-    Vertex v = {-1, SIDE_NONE, TYPE_START, 0, 0, 0, m_startPoint, m_startPoint};
-    return v;
+    return makeVertex(-1, SIDE_NONE, TYPE_START, 0, 0, 0, m_startPoint, m_startPoint);
 }
 
 zvaiStringPulling::Vertex zvaiStringPulling::makeGoal() const
 {
-    Vertex v = {m_pathLength, SIDE_NONE, TYPE_GOAL, 0, 0, 0, m_goalPoint, m_goalPoint};
-    return v;
+    return makeVertex(m_pathLength, SIDE_NONE, TYPE_GOAL, 0, 0, 0, m_goalPoint, m_goalPoint);
 }
 
 bool zvaiStringPulling::visitPortal(int d, int side)
@@ -714,7 +736,7 @@ void zvaiStringPulling::handleUserEdge(int d)
     const PathEdge& pe = m_pathEdges[d];
     zvVector4f exit;
     exit.setInterpolate(withW(pe.m_oppositeB, 0.0f), withW(pe.m_oppositeA, 0.0f), zvSimdReal(t));
-    const Vertex restart = {d, SIDE_NONE, TYPE_CORNER, 0, 1, 0, exit, exit};
+    const Vertex restart = makeVertex(d, SIDE_NONE, TYPE_CORNER, 0, 1, 0, exit, exit);
     m_funnel.clear();
     m_funnel.push(SIDE_RIGHT, restart);
 }
@@ -883,7 +905,7 @@ void zvaiStringPulling::addSegment(const Vertex& from, const Vertex& to)
             const zvReal along = rel.dot<3>(edge).getReal();
             if (along >= 0.0f && along <= edge.dot<3>(edge).getReal())
             {
-                const Vertex crossing = {i, SIDE_NONE, TYPE_CORNER, 0, 0, 0, p, p};
+                const Vertex crossing = makeVertex(i, SIDE_NONE, TYPE_CORNER, 0, 0, 0, p, p);
                 outputVertex(crossing, 0);
             }
         }

@@ -36,6 +36,7 @@ public:
         /// World end points; w holds the vertex clearance (negative: a boundary vertex).
         zvVector4f m_a;
         zvVector4f m_b;
+        /// The opposite edge's world end points for a user edge, zero otherwise.
         zvVector4f m_oppositeA;
         zvVector4f m_oppositeB;
         zvVector4f m_farNormal;
