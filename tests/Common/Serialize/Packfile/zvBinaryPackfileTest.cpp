@@ -793,6 +793,14 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
                           f.header().m_contentsSectionOffset + int(offsetof(All, m_i64)));
          },
          "Packfile fixup names no pointer slot of its objects"},
+        {"a string whose text is a slot a fixup writes",
+         [](const AllFile& f, char* p)
+         {
+             // The first of the strings array's slots: it holds zero, an empty text, until it is patched.
+             const int storage = at<zvInt32>(f.bytes, f.fixupOf(p, offsetof(All, m_strings), false) + 4);
+             put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_cstr), false) + 4, storage);
+         },
+         "Packfile fixup names no pointer slot of its objects"},
         {"a string running to the end of its section",
          [](const AllFile& f, char* p)
          {

@@ -515,8 +515,8 @@ namespace
     typedef zvClassMember M;
 
     /// The walk behind verifyPackfile. Bitmaps hold one bit per 8-byte word
-    /// of a section's data: the pointer slots the class records name, the
-    /// words the checks relied on (array sizes, string bytes) that no fixup
+    /// of a section's data: the pointer slots the class records name that a
+    /// fixup writes, the words the checks relied on (array sizes, string bytes) that no fixup
     /// may overwrite, the words finishing may write (finished objects), and
     /// the storage already walked, so that no run is walked twice.
     class Verifier
@@ -566,23 +566,28 @@ namespace
                 forEachObject([this](int sectionIndex, zvInt32 offset, const zvClass& klass)
                               { return walkObject(sectionIndex, offset, klass, 0); });
             }
+            // Fixups are unique by slot, so every one names a pointer slot when
+            // the walk found as many named slots as there are fixups; none of
+            // those may be a word the checks relied on.
+            zvInt64 fixups = 0;
             for (int i = 0; i < n && m_error == ZV_NULL; ++i)
             {
                 const Section& d = m_sections[i];
-                const Named* runs[2] = {d.m_named.begin(), d.m_inPlace};
-                const int sizes[2] = {d.m_named.getSize(), d.m_numInPlace};
-                for (int r = 0; r < 2 && m_error == ZV_NULL; ++r)
+                fixups += d.m_named.getSize() + d.m_numInPlace;
+                const zvUint64* named = d.m_pointers.begin();
+                const zvUint64* relied = d.m_relied.begin();
+                for (int w = 0; w < d.m_pointers.getSize(); ++w)
                 {
-                    for (int k = 0; k < sizes[r]; ++k)
+                    if ((named[w] & relied[w]) != 0)
                     {
-                        const int word = runs[r][k].m_src / 8;
-                        if (!test(d.m_pointers, word) || test(d.m_relied, word))
-                        {
-                            m_error = "Packfile fixup names no pointer slot of its objects";
-                            break;
-                        }
+                        fail("Packfile fixup names no pointer slot of its objects");
+                        break;
                     }
                 }
+            }
+            if (m_error == ZV_NULL && fixups != m_namedSlots)
+            {
+                fail("Packfile fixup names no pointer slot of its objects");
             }
             return m_error;
         }
@@ -608,6 +613,7 @@ namespace
             const Named* m_inPlace = ZV_NULL;
             int m_numInPlace = 0;
             int m_inPlaceHint = 0;
+            /// The pointer slots the walk met that a fixup names.
             Bits m_pointers;
             Bits m_relied;
             Bits m_finished;
@@ -1017,9 +1023,14 @@ namespace
                 fail("Packfile pointer slot holds bytes no fixup writes");
                 return ZV_NULL;
             }
-            set(d.m_pointers, at / 8);
             ok = true;
-            return named(sectionIndex, at);
+            const Named* n = named(sectionIndex, at);
+            if (n != ZV_NULL && !test(d.m_pointers, at / 8))
+            {
+                set(d.m_pointers, at / 8);
+                ++m_namedSlots;
+            }
+            return n;
         }
 
         /// Marks [begin, end) as relied on; finishing must not write there.
@@ -1367,6 +1378,8 @@ namespace
         zvArray<Plan> m_plans;
         int m_lastPlan = -1;
         zvInt64 m_budget = 0;
+        /// The distinct pointer slots met that a fixup names.
+        zvInt64 m_namedSlots = 0;
         const char* m_error = ZV_NULL;
     };
 } // namespace
