@@ -634,8 +634,12 @@ namespace
             const zvClass* m_class;
         };
 
-        static bool test(const Bits& b, zvInt64 word) { return (b[int(word >> 6)] >> (word & 63)) & 1; }
-        static void set(Bits& b, zvInt64 word) { b[int(word >> 6)] |= zvUint64(1) << (word & 63); }
+        // Unchecked: every caller has placed the word inside its section.
+        static ZV_FORCE_INLINE bool test(const Bits& b, zvInt64 word)
+        {
+            return (b.begin()[word >> 6] >> (word & 63)) & 1;
+        }
+        static ZV_FORCE_INLINE void set(Bits& b, zvInt64 word) { b.begin()[word >> 6] |= zvUint64(1) << (word & 63); }
         /// Calls f(bitmap word, mask) over the words [begin, end), a bitmap word
         /// at a time, until f gives true; true then.
         template <typename F> static bool anyWordMask(zvInt64 begin, zvInt64 end, F&& f)
@@ -777,7 +781,7 @@ namespace
 
         /// The entry of a run with that source, or null; 'hint' is where the
         /// last one was found, and its neighbours are tried first.
-        static const Named* findNear(const Named* begin, int count, int& hint, zvInt64 at)
+        static ZV_FORCE_INLINE const Named* findNear(const Named* begin, int count, int& hint, zvInt64 at)
         {
             for (int k = hint; k < count && k <= hint + 2; ++k)
             {
@@ -801,9 +805,9 @@ namespace
 
         /// The fixup writing the slot, or null. Slots are mostly asked for in
         /// file order, so the last answer's neighbours are tried first.
-        const Named* named(int sectionIndex, zvInt64 at)
+        ZV_FORCE_INLINE const Named* named(int sectionIndex, zvInt64 at)
         {
-            Section& d = m_sections[sectionIndex];
+            Section& d = m_sections.begin()[sectionIndex];
             const Named* n = findNear(d.m_named.begin(), d.m_named.getSize(), d.m_hint, at);
             return n != ZV_NULL ? n : findNear(d.m_inPlace, d.m_numInPlace, d.m_inPlaceHint, at);
         }
@@ -972,21 +976,25 @@ namespace
         }
 
         /// The class of the object starting at the place, or null.
-        const zvClass* objectAt(int sectionIndex, zvInt64 offset) const
+        ZV_FORCE_INLINE const zvClass* objectAt(int sectionIndex, zvInt64 offset) const
         {
-            if (sectionIndex < 0 || sectionIndex >= m_sections.getSize() || offset < 0 || (offset & 7) != 0 ||
-                offset >= m_sections[sectionIndex].m_size)
+            if (zvUint32(sectionIndex) >= zvUint32(m_sections.getSize()) || offset < 0 || (offset & 7) != 0 ||
+                offset >= m_sections.begin()[sectionIndex].m_size)
             {
                 return ZV_NULL;
             }
-            const Section& d = m_sections[sectionIndex];
+            // Unchecked below: the place is inside the section, and the class
+            // indices were built from the same starts.
+            const Section& d = m_sections.begin()[sectionIndex];
             const zvInt64 word = offset / 8;
-            if (!test(d.m_starts, word))
+            const zvUint64 bits = d.m_starts.begin()[word >> 6];
+            if (((bits >> (word & 63)) & 1) == 0)
             {
                 return ZV_NULL;
             }
-            const zvUint64 below = d.m_starts[int(word >> 6)] & ((zvUint64(1) << (word & 63)) - 1);
-            return m_classList[m_classOf[d.m_firstObject + d.m_startsBefore[int(word >> 6)] + bitCount(below)]];
+            const zvUint64 below = bits & ((zvUint64(1) << (word & 63)) - 1);
+            const int k = d.m_firstObject + d.m_startsBefore.begin()[word >> 6] + bitCount(below);
+            return m_classList.begin()[m_classOf.begin()[k]];
         }
 
         void checkContents()
@@ -1007,9 +1015,9 @@ namespace
 
         /// The 8-byte slot at 'at': it must hold zero, as every pointer slot
         /// of a packfile does. Gives the fixup that writes it, or null.
-        const Named* slot(int sectionIndex, zvInt64 at, bool& ok)
+        ZV_FORCE_INLINE const Named* slot(int sectionIndex, zvInt64 at, bool& ok)
         {
-            Section& d = m_sections[sectionIndex];
+            Section& d = m_sections.begin()[sectionIndex];
             ok = false;
             if (at < 0 || (at & 7) != 0 || at + 8 > d.m_size)
             {
@@ -1354,7 +1362,7 @@ namespace
             const Plan plan = planOf(klass);
             for (int k = plan.m_first; k < plan.m_first + plan.m_count; ++k)
             {
-                const Step step = m_steps[k];
+                const Step step = m_steps.begin()[k];
                 if (!member(sectionIndex, offset + step.m_offset, step.m_type, step.m_subType, step.m_class, depth))
                 {
                     return false;
