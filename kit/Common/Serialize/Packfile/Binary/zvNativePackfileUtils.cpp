@@ -783,6 +783,11 @@ namespace
         /// last one was found, and its neighbours are tried first.
         static ZV_FORCE_INLINE const Named* findNear(const Named* begin, int count, int& hint, zvInt64 at)
         {
+            // A section's few local fixups often lie far from the slot asked for.
+            if (count == 0 || at < begin[0].m_src || at > begin[count - 1].m_src)
+            {
+                return ZV_NULL;
+            }
             for (int k = hint; k < count && k <= hint + 2; ++k)
             {
                 if (begin[k].m_src >= at)
@@ -828,7 +833,7 @@ namespace
                 return true;
             }
             return forEachFinishEntry([&](int i, const char* entry, int k)
-                                      { return f(i, readInt(entry), *m_classList[m_classOf[k]]); });
+                                      { return f(i, readInt(entry), *m_classList.begin()[m_classOf.begin()[k]]); });
         }
 
         /// Calls f(section, entry, k) for every finish entry that is not
@@ -1078,7 +1083,7 @@ namespace
 
         /// A pointer to an object of 'klass' or a class derived from it (any
         /// object when klass is null): it must lead to a finished object.
-        bool objectSlot(int sectionIndex, zvInt64 at, const zvClass* klass)
+        ZV_FORCE_INLINE bool objectSlot(int sectionIndex, zvInt64 at, const zvClass* klass)
         {
             bool ok;
             const Named* n = slot(sectionIndex, at, ok);
@@ -1190,8 +1195,9 @@ namespace
             for (zvInt32 e = 0; e < size; ++e)
             {
                 const zvInt64 element = n->m_offset + zvInt64(e) * bytes;
-                const bool elementOk = subType == M::TYPE_STRUCT
-                                           ? walkObject(n->m_section, element, *klass, depth + 1)
+                const bool elementOk = subType == M::TYPE_STRUCT ? walkObject(n->m_section, element, *klass, depth + 1)
+                                       : subType == M::TYPE_POINTER
+                                           ? objectSlot(n->m_section, element, klass)
                                            : member(n->m_section, element, subType, M::TYPE_STRUCT, klass, depth + 1);
                 if (!elementOk)
                 {
@@ -1311,12 +1317,17 @@ namespace
 
         /// The checks of a class, read from its record once: the member
         /// look-ups walk the parents, and a file holds many objects of a class.
-        Plan planOf(const zvClass& klass)
+        ZV_FORCE_INLINE Plan planOf(const zvClass& klass)
         {
-            if (m_lastPlan >= 0 && m_plans[m_lastPlan].m_for == &klass)
+            if (m_lastPlan >= 0 && m_plans.begin()[m_lastPlan].m_for == &klass)
             {
-                return m_plans[m_lastPlan];
+                return m_plans.begin()[m_lastPlan];
             }
+            return findPlan(klass);
+        }
+
+        Plan findPlan(const zvClass& klass)
+        {
             for (int i = 0; i < m_plans.getSize(); ++i)
             {
                 if (m_plans[i].m_for == &klass)
@@ -1363,7 +1374,12 @@ namespace
             for (int k = plan.m_first; k < plan.m_first + plan.m_count; ++k)
             {
                 const Step step = m_steps.begin()[k];
-                if (!member(sectionIndex, offset + step.m_offset, step.m_type, step.m_subType, step.m_class, depth))
+                // Pointers to objects, the most common step, without the member dispatch.
+                const bool ok = step.m_type == M::TYPE_POINTER && step.m_subType == M::TYPE_STRUCT
+                                    ? objectSlot(sectionIndex, offset + step.m_offset, step.m_class)
+                                    : member(sectionIndex, offset + step.m_offset, step.m_type, step.m_subType,
+                                             step.m_class, depth);
+                if (!ok)
                 {
                     return false;
                 }
