@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -631,6 +632,23 @@ namespace
         {
             return data(image).m_absoluteDataStart + header().m_contentsSectionOffset + int(offset);
         }
+        /// The image offsets of the first two finish entries, the first of the contents object.
+        std::array<int, 2> firstFinishes(const char* image) const
+        {
+            std::array<int, 2> e{-1, -1};
+            const zvPackfileSectionHeader& s = data(image);
+            int found = 0;
+            for (int pos = s.m_virtualFixupsOffset; found < 2 && pos < s.m_exportsOffset; pos += 12)
+            {
+                if (at<zvInt32>(bytes, s.m_absoluteDataStart + pos) != -1)
+                {
+                    e[found++] = s.m_absoluteDataStart + pos;
+                }
+            }
+            EXPECT_EQ(found, 2);
+            EXPECT_EQ(at<zvInt32>(bytes, e[0]), header().m_contentsSectionOffset);
+            return e;
+        }
         /// The image offset of the local or global entry whose source is the member, or -1.
         int fixupOf(const char* image, size_t offset, bool global) const
         {
@@ -801,6 +819,20 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
              put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_cstr), false) + 4, storage);
          },
          "Packfile fixup names no pointer slot of its objects"},
+        {"an object starting inside the one before it",
+         [](const AllFile& f, char* p)
+         {
+             const std::array<int, 2> e = f.firstFinishes(p);
+             put<zvInt32>(p, e[1], at<zvInt32>(f.bytes, e[0]) + 16);
+         },
+         "Packfile objects overlap"},
+        {"two objects at one place, the table out of place order",
+         [](const AllFile& f, char* p)
+         {
+             const std::array<int, 2> e = f.firstFinishes(p);
+             put<zvInt32>(p, e[0], at<zvInt32>(f.bytes, e[1]));
+         },
+         "Packfile objects overlap"},
         {"a string running to the end of its section",
          [](const AllFile& f, char* p)
          {

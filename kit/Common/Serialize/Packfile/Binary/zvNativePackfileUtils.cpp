@@ -883,6 +883,11 @@ namespace
             m_classOf.reserveExactly(entries);
             zvInt64 lastKey = -1;
             m_objectsInPlace = true;
+            // Objects in place order, as the writer leaves them, are placed in
+            // the bitmaps by the same sweep; a failure to place one is told
+            // only once every class is known, as the class checks come first.
+            Placer placer;
+            const char* placeError = ZV_NULL;
             const bool named = forEachFinishEntry(
                 [&](int i, const char* entry, int)
                 {
@@ -909,15 +914,30 @@ namespace
                     m_objectsInPlace = m_objectsInPlace && key > lastKey;
                     lastKey = key;
                     m_classOf.pushBack(lastIndex);
+                    if (m_objectsInPlace && placeError == ZV_NULL)
+                    {
+                        placeError = place(placer, i, readInt(entry), *lastClass);
+                    }
                     return true;
                 });
             if (!named)
             {
                 return;
             }
+            if (m_objectsInPlace && placeError != ZV_NULL)
+            {
+                fail(placeError);
+                return;
+            }
             // Tables out of place order (not as the writer leaves them) are walked through a sorted list.
             if (!m_objectsInPlace)
             {
+                for (int i = 0; i < m_sections.getSize(); ++i)
+                {
+                    Section& d = m_sections[i];
+                    std::memset(d.m_finished.begin(), 0, size_t(d.m_finished.getSize()) * sizeof(zvUint64));
+                    std::memset(d.m_starts.begin(), 0, size_t(d.m_starts.getSize()) * sizeof(zvUint64));
+                }
                 m_objects.reserveExactly(m_classOf.getSize());
                 forEachFinishEntry(
                     [this](int i, const char* entry, int k)
@@ -937,32 +957,17 @@ namespace
                     }
                     m_classOf[o] = lastIndex;
                 }
-            }
-            int prevSection = -1;
-            zvInt64 prevOffset = 0;
-            zvInt64 prevEnd = 0;
-            forEachObject(
-                [&](int sectionIndex, zvInt32 offset, const zvClass& klass)
+                placer = Placer();
+                forEachObject(
+                    [&](int sectionIndex, zvInt32 offset, const zvClass& klass)
+                    {
+                        const char* err = place(placer, sectionIndex, offset, klass);
+                        return err == ZV_NULL || fail(err);
+                    });
+                if (m_error != ZV_NULL)
                 {
-                    const zvInt64 end = zvInt64(offset) + klass.getObjectSize();
-                    if (end > m_sections[sectionIndex].m_size)
-                    {
-                        return fail("Packfile object overruns its section");
-                    }
-                    if (prevSection == sectionIndex && (prevOffset == offset || prevEnd > offset))
-                    {
-                        return fail("Packfile objects overlap");
-                    }
-                    prevSection = sectionIndex;
-                    prevOffset = offset;
-                    prevEnd = end;
-                    setRange(m_sections[sectionIndex].m_finished, offset / 8, (end + 7) / 8);
-                    set(m_sections[sectionIndex].m_starts, offset / 8);
-                    return true;
-                });
-            if (m_error != ZV_NULL)
-            {
-                return;
+                    return;
+                }
             }
             int before = 0;
             for (int i = 0; i < m_sections.getSize(); ++i)
@@ -970,14 +975,47 @@ namespace
                 Section& d = m_sections[i];
                 d.m_firstObject = before;
                 d.m_startsBefore.setSize(d.m_starts.getSize());
+                const zvUint64* starts = d.m_starts.begin();
+                int* startsBefore = d.m_startsBefore.begin();
                 int count = 0;
                 for (int w = 0; w < d.m_starts.getSize(); ++w)
                 {
-                    d.m_startsBefore[w] = count;
-                    count += bitCount(d.m_starts[w]);
+                    startsBefore[w] = count;
+                    count += bitCount(starts[w]);
                 }
                 before += count;
             }
+        }
+
+        /// The object before, in place order.
+        struct Placer
+        {
+            int m_section = -1;
+            zvInt64 m_offset = 0;
+            zvInt64 m_end = 0;
+        };
+
+        /// Marks the finished object's words and its start, objects coming in
+        /// place order: each must end inside its section and start past the
+        /// one before. The failure's text, or null.
+        const char* place(Placer& prev, int sectionIndex, zvInt32 offset, const zvClass& klass)
+        {
+            Section& d = m_sections.begin()[sectionIndex];
+            const zvInt64 end = zvInt64(offset) + klass.getObjectSize();
+            if (end > d.m_size)
+            {
+                return "Packfile object overruns its section";
+            }
+            if (prev.m_section == sectionIndex && (prev.m_offset == offset || prev.m_end > offset))
+            {
+                return "Packfile objects overlap";
+            }
+            prev.m_section = sectionIndex;
+            prev.m_offset = offset;
+            prev.m_end = end;
+            setRange(d.m_finished, offset / 8, (end + 7) / 8);
+            set(d.m_starts, offset / 8);
+            return ZV_NULL;
         }
 
         /// The class of the object starting at the place, or null.
