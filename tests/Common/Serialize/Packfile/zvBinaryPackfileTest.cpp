@@ -774,6 +774,12 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
          },
          "Packfile names a pointer slot twice",
          "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?"},
+        {"a global fixup's target past the end of its section",
+         [](const AllFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_node), true) + 8, 0x7FFFFF00); },
+         "Packfile fixup target lies outside its section", "Packfile global fixup target lies outside its section"},
+        {"a local fixup's slot past the end of its section",
+         [](const AllFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, offsetof(All, m_cstr), false), 0x7FFFFF00); },
+         "Packfile fixup names no pointer slot of its objects", "Packfile local fixup lies outside its section"},
         {"an object's class name in a section past the last",
          [](const AllFile& f, char* p)
          {

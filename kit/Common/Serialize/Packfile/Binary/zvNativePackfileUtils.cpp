@@ -1074,9 +1074,27 @@ namespace
                 fail("Packfile pointer slot holds bytes no fixup writes");
                 return ZV_NULL;
             }
-            ok = true;
             const Named* n = named(sectionIndex, at);
-            if (n != ZV_NULL && !test(d.m_pointers, at / 8))
+            if (n == ZV_NULL)
+            {
+                ok = true;
+                return ZV_NULL;
+            }
+            // A fixup's target is checked where the walk meets its slot; the
+            // count of named slots refuses a fixup that names none.
+            if (zvUint32(n->m_section) >= zvUint32(m_sections.getSize()))
+            {
+                fail("Packfile global fixup lies outside its section");
+                return ZV_NULL;
+            }
+            const int targetSize = m_sections.begin()[n->m_section].m_size;
+            if (targetSize != 0 && zvUint32(n->m_offset) >= zvUint32(targetSize))
+            {
+                fail("Packfile fixup target lies outside its section");
+                return ZV_NULL;
+            }
+            ok = true;
+            if (!test(d.m_pointers, at / 8))
             {
                 set(d.m_pointers, at / 8);
                 ++m_namedSlots;
@@ -1451,7 +1469,8 @@ zvResult zvNativePackfileUtils::verifyPackfile(const void* packfile, int packfil
 {
     setError(errorOut, ZV_NULL);
     const char* base = static_cast<const char*>(packfile);
-    const char* err = base ? checkPackfile(base, packfileSize, ZV_NULL) : "Pointer is null";
+    // The layout and the finish tables; the fixups are checked by the walk, each at the slot it names.
+    const char* err = base ? checkBeforePatching(base, packfileSize, typeRegistryOr(ZV_NULL)) : "Pointer is null";
     // A loaded buffer holds addresses in its slots; it is never loaded again.
     if (err == ZV_NULL &&
         (reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
