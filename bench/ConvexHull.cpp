@@ -265,13 +265,10 @@ namespace
     }
     void sizesAndOrders(benchmark::internal::Benchmark* b)
     {
-        // Sorted input reaches the hull as a sweep, every point a new vertex: 10^6 takes
-        // minutes there, so that row is left out.
         for (int order : {0, 1})
             for (int kind : {BALL, SPHERE})
                 for (int n : {10000, 100000, 1000000})
-                    if (order == 1 || n < 1000000)
-                        b->Args({kind, n, order});
+                    b->Args({kind, n, order});
         b->ArgNames({"kind", "points", "unsorted"})->Unit(benchmark::kMillisecond);
     }
 } // namespace

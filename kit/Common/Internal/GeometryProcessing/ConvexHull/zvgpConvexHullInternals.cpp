@@ -616,11 +616,9 @@ namespace
         return newest;
     }
 
-    /// Triangles at the head of the live list tried before the walk.
+    /// Triangles at the head of the live list tried before the walk: a point just outside the
+    /// newest fans is seen by one of them.
     constexpr int NEWEST_SCAN = 64;
-    /// Steps after which a walk gives way to the scan: far from the centroid the rays' triangles
-    /// grow thin and a walk long, where the scan of the list is the cheaper proof.
-    constexpr int WALK_STEPS = 64;
 
     /// Exact sign of the determinant of b, c and d, each point four times its quantized
     /// position less the centre sum (so the first tetrahedron's centroid is the origin).
@@ -805,6 +803,150 @@ namespace
                         chosen[3]->m_position[k];
         }
     }
+
+    /// Walk starts of the sorted build by direction from the centre: a cube map of cells, each
+    /// holding the triangle the last walk in its directions ended on. The cells a triangle holds
+    /// form a doubly linked list headed by its m_pending word (which only the unsorted build uses
+    /// otherwise); a released triangle leaves its cells to the fan that replaces it, so a held
+    /// triangle is always live and stays near the cell's directions. Any live triangle is a
+    /// correct start; the cells only keep the walks short.
+    class WalkStarts
+    {
+    public:
+        ~WalkStarts()
+        {
+            m_cells.clearAndDeallocate();
+            m_links.clearAndDeallocate();
+            m_orphans.clearAndDeallocate();
+        }
+
+        /// About two triangles per cell, each live triangle holding the cell of its first corner.
+        void reset(zvgpConvexHullImpl::Mesh& mesh, const int* centre)
+        {
+            int grid = int(std::sqrt(double(mesh.m_triangles.getSize()) / 12.0));
+            m_grid = grid < 1 ? 1 : grid;
+            m_cells.setSize(6 * m_grid * m_grid);
+            m_links.setSize(m_cells.getSize());
+            for (Triangle*& c : m_cells)
+            {
+                c = ZV_NULL;
+            }
+            for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+            {
+                t->m_pending = -1;
+            }
+            for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
+            {
+                const int c = cellOf(centre, t->vertices[0]->m_position);
+                if (!m_cells[c])
+                {
+                    hold(c, t);
+                }
+            }
+        }
+
+        /// The cell of the direction from the centre (four times its position) to a position;
+        /// -1 before the first reset.
+        int cellOf(const int* centre, const int* p) const
+        {
+            if (m_grid == 0)
+            {
+                return -1;
+            }
+            const double d[3] = {4.0 * p[0] - centre[0], 4.0 * p[1] - centre[1], 4.0 * p[2] - centre[2]};
+            const double m[3] = {std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])};
+            const int axis = m[0] >= m[1] ? (m[0] >= m[2] ? 0 : 2) : (m[1] >= m[2] ? 1 : 2);
+            if (m[axis] == 0.0)
+            {
+                return 0;
+            }
+            const double scale = 0.5 * m_grid / m[axis];
+            auto coordinate = [this, scale](double x)
+            {
+                const int c = int(x * scale + 0.5 * m_grid);
+                return c < 0 ? 0 : (c >= m_grid ? m_grid - 1 : c);
+            };
+            const int u = coordinate(d[(axis + 1) % 3]);
+            const int v = coordinate(d[(axis + 2) % 3]);
+            return ((2 * axis + (d[axis] < 0.0 ? 1 : 0)) * m_grid + u) * m_grid + v;
+        }
+
+        Triangle* at(int cell) const { return cell < 0 ? ZV_NULL : m_cells[cell]; }
+
+        void set(int cell, Triangle* t)
+        {
+            if (cell < 0 || m_cells[cell] == t)
+            {
+                return;
+            }
+            if (m_cells[cell])
+            {
+                unhold(cell);
+            }
+            hold(cell, t);
+        }
+
+        /// Called for each released triangle: its cells wait for the next fan.
+        void release(Triangle* t)
+        {
+            for (int c = t->m_pending; c >= 0; c = m_links[c].m_next)
+            {
+                m_cells[c] = ZV_NULL;
+                m_orphans.pushBack(c);
+            }
+            t->m_pending = -1;
+        }
+
+        /// The cells of the released triangles go to the new fan's newest triangle.
+        void adopt(Triangle* t)
+        {
+            for (int c : m_orphans)
+            {
+                hold(c, t);
+            }
+            m_orphans.clear();
+        }
+
+    private:
+        struct Link
+        {
+            int m_prev, m_next;
+        };
+
+        void hold(int cell, Triangle* t)
+        {
+            m_cells[cell] = t;
+            m_links[cell] = Link{-1, t->m_pending};
+            if (t->m_pending >= 0)
+            {
+                m_links[t->m_pending].m_prev = cell;
+            }
+            t->m_pending = cell;
+        }
+
+        void unhold(int cell)
+        {
+            const Link l = m_links[cell];
+            if (l.m_prev >= 0)
+            {
+                m_links[l.m_prev].m_next = l.m_next;
+            }
+            else
+            {
+                m_cells[cell]->m_pending = l.m_next;
+            }
+            if (l.m_next >= 0)
+            {
+                m_links[l.m_next].m_prev = l.m_prev;
+            }
+            m_cells[cell] = ZV_NULL;
+        }
+
+        zvArray<Triangle*> m_cells;
+        zvArray<Link> m_links;
+        zvArray<int> m_orphans;
+        int m_grid = 0;
+    };
 } // namespace
 
 void zvgpConvexHullImpl::removeVisibleTriangles(const Vertex* v, Edge start, Edge& horizonOut)
@@ -963,21 +1105,23 @@ bool zvgpConvexHullImpl::buildSolidHull()
     if (m_config.m_sortPoints)
     {
         // Sorted input arrives as a sweep: each new position is the smallest so far, so it
-        // lies outside, near the newest fans. A position equal to the one before is inside
-        // or on the hull already. A walk from the list head towards larger plane values
-        // finds a seeing triangle; the flood of the seeing region then gives the newest
-        // one, which a scan of the live list would meet first.
+        // lies outside, near the newest fans, or inside behind them. A position equal to the
+        // one before is inside or on the hull already. A climb from the list head towards larger
+        // plane values finds a seeing triangle near the newest fans; otherwise the walk along
+        // the centre's ray decides, starting where the last walk in the same direction ended.
+        // The flood of the seeing region then gives the newest seeing triangle, which a scan of
+        // the live list would meet first.
         int previous[3] = {0, 0, 0};
         bool havePrevious = false;
         zvArray<Triangle*> seeing;
-        Triangle* lastExit = ZV_NULL;
-        int lastExitStamp = -1;
         int centre[3];
         for (int k = 0; k < 3; k++)
         {
             centre[k] = V[0]->m_position[k] + V[1]->m_position[k] + V[2]->m_position[k] + V[3]->m_position[k];
         }
-        // The centre moves inwards each time the vertex count doubles: a linear scan each time.
+        WalkStarts starts;
+        // The centre moves inwards and the start cells are refined each time the vertex count
+        // doubles: a linear pass each time.
         int nextCentre = 8;
         while (!m_inputPoints.isEmpty())
         {
@@ -985,6 +1129,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
             {
                 nextCentre *= 2;
                 deepCentre(m_mesh, centre);
+                starts.reset(m_mesh, centre);
             }
             Vertex point;
             point.copyPayload(m_inputPoints.back());
@@ -1022,15 +1167,15 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 t = best;
                 value = bestValue;
             }
+            const int cell = starts.cellOf(centre, point.m_position);
             if (value <= 0)
             {
-                // The climb stopped without a seeing triangle: the position is inside unless
-                // the triangle the centroid's ray leaves through sees it. A walk that does not
-                // settle falls back to the scan of every triangle.
-                // Sorted neighbours point the same way: while no point was added the last
-                // exit is still a live triangle and the nearer start.
-                // A point just outside the newest fans is seen by one of the first triangles
-                // of the live list; any seeing triangle leads to the same newest one.
+                // The climb stopped without a seeing triangle. A point just outside the newest
+                // fans is seen by one of the first triangles of the live list. Otherwise the
+                // position is inside unless the triangle the centroid's ray leaves through sees
+                // it; the walk starts where the last walk in the same direction ended. A walk
+                // that takes more steps than there are triangles has circled and gives way to
+                // the scan of every triangle.
                 Triangle* climbed = t;
                 t = ZV_NULL;
                 int scanned = 0;
@@ -1041,10 +1186,13 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 }
                 if (!t)
                 {
-                    Triangle* exit = exitTriangle(lastExitStamp == m_stamp ? lastExit : climbed, centre,
-                                                  point.m_position, WALK_STEPS);
-                    lastExit = exit;
-                    lastExitStamp = exit ? m_stamp : -1;
+                    Triangle* start = starts.at(cell);
+                    Triangle* exit =
+                        exitTriangle(start ? start : climbed, centre, point.m_position, m_mesh.m_triangles.getSize());
+                    if (exit)
+                    {
+                        starts.set(cell, exit);
+                    }
                     t = exit ? (exit->planeValue(point.m_position) > 0 ? exit : ZV_NULL) : findVisibleTriangle(point);
                 }
                 if (!t)
@@ -1056,8 +1204,11 @@ bool zvgpConvexHullImpl::buildSolidHull()
             Vertex* v = createVertex(point);
             m_stamp++;
             Edge horizon;
-            removeVisibleTriangles(v, Edge(newest, 0), horizon);
+            removeRegion(*this, v, Edge(newest, 0), horizon, [&starts](Triangle* r) { starts.release(r); });
             buildFan(v, horizon, ZV_NULL);
+            // The newest fan lies about the new vertex, where the next walks in its direction end.
+            starts.adopt(m_mesh.m_triangles.getFirst());
+            starts.set(cell, m_mesh.m_triangles.getFirst());
         }
         seeing.clearAndDeallocate();
         m_inputPoints.clearAndDeallocate();
