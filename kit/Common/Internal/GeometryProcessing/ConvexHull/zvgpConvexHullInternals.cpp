@@ -1120,6 +1120,9 @@ bool zvgpConvexHullImpl::buildSolidHull()
             centre[k] = V[0]->m_position[k] + V[1]->m_position[k] + V[2]->m_position[k] + V[3]->m_position[k];
         }
         WalkStarts starts;
+        // Points outside come in runs (a sphere), inside ones too (most of a ball): the newest
+        // triangles are tried only after a point was added.
+        int scanLimit = NEWEST_SCAN;
         // The centre moves inwards and the start cells are refined each time the vertex count
         // doubles: a linear pass each time.
         int nextCentre = 8;
@@ -1179,7 +1182,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 Triangle* climbed = t;
                 t = ZV_NULL;
                 int scanned = 0;
-                for (Triangle* u = m_mesh.m_triangles.getFirst(); u && scanned < NEWEST_SCAN && !t; u = u->next)
+                for (Triangle* u = m_mesh.m_triangles.getFirst(); u && scanned < scanLimit && !t; u = u->next)
                 {
                     t = u->planeValue(point.m_position) > 0 ? u : ZV_NULL;
                     scanned++;
@@ -1197,9 +1200,11 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 }
                 if (!t)
                 {
+                    scanLimit = 0;
                     continue;
                 }
             }
+            scanLimit = NEWEST_SCAN;
             Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing);
             Vertex* v = createVertex(point);
             m_stamp++;
