@@ -135,7 +135,14 @@ bool zvgpConvexHullInternals::lessPosition(const Vertex& a, const Vertex& b)
 
 void zvgpConvexHullInternals::sortPoints(Vertex* points, int first, int last)
 {
-    zvAlgorithm::quickSort(points, first, last, [](const Vertex& a, const Vertex& b) { return lessPosition(a, b); });
+    // lessPosition, inline in the sort's loops.
+    zvAlgorithm::quickSort(points, first, last,
+                           [](const Vertex& a, const Vertex& b)
+                           {
+                               const int* p = a.m_position;
+                               const int* q = b.m_position;
+                               return p[0] != q[0] ? p[0] < q[0] : (p[1] != q[1] ? p[1] < q[1] : p[2] < q[2]);
+                           });
 }
 
 void zvgpConvexHullInternals::sortPoints(zvArray<Vertex>& points)
