@@ -705,6 +705,23 @@ namespace
         // Every triangle turns the same way about the centroid, so one sign serves all edges.
         const int side = orientFromCentre(centre, t->vertices[0]->m_position, t->vertices[1]->m_position,
                                           t->vertices[2]->m_position);
+        // The ray's direction, four times the position less the centre sum. Quantized positions
+        // keep every entry below 2^17, so the side of an edge plane, the direction's dot product
+        // with the cross product of the edge's two directions, is exact in 64 bits.
+        const std::int64_t q[3] = {4 * std::int64_t(position[0]) - centre[0], 4 * std::int64_t(position[1]) - centre[1],
+                                   4 * std::int64_t(position[2]) - centre[2]};
+        const bool small = q[0] < (1 << 17) && q[0] > -(1 << 17) && q[1] < (1 << 17) && q[1] > -(1 << 17) &&
+                           q[2] < (1 << 17) && q[2] > -(1 << 17);
+        auto edgeSide = [&](const int* u, const int* w)
+        {
+            const std::int64_t a[3] = {4 * std::int64_t(u[0]) - centre[0], 4 * std::int64_t(u[1]) - centre[1],
+                                       4 * std::int64_t(u[2]) - centre[2]};
+            const std::int64_t b[3] = {4 * std::int64_t(w[0]) - centre[0], 4 * std::int64_t(w[1]) - centre[1],
+                                       4 * std::int64_t(w[2]) - centre[2]};
+            const std::int64_t det = q[0] * (a[1] * b[2] - a[2] * b[1]) + q[1] * (a[2] * b[0] - a[0] * b[2]) +
+                                     q[2] * (a[0] * b[1] - a[1] * b[0]);
+            return det > 0 ? 1 : (det < 0 ? -1 : 0);
+        };
         Triangle* from = ZV_NULL;
         for (int step = 0; step < maxSteps; step++)
         {
@@ -725,7 +742,8 @@ namespace
                 }
                 const int* u = t->vertices[i]->m_position;
                 const int* w = t->vertices[(i + 1) % 3]->m_position;
-                if (orientFromCentre(centre, u, w, position) == -side)
+                // Hull vertices are quantized positions, as small as the direction.
+                if ((small ? edgeSide(u, w) : orientFromCentre(centre, u, w, position)) == -side)
                 {
                     next = nb;
                 }
