@@ -1145,9 +1145,9 @@ bool zvgpConvexHullImpl::buildSolidHull()
             centre[k] = V[0]->m_position[k] + V[1]->m_position[k] + V[2]->m_position[k] + V[3]->m_position[k];
         }
         WalkStarts starts;
-        // Points outside come in runs (a sphere), inside ones too (most of a ball): the newest
-        // triangles are tried only after a point was added.
-        int scanLimit = NEWEST_SCAN;
+        // Points outside come in runs (a sphere), inside ones too (most of a ball): the climb
+        // and the newest triangles are tried only after a point was added.
+        bool added = true;
         // The centre moves inwards and the start cells are refined each time the vertex count
         // doubles: a linear pass each time.
         int nextCentre = 8;
@@ -1174,7 +1174,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
 
             Triangle* t = m_mesh.m_triangles.getFirst();
             std::int64_t value = t->planeValue(point.m_position);
-            while (value <= 0)
+            while (value <= 0 && added)
             {
                 Triangle* best = ZV_NULL;
                 std::int64_t bestValue = value;
@@ -1207,7 +1207,8 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 Triangle* climbed = t;
                 t = ZV_NULL;
                 int scanned = 0;
-                for (Triangle* u = m_mesh.m_triangles.getFirst(); u && scanned < scanLimit && !t; u = u->next)
+                for (Triangle* u = m_mesh.m_triangles.getFirst(); added && u && scanned < NEWEST_SCAN && !t;
+                     u = u->next)
                 {
                     t = u->planeValue(point.m_position) > 0 ? u : ZV_NULL;
                     scanned++;
@@ -1225,11 +1226,11 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 }
                 if (!t)
                 {
-                    scanLimit = 0;
+                    added = false;
                     continue;
                 }
             }
-            scanLimit = NEWEST_SCAN;
+            added = true;
             Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing);
             Vertex* v = createVertex(point);
             m_stamp++;
