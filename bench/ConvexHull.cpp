@@ -182,7 +182,7 @@ namespace
         typedef std::tuple<int, int, int> Key;
         zvgpConvexHull::BuildConfig config;
         config.m_identityDomain = true;
-        // The caller's order: the sorted sweep of a million points takes minutes.
+        // The caller's order, in which these counters have always been taken.
         config.m_sortPoints = false;
         zvgpConvexHull hull;
         hull.buildFromPoints(p.data(), int(p.size()), config);

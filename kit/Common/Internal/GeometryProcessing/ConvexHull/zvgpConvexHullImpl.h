@@ -58,7 +58,8 @@ public:
         int m_index = -1;
         /// Creation number: the live list runs by decreasing serial.
         int m_serial = 0;
-        /// Head of the construction's list of pending points this triangle strictly sees.
+        /// Construction scratch: in the caller's order, the head of the list of pending points this
+        /// triangle strictly sees; in sorted order, the head of the list of walk-start cells it holds.
         int m_pending = -1;
 
         ZV_FORCE_INLINE std::int64_t planeValue(const int* p) const
