@@ -41,8 +41,6 @@
 #include <Rigidsim/Dynamics/Registration/zvpDynamicsReflection.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
-#include <Common/Base/System/Hardware/zvStopwatch.h>
-
 #include <chrono>
 #include <ctime>
 #endif
@@ -269,8 +267,6 @@ namespace
         static const bool registered =
             (zvModuleRegistration::registerModule(), zvBaseSystem::initProductFeatures(), true);
         (void)registered;
-        // The server's frame timer calibrates the tick rate once per process; not a step's cost.
-        (void)zvStopwatch::getTicksPerSecond();
         const int n = int(state.range(0));
         const int viewers = int(state.range(1));
         const bool serve = viewers > 0;

@@ -3,7 +3,7 @@
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/System/Error/zvError.h>
-#include <Common/Base/System/Hardware/zvStopwatch.h>
+#include <Common/Base/System/Platform/zvPlatform.h>
 #include <Common/Base/System/Io/FileSystem/zvFileSystem.h>
 #include <Common/Base/System/Io/IArchive/zvIArchive.h>
 #include <Common/Base/System/Io/OArchive/zvOArchive.h>
@@ -94,7 +94,7 @@ namespace
 void zvVisualDebugger::FrameTimer::start()
 {
     ZV_ASSERT(0x1293ADE0, !m_running, "! m_running_flag");
-    m_start = zvStopwatch::getTickCounter();
+    m_start = zvPlatform::getHighResCounter();
     m_running = true;
 }
 
@@ -103,7 +103,7 @@ void zvVisualDebugger::FrameTimer::stop()
     ZV_ASSERT(0x1293ADE1, m_running, "m_running_flag");
     if (!m_running)
         return;
-    m_ticks += zvStopwatch::getTickCounter() - m_start;
+    m_ticks += zvPlatform::getHighResCounter() - m_start;
     m_running = false;
 }
 
@@ -111,8 +111,8 @@ double zvVisualDebugger::FrameTimer::getElapsedSeconds() const
 {
     zvUint64 ticks = m_ticks;
     if (m_running)
-        ticks += zvStopwatch::getTickCounter() - m_start;
-    return zvStopwatch::ticksToSeconds(zvInt64(ticks));
+        ticks += zvPlatform::getHighResCounter() - m_start;
+    return double(ticks) / double(zvPlatform::getHighResFrequency());
 }
 
 zvVisualDebugger::zvVisualDebugger(const zvArrayBase<zvProcessContext*>& contexts, zvVtableClassRegistry* classRegistry)

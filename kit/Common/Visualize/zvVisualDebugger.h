@@ -139,7 +139,8 @@ protected:
     void createDefaultProcesses(int index, zvStringBuf& text);
     static void registerBuiltinProcesses();
 
-    /// Time from the end of one step to the start of the next, accumulated while running.
+    /// Time from the end of one step to the start of the next, accumulated while running. On the
+    /// monotonic clock: the tick counter's serialising read costs more than a small step's serving.
     struct FrameTimer
     {
         zvUint64 m_start = 0;
