@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <emmintrin.h>
 #include <thread>
 #include <vector>
 
@@ -34,11 +35,46 @@ namespace zvBoxPile
             return zvDisplayId(reinterpret_cast<zvUlong>(body));
         }
 
+        /// Whether a body's transform differs from the one last sent: the rotation's columns and the
+        /// translation compared bit for bit, the unused fourth lanes left out.
+        bool moved(const zvTransformf& now, const zvTransformf& sent)
+        {
+            static_assert(sizeof(zvTransformf) == 64, "four columns of four floats");
+            const char* a = reinterpret_cast<const char*>(&now);
+            const char* b = reinterpret_cast<const char*>(&sent);
+            int same = 0xFFFF;
+            for (int c = 0; c < 4; ++c)
+                same &=
+                    _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * c)),
+                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * c))));
+            return (same & 0x0FFF) != 0x0FFF;
+        }
+
+        /// What every client's "Shapes" process sends for one server step. All processes hold the
+        /// transforms of the last step that sent them (a process made during a step holds the new
+        /// ones), so the bodies that moved are found once per step, not once per client.
+        struct Moves
+        {
+            /// The transform last sent per box, and the serving step it belongs to.
+            std::vector<zvTransformf> m_sent;
+            zvUint64 m_sentStep = 0;
+            /// The boxes that moved from step m_fromStep to m_sentStep.
+            std::vector<zvTransformf> m_transforms;
+            std::vector<zvDisplayId> m_ids;
+            zvUint64 m_fromStep = 0;
+            /// The live "Shapes" processes; with none, m_sent is stale.
+            int m_numProcesses = 0;
+        };
+        Moves s_moves;
+        /// Counts the server's steps, so that a process knows which transforms it holds.
+        zvUint64 s_servingStep = 0;
+
         /// One client's view of the bodies: a box each, moved when its transform changed.
         class ShapesProcess : public zvReferencedObject, public zvProcess
         {
         public:
-            ShapesProcess() : zvProcess(true) {}
+            ShapesProcess() : zvProcess(true) { ++s_moves.m_numProcesses; }
+            ~ShapesProcess() override { --s_moves.m_numProcesses; }
 
             static zvProcess* create(const zvArrayBase<zvProcessContext*>&) { return new ShapesProcess(); }
             static int registerProcess()
@@ -58,37 +94,77 @@ namespace zvBoxPile
                 add(s_scene->m_ground, zvVector4f(100.0f, 0.5f, 100.0f), 0xFF707878);
                 for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
                     add(s_scene->m_boxes[i], zvVector4f(0.5f, 0.5f, 0.5f), zvColor::getPaletteColor(int(i % 7) + 1));
+                // The first process, or one that joins after the world moved without a viewer, sets the state all hold.
+                if (s_moves.m_numProcesses == 1 || s_moves.m_sent.size() != s_scene->m_boxes.size())
+                {
+                    s_moves.m_sent.resize(s_scene->m_boxes.size());
+                    for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
+                        s_moves.m_sent[i] = s_scene->m_boxes[i]->getTransform();
+                    s_moves.m_sentStep = s_servingStep;
+                    s_moves.m_fromStep = s_servingStep;
+                    s_moves.m_transforms.clear();
+                    s_moves.m_ids.clear();
+                }
                 s_scene->m_world->unmarkForRead();
+                m_heldStep = s_servingStep;
+                m_initialized = true;
             }
 
             void step(float) override
             {
-                if (s_scene == ZV_NULL || m_displayHandler == ZV_NULL)
+                if (s_scene == ZV_NULL || m_displayHandler == ZV_NULL || !m_initialized)
                     return;
-                m_transforms.clear();
-                m_ids.clear();
-                s_scene->m_world->markForRead();
-                for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
+                if (m_heldStep == s_servingStep)
+                    return;
+                const zvUint64 held = m_heldStep;
+                m_heldStep = s_servingStep;
+                if (s_moves.m_sentStep != s_servingStep && s_moves.m_sentStep == held)
+                    findMoves();
+                if (s_moves.m_sentStep != s_servingStep || s_moves.m_fromStep != held)
                 {
-                    const zvpRigidBody* body = s_scene->m_boxes[i];
-                    // A sleeping body's transform does not change, so it costs a comparison only.
-                    float now[16];
-                    body->getTransform().get4x4ColumnMajor(now);
-                    float* sent = &m_sent[(i + 1) * 16];
-                    if (std::memcmp(now, sent, sizeof(now)) == 0)
-                        continue;
-                    std::memcpy(sent, now, sizeof(now));
-                    m_transforms.push_back(body->getTransform());
-                    m_ids.push_back(idOf(body));
+                    // Not in step with the others (cannot happen while every process steps with the
+                    // server): send every box, which shows the right pile.
+                    sendAll();
+                    return;
                 }
-                s_scene->m_world->unmarkForRead();
-                if (!m_ids.empty())
-                    m_displayHandler->updateGeometries(m_transforms.data(), m_ids.data(), int(m_ids.size()), s_tag);
+                if (!s_moves.m_ids.empty())
+                    m_displayHandler->updateGeometries(s_moves.m_transforms.data(), s_moves.m_ids.data(),
+                                                       int(s_moves.m_ids.size()), s_tag);
             }
 
             static inline int s_tag = 0;
 
         private:
+            static void findMoves()
+            {
+                s_moves.m_transforms.clear();
+                s_moves.m_ids.clear();
+                s_scene->m_world->markForRead();
+                for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
+                {
+                    const zvpRigidBody* body = s_scene->m_boxes[i];
+                    // A sleeping body's transform does not change, so it costs a comparison only.
+                    const zvTransformf& now = body->getTransform();
+                    if (!moved(now, s_moves.m_sent[i]))
+                        continue;
+                    s_moves.m_sent[i] = now;
+                    s_moves.m_transforms.push_back(now);
+                    s_moves.m_ids.push_back(idOf(body));
+                }
+                s_scene->m_world->unmarkForRead();
+                s_moves.m_fromStep = s_moves.m_sentStep;
+                s_moves.m_sentStep = s_servingStep;
+            }
+
+            void sendAll()
+            {
+                std::vector<zvDisplayId> ids;
+                for (const zvpRigidBody* body : s_scene->m_boxes)
+                    ids.push_back(idOf(body));
+                if (!ids.empty())
+                    m_displayHandler->updateGeometries(s_moves.m_sent.data(), ids.data(), int(ids.size()), s_tag);
+            }
+
             void add(const zvpRigidBody* body, const zvVector4f& halfExtents, zvUint32 color)
             {
                 zvDisplayBox* box = new zvDisplayBox(halfExtents);
@@ -99,15 +175,11 @@ namespace zvBoxPile
                 m_displayHandler->setGeometryColor(color, idOf(body), s_tag);
                 box->removeReference();
                 list.clearAndDeallocate();
-                float sent[16];
-                body->getTransform().get4x4ColumnMajor(sent);
-                m_sent.insert(m_sent.end(), sent, sent + 16);
             }
 
-            /// The transform last sent per body, the ground first.
-            std::vector<float> m_sent;
-            std::vector<zvTransformf> m_transforms;
-            std::vector<zvDisplayId> m_ids;
+            /// The serving step whose transforms this client was sent.
+            zvUint64 m_heldStep = 0;
+            bool m_initialized = false;
         };
     } // namespace
 
@@ -178,6 +250,7 @@ namespace zvBoxPile
         }
         if (m_server->getCurrentProcessByName("Statistics") != ZV_NULL)
             m_context->syncTimers();
+        ++s_servingStep;
         m_server->step(1000.0f / 60.0f);
     }
 } // namespace zvBoxPile

@@ -1,6 +1,8 @@
 // The served box pile inspected by a loopback viewer: the world and the
 // ground body are announced, sent as data packets with what they reach, and
-// a watched body is sent again every step while the pile falls.
+// a watched body is sent again every step while the pile falls. Viewers of
+// the boxes get each moved box once, however many watch and whenever they
+// joined, and one that stops reading never holds the step.
 
 #include "BoxPileScene.h"
 #include "BoxPileVdb.h"
@@ -10,6 +12,7 @@
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Common/Visualize/Process/zvObjectWatchProcess.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
 #include <Common/Visualize/Serialize/zvObjectSerialize.h>
 #include <Common/Visualize/zvProcessFactory.h>
@@ -24,7 +27,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <memory>
 
 using zvTest::VdbPacket;
 using zvTest::VdbPayload;
@@ -64,6 +69,14 @@ namespace
             return true;
         }();
         (void)done;
+    }
+
+    /// The batch command that turns the sample's "Shapes" process on.
+    std::vector<zvUint8> createShapes()
+    {
+        std::vector<zvUint8> create = {0xC2};
+        zvTest::putI32(create, zvProcessFactory::getInstance().getProcessId("Shapes"));
+        return create;
     }
 
     /// A cube of n^3 boxes served on a free loopback port, the kit started first.
@@ -250,8 +263,7 @@ TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
     // Long enough that a viewer is never dropped for being slow while the test runs.
     server.setClientTimeout(20.0f);
     server.setClientQueueLimits(64 << 10, 256 << 20);
-    std::vector<zvUint8> create = {0xC2};
-    zvTest::putI32(create, zvProcessFactory::getInstance().getProcessId("Shapes"));
+    std::vector<zvUint8> create = createShapes();
     create.push_back(0xF0);
 
     zvTest::VdbSocketClient viewer(pile.m_served.port());
@@ -343,4 +355,160 @@ TEST(zvVisualizeBoxPile, AViewerThatStopsReadingNeverHoldsTheStep)
     EXPECT_EQ(seenByViewer.m_steps, seenByStalled.m_steps);
     EXPECT_EQ(boxes, int(seenByViewer.m_poses.size()));
     EXPECT_TRUE(seenByViewer.m_poses == seenByStalled.m_poses);
+}
+
+namespace
+{
+    /// A "Shapes" viewer and the transform packets it should get: each box whose transform changed since
+    /// this viewer was last sent it, in box order, with the transform the server packs.
+    struct ShapesViewer
+    {
+        explicit ShapesViewer(int port) : m_client(port) {}
+
+        /// The transforms the viewer was shown when its "Shapes" process started.
+        void started(const zvBoxPile::Scene& scene)
+        {
+            for (const zvpRigidBody* box : scene.m_boxes)
+                m_shown.push_back(columnsOf(box->getTransform()));
+        }
+        /// After a step of the server: the packets it owes this viewer.
+        void expectMoves(const zvBoxPile::Scene& scene)
+        {
+            for (size_t b = 0; b < scene.m_boxes.size(); ++b)
+            {
+                const zvTransformf& t = scene.m_boxes[b]->getTransform();
+                const std::array<float, 16> now = columnsOf(t);
+                if (std::memcmp(now.data(), m_shown[b].data(), sizeof(now)) == 0)
+                    continue;
+                m_shown[b] = now;
+                zvFloat32 packed[7];
+                zvDisplaySerializeOStream::packTransform(t, packed);
+                std::vector<zvUint8> payload(28);
+                std::memcpy(payload.data(), packed, 28);
+                zvTest::putU64(payload, idOf(scene.m_boxes[b]));
+                m_expected.push_back(payload);
+            }
+        }
+        /// The transform packets received so far, their tag left out.
+        std::vector<std::vector<zvUint8>> received()
+        {
+            std::vector<std::vector<zvUint8>> out;
+            for (const VdbPacket& p : m_client.m_received)
+                if (p.m_command == 0x02 && p.m_payload.size() == 40)
+                    out.emplace_back(p.m_payload.begin(), p.m_payload.begin() + 36);
+            return out;
+        }
+        static std::array<float, 16> columnsOf(const zvTransformf& t)
+        {
+            std::array<float, 16> m;
+            t.get4x4ColumnMajor(m.data());
+            return m;
+        }
+
+        zvTest::VdbSocketClient m_client;
+        std::vector<std::array<float, 16>> m_shown;
+        std::vector<std::vector<zvUint8>> m_expected;
+        bool m_open = true;
+    };
+} // namespace
+
+// Viewers that turn "Shapes" on at different steps, while every box moves, while
+// only some boxes are moved, and after the world moved with nobody watching:
+// each gets exactly the boxes that moved since it was last sent them.
+TEST(zvVisualizeBoxPile, EachViewerGetsTheBoxesThatMovedSinceItWasLastSentThem)
+{
+    ServedPile pile(3);
+    zvBoxPile::Scene& scene = pile.m_scene;
+    zvVisualDebugger& server = *pile.m_served.server();
+    ASSERT_GT(pile.m_served.port(), 0);
+    const std::vector<zvUint8> create = createShapes();
+
+    // At each step: who joins or leaves before it, and how the world moves (0: a world step, which
+    // leaves the resting lattice as it is, k: every k-th box is moved).
+    struct Step
+    {
+        int m_join;
+        int m_leave;
+        int m_moveEvery;
+    };
+    std::vector<Step> plan(60, Step{-1, -1, 0});
+    plan[0].m_join = 0;
+    plan[8].m_join = 1;
+    plan[20].m_leave = 0;
+    plan[26].m_leave = 1;
+    plan[32].m_join = 2;
+    plan[40].m_join = 3;
+    for (int s = 0; s < 60; ++s)
+        plan[s].m_moveEvery = s % 5 == 4 ? 0 : s < 34 ? 1 : 2 + s % 3;
+    plan[50].m_leave = 2;
+
+    std::vector<std::unique_ptr<ShapesViewer>> viewers;
+    for (size_t s = 0; s < plan.size(); ++s)
+    {
+        const Step& step = plan[s];
+        if (step.m_leave >= 0)
+        {
+            // What the server sent before is read first: the first step packet of a session comes twice.
+            viewers[size_t(step.m_leave)]->m_client.receive(100);
+            viewers[size_t(step.m_leave)]->m_client.close();
+            viewers[size_t(step.m_leave)]->m_open = false;
+        }
+        if (step.m_join >= 0)
+        {
+            const int before = server.m_clients.getSize();
+            viewers.push_back(std::make_unique<ShapesViewer>(pile.m_served.port()));
+            for (int i = 0; i < 2000 && server.m_clients.getSize() == before; ++i)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                server.pollForNewClients();
+            }
+            ASSERT_EQ(before + 1, server.m_clients.getSize()) << s;
+        }
+        if (step.m_moveEvery == 0)
+        {
+            scene.step();
+        }
+        else
+        {
+            scene.m_world->markForWrite();
+            for (size_t b = s % 2; b < scene.m_boxes.size(); b += size_t(step.m_moveEvery))
+            {
+                zvVector4f p = scene.m_boxes[b]->getPosition();
+                p.add(zvVector4f(0.001f, 0.0f, 0.0f, 0.0f));
+                scene.m_boxes[b]->setPosition(p);
+            }
+            scene.m_world->unmarkForWrite();
+        }
+        for (std::unique_ptr<ShapesViewer>& v : viewers)
+        {
+            if (!v->m_open)
+                continue;
+            std::vector<zvUint8> batch = v->m_shown.empty() ? create : std::vector<zvUint8>{};
+            batch.push_back(0xF0);
+            v->m_client.send(batch);
+        }
+        pile.m_served.step(int(s), 0, 0.0f);
+        for (std::unique_ptr<ShapesViewer>& v : viewers)
+        {
+            if (!v->m_open)
+                continue;
+            if (v->m_shown.empty())
+                v->started(scene);
+            else
+                v->expectMoves(scene);
+            EXPECT_TRUE(v->m_client.receiveStep(5000)) << s;
+        }
+    }
+    for (size_t v = 0; v < viewers.size(); ++v)
+    {
+        if (viewers[v]->m_open)
+            viewers[v]->m_client.receive(100);
+        VdbPacket p;
+        while (viewers[v]->m_client.m_packets.next(p))
+            viewers[v]->m_client.m_received.push_back(p);
+        EXPECT_GT(viewers[v]->m_expected.size(), 0u) << v;
+        EXPECT_TRUE(viewers[v]->received() == viewers[v]->m_expected)
+            << "viewer " << v << ": " << viewers[v]->received().size() << " transforms, "
+            << viewers[v]->m_expected.size() << " expected";
+    }
 }
