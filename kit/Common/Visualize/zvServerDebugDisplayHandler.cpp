@@ -17,6 +17,8 @@ using namespace zvVisualDebuggerProtocol;
 namespace
 {
     constexpr int TRANSFORM_SIZE = 28;
+    /// updateGeometry's packet: length, command, transform, id, tag.
+    constexpr int TRANSFORM_PACKET = 4 + 1 + TRANSFORM_SIZE + 12;
     constexpr int VECTOR_SIZE = 12;
     constexpr int PART_LIMIT = 100000000;
 
@@ -113,6 +115,8 @@ zvServerDebugDisplayHandler::~zvServerDebugDisplayHandler()
     m_geometriesAwaitingRequests.clearAndDeallocate();
     m_geometriesAwaitingDeparture.clearAndDeallocate();
     m_batch.clearAndDeallocate();
+    if (m_shared != ZV_NULL)
+        m_shared->removeReference();
 }
 
 template <typename F> zvResult zvServerDebugDisplayHandler::send(F&& write)
@@ -241,8 +245,7 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
     zvCriticalSectionLock lock(m_outstreamLock);
     if (m_outStream == ZV_NULL)
         return ZV_FAILURE;
-    constexpr int PACKET = 4 + 1 + TRANSFORM_SIZE + 12;
-    if (m_outStream->isByteSwapped() || count > ZV_INT32_MAX / PACKET)
+    if (m_outStream->isByteSwapped() || count > ZV_INT32_MAX / TRANSFORM_PACKET)
     {
         for (int i = 0; i < count; ++i)
         {
@@ -252,9 +255,38 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
         }
         return ZV_SUCCESS;
     }
-    // The packets of updateGeometry, byte for byte, packed in host order and appended at once.
-    m_batch.setSize(count * PACKET);
-    char* p = m_batch.begin();
+    if (m_shared == ZV_NULL)
+    {
+        packTransformPackets(transforms, ids, count, tag, m_batch);
+        m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
+        return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
+    }
+    // Another client's packets serve when they were made from the same transforms, ids and tag.
+    zvCriticalSectionLock shared(m_shared->m_lock);
+    const bool same =
+        m_shared->m_tag == tag && m_shared->m_ids.getSize() == count &&
+        std::memcmp(m_shared->m_ids.begin(), ids, sizeof(zvDisplayId) * size_t(count)) == 0 &&
+        std::memcmp(m_shared->m_transforms.begin(), transforms, sizeof(zvTransformf) * size_t(count)) == 0;
+    if (!same)
+    {
+        m_shared->m_tag = tag;
+        m_shared->m_ids.setSize(count);
+        m_shared->m_transforms.setSize(count);
+        std::memcpy(m_shared->m_ids.begin(), ids, sizeof(zvDisplayId) * size_t(count));
+        std::memcpy(m_shared->m_transforms.begin(), transforms, sizeof(zvTransformf) * size_t(count));
+        packTransformPackets(transforms, ids, count, tag, m_shared->m_packets);
+    }
+    m_outStream->writeRaw(m_shared->m_packets.begin(), m_shared->m_packets.getSize());
+    return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
+}
+
+void zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids,
+                                                       int count, int tag, zvArray<char>& out)
+{
+    // The packets of updateGeometry, byte for byte, packed in host order.
+    constexpr int PACKET = TRANSFORM_PACKET;
+    out.setSize(count * PACKET);
+    char* p = out.begin();
     const zvInt32 length = PACKET - 4;
     const zvUint8 command = UPDATE_TRANSFORM;
     const zvInt32 tag32 = tag;
@@ -274,8 +306,25 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
             std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
         }
     }
-    m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
-    return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
+}
+
+void zvServerDebugDisplayHandler::setSharedTransformPackets(zvSharedTransformPackets* shared)
+{
+    if (shared != ZV_NULL)
+        shared->addReference();
+    if (m_shared != ZV_NULL)
+        m_shared->removeReference();
+    m_shared = shared;
+}
+
+zvSharedTransformPackets::zvSharedTransformPackets() : m_lock(new zvCriticalSection(1000)), m_tag(0) {}
+
+zvSharedTransformPackets::~zvSharedTransformPackets()
+{
+    delete m_lock;
+    m_transforms.clearAndDeallocate();
+    m_ids.clearAndDeallocate();
+    m_packets.clearAndDeallocate();
 }
 
 zvResult zvServerDebugDisplayHandler::skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel,

@@ -10,6 +10,23 @@
 #include <Common/Visualize/zvDebugDisplayHandler.h>
 #include <Common/Visualize/zvProcess.h>
 
+/// The transform packets of the last updateGeometries call of any client of one server, with
+/// what they were made from: clients sent the same updates in a step (a process per client
+/// showing the same bodies) pack them once and append the same bytes.
+class zvSharedTransformPackets : public zvReferencedObject
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvSharedTransformPackets)
+    zvSharedTransformPackets();
+    ~zvSharedTransformPackets() override;
+
+    zvCriticalSection* m_lock;
+    zvArray<zvTransformf> m_transforms;
+    zvArray<zvDisplayId> m_ids;
+    int m_tag;
+    zvArray<char> m_packets;
+};
+
 class zvServerDebugDisplayHandler : public zvReferencedObject, public zvProcess, public zvDebugDisplayHandler
 {
 public:
@@ -116,9 +133,15 @@ public:
     bool m_requestMode;
     /// The packed packets of updateGeometries, kept for the next step.
     zvArray<char> m_batch;
+    /// Set by the server to share packed transforms between its clients; held.
+    void setSharedTransformPackets(zvSharedTransformPackets* shared);
+    zvSharedTransformPackets* m_shared = ZV_NULL;
 
 private:
     template <typename F> zvResult send(F&& write);
+    /// The packets of updateGeometries in host order into out, count * TRANSFORM_PACKET bytes.
+    static void packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag,
+                                     zvArray<char>& out);
     zvResult sendGeometryList(zvUint8 command, const zvArrayBase<zvDisplayGeometry*>& list, const zvUint64* key,
                               const zvTransformf* transform, zvDisplayId id, int tag);
     /// Lowers the key's count; at 0 the entry is dropped, else it waits for a new request.

@@ -117,7 +117,7 @@ double zvVisualDebugger::FrameTimer::getElapsedSeconds() const
 
 zvVisualDebugger::zvVisualDebugger(const zvArrayBase<zvProcessContext*>& contexts, zvVtableClassRegistry* classRegistry)
     : m_server(ZV_NULL), m_suppressPolling(false), m_classReg(ZV_NULL), m_frameTimerStarted(false),
-      m_clientTimeoutSeconds(DEFAULT_CLIENT_TIMEOUT_SECONDS),
+      m_sharedTransformPackets(new zvSharedTransformPackets()), m_clientTimeoutSeconds(DEFAULT_CLIENT_TIMEOUT_SECONDS),
       m_queueCoalesceBytes(zvDisplayStepWriter::DEFAULT_COALESCE_BYTES),
       m_queueCutOffBytes(zvDisplayStepWriter::DEFAULT_CUT_OFF_BYTES)
 {
@@ -150,6 +150,7 @@ zvVisualDebugger::~zvVisualDebugger()
     m_requiredProcesses.clearAndDeallocate();
     if (m_classReg != ZV_NULL)
         m_classReg->removeReference();
+    m_sharedTransformPackets->removeReference();
 }
 
 void zvVisualDebugger::registerBuiltinProcesses()
@@ -252,6 +253,7 @@ void zvVisualDebugger::createClient(zvSocket* socket, zvStreamReader* reader, zv
     client.m_socket = socket;
     client.m_processHandler = new zvServerProcessHandler(m_contexts, reader, writer, socket);
     zvServerProcessHandler* handler = client.m_processHandler;
+    handler->getServerDisplayHandler()->setSharedTransformPackets(m_sharedTransformPackets);
     if (handler->m_stepWriter != ZV_NULL)
     {
         // Through the client's output, which hands a socket only what it takes at once.

@@ -22,6 +22,7 @@ class zvMemoryTrack;
 class zvProcess;
 class zvProcessContext;
 class zvServerProcessHandler;
+class zvSharedTransformPackets;
 class zvSocket;
 class zvStreamReader;
 class zvStreamWriter;
@@ -131,6 +132,8 @@ public:
     zvArray<zvStringPtr> m_defaultProcesses;
     zvArray<zvStringPtr> m_requiredProcesses;
     bool m_frameTimerStarted;
+    /// Packed transforms shared by the clients' display handlers.
+    zvSharedTransformPackets* m_sharedTransformPackets;
 
 protected:
     void createClient(zvSocket* socket, zvStreamReader* reader, zvStreamWriter* writer);

@@ -708,4 +708,36 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
     ASSERT_EQ(one.m_bytes.getSize(), 45 * int(ts.size() + 1));
     ASSERT_EQ(one.m_bytes.getSize(), batched.m_bytes.getSize());
     EXPECT_EQ(0, std::memcmp(one.m_bytes.begin(), batched.m_bytes.begin(), size_t(one.m_bytes.getSize())));
+
+    // Clients of one server share what was packed last: each still gets the bytes of its own calls,
+    // also when another client's call came between, or the same arrays changed in place.
+    zvSharedTransformPackets* shared = new zvSharedTransformPackets();
+    Handler clients[2], single[2];
+    for (Handler& c : clients)
+        c.m_handler->setSharedTransformPackets(shared);
+    shared->removeReference();
+    struct Call
+    {
+        int m_client, m_first, m_count, m_tag;
+        bool m_moveFirst;
+    };
+    const Call calls[] = {{0, 0, 64, 2, false},  {1, 0, 64, 2, false}, {1, 0, 64, 3, false}, {0, 0, 64, 2, false},
+                          {0, 0, 64, 2, true},   {1, 0, 64, 2, false}, {1, 1, 63, 2, false}, {0, 0, 63, 2, false},
+                          {0, 5, 100, 2, false}, {1, 5, 100, 2, true}, {0, 5, 100, 2, false}};
+    for (const Call& c : calls)
+    {
+        if (c.m_moveFirst)
+            ts[size_t(c.m_first)].getTranslation().add(zvVector4f(0.0f, 1e-3f, 0.0f));
+        for (int i = c.m_first; i < c.m_first + c.m_count; ++i)
+            ASSERT_EQ(ZV_SUCCESS, single[c.m_client].m_handler->updateGeometry(ts[size_t(i)], ids[size_t(i)], c.m_tag));
+        ASSERT_EQ(ZV_SUCCESS, clients[c.m_client].m_handler->updateGeometries(
+                                  &ts[size_t(c.m_first)], &ids[size_t(c.m_first)], c.m_count, c.m_tag));
+    }
+    for (int c = 0; c < 2; ++c)
+    {
+        ASSERT_EQ(single[c].m_bytes.getSize(), clients[c].m_bytes.getSize()) << c;
+        EXPECT_EQ(
+            0, std::memcmp(single[c].m_bytes.begin(), clients[c].m_bytes.begin(), size_t(single[c].m_bytes.getSize())))
+            << c;
+    }
 }
