@@ -110,15 +110,15 @@ struct zvAiPathfindingTrackerLayouts
 {
     static constexpr zvMemoryTracker::Member s_heapOpenSetMembers[] = {
         ZV_TRACKED(zvaiHeapOpenSet, m_heap, zvaiHeapOpenSet::IndexCostPair*), zvReflect::END_OF_MEMBERS};
-    // The presence bits are the owner's words (the nav-mesh search holds them in place), bound after the nodes.
-    ZV_LAYOUT_ENDS_WITH(zvaiHashSearchState, m_presenceBits);
+    // The bucket heads may be the owner's (the nav-mesh search holds them in place), bound after the nodes.
+    ZV_LAYOUT_ENDS_WITH(zvaiHashSearchState, m_bucketMask);
     static constexpr zvMemoryTracker::Member s_hashSearchStateMembers[] = {
         ZV_TRACKED(zvaiHashSearchState, m_nodes, zvaiSearchStateNode*),
         ZV_TRACKED(zvaiHashSearchState, m_hashNext, zvInt16*),
         ZV_TRACKED(zvaiHashSearchState, m_hashFirst, zvInt16*),
         ZV_TRACKED(zvaiHashSearchState, m_currentNodeState, zvaiSearchStateNode*),
         ZV_TRACKED(zvaiHashSearchState, m_parentNodeState, zvaiSearchStateNode*),
-        ZV_TRACKED(zvaiHashSearchState, m_presenceBits, zvUint32*),
+        ZV_TRACKED(zvaiHashSearchState, m_ownHeads, zvInt16*),
         zvReflect::END_OF_MEMBERS};
 
     ZV_LAYOUT_ENDS_WITH(zvaiDirectedGraphVisitor, m_edgeCache);
@@ -162,8 +162,8 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiDirectedGraphSearch, m_clusterGraph, zvaiDirectedGraphVisitor),
         ZV_TRACKED(zvaiDirectedGraphSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
-    // The presence bits behind the memory info are plain words: nothing in them is tracked.
-    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_presenceBits);
+    // The bucket heads and heap positions behind the memory info are plain words: nothing in them is tracked.
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_heapPositions);
     static constexpr zvMemoryTracker::Member s_navMeshSearchMembers[] = {
         ZV_TRACKED(zvaiNavMeshSearch, m_graph, zvaiNavMeshSectionGraph*),
         ZV_TRACKED(zvaiNavMeshSearch, m_state, zvaiHashSearchState),

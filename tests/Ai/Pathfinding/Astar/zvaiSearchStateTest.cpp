@@ -103,12 +103,12 @@ TEST(zvaiHashSearchStateTest, AFullStateAnswersNoNodeAndWritesNothing)
     EXPECT_EQ(0, empty.getNode(1)->m_flags);
 }
 
-TEST(zvaiHashSearchStateTest, PresenceBitsChangeNoLookupEvenWhenKeysShareASlot)
+TEST(zvaiHashSearchStateTest, OwnerBucketsChangeNoLookupEvenWhenKeysShareABucket)
 {
-    // Keys (j << 16) | (5 ^ j) all take presence slot 5; every eighth also shares bucket chains.
+    // Keys j << 12 all share one of 4096 buckets, k * 256 + 7 one of the buffer's 256.
     std::vector<zvUint32> keys;
     for (zvUint32 j = 0; j < 40; ++j)
-        keys.push_back((j << 16) | (5u ^ j));
+        keys.push_back(j << 12);
     for (zvUint32 k = 0; k < 40; ++k)
         keys.push_back(k * 256 + 7);
     std::mt19937 rng(194);
@@ -122,8 +122,9 @@ TEST(zvaiHashSearchStateTest, PresenceBitsChangeNoLookupEvenWhenKeysShareASlot)
     plain.init(plainBuffer.data(), plainBuffer.m_bytes);
     zvaiHashSearchState withBits;
     withBits.init(bitsBuffer.data(), bitsBuffer.m_bytes);
-    std::vector<zvUint32> bits(zvaiHashSearchState::PRESENCE_WORDS, 0u);
-    withBits.usePresenceBits(bits.data());
+    // Heads left dirty by an earlier search: binding them empties them.
+    std::vector<zvInt16> heads(4096, zvInt16(3));
+    withBits.useBuckets(heads.data(), int(heads.size()));
 
     // 60 nodes for 80 keys: the state fills up, and keys refused then stay absent.
     zvTest::MessageCapture capture;
@@ -285,6 +286,62 @@ TEST(zvaiHeapOpenSetTest, SeededOperationsMatchAReferenceQueue)
         ASSERT_EQ(int(reference.size()), heap.getSize());
     }
     EXPECT_TRUE(heap.isOk());
+}
+
+TEST(zvaiHeapOpenSetTest, TrackedHeapPopsAndTiesAsTheKeyHeap)
+{
+    // Few distinct costs, so that most pops and lowerings meet ties: the tracked heap must place
+    // every pair where the key heap does, and its positions must name where each pair sits.
+    std::mt19937 rng(194);
+    std::vector<zvaiHeapOpenSet::IndexCostPair> keyStorage(256);
+    std::vector<zvaiHeapOpenSet::IndexCostPair> trackedStorage(256);
+    std::vector<zvUint16> where(20000, zvUint16(0xFFFF));
+    zvaiHeapOpenSet keyed;
+    keyed.bind(keyStorage.data(), int(keyStorage.size() * 8));
+    zvaiHeapOpenSet tracked;
+    tracked.bind(trackedStorage.data(), int(trackedStorage.size() * 8));
+    zvaiHeapOpenSet scanned; // tracked form without positions
+    std::vector<zvaiHeapOpenSet::IndexCostPair> scannedStorage(256);
+    scanned.bind(scannedStorage.data(), int(scannedStorage.size() * 8));
+    std::map<zvUint32, zvReal> costOf;
+    zvUint32 nextKey = 0;
+    for (int step = 0; step < 20000; ++step)
+    {
+        const int op = int(rng() % 4);
+        if (op <= 1 && !keyed.isFull())
+        {
+            const zvReal c = zvReal(rng() % 6);
+            keyed.insert(nextKey, c);
+            tracked.insertTracked(nextKey, c, where.data());
+            scanned.insertTracked(nextKey, c, nullptr);
+            costOf[nextKey++] = c;
+        }
+        else if (op == 2 && !keyed.isEmpty())
+        {
+            const zvUint32 key = keyed.popMinimum();
+            ASSERT_EQ(key, tracked.popMinimumTracked(where.data())) << step;
+            ASSERT_EQ(key, scanned.popMinimumTracked(nullptr)) << step;
+            costOf.erase(key);
+        }
+        else if (op == 3 && !costOf.empty())
+        {
+            auto it = costOf.begin();
+            std::advance(it, rng() % costOf.size());
+            const zvReal lowered = zvReal(int(it->second) / 2);
+            keyed.adjustValue(it->first, lowered);
+            tracked.adjustValueTracked(it->first, lowered, where.data());
+            scanned.adjustValueTracked(it->first, lowered, nullptr);
+            it->second = lowered;
+        }
+        ASSERT_EQ(keyed.getSize(), tracked.getSize());
+        for (int i = 0; i < keyed.getSize(); ++i)
+        {
+            ASSERT_EQ(keyed.getPair(i).m_index, tracked.getPair(i).m_index) << step;
+            ASSERT_EQ(keyed.getPair(i).m_index, scanned.getPair(i).m_index) << step;
+            ASSERT_EQ(i, int(where[tracked.getPair(i).m_index])) << step;
+        }
+    }
+    EXPECT_TRUE(tracked.isOk());
 }
 
 namespace

@@ -31,6 +31,15 @@ public:
     /// is reported and changes nothing.
     void adjustValue(zvUint32 key, zvReal cost);
 
+    // The same heap over node positions of a search state instead of keys, with where each
+    // position sits in the heap written to `where` on every move: the pop order and its ties are
+    // those of the key form, and a cost is lowered without a search of the heap. A null `where`
+    // keeps no positions and lowers a cost after a scan, as adjustValue.
+    void insertTracked(zvUint32 node, zvReal cost, zvUint16* where);
+    zvUint32 popMinimumTracked(zvUint16* where);
+    /// Lowers the cost of a node in the heap, found where `where` says.
+    void adjustValueTracked(zvUint32 node, zvReal cost, zvUint16* where);
+
     bool isEmpty() const { return m_heapSize == 0; }
     bool isFull() const { return m_heapSize >= m_maxSize; }
     int getSize() const { return m_heapSize; }
@@ -44,8 +53,9 @@ private:
     friend struct zvAiPathfindingTrackerLayouts;
     // Non-negative floats order the same as their bit patterns taken as signed integers.
     static zvInt32 costBits(zvReal c) { return std::bit_cast<zvInt32>(c); }
-    /// Answers the pair's final position.
-    int siftUp(int pos, IndexCostPair pair);
+    /// Answers the pair's final position; TRACK writes each moved pair's position to `where`.
+    template <bool TRACK> int siftUp(int pos, IndexCostPair pair, zvUint16* where = nullptr);
+    template <bool TRACK> zvUint32 pop(zvUint16* where);
     /// The pair at pos against its parent and children.
     bool isOkAt(int pos) const;
 
@@ -70,18 +80,24 @@ inline bool zvaiHeapOpenSet::isOkAt(int pos) const
            (left + 1 >= m_heapSize || cost <= m_heap[left + 1].m_cost);
 }
 
-ZV_FORCE_INLINE int zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair)
+template <bool TRACK> ZV_FORCE_INLINE int zvaiHeapOpenSet::siftUp(int pos, IndexCostPair pair, zvUint16* where)
 {
+    IndexCostPair* const heap = m_heap;
     const zvInt32 bits = costBits(pair.m_cost);
     while (pos > 0)
     {
         const int parent = (pos - 1) / 2;
-        if (costBits(m_heap[parent].m_cost) <= bits)
+        const IndexCostPair above = heap[parent];
+        if (costBits(above.m_cost) <= bits)
             break;
-        m_heap[pos] = m_heap[parent];
+        heap[pos] = above;
+        if constexpr (TRACK)
+            where[above.m_index] = zvUint16(pos);
         pos = parent;
     }
-    m_heap[pos] = pair;
+    heap[pos] = pair;
+    if constexpr (TRACK)
+        where[pair.m_index] = zvUint16(pos);
     return pos;
 }
 
@@ -91,34 +107,88 @@ ZV_FORCE_INLINE void zvaiHeapOpenSet::insert(zvUint32 key, zvReal cost)
     ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
     if (m_heapSize >= m_maxSize)
         return;
-    const int pos = siftUp(m_heapSize++, IndexCostPair{key, cost});
+    const int pos = siftUp<false>(m_heapSize++, IndexCostPair{key, cost});
     ZVAI_OPENSET_CHECK_AT(pos);
 }
 
-ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::popMinimum()
+ZV_FORCE_INLINE void zvaiHeapOpenSet::insertTracked(zvUint32 node, zvReal cost, zvUint16* where)
+{
+    ZV_ASSERT(0x1D6A5E22, cost >= 0.0f, "newCost >= 0.0f");
+    ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
+    if (m_heapSize >= m_maxSize)
+        return;
+    const int pos = where ? siftUp<true>(m_heapSize++, IndexCostPair{node, cost}, where)
+                          : siftUp<false>(m_heapSize++, IndexCostPair{node, cost});
+    ZVAI_OPENSET_CHECK_AT(pos);
+}
+
+template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* where)
 {
     ZV_ASSERT(0x1D6A5E24, m_heapSize > 0, "m_heapSize > 0");
     if (m_heapSize <= 0)
         return 0xFFFFFFFFu;
-    const zvUint32 result = m_heap[0].m_index;
-    const IndexCostPair last = m_heap[--m_heapSize];
+    // Locals: the position writes could otherwise alias the heap's own fields.
+    IndexCostPair* const heap = m_heap;
+    const int size = --m_heapSize;
+    const zvUint32 result = heap[0].m_index;
+    const IndexCostPair last = heap[size];
     const zvInt32 bits = costBits(last.m_cost);
     int pos = 0;
     int child = 1;
-    while (child < m_heapSize)
+    while (child < size)
     {
         // The cheaper child without a branch on costs (ties keep the left one); a missing right
         // child stands in as the left one.
-        const int right = child + 1 < m_heapSize ? child + 1 : child;
-        child = costBits(m_heap[right].m_cost) < costBits(m_heap[child].m_cost) ? right : child;
-        if (!(costBits(m_heap[child].m_cost) < bits))
+        const int right = child + 1 < size ? child + 1 : child;
+        const zvInt32 leftBits = costBits(heap[child].m_cost);
+        const zvInt32 rightBits = costBits(heap[right].m_cost);
+        const bool takeRight = rightBits < leftBits;
+        child = takeRight ? right : child;
+        if (!((takeRight ? rightBits : leftBits) < bits))
             break;
-        m_heap[pos] = m_heap[child];
+        const IndexCostPair moved = heap[child];
+        heap[pos] = moved;
+        if constexpr (TRACK)
+            where[moved.m_index] = zvUint16(pos);
         pos = child;
         child = 2 * pos + 1;
     }
-    if (m_heapSize > 0)
-        m_heap[pos] = last;
+    if (size > 0)
+    {
+        heap[pos] = last;
+        if constexpr (TRACK)
+            where[last.m_index] = zvUint16(pos);
+    }
     ZVAI_OPENSET_CHECK_AT(pos);
     return result;
+}
+
+ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::popMinimum()
+{
+    return pop<false>(nullptr);
+}
+
+ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::popMinimumTracked(zvUint16* where)
+{
+    return where ? pop<true>(where) : pop<false>(nullptr);
+}
+
+inline void zvaiHeapOpenSet::adjustValueTracked(zvUint32 node, zvReal cost, zvUint16* where)
+{
+    if (!where)
+    {
+        adjustValue(node, cost);
+        return;
+    }
+    const int pos = where[node];
+    if (pos >= m_heapSize || m_heap[pos].m_index != node)
+    {
+        ZV_ASSERT(0x1D6A5E25, false, "false");
+        return;
+    }
+    ZV_ASSERT(0x1D6A5E26, m_heap[pos].m_cost >= cost, "adjustedPair.m_cost.m_floatCost >= updatedCost");
+    if (costBits(cost) > costBits(m_heap[pos].m_cost))
+        return; // a raise would break the heap below this pair
+    const int placed = siftUp<true>(pos, IndexCostPair{node, cost}, where);
+    ZVAI_OPENSET_CHECK_AT(placed);
 }

@@ -19,7 +19,8 @@ void zvaiHashSearchState::reset()
     m_parentNodeState = nullptr;
     m_currentSearchIndex = 0xFFFFFFFFu;
     m_searchIndexToClose = 0xFFFFFFFFu;
-    m_presenceBits = nullptr;
+    m_ownHeads = nullptr;
+    m_bucketMask = NUM_BUCKETS - 1;
 }
 
 int zvaiHashSearchState::capacityForBytes(int bytes)
@@ -41,9 +42,33 @@ void zvaiHashSearchState::init(void* storage, int bytes)
     m_nodeCapacity = capacityForBytes(bytes);
     m_nodeSize = 0;
     m_hashFirst = reinterpret_cast<zvInt16*>(base);
+    m_ownHeads = m_hashFirst;
+    m_bucketMask = NUM_BUCKETS - 1;
     m_nodes = reinterpret_cast<zvaiSearchStateNode*>(base + zvaiSearchParameters::SEARCH_STATE_OVERHEAD);
     m_hashNext = reinterpret_cast<zvInt16*>(m_nodes + m_nodeCapacity);
     for (int i = 0; i < NUM_BUCKETS; ++i)
+        m_hashFirst[i] = -1;
+}
+
+void zvaiHashSearchState::useBuckets(zvInt16* heads, int count)
+{
+    ZV_ASSERT(0x32B1C40A, m_nodeSize == 0, "m_nodeSize == 0");
+    ZV_ASSERT(0x32B1C40B, !heads || (count >= NUM_BUCKETS && (count & (count - 1)) == 0),
+              "count >= NUM_BUCKETS && isPowerOf2(count)");
+    // Without a node array there is nothing to chain.
+    if (m_nodeSize != 0 || !m_ownHeads)
+        return;
+    if (!heads || count < NUM_BUCKETS || (count & (count - 1)) != 0)
+    {
+        m_hashFirst = m_ownHeads;
+        m_bucketMask = NUM_BUCKETS - 1;
+    }
+    else
+    {
+        m_hashFirst = heads;
+        m_bucketMask = zvUint32(count - 1);
+    }
+    for (zvUint32 i = 0; i <= m_bucketMask; ++i)
         m_hashFirst[i] = -1;
 }
 

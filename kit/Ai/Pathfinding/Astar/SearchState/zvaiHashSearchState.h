@@ -91,18 +91,10 @@ public:
     zvUint32 getBestNodeKey() const { return m_bestNodeIndex; }
     zvReal getBestHeuristicValue() const { return m_bestNodeCost; }
 
-    enum
-    {
-        PRESENCE_WORDS = 2048
-    };
-    /// Binds PRESENCE_WORDS words, cleared by the caller, that new nodes mark from now on; the
-    /// state must hold no node yet. Null unbinds.
-    void usePresenceBits(zvUint32* words)
-    {
-        ZV_ASSERT(0x32B1C40A, m_nodeSize == 0, "m_nodeSize == 0");
-        m_presenceBits = m_nodeSize == 0 ? words : nullptr;
-    }
-    static zvUint32 presenceSlot(zvUint32 key) { return (key ^ (key >> 16)) & (PRESENCE_WORDS * 32 - 1); }
+    /// Chains nodes into `count` bucket heads of the owner's (a power of two, at least NUM_BUCKETS)
+    /// instead of the buffer's 256, so that a large search walks short chains; the state must hold
+    /// no node yet. The heads are set empty here. Null goes back to the buffer's heads.
+    void useBuckets(zvInt16* heads, int count);
 
     void setMaxPathLength(zvReal v) { m_maxPathLength = v; }
     void setHeuristicWeight(zvReal w) { m_heuristicWeight = w; }
@@ -112,6 +104,7 @@ public:
 private:
     friend struct zvAiPathfindingTrackerLayouts;
     zvaiSearchStateNode* findNode(zvUint32 key) const;
+    int bucketIndex(zvUint32 key) const { return int((key * zvUint32(-79)) & m_bucketMask); }
     void updateBest(const zvaiSearchStateNode& node);
 
     zvaiSearchStateNode* m_nodes;
@@ -129,9 +122,9 @@ private:
     zvaiSearchStateNode* m_parentNodeState;
     zvUint32 m_currentSearchIndex;
     zvUint32 m_searchIndexToClose;
-    /// Optional, the owner's: one bit per presence slot, set for every key ever created, so that
-    /// a key whose bit is clear is known absent without walking its chain.
-    zvUint32* m_presenceBits;
+    /// The buffer's 256 heads, where m_hashFirst points unless the owner gave its own.
+    zvInt16* m_ownHeads;
+    zvUint32 m_bucketMask;
 };
 
 template <typename Heuristic> bool zvaiHashSearchState::setStartNode(const Heuristic& heuristic, zvUint32 key, zvReal g)
@@ -165,7 +158,7 @@ ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key)
 {
     if (!m_hashFirst)
         return nullptr;
-    for (int i = m_hashFirst[bucketOf(key)]; i >= 0; i = m_hashNext[i])
+    for (int i = m_hashFirst[bucketIndex(key)]; i >= 0; i = m_hashNext[i])
     {
         if (m_nodes[i].m_index == key)
             return &m_nodes[i];
@@ -175,28 +168,15 @@ ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key)
 
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::getOrCreateNode(zvUint32 key)
 {
-    // A clear presence bit proves the key new; a set one may belong to another key of its slot.
-    bool known = false;
-    if (m_presenceBits)
-    {
-        const zvUint32 slot = presenceSlot(key);
-        zvUint32& word = m_presenceBits[slot >> 5];
-        const zvUint32 bit = 1u << (slot & 31);
-        known = (word & bit) == 0;
-        word |= bit;
-    }
-    if (!known)
-    {
-        if (zvaiSearchStateNode* node = findNode(key))
-            return node;
-    }
+    if (zvaiSearchStateNode* node = findNode(key))
+        return node;
     ZV_ASSERT(0x32B1C403, m_nodeSize < m_nodeCapacity, "m_nodeSize < m_nodeCapacity");
     if (m_nodeSize >= m_nodeCapacity)
         return nullptr; // no room: the caller ends its search instead of writing past the buffer
     const int pos = m_nodeSize++;
     zvaiSearchStateNode& node = m_nodes[pos];
     node = zvaiSearchStateNode{ZV_REAL_MAX, ZV_REAL_MAX, key, -1, 0};
-    zvInt16& head = m_hashFirst[bucketOf(key)];
+    zvInt16& head = m_hashFirst[bucketIndex(key)];
     m_hashNext[pos] = head;
     head = zvInt16(pos);
     return &node;

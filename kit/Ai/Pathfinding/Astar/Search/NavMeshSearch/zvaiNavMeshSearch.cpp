@@ -5,8 +5,6 @@
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
-#include <cstring>
-
 namespace
 {
     constexpr int s_goalNotReachableId = 0x5A1C0E10;
@@ -134,7 +132,8 @@ namespace
 
 zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory)
     : m_graph(ZV_NULL), m_heuristic(hierarchyMemory), m_lastNode(ZVAI_INVALID_PACKED_KEY), m_goalFoundIndex(-1),
-      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory)
+      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory),
+      m_heapPositions(zvaiHashSearchState::capacityForBytes(memory.m_searchStateBuffer ? memory.m_searchStateSize : 0))
 {
     init();
 }
@@ -157,8 +156,7 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     // Cleared here rather than at init: a path found by the straight line never starts a search.
     if (m_state.getNumNodes() == 0)
     {
-        std::memset(m_presenceBits, 0, sizeof(m_presenceBits));
-        m_state.usePresenceBits(m_presenceBits);
+        m_state.useBuckets(m_buckets, NUM_BUCKETS);
     }
     m_lastNode = ZVAI_INVALID_PACKED_KEY;
     m_goalFoundIndex = -1;
@@ -194,7 +192,8 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
 
     if (m_state.setStartNode(m_heuristic, ZVAI_START_NODE_KEY, 0.0f))
     {
-        m_openset.insert(ZVAI_START_NODE_KEY, m_state.getFCost(ZVAI_START_NODE_KEY));
+        m_openset.insertTracked(zvUint32(m_state.getNode(ZVAI_START_NODE_KEY) - m_state.getNodes()),
+                                m_state.getFCost(ZVAI_START_NODE_KEY), m_heapPositions.begin());
     }
     else
     {
@@ -271,7 +270,7 @@ bool zvaiNavMeshSearch::passesRadii() const
 zvUint32 zvaiNavMeshSearch::expandNode()
 {
     zvaiNavMeshSectionGraph& g = *m_graph;
-    const zvUint32 key = m_openset.popMinimum();
+    const zvUint32 key = m_state.getNodeAt(int(m_openset.popMinimumTracked(m_heapPositions.begin()))).m_index;
     if (zvaiIsGoalNodeKey(key))
     {
         return key;
@@ -597,7 +596,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         if (wasOpen)
         {
             m_state.openCurrentNode();
-            m_openset.adjustValue(nb, f);
+            m_openset.adjustValueTracked(zvUint32(node - m_state.getNodes()), f, m_heapPositions.begin());
         }
         else
         {
@@ -607,7 +606,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
                 break;
             }
             m_state.openCurrentNode();
-            m_openset.insert(nb, f);
+            m_openset.insertTracked(zvUint32(node - m_state.getNodes()), f, m_heapPositions.begin());
         }
     }
     m_state.closeNode(key);

@@ -6,6 +6,7 @@
 // caller bounds the iterations and reads the route back from the state.
 
 #include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
+#include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
 
 class zvaiNavMeshSearch
 {
@@ -53,6 +54,15 @@ private:
     bool passesRadii() const;
 
     zvaiSearchMemoryInfo m_memory;
-    /// The state's presence bits: most neighbours are new, and these spare them a chain walk.
-    zvUint32 m_presenceBits[zvaiHashSearchState::PRESENCE_WORDS];
+    enum
+    {
+        NUM_BUCKETS = 4096
+    };
+    /// The state's bucket heads: a search of thousands of nodes walks chains of one or two.
+    zvInt16 m_buckets[NUM_BUCKETS];
+    /// Where each node of the state sits in the open set, which holds node positions: written
+    /// whenever a node moves there, read only for open nodes, so it is never cleared. From the
+    /// thread's stack allocator, one word per node the state can hold; without it the open set
+    /// finds a node by a scan.
+    zvLocalBuffer<zvUint16> m_heapPositions;
 };
