@@ -267,6 +267,15 @@ bool zvaiNavMeshSearch::passesRadii() const
     return true;
 }
 
+// Costs never fall along a route, so a node already reached at no more than the cost of the node being
+// expanded is never relaxed from it: its step need not be costed.
+ZV_FORCE_INLINE bool zvaiNavMeshSearch::reachedNoWorse(zvUint32 nb, zvReal gCost) const
+{
+    const zvaiSearchStateNode* known = m_state.getNode(nb);
+    return known->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED) &&
+           !(known->m_gCost > gCost);
+}
+
 zvUint32 zvaiNavMeshSearch::expandNode()
 {
     zvaiNavMeshSectionGraph& g = *m_graph;
@@ -446,6 +455,12 @@ zvUint32 zvaiNavMeshSearch::expandNode()
                 g.m_cachedOutgoingEdgeKey = ZVAI_INVALID_PACKED_KEY;
                 continue;
             }
+            // Without a filter or a modifier to see the step, a neighbour that cannot be relaxed is
+            // not even read.
+            if (!g.m_costModifier && !g.m_edgeFilter && nb != key && reachedNoWorse(nb, gCost))
+            {
+                continue;
+            }
             outgoing = &accessor.getEdgeAndDataByKey(nb, outgoingData);
             vertices.edgePoints(accessor.getInstance(), *outgoing, g.m_outgoingA, g.m_outgoingB);
             if (!outgoing->hasOpposite() || outgoing->isBlocked())
@@ -495,6 +510,10 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             radiiPassed = passesRadii() ? 1 : 0;
         }
         if (radiiPassed == 0)
+        {
+            continue;
+        }
+        if (!g.m_costModifier && (toGoal || g.m_edgeFilter) && reachedNoWorse(nb, gCost))
         {
             continue;
         }

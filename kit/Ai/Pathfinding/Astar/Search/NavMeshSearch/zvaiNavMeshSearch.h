@@ -52,6 +52,7 @@ public:
 private:
     friend struct zvAiPathfindingTrackerLayouts;
     bool passesRadii() const;
+    bool reachedNoWorse(zvUint32 nb, zvReal gCost) const;
 
     zvaiSearchMemoryInfo m_memory;
     enum
