@@ -156,7 +156,13 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     // Cleared here rather than at init: a path found by the straight line never starts a search.
     if (m_state.getNumNodes() == 0)
     {
-        m_state.useBuckets(m_buckets, NUM_BUCKETS);
+        // About two nodes a head when the state is full: a small task buffer clears few heads.
+        int buckets = zvaiHashSearchState::NUM_BUCKETS;
+        while (buckets < NUM_BUCKETS && buckets * 2 < m_state.getNodeCapacity())
+        {
+            buckets *= 2;
+        }
+        m_state.useBuckets(m_buckets, buckets);
     }
     m_lastNode = ZVAI_INVALID_PACKED_KEY;
     m_goalFoundIndex = -1;
