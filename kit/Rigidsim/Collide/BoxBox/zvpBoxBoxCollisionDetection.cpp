@@ -715,6 +715,12 @@ void zvpBoxBoxCollisionDetection::completeFaces(zvpBoxBoxManifold& manifold, int
         const int skipAxis = pass == 0 ? axisB : axisA;
         const zvUint32 byteA = pass == 0 ? zvUint32(axisA) : zvUint32(axisB + 4);
         const zvUint32 base = pass == 0 ? baseB : baseA;
+        // The search picks a vertex by the tie bias wherever the normal's component is below it, so a corner
+        // of a face that lies square but for rounding may be deeper than the first point by up to the bias
+        // times the face's width; such corners belong to the face as much as the first one.
+        const zvVector4f& half = pass == 0 ? m_halfExtentsB : m_halfExtentsA;
+        const zvReal deeperAllowed =
+            EPS + 2.0f * TIE_BIAS * (half.getComponent(0) + half.getComponent(1) + half.getComponent(2));
         for (zvUint16 c : corners)
         {
             if (c & (0x10u << skipAxis))
@@ -724,7 +730,7 @@ void zvpBoxBoxCollisionDetection::completeFaces(zvpBoxBoxManifold& manifold, int
                 continue;
             zvpBoxBoxFeaturePointPair fpp;
             if (!refreshPair(fcp.m_featureIndexA, fcp.m_featureIndexB, fpp) ||
-                fpp.m_distance.getComponent(0) < refDistance - EPS)
+                fpp.m_distance.getComponent(0) < refDistance - deeperAllowed)
                 continue;
             addNewPair(manifold, fcp, fpp);
         }

@@ -239,9 +239,11 @@ namespace
         std::vector<zvUint16> m_removed;
     };
 
-    /// Box B (half 0.5) over box A (half 2, 2, 0.5), stepped like the agent does.
+    /// Box B (half 0.5) over box A (half 2, 2, 0.5 unless given), stepped like the agent does.
     struct Stack
     {
+        zvVector4f m_halfA = zvVector4f(2, 2, 0.5f);
+        zvTransformf m_a = zvTransformf::getIdentity();
         zvpBoxBoxManifold m_manifold;
         CountingContactMgr m_mgr;
         zvpProcessCollisionInput m_input;
@@ -252,7 +254,7 @@ namespace
 
         int step(const zvTransformf& b)
         {
-            BoxPair p(zvVector4f(2, 2, 0.5f), zvVector4f(0.5f, 0.5f, 0.5f), b);
+            BoxPair p(m_halfA, zvVector4f(0.5f, 0.5f, 0.5f), b, 0.1f, m_a);
             p.m_det.m_bodyA = p.m_det.m_bodyB = &m_body;
             p.m_det.m_env = &m_input;
             p.m_det.m_contactMgr = &m_mgr;
@@ -309,6 +311,28 @@ TEST(zvpBoxBoxManifold, RestingBoxKeepsFourPointsAndTheirIds)
     EXPECT_EQ(first, removed);
     EXPECT_EQ(0, s.m_manifold.m_numPoints);
     EXPECT_EQ(0.0f, s.m_manifold.m_cachedNormal.getComponent(3));
+}
+
+TEST(zvpBoxBoxManifold, BoxSquareOnAnEqualBoxGetsFourPointsWhateverItsRoundingTilt)
+{
+    // Two unit boxes of a column in a dropped pile, as a step left them: A 2 cm above B, B turned by a few
+    // 1e-7 radians by the rounding of its integration. The corners of the touching faces are equally deep
+    // but for that rounding, and all four must join the first one found.
+    zvTransformf a, b;
+    a.setIdentity();
+    a.getTranslation().set(0x1.8p-1f, 0x1.8da20cp+3f, 0x1.8p-1f);
+    const float r[9] = {0x1p+0f,        -0x1.b2e64p-23f, -0x1.dda1bcp-41f, 0x1.b2e64p-23f, 0x1p+0f,
+                        0x1.146b2p-23f, 0x1.cef50cp-41f, -0x1.146b2p-23f,  0x1p+0f};
+    zvRotationf rot;
+    for (int i = 0; i < 3; ++i)
+        rot.setColumn(i, zvVector4f(r[3 * i], r[3 * i + 1], r[3 * i + 2]));
+    b.set(rot, zvVector4f(0x1.7fff58p-1f, 0x1.6cfa34p+3f, 0x1.7fff52p-1f));
+    Stack s;
+    s.m_halfA = zvVector4f(0.5f, 0.5f, 0.5f);
+    s.m_a = a;
+    EXPECT_EQ(4, s.step(b));
+    EXPECT_EQ(4, s.m_manifold.m_numFaceVertexPoints);
+    EXPECT_TRUE(s.m_manifold.isComplete());
 }
 
 TEST(zvpBoxBoxManifold, TiltedBoxOnAnEdgeNeverCompletes)
