@@ -283,8 +283,10 @@ TOPICS = [
      ["The multithreaded step against the kit's own one-thread step (BM_KitMtPile at several thread counts): a "
       "10,000-box pile takes about 0.26 of its one-thread time on 8 threads and 0.21 on 12 (0.22 and 0.18 once it "
       "settles), the 1,000-box pile about 0.7 on 12 threads.",
-      "At the default four solver iterations a 10,000-box pile has 9,989 bodies awake after 600 steps (the Bullet "
-      "pile at 4 iterations is no different); the 1,000-box pile sleeps at step 185.",
+      "At the default four solver iterations a 10,000-box pile dropped as a lattice has 9,954 bodies awake after "
+      "600 steps (the Bullet pile at 4 iterations is no different): its 25-box columns meet at up to 15 m/s, overlap "
+      "by up to 0.4 m and fall; the same lattice stacked at rest sleeps at step 193 (BM_KitPileRest). The 1,000-box "
+      "pile sleeps at step 121.",
       "Serving BoxPile to a viewer (its served: line) costs about 45 % of a falling 1,000-box step and 30 % of a "
       "falling 10,000-box one (one 45-byte packet per moved body, each through the client's output lock and "
       "buffer, about 0.1 microseconds apiece, then the socket), about 3 % of the 10,000-box heap that does not "
