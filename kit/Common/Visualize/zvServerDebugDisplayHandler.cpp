@@ -310,6 +310,7 @@ void zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* trans
 
 void zvServerDebugDisplayHandler::setSharedTransformPackets(zvSharedTransformPackets* shared)
 {
+    zvCriticalSectionLock lock(m_outstreamLock);
     if (shared != ZV_NULL)
         shared->addReference();
     if (m_shared != ZV_NULL)

@@ -253,7 +253,6 @@ void zvVisualDebugger::createClient(zvSocket* socket, zvStreamReader* reader, zv
     client.m_socket = socket;
     client.m_processHandler = new zvServerProcessHandler(m_contexts, reader, writer, socket);
     zvServerProcessHandler* handler = client.m_processHandler;
-    handler->getServerDisplayHandler()->setSharedTransformPackets(m_sharedTransformPackets);
     if (handler->m_stepWriter != ZV_NULL)
     {
         // Through the client's output, which hands a socket only what it takes at once.
@@ -261,6 +260,7 @@ void zvVisualDebugger::createClient(zvSocket* socket, zvStreamReader* reader, zv
         writeLayoutPacket(handler->m_stepWriter);
         writeVersionPacket(handler->m_stepWriter);
     }
+    shareTransformPackets();
     handler->registerAllProcesses();
     for (const zvStringPtr& name : m_requiredProcesses)
     {
@@ -289,6 +289,15 @@ void zvVisualDebugger::removeClient(int index)
     if (client.m_socket != ZV_NULL)
         client.m_socket->removeReference();
     m_clients.removeAt(index);
+    shareTransformPackets();
+}
+
+void zvVisualDebugger::shareTransformPackets()
+{
+    // One client gains nothing from what it packed last but pays for keeping what it was packed from.
+    zvSharedTransformPackets* shared = m_clients.getSize() > 1 ? m_sharedTransformPackets : ZV_NULL;
+    for (zvVisualDebuggerClient& client : m_clients)
+        client.m_processHandler->getServerDisplayHandler()->setSharedTransformPackets(shared);
 }
 
 void zvVisualDebugger::writeStepPacket(int index, float frameTimeMs)

@@ -138,6 +138,8 @@ public:
 protected:
     void createClient(zvSocket* socket, zvStreamReader* reader, zvStreamWriter* writer);
     void removeClient(int index);
+    /// Lets the clients' display handlers share packed transforms while there are two or more.
+    void shareTransformPackets();
     void writeStepPacket(int index, float frameTimeMs);
     void createDefaultProcesses(int index, zvStringBuf& text);
     static void registerBuiltinProcesses();
