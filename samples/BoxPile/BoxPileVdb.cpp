@@ -62,7 +62,7 @@ namespace zvBoxPile
             std::vector<zvTransformf> m_transforms;
             std::vector<zvDisplayId> m_ids;
             zvUint64 m_fromStep = 0;
-            /// The live "Shapes" processes; with none, m_sent is stale.
+            /// The started "Shapes" processes; with none, m_sent is stale.
             int m_numProcesses = 0;
         };
         Moves s_moves;
@@ -73,8 +73,8 @@ namespace zvBoxPile
         class ShapesProcess : public zvReferencedObject, public zvProcess
         {
         public:
-            ShapesProcess() : zvProcess(true) { ++s_moves.m_numProcesses; }
-            ~ShapesProcess() override { --s_moves.m_numProcesses; }
+            ShapesProcess() : zvProcess(true) {}
+            ~ShapesProcess() override { s_moves.m_numProcesses -= m_initialized ? 1 : 0; }
 
             static zvProcess* create(const zvArrayBase<zvProcessContext*>&) { return new ShapesProcess(); }
             static int registerProcess()
@@ -95,7 +95,7 @@ namespace zvBoxPile
                 for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
                     add(s_scene->m_boxes[i], zvVector4f(0.5f, 0.5f, 0.5f), zvColor::getPaletteColor(int(i % 7) + 1));
                 // The first process, or one that joins after the world moved without a viewer, sets the state all hold.
-                if (s_moves.m_numProcesses == 1 || s_moves.m_sent.size() != s_scene->m_boxes.size())
+                if (s_moves.m_numProcesses == 0 || s_moves.m_sent.size() != s_scene->m_boxes.size())
                 {
                     s_moves.m_sent.resize(s_scene->m_boxes.size());
                     for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
@@ -107,6 +107,7 @@ namespace zvBoxPile
                 }
                 s_scene->m_world->unmarkForRead();
                 m_heldStep = s_servingStep;
+                s_moves.m_numProcesses += m_initialized ? 0 : 1;
                 m_initialized = true;
             }
 
@@ -158,11 +159,17 @@ namespace zvBoxPile
 
             void sendAll()
             {
+                std::vector<zvTransformf> transforms;
                 std::vector<zvDisplayId> ids;
+                s_scene->m_world->markForRead();
                 for (const zvpRigidBody* body : s_scene->m_boxes)
+                {
+                    transforms.push_back(body->getTransform());
                     ids.push_back(idOf(body));
+                }
+                s_scene->m_world->unmarkForRead();
                 if (!ids.empty())
-                    m_displayHandler->updateGeometries(s_moves.m_sent.data(), ids.data(), int(ids.size()), s_tag);
+                    m_displayHandler->updateGeometries(transforms.data(), ids.data(), int(ids.size()), s_tag);
             }
 
             void add(const zvpRigidBody* body, const zvVector4f& halfExtents, zvUint32 color)
