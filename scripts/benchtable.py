@@ -287,10 +287,12 @@ TOPICS = [
       "600 steps (the Bullet pile at 4 iterations is no different): its 25-box columns meet at up to 15 m/s, overlap "
       "by up to 0.4 m and fall; the same lattice stacked at rest sleeps at step 193 (BM_KitPileRest). The 1,000-box "
       "pile sleeps at step 121.",
-      "Serving BoxPile to a viewer (its served: line) costs about 45 % of a falling 1,000-box step and 30 % of a "
-      "falling 10,000-box one (one 45-byte packet per moved body, each through the client's output lock and "
-      "buffer, about 0.1 microseconds apiece, then the socket), about 3 % of the 10,000-box heap that does not "
-      "sleep, and about 0.04 ms a step when every body sleeps."]),
+      "Serving BoxPile to loopback viewers (BM_PileServed of the VisualDebugger program, the stepping thread's "
+      "CPU time): about 14 % of a falling 1,000-box step and 13 % of a falling 10,000-box one with one viewer, "
+      "23-37 % and 24-32 % with four, about 3 % of the 10,000-box heap that does not sleep, and 0.02-0.05 ms a "
+      "step when every body sleeps. The moved boxes are found and packed once a step for every viewer; what "
+      "remains is mostly the socket: each step's write hands the bytes to the loopback and wakes the viewer, "
+      "and the lock step's read of its batch."]),
     ("Serialisation",
      "Saving and loading tagfiles, XML and packfiles, and deep copies, against cereal, pugixml, FlatBuffers and "
      "a plain read or copy of the same bytes.",
