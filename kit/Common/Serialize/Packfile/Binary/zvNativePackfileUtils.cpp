@@ -388,10 +388,39 @@ namespace
     {
         explicit Finisher(const zvTypeInfoRegistry* types) : m_types(types) {}
 
-        /// Null (with a warning) for a class without type info.
-        const zvTypeInfo* finish(void* object, const char* className)
+        /// Null (with a warning) for a class without type info. Inline, the
+        /// class's look-ups and the warning apart: it runs once per object.
+        ZV_FORCE_INLINE const zvTypeInfo* finish(void* object, const char* className)
         {
             if (m_lastName != className && (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
+            {
+                lookUp(className);
+            }
+            // An object left unfinished is cleared too: the finished ones holding it give it back on unloading.
+            for (int i = 0; i < m_ignored.getSize(); ++i)
+            {
+                std::memset(static_cast<char*>(object) + m_ignored[i].m_offset, 0, std::size_t(m_ignored[i].m_size));
+            }
+            if (m_info == ZV_NULL)
+            {
+                warnNoTypeInfo(className);
+                return ZV_NULL;
+            }
+            m_info->finishLoadedObject(object, m_finishFlag);
+            if (m_postFinishClass != ZV_NULL)
+            {
+                m_postFinish.pushBack({object, m_postFinishClass});
+            }
+            return m_info;
+        }
+
+        ZV_NEVER_INLINE static void warnNoTypeInfo(const char* className)
+        {
+            ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
+        }
+
+        ZV_NEVER_INLINE void lookUp(const char* className)
+        {
             {
                 m_lastName = className;
                 m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
@@ -405,22 +434,6 @@ namespace
                     collectIgnoredMembers(*klass, 0, 0, m_ignored);
                 }
             }
-            // An object left unfinished is cleared too: the finished ones holding it give it back on unloading.
-            for (int i = 0; i < m_ignored.getSize(); ++i)
-            {
-                std::memset(static_cast<char*>(object) + m_ignored[i].m_offset, 0, std::size_t(m_ignored[i].m_size));
-            }
-            if (m_info == ZV_NULL)
-            {
-                ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
-                return ZV_NULL;
-            }
-            m_info->finishLoadedObject(object, m_finishFlag);
-            if (m_postFinishClass != ZV_NULL)
-            {
-                m_postFinish.pushBack({object, m_postFinishClass});
-            }
-            return m_info;
         }
 
         const zvTypeInfoRegistry* m_types;
