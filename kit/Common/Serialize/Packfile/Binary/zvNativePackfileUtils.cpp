@@ -858,7 +858,8 @@ namespace
             {
                 const zvPackfileSectionHeader& s = section(m_header, i);
                 const char* table = m_sections[i].m_data + s.m_virtualFixupsOffset;
-                for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+                const int size = s.getFinishSize();
+                for (int e = 0; e + VIRTUAL_ENTRY <= size; e += VIRTUAL_ENTRY)
                 {
                     if (readInt(table + e) != -1 && !f(i, table + e, k++))
                     {
@@ -905,7 +906,7 @@ namespace
                 [&](int i, const char* entry, int)
                 {
                     // The bounds checks proved the name terminated inside its section.
-                    const char* const nameData = m_sections[readInt(entry + 4)].m_data;
+                    const char* const nameData = m_sections.begin()[readInt(entry + 4)].m_data;
                     const char* name = nameData + readInt(entry + 8);
                     if (name != lastName)
                     {
