@@ -562,6 +562,8 @@ namespace
                     b->setSize(words);
                     std::memset(b->begin(), 0, size_t(words) * sizeof(zvUint64));
                 }
+                d.m_blocks.setSize(words);
+                clearBlocks(d.m_blocks);
                 budget += 4 * zvInt64(d.m_size);
                 collectNamed(i, s);
             }
@@ -615,6 +617,28 @@ namespace
             zvInt32 m_offset;
         };
 
+        /// What the object starts of one bitmap word need beside their bits:
+        /// the count of starts before the word, and the class index they all
+        /// share, so that most pointer targets are placed and classed with
+        /// two reads side by side instead of a chain of three.
+        struct StartBlock
+        {
+            int m_before;
+            /// NO_START, MIXED_CLASSES or a class index.
+            int m_class;
+        };
+        enum
+        {
+            NO_START = -1,
+            MIXED_CLASSES = -2
+        };
+
+        static void clearBlocks(zvArray<StartBlock>& blocks)
+        {
+            // All ones: m_class NO_START; m_before is set once the starts are known.
+            std::memset(static_cast<void*>(blocks.begin()), 0xFF, size_t(blocks.getSize()) * sizeof(StartBlock));
+        }
+
         struct Section
         {
             const char* m_data;
@@ -634,7 +658,7 @@ namespace
             /// Object starts, and the number of starts before each bitmap word,
             /// so that the object at a place is found without a search.
             Bits m_starts;
-            zvArray<int> m_startsBefore;
+            zvArray<StartBlock> m_blocks;
             int m_firstObject = 0;
             int m_hint = 0;
         };
@@ -930,7 +954,7 @@ namespace
                     m_classOf.pushBack(lastIndex);
                     if (m_objectsInPlace && placeError == ZV_NULL)
                     {
-                        placeError = place(placer, i, readInt(entry), *lastClass);
+                        placeError = place(placer, i, readInt(entry), lastIndex);
                     }
                     return true;
                 });
@@ -951,6 +975,7 @@ namespace
                     Section& d = m_sections[i];
                     std::memset(d.m_finished.begin(), 0, size_t(d.m_finished.getSize()) * sizeof(zvUint64));
                     std::memset(d.m_starts.begin(), 0, size_t(d.m_starts.getSize()) * sizeof(zvUint64));
+                    clearBlocks(d.m_blocks);
                 }
                 m_objects.reserveExactly(m_classOf.getSize());
                 forEachFinishEntry(
@@ -972,15 +997,13 @@ namespace
                     m_classOf[o] = lastIndex;
                 }
                 placer = Placer();
-                forEachObject(
-                    [&](int sectionIndex, zvInt32 offset, const zvClass& klass)
-                    {
-                        const char* err = place(placer, sectionIndex, offset, klass);
-                        return err == ZV_NULL || fail(err);
-                    });
-                if (m_error != ZV_NULL)
+                for (int o = 0; o < m_objects.getSize(); ++o)
                 {
-                    return;
+                    if (const char* err = place(placer, m_objects[o].m_section, m_objects[o].m_offset, m_classOf[o]))
+                    {
+                        fail(err);
+                        return;
+                    }
                 }
             }
             int before = 0;
@@ -988,13 +1011,12 @@ namespace
             {
                 Section& d = m_sections[i];
                 d.m_firstObject = before;
-                d.m_startsBefore.setSize(d.m_starts.getSize());
                 const zvUint64* starts = d.m_starts.begin();
-                int* startsBefore = d.m_startsBefore.begin();
+                StartBlock* blocks = d.m_blocks.begin();
                 int count = 0;
                 for (int w = 0; w < d.m_starts.getSize(); ++w)
                 {
-                    startsBefore[w] = count;
+                    blocks[w].m_before = count;
                     count += bitCount(starts[w]);
                 }
                 before += count;
@@ -1012,9 +1034,10 @@ namespace
         /// Marks the finished object's words and its start, objects coming in
         /// place order: each must end inside its section and start past the
         /// one before. The failure's text, or null.
-        const char* place(Placer& prev, int sectionIndex, zvInt32 offset, const zvClass& klass)
+        const char* place(Placer& prev, int sectionIndex, zvInt32 offset, int classIndex)
         {
             Section& d = m_sections.begin()[sectionIndex];
+            const zvClass& klass = *m_classList[classIndex];
             const zvInt64 end = zvInt64(offset) + klass.getObjectSize();
             if (end > d.m_size)
             {
@@ -1029,6 +1052,8 @@ namespace
             prev.m_end = end;
             setRange(d.m_finished, offset / 8, (end + 7) / 8);
             set(d.m_starts, offset / 8);
+            StartBlock& block = d.m_blocks.begin()[offset >> 9];
+            block.m_class = block.m_class == NO_START || block.m_class == classIndex ? classIndex : int(MIXED_CLASSES);
             return ZV_NULL;
         }
 
@@ -1045,12 +1070,17 @@ namespace
             const Section& d = m_sections.begin()[sectionIndex];
             const zvInt64 word = offset / 8;
             const zvUint64 bits = d.m_starts.begin()[word >> 6];
+            const StartBlock block = d.m_blocks.begin()[word >> 6];
             if (((bits >> (word & 63)) & 1) == 0)
             {
                 return ZV_NULL;
             }
+            if (block.m_class >= 0)
+            {
+                return m_classList.begin()[block.m_class];
+            }
             const zvUint64 below = bits & ((zvUint64(1) << (word & 63)) - 1);
-            const int k = d.m_firstObject + d.m_startsBefore.begin()[word >> 6] + bitCount(below);
+            const int k = d.m_firstObject + block.m_before + bitCount(below);
             return m_classList.begin()[m_classOf.begin()[k]];
         }
 
