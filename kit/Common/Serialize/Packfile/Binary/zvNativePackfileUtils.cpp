@@ -1034,10 +1034,10 @@ namespace
         /// Marks the finished object's words and its start, objects coming in
         /// place order: each must end inside its section and start past the
         /// one before. The failure's text, or null.
-        const char* place(Placer& prev, int sectionIndex, zvInt32 offset, int classIndex)
+        ZV_FORCE_INLINE const char* place(Placer& prev, int sectionIndex, zvInt32 offset, int classIndex)
         {
             Section& d = m_sections.begin()[sectionIndex];
-            const zvClass& klass = *m_classList[classIndex];
+            const zvClass& klass = *m_classList.begin()[classIndex];
             const zvInt64 end = zvInt64(offset) + klass.getObjectSize();
             if (end > d.m_size)
             {
