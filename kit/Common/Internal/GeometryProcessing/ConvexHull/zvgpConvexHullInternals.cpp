@@ -623,6 +623,10 @@ namespace
         return newest;
     }
 
+    /// Vertices from which the sorted build keeps walk starts: below, a walk from the newest
+    /// triangles is short and the cells would cost more than they save.
+    constexpr int MIN_START_CELLS = 256;
+
     /// Triangles at the head of the live list tried before the walk: a point just outside the
     /// newest fans is seen by one of them.
     constexpr int NEWEST_SCAN = 64;
@@ -1157,7 +1161,10 @@ bool zvgpConvexHullImpl::buildSolidHull()
             {
                 nextCentre *= 2;
                 deepCentre(m_mesh, centre);
-                starts.reset(m_mesh, centre);
+                if (nextCentre > MIN_START_CELLS)
+                {
+                    starts.reset(m_mesh, centre);
+                }
             }
             Vertex point;
             point.copyPayload(m_inputPoints.back());
