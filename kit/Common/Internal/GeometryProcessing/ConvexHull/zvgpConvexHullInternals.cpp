@@ -623,9 +623,9 @@ namespace
         return newest;
     }
 
-    /// Vertices from which the sorted build keeps walk starts: below, a walk from the newest
-    /// triangles is short and the cells would cost more than they save.
-    constexpr int MIN_START_CELLS = 256;
+    /// Vertices from which the sorted build keeps walk starts: below, the map has a few coarse
+    /// cells whose starts lie farther from a point than the newest triangles do.
+    constexpr int MIN_START_CELLS = 64;
 
     /// Triangles at the head of the live list tried before the walk: a point just outside the
     /// newest fans is seen by one of them.
