@@ -624,8 +624,10 @@ namespace
     }
 
     /// Vertices from which the sorted build keeps walk starts: below, the map has a few coarse
-    /// cells whose starts lie farther from a point than the newest triangles do.
+    /// cells whose starts lie farther from a point than the newest triangles do. From the first
+    /// count on when most points were inside since the last doubling, from the second always.
     constexpr int MIN_START_CELLS = 64;
+    constexpr int ALL_START_CELLS = 256;
 
     /// Triangles at the head of the live list tried before the walk: a point just outside the
     /// newest fans is seen by one of them.
@@ -900,6 +902,8 @@ namespace
             return ((2 * axis + (d[axis] < 0.0 ? 1 : 0)) * m_grid + u) * m_grid + v;
         }
 
+        bool isActive() const { return m_grid > 0; }
+
         Triangle* at(int cell) const { return cell < 0 ? ZV_NULL : m_cells[cell]; }
 
         void set(int cell, Triangle* t)
@@ -1152,6 +1156,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
         // Points outside come in runs (a sphere), inside ones too (most of a ball): the climb
         // and the newest triangles are tried only after a point was added.
         bool added = true;
+        int insideRun = 0, addedRun = 0;
         // The centre moves inwards and the start cells are refined each time the vertex count
         // doubles: a linear pass each time.
         int nextCentre = 8;
@@ -1161,10 +1166,15 @@ bool zvgpConvexHullImpl::buildSolidHull()
             {
                 nextCentre *= 2;
                 deepCentre(m_mesh, centre);
-                if (nextCentre > MIN_START_CELLS)
+                // Walk starts pay off early where most points are inside (a ball); where most
+                // are added (a sphere, the corners of planes) the hull's own steps dominate.
+                if (nextCentre > ALL_START_CELLS || (nextCentre > MIN_START_CELLS && insideRun > addedRun) ||
+                    starts.isActive())
                 {
                     starts.reset(m_mesh, centre);
                 }
+                insideRun = 0;
+                addedRun = 0;
             }
             Vertex point;
             point.copyPayload(m_inputPoints.back());
@@ -1234,10 +1244,12 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 if (!t)
                 {
                     added = false;
+                    insideRun++;
                     continue;
                 }
             }
             added = true;
+            addedRun++;
             Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing);
             Vertex* v = createVertex(point);
             m_stamp++;
