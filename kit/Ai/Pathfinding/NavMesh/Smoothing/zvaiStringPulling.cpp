@@ -204,7 +204,7 @@ void zvaiStringPulling::cacheMeshData()
     ZV_TIMER_END();
 }
 
-bool zvaiStringPulling::isLeftOf(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const
+ZV_FORCE_INLINE bool zvaiStringPulling::isLeftOf(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const
 {
     zvVector4f ab;
     ab.setSub(b, a);
@@ -215,14 +215,14 @@ bool zvaiStringPulling::isLeftOf(const zvVector4f& a, const zvVector4f& b, const
     return n.dot<3>(m_up).getReal() > 0.0f;
 }
 
-zvVector4f zvaiStringPulling::horizontal(const zvVector4f& v) const
+ZV_FORCE_INLINE zvVector4f zvaiStringPulling::horizontal(const zvVector4f& v) const
 {
     zvVector4f out;
     out.setSubMul(v, m_up, v.dot<3>(m_up));
     return withW(out, 0.0f);
 }
 
-int zvaiStringPulling::effectiveSide(const Vertex& v) const
+ZV_FORCE_INLINE int zvaiStringPulling::effectiveSide(const Vertex& v) const
 {
     return v.m_userEdge || v.m_side == SIDE_NONE || !v.m_offsettable ? -1 : int(v.m_side);
 }
@@ -278,7 +278,7 @@ zvVector4f zvaiStringPulling::userEdgePoint(int i, int side, bool& swapped) cons
     return side == SIDE_LEFT ? second : first;
 }
 
-zvaiStringPulling::Vertex zvaiStringPulling::portalVertex(int i, int side) const
+ZV_FORCE_INLINE zvaiStringPulling::Vertex zvaiStringPulling::portalVertex(int i, int side) const
 {
     if (i >= m_pathLength)
     {
@@ -397,7 +397,7 @@ bool zvaiStringPulling::turnTest(const Vertex& j, const Vertex& dv, const Vertex
     return !(isLeftOf(dv.m_corner, x, q.m_corner) != side && isLeftOf(behind, dv.m_corner, q.m_corner) != side);
 }
 
-bool zvaiStringPulling::narrowingTest(int d, const Vertex& j, const Vertex& dv, const Vertex& q) const
+ZV_FORCE_INLINE bool zvaiStringPulling::narrowingTest(int d, const Vertex& j, const Vertex& dv, const Vertex& q) const
 {
     Vertex jo = j;
     Vertex dof = dv;
