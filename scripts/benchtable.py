@@ -191,6 +191,7 @@ PAIRS = [
     ("AiClustering", r"BM_KitFindPathPlain", "BM_DetourFindPathStraight", "Detour"),
     ("AiClustering", r"BM_KitFindPathHierarchical", "BM_DetourFindPathStraight", "Detour"),
     ("AiDebugDraw", r"BM_KitShowStreamingCollection", "BM_PlainFaceWalk", "plain face walk"),
+    ("NavMeshLineOfSight", r"BM_KitLineOfSightWithRadius/(\d+)", r"BM_KitLineOfSight/\1", "radius 0"),
     ("NavMeshLineOfSight", r"BM_KitFaceCrossingCold/(\d+)", r"BM_KitFaceCrossingWarm/\1", "warm caches"),
     ("NavMeshLineOfSight", r"BM_KitBulkVertexClearances/(\d+)", r"BM_KitFloodVertexClearances/\1", "per-vertex flood"),
     ("DeepCopy", r"BM_DeepCopy", "BM_PlainCopy", "plain copy of the bytes"),
