@@ -477,6 +477,13 @@ zvaiStringPulling::Vertex zvaiStringPulling::makeGoal() const
 
 bool zvaiStringPulling::visitPortal(int d, int side)
 {
+    // At radius 0 nothing is offset and nothing is close: that copy of the step drops those tests and the
+    // vertex copies they need.
+    return m_zeroRadius ? visitPortalOf<false>(d, side) : visitPortalOf<true>(d, side);
+}
+
+template <bool WIDE> bool zvaiStringPulling::visitPortalOf(int d, int side)
+{
     const bool isGoal = d >= m_pathLength;
     Funnel::Iterator e(m_funnel, side);
     Funnel::Iterator f(m_funnel, side);
@@ -492,7 +499,7 @@ bool zvaiStringPulling::visitPortal(int d, int side)
             // A point at the side's end, or one the radius cannot pass beside the apex, adds no corner.
             if (q.m_position.distanceToSquared(m_funnel[e.m_index].m_position).getReal() <
                     s_sameCornerDistance * s_sameCornerDistance ||
-                (d > 0 && isClose(q, a)))
+                (WIDE && d > 0 && isClose(q, a)))
             {
                 return false;
             }
@@ -509,16 +516,19 @@ bool zvaiStringPulling::visitPortal(int d, int side)
             const bool onChain = e.m_index != m_funnel.m_apex;
             Vertex dv = m_funnel[onChain ? e.m_index : f.m_index];
             Vertex j = m_funnel[onChain ? f.m_index : e.m_index];
-            if (isClose(q, dv))
+            if (WIDE && isClose(q, dv))
             {
                 if (!isGoal && !q.m_userEdge)
                 {
                     return false;
                 }
                 accept = side == dv.m_side && turnTest(j, dv, q);
-                offsetSegment(a, q);
+                if (WIDE)
+                {
+                    offsetSegment(a, q);
+                }
             }
-            else if (isClose(j, dv))
+            else if (WIDE && isClose(j, dv))
             {
                 accept = false;
                 pairOffset = false;
@@ -526,12 +536,21 @@ bool zvaiStringPulling::visitPortal(int d, int side)
             else if (side == dv.m_side)
             {
                 accept = narrowingTest(d, j, dv, q);
-                offsetSegment(a, q);
+                if (WIDE)
+                {
+                    offsetSegment(a, q);
+                }
             }
             else
             {
-                offsetSegment(a, q);
-                offsetSegment(j, dv);
+                if (WIDE)
+                {
+                    offsetSegment(a, q);
+                }
+                if (WIDE)
+                {
+                    offsetSegment(j, dv);
+                }
                 accept = isLeftOf(j.m_position, dv.m_position, q.m_position) == (side == SIDE_LEFT);
             }
         }
@@ -556,7 +575,10 @@ bool zvaiStringPulling::visitPortal(int d, int side)
         if (wasApex)
         {
             Vertex r = m_funnel[f.m_index];
-            offsetSegment(p, r);
+            if (WIDE)
+            {
+                offsetSegment(p, r);
+            }
             if (isBeyond(d, p, r, q))
             {
                 // The candidate is seen from the old apex before the corner that would replace it; after a

@@ -164,6 +164,8 @@ private:
     void cacheMeshData();
     /// Visits portal d on one side; true once the goal has been output.
     bool visitPortal(int d, int side);
+    /// visitPortal's body; WIDE: a radius above 0.
+    template <bool WIDE> bool visitPortalOf(int d, int side);
     /// The order in which portal d's sides are visited; returns how many.
     int portalOrder(int d, int order[2]);
     Vertex portalVertex(int i, int side) const;
