@@ -399,12 +399,15 @@ bool zvaiStringPulling::turnTest(const Vertex& j, const Vertex& dv, const Vertex
 
 ZV_FORCE_INLINE bool zvaiStringPulling::narrowingTest(int d, const Vertex& j, const Vertex& dv, const Vertex& q) const
 {
-    Vertex jo = j;
-    Vertex dof = dv;
+    Vertex joCopy, dofCopy;
     if (!m_zeroRadius)
     {
-        offsetSegment(jo, dof);
+        joCopy = j;
+        dofCopy = dv;
+        offsetSegment(joCopy, dofCopy);
     }
+    const Vertex& jo = m_zeroRadius ? j : joCopy;
+    const Vertex& dof = m_zeroRadius ? dv : dofCopy;
     zvVector4f v;
     v.setSub(dof.m_position, jo.m_position);
     zvVector4f g;
@@ -488,12 +491,21 @@ template <bool WIDE> bool zvaiStringPulling::visitPortalOf(int d, int side)
     Funnel::Iterator e(m_funnel, side);
     Funnel::Iterator f(m_funnel, side);
     f++;
-    // Only a user edge's points depend on the funnel; the others are made once.
-    const Vertex made = portalVertex(d, side);
+    // Only a user edge's points depend on the funnel; the others are made once. At radius 0 nothing offsets the
+    // apex, the candidate or the chain end, so the step reads them in place instead of copying them.
+    Vertex made = portalVertex(d, side);
+    Vertex a, candidate;
     for (;;)
     {
-        Vertex a = m_funnel.apex();
-        Vertex q = made.m_userEdge ? portalVertex(d, side) : made;
+        if (WIDE)
+        {
+            a = m_funnel.apex();
+        }
+        if (WIDE || made.m_userEdge)
+        {
+            candidate = made.m_userEdge ? portalVertex(d, side) : made;
+        }
+        Vertex& q = WIDE || made.m_userEdge ? candidate : made;
         if (!isGoal && !q.m_userEdge)
         {
             // A point at the side's end, or one the radius cannot pass beside the apex, adds no corner.
@@ -514,8 +526,14 @@ template <bool WIDE> bool zvaiStringPulling::visitPortalOf(int d, int side)
         {
             // The chain end on this side and its neighbour, or the apex and the first corner of the other chain.
             const bool onChain = e.m_index != m_funnel.m_apex;
-            Vertex dv = m_funnel[onChain ? e.m_index : f.m_index];
-            Vertex j = m_funnel[onChain ? f.m_index : e.m_index];
+            Vertex dvCopy, jCopy;
+            if (WIDE)
+            {
+                dvCopy = m_funnel[onChain ? e.m_index : f.m_index];
+                jCopy = m_funnel[onChain ? f.m_index : e.m_index];
+            }
+            Vertex& dv = WIDE ? dvCopy : m_funnel[onChain ? e.m_index : f.m_index];
+            Vertex& j = WIDE ? jCopy : m_funnel[onChain ? f.m_index : e.m_index];
             if (WIDE && isClose(q, dv))
             {
                 if (!isGoal && !q.m_userEdge)
@@ -546,9 +564,6 @@ template <bool WIDE> bool zvaiStringPulling::visitPortalOf(int d, int side)
                 if (WIDE)
                 {
                     offsetSegment(a, q);
-                }
-                if (WIDE)
-                {
                     offsetSegment(j, dv);
                 }
                 accept = isLeftOf(j.m_position, dv.m_position, q.m_position) == (side == SIDE_LEFT);
@@ -584,7 +599,8 @@ template <bool WIDE> bool zvaiStringPulling::visitPortalOf(int d, int side)
                 // The candidate is seen from the old apex before the corner that would replace it; after a
                 // refusal because that corner and its neighbour are close, both stand as made.
                 (void)pairOffset;
-                addSegment(a, q);
+                // At radius 0 the popped apex p is the apex as it stood.
+                addSegment(WIDE ? a : p, q);
                 const Vertex stored = made.m_userEdge ? portalVertex(d, side) : made;
                 m_funnel.push(side, stored);
                 m_funnel.m_apex = m_funnel.end(side);
