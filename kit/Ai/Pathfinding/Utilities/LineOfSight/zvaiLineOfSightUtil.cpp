@@ -45,10 +45,11 @@ namespace
         return e.hasOpposite() && !e.isBlocked();
     }
 
-    /// Border links may still name a section that has been unloaded: such an edge is a wall.
+    /// Border links may still name a section that has been unloaded, and a damaged link an opposite edge without its
+    /// face: such an edge is a wall.
     ZV_FORCE_INLINE bool canCrossInto(const Edge& e, int section, const zvaiStreamingCollection::InstanceInfo* sections)
     {
-        return canCross(e) &&
+        return canCross(e) && e.m_oppositeFace != ZVAI_INVALID_PACKED_KEY &&
                sections[zvaiGetRuntimeIdFromPacked(oppositeFaceKey(e, section))].m_instancePtr != ZV_NULL;
     }
 

@@ -195,6 +195,22 @@ TEST(LineOfSightWalk, GoalFaceIterationLimitAndVertexOrder)
     EXPECT_EQ(zvaiGetPackedKey(0, 1), through.m_visitedEdgesOut[0]);
 }
 
+TEST(LineOfSightWalk, AnEdgeWithoutAnOppositeFaceIsAWall)
+{
+    for (const zvReal diameter : {0.0f, 0.6f})
+    {
+        LosFixture world(3, 1);
+        // A damaged link: the edge between faces 0 and 1 names an opposite edge but no face.
+        world.instance().getWritableEdge(1)->m_oppositeFace = ZVAI_INVALID_PACKED_KEY;
+        Los::LineOfSightOutput out;
+        SCOPED_TRACE(testing::Message() << "diameter " << diameter);
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(world.check(world.sight(at(0.5f, 0.5f), 0, at(2.5f, 0.5f), 2, diameter), out));
+        EXPECT_EQ(faceKey(0), out.m_finalFaceKey);
+        EXPECT_EQ("", capture.text());
+    }
+}
+
 TEST(LineOfSightWalk, WideAgentsWithoutExactVertexHandlingCannotAdvance)
 {
     LosFixture world(3, 1);
