@@ -233,6 +233,8 @@ struct zvpBroadPhaseJob : public zvpDynamicsJob
 
     /// Consecutive from m_islandIndex.
     zvUint16 m_numIslands = 1;
+    /// Set for the job that hands the islands their pairs of the step's single broadphase update.
+    zvUint8 m_pairsReady = 0;
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpBroadPhaseJob);
 

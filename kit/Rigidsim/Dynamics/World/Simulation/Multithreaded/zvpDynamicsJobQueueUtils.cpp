@@ -5,8 +5,11 @@
 #include <Physics/ConstraintSolver/Solve/zvpSolverExport.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpMultiThreadedSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
+#include <Rigidsim/Dynamics/World/zvpWorld.h>
+#include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <cstdint>
 
@@ -126,6 +129,10 @@ namespace
                 active.pushBack(island);
             }
             header->m_newSplitIslands.clearAndDeallocate();
+            // Before any of the header's broadphase jobs runs, so the step's update waits for the new islands.
+            if (in.m_mtThreadStructure->m_world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED)
+                static_cast<zvpMultiThreadedSimulation*>(in.m_mtThreadStructure->m_simulation)
+                    ->addIslandsBeforeBroadPhase(n);
             out.m_numIslands = 1;
             return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
         }

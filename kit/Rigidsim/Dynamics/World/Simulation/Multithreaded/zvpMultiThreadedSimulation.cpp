@@ -278,6 +278,7 @@ zvpStepResult zvpMultiThreadedSimulation::stepBeginSt(zvJobQueue* jobQueue, zvRe
               "this.");
 
     m_collectCrossIslandPairs = true;
+    m_deferBroadPhase = false;
     world->lockCriticalOperations();
     checkDeltaTime(deltaTime);
     const zvStepInfo stepInfo(m_currentPsiTime, m_currentPsiTime + deltaTime);
@@ -346,6 +347,10 @@ zvpStepResult zvpMultiThreadedSimulation::stepBeginSt(zvJobQueue* jobQueue, zvRe
             registerJobHandlersOnce(*jobQueue);
             m_broadPhaseParallelFor.setQueue(jobQueue);
             m_splitParallelFor.setQueue(jobQueue);
+            int numEntities = 0;
+            for (int i = 0; i < numActive; i++)
+                numEntities += world->m_activeSimulationIslands[i]->getNumEntities();
+            beginDeferredBroadPhase(numActive, numEntities);
             jobQueue->reserveQueueCapacityForJobType(ZV_JOB_TYPE_DYNAMICS, numActive);
             jobQueue->reserveQueueCapacityForJobType(ZV_JOB_TYPE_COLLIDE, numActive);
             const zvpIntegrateJob job(world->m_activeSimulationIslands[0], ts, numActive);

@@ -9,6 +9,7 @@
 // the world, so the result does not depend on the number of threads.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/Math/Aabb/zvAabb16.h>
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Rigidsim/Collide/BroadPhase/zvpBroadPhaseHandlePair.h>
@@ -170,6 +171,40 @@ public:
     /// Takes back a header whose results are merged, emptied, for a later collide.
     void giveBackAgentSectorHeader(zvpAgentSectorHeader* header);
 
+    // The step's one broadphase update. Each island's broadphase job gathers its boxes into the step's
+    // lists instead of updating the sweep itself; the last island to arrive updates every island's
+    // boxes at once on the step's threads (the islands' bodies in the order each island gives them, so
+    // that each island's pairs come out as its own update would report them) and hands each island its
+    // own new and removed pairs. Thousands of small islands then no longer queue for the sweep's lock,
+    // each moving its bodies one by one through a sweep of every body in the world.
+
+    /// An island's boxes in the step's lists and, after the update, its pairs in the sorted lists.
+    struct DeferredIsland
+    {
+        zvpSimulationIsland* m_island;
+        zvInt32 m_first;
+        zvInt32 m_count;
+    };
+    /// Prepares the step's lists for numIslands islands of numEntities bodies in all; the islands update
+    /// the broadphase one by one (as outside a step) when the heap refuses the lists.
+    void beginDeferredBroadPhase(int numIslands, int numEntities);
+    /// Islands split off during the step, each of which arrives at the broadphase too.
+    void addIslandsBeforeBroadPhase(int numIslands);
+    /// Whether the calling thread's broadphase updates go to the step's lists, for the island given.
+    static void deferBroadPhaseOfIsland(zvpSimulationIsland* island);
+    /// Ends the deferral of the calling thread; whether an update was deferred since it began.
+    static bool endDeferral();
+    /// One island (or an island whose step failed) needs the broadphase no more before the update; true
+    /// for the last one, which then runs the update.
+    bool arriveAtBroadPhase();
+    /// Updates the step's boxes at once with the step's threads and sorts the pairs by island; false when
+    /// no island deferred its update.
+    bool runDeferredBroadPhase(zvpBroadPhaseParallelFor* threads);
+    /// The island's new and removed pairs of the step's update; false when the island's boxes were not
+    /// deferred this step.
+    bool takeDeferredPairs(const zvpSimulationIsland* island, zvpBroadPhaseHandlePair*& newPairs, int& numNew,
+                           zvpBroadPhaseHandlePair*& removedPairs, int& numRemoved);
+
     MtEntityEntityBroadPhaseListener m_entityEntityBroadPhaseListener;
     MtPhantomBroadPhaseListener m_phantomBroadPhaseListener;
     MtBroadPhaseBorderListener m_broadPhaseBorderListener;
@@ -207,6 +242,24 @@ public:
     /// The header a collide gave back, for the next one: a big island makes thousands of tasks a step,
     /// whose job information blocks, made and given back one by one, cost the step's serial parts.
     std::atomic<zvpAgentSectorHeader*> m_spareAgentSectorHeader;
+    /// The step's one broadphase update: whether it is on this step, the islands yet to arrive, the
+    /// gathered boxes and the claims on them, the update's pairs and those sorted by island, and by island
+    /// storage index its place in m_deferredIslands (-1 for none).
+    bool m_deferBroadPhase = false;
+    std::atomic<zvInt32> m_islandsBeforeBroadPhase{0};
+    std::atomic<zvInt32> m_numDeferredBoxes{0};
+    std::atomic<zvInt32> m_numDeferredIslands{0};
+    zvArray<zvpBroadPhaseHandle*> m_deferredHandles;
+    zvArray<zvAabbUint32> m_deferredAabbs;
+    zvArray<DeferredIsland> m_deferredIslands;
+    zvArray<zvpBroadPhaseHandlePair> m_stepNewPairs;
+    zvArray<zvpBroadPhaseHandlePair> m_stepRemovedPairs;
+    zvArray<zvpBroadPhaseHandlePair> m_sortedNewPairs;
+    zvArray<zvpBroadPhaseHandlePair> m_sortedRemovedPairs;
+    /// By deferred island: where its new and removed pairs start in the sorted lists (one more at the end).
+    zvArray<zvInt32> m_newPairsAt;
+    zvArray<zvInt32> m_removedPairsAt;
+    zvArray<zvInt32> m_deferredIslandOf;
 };
 
 /// The post-collide job: merges every agent-sector result of the island in task order (solver totals,

@@ -569,9 +569,159 @@ void zvpMultiThreadedSimulation::runWaitingBroadPhaseUpdates()
     }
 }
 
+namespace
+{
+    /// The island whose broadphase update the calling thread's broadphase job defers, and whether it did.
+    thread_local zvpSimulationIsland* t_deferringIsland = ZV_NULL;
+    thread_local bool t_deferred = false;
+
+    /// Pairs of one array, stably sorted by the deferred island of their first handle (the body the update
+    /// moved, always one of the step's); at[r] to at[r + 1] are island r's.
+    void sortByIsland(const zvArray<Pair>& pairs, const zvArray<zvInt32>& islandOf, int numIslands,
+                      zvArray<zvInt32>& at, zvArray<Pair>& sorted, zvArray<zvInt32>& scratch)
+    {
+        const int n = pairs.getSize();
+        scratch.setSize(n);
+        at.setSize(numIslands + 1);
+        for (int r = 0; r <= numIslands; r++)
+            at[r] = 0;
+        for (int k = 0; k < n; k++)
+        {
+            const zvpEntity* entity = entityOf(pairs[k].m_a);
+            const zvpSimulationIsland* island = entity != ZV_NULL ? entity->getSimulationIsland() : ZV_NULL;
+            const int index = island != ZV_NULL ? int(island->m_storageIndex) : -1;
+            const int r = index >= 0 && index < islandOf.getSize() ? islandOf[index] : -1;
+            ZV_ASSERT(0x5C0A61D3, r >= 0, "A pair of the step's update whose body no island deferred.");
+            scratch[k] = r;
+            if (r >= 0)
+                at[r + 1]++;
+        }
+        for (int r = 0; r < numIslands; r++)
+            at[r + 1] += at[r];
+        sorted.setSize(at[numIslands]);
+        zvInt32* next = at.begin();
+        // Scatter, then at[] is back to each island's start by shifting the ends down.
+        for (int k = 0; k < n; k++)
+            if (scratch[k] >= 0)
+                sorted[next[scratch[k]]++] = pairs[k];
+        for (int r = numIslands; r > 0; r--)
+            at[r] = at[r - 1];
+        at[0] = 0;
+    }
+} // namespace
+
+void zvpMultiThreadedSimulation::beginDeferredBroadPhase(int numIslands, int numEntities)
+{
+    m_islandsBeforeBroadPhase.store(numIslands, std::memory_order_relaxed);
+    m_numDeferredBoxes.store(0, std::memory_order_relaxed);
+    m_numDeferredIslands.store(0, std::memory_order_relaxed);
+    // An island split off holds bodies of its island only, so there are never more islands than bodies.
+    m_deferBroadPhase = numIslands > 0 && m_world->m_broadPhase->getCriticalSection() != ZV_NULL &&
+                        m_deferredHandles.reserve(numEntities).isSuccess() &&
+                        m_deferredAabbs.reserve(numEntities).isSuccess() &&
+                        m_deferredIslands.reserve(numEntities).isSuccess();
+    if (m_deferBroadPhase)
+    {
+        m_deferredHandles.setSizeUnchecked(numEntities);
+        m_deferredAabbs.setSizeUnchecked(numEntities);
+        m_deferredIslands.setSizeUnchecked(numEntities);
+    }
+}
+
+void zvpMultiThreadedSimulation::addIslandsBeforeBroadPhase(int numIslands)
+{
+    m_islandsBeforeBroadPhase.fetch_add(numIslands, std::memory_order_relaxed);
+}
+
+void zvpMultiThreadedSimulation::deferBroadPhaseOfIsland(zvpSimulationIsland* island)
+{
+    t_deferringIsland = island;
+    t_deferred = false;
+}
+
+bool zvpMultiThreadedSimulation::endDeferral()
+{
+    t_deferringIsland = ZV_NULL;
+    const bool deferred = t_deferred;
+    t_deferred = false;
+    return deferred;
+}
+
+bool zvpMultiThreadedSimulation::arriveAtBroadPhase()
+{
+    return m_islandsBeforeBroadPhase.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+bool zvpMultiThreadedSimulation::runDeferredBroadPhase(zvpBroadPhaseParallelFor* threads)
+{
+    const int numIslands = m_numDeferredIslands.load(std::memory_order_acquire);
+    m_stepNewPairs.clear();
+    m_stepRemovedPairs.clear();
+    m_newPairsAt.clear();
+    m_removedPairsAt.clear();
+    m_deferredIslandOf.clear();
+    if (numIslands == 0)
+        return false;
+    // The claims that fit lie one after the other from the lists' start.
+    int numBoxes = 0;
+    for (int r = 0; r < numIslands; r++)
+        numBoxes += m_deferredIslands[r].m_count;
+    ZV_TIMER_BEGIN_LIST("LtStepBroadPhase", "St3AxisSweep");
+    {
+        const zvpBroadPhaseParallelFor::Scope scope(threads);
+        zvpContinuousSimulation::updateBroadPhase(m_deferredHandles.begin(), m_deferredAabbs.begin(), numBoxes,
+                                                  m_stepNewPairs, m_stepRemovedPairs);
+    }
+    ZV_TIMER_SPLIT_LIST("StSortPairs");
+    const zvArray<zvpSimulationIsland*>& active = m_world->m_activeSimulationIslands;
+    m_deferredIslandOf.setSize(active.getSize());
+    for (int i = 0; i < active.getSize(); i++)
+        m_deferredIslandOf[i] = -1;
+    for (int r = 0; r < numIslands; r++)
+    {
+        const int index = int(m_deferredIslands[r].m_island->m_storageIndex);
+        if (index >= 0 && index < active.getSize())
+            m_deferredIslandOf[index] = r;
+    }
+    zvArray<zvInt32> scratch;
+    sortByIsland(m_stepNewPairs, m_deferredIslandOf, numIslands, m_newPairsAt, m_sortedNewPairs, scratch);
+    sortByIsland(m_stepRemovedPairs, m_deferredIslandOf, numIslands, m_removedPairsAt, m_sortedRemovedPairs, scratch);
+    ZV_TIMER_END_LIST();
+    return true;
+}
+
+bool zvpMultiThreadedSimulation::takeDeferredPairs(const zvpSimulationIsland* island, Pair*& newPairs, int& numNew,
+                                                   Pair*& removedPairs, int& numRemoved)
+{
+    const int index = int(island->m_storageIndex);
+    const int r = index >= 0 && index < m_deferredIslandOf.getSize() ? m_deferredIslandOf[index] : -1;
+    if (r < 0 || m_deferredIslands[r].m_island != island)
+        return false;
+    newPairs = m_sortedNewPairs.begin() + m_newPairsAt[r];
+    numNew = m_newPairsAt[r + 1] - m_newPairsAt[r];
+    removedPairs = m_sortedRemovedPairs.begin() + m_removedPairsAt[r];
+    numRemoved = m_removedPairsAt[r + 1] - m_removedPairsAt[r];
+    return true;
+}
+
 void zvpMultiThreadedSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles, const zvAabbUint32* aabbs,
                                                   int numHandles, zvArray<Pair>& newPairs, zvArray<Pair>& removedPairs)
 {
+    if (t_deferringIsland != ZV_NULL && m_deferBroadPhase && numHandles > 0)
+    {
+        const int first = m_numDeferredBoxes.fetch_add(numHandles, std::memory_order_relaxed);
+        if (first + numHandles <= m_deferredHandles.getSize())
+        {
+            std::copy(handles, handles + numHandles, m_deferredHandles.begin() + first);
+            std::copy(aabbs, aabbs + numHandles, m_deferredAabbs.begin() + first);
+            const int r = m_numDeferredIslands.fetch_add(1, std::memory_order_relaxed);
+            m_deferredIslands[r] = DeferredIsland{t_deferringIsland, first, numHandles};
+            t_deferred = true;
+            return;
+        }
+        // Never expected (the step's bodies are counted at its start): this and every later claim lie past
+        // the lists, and those islands update alone.
+    }
     zvpBroadPhase* broadPhase = m_world->m_broadPhase;
     zvCriticalSection* section = broadPhase->getCriticalSection();
     if (section == ZV_NULL)

@@ -160,16 +160,39 @@ namespace
         ZV_TIMER_END_LIST();
     }
 
-    void broadPhase(zvpMtThreadStructure& tl, zvpSimulationIsland* island)
+    /// Warns (once a process) when an island's pairs outgrow the room the world asks for.
+    void checkPairRoom(int numNew, int numRemoved, int updateSize)
+    {
+        zvError* error = zvError::getInstancePtr();
+        if ((numNew > updateSize || numRemoved > updateSize) && error != ZV_NULL &&
+            error->isEnabled(int(BIG_OVERLAP_WARNING)))
+        {
+            ZV_WARN(BIG_OVERLAP_WARNING, "Performance warning: big number of AABB overlaps in the broadphase "
+                                         "caused reallocation - consider increasing "
+                                         "zvpWorldCinfo::m_broadPhaseQuerySize");
+            error->setEnabled(int(BIG_OVERLAP_WARNING), false);
+        }
+    }
+
+    int broadPhaseUpdateSize(const zvpWorld* world)
+    {
+        return world->m_broadPhaseUpdateSize > 1 ? world->m_broadPhaseUpdateSize : 1;
+    }
+
+    /// Updates the island in the broadphase and its agents. False when the island's boxes went to the
+    /// step's single update instead, whose pairs the island's second broadphase job takes.
+    bool broadPhase(zvpMtThreadStructure& tl, zvpSimulationIsland* island)
     {
         if (island->getNumEntities() == 0)
-            return;
+            return true;
         zvpWorld* world = tl.m_world;
+        zvpMultiThreadedSimulation* simulation = multithreaded(world);
         zvLifoAllocator& stack = zvMemoryRouter::getInstance().stack();
-        const int updateSize = world->m_broadPhaseUpdateSize > 1 ? world->m_broadPhaseUpdateSize : 1;
+        const int updateSize = broadPhaseUpdateSize(world);
         const int pairBytes = (updateSize * int(sizeof(zvpBroadPhaseHandlePair)) + 127) & ~127;
         void* newStorage = stack.allocateBlock(pairBytes);
         void* removedStorage = stack.allocateBlock(pairBytes);
+        bool deferred = false;
         {
             zvArray<zvpBroadPhaseHandlePair> newPairs(static_cast<zvpBroadPhaseHandlePair*>(newStorage), 0, updateSize);
             zvArray<zvpBroadPhaseHandlePair> removedPairs(static_cast<zvpBroadPhaseHandlePair*>(removedStorage), 0,
@@ -178,22 +201,39 @@ namespace
             // A large island's sweep update spreads over the step's threads.
             const zvpBroadPhaseParallelFor::Scope threads(
                 zvpCpuJobUtil::stepThreads(tl, &zvpMultiThreadedSimulation::m_broadPhaseParallelFor));
+            if (simulation != ZV_NULL && simulation->m_deferBroadPhase)
+                zvpMultiThreadedSimulation::deferBroadPhaseOfIsland(island);
             static_cast<zvpContinuousSimulation*>(tl.m_simulation)
                 ->broadPhase(island->m_entities.begin(), island->getNumEntities(), world, newPairs, removedPairs);
-            zvError* error = zvError::getInstancePtr();
-            if ((newPairs.getCapacity() > updateSize || removedPairs.getCapacity() > updateSize) && error != ZV_NULL &&
-                error->isEnabled(int(BIG_OVERLAP_WARNING)))
-            {
-                ZV_WARN(BIG_OVERLAP_WARNING, "Performance warning: big number of AABB overlaps in the broadphase "
-                                             "caused reallocation - consider increasing "
-                                             "zvpWorldCinfo::m_broadPhaseQuerySize");
-                error->setEnabled(int(BIG_OVERLAP_WARNING), false);
-            }
+            deferred = zvpMultiThreadedSimulation::endDeferral();
+            checkPairRoom(newPairs.getCapacity() > updateSize ? newPairs.getSize() : 0,
+                          removedPairs.getCapacity() > updateSize ? removedPairs.getSize() : 0, updateSize);
             if (newPairs.getSize() + removedPairs.getSize() > 0)
                 updateAgents(world, island, newPairs, removedPairs);
         }
         stack.freeBlock(removedStorage, pairBytes);
         stack.freeBlock(newStorage, pairBytes);
+        return !deferred;
+    }
+
+    /// The island's pairs of the step's single update to agents, as its own update's would go.
+    void applyDeferredPairs(zvpMtThreadStructure& tl, zvpMultiThreadedSimulation& simulation,
+                            zvpSimulationIsland* island)
+    {
+        zvpBroadPhaseHandlePair* added;
+        zvpBroadPhaseHandlePair* removed;
+        int numAdded, numRemoved;
+        if (!simulation.takeDeferredPairs(island, added, numAdded, removed, numRemoved) || numAdded + numRemoved == 0)
+            return;
+        zvpWorld* world = tl.m_world;
+        checkPairRoom(numAdded, numRemoved, broadPhaseUpdateSize(world));
+        zvArray<zvpBroadPhaseHandlePair> newPairs(added, numAdded, numAdded);
+        zvArray<zvpBroadPhaseHandlePair> removedPairs(removed, numRemoved, numRemoved);
+        ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
+        const zvpBroadPhaseParallelFor::Scope threads(&simulation.m_broadPhaseParallelFor);
+        zvpTypedBroadPhaseDispatcher::removeDuplicates(newPairs, removedPairs);
+        if (newPairs.getSize() + removedPairs.getSize() > 0)
+            updateAgents(world, island, newPairs, removedPairs);
     }
 
     void reportJobSizeLimits(const zvpWorld* world)
@@ -281,9 +321,55 @@ void zvpCpuBroadPhaseJobUtil::freeTaskHeader(Header* header, int numIslands)
     delete header;
 }
 
+void zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(zvpMtThreadStructure& tl, zvJobQueue& queue, const zvpDynamicsJob& job)
+{
+    zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world);
+    if (simulation == ZV_NULL || !simulation->m_deferBroadPhase || !simulation->arriveAtBroadPhase())
+        return;
+    if (!simulation->runDeferredBroadPhase(&simulation->m_broadPhaseParallelFor))
+        return;
+    // Every active island's pairs, one island for each job the entry hands out.
+    zvpBroadPhaseJob pairsJob(job, ZV_NULL);
+    pairsJob.m_islandIndex = 0;
+    pairsJob.m_numIslands = zvUint16(tl.m_world->m_activeSimulationIslands.getSize());
+    pairsJob.m_pairsReady = 1;
+    Entry pairs;
+    zvpWriteJobToEntry(pairsJob, pairs);
+    queue.addJob(pairs, zvJobQueue::JOB_HIGH_PRIORITY);
+}
+
+namespace
+{
+    /// The island's agent jobs follow its broadphase job in entry.
+    Status finishWithAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+    {
+        reportJobSizeLimits(tl.m_world);
+        const int numAgentJobs = createAgentJobs(tl, queue, entry);
+        ZV_TIMER_END();
+        if (numAgentJobs == 0)
+            return queue.finishJobAndGetNextJob(&entry, entry);
+        return queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_LOW_PRIORITY, entry);
+    }
+} // namespace
+
 Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
     zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
+    if (zvpJobOf<zvpBroadPhaseJob>(entry).m_pairsReady)
+    {
+        zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world);
+        ZV_TIMER_BEGIN("TtBroadphase");
+        zvpBroadPhaseHandlePair* unused;
+        int numUnused;
+        // An island that updated alone (or whose step failed) made its agent jobs already, or has none.
+        if (simulation == ZV_NULL || !simulation->takeDeferredPairs(job.m_island, unused, numUnused, unused, numUnused))
+        {
+            ZV_TIMER_END();
+            return queue.finishJobAndGetNextJob(&entry, entry);
+        }
+        applyDeferredPairs(tl, *simulation, job.m_island);
+        return finishWithAgentJobs(tl, queue, entry);
+    }
     Header* header = job.m_taskHeader;
     if (header->getExportStatus() == Header::EXPORT_PENDING)
     {
@@ -306,17 +392,15 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
 
     const int numIslands = header->m_numAllIslands;
     const bool lastUser = takeTurnOnHeader(world, *header, island);
-    broadPhase(tl, island);
+    const bool updated = broadPhase(tl, island);
     if (lastUser)
         zvpCpuBroadPhaseJobUtil::freeTaskHeader(header, numIslands);
     job.m_taskHeader = ZV_NULL;
-
-    reportJobSizeLimits(world);
-    const int numAgentJobs = createAgentJobs(tl, queue, entry);
+    zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(tl, queue, job);
+    if (updated)
+        return finishWithAgentJobs(tl, queue, entry);
     ZV_TIMER_END();
-    if (numAgentJobs == 0)
-        return queue.finishJobAndGetNextJob(&entry, entry);
-    return queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_LOW_PRIORITY, entry);
+    return queue.finishJobAndGetNextJob(&entry, entry);
 }
 
 namespace

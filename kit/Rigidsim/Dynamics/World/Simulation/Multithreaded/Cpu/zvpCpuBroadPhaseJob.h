@@ -12,6 +12,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobFunction.h>
 
 struct zvpBuildJacobianTaskHeader;
+struct zvpDynamicsJob;
 
 namespace zvpCpuBroadPhaseJobUtil
 {
@@ -20,6 +21,10 @@ namespace zvpCpuBroadPhaseJobUtil
 
     /// The header's tasks, solver buffer, saved entity storage (of a split island) and the header itself.
     void freeTaskHeader(zvpBuildJacobianTaskHeader* header, int numIslands);
+
+    /// The job's island needs the broadphase no more before the step's single update (or its step failed).
+    /// The last island to arrive runs the update and posts the job that hands every island its pairs.
+    void arriveAtBroadPhase(zvpMtThreadStructure& tl, zvJobQueue& queue, const zvpDynamicsJob& job);
 } // namespace zvpCpuBroadPhaseJobUtil
 
 /// Job function of sub-type 12. A job that arrives while its island's solver results are still being

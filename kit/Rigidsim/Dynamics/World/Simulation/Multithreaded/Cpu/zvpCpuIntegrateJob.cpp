@@ -264,6 +264,8 @@ namespace
         zvSetOutOfMemoryState(MEMORY_STATE_OUT_OF_MEMORY);
         if (tl.m_simulation != ZV_NULL)
             tl.m_simulation->m_previousStepResult = ZV_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION;
+        // The other islands' broadphase update waits for every island.
+        zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(tl, queue, zvpJobOf<zvpDynamicsJob>(jobInOut));
         return zvpCpuJobUtil::finishAndGetNext(queue, jobInOut);
     }
 } // namespace
