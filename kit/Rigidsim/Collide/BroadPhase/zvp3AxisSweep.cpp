@@ -1340,6 +1340,8 @@ namespace
 
     /// Below this many objects, and with markers (whose lists the walk edits), the update runs on one thread.
     constexpr int PARALLEL_MIN_OBJECTS = 256;
+    /// An update of at least one node in this many goes through the batch without threads too.
+    constexpr int BATCH_MIN_SHARE = 4;
     // The preparation's pieces run beside its three axis pieces, the longest: small enough that the threads
     // share them out evenly and end with those (at 1024 and 2048 the 10,000-box pile's gathering left the
     // others waiting on its last pieces at 12 threads).
@@ -2213,11 +2215,40 @@ namespace
         }
     }
 
-    /// The threads for an update of numObjects, or null where one thread is the better choice.
+    /// The pieces of an update on its caller alone.
+    class CallerOnly : public zvpBroadPhaseParallelFor
+    {
+    public:
+        void run(Task task, void* context, int numPieces) override
+        {
+            for (int p = 0; p < numPieces; p++)
+            {
+                task(context, p);
+            }
+        }
+        int getNumThreads() const override { return 1; }
+    };
+
+    /// The threads for an update of numObjects, or null where one node after the other is the better
+    /// choice. An update of a good share of the sweep's nodes goes through the batch even on one thread:
+    /// one by one, each body of a layer that falls as one passes the end points of every body of the
+    /// layer not moved yet, which costs the square of the layer's size, where sorting and merging the
+    /// axes costs their length.
     zvpBroadPhaseParallelFor* parallelForUpdate(const zvp3AxisSweep& sweep, int numObjects)
     {
-        return sweep.getNumMarkers() == 0 ? zvpBroadPhaseParallelFor::getForThisThread(numObjects, PARALLEL_MIN_OBJECTS)
-                                          : ZV_NULL;
+        if (sweep.getNumMarkers() != 0)
+        {
+            return ZV_NULL;
+        }
+        if (zvpBroadPhaseParallelFor* threads =
+                zvpBroadPhaseParallelFor::getForThisThread(numObjects, PARALLEL_MIN_OBJECTS))
+        {
+            return threads;
+        }
+        static CallerOnly callerOnly;
+        return numObjects >= PARALLEL_MIN_OBJECTS && numObjects >= sweep.m_nodes.getSize() / BATCH_MIN_SHARE
+                   ? &callerOnly
+                   : ZV_NULL;
     }
 
     /// Updates the objects as updateNode would one after the other, with the walks on the given threads

@@ -15,6 +15,7 @@
 #include <memory>
 #include <random>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 using namespace zvBpTest;
@@ -85,6 +86,25 @@ namespace
             {
                 ASSERT_EQ(ea[p].m_value, eb[p].m_value) << "axis " << axis << " at " << p;
                 ASSERT_EQ(ea[p].m_nodeIndex, eb[p].m_nodeIndex) << "axis " << axis << " at " << p;
+            }
+        }
+    }
+
+    /// The reference: one object per call, which never takes the batch.
+    template <typename Box>
+    void oneAtATime(zvp3AxisSweep& sweep, zvpBroadPhaseHandle* const* objects, const Box* boxes, int n, Pairs& added,
+                    Pairs& removed)
+    {
+        for (int k = 0; k < n; k++)
+        {
+            zvpBroadPhaseHandle* object = objects[k];
+            if constexpr (std::is_same_v<Box, zvAabb>)
+            {
+                sweep.updateAabbs(&object, &boxes[k], 1, added, removed);
+            }
+            else
+            {
+                sweep.updateAabbsUint32(&object, &boxes[k], 1, added, removed);
             }
         }
     }
@@ -192,7 +212,7 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
             // Refused the walks' pieces (from the heap, after the threads prepared the update) or the working
             // arrays (one block of the solver's, before): the update goes one node at a time, with the same
             // answer.
-            serial->updateAabbs(serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
+            oneAtATime(*serial, serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
             addedParallel.reserve(addedSerial.getSize());
             removedParallel.reserve(removedSerial.getSize());
             zvMemoryRouter& router = zvMemoryRouter::getInstance();
@@ -210,7 +230,7 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
         }
         else if (step % 2 == 0)
         {
-            serial->updateAabbs(serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
+            oneAtATime(*serial, serialBatch.data(), batchBoxes.data(), batch, addedSerial, removedSerial);
             zvpBroadPhaseParallelFor::Scope scope(&threads);
             parallel->updateAabbs(parallelBatch.data(), batchBoxes.data(), batch, addedParallel, removedParallel);
         }
@@ -221,7 +241,7 @@ TEST_P(ParallelUpdate, EqualsTheOneThreadUpdateStepByStep)
             {
                 serial->quantize32(batchBoxes[k], grid[k]);
             }
-            serial->updateAabbsUint32(serialBatch.data(), grid.data(), batch, addedSerial, removedSerial);
+            oneAtATime(*serial, serialBatch.data(), grid.data(), batch, addedSerial, removedSerial);
             zvpBroadPhaseParallelFor::Scope scope(&threads);
             parallel->updateAabbsUint32(parallelBatch.data(), grid.data(), batch, addedParallel, removedParallel);
         }
@@ -320,7 +340,7 @@ TEST(zvp3AxisSweepParallelUpdate, AnInvertedBoxLeavesTheSweepAsTheOneThreadUpdat
 
         Pairs addedSerial, removedSerial, addedParallel, removedParallel;
         zvTest::MessageCapture serialReports;
-        serial->updateAabbs(serialBatch.data(), boxes.data(), n, addedSerial, removedSerial);
+        oneAtATime(*serial, serialBatch.data(), boxes.data(), n, addedSerial, removedSerial);
         const int numSerialReports = serialReports.countId(INVALID_BOX_REPORT);
         zvTest::MessageCapture parallelReports;
         ThreadsParallelFor threads;
@@ -412,7 +432,7 @@ TEST(zvp3AxisSweepParallelUpdate, WalksShortOfMemoryGiveTheOneThreadAnswer)
     const int n = 600;
     NudgedBoxes boxes(n, 6.0f, 2.0f, 0.4f, 20261230u);
     Pairs addedSerial, removedSerial, addedParallel, removedParallel;
-    boxes.m_serial->updateAabbs(boxes.m_serialBatch.data(), boxes.m_moved.data(), n, addedSerial, removedSerial);
+    oneAtATime(*boxes.m_serial, boxes.m_serialBatch.data(), boxes.m_moved.data(), n, addedSerial, removedSerial);
     ASSERT_GT(addedSerial.getSize() + removedSerial.getSize(), 4 * n) << "too few reports to outgrow the lists";
     addedParallel.reserve(addedSerial.getSize());
     removedParallel.reserve(removedSerial.getSize());
@@ -431,7 +451,7 @@ TEST(zvp3AxisSweepParallelUpdate, ListsRefusedTheirRoomTakeTheReportsOneByOne)
     const int n = 600;
     NudgedBoxes boxes(n, 12.0f, 1.0f, 0.3f, 20270101u);
     Pairs addedSerial, removedSerial, addedParallel, removedParallel;
-    boxes.m_serial->updateAabbs(boxes.m_serialBatch.data(), boxes.m_moved.data(), n, addedSerial, removedSerial);
+    oneAtATime(*boxes.m_serial, boxes.m_serialBatch.data(), boxes.m_moved.data(), n, addedSerial, removedSerial);
     const int numAdded = addedSerial.getSize();
     // The one-by-one growth doubles from one element: a power of two would be refused there too.
     ASSERT_GT(numAdded, 2);
@@ -442,4 +462,52 @@ TEST(zvp3AxisSweepParallelUpdate, ListsRefusedTheirRoomTakeTheReportsOneByOne)
     boxes.updateOnThreads(refusing, addedParallel, removedParallel);
     EXPECT_EQ(refusing.m_refused, 1);
     boxes.expectSameUpdates(addedSerial, removedSerial, addedParallel, removedParallel);
+}
+
+// Without threads an update of a good share of the sweep's nodes sorts and merges the axes instead of
+// moving each node past its layer's end points: layers of touching boxes that fall as one, and a
+// share of them moved aside, give the one-node-at-a-time answer.
+TEST(zvp3AxisSweepParallelUpdate, ALargeUpdateWithoutThreadsGivesTheOneAtATimeAnswer)
+{
+    struct Case
+    {
+        /// Of every this many boxes one moves (1: all of them).
+        int stride;
+        float drop;
+    };
+    for (const Case c : {Case{1, 0.05f}, Case{3, 0.7f}, Case{40, 0.05f}})
+    {
+        SCOPED_TRACE(c.stride);
+        zvp3AxisSweep* serial = makeSweep(50.0f, 0);
+        zvp3AxisSweep* alone = makeSweep(50.0f, 0);
+        const int side = 16;
+        const int n = side * side * 4;
+        std::vector<zvpBroadPhaseHandle> serialHandles(static_cast<size_t>(n)), aloneHandles(static_cast<size_t>(n));
+        std::vector<zvpBroadPhaseHandle*> serialBatch, aloneBatch;
+        std::vector<zvAabb> moved;
+        Pairs pairs;
+        for (int i = 0; i < n; i++)
+        {
+            // Four layers of side x side unit boxes that touch their neighbours.
+            const float x = float(i % side) - 8.0f, z = float((i / side) % side) - 8.0f, y = float(i / (side * side));
+            const zvAabb at = box(x, y, z, x + 1.0f, y + 1.0f, z + 1.0f);
+            serial->addObject(&serialHandles[size_t(i)], at, pairs);
+            alone->addObject(&aloneHandles[size_t(i)], at, pairs);
+            if (i % c.stride == 0)
+            {
+                serialBatch.push_back(&serialHandles[size_t(i)]);
+                aloneBatch.push_back(&aloneHandles[size_t(i)]);
+                moved.push_back(box(x, y - c.drop, z, x + 1.0f, y + 1.0f - c.drop, z + 1.0f));
+            }
+        }
+        const int batch = int(serialBatch.size());
+        Pairs addedSerial, removedSerial, addedAlone, removedAlone;
+        oneAtATime(*serial, serialBatch.data(), moved.data(), batch, addedSerial, removedSerial);
+        alone->updateAabbs(aloneBatch.data(), moved.data(), batch, addedAlone, removedAlone);
+        EXPECT_EQ(indexed(addedSerial, serialHandles.data()), indexed(addedAlone, aloneHandles.data()));
+        EXPECT_EQ(indexed(removedSerial, serialHandles.data()), indexed(removedAlone, aloneHandles.data()));
+        expectSameStructure(*serial, *alone);
+        serial->removeReference();
+        alone->removeReference();
+    }
 }
