@@ -237,6 +237,110 @@ namespace
         int m_entry;
     };
 
+    /// Object address -> the index of its entry: open addressing with linear
+    /// probes and a multiplicative hash, at most half full. One probe run per
+    /// pointer finds or inserts; the table is sized up front from the previous
+    /// clone on the thread, so a repeated copy of a like graph never rehashes.
+    class AddressTable
+    {
+    public:
+        enum
+        {
+            MISSING = -1,
+            FAILED = -3
+        };
+
+        /// Room for n keys; false without memory (the table stays as it was).
+        bool reserve(int n)
+        {
+            int capacity = 16;
+            while (capacity < 2 * n)
+            {
+                if (capacity > (1 << 29))
+                {
+                    return false;
+                }
+                capacity *= 2;
+            }
+            return capacity <= m_slots.getSize() || rehash(capacity);
+        }
+
+        /// The value of address, or value once inserted; FAILED without memory.
+        int findOrInsert(const void* address, int value)
+        {
+            if (address == ZV_NULL ||
+                (2 * (m_count + 1) > m_slots.getSize() && !rehash(zvMax2(16, 2 * m_slots.getSize()))))
+            {
+                return FAILED;
+            }
+            Slot* slot = probe(address);
+            if (slot->m_key == ZV_NULL)
+            {
+                slot->m_key = address;
+                slot->m_value = value;
+                ++m_count;
+            }
+            return slot->m_value;
+        }
+
+        /// The value of address, or MISSING.
+        int find(const void* address) const
+        {
+            if (address == ZV_NULL || m_slots.getSize() == 0)
+            {
+                return MISSING;
+            }
+            const Slot* slot = probe(address);
+            return slot->m_key != ZV_NULL ? slot->m_value : int(MISSING);
+        }
+
+        int getSize() const { return m_count; }
+
+    private:
+        struct Slot
+        {
+            const void* m_key;
+            int m_value;
+        };
+
+        /// The slot holding address, else the empty slot where it belongs.
+        Slot* probe(const void* address) const
+        {
+            const zvUlong mask = zvUlong(m_slots.getSize() - 1);
+            // Objects sit at least 4 bytes apart; the high bits of the product mix every address bit.
+            zvUlong i = zvUlong((zvUint64(zvUlong(address)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+            Slot* slots = const_cast<Slot*>(m_slots.begin());
+            while (slots[i].m_key != address && slots[i].m_key != ZV_NULL)
+            {
+                i = (i + 1) & mask;
+            }
+            return &slots[i];
+        }
+
+        bool rehash(int capacity)
+        {
+            zvArray<Slot> slots;
+            if (slots.reserveExactly(capacity).isFailure())
+            {
+                return false;
+            }
+            slots.setSizeUnchecked(capacity);
+            std::memset(static_cast<void*>(slots.begin()), 0, size_t(capacity) * sizeof(Slot));
+            m_slots.swap(slots);
+            for (const Slot& s : slots)
+            {
+                if (s.m_key != ZV_NULL)
+                {
+                    *probe(s.m_key) = s;
+                }
+            }
+            return true;
+        }
+
+        zvArray<Slot> m_slots;
+        int m_count = 0;
+    };
+
     /// The working state of one clone.
     struct Clone
     {
@@ -259,13 +363,12 @@ namespace
         int queue(const void* address, const zvClass* klass)
         {
             const int next = m_entries.getSize();
-            const zvPointerMap<const void*, int>::Iterator it = m_queued.findOrInsertKey(address, next);
-            if (!m_queued.isValid(it))
+            // A copy that cannot be found again would leave its pointers on the source.
+            const int entry = m_queued.findOrInsert(address, next);
+            if (entry == FAILED)
             {
-                // A copy that cannot be found again would leave its pointers on the source.
                 return FAILED;
             }
-            const int entry = m_queued.getValue(it);
             if (entry == next && !pushed(m_entries, Entry{-1, address, klass, -1}))
             {
                 // The index is taken by no entry: a later object would be given it too.
@@ -490,9 +593,9 @@ namespace
             {
                 const zvRelocationInfo::Global& gl = m_reloc.m_global[j];
                 int entry = m_globalTargets[j];
-                if (entry == LOOK_UP && m_queued.get(gl.m_toAddress, &entry).isFailure())
+                if (entry == LOOK_UP)
                 {
-                    entry = NOT_COPIED;
+                    entry = m_queued.find(gl.m_toAddress);
                 }
                 void* target = entry >= 0 ? block + m_entries[entry].m_offset : gl.m_toAddress;
                 std::memcpy(block + gl.m_sourceOffset, &target, sizeof(target));
@@ -509,7 +612,7 @@ namespace
         zvRelocationInfo m_reloc;
         zvDeepCopier::CopyMap* m_previousCopies;
         /// Object -> the index of its entry.
-        zvPointerMap<const void*, int> m_queued;
+        AddressTable m_queued;
         /// In copy order; an offset of -1 until the object is copied.
         zvArray<Entry> m_entries;
         zvArray<int> m_globalTargets;
@@ -531,7 +634,14 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
               "previousCopies == ZV_NULL || previousCopies->hasKey(dataIn) == false");
 
     zvObjectCopier copier(zvStructureLayout::HostLayoutRules, zvStructureLayout::HostLayoutRules, flags);
+    // The last clone on this thread sizes the scratch: repeated copies of like graphs never regrow it.
+    static thread_local int s_previousObjects = 0;
     Clone clone(previousCopies, flags);
+    // A refused reservation only leaves the scratch to grow as it fills.
+    if (clone.m_queued.reserve(s_previousObjects))
+    {
+        clone.m_entries.reserve(s_previousObjects);
+    }
     if (clone.queue(dataIn, &klassIn) == Clone::FAILED || !clone.copyAll(vtableClassRegistry, copier))
     {
         return ZV_NULL;
@@ -542,6 +652,7 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     {
         return ZV_NULL;
     }
+    s_previousObjects = entries.getSize();
     ZV_ASSERT(0x5E749EA1, (outputSize & 3) == 0, "Unaligned deepcopy buffer");
     const int numPairs = typeInfoRegistry != ZV_NULL ? entries.getSize() : 0;
     const int blockSize = outputSize + numPairs * int(sizeof(FinishPair)) + 4;
