@@ -307,8 +307,11 @@ namespace
         Slot* probe(const void* address) const
         {
             const zvUlong mask = zvUlong(m_slots.getSize() - 1);
-            // Objects sit at least 4 bytes apart; the high bits of the product mix every address bit.
-            zvUlong i = zvUlong((zvUint64(zvUlong(address)) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+            // Each 256-byte line of memory hashes to a run of 16 slots, one per 16 bytes, so
+            // the neighbours a graph walk usually meets next probe slots already in cache.
+            const zvUint64 a = zvUint64(zvUlong(address));
+            zvUlong i = zvUlong(((a >> 8) * 0x9E3779B97F4A7C15ull) >> 32) + zvUlong((a >> 4) & 15);
+            i &= mask;
             Slot* slots = const_cast<Slot*>(m_slots.begin());
             while (slots[i].m_key != address && slots[i].m_key != ZV_NULL)
             {
