@@ -18,11 +18,12 @@ namespace
 {
     typedef zvClassMember M;
 
+    /// 24 bytes: one per object copied.
     struct Entry
     {
-        int m_offset;
         const void* m_object;
         const zvClass* m_class;
+        int m_offset;
         /// The plan of m_class once the object is copied.
         int m_plan;
     };
@@ -372,7 +373,7 @@ namespace
             {
                 return FAILED;
             }
-            if (entry == next && !pushed(m_entries, Entry{-1, address, klass, -1}))
+            if (entry == next && !pushed(m_entries, Entry{address, klass, -1, -1}))
             {
                 // The index is taken by no entry: a later object would be given it too.
                 return FAILED;
@@ -578,10 +579,29 @@ namespace
                 std::memcpy(block, m_output.begin(), size_t(m_outputSize));
                 return;
             }
+            // Each object's pointers are written while its bytes are still in cache.
+            const Fixup* f = m_fixups.begin();
+            const Fixup* const fixupsEnd = m_fixups.end();
             for (const Entry& e : m_entries)
             {
                 writeFlat(block, e);
+                const int end = e.m_offset + paddedSize(*e.m_class);
+                for (; f != fixupsEnd && f->m_offset < end; ++f)
+                {
+                    fixup(block, *f);
+                }
             }
+            for (; f != fixupsEnd; ++f)
+            {
+                fixup(block, *f);
+            }
+            m_fixupsDone = true;
+        }
+
+        void fixup(char* block, const Fixup& f) const
+        {
+            void* target = block + m_entries[f.m_entry].m_offset;
+            std::memcpy(block + f.m_offset, &target, sizeof(target));
         }
 
         /// Writes every pointer of the copies in the block.
@@ -603,10 +623,12 @@ namespace
                 void* target = entry >= 0 ? block + m_entries[entry].m_offset : gl.m_toAddress;
                 std::memcpy(block + gl.m_sourceOffset, &target, sizeof(target));
             }
-            for (const Fixup& f : m_fixups)
+            if (!m_fixupsDone)
             {
-                void* target = block + m_entries[f.m_entry].m_offset;
-                std::memcpy(block + f.m_offset, &target, sizeof(target));
+                for (const Fixup& f : m_fixups)
+                {
+                    fixup(block, f);
+                }
             }
         }
 
@@ -626,6 +648,8 @@ namespace
         int m_outputSize = 0;
         /// Every copy is flat and still to be written.
         bool m_deferred = true;
+        /// fill wrote the fixups with the objects.
+        bool m_fixupsDone = false;
     };
 } // namespace
 
@@ -639,11 +663,15 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     zvObjectCopier copier(zvStructureLayout::HostLayoutRules, zvStructureLayout::HostLayoutRules, flags);
     // The last clone on this thread sizes the scratch: repeated copies of like graphs never regrow it.
     static thread_local int s_previousObjects = 0;
+    static thread_local int s_previousFixups = 0;
     Clone clone(previousCopies, flags);
     // A refused reservation only leaves the scratch to grow as it fills.
     if (clone.m_queued.reserve(s_previousObjects))
     {
-        clone.m_entries.reserve(s_previousObjects);
+        if (clone.m_entries.reserve(s_previousObjects).isSuccess())
+        {
+            clone.m_fixups.reserve(s_previousFixups);
+        }
     }
     if (clone.queue(dataIn, &klassIn) == Clone::FAILED || !clone.copyAll(vtableClassRegistry, copier))
     {
@@ -656,6 +684,7 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
         return ZV_NULL;
     }
     s_previousObjects = entries.getSize();
+    s_previousFixups = clone.m_fixups.getSize();
     ZV_ASSERT(0x5E749EA1, (outputSize & 3) == 0, "Unaligned deepcopy buffer");
     const int numPairs = typeInfoRegistry != ZV_NULL ? entries.getSize() : 0;
     const int blockSize = outputSize + numPairs * int(sizeof(FinishPair)) + 4;
