@@ -297,6 +297,12 @@ namespace
 
         int getSize() const { return m_count; }
 
+        void release()
+        {
+            m_slots.clearAndDeallocate();
+            m_count = 0;
+        }
+
     private:
         struct Slot
         {
@@ -362,6 +368,8 @@ namespace
             LOOK_UP = -2,
             FAILED = -3
         };
+        static_assert(int(AddressTable::MISSING) == int(NOT_COPIED) && int(AddressTable::FAILED) == int(FAILED),
+                      "the table's answers are the clone's");
 
         /// The entry of the object's copy, queued on first sight; FAILED without memory.
         int queue(const void* address, const zvClass* klass)
@@ -604,6 +612,20 @@ namespace
             std::memcpy(block + f.m_offset, &target, sizeof(target));
         }
 
+        /// Looks up the globals that wait for it and frees the address table, so
+        /// the block can take its memory instead of fresh pages.
+        void releaseTable()
+        {
+            for (int j = 0; j < m_globalTargets.getSize(); ++j)
+            {
+                if (m_globalTargets[j] == LOOK_UP)
+                {
+                    m_globalTargets[j] = m_queued.find(m_reloc.m_global[j].m_toAddress);
+                }
+            }
+            m_queued.release();
+        }
+
         /// Writes every pointer of the copies in the block.
         void resolve(char* block) const
         {
@@ -615,11 +637,7 @@ namespace
             for (int j = 0; j < m_reloc.m_global.getSize(); ++j)
             {
                 const zvRelocationInfo::Global& gl = m_reloc.m_global[j];
-                int entry = m_globalTargets[j];
-                if (entry == LOOK_UP)
-                {
-                    entry = m_queued.find(gl.m_toAddress);
-                }
+                const int entry = m_globalTargets[j];
                 void* target = entry >= 0 ? block + m_entries[entry].m_offset : gl.m_toAddress;
                 std::memcpy(block + gl.m_sourceOffset, &target, sizeof(target));
             }
@@ -686,6 +704,7 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     s_previousObjects = entries.getSize();
     s_previousFixups = clone.m_fixups.getSize();
     ZV_ASSERT(0x5E749EA1, (outputSize & 3) == 0, "Unaligned deepcopy buffer");
+    clone.releaseTable();
     const int numPairs = typeInfoRegistry != ZV_NULL ? entries.getSize() : 0;
     const int blockSize = outputSize + numPairs * int(sizeof(FinishPair)) + 4;
     char* block = static_cast<char*>(zvMemoryRouter::easyAlloc(zvMemoryRouter::getInstance().heap(), blockSize));
