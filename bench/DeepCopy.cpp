@@ -1,6 +1,7 @@
 // Deep copy of a 10^5-object pointer graph (each node points at the next
 // one and at a scattered earlier one) into one block, against a plain copy
-// of the same number of bytes. The clone's size is reported ("bytes").
+// of the same number of bytes. The clone's size is reported ("bytes"), and
+// a hash of its ids and pointers as offsets into the block (the label).
 
 #include <Support/BenchSupport.h>
 
@@ -10,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -54,19 +56,50 @@ namespace
         return nodes;
     }
 
+    /// FNV-1a over every copy's id and the offsets its pointers hold, in block order.
+    zvUint32 cloneHash(const void* clone)
+    {
+        const char* base = static_cast<const char*>(clone);
+        zvUint32 h = 2166136261u;
+        const auto mix = [&h](zvInt64 v)
+        {
+            for (int b = 0; b < 8; ++b)
+            {
+                h = (h ^ zvUint32((v >> (8 * b)) & 0xFF)) * 16777619u;
+            }
+        };
+        const auto offset = [base](const Node* p)
+        { return p != ZV_NULL ? zvInt64(reinterpret_cast<const char*>(p) - base) : -1; };
+        const Node* node = static_cast<const Node*>(clone);
+        for (int i = 0; i < NUM_OBJECTS && node != ZV_NULL; ++i, node = node->m_next)
+        {
+            mix(node->m_id);
+            mix(offset(node->m_next));
+            mix(offset(node->m_earlier));
+        }
+        return h;
+    }
+
     void BM_DeepCopy(benchmark::State& state)
     {
         zvBench::init();
         std::vector<Node>& nodes = graph();
         int bytes = 0;
+        zvUint32 hash = 0;
         for (auto _ : state)
         {
             void* clone = zvDeepCopier::cloneObject(nodes.data(), s_nodeClass);
             benchmark::DoNotOptimize(clone);
             bytes = zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), clone);
+            state.PauseTiming();
+            hash = cloneHash(clone);
+            state.ResumeTiming();
             zvDeepCopier::freeClone(clone);
         }
         state.counters["bytes"] = bytes;
+        char label[32];
+        std::snprintf(label, sizeof(label), "hash=%08x", unsigned(hash));
+        state.SetLabel(label);
         state.SetItemsProcessed(state.iterations() * NUM_OBJECTS);
     }
     BENCHMARK(BM_DeepCopy)->Unit(benchmark::kMillisecond);
