@@ -257,6 +257,21 @@ namespace
             m_nextReference++;
         }
 
+        /// The entries below the top of the stack are taken after it, most
+        /// likely in stack order: the index slot of one some entries down and
+        /// its object are fetched now, as for the references. A hint only.
+        ZV_FORCE_INLINE void prefetchPending()
+        {
+            constexpr int AHEAD = 16;
+            const int i = m_pending.getSize() - 1 - AHEAD;
+            if (i >= 0)
+            {
+                const zvDataObject::Handle& h = m_pending[i].m_handle;
+                m_detailIndex.prefetch(HandleIndex::probeOf(h));
+                __builtin_prefetch(h.p0);
+            }
+        }
+
         void writeHeader();
         int writeClass(const zvDataClass& cls);
         /// The index of a written class, or -1.
@@ -562,6 +577,7 @@ void Writer::discover(const zvDataObject& root)
     zvArray<zvDataObject::Value> values;
     while (m_pending.getSize())
     {
+        prefetchPending();
         const Pending entry = m_pending.back();
         m_pending.popBack();
         if (isNullHandle(entry.m_handle))
