@@ -79,8 +79,8 @@ namespace
             int m_element;
             zvDataObjectImpl* m_object;
             zvDataObject::MemberHandle m_member;
-            /// Next reference waiting for the same index, or -1.
-            int m_next;
+            /// The remembered index referred to.
+            int m_index;
         };
 
         // Input. Bytes are looked at through peek where the stream offers it
@@ -215,6 +215,8 @@ namespace
         void readStructItems(zvDataArrayImpl* arr, int n, int depth);
         void remember(zvDataObjectImpl* obj);
         void addForward(int index, const ForwardReference& ref);
+        /// False if a reference is to an index no object was remembered under.
+        bool bindForwardReferences();
 
         zvInt32 m_version;
         zvStreamReader* m_stream;
@@ -223,7 +225,7 @@ namespace
         zvArray<const char*> m_strings;
         zvArray<OwnedText> m_owned;
         zvArray<zvDataObjectImpl*> m_rememberedObjects;
-        zvPointerMap<zvInt64, int> m_forwardHeads;
+        /// Bound once the file's objects are all read, through the remembered objects.
         zvArray<ForwardReference> m_forwardRefs;
         /// Cells of each class met, memoised; -1 while being counted.
         zvPointerMap<const zvDataClassImpl*, zvInt64> m_classCells;
@@ -512,17 +514,23 @@ bool Reader::readClass()
 
 void Reader::remember(zvDataObjectImpl* obj)
 {
-    const int index = m_rememberedObjects.getSize();
     m_rememberedObjects.pushBack(obj);
-    const int head = m_forwardHeads.getWithDefault(index, -1);
-    if (head < 0)
+}
+
+bool Reader::bindForwardReferences()
+{
+    // Every index is checked before any reference is bound: a failed load binds none.
+    const int numRemembered = m_rememberedObjects.getSize();
+    for (const ForwardReference& ref : m_forwardRefs)
     {
-        return;
+        if (ref.m_index >= numRemembered)
+        {
+            return false;
+        }
     }
-    m_forwardHeads.removeKey(index);
-    for (int r = head; r >= 0; r = m_forwardRefs[r].m_next)
+    for (ForwardReference& ref : m_forwardRefs)
     {
-        ForwardReference& ref = m_forwardRefs[r];
+        zvDataObjectImpl* const obj = m_rememberedObjects[ref.m_index];
         if (ref.m_array)
         {
             ref.m_array->setObject(ref.m_element, obj);
@@ -534,6 +542,8 @@ void Reader::remember(zvDataObjectImpl* obj)
             ref.m_object->setObject(ref.m_member, obj);
         }
     }
+    m_forwardRefs.clearAndDeallocate();
+    return true;
 }
 
 void Reader::addForward(int index, const ForwardReference& ref)
@@ -544,8 +554,7 @@ void Reader::addForward(int index, const ForwardReference& ref)
         // The array may be a view made for the reading (a tuple of a row).
         r.m_array->addReference();
     }
-    r.m_next = m_forwardHeads.getWithDefault(index, -1);
-    m_forwardHeads.insert(index, m_forwardRefs.getSize());
+    r.m_index = index;
     m_forwardRefs.pushBack(r);
 }
 
@@ -1182,7 +1191,7 @@ zvDataObjectImpl* Reader::load()
             }
             break;
         case zvBinaryTagfile::TAG_FILE_END:
-            if (m_forwardHeads.getSize() != 0)
+            if (!bindForwardReferences())
             {
                 ZV_ASSERT(0x32B2434A, false,
                           "0"
