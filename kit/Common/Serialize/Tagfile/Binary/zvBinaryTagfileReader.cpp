@@ -51,13 +51,7 @@ namespace
         ~Reader()
         {
             releaseLookahead();
-            for (int i = 0; i < m_forwardRefs.getSize(); i++)
-            {
-                if (m_forwardRefs[i].m_array)
-                {
-                    m_forwardRefs[i].m_array->removeReference();
-                }
-            }
+            releaseHeldArrays();
             for (int i = 0; i < m_owned.getSize(); i++)
             {
                 zvMemoryRouter::getInstance().heap().freeBlock(m_owned[i].m_text, m_owned[i].m_size);
@@ -217,6 +211,14 @@ namespace
         void addForward(int index, const ForwardReference& ref);
         /// False if a reference is to an index no object was remembered under.
         bool bindForwardReferences();
+        void releaseHeldArrays()
+        {
+            for (zvDataArrayImpl* a : m_heldArrays)
+            {
+                a->removeReference();
+            }
+            m_heldArrays.clearAndDeallocate();
+        }
 
         zvInt32 m_version;
         zvStreamReader* m_stream;
@@ -227,6 +229,9 @@ namespace
         zvArray<zvDataObjectImpl*> m_rememberedObjects;
         /// Bound once the file's objects are all read, through the remembered objects.
         zvArray<ForwardReference> m_forwardRefs;
+        /// The arrays the forward references bind into, each referenced once
+        /// until they are bound: they may be views made for the reading (a tuple of a row).
+        zvArray<zvDataArrayImpl*> m_heldArrays;
         /// Cells of each class met, memoised; -1 while being counted.
         zvPointerMap<const zvDataClassImpl*, zvInt64> m_classCells;
         zvArray<char> m_text;
@@ -534,8 +539,6 @@ bool Reader::bindForwardReferences()
         if (ref.m_array)
         {
             ref.m_array->setObject(ref.m_element, obj);
-            ref.m_array->removeReference();
-            ref.m_array = ZV_NULL;
         }
         else
         {
@@ -543,16 +546,18 @@ bool Reader::bindForwardReferences()
         }
     }
     m_forwardRefs.clearAndDeallocate();
+    releaseHeldArrays();
     return true;
 }
 
 void Reader::addForward(int index, const ForwardReference& ref)
 {
     ForwardReference r = ref;
-    if (r.m_array)
+    // The references of one array come together: it is held once for them all.
+    if (r.m_array && (m_heldArrays.isEmpty() || m_heldArrays.back() != r.m_array))
     {
-        // The array may be a view made for the reading (a tuple of a row).
         r.m_array->addReference();
+        m_heldArrays.pushBack(r.m_array);
     }
     r.m_index = index;
     m_forwardRefs.pushBack(r);
