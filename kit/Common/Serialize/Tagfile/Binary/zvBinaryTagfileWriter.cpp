@@ -807,14 +807,20 @@ void Writer::writeBody(const zvDataObject& obj, int detailIndex)
     const zvUint8* b = m_presence.begin() + offset;
     writeBytes(b, numBytes);
     // On the stack for the usual class: a file holds many small objects, each written through here.
+    // The values are reached through the member handles, in member order as
+    // the infos, not by looking each name up in the object.
     zvInplaceArray<zvDataClass::MemberInfo, 16> infos;
+    zvInplaceArray<zvDataObject::MemberHandle, 16> handles;
     infos.setSize(count);
+    handles.setSize(count);
     cls.getAllMemberInfo(infos);
+    zvDataObjectImpl* const impl = obj.getImplementation();
+    impl->getAllMemberHandles(handles);
     for (int k = 0; k < count; k++)
     {
         if (b[k >> 3] & (1u << (k & 7)))
         {
-            writeValue(obj[infos[k].m_name], infos[k]);
+            writeValue(zvDataObject::Value(impl, handles[k]), infos[k]);
         }
     }
 }
