@@ -619,12 +619,37 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
     {
         values[k] = zvDataObject::Value();
     }
+    // A value's member is found by its handle among the class's, searched
+    // from the member after the last one found: objects mostly hold their
+    // members in member order. The name is looked up only where no handle matches.
+    const int count = values.getSize();
+    zvInplaceArray<zvDataObject::MemberHandle, 16> handles;
+    handles.setSize(count);
+    if (count)
+    {
+        obj.getImplementation()->getAllMemberHandles(handles);
+    }
+    int next = 0;
     for (zvDataObject::Iterator it = obj.getMemberIterator(); obj.isValid(it); it = obj.getNextMember(it))
     {
-        const int k = cls.getMemberIndexByName(obj.getMemberName(it));
-        if (k >= 0 && k < values.getSize())
+        const zvDataObject::Value v = obj.getMemberValue(it);
+        int k = -1;
+        for (int j = 0; j < count && k < 0; j++)
         {
-            values[k] = obj.getMemberValue(it);
+            const int c = next + j < count ? next + j : next + j - count;
+            if (handles[c] == v.m_handle)
+            {
+                k = c;
+            }
+        }
+        if (k < 0)
+        {
+            k = cls.getMemberIndexByName(obj.getMemberName(it));
+        }
+        if (k >= 0 && k < count)
+        {
+            values[k] = v;
+            next = k + 1 < count ? k + 1 : 0;
         }
     }
 }
