@@ -86,6 +86,15 @@ namespace
             m_size++;
         }
         int getSize() const { return m_size; }
+        /// Makes room for that many handles at once, where growing one step at a time would move every entry again and
+        /// again.
+        void reserve(int numHandles)
+        {
+            if (numHandles > m_first.getCapacity() / 2)
+            {
+                m_first.reserve(numHandles);
+            }
+        }
 
         /// Where in the table the handle's first word is looked for, before the table's size is applied.
         static ZV_FORCE_INLINE zvUint32 probeOf(const zvDataObject::Handle& h)
@@ -609,6 +618,9 @@ void Writer::discover(const zvDataObject& root)
                   "m_details.getSize() == m_detailIndexFromObject.getSize()");
         packBits(flags, m_presence);
         scanMembers(values, false, entry.m_isStruct ? entry.m_depth : 0);
+        // Every handle still to visit may be a new object: an array of a
+        // million pointers asks for its room at once.
+        m_detailIndex.reserve(m_detailIndex.getSize() + m_pending.getSize());
     }
 }
 
