@@ -158,6 +158,14 @@ namespace
         zvInt32 m_objectIndex;
     };
 
+    /// A value an object holds and its type, asked for once.
+    struct MemberValue
+    {
+        zvDataObject::Value m_value;
+        /// Null for a null value.
+        const Type* m_type;
+    };
+
     struct Pending
     {
         zvDataObject::Handle m_handle;
@@ -287,9 +295,9 @@ namespace
         int classIndex(const zvDataClass& cls);
         void discover(const zvDataObject& root);
         /// The values the object holds, at their member indices (null values for members it lacks).
-        void gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<zvDataObject::Value>& values);
+        void gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<MemberValue>& values);
         /// In member order, so a world that stores members in another order is walked alike.
-        void scanMembers(const zvArray<zvDataObject::Value>& values, bool inArray, int depth);
+        void scanMembers(const zvArray<MemberValue>& values, bool inArray, int depth);
         void scanStruct(const zvDataObject& obj, int depth);
         void scanArray(const zvDataArray& arr, bool inArray, int depth);
         void push(const zvDataObject::Handle& h, bool isStruct, int depth);
@@ -363,10 +371,6 @@ namespace
         }
     }
 
-    ZV_FORCE_INLINE bool isPresent(const zvDataObject::Value& v)
-    {
-        return isPresentAs(v.getType(), v);
-    }
     ZV_FORCE_INLINE bool isPresent(const zvDataArray& a, int i)
     {
         return isPresentAs(a.getType(), a[i]);
@@ -583,7 +587,7 @@ void Writer::discover(const zvDataObject& root)
     // The root is written first, not referred to.
     m_referenceProbes.clear();
     zvArray<zvUint8> flags;
-    zvArray<zvDataObject::Value> values;
+    zvArray<MemberValue> values;
     while (m_pending.getSize())
     {
         prefetchPending();
@@ -609,7 +613,8 @@ void Writer::discover(const zvDataObject& root)
         flags.setSize(values.getSize());
         for (int k = 0; k < values.getSize(); k++)
         {
-            flags[k] = zvUint8(!values[k].isNull() && isPresent(values[k]) ? 1 : 0);
+            const MemberValue& v = values[k];
+            flags[k] = zvUint8(!v.m_value.isNull() && isPresentAs(v.m_type, v.m_value) ? 1 : 0);
         }
         Detail d = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
         m_detailIndex.insert(h, m_details.getSize());
@@ -624,12 +629,12 @@ void Writer::discover(const zvDataObject& root)
     }
 }
 
-void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<zvDataObject::Value>& values)
+void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<MemberValue>& values)
 {
     values.setSize(cls.isNull() ? 0 : cls.getNumMembers());
     for (int k = 0; k < values.getSize(); k++)
     {
-        values[k] = zvDataObject::Value();
+        values[k] = MemberValue{zvDataObject::Value(), ZV_NULL};
     }
     // A value's member is found by its handle among the class's, searched
     // from the member after the last one found: objects mostly hold their
@@ -660,7 +665,7 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
         }
         if (k >= 0 && k < count)
         {
-            values[k] = v;
+            values[k] = MemberValue{v, v.isNull() ? ZV_NULL : v.getType()};
             next = k + 1 < count ? k + 1 : 0;
         }
     }
@@ -668,12 +673,12 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
 
 void Writer::scanStruct(const zvDataObject& obj, int depth)
 {
-    zvArray<zvDataObject::Value> values;
+    zvArray<MemberValue> values;
     gatherMembers(obj, obj.getClass(), values);
     scanMembers(values, true, depth);
 }
 
-void Writer::scanMembers(const zvArray<zvDataObject::Value>& values, bool inArray, int depth)
+void Writer::scanMembers(const zvArray<MemberValue>& values, bool inArray, int depth)
 {
     if (depth > MAX_STRUCT_DEPTH)
     {
@@ -681,9 +686,10 @@ void Writer::scanMembers(const zvArray<zvDataObject::Value>& values, bool inArra
         fail();
         return;
     }
-    for (const zvDataObject::Value& v : values)
+    for (const MemberValue& mv : values)
     {
-        const Type* t = v.isNull() ? ZV_NULL : v.getType();
+        const zvDataObject::Value& v = mv.m_value;
+        const Type* t = mv.m_type;
         if (!isClassTerminal(t))
         {
             continue;
@@ -895,7 +901,8 @@ void Writer::writeReference(const zvDataObject& target)
 
 void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info)
 {
-    const Type* t = value.getType();
+    // The member's type: the value's own, without asking the object for it again.
+    const Type* t = info.m_type;
     if (!t)
     {
         ZV_ASSERT(0x3F2A1C10, false, "0");
