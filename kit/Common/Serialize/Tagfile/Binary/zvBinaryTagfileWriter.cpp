@@ -306,6 +306,8 @@ namespace
         void writeBody(const zvDataObject& obj, int detailIndex);
         void writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info);
         void writeReference(const zvDataObject& target);
+        /// Writes the reference to an object already replaced.
+        void writeReferenceTo(const zvDataObject& t);
         void writeItems(const zvDataArray& arr, int n);
         void writeElementItems(const zvDataArray& arr, int n);
 
@@ -870,7 +872,20 @@ void Writer::writeBody(const zvDataObject& obj, int detailIndex)
 
 void Writer::writeReference(const zvDataObject& target)
 {
-    const zvDataObject t = replace(target, false);
+    // Without a listener nothing is replaced: the target is not copied, which
+    // would count a reference up and down again on every object referred to.
+    if (m_listener)
+    {
+        writeReferenceTo(replace(target, false));
+    }
+    else
+    {
+        writeReferenceTo(target);
+    }
+}
+
+void Writer::writeReferenceTo(const zvDataObject& t)
+{
     if (!isObject(t))
     {
         writeByte(0);
