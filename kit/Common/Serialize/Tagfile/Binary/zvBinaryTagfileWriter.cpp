@@ -257,6 +257,17 @@ namespace
         void fail() { m_failed = true; }
 
         zvDataObject replace(const zvDataObject& obj, bool offer);
+        /// What replace gives, kept in held; without a listener the object
+        /// itself, not copied: a copy counts a reference up and down again.
+        const zvDataObject& replaced(const zvDataObject& obj, bool offer, zvDataObject& held)
+        {
+            if (!m_listener)
+            {
+                return obj;
+            }
+            held = replace(obj, offer);
+            return held;
+        }
         int findDetail(const zvDataObject::Handle& h) const { return m_detailIndex.find(h); }
         /// The objects are written in the order they were found and their
         /// references in the order they were pushed, so the handle pushed some
@@ -306,8 +317,6 @@ namespace
         void writeBody(const zvDataObject& obj, int detailIndex);
         void writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info);
         void writeReference(const zvDataObject& target);
-        /// Writes the reference to an object already replaced.
-        void writeReferenceTo(const zvDataObject& t);
         void writeItems(const zvDataArray& arr, int n);
         void writeElementItems(const zvDataArray& arr, int n);
 
@@ -599,7 +608,9 @@ void Writer::discover(const zvDataObject& root)
         {
             continue;
         }
-        const zvDataObject obj = replace(m_world->findObject(entry.m_handle), true);
+        const zvDataObject found = m_world->findObject(entry.m_handle);
+        zvDataObject held;
+        const zvDataObject& obj = replaced(found, true, held);
         if (!isObject(obj))
         {
             continue;
@@ -811,7 +822,9 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
 void Writer::writeObject(int index)
 {
     const zvDataObject::Handle h = m_details[index].m_handle;
-    const zvDataObject obj = replace(m_world->findObject(h), false);
+    const zvDataObject found = m_world->findObject(h);
+    zvDataObject held;
+    const zvDataObject& obj = replaced(found, false, held);
     if (!isObject(obj))
     {
         ZV_ASSERT(0x3F2A1C0B, false, "");
@@ -872,20 +885,8 @@ void Writer::writeBody(const zvDataObject& obj, int detailIndex)
 
 void Writer::writeReference(const zvDataObject& target)
 {
-    // Without a listener nothing is replaced: the target is not copied, which
-    // would count a reference up and down again on every object referred to.
-    if (m_listener)
-    {
-        writeReferenceTo(replace(target, false));
-    }
-    else
-    {
-        writeReferenceTo(target);
-    }
-}
-
-void Writer::writeReferenceTo(const zvDataObject& t)
-{
+    zvDataObject held;
+    const zvDataObject& t = replaced(target, false, held);
     if (!isObject(t))
     {
         writeByte(0);
