@@ -355,10 +355,14 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     Inputs inputs;
 
     ZV_TIMER_SPLIT_LIST("StcalcDesiredVel");
+    // Listeners run between the stages and may hand work to the same pool, which cannot start
+    // while the workers are held in the queue: only a step without them keeps the workers for
+    // both stages.
+    zvaiCharacterStepStages::TaskSession session(taskQueue, threadPool, onTasks && m_listeners.isEmpty());
     if (onTasks)
     {
         zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters, inputs,
-                                                              taskQueue, threadPool);
+                                                              taskQueue, threadPool, session.isOpen());
     }
     else
     {
@@ -383,7 +387,9 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
 
     if (onTasks)
     {
-        zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool);
+        zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool,
+                                              session.isOpen());
+        session.close();
     }
     else
     {

@@ -5,7 +5,9 @@
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/Pool/zvThreadPool.h>
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
 
 #include <cstring>
 
@@ -18,17 +20,78 @@ namespace
         return stored >= 1 ? stored : 1;
     }
 
-    template <typename Task> void runTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+    template <typename Task> void fillGraph(Task* tasks, int numTasks, zvTaskGraph& graph)
     {
-        zvTaskGraph graph;
         for (int i = 0; i < numTasks; ++i)
         {
             ZV_ASSERT(0x6C1D5E52, (zvUlong(&tasks[i]) & 15) == 0, "(zvUlong(task) & ZV_NATIVE_ALIGN_CHECK) == 0");
             graph.addReferencedTask(&tasks[i]);
         }
+    }
+
+    template <typename Task> void runTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+    {
+        zvTaskGraph graph;
+        fillGraph(tasks, numTasks, graph);
         zvaiGraphUtils::runTaskGraph(graph, taskQueue, threadPool);
     }
+
+    /// Runs the tasks as one graph in a session that is already open, the calling thread taking part.
+    template <typename Task> void runTasksInSession(Task* tasks, int numTasks, zvTaskQueue* taskQueue)
+    {
+        zvTaskGraph graph;
+        fillGraph(tasks, numTasks, graph);
+        const zvTaskQueue::GraphId id = taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+        if (id.isValid())
+        {
+            taskQueue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+            taskQueue->removeGraph(id);
+        }
+        else
+        {
+            ZV_ASSERT(0x6C1D5E53, false, "The task graph could not be added to the queue; none of its tasks ran.");
+        }
+    }
+
+    template <typename Task>
+    void runStageTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool inSession)
+    {
+        if (inSession)
+        {
+            runTasksInSession(tasks, numTasks, taskQueue);
+        }
+        else
+        {
+            runTasks(tasks, numTasks, taskQueue, threadPool);
+        }
+    }
 } // namespace
+
+zvaiCharacterStepStages::TaskSession::TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool open)
+    : m_taskQueue(taskQueue), m_threadPool(threadPool), m_isOpen(open && taskQueue != ZV_NULL && threadPool != ZV_NULL)
+{
+    if (m_isOpen)
+    {
+        m_taskQueue->open();
+        m_threadPool->processTaskQueue(m_taskQueue);
+    }
+}
+
+zvaiCharacterStepStages::TaskSession::~TaskSession()
+{
+    close();
+}
+
+void zvaiCharacterStepStages::TaskSession::close()
+{
+    if (m_isOpen)
+    {
+        // The workers leave the queue only once it is closed.
+        m_taskQueue->close();
+        m_threadPool->waitForCompletion();
+        m_isOpen = false;
+    }
+}
 
 void zvaiWorld::runBehaviorTasks(zvaiBehaviorCalcVelocitiesTask* tasks, int numTasks, zvTaskQueue* taskQueue,
                                  zvThreadPool* threadPool)
@@ -45,7 +108,7 @@ void zvaiWorld::runAvoidanceTasks(zvaiAvoidanceSolverTask* tasks, int numTasks, 
 void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep,
                                                            const zvArrayBase<zvaiBehavior*>& behaviors,
                                                            int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
-                                                           zvThreadPool* threadPool)
+                                                           zvThreadPool* threadPool, bool inSession)
 {
     const int per = itemsPerTask(world.m_numBehaviorUpdatesPerTask, 0x2861CF7F, "m_numBehaviorUpdatesPerTask > 0");
     const int numBehaviors = behaviors.getSize();
@@ -81,7 +144,7 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
     }
     if (numTasks > 0)
     {
-        zvaiWorld::runBehaviorTasks(tasks.begin(), numTasks, taskQueue, threadPool);
+        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, inSession);
     }
 
     // Slices a behaviour did not fill hold inputs nobody wrote: close the gaps, in task order,
@@ -105,7 +168,7 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
 }
 
 void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
-                                           zvTaskQueue* taskQueue, zvThreadPool* threadPool)
+                                           zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool inSession)
 {
     ZV_TIMER_SPLIT_LIST("StsetupTasks");
     const zvSimdReal step(timestep);
@@ -158,7 +221,7 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     ZV_TIMER_SPLIT_LIST("StprocessTasks");
     if (numCommands > 0)
     {
-        zvaiWorld::runAvoidanceTasks(tasks.begin(), numTasks, taskQueue, threadPool);
+        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, inSession);
     }
     tasks.clearAndDeallocate();
     commands.clearAndDeallocate();

@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 
 #include <Ai/Pathfinding/Character/LocalSteering/Obstacle/zvaiObstacleGenerator.h>
+#include <Ai/Pathfinding/Graph/zvaiGraphUtils.h>
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
 #include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiBehaviorCalcVelocitiesTask.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <memory>
 #include <vector>
@@ -146,6 +148,48 @@ TEST(zvaiWorldCharacterStepMtTest, EightWorkersWriteWhatOneThreadWrites)
         moved |= single.m_characters[0]->getLinearVelocity().lengthSquared<3>().getReal() > 0.0f;
     }
     EXPECT_TRUE(moved);
+}
+
+namespace
+{
+    struct alignas(16) CountingTask : public zvTask
+    {
+        void process() override { m_runs.fetch_add(1); }
+        std::atomic<int> m_runs{0};
+    };
+
+    /// Hands a graph of its own to the step's pool between the two stages.
+    struct PoolListener : public zvaiWorld::Listener
+    {
+        PoolListener(Workers& workers) : m_workers(workers) {}
+        void preCharacterStepCallback(const void*) override
+        {
+            zvTaskGraph graph;
+            for (CountingTask& task : m_tasks)
+                graph.addReferencedTask(&task);
+            zvaiGraphUtils::runTaskGraph(graph, m_workers.m_queue, m_workers.m_pool);
+        }
+        Workers& m_workers;
+        CountingTask m_tasks[4];
+    };
+} // namespace
+
+TEST(zvaiWorldCharacterStepMtTest, AListenerMayUseTheStepsPoolBetweenTheStages)
+{
+    Crowd single(99, 24, 4, zvaiWorld::Cinfo());
+    Crowd tasks(99, 24, 4, zvaiWorld::Cinfo());
+    Workers workers(4);
+    PoolListener listener(workers);
+    tasks.m_world.m_world->addListener(&listener);
+    for (int s = 0; s < 3; ++s)
+    {
+        single.step(ZV_NULL);
+        tasks.step(&workers);
+        expectSameState(single, tasks, s);
+    }
+    tasks.m_world.m_world->removeListener(&listener);
+    for (const CountingTask& task : listener.m_tasks)
+        EXPECT_EQ(task.m_runs.load(), 3);
 }
 
 TEST(zvaiWorldCharacterStepMtTest, BehavioursAreCutIntoTasksOfTheStoredCount)
