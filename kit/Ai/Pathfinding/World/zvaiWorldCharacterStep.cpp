@@ -127,19 +127,68 @@ namespace
         return filter == ZV_NULL || filter->isCharacterEnabled(&character, &other);
     }
 
-    void addGenerator(const zvaiCharacter& character, const zvaiObstacleGenerator* generator,
-                      zvaiWorld::CharacterStepRecord& record)
+    /// Something found for the character of input m_record, in the order the sweep found it.
+    template <typename T> struct Found
+    {
+        int m_record;
+        T m_item;
+    };
+
+    void addGenerator(const zvaiCharacter& character, int record, const zvaiObstacleGenerator* generator,
+                      zvArray<Found<const zvaiObstacleGenerator*>>& found)
     {
         const zvaiLocalSteeringFilter* filter = character.getSteeringFilter();
         if (filter == ZV_NULL || filter->isObstacleGeneratorEnabled(&character, generator))
         {
-            record.m_obstacleGenerators.pushBack(generator);
+            found.pushBack({record, generator});
         }
     }
 
+    /// Hands each record its slice of one buffer, in the order found: one allocation for the
+    /// whole step instead of a growing list per character.
+    template <typename T>
+    void distribute(const zvArray<Found<T>>& found, Records& records, zvArray<T>& buffer,
+                    zvArray<T> zvaiWorld::CharacterStepRecord::*list)
+    {
+        const int n = records.getSize();
+        zvArray<int> starts;
+        starts.setSize(n + 1);
+        for (int& start : starts)
+        {
+            start = 0;
+        }
+        for (const Found<T>& f : found)
+        {
+            ++starts[f.m_record + 1];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            starts[i + 1] += starts[i];
+        }
+        buffer.setSize(found.getSize());
+        for (const Found<T>& f : found)
+        {
+            buffer[starts[f.m_record]++] = f.m_item;
+        }
+        // Each start has moved to its record's end.
+        for (int i = 0; i < n; ++i)
+        {
+            const int begin = i == 0 ? 0 : starts[i - 1];
+            const int count = starts[i] - begin;
+            if (count > 0)
+            {
+                (records[i].*list).setDataUserFree(buffer.begin() + begin, count, count);
+            }
+        }
+        starts.clearAndDeallocate();
+    }
+
     /// Neighbours of every input among the inputs and the world's obstacle generators, by a
-    /// sweep along x over the integer sensor boxes.
-    void findNeighbors(const zvaiWorld& world, const Inputs& inputs, Records& records)
+    /// sweep along x over the integer sensor boxes. The records' lists point into the buffers,
+    /// which must outlive them.
+    void findNeighbors(const zvaiWorld& world, const Inputs& inputs, Records& records,
+                       zvArray<const zvaiCharacter*>& characterBuffer,
+                       zvArray<const zvaiObstacleGenerator*>& generatorBuffer)
     {
         ZV_TIMER_BEGIN_LIST("Ltbroadphase", "Stsetup");
         const int n = inputs.getSize();
@@ -169,6 +218,9 @@ namespace
         ZV_TIMER_SPLIT_LIST("Stscan");
         zvArray<zvKeyPair> pairs;
         zv1AxisSweep::collideAA(boxes.begin(), n + g, pairs);
+        zvArray<Found<const zvaiCharacter*>> characters;
+        zvArray<Found<const zvaiObstacleGenerator*>> generators;
+        characters.reserve(2 * pairs.getSize());
         for (int p = 0; p < pairs.getSize(); ++p)
         {
             const int a = int(pairs[p].m_keyA);
@@ -188,22 +240,26 @@ namespace
                         ZV_WARN(0x66E9FF19,
                                 "AI characters have identical positions. This can cause collision resolution to fail.");
                     }
-                    records[a].m_nearbyCharacters.pushBack(&cb);
+                    characters.pushBack({a, &cb});
                 }
                 if (seesCharacter(cb, ca))
                 {
-                    records[b].m_nearbyCharacters.pushBack(&ca);
+                    characters.pushBack({b, &ca});
                 }
             }
             else if (a < n && b >= n)
             {
-                addGenerator(*inputs[a].m_character, world.m_obstacleGenerators[b - n], records[a]);
+                addGenerator(*inputs[a].m_character, a, world.m_obstacleGenerators[b - n], generators);
             }
             else if (b < n && a >= n)
             {
-                addGenerator(*inputs[b].m_character, world.m_obstacleGenerators[a - n], records[b]);
+                addGenerator(*inputs[b].m_character, b, world.m_obstacleGenerators[a - n], generators);
             }
         }
+        distribute(characters, records, characterBuffer, &zvaiWorld::CharacterStepRecord::m_nearbyCharacters);
+        distribute(generators, records, generatorBuffer, &zvaiWorld::CharacterStepRecord::m_obstacleGenerators);
+        generators.clearAndDeallocate();
+        characters.clearAndDeallocate();
         pairs.clearAndDeallocate();
         boxes.clearAndDeallocate();
         ZV_TIMER_END_LIST();
@@ -329,8 +385,6 @@ zvaiWorld::CharacterStepRecord::CharacterStepRecord()
 {
     m_output.m_forward.setZero();
     m_output.m_velocity.setZero();
-    m_nearbyCharacters.reserve(8);
-    m_obstacleGenerators.reserve(8);
 }
 
 void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*>& characters,
@@ -383,7 +437,9 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     }
 
     ZV_TIMER_SPLIT_LIST("Stbroadphase");
-    findNeighbors(*this, inputs, records);
+    zvArray<const zvaiCharacter*> neighborBuffer;
+    zvArray<const zvaiObstacleGenerator*> generatorBuffer;
+    findNeighbors(*this, inputs, records, neighborBuffer, generatorBuffer);
 
     if (onTasks)
     {
@@ -415,6 +471,8 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
 
     ZV_TIMER_SPLIT_LIST("Stcleanup");
     records.clearAndDeallocate();
+    generatorBuffer.clearAndDeallocate();
+    neighborBuffer.clearAndDeallocate();
     inputs.clearAndDeallocate();
     ZV_TIMER_END_LIST();
 }

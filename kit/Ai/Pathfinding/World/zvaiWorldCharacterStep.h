@@ -11,10 +11,11 @@
 #include <Ai/Pathfinding/World/zvaiWorld.h>
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 
-/// Lives from the step's set-up to its clean-up; the lists are not reference counted.
+/// Lives from the step's set-up to its clean-up; the lists are not reference counted and point
+/// into buffers the step holds for all characters.
 struct zvaiWorld::CharacterStepRecord
 {
-    /// Room for 8 neighbours of each kind up front.
+    /// Empty lists and a zero output.
     CharacterStepRecord();
 
     zvaiLocalSteeringOutput m_output;
