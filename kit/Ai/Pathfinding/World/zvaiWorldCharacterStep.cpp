@@ -416,7 +416,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     if (onTasks)
     {
         zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters, inputs,
-                                                              taskQueue, threadPool, session.isOpen());
+                                                              taskQueue, threadPool, session);
     }
     else
     {
@@ -443,8 +443,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
 
     if (onTasks)
     {
-        zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool,
-                                              session.isOpen());
+        zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool, session);
         session.close();
     }
     else

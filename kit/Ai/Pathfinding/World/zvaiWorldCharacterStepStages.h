@@ -8,23 +8,25 @@
 
 namespace zvaiCharacterStepStages
 {
-    /// The workers held in the task queue from construction to destruction, so that both stages
-    /// of a step share one wake-up and one wait for every worker to come back. Closed (a no-op)
-    /// when open is false or a queue or pool is missing.
+    /// The workers held in the task queue from the first stage that opens it to close() or
+    /// destruction, so that both stages of a step share one wake-up and one wait for every
+    /// worker to come back. Never opens when not allowed or without a queue and a pool.
     class TaskSession
     {
     public:
-        TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool open);
+        TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool allowed);
         ~TaskSession();
         TaskSession(const TaskSession&) = delete;
         TaskSession& operator=(const TaskSession&) = delete;
-        bool isOpen() const { return m_isOpen; }
+        /// Wakes the workers into the queue unless they are there; whether they are.
+        bool open();
         /// Lets the workers go; nothing when already closed.
         void close();
 
     private:
         zvTaskQueue* m_taskQueue;
         zvThreadPool* m_threadPool;
+        bool m_isAllowed;
         bool m_isOpen;
     };
 
@@ -35,11 +37,11 @@ namespace zvaiCharacterStepStages
     /// wrote (an input no behaviour wrote is dropped after the report).
     void calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors,
                                       int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
-                                      zvThreadPool* threadPool, bool inSession);
-    /// The steering results of the inputs into their records. With inSession the workers are
-    /// already in the queue (see TaskSession).
+                                      zvThreadPool* threadPool, TaskSession& session);
+    /// The steering results of the inputs into their records. Several tasks run in the
+    /// session when it may open.
     void steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records, zvTaskQueue* taskQueue,
-                      zvThreadPool* threadPool, bool inSession);
+                      zvThreadPool* threadPool, TaskSession& session);
 
     /// The unsteered velocity of a character that does not avoid, with result 0.
     void calcUnsteered(zvSimdReal timestep, const zvaiLocalSteeringInput& input, zvaiLocalSteeringOutput& output);

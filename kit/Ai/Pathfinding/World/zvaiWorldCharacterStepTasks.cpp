@@ -53,10 +53,17 @@ namespace
         }
     }
 
+    /// A single task runs on the calling thread, which would take it anyway: waking the workers
+    /// for it costs more than the task.
     template <typename Task>
-    void runStageTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool inSession)
+    void runStageTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool,
+                       zvaiCharacterStepStages::TaskSession& session)
     {
-        if (inSession)
+        if (numTasks == 1)
+        {
+            tasks[0].process();
+        }
+        else if (session.open())
         {
             runTasksInSession(tasks, numTasks, taskQueue);
         }
@@ -67,14 +74,21 @@ namespace
     }
 } // namespace
 
-zvaiCharacterStepStages::TaskSession::TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool open)
-    : m_taskQueue(taskQueue), m_threadPool(threadPool), m_isOpen(open && taskQueue != ZV_NULL && threadPool != ZV_NULL)
+zvaiCharacterStepStages::TaskSession::TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool allowed)
+    : m_taskQueue(taskQueue), m_threadPool(threadPool),
+      m_isAllowed(allowed && taskQueue != ZV_NULL && threadPool != ZV_NULL), m_isOpen(false)
 {
-    if (m_isOpen)
+}
+
+bool zvaiCharacterStepStages::TaskSession::open()
+{
+    if (m_isAllowed && !m_isOpen)
     {
         m_taskQueue->open();
         m_threadPool->processTaskQueue(m_taskQueue);
+        m_isOpen = true;
     }
+    return m_isOpen;
 }
 
 zvaiCharacterStepStages::TaskSession::~TaskSession()
@@ -108,7 +122,7 @@ void zvaiWorld::runAvoidanceTasks(zvaiAvoidanceSolverTask* tasks, int numTasks, 
 void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep,
                                                            const zvArrayBase<zvaiBehavior*>& behaviors,
                                                            int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
-                                                           zvThreadPool* threadPool, bool inSession)
+                                                           zvThreadPool* threadPool, TaskSession& session)
 {
     const int per = itemsPerTask(world.m_numBehaviorUpdatesPerTask, 0x2861CF7F, "m_numBehaviorUpdatesPerTask > 0");
     const int numBehaviors = behaviors.getSize();
@@ -144,7 +158,7 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
     }
     if (numTasks > 0)
     {
-        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, inSession);
+        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session);
     }
 
     // Slices a behaviour did not fill hold inputs nobody wrote: close the gaps, in task order,
@@ -168,7 +182,7 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
 }
 
 void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
-                                           zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool inSession)
+                                           zvTaskQueue* taskQueue, zvThreadPool* threadPool, TaskSession& session)
 {
     ZV_TIMER_SPLIT_LIST("StsetupTasks");
     const zvSimdReal step(timestep);
@@ -221,7 +235,7 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     ZV_TIMER_SPLIT_LIST("StprocessTasks");
     if (numCommands > 0)
     {
-        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, inSession);
+        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session);
     }
     tasks.clearAndDeallocate();
     commands.clearAndDeallocate();
