@@ -290,18 +290,34 @@ namespace
         state.counters["hit ratio"] = double(hits) / double(state.iterations());
     }
 
+    /// The keys of one query folded in order into h, so a faster walk shows it finds the same keys in the
+    /// same order.
+    zvUint32 hashKeys(zvUint32 h, const zvpShapeKey* keys, int n)
+    {
+        for (int k = 0; k < n; ++k)
+            h = (h ^ keys[k]) * 16777619u;
+        return h;
+    }
+
+    /// query(box, hash) answers the box's key count and folds its keys into hash.
     template <typename QUERY> void runBoxes(benchmark::State& state, const QueryScene& s, QUERY query)
     {
         const int percent = int(state.range(1));
         int i = 0;
         double keys = 0;
+        zvUint32 hash = 2166136261u;
+        // The hash of one pass over the queries, whatever the iteration count.
+        zvUint32 passHash = 0;
         for (auto _ : state)
         {
-            keys += double(query(s.box(i, percent)));
+            keys += double(query(s.box(i, percent), hash));
             i = (i + 1) % NUM_QUERIES;
+            if (i == 0 && passHash == 0)
+                passHash = hash;
         }
         state.counters["queries/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
         state.counters["keys/query"] = keys / double(state.iterations());
+        state.counters["key_hash"] = double(passHash);
     }
 
     void querySizes(benchmark::internal::Benchmark* b)
@@ -368,10 +384,11 @@ namespace
         const QueryScene& s = queryScene(int(state.range(0)));
         zvArray<zvpShapeKey> keys;
         runBoxes(state, s,
-                 [&](const zvAabb& box)
+                 [&](const zvAabb& box, zvUint32& hash)
                  {
                      keys.clear();
                      s.m_shape->queryAabb(box, keys);
+                     hash = hashKeys(hash, keys.begin(), keys.getSize());
                      return keys.getSize();
                  });
     }
@@ -383,10 +400,11 @@ namespace
         const zvpTazuBvTreeShape& tree = s.tazu();
         zvArray<zvpShapeKey> keys;
         runBoxes(state, s,
-                 [&](const zvAabb& box)
+                 [&](const zvAabb& box, zvUint32& hash)
                  {
                      keys.clear();
                      tree.queryAabb(box, keys);
+                     hash = hashKeys(hash, keys.begin(), keys.getSize());
                      return keys.getSize();
                  });
     }
@@ -492,7 +510,7 @@ namespace
         const QueryScene& s = queryScene(int(state.range(0)));
         BulletScene& b = bulletScene(int(state.range(0)));
         runBoxes(state, s,
-                 [&b](const zvAabb& box)
+                 [&b](const zvAabb& box, zvUint32&)
                  {
                      CountTriangles cb;
                      b.m_shape.processAllTriangles(&cb, toBullet(box.m_min), toBullet(box.m_max));

@@ -23,7 +23,8 @@
 //
 // The resting-query benchmarks are the meshes' part of a resting step like
 // for like: the same 1,000 resting bodies' boxes (the Tazu world's after
-// 1,200 steps) queried on each mesh, with a child shape for every key.
+// 1,200 steps) queried on each mesh, with a child shape for every key;
+// key_hash folds their keys in order.
 //
 // Bullet multiplies the two bodies' friction and restitution where the kit
 // takes their geometric mean: each Bullet body gets the square root of the
@@ -192,12 +193,16 @@ namespace
         const zvpShapeContainer& container = *mesh.getContainer();
         std::vector<zvpShapeKey> keys(4096);
         double numKeys = 0;
+        zvUint32 keyHash = 0;
         for (auto _ : state)
         {
             numKeys = 0;
+            keyHash = 2166136261u;
             for (const zvAabb& box : boxes)
             {
                 const int n = int(mesh.queryAabbImpl(box, keys.data(), int(keys.size())));
+                for (int i = 0; i < n && i < int(keys.size()); ++i)
+                    keyHash = (keyHash ^ keys[size_t(i)]) * 16777619u;
                 for (int i = 0; i < n && i < int(keys.size()); ++i)
                 {
                     zvpShapeBufferStorage buffer;
@@ -207,6 +212,7 @@ namespace
             }
         }
         state.counters["keys/body"] = numKeys / double(boxes.size());
+        state.counters["key_hash"] = double(keyHash);
         state.counters["bodies/s"] =
             benchmark::Counter(double(boxes.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
     }
