@@ -2,6 +2,8 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
+#include <bit>
+
 using namespace zvcdStaticTree;
 
 void Codec3Axis::unpackAabb(const zvAabb& parent, zvAabb& out) const
@@ -12,35 +14,51 @@ void Codec3Axis::unpackAabb(const zvAabb& parent, zvAabb& out) const
     decode(p, getStepSize(p), m_xyz, out);
 }
 
+namespace
+{
+    /// Steps 1-15 squared as floats, the last lane a repeat that is masked off.
+    alignas(16) constexpr float SQUARES[16] = {1, 4, 9, 16, 25, 36, 49, 64, 81, 100, 121, 144, 169, 196, 225, 225};
+
+    /// One less than the first step k in 1-15 whose move passes the child's side, 15 when none does: the
+    /// answer of stepping a nibble up from 0 until it passes, from the same float operations as the decode.
+    /// Lower sides move up by k^2 e from from and pass above limit; upper sides move down and pass below it.
+    template <bool LOWER> ZV_FORCE_INLINE int lastStepInside(__m128 e, __m128 from, __m128 limit)
+    {
+        int passed = 0;
+        for (int q = 0; q < 4; ++q)
+        {
+            const __m128 move = _mm_mul_ps(_mm_load_ps(SQUARES + 4 * q), e);
+            const __m128 c =
+                LOWER ? _mm_cmpgt_ps(_mm_add_ps(move, from), limit) : _mm_cmpgt_ps(limit, _mm_sub_ps(from, move));
+            passed |= _mm_movemask_ps(c) << (4 * q);
+        }
+        passed &= 0x7FFF;
+        return passed != 0 ? std::countr_zero(unsigned(passed)) : 15;
+    }
+
+    template <int A> ZV_FORCE_INLINE __m128 lane(__m128 v)
+    {
+        return _mm_shuffle_ps(v, v, _MM_SHUFFLE(A, A, A, A));
+    }
+
+    template <int A> ZV_FORCE_INLINE zvUint8 packAxis(const zvAabb& parent, const zvAabb& child, __m128 e)
+    {
+        const __m128 ea = lane<A>(e);
+        const int h = lastStepInside<true>(ea, lane<A>(parent.m_min.m_quad), lane<A>(child.m_min.m_quad));
+        const int l = lastStepInside<false>(ea, lane<A>(parent.m_max.m_quad), lane<A>(child.m_max.m_quad));
+        return zvUint8((h << 4) | l);
+    }
+} // namespace
+
 void Codec3Axis::packAabb(const zvAabb& parent, const zvAabb& child)
 {
-    m_xyz[0] = m_xyz[1] = m_xyz[2] = 0;
+    // Each nibble is the last of the steps up from 0 whose decoded side still holds the child: all fifteen
+    // steps of a side are decoded at once instead of one decode of the whole box per step.
     const __m128 e = getStepSize(parent);
+    m_xyz[0] = packAxis<0>(parent, child, e);
+    m_xyz[1] = packAxis<1>(parent, child, e);
+    m_xyz[2] = packAxis<2>(parent, child, e);
     zvAabb d;
-    for (int a = 0; a < 3; ++a)
-    {
-        zvUint8& byte = m_xyz[a];
-        while ((byte >> 4) < 15)
-        {
-            byte = zvUint8(byte + 16);
-            decode(parent, e, m_xyz, d);
-            if (d.m_min.getComponent(a) > child.m_min.getComponent(a))
-            {
-                byte = zvUint8(byte - 16);
-                break;
-            }
-        }
-        while ((byte & 15) < 15)
-        {
-            byte = zvUint8(byte + 1);
-            decode(parent, e, m_xyz, d);
-            if (child.m_max.getComponent(a) > d.m_max.getComponent(a))
-            {
-                byte = zvUint8(byte - 1);
-                break;
-            }
-        }
-    }
     decode(parent, e, m_xyz, d);
     ZV_ASSERT(0x7ce24e82, d.isValid(), "Invalid encoding (invalid AABB).");
     zvVector4fComparison c;

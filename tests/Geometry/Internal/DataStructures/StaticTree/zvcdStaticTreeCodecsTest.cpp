@@ -93,6 +93,23 @@ TEST(zvcdStaticTreeCodec, RoundTripsStayInsideTheParentAndContainTheChild)
         c.unpackAabb(parent, out);
         ASSERT_TRUE(contains(parent, out)) << i;
         ASSERT_TRUE(contains(out, child)) << i;
+        // Tightest: one more step of either nibble on any axis no longer contains the child.
+        for (int a = 0; a < 3; ++a)
+        {
+            for (const int step : {16, 1})
+            {
+                const int nibble = step == 16 ? c.m_xyz[a] >> 4 : c.m_xyz[a] & 15;
+                if (nibble == 15)
+                    continue;
+                Codec3Axis tighter = c;
+                tighter.m_xyz[a] = zvUint8(tighter.m_xyz[a] + step);
+                zvAabb t;
+                tighter.unpackAabb(parent, t);
+                EXPECT_TRUE(step == 16 ? t.m_min.getComponent(a) > child.m_min.getComponent(a)
+                                       : child.m_max.getComponent(a) > t.m_max.getComponent(a))
+                    << i << " axis " << a << " step " << step;
+            }
+        }
     }
     EXPECT_TRUE(cap.lines().empty());
 }
