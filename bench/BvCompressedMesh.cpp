@@ -460,8 +460,13 @@ namespace
 
     struct CountTriangles : public btTriangleCallback
     {
-        void processTriangle(btVector3*, int, int) override { ++m_count; }
+        void processTriangle(btVector3*, int, int triangle) override
+        {
+            ++m_count;
+            m_hash = (m_hash ^ zvUint32(triangle)) * 16777619u;
+        }
         int m_count = 0;
+        zvUint32 m_hash = 0;
     };
 
     struct BulletScene
@@ -510,10 +515,12 @@ namespace
         const QueryScene& s = queryScene(int(state.range(0)));
         BulletScene& b = bulletScene(int(state.range(0)));
         runBoxes(state, s,
-                 [&b](const zvAabb& box, zvUint32&)
+                 [&b](const zvAabb& box, zvUint32& hash)
                  {
                      CountTriangles cb;
+                     cb.m_hash = hash;
                      b.m_shape.processAllTriangles(&cb, toBullet(box.m_min), toBullet(box.m_max));
+                     hash = cb.m_hash;
                      return cb.m_count;
                  });
     }
