@@ -855,16 +855,23 @@ namespace
         void reset(zvgpConvexHullImpl::Mesh& mesh, const int* centre)
         {
             int grid = int(std::sqrt(double(mesh.m_triangles.getSize()) / 12.0));
-            m_grid = grid < 1 ? 1 : grid;
-            m_cells.setSize(6 * m_grid * m_grid);
-            m_links.setSize(m_cells.getSize());
-            for (Triangle*& c : m_cells)
-            {
-                c = ZV_NULL;
-            }
+            grid = grid < 1 ? 1 : grid;
+            const int numCells = 6 * grid * grid;
+            m_cells.setSize(numCells);
+            m_links.setSize(numCells);
             for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
             {
                 t->m_pending = -1;
+            }
+            // Without room for the cells every walk starts from the climb: slower, the same hull.
+            m_grid = m_cells.getSize() == numCells && m_links.getSize() == numCells ? grid : 0;
+            if (m_grid == 0)
+            {
+                return;
+            }
+            for (Triangle*& c : m_cells)
+            {
+                c = ZV_NULL;
             }
             for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
             {

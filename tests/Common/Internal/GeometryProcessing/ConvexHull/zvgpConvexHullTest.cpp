@@ -2,6 +2,7 @@
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -916,4 +917,38 @@ TEST(zvgpConvexHull, ConstructionMatchesTheListScan)
                 delete fast;
                 delete scan;
             }
+}
+
+TEST(zvgpConvexHull, SortedBuildWithoutItsWalkStartsGivesTheSameHull)
+{
+    // The walk starts' two arrays hold 6 g^2 eight-byte entries for a grid of g: refusing a block of
+    // that size leaves the build to its walks from the climb, which give the same hull.
+    const Points p = seeded(1, 3000, 77u);
+    auto build = [&p](std::vector<Key>& vertices, std::vector<std::array<int, 4>>& rows)
+    {
+        zvgpConvexHullImpl hull;
+        hull.m_config.m_sortPoints = true;
+        ASSERT_EQ(hull.build(p.data(), p.size(), false, ZV_NULL), 3);
+        for (const ImplVertex* v = hull.m_mesh.m_vertices.getFirst(); v; v = v->next)
+            vertices.push_back(key(*v));
+        rows = triangleRows(hull);
+    };
+    std::vector<Key> wantVertices;
+    std::vector<std::array<int, 4>> wantRows;
+    build(wantVertices, wantRows);
+    int refused = 0;
+    for (int grid = 1; grid <= 16; grid++)
+    {
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), 48 * grid * grid);
+        std::vector<Key> vertices;
+        std::vector<std::array<int, 4>> rows;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            build(vertices, rows);
+        }
+        refused += refusing.m_refused;
+        EXPECT_EQ(vertices, wantVertices) << grid;
+        EXPECT_EQ(rows, wantRows) << grid;
+    }
+    EXPECT_GT(refused, 0);
 }
