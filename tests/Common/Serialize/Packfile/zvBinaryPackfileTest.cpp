@@ -9,6 +9,7 @@
 
 #include "../Copier/zvCopierTestClasses.h"
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -920,4 +921,32 @@ TEST(zvBinaryPackfile, AVerifiedLoadHandsOutOnlyAddressesInsideItsBuffer)
         }
     }
     EXPECT_GT(verified, 0);
+}
+
+TEST(zvBinaryPackfile, VerifyingPassRefusedABlockSucceedsOrSaysSo)
+{
+    // Each block the verifier asks for is refused in turn.
+    AllFile f;
+    Image img(f.bytes);
+    bool refusedPastTheEnd = false;
+    int refusals = 0;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        const char* err = "unset";
+        zvResult result;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            result = zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err);
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        EXPECT_TRUE(result == ZV_SUCCESS || !refusedPastTheEnd) << err;
+        if (result != ZV_SUCCESS)
+        {
+            EXPECT_STREQ(err, "Out of memory verifying the packfile") << refuse;
+            refusals++;
+        }
+    }
+    EXPECT_GT(refusals, 0);
 }

@@ -421,18 +421,16 @@ namespace
 
         ZV_NEVER_INLINE void lookUp(const char* className)
         {
+            m_lastName = className;
+            m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
+            const zvClassNameRegistry* classes = builtinClasses();
+            const zvClass* klass =
+                classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
+            m_postFinishClass = m_info && klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
+            m_ignored.clear();
+            if (klass != ZV_NULL)
             {
-                m_lastName = className;
-                m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
-                const zvClassNameRegistry* classes = builtinClasses();
-                const zvClass* klass =
-                    classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
-                m_postFinishClass = m_info && klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
-                m_ignored.clear();
-                if (klass != ZV_NULL)
-                {
-                    collectIgnoredMembers(*klass, 0, 0, m_ignored);
-                }
+                collectIgnoredMembers(*klass, 0, 0, m_ignored);
             }
         }
 
@@ -548,7 +546,10 @@ namespace
             }
             m_classClass = m_classes->getClassByName("zvClass");
             const int n = m_header.m_numSections;
-            m_sections.setSize(n);
+            if (!sizeTo(m_sections, n))
+            {
+                return m_error;
+            }
             zvInt64 budget = zvInt64(1) << 20;
             for (int i = 0; i < n && m_error == ZV_NULL; ++i)
             {
@@ -557,12 +558,19 @@ namespace
                 d.m_data = sectionData(m_base, s);
                 d.m_size = s.getDataSize();
                 const int words = ((d.m_size + 7) / 8 + 63) / 64 + 1;
+                bool sized = sizeTo(d.m_blocks, words);
                 for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked, &d.m_starts})
                 {
-                    b->setSize(words);
-                    std::memset(b->begin(), 0, size_t(words) * sizeof(zvUint64));
+                    sized = sized && sizeTo(*b, words);
                 }
-                d.m_blocks.setSize(words);
+                if (!sized)
+                {
+                    break;
+                }
+                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked, &d.m_starts})
+                {
+                    std::memset(b->begin(), 0, size_t(b->getSize()) * sizeof(zvUint64));
+                }
                 clearBlocks(d.m_blocks);
                 budget += 4 * zvInt64(d.m_size);
                 collectNamed(i, s);
@@ -727,6 +735,15 @@ namespace
             return false;
         }
 
+        /// Every array the walk indexes unchecked is sized through here.
+        template <typename A> bool sizeTo(A& a, int n)
+        {
+            a.setSize(n);
+            return a.getSize() == n || outOfMemory();
+        }
+
+        bool outOfMemory() { return fail("Out of memory verifying the packfile"); }
+
         bool spend(zvInt64 cost)
         {
             m_budget -= cost;
@@ -774,8 +791,14 @@ namespace
                 d.m_numInPlace = ordered;
             }
             // Sized once: the tables give an upper bound, and a big file's fixups would copy as the array grew.
-            d.m_named.reserveExactly(s.getLocalSize() / LOCAL_ENTRY +
-                                     (ordered >= 0 ? 0 : s.getGlobalSize() / GLOBAL_ENTRY));
+            if (d.m_named
+                    .reserveExactly(s.getLocalSize() / LOCAL_ENTRY +
+                                    (ordered >= 0 ? 0 : s.getGlobalSize() / GLOBAL_ENTRY))
+                    .isFailure())
+            {
+                outOfMemory();
+                return;
+            }
             for (int e = 0; e + LOCAL_ENTRY <= s.getLocalSize(); e += LOCAL_ENTRY)
             {
                 const char* entry = data + s.m_localFixupsOffset + e;
@@ -894,7 +917,7 @@ namespace
             return true;
         }
 
-        /// The index of a class in the short class list, added when new.
+        /// The index of a class in the short class list, added when new; -1 when it could not grow.
         int classIndex(const zvClass* klass)
         {
             int index = m_classList.indexOf(klass);
@@ -902,6 +925,11 @@ namespace
             {
                 index = m_classList.getSize();
                 m_classList.pushBack(klass);
+                if (m_classList.getSize() == index)
+                {
+                    outOfMemory();
+                    return -1;
+                }
             }
             return index;
         }
@@ -918,7 +946,11 @@ namespace
             }
             // Each object's class as an index into a short list: the walk asks for
             // the class of scattered targets, and the index array stays in cache.
-            m_classOf.reserveExactly(entries);
+            if (m_classOf.reserveExactly(entries).isFailure())
+            {
+                outOfMemory();
+                return;
+            }
             zvInt64 lastKey = -1;
             m_objectsInPlace = true;
             // Objects in place order, as the writer leaves them, are placed in
@@ -947,6 +979,10 @@ namespace
                             return fail("Packfile class does not match this program's class record");
                         }
                         lastIndex = classIndex(lastClass);
+                        if (lastIndex < 0)
+                        {
+                            return false;
+                        }
                     }
                     const zvInt64 key = (zvInt64(i) << 32) | zvInt64(readInt(entry));
                     m_objectsInPlace = m_objectsInPlace && key > lastKey;
@@ -977,7 +1013,11 @@ namespace
                     std::memset(d.m_starts.begin(), 0, size_t(d.m_starts.getSize()) * sizeof(zvUint64));
                     clearBlocks(d.m_blocks);
                 }
-                m_objects.reserveExactly(m_classOf.getSize());
+                if (m_objects.reserveExactly(m_classOf.getSize()).isFailure())
+                {
+                    outOfMemory();
+                    return;
+                }
                 forEachFinishEntry(
                     [this](int i, const char* entry, int k)
                     {
@@ -1447,15 +1487,27 @@ namespace
                 }
                 const int count = member.getCstyleArraySize() > 0 ? member.getCstyleArraySize() : 1;
                 const int stride = member.getSizeInBytes() / count;
+                if (m_steps.reserve(m_steps.getSize() + count).isFailure())
+                {
+                    outOfMemory();
+                    return Plan{ZV_NULL, 0, 0};
+                }
                 for (int c = 0; c < count; ++c)
                 {
                     m_steps.pushBack({member.getOffset() + zvInt64(c) * stride, member.getType(), member.getSubType(),
                                       member.getClass()});
                 }
             }
-            m_plans.pushBack({&klass, first, m_steps.getSize() - first});
+            const Plan plan{&klass, first, m_steps.getSize() - first};
+            const int plans = m_plans.getSize();
+            m_plans.pushBack(plan);
+            if (m_plans.getSize() == plans)
+            {
+                outOfMemory();
+                return Plan{ZV_NULL, 0, 0};
+            }
             m_lastPlan = m_plans.getSize() - 1;
-            return m_plans[m_lastPlan];
+            return plan;
         }
 
         bool walkObject(int sectionIndex, zvInt64 offset, const zvClass& klass, int depth)
@@ -1471,6 +1523,10 @@ namespace
             }
             // By index: a nested struct's plan may grow the step list.
             const Plan plan = planOf(klass);
+            if (plan.m_for == ZV_NULL)
+            {
+                return false;
+            }
             for (int k = plan.m_first; k < plan.m_first + plan.m_count; ++k)
             {
                 const Step step = m_steps.begin()[k];
