@@ -633,71 +633,44 @@ namespace
     /// newest fans is seen by one of them.
     constexpr int NEWEST_SCAN = 64;
 
+    /// Quantize clamps every coordinate to [-8192, 8191] and a centre is the sum of four quantized
+    /// positions, so every entry of four times a position less the centre lies within +-65532, below
+    /// 2^16. A cofactor of three such rows is below 2^33 and their determinant below 2^51: exact in
+    /// 64-bit integers for every input.
+    constexpr std::int64_t CENTRED_LIMIT = 8 * 8192;
+    static_assert(3 * CENTRED_LIMIT * (2 * CENTRED_LIMIT * CENTRED_LIMIT) < (std::int64_t(1) << 62),
+                  "the determinant of centred rows fits 64 bits");
+
+    /// Four times a quantized position less the centre sum.
+    void centred(const int* centre, const int* p, std::int64_t* out)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            out[k] = 4 * std::int64_t(p[k]) - centre[k];
+        }
+    }
+
+    /// The determinant of three rows, exact while their entries stay within CENTRED_LIMIT.
+    std::int64_t determinant(const std::int64_t* a, const std::int64_t* b, const std::int64_t* c)
+    {
+        return a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+               a[2] * (b[0] * c[1] - b[1] * c[0]);
+    }
+
+    int signOf(std::int64_t v)
+    {
+        return v > 0 ? 1 : (v < 0 ? -1 : 0);
+    }
+
     /// Exact sign of the determinant of b, c and d, each point four times its quantized
     /// position less the centre sum (so the first tetrahedron's centroid is the origin).
-    /// Double precision decides when the value clears its rounding bound; the rest is
-    /// computed in 128-bit integers.
     int orientFromCentre(const int* centre, const int* b, const int* c, const int* d)
     {
-        const int* rows[3] = {b, c, d};
-        // Quantized positions and the centre's four-point sums keep every entry below 2^17, each
-        // cofactor below 2^35 and the determinant below 2^54: 64-bit integers hold it exactly.
         std::int64_t q[3][3];
-        bool small = true;
-        for (int r = 0; r < 3; r++)
-        {
-            for (int k = 0; k < 3; k++)
-            {
-                q[r][k] = 4 * std::int64_t(rows[r][k]) - centre[k];
-                small = small && q[r][k] < (1 << 17) && q[r][k] > -(1 << 17);
-            }
-        }
-        if (small)
-        {
-            const std::int64_t det = q[0][0] * (q[1][1] * q[2][2] - q[1][2] * q[2][1]) -
-                                     q[0][1] * (q[1][0] * q[2][2] - q[1][2] * q[2][0]) +
-                                     q[0][2] * (q[1][0] * q[2][1] - q[1][1] * q[2][0]);
-            return det > 0 ? 1 : (det < 0 ? -1 : 0);
-        }
-        double m[3][3];
-        for (int r = 0; r < 3; r++)
-        {
-            for (int k = 0; k < 3; k++)
-            {
-                m[r][k] = 4.0 * double(rows[r][k]) - double(centre[k]);
-            }
-        }
-        const double m0 = m[1][1] * m[2][2] - m[1][2] * m[2][1];
-        const double m1 = m[1][0] * m[2][2] - m[1][2] * m[2][0];
-        const double m2 = m[1][0] * m[2][1] - m[1][1] * m[2][0];
-        const double det = m[0][0] * m0 - m[0][1] * m1 + m[0][2] * m2;
-        const auto mag = [](double x) { return x < 0.0 ? -x : x; };
-        const double permanent = mag(m[0][0]) * (mag(m[1][1] * m[2][2]) + mag(m[1][2] * m[2][1])) +
-                                 mag(m[0][1]) * (mag(m[1][0] * m[2][2]) + mag(m[1][2] * m[2][0])) +
-                                 mag(m[0][2]) * (mag(m[1][0] * m[2][1]) + mag(m[1][1] * m[2][0]));
-        // The entries are exact integers below 2^53; the products and sums round at most
-        // a few times, far below this bound.
-        const double bound = 1e-12 * permanent;
-        if (det > bound)
-        {
-            return 1;
-        }
-        if (det < -bound)
-        {
-            return -1;
-        }
-        __int128 e[3][3];
-        for (int r = 0; r < 3; r++)
-        {
-            for (int k = 0; k < 3; k++)
-            {
-                e[r][k] = __int128(4) * rows[r][k] - centre[k];
-            }
-        }
-        const __int128 exact = e[0][0] * (e[1][1] * e[2][2] - e[1][2] * e[2][1]) -
-                               e[0][1] * (e[1][0] * e[2][2] - e[1][2] * e[2][0]) +
-                               e[0][2] * (e[1][0] * e[2][1] - e[1][1] * e[2][0]);
-        return exact > 0 ? 1 : (exact < 0 ? -1 : 0);
+        centred(centre, b, q[0]);
+        centred(centre, c, q[1]);
+        centred(centre, d, q[2]);
+        return signOf(determinant(q[0], q[1], q[2]));
     }
 
     /// The triangle through which the ray from the centroid of the first tetrahedron (inside
@@ -711,22 +684,16 @@ namespace
         // Every triangle turns the same way about the centroid, so one sign serves all edges.
         const int side = orientFromCentre(centre, t->vertices[0]->m_position, t->vertices[1]->m_position,
                                           t->vertices[2]->m_position);
-        // The ray's direction, four times the position less the centre sum. Quantized positions
-        // keep every entry below 2^17, so the side of an edge plane, the direction's dot product
-        // with the cross product of the edge's two directions, is exact in 64 bits.
-        const std::int64_t q[3] = {4 * std::int64_t(position[0]) - centre[0], 4 * std::int64_t(position[1]) - centre[1],
-                                   4 * std::int64_t(position[2]) - centre[2]};
-        const bool small = q[0] < (1 << 17) && q[0] > -(1 << 17) && q[1] < (1 << 17) && q[1] > -(1 << 17) &&
-                           q[2] < (1 << 17) && q[2] > -(1 << 17);
+        // The ray's direction; the side of an edge plane is the sign of the direction's dot product
+        // with the cross product of the edge's two directions, exact as every orientation.
+        std::int64_t q[3];
+        centred(centre, position, q);
         auto edgeSide = [&](const int* u, const int* w)
         {
-            const std::int64_t a[3] = {4 * std::int64_t(u[0]) - centre[0], 4 * std::int64_t(u[1]) - centre[1],
-                                       4 * std::int64_t(u[2]) - centre[2]};
-            const std::int64_t b[3] = {4 * std::int64_t(w[0]) - centre[0], 4 * std::int64_t(w[1]) - centre[1],
-                                       4 * std::int64_t(w[2]) - centre[2]};
-            const std::int64_t det = q[0] * (a[1] * b[2] - a[2] * b[1]) + q[1] * (a[2] * b[0] - a[0] * b[2]) +
-                                     q[2] * (a[0] * b[1] - a[1] * b[0]);
-            return det > 0 ? 1 : (det < 0 ? -1 : 0);
+            std::int64_t a[3], b[3];
+            centred(centre, u, a);
+            centred(centre, w, b);
+            return signOf(determinant(q, a, b));
         };
         Triangle* from = ZV_NULL;
         for (int step = 0; step < maxSteps; step++)
@@ -748,8 +715,7 @@ namespace
                 }
                 const int* u = t->vertices[i]->m_position;
                 const int* w = t->vertices[(i + 1) % 3]->m_position;
-                // Hull vertices are quantized positions, as small as the direction.
-                if ((small ? edgeSide(u, w) : orientFromCentre(centre, u, w, position)) == -side)
+                if (edgeSide(u, w) == -side)
                 {
                     next = nb;
                 }
@@ -808,9 +774,7 @@ namespace
                                 m[r][k] = rows[r]->m_position[k] - extremes[a]->m_position[k];
                             }
                         }
-                        std::int64_t volume = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-                                              m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-                                              m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+                        std::int64_t volume = determinant(m[0], m[1], m[2]);
                         volume = volume < 0 ? -volume : volume;
                         if (volume > best)
                         {
