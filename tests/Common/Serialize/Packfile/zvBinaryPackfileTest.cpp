@@ -705,6 +705,23 @@ namespace
         }
         return ok && (a.m_node == ZV_NULL || (run(a.m_node->m_next, sizeof(Node)) && run(a.m_node->m_other, 1)));
     }
+
+    /// Swaps the first and the last finish entries of the image: the table is out of place order.
+    void swapFirstAndLastFinish(const AllFile& f, Image& img)
+    {
+        const zvPackfileSectionHeader& s = f.data(img.m_data);
+        char* table = img.m_data + s.m_absoluteDataStart + s.m_virtualFixupsOffset;
+        int last = (s.getFinishSize() / 12 - 1) * 12;
+        while (last > 0 && at<zvInt32>(f.bytes, int(table - img.m_data) + last) == -1)
+        {
+            last -= 12;
+        }
+        ASSERT_GT(last, 0);
+        char entry[12];
+        std::memcpy(entry, table, 12);
+        std::memcpy(table, table + last, 12);
+        std::memcpy(table + last, entry, 12);
+    }
 } // namespace
 
 TEST(zvBinaryPackfile, VerifyingPassAcceptsWhatTheWriterWrites)
@@ -723,20 +740,9 @@ TEST(zvBinaryPackfile, VerifyingPassAcceptsWhatTheWriterWrites)
     ASSERT_EQ(a->m_nodes.m_size, f.fixture.obj.m_nodes.m_size);
     EXPECT_EQ(a->m_node->m_next->m_next->m_next, a->m_node);
 
-    // Finish entries out of place order are still a valid file: the first and the last swapped.
+    // Finish entries out of place order are still a valid file.
     Image swapped(f.bytes);
-    const zvPackfileSectionHeader& s = f.data(swapped.m_data);
-    char* table = swapped.m_data + s.m_absoluteDataStart + s.m_virtualFixupsOffset;
-    int last = (s.getFinishSize() / 12 - 1) * 12;
-    while (last > 0 && at<zvInt32>(f.bytes, int(table - swapped.m_data) + last) == -1)
-    {
-        last -= 12;
-    }
-    ASSERT_GT(last, 0);
-    char entry[12];
-    std::memcpy(entry, table, 12);
-    std::memcpy(table, table + last, 12);
-    std::memcpy(table + last, entry, 12);
+    swapFirstAndLastFinish(f, swapped);
     EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(swapped.m_data, swapped.m_size, &f.records, &err), ZV_SUCCESS)
         << err;
 }
@@ -925,27 +931,34 @@ TEST(zvBinaryPackfile, AVerifiedLoadHandsOutOnlyAddressesInsideItsBuffer)
 
 TEST(zvBinaryPackfile, VerifyingPassRefusedABlockSucceedsOrSaysSo)
 {
-    // Each block the verifier asks for is refused in turn.
+    // Each block the verifier asks for is refused in turn, with the finish table in place order and
+    // out of it (which sorts a list of the objects).
     AllFile f;
-    Image img(f.bytes);
-    bool refusedPastTheEnd = false;
+    Image inOrder(f.bytes);
+    Image swapped(f.bytes);
+    swapFirstAndLastFinish(f, swapped);
     int refusals = 0;
-    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    for (const Image* image : {&inOrder, &swapped})
     {
-        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-        refusing.m_refuse = refuse;
-        const char* err = "unset";
-        zvResult result;
+        const Image& img = *image;
+        bool refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
         {
-            zvTest::ScopedHeap scope(refusing);
-            result = zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err);
-        }
-        refusedPastTheEnd = refusing.m_count <= refuse;
-        EXPECT_TRUE(result == ZV_SUCCESS || !refusedPastTheEnd) << err;
-        if (result != ZV_SUCCESS)
-        {
-            EXPECT_STREQ(err, "Out of memory verifying the packfile") << refuse;
-            refusals++;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            const char* err = "unset";
+            zvResult result;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                result = zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err);
+            }
+            refusedPastTheEnd = refusing.m_count <= refuse;
+            EXPECT_TRUE(result == ZV_SUCCESS || !refusedPastTheEnd) << err;
+            if (result != ZV_SUCCESS)
+            {
+                EXPECT_STREQ(err, "Out of memory verifying the packfile") << refuse;
+                refusals++;
+            }
         }
     }
     EXPECT_GT(refusals, 0);
