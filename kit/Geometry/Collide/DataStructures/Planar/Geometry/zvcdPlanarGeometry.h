@@ -209,6 +209,10 @@ private:
     void appendPolygonVertices(PolygonId polygonId, bool onlyMissing);
     /// Allocates a polygon block for n boundaries with cleared cell ids; 0 when the store is full.
     PolygonId allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId);
+    /// The cache check where repeated[k] marks a slot whose stored vertex is
+    /// already the recomputation bit for bit (same planes in the same order,
+    /// or one of them flipped): only its finiteness is left to test there.
+    void checkPolygonVertexCache(PolygonId polygonId, const bool* repeated) const;
     /// Frees the polygon ids[i] for the ascending ids, walking from the top.
     void keepSortedPolygons(const zvUint32* ids, int numIds, bool reportMissing);
 };

@@ -18,15 +18,21 @@ namespace
     const zvUint32 kFlip = zvUint32(FLIPPED_PLANE_FLAG);
 
     /// Boundary plane and start-vertex pairs of a part under construction.
+    /// Boundary plane and start-vertex pairs of a part under construction;
+    /// m_repeated marks the slots whose vertex is computed from the slot's
+    /// own corner planes (in the same order, one perhaps flipped), so the
+    /// cache check's recomputation would give the same bits.
     struct PartList
     {
-        void add(zvUint32 plane, zvUint32 vertex)
+        void add(zvUint32 plane, zvUint32 vertex, bool repeated = false)
         {
             m_planes.pushBack(plane);
             m_vertices.pushBack(vertex);
+            m_repeated.pushBack(repeated || vertex == kNoVertex);
         }
         zvInplaceArray<zvUint32, 64> m_planes;
         zvInplaceArray<zvUint32, 64> m_vertices;
+        zvInplaceArray<bool, 64> m_repeated;
     };
 } // namespace
 
@@ -196,7 +202,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
             if (ok == Predicates::IN_FRONT_OF)
             {
                 outside.add(sFlipped, newVert1);
-                outside.add(planes[p], newVert2);
+                outside.add(planes[p], newVert2, true);
             }
         }
         else if (op == Predicates::IN_FRONT_OF)
@@ -204,7 +210,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
             if (ok == Predicates::BEHIND)
             {
                 inside.add(s, newVert2);
-                inside.add(planes[p], newVert1);
+                inside.add(planes[p], newVert1, true);
             }
             outside.add(planes[p], vertices[p]);
         }
@@ -258,7 +264,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
     {
         if (*outIds[side])
         {
-            checkPolygonVertexCache(*outIds[side]);
+            checkPolygonVertexCache(*outIds[side], parts[side]->m_repeated.begin());
         }
     }
 }

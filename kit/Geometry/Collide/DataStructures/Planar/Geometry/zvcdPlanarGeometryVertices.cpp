@@ -83,6 +83,11 @@ void zvcdPlanarGeometry::rebuildVertexStorage(int expectedNumVertices)
 
 void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId) const
 {
+    checkPolygonVertexCache(polygonId, ZV_NULL);
+}
+
+void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool* repeated) const
+{
     const Polygon polygon = m_polys->getPolygon(polygonId);
     if (!polygon.isValid() || m_vertices == ZV_NULL)
     {
@@ -97,17 +102,26 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId) const
     CornerWalk walk(*m_planes, polygon, n);
     for (int k = 0; k < n; k++)
     {
-        const Plane* triple = walk.next(k);
         const zvUint32 v = polygon.getVertexId(k);
         ZV_ASSERT(0x2BCFD3B1, v != kNoVertex, "cVId.isValid()");
         if (v == kNoVertex || int(v) >= m_vertices->getSize())
         {
+            walk.advance(k);
             ZV_ASSERT(0x394E9C6C, v == kNoVertex, "i >= 0 && i < m_size");
             continue;
         }
-        zvVector4d r;
-        approximateVertex(triple, r);
         const zvVector4d& c = (*m_vertices)[int(v)];
+        zvVector4d r;
+        if (repeated && repeated[k])
+        {
+            // c minus itself: 0, or NaN when c is not finite.
+            walk.advance(k);
+            r = c;
+        }
+        else
+        {
+            approximateVertex(walk.next(k), r);
+        }
         const float dx = float(r.getComponent<0>() - c.getComponent<0>());
         const float dy = float(r.getComponent<1>() - c.getComponent<1>());
         const float dz = float(r.getComponent<2>() - c.getComponent<2>());

@@ -329,6 +329,27 @@ TEST(PlanarGeometrySplit, SplitGeometry)
         EXPECT_EQ(f.bounds(in), turned(f.bounds(in), {X0, Y0, X5, Y10}));
         EXPECT_EQ(f.bounds(out), turned(f.bounds(out), {X5 | FLIP, Y0, X10, Y10}));
     }
+    // The split checks both parts' caches: a clean cut reports nothing (the
+    // crossing vertices pass in both parts), and a corner moved by 3 units
+    // is reported once, by the part that keeps it.
+    for (int moved : {-1, 0, 1, 2, 3})
+    {
+        Fixture f;
+        const PolygonId sq = f.square();
+        if (moved >= 0)
+        {
+            zvVector4d& v = (*f.m_geometry->getVertices())[int(f.vertexIds(sq)[moved])];
+            v.setComponent<1>(v.getComponent<1>() + 3.0);
+        }
+        PolygonId in = 0, out = 0;
+        zvTest::MessageCapture capture;
+        f.m_geometry->split(sq, X5, in, out);
+        EXPECT_EQ(capture.count("Invalid caches value!!"), moved >= 0 ? 1 : 0) << moved;
+        zvTest::MessageCapture recheck;
+        f.m_geometry->checkPolygonVertexCache(in);
+        f.m_geometry->checkPolygonVertexCache(out);
+        EXPECT_EQ(recheck.count("Invalid caches value!!"), moved >= 0 ? 1 : 0) << moved;
+    }
     // Front, on, behind: the cut runs from the corner on the plane.
     {
         Fixture f;
