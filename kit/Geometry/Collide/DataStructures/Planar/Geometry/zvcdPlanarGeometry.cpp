@@ -250,67 +250,92 @@ void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonI
 
 zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::approxClassify(PolygonId polygonId, PlaneId planeId) const
 {
+    Orientation o;
+    approxClassify(polygonId, &planeId, 1, &o);
+    return o;
+}
+
+void zvcdPlanarGeometry::approxClassify(PolygonId polygonId, const PlaneId* planeIds, int numPlanes,
+                                        Orientation* orientationsOut) const
+{
     const Polygon polygon = m_polys->getPolygon(polygonId);
     if (!polygon.isValid())
     {
-        return Predicates::ON_PLANE;
+        for (int i = 0; i < numPlanes; i++)
+        {
+            orientationsOut[i] = Predicates::ON_PLANE;
+        }
+        return;
     }
     const zvUint32 s = polygon.getSupportPlaneId();
-    if (!isValidPlaneId(s) || !isValidPlaneId(planeId))
-    {
-        zvHandleUtil::reportInvalid();
-        return Predicates::ON_PLANE;
-    }
     const zvUint32 flip = zvUint32(FLIPPED_PLANE_FLAG);
-    if (((s ^ planeId) & zvUint32(PLANE_ID_MASK) & ~flip) == 0)
+    // Read when the first plane needs the corners.
+    int n = -1;
+    for (int i = 0; i < numPlanes; i++)
     {
-        return Predicates::ON_PLANE;
-    }
-    const int index = int(planeId & kPlaneIndexMask);
-    if (m_planes == ZV_NULL || index >= m_planes->getNumPlanes())
-    {
-        ZV_ASSERT(0x394E9C6C, false, "i >= 0 && i < m_size");
-        return Predicates::ON_PLANE;
-    }
-    const double* e = m_planes->getPlane(index).m_dEqn;
-    const double sign = (planeId & flip) ? -1.0 : 1.0;
-    const double a = sign * e[0], b = sign * e[1], c = sign * e[2], w = sign * e[3];
-    const int n = m_polys->getNumBoundaryPlanes(polygonId);
-    int front = 0, behind = 0;
-    for (int k = 0; k < n; k++)
-    {
-        const zvUint32 v = polygon.getVertexId(k);
-        if (v == zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID) || m_vertices == ZV_NULL ||
-            int(v) >= m_vertices->getSize())
+        const PlaneId planeId = planeIds[i];
+        orientationsOut[i] = Predicates::ON_PLANE;
+        if (!isValidPlaneId(s) || !isValidPlaneId(planeId))
         {
-            // A corner without a stored position cannot be classified.
             zvHandleUtil::reportInvalid();
             continue;
         }
-        const zvVector4d& p = (*m_vertices)[int(v)];
-        const double d = (a * p.getComponent<0>() + c * p.getComponent<2>()) + (b * p.getComponent<1>() + w);
-        if (d > 0.0)
+        if (((s ^ planeId) & zvUint32(PLANE_ID_MASK) & ~flip) == 0)
         {
-            front++;
-            if (behind > 0)
+            continue;
+        }
+        const int index = int(planeId & kPlaneIndexMask);
+        if (m_planes == ZV_NULL || index >= m_planes->getNumPlanes())
+        {
+            ZV_ASSERT(0x394E9C6C, false, "i >= 0 && i < m_size");
+            continue;
+        }
+        const double* e = m_planes->getPlane(index).m_dEqn;
+        const double sign = (planeId & flip) ? -1.0 : 1.0;
+        const double a = sign * e[0], b = sign * e[1], c = sign * e[2], w = sign * e[3];
+        if (n < 0)
+        {
+            n = m_polys->getNumBoundaryPlanes(polygonId);
+        }
+        int front = 0, behind = 0;
+        Orientation o = Predicates::ON_PLANE;
+        for (int k = 0; k < n; k++)
+        {
+            const zvUint32 v = polygon.getVertexId(k);
+            if (v == zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID) || m_vertices == ZV_NULL ||
+                int(v) >= m_vertices->getSize())
             {
-                return Predicates::INTERSECT;
+                // A corner without a stored position cannot be classified.
+                zvHandleUtil::reportInvalid();
+                continue;
+            }
+            const zvVector4d& p = (*m_vertices)[int(v)];
+            const double d = (a * p.getComponent<0>() + c * p.getComponent<2>()) + (b * p.getComponent<1>() + w);
+            if (d > 0.0)
+            {
+                front++;
+                if (behind > 0)
+                {
+                    o = Predicates::INTERSECT;
+                    break;
+                }
+            }
+            else if (!(d == 0.0))
+            {
+                behind++;
+                if (front > 0)
+                {
+                    o = Predicates::INTERSECT;
+                    break;
+                }
             }
         }
-        else if (!(d == 0.0))
+        if (o != Predicates::INTERSECT)
         {
-            behind++;
-            if (front > 0)
-            {
-                return Predicates::INTERSECT;
-            }
+            o = behind > 0 ? Predicates::BEHIND : front > 0 ? Predicates::IN_FRONT_OF : Predicates::ON_PLANE;
         }
+        orientationsOut[i] = o;
     }
-    if (behind > 0)
-    {
-        return Predicates::BEHIND;
-    }
-    return front > 0 ? Predicates::IN_FRONT_OF : Predicates::ON_PLANE;
 }
 
 void zvcdPlanarGeometry::approximateVertex(const Plane* planes, zvVector4d& vertexOut)

@@ -97,6 +97,9 @@ public:
                               bool includeBoundaryPlanes) const;
     /// The side of the plane on which the polygon's stored vertices lie, INTERSECT for both; inexact.
     Orientation approxClassify(PolygonId polygonId, PlaneId planeId) const;
+    /// The same against each of the planes, the polygon read once.
+    void approxClassify(PolygonId polygonId, const PlaneId* planeIds, int numPlanes,
+                        Orientation* orientationsOut) const;
 
     /// The corner of planes[0..2] in the integer domain, (x, y, z, z): the
     /// double quotients when every coordinate is known within 1 unit, else

@@ -327,28 +327,49 @@ int zvcdPlanarSolid::pickSplitPlane(const zvcdPlanarGeometry* geometry, zvPseudo
     {
         return -1;
     }
+    // The five candidates drawn first, then each polygon classified against
+    // all of them while its corners are at hand; the scores and the choice
+    // are those of five separate passes.
+    const int numAttempts = 5;
+    int candidates[numAttempts];
+    PlaneId candidatePlanes[numAttempts];
+    int numFront[numAttempts] = {}, numSplit[numAttempts] = {};
+    for (int attempt = 0; attempt < numAttempts; attempt++)
+    {
+        candidates[attempt] = int(rng.getRand32() % zvUint32(numPlanes));
+        candidatePlanes[attempt] = planeIds[candidates[attempt]];
+    }
+    for (int i = 0; i < numPolygons; i++)
+    {
+        // A candidate skips the polygon at its own index.
+        int slots[numAttempts];
+        PlaneId tested[numAttempts];
+        int numTested = 0;
+        for (int attempt = 0; attempt < numAttempts; attempt++)
+        {
+            if (candidates[attempt] != i)
+            {
+                slots[numTested] = attempt;
+                tested[numTested++] = candidatePlanes[attempt];
+            }
+        }
+        Predicates::Orientation o[numAttempts];
+        geometry->approxClassify(polygonIds[i], tested, numTested, o);
+        for (int t = 0; t < numTested; t++)
+        {
+            numFront[slots[t]] += o[t] == Predicates::IN_FRONT_OF;
+            numSplit[slots[t]] += o[t] == Predicates::INTERSECT;
+        }
+    }
     int bestScore = int(0x80000001u);
     int bestIdx = -1;
-    for (int attempt = 0; attempt < 5; attempt++)
+    for (int attempt = 0; attempt < numAttempts; attempt++)
     {
-        const int c = int(rng.getRand32() % zvUint32(numPlanes));
-        const PlaneId planeId = planeIds[c];
-        int numFront = 0, numSplit = 0;
-        for (int i = 0; i < numPolygons; i++)
-        {
-            if (i == c)
-            {
-                continue;
-            }
-            const Predicates::Orientation o = geometry->approxClassify(polygonIds[i], planeId);
-            numFront += o == Predicates::IN_FRONT_OF;
-            numSplit += o == Predicates::INTERSECT;
-        }
-        const int score = numFront - 8 * numSplit;
+        const int score = numFront[attempt] - 8 * numSplit[attempt];
         if (score > bestScore)
         {
             bestScore = score;
-            bestIdx = c;
+            bestIdx = candidates[attempt];
         }
     }
     ZV_ASSERT(0x5B0E2F11, bestIdx >= 0, "bestPlaneIdx >= 0");
