@@ -340,12 +340,18 @@ void zvcdPlanarGeometry::approxClassify(PolygonId polygonId, const PlaneId* plan
 
 void zvcdPlanarGeometry::approximateVertex(const Plane* planes, zvVector4d& vertexOut)
 {
+    approximateVertexWithMargin(planes, vertexOut);
+}
+
+bool zvcdPlanarGeometry::approximateVertexWithMargin(const Plane* planes, zvVector4d& vertexOut)
+{
     zvcdErrorBoundedVector4d r;
     Predicates::computeIntersectionApprox(planes[0].m_dEqn, planes[1].m_dEqn, planes[2].m_dEqn, r);
     const double w = r.m_approx.getComponent<3>();
     const double ew = r.m_errorBound.getComponent<3>();
     double c[3];
     bool allWithinOne = true;
+    bool allWithinHalf = true;
     for (int i = 0; i < 3; i++)
     {
         c[i] = r.m_approx.getComponent(i) / w;
@@ -355,16 +361,18 @@ void zvcdPlanarGeometry::approximateVertex(const Plane* planes, zvVector4d& vert
         // within 1 unit, so one loose coordinate sends the vertex down the
         // exact path; a NaN bound fails the test too.
         allWithinOne = allWithinOne && bound < 1.0;
+        allWithinHalf = allWithinHalf && bound < 0.5;
     }
     if (allWithinOne)
     {
         vertexOut.set(c[0], c[1], c[2], c[2]);
-        return;
+        return allWithinHalf;
     }
     zvIntVector iv;
     computeIntegerVertex(planes, iv);
     vertexOut.set(double(iv.getComponent<0>()), double(iv.getComponent<1>()), double(iv.getComponent<2>()),
                   double(iv.getComponent<3>()));
+    return false;
 }
 
 void zvcdPlanarGeometry::computeIntegerVertex(const Plane* planes, zvIntVector& vertexOut)

@@ -212,6 +212,10 @@ private:
     void appendPolygonVertices(PolygonId polygonId, bool onlyMissing);
     /// Allocates a polygon block for n boundaries with cleared cell ids; 0 when the store is full.
     PolygonId allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId);
+    /// approximateVertex, true when it took the double quotients with every
+    /// bound below 1/2: the same planes in another order or with one flipped
+    /// give bounds that differ only by rounding, so the same quotients.
+    static bool approximateVertexWithMargin(const Plane* planes, zvVector4d& vertexOut);
     /// The cache check where repeated[k] marks a slot whose stored vertex is
     /// already the recomputation bit for bit (same planes in the same order,
     /// or one of them flipped): only its finiteness is left to test there.

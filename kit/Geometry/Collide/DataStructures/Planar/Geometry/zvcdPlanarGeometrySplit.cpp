@@ -164,6 +164,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
 
     // The crossing vertices, on the edge b(p) from corner p to corner k.
     zvUint32 newVert1 = kNoVertex, newVert2 = kNoVertex;
+    bool margin1 = false, margin2 = false;
     for (int k = 0; k < n; k++)
     {
         const int p = (k + n - 1) % n;
@@ -181,7 +182,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
         triple[1] = split;
         m_planes->getPlane(planes[p], triple[2]);
         zvVector4d v;
-        approximateVertex(triple, v);
+        (enters ? margin1 : margin2) = approximateVertexWithMargin(triple, v);
         target = zvUint32(m_vertices->getSize());
         m_vertices->pushBack(v);
     }
@@ -201,7 +202,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
             inside.add(planes[p], vertices[p]);
             if (ok == Predicates::IN_FRONT_OF)
             {
-                outside.add(sFlipped, newVert1);
+                outside.add(sFlipped, newVert1, margin1);
                 outside.add(planes[p], newVert2, true);
             }
         }
@@ -209,7 +210,7 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
         {
             if (ok == Predicates::BEHIND)
             {
-                inside.add(s, newVert2);
+                inside.add(s, newVert2, margin2);
                 inside.add(planes[p], newVert1, true);
             }
             outside.add(planes[p], vertices[p]);
