@@ -246,46 +246,50 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
     if (m_outStream == ZV_NULL)
         return ZV_FAILURE;
     if (m_outStream->isByteSwapped() || count > ZV_INT32_MAX / TRANSFORM_PACKET)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const zvResult r = updateGeometry(transforms[i], ids[i], tag);
-            if (r.isFailure())
-                return r;
-        }
-        return ZV_SUCCESS;
-    }
+        return zvDebugDisplayHandler::updateGeometries(transforms, ids, count, tag);
     if (m_shared == ZV_NULL)
     {
-        packTransformPackets(transforms, ids, count, tag, m_batch);
+        // Without room to pack, the packets go one by one: the same bytes.
+        if (!packTransformPackets(transforms, ids, count, tag, m_batch))
+            return zvDebugDisplayHandler::updateGeometries(transforms, ids, count, tag);
         m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
         return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
     }
     // Another client's packets serve when they were made from the same transforms, ids and tag.
     zvCriticalSectionLock shared(m_shared->m_lock);
-    const bool same =
-        m_shared->m_tag == tag && m_shared->m_ids.getSize() == count &&
-        std::memcmp(m_shared->m_ids.begin(), ids, sizeof(zvDisplayId) * size_t(count)) == 0 &&
-        std::memcmp(m_shared->m_transforms.begin(), transforms, sizeof(zvTransformf) * size_t(count)) == 0;
+    zvSharedTransformPackets& s = *m_shared;
+    const bool same = s.m_tag == tag && s.m_ids.getSize() == count &&
+                      std::memcmp(s.m_ids.begin(), ids, sizeof(zvDisplayId) * size_t(count)) == 0 &&
+                      std::memcmp(s.m_transforms.begin(), transforms, sizeof(zvTransformf) * size_t(count)) == 0;
     if (!same)
     {
-        m_shared->m_tag = tag;
-        m_shared->m_ids.setSize(count);
-        m_shared->m_transforms.setSize(count);
-        std::memcpy(m_shared->m_ids.begin(), ids, sizeof(zvDisplayId) * size_t(count));
-        std::memcpy(m_shared->m_transforms.begin(), transforms, sizeof(zvTransformf) * size_t(count));
-        packTransformPackets(transforms, ids, count, tag, m_shared->m_packets);
+        s.m_tag = tag;
+        s.m_ids.setSize(count);
+        s.m_transforms.setSize(count);
+        if (s.m_ids.getSize() != count || s.m_transforms.getSize() != count ||
+            !packTransformPackets(transforms, ids, count, tag, s.m_packets))
+        {
+            // No ids match an empty record, so no client is served what was packed before.
+            s.m_ids.setSize(0);
+            s.m_transforms.setSize(0);
+            s.m_packets.setSize(0);
+            return zvDebugDisplayHandler::updateGeometries(transforms, ids, count, tag);
+        }
+        std::memcpy(s.m_ids.begin(), ids, sizeof(zvDisplayId) * size_t(count));
+        std::memcpy(s.m_transforms.begin(), transforms, sizeof(zvTransformf) * size_t(count));
     }
-    m_outStream->writeRaw(m_shared->m_packets.begin(), m_shared->m_packets.getSize());
+    m_outStream->writeRaw(s.m_packets.begin(), s.m_packets.getSize());
     return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-void zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids,
+bool zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids,
                                                        int count, int tag, zvArray<char>& out)
 {
     // The packets of updateGeometry, byte for byte, packed in host order.
     constexpr int PACKET = TRANSFORM_PACKET;
     out.setSize(count * PACKET);
+    if (out.getSize() != count * PACKET)
+        return false;
     char* p = out.begin();
     const zvInt32 length = PACKET - 4;
     const zvUint8 command = UPDATE_TRANSFORM;
@@ -306,6 +310,7 @@ void zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* trans
             std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
         }
     }
+    return true;
 }
 
 void zvServerDebugDisplayHandler::setSharedTransformPackets(zvSharedTransformPackets* shared)

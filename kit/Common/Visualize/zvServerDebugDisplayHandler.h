@@ -139,8 +139,9 @@ public:
 
 private:
     template <typename F> zvResult send(F&& write);
-    /// The packets of updateGeometries in host order into out, count * TRANSFORM_PACKET bytes.
-    static void packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag,
+    /// The packets of updateGeometries in host order into out, count * TRANSFORM_PACKET bytes; false, out
+    /// unchanged in size, when out could not grow.
+    static bool packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag,
                                      zvArray<char>& out);
     zvResult sendGeometryList(zvUint8 command, const zvArrayBase<zvDisplayGeometry*>& list, const zvUint64* key,
                               const zvTransformf* transform, zvDisplayId id, int tag);

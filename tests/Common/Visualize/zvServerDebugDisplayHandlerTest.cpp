@@ -2,12 +2,14 @@
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 #include <Common/Visualize/zvDisplayGeometryBuilder.h>
 #include <Common/Visualize/zvServerDebugDisplayHandler.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <Support/zvVdbTestClient.h>
 
@@ -739,5 +741,63 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
         EXPECT_EQ(
             0, std::memcmp(single[c].m_bytes.begin(), clients[c].m_bytes.begin(), size_t(single[c].m_bytes.getSize())))
             << c;
+    }
+}
+
+TEST(zvServerDebugDisplayHandler, RefusedPackingSpaceStillSendsEachClientTheBytesOfItsCalls)
+{
+    zvPseudoRandomGenerator rng(20270102);
+    std::vector<zvTransformf> ts(120);
+    std::vector<zvDisplayId> ids(ts.size());
+    for (size_t i = 0; i < ts.size(); ++i)
+    {
+        ts[i].setIdentity();
+        const float x = rng.getRandRange(-9.0f, 9.0f), y = rng.getRandRange(-9.0f, 9.0f);
+        ts[i].setTranslation(zvVector4f(x, y, 1.0f));
+        ids[i] = zvDisplayId(rng.getRand32());
+    }
+    // Clients 0 and 1 share their packets, client 2 packs alone; batches grow, shrink and repeat.
+    struct Call
+    {
+        int m_client, m_first, m_count, m_tag;
+    };
+    const Call calls[] = {{0, 0, 10, 1},  {1, 0, 10, 1}, {2, 0, 10, 1}, {1, 0, 120, 1}, {0, 0, 120, 1},
+                          {2, 0, 120, 1}, {0, 3, 40, 2}, {1, 3, 40, 2}, {1, 0, 120, 1}, {0, 0, 120, 1}};
+    Handler single[3];
+    for (const Call& c : calls)
+        for (int i = c.m_first; i < c.m_first + c.m_count; ++i)
+            ASSERT_EQ(ZV_SUCCESS, single[c.m_client].m_handler->updateGeometry(ts[size_t(i)], ids[size_t(i)], c.m_tag));
+
+    // Each block the handlers ask for is refused in turn, until a run asks for none past the refused one.
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        Handler clients[3];
+        zvSharedTransformPackets* shared = new zvSharedTransformPackets();
+        clients[0].m_handler->setSharedTransformPackets(shared);
+        clients[1].m_handler->setSharedTransformPackets(shared);
+        shared->removeReference();
+        // The wire's own buffer has its room already: only the handlers' packing space is refused.
+        for (Handler& c : clients)
+            c.m_bytes.reserve(1 << 16);
+        {
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::ScopedHeap heap(refusing);
+            for (const Call& c : calls)
+                EXPECT_EQ(ZV_SUCCESS, clients[c.m_client].m_handler->updateGeometries(
+                                          &ts[size_t(c.m_first)], &ids[size_t(c.m_first)], c.m_count, c.m_tag))
+                    << "refused " << refuse;
+            refusedPastTheEnd = refusing.m_count <= refuse;
+        }
+        for (int c = 0; c < 3; ++c)
+        {
+            ASSERT_EQ(single[c].m_bytes.getSize(), clients[c].m_bytes.getSize())
+                << "refused " << refuse << " client " << c;
+            EXPECT_EQ(0, std::memcmp(single[c].m_bytes.begin(), clients[c].m_bytes.begin(),
+                                     size_t(single[c].m_bytes.getSize())))
+                << "refused " << refuse << " client " << c;
+        }
     }
 }
