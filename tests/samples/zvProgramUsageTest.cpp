@@ -311,11 +311,9 @@ TEST(ProgramUsage, BoxPileServedToTheViewerKeepsItsPhysicsAndSurvivesACutBatch)
 {
     const std::string base = testing::TempDir() + "zvBoxPileVdb" + std::to_string(getpid());
     const std::string bp = base + ".out", summary = base + ".summary";
-    // BoxPile in the background, its port read from its first line; every wait is bounded. Once the
-    // pile sleeps a step without a viewer takes microseconds, so the run is long enough for the viewer
-    // to come back on a loaded machine.
+    // BoxPile in the background, its port read from its first line; every wait is bounded.
     const Output o = runScript(
-        base + ".sh", "'" + std::string(ZV_BOXPILE) + "' --boxes 4,4,4 --steps 6000 --vdb 0 --vdb-wait 20 >'" + bp +
+        base + ".sh", "'" + std::string(ZV_BOXPILE) + "' --boxes 4,4,4 --steps 600 --vdb 0 --vdb-wait 20 >'" + bp +
                           "' &\npid=$!\n" + waitForPort(bp) + "timeout 60 '" + ZV_VDBVIEWER +
                           "' --connect 127.0.0.1:$port --reconnect-at 60 --snapshot-at 80 --png-frames 1,120 "
                           "--png '" +
@@ -328,7 +326,7 @@ TEST(ProgramUsage, BoxPileServedToTheViewerKeepsItsPhysicsAndSurvivesACutBatch)
     EXPECT_NE(lineOf(out, "settled: ").find(", reports 0"), std::string::npos) << out;
 
     // The same physics as the run nobody watches.
-    const Output alone = run(std::string(ZV_BOXPILE) + " --boxes 4,4,4 --steps 6000");
+    const Output alone = run(std::string(ZV_BOXPILE) + " --boxes 4,4,4 --steps 600");
     EXPECT_FALSE(physicsOf(alone.out).empty()) << alone.out;
     EXPECT_EQ(physicsOf(alone.out), physicsOf(out));
     EXPECT_EQ(alone.out.find("vdb"), std::string::npos);
@@ -339,18 +337,19 @@ TEST(ProgramUsage, BoxPileServedToTheViewerKeepsItsPhysicsAndSurvivesACutBatch)
     EXPECT_EQ(lineOf(sum, "session 1 geometries added "), "session 1 geometries added 65") << sum;
     EXPECT_EQ(lineOf(sum, "session 2 geometries added "), "session 2 geometries added 65") << sum;
     EXPECT_EQ(lineOf(sum, "geometries live "), "geometries live 65") << sum;
-    // BoxPile steps on while the viewer reconnects, so a loaded machine loses some frames; the run is
-    // long enough that the viewer is back before the last step even then. Each
-    // session's first step packet opens it; the cut one goes unanswered, and the server's closing one
-    // too unless the answer gets out before the server closes.
+    // The viewer's next connection is queued before it cuts its batch, so the server takes it at its
+    // next poll, at the latest the one after it drops the first session, whatever the load: no step goes
+    // unwatched. Each session's first step packet opens it; the cut one goes unanswered, and the
+    // server's closing one too unless the answer gets out before the server closes.
     const int steps = std::atoi(lineOf(sum, "step packets ").substr(13).c_str());
-    // At most one packet per step, the opening one of each session and the server's closing one.
-    EXPECT_GE(steps, 62) << sum;
-    EXPECT_LE(steps, 6003) << sum;
+    // One packet per step, the opening one of each session and the server's closing one; one step more
+    // when the server took the next session before it dropped the cut one.
+    EXPECT_GE(steps, 602) << sum;
+    EXPECT_LE(steps, 603) << sum;
     EXPECT_EQ(lineOf(sum, "frames "), "frames " + std::to_string(steps - 2)) << sum;
     const int answered = std::atoi(lineOf(sum, "answered ").substr(9).c_str());
     EXPECT_TRUE(answered == steps - 2 || answered == steps - 1) << sum;
-    EXPECT_EQ(lineOf(sum, "last text: ").rfind("last text: step 6000, active ", 0), 0u) << sum;
+    EXPECT_EQ(lineOf(sum, "last text: ").rfind("last text: step 600, active ", 0), 0u) << sum;
     // The memory snapshot asked for in the second session came back whole.
     EXPECT_EQ(lineOf(sum, "memory reports "), "memory reports 1") << sum;
     EXPECT_NE(sum.find("memory report ("), std::string::npos) << sum;

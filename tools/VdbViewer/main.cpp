@@ -24,6 +24,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -60,7 +62,8 @@ namespace
         "                       a frame the stream never reached is rendered from its last frame\n"
         "  --png PREFIX         write the pictures to PREFIX-frameN.png (default vdb)\n"
         "  --summary FILE       write the stream's summary to FILE (default: none)\n"
-        "  --reconnect-at N     close after N step packets and connect again, once (default: never)\n"
+        "  --reconnect-at N     after N step packets connect again, then cut the old connection in the\n"
+        "                       middle of a command, once (default: never)\n"
         "  --snapshot-at N      ask for \"* Grab Memory Snapshot\" after frame N (default: never)\n"
         "  --inspect-at N       turn \"ObjectInspection\" on after frame N and watch the first object\n"
         "                       the server tracks (default: never)\n"
@@ -318,8 +321,8 @@ namespace
             m_rendered.insert(frame);
         }
 
-        /// One session; false when the session ended because of --reconnect-at.
-        bool session(Source& source, int stopAfter)
+        /// One session; false when the session ended because of --reconnect-at, after connectNext.
+        bool session(Source& source, int stopAfter, const std::function<void()>& connectNext = {})
         {
             m_scene.beginSession();
             int sessionSteps = 0;
@@ -359,6 +362,10 @@ namespace
                 }
                 if (stopAfter > 0 && sessionSteps >= stopAfter)
                 {
+                    // The next connection waits in the server's queue before this batch is cut: the server,
+                    // waiting on this client's batch, finds it at its next poll however fast it steps.
+                    if (connectNext)
+                        connectNext();
                     // Half a command, then gone: the server must cope with a batch cut off.
                     std::vector<zvUint8> half;
                     putTag(half, CREATE_PROCESS, m_scene.processTag("Shapes"));
@@ -463,17 +470,22 @@ namespace
         else
         {
             bool reconnect = options.reconnectAt > 0;
+            auto connect = [&] { return std::make_unique<SocketSource>(options.host, options.port, options.timeout); };
+            std::unique_ptr<SocketSource> socket = connect();
             for (;;)
             {
-                SocketSource socket(options.host, options.port, options.timeout);
-                if (!socket.ok())
+                if (!socket->ok())
                 {
                     std::fprintf(stderr, "vdbviewer: cannot connect to %s:%d\n", options.host.c_str(), options.port);
                     break;
                 }
-                const bool ended = run.session(socket, reconnect ? options.reconnectAt : -1);
-                if (ended)
+                std::unique_ptr<SocketSource> next;
+                const bool ended =
+                    run.session(*socket, reconnect ? options.reconnectAt : -1, [&] { next = connect(); });
+                if (ended || next == ZV_NULL)
                     break;
+                // The cut connection closes only now, behind the next one.
+                socket = std::move(next);
                 reconnect = false;
             }
         }
