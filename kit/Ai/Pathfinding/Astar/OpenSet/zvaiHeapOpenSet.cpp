@@ -31,16 +31,7 @@ void zvaiHeapOpenSet::adjustValue(zvUint32 key, zvReal cost)
     }
     while (pos >= 0 && m_heap[pos].m_index != key)
         --pos;
-    if (pos < 0)
-    {
-        ZV_ASSERT(0x1D6A5E25, false, "false");
-        return;
-    }
-    ZV_ASSERT(0x1D6A5E26, m_heap[pos].m_cost >= cost, "adjustedPair.m_cost.m_floatCost >= updatedCost");
-    if (costBits(cost) > costBits(m_heap[pos].m_cost))
-        return; // a raise would break the heap below this pair
-    const int placed = siftUp<false>(pos, IndexCostPair{key, cost});
-    ZVAI_OPENSET_CHECK_AT(placed);
+    lowerAt<false>(pos, key, cost, nullptr);
 }
 
 bool zvaiHeapOpenSet::isOk() const

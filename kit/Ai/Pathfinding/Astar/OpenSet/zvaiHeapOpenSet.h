@@ -56,6 +56,9 @@ private:
     /// Answers the pair's final position; TRACK writes each moved pair's position to `where`.
     template <bool TRACK> int siftUp(int pos, IndexCostPair pair, zvUint16* where = nullptr);
     template <bool TRACK> zvUint32 pop(zvUint16* where);
+    template <bool TRACK> void push(zvUint32 index, zvReal cost, zvUint16* where);
+    /// Lowers the cost of the pair at pos (-1: the index is not in the heap, reported).
+    template <bool TRACK> void lowerAt(int pos, zvUint32 index, zvReal cost, zvUint16* where);
     /// The pair at pos against its parent and children.
     bool isOkAt(int pos) const;
 
@@ -101,25 +104,27 @@ template <bool TRACK> ZV_FORCE_INLINE int zvaiHeapOpenSet::siftUp(int pos, Index
     return pos;
 }
 
-ZV_FORCE_INLINE void zvaiHeapOpenSet::insert(zvUint32 key, zvReal cost)
+template <bool TRACK> ZV_FORCE_INLINE void zvaiHeapOpenSet::push(zvUint32 index, zvReal cost, zvUint16* where)
 {
     ZV_ASSERT(0x1D6A5E22, cost >= 0.0f, "newCost >= 0.0f");
     ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
     if (m_heapSize >= m_maxSize)
         return;
-    const int pos = siftUp<false>(m_heapSize++, IndexCostPair{key, cost});
+    const int pos = siftUp<TRACK>(m_heapSize++, IndexCostPair{index, cost}, where);
     ZVAI_OPENSET_CHECK_AT(pos);
+}
+
+ZV_FORCE_INLINE void zvaiHeapOpenSet::insert(zvUint32 key, zvReal cost)
+{
+    push<false>(key, cost, nullptr);
 }
 
 ZV_FORCE_INLINE void zvaiHeapOpenSet::insertTracked(zvUint32 node, zvReal cost, zvUint16* where)
 {
-    ZV_ASSERT(0x1D6A5E22, cost >= 0.0f, "newCost >= 0.0f");
-    ZV_ASSERT(0x1D6A5E23, m_heapSize < m_maxSize, "m_heapSize < m_maxSize");
-    if (m_heapSize >= m_maxSize)
-        return;
-    const int pos = where ? siftUp<true>(m_heapSize++, IndexCostPair{node, cost}, where)
-                          : siftUp<false>(m_heapSize++, IndexCostPair{node, cost});
-    ZVAI_OPENSET_CHECK_AT(pos);
+    if (where)
+        push<true>(node, cost, where);
+    else
+        push<false>(node, cost, nullptr);
 }
 
 template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* where)
@@ -173,6 +178,20 @@ ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::popMinimumTracked(zvUint16* where)
     return where ? pop<true>(where) : pop<false>(nullptr);
 }
 
+template <bool TRACK> inline void zvaiHeapOpenSet::lowerAt(int pos, zvUint32 index, zvReal cost, zvUint16* where)
+{
+    if (pos < 0)
+    {
+        ZV_ASSERT(0x1D6A5E25, false, "false");
+        return;
+    }
+    ZV_ASSERT(0x1D6A5E26, m_heap[pos].m_cost >= cost, "adjustedPair.m_cost.m_floatCost >= updatedCost");
+    if (costBits(cost) > costBits(m_heap[pos].m_cost))
+        return; // a raise would break the heap below this pair
+    const int placed = siftUp<TRACK>(pos, IndexCostPair{index, cost}, where);
+    ZVAI_OPENSET_CHECK_AT(placed);
+}
+
 inline void zvaiHeapOpenSet::adjustValueTracked(zvUint32 node, zvReal cost, zvUint16* where)
 {
     if (!where)
@@ -181,14 +200,5 @@ inline void zvaiHeapOpenSet::adjustValueTracked(zvUint32 node, zvReal cost, zvUi
         return;
     }
     const int pos = where[node];
-    if (pos >= m_heapSize || m_heap[pos].m_index != node)
-    {
-        ZV_ASSERT(0x1D6A5E25, false, "false");
-        return;
-    }
-    ZV_ASSERT(0x1D6A5E26, m_heap[pos].m_cost >= cost, "adjustedPair.m_cost.m_floatCost >= updatedCost");
-    if (costBits(cost) > costBits(m_heap[pos].m_cost))
-        return; // a raise would break the heap below this pair
-    const int placed = siftUp<true>(pos, IndexCostPair{node, cost}, where);
-    ZVAI_OPENSET_CHECK_AT(placed);
+    lowerAt<true>(pos < m_heapSize && m_heap[pos].m_index == node ? pos : -1, node, cost, where);
 }
