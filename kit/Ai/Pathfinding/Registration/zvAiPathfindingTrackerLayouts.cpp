@@ -162,7 +162,8 @@ struct zvAiPathfindingTrackerLayouts
         ZV_TRACKED(zvaiDirectedGraphSearch, m_clusterGraph, zvaiDirectedGraphVisitor),
         ZV_TRACKED(zvaiDirectedGraphSearch, m_memory, zvaiSearchMemoryInfo),
         zvReflect::END_OF_MEMBERS};
-    // The bucket heads and heap positions behind the memory info are plain words: nothing in them is tracked.
+    // Behind the memory info: the bucket heads, plain words, and the heap-position table, a pointer to
+    // the caller's scratch that the search neither owns nor frees: nothing there is tracked.
     ZV_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_heapPositions);
     static constexpr zvMemoryTracker::Member s_navMeshSearchMembers[] = {
         ZV_TRACKED(zvaiNavMeshSearch, m_graph, zvaiNavMeshSectionGraph*),

@@ -9,6 +9,7 @@
 #include <Ai/Pathfinding/Utilities/LineOfSight/zvaiLineOfSightUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiFaceCallbackWrappers.h>
 #include <Ai/Pathfinding/Utilities/zvaiNavMeshPathSteps.h>
+#include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
@@ -163,7 +164,8 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
         hierarchical
             ? memoryFor(parameters.m_hierarchyBufferSizes, input.m_hierarchySearchBuffers, true, hierarchyStorage)
             : zvaiSearchMemoryInfo();
-    zvaiNavMeshSearch search(memory, hierarchyMemory);
+    zvLocalBuffer<zvUint16> heapPositions(zvaiNavMeshSearch::heapPositionCount(memory));
+    zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin());
     zvaiNavMeshSectionGraph graph;
     zvaiNavMeshPathSteps::SearchGoals goals;
     zvaiNavMeshPathSteps::startSearch(collection.m_instances, parameters, zvaiNavMeshPathSteps::requestOf(input),
@@ -326,7 +328,8 @@ void zvaiPathfindingUtil::findNearestFeatures(const zvaiStreamingCollection& col
         (input.m_agentInfo.m_diameter > 2.0f * input.m_simpleRadiusThreshold ? zvaiNavMeshSectionGraph::WIDTH_CHECKS
                                                                              : 0);
 
-    zvaiNavMeshSearch search(memory, zvaiSearchMemoryInfo());
+    zvLocalBuffer<zvUint16> heapPositions(zvaiNavMeshSearch::heapPositionCount(memory));
+    zvaiNavMeshSearch search(memory, zvaiSearchMemoryInfo(), heapPositions.begin());
     // Weight 0: nodes come out in order of their cost from the start.
     search.m_state.setHeuristicWeight(0.0f);
     zvaiNavMeshSearch::StartGoalInfo info;

@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/NavMesh/Smoothing/zvaiNavMeshPathSmoothingUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiNavMeshPathSteps.h>
 #include <Common/Base/Container/LocalArray/zvLocalArray.h>
+#include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 namespace
@@ -120,7 +121,8 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
     {
         zvaiSearchMemoryLocalStorage memory(openSetBytes, searchStateBytes);
         zvaiSearchMemoryLocalStorage hierarchyMemory(hierarchyOpenSetBytes, hierarchySearchStateBytes);
-        zvaiNavMeshSearch search(memory, hierarchyMemory);
+        zvLocalBuffer<zvUint16> heapPositions(zvaiNavMeshSearch::heapPositionCount(memory));
+        zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin());
         zvaiNavMeshSectionGraph graph;
         zvaiNavMeshPathSteps::SearchGoals goals;
         zvaiNavMeshPathSteps::startSearch(sections, parameters, request, lineClear ? result.m_pathLength : ZV_REAL_MAX,

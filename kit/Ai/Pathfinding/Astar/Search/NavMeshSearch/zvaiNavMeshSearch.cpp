@@ -130,12 +130,17 @@ namespace
     }
 } // namespace
 
-zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory)
+zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
+                                     zvUint16* heapPositions)
     : m_graph(ZV_NULL), m_heuristic(hierarchyMemory), m_lastNode(ZVAI_INVALID_PACKED_KEY), m_goalFoundIndex(-1),
-      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory),
-      m_heapPositions(zvaiHashSearchState::capacityForBytes(memory.m_searchStateBuffer ? memory.m_searchStateSize : 0))
+      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_heapPositions(heapPositions)
 {
     init();
+}
+
+int zvaiNavMeshSearch::heapPositionCount(const zvaiSearchMemoryInfo& memory)
+{
+    return zvaiHashSearchState::capacityForBytes(memory.m_searchStateBuffer ? memory.m_searchStateSize : 0);
 }
 
 void zvaiNavMeshSearch::init()
@@ -199,7 +204,7 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     if (m_state.setStartNode(m_heuristic, ZVAI_START_NODE_KEY, 0.0f))
     {
         m_openset.insertTracked(zvUint32(m_state.getNode(ZVAI_START_NODE_KEY) - m_state.getNodes()),
-                                m_state.getFCost(ZVAI_START_NODE_KEY), m_heapPositions.begin());
+                                m_state.getFCost(ZVAI_START_NODE_KEY), m_heapPositions);
     }
     else
     {
@@ -285,7 +290,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::reachedNoWorse(zvUint32 nb, zvReal gCost
 zvUint32 zvaiNavMeshSearch::expandNode()
 {
     zvaiNavMeshSectionGraph& g = *m_graph;
-    const zvUint32 key = m_state.getNodeAt(int(m_openset.popMinimumTracked(m_heapPositions.begin()))).m_index;
+    const zvUint32 key = m_state.getNodeAt(int(m_openset.popMinimumTracked(m_heapPositions))).m_index;
     if (zvaiIsGoalNodeKey(key))
     {
         return key;
@@ -621,7 +626,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         if (wasOpen)
         {
             m_state.openCurrentNode();
-            m_openset.adjustValueTracked(zvUint32(node - m_state.getNodes()), f, m_heapPositions.begin());
+            m_openset.adjustValueTracked(zvUint32(node - m_state.getNodes()), f, m_heapPositions);
         }
         else
         {
@@ -631,7 +636,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
                 break;
             }
             m_state.openCurrentNode();
-            m_openset.insertTracked(zvUint32(node - m_state.getNodes()), f, m_heapPositions.begin());
+            m_openset.insertTracked(zvUint32(node - m_state.getNodes()), f, m_heapPositions);
         }
     }
     m_state.closeNode(key);

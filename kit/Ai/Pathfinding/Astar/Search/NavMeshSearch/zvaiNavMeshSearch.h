@@ -6,7 +6,6 @@
 // caller bounds the iterations and reads the route back from the state.
 
 #include <Ai/Pathfinding/Astar/Heuristic/zvaiHierarchicalNavMeshHeuristic.h>
-#include <Common/Base/Container/LocalArray/zvLocalBuffer.h>
 
 class zvaiNavMeshSearch
 {
@@ -20,7 +19,13 @@ public:
         zvInt32 m_numGoals = 0;
     };
 
-    zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory);
+    /// heapPositions: heapPositionCount(memory) words owned by the caller and kept while the search
+    /// lives (the caller's stack scratch, declared before the search); null makes the open set find a
+    /// node by a scan.
+    zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
+                      zvUint16* heapPositions);
+    /// One word per node the search state of `memory` can hold.
+    static int heapPositionCount(const zvaiSearchMemoryInfo& memory);
     zvaiNavMeshSearch(const zvaiNavMeshSearch&) = delete;
     zvaiNavMeshSearch& operator=(const zvaiNavMeshSearch&) = delete;
 
@@ -63,8 +68,7 @@ private:
     /// of thousands of nodes walks chains of one or two.
     zvInt16 m_buckets[NUM_BUCKETS];
     /// Where each node of the state sits in the open set, which holds node positions: written
-    /// whenever a node moves there, read only for open nodes, so it is never cleared. From the
-    /// thread's stack allocator, one word per node the state can hold; without it the open set
-    /// finds a node by a scan.
-    zvLocalBuffer<zvUint16> m_heapPositions;
+    /// whenever a node moves there, read only for open nodes, so it is never cleared. The caller's,
+    /// one word per node the state can hold; null, the open set finds a node by a scan.
+    zvUint16* m_heapPositions;
 };
