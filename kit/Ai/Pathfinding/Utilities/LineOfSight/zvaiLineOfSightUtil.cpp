@@ -62,6 +62,25 @@ namespace
         a.pushBack(value);
     }
 
+    /// Whether a step of `cost`, taken `t` of the way, would carry the walk past its path length limit.
+    ZV_FORCE_INLINE bool passesLengthLimit(zvReal accumulated, zvReal cost, const zvSimdReal& t, zvReal limit)
+    {
+        return accumulated + cost * t.getReal() > limit;
+    }
+
+    /// Takes the step from q towards next, `t` of the way, at `cost`: the distance walked and the point reached go
+    /// to the outputs. Answers the point reached.
+    ZV_FORCE_INLINE zvVector4f appendAdvance(Util::LineOfSightOutput& output, zvReal& accumulated, const zvVector4f& q,
+                                             const zvVector4f& next, zvReal cost, const zvSimdReal& t, bool doNotExceed)
+    {
+        accumulated += cost * t.getReal();
+        appendOutput(output.m_distancesOut, accumulated, doNotExceed);
+        zvVector4f reached;
+        reached.setInterpolate(q, next, t);
+        appendOutput(output.m_pointsOut, reached, doNotExceed);
+        return reached;
+    }
+
     /// First root t >= 0 of |o + t d - c|^2 = r^2 when o starts outside; false when there is none.
     bool raySphere(const zvVector4f& o, const zvVector4f& d, const zvVector4f& c, zvReal r, zvReal& tOut)
     {
@@ -389,8 +408,9 @@ namespace
                 break;
             }
             const zvReal cost = sub(next, p).length<3>().getReal();
-            const zvSimdReal t(1.0f);
-            if (accumulated + cost * t.getReal() > maximumPathLength)
+            // The whole step, as the full step takes it: its point is interpolated too, which need not be next's bits.
+            const zvSimdReal whole(1.0f);
+            if (passesLengthLimit(accumulated, cost, whole, maximumPathLength))
             {
                 break;
             }
@@ -398,11 +418,7 @@ namespace
             bestProgress = progress;
             ++iteration;
             appendOutput(output.m_visitedEdgesOut, zvaiGetPackedKey(section, exitIndex), doNotExceed);
-            accumulated += cost * t.getReal();
-            appendOutput(output.m_distancesOut, accumulated, doNotExceed);
-            zvVector4f reached;
-            reached.setInterpolate(p, next, t);
-            appendOutput(output.m_pointsOut, reached, doNotExceed);
+            appendAdvance(output, accumulated, p, next, cost, whole, doNotExceed);
             corners.keepEnds(*exit, a, da, b, db);
             face = zvaiGetPackedKey(section, exit->getOppositeFaceIndex());
             entryEdge = zvaiGetPackedKey(section, exit->getOppositeEdgeIndex());
@@ -795,7 +811,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
 
         if (!endFace)
         {
-            if (accumulated + cost * t.getReal() > input.m_maximumPathLength)
+            if (passesLengthLimit(accumulated, cost, t, input.m_maximumPathLength))
             {
                 result = RESULT_REACHED_PATH_LENGTH_LIMIT;
             }
@@ -814,11 +830,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             }
         }
 
-        accumulated += cost * t.getReal();
-        appendOutput(output.m_distancesOut, accumulated, doNotExceed);
-        zvVector4f reached;
-        reached.setInterpolate(q, next, t);
-        appendOutput(output.m_pointsOut, reached, doNotExceed);
+        const zvVector4f reached = appendAdvance(output, accumulated, q, next, cost, t, doNotExceed);
 
         if (result != RESULT_IN_PROGRESS)
         {
