@@ -716,8 +716,11 @@ void zvpBoxBoxCollisionDetection::completeFaces(zvpBoxBoxManifold& manifold, int
         const zvUint32 byteA = pass == 0 ? zvUint32(axisA) : zvUint32(axisB + 4);
         const zvUint32 base = pass == 0 ? baseB : baseA;
         // The search picks a vertex by the tie bias wherever the normal's component is below it, so a corner
-        // of a face that lies square but for rounding may be deeper than the first point by up to the bias
-        // times the face's width; such corners belong to the face as much as the first one.
+        // of a face that lies square but for rounding may be deeper than the first point; such corners belong to
+        // the face as much as the first one. Two corners of the face differ by 2 h along one or both of its in-face
+        // axes, and a corner ends up deeper only along an axis whose normal component is below the bias, so by less
+        // than 2 TIE_BIAS times the sum of the two in-face half extents. The allowance sums all three: the half extent
+        // along the face's normal only widens it by 2 TIE_BIAS h there, so no corner the bias can make deeper is lost.
         const zvVector4f& half = pass == 0 ? m_halfExtentsB : m_halfExtentsA;
         const zvReal deeperAllowed =
             EPS + 2.0f * TIE_BIAS * (half.getComponent(0) + half.getComponent(1) + half.getComponent(2));
