@@ -114,10 +114,9 @@ TEST(zvaiAvoidanceCrowdTest, AntipodalSwapArrivesWithoutDeepOverlaps)
             }
         }
     }
-    EXPECT_GE(arrivedAt, 0) << "not all agents arrived within 900 steps";
-    EXPECT_LE(worstOverlap, 0.1f * 2.0f * agentRadius);
+    EXPECT_GE(arrivedAt, 0) << "not all agents arrived within 900 steps; worst overlap " << worstOverlap;
+    EXPECT_LE(worstOverlap, 0.1f * 2.0f * agentRadius) << "arrived after " << arrivedAt << " steps";
     RecordProperty("stepsToArrive", arrivedAt);
-    std::printf("crowd: arrived after %d steps, worst overlap %.4f\n", arrivedAt, worstOverlap);
     for (zvaiCharacter* c : agents)
         c->removeReference();
     properties->removeReference();
@@ -282,10 +281,8 @@ TEST(zvaiAvoidanceCrowdTest, HeadOnStreamsPassThroughADoorway)
     for (const DoorwayCase& c : cases)
     {
         const DoorwayResult r = walkThroughDoorway(c.walkers, 600);
-        std::printf("doorway %s: arrived at %d, min separation %.4f, deepest in wall %.4f\n", c.name, r.arrivedAt,
-                    r.minSeparation, r.deepestInWall);
         EXPECT_GE(r.arrivedAt, 0) << c.name << ": not all arrived within 600 steps";
-        EXPECT_GE(r.minSeparation, -0.02f) << c.name;
-        EXPECT_LE(r.deepestInWall, 0.02f) << c.name;
+        EXPECT_GE(r.minSeparation, -0.02f) << c.name << ": arrived at step " << r.arrivedAt;
+        EXPECT_LE(r.deepestInWall, 0.02f) << c.name << ": arrived at step " << r.arrivedAt;
     }
 }
