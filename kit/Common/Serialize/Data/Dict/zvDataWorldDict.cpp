@@ -115,7 +115,7 @@ void zvDataWorldDict::ObjectTracker::renameClassName(const char* oldName, const 
 // Tracker
 
 zvDataWorldDict::ObjectTracker::ObjectTracker(zvMemoryAllocator* allocator)
-    : m_allocator(allocator), m_topLevelObject(ZV_NULL)
+    : m_allocator(allocator), m_topLevelObject(ZV_NULL), m_lastTrackedClass(ZV_NULL)
 {
 }
 
@@ -154,7 +154,12 @@ void zvDataWorldDict::ObjectTracker::trackClass(zvDataClassDict* cls)
 
 void zvDataWorldDict::ObjectTracker::trackObject(zvDataObjectDict* obj)
 {
-    ZV_ASSERT(0x5D1C0113, findTrackedClass(obj->getClass()->getName()), "findTrackedClass(obj->getClass()->getName())");
+    if (obj->m_class != m_lastTrackedClass)
+    {
+        ZV_ASSERT(0x5D1C0113, findTrackedClass(obj->getClass()->getName()),
+                  "findTrackedClass(obj->getClass()->getName())");
+        m_lastTrackedClass = obj->m_class;
+    }
     m_objectsFromClass.insert(obj->m_class, obj);
     if (!m_topLevelObject)
     {
@@ -339,6 +344,7 @@ void zvDataWorldDict::ObjectTracker::teardown()
         cls->removeReference();
     }
     m_classes.clear();
+    m_lastTrackedClass = ZV_NULL;
 
     for (auto it = m_internedClassNames.getIterator(); m_internedClassNames.isValid(it);
          it = m_internedClassNames.getNext(it))

@@ -367,6 +367,10 @@ public:
         zvStringMap<char*> m_interned;
         zvStringMap<InternedStringRefCounted*> m_internedClassNames;
         zvPointerMap<const zvDataClassDict*, zvPointerMap<zvDataArrayImpl*, int>*> m_structArraysFromClass;
+        /// The class trackObject last found tracked: a loader makes runs of
+        /// objects of one class, and looking its name up for each cost a
+        /// hash of the name per object. Cleared whenever a class is untracked.
+        const zvDataClassDict* m_lastTrackedClass;
     };
 
     zvDataWorldDict();

@@ -156,6 +156,7 @@ void zvDataWorldDict::ObjectTracker::removeClass(zvDataClassDict* klass)
         holder->removeReference();
     }
     m_classes.removeKey(internedName);
+    m_lastTrackedClass = ZV_NULL;
 }
 
 // World
