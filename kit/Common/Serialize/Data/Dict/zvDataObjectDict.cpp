@@ -264,13 +264,15 @@ zvDataObjectDict::Entry* zvDataObjectDict::entryForWrite(const zvDataMemberDeclD
         releaseValue(decl->m_type, m_entries[found].m_value, false);
         return &m_entries[found];
     }
-    if (m_entries.getSize() == 0 && m_class)
+    if (m_entries.m_size == m_entries.m_capacity)
     {
         // An object holds at most one entry per member: loaders fill most of
         // them, and growing one entry at a time cost them a block each time.
-        m_entries.reserve(world()->allocator(), m_class->getNumMembers());
+        const int members = m_class ? m_class->getNumMembers() : 0;
+        m_entries.reserve(world()->allocator(), members > m_entries.m_size ? members : m_entries.m_size + 1);
     }
-    Entry& e = m_entries.expandOne(world()->allocator());
+    // Room is reserved, so the entry is placed directly rather than through a zero fill.
+    Entry& e = m_entries.m_data[m_entries.m_size++];
     e.m_name = decl->m_name;
     e.m_value.m_int = 0;
     return &e;
