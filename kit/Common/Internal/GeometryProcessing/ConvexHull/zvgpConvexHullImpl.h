@@ -184,6 +184,8 @@ public:
     bool m_hasMassProperties = false;
     bool m_massPropertiesDegenerate = false;
     bool m_hasIndices = false;
+    /// Set when a block of the build was refused; the build then gives -1 and an empty hull.
+    bool m_outOfMemory = false;
 
 private:
     int buildSegment();

@@ -229,6 +229,7 @@ int zvgpConvexHullImpl::reset(bool keepProjectionPlane)
     m_hasMassProperties = m_massPropertiesDegenerate = m_hasIndices = false;
     m_stamp = 0;
     m_serial = 0;
+    m_outOfMemory = false;
     m_principalAxes[0] = zvVector4f(1.0f, 0.0f, 0.0f);
     m_principalAxes[1] = zvVector4f(0.0f, 1.0f, 0.0f);
     m_principalAxes[2] = zvVector4f(0.0f, 0.0f, 1.0f);
@@ -479,6 +480,10 @@ Vertex* zvgpConvexHullImpl::createVertex(const Vertex& from)
         v->copyPayload(from);
         v->m_tag = 0;
     }
+    else
+    {
+        m_outOfMemory = true;
+    }
     return v;
 }
 
@@ -525,6 +530,17 @@ zvgpConvexHullImpl::Triangle* zvgpConvexHullImpl::findVisibleTriangle(const Vert
 
 namespace
 {
+    /// Sizes an array the build needs whole; false, with the array unchanged, when its block is refused.
+    template <typename T> bool sizeArray(zvArray<T>& a, int n)
+    {
+        if (a.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        a.setSize(n);
+        return true;
+    }
+
     /// The depth-first walk of the visible region with an explicit stack: each frame is a
     /// triangle whose three neighbours are visited in turn, the entry edge first, and which
     /// is released after them, as a recursion would.
@@ -557,7 +573,11 @@ namespace
             }
             if (size == capacity)
             {
-                heap.setSize(capacity * 2);
+                if (!sizeArray(heap, capacity * 2))
+                {
+                    hull.m_outOfMemory = true;
+                    return;
+                }
                 if (stack == local)
                 {
                     std::memcpy(static_cast<void*>(heap.begin()), local, sizeof(local));
@@ -569,7 +589,7 @@ namespace
         };
 
         visit(start);
-        while (size > 0)
+        while (size > 0 && !hull.m_outOfMemory)
         {
             Frame& f = stack[size - 1];
             if (f.m_step < 3)
@@ -596,10 +616,16 @@ namespace
     /// The newest triangle of the region that strictly sees the position, flooded from one
     /// that does (the region is connected on a convex hull). The flood stamps are negative,
     /// so they never meet the removal's positive ones.
-    Triangle* newestSeeing(int stamp, Triangle* seen, const int* position, zvArray<Triangle*>& region)
+    Triangle* newestSeeing(int stamp, Triangle* seen, const int* position, zvArray<Triangle*>& region,
+                           bool& outOfMemory)
     {
         const int floodStamp = -(stamp + 1);
         region.clear();
+        if (region.reserve(1) != ZV_SUCCESS)
+        {
+            outOfMemory = true;
+            return seen;
+        }
         region.pushBack(seen);
         seen->m_stamp = floodStamp;
         Triangle* newest = seen;
@@ -616,6 +642,11 @@ namespace
                 if (nb && nb->m_stamp != floodStamp && nb->planeValue(position) > 0)
                 {
                     nb->m_stamp = floodStamp;
+                    if (region.reserve(region.getSize() + 1) != ZV_SUCCESS)
+                    {
+                        outOfMemory = true;
+                        return newest;
+                    }
                     region.pushBack(nb);
                 }
             }
@@ -821,14 +852,13 @@ namespace
             int grid = int(std::sqrt(double(mesh.m_triangles.getSize()) / 12.0));
             grid = grid < 1 ? 1 : grid;
             const int numCells = 6 * grid * grid;
-            m_cells.setSize(numCells);
-            m_links.setSize(numCells);
+            const bool sized = sizeArray(m_cells, numCells) && sizeArray(m_links, numCells);
             for (Triangle* t = mesh.m_triangles.getFirst(); t; t = t->next)
             {
                 t->m_pending = -1;
             }
             // Without room for the cells every walk starts from the climb: slower, the same hull.
-            m_grid = m_cells.getSize() == numCells && m_links.getSize() == numCells ? grid : 0;
+            m_grid = sized ? grid : 0;
             if (m_grid == 0)
             {
                 return;
@@ -896,7 +926,11 @@ namespace
             for (int c = t->m_pending; c >= 0; c = m_links[c].m_next)
             {
                 m_cells[c] = ZV_NULL;
-                m_orphans.pushBack(c);
+                // A cell left out stays empty: its walks start from the climb, the same hull.
+                if (m_orphans.reserve(m_orphans.getSize() + 1) == ZV_SUCCESS)
+                {
+                    m_orphans.pushBack(c);
+                }
             }
             t->m_pending = -1;
         }
@@ -977,6 +1011,16 @@ int zvgpConvexHullImpl::buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fa
     {
         e = nextHorizon(e);
         Triangle* f = m_mesh.m_triangles.allocate();
+        if (!f || (fanOut && fanOut->reserve(fanOut->getSize() + 1) != ZV_SUCCESS))
+        {
+            // The hole stays open: the build gives up and empties the hull.
+            if (f)
+            {
+                m_mesh.m_triangles.release(f);
+            }
+            m_outOfMemory = true;
+            return count;
+        }
         initTriangle(v, e.end(), e.start(), f);
         Edge(f, 1).bind(e);
         if (previous)
@@ -1090,6 +1134,11 @@ bool zvgpConvexHullImpl::buildSolidHull()
     for (int k = 0; k < 4; k++)
     {
         T[k] = m_mesh.m_triangles.allocate();
+        m_outOfMemory = m_outOfMemory || !T[k];
+    }
+    if (m_outOfMemory)
+    {
+        return true;
     }
     initTriangle(V[0], V[1], V[2], T[0]);
     initTriangle(V[0], V[3], V[1], T[1]);
@@ -1221,12 +1270,24 @@ bool zvgpConvexHullImpl::buildSolidHull()
             }
             added = true;
             addedRun++;
-            Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing);
-            Vertex* v = createVertex(point);
+            Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing, m_outOfMemory);
+            Vertex* v = m_outOfMemory ? ZV_NULL : createVertex(point);
+            if (!v)
+            {
+                break;
+            }
             m_stamp++;
             Edge horizon;
             removeRegion(*this, v, Edge(newest, 0), horizon, [&starts](Triangle* r) { starts.release(r); });
+            if (m_outOfMemory)
+            {
+                break;
+            }
             buildFan(v, horizon, ZV_NULL);
+            if (m_outOfMemory)
+            {
+                break;
+            }
             // The newest fan lies about the new vertex, where the next walks in its direction end.
             starts.adopt(m_mesh.m_triangles.getFirst());
             starts.set(cell, m_mesh.m_triangles.getFirst());
@@ -1243,8 +1304,11 @@ bool zvgpConvexHullImpl::buildSolidHull()
     P = m_inputPoints.begin();
     zvArray<int> nextPending;
     zvArray<Triangle*> owner;
-    nextPending.setSize(m);
-    owner.setSize(m);
+    if (!sizeArray(nextPending, m) || !sizeArray(owner, m))
+    {
+        m_outOfMemory = true;
+        return true;
+    }
     auto assign = [&](int p, Triangle* const* tris, int numTris)
     {
         owner[p] = ZV_NULL;
@@ -1278,8 +1342,12 @@ bool zvgpConvexHullImpl::buildSolidHull()
         {
             continue;
         }
-        Triangle* newest = newestSeeing(m_stamp, seen, P[p].m_position, region);
-        Vertex* v = createVertex(P[p]);
+        Triangle* newest = newestSeeing(m_stamp, seen, P[p].m_position, region, m_outOfMemory);
+        Vertex* v = m_outOfMemory ? ZV_NULL : createVertex(P[p]);
+        if (!v)
+        {
+            break;
+        }
         orphans.clear();
         m_stamp++;
         Edge horizon;
@@ -1288,14 +1356,26 @@ bool zvgpConvexHullImpl::buildSolidHull()
                      {
                          for (int q = t->m_pending; q >= 0; q = nextPending[q])
                          {
-                             if (q != p)
+                             if (q != p && orphans.reserve(orphans.getSize() + 1) != ZV_SUCCESS)
+                             {
+                                 m_outOfMemory = true;
+                             }
+                             else if (q != p)
                              {
                                  orphans.pushBack(q);
                              }
                          }
                      });
+        if (m_outOfMemory)
+        {
+            break;
+        }
         fan.clear();
         buildFan(v, horizon, &fan);
+        if (m_outOfMemory)
+        {
+            break;
+        }
         for (int q : orphans)
         {
             assign(q, fan.begin(), fan.getSize());
@@ -1383,7 +1463,11 @@ int zvgpConvexHullImpl::buildPolygon(const zvVector4f* points, int numPoints, bo
 
     const int n = m_inputPoints.getSize();
     zvArray<Vertex> H;
-    H.setSize(2 * n);
+    if (!sizeArray(H, 2 * n))
+    {
+        m_outOfMemory = true;
+        return 2;
+    }
     int k = 0;
     for (int i = 0; i < n; i++)
     {
@@ -1449,7 +1533,11 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
     if (numPoints != 0 && (reinterpret_cast<std::uintptr_t>(points) & 15) != 0)
     {
         zvArray<zvVector4f> aligned;
-        aligned.setSize(numPoints);
+        if (!sizeArray(aligned, numPoints))
+        {
+            reset(planar);
+            return -1;
+        }
         std::memcpy(static_cast<void*>(aligned.begin()), points, sizeof(zvVector4f) * std::size_t(numPoints));
         const int d = build(aligned.begin(), numPoints, planar, domainSource);
         aligned.clearAndDeallocate();
@@ -1527,8 +1615,8 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
             }
         }
 
-        m_inputPoints.setSize(numPoints);
-        for (int i = 0; i < numPoints; i++)
+        m_outOfMemory = !sizeArray(m_inputPoints, numPoints);
+        for (int i = 0; i < numPoints && !m_outOfMemory; i++)
         {
             Vertex& v = m_inputPoints[i];
             v.m_source = points[i];
@@ -1543,12 +1631,12 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
                 v.m_source.setComponent<3>(w);
             }
         }
-        if (!planar && m_config.m_sortPoints)
+        if (!planar && m_config.m_sortPoints && !m_outOfMemory)
         {
             zvgpConvexHullInternals::sortPoints(m_inputPoints);
         }
 
-        for (;;)
+        while (!m_outOfMemory)
         {
             if (m_dimension == 3)
             {
@@ -1581,6 +1669,11 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
             createVertex(m_inputPoints[0]);
             break;
         }
+        if (m_outOfMemory)
+        {
+            reset(planar);
+            return -1;
+        }
         if (m_dimension == -1)
         {
             m_mesh.reset();
@@ -1591,10 +1684,16 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
         if (m_config.m_buildIndices)
         {
             buildIndices();
+            if (m_outOfMemory)
+            {
+                reset(planar);
+                return -1;
+            }
         }
-        if (m_config.m_buildMassProperties)
+        if (m_config.m_buildMassProperties && buildMassProperties() != ZV_SUCCESS && m_outOfMemory)
         {
-            buildMassProperties();
+            reset(planar);
+            return -1;
         }
     }
     return m_dimension;
@@ -1618,8 +1717,18 @@ void zvgpConvexHullImpl::buildIndices()
     const int numTriangles = m_mesh.m_triangles.getSize();
     zvArray<AreaEntry> sorted;
     zvArray<zvVector4f> triPlanes;
-    sorted.reserve(numTriangles);
-    triPlanes.setSize(numTriangles);
+    // Every block up front: a solid's walk pushes at most three edges per triangle, and there are
+    // no more planes than triangles, polygon sides or two.
+    zvArray<Edge> stack;
+    const int maxPlanes = zvMax2(zvMax2(numTriangles, m_mesh.m_vertices.getSize()), 2);
+    if (sorted.reserveExactly(numTriangles) != ZV_SUCCESS || !sizeArray(triPlanes, numTriangles) ||
+        (m_dimension == 3 && stack.reserveExactly(3 * numTriangles) != ZV_SUCCESS) ||
+        m_planes.reserve(maxPlanes) != ZV_SUCCESS)
+    {
+        m_outOfMemory = true;
+        triPlanes.clearAndDeallocate();
+        return;
+    }
     {
         int k = 0;
         for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next, k++)
@@ -1650,7 +1759,6 @@ void zvgpConvexHullImpl::buildIndices()
 
     if (m_dimension == 3)
     {
-        zvArray<Edge> stack;
         for (const AreaEntry& entry : sorted)
         {
             Triangle* seed = entry.m_triangle;
@@ -1690,7 +1798,6 @@ void zvgpConvexHullImpl::buildIndices()
         {
             ZV_ASSERT(0x00087542, false, "Invalid planes count");
         }
-        stack.clearAndDeallocate();
     }
     else if (m_dimension == 2)
     {
@@ -1741,6 +1848,7 @@ void zvgpConvexHullImpl::buildIndices()
         m_planes.optimizeCapacity(0, true);
     }
     m_hasIndices = true;
+    stack.clearAndDeallocate();
     sorted.clearAndDeallocate();
     triPlanes.clearAndDeallocate();
 }
@@ -2164,6 +2272,11 @@ zvResult zvgpConvexHullImpl::buildMassProperties()
     {
         const V3 N = v3(m_projectionPlane);
         zvArray<V3> p;
+        if (p.reserveExactly(m_mesh.m_vertices.getSize()) != ZV_SUCCESS)
+        {
+            m_outOfMemory = true;
+            return ZV_FAILURE;
+        }
         for (const Vertex* v = m_mesh.m_vertices.getFirst(); v; v = v->next)
         {
             p.pushBack(v3(getInternalPosition(*v)));

@@ -952,3 +952,71 @@ TEST(zvgpConvexHull, SortedBuildWithoutItsWalkStartsGivesTheSameHull)
     }
     EXPECT_GT(refused, 0);
 }
+
+TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
+{
+    // Each block of a build refused in turn: the build gives the same hull as with all its
+    // memory, or -1 and an empty hull, and returns every block it took.
+    const Points ball = seeded(1, 300, 5u);
+    Points box;
+    for (int a = 0; a < 3; a++)
+        for (float s : {-1.0f, 1.0f})
+        {
+            zvVector4f n(0.0f, 0.0f, 0.0f, -1.0f);
+            n.setComponent(a, s);
+            box.m_points.push_back(n);
+        }
+    box.m_points.emplace_back(0.6f, 0.6f, 0.6f, -1.0f);
+    struct Case
+    {
+        const char* name;
+        bool planes;
+        bool sorted;
+    } cases[] = {{"sorted", false, true}, {"unsorted", false, false}, {"planes", true, true}};
+    for (const Case& c : cases)
+    {
+        auto build = [&](zvgpConvexHull& hull)
+        {
+            Config config;
+            config.m_sortPoints = c.sorted;
+            return c.planes ? hull.buildFromPlanes(box.data(), box.size(), config)
+                            : hull.buildFromPoints(ball.data(), ball.size(), config);
+        };
+        zvgpConvexHull reference;
+        ASSERT_EQ(build(reference), 3) << c.name;
+        const std::vector<Key> wantVertices = vertexKeys(reference);
+        const std::vector<std::array<int, 4>> wantRows = triangleRows(*reference.getData());
+        int failures = 0;
+        for (int refuse = 0;; refuse++)
+        {
+            zvTest::FailingAllocator base;
+            zvTest::RefuseOneAllocator refusing(base);
+            bool refused = false;
+            {
+                zvTest::ScopedHeap scope(refusing);
+                zvgpConvexHull* hull = new zvgpConvexHull();
+                refusing.m_refuse = refusing.m_count + refuse;
+                const int d = build(*hull);
+                refused = refusing.m_count > refusing.m_refuse;
+                if (d == -1)
+                {
+                    failures++;
+                    EXPECT_TRUE(refused) << c.name << " " << refuse;
+                    EXPECT_EQ(hull->getNumVertices(), 0) << c.name << " " << refuse;
+                    EXPECT_EQ(hull->getData()->m_mesh.m_triangles.getFirst(), nullptr) << c.name << " " << refuse;
+                }
+                else
+                {
+                    EXPECT_EQ(d, 3) << c.name << " " << refuse;
+                    EXPECT_EQ(vertexKeys(*hull), wantVertices) << c.name << " " << refuse;
+                    EXPECT_EQ(triangleRows(*hull->getData()), wantRows) << c.name << " " << refuse;
+                }
+                hull->removeReference();
+            }
+            EXPECT_EQ(base.getBytesInUse(), 0) << c.name << " " << refuse;
+            if (!refused)
+                break;
+        }
+        EXPECT_GT(failures, 0) << c.name;
+    }
+}
