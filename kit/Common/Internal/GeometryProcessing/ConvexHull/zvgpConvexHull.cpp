@@ -55,7 +55,10 @@ zvgpConvexHull::BuildConfig::BuildConfig() {}
 
 zvgpConvexHull::zvgpConvexHull() : m_data(new zvgpConvexHullImpl())
 {
-    m_data->m_hull = this;
+    if (m_data)
+    {
+        m_data->m_hull = this;
+    }
 }
 
 zvgpConvexHull::~zvgpConvexHull()
@@ -68,8 +71,17 @@ zvgpConvexHull::~zvgpConvexHull()
 zvgpConvexHull* zvgpConvexHull::clone() const
 {
     zvgpConvexHull* c = new zvgpConvexHull();
+    if (!c)
+    {
+        return ZV_NULL;
+    }
     delete c->m_data;
     c->m_data = m_data->clone();
+    if (!c->m_data)
+    {
+        c->removeReference();
+        return ZV_NULL;
+    }
     c->m_data->m_hull = c;
     c->m_userData = m_userData;
     c->m_userObject = m_userObject ? m_userObject->clone() : ZV_NULL;

@@ -253,6 +253,20 @@ int zvgpConvexHullImpl::reset(bool keepProjectionPlane)
     return 0;
 }
 
+namespace
+{
+    /// Sizes an array that is needed whole; false, with the array unchanged, when its block is refused.
+    template <typename T> bool sizeArray(zvArray<T>& a, int n)
+    {
+        if (a.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        a.setSize(n);
+        return true;
+    }
+} // namespace
+
 zvgpConvexHullImpl* zvgpConvexHullImpl::clone() const
 {
     zvgpConvexHullImpl* c = new zvgpConvexHullImpl();
@@ -281,7 +295,13 @@ zvgpConvexHullImpl* zvgpConvexHullImpl::clone() const
     c->m_hasMassProperties = m_hasMassProperties;
     c->m_massPropertiesDegenerate = m_massPropertiesDegenerate;
     c->m_hasIndices = m_hasIndices;
-    c->m_inputPoints.setSize(m_inputPoints.getSize());
+    // A refused block gives no copy rather than a partial one.
+    if (!sizeArray(c->m_inputPoints, m_inputPoints.getSize()) ||
+        c->m_planes.reserveExactly(m_planes.getSize()) != ZV_SUCCESS)
+    {
+        delete c;
+        return ZV_NULL;
+    }
     for (int i = 0; i < m_inputPoints.getSize(); i++)
     {
         c->m_inputPoints[i].copyPayload(m_inputPoints[i]);
@@ -297,8 +317,17 @@ zvgpConvexHullImpl* zvgpConvexHullImpl::clone() const
     for (const Vertex* v = lastV; v; v = v->prev)
     {
         Vertex* nv = c->m_mesh.m_vertices.allocate();
-        nv->copyPayload(*v);
-        vertexMap.insert(v, nv);
+        zvResult inserted = ZV_SUCCESS;
+        if (nv)
+        {
+            nv->copyPayload(*v);
+            vertexMap.tryInsert(v, nv, inserted);
+        }
+        if (!nv || inserted != ZV_SUCCESS)
+        {
+            delete c;
+            return ZV_NULL;
+        }
     }
     zvPointerMap<const Triangle*, Triangle*> triangleMap;
     const Triangle* lastT = m_mesh.m_triangles.getFirst();
@@ -307,6 +336,16 @@ zvgpConvexHullImpl* zvgpConvexHullImpl::clone() const
     for (const Triangle* t = lastT; t; t = t->prev)
     {
         Triangle* nt = c->m_mesh.m_triangles.allocate();
+        zvResult inserted = ZV_FAILURE;
+        if (nt)
+        {
+            triangleMap.tryInsert(t, nt, inserted);
+        }
+        if (inserted != ZV_SUCCESS)
+        {
+            delete c;
+            return ZV_NULL;
+        }
         for (int k = 0; k < 3; k++)
         {
             nt->m_normal[k] = t->m_normal[k];
@@ -321,7 +360,6 @@ zvgpConvexHullImpl* zvgpConvexHullImpl::clone() const
         {
             nt->vertices[i] = vertexMap.getWithDefault(t->vertices[i], ZV_NULL);
         }
-        triangleMap.insert(t, nt);
         for (int i = 0; i < 3; i++)
         {
             const Edge twin = Edge(const_cast<Triangle*>(t), i).link();
@@ -530,17 +568,6 @@ zvgpConvexHullImpl::Triangle* zvgpConvexHullImpl::findVisibleTriangle(const Vert
 
 namespace
 {
-    /// Sizes an array the build needs whole; false, with the array unchanged, when its block is refused.
-    template <typename T> bool sizeArray(zvArray<T>& a, int n)
-    {
-        if (a.reserveExactly(n) != ZV_SUCCESS)
-        {
-            return false;
-        }
-        a.setSize(n);
-        return true;
-    }
-
     /// The depth-first walk of the visible region with an explicit stack: each frame is a
     /// triangle whose three neighbours are visited in turn, the entry edge first, and which
     /// is released after them, as a recursion would.

@@ -1020,3 +1020,40 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
         EXPECT_GT(failures, 0) << c.name;
     }
 }
+
+TEST(zvgpConvexHull, RefusedBlocksGiveTheCloneOrNull)
+{
+    const Points ball = seeded(1, 300, 5u);
+    zvTest::FailingAllocator base;
+    {
+        zvTest::RefuseOneAllocator refusing(base);
+        zvTest::ScopedHeap scope(refusing);
+        zvgpConvexHull* hull = new zvgpConvexHull();
+        ASSERT_EQ(hull->buildFromPoints(ball.data(), ball.size()), 3);
+        const std::vector<Key> wantVertices = vertexKeys(*hull);
+        const std::vector<std::array<int, 4>> wantRows = triangleRows(*hull->getData());
+        int failures = 0;
+        for (int refuse = 0;; refuse++)
+        {
+            refusing.m_refuse = refusing.m_count + refuse;
+            zvgpConvexHull* copy = hull->clone();
+            const bool refused = refusing.m_count > refusing.m_refuse;
+            if (!copy)
+            {
+                failures++;
+                EXPECT_TRUE(refused) << refuse;
+            }
+            else
+            {
+                EXPECT_EQ(vertexKeys(*copy), wantVertices) << refuse;
+                EXPECT_EQ(triangleRows(*copy->getData()), wantRows) << refuse;
+                copy->removeReference();
+            }
+            if (!refused)
+                break;
+        }
+        EXPECT_GT(failures, 0);
+        hull->removeReference();
+    }
+    EXPECT_EQ(base.getBytesInUse(), 0);
+}
