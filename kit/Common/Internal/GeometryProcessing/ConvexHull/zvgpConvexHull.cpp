@@ -30,8 +30,13 @@ namespace
     }
 
     /// x, y, z of every vertex with w = 0; any striding may leave a vertex unaligned for a float load.
-    void readStrided(const zvStridedVertices& vertices, int n, zvArray<zvVector4f>& out)
+    /// False, with nothing read, when the array's block is refused.
+    bool readStrided(const zvStridedVertices& vertices, int n, zvArray<zvVector4f>& out)
     {
+        if (out.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return false;
+        }
         out.setSize(n);
         const char* p = reinterpret_cast<const char*>(vertices.m_vertices);
         for (int i = 0; i < n; i++, p += vertices.m_striding)
@@ -40,6 +45,7 @@ namespace
             std::memcpy(xyz, p, sizeof(xyz));
             out[i] = zvVector4f(xyz[0], xyz[1], xyz[2], 0.0f);
         }
+        return true;
     }
 
     zvVector4f sub3(const zvVector4f& a, const zvVector4f& b)
@@ -136,8 +142,9 @@ int zvgpConvexHull::build(const zvStridedVertices& vertices, const BuildConfig& 
         zvError::getInstance().setEnabled(0x138D1C29, false);
     }
     zvArray<zvVector4f> points;
-    readStrided(vertices, n, points);
-    const int d = buildFromPoints(n ? points.begin() : ZV_NULL, n, config);
+    // A refused copy builds from no points: the hull is emptied and the build gives -1.
+    const int m = readStrided(vertices, n, points) ? n : 0;
+    const int d = buildFromPoints(m ? points.begin() : ZV_NULL, m, config);
     points.clearAndDeallocate();
     return d;
 }
@@ -158,8 +165,8 @@ int zvgpConvexHull::buildPlanar(const zvStridedVertices& vertices, const zvVecto
         return buildPlanarFromPoints(reinterpret_cast<const zvVector4f*>(vertices.m_vertices), n, plane, config);
     }
     zvArray<zvVector4f> points;
-    readStrided(vertices, n, points);
-    const int d = buildPlanarFromPoints(n ? points.begin() : ZV_NULL, n, plane, config);
+    const int m = readStrided(vertices, n, points) ? n : 0;
+    const int d = buildPlanarFromPoints(m ? points.begin() : ZV_NULL, m, plane, config);
     points.clearAndDeallocate();
     return d;
 }

@@ -967,20 +967,39 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
             box.m_points.push_back(n);
         }
     box.m_points.emplace_back(0.6f, 0.6f, 0.6f, -1.0f);
+    // Packed x, y, z rows: the strided build copies them into an array of its own.
+    std::vector<zvFloat32> packed;
+    for (const zvVector4f& v : ball.m_points)
+        packed.insert(packed.end(), {x(v), y(v), z(v)});
+    const zvStridedVertices strided(packed.data(), ball.size(), 3 * sizeof(zvFloat32));
+    enum Input
+    {
+        POINTS,
+        PLANES,
+        STRIDED
+    };
     struct Case
     {
         const char* name;
-        bool planes;
+        Input input;
         bool sorted;
-    } cases[] = {{"sorted", false, true}, {"unsorted", false, false}, {"planes", true, true}};
+    } cases[] = {
+        {"sorted", POINTS, true}, {"unsorted", POINTS, false}, {"planes", PLANES, true}, {"strided", STRIDED, true}};
     for (const Case& c : cases)
     {
         auto build = [&](zvgpConvexHull& hull)
         {
             Config config;
             config.m_sortPoints = c.sorted;
-            return c.planes ? hull.buildFromPlanes(box.data(), box.size(), config)
-                            : hull.buildFromPoints(ball.data(), ball.size(), config);
+            switch (c.input)
+            {
+            case PLANES:
+                return hull.buildFromPlanes(box.data(), box.size(), config);
+            case STRIDED:
+                return hull.build(strided, config);
+            default:
+                return hull.buildFromPoints(ball.data(), ball.size(), config);
+            }
         };
         zvgpConvexHull reference;
         ASSERT_EQ(build(reference), 3) << c.name;
