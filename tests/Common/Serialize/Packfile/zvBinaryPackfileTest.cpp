@@ -1,11 +1,16 @@
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 
+#include <Common/Base/Reflection/Attributes/zvAttributes.h>
+#include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
+#include <Common/Base/Reflection/Registry/zvVtableClassRegistry.h>
 #include <Common/Base/Reflection/zvTypeInfo.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Base/Reflection/TypeInfo/zvBaseValueClassRecords.h>
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
+#include <Common/Serialize/Util/zvBuiltinTypeRegistry.h>
 
 #include "../Copier/zvCopierTestClasses.h"
 
@@ -962,4 +967,124 @@ TEST(zvBinaryPackfile, VerifyingPassRefusedABlockSucceedsOrSaysSo)
         }
     }
     EXPECT_GT(refusals, 0);
+}
+
+namespace
+{
+    int s_postFinished = 0;
+    void postFinishNode(void*)
+    {
+        ++s_postFinished;
+    }
+    const zvPostFinishAttribute s_postFinishAttr = {reinterpret_cast<void*>(&postFinishNode)};
+    const zvCustomAttributesAttribute s_postFinishAttrs[] = {
+        {"zv.PostFinish", {const_cast<zvPostFinishAttribute*>(&s_postFinishAttr), &zvPostFinishAttributeClass}}};
+    const zvCustomAttributes s_postFinishAttributes = {s_postFinishAttrs, 1};
+    const zvTypeInfo s_lrNodeInfo("LrNode", "!LrNode", finishNode, cleanupNode, ZV_NULL, int(sizeof(Node)));
+
+    /// Three nodes written as "LrNode", whose record in the built-in registry keeps "id" out of files and
+    /// asks for post-finish work.
+    struct IgnoredAndPostFinishFile
+    {
+        IgnoredAndPostFinishFile()
+        {
+            for (TestClass* c : {&written, &builtin})
+            {
+                c->m_members[1].m_class = c->m_members[2].m_class = &c->m_class;
+            }
+            builtin.m_members[0].setFlags(zvClassMember::SERIALIZE_IGNORED);
+            builtin.m_class.m_attributes = &s_postFinishAttributes;
+            zvDefaultClassNameRegistry::replaceInstance(new zvDefaultClassNameRegistry());
+            zvTypeInfoRegistry::replaceInstance(new zvTypeInfoRegistry(1, 1));
+            zvVtableClassRegistry::replaceInstance(new zvVtableClassRegistry());
+            zvBuiltinTypeRegistry::replaceInstance(new zvDefaultBuiltinTypeRegistry());
+            zvBuiltinTypeRegistry::getInstance().getClassNameRegistry()->registerClass(&builtin.m_class);
+            g.registry.registerTypeInfo(&s_lrNodeInfo);
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(&g.nodes[0], written.m_class);
+            EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+        }
+        ~IgnoredAndPostFinishFile()
+        {
+            zvBuiltinTypeRegistry::replaceInstance(ZV_NULL);
+            zvDefaultClassNameRegistry::replaceInstance(ZV_NULL);
+            zvTypeInfoRegistry::replaceInstance(ZV_NULL);
+            zvVtableClassRegistry::replaceInstance(ZV_NULL);
+        }
+        IgnoredAndPostFinishFile(const IgnoredAndPostFinishFile&) = delete;
+        IgnoredAndPostFinishFile& operator=(const IgnoredAndPostFinishFile&) = delete;
+
+        static std::vector<zvClassMember> members()
+        {
+            using M = zvClassMember;
+            return {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Node, m_id)),
+                    member("next", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Node, m_next)),
+                    member("other", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Node, m_other))};
+        }
+
+        Graph g;
+        TestClass written{"LrNode", int(sizeof(Node)), members()};
+        TestClass builtin{"LrNode", int(sizeof(Node)), members()};
+        zvArrayStreamWriter::ByteArray bytes;
+    };
+} // namespace
+
+TEST(zvBinaryPackfile, ALoadRefusedABlockFinishesEverythingOrLeavesTheBytes)
+{
+    // Each block a load asks for is refused in turn, in place and into a buffer.
+    IgnoredAndPostFinishFile f;
+    alignas(16) static char out[4096];
+    for (const bool inPlace : {true, false})
+    {
+        bool refusedPastTheEnd = false;
+        int refusals = 0;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        {
+            Image img(f.bytes);
+            const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
+            ASSERT_LE(need, int(sizeof(out)));
+            s_finished = s_postFinished = 0;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            const char* err = "unset";
+            void* contents;
+            {
+                zvTest::MessageCapture cap;
+                zvTest::ScopedHeap scope(refusing);
+                contents = inPlace
+                               ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &f.g.registry, &err)
+                               : zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &f.g.registry, &err);
+            }
+            refusedPastTheEnd = refusing.m_count <= refuse;
+            if (contents == nullptr)
+            {
+                EXPECT_STREQ(err, "Out of memory loading the packfile") << refuse;
+                EXPECT_EQ(std::memcmp(img.m_data, f.bytes.begin(), size_t(f.bytes.getSize())), 0) << refuse;
+                EXPECT_EQ(s_finished, 0) << refuse;
+                EXPECT_EQ(s_postFinished, 0) << refuse;
+                refusals++;
+                continue;
+            }
+            EXPECT_EQ(err, nullptr) << refuse;
+            EXPECT_EQ(s_finished, 3) << refuse;
+            EXPECT_EQ(s_postFinished, 3) << refuse;
+            const Node* n = static_cast<const Node*>(contents);
+            for (int i = 0; i < 3; ++i, n = n->m_next)
+            {
+                ASSERT_NE(n, nullptr) << refuse;
+                EXPECT_EQ(n->m_id, 0) << "an ignored member is cleared, refusal " << refuse;
+            }
+            if (inPlace)
+            {
+                zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+            }
+            else
+            {
+                zvNativePackfileUtils::unload(out, need);
+            }
+        }
+        EXPECT_GT(refusals, 0) << inPlace;
+    }
 }

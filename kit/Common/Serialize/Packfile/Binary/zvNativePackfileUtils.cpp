@@ -128,20 +128,32 @@ namespace
     /// passes resolve a section index per entry.
     struct Sections
     {
-        Sections(char* base, const zvPackfileHeader& h, int n)
+        Sections() = default;
+        Sections(char* base, const zvPackfileHeader& h, int n) { m_outOfMemory = !set(base, h, n); }
+
+        /// False when a block was refused.
+        bool set(char* base, const zvPackfileHeader& h, int n)
         {
             m_start.setSize(n);
             m_size.setSize(n);
+            if (m_start.getSize() != n || m_size.getSize() != n)
+            {
+                return false;
+            }
             for (int i = 0; i < n; ++i)
             {
                 m_start[i] = base + section(h, i).m_absoluteDataStart;
                 m_size[i] = section(h, i).getDataSize();
             }
+            return true;
         }
 
+        bool m_outOfMemory = false;
         zvArray<char*> m_start;
         zvArray<int> m_size;
     };
+
+    const char* const OUT_OF_MEMORY = "Out of memory loading the packfile";
 
     const char* const ALREADY_PATCHED =
         "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?";
@@ -328,7 +340,7 @@ namespace
         const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
         const Sections sections(base, h, h.m_numSections);
         const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-        const char* err = ZV_NULL;
+        const char* err = sections.m_outOfMemory ? OUT_OF_MEMORY : ZV_NULL;
         for (int i = 0; i < h.m_numSections && err == ZV_NULL; ++i)
         {
             const zvPackfileSectionHeader& s = section(h, i);
@@ -360,14 +372,19 @@ namespace
 
     /// The members the class keeps out of files, in the object and the structs it holds by value: a file must not
     /// hand a loaded object a reference count or a size to free, nor state its owner keeps itself.
-    void collectIgnoredMembers(const zvClass& klass, zvInt64 base, int depth, zvArray<Range>& out)
+    /// False when the list could not grow.
+    bool collectIgnoredMembers(const zvClass& klass, zvInt64 base, int depth, zvArray<Range>& out)
     {
         for (int i = 0; i < klass.getNumMembers(); ++i)
         {
             const zvClassMember& m = klass.getMember(i);
             if ((m.getFlags() & zvClassMember::SERIALIZE_IGNORED) != 0)
             {
-                out.pushBack({base + m.getOffset(), m.getSizeInBytes()});
+                if (out.reserve(out.getSize() + 1).isFailure())
+                {
+                    return false;
+                }
+                out.pushBackUnchecked({base + m.getOffset(), m.getSizeInBytes()});
             }
             else if (m.getType() == zvClassMember::TYPE_STRUCT && m.hasClass() && depth < 16)
             {
@@ -375,11 +392,15 @@ namespace
                 const int count = m.getCstyleArraySize() > 0 ? m.getCstyleArraySize() : 1;
                 for (int e = 0; e < count; ++e)
                 {
-                    collectIgnoredMembers(inner, base + m.getOffset() + zvInt64(e) * inner.getObjectSize(), depth + 1,
-                                          out);
+                    if (!collectIgnoredMembers(inner, base + m.getOffset() + zvInt64(e) * inner.getObjectSize(),
+                                               depth + 1, out))
+                    {
+                        return false;
+                    }
                 }
             }
         }
+        return true;
     }
 
     /// Finishes objects one by one; objects of one class usually follow each
@@ -392,10 +413,7 @@ namespace
         /// class's look-ups and the warning apart: it runs once per object.
         ZV_FORCE_INLINE const zvTypeInfo* finish(void* object, const char* className)
         {
-            if (m_lastName != className && (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
-            {
-                lookUp(className);
-            }
+            lookUpOnChange(className);
             // An object left unfinished is cleared too: the finished ones holding it give it back on unloading.
             for (int i = 0; i < m_ignored.getSize(); ++i)
             {
@@ -409,9 +427,45 @@ namespace
             m_info->finishLoadedObject(object, m_finishFlag);
             if (m_postFinishClass != ZV_NULL)
             {
-                m_postFinish.pushBack({object, m_postFinishClass});
+                // Room was made by reserve.
+                m_postFinish.pushBackUnchecked({object, m_postFinishClass});
             }
             return m_info;
+        }
+
+        /// Looks up every class the finish tables of the file at 'base' name and makes room for the largest
+        /// list of ignored members and for every post-finish object, so that finishing, which cannot be
+        /// undone, never needs a block. False when one was refused.
+        bool reserve(const char* base, const zvPackfileHeader& h)
+        {
+            int postFinish = 0;
+            for (int i = 0; i < h.m_numSections; ++i)
+            {
+                const zvPackfileSectionHeader& s = section(h, i);
+                const char* table = sectionData(base, s) + s.m_virtualFixupsOffset;
+                for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+                {
+                    if (readInt(table + e) == -1)
+                    {
+                        continue;
+                    }
+                    const char* className =
+                        sectionData(base, section(h, readInt(table + e + 4))) + readInt(table + e + 8);
+                    lookUpOnChange(className);
+                    postFinish += m_postFinishClass != ZV_NULL ? 1 : 0;
+                }
+            }
+            // The finishing pass looks its first class up again.
+            m_lastName = ZV_NULL;
+            return !m_outOfMemory && m_postFinish.reserveExactly(postFinish).isSuccess();
+        }
+
+        ZV_FORCE_INLINE void lookUpOnChange(const char* className)
+        {
+            if (m_lastName != className && (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
+            {
+                lookUp(className);
+            }
         }
 
         ZV_NEVER_INLINE static void warnNoTypeInfo(const char* className)
@@ -428,9 +482,9 @@ namespace
                 classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
             m_postFinishClass = m_info && klass != ZV_NULL && hasPostFinishAttribute(*klass) ? klass : ZV_NULL;
             m_ignored.clear();
-            if (klass != ZV_NULL)
+            if (klass != ZV_NULL && !collectIgnoredMembers(*klass, 0, 0, m_ignored))
             {
-                collectIgnoredMembers(*klass, 0, 0, m_ignored);
+                m_outOfMemory = true;
             }
         }
 
@@ -439,6 +493,7 @@ namespace
         const char* m_lastName = ZV_NULL;
         const zvTypeInfo* m_info = ZV_NULL;
         const zvClass* m_postFinishClass = ZV_NULL;
+        bool m_outOfMemory = false;
         zvArray<Range> m_ignored;
         zvArray<PostFinish> m_postFinish;
     };
@@ -1619,6 +1674,17 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     {
         err = "The buffer is too small.";
     }
+    // Every block is taken before the first write; the starts move to the copies once they are placed.
+    Sections targets;
+    Finisher finisher(types);
+    if (err == ZV_NULL)
+    {
+        const zvPackfileHeader& file = *reinterpret_cast<const zvPackfileHeader*>(base);
+        if (!targets.set(const_cast<char*>(base), file, file.m_numSections) || !finisher.reserve(base, file))
+        {
+            err = OUT_OF_MEMORY;
+        }
+    }
     if (err != ZV_NULL)
     {
         ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
@@ -1660,7 +1726,6 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
         }
         pos += c.m_endOffset;
     }
-    Sections targets(out, h, n);
     for (int i = 0; i < n; ++i)
     {
         targets.m_start[i] = out + copied[i].m_absoluteDataStart;
@@ -1685,7 +1750,6 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     const int capacity = (outBufferSize - pos) / int(sizeof(TrackedObject));
     bh->m_trackedObjects.setDataUserFree(tracked, 0, capacity);
 
-    Finisher finisher(types);
     for (int i = 0; i < n; ++i)
     {
         const zvPackfileSectionHeader& s = section(h, i);
@@ -1789,6 +1853,11 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
     const char* err = checkBeforePatching(base, packfileSize, types);
     const int n = err == ZV_NULL ? h.m_numSections : 0;
     Sections sections(base, h, n);
+    Finisher finisher(types);
+    if (err == ZV_NULL && (sections.m_outOfMemory || !finisher.reserve(base, h)))
+    {
+        err = OUT_OF_MEMORY;
+    }
     // The pass and section a patching pass stopped in, -1 while none ran.
     int failedPass = -1;
     int failedSection = 0;
@@ -1842,7 +1911,6 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
             ZV_WARN(0x26A8CC12, "Found meta data in packfile. Consider saving without metadata to reduce filesize");
         }
     }
-    Finisher finisher(types);
     char* const* const starts = sections.m_start.begin();
     for (int i = 0; i < n; ++i)
     {
