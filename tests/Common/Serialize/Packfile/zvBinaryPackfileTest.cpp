@@ -1088,3 +1088,34 @@ TEST(zvBinaryPackfile, ALoadRefusedABlockFinishesEverythingOrLeavesTheBytes)
         EXPECT_GT(refusals, 0) << inPlace;
     }
 }
+
+TEST(zvBinaryPackfile, AResourceRefusedABlockIsNullWithEveryFinishedObjectCleanedUp)
+{
+    IgnoredAndPostFinishFile f;
+    bool refusedPastTheEnd = false;
+    int refusals = 0;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        s_finished = s_cleaned = 0;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvResource* res;
+        {
+            zvTest::MessageCapture cap;
+            zvTest::ScopedHeap scope(refusing);
+            res = zvNativePackfileUtils::loadIntoResource(f.bytes.begin(), f.bytes.getSize(), &f.g.registry);
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        if (res == nullptr)
+        {
+            EXPECT_EQ(s_cleaned, s_finished) << refuse;
+            refusals++;
+            continue;
+        }
+        EXPECT_EQ(s_finished, 3) << refuse;
+        EXPECT_NE(res->getContentsPointer(ZV_NULL, ZV_NULL), nullptr) << refuse;
+        res->removeReference();
+        EXPECT_EQ(s_cleaned, 3) << refuse;
+    }
+    EXPECT_GT(refusals, 0);
+}

@@ -2094,6 +2094,11 @@ zvResource* zvNativePackfileUtils::loadIntoResource(const void* packfile, int pa
     }
     zvArray<char> storage;
     storage.setSize(size + 16);
+    if (storage.getSize() != size + 16)
+    {
+        ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
+        return ZV_NULL;
+    }
     const int offset = int((16 - (zvUlong(storage.begin()) & 15)) & 15);
     void* contents = load(packfile, packfileSize, storage.begin() + offset, size, registry);
     if (contents == ZV_NULL)
@@ -2102,5 +2107,12 @@ zvResource* zvNativePackfileUtils::loadIntoResource(const void* packfile, int pa
     }
     const BufferHeader* bh = reinterpret_cast<const BufferHeader*>(storage.begin() + offset);
     const char* typeName = bh->m_contentsTypeInfo ? bh->m_contentsTypeInfo->getTypeName() : ZV_NULL;
-    return new zvNativeResource(storage, offset, size, contents, typeName);
+    zvResource* resource = new zvNativeResource(storage, offset, size, contents, typeName);
+    if (resource == ZV_NULL)
+    {
+        // Nothing owns the finished objects: they are cleaned up before their buffer goes.
+        unload(storage.begin() + offset, size);
+        ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
+    }
+    return resource;
 }
