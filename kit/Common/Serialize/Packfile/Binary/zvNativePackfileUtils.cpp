@@ -261,8 +261,10 @@ namespace
     /// The finish table of section i: every object starting inside the data
     /// and, by its type info's size, ending inside it; every class name a
     /// terminated string inside its section. Then the export and import
-    /// tables. Null when they hold.
-    const char* checkFinishes(const char* base, const zvPackfileHeader& h, int i, const zvTypeInfoRegistry* types)
+    /// tables. Null when they hold. 'classes' looks up each class when the
+    /// name changes and sees every entry of it (see TypeLookUp).
+    template <typename Classes>
+    const char* checkFinishes(const char* base, const zvPackfileHeader& h, int i, Classes& classes)
     {
         const int n = h.m_numSections;
         const zvPackfileSectionHeader& s = section(h, i);
@@ -297,8 +299,9 @@ namespace
                 }
                 lastNameSection = nameSection;
                 lastNameOffset = nameOffset;
-                lastInfo = types ? types->getTypeInfo(sectionData(base, ns) + nameOffset) : ZV_NULL;
+                lastInfo = classes.lookUp(sectionData(base, ns) + nameOffset);
             }
+            classes.count();
             if (lastInfo != ZV_NULL && zvInt64(src) + lastInfo->getSize() > dataSize)
             {
                 return "Packfile object overruns its section";
@@ -314,15 +317,27 @@ namespace
         return ZV_NULL;
     }
 
+    /// The type info of each class the finish tables name, nothing kept.
+    struct TypeLookUp
+    {
+        const zvTypeInfo* lookUp(const char* className) const
+        {
+            return m_types ? m_types->getTypeInfo(className) : ZV_NULL;
+        }
+        void count() const {}
+
+        const zvTypeInfoRegistry* m_types;
+    };
+
     /// What must hold before a loader writes: the layout and the finish tables.
     /// The pointer slots are checked as they are patched.
-    const char* checkBeforePatching(const char* base, zvInt64 size, const zvTypeInfoRegistry* types)
+    template <typename Classes> const char* checkBeforePatching(const char* base, zvInt64 size, Classes&& classes)
     {
         const char* err = checkLayout(base, size);
         const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
         for (int i = 0; err == ZV_NULL && i < h.m_numSections; ++i)
         {
-            err = checkFinishes(base, h, i, types);
+            err = checkFinishes(base, h, i, classes);
         }
         return err;
     }
@@ -339,7 +354,7 @@ namespace
         char* base = const_cast<char*>(constBase);
         const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
         const Sections sections(base, h, h.m_numSections);
-        const zvTypeInfoRegistry* types = typeRegistryOr(registry);
+        TypeLookUp types{typeRegistryOr(registry)};
         const char* err = sections.m_outOfMemory ? OUT_OF_MEMORY : ZV_NULL;
         for (int i = 0; i < h.m_numSections && err == ZV_NULL; ++i)
         {
@@ -433,38 +448,29 @@ namespace
             return m_info;
         }
 
-        /// Looks up every class the finish tables of the file at 'base' name and makes room for the largest
-        /// list of ignored members and for every post-finish object, so that finishing, which cannot be
-        /// undone, never needs a block. False when one was refused.
-        bool reserve(const char* base, const zvPackfileHeader& h)
+        /// The check of the finish tables looks up every class they name through these, so that reserve
+        /// can make room for the largest list of ignored members and for every post-finish object: finishing,
+        /// which cannot be undone, never needs a block.
+        const zvTypeInfo* lookUp(const char* className)
         {
-            int postFinish = 0;
-            for (int i = 0; i < h.m_numSections; ++i)
-            {
-                const zvPackfileSectionHeader& s = section(h, i);
-                const char* table = sectionData(base, s) + s.m_virtualFixupsOffset;
-                for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
-                {
-                    if (readInt(table + e) == -1)
-                    {
-                        continue;
-                    }
-                    const char* className =
-                        sectionData(base, section(h, readInt(table + e + 4))) + readInt(table + e + 8);
-                    lookUpOnChange(className);
-                    postFinish += m_postFinishClass != ZV_NULL ? 1 : 0;
-                }
-            }
+            lookUpClass(className);
+            return m_info;
+        }
+        void count() { m_numPostFinish += m_postFinishClass != ZV_NULL ? 1 : 0; }
+
+        /// After the finish tables were checked through this. False when a block was refused.
+        bool reserve()
+        {
             // The finishing pass looks its first class up again.
             m_lastName = ZV_NULL;
-            return !m_outOfMemory && m_postFinish.reserveExactly(postFinish).isSuccess();
+            return !m_outOfMemory && m_postFinish.reserveExactly(m_numPostFinish).isSuccess();
         }
 
         ZV_FORCE_INLINE void lookUpOnChange(const char* className)
         {
             if (m_lastName != className && (m_lastName == ZV_NULL || std::strcmp(m_lastName, className) != 0))
             {
-                lookUp(className);
+                lookUpClass(className);
             }
         }
 
@@ -473,7 +479,7 @@ namespace
             ZV_WARN(0x6281A9B2, "No type info registered for class " << className);
         }
 
-        ZV_NEVER_INLINE void lookUp(const char* className)
+        ZV_NEVER_INLINE void lookUpClass(const char* className)
         {
             m_lastName = className;
             m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
@@ -494,6 +500,7 @@ namespace
         const zvTypeInfo* m_info = ZV_NULL;
         const zvClass* m_postFinishClass = ZV_NULL;
         bool m_outOfMemory = false;
+        int m_numPostFinish = 0;
         zvArray<Range> m_ignored;
         zvArray<PostFinish> m_postFinish;
     };
@@ -1625,7 +1632,8 @@ zvResult zvNativePackfileUtils::verifyPackfile(const void* packfile, int packfil
     setError(errorOut, ZV_NULL);
     const char* base = static_cast<const char*>(packfile);
     // The layout and the finish tables; the fixups are checked by the walk, each at the slot it names.
-    const char* err = base ? checkBeforePatching(base, packfileSize, typeRegistryOr(ZV_NULL)) : "Pointer is null";
+    const char* err =
+        base ? checkBeforePatching(base, packfileSize, TypeLookUp{typeRegistryOr(ZV_NULL)}) : "Pointer is null";
     // A loaded buffer holds addresses in its slots; it is never loaded again.
     if (err == ZV_NULL &&
         (reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
@@ -1664,7 +1672,9 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     setError(errorOut, ZV_NULL);
     const char* base = static_cast<const char*>(packfileIn);
     const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-    const char* err = base ? checkBeforePatching(base, packfileSize, types) : "Pointer is null";
+    // Every block is taken before the first write; the check of the finish tables finds what finishing needs.
+    Finisher finisher(types);
+    const char* err = base ? checkBeforePatching(base, packfileSize, finisher) : "Pointer is null";
     if (err == ZV_NULL && (zvUlong(outBuffer) & 15) != 0)
     {
         err = "Output buffer needs to be aligned for SIMD";
@@ -1674,13 +1684,12 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     {
         err = "The buffer is too small.";
     }
-    // Every block is taken before the first write; the starts move to the copies once they are placed.
+    // The starts move to the copies once they are placed.
     Sections targets;
-    Finisher finisher(types);
     if (err == ZV_NULL)
     {
         const zvPackfileHeader& file = *reinterpret_cast<const zvPackfileHeader*>(base);
-        if (!targets.set(const_cast<char*>(base), file, file.m_numSections) || !finisher.reserve(base, file))
+        if (!targets.set(const_cast<char*>(base), file, file.m_numSections) || !finisher.reserve())
         {
             err = OUT_OF_MEMORY;
         }
@@ -1850,11 +1859,11 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
     // pointer slots are checked as they are patched, and a refused file gets every
     // slot written so far back as zero, the value each held.
     const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-    const char* err = checkBeforePatching(base, packfileSize, types);
+    Finisher finisher(types);
+    const char* err = checkBeforePatching(base, packfileSize, finisher);
     const int n = err == ZV_NULL ? h.m_numSections : 0;
     Sections sections(base, h, n);
-    Finisher finisher(types);
-    if (err == ZV_NULL && (sections.m_outOfMemory || !finisher.reserve(base, h)))
+    if (err == ZV_NULL && (sections.m_outOfMemory || !finisher.reserve()))
     {
         err = OUT_OF_MEMORY;
     }
