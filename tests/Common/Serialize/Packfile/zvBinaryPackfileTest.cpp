@@ -1119,3 +1119,49 @@ TEST(zvBinaryPackfile, AResourceRefusedABlockIsNullWithEveryFinishedObjectCleane
     }
     EXPECT_GT(refusals, 0);
 }
+
+TEST(zvBinaryPackfile, AClassNameTheLoadRewritesGetsItsPostFinishWorkDone)
+{
+    // The last node's class name lies in the file's own data and reads "LrNodeX" until finishing the middle
+    // node clears its ignored id, then "LrNode": finishing meets a post-finish object the check did not count.
+    IgnoredAndPostFinishFile f;
+    alignas(16) static char out[4096];
+    const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(f.bytes.begin());
+    const int dataSection = h.m_contentsSectionIndex;
+    const zvPackfileSectionHeader& s = *h.getSectionHeader(dataSection);
+    std::vector<int> entries;
+    for (int e = s.m_virtualFixupsOffset; e < s.m_exportsOffset; e += 12)
+    {
+        if (at<zvInt32>(f.bytes, s.m_absoluteDataStart + e) != -1)
+        {
+            entries.push_back(s.m_absoluteDataStart + e);
+        }
+    }
+    ASSERT_EQ(entries.size(), 3u);
+    const int middle = at<zvInt32>(f.bytes, entries[1]);
+    ASSERT_GE(middle - at<zvInt32>(f.bytes, entries[0]), 32) << "room for the name after the first node";
+    for (const bool inPlace : {true, false})
+    {
+        Image img(f.bytes);
+        std::memcpy(img.m_data + s.m_absoluteDataStart + middle - 6, "LrNode", 6);
+        put<zvInt32>(img.m_data, s.m_absoluteDataStart + middle, 'X');
+        put<zvInt32>(img.m_data, entries[2] + 4, dataSection);
+        put<zvInt32>(img.m_data, entries[2] + 8, middle - 6);
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
+        ASSERT_LE(need, int(sizeof(out)));
+        s_postFinished = 0;
+        zvTest::MessageCapture cap;
+        void* contents = inPlace ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &f.g.registry)
+                                 : zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &f.g.registry);
+        ASSERT_NE(contents, nullptr) << inPlace;
+        EXPECT_EQ(s_postFinished, 3) << inPlace;
+        if (inPlace)
+        {
+            zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+        }
+        else
+        {
+            zvNativePackfileUtils::unload(out, need);
+        }
+    }
+}

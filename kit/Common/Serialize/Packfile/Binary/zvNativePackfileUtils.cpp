@@ -442,8 +442,15 @@ namespace
             m_info->finishLoadedObject(object, m_finishFlag);
             if (m_postFinishClass != ZV_NULL)
             {
-                // Room was made by reserve.
-                m_postFinish.pushBackUnchecked({object, m_postFinishClass});
+                // Room was made by reserve, unless the load's own writes renamed a class in the file.
+                if (m_postFinish.getSize() < m_postFinish.getCapacity())
+                {
+                    m_postFinish.pushBackUnchecked({object, m_postFinishClass});
+                }
+                else
+                {
+                    m_postFinish.pushBack({object, m_postFinishClass});
+                }
             }
             return m_info;
         }
