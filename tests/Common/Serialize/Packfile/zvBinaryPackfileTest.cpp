@@ -1120,10 +1120,11 @@ TEST(zvBinaryPackfile, AResourceRefusedABlockIsNullWithEveryFinishedObjectCleane
     EXPECT_GT(refusals, 0);
 }
 
-TEST(zvBinaryPackfile, AClassNameTheLoadRewritesGetsItsPostFinishWorkDone)
+TEST(zvBinaryPackfile, AClassNameTheLoadRewritesIsRefused)
 {
     // The last node's class name lies in the file's own data and reads "LrNodeX" until finishing the middle
-    // node clears its ignored id, then "LrNode": finishing meets a post-finish object the check did not count.
+    // node clears its ignored id, then "LrNode"; a name under a patched slot could likewise lose its
+    // terminator. Names the load writes are refused before anything is written.
     IgnoredAndPostFinishFile f;
     alignas(16) static char out[4096];
     const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(f.bytes.begin());
@@ -1140,28 +1141,28 @@ TEST(zvBinaryPackfile, AClassNameTheLoadRewritesGetsItsPostFinishWorkDone)
     ASSERT_EQ(entries.size(), 3u);
     const int middle = at<zvInt32>(f.bytes, entries[1]);
     ASSERT_GE(middle - at<zvInt32>(f.bytes, entries[0]), 32) << "room for the name after the first node";
+    Image img(f.bytes);
+    std::memcpy(img.m_data + s.m_absoluteDataStart + middle - 6, "LrNode", 6);
+    put<zvInt32>(img.m_data, s.m_absoluteDataStart + middle, 'X');
+    put<zvInt32>(img.m_data, entries[2] + 4, dataSection);
+    put<zvInt32>(img.m_data, entries[2] + 8, middle - 6);
+    const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+    EXPECT_EQ(zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size), -1);
     for (const bool inPlace : {true, false})
     {
-        Image img(f.bytes);
-        std::memcpy(img.m_data + s.m_absoluteDataStart + middle - 6, "LrNode", 6);
-        put<zvInt32>(img.m_data, s.m_absoluteDataStart + middle, 'X');
-        put<zvInt32>(img.m_data, entries[2] + 4, dataSection);
-        put<zvInt32>(img.m_data, entries[2] + 8, middle - 6);
-        const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
-        ASSERT_LE(need, int(sizeof(out)));
-        s_postFinished = 0;
+        s_finished = s_postFinished = 0;
+        const char* err = nullptr;
         zvTest::MessageCapture cap;
-        void* contents = inPlace ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &f.g.registry)
-                                 : zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &f.g.registry);
-        ASSERT_NE(contents, nullptr) << inPlace;
-        EXPECT_EQ(s_postFinished, 3) << inPlace;
-        if (inPlace)
-        {
-            zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
-        }
-        else
-        {
-            zvNativePackfileUtils::unload(out, need);
-        }
+        void* contents =
+            inPlace ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &f.g.registry, &err)
+                    : zvNativePackfileUtils::load(img.m_data, img.m_size, out, int(sizeof(out)), &f.g.registry, &err);
+        EXPECT_EQ(contents, nullptr) << inPlace;
+        EXPECT_STREQ(err, "Packfile class name lies in a section the load writes") << inPlace;
+        EXPECT_EQ(std::memcmp(img.m_data, before.data(), before.size()), 0) << inPlace;
+        EXPECT_EQ(s_finished, 0) << inPlace;
+        EXPECT_EQ(s_postFinished, 0) << inPlace;
     }
+    const char* err = nullptr;
+    EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, ZV_NULL, &err), ZV_FAILURE);
+    EXPECT_STREQ(err, "Packfile class name lies in a section the load writes");
 }

@@ -258,9 +258,35 @@ namespace
         }
     }
 
+    /// True when a table of 'size' bytes at 'table' holds an entry that is not padding.
+    bool anyEntry(const char* table, int size, int entrySize)
+    {
+        for (int e = 0; e + entrySize <= size; e += entrySize)
+        {
+            if (readInt(table + e) != -1)
+            {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    /// True when a load writes into section i: a local or global fixup patches one of its slots, or it holds
+    /// objects that finishing constructs and clears.
+    bool loadWritesInto(const char* base, const zvPackfileHeader& h, int i)
+    {
+        const zvPackfileSectionHeader& s = section(h, i);
+        const char* data = sectionData(base, s);
+        return anyEntry(data + s.m_localFixupsOffset, s.getLocalSize(), LOCAL_ENTRY) ||
+               anyEntry(data + s.m_globalFixupsOffset, s.getGlobalSize(), GLOBAL_ENTRY) ||
+               anyEntry(data + s.m_virtualFixupsOffset, s.getFinishSize(), VIRTUAL_ENTRY);
+    }
+
     /// The finish table of section i: every object starting inside the data
     /// and, by its type info's size, ending inside it; every class name a
-    /// terminated string inside its section. Then the export and import
+    /// terminated string inside a section the load does not write, as the
+    /// finishing pass reads it again after patching and finishing earlier
+    /// objects. Then the export and import
     /// tables. Null when they hold. 'classes' looks up each class when the
     /// name changes and sees every entry of it (see TypeLookUp).
     template <typename Classes>
@@ -273,6 +299,8 @@ namespace
         zvInt32 lastNameSection = -1;
         zvInt32 lastNameOffset = -1;
         const zvTypeInfo* lastInfo = ZV_NULL;
+        // Names usually share one section: it is looked at once.
+        zvInt32 checkedNameSection = -1;
         for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
         {
             const char* entry = data + s.m_virtualFixupsOffset + e;
@@ -296,6 +324,14 @@ namespace
                     std::memchr(sectionData(base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) == ZV_NULL)
                 {
                     return "Packfile class name lies outside its section";
+                }
+                if (nameSection != checkedNameSection)
+                {
+                    if (loadWritesInto(base, h, nameSection))
+                    {
+                        return "Packfile class name lies in a section the load writes";
+                    }
+                    checkedNameSection = nameSection;
                 }
                 lastNameSection = nameSection;
                 lastNameOffset = nameOffset;
