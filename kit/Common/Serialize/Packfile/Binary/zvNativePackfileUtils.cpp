@@ -478,7 +478,8 @@ namespace
             m_info->finishLoadedObject(object, m_finishFlag);
             if (m_postFinishClass != ZV_NULL)
             {
-                // Room was made by reserve, unless the load's own writes renamed a class in the file.
+                // Room was made by reserve. Names lie where the load writes nothing, so only a finish hook
+                // writing through a pointer into a name could meet a post-finish class the check did not count.
                 if (m_postFinish.getSize() < m_postFinish.getCapacity())
                 {
                     m_postFinish.pushBackUnchecked({object, m_postFinishClass});
