@@ -46,7 +46,8 @@ public:
     void init(void* storage, int bytes);
 
     static int capacityForBytes(int bytes);
-    static int bucketOf(zvUint32 key) { return int((key * zvUint32(-79)) & 0xFF); }
+    static zvUint32 hashOf(zvUint32 key) { return key * zvUint32(-79); }
+    static int bucketOf(zvUint32 key) { return int(hashOf(key) & 0xFF); }
 
     /// Lookup only: an absent key gives the dummy node, never null.
     const zvaiSearchStateNode* getNode(zvUint32 key) const;
@@ -104,7 +105,7 @@ public:
 private:
     friend struct zvAiPathfindingTrackerLayouts;
     zvaiSearchStateNode* findNode(zvUint32 key) const;
-    int bucketIndex(zvUint32 key) const { return int((key * zvUint32(-79)) & m_bucketMask); }
+    int bucketIndex(zvUint32 key) const { return int(hashOf(key) & m_bucketMask); }
     void updateBest(const zvaiSearchStateNode& node);
 
     zvaiSearchStateNode* m_nodes;

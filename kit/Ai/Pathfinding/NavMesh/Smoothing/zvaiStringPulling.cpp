@@ -541,10 +541,7 @@ template <bool WIDE> bool zvaiStringPulling::visitPortalOf(int d, int side)
                     return false;
                 }
                 accept = side == dv.m_side && turnTest(j, dv, q);
-                if (WIDE)
-                {
-                    offsetSegment(a, q);
-                }
+                offsetSegment(a, q);
             }
             else if (WIDE && isClose(j, dv))
             {

@@ -322,9 +322,12 @@ namespace
             }
             reader.corner(vertex, position);
             distance = side.distance(position);
-            m_vertex[2] = vertex;
-            m_position[2] = position;
-            m_distance[2] = distance;
+            if (!FLAT)
+            {
+                m_vertex[2] = vertex;
+                m_position[2] = position;
+                m_distance[2] = distance;
+            }
         }
         ZV_FORCE_INLINE void keepEnds(const Edge& e, const zvVector4f& a, zvReal da, const zvVector4f& b, zvReal db)
         {
@@ -394,10 +397,8 @@ namespace
                     break;
                 }
             }
-            if (exit == ZV_NULL ||
-                (exit->m_flags &
-                 (zvaiNavMesh::EDGE_USER | zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE | zvaiNavMesh::EDGE_BLOCKED)) != 0 ||
-                !exit->hasOpposite() || exit->m_oppositeFace == ZVAI_INVALID_PACKED_KEY)
+            if (exit == ZV_NULL || !canCross(*exit) || exit->m_oppositeFace == ZVAI_INVALID_PACKED_KEY ||
+                (exit->m_flags & (zvaiNavMesh::EDGE_USER | zvaiNavMesh::EDGE_EXTERNAL_OPPOSITE)) != 0)
             {
                 break;
             }

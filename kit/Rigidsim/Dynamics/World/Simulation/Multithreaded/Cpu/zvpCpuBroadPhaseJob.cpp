@@ -216,15 +216,18 @@ namespace
         return !deferred;
     }
 
-    /// The island's pairs of the step's single update to agents, as its own update's would go.
-    void applyDeferredPairs(zvpMtThreadStructure& tl, zvpMultiThreadedSimulation& simulation,
+    /// The island's pairs of the step's single update to agents, as its own update's would go. False when
+    /// the island had no part in that update.
+    bool applyDeferredPairs(zvpMtThreadStructure& tl, zvpMultiThreadedSimulation& simulation,
                             zvpSimulationIsland* island)
     {
         zvpBroadPhaseHandlePair* added;
         zvpBroadPhaseHandlePair* removed;
         int numAdded, numRemoved;
-        if (!simulation.takeDeferredPairs(island, added, numAdded, removed, numRemoved) || numAdded + numRemoved == 0)
-            return;
+        if (!simulation.takeDeferredPairs(island, added, numAdded, removed, numRemoved))
+            return false;
+        if (numAdded + numRemoved == 0)
+            return true;
         zvpWorld* world = tl.m_world;
         checkPairRoom(numAdded, numRemoved, broadPhaseUpdateSize(world));
         zvArray<zvpBroadPhaseHandlePair> newPairs(added, numAdded, numAdded);
@@ -234,6 +237,7 @@ namespace
         zvpTypedBroadPhaseDispatcher::removeDuplicates(newPairs, removedPairs);
         if (newPairs.getSize() + removedPairs.getSize() > 0)
             updateAgents(world, island, newPairs, removedPairs);
+        return true;
     }
 
     void reportJobSizeLimits(const zvpWorld* world)
@@ -359,15 +363,12 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
     {
         zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world);
         ZV_TIMER_BEGIN("TtBroadphase");
-        zvpBroadPhaseHandlePair* unused;
-        int numUnused;
         // An island that updated alone (or whose step failed) made its agent jobs already, or has none.
-        if (simulation == ZV_NULL || !simulation->takeDeferredPairs(job.m_island, unused, numUnused, unused, numUnused))
+        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, job.m_island))
         {
             ZV_TIMER_END();
             return queue.finishJobAndGetNextJob(&entry, entry);
         }
-        applyDeferredPairs(tl, *simulation, job.m_island);
         return finishWithAgentJobs(tl, queue, entry);
     }
     Header* header = job.m_taskHeader;
