@@ -149,7 +149,8 @@ namespace
                 m_zeros.back().m_size += size;
                 return;
             }
-            m_refused = !pushed(m_zeros, ZeroRun{offset, size}) || m_refused;
+            if (!pushed(m_zeros, ZeroRun{offset, size}))
+                m_refused = true;
         }
 
         /// Adds klass's runs at base; false when a member needs the object copier's full walk.
@@ -189,9 +190,9 @@ namespace
                     zero(base + t.getOffset(), size);
                     if (type == M::TYPE_POINTER && sub != M::TYPE_VOID)
                     {
-                        m_refused = !pushed(m_pointers, PointerRun{base + t.getOffset(), n,
-                                                                   t.hasClass() ? t.getClass() : ZV_NULL}) ||
-                                    m_refused;
+                        if (!pushed(m_pointers,
+                                    PointerRun{base + t.getOffset(), n, t.hasClass() ? t.getClass() : ZV_NULL}))
+                            m_refused = true;
                     }
                 }
                 else if (type == M::TYPE_STRUCT && t.hasClass())

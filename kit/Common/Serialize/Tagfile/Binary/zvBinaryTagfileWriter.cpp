@@ -917,7 +917,7 @@ void Writer::writeReference(const zvDataObject& target)
 
 void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info)
 {
-    // The member's type: the value's own, without asking the object for it again.
+    // The member's declared type, which a value found through its member handle has; the object is not asked again.
     const Type* t = info.m_type;
     if (!t)
     {
