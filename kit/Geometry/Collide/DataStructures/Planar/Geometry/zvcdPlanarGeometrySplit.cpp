@@ -17,7 +17,6 @@ namespace
     const zvUint32 kNoVertex = zvUint32(zvcdPlanarGeometryPolygonCollection::INVALID_VERTEX_ID);
     const zvUint32 kFlip = zvUint32(FLIPPED_PLANE_FLAG);
 
-    /// Boundary plane and start-vertex pairs of a part under construction.
     /// Boundary plane and start-vertex pairs of a part under construction;
     /// m_repeated marks the slots whose vertex is computed from the slot's
     /// own corner planes (in the same order, one perhaps flipped), so the
