@@ -254,6 +254,9 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     zvUint16 m_entitiesCapacity = 0;
     zvUint8 m_solveInSingleThread = 0;
     zvUint8 m_solveInSingleThreadOnPpuOnly = 0;
+    /// Set (with the checks on) when the accumulator pieces leave their bodies read-marked for the integration
+    /// pieces to release (zvpCpuJobUtil::holdReadMarks).
+    zvUint8 m_bodiesHeldForRead = 0;
     zvArray<zvpSimulationIsland*> m_newSplitIslands;
     zvpBuildJacobianTaskCollection m_tasks = {};
     zvpSolveJacobiansTaskCollection m_solveTasks = {};

@@ -122,8 +122,9 @@ namespace
     }
 
     /// bodiesWritten: the callback may change its bodies' velocities (marked for writing, else for reading).
+    /// bodiesHeld: the bodies hold the chain's read marks, which a write mark borrows.
     void fireCallback(const zvpBuildJacobianTaskCollection::CallbackPair& pair, zvpConstraintQueryIn& in,
-                      zvpVelocityAccumulator* accumulators, bool bodiesWritten)
+                      zvpVelocityAccumulator* accumulators, bool bodiesWritten, bool bodiesHeld)
     {
         const zvConstraintInternal& c = *pair.m_callbackConstraints;
         zvpConstraintInstance* instance = c.m_constraint;
@@ -137,7 +138,9 @@ namespace
         for (zvpEntity* e : {a, b})
             if (!e->isFixed())
                 movable[numMovable++] = e;
-        ScopedEntityMarks marks(movable, numMovable, bodiesWritten);
+        ScopedEntityMarks marks(movable, numMovable, bodiesWritten,
+                                bodiesWritten && bodiesHeld ? ScopedEntityMarks::HELD_LEND
+                                                            : ScopedEntityMarks::HELD_NONE);
         for (zvpEntity* e : {a, b})
         {
             e->checkReadAccess();
@@ -275,7 +278,8 @@ Status zvpCpuBuildAccumulatorsJob(zvpMtThreadStructure& tl, zvJobQueue& queue, E
     const zvpBuildAccumulatorsJob& job = zvpJobOf<zvpBuildAccumulatorsJob>(entry);
     const zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
     {
-        ScopedEntityMarks marks(job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities, false);
+        if (header.m_bodiesHeldForRead)
+            zvpCpuJobUtil::holdReadMarks(job.m_islandEntitiesArray + job.m_firstEntityIdx, job.m_numEntities);
         // The same bodies' constraints, for the task creation that follows the last piece.
         if (header.m_listings != ZV_NULL)
         {
@@ -303,7 +307,9 @@ Status zvpCpuCreateJacobianTasksJob(zvpMtThreadStructure& tl, zvJobQueue& queue,
     zvpBuildJacobianTaskHeader& header = *job.m_taskHeader;
     zvpSimulationIsland* island = job.m_island;
     {
-        ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
+        // The accumulator pieces' held marks cover the bodies already.
+        ScopedEntityMarks marks(island->m_entities.begin(), header.m_bodiesHeldForRead ? 0 : island->getNumEntities(),
+                                false);
         zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
         // A large island's constraints are sorted into their batches on whichever of the step's threads are free.
         const zvpBroadPhaseParallelFor::Scope threads(
@@ -354,7 +360,8 @@ Status zvpCpuFireJacobianSetupCallbackJob(zvpMtThreadStructure& tl, zvJobQueue& 
         for (int i = 0; i < n; i++)
         {
             prefetchCallbacksAhead(tasks.m_callbackConstraints, i, n);
-            fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, true);
+            fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, true,
+                         header.m_bodiesHeldForRead != 0);
         }
         ZV_TIMER_END_LIST();
     }
@@ -374,7 +381,7 @@ Status zvpCpuFireLocalSetupCallbacksJob(zvpMtThreadStructure& tl, zvJobQueue& qu
     {
         prefetchCallbacksAhead(tasks.m_callbackConstraints, i, end);
         // Each writes only its own constraint's points: the bodies are only read, by several pieces at once.
-        fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, false);
+        fireCallback(tasks.m_callbackConstraints[i], in, header.m_accumulatorsBase, false, false);
     }
     ZV_TIMER_END_LIST();
     // The last piece to finish firing gives the array back.
@@ -390,7 +397,8 @@ Status zvpCpuBuildJacobiansJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entr
     const zvpBuildJacobianTask& task = *job.m_buildJacobianTask;
     {
         zvpCpuJobUtil::ScopedTaskReadMarks marks(job.m_island);
-        markTaskBodies(task, job.m_taskHeader->m_allEntities, marks);
+        if (!job.m_taskHeader->m_bodiesHeldForRead)
+            markTaskBodies(task, job.m_taskHeader->m_allEntities, marks);
         const zvpBuildJacobianTaskInput input = {
             task.m_atomInfos, task.m_numAtomInfos,      task.m_accumulators,
             task.m_schemas,   task.m_schemasOfNextTask, job.m_solveInSingleThread != 0 && task.m_next != ZV_NULL};
@@ -687,7 +695,9 @@ Status zvpCpuIntegrateMotionJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Ent
     zvpEntity* const* entities = header.m_allEntities + job.m_firstEntityIdx;
     const int n = job.m_numEntities;
     {
-        ScopedEntityMarks marks(entities, n, true);
+        ScopedEntityMarks marks(entities, n, true,
+                                header.m_bodiesHeldForRead ? ScopedEntityMarks::HELD_RELEASE
+                                                           : ScopedEntityMarks::HELD_NONE);
         const zvpWorldDynamicsStepInfo& step = tl.m_dynamicsStepInfo;
         switch (job.m_applyForcesAndStepMotionOnly)
         {

@@ -146,6 +146,7 @@ namespace
         zvpSimulationIsland* island = job.m_island;
         zvpConstraintSolverSetup::checkSchemaBuffer(*island, buffer, size, *header);
         header->m_solverBufferSize = size;
+        header->m_bodiesHeldForRead = zvUint8(zvMultiThreadCheck::isGlobalActive());
         fillSolverCounts(*header, *island, tl, split);
         header->setExportStatus(zvpBuildJacobianTaskHeader::EXPORT_PENDING);
         const int n = island->getNumEntities();

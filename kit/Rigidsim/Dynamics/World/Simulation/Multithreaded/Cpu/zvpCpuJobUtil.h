@@ -28,21 +28,56 @@ namespace zvpCpuJobUtil
             __builtin_prefetch(&entities[i + PREFETCH_AHEAD]->m_multiThreadCheck, 1, 3);
     }
 
+    /// The read marks an island's bodies keep from their accumulator piece to their integration piece
+    /// (the same ranges of the step's entity array): the jobs between (the task creation, the fills, the
+    /// set-up callbacks, the Jacobians and the solve) read the bodies under them. One mark for that whole
+    /// chain: a mark is mostly the cache miss on the body's check, which a mark per job repeated.
+    ZV_FORCE_INLINE void holdReadMarks(zvpEntity* const* entities, int numEntities)
+    {
+        for (int i = 0; i < numEntities; i++)
+        {
+            prefetchCheckAhead(entities, numEntities, i);
+            entities[i]->m_multiThreadCheck.markForRead();
+        }
+    }
+
+    ZV_FORCE_INLINE void releaseReadMarks(zvpEntity* const* entities, int numEntities)
+    {
+        for (int i = 0; i < numEntities; i++)
+        {
+            prefetchCheckAhead(entities, numEntities, i);
+            entities[i]->m_multiThreadCheck.unmarkForRead();
+        }
+    }
+
     /// Marks the entities for reading or writing while it lives. With the checks off it touches none of
     /// them: every mark would return at once, after a cache miss per entity that a whole big island's
     /// marks turn into a good part of a serial job.
     class ScopedEntityMarks
     {
     public:
-        ScopedEntityMarks(zvpEntity* const* entities, int numEntities, bool write)
+        /// What becomes of read marks the entities hold from holdReadMarks.
+        enum Held
+        {
+            /// None are held.
+            HELD_NONE,
+            /// Each is given up just before the entity's own mark, on the same cache line.
+            HELD_RELEASE,
+            /// Each is given up for the scope and taken again after it.
+            HELD_LEND
+        };
+
+        ScopedEntityMarks(zvpEntity* const* entities, int numEntities, bool write, Held held = HELD_NONE)
             : m_entities(entities), m_numEntities(zvMultiThreadCheck::isGlobalActive() ? numEntities : 0),
-              m_write(write)
+              m_write(write), m_held(held)
         {
             for (int i = 0; i < m_numEntities; i++)
             {
                 prefetchAhead(i);
-                m_write ? m_entities[i]->m_multiThreadCheck.markForWrite()
-                        : m_entities[i]->m_multiThreadCheck.markForRead();
+                zvMultiThreadCheck& check = m_entities[i]->m_multiThreadCheck;
+                if (m_held != HELD_NONE)
+                    check.unmarkForRead();
+                m_write ? check.markForWrite() : check.markForRead();
             }
         }
         ~ScopedEntityMarks()
@@ -50,8 +85,10 @@ namespace zvpCpuJobUtil
             for (int i = 0; i < m_numEntities; i++)
             {
                 prefetchAhead(i);
-                m_write ? m_entities[i]->m_multiThreadCheck.unmarkForWrite()
-                        : m_entities[i]->m_multiThreadCheck.unmarkForRead();
+                zvMultiThreadCheck& check = m_entities[i]->m_multiThreadCheck;
+                m_write ? check.unmarkForWrite() : check.unmarkForRead();
+                if (m_held == HELD_LEND)
+                    check.markForRead();
             }
         }
         ScopedEntityMarks(const ScopedEntityMarks&) = delete;
@@ -63,6 +100,7 @@ namespace zvpCpuJobUtil
         zvpEntity* const* m_entities;
         int m_numEntities;
         bool m_write;
+        Held m_held;
     };
 
     /// Read marks on the entities one task reads, each marked once however often the task meets it:
