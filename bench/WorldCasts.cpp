@@ -11,6 +11,7 @@
 // Items per second are rays, sweeps or sphere sets.
 
 #include <Common/Base/Math/Quaternion/zvQuaternionf.h>
+#include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Rigidsim/Collide/Agent/HeightFieldAgent/zvpHeightFieldAgent.h>
 #include <Rigidsim/Collide/Agent/Util/Null/zvpNullAgent.h>
@@ -51,6 +52,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -461,12 +463,15 @@ namespace
     // simulation, or with range(3) > 0 the multithreaded one stepped on that many threads), 600 steps.
     // range(0): the hulls' spacing in cm (130, the scene above, leaves gaps; 80 packs them side by side),
     // range(1): drop height in cm, range(2): 1 for a random tilt.
-    // Counters at the end: awake bodies, active islands and the largest, and among the awake bodies the restless ones
-    // (larger inactive-frame count 5 or less: each keeps its whole island awake) and the still ones (count
-    // at its cap of 64). With ZV_SLEEP_TABLE set, stderr gets every 50 steps the awake bodies' mean and largest
-    // linear and angular speed, the share under both velocity thresholds, and at the end each restless body's
-    // displacement against its path length over the last 60 steps (equal for a creeping body, the path far
-    // longer for a jittering one).
+    // Counters at the end: the wall time of steps 301 to 600 (resting_ms), awake bodies, active islands and the
+    // largest, and among the awake bodies the restless ones (larger inactive-frame count 5 or less: each keeps its
+    // whole island awake) and the still ones (count at its cap of 64). With ZV_SLEEP_TABLE set, stderr gets every 50
+    // steps the awake bodies' mean and largest linear and angular speed, the share under both velocity thresholds, and
+    // at the end each restless body's displacement against its path length over the last 60 steps (equal for a creeping
+    // body, the path far longer for a jittering one). range(4): solver iterations (0 for the world's default). The
+    // counter below_mesh counts the hulls whose centre ends under the mesh surface beneath it. With ZV_SLEEP_TRACE=i
+    // stderr gets body i's deactivation checks over the last 200 steps: the distance of its centre from each counter's
+    // reference against the reset limit, the reference rotation's distance, and both counters.
     struct SleepSample
     {
         int awake = 0, islands = 0, largest = 0, restless = 0, still = 0, slow = 0;
@@ -509,6 +514,41 @@ namespace
         return s;
     }
 
+    /// The grid mesh's height under (x, z), from the triangle of its quad that holds the point.
+    zvReal meshHeight(const Terrain& terrain, zvReal x, zvReal z)
+    {
+        const int side = TERRAIN_SIDE;
+        const zvReal fx = x / TERRAIN_CELL, fz = z / TERRAIN_CELL;
+        const int i = std::clamp(int(std::floor(fx)), 0, side - 1), j = std::clamp(int(std::floor(fz)), 0, side - 1);
+        const zvReal u = fx - zvReal(i), v = fz - zvReal(j);
+        auto h = [&](int a, int b) { return terrain.m_vertices[3 * (b * (side + 1) + a) + 1]; };
+        if (u + v <= 1.0f)
+            return h(i, j) + u * (h(i + 1, j) - h(i, j)) + v * (h(i, j + 1) - h(i, j));
+        return h(i + 1, j + 1) + (1.0f - u) * (h(i, j + 1) - h(i + 1, j + 1)) +
+               (1.0f - v) * (h(i + 1, j) - h(i + 1, j + 1));
+    }
+
+    /// One line per deactivation check of the traced body: where its counters stand against their limits.
+    void traceDeactivation(int step, const zvpRigidBody* body, const zvpSolverInfo::DeactivationInfo& di)
+    {
+        const zvpMotion* m = body->getMotion();
+        const zvVector4f com = body->getCenterOfMassInWorld();
+        std::fprintf(stderr, "trace step %d:", step);
+        for (int k = 0; k < 2; ++k)
+        {
+            zvVector4f ref;
+            zvVector4Util::unpackUint32IntoQuaternion(m->m_deactivationRefOrientation[k], ref);
+            zvVector4f dq;
+            dq.setSub(ref, body->getRotation().m_vec);
+            std::fprintf(stderr, "  [%d] moved %.5f/%.3f turned %.4f/%.3f frames %2d", k,
+                         std::sqrt(double(m->m_deactivationRefPosition[k].distanceToSquared(com).getReal())),
+                         std::sqrt(double(di.m_maxDistSqrd[k])), std::sqrt(double(dq.lengthSquared<4>().getReal())),
+                         std::sqrt(double(di.m_maxDistSqrd[2 + k])), m->getNumInactiveFrames(k));
+        }
+        std::fprintf(stderr, "  |v| %.4f |w| %.4f\n", length3(body->getLinearVelocity()),
+                     length3(body->getAngularVelocity()));
+    }
+
     void BM_KitHullsSleepDiagnostic(benchmark::State& state)
     {
         zvBench::init();
@@ -528,6 +568,8 @@ namespace
             zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
             zvpWorldCinfo info;
             const int threads = int(state.range(3));
+            if (state.range(4) > 0)
+                info.m_solverIterations = int(state.range(4));
             info.m_simulationType =
                 threads > 0 ? zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED : zvpWorldCinfo::SIMULATION_TYPE_DISCRETE;
             zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
@@ -581,13 +623,20 @@ namespace
             std::unique_ptr<zvTest::MtStepThreads> pool;
             if (threads > 0)
                 pool = std::make_unique<zvTest::MtStepThreads>(threads);
+            const char* traced = std::getenv("ZV_SLEEP_TRACE");
+            const int tracedBody = traced != ZV_NULL ? std::atoi(traced) : -1;
+            std::chrono::steady_clock::time_point restStart;
             for (int step = 1; step <= 600; ++step)
             {
+                if (step == 301)
+                    restStart = std::chrono::steady_clock::now();
                 if (pool)
                     pool->step(world);
                 else
                     world->stepDeltaTime(1.0f / 60.0f);
                 world->markForRead();
+                if (tracedBody >= 0 && tracedBody < int(bodies.size()) && step > 400 && step % 4 == 0)
+                    traceDeactivation(step, bodies[size_t(tracedBody)], di);
                 for (size_t i = 0; i < bodies.size() && step > window; ++i)
                 {
                     const zvVector4f p = bodies[i]->getPosition();
@@ -608,6 +657,8 @@ namespace
                 }
                 world->unmarkForRead();
             }
+            const double restMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - restStart).count();
             world->markForRead();
             for (size_t i = 0; i < bodies.size() && table; ++i)
                 if (bodies[i]->isActive() && largerInactiveCount(bodies[i]) <= 5)
@@ -616,7 +667,15 @@ namespace
                                  double(last[i].getComponent<2>()),
                                  std::sqrt(double(last[i].distanceToSquared(from[i]).getReal())), path[i],
                                  length3(bodies[i]->getLinearVelocity()), length3(bodies[i]->getAngularVelocity()));
+            int below = 0;
+            for (const zvpRigidBody* b : bodies)
+            {
+                const zvVector4f p = b->getPosition();
+                below += p.getComponent<1>() < meshHeight(terrain, p.getComponent<0>(), p.getComponent<2>()) ? 1 : 0;
+            }
             world->unmarkForRead();
+            state.counters["below_mesh"] = below;
+            state.counters["resting_ms"] = restMs;
             state.counters["awake_end"] = s.awake;
             state.counters["islands_end"] = s.islands;
             state.counters["largest_island_end"] = s.largest;
@@ -633,13 +692,14 @@ namespace
         }
     }
     BENCHMARK(BM_KitHullsSleepDiagnostic)
-        ->ArgNames({"spacing_cm", "drop_cm", "tilt", "threads"})
-        ->Args({130, 400, 0, 0})
-        ->Args({130, 400, 0, 1})
-        ->Args({80, 100, 1, 0})
-        ->Args({80, 100, 1, 1})
-        ->Args({80, 200, 1, 0})
-        ->Args({90, 200, 1, 0})
+        ->ArgNames({"spacing_cm", "drop_cm", "tilt", "threads", "solver_iterations"})
+        ->Args({130, 400, 0, 0, 0})
+        ->Args({130, 400, 0, 1, 0})
+        ->Args({80, 100, 1, 0, 0})
+        ->Args({80, 100, 1, 0, 10})
+        ->Args({80, 100, 1, 1, 0})
+        ->Args({80, 200, 1, 0, 0})
+        ->Args({90, 200, 1, 0, 0})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
