@@ -1,6 +1,7 @@
 // A compressed mesh as a world's fixed floor, reached the way a game does:
 // bodies land and rest on its triangles and on its custom primitives, world
-// rays name its keys, and fast hulls land on welded terrain patches.
+// rays name its keys, fast hulls land on welded terrain patches, and packed
+// hulls come to rest on them and fall asleep.
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 TEST(zvpWorldBvCompressedMesh, BodiesRestOnItsTrianglesAndCustomsAndRaysNameItsKeys)
@@ -185,6 +187,20 @@ namespace
             if (m_mesh)
                 m_mesh->removeReference();
         }
+        /// A world of the given settings with the patch as its fixed ground, marked for writing.
+        zvpWorld* createWorld(const zvpWorldCinfo& info) const
+        {
+            zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
+            zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
+            world->markForWrite();
+            zvpRigidBodyCinfo ground;
+            ground.m_shape = m_shape;
+            ground.m_motionType = zvpMotion::MOTION_FIXED;
+            zvpRigidBody* groundBody = new zvpRigidBody(ground);
+            world->addEntity(groundBody);
+            groundBody->removeReference();
+            return world;
+        }
         TerrainPatch(const TerrainPatch&) = delete;
         TerrainPatch& operator=(const TerrainPatch&) = delete;
 
@@ -194,6 +210,20 @@ namespace
         zvpExtendedMeshShape* m_mesh = ZV_NULL;
         zvpTazuCode* m_code = ZV_NULL;
     };
+
+    /// The height over the surface of the lowest of a hull's n points (x, y, z floats).
+    float lowestCornerOverSurface(const zvpRigidBody& body, const float* points, int n)
+    {
+        float least = 1e9f;
+        for (int v = 0; v < n; ++v)
+        {
+            zvVector4f p;
+            p.setTransformedPos(body.getTransform(),
+                                zvVector4f(points[3 * v], points[3 * v + 1], points[3 * v + 2], 0.0f));
+            least = std::min(least, p.getComponent<1>() - terrainSurface(p.getComponent<0>(), p.getComponent<2>()));
+        }
+        return least;
+    }
 
     /// A 16-point hull of TerrainDrop's lattice with the state it had a step or more before its impact.
     struct DroppedHull
@@ -302,15 +332,7 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
             info.m_contactPointGeneration = testCase.generation;
             if (threaded)
                 info.m_simulationType = zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED;
-            zvpWorld* world = new zvpWorld(info, zvpWorld::KIT_VERSION);
-            zvpAgentRegisterUtil::registerAllAgents(world->m_collisionDispatcher);
-            world->markForWrite();
-            zvpRigidBodyCinfo ground;
-            ground.m_shape = patch.m_shape;
-            ground.m_motionType = zvpMotion::MOTION_FIXED;
-            zvpRigidBody* groundBody = new zvpRigidBody(ground);
-            world->addEntity(groundBody);
-            groundBody->removeReference();
+            zvpWorld* world = patch.createWorld(info);
 
             zvpRigidBodyCinfo c;
             c.m_shape = hull;
@@ -341,14 +363,7 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
                 ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, result) << capture.text();
                 fastest = std::max(fastest, body->getLinearVelocity().length<3>().getReal());
                 // The hull's lowest corner, not its centre, shows whether it went into the ground.
-                for (int v = 0; v < 16; ++v)
-                {
-                    zvVector4f p;
-                    p.setTransformedPos(body->getTransform(), zvVector4f(h.m_points[3 * v], h.m_points[3 * v + 1],
-                                                                         h.m_points[3 * v + 2], 0.0f));
-                    least =
-                        std::min(least, p.getComponent<1>() - terrainSurface(p.getComponent<0>(), p.getComponent<2>()));
-                }
+                least = std::min(least, lowestCornerOverSurface(*body, h.m_points, 16));
             }
             EXPECT_GT(fastest, 10.0f); // it did reach the terrain fast
             EXPECT_GT(least, -testCase.deepest);
@@ -359,6 +374,82 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
             world->removeReference();
             body->markForWrite();
             body->removeReference();
+            hull->removeReference();
+        }
+}
+
+// Nine chamfered-box hulls packed side by side, tilted and dropped 1 m onto a patch of the terrain, at the
+// default 4 solver iterations and at 10: none ends with a corner through the mesh, and the pile, one island,
+// falls asleep. Each case runs on both meshes.
+TEST(zvpWorldBvCompressedMesh, PackedHullsRestAndSleepOnTerrainPatches)
+{
+    const float half[3] = {0.4f, 0.3f, 0.35f};
+    std::vector<float> points;
+    for (int c = 0; c < 8; ++c)
+        for (int k = 0; k < 3; ++k)
+            for (int axis = 0; axis < 3; ++axis)
+            {
+                const float sign = (c >> axis) & 1 ? 1.0f : -1.0f;
+                points.push_back(sign * (half[axis] - (axis == k ? 0.1f : 0.0f)));
+            }
+    const int numPoints = int(points.size() / 3);
+    for (const int iterations : {4, 10})
+        for (const bool compressed : {true, false})
+        {
+            SCOPED_TRACE(::testing::Message()
+                         << iterations << " iterations" << (compressed ? ", compressed" : ", Tazu"));
+            TerrainPatch patch(0.0f, 0.0f, compressed);
+            zvStridedVertices sv(points.data(), numPoints, int(3 * sizeof(float)));
+            zvArray<zvVector4f> noPlanes;
+            zvpConvexVerticesShape* hull = new zvpConvexVerticesShape(sv, noPlanes, 0.05f);
+            zvpWorldCinfo info = zvTest::discreteCinfo();
+            info.m_solverIterations = iterations;
+            zvpWorld* world = patch.createWorld(info);
+
+            zvpRigidBodyCinfo c;
+            c.m_shape = hull;
+            c.m_motionType = zvpMotion::MOTION_BOX_INERTIA;
+            zvMassProperties mass;
+            zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(half[0], half[1], half[2]), 1.0f, mass);
+            c.setMassProperties(mass);
+            std::mt19937 rng(7);
+            std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+            std::vector<zvpRigidBody*> bodies;
+            for (int i = -1; i <= 1; ++i)
+                for (int j = -1; j <= 1; ++j)
+                {
+                    const float x = 0.8f * float(i), z = 0.8f * float(j);
+                    c.m_position.set(x, terrainSurface(x, z) + 1.5f, z);
+                    zvVector4f axis(u(rng), u(rng), u(rng));
+                    axis.normalize<3>();
+                    c.m_rotation.setAxisAngle(axis, 3.0f * u(rng));
+                    bodies.push_back(new zvpRigidBody(c));
+                    world->addEntity(bodies.back());
+                }
+            world->unmarkForWrite();
+
+            zvTest::MessageCapture capture;
+            float least = 1e9f;
+            int asleepAt = -1;
+            for (int step = 1; step <= 600 && asleepAt < 0; ++step)
+            {
+                ASSERT_EQ(ZV_STEP_RESULT_SUCCESS, world->stepDeltaTime(1.0f / 60.0f)) << capture.text();
+                for (const zvpRigidBody* body : bodies)
+                    least = std::min(least, lowestCornerOverSurface(*body, points.data(), numPoints));
+                if (std::none_of(bodies.begin(), bodies.end(), [](const zvpRigidBody* b) { return b->isActive(); }))
+                    asleepAt = step;
+            }
+            EXPECT_GT(least, -0.02f); // a core corner may dip into the surface at the impact, never through it
+            EXPECT_GT(asleepAt, 0) << "awake after 600 steps";
+            EXPECT_EQ(capture.text(), "");
+
+            world->markForWrite();
+            world->removeReference();
+            for (zvpRigidBody* body : bodies)
+            {
+                body->markForWrite();
+                body->removeReference();
+            }
             hull->removeReference();
         }
 }
