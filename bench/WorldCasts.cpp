@@ -468,10 +468,11 @@ namespace
     // whole island awake) and the still ones (count at its cap of 64). With ZV_SLEEP_TABLE set, stderr gets every 50
     // steps the awake bodies' mean and largest linear and angular speed, the share under both velocity thresholds, and
     // at the end each restless body's displacement against its path length over the last 60 steps (equal for a creeping
-    // body, the path far longer for a jittering one). range(4): solver iterations (0 for the world's default). The
-    // counter below_mesh counts the hulls whose centre ends under the mesh surface beneath it. With ZV_SLEEP_TRACE=i
-    // stderr gets body i's deactivation checks over the last 200 steps: the distance of its centre from each counter's
-    // reference against the reset limit, the reference rotation's distance, and both counters.
+    // body, the path far longer for a jittering one). range(4): solver iterations (0 for the world's default),
+    // range(5): the tilts' seed. asleep_step is the first step after which no island is active (0: none within 600).
+    // The counter below_mesh counts the hulls whose centre ends under the mesh surface beneath it. With
+    // ZV_SLEEP_TRACE=i stderr gets body i's deactivation checks over the last 200 steps: the distance of its centre
+    // from each counter's reference against the reset limit, the reference rotation's distance, and both counters.
     struct SleepSample
     {
         int awake = 0, islands = 0, largest = 0, restless = 0, still = 0, slow = 0;
@@ -587,7 +588,7 @@ namespace
             zvMassProperties mass;
             zvInertiaTensorComputer::computeBoxVolumeMassProperties(zvVector4f(0.4f, 0.3f, 0.35f, 0.0f), 1.0f, mass);
             c.setMassProperties(mass);
-            std::mt19937 rng(7);
+            std::mt19937 rng(unsigned(state.range(5)));
             std::uniform_real_distribution<float> u(-1.0f, 1.0f);
             std::vector<zvpRigidBody*> bodies;
             const float start = 0.5f * TERRAIN_SIDE * TERRAIN_CELL - 0.5f * spacing * (HULLS_SIDE - 1);
@@ -626,6 +627,7 @@ namespace
             const char* traced = std::getenv("ZV_SLEEP_TRACE");
             const int tracedBody = traced != ZV_NULL ? std::atoi(traced) : -1;
             std::chrono::steady_clock::time_point restStart;
+            int asleepStep = 0;
             for (int step = 1; step <= 600; ++step)
             {
                 if (step == 301)
@@ -635,6 +637,8 @@ namespace
                 else
                     world->stepDeltaTime(1.0f / 60.0f);
                 world->markForRead();
+                if (asleepStep == 0 && world->m_activeSimulationIslands.isEmpty())
+                    asleepStep = step;
                 if (tracedBody >= 0 && tracedBody < int(bodies.size()) && step > 400 && step % 4 == 0)
                     traceDeactivation(step, bodies[size_t(tracedBody)], di);
                 for (size_t i = 0; i < bodies.size() && step > window; ++i)
@@ -676,6 +680,7 @@ namespace
             world->unmarkForRead();
             state.counters["below_mesh"] = below;
             state.counters["resting_ms"] = restMs;
+            state.counters["asleep_step"] = asleepStep;
             state.counters["awake_end"] = s.awake;
             state.counters["islands_end"] = s.islands;
             state.counters["largest_island_end"] = s.largest;
@@ -692,14 +697,16 @@ namespace
         }
     }
     BENCHMARK(BM_KitHullsSleepDiagnostic)
-        ->ArgNames({"spacing_cm", "drop_cm", "tilt", "threads", "solver_iterations"})
-        ->Args({130, 400, 0, 0, 0})
-        ->Args({130, 400, 0, 1, 0})
-        ->Args({80, 100, 1, 0, 0})
-        ->Args({80, 100, 1, 0, 10})
-        ->Args({80, 100, 1, 1, 0})
-        ->Args({80, 200, 1, 0, 0})
-        ->Args({90, 200, 1, 0, 0})
+        ->ArgNames({"spacing_cm", "drop_cm", "tilt", "threads", "solver_iterations", "seed"})
+        ->Args({130, 400, 0, 0, 0, 7})
+        ->Args({130, 400, 0, 1, 0, 7})
+        ->Args({80, 100, 1, 0, 0, 7})
+        ->Args({80, 100, 1, 0, 0, 1})
+        ->Args({80, 100, 1, 0, 0, 6})
+        ->Args({80, 100, 1, 0, 10, 7})
+        ->Args({80, 100, 1, 1, 0, 7})
+        ->Args({80, 200, 1, 0, 0, 7})
+        ->Args({90, 200, 1, 0, 0, 7})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
 
