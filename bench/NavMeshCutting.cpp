@@ -15,6 +15,7 @@
 
 #include <Support/AiPathWorlds.h>
 #include <Support/BenchSupport.h>
+#include <Support/PlanarGeometryHash.h>
 #include <Support/Ai/zvaiReferenceFaceCutter.h>
 
 #include <NavMesh/zvaiNavMeshTestMeshes.h>
@@ -732,6 +733,32 @@ namespace
                 m_obstacles[i]->m_transform.m_translation = m_walkers.m_positions[i];
             }
         }
+        /// Every face of the floor as the cut left it, its flags, edges, links and corners, and the
+        /// cutter's piece table, so that a faster cut shows it gives the same faces, areas and keys.
+        double resultHash() const
+        {
+            zvBench::PlanarHash h;
+            const zvaiNavMeshInstance& inst = *m_instance;
+            h.addWord(zvUint32(inst.getNumFaces()));
+            for (int f = 0; f < inst.getNumFaces(); ++f)
+            {
+                const zvaiNavMesh::Face& face = inst.getFace(f);
+                h.addWord(inst.getFaceFlags(f));
+                h.addWord(zvUint32(face.m_numEdges));
+                for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+                {
+                    const zvaiNavMesh::Edge& edge = inst.getEdge(e);
+                    h.addWord(zvUint32(e));
+                    h.addWord(edge.m_oppositeEdge);
+                    h.addWord(edge.m_oppositeFace);
+                    h.addWord(edge.m_flags);
+                    h.add(&inst.getVertexPositionLocal(edge.m_a), 3 * sizeof(float));
+                }
+            }
+            const zvArray<zvInt32>& magic = m_world->m_cutter->m_meshInfos[0].m_magic;
+            h.add(magic.begin(), size_t(magic.getSize()) * sizeof(zvInt32));
+            return h.value();
+        }
         /// Walkable area of the floor: whole faces and pieces.
         double walkableArea() const
         {
@@ -859,6 +886,7 @@ namespace
             state.counters["area_diff_m2"] = kit - peer;
         }
 #endif
+        state.counters["result_hash"] = floor.resultHash();
         for (auto _ : state)
         {
             floor.move();
@@ -1092,6 +1120,21 @@ namespace
             }
             return zvBenchAi::KitWorld::length(m_output->m_pathOut);
         }
+        /// The last path's points and faces.
+        double pathHash() const
+        {
+            zvBench::PlanarHash h;
+            for (int i = 0; i < m_output->m_pathOut.getSize(); ++i)
+            {
+                const zvaiPath::PathPoint& p = m_output->m_pathOut[i];
+                h.add(&p.m_position, 3 * sizeof(float));
+                h.addWord(p.m_sectionId);
+                h.addWord(p.m_userEdgeData);
+            }
+            h.addWord(zvUint32(m_floor.m_instance->getNumFaces()));
+            h.add(m_floor.m_instance->m_faceFlags.begin(), size_t(m_floor.m_instance->m_faceFlags.getSize()));
+            return h.value();
+        }
 
         CuttingFloor& m_floor;
         zvaiPathfindingUtil::FindPathInput* m_input;
@@ -1119,6 +1162,7 @@ namespace
             benchmark::DoNotOptimize(repath.find());
         }
         state.counters["path_m"] = length;
+        state.counters["result_hash"] = repath.pathHash();
     }
 } // namespace
 

@@ -226,10 +226,17 @@ private:
         {
             reach(m_seeds[i]);
         }
-        for (int hop = 0, first = 0; hop < 2 && ok; ++hop)
+        // Once every loaded section is reached the walk over their edges can find no more: a world
+        // of one section never walks its edges.
+        int numLoaded = 0;
+        for (int s = 0; s < numSlots; ++s)
+        {
+            numLoaded += collection.getInstanceAt(s) != ZV_NULL ? 1 : 0;
+        }
+        for (int hop = 0, first = 0; hop < 2 && ok && out.getSize() < numLoaded; ++hop)
         {
             const int end = out.getSize();
-            for (int k = first; k < end; ++k)
+            for (int k = first; k < end && out.getSize() < numLoaded; ++k)
             {
                 // Every edge, pieces and user edges too: a section is linked wherever any of them points.
                 const zvaiNavMeshInstance& instance = *collection.getInstanceAt(out[k]);
