@@ -886,6 +886,12 @@ namespace
             state.counters["area_diff_m2"] = kit - peer;
         }
 #endif
+        // The faces after a walk long enough to leave, restore and re-cut faces behind the boxes.
+        for (int i = 0; i < 60; ++i)
+        {
+            floor.move();
+            floor.m_world->stepSilhouettes(ZV_NULL, queue, pool);
+        }
         state.counters["result_hash"] = floor.resultHash();
         for (auto _ : state)
         {

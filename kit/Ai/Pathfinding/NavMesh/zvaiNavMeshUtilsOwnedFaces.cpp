@@ -72,6 +72,11 @@ namespace
     /// maps to a slot another original moves.
     void buildInverseMap(zvArray<zvInt32>& map, zvArray<int>& inverse)
     {
+        // No slot to name: every entry is out of range, and a walk over the whole map would find nothing.
+        if (inverse.isEmpty())
+        {
+            return;
+        }
         for (int i = 0; i < map.getSize(); ++i)
         {
             const int k = map[i];
@@ -273,6 +278,15 @@ namespace
         }
     }
 
+    /// Moves owned edge src down to dst; the edges before the first removed one stay where they are.
+    void copyOwnedEdgeDown(zvaiNavMeshInstance& instance, int dst, int src)
+    {
+        if (dst != src)
+        {
+            instance.copyOwnedEdge(dst, src);
+        }
+    }
+
     /// Compacts the owned edges in place (see removeOwnedFaces); answers how many went.
     int compactOwnedEdges(zvaiNavMeshInstance& instance, OwnedFaceScratch& s, const zvArray<int>& faces)
     {
@@ -311,7 +325,7 @@ namespace
                         ++dropped;
                         continue;
                     }
-                    instance.copyOwnedEdge(write++, m + i);
+                    copyOwnedEdgeDown(instance, write++, m + i);
                 }
                 face->m_numUserEdges = zvInt16(face->m_numUserEdges - dropped);
                 if (face->m_numUserEdges <= 0)
@@ -324,7 +338,7 @@ namespace
             {
                 for (int i = 0; i < runLength; ++i)
                 {
-                    instance.copyOwnedEdge(write++, m + i);
+                    copyOwnedEdgeDown(instance, write++, m + i);
                 }
             }
             m += runLength;
@@ -475,7 +489,10 @@ void zvaiNavMeshUtils::removeOwnedFaces(zvaiNavMeshInstance& instance, zvaiStrea
                 ++next;
                 continue;
             }
-            instance.copyOwnedFace(dst, k);
+            if (dst != k)
+            {
+                instance.copyOwnedFace(dst, k);
+            }
             s.m_faceReindex[k] = dst++;
         }
         ZV_ASSERT(0x469F075E, dst == numOwnedFaces - facesToRemove.getSize(),
@@ -521,8 +538,11 @@ void zvaiNavMeshUtils::compactInstancedEdges(zvaiNavMeshInstance& instance)
             ++removed;
             continue;
         }
-        instance.copyInstancedEdge(j - removed, j);
-        instance.m_edgeMap[inverse[j]] = j - removed;
+        if (removed > 0)
+        {
+            instance.copyInstancedEdge(j - removed, j);
+            instance.m_edgeMap[inverse[j]] = j - removed;
+        }
     }
     instance.setNumInstancedEdges(numInstanced - removed);
 }
