@@ -412,7 +412,10 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     // Listeners run between the stages and may hand work to the same pool, which cannot start
     // while the workers are held in the queue: only a step without them keeps the workers for
     // both stages.
-    zvaiCharacterStepStages::TaskSession session(taskQueue, threadPool, onTasks && m_listeners.isEmpty());
+    const bool sessionAllowed = onTasks && m_listeners.isEmpty();
+    zvaiCharacterStepStages::TaskSession session(
+        taskQueue, threadPool, sessionAllowed,
+        sessionAllowed ? zvaiCharacterStepStages::maxTasksOfStep(*this, behaviors.getSize(), numCharacters) : 0);
     if (onTasks)
     {
         zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters, inputs,

@@ -10,11 +10,12 @@ namespace zvaiCharacterStepStages
 {
     /// The workers held in the task queue from the first stage that opens it to close() or
     /// destruction, so that both stages of a step share one wake-up and one wait for every
-    /// worker to come back. Never opens when not allowed or without a queue and a pool.
+    /// worker to come back. Never opens when not allowed or without a queue and a pool. Wakes
+    /// no more workers than the most tasks a stage will hand out, less the calling thread's.
     class TaskSession
     {
     public:
-        TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool allowed);
+        TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool allowed, int maxTasks);
         ~TaskSession();
         TaskSession(const TaskSession&) = delete;
         TaskSession& operator=(const TaskSession&) = delete;
@@ -26,9 +27,14 @@ namespace zvaiCharacterStepStages
     private:
         zvTaskQueue* m_taskQueue;
         zvThreadPool* m_threadPool;
+        int m_maxTasks;
         bool m_isAllowed;
         bool m_isOpen;
     };
+
+    /// The most tasks either stage of a step over numCharacters characters driven by numBehaviors
+    /// behaviours hands out.
+    int maxTasksOfStep(const zvaiWorld& world, int numBehaviors, int numCharacters);
 
     typedef zvArray<zvaiLocalSteeringInput, zvContainerTempAllocator> Inputs;
     typedef zvArray<zvaiWorld::CharacterStepRecord, zvContainerTempAllocator> Records;

@@ -20,6 +20,22 @@ namespace
         return stored >= 1 ? stored : 1;
     }
 
+    /// Divided, not rounded up by adding per - 1, which overflows for a per-task count near the int limit.
+    int numTasksFor(int numItems, int per)
+    {
+        return numItems / per + (numItems % per != 0 ? 1 : 0);
+    }
+
+    int behaviorsPerTask(const zvaiWorld& world)
+    {
+        return itemsPerTask(world.m_numBehaviorUpdatesPerTask, 0x2861CF7F, "m_numBehaviorUpdatesPerTask > 0");
+    }
+
+    int charactersPerAvoidanceTask(const zvaiWorld& world)
+    {
+        return itemsPerTask(world.m_numCharactersPerAvoidanceTask, 0x2861CF80, "m_numCharactersPerAvoidanceTask > 0");
+    }
+
     template <typename Task> void fillGraph(Task* tasks, int numTasks, zvTaskGraph& graph)
     {
         for (int i = 0; i < numTasks; ++i)
@@ -74,8 +90,9 @@ namespace
     }
 } // namespace
 
-zvaiCharacterStepStages::TaskSession::TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool allowed)
-    : m_taskQueue(taskQueue), m_threadPool(threadPool),
+zvaiCharacterStepStages::TaskSession::TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool allowed,
+                                                  int maxTasks)
+    : m_taskQueue(taskQueue), m_threadPool(threadPool), m_maxTasks(maxTasks),
       m_isAllowed(allowed && taskQueue != ZV_NULL && threadPool != ZV_NULL), m_isOpen(false)
 {
 }
@@ -85,7 +102,8 @@ bool zvaiCharacterStepStages::TaskSession::open()
     if (m_isAllowed && !m_isOpen)
     {
         m_taskQueue->open();
-        m_threadPool->processTaskQueue(m_taskQueue);
+        // The calling thread takes tasks too.
+        m_threadPool->processTaskQueueWithThreads(m_taskQueue, m_maxTasks - 1);
         m_isOpen = true;
     }
     return m_isOpen;
@@ -107,6 +125,13 @@ void zvaiCharacterStepStages::TaskSession::close()
     }
 }
 
+int zvaiCharacterStepStages::maxTasksOfStep(const zvaiWorld& world, int numBehaviors, int numCharacters)
+{
+    // The stages report a bad per-task count themselves.
+    return zvMax2(numTasksFor(numBehaviors, zvMax2(1, int(world.m_numBehaviorUpdatesPerTask))),
+                  numTasksFor(numCharacters, zvMax2(1, int(world.m_numCharactersPerAvoidanceTask))));
+}
+
 void zvaiWorld::runBehaviorTasks(zvaiBehaviorCalcVelocitiesTask* tasks, int numTasks, zvTaskQueue* taskQueue,
                                  zvThreadPool* threadPool)
 {
@@ -124,10 +149,9 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
                                                            int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
                                                            zvThreadPool* threadPool, TaskSession& session)
 {
-    const int per = itemsPerTask(world.m_numBehaviorUpdatesPerTask, 0x2861CF7F, "m_numBehaviorUpdatesPerTask > 0");
+    const int per = behaviorsPerTask(world);
     const int numBehaviors = behaviors.getSize();
-    // Divided, not rounded up by adding per - 1, which overflows for a per-task count near the int limit.
-    const int numTasks = numBehaviors / per + (numBehaviors % per != 0 ? 1 : 0);
+    const int numTasks = numTasksFor(numBehaviors, per);
     zvArray<zvaiBehaviorCalcVelocitiesTask, zvContainerTempAllocator> tasks;
     tasks.setSize(numTasks);
     zvArray<int, zvContainerTempAllocator> starts;
@@ -214,10 +238,9 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     }
 
     ZV_TIMER_SPLIT_LIST("StqueueTasks");
-    const int per =
-        itemsPerTask(world.m_numCharactersPerAvoidanceTask, 0x2861CF80, "m_numCharactersPerAvoidanceTask > 0");
+    const int per = charactersPerAvoidanceTask(world);
     const int numCommands = commands.getSize();
-    const int numTasks = numCommands / per + (numCommands % per != 0 ? 1 : 0);
+    const int numTasks = numTasksFor(numCommands, per);
     zvArray<zvaiAvoidanceSolverTask, zvContainerTempAllocator> tasks;
     tasks.setSize(numTasks);
     const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;

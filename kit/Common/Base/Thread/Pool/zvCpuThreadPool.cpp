@@ -62,23 +62,40 @@ zvCpuThreadPool::~zvCpuThreadPool()
     }
 }
 
-void zvCpuThreadPool::start(Work work, void* queue)
+void zvCpuThreadPool::start(Work work, void* queue, int numWorkers)
 {
     // Only the controlling thread starts work, and only once every worker
     // has come back or been let off: no worker still reads m_work or m_queue.
     waitForCompletion();
+    const int count = numWorkers < 0 || work == WORK_QUIT ? m_numThreads : zvMin2(numWorkers, m_numThreads);
+    if (count == 0)
+    {
+        return;
+    }
     m_work = work;
     m_queue = queue;
     const zvUint32 generation = m_generation.load(std::memory_order_relaxed) + 1;
-    m_numBusy.store(work == WORK_QUIT ? 0 : m_numThreads, std::memory_order_relaxed);
-    m_starts.store(packStarts(generation, m_numThreads), std::memory_order_release);
+    m_numBusy.store(work == WORK_QUIT ? 0 : count, std::memory_order_relaxed);
+    m_starts.store(packStarts(generation, count), std::memory_order_release);
     m_generation.store(generation, std::memory_order_release);
     // Every sleeper is woken from here, although the call takes tens of
     // microseconds. A single woken thread may be queued on the core of its
     // waker, and this thread goes on to work: a first worker left to wake
     // the others could wait there until this thread sleeps or is preempted,
-    // milliseconds later, and all the others with it.
-    m_generation.notify_all();
+    // milliseconds later, and all the others with it. For fewer starts than
+    // workers only that many are woken; any worker may take any start, and
+    // one that finds none left goes back to sleep.
+    if (count == m_numThreads)
+    {
+        m_generation.notify_all();
+    }
+    else
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            m_generation.notify_one();
+        }
+    }
 }
 
 bool zvCpuThreadPool::takeStart(zvUint32 generation)
@@ -128,6 +145,17 @@ void zvCpuThreadPool::processJobQueue(zvJobQueue* queue)
 void zvCpuThreadPool::processTaskQueue(zvTaskQueue* queue)
 {
     start(WORK_TASKS, queue);
+}
+
+void zvCpuThreadPool::processTaskQueueWithThreads(zvTaskQueue* queue, int maxThreads)
+{
+    // No worker at all: the previous work still ends before the call returns, as a start waits for it.
+    if (maxThreads < 1)
+    {
+        waitForCompletion();
+        return;
+    }
+    start(WORK_TASKS, queue, maxThreads);
 }
 
 void zvCpuThreadPool::waitForCompletion()

@@ -39,6 +39,7 @@ public:
 
     void processJobQueue(zvJobQueue* queue) override;
     void processTaskQueue(zvTaskQueue* queue) override;
+    void processTaskQueueWithThreads(zvTaskQueue* queue, int maxThreads) override;
     void waitForCompletion() override;
     bool isProcessing() const override;
     int getNumThreads() const override { return m_numThreads; }
@@ -64,7 +65,8 @@ private:
 
     /// Processing the queue would bring every worker straight back, without a report.
     bool workersWouldOnlyReturn(zvJobQueue& queue) const;
-    void start(Work work, void* queue);
+    /// Hands the work to numWorkers of the workers (all of them by default).
+    void start(Work work, void* queue, int numWorkers = -1);
     /// A worker's claim on one start of the generation it saw; false when let off or outdated.
     bool takeStart(zvUint32 generation);
     /// Takes back the starts no worker has claimed; they count as reported back.

@@ -25,6 +25,10 @@ public:
     virtual void processJobQueue(zvJobQueue* queue) = 0;
     /// Every worker runs the task loop (any graph) until the queue is closed.
     virtual void processTaskQueue(zvTaskQueue* queue) = 0;
+    /// As processTaskQueue, with at most maxThreads workers (none when below 1): a caller that knows
+    /// how few tasks there are saves the wake-up of workers that would find none. A pool that
+    /// cannot choose starts them all.
+    virtual void processTaskQueueWithThreads(zvTaskQueue* queue, int /*maxThreads*/) { processTaskQueue(queue); }
     /// Returns after every worker has come back from the current work.
     virtual void waitForCompletion() = 0;
     virtual bool isProcessing() const = 0;

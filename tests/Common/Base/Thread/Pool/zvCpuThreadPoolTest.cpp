@@ -2,15 +2,18 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
 
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -291,5 +294,79 @@ TEST(zvCpuThreadPool, WorkersTimerStreamsHoldWhatTheyRecordedUntilCleared)
             EXPECT_EQ(0, timedJobsIn(t.m_streamBegin, t.m_streamEnd));
         }
     }
+    pool->removeReference();
+}
+
+namespace
+{
+    std::atomic<unsigned> s_workersSeen{0};
+    std::atomic<int> s_inside{0};
+    std::atomic<int> s_wanted{0};
+    std::atomic<bool> s_allInside{false};
+
+    /// Waits (bounded) until the wanted number of threads are inside tasks at once.
+    struct MeetTask : public zvTask
+    {
+        void process() override
+        {
+            s_workersSeen |= 1u << zvWorkerIndex;
+            if (++s_inside >= s_wanted.load())
+            {
+                s_allInside = true;
+            }
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!s_allInside.load() && std::chrono::steady_clock::now() < end)
+            {
+                std::this_thread::yield();
+            }
+            --s_inside;
+        }
+    };
+} // namespace
+
+// A task queue handed to at most k workers starts exactly min(k, workers) of
+// them, asleep or spinning, round after round; the calling thread takes tasks too.
+TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
+{
+    const int workers = 8;
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = workers;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+    zvTaskQueue* queue = new zvTaskQueue();
+    for (const int asked : {0, 1, 3, 7, 8, 20, 2, -1})
+    {
+        const int started = zvClamp(asked, 0, workers);
+        for (int round = 0; round < 6; ++round)
+        {
+            std::vector<MeetTask> tasks(32);
+            zvTaskGraph graph;
+            for (MeetTask& task : tasks)
+            {
+                graph.addTask(&task, 1);
+            }
+            s_workersSeen = 0;
+            s_inside = 0;
+            s_allInside = false;
+            s_wanted = started + 1;
+            // Some rounds after a pause, with the workers asleep rather than spinning.
+            if (round % 3 == 2)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            queue->open();
+            pool->processTaskQueueWithThreads(queue, asked);
+            const zvTaskQueue::GraphId id = queue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+            ASSERT_TRUE(id.isValid());
+            queue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+            queue->removeGraph(id);
+            queue->close();
+            pool->waitForCompletion();
+            EXPECT_FALSE(pool->isProcessing());
+            EXPECT_EQ(std::popcount(s_workersSeen.load() & ~1u), started) << "asked " << asked << ", round " << round;
+            EXPECT_TRUE(s_allInside.load()) << "asked " << asked << ", round " << round << ": " << started
+                                            << " workers never ran beside the caller";
+        }
+    }
+    queue->removeReference();
     pool->removeReference();
 }
