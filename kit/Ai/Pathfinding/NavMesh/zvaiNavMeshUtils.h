@@ -292,12 +292,17 @@ public:
                                     zvaiPackedKey startFaceKey, const zvAabb& aabb,
                                     const zvaiAgentTraversalInfo* userData, const zvaiAstarEdgeFilter* filter,
                                     NearbyBoundariesSearchType searchType, const zvVector4f& position,
-                                    const zvVector4f& up, zvArray<zvVector4f>& boundaryOut);
+                                    const zvVector4f& up, zvArray<zvVector4f>& boundaryOut,
+                                    const zvVector4f* const* worldVertices = ZV_NULL);
     /// Walks the faces around the box from the start face, across edges that face its centre.
+    /// worldVertices, when given, holds one array per section of its instance's vertex positions
+    /// in world space, as getVertexPositionWorld gives them (a null array: positions are
+    /// transformed as they are read); the walk's output is the same either way.
     static void getNearbyBoundariesFlood(const zvaiStreamingCollection::InstanceInfo* infos, int numInfos,
                                          zvaiPackedKey startFaceKey, const zvAabb& aabb,
                                          const zvaiAgentTraversalInfo* userData, const zvaiAstarEdgeFilter* filter,
-                                         const zvVector4f& up, zvArray<zvVector4f>& boundaryOut);
+                                         const zvVector4f& up, zvArray<zvVector4f>& boundaryOut,
+                                         const zvVector4f* const* worldVertices = ZV_NULL);
     /// The boundary edges in the box of the face and its direct neighbours.
     static void getBoundariesNeighbors(const zvaiStreamingCollection::InstanceInfo* infos, int numInfos,
                                        zvaiPackedKey faceKey, const zvAabb& aabb,

@@ -266,11 +266,11 @@ void zvaiNavMeshUtils::getNearbyBoundaries(const InstanceInfo* infos, int numInf
                                            const zvAabb& aabb, const zvaiAgentTraversalInfo* userData,
                                            const zvaiAstarEdgeFilter* filter, NearbyBoundariesSearchType searchType,
                                            const zvVector4f& position, const zvVector4f& up,
-                                           zvArray<zvVector4f>& boundaryOut)
+                                           zvArray<zvVector4f>& boundaryOut, const zvVector4f* const* worldVertices)
 {
     if (searchType == SEARCH_FLOOD_FILL)
     {
-        getNearbyBoundariesFlood(infos, numInfos, startFaceKey, aabb, userData, filter, up, boundaryOut);
+        getNearbyBoundariesFlood(infos, numInfos, startFaceKey, aabb, userData, filter, up, boundaryOut, worldVertices);
     }
     else
     {
@@ -281,7 +281,8 @@ void zvaiNavMeshUtils::getNearbyBoundaries(const InstanceInfo* infos, int numInf
 void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int numInfos, zvaiPackedKey startFaceKey,
                                                 const zvAabb& aabb, const zvaiAgentTraversalInfo* userData,
                                                 const zvaiAstarEdgeFilter* filter, const zvVector4f& up,
-                                                zvArray<zvVector4f>& boundaryOut)
+                                                zvArray<zvVector4f>& boundaryOut,
+                                                const zvVector4f* const* worldVertices)
 {
     if (startFaceKey == ZVAI_INVALID_PACKED_KEY)
     {
@@ -317,6 +318,7 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
                 break;
             }
             const Face& face = instance->getFace(f);
+            const zvVector4f* const cached = worldVertices != ZV_NULL ? worldVertices[section] : ZV_NULL;
             // A face's edges run round its loop: an edge's start is mostly the previous one's end,
             // whose world position is then already at hand.
             int lastVertex = -1;
@@ -339,11 +341,19 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
                     continue;
                 }
                 zvVector4f a, b, toA, along, side;
-                if (edge.m_a == lastVertex)
-                    a = lastPosition;
+                if (cached != ZV_NULL)
+                {
+                    a = cached[edge.m_a];
+                    b = cached[edge.m_b];
+                }
                 else
-                    instance->getVertexPositionWorld(edge.m_a, a);
-                instance->getVertexPositionWorld(edge.m_b, b);
+                {
+                    if (edge.m_a == lastVertex)
+                        a = lastPosition;
+                    else
+                        instance->getVertexPositionWorld(edge.m_a, a);
+                    instance->getVertexPositionWorld(edge.m_b, b);
+                }
                 lastVertex = edge.m_b;
                 lastPosition = b;
                 toA.setSub(a, centre);

@@ -10,6 +10,7 @@
 #include <Ai/Pathfinding/Collide/NavMesh/zvaiDynamicNavMeshQueryMediator.h>
 #include <Ai/Pathfinding/Common/zvaiReferenceFrame.h>
 #include <Ai/Pathfinding/NavMesh/Streaming/zvaiStreamingCollection.h>
+#include <Ai/Pathfinding/NavMesh/zvaiNavMeshInstance.h>
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStepStages.h>
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
 #include <Common/Base/Algorithm/Sort/zvSort.h>
@@ -273,7 +274,18 @@ namespace
         }
     }
 
-    void steer(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records)
+    int numSteered(const Inputs& inputs)
+    {
+        int n = 0;
+        for (const zvaiLocalSteeringInput& input : inputs)
+        {
+            n += input.m_enableLocalSteering && input.m_applyAvoidanceSteering ? 1 : 0;
+        }
+        return n;
+    }
+
+    void steer(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
+               const zvaiCharacterStepStages::WorldVertices& worldVertices)
     {
         const zvSimdReal step(timestep);
         zvaiObstacleCollector collector;
@@ -298,7 +310,7 @@ namespace
             collector.reset(record.m_nearbyCharacters.getSize(), character.getPosition(), up);
             zvaiAvoidanceSolverUtils::setupAgent(input, world.m_streamingCollection, face, erosion,
                                                  record.m_nearbyCharacters, record.m_obstacleGenerators,
-                                                 world.m_avoidancePairProps, agent, collector);
+                                                 world.m_avoidancePairProps, agent, collector, worldVertices.get());
             zvVector4f forward;
             const zvResult result =
                 zvaiAvoidanceSolverUtils::calcSteerVel(step, up, agent, record.m_output.m_velocity, forward);
@@ -381,6 +393,55 @@ void zvaiCharacterStepStages::calcUnsteered(zvSimdReal timestep, const zvaiLocal
     output.m_forward = forward;
 }
 
+zvaiCharacterStepStages::WorldVertices::WorldVertices(const zvaiStreamingCollection* collection, int numSteered)
+{
+    if (collection == ZV_NULL || numSteered == 0)
+    {
+        return;
+    }
+    // A flood around a sensor box reads some hundreds of vertices: below this many for each
+    // steered character, transforming every vertex once costs less.
+    const zvInt64 limit = 64 * zvInt64(numSteered);
+    const int numSections = collection->getNumInstanceInfos();
+    zvInt64 total = 0;
+    for (int s = 0; s < numSections; ++s)
+    {
+        const zvaiNavMeshInstance* instance = collection->m_instances[s].m_instancePtr;
+        total += instance != ZV_NULL ? instance->getNumVertices() : 0;
+    }
+    if (total == 0 || total > limit)
+    {
+        return;
+    }
+    // Without the room the floods transform as they read.
+    if (m_positions.reserveExactly(int(total)).isFailure() || m_bySection.reserveExactly(numSections).isFailure())
+    {
+        m_bySection.clearAndDeallocate();
+        m_positions.clearAndDeallocate();
+        return;
+    }
+    m_positions.setSize(int(total));
+    m_bySection.setSize(numSections);
+    int at = 0;
+    for (int s = 0; s < numSections; ++s)
+    {
+        const zvaiNavMeshInstance* instance = collection->m_instances[s].m_instancePtr;
+        const int n = instance != ZV_NULL ? instance->getNumVertices() : 0;
+        m_bySection[s] = instance != ZV_NULL ? m_positions.begin() + at : ZV_NULL;
+        for (int v = 0; v < n; ++v)
+        {
+            instance->getVertexPositionWorld(v, m_positions[at + v]);
+        }
+        at += n;
+    }
+}
+
+zvaiCharacterStepStages::WorldVertices::~WorldVertices()
+{
+    m_bySection.clearAndDeallocate();
+    m_positions.clearAndDeallocate();
+}
+
 zvaiWorld::CharacterStepRecord::CharacterStepRecord()
 {
     m_output.m_forward.setZero();
@@ -444,15 +505,19 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     zvArray<const zvaiObstacleGenerator*> generatorBuffer;
     findNeighbors(*this, inputs, records, neighborBuffer, generatorBuffer);
 
-    if (onTasks)
     {
-        zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool, session);
-        session.close();
-    }
-    else
-    {
-        ZV_TIMER_SPLIT_LIST("Ststeering");
-        steer(*this, timestep, inputs, records);
+        const zvaiCharacterStepStages::WorldVertices worldVertices(m_streamingCollection, numSteered(inputs));
+        if (onTasks)
+        {
+            zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool, session,
+                                                  worldVertices);
+            session.close();
+        }
+        else
+        {
+            ZV_TIMER_SPLIT_LIST("Ststeering");
+            steer(*this, timestep, inputs, records, worldVertices);
+        }
     }
 
     ZV_TIMER_SPLIT_LIST("StsetVel");

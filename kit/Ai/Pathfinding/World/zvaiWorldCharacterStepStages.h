@@ -36,6 +36,26 @@ namespace zvaiCharacterStepStages
     /// behaviours hands out.
     int maxTasksOfStep(const zvaiWorld& world, int numBehaviors, int numCharacters);
 
+    /// Every section's vertex positions in world space, for one step's boundary floods: a flood
+    /// reads each vertex of the faces round its character, a few hundred transforms, where
+    /// neighbouring characters share most of them. Filled once before steering, on the calling
+    /// thread, and only when the collection holds fewer vertices than the floods would transform;
+    /// the positions are those the floods compute themselves, bit for bit.
+    class WorldVertices
+    {
+    public:
+        WorldVertices(const zvaiStreamingCollection* collection, int numSteered);
+        ~WorldVertices();
+        WorldVertices(const WorldVertices&) = delete;
+        WorldVertices& operator=(const WorldVertices&) = delete;
+        /// One array per section (null for one without an instance), or null without a fill.
+        const zvVector4f* const* get() const { return m_bySection.isEmpty() ? ZV_NULL : m_bySection.begin(); }
+
+    private:
+        zvArray<zvVector4f, zvContainerTempAllocator> m_positions;
+        zvArray<const zvVector4f*, zvContainerTempAllocator> m_bySection;
+    };
+
     typedef zvArray<zvaiLocalSteeringInput, zvContainerTempAllocator> Inputs;
     typedef zvArray<zvaiWorld::CharacterStepRecord, zvContainerTempAllocator> Records;
 
@@ -47,7 +67,7 @@ namespace zvaiCharacterStepStages
     /// The steering results of the inputs into their records. Several tasks run in the
     /// session when it may open.
     void steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records, zvTaskQueue* taskQueue,
-                      zvThreadPool* threadPool, TaskSession& session);
+                      zvThreadPool* threadPool, TaskSession& session, const WorldVertices& worldVertices);
 
     /// The unsteered velocity of a character that does not avoid, with result 0.
     void calcUnsteered(zvSimdReal timestep, const zvaiLocalSteeringInput& input, zvaiLocalSteeringOutput& output);

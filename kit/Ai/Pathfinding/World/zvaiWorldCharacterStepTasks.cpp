@@ -20,6 +20,14 @@ namespace
         return stored >= 1 ? stored : 1;
     }
 
+    /// The world's avoidance task reading the step's vertex positions.
+    class alignas(16) StepAvoidanceSolverTask : public zvaiAvoidanceSolverTask
+    {
+    public:
+        void process() override { solveCommands(m_worldVertices); }
+        const zvVector4f* const* m_worldVertices = ZV_NULL;
+    };
+
     /// Divided, not rounded up by adding per - 1, which overflows for a per-task count near the int limit.
     int numTasksFor(int numItems, int per)
     {
@@ -206,7 +214,8 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
 }
 
 void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
-                                           zvTaskQueue* taskQueue, zvThreadPool* threadPool, TaskSession& session)
+                                           zvTaskQueue* taskQueue, zvThreadPool* threadPool, TaskSession& session,
+                                           const WorldVertices& worldVertices)
 {
     ZV_TIMER_SPLIT_LIST("StsetupTasks");
     const zvSimdReal step(timestep);
@@ -241,12 +250,13 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     const int per = charactersPerAvoidanceTask(world);
     const int numCommands = commands.getSize();
     const int numTasks = numTasksFor(numCommands, per);
-    zvArray<zvaiAvoidanceSolverTask, zvContainerTempAllocator> tasks;
+    zvArray<StepAvoidanceSolverTask, zvContainerTempAllocator> tasks;
     tasks.setSize(numTasks);
     const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;
     for (int t = 0; t < numTasks; ++t)
     {
-        zvaiAvoidanceSolverTask& task = tasks[t];
+        StepAvoidanceSolverTask& task = tasks[t];
+        task.m_worldVertices = worldVertices.get();
         task.m_timestep = timestep;
         task.m_sectionInfo = world.m_streamingCollection;
         task.m_avoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.begin() : ZV_NULL;

@@ -45,7 +45,8 @@ namespace
         /// takes its memory from floodHeap when one is given.
         std::vector<std::pair<zvVector4f, zvVector4f>> flood(int f, const zvAabb& aabb, int capacity = 64,
                                                              const zvaiAstarEdgeFilter* filter = ZV_NULL,
-                                                             zvMemoryAllocator* floodHeap = ZV_NULL)
+                                                             zvMemoryAllocator* floodHeap = ZV_NULL,
+                                                             const zvVector4f* const* worldVertices = ZV_NULL)
         {
             zvArray<zvVector4f> out;
             out.reserveExactly(capacity);
@@ -54,7 +55,7 @@ namespace
                 zvTest::ScopedHeap heap(floodHeap != ZV_NULL ? *floodHeap : zvMemoryRouter::getInstance().heap());
                 zvaiNavMeshUtils::getNearbyBoundariesFlood(c.m_instances.begin(), c.getNumInstanceInfos(),
                                                            zvaiGetPackedKey(0, f), aabb, ZV_NULL, filter,
-                                                           at(0.0f, 0.0f, 1.0f), out);
+                                                           at(0.0f, 0.0f, 1.0f), out, worldVertices);
             }
             std::vector<std::pair<zvVector4f, zvVector4f>> segments;
             for (int i = 0; i + 1 < out.getSize(); i += 2)
@@ -164,6 +165,55 @@ TEST_F(WideRoomFixture, ARefusedSpillStopsTheFloodAndSaysSo)
             EXPECT_EQ(80u, walls.size());
         }
     }
+}
+
+// Reading the vertices' world positions from a table gives the walls the
+// flood computes itself, bit for bit, on a turned and moved section.
+TEST_F(WideRoomFixture, AFloodReadingWorldPositionsFromATableFindsTheSameWalls)
+{
+    zvaiNavMeshInstance& instance = *m_world.m_sections[0];
+    zvQuaternionf turn;
+    turn.setAxisAngle(at(0.0f, 0.0f, 1.0f), 0.3f);
+    instance.getReferenceFrame().m_transform.setRotation(turn);
+    instance.getReferenceFrame().m_transform.setTranslation(at(2.5f, -1.25f, 0.5f));
+    std::vector<zvVector4f> positions(size_t(instance.getNumVertices()));
+    for (int v = 0; v < instance.getNumVertices(); ++v)
+    {
+        instance.getVertexPositionWorld(v, positions[size_t(v)]);
+    }
+    const zvVector4f* const table[] = {positions.data()};
+    zvPseudoRandomGenerator random(77);
+    size_t walls = 0;
+    for (int trial = 0; trial < 60; ++trial)
+    {
+        const int f = int(random.getRandRange(0.0f, 399.99f));
+        const zvaiNavMesh::Face& face = instance.getFace(f);
+        zvVector4f centre;
+        centre.setZero();
+        for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex(); ++e)
+        {
+            centre.add(positions[size_t(instance.getEdge(e).m_a)]);
+        }
+        centre.mul(zvSimdReal(1.0f / float(face.m_numEdges)));
+        const float half = random.getRandRange(0.5f, 4.0f);
+        const zvAabb aabb = box(at(centre.getComponent<0>() - half, centre.getComponent<1>() - half, -1.0f),
+                                at(centre.getComponent<0>() + half, centre.getComponent<1>() + half, 2.0f));
+        const auto plain = flood(f, aabb, 400);
+        const auto read = flood(f, aabb, 400, ZV_NULL, ZV_NULL, table);
+        ASSERT_EQ(plain.size(), read.size()) << trial;
+        for (size_t i = 0; i < plain.size(); ++i)
+        {
+            EXPECT_TRUE(plain[i].first.allExactlyEqual<3>(read[i].first) &&
+                        plain[i].second.allExactlyEqual<3>(read[i].second))
+                << trial << " " << i;
+        }
+        walls += plain.size();
+    }
+    EXPECT_GT(walls, 60u);
+    // A section without a table transforms as it reads.
+    const zvVector4f* const none[] = {ZV_NULL};
+    const zvAabb all = box(at(-30.0f, -30.0f, -1.0f), at(30.0f, 30.0f, 2.0f));
+    EXPECT_EQ(flood(210, all, 400).size(), flood(210, all, 400, ZV_NULL, ZV_NULL, none).size());
 }
 
 TEST_F(RoomFixture, RefusedEdgesAreWallsFromBothSides)

@@ -78,7 +78,8 @@ zvReal zvaiAvoidanceSolverUtils::remapInterval(zvReal x, zvReal a, zvReal b, zvR
 
 void zvaiAvoidanceSolverUtils::gatherNavMeshBoundaries(const zvaiCharacter& character,
                                                        const zvaiStreamingCollection* collection, zvaiPackedKey faceKey,
-                                                       zvaiObstacleCollector& collector)
+                                                       zvaiObstacleCollector& collector,
+                                                       const zvVector4f* const* worldVertices)
 {
     zvAabb box;
     sensorAabb(character, box);
@@ -95,7 +96,7 @@ void zvaiAvoidanceSolverUtils::gatherNavMeshBoundaries(const zvaiCharacter& char
     {
         zvaiNavMeshUtils::getNearbyBoundaries(collection->m_instances.begin(), collection->m_instances.getSize(),
                                               faceKey, box, &traversal, character.getEdgeFilter(), searchType,
-                                              character.getPosition(), character.getUp(), points);
+                                              character.getPosition(), character.getUp(), points, worldVertices);
     }
     ZV_ASSERT(0x679751BF, (points.getSize() % 2) == 0, "(boundaryPoints.getSize() % 2) == 0");
     for (int i = 0; i + 1 < points.getSize(); i += 2)
@@ -122,7 +123,7 @@ void zvaiAvoidanceSolverUtils::setupAgent(const zvaiLocalSteeringInput& input,
                                           const zvArrayBase<const zvaiObstacleGenerator*>& generators,
                                           const zvaiAvoidancePairProperties* pairProperties,
                                           zvaiAvoidanceSolver::SteeringAgent& agentOut,
-                                          zvaiObstacleCollector& collector)
+                                          zvaiObstacleCollector& collector, const zvVector4f* const* worldVertices)
 {
     ZV_TIMER_BEGIN_LIST("LtsetupAgent", "Stinit");
     const zvaiCharacter& character = *input.m_character;
@@ -139,7 +140,7 @@ void zvaiAvoidanceSolverUtils::setupAgent(const zvaiLocalSteeringInput& input,
     {
         collector.m_referenceFrame = input.m_referenceFrame;
         if (mask & zvaiCharacter::AVOID_BOUNDARIES)
-            gatherNavMeshBoundaries(character, collection, faceKey, collector);
+            gatherNavMeshBoundaries(character, collection, faceKey, collector, worldVertices);
         if (mask & zvaiCharacter::AVOID_OBSTACLES)
             gatherGeneratorObstacles(character, generators, collector);
         collector.m_referenceFrame = ZV_NULL;

@@ -19,12 +19,15 @@ class zvaiAvoidanceSolverUtils
 {
 public:
     /// collection may be null (no nav-mesh boundaries); faceKey is the character's current face.
+    /// worldVertices: the collection's vertex positions in world space for the boundary flood, or
+    /// null (see zvaiNavMeshUtils::getNearbyBoundariesFlood).
     static void setupAgent(const zvaiLocalSteeringInput& input, const zvaiStreamingCollection* collection,
                            zvaiPackedKey faceKey, zvReal erosionRadius,
                            const zvArrayBase<const zvaiCharacter*>& neighbors,
                            const zvArrayBase<const zvaiObstacleGenerator*>& generators,
                            const zvaiAvoidancePairProperties* pairProperties,
-                           zvaiAvoidanceSolver::SteeringAgent& agentOut, zvaiObstacleCollector& collector);
+                           zvaiAvoidanceSolver::SteeringAgent& agentOut, zvaiObstacleCollector& collector,
+                           const zvVector4f* const* worldVertices = ZV_NULL);
 
     /// Velocity in xyz with the angular velocity about up in w; ZV_FAILURE on a penetration.
     static zvResult calcSteerVel(zvSimdReal timestep, const zvVector4f& up,
@@ -47,7 +50,8 @@ public:
     static zvReal remapInterval(zvReal x, zvReal a, zvReal b, zvReal c, zvReal d);
 
     static void gatherNavMeshBoundaries(const zvaiCharacter& character, const zvaiStreamingCollection* collection,
-                                        zvaiPackedKey faceKey, zvaiObstacleCollector& collector);
+                                        zvaiPackedKey faceKey, zvaiObstacleCollector& collector,
+                                        const zvVector4f* const* worldVertices = ZV_NULL);
     static void gatherGeneratorObstacles(const zvaiCharacter& character,
                                          const zvArrayBase<const zvaiObstacleGenerator*>& generators,
                                          zvaiObstacleCollector& collector);

@@ -14,6 +14,11 @@ zvaiAvoidanceSolverTask::zvaiAvoidanceSolverTask()
 
 void zvaiAvoidanceSolverTask::process()
 {
+    solveCommands(ZV_NULL);
+}
+
+void zvaiAvoidanceSolverTask::solveCommands(const zvVector4f* const* worldVertices)
+{
     ZV_TIMER_BEGIN("TtAvoidanceSolverTask");
     zvMath::checkFlushDenormals();
     ZV_ASSERT(0x6D52FF2D, m_commands != ZV_NULL, "commandPtr");
@@ -40,7 +45,7 @@ void zvaiAvoidanceSolverTask::process()
             collector.reset(command.m_numNearbyCharacters, input.m_character->getPosition(), input.m_currentUp);
             zvaiAvoidanceSolverUtils::setupAgent(input, m_sectionInfo, command.m_currentNavMeshFaceKey,
                                                  command.m_erosionRadius, neighbors, generators, pairProperties, agent,
-                                                 collector);
+                                                 collector, worldVertices);
             zvaiLocalSteeringOutput output;
             const zvResult result = zvaiAvoidanceSolverUtils::calcSteerVel(timestep, input.m_currentUp, agent,
                                                                            output.m_velocity, output.m_forward);

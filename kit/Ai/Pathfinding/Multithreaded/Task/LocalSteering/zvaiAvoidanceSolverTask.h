@@ -40,6 +40,9 @@ public:
     zvaiAvoidanceSolverTask();
 
     void process() override;
+    /// What process does, with the boundary flood reading vertex world positions from
+    /// worldVertices (see zvaiNavMeshUtils::getNearbyBoundariesFlood; may be null).
+    void solveCommands(const zvVector4f* const* worldVertices);
 
     zvReal m_timestep;
     /// The collection whose per-section instance table the boundary queries read; may be null.
