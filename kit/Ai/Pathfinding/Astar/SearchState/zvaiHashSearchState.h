@@ -58,8 +58,14 @@ public:
     template <typename Heuristic> bool setStartNode(const Heuristic& heuristic, zvUint32 key, zvReal g);
     /// Makes `key` the node being expanded; false when it cannot be created.
     bool nextNode(zvUint32 key);
+    /// nextNode for the node stored at `index`, which a heap pop names: no lookup.
+    void nextNodeAt(int index);
     /// Makes `key` the current neighbour; false when it has no node.
     bool setCurrentNeighbor(zvUint32 key);
+    /// setCurrentNeighbor with the node findExisting gave for `key` (null: created here).
+    bool setCurrentNeighbor(zvUint32 key, zvaiSearchStateNode* known);
+    /// The node of `key`, null when it has none; nothing is created.
+    zvaiSearchStateNode* findExisting(zvUint32 key) const { return findNode(key); }
     template <typename Heuristic> void setGCost(const Heuristic& heuristic, zvUint32 key, zvReal g);
     void setParent(zvUint32 key, zvUint32 parentKey);
     zvReal getGCost(zvUint32 key);
@@ -203,6 +209,23 @@ ZV_FORCE_INLINE bool zvaiHashSearchState::nextNode(zvUint32 key)
     m_parentNodeState = m_currentNodeState;
     m_searchIndexToClose = key;
     return true;
+}
+
+ZV_FORCE_INLINE void zvaiHashSearchState::nextNodeAt(int index)
+{
+    ZV_ASSERT(0x32B1C410, index >= 0 && index < m_nodeSize, "index >= 0 && index < m_nodeSize");
+    m_currentNodeState = &m_nodes[index];
+    m_currentSearchIndex = m_currentNodeState->m_index;
+    m_parentIndex = zvInt16(index);
+    m_parentNodeState = m_currentNodeState;
+    m_searchIndexToClose = m_currentSearchIndex;
+}
+
+ZV_FORCE_INLINE bool zvaiHashSearchState::setCurrentNeighbor(zvUint32 key, zvaiSearchStateNode* known)
+{
+    m_currentSearchIndex = key;
+    m_currentNodeState = known ? known : key == ZVAI_INVALID_PACKED_KEY ? nullptr : getOrCreateNode(key);
+    return m_currentNodeState != nullptr;
 }
 
 ZV_FORCE_INLINE bool zvaiHashSearchState::setCurrentNeighbor(zvUint32 key)

@@ -280,22 +280,22 @@ bool zvaiNavMeshSearch::passesRadii() const
 
 // Costs never fall along a route, so a node already reached at no more than the cost of the node being
 // expanded is never relaxed from it: its step need not be costed.
-ZV_FORCE_INLINE bool zvaiNavMeshSearch::reachedNoWorse(zvUint32 nb, zvReal gCost) const
+ZV_FORCE_INLINE bool zvaiNavMeshSearch::reachedNoWorse(const zvaiSearchStateNode* known, zvReal gCost)
 {
-    const zvaiSearchStateNode* known = m_state.getNode(nb);
-    return known->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED) &&
+    return known && known->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED) &&
            !(known->m_gCost > gCost);
 }
 
 zvUint32 zvaiNavMeshSearch::expandNode()
 {
     zvaiNavMeshSectionGraph& g = *m_graph;
-    const zvUint32 key = m_state.getNodeAt(int(m_openset.popMinimumTracked(m_heapPositions))).m_index;
+    const int popped = int(m_openset.popMinimumTracked(m_heapPositions));
+    const zvUint32 key = m_state.getNodeAt(popped).m_index;
     if (zvaiIsGoalNodeKey(key))
     {
         return key;
     }
-    m_state.nextNode(key);
+    m_state.nextNodeAt(popped);
     const zvaiSearchStateNode* current = m_state.getCurrentNodeState();
     const zvReal gCost = current ? current->m_gCost : ZV_REAL_MAX;
     const bool fromStart = zvaiIsStartNodeKey(key);
@@ -440,6 +440,19 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             break;
         }
         const zvUint32 nb = neighbours[n];
+        // One lookup of the neighbour's node serves the early test and the relaxation: nothing creates nodes
+        // in between.
+        zvaiSearchStateNode* known = ZV_NULL;
+        bool looked = false;
+        auto lookup = [&]()
+        {
+            if (!looked)
+            {
+                known = m_state.findExisting(nb);
+                looked = true;
+            }
+            return known;
+        };
         const bool toGoal = zvaiIsGoalNodeKey(nb);
         const zvaiNavMesh::Edge* outgoing = ZV_NULL;
         const zvaiNavMesh::EdgeData* outgoingData = ZV_NULL;
@@ -468,7 +481,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             }
             // Without a filter or a modifier to see the step, a neighbour that cannot be relaxed is
             // not even read.
-            if (!g.m_costModifier && !g.m_edgeFilter && nb != key && reachedNoWorse(nb, gCost))
+            if (!g.m_costModifier && !g.m_edgeFilter && nb != key && reachedNoWorse(lookup(), gCost))
             {
                 continue;
             }
@@ -524,7 +537,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         {
             continue;
         }
-        if (!g.m_costModifier && (toGoal || g.m_edgeFilter) && reachedNoWorse(nb, gCost))
+        if (!g.m_costModifier && (toGoal || g.m_edgeFilter) && reachedNoWorse(lookup(), gCost))
         {
             continue;
         }
@@ -605,7 +618,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         {
             continue;
         }
-        if (!m_state.setCurrentNeighbor(nb))
+        if (!m_state.setCurrentNeighbor(nb, lookup()))
         {
             break;
         }

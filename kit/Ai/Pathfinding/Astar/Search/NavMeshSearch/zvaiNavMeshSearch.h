@@ -57,7 +57,7 @@ public:
 private:
     friend struct zvAiPathfindingTrackerLayouts;
     bool passesRadii() const;
-    bool reachedNoWorse(zvUint32 nb, zvReal gCost) const;
+    static bool reachedNoWorse(const zvaiSearchStateNode* known, zvReal gCost);
 
     zvaiSearchMemoryInfo m_memory;
     enum
