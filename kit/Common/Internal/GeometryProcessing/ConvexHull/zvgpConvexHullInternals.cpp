@@ -1,5 +1,6 @@
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
@@ -145,11 +146,176 @@ void zvgpConvexHullInternals::sortPoints(Vertex* points, int first, int last)
                            });
 }
 
+namespace
+{
+    /// Sizes an array that is needed whole; false, with the array unchanged, when its block is refused.
+    template <typename T> bool sizeArray(zvArray<T>& a, int n)
+    {
+        if (a.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        a.setSize(n);
+        return true;
+    }
+
+    struct KeyedIndex
+    {
+        zvUint64 m_key;
+        int m_index;
+    };
+
+    /// Below this many records the comparison sort is as quick as the radix passes.
+    constexpr int MIN_RADIX_SORT = 256;
+
+    /// Orders the items by ascending key with a stable radix sort of 11-bit digits over the low
+    /// keyBits bits. False, the order then unspecified, when two keys are equal or the buffer is
+    /// refused: distinct keys have one sorted order, which any sort reaches, while equal keys are
+    /// left to the caller's comparison sort, whose order of equal records is the one callers see.
+    bool sortDistinctKeys(zvArray<KeyedIndex>& items, int keyBits)
+    {
+        constexpr int DIGIT_BITS = 11;
+        constexpr int NUM_DIGITS = 1 << DIGIT_BITS;
+        const int n = items.getSize();
+        zvArray<KeyedIndex> buffer;
+        if (!sizeArray(buffer, n))
+        {
+            return false;
+        }
+        KeyedIndex* from = items.begin();
+        KeyedIndex* to = buffer.begin();
+        int counts[NUM_DIGITS];
+        for (int shift = 0; shift < keyBits; shift += DIGIT_BITS)
+        {
+            for (int& c : counts)
+            {
+                c = 0;
+            }
+            for (int i = 0; i < n; i++)
+            {
+                counts[(from[i].m_key >> shift) & (NUM_DIGITS - 1)]++;
+            }
+            if (counts[(from[0].m_key >> shift) & (NUM_DIGITS - 1)] == n)
+            {
+                continue; // one digit for all: the pass would not move anything
+            }
+            for (int d = 0, sum = 0; d < NUM_DIGITS; d++)
+            {
+                const int c = counts[d];
+                counts[d] = sum;
+                sum += c;
+            }
+            for (int i = 0; i < n; i++)
+            {
+                to[counts[(from[i].m_key >> shift) & (NUM_DIGITS - 1)]++] = from[i];
+            }
+            KeyedIndex* t = from;
+            from = to;
+            to = t;
+        }
+        if (from != items.begin())
+        {
+            items.swap(buffer);
+        }
+        buffer.clearAndDeallocate();
+        for (int i = 1; i < n; i++)
+        {
+            if (items[i].m_key == items[i - 1].m_key)
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    /// Bits that hold every value from 0 to range.
+    int bitsFor(zvUint64 range)
+    {
+        int bits = 0;
+        while (bits < 64 && (range >> bits) != 0)
+        {
+            bits++;
+        }
+        return bits;
+    }
+
+    /// The lexicographic sort of the positions as one radix sort of their packed offsets from the
+    /// lowest corner; false, with the points unchanged, when it cannot give the comparison sort's order.
+    bool sortPointsByKey(zvArray<Vertex>& points)
+    {
+        const int n = points.getSize();
+        std::int64_t lo[3], hi[3];
+        for (int k = 0; k < 3; k++)
+        {
+            lo[k] = hi[k] = points[0].m_position[k];
+        }
+        for (const Vertex& v : points)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                lo[k] = zvMin2(lo[k], std::int64_t(v.m_position[k]));
+                hi[k] = zvMax2(hi[k], std::int64_t(v.m_position[k]));
+            }
+        }
+        int bits[3];
+        for (int k = 0; k < 3; k++)
+        {
+            bits[k] = bitsFor(zvUint64(hi[k] - lo[k]));
+        }
+        if (bits[0] + bits[1] + bits[2] > 64)
+        {
+            return false;
+        }
+        zvArray<KeyedIndex> items;
+        bool ok = sizeArray(items, n);
+        for (int i = 0; ok && i < n; i++)
+        {
+            const int* p = points[i].m_position;
+            const zvUint64 x = zvUint64(p[0] - lo[0]), y = zvUint64(p[1] - lo[1]), z = zvUint64(p[2] - lo[2]);
+            items[i] = KeyedIndex{(((x << bits[1]) | y) << bits[2]) | z, i};
+        }
+        ok = ok && sortDistinctKeys(items, bits[0] + bits[1] + bits[2]);
+        // Records move in place along the permutation's cycles, so a large set needs no second copy;
+        // the cursor ahead asks for the records the cycle reaches next.
+        constexpr int AHEAD = 8;
+        for (int i = 0; ok && i < n; i++)
+        {
+            if (items[i].m_index == i)
+            {
+                continue;
+            }
+            const Vertex first = points[i];
+            int ahead = i;
+            for (int s = 0; s < AHEAD; s++)
+            {
+                ahead = items[ahead].m_index;
+            }
+            for (int j = i;;)
+            {
+                const int k = items[j].m_index;
+                items[j].m_index = j;
+                if (k == i)
+                {
+                    points[j] = first;
+                    break;
+                }
+                ahead = items[ahead].m_index;
+                zvMemUtil::prefetch(&points[ahead], int(sizeof(Vertex)));
+                points[j] = points[k];
+                j = k;
+            }
+        }
+        items.clearAndDeallocate();
+        return ok;
+    }
+} // namespace
+
 void zvgpConvexHullInternals::sortPoints(zvArray<Vertex>& points)
 {
-    if (points.getSize() > 1)
+    const int n = points.getSize();
+    if (n > 1 && (n < MIN_RADIX_SORT || !sortPointsByKey(points)))
     {
-        sortPoints(points.begin(), 0, points.getSize() - 1);
+        sortPoints(points.begin(), 0, n - 1);
     }
 }
 
@@ -252,20 +418,6 @@ int zvgpConvexHullImpl::reset(bool keepProjectionPlane)
     }
     return 0;
 }
-
-namespace
-{
-    /// Sizes an array that is needed whole; false, with the array unchanged, when its block is refused.
-    template <typename T> bool sizeArray(zvArray<T>& a, int n)
-    {
-        if (a.reserveExactly(n) != ZV_SUCCESS)
-        {
-            return false;
-        }
-        a.setSize(n);
-        return true;
-    }
-} // namespace
 
 zvgpConvexHullImpl* zvgpConvexHullImpl::clone() const
 {

@@ -919,6 +919,39 @@ TEST(zvgpConvexHull, ConstructionMatchesTheListScan)
             }
 }
 
+TEST(zvgpConvexHull, PointSortKeepsTheComparisonOrder)
+{
+    // Whole records in the comparison sort's order, sources too: equal positions of different
+    // points (kind 4: each point again, moved by less than a quantisation step) must come out as
+    // that sort leaves them, since the build keeps the first of a run.
+    for (int kind = 0; kind < 5; kind++)
+        for (int n : {100, 300, 5000})
+        {
+            Points p = seeded(kind % 4, kind == 4 ? n / 2 : n, unsigned(7 * kind + n));
+            for (int i = 0; kind == 4 && i < n / 2; i++)
+                p.add(x(p.m_points[i]) + 1e-6f, y(p.m_points[i]), z(p.m_points[i]));
+            zvgpConvexHullImpl domain;
+            domain.setDomain(p.data(), p.size());
+            zvArray<ImplVertex> sorted;
+            std::vector<ImplVertex> want(n);
+            for (int i = 0; i < n; i++)
+            {
+                want[i].m_source = p.m_points[i];
+                domain.quantize(p.m_points[i], want[i].m_position);
+                sorted.pushBack(want[i]);
+            }
+            zvgpConvexHullInternals::sortPoints(want.data(), 0, n - 1);
+            zvgpConvexHullInternals::sortPoints(sorted);
+            ASSERT_EQ(sorted.getSize(), n);
+            int mismatches = 0;
+            for (int i = 0; i < n; i++)
+                mismatches += key(sorted[i]) != key(want[i]) ||
+                              std::memcmp(&sorted[i].m_source, &want[i].m_source, sizeof(zvVector4f)) != 0;
+            EXPECT_EQ(mismatches, 0) << kind << " " << n;
+            sorted.clearAndDeallocate();
+        }
+}
+
 TEST(zvgpConvexHull, SortedBuildWithoutItsWalkStartsGivesTheSameHull)
 {
     // The walk starts' two arrays hold 6 g^2 eight-byte entries for a grid of g: refusing a block of
