@@ -312,6 +312,7 @@ namespace
         for (auto _ : state)
             benchmark::DoNotOptimize(hull.buildFromPlanes(planes.data(), int(planes.size())));
         state.counters["vertices"] = hull.getNumVertices();
+        state.counters["hull_hash"] = double(hullHash(hull));
     }
 
     void BM_ZvBuildFromBoundedPlanes(benchmark::State& state)
@@ -325,6 +326,7 @@ namespace
         for (auto _ : state)
             benchmark::DoNotOptimize(hull.buildFromBoundedPlanes(planes.data(), spheres.data(), int(planes.size())));
         state.counters["vertices"] = hull.getNumVertices();
+        state.counters["hull_hash"] = double(hullHash(hull));
     }
 
     zvgpConvexHull& sphereHull256()
