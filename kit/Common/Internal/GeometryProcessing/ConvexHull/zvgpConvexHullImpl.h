@@ -208,4 +208,60 @@ namespace zvgpConvexHullInternals
     bool equalPosition2d(const zvgpConvexHullImpl::Vertex& a, const zvgpConvexHullImpl::Vertex& b);
     /// A plane through the first well-conditioned triple of the points.
     void findBestPlane(const zvVector4f* points, int numPoints, zvVector4f& planeOut);
+
+    /// Stable sort of the records by ascending key(record), an unsigned key of keyBits bits, in
+    /// passes over 11-bit digits; false, with the records unchanged, when its buffer is refused.
+    template <typename T, typename Key> bool radixSort(zvArray<T>& records, int keyBits, Key key)
+    {
+        constexpr int DIGIT_BITS = 11;
+        constexpr int NUM_DIGITS = 1 << DIGIT_BITS;
+        const int n = records.getSize();
+        if (n < 2)
+        {
+            return true;
+        }
+        zvArray<T> buffer;
+        if (buffer.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        buffer.setSize(n);
+        T* from = records.begin();
+        T* to = buffer.begin();
+        int counts[NUM_DIGITS];
+        for (int shift = 0; shift < keyBits; shift += DIGIT_BITS)
+        {
+            for (int& c : counts)
+            {
+                c = 0;
+            }
+            for (int i = 0; i < n; i++)
+            {
+                counts[(key(from[i]) >> shift) & (NUM_DIGITS - 1)]++;
+            }
+            if (counts[(key(from[0]) >> shift) & (NUM_DIGITS - 1)] == n)
+            {
+                continue; // one digit for all: the pass would not move anything
+            }
+            for (int d = 0, sum = 0; d < NUM_DIGITS; d++)
+            {
+                const int c = counts[d];
+                counts[d] = sum;
+                sum += c;
+            }
+            for (int i = 0; i < n; i++)
+            {
+                to[counts[(key(from[i]) >> shift) & (NUM_DIGITS - 1)]++] = from[i];
+            }
+            T* t = from;
+            from = to;
+            to = t;
+        }
+        if (from != records.begin())
+        {
+            records.swap(buffer);
+        }
+        buffer.clearAndDeallocate();
+        return true;
+    }
 } // namespace zvgpConvexHullInternals

@@ -168,57 +168,17 @@ namespace
     /// Below this many records the comparison sort is as quick as the radix passes.
     constexpr int MIN_RADIX_SORT = 256;
 
-    /// Orders the items by ascending key with a stable radix sort of 11-bit digits over the low
-    /// keyBits bits. False, the order then unspecified, when two keys are equal or the buffer is
-    /// refused: distinct keys have one sorted order, which any sort reaches, while equal keys are
-    /// left to the caller's comparison sort, whose order of equal records is the one callers see.
+    /// Orders the items by ascending key over the low keyBits bits. False, the order then
+    /// unspecified, when two keys are equal or the buffer is refused: distinct keys have one sorted
+    /// order, which any sort reaches, while equal keys are left to the caller's comparison sort,
+    /// whose order of equal records is the one callers see.
     bool sortDistinctKeys(zvArray<KeyedIndex>& items, int keyBits)
     {
-        constexpr int DIGIT_BITS = 11;
-        constexpr int NUM_DIGITS = 1 << DIGIT_BITS;
-        const int n = items.getSize();
-        zvArray<KeyedIndex> buffer;
-        if (!sizeArray(buffer, n))
+        if (!zvgpConvexHullInternals::radixSort(items, keyBits, [](const KeyedIndex& k) { return k.m_key; }))
         {
             return false;
         }
-        KeyedIndex* from = items.begin();
-        KeyedIndex* to = buffer.begin();
-        int counts[NUM_DIGITS];
-        for (int shift = 0; shift < keyBits; shift += DIGIT_BITS)
-        {
-            for (int& c : counts)
-            {
-                c = 0;
-            }
-            for (int i = 0; i < n; i++)
-            {
-                counts[(from[i].m_key >> shift) & (NUM_DIGITS - 1)]++;
-            }
-            if (counts[(from[0].m_key >> shift) & (NUM_DIGITS - 1)] == n)
-            {
-                continue; // one digit for all: the pass would not move anything
-            }
-            for (int d = 0, sum = 0; d < NUM_DIGITS; d++)
-            {
-                const int c = counts[d];
-                counts[d] = sum;
-                sum += c;
-            }
-            for (int i = 0; i < n; i++)
-            {
-                to[counts[(from[i].m_key >> shift) & (NUM_DIGITS - 1)]++] = from[i];
-            }
-            KeyedIndex* t = from;
-            from = to;
-            to = t;
-        }
-        if (from != items.begin())
-        {
-            items.swap(buffer);
-        }
-        buffer.clearAndDeallocate();
-        for (int i = 1; i < n; i++)
+        for (int i = 1; i < items.getSize(); i++)
         {
             if (items[i].m_key == items[i - 1].m_key)
             {

@@ -1,6 +1,7 @@
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
 #include <cmath>
 
@@ -742,7 +743,19 @@ namespace
                 }
             }
         }
-        if (!triples.isEmpty())
+        // A triple met from several vertices solves to the same corner, and every plane that could
+        // reject it lies near each of those vertices, so which of them comes first does not matter.
+        int indexBits = 1;
+        while ((1 << indexBits) < numPlanes)
+        {
+            indexBits++;
+        }
+        auto packed = [indexBits](const Triple& t)
+        {
+            const zvUint64 i = t.m_key >> 42, j = (t.m_key >> 21) & 0x1fffff, k = t.m_key & 0x1fffff;
+            return (((i << indexBits) | j) << indexBits) | k;
+        };
+        if (!triples.isEmpty() && !zvgpConvexHullInternals::radixSort(triples, 3 * indexBits, packed))
         {
             zvAlgorithm::quickSort(triples.begin(), 0, triples.getSize() - 1,
                                    [](const Triple& a, const Triple& b) { return a.m_key < b.m_key; });
