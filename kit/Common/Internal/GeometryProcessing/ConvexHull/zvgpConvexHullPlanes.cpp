@@ -760,11 +760,25 @@ namespace
             zvAlgorithm::quickSort(triples.begin(), 0, triples.getSize() - 1,
                                    [](const Triple& a, const Triple& b) { return a.m_key < b.m_key; });
         }
-        for (int t = 0; t < triples.getSize(); t++)
+        // A plane outside a vertex's near list lies more than near in front of that vertex, so it
+        // cannot reject a corner within near / 2 of the vertex: there the list decides as all
+        // planes would. A corner near none of the triple's vertices meets every plane, the lists'
+        // first, as they reject most such corners at once.
+        auto rejectedByNearPlanes = [&](int v, const Exact& x)
         {
-            if (t > 0 && triples[t].m_key == triples[t - 1].m_key)
+            for (int m = offsets[v]; m < offsets[v + 1]; m++)
             {
-                continue;
+                if (region.getPlane(nearPlanes[m]).distance(x) > CORNER_TOLERANCE)
+                {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int t = 0, end = 0; t < triples.getSize(); t = end)
+        {
+            for (end = t + 1; end < triples.getSize() && triples[end].m_key == triples[t].m_key; end++)
+            {
             }
             const int i = int(triples[t].m_key >> 42), j = int((triples[t].m_key >> 21) & 0x1fffff),
                       k = int(triples[t].m_key & 0x1fffff);
@@ -773,20 +787,25 @@ namespace
             {
                 continue;
             }
-            const int v = triples[t].m_vertex;
-            const Exact anchor = region.point(v);
-            const Exact offset(x.m_x - anchor.m_x, x.m_y - anchor.m_y, x.m_z - anchor.m_z, 0.0);
-            bool inside = true;
-            if (std::sqrt(offset.dot(offset)) <= 0.5 * near)
+            int close = -1;
+            for (int u = t; u < end && close < 0; u++)
             {
-                for (int m = offsets[v]; m < offsets[v + 1] && inside; m++)
-                {
-                    inside = !(region.getPlane(nearPlanes[m]).distance(x) > CORNER_TOLERANCE);
-                }
+                const Exact anchor = region.point(triples[u].m_vertex);
+                const Exact offset(x.m_x - anchor.m_x, x.m_y - anchor.m_y, x.m_z - anchor.m_z, 0.0);
+                close = std::sqrt(offset.dot(offset)) <= 0.5 * near ? triples[u].m_vertex : -1;
+            }
+            bool inside = true;
+            if (close >= 0)
+            {
+                inside = !rejectedByNearPlanes(close, x);
             }
             else
             {
-                inside = insideAll(planes, numPlanes, x, CORNER_TOLERANCE);
+                for (int u = t; u < end && inside; u++)
+                {
+                    inside = !rejectedByNearPlanes(triples[u].m_vertex, x);
+                }
+                inside = inside && insideAll(planes, numPlanes, x, CORNER_TOLERANCE);
             }
             if (inside)
             {
