@@ -1,7 +1,7 @@
 // A packfile of about 256 MB: 2.8 million reflected objects (an id, a vector,
 // a pointer to an earlier object), all held by one root array. A plain copy of
 // the file's bytes against the same copy followed by the load in place, by the
-// verifying pass and the load in place, and by the load into a separate
+// verifying pass fused with the load in place, and by the load into a separate
 // buffer. The same objects through cereal's binary archive (std::vector of
 // std::shared_ptr) are the peer, loading and saving; an equivalent FlatBuffers
 // buffer (the earlier object as an index) is copied the same way, checked by
@@ -204,10 +204,8 @@ namespace
         for (auto _ : state)
         {
             std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
-            void* root =
-                zvNativePackfileUtils::verifyPackfile(buf.m_data, f.m_bytes.getSize(), &f.m_classes) == ZV_SUCCESS
-                    ? zvNativePackfileUtils::loadInPlace(buf.m_data, f.m_bytes.getSize(), &f.m_registry)
-                    : ZV_NULL;
+            void* root = zvNativePackfileUtils::verifyAndLoadInPlace(buf.m_data, f.m_bytes.getSize(), &f.m_classes,
+                                                                     &f.m_registry);
             if (root == ZV_NULL)
             {
                 state.SkipWithError("the verifying pass refused the file");

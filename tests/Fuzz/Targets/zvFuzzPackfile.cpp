@@ -2,7 +2,8 @@
 // buffer of exactly the input's size, then validated, loaded into a separate
 // buffer and loaded in place. Seeds are packfiles the writer made of a small
 // graph of reflected nodes. A file the verifying pass accepts must load with
-// every address it hands out inside the buffer.
+// every address it hands out inside the buffer, and the fused verifying load
+// must accept the same files, leaving a refused one's bytes as they were.
 
 #include "../zvFuzzTarget.h"
 
@@ -133,7 +134,21 @@ namespace
         }
         {
             Aligned in(data, size);
-            if (zvNativePackfileUtils::verifyPackfile(in.m_begin, n, &classes()) == ZV_SUCCESS)
+            Aligned fused(data, size);
+            const bool verified = zvNativePackfileUtils::verifyPackfile(in.m_begin, n, &classes()) == ZV_SUCCESS;
+            const bool loaded =
+                zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_begin, n, &classes(), &types) != ZV_NULL;
+            zvFuzz::require(loaded == verified, "the fused walk accepts what the verifying pass accepts");
+            if (loaded)
+            {
+                zvNativePackfileUtils::unloadInPlace(fused.m_begin, n);
+            }
+            else
+            {
+                zvFuzz::require(size == 0 || std::memcmp(fused.m_begin, data, size) == 0,
+                                "a refused fused load leaves the bytes");
+            }
+            if (verified)
             {
                 const FuzzNode* node =
                     static_cast<const FuzzNode*>(zvNativePackfileUtils::loadInPlace(in.m_begin, n, &types));

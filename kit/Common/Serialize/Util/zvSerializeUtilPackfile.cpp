@@ -114,16 +114,21 @@ namespace
         return true;
     }
 
-    /// The verifying pass with its report; false refuses the load. The offsets the loader follows are
-    /// its own checks; the pass covers the slots no fixup names, which a loaded object would otherwise
-    /// carry as wild addresses.
-    bool pointerSlotsAreSound(const void* packfile, int packfileSize, const zvClassNameRegistry* reg)
+    /// The verifying pass and the load into a new resource, in one walk of the file; null, with its report,
+    /// refuses the load. The offsets the loader follows are its own checks; the pass covers the slots no
+    /// fixup names, which a loaded object would otherwise carry as wild addresses.
+    zvResource* loadVerified(const void* packfile, int packfileSize, const zvClassNameRegistry* reg,
+                             const zvTypeInfoRegistry* typeReg)
     {
         const char* why = ZV_NULL;
-        if (reg != ZV_NULL && zvNativePackfileUtils::verifyPackfile(packfile, packfileSize, reg, &why).isSuccess())
-            return true;
-        ZV_WARN(0x4B7A0C70, "Packfile refused: " << (why ? why : "no class records to check it against"));
-        return false;
+        zvResource* resource = reg != ZV_NULL ? zvNativePackfileUtils::verifyAndLoadIntoResource(packfile, packfileSize,
+                                                                                                 reg, typeReg, &why)
+                                              : ZV_NULL;
+        if (resource == ZV_NULL)
+        {
+            ZV_WARN(0x4B7A0C70, "Packfile refused: " << (why ? why : "no class records to check it against"));
+        }
+        return resource;
     }
 } // namespace
 
@@ -218,9 +223,7 @@ zvResource* zvSerializeUtil::loadBinaryPackfile(zvStreamReader* stream, const Fo
     if (areClassSignaturesUpToDate(buffer.begin(), buffer.getSize(), options.getClassNameRegistry()))
     {
         // The bounds checks and the verifying pass run inside; a refused file gives null.
-        return pointerSlotsAreSound(buffer.begin(), buffer.getSize(), options.getClassNameRegistry())
-                   ? zvNativePackfileUtils::loadIntoResource(buffer.begin(), buffer.getSize(), typeReg)
-                   : ZV_NULL;
+        return loadVerified(buffer.begin(), buffer.getSize(), options.getClassNameRegistry(), typeReg);
     }
     if (options.allAreSet(LOAD_NO_VERSIONING))
     {
@@ -282,9 +285,7 @@ zvResource* zvSerializeUtil::loadOnHeapFromBuffer(const void* buffer, int buffer
                 0 &&
             areClassSignaturesUpToDate(buffer, bufferSize, options.getClassNameRegistry()))
         {
-            return pointerSlotsAreSound(buffer, bufferSize, options.getClassNameRegistry())
-                       ? zvNativePackfileUtils::loadIntoResource(buffer, bufferSize, ZV_NULL)
-                       : ZV_NULL;
+            return loadVerified(buffer, bufferSize, options.getClassNameRegistry(), ZV_NULL);
         }
     }
     zvMemoryStreamReader reader(buffer, bufferSize > 0 ? bufferSize : 0, zvMemoryStreamReader::MEMORY_INPLACE);

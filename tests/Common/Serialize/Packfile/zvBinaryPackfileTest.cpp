@@ -711,6 +711,27 @@ namespace
         return ok && (a.m_node == ZV_NULL || (run(a.m_node->m_next, sizeof(Node)) && run(a.m_node->m_other, 1)));
     }
 
+    /// True when two images loaded in place hold the same bytes, each address at the same place in its image.
+    bool sameLoad(const Image& a, const Image& b)
+    {
+        if (a.m_size != b.m_size)
+        {
+            return false;
+        }
+        for (int pos = 0; pos + 8 <= a.m_size; pos += 8)
+        {
+            zvUlong wa, wb;
+            std::memcpy(&wa, a.m_data + pos, 8);
+            std::memcpy(&wb, b.m_data + pos, 8);
+            const zvUlong ra = wa - zvUlong(a.m_data);
+            if (wa != wb && (ra >= zvUlong(a.m_size) || ra != wb - zvUlong(b.m_data)))
+            {
+                return false;
+            }
+        }
+        return std::memcmp(a.m_data + (a.m_size & ~7), b.m_data + (b.m_size & ~7), size_t(a.m_size & 7)) == 0;
+    }
+
     /// Swaps the first and the last finish entries of the image: the table is out of place order.
     void swapFirstAndLastFinish(const AllFile& f, Image& img)
     {
@@ -744,6 +765,26 @@ TEST(zvBinaryPackfile, VerifyingPassAcceptsWhatTheWriterWrites)
     EXPECT_STREQ(a->m_cstr, f.fixture.obj.m_cstr);
     ASSERT_EQ(a->m_nodes.m_size, f.fixture.obj.m_nodes.m_size);
     EXPECT_EQ(a->m_node->m_next->m_next->m_next, a->m_node);
+
+    // The fused walk loads the same objects, in place and into a buffer, the source of the buffer only read.
+    Image fused(f.bytes);
+    const All* inPlace = static_cast<const All*>(
+        zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records, ZV_NULL, &err));
+    ASSERT_NE(inPlace, nullptr) << err;
+    EXPECT_TRUE(staysInside(fused, *inPlace));
+    EXPECT_TRUE(sameLoad(fused, img)) << "the bytes are those of the load after the verifying pass";
+    Image source(f.bytes);
+    const int need = zvNativePackfileUtils::getRequiredBufferSize(source.m_data, source.m_size);
+    alignas(16) static char out[1 << 16];
+    ASSERT_LE(need, int(sizeof(out)));
+    const All* copy = static_cast<const All*>(
+        zvNativePackfileUtils::verifyAndLoad(source.m_data, source.m_size, out, need, &f.records, ZV_NULL, &err));
+    ASSERT_NE(copy, nullptr) << err;
+    EXPECT_STREQ(copy->m_cstr, f.fixture.obj.m_cstr);
+    EXPECT_EQ(copy->m_node->m_next->m_next->m_next, copy->m_node);
+    EXPECT_EQ(std::memcmp(source.m_data, f.bytes.begin(), size_t(f.bytes.getSize())), 0);
+    zvNativePackfileUtils::unload(out, need);
+    zvNativePackfileUtils::unloadInPlace(fused.m_data, fused.m_size);
 
     // Finish entries out of place order are still a valid file.
     Image swapped(f.bytes);
@@ -899,6 +940,19 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
             EXPECT_STREQ(err, r.loaderText) << r.what;
         }
         EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
+        // The fused walk refuses each, in place with every slot it patched given back, and into a buffer.
+        err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &f.records, ZV_NULL, &err),
+                  nullptr)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
+        err = ZV_NULL;
+        zvResource* res =
+            zvNativePackfileUtils::verifyAndLoadIntoResource(img.m_data, img.m_size, &f.records, ZV_NULL, &err);
+        EXPECT_EQ(res, nullptr) << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
     }
 
     // Without the record of a class the file holds, nothing can be checked.
@@ -908,6 +962,9 @@ TEST(zvBinaryPackfile, VerifyingPassRefusesSlotsNoFixupWrites)
     const char* err = ZV_NULL;
     EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &partial, &err), ZV_FAILURE);
     EXPECT_STREQ(err, "Packfile holds an object of a class without a class record");
+    EXPECT_EQ(zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &partial, ZV_NULL, &err), nullptr);
+    EXPECT_STREQ(err, "Packfile holds an object of a class without a class record");
+    EXPECT_EQ(std::memcmp(img.m_data, f.bytes.begin(), size_t(f.bytes.getSize())), 0);
 }
 
 TEST(zvBinaryPackfile, AVerifiedLoadHandsOutOnlyAddressesInsideItsBuffer)
@@ -921,18 +978,47 @@ TEST(zvBinaryPackfile, AVerifiedLoadHandsOutOnlyAddressesInsideItsBuffer)
         {
             Image img(f.bytes);
             img.m_data[pos] = char(value);
+            // The fused walk accepts what the verifying pass does and loads the same bytes, or leaves them.
+            Image fused(f.bytes);
+            fused.m_data[pos] = char(value);
+            const All* b = static_cast<const All*>(
+                zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records));
             if (zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records) != ZV_SUCCESS)
             {
+                EXPECT_EQ(b, nullptr) << pos << " " << value;
+                EXPECT_EQ(std::memcmp(fused.m_data, img.m_data, size_t(img.m_size)), 0) << pos << " " << value;
                 continue;
             }
             ++verified;
             const All* a = static_cast<const All*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size));
             ASSERT_NE(a, nullptr) << pos;
             EXPECT_TRUE(staysInside(img, *a)) << pos << " " << value;
+            ASSERT_NE(b, nullptr) << pos << " " << value;
+            EXPECT_TRUE(staysInside(fused, *b)) << pos << " " << value;
+            EXPECT_TRUE(sameLoad(fused, img)) << pos << " " << value;
         }
     }
     EXPECT_GT(verified, 0);
 }
+
+namespace
+{
+    /// What load() gives with the heap refusing its block number 'refuse', its messages held back;
+    /// 'pastTheEnd' says it asked for no more blocks than that.
+    template <typename F> void* loadRefusingBlock(int refuse, bool& pastTheEnd, F&& load)
+    {
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        void* contents;
+        {
+            zvTest::MessageCapture cap;
+            zvTest::ScopedHeap scope(refusing);
+            contents = load();
+        }
+        pastTheEnd = refusing.m_count <= refuse;
+        return contents;
+    }
+} // namespace
 
 TEST(zvBinaryPackfile, VerifyingPassRefusedABlockSucceedsOrSaysSo)
 {
@@ -964,6 +1050,31 @@ TEST(zvBinaryPackfile, VerifyingPassRefusedABlockSucceedsOrSaysSo)
                 EXPECT_STREQ(err, "Out of memory verifying the packfile") << refuse;
                 refusals++;
             }
+        }
+        // The fused load in place: loaded, or refused for memory with the bytes unchanged.
+        refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        {
+            Image fused(f.bytes);
+            std::memcpy(fused.m_data, img.m_data, size_t(img.m_size));
+            const char* err = "unset";
+            void* contents = loadRefusingBlock(refuse, refusedPastTheEnd,
+                                               [&] {
+                                                   return zvNativePackfileUtils::verifyAndLoadInPlace(
+                                                       fused.m_data, fused.m_size, &f.records, ZV_NULL, &err);
+                                               });
+            EXPECT_TRUE(contents != nullptr || !refusedPastTheEnd) << err;
+            if (contents == nullptr)
+            {
+                EXPECT_TRUE(std::strcmp(err, "Out of memory verifying the packfile") == 0 ||
+                            std::strcmp(err, "Out of memory loading the packfile") == 0)
+                    << refuse << " " << err;
+                EXPECT_EQ(std::memcmp(fused.m_data, img.m_data, size_t(img.m_size)), 0) << refuse;
+                refusals++;
+                continue;
+            }
+            EXPECT_TRUE(staysInside(fused, *static_cast<const All*>(contents))) << refuse;
+            zvNativePackfileUtils::unloadInPlace(fused.m_data, fused.m_size);
         }
     }
     EXPECT_GT(refusals, 0);
@@ -1046,18 +1157,15 @@ TEST(zvBinaryPackfile, ALoadRefusedABlockFinishesEverythingOrLeavesTheBytes)
             const int need = zvNativePackfileUtils::getRequiredBufferSize(img.m_data, img.m_size);
             ASSERT_LE(need, int(sizeof(out)));
             s_finished = s_postFinished = 0;
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
             const char* err = "unset";
-            void* contents;
-            {
-                zvTest::MessageCapture cap;
-                zvTest::ScopedHeap scope(refusing);
-                contents = inPlace
+            void* contents = loadRefusingBlock(
+                refuse, refusedPastTheEnd,
+                [&]
+                {
+                    return inPlace
                                ? zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &f.g.registry, &err)
                                : zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &f.g.registry, &err);
-            }
-            refusedPastTheEnd = refusing.m_count <= refuse;
+                });
             if (contents == nullptr)
             {
                 EXPECT_STREQ(err, "Out of memory loading the packfile") << refuse;

@@ -365,6 +365,22 @@ namespace
         const zvTypeInfoRegistry* m_types;
     };
 
+    /// The look-ups of the load and of the verifying pass in one walk of the finish tables. An object must
+    /// fit its section by either's size.
+    template <typename Load> struct BothLookUps
+    {
+        const zvTypeInfo* lookUp(const char* className)
+        {
+            const zvTypeInfo* a = m_load.lookUp(className);
+            const zvTypeInfo* b = m_verify.lookUp(className);
+            return a == ZV_NULL || (b != ZV_NULL && b->getSize() > a->getSize()) ? b : a;
+        }
+        void count() { m_load.count(); }
+
+        Load& m_load;
+        TypeLookUp m_verify;
+    };
+
     /// What must hold before a loader writes: the layout and the finish tables.
     /// The pointer slots are checked as they are patched.
     template <typename Classes> const char* checkBeforePatching(const char* base, zvInt64 size, Classes&& classes)
@@ -644,6 +660,38 @@ namespace
         {
         }
 
+        /// Makes the walk a load's patching pass as well: each slot a fixup names is written, when the walk
+        /// meets it, in the data at into[section] with an address resolved through targets[section]. The
+        /// checks stay those of the plain walk: a word the walk relies on that a fixup writes is refused
+        /// at the end, whichever of the two the walk met first.
+        void patchInto(char* const* into, char* const* targets)
+        {
+            m_into = into;
+            m_targets = targets;
+        }
+
+        /// Zeroes every slot the walk patched, the value each held: a refused load in place gives the
+        /// caller's bytes back as they were.
+        void undoPatches()
+        {
+            if (!m_patched)
+            {
+                return;
+            }
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                const Bits& bits = m_sections[i].m_pointers;
+                for (int w = 0; w < bits.getSize(); ++w)
+                {
+                    for (zvUint64 b = bits[w]; b != 0; b &= b - 1)
+                    {
+                        std::memset(m_into[i] + (zvInt64(w) * 64 + bitIndex(b)) * 8, 0, 8);
+                    }
+                }
+            }
+            m_patched = false;
+        }
+
         const char* run()
         {
             if (m_classes == ZV_NULL)
@@ -823,6 +871,8 @@ namespace
             const zvUint64* bits = b.begin();
             return anyWordMask(begin, end, [bits](int word, zvUint64 mask) { return (bits[word] & mask) != 0; });
         }
+        /// The index of the lowest set bit of v, which is not zero.
+        static int bitIndex(zvUint64 v) { return bitCount((v & (0 - v)) - 1); }
         /// Without a call: the kit builds for processors without a population-count instruction.
         static ZV_FORCE_INLINE int bitCount(zvUint64 v)
         {
@@ -1259,7 +1309,8 @@ namespace
             }
             zvUint64 word;
             std::memcpy(&word, d.m_data + at, 8);
-            if (word != 0)
+            // A fused load in place may have patched the slot when the walk met it first.
+            if (word != 0 && (m_into == ZV_NULL || !test(d.m_pointers, at / 8)))
             {
                 fail("Packfile pointer slot holds bytes no fixup writes");
                 return ZV_NULL;
@@ -1288,6 +1339,12 @@ namespace
             {
                 set(d.m_pointers, at / 8);
                 ++m_namedSlots;
+                if (m_into != ZV_NULL)
+                {
+                    char* const target = targetSize != 0 ? m_targets[n->m_section] + n->m_offset : ZV_NULL;
+                    std::memcpy(m_into[sectionIndex] + at, &target, sizeof(target));
+                    m_patched = true;
+                }
             }
             return n;
         }
@@ -1666,6 +1723,10 @@ namespace
         zvInt64 m_budget = 0;
         /// The distinct pointer slots met that a fixup names.
         zvInt64 m_namedSlots = 0;
+        /// Where a fused load patches (see patchInto); null for the plain walk.
+        char* const* m_into = ZV_NULL;
+        char* const* m_targets = ZV_NULL;
+        bool m_patched = false;
         const char* m_error = ZV_NULL;
     };
 } // namespace
@@ -1710,128 +1771,197 @@ int zvNativePackfileUtils::getRequiredBufferSize(const void* packfile, int packf
     return requiredSize(*static_cast<const zvPackfileHeader*>(packfile));
 }
 
+namespace
+{
+    /// A load into a buffer between its checks and its finishing: the copies of the sections behind the buffer
+    /// header, and where their data starts.
+    struct BufferLoad
+    {
+        BufferHeader* m_header = ZV_NULL;
+        zvPackfileSectionHeader* m_copied = ZV_NULL;
+        /// The starts move to the copies once they are placed.
+        Sections m_targets;
+        /// Where the tracked objects' list starts.
+        int m_end = 0;
+    };
+
+    /// Checks the output buffer, takes the blocks the load needs and copies the sections' data, exports and
+    /// imports into the buffer, unpatched. The refusal's text, or null.
+    const char* copyIntoBuffer(const char* base, char* out, int outBufferSize, Finisher& finisher, BufferLoad& load)
+    {
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        if ((zvUlong(out) & 15) != 0)
+        {
+            return "Output buffer needs to be aligned for SIMD";
+        }
+        if (out == ZV_NULL || outBufferSize < requiredSize(h))
+        {
+            return "The buffer is too small.";
+        }
+        const int n = h.m_numSections;
+        if (!load.m_targets.set(const_cast<char*>(base), h, n) || !finisher.reserve())
+        {
+            return OUT_OF_MEMORY;
+        }
+        BufferHeader* bh = new (out) BufferHeader();
+        bh->m_magic = zvNativePackfileUtils::BUFFER_MAGIC;
+        bh->m_contentsOffset = 0;
+        bh->m_contentsTypeInfo = ZV_NULL;
+        zvPackfileSectionHeader* copied = reinterpret_cast<zvPackfileSectionHeader*>(out + sizeof(BufferHeader));
+        bh->m_sections.setDataUserFree(copied, n, n);
+        int pos = int(sizeof(BufferHeader)) + 64 * n;
+        for (int i = 0; i < n; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            zvPackfileSectionHeader& c = copied[i];
+            std::memcpy(static_cast<void*>(&c), &s, sizeof(c));
+            const int dataSize = s.getDataSize();
+            c.m_absoluteDataStart = pos;
+            c.m_localFixupsOffset = c.m_globalFixupsOffset = c.m_virtualFixupsOffset = c.m_exportsOffset = dataSize;
+            c.m_importsOffset = dataSize + s.getExportsSize();
+            c.m_endOffset = c.m_importsOffset + s.getImportsSize();
+            const char* src = sectionData(base, s);
+            std::memcpy(out + pos, src, size_t(dataSize));
+            std::memcpy(out + pos + dataSize, src + s.m_exportsOffset, size_t(s.getExportsSize() + s.getImportsSize()));
+            if (i == h.m_contentsSectionIndex)
+            {
+                bh->m_contentsOffset = pos + h.m_contentsSectionOffset;
+            }
+            load.m_targets.m_start[i] = out + pos;
+            pos += c.m_endOffset;
+        }
+        load.m_header = bh;
+        load.m_copied = copied;
+        load.m_end = pos;
+        return ZV_NULL;
+    }
+
+    /// The fixups of the file patched into the copies, each checked as it is written. The refusal's text, or null.
+    const char* patchCopies(const char* base, const BufferLoad& load)
+    {
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        const char* err = ZV_NULL;
+        // The copy repeats the source's slots, so checking them in the copy checks the file.
+        for (int i = 0; i < h.m_numSections && err == ZV_NULL; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            localPass<true>(sectionData(base, s) + s.m_localFixupsOffset, s.getLocalSize(), load.m_targets.m_start[i],
+                            s.getDataSize(), &err);
+        }
+        for (int i = 0; i < h.m_numSections && err == ZV_NULL; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            globalPass<true>(sectionData(base, s) + s.m_globalFixupsOffset, s.getGlobalSize(),
+                             load.m_targets.m_start[i], s.getDataSize(), load.m_targets, &err);
+        }
+        return err;
+    }
+
+    /// Finishes the copied objects, tracking each one that has type info; the contents pointer.
+    void* finishCopies(const char* base, char* out, int outBufferSize, const BufferLoad& load, Finisher& finisher)
+    {
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        BufferHeader* bh = load.m_header;
+        const zvPackfileSectionHeader* copied = load.m_copied;
+        TrackedObject* tracked = reinterpret_cast<TrackedObject*>(out + load.m_end);
+        const int capacity = (outBufferSize - load.m_end) / int(sizeof(TrackedObject));
+        bh->m_trackedObjects.setDataUserFree(tracked, 0, capacity);
+        for (int i = 0; i < h.m_numSections; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            const char* table = sectionData(base, s) + s.m_virtualFixupsOffset;
+            for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+            {
+                const zvInt32 src = readInt(table + e);
+                if (src == -1)
+                {
+                    continue;
+                }
+                const int objectOffset = copied[i].m_absoluteDataStart + src;
+                const char* name = out + copied[readInt(table + e + 4)].m_absoluteDataStart + readInt(table + e + 8);
+                const zvTypeInfo* info = finisher.finish(out + objectOffset, name);
+                if (info == ZV_NULL)
+                {
+                    continue;
+                }
+                const int size = bh->m_trackedObjects.getSize();
+                tracked[size] = {info, objectOffset};
+                bh->m_trackedObjects.setSizeUnchecked(size + 1);
+                if (objectOffset == bh->m_contentsOffset)
+                {
+                    bh->m_contentsTypeInfo = info;
+                }
+            }
+        }
+        runPostFinish(finisher.m_postFinish);
+        return out + bh->m_contentsOffset;
+    }
+
+    /// Reports a refused load; a buffer already begun is left holding no loaded objects.
+    void* refuseLoad(const BufferLoad& load, const char* err, const char** errorOut)
+    {
+        if (load.m_header != ZV_NULL)
+        {
+            // Nothing was finished: the buffer holds no loaded objects.
+            load.m_header->m_magic = 0;
+            load.m_header->m_sections.setSizeUnchecked(0);
+        }
+        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
+        setError(errorOut, err);
+        return ZV_NULL;
+    }
+} // namespace
+
 void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void* outBuffer, int outBufferSize,
                                   const zvTypeInfoRegistry* registry, const char** errorOut)
 {
     setError(errorOut, ZV_NULL);
     const char* base = static_cast<const char*>(packfileIn);
-    const zvTypeInfoRegistry* types = typeRegistryOr(registry);
     // Every block is taken before the first write; the check of the finish tables finds what finishing needs.
-    Finisher finisher(types);
+    Finisher finisher(typeRegistryOr(registry));
+    char* out = static_cast<char*>(outBuffer);
+    BufferLoad load;
     const char* err = base ? checkBeforePatching(base, packfileSize, finisher) : "Pointer is null";
-    if (err == ZV_NULL && (zvUlong(outBuffer) & 15) != 0)
-    {
-        err = "Output buffer needs to be aligned for SIMD";
-    }
-    if (err == ZV_NULL &&
-        (outBuffer == ZV_NULL || outBufferSize < requiredSize(*reinterpret_cast<const zvPackfileHeader*>(base))))
-    {
-        err = "The buffer is too small.";
-    }
-    // The starts move to the copies once they are placed.
-    Sections targets;
     if (err == ZV_NULL)
     {
-        const zvPackfileHeader& file = *reinterpret_cast<const zvPackfileHeader*>(base);
-        if (!targets.set(const_cast<char*>(base), file, file.m_numSections) || !finisher.reserve())
-        {
-            err = OUT_OF_MEMORY;
-        }
+        err = copyIntoBuffer(base, out, outBufferSize, finisher, load);
     }
-    if (err != ZV_NULL)
+    if (err == ZV_NULL)
     {
-        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
-        setError(errorOut, err);
-        return ZV_NULL;
+        err = patchCopies(base, load);
     }
-    const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
-    const int n = h.m_numSections;
+    return err != ZV_NULL ? refuseLoad(load, err, errorOut) : finishCopies(base, out, outBufferSize, load, finisher);
+}
+
+void* zvNativePackfileUtils::verifyAndLoad(const void* packfileIn, int packfileSize, void* outBuffer, int outBufferSize,
+                                           const zvClassNameRegistry* classes, const zvTypeInfoRegistry* registry,
+                                           const char** errorOut)
+{
+    setError(errorOut, ZV_NULL);
+    const char* base = static_cast<const char*>(packfileIn);
+    Finisher finisher(typeRegistryOr(registry));
     char* out = static_cast<char*>(outBuffer);
-    BufferHeader* bh = new (out) BufferHeader();
-    bh->m_magic = BUFFER_MAGIC;
-    bh->m_contentsOffset = 0;
-    bh->m_contentsTypeInfo = ZV_NULL;
-    zvPackfileSectionHeader* copied = reinterpret_cast<zvPackfileSectionHeader*>(out + sizeof(BufferHeader));
-    bh->m_sections.setDataUserFree(copied, n, n);
-
-    int pos = int(sizeof(BufferHeader)) + 64 * n;
-    for (int i = 0; i < n; ++i)
+    BufferLoad load;
+    const char* err =
+        base ? checkBeforePatching(base, packfileSize, BothLookUps<Finisher>{finisher, {typeRegistryOr(ZV_NULL)}})
+             : "Pointer is null";
+    if (err == ZV_NULL &&
+        (reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
     {
-        const zvPackfileSectionHeader& s = section(h, i);
-        zvPackfileSectionHeader& c = copied[i];
-        std::memcpy(static_cast<void*>(&c), &s, sizeof(c));
-        const int dataSize = s.getDataSize();
-        c.m_absoluteDataStart = pos;
-        c.m_localFixupsOffset = c.m_globalFixupsOffset = c.m_virtualFixupsOffset = c.m_exportsOffset = dataSize;
-        c.m_importsOffset = dataSize + s.getExportsSize();
-        c.m_endOffset = c.m_importsOffset + s.getImportsSize();
-        const char* src = sectionData(base, s);
-        std::memcpy(out + pos, src, size_t(dataSize));
-        std::memcpy(out + pos + dataSize, src + s.m_exportsOffset, size_t(s.getExportsSize() + s.getImportsSize()));
-        if (i == h.m_contentsSectionIndex)
-        {
-            bh->m_contentsOffset = pos + h.m_contentsSectionOffset;
-        }
-        // The copy repeats the source's slots, so checking them in the copy checks the file.
-        if (err == ZV_NULL)
-        {
-            localPass<true>(src + s.m_localFixupsOffset, s.getLocalSize(), out + pos, dataSize, &err);
-        }
-        pos += c.m_endOffset;
+        err = "Packfile already loaded in-place";
     }
-    for (int i = 0; i < n; ++i)
+    if (err == ZV_NULL)
     {
-        targets.m_start[i] = out + copied[i].m_absoluteDataStart;
+        err = copyIntoBuffer(base, out, outBufferSize, finisher, load);
     }
-    for (int i = 0; i < n && err == ZV_NULL; ++i)
+    if (err == ZV_NULL)
     {
-        const zvPackfileSectionHeader& s = section(h, i);
-        globalPass<true>(sectionData(base, s) + s.m_globalFixupsOffset, s.getGlobalSize(),
-                         out + copied[i].m_absoluteDataStart, s.getDataSize(), targets, &err);
+        // The walk reads the file and patches the copies.
+        Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
+        verifier.patchInto(load.m_targets.m_start.begin(), load.m_targets.m_start.begin());
+        err = verifier.run();
     }
-    if (err != ZV_NULL)
-    {
-        // Nothing was finished: the buffer holds no loaded objects.
-        bh->m_magic = 0;
-        bh->m_sections.setSizeUnchecked(0);
-        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
-        setError(errorOut, err);
-        return ZV_NULL;
-    }
-
-    TrackedObject* tracked = reinterpret_cast<TrackedObject*>(out + pos);
-    const int capacity = (outBufferSize - pos) / int(sizeof(TrackedObject));
-    bh->m_trackedObjects.setDataUserFree(tracked, 0, capacity);
-
-    for (int i = 0; i < n; ++i)
-    {
-        const zvPackfileSectionHeader& s = section(h, i);
-        const char* table = sectionData(base, s) + s.m_virtualFixupsOffset;
-        for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
-        {
-            const zvInt32 src = readInt(table + e);
-            if (src == -1)
-            {
-                continue;
-            }
-            const int objectOffset = copied[i].m_absoluteDataStart + src;
-            const char* name = out + copied[readInt(table + e + 4)].m_absoluteDataStart + readInt(table + e + 8);
-            const zvTypeInfo* info = finisher.finish(out + objectOffset, name);
-            if (info == ZV_NULL)
-            {
-                continue;
-            }
-            const int size = bh->m_trackedObjects.getSize();
-            tracked[size] = {info, objectOffset};
-            bh->m_trackedObjects.setSizeUnchecked(size + 1);
-            if (objectOffset == bh->m_contentsOffset)
-            {
-                bh->m_contentsTypeInfo = info;
-            }
-        }
-    }
-    runPostFinish(finisher.m_postFinish);
-    return out + bh->m_contentsOffset;
+    return err != ZV_NULL ? refuseLoad(load, err, errorOut) : finishCopies(base, out, outBufferSize, load, finisher);
 }
 
 void zvNativePackfileUtils::unload(void* outBuffer, int outBufferSize)
@@ -1871,39 +2001,91 @@ void zvNativePackfileUtils::getImportsExports(const void* outBuffer, zvArray<zvR
     }
 }
 
+namespace
+{
+    /// The tests of a buffer to load in place before its tables are read: the refusal's text, or null. A
+    /// buffer off the 16-byte grid is the caller's mistake, and so is one loaded already when 'loadedIsMistake'.
+    const char* checkInPlaceHeader(const char* base, int packfileSize, bool loadedIsMistake)
+    {
+        if ((zvUlong(base) & 15) != 0)
+        {
+            ZV_ASSERT(0x4B7A0C65, false, "Output buffer needs to be 16 byte aligned");
+            return "Output buffer needs to be 16 byte aligned";
+        }
+        // The header tests read 64 bytes: a shorter buffer has none to read.
+        if (base != ZV_NULL && packfileSize < int(sizeof(zvPackfileHeader)))
+        {
+            return "Packfile is too small";
+        }
+        const char* err = ZV_NULL;
+        if (zvNativePackfileUtils::validatePackfileHeader(base, &err) != ZV_SUCCESS)
+        {
+            return err;
+        }
+        if ((reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
+        {
+            ZV_ASSERT(0x4B7A0C66, !loadedIsMistake, "Packfile already loaded in-place");
+            return "Packfile already loaded in-place";
+        }
+        return ZV_NULL;
+    }
+
+    /// Marks the patched buffer loaded and finishes its objects, each finish entry becoming {src, type info}
+    /// for the unload; the contents pointer.
+    void* finishInPlace(char* base, const Sections& sections, Finisher& finisher)
+    {
+        zvPackfileHeader& h = *reinterpret_cast<zvPackfileHeader*>(base);
+        const int n = h.m_numSections;
+        h.m_flags |= zvPackfileHeader::FLAG_LOADED_IN_PLACE;
+        for (int i = 0; i < n; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            if (std::strncmp(s.m_sectionTag, "__types__", sizeof(s.m_sectionTag)) == 0 && s.m_endOffset > 0 &&
+                !s_metaDataWarned.exchange(true))
+            {
+                ZV_WARN(0x26A8CC12, "Found meta data in packfile. Consider saving without metadata to reduce filesize");
+            }
+        }
+        char* const* const starts = sections.m_start.begin();
+        for (int i = 0; i < n; ++i)
+        {
+            const zvPackfileSectionHeader& s = section(h, i);
+            char* data = starts[i];
+            char* table = data + s.m_virtualFixupsOffset;
+            const int tableSize = s.getFinishSize();
+            for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
+            {
+                const zvInt32 src = readInt(table + e);
+                if (src == -1)
+                {
+                    continue;
+                }
+                const char* name = starts[readInt(table + e + 4)] + readInt(table + e + 8);
+                const zvTypeInfo* info = finisher.finish(data + src, name);
+                // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
+                std::memcpy(table + e + 4, &info, sizeof(info));
+            }
+        }
+        runPostFinish(finisher.m_postFinish);
+        return sections.m_start[h.m_contentsSectionIndex] + h.m_contentsSectionOffset;
+    }
+} // namespace
+
 void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const zvTypeInfoRegistry* registry,
                                          const char** errorOut)
 {
     setError(errorOut, ZV_NULL);
     char* base = static_cast<char*>(packfile);
-    if ((zvUlong(base) & 15) != 0)
+    if (const char* err = checkInPlaceHeader(base, packfileSize, true))
     {
-        ZV_ASSERT(0x4B7A0C65, false, "Output buffer needs to be 16 byte aligned");
-        setError(errorOut, "Output buffer needs to be 16 byte aligned");
-        return ZV_NULL;
-    }
-    // The header tests read 64 bytes: a shorter buffer has none to read.
-    if (base != ZV_NULL && packfileSize < int(sizeof(zvPackfileHeader)))
-    {
-        setError(errorOut, "Packfile is too small");
-        return ZV_NULL;
-    }
-    if (validatePackfileHeader(base, errorOut) != ZV_SUCCESS)
-    {
+        setError(errorOut, err);
         return ZV_NULL;
     }
     zvPackfileHeader& h = *reinterpret_cast<zvPackfileHeader*>(base);
-    if (packfileSize >= int(sizeof(h)) && (h.m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
-    {
-        ZV_ASSERT(0x4B7A0C66, false, "Packfile already loaded in-place");
-        setError(errorOut, "Packfile already loaded in-place");
-        return ZV_NULL;
-    }
     // The finish tables are checked whole first, as finishing cannot be undone; the
     // pointer slots are checked as they are patched, and a refused file gets every
     // slot written so far back as zero, the value each held.
-    const zvTypeInfoRegistry* types = typeRegistryOr(registry);
-    Finisher finisher(types);
+    Finisher finisher(typeRegistryOr(registry));
     const char* err = checkBeforePatching(base, packfileSize, finisher);
     const int n = err == ZV_NULL ? h.m_numSections : 0;
     Sections sections(base, h, n);
@@ -1954,38 +2136,44 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
         setError(errorOut, err);
         return ZV_NULL;
     }
-    h.m_flags |= zvPackfileHeader::FLAG_LOADED_IN_PLACE;
-    for (int i = 0; i < n; ++i)
+    return finishInPlace(base, sections, finisher);
+}
+
+void* zvNativePackfileUtils::verifyAndLoadInPlace(void* packfile, int packfileSize, const zvClassNameRegistry* classes,
+                                                  const zvTypeInfoRegistry* registry, const char** errorOut)
+{
+    setError(errorOut, ZV_NULL);
+    char* base = static_cast<char*>(packfile);
+    const char* err = checkInPlaceHeader(base, packfileSize, false);
+    Finisher finisher(typeRegistryOr(registry));
+    if (err == ZV_NULL)
     {
-        const zvPackfileSectionHeader& s = section(h, i);
-        if (std::strncmp(s.m_sectionTag, "__types__", sizeof(s.m_sectionTag)) == 0 && s.m_endOffset > 0 &&
-            !s_metaDataWarned.exchange(true))
+        err = checkBeforePatching(base, packfileSize, BothLookUps<Finisher>{finisher, {typeRegistryOr(ZV_NULL)}});
+    }
+    const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+    Sections sections(base, h, err == ZV_NULL ? h.m_numSections : 0);
+    if (err == ZV_NULL && (sections.m_outOfMemory || !finisher.reserve()))
+    {
+        err = OUT_OF_MEMORY;
+    }
+    if (err == ZV_NULL)
+    {
+        // One walk checks every slot and patches it; a refusal zeroes the slots it patched.
+        Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
+        verifier.patchInto(sections.m_start.begin(), sections.m_start.begin());
+        err = verifier.run();
+        if (err != ZV_NULL)
         {
-            ZV_WARN(0x26A8CC12, "Found meta data in packfile. Consider saving without metadata to reduce filesize");
+            verifier.undoPatches();
         }
     }
-    char* const* const starts = sections.m_start.begin();
-    for (int i = 0; i < n; ++i)
+    if (err != ZV_NULL)
     {
-        const zvPackfileSectionHeader& s = section(h, i);
-        char* data = starts[i];
-        char* table = data + s.m_virtualFixupsOffset;
-        const int tableSize = s.getFinishSize();
-        for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
-        {
-            const zvInt32 src = readInt(table + e);
-            if (src == -1)
-            {
-                continue;
-            }
-            const char* name = starts[readInt(table + e + 4)] + readInt(table + e + 8);
-            const zvTypeInfo* info = finisher.finish(data + src, name);
-            // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
-            std::memcpy(table + e + 4, &info, sizeof(info));
-        }
+        ZV_WARN(0x4B7A0C67, "Packfile refused: " << err);
+        setError(errorOut, err);
+        return ZV_NULL;
     }
-    runPostFinish(finisher.m_postFinish);
-    return sections.m_start[h.m_contentsSectionIndex] + h.m_contentsSectionOffset;
+    return finishInPlace(base, sections, finisher);
 }
 
 void zvNativePackfileUtils::unloadInPlace(void* packfile, int packfileSize)
@@ -2137,6 +2325,39 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    /// A resource owning a buffer of 'size' bytes that 'loadInto(buffer)' loads; null when it refuses.
+    template <typename LoadInto> zvResource* newResource(int size, LoadInto&& loadInto, const char** errorOut)
+    {
+        zvArray<char> storage;
+        storage.setSize(size + 16);
+        if (storage.getSize() != size + 16)
+        {
+            ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
+            setError(errorOut, OUT_OF_MEMORY);
+            return ZV_NULL;
+        }
+        const int offset = int((16 - (zvUlong(storage.begin()) & 15)) & 15);
+        void* contents = loadInto(storage.begin() + offset);
+        if (contents == ZV_NULL)
+        {
+            return ZV_NULL;
+        }
+        const BufferHeader* bh = reinterpret_cast<const BufferHeader*>(storage.begin() + offset);
+        const char* typeName = bh->m_contentsTypeInfo ? bh->m_contentsTypeInfo->getTypeName() : ZV_NULL;
+        zvResource* resource = new zvNativeResource(storage, offset, size, contents, typeName);
+        if (resource == ZV_NULL)
+        {
+            // Nothing owns the finished objects: they are cleaned up before their buffer goes.
+            zvNativePackfileUtils::unload(storage.begin() + offset, size);
+            ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
+            setError(errorOut, OUT_OF_MEMORY);
+        }
+        return resource;
+    }
+} // namespace
+
 zvResource* zvNativePackfileUtils::loadIntoResource(const void* packfile, int packfileSize,
                                                     const zvTypeInfoRegistry* registry)
 {
@@ -2145,27 +2366,27 @@ zvResource* zvNativePackfileUtils::loadIntoResource(const void* packfile, int pa
     {
         return ZV_NULL;
     }
-    zvArray<char> storage;
-    storage.setSize(size + 16);
-    if (storage.getSize() != size + 16)
+    return newResource(
+        size, [&](char* buffer) { return load(packfile, packfileSize, buffer, size, registry); }, ZV_NULL);
+}
+
+zvResource* zvNativePackfileUtils::verifyAndLoadIntoResource(const void* packfile, int packfileSize,
+                                                             const zvClassNameRegistry* classes,
+                                                             const zvTypeInfoRegistry* registry, const char** errorOut)
+{
+    setError(errorOut, ZV_NULL);
+    // The buffer's size needs the section headers only; the load checks the rest.
+    const char* err = packfile ? checkLayout(static_cast<const char*>(packfile), packfileSize) : "Pointer is null";
+    const int size = err == ZV_NULL ? requiredSize(*static_cast<const zvPackfileHeader*>(packfile)) : -1;
+    if (err != ZV_NULL || size < 0)
     {
-        ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
+        err = err != ZV_NULL ? err : "The buffer is too small.";
+        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
+        setError(errorOut, err);
         return ZV_NULL;
     }
-    const int offset = int((16 - (zvUlong(storage.begin()) & 15)) & 15);
-    void* contents = load(packfile, packfileSize, storage.begin() + offset, size, registry);
-    if (contents == ZV_NULL)
-    {
-        return ZV_NULL;
-    }
-    const BufferHeader* bh = reinterpret_cast<const BufferHeader*>(storage.begin() + offset);
-    const char* typeName = bh->m_contentsTypeInfo ? bh->m_contentsTypeInfo->getTypeName() : ZV_NULL;
-    zvResource* resource = new zvNativeResource(storage, offset, size, contents, typeName);
-    if (resource == ZV_NULL)
-    {
-        // Nothing owns the finished objects: they are cleaned up before their buffer goes.
-        unload(storage.begin() + offset, size);
-        ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
-    }
-    return resource;
+    return newResource(
+        size,
+        [&](char* buffer) { return verifyAndLoad(packfile, packfileSize, buffer, size, classes, registry, errorOut); },
+        errorOut);
 }

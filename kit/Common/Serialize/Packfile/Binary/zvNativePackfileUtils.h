@@ -54,12 +54,22 @@ namespace zvNativePackfileUtils
     /// Loads into outBuffer (16-byte aligned); null when refused.
     void* load(const void* packfile, int packfileSize, void* outBuffer, int outBufferSize,
                const zvTypeInfoRegistry* registry = ZV_NULL, const char** errorOut = ZV_NULL);
+    /// verifyPackfile and load in one walk of the file: each slot is checked and patched into the output
+    /// buffer where the walk meets it. Refuses what either refuses (the text may be another of the
+    /// failures a file has); a refused load leaves the packfile unchanged and the buffer without objects.
+    void* verifyAndLoad(const void* packfile, int packfileSize, void* outBuffer, int outBufferSize,
+                        const zvClassNameRegistry* classes, const zvTypeInfoRegistry* registry = ZV_NULL,
+                        const char** errorOut = ZV_NULL);
     void unload(void* outBuffer, int outBufferSize);
     void getImportsExports(const void* outBuffer, zvArray<zvResource::Export>& exportsOut,
                            zvArray<zvResource::Import>& importsOut);
 
     void* loadInPlace(void* packfile, int packfileSize, const zvTypeInfoRegistry* registry = ZV_NULL,
                       const char** errorOut = ZV_NULL);
+    /// verifyPackfile and loadInPlace in one walk of the file, as verifyAndLoad; a refused load gives back
+    /// every slot it patched as zero, the value each held, so the bytes are those the caller passed.
+    void* verifyAndLoadInPlace(void* packfile, int packfileSize, const zvClassNameRegistry* classes,
+                               const zvTypeInfoRegistry* registry = ZV_NULL, const char** errorOut = ZV_NULL);
     void unloadInPlace(void* packfile, int packfileSize);
     void getImportsExportsInPlace(const void* packfile, zvArray<zvResource::Export>& exportsOut,
                                   zvArray<zvResource::Import>& importsOut);
@@ -68,4 +78,8 @@ namespace zvNativePackfileUtils
 
     /// A new resource owning an output buffer; null when the packfile is refused.
     zvResource* loadIntoResource(const void* packfile, int packfileSize, const zvTypeInfoRegistry* registry = ZV_NULL);
+    /// As loadIntoResource, through verifyAndLoad.
+    zvResource* verifyAndLoadIntoResource(const void* packfile, int packfileSize, const zvClassNameRegistry* classes,
+                                          const zvTypeInfoRegistry* registry = ZV_NULL,
+                                          const char** errorOut = ZV_NULL);
 } // namespace zvNativePackfileUtils
