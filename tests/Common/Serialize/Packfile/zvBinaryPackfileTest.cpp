@@ -1,6 +1,7 @@
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 
+#include <Common/Base/Memory/Tracker/zvDummyMemoryTrackerImpl.h>
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/Registry/zvDefaultClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
@@ -223,6 +224,51 @@ TEST(zvBinaryPackfile, LoadsInPlaceAndIntoABufferOnce)
         EXPECT_EQ(s_cleaned, 3);
         EXPECT_EQ(*reinterpret_cast<zvUint32*>(out), 0u);
     }
+}
+
+namespace
+{
+    /// Counts the plain objects it is told of.
+    struct CountingTracker : zvDummyMemoryTrackerImpl
+    {
+        void onNewObject(const char* typeName, int, void*) override
+        {
+            EXPECT_STREQ(typeName, "CpNode");
+            ++m_new;
+        }
+        void onDeleteObject(void*) override { ++m_deleted; }
+        int m_new = 0;
+        int m_deleted = 0;
+    };
+} // namespace
+
+TEST(zvBinaryPackfile, AMemoryTrackerIsToldOfEveryFinishedObject)
+{
+    Graph g;
+    zvArrayStreamWriter::ByteArray b;
+    ASSERT_EQ(g.save(b), ZV_SUCCESS);
+    zvMemoryTracker* const previous = zvMemoryTracker::getInstancePtr();
+    CountingTracker tracker;
+    zvMemoryTracker::setInstance(&tracker);
+    Image img(b);
+    s_finished = s_cleaned = 0;
+    Graph::expectCycle(
+        static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry)));
+    zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+    zvMemoryTracker::setInstance(previous);
+    EXPECT_EQ(s_finished, 3);
+    EXPECT_EQ(tracker.m_new, 3);
+    EXPECT_EQ(s_cleaned, 3);
+    EXPECT_EQ(tracker.m_deleted, 3);
+
+    // Without a tracker the objects are finished all the same.
+    Image untracked(b);
+    s_finished = 0;
+    Graph::expectCycle(
+        static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(untracked.m_data, untracked.m_size, &g.registry)));
+    EXPECT_EQ(s_finished, 3);
+    EXPECT_EQ(tracker.m_new, 3);
+    zvNativePackfileUtils::unloadInPlace(untracked.m_data, untracked.m_size);
 }
 
 TEST(zvBinaryPackfile, SavedMidStreamLoadsFromItsFirstByte)

@@ -1,5 +1,6 @@
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 
+#include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>
 #include <Common/Base/Reflection/Registry/zvTypeInfoRegistry.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -491,7 +492,16 @@ namespace
                 warnNoTypeInfo(className);
                 return ZV_NULL;
             }
-            m_info->finishLoadedObject(object, m_finishFlag);
+            // Straight through the class's own finish function, the type info's two calls around it apart,
+            // unless a memory tracker is told of each object.
+            if (m_tracked)
+            {
+                m_info->finishLoadedObject(object, m_finishFlag);
+            }
+            else if (m_finishFunction != ZV_NULL)
+            {
+                m_finishFunction(object, m_finishFlag);
+            }
             if (m_postFinishClass != ZV_NULL)
             {
                 // Room was made by reserve. Names lie where the load writes nothing, so only a finish hook
@@ -543,6 +553,8 @@ namespace
         {
             m_lastName = className;
             m_info = m_types ? m_types->getTypeInfo(className) : ZV_NULL;
+            m_finishFunction = m_info ? m_info->m_finishLoadedObjectFunction : ZV_NULL;
+            m_tracked = zvMemoryTracker::getInstancePtr() != ZV_NULL;
             const zvClassNameRegistry* classes = builtinClasses();
             const zvClass* klass =
                 classes ? classes->getClassByName(m_info ? m_info->getTypeName() : className) : ZV_NULL;
@@ -558,6 +570,8 @@ namespace
         const int m_finishFlag = m_types ? m_types->getFinishFlag() : 0;
         const char* m_lastName = ZV_NULL;
         const zvTypeInfo* m_info = ZV_NULL;
+        zvTypeInfo::FinishLoadedObjectFunction m_finishFunction = ZV_NULL;
+        bool m_tracked = false;
         const zvClass* m_postFinishClass = ZV_NULL;
         bool m_outOfMemory = false;
         int m_numPostFinish = 0;
