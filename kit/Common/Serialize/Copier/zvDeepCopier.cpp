@@ -28,12 +28,26 @@ namespace
         int m_plan;
     };
 
-    /// Appends value; false when the array could not grow.
-    template <typename T> bool pushed(zvArray<T>& array, const T& value)
+    template <typename T> __attribute__((noinline)) bool pushedGrowing(zvArray<T>& array, T value)
     {
         const int size = array.getSize();
         array.pushBack(value);
         return array.getSize() != size;
+    }
+
+    /// Appends value; false when the array could not grow. The value goes
+    /// straight from registers into the array: a record assembled on the
+    /// stack and read back whole would stall the store forwarding on every
+    /// push.
+    template <typename T> ZV_FORCE_INLINE bool pushed(zvArray<T>& array, T value)
+    {
+        const int size = array.getSize();
+        if (ZV_LIKELY(size < array.getCapacity()))
+        {
+            *array.expandByUnchecked(1) = value;
+            return true;
+        }
+        return pushedGrowing(array, value);
     }
 
     /// A finish pair: two pointers on this build.
@@ -72,6 +86,17 @@ namespace
         bool m_flat;
         int m_zeroBegin, m_zeroEnd;
         int m_pointerBegin, m_pointerEnd;
+        /// The first of the copy's WordMasks, one per 8 bytes of the padded
+        /// copy; -1 for a copy too large for masks, written by runs instead.
+        int m_maskBegin;
+    };
+
+    /// One 8-byte word of a small flat copy: the source bytes it keeps, and
+    /// the padding bytes it sets.
+    struct WordMask
+    {
+        zvUint64 m_keep;
+        zvUint64 m_fill;
     };
 
     class Planner
@@ -80,12 +105,23 @@ namespace
         explicit Planner(int flags) : m_flags(flags) {}
 
         /// The index of klass's plan; -1 without memory for it.
-        int planOf(const zvClass* klass)
+        ZV_FORCE_INLINE int planOf(const zvClass* klass) { return klass == m_lastClass ? m_lastPlan : lookUp(klass); }
+
+        const Plan& plan(int index) const { return m_plans.begin()[index]; }
+
+        const ZeroRun* zeros() const { return m_zeros.begin(); }
+        const WordMask* masks() const { return m_masks.begin(); }
+
+        /// The largest padded copy written through masks.
+        enum
         {
-            if (klass == m_lastClass)
-            {
-                return m_lastPlan;
-            }
+            MAX_MASKED_SIZE = 256
+        };
+        const PointerRun* pointers() const { return m_pointers.begin(); }
+
+    private:
+        int lookUp(const zvClass* klass)
+        {
             const zvPointerMap<const zvClass*, int>::Iterator it = m_index.findKey(klass);
             int index;
             if (m_index.isValid(it))
@@ -107,12 +143,6 @@ namespace
             return index;
         }
 
-        const Plan& plan(int index) const { return m_plans[index]; }
-
-        const ZeroRun* zeros() const { return m_zeros.begin(); }
-        const PointerRun* pointers() const { return m_pointers.begin(); }
-
-    private:
         int build(const zvClass& klass)
         {
             Plan plan;
@@ -127,15 +157,50 @@ namespace
             }
             plan.m_zeroEnd = m_zeros.getSize();
             plan.m_pointerEnd = m_pointers.getSize();
+            plan.m_maskBegin = plan.m_flat ? addMasks(klass.getObjectSize(), plan) : -1;
             // A refused run would leave a flat plan short of it.
             if (m_refused || !pushed(m_plans, plan))
             {
                 m_refused = false;
                 m_zeros.setSize(plan.m_zeroBegin);
                 m_pointers.setSize(plan.m_pointerBegin);
+                m_masks.setSize(plan.m_maskBegin >= 0 ? plan.m_maskBegin : m_masks.getSize());
                 return -1;
             }
             return m_plans.getSize() - 1;
+        }
+
+        /// The masks of a flat copy of size bytes, from its zero runs; -1 when
+        /// it is too large to be worth them.
+        int addMasks(int size, const Plan& plan)
+        {
+            const int padded = (size + 15) & ~15;
+            if (padded > MAX_MASKED_SIZE)
+            {
+                return -1;
+            }
+            unsigned char keep[MAX_MASKED_SIZE];
+            unsigned char fill[MAX_MASKED_SIZE];
+            std::memset(keep, 0xFF, size_t(size));
+            std::memset(keep + size, 0, size_t(padded - size));
+            std::memset(fill, 0, size_t(size));
+            std::memset(fill + size, 0x7F, size_t(padded - size));
+            for (int i = plan.m_zeroBegin; i < plan.m_zeroEnd; ++i)
+            {
+                std::memset(keep + m_zeros[i].m_offset, 0, size_t(m_zeros[i].m_size));
+            }
+            const int begin = m_masks.getSize();
+            for (int w = 0; w < padded; w += 8)
+            {
+                WordMask mask;
+                std::memcpy(&mask.m_keep, keep + w, 8);
+                std::memcpy(&mask.m_fill, fill + w, 8);
+                if (!pushed(m_masks, mask))
+                {
+                    m_refused = true;
+                }
+            }
+            return begin;
         }
 
         void zero(int offset, int size)
@@ -225,6 +290,7 @@ namespace
         zvArray<Plan> m_plans;
         zvArray<ZeroRun> m_zeros;
         zvArray<PointerRun> m_pointers;
+        zvArray<WordMask> m_masks;
         zvPointerMap<const zvClass*, int> m_index;
         const zvClass* m_lastClass = ZV_NULL;
         int m_lastPlan = -1;
@@ -232,11 +298,12 @@ namespace
         bool m_refused = false;
     };
 
-    /// A pointer word of a flat copy to the copy of the entry of that index.
+    /// A pointer word of a flat copy to a copy: m_target is the copy's offset
+    /// in the block, or ~entry when its offset was not known at queue time.
     struct Fixup
     {
         int m_offset;
-        int m_entry;
+        int m_target;
     };
 
     /// Object address -> the index of its entry: open addressing with linear
@@ -250,6 +317,15 @@ namespace
         {
             MISSING = -1,
             FAILED = -3
+        };
+
+        /// 16 bytes: the offset fills what would be padding.
+        struct Slot
+        {
+            const void* m_key;
+            int m_value;
+            /// The copy's offset in the block, -1 while unknown.
+            int m_offset;
         };
 
         /// Room for n keys; false without memory (the table stays as it was).
@@ -267,22 +343,18 @@ namespace
             return capacity <= m_slots.getSize() || rehash(capacity);
         }
 
-        /// The value of address, or value once inserted; FAILED without memory.
-        int findOrInsert(const void* address, int value)
+        /// The slot of address, or null without memory; a new slot has a null
+        /// key, which the caller sets with its value and offset.
+        Slot* findOrAdd(const void* address)
         {
             if (address == ZV_NULL ||
                 (2 * (m_count + 1) > m_slots.getSize() && !rehash(zvMax2(16, 2 * m_slots.getSize()))))
             {
-                return FAILED;
+                return ZV_NULL;
             }
             Slot* slot = probe(address);
-            if (slot->m_key == ZV_NULL)
-            {
-                slot->m_key = address;
-                slot->m_value = value;
-                ++m_count;
-            }
-            return slot->m_value;
+            m_count += slot->m_key == ZV_NULL ? 1 : 0;
+            return slot;
         }
 
         /// The value of address, or MISSING.
@@ -298,6 +370,9 @@ namespace
 
         int getSize() const { return m_count; }
 
+        /// Forgets the slot findOrAdd just gave, left with a null key.
+        void unadd() { --m_count; }
+
         void release()
         {
             m_slots.clearAndDeallocate();
@@ -305,12 +380,6 @@ namespace
         }
 
     private:
-        struct Slot
-        {
-            const void* m_key;
-            int m_value;
-        };
-
         /// The slot holding address, else the empty slot where it belongs.
         Slot* probe(const void* address) const
         {
@@ -373,21 +442,54 @@ namespace
                       "the table's answers are the clone's");
 
         /// The entry of the object's copy, queued on first sight; FAILED without memory.
-        int queue(const void* address, const zvClass* klass)
+        int queue(const void* address, const zvClass* klass) { return queueSlot(address, klass)->m_value; }
+
+        /// The table slot of the object's copy, queued on first sight, else
+        /// s_failed. While every object queued so far is flat and of a class
+        /// without a vtable, the copies' offsets follow in queue order, which
+        /// is copy order, so the offset is known here and a patch is an add.
+        ZV_FORCE_INLINE const AddressTable::Slot* queueSlot(const void* address, const zvClass* klass)
         {
-            const int next = m_entries.getSize();
+            static const AddressTable::Slot s_failed = {ZV_NULL, FAILED, -1};
             // A copy that cannot be found again would leave its pointers on the source.
-            const int entry = m_queued.findOrInsert(address, next);
-            if (entry == FAILED)
+            AddressTable::Slot* slot = m_queued.findOrAdd(address);
+            if (slot == ZV_NULL)
             {
-                return FAILED;
+                return &s_failed;
             }
-            if (entry == next && !pushed(m_entries, Entry{address, klass, -1, -1}))
+            if (slot->m_key != ZV_NULL)
             {
-                // The index is taken by no entry: a later object would be given it too.
-                return FAILED;
+                return slot;
             }
-            return entry;
+            const int next = m_entries.getSize();
+            int offset = -1;
+            if (m_offsetsKnown && (klass == m_lastSizedClass || sizedAtQueue(klass)))
+            {
+                offset = m_queuedEnd;
+                m_queuedEnd += m_lastSizedPadding;
+            }
+            if (!pushed(m_entries, Entry{address, klass, -1, -1}))
+            {
+                // The slot stays free: the index is taken by no entry, and a later object would be given it too.
+                m_queued.unadd();
+                return &s_failed;
+            }
+            *slot = AddressTable::Slot{address, next, offset};
+            return slot;
+        }
+
+        /// Whether a copy of klass has its padded size at queue time; clears
+        /// m_offsetsKnown when not.
+        __attribute__((noinline)) bool sizedAtQueue(const zvClass* klass)
+        {
+            const int plan = m_planner.planOf(klass);
+            m_offsetsKnown = plan >= 0 && m_planner.plan(plan).m_flat && !m_planner.plan(plan).m_hasVtable;
+            if (m_offsetsKnown)
+            {
+                m_lastSizedClass = klass;
+                m_lastSizedPadding = paddedSize(*klass);
+            }
+            return m_offsetsKnown;
         }
 
         /// Follows the globals the object copier recorded from index g on.
@@ -427,7 +529,8 @@ namespace
         /// its pointers; its bytes are written by writeFlat. Class-typed
         /// pointers are followed here; pointers of no class, and those to an
         /// earlier clone, go through the globals as the object copier's do.
-        bool placeFlat(const char* object, const zvClass& klass, const Plan& plan, int start)
+        /// The plan is a copy: queueing may plan new classes and move the plans.
+        bool placeFlat(const char* object, const zvClass& klass, const Plan plan, int start)
         {
             for (int i = plan.m_pointerBegin; i < plan.m_pointerEnd; ++i)
             {
@@ -453,8 +556,9 @@ namespace
                     }
                     else
                     {
-                        const int entry = queue(p, run.m_class);
-                        if (entry == FAILED || !pushed(m_fixups, Fixup{at, entry}))
+                        const AddressTable::Slot* slot = queueSlot(p, run.m_class);
+                        if (slot->m_value == FAILED ||
+                            !pushed(m_fixups, Fixup{at, slot->m_offset >= 0 ? slot->m_offset : ~slot->m_value}))
                         {
                             return false;
                         }
@@ -479,6 +583,29 @@ namespace
             const Plan& plan = m_planner.plan(entry.m_plan);
             const int size = entry.m_class->getObjectSize();
             char* copy = to + entry.m_offset;
+            if (plan.m_maskBegin >= 0)
+            {
+                const WordMask* mask = m_planner.masks() + plan.m_maskBegin;
+                const char* from = static_cast<const char*>(entry.m_object);
+                int w = 0;
+                for (; w + 8 <= size; w += 8, ++mask)
+                {
+                    zvUint64 v;
+                    std::memcpy(&v, from + w, 8);
+                    v = (v & mask->m_keep) | mask->m_fill;
+                    std::memcpy(copy + w, &v, 8);
+                }
+                const int padded = paddedSize(*entry.m_class);
+                for (; w < padded; w += 8, ++mask)
+                {
+                    // The source ends inside this word, or before it.
+                    zvUint64 v = 0;
+                    std::memcpy(&v, from + w, size_t(zvMax2(0, zvMin2(8, size - w))));
+                    v = (v & mask->m_keep) | mask->m_fill;
+                    std::memcpy(copy + w, &v, 8);
+                }
+                return;
+            }
             std::memcpy(copy, entry.m_object, size_t(size));
             for (int i = plan.m_zeroBegin; i < plan.m_zeroEnd; ++i)
             {
@@ -496,8 +623,10 @@ namespace
             bool deferred = true;
             for (int i = 0; i < m_entries.getSize(); ++i)
             {
-                const void* object = m_entries[i].m_object;
-                const zvClass* klass = m_entries[i].m_class;
+                // The array may grow while the object is copied.
+                Entry* const entries = m_entries.begin();
+                const void* object = entries[i].m_object;
+                const zvClass* klass = entries[i].m_class;
                 const int g = m_reloc.m_global.getSize();
                 int planIndex = m_planner.planOf(klass);
                 if (planIndex < 0)
@@ -534,9 +663,9 @@ namespace
                     }
                 }
                 const int start = deferred ? m_flatEnd : m_writer.tell();
-                m_entries[i].m_offset = start;
-                m_entries[i].m_class = klass;
-                m_entries[i].m_plan = planIndex;
+                entries[i].m_offset = start;
+                entries[i].m_class = klass;
+                entries[i].m_plan = planIndex;
                 bool copied;
                 if (plan->m_flat)
                 {
@@ -555,7 +684,7 @@ namespace
                 {
                     copied = copier.copyToLayout(object, *klass, &m_writer, *klass, m_reloc).isSuccess();
                 }
-                if (!copied || !followGlobals(g))
+                if (!copied || (m_reloc.m_global.getSize() != g && !followGlobals(g)))
                 {
                     return false;
                 }
@@ -609,7 +738,7 @@ namespace
 
         void fixup(char* block, const Fixup& f) const
         {
-            void* target = block + m_entries[f.m_entry].m_offset;
+            void* target = block + (f.m_target >= 0 ? f.m_target : m_entries[~f.m_target].m_offset);
             std::memcpy(block + f.m_offset, &target, sizeof(target));
         }
 
@@ -664,6 +793,13 @@ namespace
         Planner m_planner;
         /// The end of the last flat object placed.
         int m_flatEnd = 0;
+        /// The end of the copies queued so far, while m_offsetsKnown.
+        int m_queuedEnd = 0;
+        /// Every object queued so far is flat and of a class without a vtable.
+        bool m_offsetsKnown = true;
+        /// The last class sizedAtQueue accepted and the padded size of its copies.
+        const zvClass* m_lastSizedClass = ZV_NULL;
+        int m_lastSizedPadding = 0;
         int m_outputSize = 0;
         /// Every copy is flat and still to be written.
         bool m_deferred = true;
