@@ -89,6 +89,8 @@ namespace
         /// The first of the copy's WordMasks, one per 8 bytes of the padded
         /// copy; -1 for a copy too large for masks, written by runs instead.
         int m_maskBegin;
+        /// The class's object size, and that padded to 16.
+        int m_size, m_padded;
     };
 
     /// One 8-byte word of a small flat copy: the source bytes it keeps, and
@@ -108,6 +110,7 @@ namespace
         ZV_FORCE_INLINE int planOf(const zvClass* klass) { return klass == m_lastClass ? m_lastPlan : lookUp(klass); }
 
         const Plan& plan(int index) const { return m_plans.begin()[index]; }
+        const Plan* plans() const { return m_plans.begin(); }
 
         const ZeroRun* zeros() const { return m_zeros.begin(); }
         const WordMask* masks() const { return m_masks.begin(); }
@@ -158,6 +161,8 @@ namespace
             plan.m_zeroEnd = m_zeros.getSize();
             plan.m_pointerEnd = m_pointers.getSize();
             plan.m_maskBegin = plan.m_flat ? addMasks(klass.getObjectSize(), plan) : -1;
+            plan.m_size = klass.getObjectSize();
+            plan.m_padded = (plan.m_size + 15) & ~15;
             // A refused run would leave a flat plan short of it.
             if (m_refused || !pushed(m_plans, plan))
             {
@@ -577,6 +582,35 @@ namespace
 
         static int paddedSize(const zvClass& klass) { return (klass.getObjectSize() + 15) & ~15; }
 
+        /// The bytes of a small flat copy, through its plan's masks.
+        static ZV_FORCE_INLINE void writeMasked(char* copy, const char* from, const Plan& plan, const WordMask* masks)
+        {
+            const WordMask* mask = masks + plan.m_maskBegin;
+            const int size = plan.m_size;
+            int w = 0;
+            for (; w + 8 <= size; w += 8, ++mask)
+            {
+                zvUint64 v;
+                std::memcpy(&v, from + w, 8);
+                v = (v & mask->m_keep) | mask->m_fill;
+                std::memcpy(copy + w, &v, 8);
+            }
+            if (w < size)
+            {
+                // The source ends inside this word.
+                zvUint64 v = 0;
+                std::memcpy(&v, from + w, size_t(size - w));
+                v = (v & mask->m_keep) | mask->m_fill;
+                std::memcpy(copy + w, &v, 8);
+                w += 8;
+                ++mask;
+            }
+            for (; w < plan.m_padded; w += 8, ++mask)
+            {
+                std::memcpy(copy + w, &mask->m_fill, 8);
+            }
+        }
+
         /// The bytes of a placed flat object; its pointer words stay zero until resolve.
         void writeFlat(char* to, const Entry& entry)
         {
@@ -585,25 +619,7 @@ namespace
             char* copy = to + entry.m_offset;
             if (plan.m_maskBegin >= 0)
             {
-                const WordMask* mask = m_planner.masks() + plan.m_maskBegin;
-                const char* from = static_cast<const char*>(entry.m_object);
-                int w = 0;
-                for (; w + 8 <= size; w += 8, ++mask)
-                {
-                    zvUint64 v;
-                    std::memcpy(&v, from + w, 8);
-                    v = (v & mask->m_keep) | mask->m_fill;
-                    std::memcpy(copy + w, &v, 8);
-                }
-                const int padded = paddedSize(*entry.m_class);
-                for (; w < padded; w += 8, ++mask)
-                {
-                    // The source ends inside this word, or before it.
-                    zvUint64 v = 0;
-                    std::memcpy(&v, from + w, size_t(zvMax2(0, zvMin2(8, size - w))));
-                    v = (v & mask->m_keep) | mask->m_fill;
-                    std::memcpy(copy + w, &v, 8);
-                }
+                writeMasked(copy, static_cast<const char*>(entry.m_object), plan, m_planner.masks());
                 return;
             }
             std::memcpy(copy, entry.m_object, size_t(size));
@@ -717,16 +733,32 @@ namespace
                 std::memcpy(block, m_output.begin(), size_t(m_outputSize));
                 return;
             }
-            // Each object's pointers are written while its bytes are still in cache.
+            // Each object's pointers are written while its bytes are still in
+            // cache. The lists are held in locals: every byte written could
+            // otherwise be the clone's own fields, read again after each store.
             const Fixup* f = m_fixups.begin();
             const Fixup* const fixupsEnd = m_fixups.end();
-            for (const Entry& e : m_entries)
+            const Entry* const entries = m_entries.begin();
+            const int numEntries = m_entries.getSize();
+            const Plan* const plans = m_planner.plans();
+            const WordMask* const masks = m_planner.masks();
+            for (int i = 0; i < numEntries; ++i)
             {
-                writeFlat(block, e);
-                const int end = e.m_offset + paddedSize(*e.m_class);
+                const Entry& e = entries[i];
+                const Plan& plan = plans[e.m_plan];
+                if (plan.m_maskBegin >= 0)
+                {
+                    writeMasked(block + e.m_offset, static_cast<const char*>(e.m_object), plan, masks);
+                }
+                else
+                {
+                    writeFlat(block, e);
+                }
+                const int end = e.m_offset + plan.m_padded;
                 for (; f != fixupsEnd && f->m_offset < end; ++f)
                 {
-                    fixup(block, *f);
+                    char* target = block + (f->m_target >= 0 ? f->m_target : entries[~f->m_target].m_offset);
+                    std::memcpy(block + f->m_offset, &target, sizeof(target));
                 }
             }
             for (; f != fixupsEnd; ++f)
