@@ -233,6 +233,30 @@ TEST(zvDeepCopier, plainObjectsCopyAsTheObjectCopierWritesThem)
     std::string why;
     EXPECT_TRUE(equalByRecord(&all.obj, clone + 3 * stride, c.all.m_class, why)) << why;
     zvDeepCopier::freeClone(clone);
+
+    // Now the walked object comes second, and the last plain copy, placed
+    // after it, points back at the first: the plain copies queued before the
+    // walk keep their places, and those after it follow the walked copy.
+    objs[0].m_all = &all.obj;
+    objs[2].m_all = ZV_NULL;
+    objs[2].m_next = &objs[0];
+    clone = static_cast<char*>(zvDeepCopier::cloneObject(&objs[0], flat.m_class));
+    ASSERT_NE(clone, nullptr);
+    const Flat* copies[3] = {reinterpret_cast<const Flat*>(clone), ZV_NULL, ZV_NULL};
+    copies[1] = copies[0]->m_next;
+    ASSERT_EQ(reinterpret_cast<const char*>(copies[1]), clone + stride);
+    copies[2] = copies[1]->m_next;
+    EXPECT_GT(reinterpret_cast<const char*>(copies[2]), clone + 3 * stride);
+    EXPECT_EQ(copies[2]->m_next, copies[0]);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(copies[i]->m_count, 1000 * i) << i;
+        EXPECT_EQ(copies[i]->m_tail, -i) << i;
+    }
+    ASSERT_EQ(reinterpret_cast<const char*>(copies[0]->m_all), clone + 2 * stride);
+    EXPECT_TRUE(equalByRecord(&all.obj, copies[0]->m_all, c.all.m_class, why)) << why;
+    EXPECT_EQ(copies[2]->m_all, nullptr);
+    zvDeepCopier::freeClone(clone);
 }
 
 namespace
