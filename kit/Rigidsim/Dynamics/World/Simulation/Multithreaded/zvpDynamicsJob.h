@@ -243,6 +243,8 @@ struct zvpPostCollideJob : public zvpDynamicsJob
     zvpPostCollideJob(const zvpDynamicsJob& prev, zvpAgentSectorHeader* header);
 
     zvpAgentSectorHeader* m_header;
+    /// The island's agent jobs leave their bodies read-marked for this job to let go.
+    zvUint8 m_bodiesHeld = 0;
 };
 ZV_JOB_FITS_QUEUE_ENTRY(zvpPostCollideJob);
 
@@ -279,6 +281,10 @@ struct zvpAgentSectorBaseJob : public zvpAgentBaseJob
     const void* m_shapeKeyTrack = ZV_NULL;
     /// For entry jobs the same field is the collision-quality override (0 none, 1, 2).
     zvUint16 m_bytesUsedInLastSector = 0;
+    /// Set when the island's bodies hold the read marks its broadphase job took (zvpCpuJobUtil::holdReadMarks):
+    /// the tasks mark none themselves, and the island's post-collide job, or the job itself when it is the
+    /// island's only one, lets them go.
+    zvUint8 m_bodiesHeld = 0;
 };
 
 struct zvpAgentSectorJob : public zvpAgentSectorBaseJob

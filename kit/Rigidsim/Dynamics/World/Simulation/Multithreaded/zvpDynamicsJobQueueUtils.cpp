@@ -540,7 +540,9 @@ Creation zvpDynamicsJobQueueUtils::finishCollideJob(zvJobQueue&, zvJobQueue::Dyn
     finished.m_header->m_openJobs -= tasksOf(finished);
     if (finished.m_header->m_openJobs != 0)
         return zvJobQueue::NO_JOB_CREATED;
-    emit(zvpPostCollideJob(finished, finished.m_header), jobOut);
+    zvpPostCollideJob postCollide(finished, finished.m_header);
+    postCollide.m_bodiesHeld = finished.m_bodiesHeld;
+    emit(postCollide, jobOut);
     return zvJobQueue::JOB_CREATED;
 }
 

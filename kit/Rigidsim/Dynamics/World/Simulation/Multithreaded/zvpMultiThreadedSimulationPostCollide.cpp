@@ -440,8 +440,8 @@ namespace
             if (m.m_add != 0)
             {
                 zvpConstraintInfo& totals = island->m_constraintInfo;
-                totals.m_maxSizeOfSchema = zvMax2(totals.m_maxSizeOfSchema,
-                                                  zvMax2(m.m_sizes.m_maxSizeOfSchema, m.m_sizes.m_sizeOfSchemas));
+                totals.m_maxSizeOfSchema =
+                    zvMax2(totals.m_maxSizeOfSchema, zvMax2(m.m_sizes.m_maxSizeOfSchema, m.m_sizes.m_sizeOfSchemas));
                 totals.add(m.m_sizes.m_sizeOfSchemas, m.m_sizes.m_numSolverResults, m.m_sizes.m_numSolverElemTemps);
                 island->m_numConstraints++;
             }
@@ -468,6 +468,8 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
     ZV_TIMER_BEGIN_LIST("LtNarrowPhase", "StPostCollide");
     zvpSimulationIsland* island = job.m_island;
     zvpAgentSectorHeader* header = job.m_header;
+    if (job.m_bodiesHeld)
+        zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
     // Lets the constraint modification below through without the world's write mark.
     island->m_collisionJobRunning = 1;
     zvpWorld* world = ts.m_world;

@@ -369,7 +369,8 @@ namespace
     /// enough to make one island: the layers land one after another and bounce apart.
     zvpRigidBody* bouncingLayerBox(zvTest::Pile& pile, int i)
     {
-        zvpRigidBody* box = pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
+        zvpRigidBody* box =
+            pile.makeBox(1.01f * float(i % 10), 1.0f + 1.5f * float(i / 100), 1.01f * float(i / 10 % 10));
         box->getMaterial().setRestitution(0.8f);
         return box;
     }
@@ -586,8 +587,9 @@ namespace
     }
 
     // Read marks return at once with the checks off, so the jobs must not walk their bodies to gather them;
-    // with the checks on every agent and constraint job marks what it reads.
-    TEST(MtWorldStep, JobsGatherReadMarksOnlyWithTheChecksOn)
+    // with the checks on, the marks an island's bodies keep from one job to a later one must all be let go by
+    // the step's end, or the next write mark of a body reports a conflict that is not there.
+    TEST(MtWorldStep, JobsGatherNoReadMarksWithTheChecksOffAndLeaveNoneBehindWithThemOn)
     {
         for (const bool on : {false, true})
         {
@@ -600,13 +602,19 @@ namespace
             pile.addLattice(3);
             Threads threads(4);
             const zvUint64 before = zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load();
+            int marked = 0;
             for (int i = 0; i < 60; i++)
+            {
                 ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
-            const zvUint64 passes = zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load() - before;
-            if (on)
-                EXPECT_GT(passes, 0u);
-            else
-                EXPECT_EQ(passes, 0u);
+                for (const zvpRigidBody* body : pile.m_bodies)
+                    marked += body->m_multiThreadCheck.getMarkCount() != 0 ||
+                                      body->m_multiThreadCheck.getThreadId() != zvMultiThreadCheck::UNMARKED
+                                  ? 1
+                                  : 0;
+            }
+            EXPECT_EQ(marked, 0) << "bodies still marked after a step";
+            if (!on)
+                EXPECT_EQ(zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load() - before, 0u);
         }
     }
 

@@ -197,7 +197,6 @@ namespace
             zvArray<zvpBroadPhaseHandlePair> newPairs(static_cast<zvpBroadPhaseHandlePair*>(newStorage), 0, updateSize);
             zvArray<zvpBroadPhaseHandlePair> removedPairs(static_cast<zvpBroadPhaseHandlePair*>(removedStorage), 0,
                                                           updateSize);
-            ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
             // A large island's sweep update spreads over the step's threads.
             const zvpBroadPhaseParallelFor::Scope threads(
                 zvpCpuJobUtil::stepThreads(tl, &zvpMultiThreadedSimulation::m_broadPhaseParallelFor));
@@ -217,7 +216,7 @@ namespace
     }
 
     /// The island's pairs of the step's single update to agents, as its own update's would go. False when
-    /// the island had no part in that update.
+    /// the island had no part in that update. The caller holds the island's bodies for reading.
     bool applyDeferredPairs(zvpMtThreadStructure& tl, zvpMultiThreadedSimulation& simulation,
                             zvpSimulationIsland* island)
     {
@@ -232,7 +231,6 @@ namespace
         checkPairRoom(numAdded, numRemoved, broadPhaseUpdateSize(world));
         zvArray<zvpBroadPhaseHandlePair> newPairs(added, numAdded, numAdded);
         zvArray<zvpBroadPhaseHandlePair> removedPairs(removed, numRemoved, numRemoved);
-        ScopedEntityMarks marks(island->m_entities.begin(), island->getNumEntities(), false);
         const zvpBroadPhaseParallelFor::Scope threads(&simulation.m_broadPhaseParallelFor);
         zvpTypedBroadPhaseDispatcher::removeDuplicates(newPairs, removedPairs);
         if (newPairs.getSize() + removedPairs.getSize() > 0)
@@ -258,7 +256,10 @@ namespace
 
     /// The island's agent tracks as agent jobs (at most two), a shared sector header when they make more
     /// than one task. The first job replaces the broadphase job in entry. Returns the number of jobs.
-    int createAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+    /// bodiesHeld: the island's bodies hold read marks, which the jobs take over when one of them can tell
+    /// that they are done (their post-collide job, or a job that is the island's only task); false is left
+    /// in it when they do not.
+    int createAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry, bool& bodiesHeld)
     {
         const zvpDynamicsJob job = zvpJobOf<zvpDynamicsJob>(entry);
         zvpSimulationIsland* island = job.m_island;
@@ -301,7 +302,12 @@ namespace
                     : zvpAgentSectorHeader::allocate(numTasks, zvpCpuBroadPhaseJobUtil::NUM_COMMANDS_PER_TASK);
             for (int i = 0; i < numJobs; i++)
                 jobs[i]->m_header = header;
+            bodiesHeld = bodiesHeld && header != ZV_NULL;
         }
+        else
+            bodiesHeld = bodiesHeld && numTasks == 1;
+        for (int i = 0; i < numJobs; i++)
+            jobs[i]->m_bodiesHeld = zvUint8(bodiesHeld);
         for (int i = 1; i < numJobs; i++)
             queue.addJob(*jobs[i], zvJobQueue::JOB_LOW_PRIORITY);
         if (numJobs > 0)
@@ -344,11 +350,26 @@ void zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(zvpMtThreadStructure& tl, zvJob
 
 namespace
 {
-    /// The island's agent jobs follow its broadphase job in entry.
-    Status finishWithAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
+    /// Read marks on the island's bodies for its broadphase update and, handed over, for its agent jobs
+    /// (one mark for the whole collide instead of one per job and task); false with the checks off.
+    bool holdBodies(zvpSimulationIsland* island)
+    {
+        if (!zvMultiThreadCheck::isGlobalActive())
+            return false;
+        zvpCpuJobUtil::holdReadMarks(island->m_entities.begin(), island->getNumEntities());
+        return true;
+    }
+
+    /// The island's agent jobs follow its broadphase job in entry; bodiesHeld: the island's bodies hold read
+    /// marks, which the agent jobs take over or which are let go here.
+    Status finishWithAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry, bool bodiesHeld)
     {
         reportJobSizeLimits(tl.m_world);
-        const int numAgentJobs = createAgentJobs(tl, queue, entry);
+        zvpSimulationIsland* island = zvpJobOf<zvpDynamicsJob>(entry).m_island;
+        bool handedOver = bodiesHeld;
+        const int numAgentJobs = createAgentJobs(tl, queue, entry, handedOver);
+        if (bodiesHeld && !handedOver)
+            zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
         ZV_TIMER_END();
         if (numAgentJobs == 0)
             return queue.finishJobAndGetNextJob(&entry, entry);
@@ -363,13 +384,17 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
     {
         zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world);
         ZV_TIMER_BEGIN("TtBroadphase");
+        zvpSimulationIsland* island = job.m_island;
+        const bool held = holdBodies(island);
         // An island that updated alone (or whose step failed) made its agent jobs already, or has none.
-        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, job.m_island))
+        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, island))
         {
+            if (held)
+                zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
             ZV_TIMER_END();
             return queue.finishJobAndGetNextJob(&entry, entry);
         }
-        return finishWithAgentJobs(tl, queue, entry);
+        return finishWithAgentJobs(tl, queue, entry, held);
     }
     Header* header = job.m_taskHeader;
     if (header->getExportStatus() == Header::EXPORT_PENDING)
@@ -393,13 +418,16 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
 
     const int numIslands = header->m_numAllIslands;
     const bool lastUser = takeTurnOnHeader(world, *header, island);
+    const bool held = holdBodies(island);
     const bool updated = broadPhase(tl, island);
     if (lastUser)
         zvpCpuBroadPhaseJobUtil::freeTaskHeader(header, numIslands);
     job.m_taskHeader = ZV_NULL;
+    if (held && !updated)
+        zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
     zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(tl, queue, job);
     if (updated)
-        return finishWithAgentJobs(tl, queue, entry);
+        return finishWithAgentJobs(tl, queue, entry, held);
     ZV_TIMER_END();
     return queue.finishJobAndGetNextJob(&entry, entry);
 }
@@ -519,7 +547,8 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
             ZV_TIMER_BEGIN("TtNarrowPhase");
         {
             zvpCpuJobUtil::ScopedTaskReadMarks marks(island);
-            markAgentEntities(job, entryJob, marks);
+            if (!job.m_bodiesHeld)
+                markAgentEntities(job, entryJob, marks);
             zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
             if (entryJob)
                 processEntries(tl, static_cast<const zvpAgentNnEntryJob&>(job), input, output.get(), owner);
@@ -531,6 +560,9 @@ Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& 
             else if (hasResults(owner))
                 applyResults(tl.m_world, island, owner);
         }
+        // The island's only task: nothing else of its collide reads the bodies.
+        if (job.m_bodiesHeld && job.m_header == ZV_NULL)
+            zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
         ZV_TIMER_END();
     }
     zvAgent1nMachine_ReleaseSpareSector(input);
