@@ -614,7 +614,9 @@ namespace
             }
             EXPECT_EQ(marked, 0) << "bodies still marked after a step";
             if (!on)
+            {
                 EXPECT_EQ(zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load() - before, 0u);
+            }
         }
     }
 

@@ -216,7 +216,7 @@ namespace
     }
 
     /// The island's pairs of the step's single update to agents, as its own update's would go. False when
-    /// the island had no part in that update. The caller holds the island's bodies for reading.
+    /// the island had no part in that update. The island's bodies are held for reading.
     bool applyDeferredPairs(zvpMtThreadStructure& tl, zvpMultiThreadedSimulation& simulation,
                             zvpSimulationIsland* island)
     {
@@ -350,16 +350,6 @@ void zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(zvpMtThreadStructure& tl, zvJob
 
 namespace
 {
-    /// Read marks on the island's bodies for its broadphase update and, handed over, for its agent jobs
-    /// (one mark for the whole collide instead of one per job and task); false with the checks off.
-    bool holdBodies(zvpSimulationIsland* island)
-    {
-        if (!zvMultiThreadCheck::isGlobalActive())
-            return false;
-        zvpCpuJobUtil::holdReadMarks(island->m_entities.begin(), island->getNumEntities());
-        return true;
-    }
-
     /// The island's agent jobs follow its broadphase job in entry; bodiesHeld: the island's bodies hold read
     /// marks, which the agent jobs take over or which are let go here.
     Status finishWithAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry, bool bodiesHeld)
@@ -384,17 +374,14 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
     {
         zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world);
         ZV_TIMER_BEGIN("TtBroadphase");
-        zvpSimulationIsland* island = job.m_island;
-        const bool held = holdBodies(island);
-        // An island that updated alone (or whose step failed) made its agent jobs already, or has none.
-        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, island))
+        // An island that updated alone (or whose step failed) made its agent jobs already, or has none, and
+        // its bodies' marks went with them.
+        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, job.m_island))
         {
-            if (held)
-                zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
             ZV_TIMER_END();
             return queue.finishJobAndGetNextJob(&entry, entry);
         }
-        return finishWithAgentJobs(tl, queue, entry, held);
+        return finishWithAgentJobs(tl, queue, entry, zvMultiThreadCheck::isGlobalActive());
     }
     Header* header = job.m_taskHeader;
     if (header->getExportStatus() == Header::EXPORT_PENDING)
@@ -418,16 +405,15 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
 
     const int numIslands = header->m_numAllIslands;
     const bool lastUser = takeTurnOnHeader(world, *header, island);
-    const bool held = holdBodies(island);
+    // The integration left the bodies read-marked (one mark from there to the collide's end instead of one per
+    // job and task); deferred to the step's single update, they stay so for the island's pairs job.
     const bool updated = broadPhase(tl, island);
     if (lastUser)
         zvpCpuBroadPhaseJobUtil::freeTaskHeader(header, numIslands);
     job.m_taskHeader = ZV_NULL;
-    if (held && !updated)
-        zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
     zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(tl, queue, job);
     if (updated)
-        return finishWithAgentJobs(tl, queue, entry, held);
+        return finishWithAgentJobs(tl, queue, entry, zvMultiThreadCheck::isGlobalActive());
     ZV_TIMER_END();
     return queue.finishJobAndGetNextJob(&entry, entry);
 }

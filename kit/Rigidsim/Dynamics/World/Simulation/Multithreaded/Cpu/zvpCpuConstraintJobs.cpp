@@ -695,9 +695,10 @@ Status zvpCpuIntegrateMotionJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Ent
     zvpEntity* const* entities = header.m_allEntities + job.m_firstEntityIdx;
     const int n = job.m_numEntities;
     {
+        // The bodies leave read-marked for their islands' broadphase jobs.
         ScopedEntityMarks marks(entities, n, true,
-                                header.m_bodiesHeldForRead ? ScopedEntityMarks::HELD_RELEASE
-                                                           : ScopedEntityMarks::HELD_NONE);
+                                header.m_bodiesHeldForRead ? ScopedEntityMarks::HELD_LEND
+                                                           : ScopedEntityMarks::HELD_TAKE_AFTER);
         const zvpWorldDynamicsStepInfo& step = tl.m_dynamicsStepInfo;
         switch (job.m_applyForcesAndStepMotionOnly)
         {

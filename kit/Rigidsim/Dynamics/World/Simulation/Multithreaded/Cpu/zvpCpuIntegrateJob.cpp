@@ -181,7 +181,9 @@ namespace
         const int n = island->getNumEntities();
         int result;
         {
-            zvpCpuJobUtil::ScopedEntityMarks marks(island->m_entities.begin(), n, true);
+            // The bodies leave read-marked for the island's broadphase job.
+            zvpCpuJobUtil::ScopedEntityMarks marks(island->m_entities.begin(), n, true,
+                                                   zvpCpuJobUtil::ScopedEntityMarks::HELD_TAKE_AFTER);
             zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
             zvpConstraintQueryIn queryIn = tl.m_constraintQueryIn;
             const zvpWorldDynamicsStepInfo& step = tl.m_dynamicsStepInfo;
@@ -197,7 +199,7 @@ namespace
         ZV_TIMER_SPLIT_LIST("StSingleObj");
         zvpEntity* const* entities = island->m_entities.begin();
         const int n = island->getNumEntities();
-        zvpCpuJobUtil::ScopedEntityMarks marks(entities, n, true);
+        zvpCpuJobUtil::ScopedEntityMarks marks(entities, n, true, zvpCpuJobUtil::ScopedEntityMarks::HELD_TAKE_AFTER);
         const zvpWorldDynamicsStepInfo& step = tl.m_dynamicsStepInfo;
         const int result = zvpRigidMotionUtil::integrateUnconstrained(
             step.m_solverInfo, step.m_stepInfo, step.m_solverInfo.m_globalAccelerationPerStep, entities, n);

@@ -56,15 +56,16 @@ namespace zvpCpuJobUtil
     class ScopedEntityMarks
     {
     public:
-        /// What becomes of read marks the entities hold from holdReadMarks.
+        /// Read marks of holdReadMarks around the scope's marks, each on the cache line of the entity's own.
         enum Held
         {
-            /// None are held.
-            HELD_NONE,
-            /// Each is given up just before the entity's own mark, on the same cache line.
-            HELD_RELEASE,
-            /// Each is given up for the scope and taken again after it.
-            HELD_LEND
+            HELD_NONE = 0,
+            /// The entities hold them: each is given up just before the entity's own mark.
+            HELD_RELEASE = 1,
+            /// Each entity takes one as its own mark goes, for a later job to let go.
+            HELD_TAKE_AFTER = 2,
+            /// Given up for the scope and taken again after it.
+            HELD_LEND = HELD_RELEASE | HELD_TAKE_AFTER
         };
 
         ScopedEntityMarks(zvpEntity* const* entities, int numEntities, bool write, Held held = HELD_NONE)
@@ -75,7 +76,7 @@ namespace zvpCpuJobUtil
             {
                 prefetchAhead(i);
                 zvMultiThreadCheck& check = m_entities[i]->m_multiThreadCheck;
-                if (m_held != HELD_NONE)
+                if (m_held & HELD_RELEASE)
                     check.unmarkForRead();
                 m_write ? check.markForWrite() : check.markForRead();
             }
@@ -87,7 +88,7 @@ namespace zvpCpuJobUtil
                 prefetchAhead(i);
                 zvMultiThreadCheck& check = m_entities[i]->m_multiThreadCheck;
                 m_write ? check.unmarkForWrite() : check.unmarkForRead();
-                if (m_held == HELD_LEND)
+                if (m_held & HELD_TAKE_AFTER)
                     check.markForRead();
             }
         }
