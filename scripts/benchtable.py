@@ -116,6 +116,9 @@ PAIRS = [
     ("World", r"BM_KitSpheresOnMesh(/manual_time)?", r"BM_BulletSpheresOnMesh/0", "Bullet"),
     ("World", r"BM_KitHullsOnTerrain/broadphase:[02](/manual_time)?", r"BM_BulletHullsOnTerrain/0", "Bullet"),
     ("WorldMt", r"BM_KitMtPile/boxes:(\d+)/threads:\d+/checks:[01](/manual_time)?", r"BM_Bullet/\1/0", "Bullet"),
+    # The multithreaded step's access checks: the pile with them on over the same pile with them off.
+    ("WorldMt", r"BM_KitMtPile/boxes:(\d+)/threads:(\d+)/checks:1(/manual_time)?",
+     r"BM_KitMtPile/boxes:\1/threads:\2/checks:0\3", "access checks off"),
     ("WorldCasts", r"BM_Rays/0", "BM_Bullet_Rays", "Bullet"),
     ("WorldCasts", r"BM_TerrainRays/broadphase:[01]/slanted:(\d)", r"BM_Bullet_TerrainRays/slanted:\1", "Bullet"),
     ("Vehicle", r"BM_KitVehiclesWorldStep/(cars:\d+/field:\d+)", r"BM_BulletVehiclesWorldStep/\1", "Bullet"),
