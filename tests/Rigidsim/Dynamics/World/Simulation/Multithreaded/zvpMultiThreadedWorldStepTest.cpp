@@ -620,35 +620,47 @@ namespace
         }
     }
 
-    // A body another thread holds for writing over a step is a real conflict: the step's write mark reports it.
+    // A body another thread holds for writing over a step is a real conflict: the step's marks report it, on
+    // an island solved in jobs and on a lone body no constraint holds.
     TEST(MtWorldStep, AccessChecksReportABodyAnotherThreadHolds)
     {
-        AccessChecks checks;
-        zvTest::MessageCapture capture;
-        zvTest::Pile pile(mtCinfo());
-        pile.addLattice(3);
-        Threads threads(4);
-        zvMultiThreadCheck& held = pile.m_bodies[13]->m_multiThreadCheck;
-        std::promise<void> marked, release;
-        std::thread holder(
-            [&]
+        for (const bool lone : {false, true})
+        {
+            SCOPED_TRACE(lone);
+            AccessChecks checks;
+            zvTest::MessageCapture capture;
+            zvTest::Pile pile(mtCinfo());
+            zvpRigidBody* body = ZV_NULL;
+            if (lone)
+                body = pile.addBox(0.0f, 5.0f, 0.0f);
+            else
             {
-                zvTest::ScopedThreadRouter router("holder");
-                held.markForWrite();
-                marked.set_value();
-                release.get_future().wait();
-                held.unmarkForWrite();
-            });
-        marked.get_future().wait();
-        ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
-        release.set_value();
-        holder.join();
-        EXPECT_TRUE(capture.hasId(ALREADY_MARKED_BY_ANOTHER_THREAD)) << capture.text();
-
-        capture.clear();
-        for (int i = 0; i < 10; i++)
+                pile.addLattice(3);
+                body = pile.m_bodies[13];
+            }
+            Threads threads(4);
+            zvMultiThreadCheck& held = body->m_multiThreadCheck;
+            std::promise<void> marked, release;
+            std::thread holder(
+                [&]
+                {
+                    zvTest::ScopedThreadRouter router("holder");
+                    held.markForWrite();
+                    marked.set_value();
+                    release.get_future().wait();
+                    held.unmarkForWrite();
+                });
+            marked.get_future().wait();
             ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
-        EXPECT_TRUE(capture.lines().empty()) << "released, the body is free again: " << capture.text();
+            release.set_value();
+            holder.join();
+            EXPECT_TRUE(capture.hasId(ALREADY_MARKED_BY_ANOTHER_THREAD)) << capture.text();
+
+            capture.clear();
+            for (int i = 0; i < 10; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            EXPECT_TRUE(capture.lines().empty()) << "released, the body is free again: " << capture.text();
+        }
     }
 
     // Removing an agent moves the track's last entry into the freed slot and rewrites the entry record of its
