@@ -1169,6 +1169,9 @@ namespace
         }
         state.counters["path_m"] = length;
         state.counters["result_hash"] = repath.pathHash();
+        // The search's expansions and the faces it searches over, pieces included.
+        state.counters["iterations"] = repath.m_output->m_outputParameters.m_numIterations;
+        state.counters["faces"] = floor.m_instance->getNumFaces();
     }
 } // namespace
 

@@ -77,10 +77,13 @@ namespace
         {
             return;
         }
+        // Walked once a step over every original element: the entries are read directly.
+        const zvInt32* const entries = map.begin();
+        const int numSlots = inverse.getSize();
         for (int i = 0; i < map.getSize(); ++i)
         {
-            const int k = map[i];
-            if (k < 0 || k >= inverse.getSize())
+            const int k = entries[i];
+            if (k < 0 || k >= numSlots)
             {
                 continue;
             }
@@ -617,7 +620,13 @@ void zvaiNavMeshUtils::removeUnusedOwnedVertices(zvaiNavMeshInstance& instance)
     {
         return;
     }
-    // -1 marks unused; used vertices hold 0 until they get their shift.
+    // -1 marks unused; used vertices hold 0 until they get their shift. The walks below run over
+    // every owned and instanced edge each time pieces go, so they index the arrays directly.
+    int* const shift = removedBefore.begin();
+    const int numOwnedEdges = zvMin2(instance.getNumOwnedEdges(), instance.m_ownedEdges.getSize());
+    Edge* const ownedEdges = instance.m_ownedEdges.begin();
+    const int numInstancedEdges = instance.m_instancedEdges.getSize();
+    Edge* const instancedEdges = instance.m_instancedEdges.begin();
     auto markEnds = [&](const Edge& edge)
     {
         const int ends[2] = {edge.m_a, edge.m_b};
@@ -625,70 +634,78 @@ void zvaiNavMeshUtils::removeUnusedOwnedVertices(zvaiNavMeshInstance& instance)
         {
             if (v >= numOriginal && v < numVertices)
             {
-                removedBefore[v - numOriginal] = 0;
+                shift[v - numOriginal] = 0;
             }
         }
     };
-    for (int i = 0; i < instance.getNumOwnedEdges(); ++i)
+    for (int i = 0; i < numOwnedEdges; ++i)
     {
-        const Edge& edge = instance.m_ownedEdges[i];
+        const Edge& edge = ownedEdges[i];
         if (edge.m_a < numVertices && edge.m_b < numVertices)
         {
             markEnds(edge);
         }
     }
-    for (int i = 0; i < instance.m_instancedEdges.getSize(); ++i)
+    for (int i = 0; i < numInstancedEdges; ++i)
     {
-        markEnds(instance.m_instancedEdges[i]);
+        markEnds(instancedEdges[i]);
+    }
+    // The vertices before the first unused one keep their places and their numbers.
+    int first = 0;
+    while (first < numOwned && shift[first] >= 0)
+    {
+        shift[first++] = 0;
+    }
+    if (first == numOwned)
+    {
+        return;
     }
     int removed = 0;
     const bool globalInStep = instance.m_globalClearanceCache.getSize() == numVertices;
-    for (int j = 0; j < numOwned; ++j)
+    zvVector4f* const vertices = instance.m_ownedVertices.begin();
+    zvHalf* const global = globalInStep ? instance.m_globalClearanceCache.begin() + numOriginal : ZV_NULL;
+    for (int j = first; j < numOwned; ++j)
     {
-        if (removedBefore[j] < 0)
+        if (shift[j] < 0)
         {
-            removedBefore[j] = removed++;
+            shift[j] = removed++;
             continue;
         }
-        removedBefore[j] = removed;
-        instance.m_ownedVertices[j - removed] = instance.m_ownedVertices[j];
-        if (globalInStep)
+        shift[j] = removed;
+        vertices[j - removed] = vertices[j];
+        if (global)
         {
-            instance.m_globalClearanceCache[numOriginal + j - removed] =
-                instance.m_globalClearanceCache[numOriginal + j];
+            global[j - removed] = global[j];
         }
-    }
-    if (removed == 0)
-    {
-        return;
     }
     instance.m_ownedVertices.setSize(numOwned - removed);
     if (globalInStep)
     {
         instance.m_globalClearanceCache.setSize(numVertices - removed);
     }
+    const int firstMoved = numOriginal + first;
     auto lowerEnds = [&](Edge& edge)
     {
         zvInt32* ends[2] = {&edge.m_a, &edge.m_b};
         for (zvInt32* v : ends)
         {
-            if (*v >= numOriginal && *v < numVertices)
+            if (*v >= firstMoved && *v < numVertices)
             {
-                *v -= removedBefore[*v - numOriginal];
+                *v -= shift[*v - numOriginal];
             }
         }
     };
-    for (int i = 0; i < instance.getNumOwnedEdges(); ++i)
+    for (int i = 0; i < numOwnedEdges; ++i)
     {
-        Edge& edge = instance.m_ownedEdges[i];
+        Edge& edge = ownedEdges[i];
         if (edge.m_a < numVertices && edge.m_b < numVertices)
         {
             lowerEnds(edge);
         }
     }
-    for (int i = 0; i < instance.m_instancedEdges.getSize(); ++i)
+    for (int i = 0; i < numInstancedEdges; ++i)
     {
-        lowerEnds(instance.m_instancedEdges[i]);
+        lowerEnds(instancedEdges[i]);
     }
 }
 
