@@ -15,6 +15,7 @@
 #include <Common/Base/Algorithm/Collide/1AxisSweep/zv1AxisSweep.h>
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Common/Base/Thread/Pool/zvThreadPool.h>
 
 #include <cmath>
 
@@ -393,15 +394,17 @@ void zvaiCharacterStepStages::calcUnsteered(zvSimdReal timestep, const zvaiLocal
     output.m_forward = forward;
 }
 
-zvaiCharacterStepStages::WorldVertices::WorldVertices(const zvaiStreamingCollection* collection, int numSteered)
+zvaiCharacterStepStages::WorldVertices::WorldVertices(const zvaiStreamingCollection* collection, int numSteered,
+                                                      int numThreads)
 {
     if (collection == ZV_NULL || numSteered == 0)
     {
         return;
     }
     // A flood around a sensor box reads some hundreds of vertices: below this many for each
-    // steered character, transforming every vertex once costs less.
-    const zvInt64 limit = 64 * zvInt64(numSteered);
+    // character a thread steers, transforming every vertex once on the calling thread, ahead
+    // of all of them, costs less.
+    const zvInt64 limit = 64 * zvInt64(numSteered) / zvMax2(1, numThreads);
     const int numSections = collection->getNumInstanceInfos();
     zvInt64 total = 0;
     for (int s = 0; s < numSections; ++s)
@@ -506,7 +509,11 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     findNeighbors(*this, inputs, records, neighborBuffer, generatorBuffer);
 
     {
-        const zvaiCharacterStepStages::WorldVertices worldVertices(m_streamingCollection, numSteered(inputs));
+        const int steered = numSteered(inputs);
+        const int steeringThreads = onTasks ? zvMin2(threadPool->getNumThreads() + 1,
+                                                     zvaiCharacterStepStages::maxTasksOfStep(*this, 0, steered))
+                                            : 1;
+        const zvaiCharacterStepStages::WorldVertices worldVertices(m_streamingCollection, steered, steeringThreads);
         if (onTasks)
         {
             zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool, session,

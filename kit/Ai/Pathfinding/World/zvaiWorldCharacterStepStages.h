@@ -39,12 +39,13 @@ namespace zvaiCharacterStepStages
     /// Every section's vertex positions in world space, for one step's boundary floods: a flood
     /// reads each vertex of the faces round its character, a few hundred transforms, where
     /// neighbouring characters share most of them. Filled once before steering, on the calling
-    /// thread, and only when the collection holds fewer vertices than the floods would transform;
-    /// the positions are those the floods compute themselves, bit for bit.
+    /// thread, and only when the collection holds fewer vertices than the floods would transform
+    /// on each of the numThreads threads that steer; the positions are those the floods compute
+    /// themselves, bit for bit.
     class WorldVertices
     {
     public:
-        WorldVertices(const zvaiStreamingCollection* collection, int numSteered);
+        WorldVertices(const zvaiStreamingCollection* collection, int numSteered, int numThreads);
         ~WorldVertices();
         WorldVertices(const WorldVertices&) = delete;
         WorldVertices& operator=(const WorldVertices&) = delete;
