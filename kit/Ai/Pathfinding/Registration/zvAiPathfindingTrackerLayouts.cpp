@@ -164,7 +164,7 @@ struct zvAiPathfindingTrackerLayouts
         zvReflect::END_OF_MEMBERS};
     // Behind the memory info: the bucket heads, plain words, and the heap-position table, a pointer to
     // the caller's scratch that the search neither owns nor frees: nothing there is tracked.
-    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_heapPositions);
+    ZV_LAYOUT_ENDS_WITH(zvaiNavMeshSearch, m_nodePositions);
     static constexpr zvMemoryTracker::Member s_navMeshSearchMembers[] = {
         ZV_TRACKED(zvaiNavMeshSearch, m_graph, zvaiNavMeshSectionGraph*),
         ZV_TRACKED(zvaiNavMeshSearch, m_state, zvaiHashSearchState),

@@ -122,7 +122,8 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         zvaiSearchMemoryLocalStorage memory(openSetBytes, searchStateBytes);
         zvaiSearchMemoryLocalStorage hierarchyMemory(hierarchyOpenSetBytes, hierarchySearchStateBytes);
         zvLocalBuffer<zvUint16> heapPositions(zvaiNavMeshSearch::heapPositionCount(memory));
-        zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin());
+        zvLocalBuffer<zvVector4f> nodePositions(zvaiNavMeshSearch::heapPositionCount(memory));
+        zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin(), nodePositions.begin());
         zvaiNavMeshSectionGraph graph;
         zvaiNavMeshPathSteps::SearchGoals goals;
         zvaiNavMeshPathSteps::startSearch(sections, parameters, request, lineClear ? result.m_pathLength : ZV_REAL_MAX,

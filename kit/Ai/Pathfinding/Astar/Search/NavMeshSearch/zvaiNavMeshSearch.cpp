@@ -131,9 +131,10 @@ namespace
 } // namespace
 
 zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
-                                     zvUint16* heapPositions)
+                                     zvUint16* heapPositions, zvVector4f* nodePositions)
     : m_graph(ZV_NULL), m_heuristic(hierarchyMemory), m_lastNode(ZVAI_INVALID_PACKED_KEY), m_goalFoundIndex(-1),
-      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_heapPositions(heapPositions)
+      m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_heapPositions(heapPositions),
+      m_nodePositions(nodePositions)
 {
     init();
 }
@@ -347,6 +348,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         {
             g.m_parentPosition = g.m_startPoint;
             g.m_parentGCost = 0.0f;
+        }
+        else if (m_nodePositions)
+        {
+            g.m_parentPosition = m_nodePositions[current->m_parentIndex];
+            g.m_parentGCost = parent->m_gCost;
         }
         else
         {
@@ -631,6 +637,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         }
         m_state.setGCost(m_heuristic, nb, newG);
         m_state.setParent(nb, key);
+        if (m_nodePositions && !toGoal)
+        {
+            // The midpoint of the edge as read for this step: what reading the edge again would give.
+            m_nodePositions[node - m_state.getNodes()] = nbPosition;
+        }
         const zvReal f = m_state.getFCost(*node);
         if (f > limit)
         {

@@ -22,9 +22,11 @@ public:
     /// heapPositions: heapPositionCount(memory) words owned by the caller and kept while the search
     /// lives (the caller's stack scratch, declared before the search); null makes the open set find a
     /// node by a scan.
+    /// nodePositions: as many vectors, the caller's in the same way; null makes an expansion read its
+    /// parent's edge again for the parent's position.
     zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
-                      zvUint16* heapPositions);
-    /// One word per node the search state of `memory` can hold.
+                      zvUint16* heapPositions, zvVector4f* nodePositions = ZV_NULL);
+    /// One word (and one node position) per node the search state of `memory` can hold.
     static int heapPositionCount(const zvaiSearchMemoryInfo& memory);
     zvaiNavMeshSearch(const zvaiNavMeshSearch&) = delete;
     zvaiNavMeshSearch& operator=(const zvaiNavMeshSearch&) = delete;
@@ -71,4 +73,7 @@ private:
     /// whenever a node moves there, read only for open nodes, so it is never cleared. The caller's,
     /// one word per node the state can hold; null, the open set finds a node by a scan.
     zvUint16* m_heapPositions;
+    /// Each node's world position (its edge's midpoint), written when the node gets a parent and read
+    /// when a child of it is expanded. The caller's; null, the position is read from the mesh again.
+    zvVector4f* m_nodePositions;
 };
