@@ -418,9 +418,14 @@ TOPICS = [
       "0.015 from meshoptimizer's: the kit's surface only grows outwards, and the optimiser keeps every sampled "
       "input vertex inside the closed output, which meshoptimizer does not.",
       "Hulls from planes clip a box by the planes and test only the triples of planes near each corner of that "
-      "region; a set whose region the search cannot vouch for (unbounded, empty, nearly coincident planes, or a "
-      "corner near more than 24 planes) takes the loop over every triple, cubic in the planes. The point hull of "
-      "the corners is most of the remaining time.",
+      "region against the planes near that corner; a set whose region the search cannot vouch for (unbounded, "
+      "empty, nearly coincident planes, or a corner near more than 24 planes) takes the loop over every triple, "
+      "cubic in the planes. At 1,000 planes the point hull of about 2,000 corners (its insertions: new fan "
+      "triangles and their links) is about 40 % of the time, clipping the region about 30 % and the faces about "
+      "13 %; part of the corners row's time at 1,000 planes (about a fifth) is the kernel faulting in the heap "
+      "that each build returns to the system.",
+      "The sorted point build orders its points by one radix sort of the packed quantised positions when they "
+      "are all distinct (equal positions keep the comparison sort and its order of equal points).",
       "Locating a point on a 10^5-triangle mesh visits about 156 tree nodes and 49 triangles for points in a shell "
       "about a sphere, 9 to 14 microseconds each, most of it waiting on memory."]),
     ("Segment casting",
