@@ -2,7 +2,8 @@
 // a pointer to an earlier object), all held by one root array. A plain copy of
 // the file's bytes against the same copy followed by the load in place, by the
 // verifying pass fused with the load in place, and by the load into a separate
-// buffer. The same objects through cereal's binary archive (std::vector of
+// buffer, plain and fused with the verifying pass as the front door loads. The
+// same objects through cereal's binary archive (std::vector of
 // std::shared_ptr) are the peer, loading and saving; an equivalent FlatBuffers
 // buffer (the earlier object as an index) is copied the same way, checked by
 // its Verifier and walked once through every field. The file's size is
@@ -217,6 +218,32 @@ namespace
         state.counters["bytes"] = f.m_bytes.getSize();
     }
     BENCHMARK(BM_PackfileVerifiedLoadInPlace)->Unit(benchmark::kMillisecond);
+
+    /// The front door's load: the same fused walk, patching a separate buffer.
+    void BM_PackfileVerifiedLoad(benchmark::State& state)
+    {
+        zvBench::init();
+        File& f = file();
+        Buffer buf(f.m_bytes.getSize());
+        const int need = zvNativePackfileUtils::getRequiredBufferSize(f.m_bytes.begin(), f.m_bytes.getSize());
+        Buffer out(need);
+        for (auto _ : state)
+        {
+            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
+            void* root = zvNativePackfileUtils::verifyAndLoad(buf.m_data, f.m_bytes.getSize(), out.m_data, need,
+                                                              &f.m_classes, &f.m_registry);
+            if (root == ZV_NULL)
+            {
+                state.SkipWithError("the verifying pass refused the file");
+                break;
+            }
+            benchmark::DoNotOptimize(root);
+            benchmark::ClobberMemory();
+            zvNativePackfileUtils::unload(out.m_data, need);
+        }
+        state.counters["bytes"] = f.m_bytes.getSize();
+    }
+    BENCHMARK(BM_PackfileVerifiedLoad)->Unit(benchmark::kMillisecond);
 
     void BM_PackfileSave(benchmark::State& state)
     {

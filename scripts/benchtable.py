@@ -209,6 +209,8 @@ PAIRS = [
     ("Packfile", r"BM_PackfileSave", "BM_CerealSave", "cereal"),
     ("Packfile", r"BM_PackfileLoadInPlace", "BM_FlatBuffersVerifyAndWalk", "FlatBuffers"),
     ("Packfile", r"BM_PackfileVerifiedLoadInPlace", "BM_FlatBuffersVerifyAndWalk", "FlatBuffers"),
+    ("Packfile", r"BM_PackfileVerifiedLoad", "BM_PackfilePlainRead", "plain read of the bytes"),
+    ("Packfile", r"BM_PackfileVerifiedLoad", "BM_FlatBuffersVerifyAndWalk", "FlatBuffers"),
 ]
 # Scene rows also compare these counters (milliseconds per step of a window, or per ray batch) when both
 # sides report them.
@@ -301,7 +303,8 @@ TOPICS = [
      "Saving and loading tagfiles, XML and packfiles, and deep copies, against cereal, pugixml, FlatBuffers and "
      "a plain read or copy of the same bytes.",
      ["Tagfile", "Xml", "Packfile", "DeepCopy"],
-     ["The packfile rows load 256 MB; the verified rows run verifyPackfile before loading in place."]),
+     ["The packfile rows load 256 MB; the verified rows check every slot through the class records as they "
+      "patch it, in place or into a buffer as the front door does."]),
     ("Navigation AI",
      "Nav-mesh queries, line of sight, path finding and string pulling, cutting around obstacles, avoidance, the "
      "AI world's step, crowds and the hierarchical search, against Detour, its tile cache and DetourCrowd on the "
