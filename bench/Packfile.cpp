@@ -162,86 +162,69 @@ namespace
     }
     BENCHMARK(BM_PackfilePlainRead)->Unit(benchmark::kMillisecond);
 
-    void BM_PackfileLoadInPlace(benchmark::State& state)
+    /// Copies the file's bytes and loads them with load(file, bytes, out, outSize) each iteration: in place
+    /// when 'intoBuffer' is false, else into a separate buffer that is unloaded again.
+    template <typename Load> void timeLoads(benchmark::State& state, bool intoBuffer, Load&& load)
     {
         zvBench::init();
         File& f = file();
         Buffer buf(f.m_bytes.getSize());
+        const int need =
+            intoBuffer ? zvNativePackfileUtils::getRequiredBufferSize(f.m_bytes.begin(), f.m_bytes.getSize()) : 0;
+        Buffer out(need);
         for (auto _ : state)
         {
             std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
-            void* root = zvNativePackfileUtils::loadInPlace(buf.m_data, f.m_bytes.getSize(), &f.m_registry);
+            void* root = load(f, buf.m_data, out.m_data, need);
+            if (root == ZV_NULL)
+            {
+                state.SkipWithError("the loader refused the file");
+                break;
+            }
             benchmark::DoNotOptimize(root);
             benchmark::ClobberMemory();
+            if (intoBuffer)
+            {
+                zvNativePackfileUtils::unload(out.m_data, need);
+            }
         }
         state.counters["bytes"] = f.m_bytes.getSize();
+    }
+
+    void BM_PackfileLoadInPlace(benchmark::State& state)
+    {
+        timeLoads(state, false,
+                  [](File& f, char* in, char*, int)
+                  { return zvNativePackfileUtils::loadInPlace(in, f.m_bytes.getSize(), &f.m_registry); });
     }
     BENCHMARK(BM_PackfileLoadInPlace)->Unit(benchmark::kMillisecond);
 
     void BM_PackfileLoad(benchmark::State& state)
     {
-        zvBench::init();
-        File& f = file();
-        Buffer buf(f.m_bytes.getSize());
-        const int need = zvNativePackfileUtils::getRequiredBufferSize(f.m_bytes.begin(), f.m_bytes.getSize());
-        Buffer out(need);
-        for (auto _ : state)
-        {
-            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
-            void* root = zvNativePackfileUtils::load(buf.m_data, f.m_bytes.getSize(), out.m_data, need, &f.m_registry);
-            benchmark::DoNotOptimize(root);
-            benchmark::ClobberMemory();
-            zvNativePackfileUtils::unload(out.m_data, need);
-        }
-        state.counters["bytes"] = f.m_bytes.getSize();
+        timeLoads(state, true,
+                  [](File& f, char* in, char* out, int need)
+                  { return zvNativePackfileUtils::load(in, f.m_bytes.getSize(), out, need, &f.m_registry); });
     }
     BENCHMARK(BM_PackfileLoad)->Unit(benchmark::kMillisecond);
 
     void BM_PackfileVerifiedLoadInPlace(benchmark::State& state)
     {
-        zvBench::init();
-        File& f = file();
-        Buffer buf(f.m_bytes.getSize());
-        for (auto _ : state)
-        {
-            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
-            void* root = zvNativePackfileUtils::verifyAndLoadInPlace(buf.m_data, f.m_bytes.getSize(), &f.m_classes,
-                                                                     &f.m_registry);
-            if (root == ZV_NULL)
-            {
-                state.SkipWithError("the verifying pass refused the file");
-                break;
-            }
-            benchmark::DoNotOptimize(root);
-            benchmark::ClobberMemory();
-        }
-        state.counters["bytes"] = f.m_bytes.getSize();
+        timeLoads(state, false,
+                  [](File& f, char* in, char*, int) {
+                      return zvNativePackfileUtils::verifyAndLoadInPlace(in, f.m_bytes.getSize(), &f.m_classes,
+                                                                         &f.m_registry);
+                  });
     }
     BENCHMARK(BM_PackfileVerifiedLoadInPlace)->Unit(benchmark::kMillisecond);
 
     /// The front door's load: the same fused walk, patching a separate buffer.
     void BM_PackfileVerifiedLoad(benchmark::State& state)
     {
-        zvBench::init();
-        File& f = file();
-        Buffer buf(f.m_bytes.getSize());
-        const int need = zvNativePackfileUtils::getRequiredBufferSize(f.m_bytes.begin(), f.m_bytes.getSize());
-        Buffer out(need);
-        for (auto _ : state)
-        {
-            std::memcpy(buf.m_data, f.m_bytes.begin(), size_t(f.m_bytes.getSize()));
-            void* root = zvNativePackfileUtils::verifyAndLoad(buf.m_data, f.m_bytes.getSize(), out.m_data, need,
-                                                              &f.m_classes, &f.m_registry);
-            if (root == ZV_NULL)
-            {
-                state.SkipWithError("the verifying pass refused the file");
-                break;
-            }
-            benchmark::DoNotOptimize(root);
-            benchmark::ClobberMemory();
-            zvNativePackfileUtils::unload(out.m_data, need);
-        }
-        state.counters["bytes"] = f.m_bytes.getSize();
+        timeLoads(state, true,
+                  [](File& f, char* in, char* out, int need) {
+                      return zvNativePackfileUtils::verifyAndLoad(in, f.m_bytes.getSize(), out, need, &f.m_classes,
+                                                                  &f.m_registry);
+                  });
     }
     BENCHMARK(BM_PackfileVerifiedLoad)->Unit(benchmark::kMillisecond);
 
