@@ -167,6 +167,9 @@ namespace
 
     /// Below this many records the comparison sort is as quick as the radix passes.
     constexpr int MIN_RADIX_SORT = 256;
+    /// Above this many (16 MB of records) the moves along the permutation's cycles miss the caches
+    /// on almost every record and take longer than the comparison sort's sequential partitions.
+    constexpr int MAX_RADIX_SORT = 1 << 18;
 
     /// Orders the items by ascending key over the low keyBits bits. False, the order then
     /// unspecified, when two keys are equal or the buffer is refused: distinct keys have one sorted
@@ -273,7 +276,7 @@ namespace
 void zvgpConvexHullInternals::sortPoints(zvArray<Vertex>& points)
 {
     const int n = points.getSize();
-    if (n > 1 && (n < MIN_RADIX_SORT || !sortPointsByKey(points)))
+    if (n > 1 && (n < MIN_RADIX_SORT || n > MAX_RADIX_SORT || !sortPointsByKey(points)))
     {
         sortPoints(points.begin(), 0, n - 1);
     }
