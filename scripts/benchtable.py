@@ -427,8 +427,8 @@ TOPICS = [
       "triangles and their links) is about 40 % of the time, clipping the region about 30 % and the faces about "
       "13 %; part of the corners row's time at 1,000 planes (about a fifth) is the kernel faulting in the heap "
       "that each build returns to the system.",
-      "The sorted point build orders its points by one radix sort of the packed quantised positions when they "
-      "are all distinct (equal positions keep the comparison sort and its order of equal points).",
+      "The sorted point build orders up to 262,144 points by one radix sort of the packed quantised positions "
+      "when they are all distinct (equal positions, and larger sets, keep the comparison sort and its order).",
       "Locating a point on a 10^5-triangle mesh visits about 156 tree nodes and 49 triangles for points in a shell "
       "about a sphere, 9 to 14 microseconds each, most of it waiting on memory."]),
     ("Segment casting",
