@@ -136,13 +136,29 @@ namespace
         T m_item;
     };
 
+    /// Writes the fields into the slot: a record built aside and copied in as one 16-byte load
+    /// right after its two narrower stores stalls on every pair the sweep finds.
+    template <typename T> ZV_FORCE_INLINE void addFound(zvArray<Found<T>>& found, int record, T item)
+    {
+        if (found.getSize() < found.getCapacity())
+        {
+            Found<T>& slot = *found.expandByUnchecked(1);
+            slot.m_record = record;
+            slot.m_item = item;
+        }
+        else
+        {
+            found.pushBack({record, item});
+        }
+    }
+
     void addGenerator(const zvaiCharacter& character, int record, const zvaiObstacleGenerator* generator,
                       zvArray<Found<const zvaiObstacleGenerator*>>& found)
     {
         const zvaiLocalSteeringFilter* filter = character.getSteeringFilter();
         if (filter == ZV_NULL || filter->isObstacleGeneratorEnabled(&character, generator))
         {
-            found.pushBack({record, generator});
+            addFound(found, record, generator);
         }
     }
 
@@ -242,11 +258,11 @@ namespace
                         ZV_WARN(0x66E9FF19,
                                 "AI characters have identical positions. This can cause collision resolution to fail.");
                     }
-                    characters.pushBack({a, &cb});
+                    addFound(characters, a, &cb);
                 }
                 if (seesCharacter(cb, ca))
                 {
-                    characters.pushBack({b, &ca});
+                    addFound(characters, b, &ca);
                 }
             }
             else if (a < n && b >= n)
