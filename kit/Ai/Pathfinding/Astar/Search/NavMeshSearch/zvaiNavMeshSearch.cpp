@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
 
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiPlainFrame.h>
 #include <Ai/Pathfinding/Astar/zvaiAstarOutputParameters.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
@@ -93,7 +94,14 @@ namespace
                     }
                 }
             }
-            instance->getVertexPositionWorld(v, out);
+            zvaiPlainFrame::worldVertex(instance, instance == m_instance && m_plain, v, out);
+        }
+        /// Starts over on an instance.
+        void reset(const zvaiNavMeshInstance* instance)
+        {
+            *this = ExpansionVertices();
+            m_instance = instance;
+            m_plain = zvaiPlainFrame::isPlain(instance->getTransform());
         }
         /// a and b: the edge's ends; the far end is kept for the next edge.
         ZV_FORCE_INLINE void edgePoints(const zvaiNavMeshInstance* instance, const zvaiNavMesh::Edge& edge,
@@ -109,6 +117,7 @@ namespace
         }
 
         const zvaiNavMeshInstance* m_instance = ZV_NULL;
+        bool m_plain = false;
         int m_index[3] = {-1, -1, -1};
         zvVector4f m_position[3];
     };
@@ -331,8 +340,10 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             return key;
         }
         const zvaiNavMesh::EdgeData* data;
-        const zvaiNavMesh::Edge& edge = accessor.getEdgePointsWorldByKey(key, g.m_incomingA, g.m_incomingB, data);
-        vertices.m_instance = accessor.getInstance();
+        const zvaiNavMesh::Edge& edge = accessor.getEdgeAndDataByKey(key, data);
+        vertices.reset(accessor.getInstance());
+        zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_a, g.m_incomingA);
+        zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_b, g.m_incomingB);
         vertices.m_index[0] = edge.m_a;
         vertices.m_index[1] = edge.m_b;
         vertices.m_position[0] = g.m_incomingA;
@@ -377,8 +388,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     }
     if (vertices.m_instance != faceInstance)
     {
-        vertices = ExpansionVertices();
-        vertices.m_instance = faceInstance;
+        vertices.reset(faceInstance);
     }
     const int faceIndex = int(zvaiGetIndexFromPacked(faceKey));
     const zvaiNavMesh::Face& face = faceInstance->getFace(faceIndex);
