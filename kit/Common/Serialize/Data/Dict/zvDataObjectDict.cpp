@@ -58,9 +58,72 @@ namespace
 } // namespace
 
 zvDataObjectDict::zvDataObjectDict(zvDataClassDict* cls, bool createdImplicitly)
-    : m_class(cls), m_createdImplicitly(createdImplicitly ? 1 : 0)
+    : m_class(cls), m_createdImplicitly(createdImplicitly ? 1 : 0), m_entriesInline(0)
 {
     m_class->addReference();
+}
+
+zvDataObjectDict* zvDataObjectDict::create(zvDataClassDict* cls, bool createdImplicitly)
+{
+    static_assert(sizeof(zvDataObjectDict) % alignof(Entry) == 0, "entries placed right after the object");
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    const int members = cls->getNumMembers();
+    // The block's size must fit the size half of the first word, which frees
+    // it; entries the world takes from an allocator of its own stay there.
+    const zvUint64 size = sizeof(zvDataObjectDict) + sizeof(Entry) * zvUint64(members > 0 ? members : 0);
+    if (members <= 0 || size >= 0xFFFFu || &cls->m_world->allocator() != &heap)
+    {
+        return new zvDataObjectDict(cls, createdImplicitly);
+    }
+    void* block = heap.allocateBlock(int(size));
+    if (!block)
+    {
+        return ZV_NULL;
+    }
+    zvDataObjectDict* obj = new (block) zvDataObjectDict(cls, createdImplicitly);
+    obj->m_memSizeAndExternalCount = (zvUint32(size) << 16) | (obj->m_memSizeAndExternalCount & 0xFFFFu);
+    obj->m_entries.m_data = reinterpret_cast<Entry*>(obj + 1);
+    obj->m_entries.m_capacity = members;
+    obj->m_entriesInline = 1;
+    return obj;
+}
+
+bool zvDataObjectDict::reserveEntries(int n)
+{
+    if (n <= m_entries.m_capacity)
+    {
+        return true;
+    }
+    // Grown here rather than by the storage, which would free the room in the
+    // object's block and lose the entries when the new block is refused.
+    const int cap = n > 2 * m_entries.m_capacity ? n : 2 * m_entries.m_capacity;
+    Entry* data = static_cast<Entry*>(world()->allocator().allocateBlock(int(sizeof(Entry)) * cap));
+    if (!data)
+    {
+        return false;
+    }
+    if (m_entries.m_size)
+    {
+        std::memcpy(static_cast<void*>(data), m_entries.m_data, sizeof(Entry) * m_entries.m_size);
+    }
+    if (m_entries.m_data && !m_entriesInline)
+    {
+        world()->allocator().freeBlock(m_entries.m_data, int(sizeof(Entry)) * m_entries.m_capacity);
+    }
+    m_entries.m_data = data;
+    m_entries.m_capacity = cap;
+    m_entriesInline = 0;
+    return true;
+}
+
+void zvDataObjectDict::freeEntries()
+{
+    if (m_entriesInline)
+    {
+        m_entries.m_size = 0;
+        return;
+    }
+    m_entries.freeAll(world()->allocator());
 }
 
 zvDataObjectDict::~zvDataObjectDict()
@@ -244,7 +307,12 @@ zvDataObjectDict::Entry* zvDataObjectDict::entryForRead(const zvDataMemberDeclDi
         ZV_ASSERT(0x5D1C0306, !decl->m_default, "Unsupported type for patch value member assignment");
         break;
     }
-    Entry& e = m_entries.expandOne(world()->allocator());
+    if (!reserveEntries(m_entries.m_size + 1))
+    {
+        releaseValue(type, value, false);
+        return ZV_NULL;
+    }
+    Entry& e = m_entries.m_data[m_entries.m_size++];
     e.m_name = decl->m_name;
     e.m_value = value;
     return &e;
@@ -269,7 +337,10 @@ zvDataObjectDict::Entry* zvDataObjectDict::entryForWrite(const zvDataMemberDeclD
         // An object holds at most one entry per member: loaders fill most of
         // them, and growing one entry at a time cost them a block each time.
         const int members = m_class ? m_class->getNumMembers() : 0;
-        m_entries.reserve(world()->allocator(), members > m_entries.m_size ? members : m_entries.m_size + 1);
+        if (!reserveEntries(members > m_entries.m_size ? members : m_entries.m_size + 1))
+        {
+            return ZV_NULL;
+        }
     }
     // Room is reserved, so the entry is placed directly rather than through a zero fill.
     Entry& e = m_entries.m_data[m_entries.m_size++];
@@ -546,7 +617,7 @@ void zvDataObjectDict::clearMembers()
             releaseValue(decl->m_type, m_entries[i].m_value, true);
         }
     }
-    m_entries.freeAll(world()->allocator());
+    freeEntries();
 }
 
 void zvDataObjectDict::releaseMembers()
@@ -563,7 +634,7 @@ void zvDataObjectDict::releaseMembers()
             releaseValue(decl->m_type, m_entries[i].m_value, false);
         }
     }
-    m_entries.freeAll(world()->allocator());
+    freeEntries();
 }
 
 void zvDataObjectDict::removeMember(const char* name)

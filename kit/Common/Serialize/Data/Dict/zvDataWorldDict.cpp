@@ -430,7 +430,11 @@ zvDataObjectImpl* zvDataWorldDict::newObject(const zvDataClass& cls, bool create
         ZV_ASSERT(0x5D1C0123, false, "cls");
         return ZV_NULL;
     }
-    zvDataObjectDict* obj = new zvDataObjectDict(c, createdImplicitly);
+    zvDataObjectDict* obj = zvDataObjectDict::create(c, createdImplicitly);
+    if (!obj)
+    {
+        return ZV_NULL;
+    }
     obj->addReference();
     m_tracker->trackObject(obj);
     return obj;

@@ -202,6 +202,12 @@ public:
     zvDataObjectDict(zvDataClassDict* cls, bool createdImplicitly);
     ~zvDataObjectDict() override;
 
+    /// A new object of the class with room for an entry per member in the
+    /// same block: a loader makes many small objects and fills most of their
+    /// members, and a block of their own cost each an allocation. Null when
+    /// the block is refused.
+    static zvDataObjectDict* create(zvDataClassDict* cls, bool createdImplicitly);
+
     zvDataObject::Handle getHandle() const override;
     const zvDataClassImpl* getClass() const override { return m_class; }
     zvDataObject::Value accessByName(const char* name) override;
@@ -243,10 +249,16 @@ public:
     zvDataClassDict* m_class;
     zvDictStorage<Entry> m_entries;
     zvUint8 m_createdImplicitly;
+    /// Set while the entries are the room in the object's own block: it goes with the object, never on its own.
+    zvUint8 m_entriesInline;
 
 private:
     zvDataWorldDict* world() const { return m_class->m_world; }
     int findEntry(const char* internedName) const;
+    /// False when room for n entries cannot be had; the entries stay as they were.
+    bool reserveEntries(int n);
+    /// Empties the list; a block of its own is freed.
+    void freeEntries();
     Entry* entryForRead(const zvDataMemberDeclDict* decl, zvTypeManager::SubType expected);
     Entry* entryForWrite(const zvDataMemberDeclDict* decl, zvTypeManager::SubType expected);
     void releaseValue(zvTypeManager::Type* type, zvDataValueDict& value, bool recursive);

@@ -789,3 +789,63 @@ TEST(zvDataWorldDict, ANameThatCannotBeCopiedIsNotKeptAndLaterNamesStillAre)
     EXPECT_STREQ(later, "lost");
     EXPECT_EQ(world.intern("lost"), later);
 }
+
+// An object's entries share its block until its class outgrows them; a
+// refused move keeps the entries it has, and every block goes back.
+TEST(zvDataWorldDict, AnObjectsEntriesShareItsBlockUntilItsClassGainsMembers)
+{
+    zvTest::FailingAllocator heap;
+    {
+        zvTest::ScopedHeap scope(heap);
+        zvDataWorldDict* world = new zvDataWorldDict();
+        zvTypeManager& t = world->m_typeManager;
+        Type* const intType = t.getTerminalType(zvTypeManager::SUB_TYPE_INT);
+        zvDataClass::Cinfo ci;
+        ci.name = "Pair";
+        ci.version = 1;
+        ci.members.pushBack({"a", intType, ZV_NULL});
+        ci.members.pushBack({"b", intType, ZV_NULL});
+        zvDataClass cls(world->newClass(ci));
+        {
+            zvDataObject obj(world->newObject(cls, false));
+            const int before = heap.getNumAllocations();
+            obj["a"].setInt(7);
+            obj["b"].setInt(2);
+            EXPECT_EQ(heap.getNumAllocations() - before, 0);
+            obj.getImplementation()->clearMembers();
+            EXPECT_FALSE(obj.getImplementation()->isSet(obj["a"].m_handle));
+            obj["a"].setInt(8);
+            EXPECT_EQ(heap.getNumAllocations() - before, 0);
+
+            world->addClassMember(cls, "c", intType, ZV_NULL);
+            obj["c"].setInt(9);
+            world->addClassMember(cls, "d", intType, ZV_NULL);
+            world->addClassMember(cls, "e", intType, ZV_NULL);
+            obj["d"].setInt(10);
+            EXPECT_EQ(obj["a"].asInt(), 8);
+            EXPECT_EQ(obj["c"].asInt(), 9);
+            EXPECT_EQ(obj["d"].asInt(), 10);
+
+            zvDataObject full(world->newObject(cls, false));
+            const char* names[] = {"a", "b", "c", "d", "e"};
+            for (int i = 0; i < 5; i++)
+            {
+                full[names[i]].setInt64(i + 1);
+            }
+            world->addClassMember(cls, "f", intType, ZV_NULL);
+            heap.setAllocationsBeforeFailure(0);
+            {
+                zvTest::MessageCapture capture;
+                full["f"].setInt(6);
+                EXPECT_FALSE(full.getImplementation()->isSet(full["f"].m_handle));
+            }
+            heap.setAllocationsBeforeFailure(0x7FFFFFFF);
+            for (int i = 0; i < 5; i++)
+            {
+                EXPECT_EQ(full[names[i]].asInt(), i + 1);
+            }
+        }
+        world->removeReference();
+    }
+    EXPECT_EQ(heap.getNumBlocksInUse(), 0);
+}
