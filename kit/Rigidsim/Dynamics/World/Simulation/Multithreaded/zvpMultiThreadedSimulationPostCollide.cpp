@@ -469,7 +469,9 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
     zvpSimulationIsland* island = job.m_island;
     zvpAgentSectorHeader* header = job.m_header;
     if (job.m_bodiesHeld)
-        zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
+        zvpCpuJobUtil::releaseReadMarks(
+            island->m_entities.begin(), island->getNumEntities(),
+            zvpCpuJobUtil::stepThreads(ts, &zvpMultiThreadedSimulation::m_broadPhaseParallelFor));
     // Lets the constraint modification below through without the world's write mark.
     island->m_collisionJobRunning = 1;
     zvpWorld* world = ts.m_world;

@@ -50,6 +50,33 @@ namespace zvpCpuJobUtil
         }
     }
 
+    /// releaseReadMarks in pieces on the step's threads (null: on this one): letting go of a big island's marks
+    /// at its collide's end is otherwise a serial stretch of a cache miss per body.
+    inline void releaseReadMarks(zvpEntity* const* entities, int numEntities, zvpBroadPhaseParallelFor* threads)
+    {
+        constexpr int PIECE = 512;
+        const int numPieces = (numEntities + PIECE - 1) / PIECE;
+        if (threads == ZV_NULL || numPieces < 2 || threads->getNumThreads() < 2)
+        {
+            releaseReadMarks(entities, numEntities);
+            return;
+        }
+        struct Range
+        {
+            zvpEntity* const* m_entities;
+            int m_numEntities;
+        };
+        Range range = {entities, numEntities};
+        threads->run(
+            [](void* context, int piece)
+            {
+                const Range& r = *static_cast<const Range*>(context);
+                const int first = piece * PIECE;
+                releaseReadMarks(r.m_entities + first, zvMin2(PIECE, r.m_numEntities - first));
+            },
+            &range, numPieces);
+    }
+
     /// Marks the entities for reading or writing while it lives. With the checks off it touches none of
     /// them: every mark would return at once, after a cache miss per entity that a whole big island's
     /// marks turn into a good part of a serial job.
