@@ -6,6 +6,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Reader/zvStreamReader.h>
 #include <Common/Serialize/Data/zvDataWorld.h>
+#include <Common/Serialize/Tagfile/zvTagfileMemberInfos.h>
 
 #include <cstring>
 
@@ -183,8 +184,6 @@ namespace
         bool readClass();
         zvDataObjectImpl* readObject(int tag, const zvDataClassImpl* cls, int depth);
         void readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int depth);
-        /// Where the class's member records start in m_memberInfos.
-        int memberInfoStart(const zvDataClassImpl* cls, int count);
         bool readBits(int count, zvUint8* bits);
         void readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, const zvDataClass::MemberInfo& info,
                         int depth);
@@ -236,13 +235,8 @@ namespace
         zvArray<zvDataArrayImpl*> m_heldArrays;
         /// Cells of each class met, memoised; -1 while being counted.
         zvPointerMap<const zvDataClassImpl*, zvInt64> m_classCells;
-        /// The member records of each class objects were read of, asked of
-        /// the class once: where a class's run starts in m_memberInfos.
-        zvPointerMap<const zvDataClassImpl*, zvInt64> m_memberInfoStarts;
-        zvArray<zvDataClass::MemberInfo> m_memberInfos;
-        /// Objects of one class come in runs.
-        const zvDataClassImpl* m_lastInfoClass = ZV_NULL;
-        int m_lastInfoStart = 0;
+        /// The member records of each class objects were read of.
+        zvTagfileMemberInfos m_memberInfos;
         zvArray<char> m_text;
         zvUint8 m_peek[PEEK_SIZE];
         int m_pos;
@@ -664,7 +658,7 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
     zvInplaceArray<zvDataObject::MemberHandle, INPLACE_MEMBERS> handles;
     handles.setSize(count);
     obj->getAllMemberHandles(handles);
-    const int start = memberInfoStart(cls, count);
+    const int start = m_memberInfos.startOf(cls, count);
     for (int k = 0; k < count && !m_failed; k++)
     {
         if (bits[k >> 3] & (1u << (k & 7)))
@@ -674,27 +668,6 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
             readMember(obj, handles[k], info, depth);
         }
     }
-}
-
-int Reader::memberInfoStart(const zvDataClassImpl* cls, int count)
-{
-    if (cls == m_lastInfoClass)
-    {
-        return m_lastInfoStart;
-    }
-    int start = int(m_memberInfoStarts.getWithDefault(cls, -1));
-    if (start < 0)
-    {
-        zvInplaceArray<zvDataClass::MemberInfo, INPLACE_MEMBERS> infos;
-        infos.setSize(count);
-        cls->getAllMemberInfo(infos);
-        start = m_memberInfos.getSize();
-        m_memberInfos.append(infos.begin(), count);
-        m_memberInfoStarts.insert(cls, start);
-    }
-    m_lastInfoClass = cls;
-    m_lastInfoStart = start;
-    return start;
 }
 
 void Reader::readMemberReference(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, int depth)

@@ -8,6 +8,7 @@
 #include <Common/Base/System/Io/OArchive/zvOArchive.h>
 #include <Common/Serialize/Data/zvDataWorld.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfile.h>
+#include <Common/Serialize/Tagfile/zvTagfileMemberInfos.h>
 #include <Common/Serialize/Version/zvVersionUtil.h>
 
 #include <cstring>
@@ -312,6 +313,13 @@ namespace
         void scanStruct(const zvDataObject& obj, int depth);
         void scanArray(const zvDataArray& arr, bool inArray, int depth);
         void push(const zvDataObject::Handle& h, bool isStruct, int depth);
+        /// Room for n more pushes at once: an array of a million pointers
+        /// would otherwise move the pending entries again and again as they grow.
+        void reservePending(int n)
+        {
+            m_pending.reserve(m_pending.getSize() + n);
+            m_referenceProbes.reserve(m_referenceProbes.getSize() + n);
+        }
 
         void writeObject(int index);
         void writeBody(const zvDataObject& obj, int detailIndex);
@@ -327,6 +335,8 @@ namespace
         /// The last class found by classIndex: objects of one class come in runs.
         const zvDataClassImpl* m_lastClass = ZV_NULL;
         int m_lastClassIndex = -1;
+        /// The member records of each class written.
+        zvTagfileMemberInfos m_memberInfos;
         HandleIndex m_detailIndex;
         /// HandleIndex::probeOf of every handle pushed after the root's, in push order.
         zvArray<zvUint32> m_referenceProbes;
@@ -653,6 +663,7 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
     // from the member after the last one found: objects mostly hold their
     // members in member order. The name is looked up only where no handle matches.
     const int count = values.getSize();
+    const int start = count ? m_memberInfos.startOf(cls.getImplementation(), count) : 0;
     zvInplaceArray<zvDataObject::MemberHandle, 16> handles;
     handles.setSize(count);
     if (count)
@@ -672,13 +683,16 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
                 k = c;
             }
         }
+        // A value found through the class's member handle has the member's type.
+        const Type* type = k >= 0 && !v.isNull() ? m_memberInfos[start + k].m_type : ZV_NULL;
         if (k < 0)
         {
             k = cls.getMemberIndexByName(obj.getMemberName(it));
+            type = v.isNull() ? ZV_NULL : v.getType();
         }
         if (k >= 0 && k < count)
         {
-            values[k] = MemberValue{v, v.isNull() ? ZV_NULL : v.getType()};
+            values[k] = MemberValue{v, type};
             next = k + 1 < count ? k + 1 : 0;
         }
     }
@@ -789,6 +803,7 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
             }
             else if (mi.m_type->isPointer())
             {
+                reservePending(n);
                 for (int i = 0; i < n; i++)
                 {
                     push(column[i].asObject().getHandle(), false, 0);
@@ -802,6 +817,7 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
         break;
     }
     case zvTypeManager::SUB_TYPE_POINTER:
+        reservePending(n);
         for (int i = 0; i < n; i++)
         {
             push(arr[i].asObject().getHandle(), false, 0);
@@ -867,18 +883,18 @@ void Writer::writeBody(const zvDataObject& obj, int detailIndex)
     // On the stack for the usual class: a file holds many small objects, each written through here.
     // The values are reached through the member handles, in member order as
     // the infos, not by looking each name up in the object.
-    zvInplaceArray<zvDataClass::MemberInfo, 16> infos;
     zvInplaceArray<zvDataObject::MemberHandle, 16> handles;
-    infos.setSize(count);
     handles.setSize(count);
-    cls.getAllMemberInfo(infos);
+    const int start = count ? m_memberInfos.startOf(cls.getImplementation(), count) : 0;
     zvDataObjectImpl* const impl = obj.getImplementation();
     impl->getAllMemberHandles(handles);
     for (int k = 0; k < count; k++)
     {
         if (b[k >> 3] & (1u << (k & 7)))
         {
-            writeValue(zvDataObject::Value(impl, handles[k]), infos[k]);
+            // A copy: the records of a struct's class met inside the value may move the run.
+            const zvDataClass::MemberInfo info = m_memberInfos[start + k];
+            writeValue(zvDataObject::Value(impl, handles[k]), info);
         }
     }
 }
