@@ -68,12 +68,13 @@ namespace
             char* m_text;
             int m_size;
         };
+        /// 32 bytes: a file may hold millions.
         struct ForwardReference
         {
             zvDataArrayImpl* m_array;
-            int m_element;
             zvDataObjectImpl* m_object;
             zvDataObject::MemberHandle m_member;
+            int m_element;
             /// The remembered index referred to.
             int m_index;
         };
@@ -699,7 +700,7 @@ void Reader::readMemberReference(zvDataObjectImpl* obj, zvDataObject::MemberHand
         }
         return;
     }
-    ForwardReference ref = {ZV_NULL, 0, obj, h, -1};
+    ForwardReference ref = {ZV_NULL, obj, h, 0, -1};
     addForward(index, ref);
 }
 
@@ -707,7 +708,8 @@ void Reader::readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, con
                         int depth)
 {
     const Type* t = info.m_type;
-    if (t->isVec())
+    // Only a tuple can be a vector: the other members skip the out-of-line test.
+    if (t->isTuple() && t->isVec())
     {
         zvReal v[16];
         const int n = t->getTupleSize();
@@ -1020,9 +1022,11 @@ void Reader::storeBulk(zvDataArrayImpl* arr, const Bulk& b)
                 arr->setObject(i, b.m_objects[i]);
             }
         }
+        // An array of a million forward pointers would otherwise move the list again and again as it grows.
+        m_forwardRefs.reserve(m_forwardRefs.getSize() + b.m_forward.getSize() / 2);
         for (int f = 0; f < b.m_forward.getSize(); f += 2)
         {
-            ForwardReference ref = {arr, b.m_forward[f], ZV_NULL, ZV_NULL, -1};
+            ForwardReference ref = {arr, ZV_NULL, ZV_NULL, b.m_forward[f], -1};
             addForward(b.m_forward[f + 1], ref);
         }
         return;

@@ -941,7 +941,8 @@ void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::Mem
         fail();
         return;
     }
-    if (t->isVec())
+    // Only a tuple can be a vector: the other members skip the out-of-line test.
+    if (t->isTuple() && t->isVec())
     {
         const int n = t->getTupleSize();
         const zvReal* v = value.asVec(n);
