@@ -2,6 +2,8 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
+#include <algorithm>
+
 namespace
 {
     typedef unsigned __int128 U128;
@@ -181,9 +183,9 @@ namespace
     /// The sign of a b - c d from the bit lengths and the top 64 bits alone,
     /// or 2 when they leave it open.
     template <int N>
-    int compareProductsByTops(const Limbs<N>& a, const Limbs<N>& b, const Limbs<N>& c, const Limbs<N>& d)
+    int compareProductsByTops(const Limbs<N>& a, const Limbs<N>& b, const Limbs<N>& c, const Limbs<N>& d, int la,
+                              int lb, int lc, int ld)
     {
-        const int la = a.bitLength(), lb = b.bitLength(), lc = c.bitLength(), ld = d.bitLength();
         if (la == 0 || lb == 0 || lc == 0 || ld == 0)
         {
             const bool abZero = la == 0 || lb == 0, cdZero = lc == 0 || ld == 0;
@@ -211,15 +213,70 @@ namespace
             return 2;
         }
         // One power of two apart: halve the bounds of the larger exponent's partner.
-        const U128 &loBig = e1 > e2 ? loAB : loCD, &hiBig = e1 > e2 ? hiAB : hiCD;
-        const U128 &loSmall = e1 > e2 ? loCD : loAB, &hiSmall = e1 > e2 ? hiCD : hiAB;
-        const int bigFirst = e1 > e2 ? 1 : -1;
+        // Values, not references: a reference to either makes the compiler
+        // spill both and reload them as vectors, a store-forwarding stall.
+        const bool firstBig = e1 > e2;
+        const U128 loBig = firstBig ? loAB : loCD, hiBig = firstBig ? hiAB : hiCD;
+        const U128 loSmall = firstBig ? loCD : loAB, hiSmall = firstBig ? hiCD : hiAB;
+        const int bigFirst = firstBig ? 1 : -1;
         if (loBig >= (hiSmall >> 1) + (hiSmall & 1))
             return bigFirst; // 2 loBig >= hiSmall
         if (hiBig <= (loSmall >> 1))
             return -bigFirst; // 2 hiBig <= loSmall
         return 2;
     }
+
+    /// The 2n-limb product of n-limb a and b, column by column: each column's
+    /// products go into a three-word sum, so no carry runs along a row and
+    /// the fixed size unrolls completely.
+    template <int n> ZV_FORCE_INLINE void mulColumns(const zvUint64* a, const zvUint64* b, zvUint64* out)
+    {
+        U128 acc = 0;
+#pragma GCC unroll 16
+        for (int k = 0; k < 2 * n - 1; k++)
+        {
+            zvUint64 top = 0;
+#pragma GCC unroll 8
+            for (int i = k < n ? 0 : k - n + 1; i <= (k < n ? k : n - 1); i++)
+            {
+                const U128 p = U128(a[i]) * b[k - i];
+                acc += p;
+                top += acc < p;
+            }
+            out[k] = zvUint64(acc);
+            acc = (acc >> 64) | (U128(top) << 64);
+        }
+        out[2 * n - 1] = zvUint64(acc);
+    }
+
+    /// The sign of a b - c d on the exact products of their low n limbs.
+    template <int n>
+    int compareExactProducts(const zvUint64* a, const zvUint64* b, const zvUint64* c, const zvUint64* d)
+    {
+        zvUint64 ab[2 * n], cd[2 * n];
+        mulColumns<n>(a, b, ab);
+        mulColumns<n>(c, d, cd);
+        for (int i = 2 * n - 1; i >= 0; i--)
+        {
+            if (ab[i] != cd[i])
+                return ab[i] > cd[i] ? 1 : -1;
+        }
+        return 0;
+    }
+
+    typedef int (*CompareExactFn)(const zvUint64*, const zvUint64*, const zvUint64*, const zvUint64*);
+    template <int N> struct CompareExactTable;
+    template <> struct CompareExactTable<4>
+    {
+        static constexpr CompareExactFn fns[4] = {&compareExactProducts<1>, &compareExactProducts<2>,
+                                                  &compareExactProducts<3>, &compareExactProducts<4>};
+    };
+    template <> struct CompareExactTable<8>
+    {
+        static constexpr CompareExactFn fns[8] = {
+            &compareExactProducts<1>, &compareExactProducts<2>, &compareExactProducts<3>, &compareExactProducts<4>,
+            &compareExactProducts<5>, &compareExactProducts<6>, &compareExactProducts<7>, &compareExactProducts<8>};
+    };
 
     template <typename T, int N> int compareProducts(const T& a, const T& b, const T& c, const T& d, bool absolute)
     {
@@ -238,15 +295,15 @@ namespace
                 }
             }
         }
-        const int quick = compareProductsByTops(la, lb, lc, ld);
+        const int na = la.bitLength(), nb = lb.bitLength(), nc = lc.bitLength(), nd = ld.bitLength();
+        const int quick = compareProductsByTops(la, lb, lc, ld, na, nb, nc, nd);
         if (quick != 2)
         {
             return quick;
         }
-        Limbs<2 * N> ab, cd;
-        mulUnsigned(la, lb, ab);
-        mulUnsigned(lc, ld, cd);
-        return cd.less(ab) ? 1 : (ab.less(cd) ? -1 : 0);
+        // Only the limbs the largest operand fills take part: zero high limbs add nothing.
+        const int bits = std::max(std::max(na, nb), std::max(nc, nd));
+        return CompareExactTable<N>::fns[(bits - 1) >> 6](la.m_w, lb.m_w, lc.m_w, ld.m_w);
     }
 
     /// The magnitude of a 256-bit value as limbs, and its sign.

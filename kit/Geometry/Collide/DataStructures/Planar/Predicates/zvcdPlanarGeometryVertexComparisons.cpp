@@ -28,15 +28,23 @@ namespace
         }
     }
 
-    template <typename T> ZV_FORCE_INLINE bool isZero(const T& v)
+    // Signs and zeros read on the words in memory: a round trip through the
+    // vector comparisons costs more than the whole quick compare.
+    ZV_FORCE_INLINE bool isZero(const zvSimdInt256& v)
     {
-        return v.equalZero().anyIsSet();
+        return (v.m_hi.getU128() | v.m_lo.getU128()) == 0;
     }
-    template <typename T> ZV_FORCE_INLINE bool isNegative(const T& v)
+    ZV_FORCE_INLINE bool isZero(const zvSimdInt512& v)
     {
-        zvVector4fComparison m;
-        v.lessZero(m);
-        return m.anyIsSet();
+        return (v.m_hi.m_hi.getU128() | v.m_hi.m_lo.getU128() | v.m_lo.m_hi.getU128() | v.m_lo.m_lo.getU128()) == 0;
+    }
+    ZV_FORCE_INLINE bool isNegative(const zvSimdInt256& v)
+    {
+        return (v.m_hi.getU128() >> 127) != 0;
+    }
+    ZV_FORCE_INLINE bool isNegative(const zvSimdInt512& v)
+    {
+        return isNegative(v.m_hi);
     }
 
     /// a/b against c/d. Same-sign fractions compare |a| |d| with |c| |b| in

@@ -361,12 +361,80 @@ namespace
                 return;
         }
     }
+
+    /// Every quadruple over values at the edges of the range: zero, one, the
+    /// largest magnitudes and the most negative value, full-width random
+    /// values and their neighbours, and lengths on either side of a limb.
+    template <int BITS> void fractionRangeEdges(std::uint64_t seed)
+    {
+        std::mt19937_64 rng(seed);
+        std::vector<Mpz> pool;
+        const auto add = [&](const Mpz& v)
+        {
+            pool.push_back(v);
+            Mpz n;
+            mpz_neg(n.get(), v.get());
+            pool.push_back(n);
+        };
+        Mpz top;
+        mpz_ui_pow_ui(top.get(), 2, BITS - 1);
+        Mpz mostNegative;
+        mpz_neg(mostNegative.get(), top.get());
+        pool.push_back(mostNegative);
+        pool.push_back(Mpz(0));
+        add(Mpz(1));
+        Mpz v;
+        mpz_sub_ui(v.get(), top.get(), 1);
+        add(v);
+        mpz_sub_ui(v.get(), top.get(), 2);
+        add(v);
+        for (int bits : {64, 65, BITS - 64, BITS - 63})
+        {
+            mpz_ui_pow_ui(v.get(), 2, unsigned(bits));
+            mpz_sub_ui(v.get(), v.get(), 1);
+            add(v);
+        }
+        for (int i = 0; i < 2; i++)
+        {
+            Mpz r;
+            for (int w = 0; w < BITS / 32; w++)
+            {
+                mpz_mul_2exp(r.get(), r.get(), 32);
+                mpz_add_ui(r.get(), r.get(), (unsigned long)(rng() & 0xFFFFFFFFu));
+            }
+            mpz_fdiv_r_2exp(r.get(), r.get(), BITS - 2);
+            mpz_setbit(r.get(), BITS - 2);
+            add(r);
+            mpz_add_ui(r.get(), r.get(), 1);
+            add(r);
+        }
+        const size_t n = pool.size();
+        for (size_t q = 0; q < n * n * n * n; q++)
+        {
+            const size_t i = q % n, j = q / n % n, k = q / (n * n) % n, l = q / (n * n * n);
+            if (mpz_sgn(pool[j].get()) == 0 || mpz_sgn(pool[l].get()) == 0)
+                continue;
+            checkQuadruple<BITS>(pool[i], pool[j], pool[k], pool[l]);
+            if (::testing::Test::HasFatalFailure())
+            {
+                ADD_FAILURE() << BITS << " bits, values " << i << "/" << j << " vs " << k << "/" << l;
+                return;
+            }
+        }
+    }
 } // namespace
 
 TEST(PlanarVertexComparisons, FractionsAgreeWithGmp)
 {
     fractionDifferential<256>(0xF4AC256);
     fractionDifferential<512>(0xF4AC512);
+}
+
+TEST(PlanarVertexComparisons, FractionsAtTheRangeEdgesAgreeWithGmp)
+{
+    fractionRangeEdges<256>(0xED6E256);
+    if (!HasFatalFailure())
+        fractionRangeEdges<512>(0xED6E512);
 }
 
 TEST(PlanarVertexComparisons, LineDirectionIsTheTruncatedRatio)
