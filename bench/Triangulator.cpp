@@ -250,6 +250,7 @@ namespace
         const std::vector<Seg> segs = crossing ? makeCrossing(bits, n, 29) : makeRuns(bits, n);
         WarningCounter warnings;
         int triangles = 0, vertices = 0, failed = 0;
+        std::uint32_t trianglesHash = 0;
         for (auto _ : state)
         {
             state.PauseTiming();
@@ -270,10 +271,14 @@ namespace
             }
             triangles = tri.getNumTriangles();
             vertices = tri.getNumVertices();
+            state.PauseTiming();
+            trianglesHash = setHash(tri);
+            state.ResumeTiming();
         }
         state.SetItemsProcessed(state.iterations() * n);
         state.counters["triangles"] = triangles;
         state.counters["vertices"] = vertices;
+        state.counters["tri_set_hash"] = double(trianglesHash);
         state.counters["failed"] = failed;
         state.counters["cycle_warnings"] = warnings.m_cycles;
     }
