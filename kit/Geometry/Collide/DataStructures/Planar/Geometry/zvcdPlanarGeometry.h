@@ -51,9 +51,33 @@ public:
         ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvcdPlanarGeometry::VertexStorage)
 
         VertexStorage() {}
-        ~VertexStorage() override { clearAndDeallocate(); }
+        ~VertexStorage() override
+        {
+            clearAndDeallocate();
+            m_checked.clearAndDeallocate();
+        }
         VertexStorage(const VertexStorage&) = delete;
         VertexStorage& operator=(const VertexStorage&) = delete;
+
+        /// A position that was computed from, or passed the cache check
+        /// against, the corner of these plane ids (of planes collection
+        /// m_checkedPlanes), with its coordinates as they were then.
+        struct CheckedCorner
+        {
+            zvUint32 m_ids[3];
+            double m_position[3];
+        };
+        /// Whether vertex v still holds the checked coordinates for the corner ids.
+        bool isChecked(zvUint32 v, const zvUint32* ids, const void* planes) const;
+        void markChecked(zvUint32 v, const zvUint32* ids, const void* planes);
+        void clearChecked();
+
+        /// By vertex id: a slot whose planes and position are those of its
+        /// entry needs no recomputation, since the approximation is a
+        /// function of the planes. Split parts inherit most of their corners
+        /// unchanged, so each is recomputed once instead of at every split.
+        zvArray<CheckedCorner> m_checked;
+        const void* m_checkedPlanes = ZV_NULL;
     };
 
     /// Its own empty polygon store and vertex storage; a capacity other than

@@ -119,6 +119,10 @@ void zvcdPlanarGeometry::setPlanesCollection(zvcdPlanarGeometryPlanesCollection*
                              return true;
                          });
     }
+    if (m_vertices && newPlanes != m_planes)
+    {
+        m_vertices->clearChecked();
+    }
     if (newPlanes)
     {
         newPlanes->addReference();
@@ -171,6 +175,10 @@ zvResult zvcdPlanarGeometry::weldPlanes(zvArray<int>* remapOut)
 
 void zvcdPlanarGeometry::offsetPlaneIds(int offset)
 {
+    if (m_vertices)
+    {
+        m_vertices->clearChecked();
+    }
     forEachPlaneWord(*m_polys,
                      [&](Polygon& polygon, int k)
                      {

@@ -7,6 +7,7 @@
 #include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
 
 #include <cmath>
+#include <cstring>
 
 using namespace zvcdPlanarGeometryPrimitives;
 
@@ -31,6 +32,55 @@ void zvcdPlanarGeometry::computeWorldVertex(const zvcdPlanarGeometryPlanesCollec
                   float(iv.getComponent<2>()) * invScale + os.getComponent<2>(), 0.0f);
 }
 
+bool zvcdPlanarGeometry::VertexStorage::isChecked(zvUint32 v, const zvUint32* ids, const void* planes) const
+{
+    if (planes != m_checkedPlanes || v >= zvUint32(m_checked.getSize()) || v >= zvUint32(getSize()))
+    {
+        return false;
+    }
+    const CheckedCorner& c = m_checked[int(v)];
+    const zvVector4d& p = (*this)[int(v)];
+    const double position[3] = {p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()};
+    return c.m_ids[0] == ids[0] && c.m_ids[1] == ids[1] && c.m_ids[2] == ids[2] &&
+           std::memcmp(c.m_position, position, sizeof(position)) == 0;
+}
+
+void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* ids, const void* planes)
+{
+    if (planes != m_checkedPlanes)
+    {
+        m_checked.setSize(0);
+        m_checkedPlanes = planes;
+    }
+    if (v >= zvUint32(getSize()))
+    {
+        return;
+    }
+    // No plane id has all 32 bits set, so the filler entries match no corner.
+    const CheckedCorner none = {{~0u, ~0u, ~0u}, {0.0, 0.0, 0.0}};
+    while (zvUint32(m_checked.getSize()) <= v)
+    {
+        m_checked.pushBack(none);
+    }
+    if (zvUint32(m_checked.getSize()) <= v)
+    {
+        return;
+    }
+    CheckedCorner& c = m_checked[int(v)];
+    const zvVector4d& p = (*this)[int(v)];
+    for (int i = 0; i < 3; i++)
+    {
+        c.m_ids[i] = ids[i];
+        c.m_position[i] = p.getComponent(i);
+    }
+}
+
+void zvcdPlanarGeometry::VertexStorage::clearChecked()
+{
+    m_checked.setSize(0);
+    m_checkedPlanes = ZV_NULL;
+}
+
 void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing)
 {
     Polygon polygon = m_polys->getPolygon(polygonId);
@@ -49,8 +99,15 @@ void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMis
         }
         zvVector4d v;
         approximateVertex(triple, v);
-        polygon.setVertexId(k, zvUint32(m_vertices->getSize()));
+        const zvUint32 id = zvUint32(m_vertices->getSize());
+        polygon.setVertexId(k, id);
         m_vertices->pushBack(v);
+        // Its own recomputation, so checked unless it is not finite.
+        if (std::isfinite(v.getComponent<0>()) && std::isfinite(v.getComponent<1>()) &&
+            std::isfinite(v.getComponent<2>()))
+        {
+            m_vertices->markChecked(id, walk.m_ids, m_planes);
+        }
     }
 }
 
@@ -70,6 +127,7 @@ void zvcdPlanarGeometry::rebuildVertexStorage(int expectedNumVertices)
         m_vertices = new VertexStorage();
     }
     m_vertices->setSize(0);
+    m_vertices->clearChecked();
     const int capacity = m_vertices->getCapacity();
     if (expectedNumVertices > 0 && capacity < expectedNumVertices)
     {
@@ -112,15 +170,17 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool
         }
         const zvVector4d& c = (*m_vertices)[int(v)];
         zvVector4d r;
-        if (repeated && repeated[k])
+        walk.advance(k);
+        const bool checked = m_vertices->isChecked(v, walk.m_ids, m_planes);
+        if ((repeated && repeated[k]) || checked)
         {
             // c minus itself: 0, or NaN when c is not finite.
-            walk.advance(k);
             r = c;
         }
         else
         {
-            approximateVertex(walk.next(k), r);
+            walk.loadCorner();
+            approximateVertex(walk.m_triple, r);
         }
         const float dx = float(r.getComponent<0>() - c.getComponent<0>());
         const float dy = float(r.getComponent<1>() - c.getComponent<1>());
@@ -132,6 +192,10 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool
         {
             ZV_REPORT(0xFFFFFFFF, "Invalid caches value!!");
             return;
+        }
+        if (!checked)
+        {
+            m_vertices->markChecked(v, walk.m_ids, m_planes);
         }
     }
 }

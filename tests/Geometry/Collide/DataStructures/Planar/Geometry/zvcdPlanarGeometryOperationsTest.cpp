@@ -350,6 +350,47 @@ TEST(PlanarGeometrySplit, SplitGeometry)
         f.m_geometry->checkPolygonVertexCache(out);
         EXPECT_EQ(recheck.count("Invalid caches value!!"), moved >= 0 ? 1 : 0) << moved;
     }
+    // A part split again recomputes only the corners whose planes or cached
+    // position changed since they were last checked: a corner it inherited
+    // and that was moved in place, or every corner once the planes are
+    // replaced (here plane x = 0 by x = -4 under the same id), is reported.
+    enum Change
+    {
+        NOTHING,
+        MOVE_INHERITED,
+        REPLACE_PLANES,
+    };
+    for (Change change : {NOTHING, MOVE_INHERITED, REPLACE_PLANES})
+    {
+        Fixture f;
+        PolygonId in = 0, out = 0;
+        f.m_geometry->split(f.square(), X5, in, out);
+        // Corners (0, 10), (0, 0), (5, 0), (5, 10): the first two come from the square.
+        if (change == MOVE_INHERITED)
+        {
+            const std::vector<zvUint32> ids = f.vertexIds(in);
+            for (zvUint32 v : ids)
+            {
+                zvVector4d& c = (*f.m_geometry->getVertices())[int(v)];
+                if (c.getComponent<0>() == 0.0 && c.getComponent<1>() == 0.0)
+                    c.setComponent<0>(3.0);
+            }
+        }
+        zvcdPlanarGeometryPlanesCollection* moved = Fixture::makePlanes();
+        moved->accessPlanes()[X0] = makePlanarPlane(-1, 0, 0, -4);
+        if (change == REPLACE_PLANES)
+            f.m_geometry->setPlanesCollection(moved);
+        PolygonId in2 = 0, out2 = 0;
+        zvTest::MessageCapture capture;
+        f.m_geometry->split(in, Y5, in2, out2);
+        EXPECT_EQ(capture.count("Invalid caches value!!"), change == NOTHING          ? 0
+                                                           : change == MOVE_INHERITED ? 1
+                                                                                      : 2)
+            << change;
+        if (change == REPLACE_PLANES)
+            f.m_geometry->setPlanesCollection(f.m_planes);
+        moved->removeReference();
+    }
     // Front, on, behind: the cut runs from the corner on the plane.
     {
         Fixture f;
