@@ -281,9 +281,9 @@ struct zvpAgentSectorBaseJob : public zvpAgentBaseJob
     const void* m_shapeKeyTrack = ZV_NULL;
     /// For entry jobs the same field is the collision-quality override (0 none, 1, 2).
     zvUint16 m_bytesUsedInLastSector = 0;
-    /// Set when the island's bodies hold the read marks its broadphase job took (zvpCpuJobUtil::holdReadMarks):
-    /// the tasks mark none themselves, and the island's post-collide job, or the job itself when it is the
-    /// island's only one, lets them go.
+    /// Set when the island's bodies hold the read marks their integration left them for the collide: the tasks
+    /// mark none themselves, and the island's post-collide job, or the job itself when it is the island's only
+    /// one, lets them go.
     zvUint8 m_bodiesHeld = 0;
 };
 
