@@ -287,6 +287,30 @@ bool Reader::readBytes(void* dst, int n)
 
 zvUint64 Reader::readMagnitude(int maxBytes, bool& negative)
 {
+    if (m_len - m_pos >= maxBytes && !m_failed)
+    {
+        // The whole varint is in the lookahead: decoded there without a bounds test per byte.
+        const zvUint8* p = m_peek + m_pos;
+        zvUint8 c = p[0];
+        negative = (c & 1) != 0;
+        zvUint64 value = (c >> 1) & 0x3F;
+        int used = 1;
+        for (int shift = 6; c & 0x80; shift += 7)
+        {
+            if (used == maxBytes)
+            {
+                m_pos += used;
+                m_bytesRead += used;
+                fail(0x3F2A1D05, "A varint in the tagfile is too long");
+                return 0;
+            }
+            c = p[used++];
+            value |= zvUint64(c & 0x7F) << shift;
+        }
+        m_pos += used;
+        m_bytesRead += used;
+        return value;
+    }
     zvUint8 b = readByte();
     negative = (b & 1) != 0;
     zvUint64 mag = (b >> 1) & 0x3F;
