@@ -89,11 +89,19 @@ namespace
         ZV_FORCE_INLINE void negate()
         {
             zvUint64 carry = 1;
+#pragma GCC unroll 8
             for (int i = 0; i < N; i++)
             {
                 const U128 s = U128(~m_w[i]) + carry;
                 m_w[i] = zvUint64(s);
                 carry = zvUint64(s >> 64);
+            }
+        }
+        ZV_FORCE_INLINE void absInPlace()
+        {
+            if (m_w[N - 1] >> 63)
+            {
+                negate();
             }
         }
     };
@@ -287,13 +295,10 @@ namespace
         toLimbs(d, ld);
         if (absolute)
         {
-            for (Limbs<N>* l : {&la, &lb, &lc, &ld})
-            {
-                if (l->m_w[N - 1] >> 63)
-                {
-                    l->negate();
-                }
-            }
+            la.absInPlace();
+            lb.absInPlace();
+            lc.absInPlace();
+            ld.absInPlace();
         }
         const int na = la.bitLength(), nb = lb.bitLength(), nc = lc.bitLength(), nd = ld.bitLength();
         const int quick = compareProductsByTops(la, lb, lc, ld, na, nb, nc, nd);
