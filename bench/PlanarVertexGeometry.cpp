@@ -214,6 +214,19 @@ namespace
         }
     };
 
+    /// A hash of the signs of every compare, outside the timing: the kit and
+    /// GMP show the same value when they agree on every fraction.
+    template <typename Compare> double signHash(const Compare& compare)
+    {
+        std::uint32_t h = 2166136261u;
+        for (int f = 0; f < kNumFractions; f++)
+        {
+            const int r = compare(f);
+            h = (h ^ std::uint32_t((r > 0) - (r < 0) + 1)) * 16777619u;
+        }
+        return double(h);
+    }
+
     void BM_CompareFractions_Zv(benchmark::State& state)
     {
         const int bits = int(state.range(0));
@@ -233,17 +246,20 @@ namespace
                 v256[size_t(f * 4 + q)] = v512[size_t(f * 4 + q)].m_lo;
             }
         }
+        const auto compare = [&](int f)
+        {
+            const size_t i = size_t(f) * 4;
+            return bits == 256 ? P::compareFractions(v256[i], v256[i + 1], v256[i + 2], v256[i + 3])
+                               : P::compareFractions512(v512[i], v512[i + 1], v512[i + 2], v512[i + 3]);
+        };
         int sum = 0;
         for (auto _ : state)
         {
             for (int f = 0; f < kNumFractions; f++)
-            {
-                const size_t i = size_t(f) * 4;
-                sum += bits == 256 ? P::compareFractions(v256[i], v256[i + 1], v256[i + 2], v256[i + 3])
-                                   : P::compareFractions512(v512[i], v512[i + 1], v512[i + 2], v512[i + 3]);
-            }
+                sum += compare(f);
         }
         benchmark::DoNotOptimize(sum);
+        state.counters["sign_hash"] = signHash(compare);
         state.SetItemsProcessed(state.iterations() * kNumFractions);
     }
     BENCHMARK(BM_CompareFractions_Zv)->ArgsProduct({{256, 512}, {0, 1}});
@@ -277,13 +293,15 @@ namespace
                 mpq_canonicalize(x);
             }
         }
+        const auto compare = [&](int f) { return mpq_cmp(q[size_t(f * 2)], q[size_t(f * 2 + 1)]); };
         int sum = 0;
         for (auto _ : state)
         {
             for (int f = 0; f < kNumFractions; f++)
-                sum += mpq_cmp(q[size_t(f * 2)], q[size_t(f * 2 + 1)]);
+                sum += compare(f);
         }
         benchmark::DoNotOptimize(sum);
+        state.counters["sign_hash"] = signHash(compare);
         for (auto& x : q)
             mpq_clear(x);
         state.SetItemsProcessed(state.iterations() * kNumFractions);
