@@ -3,6 +3,7 @@
 #include <Common/Base/System/Error/zvError.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -150,9 +151,17 @@ namespace
         out.m_lo.setU128((U128(w.m_w[1]) << 64) | w.m_w[0]);
         out.m_hi.setU128((U128(w.m_w[3]) << 64) | w.m_w[2]);
     }
+    /// Read straight from the words, which costs less than a round trip
+    /// through the 128-bit halves: the halves lie high first, each a
+    /// little-endian pair of limbs.
     ZV_FORCE_INLINE void toLimbs(const zvSimdInt512& v, Limbs<8>& out)
     {
-        v.getLimbs(out.m_w);
+        static_assert(sizeof(v) == sizeof(out.m_w), "a value is its limbs");
+        zvUint64 w[8];
+        std::memcpy(w, &v, sizeof(w));
+#pragma GCC unroll 8
+        for (int i = 0; i < 8; i++)
+            out.m_w[i] = w[(3 - i / 2) * 2 + (i & 1)];
     }
     ZV_FORCE_INLINE void fromLimbs(const Limbs<8>& w, zvSimdInt512& out)
     {
