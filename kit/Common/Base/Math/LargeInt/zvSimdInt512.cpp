@@ -243,42 +243,49 @@ namespace
         return 2;
     }
 
-    /// The 2n-limb product of n-limb a and b, column by column: each column's
-    /// products go into a three-word sum, so no carry runs along a row and
-    /// the fixed size unrolls completely.
-    template <int n> ZV_FORCE_INLINE void mulColumns(const zvUint64* a, const zvUint64* b, zvUint64* out)
+    /// The sign of a b - c d for n-limb a, b, c, d, exact, from the top
+    /// column of limb products down. After the columns from k up, the
+    /// difference is T 2^(64 k) plus the difference of the two products' lower
+    /// columns, below n 2^(64 k + 64) (1 + 2^-63) < 2^(64 k + 68) in
+    /// magnitude: once |T| >= 2^68 its sign is the answer, and until then T
+    /// fits a signed three-word sum. Near-equal products thus skip the columns
+    /// below their difference. Each column's products go into that sum, so no
+    /// carry runs along a row, and the fixed size unrolls completely.
+    template <int n>
+    int compareExactProducts(const zvUint64* a, const zvUint64* b, const zvUint64* c, const zvUint64* d)
     {
+        // T is top:acc, top its signed high word.
         U128 acc = 0;
+        zvUint64 top = 0;
 #pragma GCC unroll 16
-        for (int k = 0; k < 2 * n - 1; k++)
+        for (int k = 2 * n - 2; k >= 0; k--)
         {
-            zvUint64 top = 0;
+            if (k < 2 * n - 2)
+            {
+                // T 2^64: |T| < 2^68, so the words above acc's high one were its sign.
+                top = zvUint64(acc >> 64);
+                acc <<= 64;
+            }
 #pragma GCC unroll 8
             for (int i = k < n ? 0 : k - n + 1; i <= (k < n ? k : n - 1); i++)
             {
                 const U128 p = U128(a[i]) * b[k - i];
                 acc += p;
                 top += acc < p;
+                const U128 q = U128(c[i]) * d[k - i];
+                top -= acc < q;
+                acc -= q;
             }
-            out[k] = zvUint64(acc);
-            acc = (acc >> 64) | (U128(top) << 64);
+            // T >> 64, to within the words the sum keeps.
+            const __int128 high = __int128((U128(top) << 64) | (acc >> 64));
+            if (high >= 16)
+                return 1;
+            if (high < -16)
+                return -1;
         }
-        out[2 * n - 1] = zvUint64(acc);
-    }
-
-    /// The sign of a b - c d on the exact products of their low n limbs.
-    template <int n>
-    int compareExactProducts(const zvUint64* a, const zvUint64* b, const zvUint64* c, const zvUint64* d)
-    {
-        zvUint64 ab[2 * n], cd[2 * n];
-        mulColumns<n>(a, b, ab);
-        mulColumns<n>(c, d, cd);
-        for (int i = 2 * n - 1; i >= 0; i--)
-        {
-            if (ab[i] != cd[i])
-                return ab[i] > cd[i] ? 1 : -1;
-        }
-        return 0;
+        // After the last column T is the whole difference, and |T| < 2^68.
+        const __int128 high = __int128((U128(top) << 64) | (acc >> 64));
+        return high < 0 ? -1 : (acc != 0 ? 1 : 0);
     }
 
     typedef int (*CompareExactFn)(const zvUint64*, const zvUint64*, const zvUint64*, const zvUint64*);
