@@ -327,6 +327,15 @@ private:
 
     /// Location of a point expected to be a vertex; the same answer type as locate.
     Location locateKnownVertex(int x, int y);
+    /// locateKnownVertex that first tries hint, an edge from the vertex or near it (or no edge).
+    Location locateKnownVertex(const Edge& hint, int x, int y);
+    /// insertEdge whose start vertex is looked for from hint first; *startOut, when given, gets
+    /// the edge from the start vertex the insertion began with (valid while nothing changed).
+    Insertion insertEdgeFrom(const Edge& hint, int x0, int y0, int x1, int y1, bool conform, const EDGE_DATA* data,
+                             Edge* startOut);
+    template <typename LISTENER>
+    Insertion insertCrossingEdgeFrom(Edge hint, int x0, int y0, int x1, int y1, bool conform, LISTENER* listener,
+                                     const EDGE_DATA* data);
     bool buildVertexSlots(int capacity);
     VertexSlot* findVertexSlot(int x, int y);
     /// Records (or refreshes) a vertex and a triangle having it as a corner, when slots are kept.

@@ -442,6 +442,22 @@ typename ZV_TRI::Location ZV_TRI::locateKnownVertex(int x, int y)
 }
 
 ZV_TRI_TEMPLATE
+typename ZV_TRI::Location ZV_TRI::locateKnownVertex(const Edge& hint, int x, int y)
+{
+    if (!hint.isValid())
+    {
+        return locateKnownVertex(x, y);
+    }
+    const Vertex* v = hint.start();
+    if (v->m_x == x && v->m_y == y)
+    {
+        return {Location::ON_VERTEX, hint};
+    }
+    // A split or flips since took the hint's triangle off the vertex; it is still close by.
+    return locateFrom(hint, x, y);
+}
+
+ZV_TRI_TEMPLATE
 typename ZV_TRI::Edge ZV_TRI::findVertex(const Edge& hint, const Vertex* v) const
 {
     if (hint.isValid() && hint.start() == v)
@@ -1376,14 +1392,25 @@ bool ZV_TRI::onSameBorder(int ax, int ay, int bx, int by) const
 ZV_TRI_TEMPLATE
 typename ZV_TRI::Insertion ZV_TRI::insertEdge(int x0, int y0, int x1, int y1, bool conform, const EDGE_DATA* data)
 {
+    return insertEdgeFrom(Edge(), x0, y0, x1, y1, conform, data, ZV_NULL);
+}
+
+ZV_TRI_TEMPLATE
+typename ZV_TRI::Insertion ZV_TRI::insertEdgeFrom(const Edge& hint, int x0, int y0, int x1, int y1, bool conform,
+                                                  const EDGE_DATA* data, Edge* startOut)
+{
     if (x0 == x1 && y0 == y1)
     {
         return {Insertion::COINCIDENT, Edge()};
     }
-    const Location loc = locateKnownVertex(x0, y0);
+    const Location loc = locateKnownVertex(hint, x0, y0);
     if (loc.m_type != Location::ON_VERTEX)
     {
         return {Insertion::START_NOT_VERTEX, Edge()};
+    }
+    if (startOut)
+    {
+        *startOut = loc.m_edge;
     }
     Vertex* vs = loc.m_edge.start();
     Edge e = loc.m_edge;
@@ -1618,9 +1645,20 @@ template <typename LISTENER>
 typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, int y1, bool conform, LISTENER* listener,
                                                       const EDGE_DATA* data)
 {
+    return insertCrossingEdgeFrom(Edge(), x0, y0, x1, y1, conform, listener, data);
+}
+
+ZV_TRI_TEMPLATE
+template <typename LISTENER>
+typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdgeFrom(Edge hint, int x0, int y0, int x1, int y1, bool conform,
+                                                          LISTENER* listener, const EDGE_DATA* data)
+{
+    // Each piece starts where the last one ended, or where the failed attempt just found its
+    // start: handing that edge on spares a point location per piece.
     for (;;)
     {
-        Insertion r = insertEdge(x0, y0, x1, y1, conform, data);
+        Edge start;
+        Insertion r = insertEdgeFrom(hint, x0, y0, x1, y1, conform, data, &start);
         if (r.m_type == Insertion::ALREADY_PRESENT)
         {
             if (data)
@@ -1635,7 +1673,7 @@ typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, in
         }
         auto insertPiece = [&](int tx, int ty) -> bool
         {
-            const Insertion piece = insertCrossingEdge(x0, y0, tx, ty, conform, listener, data);
+            const Insertion piece = insertCrossingEdgeFrom(start, x0, y0, tx, ty, conform, listener, data);
             if (piece.m_type == Insertion::OUT_OF_MEMORY)
             {
                 r = piece;
@@ -1645,6 +1683,8 @@ typename ZV_TRI::Insertion ZV_TRI::insertCrossingEdge(int x0, int y0, int x1, in
             {
                 ZV_ERROR(0x9CABCB60, "Cannot insert crossing edge");
             }
+            // The piece ends at the next piece's start.
+            hint = piece.m_edge.isValid() ? piece.m_edge.next() : Edge();
             return true;
         };
 
