@@ -93,7 +93,9 @@ ZV_TRI_TEMPLATE
 void ZV_TRI::reset(bool createInitial)
 {
     clearEdgeData();
-    m_mesh.reset();
+    // The pages go whole, so the triangles' links need no unlinking visit first.
+    m_mesh.m_vertices.clear();
+    m_mesh.m_triangles.clear();
     for (Triangle*& c : m_cache)
     {
         c = ZV_NULL;
