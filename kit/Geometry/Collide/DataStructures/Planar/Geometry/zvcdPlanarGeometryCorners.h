@@ -19,13 +19,12 @@ namespace zvcdPlanarGeometryCorners
              zvUint32 supportId)
             : m_planes(planes), m_polygon(polygon)
         {
+            // The plane records load on first use: most corners of a
+            // classification are decided by their stored positions alone.
             m_ids[0] = supportId;
-            planes.getPlane(supportId, m_triple[0]);
             if (n > 0)
             {
                 m_ids[2] = polygon.getBoundaryPlaneId(n - 1);
-                planes.getPlane(m_ids[2], m_triple[2]);
-                m_lastLoaded = true;
             }
         }
         Walk(const zvcdPlanarGeometryPlanesCollection& planes, const zvcdPlanarGeometry::Polygon& polygon, int n)
@@ -36,6 +35,7 @@ namespace zvcdPlanarGeometryCorners
         /// Planes of corner k; call for k = 0, 1, ... in order.
         const Plane* next(int k)
         {
+            loadSupport();
             if (m_lastLoaded)
             {
                 m_triple[1] = m_triple[2];
@@ -100,11 +100,21 @@ namespace zvcdPlanarGeometryCorners
         /// The planes of the current corner after advance.
         void loadCorner()
         {
+            loadSupport();
             if (!m_cornerLoaded)
             {
                 m_planes.getPlane(m_ids[1], m_triple[1]);
                 m_planes.getPlane(m_ids[2], m_triple[2]);
                 m_lastLoaded = m_cornerLoaded = true;
+            }
+        }
+
+        void loadSupport()
+        {
+            if (!m_supportLoaded)
+            {
+                m_planes.getPlane(m_ids[0], m_triple[0]);
+                m_supportLoaded = true;
             }
         }
 
@@ -115,6 +125,7 @@ namespace zvcdPlanarGeometryCorners
         /// m_triple[2] holds plane m_ids[2]; m_triple[1] and [2] hold the current corner's.
         bool m_lastLoaded = false;
         bool m_cornerLoaded = false;
+        bool m_supportLoaded = false;
     };
 
     /// Whether a and b face the same way: every component's sign agrees, a
