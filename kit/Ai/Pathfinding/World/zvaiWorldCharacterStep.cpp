@@ -115,6 +115,16 @@ namespace
                std::fabs(va.getComponent<2>() - vb.getComponent<2>()) <= tolerance;
     }
 
+    /// Whether the two bodies overlap or touch: such a pair must see each other whatever their
+    /// velocities, or two that stand still inside each other are never pushed apart.
+    bool inContact(const zvaiCharacter& a, const zvaiCharacter& b)
+    {
+        zvVector4f d;
+        d.setSub(a.getPosition(), b.getPosition());
+        const zvReal reach = a.getRadius() + b.getRadius();
+        return d.lengthSquared<3>().getReal() <= reach * reach;
+    }
+
     bool samePosition(const zvaiCharacter& a, const zvaiCharacter& b)
     {
         const zvVector4f& pa = a.getPosition();
@@ -247,7 +257,7 @@ namespace
             {
                 const zvaiCharacter& ca = *inputs[a].m_character;
                 const zvaiCharacter& cb = *inputs[b].m_character;
-                if (sameVelocity(ca, cb))
+                if (sameVelocity(ca, cb) && !inContact(ca, cb))
                 {
                     continue;
                 }

@@ -186,13 +186,15 @@ TEST_F(zvaiWorldCharacterStepTest, InputsNoBehaviorWroteAreNeverRead)
     }
 }
 
-TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDiffer)
+TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDifferOrWhoTouch)
 {
+    // Radii 0.5: at 0.5 m the two touch, at 1.5 m only their sensors overlap.
     zvaiCharacter* a = add(zvVector4f(2, 2, 0));
     zvaiCharacter* b = add(zvVector4f(2.5f, 2, 0));
     struct Row
     {
         const char* name;
+        zvReal bX;
         zvVector4f velocityA;
         zvVector4f velocityB;
         bool filterA; // a refuses b
@@ -200,16 +202,21 @@ TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDiffer)
         bool bSees;
     };
     const Row rows[] = {
-        {"both at rest", zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, false, false},
-        {"same velocity", zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0), false, false, false},
-        {"one moves", zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), false, true, true},
-        {"one way", zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), true, false, true},
+        {"both at rest, apart", 3.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, false, false},
+        {"same velocity, apart", 3.5f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0), false, false, false},
+        {"both at rest, touching", 2.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, true, true},
+        {"same velocity, touching", 2.5f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0), false, true, true},
+        {"both at rest, touching, one way", 2.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), true, false, true},
+        {"one moves", 3.5f, zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), false, true, true},
+        {"one way", 3.5f, zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), true, false, true},
     };
     IgnoreOne* filter = new IgnoreOne(b);
     for (const Row& row : rows)
     {
         SCOPED_TRACE(row.name);
         a->setSteeringFilter(row.filterA ? filter : ZV_NULL);
+        a->setPosition(zvVector4f(2, 2, 0));
+        b->setPosition(zvVector4f(row.bX, 2, 0));
         a->m_adaptiveRanger.m_curRange = 1.0f;
         b->m_adaptiveRanger.m_curRange = 1.0f;
         a->setLinearVelocity(row.velocityA);
