@@ -197,10 +197,13 @@ namespace
             {
                 const zvaiCharacter* me = agents[size_t(i)];
                 neighbors.clear();
-                // As in the character step: two characters with the same velocity are no neighbours.
+                // As in the character step: two characters with the same velocity are no neighbours
+                // unless they touch.
                 for (int j = 0; j < n; ++j)
                     if (j != i &&
-                        !me->getLinearVelocity().allEqual<3>(agents[size_t(j)]->getLinearVelocity(), zvSimdReal(1e-6f)))
+                        (!me->getLinearVelocity().allEqual<3>(agents[size_t(j)]->getLinearVelocity(),
+                                                              zvSimdReal(1e-6f)) ||
+                         me->getPosition().distanceTo(agents[size_t(j)]->getPosition()).getReal() <= 2.0f * radius))
                         neighbors.pushBack(agents[size_t(j)]);
                 // Short of the wall's middle line a character heads for the opening, then for its goal.
                 const Walker& w = walkers[size_t(i)];
