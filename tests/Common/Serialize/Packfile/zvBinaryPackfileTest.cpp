@@ -255,20 +255,24 @@ TEST(zvBinaryPackfile, AMemoryTrackerIsToldOfEveryFinishedObject)
     Graph::expectCycle(
         static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &g.registry)));
     zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
-    zvMemoryTracker::setInstance(previous);
     EXPECT_EQ(s_finished, 3);
     EXPECT_EQ(tracker.m_new, 3);
     EXPECT_EQ(s_cleaned, 3);
     EXPECT_EQ(tracker.m_deleted, 3);
 
-    // Without a tracker the objects are finished all the same.
+    // Without a tracker the objects are finished and cleaned all the same,
+    // and the tracker that was installed before hears of none of them.
+    zvMemoryTracker::setInstance(ZV_NULL);
     Image untracked(b);
-    s_finished = 0;
+    s_finished = s_cleaned = 0;
     Graph::expectCycle(
         static_cast<const Node*>(zvNativePackfileUtils::loadInPlace(untracked.m_data, untracked.m_size, &g.registry)));
-    EXPECT_EQ(s_finished, 3);
-    EXPECT_EQ(tracker.m_new, 3);
     zvNativePackfileUtils::unloadInPlace(untracked.m_data, untracked.m_size);
+    zvMemoryTracker::setInstance(previous);
+    EXPECT_EQ(s_finished, 3);
+    EXPECT_EQ(s_cleaned, 3);
+    EXPECT_EQ(tracker.m_new, 3);
+    EXPECT_EQ(tracker.m_deleted, 3);
 }
 
 TEST(zvBinaryPackfile, SavedMidStreamLoadsFromItsFirstByte)
