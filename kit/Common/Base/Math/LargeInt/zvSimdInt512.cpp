@@ -332,10 +332,7 @@ namespace
     {
         toLimbs(v, out);
         negative = (out.m_w[3] >> 63) != 0;
-        if (negative)
-        {
-            out.negate();
-        }
+        out.absInPlace();
     }
 
     void signedProduct(const zvSimdInt256& a, const zvSimdInt256& b, Limbs<8>& out)
