@@ -341,14 +341,23 @@ namespace zvCrowd
         return m_behavior->m_followers[size_t(i)].m_firstPath;
     }
 
-    zvReal Scene::getMinSeparation() const
+    zvReal Scene::getMinSeparation(int* first, int* second) const
     {
         zvReal best = 1e30f;
         for (size_t i = 0; i < m_characters.size(); ++i)
             for (size_t j = i + 1; j < m_characters.size(); ++j)
             {
-                const zvReal d = m_characters[i]->getPosition().distanceTo(m_characters[j]->getPosition()).getReal();
-                best = zvMin2(best, d - m_characters[i]->getRadius() - m_characters[j]->getRadius());
+                const zvReal d = m_characters[i]->getPosition().distanceTo(m_characters[j]->getPosition()).getReal() -
+                                 m_characters[i]->getRadius() - m_characters[j]->getRadius();
+                if (d < best)
+                {
+                    best = d;
+                    if (first && second)
+                    {
+                        *first = int(i);
+                        *second = int(j);
+                    }
+                }
             }
         return best;
     }

@@ -78,8 +78,9 @@ namespace zvCrowd
         static int roomOf(const zvVector4f& p);
         /// The first edge path the character was given, null before its first path.
         const zvaiEdgePath* getFirstPath(int i) const;
-        /// Smallest centre distance minus the radius sum over all pairs, now.
-        zvReal getMinSeparation() const;
+        /// Smallest centre distance minus the radius sum over all pairs, now; the pair's
+        /// characters (the first pair of the smallest) go to first and second when given.
+        zvReal getMinSeparation(int* first = nullptr, int* second = nullptr) const;
         const zvaiNavMesh& getMesh() const { return *m_mesh; }
         /// Cell (x, y) is walkable.
         static bool isWalkable(int x, int y);

@@ -63,10 +63,11 @@ namespace
         "                 bar and legend\n"
         "  -h, --help     show this text and exit\n"
         "\n"
-        "Output, on standard output: the last line starts \"crowd\": arrivals, the step of the last arrival,\n"
-        "the minimum separation (smallest centre distance minus the radius sum over all pairs and\n"
-        "steps) and the mean time per AI step. The exit code is 0 when all arrived and the minimum\n"
-        "separation stayed above -0.05 m.\n";
+        "Output, on standard output: a line \"closest: step S, characters I and J, separation D m\" names\n"
+        "the step and the pair of the minimum separation; the last line starts \"crowd\": arrivals, the\n"
+        "step of the last arrival, the minimum separation (smallest centre distance minus the radius sum\n"
+        "over all pairs and steps) and the mean time per AI step. The exit code is 0 when all arrived and\n"
+        "the minimum separation stayed above -0.05 m.\n";
 
     bool parseInt(const char* text, int& out, int low, int high)
     {
@@ -223,7 +224,8 @@ namespace
             return 1;
         }
         std::vector<std::vector<std::pair<zvReal, zvReal>>> tracks{size_t(n)};
-        zvReal minSeparation = scene.getMinSeparation();
+        int closestStep = 0, closestA = -1, closestB = -1;
+        zvReal minSeparation = scene.getMinSeparation(&closestA, &closestB);
         double totalTime = 0.0;
         int steps = 0, lastArrival = -1;
         for (int s = 1; s <= options.steps; ++s)
@@ -231,8 +233,15 @@ namespace
             const double t = scene.step();
             totalTime += t;
             steps = s;
-            const zvReal separation = scene.getMinSeparation();
-            minSeparation = std::min(minSeparation, separation);
+            int a = -1, b = -1;
+            const zvReal separation = scene.getMinSeparation(&a, &b);
+            if (separation < minSeparation)
+            {
+                minSeparation = separation;
+                closestStep = s;
+                closestA = a;
+                closestB = b;
+            }
             const int arrived = scene.getNumArrived();
             if (trace)
             {
@@ -332,6 +341,11 @@ namespace
             }
         }
 
+        if (closestA >= 0)
+        {
+            std::printf("closest: step %d, characters %d and %d, separation %.4f m\n", closestStep, closestA, closestB,
+                        minSeparation);
+        }
         const bool met = arrived == n && minSeparation > -0.05f;
         std::printf("crowd: %d of %d arrived, last at step %d, minimum separation %.4f m, mean AI step %.3f ms "
                     "over %d steps, %d kit reports, %s\n",
