@@ -1101,30 +1101,79 @@ TEST(zvBinaryPackfile, VerifyingPassRefusedABlockSucceedsOrSaysSo)
                 refusals++;
             }
         }
-        // The fused load in place: loaded, or refused for memory with the bytes unchanged.
-        refusedPastTheEnd = false;
-        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        // The fused loads, in place, into a buffer and into a resource: loaded, or refused for memory
+        // with the bytes unchanged.
+        enum Form
         {
-            Image fused(f.bytes);
-            std::memcpy(fused.m_data, img.m_data, size_t(img.m_size));
-            const char* err = "unset";
-            void* contents = loadRefusingBlock(refuse, refusedPastTheEnd,
-                                               [&] {
-                                                   return zvNativePackfileUtils::verifyAndLoadInPlace(
-                                                       fused.m_data, fused.m_size, &f.records, ZV_NULL, &err);
-                                               });
-            EXPECT_TRUE(contents != nullptr || !refusedPastTheEnd) << err;
-            if (contents == nullptr)
+            IN_PLACE,
+            BUFFER,
+            RESOURCE
+        };
+        for (const Form form : {IN_PLACE, BUFFER, RESOURCE})
+        {
+            refusedPastTheEnd = false;
+            for (int refuse = 0; !refusedPastTheEnd; ++refuse)
             {
-                EXPECT_TRUE(std::strcmp(err, "Out of memory verifying the packfile") == 0 ||
-                            std::strcmp(err, "Out of memory loading the packfile") == 0)
-                    << refuse << " " << err;
-                EXPECT_EQ(std::memcmp(fused.m_data, img.m_data, size_t(img.m_size)), 0) << refuse;
-                refusals++;
-                continue;
+                Image fused(f.bytes);
+                std::memcpy(fused.m_data, img.m_data, size_t(img.m_size));
+                const int need = zvNativePackfileUtils::getRequiredBufferSize(fused.m_data, fused.m_size);
+                alignas(16) static char out[1 << 16];
+                ASSERT_LE(need, int(sizeof(out)));
+                const char* err = "unset";
+                zvResource* resource = ZV_NULL;
+                void* contents = loadRefusingBlock(
+                    refuse, refusedPastTheEnd,
+                    [&]() -> void*
+                    {
+                        switch (form)
+                        {
+                        case IN_PLACE:
+                            return zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records,
+                                                                               ZV_NULL, &err);
+                        case BUFFER:
+                            return zvNativePackfileUtils::verifyAndLoad(fused.m_data, fused.m_size, out, need,
+                                                                        &f.records, ZV_NULL, &err);
+                        case RESOURCE:
+                            resource = zvNativePackfileUtils::verifyAndLoadIntoResource(fused.m_data, fused.m_size,
+                                                                                        &f.records, ZV_NULL, &err);
+                            return resource;
+                        }
+                        return ZV_NULL;
+                    });
+                EXPECT_TRUE(contents != nullptr || !refusedPastTheEnd) << form << " " << err;
+                if (form != IN_PLACE || contents == nullptr)
+                {
+                    EXPECT_EQ(std::memcmp(fused.m_data, img.m_data, size_t(img.m_size)), 0) << form << " " << refuse;
+                }
+                if (contents == nullptr)
+                {
+                    EXPECT_TRUE(std::strcmp(err, "Out of memory verifying the packfile") == 0 ||
+                                std::strcmp(err, "Out of memory loading the packfile") == 0)
+                        << form << " " << refuse << " " << err;
+                    refusals++;
+                    continue;
+                }
+                EXPECT_EQ(err, nullptr) << form << " " << refuse;
+                if (form == IN_PLACE)
+                {
+                    EXPECT_TRUE(staysInside(fused, *static_cast<const All*>(contents))) << refuse;
+                    zvNativePackfileUtils::unloadInPlace(fused.m_data, fused.m_size);
+                    continue;
+                }
+                const All* a =
+                    static_cast<const All*>(form == BUFFER ? contents : resource->getContentsPointer(ZV_NULL, ZV_NULL));
+                ASSERT_NE(a, nullptr) << form << " " << refuse;
+                EXPECT_STREQ(a->m_cstr, f.fixture.obj.m_cstr) << form << " " << refuse;
+                EXPECT_EQ(a->m_node->m_next->m_next->m_next, a->m_node) << form << " " << refuse;
+                if (form == BUFFER)
+                {
+                    zvNativePackfileUtils::unload(out, need);
+                }
+                else
+                {
+                    resource->removeReference();
+                }
             }
-            EXPECT_TRUE(staysInside(fused, *static_cast<const All*>(contents))) << refuse;
-            zvNativePackfileUtils::unloadInPlace(fused.m_data, fused.m_size);
         }
     }
     EXPECT_GT(refusals, 0);
