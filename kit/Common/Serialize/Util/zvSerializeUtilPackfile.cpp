@@ -121,9 +121,10 @@ namespace
                              const zvTypeInfoRegistry* typeReg)
     {
         const char* why = ZV_NULL;
-        zvResource* resource = reg != ZV_NULL ? zvNativePackfileUtils::verifyAndLoadIntoResource(packfile, packfileSize,
-                                                                                                 reg, typeReg, &why)
-                                              : ZV_NULL;
+        zvResource* resource =
+            reg != ZV_NULL
+                ? zvNativePackfileUtils::verifyAndLoadIntoResourceUnreported(packfile, packfileSize, reg, typeReg, &why)
+                : ZV_NULL;
         if (resource == ZV_NULL)
         {
             ZV_WARN(0x4B7A0C70, "Packfile refused: " << (why ? why : "no class records to check it against"));

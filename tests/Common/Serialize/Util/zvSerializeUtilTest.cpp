@@ -786,6 +786,7 @@ TEST_F(FrontDoor, AnAddressSlotNoFixupNamesMustBeNull)
             zvTest::MessageCapture capture;
             EXPECT_EQ(loadGraph(*b, onHeap != 0), "null resource");
             EXPECT_TRUE(capture.hasId(0x4B7A0C70)) << capture.text();
+            EXPECT_EQ(capture.count("Packfile refused"), 1) << "one warning per refusal: " << capture.text();
         }
         EXPECT_EQ(SU::loadOnHeapFromBuffer(b->begin(), b->getSize()), nullptr);
     }

@@ -1911,8 +1911,18 @@ namespace
         return out + bh->m_contentsOffset;
     }
 
+    /// Gives err as the refusal of a load into a buffer, with a warning unless the caller reports it itself.
+    void reportRefusal(const char* err, const char** errorOut, bool warn)
+    {
+        if (warn)
+        {
+            ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
+        }
+        setError(errorOut, err);
+    }
+
     /// Reports a refused load; a buffer already begun is left holding no loaded objects.
-    void* refuseLoad(const BufferLoad& load, const char* err, const char** errorOut)
+    void* refuseLoad(const BufferLoad& load, const char* err, const char** errorOut, bool warn = true)
     {
         if (load.m_header != ZV_NULL)
         {
@@ -1920,8 +1930,7 @@ namespace
             load.m_header->m_magic = 0;
             load.m_header->m_sections.setSizeUnchecked(0);
         }
-        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
-        setError(errorOut, err);
+        reportRefusal(err, errorOut, warn);
         return ZV_NULL;
     }
 } // namespace
@@ -1947,35 +1956,46 @@ void* zvNativePackfileUtils::load(const void* packfileIn, int packfileSize, void
     return err != ZV_NULL ? refuseLoad(load, err, errorOut) : finishCopies(base, out, outBufferSize, load, finisher);
 }
 
+namespace
+{
+    void* verifyAndLoadInto(const void* packfileIn, int packfileSize, void* outBuffer, int outBufferSize,
+                            const zvClassNameRegistry* classes, const zvTypeInfoRegistry* registry,
+                            const char** errorOut, bool warn)
+    {
+        setError(errorOut, ZV_NULL);
+        const char* base = static_cast<const char*>(packfileIn);
+        Finisher finisher(typeRegistryOr(registry));
+        char* out = static_cast<char*>(outBuffer);
+        BufferLoad load;
+        const char* err =
+            base ? checkBeforePatching(base, packfileSize, BothLookUps<Finisher>{finisher, {typeRegistryOr(ZV_NULL)}})
+                 : "Pointer is null";
+        if (err == ZV_NULL &&
+            (reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
+        {
+            err = "Packfile already loaded in-place";
+        }
+        if (err == ZV_NULL)
+        {
+            err = copyIntoBuffer(base, out, outBufferSize, finisher, load);
+        }
+        if (err == ZV_NULL)
+        {
+            // The walk reads the file and patches the copies.
+            Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
+            verifier.patchInto(load.m_targets.m_start.begin(), load.m_targets.m_start.begin());
+            err = verifier.run();
+        }
+        return err != ZV_NULL ? refuseLoad(load, err, errorOut, warn)
+                              : finishCopies(base, out, outBufferSize, load, finisher);
+    }
+} // namespace
+
 void* zvNativePackfileUtils::verifyAndLoad(const void* packfileIn, int packfileSize, void* outBuffer, int outBufferSize,
                                            const zvClassNameRegistry* classes, const zvTypeInfoRegistry* registry,
                                            const char** errorOut)
 {
-    setError(errorOut, ZV_NULL);
-    const char* base = static_cast<const char*>(packfileIn);
-    Finisher finisher(typeRegistryOr(registry));
-    char* out = static_cast<char*>(outBuffer);
-    BufferLoad load;
-    const char* err =
-        base ? checkBeforePatching(base, packfileSize, BothLookUps<Finisher>{finisher, {typeRegistryOr(ZV_NULL)}})
-             : "Pointer is null";
-    if (err == ZV_NULL &&
-        (reinterpret_cast<const zvPackfileHeader*>(base)->m_flags & zvPackfileHeader::FLAG_LOADED_IN_PLACE) != 0)
-    {
-        err = "Packfile already loaded in-place";
-    }
-    if (err == ZV_NULL)
-    {
-        err = copyIntoBuffer(base, out, outBufferSize, finisher, load);
-    }
-    if (err == ZV_NULL)
-    {
-        // The walk reads the file and patches the copies.
-        Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
-        verifier.patchInto(load.m_targets.m_start.begin(), load.m_targets.m_start.begin());
-        err = verifier.run();
-    }
-    return err != ZV_NULL ? refuseLoad(load, err, errorOut) : finishCopies(base, out, outBufferSize, load, finisher);
+    return verifyAndLoadInto(packfileIn, packfileSize, outBuffer, outBufferSize, classes, registry, errorOut, true);
 }
 
 void zvNativePackfileUtils::unload(void* outBuffer, int outBufferSize)
@@ -2342,14 +2362,14 @@ namespace
 namespace
 {
     /// A resource owning a buffer of 'size' bytes that 'loadInto(buffer)' loads; null when it refuses.
-    template <typename LoadInto> zvResource* newResource(int size, LoadInto&& loadInto, const char** errorOut)
+    template <typename LoadInto>
+    zvResource* newResource(int size, LoadInto&& loadInto, const char** errorOut, bool warn = true)
     {
         zvArray<char> storage;
         storage.setSize(size + 16);
         if (storage.getSize() != size + 16)
         {
-            ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
-            setError(errorOut, OUT_OF_MEMORY);
+            reportRefusal(OUT_OF_MEMORY, errorOut, warn);
             return ZV_NULL;
         }
         const int offset = int((16 - (zvUlong(storage.begin()) & 15)) & 15);
@@ -2365,8 +2385,7 @@ namespace
         {
             // Nothing owns the finished objects: they are cleaned up before their buffer goes.
             zvNativePackfileUtils::unload(storage.begin() + offset, size);
-            ZV_WARN(0x4B7A0C62, "Packfile refused: " << OUT_OF_MEMORY);
-            setError(errorOut, OUT_OF_MEMORY);
+            reportRefusal(OUT_OF_MEMORY, errorOut, warn);
         }
         return resource;
     }
@@ -2384,23 +2403,40 @@ zvResource* zvNativePackfileUtils::loadIntoResource(const void* packfile, int pa
         size, [&](char* buffer) { return load(packfile, packfileSize, buffer, size, registry); }, ZV_NULL);
 }
 
+namespace
+{
+    zvResource* verifyAndLoadResource(const void* packfile, int packfileSize, const zvClassNameRegistry* classes,
+                                      const zvTypeInfoRegistry* registry, const char** errorOut, bool warn)
+    {
+        setError(errorOut, ZV_NULL);
+        // The buffer's size needs the section headers only; the load checks the rest.
+        const char* err = packfile ? checkLayout(static_cast<const char*>(packfile), packfileSize) : "Pointer is null";
+        const int size = err == ZV_NULL ? requiredSize(*static_cast<const zvPackfileHeader*>(packfile)) : -1;
+        if (err != ZV_NULL || size < 0)
+        {
+            err = err != ZV_NULL ? err : "The buffer is too small.";
+            reportRefusal(err, errorOut, warn);
+            return ZV_NULL;
+        }
+        return newResource(
+            size,
+            [&](char* buffer)
+            { return verifyAndLoadInto(packfile, packfileSize, buffer, size, classes, registry, errorOut, warn); },
+            errorOut, warn);
+    }
+} // namespace
+
 zvResource* zvNativePackfileUtils::verifyAndLoadIntoResource(const void* packfile, int packfileSize,
                                                              const zvClassNameRegistry* classes,
                                                              const zvTypeInfoRegistry* registry, const char** errorOut)
 {
-    setError(errorOut, ZV_NULL);
-    // The buffer's size needs the section headers only; the load checks the rest.
-    const char* err = packfile ? checkLayout(static_cast<const char*>(packfile), packfileSize) : "Pointer is null";
-    const int size = err == ZV_NULL ? requiredSize(*static_cast<const zvPackfileHeader*>(packfile)) : -1;
-    if (err != ZV_NULL || size < 0)
-    {
-        err = err != ZV_NULL ? err : "The buffer is too small.";
-        ZV_WARN(0x4B7A0C62, "Packfile refused: " << err);
-        setError(errorOut, err);
-        return ZV_NULL;
-    }
-    return newResource(
-        size,
-        [&](char* buffer) { return verifyAndLoad(packfile, packfileSize, buffer, size, classes, registry, errorOut); },
-        errorOut);
+    return verifyAndLoadResource(packfile, packfileSize, classes, registry, errorOut, true);
+}
+
+zvResource* zvNativePackfileUtils::verifyAndLoadIntoResourceUnreported(const void* packfile, int packfileSize,
+                                                                       const zvClassNameRegistry* classes,
+                                                                       const zvTypeInfoRegistry* registry,
+                                                                       const char** errorOut)
+{
+    return verifyAndLoadResource(packfile, packfileSize, classes, registry, errorOut, false);
 }
