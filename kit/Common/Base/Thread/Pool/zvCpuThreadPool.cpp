@@ -225,6 +225,7 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         if (!zvSpinWait::spinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; }, spin))
         {
             m_generation.wait(seen, std::memory_order_acquire);
+            m_numWakeUps.fetch_add(1, std::memory_order_relaxed);
         }
         spin = zvSpinWait::nextSpinNanoseconds(spin, zvPlatform::getHighResCounter() - idleSince);
         // One generation at a time: the next one starts only after this

@@ -45,6 +45,9 @@ public:
     int getNumThreads() const override { return m_numThreads; }
     void getTimerData(zvArrayBase<zvTimerData>& out, zvMemoryAllocator& alloc) const override;
     void clearTimerData() override;
+    /// Times a worker has come back from sleeping for work, since the pool was made: a worker woken
+    /// for a start another one took counts, one that found the work while it spun does not.
+    zvUint32 getNumWakeUps() const { return m_numWakeUps.load(std::memory_order_relaxed); }
 
 private:
     enum Work
@@ -89,4 +92,5 @@ private:
     int m_timerBufferSize;
     /// Workers that have set up their stream; the constructor waits for all of them.
     std::atomic<int> m_numReady;
+    std::atomic<zvUint32> m_numWakeUps{0};
 };

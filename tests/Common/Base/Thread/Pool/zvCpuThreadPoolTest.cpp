@@ -11,7 +11,9 @@
 #include <atomic>
 #include <bit>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -300,24 +302,30 @@ TEST(zvCpuThreadPool, WorkersTimerStreamsHoldWhatTheyRecordedUntilCleared)
 namespace
 {
     std::atomic<unsigned> s_workersSeen{0};
-    std::atomic<int> s_inside{0};
-    std::atomic<int> s_wanted{0};
-    std::atomic<bool> s_allInside{false};
+    std::mutex s_meetMutex;
+    std::condition_variable s_meetChanged;
+    int s_inside = 0;
+    int s_wanted = 0;
+    bool s_allInside = false;
+    /// Set when a task gave up waiting, so that the others do not wait as long again.
+    bool s_gaveUp = false;
 
-    /// Waits (bounded) until the wanted number of threads are inside tasks at once.
+    /// Waits until the wanted number of threads are inside tasks at once, or a generous bound passes.
     struct MeetTask : public zvTask
     {
         void process() override
         {
             s_workersSeen |= 1u << zvWorkerIndex;
-            if (++s_inside >= s_wanted.load())
+            std::unique_lock<std::mutex> lock(s_meetMutex);
+            if (++s_inside >= s_wanted)
             {
                 s_allInside = true;
+                s_meetChanged.notify_all();
             }
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            while (!s_allInside.load() && std::chrono::steady_clock::now() < end)
+            if (!s_meetChanged.wait_for(lock, std::chrono::seconds(30), [] { return s_allInside || s_gaveUp; }))
             {
-                std::this_thread::yield();
+                s_gaveUp = true;
+                s_meetChanged.notify_all();
             }
             --s_inside;
         }
@@ -325,7 +333,8 @@ namespace
 } // namespace
 
 // A task queue handed to at most k workers starts exactly min(k, workers) of
-// them, asleep or spinning, round after round; the calling thread takes tasks too.
+// them, asleep or spinning, round after round, and wakes no more sleepers than
+// that; the calling thread takes tasks too.
 TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
 {
     const int workers = 8;
@@ -333,6 +342,7 @@ TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
     pc.m_numThreads = workers;
     zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
     zvTaskQueue* queue = new zvTaskQueue();
+    zvUint32 wokenAfterPauses = 0;
     for (const int asked : {0, 1, 3, 7, 8, 20, 2, -1})
     {
         const int started = zvClamp(asked, 0, workers);
@@ -345,14 +355,21 @@ TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
                 graph.addTask(&task, 1);
             }
             s_workersSeen = 0;
-            s_inside = 0;
-            s_allInside = false;
-            s_wanted = started + 1;
-            // Some rounds after a pause, with the workers asleep rather than spinning.
-            if (round % 3 == 2)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                std::lock_guard<std::mutex> lock(s_meetMutex);
+                s_inside = 0;
+                s_allInside = false;
+                s_gaveUp = false;
+                s_wanted = started + 1;
             }
+            // Some rounds after a pause, with the workers asleep rather than spinning: only the
+            // workers asked for may be woken.
+            const bool paused = round % 3 == 2;
+            if (paused)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            const zvUint32 wokenBefore = pool->getNumWakeUps();
             queue->open();
             pool->processTaskQueueWithThreads(queue, asked);
             const zvTaskQueue::GraphId id = queue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
@@ -363,10 +380,20 @@ TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
             pool->waitForCompletion();
             EXPECT_FALSE(pool->isProcessing());
             EXPECT_EQ(std::popcount(s_workersSeen.load() & ~1u), started) << "asked " << asked << ", round " << round;
-            EXPECT_TRUE(s_allInside.load()) << "asked " << asked << ", round " << round << ": " << started
-                                            << " workers never ran beside the caller";
+            EXPECT_TRUE(s_allInside) << "asked " << asked << ", round " << round << ": " << started
+                                     << " workers never ran beside the caller";
+            if (paused)
+            {
+                // A sleeper woken beyond those asked for takes no start and is not waited for: time
+                // for it to show in the count.
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const zvUint32 woken = pool->getNumWakeUps() - wokenBefore;
+                EXPECT_LE(woken, zvUint32(started)) << "asked " << asked << ", round " << round;
+                wokenAfterPauses += woken;
+            }
         }
     }
+    EXPECT_GT(wokenAfterPauses, 0u) << "the workers were asleep after the pauses";
     queue->removeReference();
     pool->removeReference();
 }
