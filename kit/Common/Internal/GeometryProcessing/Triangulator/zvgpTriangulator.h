@@ -316,8 +316,9 @@ private:
     zvArray<VertexSlot, ALLOCATOR> m_vertexSlots;
     int m_numVertexSlotsUsed;
     /// Walk steps of the start-vertex locations since the reset while no slots are kept. The
-    /// slots are built once these reach three per triangle, about what the build costs, so a
-    /// handful of constraints never pays for it and many never walk far for long.
+    /// slots are built once these reach one per four triangles: a walk step waits on the miss
+    /// before it, while the build's stores miss independently, so a step costs several
+    /// triangles' share of the build. A handful of constraints still never pays for it.
     std::int64_t m_vertexWalkSteps;
 
     /// Position of the cell (x, y) of a 2^bits square along the Hilbert curve through it.

@@ -404,13 +404,13 @@ typename ZV_TRI::Location ZV_TRI::locateKnownVertex(int x, int y)
 {
     if (m_vertexSlots.getSize() == 0)
     {
-        if (getNumVertices() < VERTEX_SLOTS_MIN_VERTICES || m_vertexWalkSteps < 3 * std::int64_t(getNumTriangles()))
+        if (getNumVertices() < VERTEX_SLOTS_MIN_VERTICES || 4 * m_vertexWalkSteps < std::int64_t(getNumTriangles()))
         {
             Triangle* t = gridStart(x, y);
             return walkTo(t ? Edge(t, 0) : Edge(), x, y, m_vertexWalkSteps);
         }
         int capacity = 1;
-        while (capacity < 4 * getNumVertices())
+        while (capacity < 2 * getNumVertices())
         {
             capacity *= 2;
         }
