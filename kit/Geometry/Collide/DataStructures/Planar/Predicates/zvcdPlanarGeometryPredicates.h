@@ -202,11 +202,8 @@ public:
         zvUint64 bits;
         std::memcpy(&bits, &v, sizeof(bits));
         const zvUint64 e = (bits >> 52) & 0x7FF;
-        if (e <= 52)
-        {
-            return 0.0;
-        }
-        const zvUint64 r = (e - 52) << 52;
+        // A mask instead of a branch: the filters chain dozens of these.
+        const zvUint64 r = ((e - 52) << 52) & (zvUint64(0) - zvUint64(e > 52));
         double out;
         std::memcpy(&out, &r, sizeof(out));
         return out;
