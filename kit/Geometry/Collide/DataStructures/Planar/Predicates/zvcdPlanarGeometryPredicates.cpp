@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <emmintrin.h>
+
 typedef zvcdPlanarGeometryPredicates Predicates;
 
 namespace
@@ -202,6 +204,54 @@ namespace
         const double r = a.m_v * b.m_v;
         return {r, ulp(r) + a.m_e * b.m_e + b.m_e * std::fabs(a.m_v) + a.m_e * std::fabs(b.m_v)};
     }
+
+    // The same operations two at a time, each lane as the scalar forms above
+    // in the same order, so the same bits.
+    struct Bounded2
+    {
+        __m128d m_v;
+        __m128d m_e;
+    };
+
+    ZV_FORCE_INLINE __m128d ulp2(__m128d v)
+    {
+        const __m128i e = _mm_and_si128(_mm_srli_epi64(_mm_castpd_si128(v), 52), _mm_set1_epi64x(0x7FF));
+        // e fits the low half of its lane; the high halves compare 0 > 0.
+        const __m128i above = _mm_cmpgt_epi32(e, _mm_set1_epi64x(52));
+        const __m128i mask = _mm_shuffle_epi32(above, _MM_SHUFFLE(2, 2, 0, 0));
+        return _mm_castsi128_pd(_mm_and_si128(_mm_slli_epi64(_mm_sub_epi64(e, _mm_set1_epi64x(52)), 52), mask));
+    }
+    ZV_FORCE_INLINE __m128d abs2(__m128d v)
+    {
+        return _mm_andnot_pd(_mm_set1_pd(-0.0), v);
+    }
+    ZV_FORCE_INLINE Bounded2 bAdd2(const Bounded2& a, const Bounded2& b)
+    {
+        const __m128d r = _mm_add_pd(a.m_v, b.m_v);
+        return {r, _mm_add_pd(_mm_add_pd(ulp2(r), a.m_e), b.m_e)};
+    }
+    ZV_FORCE_INLINE Bounded2 bSub2(const Bounded2& a, const Bounded2& b)
+    {
+        const __m128d r = _mm_sub_pd(a.m_v, b.m_v);
+        return {r, _mm_add_pd(_mm_add_pd(ulp2(r), a.m_e), b.m_e)};
+    }
+    ZV_FORCE_INLINE Bounded2 bMul2(const Bounded2& a, const Bounded2& b)
+    {
+        const __m128d r = _mm_mul_pd(a.m_v, b.m_v);
+        __m128d e = _mm_add_pd(ulp2(r), _mm_mul_pd(a.m_e, b.m_e));
+        e = _mm_add_pd(e, _mm_mul_pd(b.m_e, abs2(a.m_v)));
+        e = _mm_add_pd(e, _mm_mul_pd(a.m_e, abs2(b.m_v)));
+        return {r, e};
+    }
+    /// Lane 0 from a, lane 1 from b.
+    ZV_FORCE_INLINE Bounded2 pair(const Bounded& a, const Bounded& b)
+    {
+        return {_mm_set_pd(b.m_v, a.m_v), _mm_set_pd(b.m_e, a.m_e)};
+    }
+    ZV_FORCE_INLINE Bounded negated(const Bounded& a)
+    {
+        return {-a.m_v, a.m_e};
+    }
 } // namespace
 
 template <int N> void Predicates::OrientationCacheBase<N>::construct()
@@ -394,22 +444,40 @@ void Predicates::computeIntersectionApprox(const double* p0, const double* p1, c
             r[i][k] = {rows[i][k], ulp(rows[i][k]) + (k == 3 ? offsetCut : 0.0)};
         }
     }
-    // The six minors of rows 1 and 2, each once; a minor with its columns
+    // The six minors m(u, w) = r1u r2w - r1w r2u of rows 1 and 2, each once,
+    // in pairs (01, 23), (02, 13), (03, 12); a minor with its columns
     // swapped rounds to exactly the negated value with the same bound.
-    Bounded minor[4][4];
-    for (int u = 0; u < 4; u++)
+    const Bounded* r1 = r[1];
+    const Bounded* r2 = r[2];
+    const Bounded2 pm[3] = {
+        bSub2(bMul2(pair(r1[0], r1[2]), pair(r2[1], r2[3])), bMul2(pair(r1[1], r1[3]), pair(r2[0], r2[2]))),
+        bSub2(bMul2(pair(r1[0], r1[1]), pair(r2[2], r2[3])), bMul2(pair(r1[2], r1[3]), pair(r2[0], r2[1]))),
+        bSub2(bMul2(pair(r1[0], r1[1]), pair(r2[3], r2[2])), bMul2(pair(r1[3], r1[2]), pair(r2[0], r2[1])))};
+    double mv[6], me[6];
+    for (int i = 0; i < 3; i++)
     {
-        for (int w = u + 1; w < 4; w++)
-        {
-            minor[u][w] = bSub(bMul(r[1][u], r[2][w]), bMul(r[1][w], r[2][u]));
-            minor[w][u] = {-minor[u][w].m_v, minor[u][w].m_e};
-        }
+        _mm_storeu_pd(mv + 2 * i, pm[i].m_v);
+        _mm_storeu_pd(me + 2 * i, pm[i].m_e);
     }
-    const auto det = [&](int k0, int k1, int k2)
-    { return bAdd(bAdd(bMul(r[0][k0], minor[k1][k2]), bMul(r[0][k1], minor[k2][k0])), bMul(r[0][k2], minor[k0][k1])); };
-    const Bounded dx = det(3, 1, 2), dy = det(0, 3, 2), dz = det(0, 1, 3), dw = det(0, 1, 2);
-    out.m_approx.set(-dx.m_v, -dy.m_v, -dz.m_v, dw.m_v);
-    out.m_errorBound.set(dx.m_e, dy.m_e, dz.m_e, dw.m_e);
+    const Bounded m01 = {mv[0], me[0]}, m23 = {mv[1], me[1]}, m02 = {mv[2], me[2]}, m13 = {mv[3], me[3]},
+                  m03 = {mv[4], me[4]}, m12 = {mv[5], me[5]};
+    // det(k0, k1, k2) = r0k0 m(k1, k2) + r0k1 m(k2, k0) + r0k2 m(k0, k1), added
+    // left to right, for (dx, dy) = det(3, 1, 2), det(0, 3, 2) and
+    // (dz, dw) = det(0, 1, 3), det(0, 1, 2).
+    const Bounded* r0 = r[0];
+    const Bounded2 xy = bAdd2(
+        bAdd2(bMul2(pair(r0[3], r0[0]), pair(m12, negated(m23))), bMul2(pair(r0[1], r0[3]), pair(m23, negated(m02)))),
+        bMul2(pair(r0[2], r0[2]), pair(negated(m13), m03)));
+    const Bounded2 zw = bAdd2(
+        bAdd2(bMul2(pair(r0[0], r0[0]), pair(m13, m12)), bMul2(pair(r0[1], r0[1]), pair(negated(m03), negated(m02)))),
+        bMul2(pair(r0[3], r0[2]), pair(m01, m01)));
+    double v[4], e[4];
+    _mm_storeu_pd(v, xy.m_v);
+    _mm_storeu_pd(v + 2, zw.m_v);
+    _mm_storeu_pd(e, xy.m_e);
+    _mm_storeu_pd(e + 2, zw.m_e);
+    out.m_approx.set(-v[0], -v[1], -v[2], v[3]);
+    out.m_errorBound.set(e[0], e[1], e[2], e[3]);
 }
 
 bool Predicates::vertexOnPlanes(const Plane& pa, const Plane& pb, const Plane& pc, const Plane* planes, int count)
