@@ -189,24 +189,10 @@ namespace
         return Predicates::ulp(v);
     }
 
-    ZV_FORCE_INLINE Bounded bAdd(const Bounded& a, const Bounded& b)
-    {
-        const double r = a.m_v + b.m_v;
-        return {r, ulp(r) + a.m_e + b.m_e};
-    }
-    ZV_FORCE_INLINE Bounded bSub(const Bounded& a, const Bounded& b)
-    {
-        const double r = a.m_v - b.m_v;
-        return {r, ulp(r) + a.m_e + b.m_e};
-    }
-    ZV_FORCE_INLINE Bounded bMul(const Bounded& a, const Bounded& b)
-    {
-        const double r = a.m_v * b.m_v;
-        return {r, ulp(r) + a.m_e * b.m_e + b.m_e * std::fabs(a.m_v) + a.m_e * std::fabs(b.m_v)};
-    }
-
-    // The same operations two at a time, each lane as the scalar forms above
-    // in the same order, so the same bits.
+    // Bounded operations two at a time: each result carries the rounding of
+    // its own operation beside the bounds of its operands, for a + b and
+    // a - b: ulp(r) + ea + eb; for a b: ulp(r) + ea eb + eb |a| + ea |b|,
+    // added left to right.
     struct Bounded2
     {
         __m128d m_v;

@@ -327,6 +327,46 @@ TEST(PlanarGeometryVertex, CornersOfPlaneTriples)
     EXPECT_EQ(P::orientation(v, cut[0], cut[1], cut[2], makePlanarPlane(0, 0, 1, -20), cutIds, ZV_NULL),
               P::IN_FRONT_OF);
 
+    // The bounds hold the exact corner, coordinate by coordinate: integer
+    // planes small enough for the determinants of Cramer's rule in 128 bits
+    // (the double equations are scaled per plane, which the quotients cancel).
+    {
+        std::mt19937_64 gen(11);
+        std::uniform_int_distribution<zvInt64> normal(-(zvInt64(1) << 20), zvInt64(1) << 20),
+            offset(-(zvInt64(1) << 40), zvInt64(1) << 40);
+        for (int iter = 0; iter < 300; iter++)
+        {
+            __int128 m[3][4];
+            Plane p[3];
+            for (int i = 0; i < 3; i++)
+            {
+                for (int k = 0; k < 3; k++)
+                    m[i][k] = normal(gen);
+                m[i][3] = offset(gen);
+                p[i] = makePlanarPlane(zvInt64(m[i][0]), zvInt64(m[i][1]), zvInt64(m[i][2]), zvInt64(m[i][3]));
+            }
+            const auto det = [&m](int k0, int k1, int k2)
+            {
+                const auto minor = [&m](int u, int w) { return m[1][u] * m[2][w] - m[1][w] * m[2][u]; };
+                return m[0][k0] * minor(k1, k2) + m[0][k1] * minor(k2, k0) + m[0][k2] * minor(k0, k1);
+            };
+            const __int128 exact[4] = {-det(3, 1, 2), -det(0, 3, 2), -det(0, 1, 3), det(0, 1, 2)};
+            if (exact[3] == 0)
+                continue;
+            P::computeIntersectionApprox(p[0].m_dEqn, p[1].m_dEqn, p[2].m_dEqn, r);
+            const double w = r.m_approx.getComponent<3>(), ew = r.m_errorBound.getComponent<3>();
+            ASSERT_GT(std::fabs(w), 2.0 * ew) << iter;
+            for (int i = 0; i < 3; i++)
+            {
+                const long double q = (long double)exact[i] / (long double)exact[3];
+                const double c = r.m_approx.getComponent(i) / w;
+                // First order in the bounds, with room for the rounding of the quotient.
+                const double bound = (r.m_errorBound.getComponent(i) + std::fabs(c) * ew) / (std::fabs(w) - ew);
+                EXPECT_LE(std::fabs(q - (long double)c), 2.0L * bound + 4.0L * P::ulp(c)) << iter << " " << i;
+            }
+        }
+    }
+
     // Negating one plane of a triple changes no bit of either result.
     std::mt19937_64 rng(5);
     std::uniform_int_distribution<zvInt64> n(-(zvInt64(1) << 40), zvInt64(1) << 40),
