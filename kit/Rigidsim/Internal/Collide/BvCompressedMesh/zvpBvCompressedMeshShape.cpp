@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeGc.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTopBoxes.h>
 
 #include <new>
 
@@ -45,7 +46,10 @@ namespace
 
 zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(zvFinishFlag f) : zvpBvTreeShape(f) {}
 
-zvpBvCompressedMeshShape::~zvpBvCompressedMeshShape() = default;
+zvpBvCompressedMeshShape::~zvpBvCompressedMeshShape()
+{
+    zvpBvCompressedMeshTopBoxes::detach(m_tree);
+}
 
 bool zvpBvCompressedMeshShape::finishLoadedShape()
 {
@@ -58,8 +62,10 @@ bool zvpBvCompressedMeshShape::finishLoadedShape()
     m_built = fault.m_what == ZV_NULL;
     if (m_built)
     {
+        zvpBvCompressedMeshTopBoxes::attach(m_tree);
         return true;
     }
+    zvpBvCompressedMeshTopBoxes::detach(m_tree);
     if (fault.m_section >= 0)
     {
         ZV_WARN(ID_DAMAGED_LOADED_SHAPE,

@@ -1,4 +1,5 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
+#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTopBoxes.h>
 
 #include <Common/Base/System/Error/zvError.h>
 #include <Geometry/Internal/Algorithms/Gsk/zvcdVertex.h>
@@ -488,6 +489,7 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
     zvcdStaticMeshTreeBase::BuildMapping mapping;
     const bool built = m_tree.build(config, provider, mapping);
     m_built = built && palettesFit;
+    zvpBvCompressedMeshTopBoxes::attach(m_tree);
 
     if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
     {
