@@ -184,11 +184,6 @@ namespace
         double m_e;
     };
 
-    ZV_FORCE_INLINE double ulp(double v)
-    {
-        return Predicates::ulp(v);
-    }
-
     // Bounded operations two at a time: each result carries the rounding of
     // its own operation beside the bounds of its operands, for a + b and
     // a - b: ulp(r) + ea + eb; for a b: ulp(r) + ea eb + eb |a| + ea |b|,
