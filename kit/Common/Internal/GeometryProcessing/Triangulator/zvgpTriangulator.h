@@ -338,6 +338,8 @@ private:
     Insertion insertCrossingEdgeFrom(Edge hint, int x0, int y0, int x1, int y1, bool conform, LISTENER* listener,
                                      const EDGE_DATA* data);
     bool buildVertexSlots(int capacity);
+    /// Doubles the slots, keeping what they hold; false (and no slots) when storage ran out.
+    bool growVertexSlots();
     VertexSlot* findVertexSlot(int x, int y);
     /// Records (or refreshes) a vertex and a triangle having it as a corner, when slots are kept.
     void noteVertex(Vertex* v, Triangle* t);

@@ -360,6 +360,34 @@ bool ZV_TRI::buildVertexSlots(int capacity)
 }
 
 ZV_TRI_TEMPLATE
+bool ZV_TRI::growVertexSlots()
+{
+    // The slots already name every vertex: moving them over reads the table in order, where a
+    // build from the triangles would visit each corner of a mesh several times larger.
+    zvArray<VertexSlot, ALLOCATOR> old;
+    old.swap(m_vertexSlots);
+    const int capacity = 2 * old.getSize();
+    if (m_vertexSlots.reserveExactly(capacity).isFailure())
+    {
+        return false;
+    }
+    m_vertexSlots.setSizeUnchecked(capacity);
+    for (VertexSlot& s : m_vertexSlots)
+    {
+        s = {ZV_NULL, ZV_NULL};
+    }
+    for (const VertexSlot& s : old)
+    {
+        if (s.m_vertex)
+        {
+            *findVertexSlot(s.m_vertex->m_x, s.m_vertex->m_y) = s;
+        }
+    }
+    old.clearAndDeallocate();
+    return true;
+}
+
+ZV_TRI_TEMPLATE
 typename ZV_TRI::VertexSlot* ZV_TRI::findVertexSlot(int x, int y)
 {
     const unsigned mask = unsigned(m_vertexSlots.getSize()) - 1u;
@@ -387,12 +415,12 @@ void ZV_TRI::noteVertex(Vertex* v, Triangle* t)
     {
         if (2 * (m_numVertexSlotsUsed + 1) > m_vertexSlots.getSize())
         {
-            // Rebuilt from the triangles, which name every vertex, the new one included.
-            if (!buildVertexSlots(2 * m_vertexSlots.getSize()))
+            if (!growVertexSlots())
             {
                 dropVertexSlots();
+                return;
             }
-            return;
+            s = findVertexSlot(v->m_x, v->m_y);
         }
         m_numVertexSlotsUsed++;
     }
@@ -410,7 +438,7 @@ typename ZV_TRI::Location ZV_TRI::locateKnownVertex(int x, int y)
             return walkTo(t ? Edge(t, 0) : Edge(), x, y, m_vertexWalkSteps);
         }
         int capacity = 1;
-        while (capacity < 2 * getNumVertices())
+        while (capacity < 4 * getNumVertices())
         {
             capacity *= 2;
         }

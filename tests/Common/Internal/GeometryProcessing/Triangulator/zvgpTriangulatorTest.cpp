@@ -960,6 +960,40 @@ TEST(zvgpTriangulator, ConstraintsOnALargeMeshStartAtTheRightVertexAsItChanges)
     EXPECT_EQ(tri.getNumVertices(), 4 + int(pts.size()));
 }
 
+TEST(zvgpTriangulator, ConstraintsFindTheirVerticesWhileTheVertexCountGrowsSeveralFold)
+{
+    // Four interleaved 40 x 40 lattices, each joined along its own rows once it is in: the
+    // vertex lookups the later rows start from have to survive the mesh growing fourfold.
+    const int layers[4][2] = {{5, 5}, {3, 1}, {7, 2}, {1, 3}};
+    Sparse15 tri;
+    int made = 0;
+    for (const auto& layer : layers)
+    {
+        for (int j = 0; j < 40; j++)
+        {
+            for (int i = 0; i < 40; i++)
+            {
+                ASSERT_EQ(tri.insertVertex(10 * i + layer[0], 10 * j + layer[1], true).m_type, 0);
+            }
+        }
+        for (int j = 0; j < 40; j++)
+        {
+            for (int i = 0; i + 1 < 40; i++)
+            {
+                const Point p = {10 * i + layer[0], 10 * j + layer[1]}, q = {p.first + 10, p.second};
+                const Sparse15::Insertion r = tri.insertEdge(p.first, p.second, q.first, q.second, true);
+                ASSERT_EQ(r.m_type, 0) << p.first << "," << p.second;
+                ASSERT_EQ(pointOf<Sparse15>(r.m_edge.start()), p);
+                ASSERT_EQ(pointOf<Sparse15>(r.m_edge.end()), q);
+                made++;
+            }
+        }
+    }
+    EXPECT_EQ(tri.getNumVertices(), 4 + 4 * 1600);
+    EXPECT_EQ(int(constrainedEdges(tri).size()), made);
+    EXPECT_TRUE(isValid(tri));
+}
+
 TEST(zvgpTriangulator, LongConstraintAcrossManyEdgesWithConformStaysDelaunayBesideIt)
 {
     Sparse15 tri;
