@@ -268,8 +268,9 @@ namespace
         return true;
     }
 
-    /// Selects the section of a top-tree leaf and hands it to the section walk.
-    template <typename SECTION_WALK>
+    /// Selects the section of a top-tree leaf and hands it to the section walk. KEYS_ONLY: the walk reads only
+    /// the section's primitives and index, so the vertex decoding is not set up.
+    template <bool KEYS_ONLY, typename SECTION_WALK>
     ZV_FORCE_INLINE void enterSection(const Tree& tree, Internals::BaseQuery& context, int section, SECTION_WALK&& walk)
     {
         if (section >= tree.m_sections.getSize())
@@ -277,7 +278,14 @@ namespace
             ZV_ASSERT(0x27D161E5, false, "Section index out-of-range");
             return;
         }
-        context.selectSection(section);
+        if constexpr (KEYS_ONLY)
+        {
+            context.selectSectionPrimitives(section);
+        }
+        else
+        {
+            context.selectSection(section);
+        }
         walk(tree.m_sections[section]);
     }
 
@@ -666,10 +674,10 @@ namespace
         ENTER m_enter;
     };
     /// The top tree with test; every section reached is selected into context and given to walk.
-    template <typename TEST, typename WALK>
+    template <bool KEYS_ONLY, typename TEST, typename WALK>
     void walkTopTree(const Tree& tree, Internals::Stack& stack, TEST& test, Internals::BaseQuery& context, WALK&& walk)
     {
-        auto enter = [&](int section) { enterSection(tree, context, section, walk); };
+        auto enter = [&](int section) { enterSection<KEYS_ONLY>(tree, context, section, walk); };
         TopVisitor<TEST, decltype(enter)> visitor{test, enter};
         walkTree(tree.m_nodes, tree.m_domain, stack, visitor, zvpBvCompressedMeshTopBoxes::find(tree));
     }
@@ -930,26 +938,28 @@ bool Internals::decodeTopBoxes(const Tree& tree, zvAabb* boxesOut, zvUint8* reac
 void Internals::rayCastTopTree(const Tree& tree, Stack& stack, RayWalkQuery& query)
 {
     OrderedTest<RayWalkQuery> test = {{&query.m_ray, _mm_setzero_ps()}, &query};
-    walkTopTree(tree, stack, test, *query.m_context, [&](const Section& s) { rayCastSection(s, stack, query); });
+    walkTopTree<false>(tree, stack, test, *query.m_context, [&](const Section& s) { rayCastSection(s, stack, query); });
 }
 
 void Internals::aabbCastTopTree(const Tree& tree, Stack& stack, AabbCastWalkQuery& query)
 {
     OrderedTest<AabbCastWalkQuery> test = {{&query.m_ray, query.m_halfExtents.m_quad}, &query};
-    walkTopTree(tree, stack, test, *query.m_context, [&](const Section& s) { castAabbInSection(s, stack, query); });
+    walkTopTree<true>(tree, stack, test, *query.m_context,
+                      [&](const Section& s) { castAabbInSection(s, stack, query); });
 }
 
 void Internals::queryAabbFixedTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
     OverlapTest test = {&query.m_box};
-    walkTopTree(tree, stack, test, *query.m_context,
-                [&](const Section& s) { queryAabbInSectionBounded(s, stack, query); });
+    walkTopTree<true>(tree, stack, test, *query.m_context,
+                      [&](const Section& s) { queryAabbInSectionBounded(s, stack, query); });
 }
 
 void Internals::queryAabbTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
     OverlapTest test = {&query.m_box};
-    walkTopTree(tree, stack, test, *query.m_context, [&](const Section& s) { queryAabbInSection(s, stack, query); });
+    walkTopTree<true>(tree, stack, test, *query.m_context,
+                      [&](const Section& s) { queryAabbInSection(s, stack, query); });
 }
 
 // Section walks

@@ -25,6 +25,16 @@ struct zvpBvCompressedMeshShapeBaseQuery
 
     /// Reports an index outside the sections and keeps the selection.
     void selectSection(int index);
+    /// Only what the key walks read, for an index in range: the section, its primitives and its index. The
+    /// vertex decoding is left as it was; a later selectSection sets it up.
+    ZV_FORCE_INLINE void selectSectionPrimitives(int index)
+    {
+        const zvcdStaticMeshTreeBase::Section& s = m_tree->m_sections[index];
+        m_section = &s;
+        m_primitives = m_tree->m_primitives.begin() + s.m_primitives.getFirst();
+        m_sectionIndex = index;
+        m_sectionIndexCheck = -1;
+    }
 
     ZV_FORCE_INLINE const zvcdStaticMeshTreeBase::Primitive& getPrimitive(int p) const { return m_primitives[p]; }
     /// Vertex slot v of the selected section.
