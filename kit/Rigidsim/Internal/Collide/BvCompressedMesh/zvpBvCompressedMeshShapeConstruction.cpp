@@ -412,6 +412,8 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         ZV_ASSERT(0x3AB439B4, sizeValid, "Invalid geometry size");
         // More primitives than keys can name would give overlapping keys: nothing is built.
         m_built = false;
+        // Drops a copy left at this address by a shape whose storage was reused without its destruction.
+        zvpBvCompressedMeshTopBoxes::detach(m_tree);
         if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
         {
             cinfo.m_triangleIndexToShapeKeyMap->clear();
