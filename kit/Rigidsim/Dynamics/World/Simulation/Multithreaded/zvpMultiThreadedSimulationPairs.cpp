@@ -615,11 +615,13 @@ void zvpMultiThreadedSimulation::beginDeferredBroadPhase(int numIslands, int num
     m_islandsBeforeBroadPhase.store(numIslands, std::memory_order_relaxed);
     m_numDeferredBoxes.store(0, std::memory_order_relaxed);
     m_numDeferredIslands.store(0, std::memory_order_relaxed);
-    // An island split off holds bodies of its island only, so there are never more islands than bodies.
+    // An island split off holds bodies of its island only, so there are never more islands than bodies,
+    // nor more active islands at the update than those of the start and one more per body.
     m_deferBroadPhase = numIslands > 0 && m_world->m_broadPhase->getCriticalSection() != ZV_NULL &&
                         m_deferredHandles.reserve(numEntities).isSuccess() &&
                         m_deferredAabbs.reserve(numEntities).isSuccess() &&
-                        m_deferredIslands.reserve(numEntities).isSuccess();
+                        m_deferredIslands.reserve(numEntities).isSuccess() &&
+                        m_deferredIslandOf.reserve(numIslands + numEntities).isSuccess();
     if (m_deferBroadPhase)
     {
         m_deferredHandles.setSizeUnchecked(numEntities);
@@ -674,13 +676,17 @@ bool zvpMultiThreadedSimulation::runDeferredBroadPhase(zvpBroadPhaseParallelFor*
     }
     ZV_TIMER_SPLIT_LIST("StSortPairs");
     const zvArray<zvpSimulationIsland*>& active = m_world->m_activeSimulationIslands;
-    m_deferredIslandOf.setSize(active.getSize());
-    for (int i = 0; i < active.getSize(); i++)
+    // Within the room the step's start reserved, so the table is never short of an island.
+    ZV_ASSERT(0x5C0A61D4, active.getSize() <= m_deferredIslandOf.getCapacity(),
+              "More active islands at the step's broadphase update than its start allowed for.");
+    m_deferredIslandOf.setSize(zvMin2(active.getSize(), m_deferredIslandOf.getCapacity()));
+    const int numIndices = m_deferredIslandOf.getSize();
+    for (int i = 0; i < numIndices; i++)
         m_deferredIslandOf[i] = -1;
     for (int r = 0; r < numIslands; r++)
     {
         const int index = int(m_deferredIslands[r].m_island->m_storageIndex);
-        if (index >= 0 && index < active.getSize())
+        if (index >= 0 && index < numIndices)
             m_deferredIslandOf[index] = r;
     }
     zvArray<zvInt32> scratch;

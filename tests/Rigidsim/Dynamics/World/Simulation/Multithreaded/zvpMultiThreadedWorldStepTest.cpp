@@ -16,6 +16,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/zvpMeshTestShapes.h>
 #include <Rigidsim/Dynamics/World/zvpStepTestWorld.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -617,6 +618,64 @@ namespace
             {
                 EXPECT_EQ(zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load() - before, 0u);
             }
+        }
+    }
+
+    /// Refuses, and counts, the heap blocks of the sizes given.
+    class RefuseSizesAllocator : public zvTest::ForwardingAllocator
+    {
+    public:
+        RefuseSizesAllocator(zvMemoryAllocator& next, std::vector<int> sizes)
+            : ForwardingAllocator(next), m_sizes(std::move(sizes))
+        {
+        }
+        void* allocateBlock(int size) override
+        {
+            if (std::find(m_sizes.begin(), m_sizes.end(), size) == m_sizes.end())
+                return m_next.allocateBlock(size);
+            m_refused++;
+            return ZV_NULL;
+        }
+
+        const std::vector<int> m_sizes;
+        int m_refused = 0;
+    };
+
+    // The step's single broadphase update finds each pair's island in a table of the active islands; a heap
+    // that refuses the table's block leaves every island to update the broadphase alone, in the same world.
+    TEST(MtWorldStep, ARefusedIslandTableLeavesEachIslandToUpdateAlone)
+    {
+        constexpr int N = 37;
+        std::vector<std::uint32_t> reference;
+        for (const bool refuse : {false, true})
+        {
+            SCOPED_TRACE(refuse);
+            zvTest::Pile pile(mtCinfo(1));
+            for (int i = 0; i < N; i++)
+                pile.addBox(3.0f * float(i % 8), 0.6f + 0.2f * float(i % 3), 3.0f * float(i / 8));
+            Threads threads(1);
+            for (int i = 0; i < 5; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            ASSERT_EQ(pile.m_world->m_activeSimulationIslands.getSize(), N);
+            // The step's other lists have their room from the steps before: the table alone asks for a
+            // block, as the update sizes it or as the step's start reserves it.
+            static_cast<zvpMultiThreadedSimulation*>(pile.m_world->m_simulation)
+                ->m_deferredIslandOf.clearAndDeallocate();
+            const int table = int(sizeof(zvInt32)) * N;
+            RefuseSizesAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                          refuse ? std::vector<int>{table, 2 * table} : std::vector<int>{});
+            {
+                const zvTest::ScopedHeap scope(refusing);
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            }
+            EXPECT_EQ(refusing.m_refused, refuse ? 1 : 0);
+            for (int i = 0; i < 20; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            const std::vector<std::uint32_t> s = state(pile.m_bodies);
+            if (!refuse)
+                reference = s;
+            else
+                EXPECT_TRUE(s == reference) << "the refused table changed the world";
         }
     }
 
