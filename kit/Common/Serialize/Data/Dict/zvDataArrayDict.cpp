@@ -433,9 +433,9 @@ namespace
         void setInt64(int i, zvInt64 v) override
         {
             ZV_DICT_CHECK_INDEX(i, getSize(), );
-            if (m_arrayType != ARRAY_TYPE_INT64)
+            if (m_arrayType != ARRAY_TYPE_INT64 && !widen())
             {
-                widen();
+                return;
             }
             m_writtenAs32 = true;
             m_int64[i] = v;
@@ -476,7 +476,7 @@ namespace
         bool m_writtenAs32;
 
     private:
-        void widen()
+        bool widen()
         {
             ZV_ASSERT(0x5D1C0407, m_arrayType == ARRAY_TYPE_INT32, "Reallocating array that is not 32-bit");
             if (m_writtenAs32)
@@ -485,13 +485,18 @@ namespace
                                     "use 64-bit values");
             }
             const int n = m_int32.getSize();
-            m_int64.setSize(m_world->allocator(), n);
+            if (!m_int64.setSize(m_world->allocator(), n))
+            {
+                // Refused: the values stay 32 bits wide.
+                return false;
+            }
             for (int i = 0; i < n; i++)
             {
                 m_int64[i] = m_int32[i];
             }
             m_int32.freeAll(m_world->allocator());
             m_arrayType = ARRAY_TYPE_INT64;
+            return true;
         }
         void to32()
         {
@@ -501,8 +506,7 @@ namespace
         void set32(const zvInt32* v, int n)
         {
             to32();
-            m_int32.setSize(m_world->allocator(), n);
-            if (n > 0)
+            if (m_int32.setSize(m_world->allocator(), n) && n > 0)
             {
                 std::memcpy(m_int32.m_data, v, sizeof(zvInt32) * std::size_t(n));
             }

@@ -192,10 +192,14 @@ void zvDataClassDict::addMember(const char* internedName, zvTypeManager::Type* t
         ZV_ASSERT(0x5D1C0209, false, "already have member");
         return;
     }
-    zvDataMemberDeclDict& d = m_decls.expandOne(m_world->allocator());
-    d.m_name = internedName;
-    d.m_type = type;
-    d.m_default = valuePtr;
+    zvDataMemberDeclDict* d = m_decls.expandOne(m_world->allocator());
+    if (!d)
+    {
+        return;
+    }
+    d->m_name = internedName;
+    d->m_type = type;
+    d->m_default = valuePtr;
 }
 
 bool zvDataClassDict::removeMember(const char* internedName)

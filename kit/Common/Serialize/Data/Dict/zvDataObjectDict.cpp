@@ -349,6 +349,13 @@ zvDataObjectDict::Entry* zvDataObjectDict::entryForWrite(const zvDataMemberDeclD
     return &e;
 }
 
+void zvDataObjectDict::dropEntry(const char* internedName)
+{
+    const int i = findEntry(internedName);
+    m_entries[i] = m_entries[m_entries.getSize() - 1];
+    m_entries.m_size--;
+}
+
 zvDataArrayImpl* zvDataObjectDict::asArray(MemberHandle h)
 {
     Entry* e = entryForRead(declOf(h), zvTypeManager::SUB_TYPE_ARRAY);
@@ -410,7 +417,6 @@ void zvDataObjectDict::setInt64(MemberHandle h, zvInt64 v)
     Entry* e = entryForWrite(declOf(h), zvTypeManager::SUB_TYPE_VOID);
     if (!e)
     {
-        ZV_ASSERT(0x5D1C0308, false, "mem.info && mem.index != -1");
         return;
     }
     const Type* t = declOf(h)->m_type;
@@ -449,14 +455,31 @@ void zvDataObjectDict::setVec(MemberHandle h, const zvReal* v, int n)
         return;
     }
     Entry* e = entryForWrite(decl, zvTypeManager::SUB_TYPE_TUPLE);
+    if (!e)
+    {
+        return;
+    }
     zvDataArrayImpl* a = zvDataArrayDictCreate(world(), t->getParent(), t->getTupleSize());
-    a->addReference();
-    a->setSize(t->getTupleSize());
-    e->m_value.m_array = a;
+    if (a)
+    {
+        a->addReference();
+        a->setSize(t->getTupleSize());
+    }
     zvReal* dst = realsOf(a);
+    if (!dst || a->getSize() != t->getTupleSize())
+    {
+        // A refused block: the member stays unset rather than holding a short or missing tuple.
+        if (a)
+        {
+            a->removeReference();
+        }
+        dropEntry(decl->m_name);
+        return;
+    }
+    e->m_value.m_array = a;
     const int count = n < a->getSize() ? n : a->getSize();
-    ZV_ASSERT(0x5D1C030B, dst && count == n, "dst");
-    for (int i = 0; dst && i < count; i++)
+    ZV_ASSERT(0x5D1C030B, count == n, "dst");
+    for (int i = 0; i < count; i++)
     {
         dst[i] = v[i];
     }
@@ -513,10 +536,7 @@ void zvDataObjectDict::setArray(MemberHandle h, zvDataArrayImpl* a)
     {
         ZV_ASSERT(0x5D1C030D, false, "!\"Array assignment of different types\"");
         a->removeReference();
-        // The member stays unset: the entry the write prepared goes again.
-        const int i = findEntry(decl->m_name);
-        m_entries[i] = m_entries[m_entries.getSize() - 1];
-        m_entries.m_size--;
+        dropEntry(decl->m_name);
         return;
     }
     e->m_value.m_array = a;

@@ -201,7 +201,7 @@ namespace
 } // namespace
 
 zvDataArrayDictStruct::zvDataArrayDictStruct(zvDataWorldDict* world, Type* type, zvDataClassDict* cls, int n)
-    : m_class(cls), m_type(type), m_size(n < 0 ? 0 : n), m_world(world)
+    : m_class(cls), m_type(type), m_size(n < 0 ? 0 : n), m_world(world), m_registered(false)
 {
     m_class->addReference();
     zvArray<MemberHandle> handles;
@@ -222,7 +222,7 @@ zvDataArrayDictStruct::zvDataArrayDictStruct(zvDataWorldDict* world, Type* type,
         }
         --s_numBuilding;
     }
-    m_world->m_tracker->registerStructArray(m_class, this);
+    m_registered = m_world->m_tracker->registerStructArray(m_class, this);
 }
 
 zvDataArrayDictStruct::~zvDataArrayDictStruct()
@@ -231,7 +231,10 @@ zvDataArrayDictStruct::~zvDataArrayDictStruct()
     {
         m_columns[i].m_array->removeReference();
     }
-    m_world->m_tracker->unregisterStructArray(m_class, this);
+    if (m_registered)
+    {
+        m_world->m_tracker->unregisterStructArray(m_class, this);
+    }
     m_columns.freeAll(m_world->allocator());
     m_class->removeReference();
 }
@@ -273,9 +276,14 @@ int zvDataArrayDictStruct::addColumn(const zvDataMemberDeclDict* decl)
     a->addReference();
     a->setSize(m_size);
     const int index = m_columns.getSize();
-    Column& c = m_columns.expandOne(m_world->allocator());
-    c.m_name = decl->m_name;
-    c.m_array = a;
+    Column* c = m_columns.expandOne(m_world->allocator());
+    if (!c || a->getSize() != m_size)
+    {
+        a->removeReference();
+        return -1;
+    }
+    c->m_name = decl->m_name;
+    c->m_array = a;
 
     if (!decl->m_default && !type->isClass())
     {
@@ -376,11 +384,21 @@ void zvDataArrayDictStruct::reserve(int n)
 
 void zvDataArrayDictStruct::setSize(int n)
 {
-    m_size = n < 0 ? 0 : n;
+    const int size = n < 0 ? 0 : n;
     for (int i = 0; i < m_columns.getSize(); i++)
     {
-        m_columns[i].m_array->setSize(m_size);
+        m_columns[i].m_array->setSize(size);
+        if (m_columns[i].m_array->getSize() != size)
+        {
+            // A refused column: the rows stay as they were, every column at the old count.
+            for (int j = 0; j <= i; j++)
+            {
+                m_columns[j].m_array->setSize(m_size);
+            }
+            return;
+        }
     }
+    m_size = size;
 }
 
 int zvDataArrayDictStruct::getSize() const

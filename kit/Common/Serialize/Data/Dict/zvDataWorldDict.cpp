@@ -220,20 +220,31 @@ void zvDataWorldDict::ObjectTracker::findStructArrays(const zvDataClassDict* cls
     }
 }
 
-void zvDataWorldDict::ObjectTracker::registerStructArray(const zvDataClassDict* cls, zvDataArrayImpl* a)
+bool zvDataWorldDict::ObjectTracker::registerStructArray(const zvDataClassDict* cls, zvDataArrayImpl* a)
 {
     zvPointerMap<zvDataArrayImpl*, int>* map = m_structArraysFromClass.getWithDefault(cls, ZV_NULL);
+    zvResult res = ZV_SUCCESS;
     if (!map)
     {
         map = new zvPointerMap<zvDataArrayImpl*, int>();
-        m_structArraysFromClass.insert(cls, map);
+        if (!map)
+        {
+            return false;
+        }
+        m_structArraysFromClass.tryInsert(cls, map, res);
+        if (res.isFailure())
+        {
+            delete map;
+            return false;
+        }
     }
     if (map->hasKey(a))
     {
         ZV_ASSERT(0x5D1C0114, false, "!map->hasKey(a)");
-        return;
+        return true;
     }
-    map->insert(a, 0);
+    map->tryInsert(a, 0, res);
+    return res.isSuccess();
 }
 
 void zvDataWorldDict::ObjectTracker::unregisterStructArray(const zvDataClassDict* cls, zvDataArrayImpl* a)

@@ -27,14 +27,19 @@ public:
     zvDictStorage(const zvDictStorage&) = delete;
     zvDictStorage& operator=(const zvDictStorage&) = delete;
 
-    void reserve(zvMemoryAllocator& alloc, int n)
+    /// False when the block is refused: the storage keeps its old block and capacity.
+    bool reserve(zvMemoryAllocator& alloc, int n)
     {
         if (n <= m_capacity)
         {
-            return;
+            return true;
         }
         const int cap = n > 2 * m_capacity ? n : 2 * m_capacity;
         T* data = static_cast<T*>(alloc.allocateBlock(int(sizeof(T)) * cap));
+        if (!data)
+        {
+            return false;
+        }
         if (m_size)
         {
             std::memcpy(static_cast<void*>(data), m_data, sizeof(T) * m_size);
@@ -45,25 +50,28 @@ public:
         }
         m_data = data;
         m_capacity = cap;
+        return true;
     }
-    void setSize(zvMemoryAllocator& alloc, int n)
+    /// False, the storage as it was, when growing it is refused.
+    bool setSize(zvMemoryAllocator& alloc, int n)
     {
         if (n < 0)
         {
             n = 0;
         }
-        reserve(alloc, n);
+        if (!reserve(alloc, n))
+        {
+            return false;
+        }
         if (n > m_size)
         {
             std::memset(static_cast<void*>(m_data + m_size), 0, sizeof(T) * (n - m_size));
         }
         m_size = n;
+        return true;
     }
-    T& expandOne(zvMemoryAllocator& alloc)
-    {
-        setSize(alloc, m_size + 1);
-        return m_data[m_size - 1];
-    }
+    /// The new zero-filled last element, or null when its room is refused.
+    T* expandOne(zvMemoryAllocator& alloc) { return setSize(alloc, m_size + 1) ? &m_data[m_size - 1] : ZV_NULL; }
     /// Later elements move down one place, order kept.
     void removeAtAndCopy(int i)
     {
@@ -261,6 +269,8 @@ private:
     void freeEntries();
     Entry* entryForRead(const zvDataMemberDeclDict* decl, zvTypeManager::SubType expected);
     Entry* entryForWrite(const zvDataMemberDeclDict* decl, zvTypeManager::SubType expected);
+    /// Takes out the entry a write prepared but could not fill, so the member reads as unset.
+    void dropEntry(const char* internedName);
     void releaseValue(zvTypeManager::Type* type, zvDataValueDict& value, bool recursive);
 };
 
@@ -325,6 +335,8 @@ public:
     zvTypeManager::Type* m_type;
     zvInt32 m_size;
     zvDataWorldDict* m_world;
+    /// Clear when the world could not file the array under its class.
+    bool m_registered;
 
 private:
     int addColumn(const zvDataMemberDeclDict* decl);
@@ -347,7 +359,8 @@ public:
         void findObjects(const char* className, bool withSubclasses, bool withStructRows,
                          zvArray<zvDataObjectImpl*>& objectsOut) const;
         void findStructArrays(const zvDataClassDict* cls, bool withSubclasses, zvArray<zvDataArrayImpl*>& out) const;
-        void registerStructArray(const zvDataClassDict* cls, zvDataArrayImpl* a);
+        /// False when the filing's block is refused: the array is then not filed.
+        bool registerStructArray(const zvDataClassDict* cls, zvDataArrayImpl* a);
         void unregisterStructArray(const zvDataClassDict* cls, zvDataArrayImpl* a);
         void getAllClasses(zvArray<zvDataClassImpl*>& classesOut) const;
         /// Moves an object's filing from its current class to another.

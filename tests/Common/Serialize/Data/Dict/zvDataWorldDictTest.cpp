@@ -849,3 +849,129 @@ TEST(zvDataWorldDict, AnObjectsEntriesShareItsBlockUntilItsClassGainsMembers)
     }
     EXPECT_EQ(heap.getNumBlocksInUse(), 0);
 }
+
+namespace
+{
+    /// Runs body on a new world once per block it takes after arming, the heap refusing that one block each
+    /// run (body arms with refusing.m_refuse = refusing.m_count + refuse), until a run takes no more; every
+    /// block must go back with the world.
+    template <typename F> void refuseEachBlockInTurn(F&& body)
+    {
+        bool refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        {
+            zvTest::FailingAllocator counting;
+            zvTest::RefuseOneAllocator refusing(counting);
+            {
+                zvTest::ScopedHeap scope(refusing);
+                zvDataWorldDict* world = new zvDataWorldDict();
+                body(*world, refusing, refuse);
+                refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+                refusing.m_refuse = -1;
+                world->removeReference();
+            }
+            EXPECT_EQ(counting.getNumBlocksInUse(), 0) << refuse;
+        }
+    }
+} // namespace
+
+// A member write whose block is refused leaves the member unset or written whole, asserts
+// nothing, and every block goes back with the world.
+TEST(zvDataWorldDict, EachRefusedBlockOfAnObjectsMemberWritesLeavesNothingHalfWrittenOrLeaked)
+{
+    refuseEachBlockInTurn(
+        [](zvDataWorldDict& w, zvTest::RefuseOneAllocator& refusing, int refuse)
+        {
+            zvDataWorldDict* world = &w;
+            zvTypeManager& t = world->m_typeManager;
+            Type* const intType = t.getTerminalType(zvTypeManager::SUB_TYPE_INT);
+            Type* const realType = t.getTerminalType(zvTypeManager::SUB_TYPE_REAL);
+            zvDataClass::Cinfo ci;
+            ci.name = "Sample";
+            ci.members.pushBack({"i", intType, ZV_NULL});
+            ci.members.pushBack({"r", realType, ZV_NULL});
+            ci.members.pushBack({"s", t.getTerminalType(zvTypeManager::SUB_TYPE_CSTRING), ZV_NULL});
+            ci.members.pushBack({"v", t.makeTuple(realType, 4), ZV_NULL});
+            ci.members.pushBack({"a", t.makeArray(intType), ZV_NULL});
+            zvDataClass cls(world->newClass(ci));
+            {
+                zvDataObject obj(world->newObject(cls, false));
+                ASSERT_FALSE(obj.isNull());
+                refusing.m_refuse = refusing.m_count + refuse;
+                const zvReal vec[4] = {1, 2, 3, 4};
+                obj["i"].setInt(3);
+                obj["r"].setReal(2.5f);
+                obj["s"].setString("text");
+                obj["v"].setVec(vec, 4);
+                obj["v"].setVec(vec, 4);
+                obj["i"].setInt64(5);
+                const zvDataObjectImpl* impl = obj.getImplementation();
+                if (impl->isSet(obj["v"].m_handle))
+                {
+                    const zvReal* got = obj["v"].asVec(4);
+                    ASSERT_NE(got, nullptr) << refuse;
+                    EXPECT_EQ(got[3], 4.0f) << refuse;
+                }
+                if (impl->isSet(obj["i"].m_handle))
+                {
+                    EXPECT_EQ(obj["i"].asInt(), 5) << refuse;
+                }
+            }
+        });
+}
+
+// Growing a class's declarations, a struct array's columns or a basic array keeps the old
+// records whole when the block is refused: the array's rows stay as many as every column holds.
+TEST(zvDataWorldDict, EachRefusedBlockOfGrowingDeclarationsAndArraysKeepsTheOldRecords)
+{
+    refuseEachBlockInTurn(
+        [](zvDataWorldDict& w, zvTest::RefuseOneAllocator& refusing, int refuse)
+        {
+            zvDataWorldDict* world = &w;
+            zvTypeManager& t = world->m_typeManager;
+            Type* const intType = t.getTerminalType(zvTypeManager::SUB_TYPE_INT);
+            zvDataClass::Cinfo ci;
+            ci.name = "Row";
+            zvDataClass cls(world->newClass(ci));
+            Type* const rowType = t.getClassType("Row");
+            // Containers of the base layer report their refusals.
+            zvTest::MessageCapture capture;
+            refusing.m_refuse = refusing.m_count + refuse;
+            const char* names[] = {"a", "b", "c"};
+            for (const char* name : names)
+            {
+                world->addClassMember(cls, name, intType, ZV_NULL);
+            }
+            const int declared = cls.getImplementation()->getNumMembers();
+            zvDataArrayImpl* rows = zvDataArrayDictCreate(world, rowType, 0);
+            zvDataArrayImpl* ints = zvDataArrayDictCreate(world, intType, 0);
+            if (rows)
+            {
+                rows->addReference();
+                rows->setSize(5);
+                const int n = rows->getSize();
+                zvDataArrayDictStruct* s = static_cast<zvDataArrayDictStruct*>(rows);
+                for (int i = 0; i < s->m_columns.getSize(); i++)
+                {
+                    EXPECT_EQ(s->m_columns[i].m_array->getSize(), n) << refuse;
+                }
+                if (n == 5 && s->m_columns.getSize() > 0)
+                {
+                    s->m_columns[0].m_array->setInt64(4, 7);
+                }
+                rows->removeReference();
+            }
+            if (ints)
+            {
+                ints->addReference();
+                const zvInt64 values[] = {1, 2, zvInt64(1) << 40};
+                ints->setAll(values, 3);
+                if (ints->getSize() == 3)
+                {
+                    ints->setInt64(2, zvInt64(1) << 41);
+                }
+                ints->removeReference();
+            }
+            EXPECT_LE(declared, 3) << refuse;
+        });
+}
