@@ -13,6 +13,7 @@ class zvTagfileMemberInfos
 public:
     /// Where the class's count records start in the run; the records of a
     /// class met later may move the run, so index it rather than hold a pointer.
+    /// -1 when a block they need is refused: nothing is kept of the class then.
     int startOf(const zvDataClassImpl* cls, int count)
     {
         if (cls == m_lastClass)
@@ -24,10 +25,25 @@ public:
         {
             zvInplaceArray<zvDataClass::MemberInfo, 16> infos;
             infos.setSize(count);
+            if (infos.getSize() != count)
+            {
+                return -1;
+            }
             cls->getAllMemberInfo(infos);
             start = m_infos.getSize();
             m_infos.append(infos.begin(), count);
-            m_starts.insert(cls, start);
+            if (infos.getSize() != count || m_infos.getSize() != start + count)
+            {
+                m_infos.setSize(start);
+                return -1;
+            }
+            zvResult res = ZV_SUCCESS;
+            m_starts.tryInsert(cls, start, res);
+            if (res.isFailure())
+            {
+                m_infos.setSize(start);
+                return -1;
+            }
         }
         m_lastClass = cls;
         m_lastStart = start;

@@ -417,6 +417,10 @@ zvDataClassImpl* zvDataWorldDict::newClass(const zvDataClass::Cinfo& cinfo)
         }
     }
     zvDataClassDict* cls = new zvDataClassDict(this, cinfo.name, cinfo.version);
+    if (!cls)
+    {
+        return ZV_NULL;
+    }
     cls->setParent(parent);
     cls->addReference();
     m_tracker->trackClass(cls);

@@ -349,7 +349,13 @@ const char* Reader::readString()
     for (int done = 0; done < n && !m_failed;)
     {
         const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-        readBytes(m_text.expandBy(piece), piece);
+        char* dst = m_text.expandBy(piece);
+        if (!dst)
+        {
+            fail(0x3F2A1D07, "Out of memory reading a tagfile string");
+            return ZV_NULL;
+        }
+        readBytes(dst, piece);
         done += piece;
     }
     if (m_failed)
@@ -684,6 +690,11 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
     handles.setSize(count);
     obj->getAllMemberHandles(handles);
     const int start = m_memberInfos.startOf(cls, count);
+    if (start < 0 || handles.getSize() != count)
+    {
+        fail(0x3F2A1D20, "Out of memory reading the members of a tagfile object");
+        return;
+    }
     for (int k = 0; k < count && !m_failed; k++)
     {
         if (bits[k >> 3] & (1u << (k & 7)))

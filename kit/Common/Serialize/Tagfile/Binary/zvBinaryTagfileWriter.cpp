@@ -634,6 +634,11 @@ void Writer::discover(const zvDataObject& root)
         writeClass(cls);
         gatherMembers(obj, cls, values);
         flags.setSize(values.getSize());
+        if (flags.getSize() != values.getSize())
+        {
+            fail();
+            break;
+        }
         for (int k = 0; k < values.getSize(); k++)
         {
             const MemberValue& v = values[k];
@@ -666,6 +671,12 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
     const int start = count ? m_memberInfos.startOf(cls.getImplementation(), count) : 0;
     zvInplaceArray<zvDataObject::MemberHandle, 16> handles;
     handles.setSize(count);
+    if (start < 0 || handles.getSize() != count)
+    {
+        fail();
+        values.setSize(0);
+        return;
+    }
     if (count)
     {
         obj.getImplementation()->getAllMemberHandles(handles);
@@ -886,6 +897,11 @@ void Writer::writeBody(const zvDataObject& obj, int detailIndex)
     zvInplaceArray<zvDataObject::MemberHandle, 16> handles;
     handles.setSize(count);
     const int start = count ? m_memberInfos.startOf(cls.getImplementation(), count) : 0;
+    if (start < 0 || handles.getSize() != count)
+    {
+        fail();
+        return;
+    }
     zvDataObjectImpl* const impl = obj.getImplementation();
     impl->getAllMemberHandles(handles);
     for (int k = 0; k < count; k++)

@@ -2,7 +2,10 @@
 
 #include <Common/Serialize/Data/Native/zvDataWorldNative.h>
 
+#include <Common/Serialize/Tagfile/zvTagfileMemberInfos.h>
+
 #include <Support/zvDataWorldCompare.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -761,4 +764,59 @@ TEST(zvBinaryTagfile, ForwardReferenceIntoATupleOfAStructArrayIsBound)
     ASSERT_FALSE(two.isNull());
     EXPECT_STREQ(two.getClass().getName(), "E");
     EXPECT_TRUE(t[1].asObject().isNull());
+}
+
+// The member records of each class, taken with each block refused in turn: a refusal gives -1 and keeps
+// nothing of the class, so the reader and writer fail the file rather than read past the records.
+TEST(zvBinaryTagfile, MemberRecordsOfAClassAreWholeOrRefused)
+{
+    zvTest::FailingAllocator counting;
+    zvTest::RefuseOneAllocator refusing(counting);
+    zvTest::ScopedHeap heap(refusing);
+    DictBuilder d;
+    // More members than the records' room on the stack, so they take a block of their own.
+    std::vector<std::string> names;
+    zvDataClass::Cinfo ci;
+    ci.name = "Wide";
+    for (int i = 0; i < 20; i++)
+    {
+        names.push_back("m" + std::to_string(i));
+    }
+    for (const std::string& n : names)
+    {
+        ci.members.pushBack({n.c_str(), d.intType(), nullptr});
+    }
+    const zvDataClass wide(d.m_world->newClass(ci));
+    const zvDataClass narrow = d.declare("Narrow", {{"a", d.intType()}, {"b", d.intType()}});
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::MessageCapture capture;
+        const int inUse = counting.getNumBlocksInUse();
+        {
+            zvTagfileMemberInfos infos;
+            refusing.m_refuse = refusing.m_count + refuse;
+            const int n = infos.startOf(narrow.getImplementation(), 2);
+            const int w = infos.startOf(wide.getImplementation(), 20);
+            refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+            refusing.m_refuse = -1;
+            EXPECT_TRUE(n >= 0 || !refusedPastTheEnd) << refuse;
+            if (n >= 0)
+            {
+                EXPECT_STREQ(infos[n + 1].m_name, "b") << refuse;
+            }
+            if (w >= 0)
+            {
+                for (int k = 0; k < 20; k++)
+                {
+                    EXPECT_EQ(infos[w + k].m_name, names[size_t(k)]) << refuse;
+                }
+            }
+            // A class refused once is asked again, and its records come whole now.
+            const int again = infos.startOf(wide.getImplementation(), 20);
+            ASSERT_GE(again, 0) << refuse;
+            EXPECT_EQ(infos[again + 19].m_name, names[19]) << refuse;
+        }
+        EXPECT_EQ(counting.getNumBlocksInUse(), inUse) << refuse;
+    }
 }
