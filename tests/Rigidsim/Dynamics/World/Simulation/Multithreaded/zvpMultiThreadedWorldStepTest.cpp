@@ -588,8 +588,9 @@ namespace
     }
 
     // Read marks return at once with the checks off, so the jobs must not walk their bodies to gather them;
-    // with the checks on, the marks an island's bodies keep from one job to a later one must all be let go by
-    // the step's end, or the next write mark of a body reports a conflict that is not there.
+    // with the checks on, the bodies keep read marks from one job to a later one (the count of holds shows
+    // they are taken at all), and these must all be let go by the step's end, or the next write mark of a
+    // body reports a conflict that is not there.
     TEST(MtWorldStep, JobsGatherNoReadMarksWithTheChecksOffAndLeaveNoneBehindWithThemOn)
     {
         for (const bool on : {false, true})
@@ -603,6 +604,7 @@ namespace
             pile.addLattice(3);
             Threads threads(4);
             const zvUint64 before = zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load();
+            const zvUint64 holdsBefore = zvpCpuJobUtil::numReadHolds().load();
             int marked = 0;
             for (int i = 0; i < 60; i++)
             {
@@ -614,6 +616,11 @@ namespace
                                   : 0;
             }
             EXPECT_EQ(marked, 0) << "bodies still marked after a step";
+            const zvUint64 holds = zvpCpuJobUtil::numReadHolds().load() - holdsBefore;
+            if (on)
+                EXPECT_GT(holds, 0u) << "no job held its bodies for reading";
+            else
+                EXPECT_EQ(holds, 0u);
             if (!on)
             {
                 EXPECT_EQ(zvpCpuJobUtil::ScopedTaskReadMarks::numMarkPasses().load() - before, 0u);

@@ -28,12 +28,22 @@ namespace zvpCpuJobUtil
             __builtin_prefetch(&entities[i + PREFETCH_AHEAD]->m_multiThreadCheck, 1, 3);
     }
 
+    /// The hold passes so far that left entities read-marked for a later job (holdReadMarks, and the scopes
+    /// that take a read mark as their own goes): none while the checks are off.
+    inline std::atomic<zvUint64>& numReadHolds()
+    {
+        static std::atomic<zvUint64> holds{0};
+        return holds;
+    }
+
     /// The read marks an island's bodies keep from their accumulator piece to their integration piece
     /// (the same ranges of the step's entity array): the jobs between (the task creation, the fills, the
     /// set-up callbacks, the Jacobians and the solve) read the bodies under them. One mark for that whole
     /// chain: a mark is mostly the cache miss on the body's check, which a mark per job repeated.
     ZV_FORCE_INLINE void holdReadMarks(zvpEntity* const* entities, int numEntities)
     {
+        if (numEntities > 0 && zvMultiThreadCheck::isGlobalActive())
+            numReadHolds().fetch_add(1, std::memory_order_relaxed);
         for (int i = 0; i < numEntities; i++)
         {
             prefetchCheckAhead(entities, numEntities, i);
@@ -110,6 +120,8 @@ namespace zvpCpuJobUtil
         }
         ~ScopedEntityMarks()
         {
+            if ((m_held & HELD_TAKE_AFTER) && m_numEntities > 0)
+                numReadHolds().fetch_add(1, std::memory_order_relaxed);
             for (int i = 0; i < m_numEntities; i++)
             {
                 prefetchAhead(i);
