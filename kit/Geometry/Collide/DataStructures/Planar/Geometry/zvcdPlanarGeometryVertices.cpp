@@ -56,15 +56,24 @@ void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* 
     {
         return;
     }
-    // No plane id has all 32 bits set, so the filler entries match no corner.
-    const CheckedCorner none = {{~0u, ~0u, ~0u}, {0.0, 0.0, 0.0}};
-    while (zvUint32(m_checked.getSize()) <= v)
+    const int size = m_checked.getSize();
+    if (zvUint32(size) <= v)
     {
-        m_checked.pushBack(none);
-    }
-    if (zvUint32(m_checked.getSize()) <= v)
-    {
-        return;
+        // Grown at least twice over so a run of new corners stays linear; a
+        // refused block leaves the corner unmarked, to be recomputed later.
+        const int needed = int(v) + 1;
+        if (m_checked.getCapacity() < needed &&
+            m_checked.reserveExactly(needed > 2 * size ? needed : 2 * size) != ZV_SUCCESS)
+        {
+            return;
+        }
+        // No plane id has all 32 bits set, so the filler entries match no corner.
+        const CheckedCorner none = {{~0u, ~0u, ~0u}, {0.0, 0.0, 0.0}};
+        m_checked.setSize(needed);
+        for (int i = size; i < needed; i++)
+        {
+            m_checked[i] = none;
+        }
     }
     CheckedCorner& c = m_checked[int(v)];
     const zvVector4d& p = (*this)[int(v)];

@@ -4,6 +4,7 @@
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -175,6 +176,20 @@ TEST(PlanarGeometryVertices, CacheRebuildComputeAndCheck)
         zvTest::MessageCapture capture;
         f.m_geometry->checkPolygonVertexCache(a);
         EXPECT_EQ(capture.count("Invalid caches value!!"), c.m_reports) << c.m_dx;
+    }
+    // Records the heap refuses a block are not kept: the check still ends,
+    // recomputes every corner and reports the same.
+    for (const Case& c : cases)
+    {
+        f.m_geometry->rebuildVertexStorage();
+        f.m_geometry->getVertices()->m_checked.clearAndDeallocate();
+        (*f.m_geometry->getVertices())[2].setComponent<0>(10.0 + c.m_dx);
+        zvTest::MessageCapture capture;
+        zvTest::FailingAllocator refusing(0);
+        zvTest::ScopedHeap heap(refusing);
+        f.m_geometry->checkPolygonVertexCache(a);
+        EXPECT_EQ(capture.count("Invalid caches value!!"), c.m_reports) << c.m_dx;
+        EXPECT_EQ(f.m_geometry->getVertices()->m_checked.getSize(), 0) << c.m_dx;
     }
 
     // The transform is refused and leaves the cache on its planes: a moved
