@@ -7,7 +7,6 @@
 // to triangles.
 
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape.h>
-#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTopBoxes.h>
 
 #include <Common/Base/Math/Vector/zvVector4f.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -169,7 +168,6 @@ namespace
         const Mesh mesh(int(state.range(0)), int(state.range(1)));
         MeshCinfo cinfo(mesh);
         double bytes = 0;
-        double copyBytes = 0;
         zvUint32 hash = 0;
         for (auto _ : state)
         {
@@ -178,14 +176,11 @@ namespace
             zvpBvCompressedMeshShapeTree::MemoryStatistics stats;
             shape->m_tree.getMemoryStatistics(stats);
             bytes = stats.m_total;
-            copyBytes = zvpBvCompressedMeshTopBoxes::getNumBytes(shape->m_tree);
             hash = treeHash(shape->m_tree);
             state.ResumeTiming();
             shape->removeReference();
         }
         state.counters["bytes/tri"] = bytes / mesh.numTriangles();
-        // The top tree's float boxes the shape keeps beside itself at run time, never stored.
-        state.counters["runtime_bytes/tri"] = copyBytes / mesh.numTriangles();
         state.counters["mesh_hash"] = double(hash);
         state.counters["tris/s"] =
             benchmark::Counter(double(mesh.numTriangles()) * state.iterations(), benchmark::Counter::kIsRate);

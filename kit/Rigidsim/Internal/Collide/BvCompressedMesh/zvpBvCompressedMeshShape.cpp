@@ -9,7 +9,6 @@
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeGc.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
-#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTopBoxes.h>
 
 #include <new>
 
@@ -46,10 +45,7 @@ namespace
 
 zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(zvFinishFlag f) : zvpBvTreeShape(f) {}
 
-zvpBvCompressedMeshShape::~zvpBvCompressedMeshShape()
-{
-    zvpBvCompressedMeshTopBoxes::detach(m_tree);
-}
+zvpBvCompressedMeshShape::~zvpBvCompressedMeshShape() = default;
 
 bool zvpBvCompressedMeshShape::finishLoadedShape()
 {
@@ -62,10 +58,8 @@ bool zvpBvCompressedMeshShape::finishLoadedShape()
     m_built = fault.m_what == ZV_NULL;
     if (m_built)
     {
-        zvpBvCompressedMeshTopBoxes::attach(m_tree);
         return true;
     }
-    zvpBvCompressedMeshTopBoxes::detach(m_tree);
     if (fault.m_section >= 0)
     {
         ZV_WARN(ID_DAMAGED_LOADED_SHAPE,

@@ -1,5 +1,4 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
-#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTopBoxes.h>
 
 #include <Common/Base/System/Error/zvError.h>
 #include <Geometry/Internal/Algorithms/Gsk/zvcdVertex.h>
@@ -412,8 +411,6 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         ZV_ASSERT(0x3AB439B4, sizeValid, "Invalid geometry size");
         // More primitives than keys can name would give overlapping keys: nothing is built.
         m_built = false;
-        // Drops a copy left at this address by a shape whose storage was reused without its destruction.
-        zvpBvCompressedMeshTopBoxes::detach(m_tree);
         if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
         {
             cinfo.m_triangleIndexToShapeKeyMap->clear();
@@ -491,7 +488,6 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
     zvcdStaticMeshTreeBase::BuildMapping mapping;
     const bool built = m_tree.build(config, provider, mapping);
     m_built = built && palettesFit;
-    zvpBvCompressedMeshTopBoxes::attach(m_tree);
 
     if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
     {

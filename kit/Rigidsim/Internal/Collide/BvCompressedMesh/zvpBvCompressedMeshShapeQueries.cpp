@@ -18,7 +18,6 @@
 #include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshRayCapsule.h>
-#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTopBoxes.h>
 
 #include <cmath>
 #include <concepts>
@@ -102,10 +101,9 @@ namespace
     /// Nodes are stored in depth-first order, so a subtree is the run of nodes up to the next one the walk
     /// would come back to: a containment visitor takes every leaf of that run, in walk order, without
     /// decoding the boxes below a node that lies inside its query.
-    /// With decoded (one box per node, as the decode gives it) the children's boxes are read, not decoded.
     template <typename NODE, typename VISITOR>
     ZV_FORCE_INLINE void walkTree(const zvArray<NODE>& nodes, const zvAabb& domain, Internals::Stack& stack,
-                                  VISITOR& visitor, const zvAabb* decoded = ZV_NULL)
+                                  VISITOR& visitor)
     {
         constexpr bool CONTAINMENT = ContainmentVisitor<VISITOR>;
         const int numNodes = nodes.getSize();
@@ -141,25 +139,16 @@ namespace
                 }
                 else if (right > node + 1 && right < numNodes)
                 {
-                    zvAabb decodedPair[2];
-                    const zvAabb* boxes[2] = {&decodedPair[0], &decodedPair[1]};
-                    if (decoded != ZV_NULL)
-                    {
-                        boxes[0] = decoded + left;
-                        boxes[1] = decoded + right;
-                    }
-                    else
-                    {
-                        decodeChildren(box, nodes[left], nodes[right], decodedPair);
-                    }
-                    const int hits = visitor.children(*boxes[0], *boxes[1]);
+                    zvAabb boxes[2];
+                    decodeChildren(box, nodes[left], nodes[right], boxes);
+                    const int hits = visitor.children(boxes[0], boxes[1]);
                     const int leftEnd = right < end ? right : end;
                     if ((hits & 3) == 3)
                     {
                         const int first = (hits >> 2) & 1;
                         // Written in place: an entry built aside and copied in stalls on its narrow node store.
                         Internals::StackEntry* other = stack.expandBy(1);
-                        other->m_box = *boxes[1 - first];
+                        other->m_box = boxes[1 - first];
                         other->m_node = first ? left : right;
                         if constexpr (CONTAINMENT)
                         {
@@ -167,7 +156,7 @@ namespace
                             end = first ? end : leftEnd;
                         }
                         node = first ? right : left;
-                        box = *boxes[first];
+                        box = boxes[first];
                         continue;
                     }
                     if (hits & 3)
@@ -175,7 +164,7 @@ namespace
                         const int only = (hits & 2) >> 1;
                         node = only ? right : left;
                         end = only ? end : leftEnd;
-                        box = *boxes[only];
+                        box = boxes[only];
                         continue;
                     }
                 }
@@ -679,7 +668,7 @@ namespace
     {
         auto enter = [&](int section) { enterSection<KEYS_ONLY>(tree, context, section, walk); };
         TopVisitor<TEST, decltype(enter)> visitor{test, enter};
-        walkTree(tree.m_nodes, tree.m_domain, stack, visitor, zvpBvCompressedMeshTopBoxes::find(tree));
+        walkTree(tree.m_nodes, tree.m_domain, stack, visitor);
     }
 
     /// Builds the swept box's ray: origin the box centre, the given direction and maximum fraction.
@@ -890,47 +879,6 @@ zvSimdReal Internals::castAabb(const Tree& tree, const zvAabb& from, const zvVec
     Stack stack;
     aabbCastTopTree(tree, stack, query);
     return query.m_ray.getFraction();
-}
-
-bool Internals::decodeTopBoxes(const Tree& tree, zvAabb* boxesOut, zvUint8* reached)
-{
-    const int numNodes = tree.m_nodes.getSize();
-    for (int i = 0; i < numNodes; ++i)
-    {
-        reached[i] = 0;
-        boxesOut[i].setEmpty();
-    }
-    if (numNodes == 0)
-    {
-        return true;
-    }
-    boxesOut[0] = tree.m_domain;
-    reached[0] = 1;
-    // Depth-first order puts every parent before its children, so one pass in index order decodes all.
-    for (int node = 0; node < numNodes; ++node)
-    {
-        const zvcdStaticTree::Codec3Axis5& n = tree.m_nodes[node];
-        if (!reached[node] || !n.isInternal())
-        {
-            continue;
-        }
-        const int left = node + 1;
-        const int right = node + childOffset(n);
-        if (!(right > left && right < numNodes))
-        {
-            continue;
-        }
-        if (reached[left] || reached[right])
-        {
-            return false;
-        }
-        zvAabb children[2];
-        decodeChildren(boxesOut[node], tree.m_nodes[left], tree.m_nodes[right], children);
-        boxesOut[left] = children[0];
-        boxesOut[right] = children[1];
-        reached[left] = reached[right] = 1;
-    }
-    return true;
 }
 
 // Top-tree walks

@@ -311,10 +311,6 @@ public:
     static zvSimdReal castAabb(const zvpBvCompressedMeshShapeTree& tree, const zvAabb& from, const zvVector4f& to,
                                AabbCastQuery& context, zvSimdReal maxFraction);
 
-    /// Every top-tree node's box as the walks decode it, the domain at 0; reached gets one scratch byte per
-    /// node. False when a node is the child of two nodes (a damaged tree): its box would depend on the path.
-    static bool decodeTopBoxes(const zvpBvCompressedMeshShapeTree& tree, zvAabb* boxesOut, zvUint8* reached);
-
     // Top-tree walks on a stack the caller holds; every section reached goes to its section walk.
     static void rayCastTopTree(const zvpBvCompressedMeshShapeTree& tree, Stack& stack, RayWalkQuery& query);
     static void aabbCastTopTree(const zvpBvCompressedMeshShapeTree& tree, Stack& stack, AabbCastWalkQuery& query);

@@ -1,14 +1,12 @@
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShapeGc.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTestShapes.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshShape_Internals.h>
-#include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshTopBoxes.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpBvCompressedMeshRayCapsule.h>
 #include <Rigidsim/Internal/Collide/BvCompressedMesh/zvpDefaultBvCompressedMeshShapeCinfo.h>
 #include <Rigidsim/Internal/Collide/Reflection/zvpInternalCollideReflection.h>
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Common/Base/Math/Matrix/zvTransformf.h>
-#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Geometry/Internal/Algorithms/Gsk/zvcdIntersectRayTriangle.h>
 #include <Geometry/Internal/DataStructures/StaticMeshTree/zvcdStaticMeshTreeTestEncoder.h>
@@ -24,7 +22,6 @@
 #include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
-#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -33,7 +30,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -1035,84 +1031,4 @@ TEST(zvpBvCompressedMeshShapeQueries, CylinderWithCoincidentEndsIsTheSphereAroun
     s.convertToGeometry(*g, &only);
     EXPECT_GT(g->m_triangles.getSize(), 100);
     EXPECT_EQ("", capture.text());
-}
-
-namespace
-{
-    /// Every answer of the shape's walks over a seeded set of boxes and rays, in order, fractions as bits.
-    std::vector<zvUint32> walkAnswers(const Shape& s, int side)
-    {
-        zvPseudoRandomGenerator rng(91);
-        std::vector<zvUint32> out;
-        for (int q = 0; q < 200; ++q)
-        {
-            const zvVector4f c(rng.getRandRange(-2.0f, zvReal(side + 2)), rng.getRandRange(-1.0f, 6.0f),
-                               rng.getRandRange(-2.0f, zvReal(side + 2)));
-            const zvAabb box = boxAround(c, rng.getRandRange(0.1f, 0.3f * zvReal(side)));
-            zvArray<zvpShapeKey> keys;
-            s.queryAabb(box, keys);
-            out.insert(out.end(), keys.begin(), keys.end());
-            zvpShapeKey fixed[16];
-            out.push_back(s.queryAabbImpl(box, fixed, 16));
-            out.insert(out.end(), fixed, fixed + std::min<int>(16, keys.getSize()));
-            KeyCollector cast;
-            s.castAabb(box, zvVector4f(c.getComponent<0>() + 9.0f, 0.0f, c.getComponent<2>() - 7.0f), cast);
-            out.insert(out.end(), cast.m_keys.begin(), cast.m_keys.end());
-            zvpShapeRayCastInput ray;
-            ray.m_from = c;
-            ray.m_to.setAdd(c, zvVector4f(rng.getRandRange(-9.0f, 9.0f), -8.0f, rng.getRandRange(-9.0f, 9.0f)));
-            zvpShapeRayCastOutput hit;
-            if (s.castRay(ray, hit))
-            {
-                zvUint32 bits;
-                std::memcpy(&bits, &hit.m_hitFraction, sizeof(bits));
-                out.push_back(hit.m_shapeKeys[0]);
-                out.push_back(bits);
-            }
-        }
-        return out;
-    }
-} // namespace
-
-TEST(zvpBvCompressedMeshShapeQueries, TopTreeBoxCopyAnswersAsTheDecodeWithoutIt)
-{
-    const int side = 60;
-    BuiltShape built(side, 300, 20, 7);
-    const Shape& s = *built.m_shape;
-    ASSERT_GT(s.m_tree.m_sections.getSize(), 8);
-    // A box per node and a byte per node of decoding scratch.
-    const int numNodes = s.m_tree.m_nodes.getSize();
-    const int copyBytes = numNodes * int(sizeof(zvAabb)) + ((numNodes + 15) & ~15);
-    EXPECT_EQ(copyBytes, zvpBvCompressedMeshTopBoxes::getNumBytes(s.m_tree));
-    const zvAabb* copy = zvpBvCompressedMeshTopBoxes::find(s.m_tree);
-    ASSERT_NE(nullptr, copy);
-    EXPECT_EQ(0, std::memcmp(&copy[0], &s.m_tree.m_domain, sizeof(zvAabb)));
-    const std::vector<zvUint32> withCopy = walkAnswers(s, side);
-
-    // A heap that refuses the copy's block leaves the shape on the decode path, answering the same.
-    zvMemoryAllocator* saved = &zvMemoryRouter::getInstance().heap();
-    {
-        zvTest::FailingAllocator failing(0);
-        zvMemoryRouter::getInstance().setHeap(&failing);
-        EXPECT_FALSE(zvpBvCompressedMeshTopBoxes::attach(s.m_tree));
-        zvMemoryRouter::getInstance().setHeap(saved);
-    }
-    EXPECT_EQ(nullptr, zvpBvCompressedMeshTopBoxes::find(s.m_tree));
-    EXPECT_EQ(0, zvpBvCompressedMeshTopBoxes::getNumBytes(s.m_tree));
-    EXPECT_EQ(withCopy, walkAnswers(s, side));
-
-    // A shape built under a heap refusing only the copy's block size is built all the same, without a copy.
-    {
-        zvTest::RefuseOneSizeAllocator refusing(*saved, copyBytes);
-        zvMemoryRouter::getInstance().setHeap(&refusing);
-        zvpBvCompressedMeshShape* again = new zvpBvCompressedMeshShape(*built.m_cinfo);
-        zvMemoryRouter::getInstance().setHeap(saved);
-        EXPECT_TRUE(again->isBuilt());
-        EXPECT_EQ(1, refusing.m_refused);
-        EXPECT_EQ(nullptr, zvpBvCompressedMeshTopBoxes::find(again->m_tree));
-        EXPECT_EQ(withCopy, walkAnswers(*again, side));
-        again->removeReference();
-    }
-    EXPECT_TRUE(zvpBvCompressedMeshTopBoxes::attach(s.m_tree));
-    EXPECT_EQ(withCopy, walkAnswers(s, side));
 }
