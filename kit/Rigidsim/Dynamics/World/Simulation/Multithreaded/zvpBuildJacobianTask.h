@@ -257,6 +257,9 @@ struct alignas(16) zvpBuildJacobianTaskHeader
     /// Set (with the checks on) when the accumulator pieces leave their bodies read-marked for the integration
     /// pieces to release (zvpCpuJobUtil::holdReadMarks).
     zvUint8 m_bodiesHeldForRead = 0;
+    /// Set when the checks were on as the island's integration began: its bodies leave the integration
+    /// read-marked for the collide to let go, whatever the checks are by then.
+    zvUint8 m_bodiesHeldForCollide = 0;
     zvArray<zvpSimulationIsland*> m_newSplitIslands;
     zvpBuildJacobianTaskCollection m_tasks = {};
     zvpSolveJacobiansTaskCollection m_solveTasks = {};

@@ -184,14 +184,17 @@ public:
         zvpSimulationIsland* m_island;
         zvInt32 m_first;
         zvInt32 m_count;
+        /// The island's bodies hold the read marks of its integration.
+        zvInt32 m_bodiesHeld;
     };
     /// Prepares the step's lists for numIslands islands of numEntities bodies in all; the islands update
     /// the broadphase one by one (as outside a step) when the heap refuses the lists.
     void beginDeferredBroadPhase(int numIslands, int numEntities);
     /// Islands split off during the step, each of which arrives at the broadphase too.
     void addIslandsBeforeBroadPhase(int numIslands);
-    /// Whether the calling thread's broadphase updates go to the step's lists, for the island given.
-    static void deferBroadPhaseOfIsland(zvpSimulationIsland* island);
+    /// Whether the calling thread's broadphase updates go to the step's lists, for the island given, whose
+    /// bodies hold their integration's read marks or not.
+    static void deferBroadPhaseOfIsland(zvpSimulationIsland* island, bool bodiesHeld);
     /// Ends the deferral of the calling thread; whether an update was deferred since it began.
     static bool endDeferral();
     /// One island (or an island whose step failed) needs the broadphase no more before the update; true
@@ -200,10 +203,10 @@ public:
     /// Updates the step's boxes at once with the step's threads and sorts the pairs by island; false when
     /// no island deferred its update.
     bool runDeferredBroadPhase(zvpBroadPhaseParallelFor* threads);
-    /// The island's new and removed pairs of the step's update; false when the island's boxes were not
-    /// deferred this step.
+    /// The island's new and removed pairs of the step's update, and whether its bodies hold their
+    /// integration's read marks; false when the island's boxes were not deferred this step.
     bool takeDeferredPairs(const zvpSimulationIsland* island, zvpBroadPhaseHandlePair*& newPairs, int& numNew,
-                           zvpBroadPhaseHandlePair*& removedPairs, int& numRemoved);
+                           zvpBroadPhaseHandlePair*& removedPairs, int& numRemoved, bool& bodiesHeld);
 
     MtEntityEntityBroadPhaseListener m_entityEntityBroadPhaseListener;
     MtPhantomBroadPhaseListener m_phantomBroadPhaseListener;

@@ -574,6 +574,7 @@ namespace
     /// The island whose broadphase update the calling thread's broadphase job defers, and whether it did.
     thread_local zvpSimulationIsland* t_deferringIsland = ZV_NULL;
     thread_local bool t_deferred = false;
+    thread_local bool t_deferringHeld = false;
 
     /// Pairs of one array, stably sorted by the deferred island of their first handle (the body the update
     /// moved, always one of the step's); at[r] to at[r + 1] are island r's.
@@ -635,9 +636,10 @@ void zvpMultiThreadedSimulation::addIslandsBeforeBroadPhase(int numIslands)
     m_islandsBeforeBroadPhase.fetch_add(numIslands, std::memory_order_relaxed);
 }
 
-void zvpMultiThreadedSimulation::deferBroadPhaseOfIsland(zvpSimulationIsland* island)
+void zvpMultiThreadedSimulation::deferBroadPhaseOfIsland(zvpSimulationIsland* island, bool bodiesHeld)
 {
     t_deferringIsland = island;
+    t_deferringHeld = bodiesHeld;
     t_deferred = false;
 }
 
@@ -697,7 +699,7 @@ bool zvpMultiThreadedSimulation::runDeferredBroadPhase(zvpBroadPhaseParallelFor*
 }
 
 bool zvpMultiThreadedSimulation::takeDeferredPairs(const zvpSimulationIsland* island, Pair*& newPairs, int& numNew,
-                                                   Pair*& removedPairs, int& numRemoved)
+                                                   Pair*& removedPairs, int& numRemoved, bool& bodiesHeld)
 {
     const int index = int(island->m_storageIndex);
     const int r = index >= 0 && index < m_deferredIslandOf.getSize() ? m_deferredIslandOf[index] : -1;
@@ -707,6 +709,7 @@ bool zvpMultiThreadedSimulation::takeDeferredPairs(const zvpSimulationIsland* is
     numNew = m_newPairsAt[r + 1] - m_newPairsAt[r];
     removedPairs = m_sortedRemovedPairs.begin() + m_removedPairsAt[r];
     numRemoved = m_removedPairsAt[r + 1] - m_removedPairsAt[r];
+    bodiesHeld = m_deferredIslands[r].m_bodiesHeld != 0;
     return true;
 }
 
@@ -721,7 +724,7 @@ void zvpMultiThreadedSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles,
             std::copy(handles, handles + numHandles, m_deferredHandles.begin() + first);
             std::copy(aabbs, aabbs + numHandles, m_deferredAabbs.begin() + first);
             const int r = m_numDeferredIslands.fetch_add(1, std::memory_order_relaxed);
-            m_deferredIslands[r] = DeferredIsland{t_deferringIsland, first, numHandles};
+            m_deferredIslands[r] = DeferredIsland{t_deferringIsland, first, numHandles, t_deferringHeld ? 1 : 0};
             t_deferred = true;
             return;
         }

@@ -686,6 +686,58 @@ namespace
         }
     }
 
+    /// Switches the checks on as the step's first job of one kind starts.
+    class ChecksOnAtJob : public zvExternalJobProfiler
+    {
+    public:
+        explicit ChecksOnAtJob(zvUint32 subType) : m_subType(subType) {}
+        void onStartJob(zvJobType type, zvUint32 subType) override
+        {
+            if (type == ZV_JOB_TYPE_DYNAMICS && subType == m_subType && !m_checks)
+                m_checks.emplace();
+        }
+        void onEndJob(zvJobType) override {}
+
+        const zvUint32 m_subType;
+        std::optional<AccessChecks> m_checks;
+    };
+
+    // The collide lets go of the marks the integration took, not of those the checks would have it take once
+    // they are switched on in between: switched on before the islands' broadphase jobs, the checks report no
+    // more missing read marks than switched on before their integration (the marks the step took before
+    // either report the same in both).
+    TEST(MtWorldStep, ChecksSwitchedOnAfterTheIntegrationLeaveTheMarksBalanced)
+    {
+        int reports[2] = {};
+        for (const zvUint32 at :
+             {zvUint32(zvpDynamicsJob::DYNAMICS_JOB_INTEGRATE), zvUint32(zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE)})
+        {
+            SCOPED_TRACE(at);
+            ASSERT_FALSE(zvMultiThreadCheck::isGlobalActive());
+            zvTest::MessageCapture capture;
+            zvpWorldCinfo info = mtCinfo(1);
+            info.m_allowIntegrationOfIslandsWithoutConstraintsInASeparateJob = true;
+            zvTest::Pile pile(info);
+            for (int i = 0; i < 8; i++)
+                pile.addBox(3.0f * float(i), 5.0f, 0.0f);
+            Threads threads(1);
+            ChecksOnAtJob profiler(at);
+            threads.m_queue.setExternalProfiler(&profiler);
+            ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            threads.m_queue.setExternalProfiler(ZV_NULL);
+            ASSERT_TRUE(profiler.m_checks.has_value());
+            for (int i = 0; i < 5; i++)
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+            for (const zvpRigidBody* body : pile.m_bodies)
+                EXPECT_EQ(body->m_multiThreadCheck.getMarkCount(), 0);
+            int missingReads = 0;
+            for (const std::string& line : capture.lines())
+                missingReads += line.find("Missing markForRead") != std::string::npos ? 1 : 0;
+            reports[at == zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE ? 1 : 0] = missingReads;
+        }
+        EXPECT_EQ(reports[1], reports[0]) << "unbalanced marks reported";
+    }
+
     // A body another thread holds for writing over a step is a real conflict: the step's marks report it, on
     // an island solved in jobs and on a lone body no constraint holds.
     TEST(MtWorldStep, AccessChecksReportABodyAnotherThreadHolds)

@@ -181,7 +181,7 @@ namespace
 
     /// Updates the island in the broadphase and its agents. False when the island's boxes went to the
     /// step's single update instead, whose pairs the island's second broadphase job takes.
-    bool broadPhase(zvpMtThreadStructure& tl, zvpSimulationIsland* island)
+    bool broadPhase(zvpMtThreadStructure& tl, zvpSimulationIsland* island, bool bodiesHeld)
     {
         if (island->getNumEntities() == 0)
             return true;
@@ -201,7 +201,7 @@ namespace
             const zvpBroadPhaseParallelFor::Scope threads(
                 zvpCpuJobUtil::stepThreads(tl, &zvpMultiThreadedSimulation::m_broadPhaseParallelFor));
             if (simulation != ZV_NULL && simulation->m_deferBroadPhase)
-                zvpMultiThreadedSimulation::deferBroadPhaseOfIsland(island);
+                zvpMultiThreadedSimulation::deferBroadPhaseOfIsland(island, bodiesHeld);
             static_cast<zvpContinuousSimulation*>(tl.m_simulation)
                 ->broadPhase(island->m_entities.begin(), island->getNumEntities(), world, newPairs, removedPairs);
             deferred = zvpMultiThreadedSimulation::endDeferral();
@@ -216,14 +216,14 @@ namespace
     }
 
     /// The island's pairs of the step's single update to agents, as its own update's would go. False when
-    /// the island had no part in that update. The island's bodies are held for reading.
+    /// the island had no part in that update. bodiesHeld: the island's bodies hold their integration's marks.
     bool applyDeferredPairs(zvpMtThreadStructure& tl, zvpMultiThreadedSimulation& simulation,
-                            zvpSimulationIsland* island)
+                            zvpSimulationIsland* island, bool& bodiesHeld)
     {
         zvpBroadPhaseHandlePair* added;
         zvpBroadPhaseHandlePair* removed;
         int numAdded, numRemoved;
-        if (!simulation.takeDeferredPairs(island, added, numAdded, removed, numRemoved))
+        if (!simulation.takeDeferredPairs(island, added, numAdded, removed, numRemoved, bodiesHeld))
             return false;
         if (numAdded + numRemoved == 0)
             return true;
@@ -376,12 +376,13 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
         ZV_TIMER_BEGIN("TtBroadphase");
         // An island that updated alone (or whose step failed) made its agent jobs already, or has none, and
         // its bodies' marks went with them.
-        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, job.m_island))
+        bool bodiesHeld = false;
+        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, job.m_island, bodiesHeld))
         {
             ZV_TIMER_END();
             return queue.finishJobAndGetNextJob(&entry, entry);
         }
-        return finishWithAgentJobs(tl, queue, entry, zvMultiThreadCheck::isGlobalActive());
+        return finishWithAgentJobs(tl, queue, entry, bodiesHeld);
     }
     Header* header = job.m_taskHeader;
     if (header->getExportStatus() == Header::EXPORT_PENDING)
@@ -404,16 +405,18 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
         zvpWorldOperationUtil::markIslandInactiveMt(world, island);
 
     const int numIslands = header->m_numAllIslands;
+    // Read before the turn: the header's last user may free it once this job has taken its turn.
+    const bool bodiesHeld = header->m_bodiesHeldForCollide != 0;
     const bool lastUser = takeTurnOnHeader(world, *header, island);
     // The integration left the bodies read-marked (one mark from there to the collide's end instead of one per
     // job and task); deferred to the step's single update, they stay so for the island's pairs job.
-    const bool updated = broadPhase(tl, island);
+    const bool updated = broadPhase(tl, island, bodiesHeld);
     if (lastUser)
         zvpCpuBroadPhaseJobUtil::freeTaskHeader(header, numIslands);
     job.m_taskHeader = ZV_NULL;
     zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(tl, queue, job);
     if (updated)
-        return finishWithAgentJobs(tl, queue, entry, zvMultiThreadCheck::isGlobalActive());
+        return finishWithAgentJobs(tl, queue, entry, bodiesHeld);
     ZV_TIMER_END();
     return queue.finishJobAndGetNextJob(&entry, entry);
 }

@@ -126,6 +126,7 @@ namespace
         header->m_numAllEntities = zvUint16(island.getNumEntities());
         header->m_entitiesCapacity = zvUint16(island.m_entities.getCapacity());
         header->m_islandShouldBeDeactivated = 1;
+        header->m_bodiesHeldForCollide = zvUint8(zvMultiThreadCheck::isGlobalActive());
         return header;
     }
 
@@ -146,7 +147,7 @@ namespace
         zvpSimulationIsland* island = job.m_island;
         zvpConstraintSolverSetup::checkSchemaBuffer(*island, buffer, size, *header);
         header->m_solverBufferSize = size;
-        header->m_bodiesHeldForRead = zvUint8(zvMultiThreadCheck::isGlobalActive());
+        header->m_bodiesHeldForRead = header->m_bodiesHeldForCollide;
         fillSolverCounts(*header, *island, tl, split);
         header->setExportStatus(zvpBuildJacobianTaskHeader::EXPORT_PENDING);
         const int n = island->getNumEntities();
