@@ -204,7 +204,8 @@ public:
     /// no island deferred its update.
     bool runDeferredBroadPhase(zvpBroadPhaseParallelFor* threads);
     /// The island's new and removed pairs of the step's update, and whether its bodies hold their
-    /// integration's read marks; false when the island's boxes were not deferred this step.
+    /// integration's read marks; false when the island's boxes were not deferred this step or its pairs
+    /// cannot be found, when bodiesHeld still says whether the bodies hold marks for them.
     bool takeDeferredPairs(const zvpSimulationIsland* island, zvpBroadPhaseHandlePair*& newPairs, int& numNew,
                            zvpBroadPhaseHandlePair*& removedPairs, int& numRemoved, bool& bodiesHeld);
 

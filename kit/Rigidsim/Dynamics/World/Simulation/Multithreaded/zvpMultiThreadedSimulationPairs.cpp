@@ -702,14 +702,29 @@ bool zvpMultiThreadedSimulation::takeDeferredPairs(const zvpSimulationIsland* is
                                                    Pair*& removedPairs, int& numRemoved, bool& bodiesHeld)
 {
     const int index = int(island->m_storageIndex);
-    const int r = index >= 0 && index < m_deferredIslandOf.getSize() ? m_deferredIslandOf[index] : -1;
-    if (r < 0 || m_deferredIslands[r].m_island != island)
+    const bool listed = index >= 0 && index < m_deferredIslandOf.getSize();
+    const int r = listed ? m_deferredIslandOf[index] : -1;
+    bodiesHeld = false;
+    if (r >= 0 && m_deferredIslands[r].m_island == island)
+    {
+        bodiesHeld = m_deferredIslands[r].m_bodiesHeld != 0;
+    }
+    else
+    {
+        // Never expected: an island the table does not list may still have claimed boxes, and its bodies then
+        // hold marks for the pairs it cannot take.
+        if (listed && r < 0)
+            return false;
+        const int numClaims = zvMin2(m_numDeferredIslands.load(std::memory_order_acquire), m_deferredIslands.getSize());
+        for (int k = 0; k < numClaims; k++)
+            if (m_deferredIslands[k].m_island == island)
+                bodiesHeld = m_deferredIslands[k].m_bodiesHeld != 0;
         return false;
+    }
     newPairs = m_sortedNewPairs.begin() + m_newPairsAt[r];
     numNew = m_newPairsAt[r + 1] - m_newPairsAt[r];
     removedPairs = m_sortedRemovedPairs.begin() + m_removedPairsAt[r];
     numRemoved = m_removedPairsAt[r + 1] - m_removedPairsAt[r];
-    bodiesHeld = m_deferredIslands[r].m_bodiesHeld != 0;
     return true;
 }
 

@@ -738,6 +738,48 @@ namespace
         EXPECT_EQ(reports[1], reports[0]) << "unbalanced marks reported";
     }
 
+    /// Empties the table of the step's single broadphase update as the first queued broadphase job starts (the
+    /// islands' own run inline), so that no island finds its pairs there.
+    class LoseDeferredIslands : public zvExternalJobProfiler
+    {
+    public:
+        explicit LoseDeferredIslands(zvpMultiThreadedSimulation* simulation) : m_simulation(simulation) {}
+        void onStartJob(zvJobType type, zvUint32 subType) override
+        {
+            if (type == ZV_JOB_TYPE_DYNAMICS && subType == zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE && !m_lost)
+            {
+                m_lost = m_simulation->m_deferredIslandOf.getSize() > 0;
+                m_simulation->m_deferredIslandOf.clear();
+            }
+        }
+        void onEndJob(zvJobType) override {}
+
+        zvpMultiThreadedSimulation* const m_simulation;
+        bool m_lost = false;
+    };
+
+    // An island that deferred its broadphase update but cannot take its pairs of it lets go of the read marks
+    // its bodies keep for them: none is left marked, and the next steps report nothing.
+    TEST(MtWorldStep, AnIslandThatFindsNoDeferredPairsLetsGoOfItsMarks)
+    {
+        AccessChecks checks;
+        zvTest::MessageCapture capture;
+        zvTest::Pile pile(mtCinfo(1));
+        for (int i = 0; i < 8; i++)
+            pile.addBox(3.0f * float(i), 5.0f, 0.0f);
+        Threads threads(1);
+        LoseDeferredIslands lose(static_cast<zvpMultiThreadedSimulation*>(pile.m_world->m_simulation));
+        threads.m_queue.setExternalProfiler(&lose);
+        ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+        threads.m_queue.setExternalProfiler(ZV_NULL);
+        ASSERT_TRUE(lose.m_lost);
+        for (const zvpRigidBody* body : pile.m_bodies)
+            EXPECT_EQ(body->m_multiThreadCheck.getMarkCount(), 0) << "a body left read-marked";
+        for (int i = 0; i < 5; i++)
+            ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+        EXPECT_TRUE(capture.lines().empty()) << capture.text();
+    }
+
     // A body another thread holds for writing over a step is a real conflict: the step's marks report it, on
     // an island solved in jobs and on a lone body no constraint holds.
     TEST(MtWorldStep, AccessChecksReportABodyAnotherThreadHolds)

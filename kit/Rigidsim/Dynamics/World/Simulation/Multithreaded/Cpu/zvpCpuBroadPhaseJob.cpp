@@ -375,10 +375,13 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
         zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world);
         ZV_TIMER_BEGIN("TtBroadphase");
         // An island that updated alone (or whose step failed) made its agent jobs already, or has none, and
-        // its bodies' marks went with them.
+        // its bodies' marks went with them; one that deferred its update but finds no pairs of it lets go of
+        // the marks its bodies kept for them.
         bool bodiesHeld = false;
         if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, job.m_island, bodiesHeld))
         {
+            if (bodiesHeld)
+                zvpCpuJobUtil::releaseReadMarks(job.m_island->m_entities.begin(), job.m_island->getNumEntities());
             ZV_TIMER_END();
             return queue.finishJobAndGetNextJob(&entry, entry);
         }
