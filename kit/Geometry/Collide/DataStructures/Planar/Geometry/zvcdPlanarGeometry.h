@@ -60,16 +60,18 @@ public:
         VertexStorage& operator=(const VertexStorage&) = delete;
 
         /// A position that was computed from, or passed the cache check
-        /// against, the corner of these plane ids (of planes collection
-        /// m_checkedPlanes), with its coordinates as they were then.
+        /// against, the corner of these plane ids (of the planes under
+        /// serial m_checkedSerial), with its coordinates as they were then.
         struct CheckedCorner
         {
             zvUint32 m_ids[3];
             double m_position[3];
         };
         /// Whether vertex v still holds the checked coordinates for the corner ids.
-        bool isChecked(zvUint32 v, const zvUint32* ids, const void* planes) const;
-        void markChecked(zvUint32 v, const zvUint32* ids, const void* planes);
+        /// planesSerial is the planes collection's getSerial(). Neither is
+        /// thread-safe: a storage is read and written by one thread at a time.
+        bool isChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial) const;
+        void markChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial);
         void clearChecked();
 
         /// By vertex id: a slot whose planes and position are those of its
@@ -77,7 +79,8 @@ public:
         /// function of the planes. Split parts inherit most of their corners
         /// unchanged, so each is recomputed once instead of at every split.
         zvArray<CheckedCorner> m_checked;
-        const void* m_checkedPlanes = ZV_NULL;
+        /// 0 when there are no records.
+        zvUint32 m_checkedSerial = 0;
     };
 
     /// Its own empty polygon store and vertex storage; a capacity other than
@@ -144,7 +147,9 @@ public:
     /// after polygon in id order; creates the storage when missing.
     void rebuildVertexStorage(int expectedNumVertices = 0);
     /// Reports "Invalid caches value!!" for a slot whose vertex lies more than
-    /// 2 units from a recomputation.
+    /// 2 units from a recomputation. Const on the geometry, yet it writes the
+    /// corner records of the vertex storage, which split parts share: run it
+    /// on one thread at a time for every geometry over that storage.
     void checkPolygonVertexCache(PolygonId polygonId) const;
     /// Completes a geometry loaded in place (after zvFinishInPlace): no
     /// debugger, no vertices; when finishing, a broken block chain or a plane

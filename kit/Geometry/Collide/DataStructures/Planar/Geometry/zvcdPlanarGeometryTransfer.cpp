@@ -165,7 +165,7 @@ void zvcdPlanarGeometry::appendPolygonsFromRemapped(const zvcdPlanarGeometry& so
         if (r == kIndexMask)
         {
             r = zvUint32(m_planes->getNumPlanes());
-            m_planes->accessPlanes().pushBack(a);
+            m_planes->appendPlane(a);
             remapTable[int(index)] = r;
         }
         else if (r >= zvUint32(m_planes->getNumPlanes()))

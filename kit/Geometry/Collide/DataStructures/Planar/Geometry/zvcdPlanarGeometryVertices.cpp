@@ -32,9 +32,10 @@ void zvcdPlanarGeometry::computeWorldVertex(const zvcdPlanarGeometryPlanesCollec
                   float(iv.getComponent<2>()) * invScale + os.getComponent<2>(), 0.0f);
 }
 
-bool zvcdPlanarGeometry::VertexStorage::isChecked(zvUint32 v, const zvUint32* ids, const void* planes) const
+bool zvcdPlanarGeometry::VertexStorage::isChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial) const
 {
-    if (planes != m_checkedPlanes || v >= zvUint32(m_checked.getSize()) || v >= zvUint32(getSize()))
+    if (planesSerial == 0 || planesSerial != m_checkedSerial || v >= zvUint32(m_checked.getSize()) ||
+        v >= zvUint32(getSize()))
     {
         return false;
     }
@@ -45,12 +46,12 @@ bool zvcdPlanarGeometry::VertexStorage::isChecked(zvUint32 v, const zvUint32* id
            std::memcmp(c.m_position, position, sizeof(position)) == 0;
 }
 
-void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* ids, const void* planes)
+void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial)
 {
-    if (planes != m_checkedPlanes)
+    if (planesSerial != m_checkedSerial)
     {
         m_checked.setSize(0);
-        m_checkedPlanes = planes;
+        m_checkedSerial = planesSerial;
     }
     if (v >= zvUint32(getSize()))
     {
@@ -87,7 +88,7 @@ void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* 
 void zvcdPlanarGeometry::VertexStorage::clearChecked()
 {
     m_checked.setSize(0);
-    m_checkedPlanes = ZV_NULL;
+    m_checkedSerial = 0;
 }
 
 void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMissing)
@@ -115,7 +116,7 @@ void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMis
         if (std::isfinite(v.getComponent<0>()) && std::isfinite(v.getComponent<1>()) &&
             std::isfinite(v.getComponent<2>()))
         {
-            m_vertices->markChecked(id, walk.m_ids, m_planes);
+            m_vertices->markChecked(id, walk.m_ids, m_planes->getSerial());
         }
     }
 }
@@ -180,7 +181,7 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool
         const zvVector4d& c = (*m_vertices)[int(v)];
         zvVector4d r;
         walk.advance(k);
-        const bool checked = m_vertices->isChecked(v, walk.m_ids, m_planes);
+        const bool checked = m_vertices->isChecked(v, walk.m_ids, m_planes->getSerial());
         if ((repeated && repeated[k]) || checked)
         {
             // c minus itself: 0, or NaN when c is not finite.
@@ -204,7 +205,7 @@ void zvcdPlanarGeometry::checkPolygonVertexCache(PolygonId polygonId, const bool
         }
         if (!checked)
         {
-            m_vertices->markChecked(v, walk.m_ids, m_planes);
+            m_vertices->markChecked(v, walk.m_ids, m_planes->getSerial());
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Geometry/Collide/DataStructures/Planar/Utils/zvcdPlanarGeometryWeldUtil.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -164,8 +165,25 @@ void Plane::setOpposite(const Plane& other)
     }
 }
 
+namespace
+{
+    std::atomic<zvUint32> s_lastSerial{0};
+} // namespace
+
+void zvcdPlanarGeometryPlanesCollection::renewSerial()
+{
+    zvUint32 serial = s_lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    // 0 stands for no serial in the records kept against one.
+    if (serial == 0)
+    {
+        serial = s_lastSerial.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
+    m_serial = serial;
+}
+
 zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection()
 {
+    renewSerial();
     m_offsetAndScale.setZero();
     m_criticalAccess = new zvCriticalSection(0);
     createBoundaryPlanes();
@@ -173,6 +191,7 @@ zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection()
 
 zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection(const zvAabb& aabb, int numPlanesHint)
 {
+    renewSerial();
     m_criticalAccess = new zvCriticalSection(0);
     zvVector4f one;
     one.setAll(1.0f);
@@ -216,6 +235,7 @@ zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection(const zvA
 zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection(const zvcdPlanarGeometryPlanesCollection& other)
     : zvReferencedObject(), m_offsetAndScale(other.m_offsetAndScale), m_planes(other.m_planes)
 {
+    renewSerial();
     m_criticalAccess = new zvCriticalSection(0);
 }
 
@@ -321,6 +341,7 @@ int zvcdPlanarGeometryPlanesCollection::getNumLoadedPlanes() const
 
 void zvcdPlanarGeometryPlanesCollection::finishLoaded(int finishFlag)
 {
+    renewSerial();
     m_cache = ZV_NULL;
     m_criticalAccess = ZV_NULL;
     if (!finishFlag)
@@ -390,6 +411,7 @@ void zvcdPlanarGeometryPlanesCollection::convertWorldDirectionToInt(const zvVect
 void zvcdPlanarGeometryPlanesCollection::createBoundaryPlanes()
 {
     ZV_ASSERT(0x64886180, m_planes.isEmpty(), "m_planes.isEmpty()");
+    renewSerial();
     m_planes.setSize(NUM_BOUNDS);
     for (int k = 0; k < NUM_BOUNDS; k++)
     {
@@ -492,6 +514,7 @@ void zvcdPlanarGeometryPlanesCollection::weldPlanes(zvArray<int>* planeRemapOut)
     zvArray<Plane> welded;
     zvcdPlanarGeometryWeldUtil::weldPlanes(m_planes, welded, planeRemapOut ? *planeRemapOut : localRemap);
     m_planes.swap(welded);
+    renewSerial();
     clearOrientationCache();
 }
 
@@ -526,6 +549,7 @@ void zvcdPlanarGeometryPlanesCollection::removePlanes(const zvBitField& planesTo
     }
     kept.optimizeCapacity(0, true);
     m_planes.swap(kept);
+    renewSerial();
     clearOrientationCache();
 }
 
@@ -621,6 +645,7 @@ void zvcdPlanarGeometryPlanesCollection::applyTransform(const zvQTransformf& tra
     {
         return;
     }
+    renewSerial();
 
     zvIntVector qi;
     quantizeRotation(transform.m_rotation, numBitsRotation, qi);

@@ -133,9 +133,25 @@ public:
 
     ZV_FORCE_INLINE int getNumPlanes() const { return m_planes.getSize(); }
     ZV_FORCE_INLINE const Plane& getPlane(int index) const { return m_planes[index]; }
-    ZV_FORCE_INLINE Plane& accessPlane(int index) { return m_planes[index]; }
+    /// Write access renews the serial: the caller may edit the planes in place.
+    ZV_FORCE_INLINE Plane& accessPlane(int index)
+    {
+        renewSerial();
+        return m_planes[index];
+    }
     ZV_FORCE_INLINE const zvArray<Plane>& getPlanes() const { return m_planes; }
-    ZV_FORCE_INLINE zvArray<Plane>& accessPlanes() { return m_planes; }
+    ZV_FORCE_INLINE zvArray<Plane>& accessPlanes()
+    {
+        renewSerial();
+        return m_planes;
+    }
+    /// Appends a plane and keeps the serial: every plane already there keeps its equation.
+    ZV_FORCE_INLINE void appendPlane(const Plane& plane) { m_planes.pushBack(plane); }
+    /// Taken from one process-wide count when the collection is made and
+    /// whenever its planes may change, never 0: whatever was computed from
+    /// the planes under one serial still holds while the serial is the same,
+    /// also against a later collection at the same address.
+    ZV_FORCE_INLINE zvUint32 getSerial() const { return m_serial; }
     /// The plane of the id, its opposite when the id carries FLIPPED_PLANE_FLAG.
     ZV_FORCE_INLINE void getPlane(PlaneId id, Plane& planeOut) const
     {
@@ -206,6 +222,10 @@ public:
     /// stored planes cannot be read safely before finishLoaded resets them).
     int getNumLoadedPlanes() const;
 
+    /// Not stored; set by every constructor and finishLoaded. Declared first
+    /// so that it fills the base's padding and the layout stays that of the
+    /// stored form.
+    zvUint32 m_serial;
     /// Public for reflection and in-place loading; use the operations otherwise.
     zvVector4f m_offsetAndScale;
     zvArray<Plane> m_planes;
@@ -214,4 +234,8 @@ public:
 
 protected:
     void destroy();
+    void renewSerial();
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(zvcdPlanarGeometryPlanesCollection) == 64,
+              "the serial lives in the base's padding: the stored layout is unchanged");

@@ -713,7 +713,7 @@ void zvcdPlanarSolid::setPlanesCollection(zvcdPlanarGeometryPlanesCollection* ne
                     ZV_ASSERT(0x5B0E2F1A, false, "newPlaneId.isValid()");
                     continue;
                 }
-                newPlanes->accessPlanes().pushBack(oldPlane);
+                newPlanes->appendPlane(oldPlane);
                 d = zvUint32(newPlanes->getNumPlanes() - 1);
                 remap[index] = int(d);
             }

@@ -367,15 +367,19 @@ TEST(PlanarGeometrySplit, SplitGeometry)
     }
     // A part split again recomputes only the corners whose planes or cached
     // position changed since they were last checked: a corner it inherited
-    // and that was moved in place, or every corner once the planes are
-    // replaced (here plane x = 0 by x = -4 under the same id), is reported.
+    // and that was moved in place, or every corner on x = 0 once that plane
+    // becomes x = -4 under the same id, is reported: by replacing the
+    // collection, editing the plane in place, or freeing the collection and
+    // making the moved one in the same block.
     enum Change
     {
         NOTHING,
         MOVE_INHERITED,
         REPLACE_PLANES,
+        EDIT_PLANE,
+        NEW_COLLECTION_SAME_ADDRESS,
     };
-    for (Change change : {NOTHING, MOVE_INHERITED, REPLACE_PLANES})
+    for (Change change : {NOTHING, MOVE_INHERITED, REPLACE_PLANES, EDIT_PLANE, NEW_COLLECTION_SAME_ADDRESS})
     {
         Fixture f;
         PolygonId in = 0, out = 0;
@@ -395,6 +399,15 @@ TEST(PlanarGeometrySplit, SplitGeometry)
         moved->accessPlanes()[X0] = makePlanarPlane(-1, 0, 0, -4);
         if (change == REPLACE_PLANES)
             f.m_geometry->setPlanesCollection(moved);
+        if (change == EDIT_PLANE)
+            f.m_planes->accessPlane(X0) = moved->getPlane(X0);
+        if (change == NEW_COLLECTION_SAME_ADDRESS)
+        {
+            // The fixture's and the geometry's references carry over to the new object.
+            f.m_planes->~zvcdPlanarGeometryPlanesCollection();
+            new (f.m_planes) zvcdPlanarGeometryPlanesCollection(*moved);
+            f.m_planes->addReference();
+        }
         PolygonId in2 = 0, out2 = 0;
         zvTest::MessageCapture capture;
         f.m_geometry->split(in, Y5, in2, out2);
