@@ -77,7 +77,16 @@ void zvCpuThreadPool::start(Work work, void* queue, int numWorkers)
     const zvUint32 generation = m_generation.load(std::memory_order_relaxed) + 1;
     m_numBusy.store(work == WORK_QUIT ? 0 : count, std::memory_order_relaxed);
     m_starts.store(packStarts(generation, count), std::memory_order_release);
-    m_generation.store(generation, std::memory_order_release);
+    m_generation.store(generation, std::memory_order_seq_cst);
+    if (m_numSleeping.load(std::memory_order_seq_cst) == 0)
+    {
+        return;
+    }
+    // A sleeper between its look at the generation and its wait holds the mutex: past it, the
+    // sleeper either saw the new generation or waits where the notify reaches it.
+    {
+        std::lock_guard<std::mutex> lock(m_sleepMutex);
+    }
     // Every sleeper is woken from here, although the call takes tens of
     // microseconds. A single woken thread may be queued on the core of its
     // waker, and this thread goes on to work: a first worker left to wake
@@ -87,13 +96,13 @@ void zvCpuThreadPool::start(Work work, void* queue, int numWorkers)
     // one that finds none left goes back to sleep.
     if (count == m_numThreads)
     {
-        m_generation.notify_all();
+        m_sleepChanged.notify_all();
     }
     else
     {
         for (int i = 0; i < count; ++i)
         {
-            m_generation.notify_one();
+            m_sleepChanged.notify_one();
         }
     }
 }
@@ -224,8 +233,23 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         const zvUint64 idleSince = zvPlatform::getHighResCounter();
         if (!zvSpinWait::spinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; }, spin))
         {
-            m_generation.wait(seen, std::memory_order_acquire);
-            m_numWakeUps.fetch_add(1, std::memory_order_relaxed);
+            // A sleeper registers before its last look at the generation, so that a start either
+            // sees it or is seen by it. A start seen here is no wake-up: only a wait that really
+            // blocked and was ended by a newer generation counts, before the worker stops being
+            // a sleeper.
+            std::unique_lock<std::mutex> lock(m_sleepMutex);
+            m_numSleeping.fetch_add(1, std::memory_order_seq_cst);
+            bool blocked = false;
+            while (m_generation.load(std::memory_order_seq_cst) == seen)
+            {
+                m_sleepChanged.wait(lock);
+                blocked = true;
+            }
+            if (blocked)
+            {
+                m_numWakeUps.fetch_add(1, std::memory_order_relaxed);
+            }
+            m_numSleeping.fetch_sub(1, std::memory_order_release);
         }
         spin = zvSpinWait::nextSpinNanoseconds(spin, zvPlatform::getHighResCounter() - idleSince);
         // One generation at a time: the next one starts only after this

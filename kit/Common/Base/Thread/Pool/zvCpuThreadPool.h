@@ -12,6 +12,8 @@
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 struct zvCpuThreadPoolCinfo
@@ -48,6 +50,8 @@ public:
     /// Times a worker has come back from sleeping for work, since the pool was made: a worker woken
     /// for a start another one took counts, one that found the work while it spun does not.
     zvUint32 getNumWakeUps() const { return m_numWakeUps.load(std::memory_order_relaxed); }
+    /// Workers asleep for work, or about to be: those done spinning for it.
+    int getNumSleepingWorkers() const { return m_numSleeping.load(std::memory_order_acquire); }
 
 private:
     enum Work
@@ -93,4 +97,9 @@ private:
     /// Workers that have set up their stream; the constructor waits for all of them.
     std::atomic<int> m_numReady;
     std::atomic<zvUint32> m_numWakeUps{0};
+    /// Workers done spinning for work, between their last look at the generation and their wake.
+    std::atomic<int> m_numSleeping{0};
+    /// Held by a sleeper from its last look at the generation into its wait.
+    std::mutex m_sleepMutex;
+    std::condition_variable m_sleepChanged;
 };

@@ -332,6 +332,24 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    /// Polls until the condition holds or a generous bound passes; returns whether it held.
+    template <typename Condition> bool waitUntil(Condition condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition())
+        {
+            if (std::chrono::steady_clock::now() > giveUp)
+            {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return true;
+    }
+} // namespace
+
 // A task queue handed to at most k workers starts exactly min(k, workers) of
 // them, asleep or spinning, round after round, and wakes no more sleepers than
 // that; the calling thread takes tasks too.
@@ -362,12 +380,13 @@ TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
                 s_gaveUp = false;
                 s_wanted = started + 1;
             }
-            // Some rounds after a pause, with the workers asleep rather than spinning: only the
-            // workers asked for may be woken.
+            // Some rounds with every worker asleep rather than spinning: only the workers asked
+            // for may be woken.
             const bool paused = round % 3 == 2;
             if (paused)
             {
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                ASSERT_TRUE(waitUntil([&] { return pool->getNumSleepingWorkers() == workers; }))
+                    << "asked " << asked << ", round " << round << ": the workers never fell asleep";
             }
             const zvUint32 wokenBefore = pool->getNumWakeUps();
             queue->open();
@@ -384,11 +403,21 @@ TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
                                      << " workers never ran beside the caller";
             if (paused)
             {
-                // A sleeper woken beyond those asked for takes no start and is not waited for: time
-                // for it to show in the count.
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                const zvUint32 woken = pool->getNumWakeUps() - wokenBefore;
-                EXPECT_LE(woken, zvUint32(started)) << "asked " << asked << ", round " << round;
+                // A sleeper woken beyond those asked for takes no start and is not waited for: the
+                // count is read once every worker is back asleep and it has stopped moving.
+                EXPECT_TRUE(waitUntil([&] { return pool->getNumSleepingWorkers() == workers; }));
+                zvUint32 woken = pool->getNumWakeUps() - wokenBefore;
+                for (int look = 0, quiet = 0; quiet < 5 && look < 1000; ++look)
+                {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    const zvUint32 now = pool->getNumWakeUps() - wokenBefore;
+                    quiet = now == woken ? quiet + 1 : 0;
+                    woken = now;
+                }
+                // The starts above are held exactly; the wakes a little more loosely, since a
+                // notify_one may end more than one wait (the library promises at least one): one
+                // sleeper beyond those asked for is let pass, a pool waking them all is not.
+                EXPECT_LE(woken, zvUint32(started + 1)) << "asked " << asked << ", round " << round;
                 wokenAfterPauses += woken;
             }
         }
