@@ -8,8 +8,13 @@
 #include <Support/zvGmpReference.h>
 #endif
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -65,6 +70,180 @@ TEST(SimdInt512, EdgeValues)
     EXPECT_TRUE(w.equal(small(-21)));
     w.mulSub(small256(-3), small256(-7));
     EXPECT_TRUE(w.equal(small(-42)));
+}
+
+// The compare reads a value's limbs straight from its words: the halves high first, each
+// 128-bit half a little-endian pair of limbs.
+static_assert(offsetof(zvSimdInt512, m_hi) == 0 && offsetof(zvSimdInt512, m_lo) == 32, "512-bit halves");
+static_assert(offsetof(zvSimdInt256, m_hi) == 0 && offsetof(zvSimdInt256, m_lo) == 16, "256-bit halves");
+static_assert(offsetof(zvSimdInt128, m_quad) == 0 && sizeof(zvSimdInt128) == 16, "a 128-bit value is its register");
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "each 128-bit half holds its low limb first");
+
+TEST(SimdInt512, WordsLieAsTheCompareReadsThem)
+{
+    std::mt19937_64 rng(0x5eed512);
+    for (int iter = 0; iter < 64; iter++)
+    {
+        zvUint64 limbs[8], words[8], back[8];
+        for (zvUint64& l : limbs)
+            l = rng();
+        zvSimdInt512 v;
+        v.setLimbs(limbs);
+        std::memcpy(words, &v, sizeof(words));
+        v.getLimbs(back);
+        for (int i = 0; i < 8; i++)
+        {
+            EXPECT_EQ(back[i], limbs[i]) << iter << ", limb " << i;
+            EXPECT_EQ(words[(3 - i / 2) * 2 + (i & 1)], limbs[i]) << iter << ", limb " << i;
+        }
+    }
+}
+
+namespace
+{
+    /// The sign of a b - c d on n-limb unsigned values, by schoolbook products.
+    int referenceCompare(const zvUint64* a, const zvUint64* b, const zvUint64* c, const zvUint64* d, int n)
+    {
+        auto product = [n](const zvUint64* x, const zvUint64* y, zvUint64* out)
+        {
+            std::fill(out, out + 2 * n, 0);
+            for (int i = 0; i < n; i++)
+            {
+                unsigned __int128 carry = 0;
+                for (int j = 0; j < n; j++)
+                {
+                    const unsigned __int128 t = (unsigned __int128)x[i] * y[j] + out[i + j] + carry;
+                    out[i + j] = zvUint64(t);
+                    carry = t >> 64;
+                }
+                out[i + n] = zvUint64(carry);
+            }
+        };
+        zvUint64 ab[16], cd[16];
+        product(a, b, ab);
+        product(c, d, cd);
+        for (int i = 2 * n - 1; i >= 0; i--)
+        {
+            if (ab[i] != cd[i])
+                return ab[i] > cd[i] ? 1 : -1;
+        }
+        return 0;
+    }
+
+    /// x + delta on n limbs, delta small and of either sign, wrapping.
+    void addSmall(zvUint64* x, int n, long delta)
+    {
+        const zvUint64 fill = delta < 0 ? ~zvUint64(0) : 0;
+        unsigned __int128 carry = 0;
+        for (int i = 0; i < n; i++)
+        {
+            const unsigned __int128 t = (unsigned __int128)x[i] + (i == 0 ? zvUint64(delta) : fill) + carry;
+            x[i] = zvUint64(t);
+            carry = t >> 64;
+        }
+    }
+
+    struct ProductRow
+    {
+        zvUint64 a[8], b[8], c[8], d[8];
+        const char* what;
+    };
+
+    /// x - y on n limbs, wrapping.
+    void subtract(zvUint64* x, const zvUint64* y, int n)
+    {
+        zvUint64 borrow = 0;
+        for (int i = 0; i < n; i++)
+        {
+            const unsigned __int128 t = (unsigned __int128)x[i] - y[i] - borrow;
+            x[i] = zvUint64(t);
+            borrow = zvUint64(t >> 64) & 1;
+        }
+    }
+
+    /// Products near the compare's shortcuts at n limbs, a b - c d = -t: a = P, b = P - 1 - t,
+    /// c = P - 1, d = P - t for P a power of two. c's limbs are all ones, so c d's columns
+    /// carry far into those above, which a b's single products never do: summed from the top
+    /// without those carries, the columns favour a b by up to some 2^68 at their scale while
+    /// the answer goes the other way. t is 1 (one apart, across the borrow chains), 2^(64 k + 68)
+    /// and one either side of it, where the columns from k up may decide.
+    std::vector<ProductRow> nearProducts(int n)
+    {
+        std::vector<ProductRow> rows;
+        auto power = [n](zvUint64* x, int bit)
+        {
+            std::fill(x, x + n, 0);
+            x[bit / 64] = zvUint64(1) << (bit % 64);
+        };
+        std::vector<std::pair<int, long>> ts = {{0, 0}};
+        for (int k = 0; 64 * k + 68 < 64 * n - 2; k++)
+        {
+            for (long edge : {-1L, 0L, 1L})
+                ts.push_back({64 * k + 68, edge});
+        }
+        for (int bit : {64 * n - 1, 64 * n - 2, 64 * (n - 1), 64 * n - 33})
+        {
+            for (const auto& [tBit, edge] : ts)
+            {
+                if (tBit + 1 >= bit)
+                    continue;
+                ProductRow r{};
+                zvUint64 t[8];
+                power(t, tBit);
+                addSmall(t, n, edge);
+                power(r.a, bit);
+                std::copy(r.a, r.a + n, r.b);
+                addSmall(r.b, n, -1);
+                std::copy(r.b, r.b + n, r.c);
+                subtract(r.b, t, n);
+                std::copy(r.a, r.a + n, r.d);
+                subtract(r.d, t, n);
+                r.what = tBit == 0  ? "t = 1"
+                         : edge < 0 ? "t = 2^(64k+68) - 1"
+                         : edge > 0 ? "t = 2^(64k+68) + 1"
+                                    : "t = 2^(64k+68)";
+                rows.push_back(r);
+            }
+        }
+        return rows;
+    }
+
+    template <typename T> T fromLimbsOf(const zvUint64* w);
+    template <> zvSimdInt512 fromLimbsOf<zvSimdInt512>(const zvUint64* w)
+    {
+        zvUint64 limbs[8];
+        std::copy(w, w + 8, limbs);
+        zvSimdInt512 r;
+        r.setLimbs(limbs);
+        return r;
+    }
+    template <> zvSimdInt256 fromLimbsOf<zvSimdInt256>(const zvUint64* w)
+    {
+        zvSimdInt256 r;
+        r.m_lo.setU128(((unsigned __int128)w[1] << 64) | w[0]);
+        r.m_hi.setU128(((unsigned __int128)w[3] << 64) | w[2]);
+        return r;
+    }
+
+    template <typename T> void checkNearProducts(int n)
+    {
+        for (const ProductRow& r : nearProducts(n))
+        {
+            const T a = fromLimbsOf<T>(r.a), b = fromLimbsOf<T>(r.b), c = fromLimbsOf<T>(r.c), d = fromLimbsOf<T>(r.d);
+            const int expected = referenceCompare(r.a, r.b, r.c, r.d, n);
+            EXPECT_EQ(zvSimdInt512::compareProductsUnsigned(a, b, c, d), expected) << n << " limbs, " << r.what;
+            EXPECT_EQ(expected, -1) << n << " limbs, " << r.what;
+            EXPECT_EQ(zvSimdInt512::compareProductsUnsigned(c, d, a, b), -expected) << n << " limbs, " << r.what;
+            EXPECT_EQ(zvSimdInt512::compareProductsUnsigned(b, a, d, c), expected) << n << " limbs, " << r.what;
+            EXPECT_EQ(zvSimdInt512::compareProductsUnsigned(a, b, a, b), 0) << n << " limbs, " << r.what;
+        }
+    }
+} // namespace
+
+TEST(SimdInt512, ProductsAtTheCompareShortcutsAgreeWithSchoolbook)
+{
+    checkNearProducts<zvSimdInt512>(8);
+    checkNearProducts<zvSimdInt256>(4);
 }
 
 TEST(SimdInt512, DivisionByZeroIsReported)
