@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -188,7 +189,8 @@ TEST_F(zvaiWorldCharacterStepTest, InputsNoBehaviorWroteAreNeverRead)
 
 TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDifferOrWhoTouch)
 {
-    // Radii 0.5: at 0.5 m the two touch, at 1.5 m only their sensors overlap.
+    // Radii 0.5: the bodies touch with their centres 1 m apart, overlap by half a metre at
+    // 0.5 m, and beyond 1 m only their sensors overlap.
     zvaiCharacter* a = add(zvVector4f(2, 2, 0));
     zvaiCharacter* b = add(zvVector4f(2.5f, 2, 0));
     struct Row
@@ -204,9 +206,13 @@ TEST_F(zvaiWorldCharacterStepTest, NeighboursAreCharactersWhoseVelocitiesDifferO
     const Row rows[] = {
         {"both at rest, apart", 3.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, false, false},
         {"same velocity, apart", 3.5f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0), false, false, false},
-        {"both at rest, touching", 2.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, true, true},
-        {"same velocity, touching", 2.5f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0), false, true, true},
-        {"both at rest, touching, one way", 2.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), true, false, true},
+        {"both at rest, overlapping", 2.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), false, true, true},
+        {"same velocity, overlapping", 2.5f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0), false, true, true},
+        {"same velocity, centres the radius sum apart", 3.0f, zvVector4f(0.5f, 0.25f, 0), zvVector4f(0.5f, 0.25f, 0),
+         false, true, true},
+        {"same velocity, just beyond the radius sum", std::nextafter(3.0f, 4.0f), zvVector4f(0.5f, 0.25f, 0),
+         zvVector4f(0.5f, 0.25f, 0), false, false, false},
+        {"both at rest, overlapping, one way", 2.5f, zvVector4f(0, 0, 0), zvVector4f(0, 0, 0), true, false, true},
         {"one moves", 3.5f, zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), false, true, true},
         {"one way", 3.5f, zvVector4f(0.5f, 0, 0), zvVector4f(0, 0, 0), true, false, true},
     };
