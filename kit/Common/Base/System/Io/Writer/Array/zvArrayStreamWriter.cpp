@@ -5,7 +5,7 @@
 
 zvArrayStreamWriter::zvArrayStreamWriter(ByteArray* array, ArrayOwnership ownership)
     : m_arr(array), m_allocator(&ByteArray::getAllocator()), m_offset(array ? array->getSize() : 0),
-      m_ownership(ownership)
+      m_ownership(ownership), m_lostBytes(false)
 {
     if (m_arr && reserveWithTerminator(m_arr->getSize()))
     {
@@ -43,6 +43,8 @@ int zvArrayStreamWriter::write(const void* buf, int nbytes)
         const zvInt64 wanted = zvInt64(m_offset) + nbytes;
         if (wanted >= zvArrayBase<char>::CAPACITY_MASK || !reserveWithTerminator(int(wanted)))
         {
+            // As a full disk: nothing of this write lands, and the stream says so from now on.
+            m_lostBytes = true;
             return 0;
         }
         const int newSize = int(wanted);

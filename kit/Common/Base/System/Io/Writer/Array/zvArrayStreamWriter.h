@@ -27,7 +27,8 @@ public:
     zvArrayStreamWriter(const zvArrayStreamWriter&) = delete;
     zvArrayStreamWriter& operator=(const zvArrayStreamWriter&) = delete;
 
-    bool isOk() const override { return true; }
+    /// False once a write could not grow the array: the bytes it lost leave a short text.
+    bool isOk() const override { return !m_lostBytes; }
     int write(const void* buf, int nbytes) override;
     bool seekTellSupported() const override { return true; }
     /// A target past the end zero-fills up to it; a negative target fails.
@@ -44,4 +45,5 @@ private:
     zvMemoryAllocator* m_allocator;
     int m_offset;
     int m_ownership;
+    bool m_lostBytes;
 };

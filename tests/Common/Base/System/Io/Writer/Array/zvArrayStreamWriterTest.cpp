@@ -1,10 +1,12 @@
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 TEST(zvArrayStreamWriterTest, AppendsAndKeepsTheTerminator)
 {
@@ -65,4 +67,32 @@ TEST(zvArrayStreamWriterTest, ShrunkArrayIsReportedAndNeverExposesOldBytes)
     EXPECT_TRUE(cap.contains("Array size has changed without a call to seek"));
     ASSERT_EQ(9, arr.getSize());
     EXPECT_EQ(0, std::memcmp(arr.begin(), "ab\0\0\0\0\0\0Z\0", 10));
+}
+
+// A growth the heap refuses is a short write, as a full disk is for a file: nothing of the write lands,
+// the array keeps what it held, and the stream stays not ok so a caller checking at the end sees it.
+TEST(zvArrayStreamWriterTest, RefusedGrowthIsAShortWriteAndLeavesTheStreamNotOk)
+{
+    zvTest::FailingAllocator heapAllocator;
+    zvTest::ScopedHeap heap(heapAllocator);
+    zvArray<char> arr;
+    {
+        zvArrayStreamWriter w(&arr, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(2, w.write("ab", 2));
+        EXPECT_TRUE(w.isOk());
+        const int capacity = arr.getCapacity();
+        heapAllocator.setAllocationsBeforeFailure(0);
+        const std::string big(size_t(capacity) * 4, 'x');
+        EXPECT_EQ(0, w.write(big.data(), int(big.size())));
+        EXPECT_FALSE(w.isOk());
+        EXPECT_EQ(2, w.tell());
+        ASSERT_EQ(2, arr.getSize());
+        EXPECT_STREQ("ab", arr.begin());
+
+        // Room is granted again, but the lost bytes are not: the stream stays not ok.
+        heapAllocator.setAllocationsBeforeFailure(0x7FFFFFFF);
+        EXPECT_EQ(1, w.write("c", 1));
+        EXPECT_FALSE(w.isOk());
+    }
+    arr.clearAndDeallocate();
 }
