@@ -285,6 +285,15 @@ bool Reader::readBytes(void* dst, int n)
     return true;
 }
 
+namespace
+{
+    /// True when a varint byte at this shift carries bits past bit 63 of the magnitude.
+    ZV_FORCE_INLINE bool dropsBits(zvUint8 c, int shift)
+    {
+        return shift > 57 && ((c & 0x7F) >> (64 - shift)) != 0;
+    }
+} // namespace
+
 zvUint64 Reader::readMagnitude(int maxBytes, bool& negative)
 {
     if (m_len - m_pos >= maxBytes && !m_failed)
@@ -305,6 +314,13 @@ zvUint64 Reader::readMagnitude(int maxBytes, bool& negative)
                 return 0;
             }
             c = p[used++];
+            if (dropsBits(c, shift))
+            {
+                m_pos += used;
+                m_bytesRead += used;
+                fail(0x3F2A1D05, "A varint in the tagfile is too long");
+                return 0;
+            }
             value |= zvUint64(c & 0x7F) << shift;
         }
         m_pos += used;
@@ -323,6 +339,11 @@ zvUint64 Reader::readMagnitude(int maxBytes, bool& negative)
             return 0;
         }
         b = readByte();
+        if (dropsBits(b, shift))
+        {
+            fail(0x3F2A1D05, "A varint in the tagfile is too long");
+            return 0;
+        }
         mag |= zvUint64(b & 0x7F) << shift;
         shift += 7;
     }

@@ -46,6 +46,25 @@ namespace
         return Bytes(file.begin() + std::ptrdiff_t(header), file.end());
     }
 
+    /// Hands out its bytes on request but has no lookahead to offer.
+    class Unpeekable : public zvStreamReader
+    {
+    public:
+        explicit Unpeekable(const Bytes& bytes) : m_bytes(bytes) {}
+        bool isOk() const override { return m_pos < m_bytes.size(); }
+        int read(void* buf, int nbytes) override
+        {
+            const size_t n = std::min(size_t(std::max(nbytes, 0)), m_bytes.size() - m_pos);
+            std::memcpy(buf, m_bytes.data() + m_pos, n);
+            m_pos += n;
+            return int(n);
+        }
+
+    private:
+        Bytes m_bytes;
+        size_t m_pos = 0;
+    };
+
     zvDataObject loadExpectingNull(const Bytes& bytes, zvUint32 id)
     {
         DictWorld world;
@@ -607,14 +626,18 @@ TEST(zvBinaryTagfile, MalformedFilesEndTheLoadWithNullAndAReport)
     }
     deepInPlace.raw({0x0C});
 
+    const Bytes tooLong = fooFile({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00});
+    // The 10th byte holds bits 62 and 63 of the magnitude; a higher bit has nowhere to go.
+    const Bytes pastBit63 = fooFile({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x04});
+
     const struct
     {
         const char* what;
         Bytes bytes;
         zvUint32 id;
     } cases[] = {
-        {"an int over 10 bytes", fooFile({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
-         0x3F2A1D05},
+        {"an int over 10 bytes", tooLong, 0x3F2A1D05},
+        {"an int with bits past bit 63", pastBit63, 0x3F2A1D05},
         {"a count over 5 bytes", objectFile({{"a", ints, nullptr}}, {0x01, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
          0x3F2A1D05},
         {"a negative count", objectFile({{"a", ints, nullptr}}, {0x01, 0x03, 0x08}), 0x3F2A1D02},
@@ -667,6 +690,18 @@ TEST(zvBinaryTagfile, MalformedFilesEndTheLoadWithNullAndAReport)
     {
         SCOPED_TRACE(c.what);
         loadExpectingNull(c.bytes, c.id);
+    }
+    // A stream that cannot peek has its varints read byte by byte, held to the same bounds.
+    for (const Bytes* bytes : {&tooLong, &pastBit63})
+    {
+        DictWorld world;
+        zvTest::MessageCapture cap;
+        Unpeekable* stream = new Unpeekable(*bytes);
+        zvBinaryTagfileReader* reader = new zvBinaryTagfileReader();
+        EXPECT_EQ(reader->load(stream, *world), nullptr);
+        EXPECT_TRUE(cap.hasId(0x3F2A1D05)) << cap.text();
+        reader->removeReference();
+        stream->removeReference();
     }
     // Padding bits: "Foo" has one member, so bits above bit 0 must be clear.
     Bytes padded = fooFile({0x0A});
