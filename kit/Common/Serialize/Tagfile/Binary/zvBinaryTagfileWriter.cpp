@@ -61,16 +61,20 @@ namespace
             }
             return -1;
         }
-        /// The handle must not be in the index yet.
-        void insert(const zvDataObject::Handle& h, int value)
+        /// The handle must not be in the index yet. False, with the index unchanged
+        /// but for a spare chain entry, when a block it needs is refused.
+        bool insert(const zvDataObject::Handle& h, int value)
         {
             const zvUint64 key = keyOf(h.p0);
             const zvUint64 v = m_first.getWithDefault(key, NONE);
             if (v == NONE && h.p1 == ZV_NULL)
             {
-                m_first.insert(key, (zvUint64(value) << 1) | 1);
+                if (m_first.insert(key, (zvUint64(value) << 1) | 1) != 1)
+                {
+                    return false;
+                }
                 m_size++;
-                return;
+                return true;
             }
             int head = -1;
             if (v != NONE && (v & 1))
@@ -78,13 +82,23 @@ namespace
                 // The key's single handle moves to the chain.
                 const zvDataObject::Handle single = {h.p0, ZV_NULL};
                 head = push(single, int(v >> 1), -1);
+                if (head < 0)
+                {
+                    return false;
+                }
             }
             else if (v != NONE)
             {
                 head = int(v >> 1);
             }
-            m_first.insert(key, zvUint64(push(h, value, head)) << 1);
+            const int entry = push(h, value, head);
+            // A key already in the table has its value replaced, which needs no block.
+            if (entry < 0 || (m_first.insert(key, zvUint64(entry) << 1) != 1 && v == NONE))
+            {
+                return false;
+            }
             m_size++;
+            return true;
         }
         int getSize() const { return m_size; }
         /// Makes room for that many handles at once, where growing one step at a time would move every entry again and
@@ -141,8 +155,9 @@ namespace
         int push(const zvDataObject::Handle& h, int value, int next)
         {
             Entry e = {h, value, next};
+            const int n = m_entries.getSize();
             m_entries.pushBack(e);
-            return m_entries.getSize() - 1;
+            return m_entries.getSize() == n + 1 ? n : -1;
         }
 
         zvMap<zvUint64, zvUint64> m_first;
@@ -189,8 +204,9 @@ namespace
             m_details.reserve(128);
             Detail none = {{ZV_NULL, ZV_NULL}, -1, 0};
             m_details.pushBack(none);
-            m_detailIndex.insert(none.m_handle, 0);
-            m_out.reserve(OUTPUT_CHUNK + 64);
+            // The output buffer never grows past this, so writing into it needs no check.
+            m_failed = m_out.reserve(OUTPUT_CHUNK + 64).isFailure() || !m_detailIndex.insert(none.m_handle, 0) ||
+                       m_details.getSize() != 1 || m_strings.getSize() != 1 || m_classes.getSize() != 1;
         }
         ~Writer()
         {
@@ -406,6 +422,10 @@ namespace
     {
         const int numBytes = (flags.getSize() + 7) / 8;
         zvUint8* dst = out.expandBy(numBytes);
+        if (!dst)
+        {
+            return;
+        }
         std::memset(dst, 0, size_t(numBytes));
         for (int k = 0; k < flags.getSize(); k++)
         {
@@ -433,7 +453,13 @@ void Writer::writeString(const char* s)
     const int len = int(std::strlen(s));
     writeVarint(len);
     writeBytes(s, len);
-    m_strings.insert(s, m_strings.getSize() + 1);
+    // The reader numbers every string written in full: one the map lost would shift every later index.
+    const int known = m_strings.getSize();
+    m_strings.insert(s, known + 1);
+    if (m_strings.getSize() != known + 1)
+    {
+        fail();
+    }
 }
 
 zvDataObject Writer::replace(const zvDataObject& obj, bool offer)
@@ -458,9 +484,19 @@ zvDataObject Writer::replace(const zvDataObject& obj, bool offer)
     {
         return obj;
     }
-    r.getImplementation()->addExternalReference();
-    m_replacementIndex.insert(h, m_replacements.getSize());
+    const int n = m_replacements.getSize();
     m_replacements.pushBack(r.getImplementation());
+    if (m_replacements.getSize() != n + 1 || !m_replacementIndex.insert(h, n))
+    {
+        // Unkept, the object would be offered again and may be replaced by another.
+        if (m_replacements.getSize() != n)
+        {
+            m_replacements.popBack();
+        }
+        fail();
+        return obj;
+    }
+    r.getImplementation()->addExternalReference();
     return r;
 }
 
@@ -521,6 +557,11 @@ int Writer::writeClass(const zvDataClass& cls)
 
     zvArray<zvDataClass::MemberInfo> infos;
     infos.setSize(cls.getNumDeclaredMembers());
+    if (m_classes.getSize() != index + 1 || infos.getSize() != cls.getNumDeclaredMembers())
+    {
+        fail();
+        return index;
+    }
     cls.getAllDeclaredMemberInfo(infos);
 
     writeByte(0x04);
@@ -598,8 +639,14 @@ int Writer::writeClass(const zvDataClass& cls)
 void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
 {
     Pending p = {h, isStruct ? 1 : 0, depth};
+    const int pending = m_pending.getSize();
+    const int probes = m_referenceProbes.getSize();
     m_pending.pushBack(p);
     m_referenceProbes.pushBack(HandleIndex::probeOf(h));
+    if (m_pending.getSize() != pending + 1 || m_referenceProbes.getSize() != probes + 1)
+    {
+        fail();
+    }
 }
 
 void Writer::discover(const zvDataObject& root)
@@ -645,11 +692,18 @@ void Writer::discover(const zvDataObject& root)
             flags[k] = zvUint8(!v.m_value.isNull() && isPresentAs(v.m_type, v.m_value) ? 1 : 0);
         }
         Detail d = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
-        m_detailIndex.insert(h, m_details.getSize());
+        const int details = m_details.getSize();
+        const int presence = m_presence.getSize();
         m_details.pushBack(d);
+        packBits(flags, m_presence);
+        if (m_details.getSize() != details + 1 || !m_detailIndex.insert(h, details) ||
+            m_presence.getSize() != presence + (flags.getSize() + 7) / 8)
+        {
+            fail();
+            break;
+        }
         ZV_ASSERT(0x3F2A1C08, m_details.getSize() == m_detailIndex.getSize(),
                   "m_details.getSize() == m_detailIndexFromObject.getSize()");
-        packBits(flags, m_presence);
         scanMembers(values, false, entry.m_isStruct ? entry.m_depth : 0);
         // Every handle still to visit may be a new object: an array of a
         // million pointers asks for its room at once.
@@ -789,6 +843,11 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
         }
         zvArray<zvDataClass::MemberInfo> infos;
         infos.setSize(cls.getNumMembers());
+        if (infos.getSize() != cls.getNumMembers())
+        {
+            fail();
+            break;
+        }
         cls.getAllMemberInfo(infos);
         for (const zvDataClass::MemberInfo& mi : infos)
         {
@@ -1212,11 +1271,17 @@ void Writer::writeElementItems(const zvDataArray& arr, int n)
     }
     zvArray<zvDataClass::MemberInfo> infos;
     infos.setSize(cls.getNumMembers());
-    cls.getAllMemberInfo(infos);
     zvArray<zvUint8> flags;
     flags.setSize(infos.getSize());
     zvArray<zvDataArray> columns;
     columns.setSize(infos.getSize());
+    if (infos.getSize() != cls.getNumMembers() || flags.getSize() != infos.getSize() ||
+        columns.getSize() != infos.getSize())
+    {
+        fail();
+        return;
+    }
+    cls.getAllMemberInfo(infos);
     for (int k = 0; k < infos.getSize(); k++)
     {
         flags[k] = 0;
@@ -1236,6 +1301,11 @@ void Writer::writeElementItems(const zvDataArray& arr, int n)
     }
     zvArray<zvUint8> bits;
     packBits(flags, bits);
+    if (bits.getSize() != (flags.getSize() + 7) / 8)
+    {
+        fail();
+        return;
+    }
     writeBytes(bits.begin(), bits.getSize());
     for (int k = 0; k < infos.getSize(); k++)
     {

@@ -855,3 +855,16 @@ TEST(zvBinaryTagfile, MemberRecordsOfAClassAreWholeOrRefused)
         EXPECT_EQ(counting.getNumBlocksInUse(), inUse) << refuse;
     }
 }
+
+// A save into a memory stream whose growth the heap refuses must not report a short file as written.
+TEST(zvBinaryTagfile, ASaveRefusedAnyBlockFailsOrWritesTheWholeFile)
+{
+    DictBuilder d;
+    const zvDataObject root = smallChain(d);
+    Bytes whole;
+    ASSERT_TRUE(save(root, whole).isSuccess());
+    DictWorld world;
+    ASSERT_FALSE(load(whole, *world).isNull());
+    EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
+    expectEachRefusalFailsOrSavesWhole(whole, [&](Bytes& out) { return save(root, out); });
+}

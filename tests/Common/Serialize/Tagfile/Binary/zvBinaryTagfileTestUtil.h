@@ -9,6 +9,11 @@
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileWriter.h>
 
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -20,6 +25,18 @@ namespace zvTagfileTest
     typedef std::vector<std::uint8_t> Bytes;
     typedef zvTypeManager::Type Type;
 
+    /// Drops a writer and its stream, either of which may be null.
+    inline void releaseBoth(zvReferencedObject* writer, zvReferencedObject* stream)
+    {
+        for (zvReferencedObject* o : {writer, stream})
+        {
+            if (o)
+            {
+                o->removeReference();
+            }
+        }
+    }
+
     inline zvResult save(const zvDataObject& obj, Bytes& out,
                          zvTagfileWriter::AddDataObjectListener* listener = nullptr,
                          const zvTagfileWriter::Options& options = zvTagfileWriter::Options())
@@ -27,9 +44,9 @@ namespace zvTagfileTest
         zvArrayStreamWriter::ByteArray buf;
         zvArrayStreamWriter* w = new zvArrayStreamWriter(&buf, zvArrayStreamWriter::ARRAY_BORROW);
         zvBinaryTagfileWriter* writer = new zvBinaryTagfileWriter();
-        const zvResult r = writer->save(obj, w, listener, options);
-        writer->removeReference();
-        w->removeReference();
+        // Either object's block may be refused under a refusing heap.
+        const zvResult r = w && writer ? writer->save(obj, w, listener, options) : zvResult(ZV_FAILURE);
+        releaseBoth(writer, w);
         out.assign(reinterpret_cast<const std::uint8_t*>(buf.begin()),
                    reinterpret_cast<const std::uint8_t*>(buf.begin()) + buf.getSize());
         return r;
@@ -211,5 +228,62 @@ namespace zvTagfileTest
             s += digits[c & 15];
         }
         return s;
+    }
+    /// A small graph that reaches the stream in more than one growth: a chain of three nodes with
+    /// names, values and arrays, the root returned.
+    inline zvDataObject smallChain(DictBuilder& d)
+    {
+        d.declare("Node", {{"value", d.intType()},
+                           {"name", d.stringType()},
+                           {"items", d.arrayOf(d.intType())},
+                           {"next", d.pointerTo("Node")}});
+        zvDataObject nodes[3] = {d.make("Node"), d.make("Node"), d.make("Node")};
+        for (int i = 0; i < 3; i++)
+        {
+            nodes[i]["value"].setInt(100 * (i + 1));
+            nodes[i]["name"].setString(i == 0 ? "first" : i == 1 ? "second" : "third");
+            zvDataArray items = d.array(nodes[i], "items");
+            items.setSize(4 + i);
+            for (int k = 0; k < 4 + i; k++)
+            {
+                items[k].setInt(k * 7 - i);
+            }
+            if (i > 0)
+            {
+                nodes[i - 1]["next"].setObject(nodes[i]);
+            }
+        }
+        return nodes[0];
+    }
+
+    /// Saves with each heap block refused in turn until a save asks for no more; every save either
+    /// reports failure or gives the bytes of a save that was refused nothing, and none keeps a block.
+    template <typename Save> void expectEachRefusalFailsOrSavesWhole(const Bytes& whole, Save save)
+    {
+        zvTest::FailingAllocator counting;
+        zvTest::RefuseOneAllocator refusing(counting);
+        zvTest::ScopedHeap heap(refusing);
+        int failures = 0;
+        bool refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        {
+            zvTest::MessageCapture capture;
+            const int inUse = counting.getNumBlocksInUse();
+            Bytes bytes;
+            refusing.m_refuse = refusing.m_count + refuse;
+            const zvResult r = save(bytes);
+            refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+            refusing.m_refuse = -1;
+            if (r.isSuccess())
+            {
+                EXPECT_EQ(hex(bytes), hex(whole)) << "refusing block " << refuse;
+            }
+            else
+            {
+                failures++;
+            }
+            EXPECT_EQ(counting.getNumBlocksInUse(), inUse) << "refusing block " << refuse;
+        }
+        EXPECT_GT(failures, 0) << "no refusal reached the save";
     }
 } // namespace zvTagfileTest

@@ -18,9 +18,9 @@ namespace zvXmlTagfileTest
         zvArrayStreamWriter::ByteArray buf;
         zvArrayStreamWriter* w = new zvArrayStreamWriter(&buf, zvArrayStreamWriter::ARRAY_BORROW);
         zvXmlTagfileWriter* writer = new zvXmlTagfileWriter();
-        const zvResult r = writer->save(obj, w, listener, options);
-        writer->removeReference();
-        w->removeReference();
+        // Either object's block may be refused under a refusing heap.
+        const zvResult r = w && writer ? writer->save(obj, w, listener, options) : zvResult(ZV_FAILURE);
+        zvTagfileTest::releaseBoth(writer, w);
         out.assign(reinterpret_cast<const char*>(buf.begin()), size_t(buf.getSize()));
         return r;
     }
