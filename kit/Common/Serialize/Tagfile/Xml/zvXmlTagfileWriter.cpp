@@ -196,7 +196,12 @@ namespace
     class Output
     {
     public:
-        explicit Output(zvStreamWriter* stream) : m_stream(stream) { m_buf.reserve(OUTPUT_CHUNK + 256); }
+        /// The buffer never grows past its first block, so writing into it needs no check.
+        explicit Output(zvStreamWriter* stream)
+            : m_stream(stream), m_granted(m_buf.reserve(OUTPUT_CHUNK + 256).isSuccess())
+        {
+        }
+        bool isGranted() const { return m_granted; }
 
         void flush()
         {
@@ -279,6 +284,7 @@ namespace
     private:
         zvStreamWriter* m_stream;
         zvArray<char> m_buf;
+        bool m_granted;
     };
 
     class WriteContext
@@ -289,7 +295,8 @@ namespace
             : m_out(stream), m_level(0), m_listener(listener), m_options(options), m_failed(false)
         {
             m_objects.pushBack(zvDataObject());
-            m_indexFromHandle.insert(zvDataObject::Handle{ZV_NULL, ZV_NULL}, 0);
+            keep(zvDataObject::Handle{ZV_NULL, ZV_NULL}, 0);
+            m_failed = m_failed || !m_out.isGranted() || m_objects.getSize() != 1;
             std::memset(m_spaces, ' ', sizeof(m_spaces));
         }
 
@@ -297,6 +304,7 @@ namespace
         bool collect(const zvDataObject& object);
         void writeAll();
         void flush() { m_out.flush(); }
+        bool isFailed() const { return m_failed; }
 
     private:
         void refuse(zvUint32 id, const char* what, const char* name)
@@ -306,6 +314,28 @@ namespace
                 ZV_WARN(id, what << " '" << (name ? name : "(null)") << "'; the XML tagfile cannot hold it");
             }
             m_failed = true;
+        }
+
+        /// Numbers the handle; a refused block fails the save, as a lost number would misnumber the references.
+        /// A map whose entry was refused may not be searched again: nothing reads it once the save failed.
+        void keep(const zvDataObject::Handle& h, int index)
+        {
+            const int n = m_indexFromHandle.getSize();
+            m_indexFromHandle.insert(h, index);
+            if (m_indexFromHandle.getSize() != n + 1)
+            {
+                m_failed = true;
+                return;
+            }
+            const int* kept = m_indexFromHandle.find(h);
+            m_failed = m_failed || !kept || *kept != index;
+        }
+        /// Appends, or fails the save when the heap refuses the room.
+        template <typename T> void pushOrFail(zvArray<T>& a, const T& v)
+        {
+            const int n = a.getSize();
+            a.pushBack(v);
+            m_failed = m_failed || a.getSize() != n + 1;
         }
 
         void addObject(const zvDataObject& object);
@@ -376,7 +406,7 @@ void WriteContext::addObject(const zvDataObject& object)
     // recursive walk, each object before the ones it refers to.
     zvArray<zvDataObject> pending;
     zvArray<zvDataObject> targets;
-    pending.pushBack(object);
+    pushOrFail(pending, object);
     while (pending.getSize() && !m_failed)
     {
         zvDataObject o = pending.back();
@@ -394,12 +424,16 @@ void WriteContext::addObject(const zvDataObject& object)
         applyListener(r, h);
         addClass(r.getClass());
         const int index = m_objects.getSize();
-        m_objects.pushBack(r);
-        m_indexFromHandle.insert(h, index);
-        const zvDataObject::Handle rh = r.getHandle();
-        if (rh != h && !m_indexFromHandle.find(rh))
+        pushOrFail(m_objects, r);
+        if (m_failed)
         {
-            m_indexFromHandle.insert(rh, index);
+            break;
+        }
+        keep(h, index);
+        const zvDataObject::Handle rh = r.getHandle();
+        if (!m_failed && rh != h && !m_indexFromHandle.find(rh))
+        {
+            keep(rh, index);
         }
         if (m_failed)
         {
@@ -409,7 +443,7 @@ void WriteContext::addObject(const zvDataObject& object)
         scanObject(r, 0, targets);
         for (int i = targets.getSize() - 1; i >= 0; i--)
         {
-            pending.pushBack(targets[i]);
+            pushOrFail(pending, targets[i]);
         }
     }
 }
@@ -446,7 +480,7 @@ void WriteContext::scanValue(const Type* t, const zvDataObject::Value* mv, const
     }
     if (t->isPointer())
     {
-        targets.pushBack(mv->asObject());
+        pushOrFail(targets, mv->asObject());
         return;
     }
     const Type* e = t->getParent();
@@ -459,7 +493,7 @@ void WriteContext::scanValue(const Type* t, const zvDataObject::Value* mv, const
             const zvDataObject x = a[i].asObject();
             if (e->isPointer())
             {
-                targets.pushBack(x);
+                pushOrFail(targets, x);
             }
             else if (isObject(x))
             {
@@ -521,10 +555,15 @@ void WriteContext::addClass(const zvDataClass& cls)
         }
     }
     m_classIndexByName.insert(name, zvUlong(m_classes.getSize()));
-    m_classes.pushBack(cls.getImplementation());
+    pushOrFail(m_classes, cls.getImplementation());
 
     zvArray<zvDataClass::MemberInfo> infos;
     infos.setSize(cls.getNumDeclaredMembers());
+    if (m_failed || !m_classIndexByName.hasKey(name) || infos.getSize() != cls.getNumDeclaredMembers())
+    {
+        m_failed = true;
+        return;
+    }
     cls.getAllDeclaredMemberInfo(infos);
     for (const zvDataClass::MemberInfo& mi : infos)
     {
@@ -586,7 +625,16 @@ void WriteContext::writeClass(const zvDataClass& cls)
     m_level++;
     zvArray<zvDataClass::MemberInfo> infos;
     infos.setSize(cls.getNumDeclaredMembers());
-    cls.getAllDeclaredMemberInfo(infos);
+    if (infos.getSize() != cls.getNumDeclaredMembers())
+    {
+        // The class would be declared without its members.
+        m_failed = true;
+        infos.clear();
+    }
+    else
+    {
+        cls.getAllDeclaredMemberInfo(infos);
+    }
     for (const zvDataClass::MemberInfo& mi : infos)
     {
         const Type* t = mi.m_type;
@@ -935,5 +983,5 @@ zvResult zvXmlTagfileWriter::save(const zvDataObject& object, zvStreamWriter* st
     context.writeAll();
     context.flush();
     stream->flush();
-    return stream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
+    return stream->isOk() && !context.isFailed() ? ZV_SUCCESS : ZV_FAILURE;
 }

@@ -229,18 +229,19 @@ namespace zvTagfileTest
         }
         return s;
     }
-    /// A small graph that reaches the stream in more than one growth: a chain of three nodes with
-    /// names, values and arrays, the root returned.
+    /// A small graph: a chain of three nodes with names, values, reals and arrays, the root returned.
     inline zvDataObject smallChain(DictBuilder& d)
     {
         d.declare("Node", {{"value", d.intType()},
                            {"name", d.stringType()},
                            {"items", d.arrayOf(d.intType())},
-                           {"next", d.pointerTo("Node")}});
+                           {"next", d.pointerTo("Node")},
+                           {"weight", d.realType()}});
         zvDataObject nodes[3] = {d.make("Node"), d.make("Node"), d.make("Node")};
         for (int i = 0; i < 3; i++)
         {
             nodes[i]["value"].setInt(100 * (i + 1));
+            nodes[i]["weight"].setReal(0.1f + float(i));
             nodes[i]["name"].setString(i == 0 ? "first" : i == 1 ? "second" : "third");
             zvDataArray items = d.array(nodes[i], "items");
             items.setSize(4 + i);

@@ -2,6 +2,7 @@
 
 #include <Common/Base/Reflection/Registration/zvContentPredicate.h>
 
+#include <Support/zvDataWorldCompare.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -294,4 +295,23 @@ TEST(zvXmlTagfileWriter, FailingStreamGivesFailure)
     EXPECT_TRUE(writer->save(foo, stream, nullptr, zvTagfileWriter::Options()).isFailure());
     writer->removeReference();
     stream->removeReference();
+}
+
+TEST(zvXmlTagfileWriter, ASaveRefusedAnyBlockFailsOrWritesTheWholeDocument)
+{
+    DictBuilder d;
+    const zvDataObject root = smallChain(d);
+    std::string whole;
+    ASSERT_TRUE(saveXml(root, whole).isSuccess());
+    DictWorld world;
+    ASSERT_FALSE(loadXml(whole, *world).isNull());
+    EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
+    expectEachRefusalFailsOrSavesWhole(Bytes(whole.begin(), whole.end()),
+                                       [&](Bytes& out)
+                                       {
+                                           std::string text;
+                                           const zvResult r = saveXml(root, text);
+                                           out.assign(text.begin(), text.end());
+                                           return r;
+                                       });
 }
