@@ -8,6 +8,7 @@
 #include <Common/Base/System/Io/OArchive/zvOArchive.h>
 #include <Common/Serialize/Data/zvDataWorld.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfile.h>
+#include <Common/Serialize/Tagfile/zvTagfileHandleIndex.h>
 #include <Common/Serialize/Tagfile/zvTagfileMemberInfos.h>
 #include <Common/Serialize/Version/zvVersionUtil.h>
 
@@ -32,138 +33,7 @@ namespace
         return !o.isNull() && !isNullHandle(o.getHandle());
     }
 
-    /// Handles are two words. The map is keyed by the first, mixed: its hash
-    /// keeps the low bits of a product, and objects laid out at a fixed stride
-    /// would otherwise reach only a fraction of its slots. A key with one
-    /// handle whose second word is null holds the value itself (bit 0 set),
-    /// which is every handle of a dictionary world; other keys hold the head
-    /// of a chain of entries.
-    class HandleIndex
-    {
-    public:
-        int find(const zvDataObject::Handle& h) const
-        {
-            const zvUint64 v = m_first.getWithDefault(keyOf(h.p0), NONE);
-            if (v == NONE)
-            {
-                return -1;
-            }
-            if (v & 1)
-            {
-                return h.p1 == ZV_NULL ? int(v >> 1) : -1;
-            }
-            for (int i = int(v >> 1); i >= 0; i = m_entries[i].m_next)
-            {
-                if (m_entries[i].m_handle == h)
-                {
-                    return m_entries[i].m_value;
-                }
-            }
-            return -1;
-        }
-        /// The handle must not be in the index yet. False, with the index unchanged
-        /// but for a spare chain entry, when a block it needs is refused.
-        bool insert(const zvDataObject::Handle& h, int value)
-        {
-            const zvUint64 key = keyOf(h.p0);
-            const zvUint64 v = m_first.getWithDefault(key, NONE);
-            if (v == NONE && h.p1 == ZV_NULL)
-            {
-                if (m_first.insert(key, (zvUint64(value) << 1) | 1) != 1)
-                {
-                    return false;
-                }
-                m_size++;
-                return true;
-            }
-            int head = -1;
-            if (v != NONE && (v & 1))
-            {
-                // The key's single handle moves to the chain.
-                const zvDataObject::Handle single = {h.p0, ZV_NULL};
-                head = push(single, int(v >> 1), -1);
-                if (head < 0)
-                {
-                    return false;
-                }
-            }
-            else if (v != NONE)
-            {
-                head = int(v >> 1);
-            }
-            const int entry = push(h, value, head);
-            // A key already in the table has its value replaced, which needs no block.
-            if (entry < 0 || (m_first.insert(key, zvUint64(entry) << 1) != 1 && v == NONE))
-            {
-                return false;
-            }
-            m_size++;
-            return true;
-        }
-        int getSize() const { return m_size; }
-        /// Makes room for that many handles at once, where growing one step at a time would move every entry again and
-        /// again.
-        void reserve(int numHandles)
-        {
-            if (numHandles > m_first.getCapacity() / 2)
-            {
-                m_first.reserve(numHandles);
-            }
-        }
-
-        /// Where in the table the handle's first word is looked for, before the table's size is applied.
-        static ZV_FORCE_INLINE zvUint32 probeOf(const zvDataObject::Handle& h)
-        {
-            return zvMapOperations<zvUint64>::hash(keyOf(h.p0), 0xFFFFFFFFu);
-        }
-        /// Starts fetching the table slot a later find of a handle of that probe reads first.
-        ZV_FORCE_INLINE void prefetch(zvUint32 probe) const
-        {
-            if (m_first.m_hashMod >= 0)
-            {
-                __builtin_prefetch(m_first.m_elem + (probe & zvUint32(m_first.m_hashMod)));
-            }
-        }
-
-    private:
-        static constexpr zvUint64 NONE = ~zvUint64(0);
-        static constexpr zvUint64 LOW63 = ~zvUint64(0) >> 1;
-
-        /// One to one, so equal keys mean equal first words: addresses below
-        /// 2^63 are mixed within those 63 bits, higher ones kept as they are.
-        static ZV_FORCE_INLINE zvUint64 keyOf(const void* p)
-        {
-            zvUint64 k = zvUint64(reinterpret_cast<zvUlong>(p));
-            if (k > LOW63)
-            {
-                return k == NONE ? NONE - 1 : k;
-            }
-            k ^= k >> 31;
-            k = (k * 0x7FB5D329728EA185ull) & LOW63;
-            k ^= k >> 27;
-            k = (k * 0x81DADEF4BC2DD44Dull) & LOW63;
-            k ^= k >> 33;
-            return k;
-        }
-
-        struct Entry
-        {
-            zvDataObject::Handle m_handle;
-            int m_value;
-            int m_next;
-        };
-        int push(const zvDataObject::Handle& h, int value, int next)
-        {
-            Entry e = {h, value, next};
-            const int n = m_entries.getSize();
-            m_entries.pushBack(e);
-            return m_entries.getSize() == n + 1 ? n : -1;
-        }
-
-        zvMap<zvUint64, zvUint64> m_first;
-        zvArray<Entry> m_entries;
-        int m_size = 0;
-    };
+    typedef zvTagfileHandleIndex HandleIndex;
 
     struct Detail
     {

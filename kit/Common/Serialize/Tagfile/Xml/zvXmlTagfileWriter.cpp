@@ -5,9 +5,9 @@
 #include <Common/Base/Reflection/Registration/zvContentPredicate.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Writer/zvStreamWriter.h>
-#include <Common/Serialize/Data/Util/zvDataHandleMap.h>
 #include <Common/Serialize/Data/zvDataWorld.h>
 #include <Common/Serialize/Tagfile/Xml/zvXmlTagfile.h>
+#include <Common/Serialize/Tagfile/zvTagfileHandleIndex.h>
 #include <Common/Serialize/Util/Xml/zvFloatParseUtil.h>
 #include <Common/Serialize/Version/zvVersionUtil.h>
 
@@ -317,18 +317,12 @@ namespace
         }
 
         /// Numbers the handle; a refused block fails the save, as a lost number would misnumber the references.
-        /// A map whose entry was refused may not be searched again: nothing reads it once the save failed.
         void keep(const zvDataObject::Handle& h, int index)
         {
-            const int n = m_indexFromHandle.getSize();
-            m_indexFromHandle.insert(h, index);
-            if (m_indexFromHandle.getSize() != n + 1)
+            if (!m_indexFromHandle.insert(h, index))
             {
                 m_failed = true;
-                return;
             }
-            const int* kept = m_indexFromHandle.find(h);
-            m_failed = m_failed || !kept || *kept != index;
         }
         /// Appends, or fails the save when the heap refuses the room.
         template <typename T> void pushOrFail(zvArray<T>& a, const T& v)
@@ -359,14 +353,13 @@ namespace
         void writeReference(const zvDataObject& target);
         int indexOf(const zvDataObject& o) const
         {
-            const int* i = m_indexFromHandle.find(o.isNull() ? zvDataObject::Handle{ZV_NULL, ZV_NULL} : o.getHandle());
-            return i ? *i : -1;
+            return m_indexFromHandle.find(o.isNull() ? zvDataObject::Handle{ZV_NULL, ZV_NULL} : o.getHandle());
         }
 
         Output m_out;
         int m_level;
         char m_spaces[2 * (2 * zvXmlTagfileWriter::MAX_STRUCT_DEPTH + 8)];
-        zvDataHandleMap<int> m_indexFromHandle;
+        zvTagfileHandleIndex m_indexFromHandle;
         /// Indexed by object index; [0] is null.
         zvArray<zvDataObject> m_objects;
         zvTagfileWriter::AddDataObjectListener* m_listener;
@@ -416,7 +409,7 @@ void WriteContext::addObject(const zvDataObject& object)
             continue;
         }
         const zvDataObject::Handle h = o.getHandle();
-        if (m_indexFromHandle.find(h))
+        if (m_indexFromHandle.find(h) >= 0)
         {
             continue;
         }
@@ -431,7 +424,7 @@ void WriteContext::addObject(const zvDataObject& object)
         }
         keep(h, index);
         const zvDataObject::Handle rh = r.getHandle();
-        if (!m_failed && rh != h && !m_indexFromHandle.find(rh))
+        if (rh != h && m_indexFromHandle.find(rh) < 0)
         {
             keep(rh, index);
         }
