@@ -14,7 +14,7 @@
 #include <Common/Serialize/Data/Native/zvDataWorldNative.h>
 #include <Common/Serialize/Data/Util/zvDataObjectUtil.h>
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
-#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtilsInternal.h>
 #include <Common/Serialize/Packfile/zvPackfileHeader.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Util/zvSerializeDeprecated.h>

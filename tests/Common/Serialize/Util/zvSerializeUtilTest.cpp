@@ -4,6 +4,7 @@
 #include <Common/Base/Reflection/TypeInfo/zvReflectionClassRecords.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
 #include <Common/Serialize/Packfile/zvPackfileHeader.h>
 #include <Common/Serialize/Resource/zvResource.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfileReader.h>
@@ -14,6 +15,7 @@
 
 #include "../Data/Util/zvConversionFixture.h"
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -791,6 +793,28 @@ TEST_F(FrontDoor, AnAddressSlotNoFixupNamesMustBeNull)
         EXPECT_EQ(SU::loadOnHeapFromBuffer(b->begin(), b->getSize()), nullptr);
     }
     EXPECT_EQ(loadGraph(good, true), "5,6,77,shared");
+}
+
+TEST_F(FrontDoor, APackfileRefusedForMemoryIsReportedOnce)
+{
+    // The block the loaded objects would live in is refused: the loader keeps quiet and the front
+    // door gives its reason, in one "Packfile refused" warning.
+    const Bytes good = packfile();
+    const int block = zvNativePackfileUtils::getRequiredBufferSize(good.begin(), good.getSize()) + 16;
+    zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), block);
+    zvTest::MessageCapture capture;
+    std::string graph;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        graph = loadGraph(good, false);
+    }
+    EXPECT_EQ(refusing.m_refused, 1);
+    EXPECT_EQ(graph, "null resource");
+    EXPECT_TRUE(capture.hasId(0x4B7A0C70)) << capture.text();
+    EXPECT_EQ(capture.count("Packfile refused: Out of memory"), 1) << capture.text();
+    EXPECT_EQ(capture.count("Packfile refused"), 1) << "one warning per refusal: " << capture.text();
+    EXPECT_FALSE(capture.hasId(0x4B7A0C62)) << "the loader's own warning: " << capture.text();
+    EXPECT_EQ(loadGraph(good, false), "5,6,77,shared");
 }
 
 namespace

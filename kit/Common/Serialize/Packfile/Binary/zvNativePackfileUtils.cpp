@@ -1,4 +1,5 @@
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
+#include <Common/Serialize/Packfile/Binary/zvNativePackfileUtilsInternal.h>
 
 #include <Common/Base/Memory/Tracker/zvMemoryTracker.h>
 #include <Common/Base/Reflection/Registry/zvDynamicClassNameRegistry.h>

@@ -82,9 +82,4 @@ namespace zvNativePackfileUtils
     zvResource* verifyAndLoadIntoResource(const void* packfile, int packfileSize, const zvClassNameRegistry* classes,
                                           const zvTypeInfoRegistry* registry = ZV_NULL,
                                           const char** errorOut = ZV_NULL);
-    /// As verifyAndLoadIntoResource without its warning: the refusal is given through errorOut only,
-    /// for a caller that reports it itself.
-    zvResource* verifyAndLoadIntoResourceUnreported(const void* packfile, int packfileSize,
-                                                    const zvClassNameRegistry* classes,
-                                                    const zvTypeInfoRegistry* registry, const char** errorOut);
 } // namespace zvNativePackfileUtils
