@@ -326,7 +326,7 @@ void zvDataClass::getAllDeclaredMemberInfo(zvArrayBase<MemberInfo>& infoOut) con
     }
 }
 
-void zvDataClass::getCinfo(Cinfo& cinfo) const
+zvResult zvDataClass::getCinfo(Cinfo& cinfo) const
 {
     cinfo.name = getName();
     cinfo.version = getVersion();
@@ -334,6 +334,11 @@ void zvDataClass::getCinfo(Cinfo& cinfo) const
     cinfo.parent = parent ? parent->getName() : ZV_NULL;
     const int n = getNumDeclaredMembers();
     cinfo.members.setSize(n);
+    if (cinfo.members.getSize() != n)
+    {
+        cinfo.members.clear();
+        return ZV_FAILURE;
+    }
     for (int i = 0; i < n; ++i)
     {
         MemberInfo info;
@@ -342,6 +347,7 @@ void zvDataClass::getCinfo(Cinfo& cinfo) const
         cinfo.members[i].type = info.m_type;
         cinfo.members[i].valuePtr = ZV_NULL;
     }
+    return ZV_SUCCESS;
 }
 
 // Array handles

@@ -232,7 +232,8 @@ public:
     /// infoOut must hold getNumDeclaredMembers elements.
     void getAllDeclaredMemberInfo(zvArrayBase<MemberInfo>& infoOut) const;
     /// Name, version, parent name and declared members; defaults are not carried.
-    void getCinfo(Cinfo& cinfo) const;
+    /// ZV_FAILURE, with no members, when their array could not grow.
+    zvResult getCinfo(Cinfo& cinfo) const;
 
     zvDataClassImpl* m_impl;
 };

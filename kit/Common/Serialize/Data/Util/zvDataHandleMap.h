@@ -43,13 +43,24 @@ public:
     }
     const VALUE* find(const zvDataObject::Handle& h) const { return const_cast<zvDataHandleMap*>(this)->find(h); }
 
-    /// The handle must not be in the map yet.
-    VALUE& insert(const zvDataObject::Handle& h, const VALUE& value)
+    /// The handle must not be in the map yet. Null, with nothing filed, when
+    /// the entries or the heads could not grow.
+    VALUE* insert(const zvDataObject::Handle& h, const VALUE& value)
     {
         const int index = m_entries.getSize();
         m_entries.pushBack({h, value, m_heads.getWithDefault(h.p0, -1)});
-        m_heads.insert(h.p0, index);
-        return m_entries[index].m_value;
+        if (m_entries.getSize() == index)
+        {
+            return ZV_NULL;
+        }
+        zvResult res = ZV_SUCCESS;
+        m_heads.tryInsert(h.p0, index, res);
+        if (res != ZV_SUCCESS)
+        {
+            m_entries.popBack();
+            return ZV_NULL;
+        }
+        return &m_entries[index].m_value;
     }
 
     void clear()

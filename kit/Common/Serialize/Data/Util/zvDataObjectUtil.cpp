@@ -297,8 +297,8 @@ zvResult zvDataObjectUtil::NativeConverter::requestObject(const PointerPatch& pa
     return ZV_SUCCESS;
 }
 
-void zvDataObjectUtil::NativeConverter::resolvePatches(const zvDataObject::Handle& handle, const zvVariant& native,
-                                                       int blockSize)
+zvResult zvDataObjectUtil::NativeConverter::resolvePatches(const zvDataObject::Handle& handle, const zvVariant& native,
+                                                           int blockSize)
 {
     int numOwning = 0;
     int numMatching = 0;
@@ -343,7 +343,12 @@ void zvDataObjectUtil::NativeConverter::resolvePatches(const zvDataObject::Handl
         }
     }
     const bool counted = isReferencedObjectClass(*native.m_class);
-    m_createdObjects.insert(handle, {native.m_object, native.m_class, counted ? numOwning : 0, blockSize, 1});
+    if (!m_createdObjects.insert(handle, {native.m_object, native.m_class, counted ? numOwning : 0, blockSize, 1}))
+    {
+        ZV_WARN(0x4E21C7A3, "Out of memory: a created object could not be recorded, the conversion fails.");
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
 zvResult zvDataObjectUtil::NativeConverter::absorbCopyInfo(const zvDataObjectToNative::CopyInfoOut& info)
@@ -509,8 +514,9 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
         }
         if (ok)
         {
-            resolvePatches(h, native, blockSize);
-            ok = converter.fillNativeMembers(native.m_object, obj, info, blockSize) == ZV_SUCCESS;
+            // Unrecorded, the object is freed with the tracked data's blocks below.
+            ok = resolvePatches(h, native, blockSize) == ZV_SUCCESS &&
+                 converter.fillNativeMembers(native.m_object, obj, info, blockSize) == ZV_SUCCESS;
             ok = absorbCopyInfo(info) == ZV_SUCCESS && ok;
         }
         else

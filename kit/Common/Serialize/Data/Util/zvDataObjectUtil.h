@@ -79,7 +79,7 @@ namespace zvDataObjectUtil
         zvVariant convertGraph(const zvDataObject& top);
         /// Writes the patch now when the target exists, else schedules the target.
         zvResult requestObject(const PointerPatch& patch, const zvDataObject::Handle& handle);
-        void resolvePatches(const zvDataObject::Handle& handle, const zvVariant& native, int blockSize);
+        zvResult resolvePatches(const zvDataObject::Handle& handle, const zvVariant& native, int blockSize);
         zvResult absorbCopyInfo(const zvDataObjectToNative::CopyInfoOut& info);
         void trackObjects();
         /// Sets the counts and finishes every object; ZV_FAILURE when a class

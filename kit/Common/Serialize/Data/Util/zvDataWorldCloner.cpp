@@ -57,7 +57,11 @@ zvDataObject zvDataWorldCloner::copyObject(const zvDataObject& src)
     }
     zvDataObject dst(m_dstWorld->newObject(dstClass, false));
     // Recorded before the members, so that a cycle back to this object ends here.
-    m_copied.insert(src.getHandle(), dst.getHandle());
+    if (dst.isNull() || !m_copied.insert(src.getHandle(), dst.getHandle()))
+    {
+        m_failed = 1;
+        return zvDataObject();
+    }
     copyObjectMembers(dst, src);
     return dst;
 }
@@ -95,7 +99,11 @@ zvDataClass zvDataWorldCloner::copyClass(const char* className)
     for (int i = chain.getSize() - 1; i >= 0; i--)
     {
         zvDataClass::Cinfo cinfo;
-        zvDataClass(const_cast<zvDataClassImpl*>(chain[i])).getCinfo(cinfo);
+        if (zvDataClass(const_cast<zvDataClassImpl*>(chain[i])).getCinfo(cinfo) != ZV_SUCCESS)
+        {
+            m_failed = 1;
+            return zvDataClass();
+        }
         for (zvDataClass::Cinfo::Member& m : cinfo.members)
         {
             m.type = types.copyType(m.type);

@@ -1,4 +1,5 @@
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
+#include <Common/Serialize/Data/Util/zvDataHandleMap.h>
 
 #include <Common/Base/Reflection/Attributes/zvAttributes.h>
 #include <Common/Base/Reflection/zvClass.h>
@@ -14,6 +15,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -874,6 +876,44 @@ namespace
         }
     }
 } // namespace
+
+// An insert whose entry or head is refused files nothing: it says so, and every handle
+// filed before it, including those sharing its first word, is still found with its value.
+TEST(zvDataHandleMap, ARefusedInsertFilesNothingAndKeepsTheOthersFindable)
+{
+    refuseEachBlockInTurn(
+        [](zvDataWorldDict&, zvTest::RefuseOneAllocator& refusing, int refuse)
+        {
+            zvTest::MessageCapture capture;
+            zvDataHandleMap<int> map;
+            char words[32];
+            auto handle = [&](int i) { return zvDataObject::Handle{words + i / 2, words + 16 + i % 2}; };
+            refusing.m_refuse = refusing.m_count + refuse;
+            std::vector<bool> filed;
+            for (int i = 0; i < 24; i++)
+            {
+                int* got = map.insert(handle(i), 100 + i);
+                filed.push_back(got != nullptr);
+                if (got)
+                {
+                    EXPECT_EQ(*got, 100 + i) << refuse;
+                }
+            }
+            int numFiled = 0;
+            for (int i = 0; i < 24; i++)
+            {
+                const int* found = map.find(handle(i));
+                ASSERT_EQ(found != nullptr, bool(filed[i])) << refuse << " " << i;
+                if (found)
+                {
+                    EXPECT_EQ(*found, 100 + i) << refuse;
+                    EXPECT_EQ(map.getEntry(map.indexOf(handle(i))).m_handle, handle(i));
+                    numFiled++;
+                }
+            }
+            EXPECT_EQ(map.getSize(), numFiled) << refuse;
+        });
+}
 
 // A member write whose block is refused leaves the member unset or written whole, asserts
 // nothing, and every block goes back with the world.
