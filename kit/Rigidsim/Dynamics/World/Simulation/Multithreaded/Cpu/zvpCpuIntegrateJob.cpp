@@ -119,9 +119,10 @@ namespace
     zvpBuildJacobianTaskHeader* createHeader(zvpSimulationIsland& island)
     {
         zvpBuildJacobianTaskHeader* header = new zvpBuildJacobianTaskHeader;
+        if (header == ZV_NULL)
+            return ZV_NULL;
         header->m_numIslandsAfterSplit = 1;
         header->m_numAllIslands = 1;
-        ZV_TIMER_SPLIT_LIST("StIsland Splitting");
         header->m_allEntities = island.m_entities.begin();
         header->m_numAllEntities = zvUint16(island.getNumEntities());
         header->m_entitiesCapacity = zvUint16(island.m_entities.getCapacity());
@@ -314,11 +315,19 @@ Status zvpCpuIntegrateJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& jo
         }
     }
 
+    // Taken before the island's actions run, so that a refused header leaves the island as it was.
+    zvpBuildJacobianTaskHeader* header = createHeader(*island);
+    if (header == ZV_NULL)
+    {
+        if (buffer != ZV_NULL)
+            zvMemoryRouter::getInstance().solver().freeBuffer(buffer, size);
+        return failStep(tl, queue, jobInOut);
+    }
     ZV_TIMER_BEGIN_LIST("LtIntegrate", "StInit");
     island->m_inIntegrateJob = 1;
     if (!world->m_processActionsInSingleThread)
         applyActions(*island, world->m_dynamicsStepInfo.m_stepInfo);
-    zvpBuildJacobianTaskHeader* header = createHeader(*island);
+    ZV_TIMER_SPLIT_LIST("StIsland Splitting");
     ZV_TIMER_SPLIT_LIST("StSplitIslands");
     const bool split =
         zvpCpuIntegrateJobUtil::decideSplit(*island, world->m_minDesiredIslandSize, world->m_wantSimulationIslands);

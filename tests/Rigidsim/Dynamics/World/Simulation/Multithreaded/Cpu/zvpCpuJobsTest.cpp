@@ -308,6 +308,26 @@ namespace
         EXPECT_EQ(row.m_pile.transforms(), before);
     }
 
+    // An island whose integration header the heap refuses is not stepped, and the step says so.
+    TEST_F(zvpCpuJobs, ARefusedIntegrationHeaderFailsTheStep)
+    {
+        BoxRow row(10);
+        const std::vector<float> before = row.m_pile.transforms();
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                                int(sizeof(zvpBuildJacobianTaskHeader)));
+        JobLog log;
+        {
+            const zvTest::ScopedHeap scope(refusing);
+            zvTest::MessageCapture capture;
+            row.runJobs(1, log);
+        }
+        EXPECT_GT(refusing.m_refused, 0);
+        EXPECT_EQ(row.world()->m_simulation->getPreviousStepResult(), ZV_STEP_RESULT_MEMORY_FAILURE_BEFORE_INTEGRATION);
+        EXPECT_NE(zvGetOutOfMemoryState(), 0);
+        zvSetOutOfMemoryState(0);
+        EXPECT_EQ(row.m_pile.transforms(), before);
+    }
+
     TEST_F(zvpCpuJobs, ManifoldCallbackRequestsAreForContactsOnly)
     {
         constexpr zvUint32 NOT_A_CONTACT = 0x0451ACE7;
