@@ -576,38 +576,94 @@ namespace
     thread_local bool t_deferred = false;
     thread_local bool t_deferringHeld = false;
 
-    /// Pairs of one array, stably sorted by the deferred island of their first handle (the body the update
-    /// moved, always one of the step's); at[r] to at[r + 1] are island r's.
-    void sortByIsland(const zvArray<Pair>& pairs, const zvArray<zvInt32>& islandOf, int numIslands,
-                      zvArray<zvInt32>& at, zvArray<Pair>& sorted, zvArray<zvInt32>& scratch)
+    /// The deferred island of the pair's first handle (the body the update moved, always one of the step's).
+    int islandOfPair(const Pair& pair, const zvArray<zvInt32>& islandOf)
+    {
+        const zvpEntity* entity = entityOf(pair.m_a);
+        const zvpSimulationIsland* island = entity != ZV_NULL ? entity->getSimulationIsland() : ZV_NULL;
+        const int index = island != ZV_NULL ? int(island->m_storageIndex) : -1;
+        const int r = index >= 0 && index < islandOf.getSize() ? islandOf[index] : -1;
+        ZV_ASSERT(0x5C0A61D3, r >= 0, "A pair of the step's update whose body no island deferred.");
+        return r;
+    }
+
+    /// Merges the sorted runs [first, mid) and [mid, last) in place, keeping the order of equal keys.
+    void mergeInPlace(Pair* first, Pair* mid, Pair* last, const zvArray<zvInt32>& islandOf)
+    {
+        if (first == mid || mid == last)
+            return;
+        const auto less = [&islandOf](const Pair& a, const Pair& b)
+        { return islandOfPair(a, islandOf) < islandOfPair(b, islandOf); };
+        if (mid - first == 1 && last - mid == 1)
+        {
+            if (less(*mid, *first))
+                std::swap(*first, *mid);
+            return;
+        }
+        Pair* cutFirst;
+        Pair* cutLast;
+        if (mid - first > last - mid)
+        {
+            cutFirst = first + (mid - first) / 2;
+            cutLast = std::lower_bound(mid, last, *cutFirst, less);
+        }
+        else
+        {
+            cutLast = mid + (last - mid) / 2;
+            cutFirst = std::upper_bound(first, mid, *cutLast, less);
+        }
+        Pair* newMid = std::rotate(cutFirst, mid, cutLast);
+        mergeInPlace(first, cutFirst, newMid, islandOf);
+        mergeInPlace(newMid, cutLast, last, islandOf);
+    }
+
+    /// Pairs of one array, stably sorted by the deferred island of their first handle; at[r] to at[r + 1]
+    /// are island r's. at has its room from the step's start. When the heap refuses the sorted list or
+    /// the scratch, the pairs are sorted in place, which gives the same order, and become the sorted list.
+    void sortByIsland(zvArray<Pair>& pairs, const zvArray<zvInt32>& islandOf, int numIslands, zvArray<zvInt32>& at,
+                      zvArray<Pair>& sorted, zvArray<zvInt32>& scratch)
     {
         const int n = pairs.getSize();
-        scratch.setSize(n);
-        at.setSize(numIslands + 1);
+        at.setSizeUnchecked(numIslands + 1);
         for (int r = 0; r <= numIslands; r++)
             at[r] = 0;
+        const bool cached = scratch.reserve(n).isSuccess();
+        if (cached)
+            scratch.setSizeUnchecked(n);
+        int numUnlisted = 0;
         for (int k = 0; k < n; k++)
         {
-            const zvpEntity* entity = entityOf(pairs[k].m_a);
-            const zvpSimulationIsland* island = entity != ZV_NULL ? entity->getSimulationIsland() : ZV_NULL;
-            const int index = island != ZV_NULL ? int(island->m_storageIndex) : -1;
-            const int r = index >= 0 && index < islandOf.getSize() ? islandOf[index] : -1;
-            ZV_ASSERT(0x5C0A61D3, r >= 0, "A pair of the step's update whose body no island deferred.");
-            scratch[k] = r;
+            const int r = islandOfPair(pairs[k], islandOf);
+            if (cached)
+                scratch[k] = r;
             if (r >= 0)
                 at[r + 1]++;
+            else
+                numUnlisted++;
         }
         for (int r = 0; r < numIslands; r++)
             at[r + 1] += at[r];
-        sorted.setSize(at[numIslands]);
-        zvInt32* next = at.begin();
-        // Scatter, then at[] is back to each island's start by shifting the ends down.
-        for (int k = 0; k < n; k++)
-            if (scratch[k] >= 0)
-                sorted[next[scratch[k]]++] = pairs[k];
-        for (int r = numIslands; r > 0; r--)
-            at[r] = at[r - 1];
-        at[0] = 0;
+        if (cached && sorted.reserve(at[numIslands]).isSuccess())
+        {
+            sorted.setSizeUnchecked(at[numIslands]);
+            zvInt32* next = at.begin();
+            // Scatter, then at[] is back to each island's start by shifting the ends down.
+            for (int k = 0; k < n; k++)
+                if (scratch[k] >= 0)
+                    sorted[next[scratch[k]]++] = pairs[k];
+            for (int r = numIslands; r > 0; r--)
+                at[r] = at[r - 1];
+            at[0] = 0;
+            return;
+        }
+        // Bottom-up merges of growing runs; pairs no island lists sort first and are passed over.
+        for (int width = 1; width < n; width *= 2)
+            for (int lo = 0; lo + width < n; lo += 2 * width)
+                mergeInPlace(pairs.begin() + lo, pairs.begin() + lo + width, pairs.begin() + zvMin2(lo + 2 * width, n),
+                             islandOf);
+        for (int r = 0; r <= numIslands; r++)
+            at[r] += numUnlisted;
+        sorted.swap(pairs);
     }
 } // namespace
 
@@ -618,11 +674,12 @@ void zvpMultiThreadedSimulation::beginDeferredBroadPhase(int numIslands, int num
     m_numDeferredIslands.store(0, std::memory_order_relaxed);
     // An island split off holds bodies of its island only, so there are never more islands than bodies,
     // nor more active islands at the update than those of the start and one more per body.
-    m_deferBroadPhase = numIslands > 0 && m_world->m_broadPhase->getCriticalSection() != ZV_NULL &&
-                        m_deferredHandles.reserve(numEntities).isSuccess() &&
-                        m_deferredAabbs.reserve(numEntities).isSuccess() &&
-                        m_deferredIslands.reserve(numEntities).isSuccess() &&
-                        m_deferredIslandOf.reserve(numIslands + numEntities).isSuccess();
+    m_deferBroadPhase =
+        numIslands > 0 && m_world->m_broadPhase->getCriticalSection() != ZV_NULL &&
+        m_deferredHandles.reserve(numEntities).isSuccess() && m_deferredAabbs.reserve(numEntities).isSuccess() &&
+        m_deferredIslands.reserve(numEntities).isSuccess() &&
+        m_deferredIslandOf.reserve(numIslands + numEntities).isSuccess() &&
+        m_newPairsAt.reserve(numEntities + 1).isSuccess() && m_removedPairsAt.reserve(numEntities + 1).isSuccess();
     if (m_deferBroadPhase)
     {
         m_deferredHandles.setSizeUnchecked(numEntities);

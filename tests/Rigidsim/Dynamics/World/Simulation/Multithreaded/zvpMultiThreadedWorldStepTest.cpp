@@ -686,6 +686,67 @@ namespace
         }
     }
 
+    // The step's single broadphase update sorts its pairs by island into lists it sizes once the pairs are
+    // known; a heap that refuses those lists leaves each island its pairs all the same, in the same world.
+    TEST(MtWorldStep, RefusedPairListsStillGiveEachIslandItsPairs)
+    {
+        using Pair = zvpBroadPhaseHandlePair;
+        int step = -1;
+        int numNew = 0;
+        int numRemoved = 0;
+        std::vector<std::uint32_t> reference;
+        for (const bool refuse : {false, true})
+        {
+            SCOPED_TRACE(refuse);
+            zvTest::Pile pile(mtCinfo(1));
+            pile.addLattice(3);
+            Threads threads(1);
+            zvpMultiThreadedSimulation* simulation =
+                static_cast<zvpMultiThreadedSimulation*>(pile.m_world->m_simulation);
+            int refused = 0;
+            for (int i = 0; i < 60; i++)
+            {
+                if (refuse && i == step)
+                {
+                    simulation->m_sortedNewPairs.clearAndDeallocate();
+                    simulation->m_sortedRemovedPairs.clearAndDeallocate();
+                    std::vector<int> sizes;
+                    for (const int n : {numNew, numRemoved})
+                        if (n > 0)
+                        {
+                            sizes.push_back(int(sizeof(Pair)) * n);
+                            sizes.push_back(int(sizeof(zvInt32)) * n);
+                        }
+                    RefuseSizesAllocator refusing(zvMemoryRouter::getInstance().heap(), sizes);
+                    {
+                        const zvTest::ScopedHeap scope(refusing);
+                        ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+                    }
+                    refused = refusing.m_refused;
+                    continue;
+                }
+                ASSERT_EQ(threads.step(pile.m_world), ZV_STEP_RESULT_SUCCESS);
+                if (!refuse && step < 0 && simulation->m_stepNewPairs.getSize() > 0)
+                {
+                    step = i;
+                    numNew = simulation->m_stepNewPairs.getSize();
+                    numRemoved = simulation->m_stepRemovedPairs.getSize();
+                }
+            }
+            const std::vector<std::uint32_t> s = state(pile.m_bodies);
+            if (!refuse)
+            {
+                ASSERT_GE(step, 0) << "no step of the pile made new pairs";
+                reference = s;
+            }
+            else
+            {
+                EXPECT_GT(refused, 0);
+                EXPECT_TRUE(s == reference) << "the refused lists changed the world";
+            }
+        }
+    }
+
     /// Switches the checks on as the step's first job of one kind starts.
     class ChecksOnAtJob : public zvExternalJobProfiler
     {
