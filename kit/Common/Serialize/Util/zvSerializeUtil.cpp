@@ -245,6 +245,12 @@ void zvSerializeUtil::PeekStreamReader::fill(int n)
     {
         return;
     }
+    // A refused block leaves the bytes already copied: the peek gives no more, and the load's watch of the heap
+    // reports the refusal.
+    if (m_buffer.reserveExactly(int(size)) != ZV_SUCCESS)
+    {
+        return;
+    }
     m_buffer.setSize(int(size));
     const int got = m_child != ZV_NULL ? m_child->peek(m_buffer.begin(), int(size)) : 0;
     // A reader that cannot peek that far says so with a negative count; what it gave before stays.

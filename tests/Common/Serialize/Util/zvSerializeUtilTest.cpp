@@ -1008,3 +1008,21 @@ TEST_F(FrontDoor, ObjectsAreFinishedAfterWhatTheyPointAt)
         res->removeReference();
     }
 }
+
+TEST_F(FrontDoor, ARefusedDetectionBufferFailsTheLoadAsOutOfMemory)
+{
+    // Detection copies the stream's first bytes into a block of 513; refused, nothing is peeked into it.
+    const Bytes saved = tagfile();
+    zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), 513);
+    zvTest::MessageCapture capture;
+    ED e;
+    std::string graph;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        graph = loadGraph(saved, false, &e);
+    }
+    EXPECT_GE(refusing.m_refused, 1);
+    EXPECT_EQ(graph, "null resource");
+    EXPECT_EQ(e.id, ED::ERROR_STREAM);
+    EXPECT_NE(messageOf(e).find("Out of memory"), std::string::npos) << messageOf(e);
+}
