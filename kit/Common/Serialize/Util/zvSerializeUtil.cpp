@@ -519,6 +519,11 @@ zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorD
     {
         zvObjectResource* result = ZV_NULL;
         zvDataWorldDict* world = new zvDataWorldDict();
+        if (world == ZV_NULL)
+        {
+            // Refused: the watch reports it.
+            return watch.settle(ZV_NULL);
+        }
         if (readTagfile(details.m_formatType, errors, stream, *world, classReg) == ZV_SUCCESS)
         {
             result = zvDataObjectUtil::toObjectResource(world->getContents(), classReg, typeReg, true);
@@ -572,6 +577,11 @@ zvResource* zvSerializeUtil::loadOnHeap(zvStreamReader* stream, ErrorDetails* er
     {
         zvResource* result = ZV_NULL;
         zvDataWorldDict* world = new zvDataWorldDict(zvMemoryRouter::getInstance().heap());
+        if (world == ZV_NULL)
+        {
+            // Refused: the watch reports it.
+            return watch.settle(ZV_NULL);
+        }
         const bool read = readTagfile(details.m_formatType, errors, stream, *world, classReg) == ZV_SUCCESS;
         if (read || options.allAreSet(LOAD_KEEP_UNPATCHED))
         {

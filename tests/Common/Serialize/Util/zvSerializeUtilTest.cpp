@@ -1026,3 +1026,26 @@ TEST_F(FrontDoor, ARefusedDetectionBufferFailsTheLoadAsOutOfMemory)
     EXPECT_EQ(e.id, ED::ERROR_STREAM);
     EXPECT_NE(messageOf(e).find("Out of memory"), std::string::npos) << messageOf(e);
 }
+
+TEST_F(FrontDoor, ARefusedTagfileWorldFailsTheLoadAsOutOfMemory)
+{
+    // The world a tagfile is read into is refused: nothing is read into it.
+    const Bytes saved = tagfile();
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), int(sizeof(zvDataWorldDict)));
+        zvTest::MessageCapture capture;
+        ED e;
+        std::string graph;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            graph = loadGraph(saved, onHeap != 0, &e);
+        }
+        EXPECT_GE(refusing.m_refused, 1);
+        EXPECT_EQ(graph, "null resource");
+        EXPECT_EQ(e.id, ED::ERROR_STREAM);
+        EXPECT_NE(messageOf(e).find("Out of memory"), std::string::npos) << messageOf(e);
+    }
+    EXPECT_EQ(loadGraph(saved, true), "5,6,77,shared");
+}
