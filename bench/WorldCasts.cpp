@@ -463,7 +463,7 @@ namespace
     // simulation, or with range(3) > 0 the multithreaded one stepped on that many threads), 600 steps.
     // range(0): the hulls' spacing in cm (130, the scene above, leaves gaps; 80 packs them side by side),
     // range(1): drop height in cm, range(2): 1 for a random tilt.
-    // Counters at the end: the wall time of steps 301 to 600 (resting_ms), awake bodies, active islands and the
+    // Counters at the end: the wall time of steps 301 to 600 with the diagnostic's own per-step pass over the bodies (resting_ms), awake bodies, active islands and the
     // largest, and among the awake bodies the restless ones (larger inactive-frame count 5 or less: each keeps its
     // whole island awake) and the still ones (count at its cap of 64). With ZV_SLEEP_TABLE set, stderr gets every 50
     // steps the awake bodies' mean and largest linear and angular speed, the share under both velocity thresholds, and

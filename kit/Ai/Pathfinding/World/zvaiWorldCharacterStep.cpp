@@ -427,9 +427,9 @@ zvaiCharacterStepStages::WorldVertices::WorldVertices(const zvaiStreamingCollect
     {
         return;
     }
-    // A flood around a sensor box reads some hundreds of vertices: below this many for each
-    // character a thread steers, transforming every vertex once on the calling thread, ahead
-    // of all of them, costs less.
+    // A flood around a sensor box reads some hundreds of vertices, but the serial fill delays
+    // every steering thread: the table pays only below 64 vertices for each character a thread
+    // steers (measured; at 100 characters on 8 workers the floods transform fewer than the fill).
     const zvInt64 limit = 64 * zvInt64(numSteered) / zvMax2(1, numThreads);
     const int numSections = collection->getNumInstanceInfos();
     zvInt64 total = 0;

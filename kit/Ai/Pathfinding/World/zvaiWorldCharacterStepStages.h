@@ -39,8 +39,8 @@ namespace zvaiCharacterStepStages
     /// Every section's vertex positions in world space, for one step's boundary floods: a flood
     /// reads each vertex of the faces round its character, a few hundred transforms, where
     /// neighbouring characters share most of them. Filled once before steering, on the calling
-    /// thread, and only when the collection holds fewer vertices than the floods would transform
-    /// on each of the numThreads threads that steer; the positions are those the floods compute
+    /// thread, and only when the collection holds fewer than 64 vertices for each character one of
+    /// the numThreads steering threads steers (the serial fill delays them all); the positions are those the floods compute
     /// themselves, bit for bit.
     class WorldVertices
     {

@@ -209,6 +209,9 @@ namespace zvgpConvexHullInternals
     /// A plane through the first well-conditioned triple of the points.
     void findBestPlane(const zvVector4f* points, int numPoints, zvVector4f& planeOut);
 
+    /// Below this many records the comparison sort is as quick as the radix sort's passes.
+    constexpr int MIN_RADIX_SORT = 256;
+
     /// Stable sort of the records by ascending key(record), an unsigned key of keyBits bits, in
     /// passes over 11-bit digits; false, with the records unchanged, when its buffer is refused.
     template <typename T, typename Key> bool radixSort(zvArray<T>& records, int keyBits, Key key)

@@ -165,8 +165,6 @@ namespace
         int m_index;
     };
 
-    /// Below this many records the comparison sort is as quick as the radix passes.
-    constexpr int MIN_RADIX_SORT = 256;
     /// Above this many (16 MB of records) the moves along the permutation's cycles miss the caches
     /// on almost every record and take longer than the comparison sort's sequential partitions.
     constexpr int MAX_RADIX_SORT = 1 << 18;
@@ -276,7 +274,7 @@ namespace
 void zvgpConvexHullInternals::sortPoints(zvArray<Vertex>& points)
 {
     const int n = points.getSize();
-    if (n > 1 && (n < MIN_RADIX_SORT || n > MAX_RADIX_SORT || !sortPointsByKey(points)))
+    if (n > 1 && (n < zvgpConvexHullInternals::MIN_RADIX_SORT || n > MAX_RADIX_SORT || !sortPointsByKey(points)))
     {
         sortPoints(points.begin(), 0, n - 1);
     }

@@ -755,10 +755,8 @@ namespace
             const zvUint64 i = t.m_key >> 42, j = (t.m_key >> 21) & 0x1fffff, k = t.m_key & 0x1fffff;
             return (((i << indexBits) | j) << indexBits) | k;
         };
-        // Below a few hundred triples the comparison sort is quicker than the passes over the digit counts.
-        constexpr int MIN_RADIX_SORT = 256;
-        if (!triples.isEmpty() &&
-            (triples.getSize() < MIN_RADIX_SORT || !zvgpConvexHullInternals::radixSort(triples, 3 * indexBits, packed)))
+        if (!triples.isEmpty() && (triples.getSize() < zvgpConvexHullInternals::MIN_RADIX_SORT ||
+                                   !zvgpConvexHullInternals::radixSort(triples, 3 * indexBits, packed)))
         {
             zvAlgorithm::quickSort(triples.begin(), 0, triples.getSize() - 1,
                                    [](const Triple& a, const Triple& b) { return a.m_key < b.m_key; });

@@ -94,8 +94,8 @@ bool zvDataObjectDict::reserveEntries(int n)
     {
         return true;
     }
-    // Grown here rather than by the storage, which would free the room in the
-    // object's block and lose the entries when the new block is refused.
+    // Grown here rather than by the storage: the first entries may lie in the
+    // object's own block, which the storage would free.
     const int cap = n > 2 * m_entries.m_capacity ? n : 2 * m_entries.m_capacity;
     Entry* data = static_cast<Entry*>(world()->allocator().allocateBlock(int(sizeof(Entry)) * cap));
     if (!data)

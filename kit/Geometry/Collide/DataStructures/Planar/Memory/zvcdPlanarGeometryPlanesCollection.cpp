@@ -183,7 +183,6 @@ void zvcdPlanarGeometryPlanesCollection::renewSerial()
 
 zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection()
 {
-    renewSerial();
     m_offsetAndScale.setZero();
     m_criticalAccess = new zvCriticalSection(0);
     createBoundaryPlanes();
@@ -191,7 +190,6 @@ zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection()
 
 zvcdPlanarGeometryPlanesCollection::zvcdPlanarGeometryPlanesCollection(const zvAabb& aabb, int numPlanesHint)
 {
-    renewSerial();
     m_criticalAccess = new zvCriticalSection(0);
     zvVector4f one;
     one.setAll(1.0f);

@@ -327,7 +327,6 @@ Status zvpCpuIntegrateJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& jo
     island->m_inIntegrateJob = 1;
     if (!world->m_processActionsInSingleThread)
         applyActions(*island, world->m_dynamicsStepInfo.m_stepInfo);
-    ZV_TIMER_SPLIT_LIST("StIsland Splitting");
     ZV_TIMER_SPLIT_LIST("StSplitIslands");
     const bool split =
         zvpCpuIntegrateJobUtil::decideSplit(*island, world->m_minDesiredIslandSize, world->m_wantSimulationIslands);
