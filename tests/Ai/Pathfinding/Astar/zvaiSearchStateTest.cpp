@@ -103,7 +103,7 @@ TEST(zvaiHashSearchStateTest, AFullStateAnswersNoNodeAndWritesNothing)
     EXPECT_EQ(0, empty.getNode(1)->m_flags);
 }
 
-TEST(zvaiHashSearchStateTest, OwnerBucketsChangeNoLookupEvenWhenKeysShareABucket)
+TEST(zvaiHashSearchStateTest, OwnerBucketsAndLookupThenCreateChangeNoLookupEvenWhenKeysShareABucket)
 {
     // Keys j << 12 all share one of 4096 buckets, k * 256 + 7 one of the buffer's 256.
     std::vector<zvUint32> keys;
@@ -125,6 +125,12 @@ TEST(zvaiHashSearchStateTest, OwnerBucketsChangeNoLookupEvenWhenKeysShareABucket
     // Heads left dirty by an earlier search: binding them empties them.
     std::vector<zvInt16> heads(4096, zvInt16(3));
     withBits.useBuckets(heads.data(), int(heads.size()));
+    // The search's form: a lookup that leaves the bucket, then the neighbour created there.
+    StateBuffer slotBuffer(512 + 18 * 60);
+    zvaiHashSearchState withSlot;
+    withSlot.init(slotBuffer.data(), slotBuffer.m_bytes);
+    std::vector<zvInt16> slotHeads(4096, zvInt16(3));
+    withSlot.useBuckets(slotHeads.data(), int(slotHeads.size()));
 
     // 60 nodes for 80 keys: the state fills up, and keys refused then stay absent.
     zvTest::MessageCapture capture;
@@ -132,17 +138,28 @@ TEST(zvaiHashSearchStateTest, OwnerBucketsChangeNoLookupEvenWhenKeysShareABucket
     {
         const zvaiSearchStateNode* a = plain.getOrCreateNode(key);
         const zvaiSearchStateNode* b = withBits.getOrCreateNode(key);
+        int bucket = -1;
+        zvaiSearchStateNode* known = withSlot.findExisting(key, bucket);
+        ASSERT_EQ(known != nullptr, withSlot.getNode(key)->m_index == key) << key;
+        const bool reached = withSlot.setCurrentNeighbor(key, known, bucket);
+        const zvaiSearchStateNode* c = withSlot.getCurrentNodeState();
         ASSERT_EQ(a == nullptr, b == nullptr) << key;
+        ASSERT_EQ(a == nullptr, !reached) << key;
         if (a)
         {
             EXPECT_EQ(a - plain.getNodes(), b - withBits.getNodes()) << key;
+            EXPECT_EQ(a - plain.getNodes(), c - withSlot.getNodes()) << key;
             EXPECT_EQ(key, b->m_index);
         }
     }
     EXPECT_EQ(60, withBits.getNumNodes());
     EXPECT_EQ(plain.getNumNodes(), withBits.getNumNodes());
+    EXPECT_EQ(plain.getNumNodes(), withSlot.getNumNodes());
     for (zvUint32 key : keys)
+    {
         EXPECT_EQ(plain.getNode(key)->m_index, withBits.getNode(key)->m_index) << key;
+        EXPECT_EQ(plain.getNode(key)->m_index, withSlot.getNode(key)->m_index) << key;
+    }
 }
 
 TEST(zvaiHashSearchStateTest, ExpansionStepsKeepCostsParentsBestNodeAndFlags)

@@ -62,10 +62,15 @@ public:
     void nextNodeAt(int index);
     /// Makes `key` the current neighbour; false when it has no node.
     bool setCurrentNeighbor(zvUint32 key);
-    /// setCurrentNeighbor with the node findExisting gave for `key` (null: created here).
-    bool setCurrentNeighbor(zvUint32 key, zvaiSearchStateNode* known);
-    /// The node of `key`, null when it has none; nothing is created.
-    zvaiSearchStateNode* findExisting(zvUint32 key) const { return findNode(key); }
+    /// setCurrentNeighbor with what findExisting gave for `key`: its node, or (null) the bucket it is
+    /// created in, with no node created since the lookup.
+    bool setCurrentNeighbor(zvUint32 key, zvaiSearchStateNode* known, int bucket);
+    /// The node of `key`, null when it has none; nothing is created. `bucket` is where its chain starts.
+    zvaiSearchStateNode* findExisting(zvUint32 key, int& bucket) const
+    {
+        bucket = bucketIndex(key);
+        return findInBucket(key, bucket);
+    }
     template <typename Heuristic> void setGCost(const Heuristic& heuristic, zvUint32 key, zvReal g);
     void setParent(zvUint32 key, zvUint32 parentKey);
     zvReal getGCost(zvUint32 key);
@@ -111,6 +116,9 @@ public:
 private:
     friend struct zvAiPathfindingTrackerLayouts;
     zvaiSearchStateNode* findNode(zvUint32 key) const;
+    zvaiSearchStateNode* findInBucket(zvUint32 key, int bucket) const;
+    /// A new node for a key that is absent, chained at `bucket`; null when the state is full.
+    zvaiSearchStateNode* createNode(zvUint32 key, int bucket);
     int bucketIndex(zvUint32 key) const { return int(hashOf(key) & m_bucketMask); }
     void updateBest(const zvaiSearchStateNode& node);
 
@@ -161,11 +169,11 @@ template <typename Heuristic> void zvaiHashSearchState::setGCost(const Heuristic
 }
 
 // Inline: an expansion runs these once or more per neighbour.
-ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key) const
+ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findInBucket(zvUint32 key, int bucket) const
 {
     if (!m_hashFirst)
         return nullptr;
-    for (int i = m_hashFirst[bucketIndex(key)]; i >= 0; i = m_hashNext[i])
+    for (int i = m_hashFirst[bucket]; i >= 0; i = m_hashNext[i])
     {
         if (m_nodes[i].m_index == key)
             return &m_nodes[i];
@@ -173,17 +181,28 @@ ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key)
     return nullptr;
 }
 
+ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::findNode(zvUint32 key) const
+{
+    return findInBucket(key, bucketIndex(key));
+}
+
 ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::getOrCreateNode(zvUint32 key)
 {
-    if (zvaiSearchStateNode* node = findNode(key))
+    const int bucket = bucketIndex(key);
+    if (zvaiSearchStateNode* node = findInBucket(key, bucket))
         return node;
+    return createNode(key, bucket);
+}
+
+ZV_FORCE_INLINE zvaiSearchStateNode* zvaiHashSearchState::createNode(zvUint32 key, int bucket)
+{
     ZV_ASSERT(0x32B1C403, m_nodeSize < m_nodeCapacity, "m_nodeSize < m_nodeCapacity");
     if (m_nodeSize >= m_nodeCapacity)
         return nullptr; // no room: the caller ends its search instead of writing past the buffer
     const int pos = m_nodeSize++;
     zvaiSearchStateNode& node = m_nodes[pos];
     node = zvaiSearchStateNode{ZV_REAL_MAX, ZV_REAL_MAX, key, -1, 0};
-    zvInt16& head = m_hashFirst[bucketIndex(key)];
+    zvInt16& head = m_hashFirst[bucket];
     m_hashNext[pos] = head;
     head = zvInt16(pos);
     return &node;
@@ -221,10 +240,13 @@ ZV_FORCE_INLINE void zvaiHashSearchState::nextNodeAt(int index)
     m_searchIndexToClose = m_currentSearchIndex;
 }
 
-ZV_FORCE_INLINE bool zvaiHashSearchState::setCurrentNeighbor(zvUint32 key, zvaiSearchStateNode* known)
+ZV_FORCE_INLINE bool zvaiHashSearchState::setCurrentNeighbor(zvUint32 key, zvaiSearchStateNode* known, int bucket)
 {
+    ZV_ASSERT(0x32B1C411, known || bucket == bucketIndex(key), "known || bucket == bucketIndex(key)");
     m_currentSearchIndex = key;
-    m_currentNodeState = known ? known : key == ZVAI_INVALID_PACKED_KEY ? nullptr : getOrCreateNode(key);
+    m_currentNodeState = known                                            ? known
+                         : key == ZVAI_INVALID_PACKED_KEY || !m_hashFirst ? nullptr
+                                                                          : createNode(key, bucket);
     return m_currentNodeState != nullptr;
 }
 

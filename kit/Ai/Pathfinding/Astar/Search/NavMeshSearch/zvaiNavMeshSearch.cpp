@@ -456,16 +456,15 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             break;
         }
         const zvUint32 nb = neighbours[n];
-        // One lookup of the neighbour's node serves the early test and the relaxation: nothing creates nodes
-        // in between.
+        // One lookup of the neighbour's node serves the early test and the relaxation, which creates a
+        // missing node in the bucket the lookup ended in: nothing creates nodes in between.
         zvaiSearchStateNode* known = ZV_NULL;
-        bool looked = false;
+        int bucket = -1;
         auto lookup = [&]()
         {
-            if (!looked)
+            if (bucket < 0)
             {
-                known = m_state.findExisting(nb);
-                looked = true;
+                known = m_state.findExisting(nb, bucket);
             }
             return known;
         };
@@ -634,7 +633,8 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         {
             continue;
         }
-        if (!m_state.setCurrentNeighbor(nb, lookup()))
+        lookup();
+        if (!m_state.setCurrentNeighbor(nb, known, bucket))
         {
             break;
         }
