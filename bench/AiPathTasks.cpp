@@ -145,6 +145,21 @@ namespace
         state.counters["succeeded"] = commands.count(zvaiAstarOutputParameters::SEARCH_SUCCEEDED);
         state.counters["terminated"] = commands.count(zvaiAstarOutputParameters::SEARCH_TERMINATED);
         state.counters["path_hash"] = double(commands.hash());
+        // Why searches end short: each terminated request again through findPath with the
+        // single-threaded node table (32,768 nodes), where a route the tasks' 2,048 cannot hold fits.
+        int stateFull = 0;
+        int succeedWithRoom = 0;
+        for (size_t i = 0; i < pairs.size(); ++i)
+        {
+            const zvaiAstarOutputParameters& r = commands.m_results[i];
+            if (r.m_status == zvaiAstarOutputParameters::SEARCH_TERMINATED)
+            {
+                stateFull += r.m_terminationCause == zvaiAstarOutputParameters::TERMINATED_SEARCH_STATE_FULL ? 1 : 0;
+                succeedWithRoom += kit.find(pairs[i]) >= 0.0f ? 1 : 0;
+            }
+        }
+        state.counters["terminated_state_full"] = stateFull;
+        state.counters["terminated_succeed_with_room"] = succeedWithRoom;
         if (pool)
         {
             pool->removeReference();
@@ -197,6 +212,13 @@ namespace
             state.SkipWithError("Detour refused the tile");
             return;
         }
+        // Requests for which the 2,048 nodes give Detour no complete path, as the kit's terminated ones.
+        int failed = 0;
+        for (const Pair& p : pairs)
+        {
+            failed += worlds[0]->find(p) < 0.0f ? 1 : 0;
+        }
+        state.counters["failed"] = failed;
         auto slice = [&](int w)
         {
             for (size_t i = size_t(w); i < pairs.size(); i += size_t(workers))

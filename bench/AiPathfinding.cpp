@@ -52,24 +52,29 @@ namespace
         // the figure does not depend on how many iterations the library picks.
         const auto coldStart = std::chrono::steady_clock::now();
         zvUint32 hash = 2166136261u;
+        // Failures are counted once a pair, and those with no route at all apart.
+        int failed = 0;
+        int unreachable = 0;
         for (const Pair& p : pairs)
         {
-            kit.find(p);
+            failed += kit.find(p) < 0.0f ? 1 : 0;
+            unreachable +=
+                kit.m_output->m_outputParameters.m_status == zvaiAstarOutputParameters::SEARCH_UNREACHABLE ? 1 : 0;
             hash = hashPoints(hash, kit.m_output->m_pathOut);
         }
         const double coldMs =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - coldStart).count();
         size_t i = 0;
-        int failed = 0;
         double expanded = 0.0;
         for (auto _ : state)
         {
-            failed += kit.find(pairs[i]) < 0.0f ? 1 : 0;
+            benchmark::DoNotOptimize(kit.find(pairs[i]));
             expanded += kit.m_output->m_outputParameters.m_numIterations;
             i = (i + 1) % pairs.size();
         }
         state.SetItemsProcessed(state.iterations());
         state.counters["failed"] = failed;
+        state.counters["failed_unreachable"] = unreachable;
         state.counters["expanded"] = expanded / double(state.iterations());
         state.counters["path_hash"] = double(hash);
         state.counters["cold_ms_per_path"] = coldMs / double(pairs.size());
