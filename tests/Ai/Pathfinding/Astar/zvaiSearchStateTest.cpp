@@ -305,7 +305,61 @@ TEST(zvaiHeapOpenSetTest, SeededOperationsMatchAReferenceQueue)
     EXPECT_TRUE(heap.isOk());
 }
 
-TEST(zvaiHeapOpenSetTest, TrackedHeapPopsAndTiesAsTheKeyHeap)
+namespace
+{
+    /// The textbook binary heap: a pop sifts the last pair down from the root while a cheaper child is
+    /// found (ties keep the left child and stop the sift), an insert or a lowering sifts up past dearer
+    /// parents only. The open set must place every pair where this one does.
+    struct TextbookHeap
+    {
+        using Pair = zvaiHeapOpenSet::IndexCostPair;
+        std::vector<Pair> m_pairs;
+
+        void up(size_t pos, Pair pair)
+        {
+            while (pos > 0 && m_pairs[(pos - 1) / 2].m_cost > pair.m_cost)
+            {
+                m_pairs[pos] = m_pairs[(pos - 1) / 2];
+                pos = (pos - 1) / 2;
+            }
+            m_pairs[pos] = pair;
+        }
+        void insert(zvUint32 index, zvReal cost)
+        {
+            m_pairs.push_back({index, cost});
+            up(m_pairs.size() - 1, {index, cost});
+        }
+        zvUint32 pop()
+        {
+            const zvUint32 result = m_pairs[0].m_index;
+            const Pair last = m_pairs.back();
+            m_pairs.pop_back();
+            const size_t n = m_pairs.size();
+            if (n == 0)
+                return result;
+            size_t pos = 0;
+            for (size_t child = 1; child < n; child = 2 * pos + 1)
+            {
+                if (child + 1 < n && m_pairs[child + 1].m_cost < m_pairs[child].m_cost)
+                    ++child;
+                if (!(m_pairs[child].m_cost < last.m_cost))
+                    break;
+                m_pairs[pos] = m_pairs[child];
+                pos = child;
+            }
+            m_pairs[pos] = last;
+            return result;
+        }
+        void lower(zvUint32 index, zvReal cost)
+        {
+            for (size_t i = 0; i < m_pairs.size(); ++i)
+                if (m_pairs[i].m_index == index)
+                    up(i, {index, cost});
+        }
+    };
+} // namespace
+
+TEST(zvaiHeapOpenSetTest, KeyAndTrackedHeapsPlaceEveryPairAsTheTextbookHeapTiesIncluded)
 {
     // Few distinct costs, so that most pops and lowerings meet ties: the tracked heap must place
     // every pair where the key heap does, and its positions must name where each pair sits.
@@ -320,6 +374,7 @@ TEST(zvaiHeapOpenSetTest, TrackedHeapPopsAndTiesAsTheKeyHeap)
     zvaiHeapOpenSet scanned; // tracked form without positions
     std::vector<zvaiHeapOpenSet::IndexCostPair> scannedStorage(256);
     scanned.bind(scannedStorage.data(), int(scannedStorage.size() * 8));
+    TextbookHeap textbook;
     std::map<zvUint32, zvReal> costOf;
     zvUint32 nextKey = 0;
     for (int step = 0; step < 20000; ++step)
@@ -328,6 +383,7 @@ TEST(zvaiHeapOpenSetTest, TrackedHeapPopsAndTiesAsTheKeyHeap)
         if (op <= 1 && !keyed.isFull())
         {
             const zvReal c = zvReal(rng() % 6);
+            textbook.insert(nextKey, c);
             keyed.insert(nextKey, c);
             tracked.insertTracked(nextKey, c, where.data());
             scanned.insertTracked(nextKey, c, nullptr);
@@ -336,6 +392,7 @@ TEST(zvaiHeapOpenSetTest, TrackedHeapPopsAndTiesAsTheKeyHeap)
         else if (op == 2 && !keyed.isEmpty())
         {
             const zvUint32 key = keyed.popMinimum();
+            ASSERT_EQ(textbook.pop(), key) << step;
             ASSERT_EQ(key, tracked.popMinimumTracked(where.data())) << step;
             ASSERT_EQ(key, scanned.popMinimumTracked(nullptr)) << step;
             costOf.erase(key);
@@ -345,14 +402,17 @@ TEST(zvaiHeapOpenSetTest, TrackedHeapPopsAndTiesAsTheKeyHeap)
             auto it = costOf.begin();
             std::advance(it, rng() % costOf.size());
             const zvReal lowered = zvReal(int(it->second) / 2);
+            textbook.lower(it->first, lowered);
             keyed.adjustValue(it->first, lowered);
             tracked.adjustValueTracked(it->first, lowered, where.data());
             scanned.adjustValueTracked(it->first, lowered, nullptr);
             it->second = lowered;
         }
         ASSERT_EQ(keyed.getSize(), tracked.getSize());
+        ASSERT_EQ(int(textbook.m_pairs.size()), keyed.getSize());
         for (int i = 0; i < keyed.getSize(); ++i)
         {
+            ASSERT_EQ(textbook.m_pairs[size_t(i)].m_index, keyed.getPair(i).m_index) << step;
             ASSERT_EQ(keyed.getPair(i).m_index, tracked.getPair(i).m_index) << step;
             ASSERT_EQ(keyed.getPair(i).m_index, scanned.getPair(i).m_index) << step;
             ASSERT_EQ(i, int(where[tracked.getPair(i).m_index])) << step;
