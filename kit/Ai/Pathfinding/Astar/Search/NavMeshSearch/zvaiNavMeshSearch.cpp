@@ -412,25 +412,21 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     g.m_cachedEdgePairInfo.m_face = &face;
     g.m_cachedEdgePairInfo.m_faceData = faceData;
 
-    // Neighbours: the face's edges, its user edges, then the goals on this face.
+    // Neighbours: the face's edges, its user edges, then the goals on this face; the edges' keys are
+    // made as the loop reaches them.
     const zvUint32 faceBase = zvUint32(faceSection) << 22;
-    const int numNeighbours = face.m_numEdges + face.m_numUserEdges + g.m_numGoals;
-    zvLocalArray<zvUint32> neighbours(numNeighbours);
-    for (int e = 0; e < face.m_numEdges; ++e)
-    {
-        neighbours.pushBack(faceBase | zvUint32(face.m_startEdgeIndex + e));
-    }
-    for (int e = 0; e < face.m_numUserEdges; ++e)
-    {
-        neighbours.pushBack(faceBase | zvUint32(face.m_startUserEdgeIndex + e));
-    }
-    for (int i = 0; i < g.m_numGoals; ++i)
+    const int numEdges = face.m_numEdges;
+    const int numEdgeNeighbours = numEdges + face.m_numUserEdges;
+    zvUint32 goalsHere[zvaiHierarchicalNavMeshHeuristic::MAX_GOALS];
+    int numGoalsHere = 0;
+    for (int i = 0; i < zvMin2(g.m_numGoals, int(zvaiHierarchicalNavMeshHeuristic::MAX_GOALS)); ++i)
     {
         if (g.m_endFaceKeys[i] == faceKey)
         {
-            neighbours.pushBack(ZVAI_GOAL_NODE_KEY + zvUint32(i));
+            goalsHere[numGoalsHere++] = ZVAI_GOAL_NODE_KEY + zvUint32(i);
         }
     }
+    const int numNeighbours = numEdgeNeighbours + numGoalsHere;
 
     const zvReal limit = m_state.getMaxPathLength();
     const bool incomingUser = !fromStart && g.m_cachedIncomingEdge.isUserEdge();
@@ -449,13 +445,15 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     // The sphere and capsule tests read only the incoming edge, the start and the goals: one answer
     // for every neighbour, found at the first that gets that far.
     int radiiPassed = -1;
-    for (int n = 0; n < neighbours.getSize(); ++n)
+    for (int n = 0; n < numNeighbours; ++n)
     {
         if (m_state.isFull())
         {
             break;
         }
-        const zvUint32 nb = neighbours[n];
+        const zvUint32 nb = n < numEdges            ? faceBase | zvUint32(face.m_startEdgeIndex + n)
+                            : n < numEdgeNeighbours ? faceBase | zvUint32(face.m_startUserEdgeIndex + (n - numEdges))
+                                                    : goalsHere[n - numEdgeNeighbours];
         // One lookup of the neighbour's node serves the early test and the relaxation, which creates a
         // missing node in the bucket the lookup ended in: nothing creates nodes in between.
         zvaiSearchStateNode* known = ZV_NULL;
