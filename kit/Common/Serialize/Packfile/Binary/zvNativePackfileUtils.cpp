@@ -303,9 +303,12 @@ namespace
         const zvTypeInfo* lastInfo = ZV_NULL;
         // Names usually share one section: it is looked at once.
         zvInt32 checkedNameSection = -1;
-        for (int e = 0; e + VIRTUAL_ENTRY <= s.getFinishSize(); e += VIRTUAL_ENTRY)
+        // In locals: the look-ups' writes may alias the header.
+        const char* const table = data + s.m_virtualFixupsOffset;
+        const int tableSize = s.getFinishSize();
+        for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
         {
-            const char* entry = data + s.m_virtualFixupsOffset + e;
+            const char* entry = table + e;
             const zvInt32 src = readInt(entry);
             const zvInt32 nameSection = readInt(entry + 4);
             const zvInt32 nameOffset = readInt(entry + 8);
@@ -528,6 +531,13 @@ namespace
             return m_info;
         }
         void count() { m_numPostFinish += m_postFinishClass != ZV_NULL ? 1 : 0; }
+
+        /// True when finishing an object of the class looked up last is its finish function alone: no member
+        /// to clear, no post-finish call, no tracker to tell.
+        bool finishesPlainly() const
+        {
+            return m_info != ZV_NULL && m_ignored.isEmpty() && m_postFinishClass == ZV_NULL && !m_tracked;
+        }
 
         /// After the finish tables were checked through this. False when a block was refused.
         bool reserve()
@@ -2088,6 +2098,13 @@ namespace
             char* data = starts[i];
             char* table = data + s.m_virtualFixupsOffset;
             const int tableSize = s.getFinishSize();
+            // A run of objects of one class that needs only its finish function is finished from locals: the
+            // entry writes may alias the finisher, which would be read again for every object.
+            const char* runName = ZV_NULL;
+            const zvTypeInfo* info = ZV_NULL;
+            zvTypeInfo::FinishLoadedObjectFunction plainFinish = ZV_NULL;
+            bool plain = false;
+            const int flag = finisher.m_finishFlag;
             for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
             {
                 const zvInt32 src = readInt(table + e);
@@ -2096,7 +2113,20 @@ namespace
                     continue;
                 }
                 const char* name = starts[readInt(table + e + 4)] + readInt(table + e + 8);
-                const zvTypeInfo* info = finisher.finish(data + src, name);
+                if (plain && name == runName)
+                {
+                    if (plainFinish != ZV_NULL)
+                    {
+                        plainFinish(data + src, flag);
+                    }
+                }
+                else
+                {
+                    info = finisher.finish(data + src, name);
+                    runName = name;
+                    plain = finisher.finishesPlainly();
+                    plainFinish = finisher.m_finishFunction;
+                }
                 // The entry becomes {src, type info}: the 8-byte pointer spans its last two words.
                 std::memcpy(table + e + 4, &info, sizeof(info));
             }
