@@ -881,9 +881,9 @@ namespace
             }
             return false;
         }
-        static void setRange(Bits& b, zvInt64 begin, zvInt64 end)
+        static void setRange(Bits& b, zvInt64 begin, zvInt64 end) { setRangeBits(b.begin(), begin, end); }
+        static ZV_FORCE_INLINE void setRangeBits(zvUint64* bits, zvInt64 begin, zvInt64 end)
         {
-            zvUint64* bits = b.begin();
             anyWordMask(begin, end,
                         [bits](int word, zvUint64 mask)
                         {
@@ -1117,9 +1117,6 @@ namespace
 
         void collectFinished()
         {
-            const char* lastName = ZV_NULL;
-            const zvClass* lastClass = ZV_NULL;
-            int lastIndex = -1;
             int entries = 0;
             for (int i = 0; i < m_sections.getSize(); ++i)
             {
@@ -1132,56 +1129,8 @@ namespace
                 outOfMemory();
                 return;
             }
-            zvInt64 lastKey = -1;
-            m_objectsInPlace = true;
-            // Objects in place order, as the writer leaves them, are placed in
-            // the bitmaps by the same sweep; a failure to place one is told
-            // only once every class is known, as the class checks come first.
-            Placer placer;
-            const char* placeError = ZV_NULL;
-            const bool named = forEachFinishEntry(
-                [&](int i, const char* entry, int)
-                {
-                    // The bounds checks proved the name terminated inside its section.
-                    const char* const nameData = m_sections.begin()[readInt(entry + 4)].m_data;
-                    const char* name = nameData + readInt(entry + 8);
-                    if (name != lastName)
-                    {
-                        lastName = name;
-                        lastClass = m_classes->getClassByName(name);
-                        if (lastClass == ZV_NULL)
-                        {
-                            return fail("Packfile holds an object of a class without a class record");
-                        }
-                        // The class-name entry is {signature, 0x09, name}.
-                        if (name - nameData < 5 || readInt(name - 5) != zvInt32(lastClass->getSignature()) ||
-                            name[-1] != 0x09)
-                        {
-                            return fail("Packfile class does not match this program's class record");
-                        }
-                        lastIndex = classIndex(lastClass);
-                        if (lastIndex < 0)
-                        {
-                            return false;
-                        }
-                    }
-                    const zvInt64 key = (zvInt64(i) << 32) | zvInt64(readInt(entry));
-                    m_objectsInPlace = m_objectsInPlace && key > lastKey;
-                    lastKey = key;
-                    m_classOf.pushBack(lastIndex);
-                    if (m_objectsInPlace && placeError == ZV_NULL)
-                    {
-                        placeError = place(placer, i, readInt(entry), lastIndex);
-                    }
-                    return true;
-                });
-            if (!named)
+            if (!classAndPlaceInOrder())
             {
-                return;
-            }
-            if (m_objectsInPlace && placeError != ZV_NULL)
-            {
-                fail(placeError);
                 return;
             }
             // Tables out of place order (not as the writer leaves them) are walked through a sorted list.
@@ -1208,6 +1157,7 @@ namespace
                 const auto byPlace = [](const Object& a, const Object& b) { return a.key() < b.key(); };
                 std::sort(m_objects.begin(), m_objects.end(), byPlace);
                 const zvClass* indexed = ZV_NULL;
+                int lastIndex = -1;
                 for (int o = 0; o < m_objects.getSize(); ++o)
                 {
                     if (m_objects[o].m_class != indexed)
@@ -1217,7 +1167,7 @@ namespace
                     }
                     m_classOf[o] = lastIndex;
                 }
-                placer = Placer();
+                Placer placer;
                 for (int o = 0; o < m_objects.getSize(); ++o)
                 {
                     if (const char* err = place(placer, m_objects[o].m_section, m_objects[o].m_offset, m_classOf[o]))
@@ -1242,6 +1192,110 @@ namespace
                 }
                 before += count;
             }
+        }
+
+        /// Gives each finish entry's object its class index and, while the objects come in place order, as the
+        /// writer leaves them, places them in the bitmaps by the same sweep. A failure to place one is told only
+        /// once every class is known, as the class checks come first. False on a failure. A sweep of its own,
+        /// with the tables, bitmaps and class in locals: it runs once per object, and its bitmap and index writes
+        /// may alias every member.
+        bool classAndPlaceInOrder()
+        {
+            int* const classOf = m_classOf.begin();
+            int numClassed = 0;
+            const char* lastName = ZV_NULL;
+            int lastIndex = -1;
+            zvInt64 objectSize = 0;
+            bool inPlace = true;
+            const char* placeError = ZV_NULL;
+            const int n = m_sections.getSize();
+            for (int i = 0; i < n; ++i)
+            {
+                const zvPackfileSectionHeader& s = section(m_header, i);
+                Section& d = m_sections.begin()[i];
+                const char* const table = d.m_data + s.m_virtualFixupsOffset;
+                const int tableSize = s.getFinishSize();
+                const zvInt64 dataSize = d.m_size;
+                zvUint64* const finished = d.m_finished.begin();
+                zvUint64* const starts = d.m_starts.begin();
+                StartBlock* const blocks = d.m_blocks.begin();
+                // The object before in this section: objects must start past its start and its end.
+                zvInt64 lastSrc = -1;
+                zvInt64 prevEnd = -1;
+                for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
+                {
+                    const char* entry = table + e;
+                    const zvInt32 src = readInt(entry);
+                    if (src == -1)
+                    {
+                        continue;
+                    }
+                    // The bounds checks proved the name terminated inside its section.
+                    const char* const nameData = m_sections.begin()[readInt(entry + 4)].m_data;
+                    const char* name = nameData + readInt(entry + 8);
+                    if (name != lastName)
+                    {
+                        lastName = name;
+                        const zvClass* klass = m_classes->getClassByName(name);
+                        if (klass == ZV_NULL)
+                        {
+                            m_classOf.setSizeUnchecked(numClassed);
+                            return fail("Packfile holds an object of a class without a class record");
+                        }
+                        // The class-name entry is {signature, 0x09, name}.
+                        if (name - nameData < 5 || readInt(name - 5) != zvInt32(klass->getSignature()) ||
+                            name[-1] != 0x09)
+                        {
+                            m_classOf.setSizeUnchecked(numClassed);
+                            return fail("Packfile class does not match this program's class record");
+                        }
+                        lastIndex = classIndex(klass);
+                        if (lastIndex < 0)
+                        {
+                            m_classOf.setSizeUnchecked(numClassed);
+                            return false;
+                        }
+                        objectSize = klass->getObjectSize();
+                    }
+                    classOf[numClassed++] = lastIndex;
+                    inPlace = inPlace && src > lastSrc;
+                    lastSrc = src;
+                    if (!inPlace || placeError != ZV_NULL)
+                    {
+                        continue;
+                    }
+                    const zvInt64 objectEnd = zvInt64(src) + objectSize;
+                    if (objectEnd > dataSize)
+                    {
+                        placeError = "Packfile object overruns its section";
+                        continue;
+                    }
+                    if (prevEnd > src)
+                    {
+                        placeError = "Packfile objects overlap";
+                        continue;
+                    }
+                    // Mostly the words of one bitmap word: set without the general loop.
+                    const zvInt64 firstWord = src / 8;
+                    const zvInt64 endWord = (objectEnd + 7) / 8;
+                    if (endWord > firstWord && ((endWord - 1) >> 6) == (firstWord >> 6))
+                    {
+                        finished[firstWord >> 6] |= (~zvUint64(0) >> (64 - (endWord - firstWord))) << (firstWord & 63);
+                    }
+                    else
+                    {
+                        setRangeBits(finished, firstWord, endWord);
+                    }
+                    starts[src >> 9] |= zvUint64(1) << ((src >> 3) & 63);
+                    StartBlock& block = blocks[src >> 9];
+                    block.m_class =
+                        block.m_class == NO_START || block.m_class == lastIndex ? lastIndex : int(MIXED_CLASSES);
+                    prevEnd = objectEnd;
+                }
+            }
+            m_classOf.setSizeUnchecked(numClassed);
+            m_objectsInPlace = inPlace;
+            return !inPlace || placeError == ZV_NULL || fail(placeError);
         }
 
         /// The object before, in place order.
