@@ -765,8 +765,7 @@ namespace
             }
             if (m_error == ZV_NULL)
             {
-                forEachObject([this](int sectionIndex, zvInt32 offset, const zvClass& klass)
-                              { return walkObject(sectionIndex, offset, klass, 0); });
+                walkFinished();
             }
             // Fixups are unique by slot, so every one names a pointer slot when
             // the walk found as many named slots as there are fixups; none of
@@ -1058,23 +1057,64 @@ namespace
             return n != ZV_NULL ? n : findNear(d.m_inPlace, d.m_numInPlace, d.m_inPlaceHint, at);
         }
 
-        /// Calls f(section, offset, class) for every finished object in place
-        /// order, until it gives false; false then.
-        template <typename F> bool forEachObject(F&& f) const
+        /// Walks every finished object in place order. Objects in the finish tables' order, as the writer
+        /// leaves them, are walked from the tables: a run of one class takes its plan once and each object's
+        /// steps are taken here, without a call per object, as a file holds millions of small ones.
+        void walkFinished()
         {
             if (!m_objectsInPlace)
             {
                 for (int k = 0; k < m_objects.getSize(); ++k)
                 {
-                    if (!f(m_objects[k].m_section, m_objects[k].m_offset, *m_objects[k].m_class))
+                    if (!walkObject(m_objects[k].m_section, m_objects[k].m_offset, *m_objects[k].m_class, 0))
                     {
-                        return false;
+                        return;
                     }
                 }
-                return true;
+                return;
             }
-            return forEachFinishEntry([&](int i, const char* entry, int k)
-                                      { return f(i, readInt(entry), *m_classList.begin()[m_classOf.begin()[k]]); });
+            int k = 0;
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                const zvPackfileSectionHeader& s = section(m_header, i);
+                const char* const table = m_sections.begin()[i].m_data + s.m_virtualFixupsOffset;
+                const int tableSize = s.getFinishSize();
+                int runClass = -1;
+                zvInt64 cost = 0;
+                Plan plan{ZV_NULL, 0, 0};
+                for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
+                {
+                    const zvInt32 offset = readInt(table + e);
+                    if (offset == -1)
+                    {
+                        continue;
+                    }
+                    const int c = m_classOf.begin()[k++];
+                    const bool newRun = c != runClass;
+                    if (newRun)
+                    {
+                        runClass = c;
+                        cost = m_classList.begin()[c]->getObjectSize() + 8;
+                    }
+                    // As walkObject charges and plans each object.
+                    if (!spend(cost))
+                    {
+                        return;
+                    }
+                    if (newRun)
+                    {
+                        plan = planOf(*m_classList.begin()[c]);
+                        if (plan.m_for == ZV_NULL)
+                        {
+                            return;
+                        }
+                    }
+                    if (!walkSteps(i, offset, plan, 0))
+                    {
+                        return;
+                    }
+                }
+            }
         }
 
         /// Calls f(section, entry, k) for every finish entry that is not
@@ -1769,6 +1809,12 @@ namespace
             {
                 return false;
             }
+            return walkSteps(sectionIndex, offset, plan, depth);
+        }
+
+        /// The steps of the plan of the object at the place.
+        ZV_FORCE_INLINE bool walkSteps(int sectionIndex, zvInt64 offset, const Plan& plan, int depth)
+        {
             for (int k = plan.m_first; k < plan.m_first + plan.m_count; ++k)
             {
                 const Step step = m_steps.begin()[k];
