@@ -1419,6 +1419,19 @@ namespace
         /// of a packfile does. Gives the fixup that writes it, or null.
         ZV_FORCE_INLINE const Named* slot(int sectionIndex, zvInt64 at, bool& ok)
         {
+            int targetSize;
+            const Named* n = lookUpSlot(sectionIndex, at, ok, targetSize);
+            if (n != ZV_NULL)
+            {
+                patchSlot(sectionIndex, at, *n, targetSize);
+            }
+            return n;
+        }
+
+        /// The checks of slot, without marking or patching the slot: gives the fixup and its target
+        /// section's size.
+        ZV_FORCE_INLINE const Named* lookUpSlot(int sectionIndex, zvInt64 at, bool& ok, int& targetSize)
+        {
             Section& d = m_sections.begin()[sectionIndex];
             ok = false;
             if (at < 0 || (at & 7) != 0 || at + 8 > d.m_size)
@@ -1447,25 +1460,31 @@ namespace
                 fail("Packfile global fixup lies outside its section");
                 return ZV_NULL;
             }
-            const int targetSize = m_sections.begin()[n->m_section].m_size;
+            targetSize = m_sections.begin()[n->m_section].m_size;
             if (targetSize != 0 && zvUint32(n->m_offset) >= zvUint32(targetSize))
             {
                 fail("Packfile fixup target lies outside its section");
                 return ZV_NULL;
             }
             ok = true;
+            return n;
+        }
+
+        /// Marks the slot a fixup writes as met and, in a fused load, patches it.
+        ZV_FORCE_INLINE void patchSlot(int sectionIndex, zvInt64 at, const Named& n, int targetSize)
+        {
+            Section& d = m_sections.begin()[sectionIndex];
             if (!test(d.m_pointers, at / 8))
             {
                 set(d.m_pointers, at / 8);
                 ++m_namedSlots;
                 if (m_into != ZV_NULL)
                 {
-                    char* const target = targetSize != 0 ? m_targets[n->m_section] + n->m_offset : ZV_NULL;
+                    char* const target = targetSize != 0 ? m_targets[n.m_section] + n.m_offset : ZV_NULL;
                     std::memcpy(m_into[sectionIndex] + at, &target, sizeof(target));
                     m_patched = true;
                 }
             }
-            return n;
         }
 
         /// Marks [begin, end) as relied on; finishing must not write there.
@@ -1508,25 +1527,28 @@ namespace
         ZV_FORCE_INLINE bool objectSlot(int sectionIndex, zvInt64 at, const zvClass* klass)
         {
             bool ok;
-            const Named* n = slot(sectionIndex, at, ok);
+            int targetSize;
+            // The target is classed before the slot is patched: the patch's write would have every member
+            // read again.
+            const Named* n = lookUpSlot(sectionIndex, at, ok, targetSize);
             if (!ok || n == ZV_NULL)
             {
                 return ok;
             }
             // A section without data resolves every target to null.
-            if (m_sections[n->m_section].m_size == 0)
+            if (targetSize != 0)
             {
-                return true;
+                const zvClass* o = objectAt(n->m_section, n->m_offset);
+                if (o == ZV_NULL)
+                {
+                    return fail("Packfile pointer does not lead to an object");
+                }
+                if (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o))
+                {
+                    return fail("Packfile pointer leads to an object of another class");
+                }
             }
-            const zvClass* o = objectAt(n->m_section, n->m_offset);
-            if (o == ZV_NULL)
-            {
-                return fail("Packfile pointer does not lead to an object");
-            }
-            if (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o))
-            {
-                return fail("Packfile pointer leads to an object of another class");
-            }
+            patchSlot(sectionIndex, at, *n, targetSize);
             return true;
         }
 
