@@ -66,11 +66,10 @@ namespace
         int m_size;
     };
 
-    /// Pointer words of a flat copy that the object copier records as globals.
-    struct PointerRun
+    /// A pointer word of a flat copy that the object copier records as a global.
+    struct PointerWord
     {
         int m_offset;
-        int m_count;
         const zvClass* m_class;
     };
 
@@ -91,6 +90,9 @@ namespace
         int m_maskBegin;
         /// The class's object size, and that padded to 16.
         int m_size, m_padded;
+        /// Flat, without a vtable, and every pointer it follows is of a class:
+        /// its copies take the tight path (Clone::copyPlain).
+        bool m_plain;
     };
 
     /// One 8-byte word of a small flat copy: the source bytes it keeps, and
@@ -120,7 +122,7 @@ namespace
         {
             MAX_MASKED_SIZE = 256
         };
-        const PointerRun* pointers() const { return m_pointers.begin(); }
+        const PointerWord* pointers() const { return m_pointers.begin(); }
 
     private:
         int lookUp(const zvClass* klass)
@@ -163,6 +165,11 @@ namespace
             plan.m_maskBegin = plan.m_flat ? addMasks(klass.getObjectSize(), plan) : -1;
             plan.m_size = klass.getObjectSize();
             plan.m_padded = (plan.m_size + 15) & ~15;
+            plan.m_plain = plan.m_flat && !plan.m_hasVtable;
+            for (int i = plan.m_pointerBegin; i < plan.m_pointerEnd; ++i)
+            {
+                plan.m_plain = plan.m_plain && m_pointers[i].m_class != ZV_NULL;
+            }
             // A refused run would leave a flat plan short of it.
             if (m_refused || !pushed(m_plans, plan))
             {
@@ -258,10 +265,11 @@ namespace
                     }
                     size = n * int(sizeof(void*));
                     zero(base + t.getOffset(), size);
-                    if (type == M::TYPE_POINTER && sub != M::TYPE_VOID)
+                    for (int i = 0; type == M::TYPE_POINTER && sub != M::TYPE_VOID && i < n; ++i)
                     {
-                        if (!pushed(m_pointers,
-                                    PointerRun{base + t.getOffset(), n, t.hasClass() ? t.getClass() : ZV_NULL}))
+                        const PointerWord word{base + t.getOffset() + i * int(sizeof(void*)),
+                                               t.hasClass() ? t.getClass() : ZV_NULL};
+                        if (!pushed(m_pointers, word))
                             m_refused = true;
                     }
                 }
@@ -294,7 +302,7 @@ namespace
         int m_flags;
         zvArray<Plan> m_plans;
         zvArray<ZeroRun> m_zeros;
-        zvArray<PointerRun> m_pointers;
+        zvArray<PointerWord> m_pointers;
         zvArray<WordMask> m_masks;
         zvPointerMap<const zvClass*, int> m_index;
         const zvClass* m_lastClass = ZV_NULL;
@@ -384,22 +392,36 @@ namespace
             m_count = 0;
         }
 
-    private:
-        /// The slot holding address, else the empty slot where it belongs.
-        Slot* probe(const void* address) const
+        /// The slot holding address in slots of mask + 1, else the empty slot where it belongs.
+        static ZV_FORCE_INLINE Slot* probeIn(Slot* slots, zvUlong mask, const void* address)
         {
-            const zvUlong mask = zvUlong(m_slots.getSize() - 1);
-            // Each 256-byte line of memory hashes to a run of 16 slots, one per 16 bytes, so
-            // the neighbours a graph walk usually meets next probe slots already in cache.
-            const zvUint64 a = zvUint64(zvUlong(address));
-            zvUlong i = zvUlong(((a >> 8) * 0x9E3779B97F4A7C15ull) >> 32) + zvUlong((a >> 4) & 15);
-            i &= mask;
-            Slot* slots = const_cast<Slot*>(m_slots.begin());
+            zvUlong i = home(address, mask);
             while (slots[i].m_key != address && slots[i].m_key != ZV_NULL)
             {
                 i = (i + 1) & mask;
             }
             return &slots[i];
+        }
+
+        /// The first slot address probes in a table of mask + 1 slots.
+        static ZV_FORCE_INLINE zvUlong home(const void* address, zvUlong mask)
+        {
+            // Each 256-byte line of memory hashes to a run of 16 slots, one per 16 bytes, so
+            // the neighbours a graph walk usually meets next probe slots already in cache.
+            const zvUint64 a = zvUint64(zvUlong(address));
+            return (zvUlong(((a >> 8) * 0x9E3779B97F4A7C15ull) >> 32) + zvUlong((a >> 4) & 15)) & mask;
+        }
+
+        Slot* slots() { return m_slots.begin(); }
+        int getCapacity() const { return m_slots.getSize(); }
+
+        /// The key count after the caller filled slots of slots() itself.
+        void setSize(int count) { m_count = count; }
+
+    private:
+        Slot* probe(const void* address) const
+        {
+            return probeIn(const_cast<Slot*>(m_slots.begin()), zvUlong(m_slots.getSize() - 1), address);
         }
 
         bool rehash(int capacity)
@@ -497,6 +519,109 @@ namespace
             return m_offsetsKnown;
         }
 
+        /// The tight path: places the entries from i on while each is plain
+        /// (Plan::m_plain), no earlier copies are to be looked at and the
+        /// scratch has room for every pointer of the object to be new, as
+        /// placeFlat places them, with the table, the lists and the ends held
+        /// in locals. A store through a byte pointer may alias any member, so
+        /// the general path reloads them all after each one. Returns the first
+        /// entry it leaves to the general path, which also grows the scratch.
+        int copyPlain(int i)
+        {
+            if (m_previousCopies != ZV_NULL)
+            {
+                return i;
+            }
+            AddressTable::Slot* const slots = m_queued.slots();
+            const zvUlong mask = zvUlong(m_queued.getCapacity() - 1);
+            Entry* const entries = m_entries.begin();
+            int numEntries = m_entries.getSize();
+            // Each new entry takes a key of the table too.
+            const int keysBeyondEntries = m_queued.getSize() - numEntries;
+            const int entryLimit = zvMin2(m_entries.getCapacity(), m_queued.getCapacity() / 2 - keysBeyondEntries);
+            Fixup* const fixups = m_fixups.begin();
+            const int fixupCapacity = m_fixups.getCapacity();
+            int numFixups = m_fixups.getSize();
+            int flatEnd = m_flatEnd;
+            int queuedEnd = m_queuedEnd;
+            bool offsetsKnown = m_offsetsKnown;
+            const zvClass* sizedClass = m_lastSizedClass;
+            int sizedPadding = m_lastSizedPadding;
+            const zvClass* klass = ZV_NULL;
+            int planIndex = -1;
+            int padded = 0;
+            const PointerWord* words = ZV_NULL;
+            int numWords = 0;
+            for (; i < numEntries; ++i)
+            {
+                if (entries[i].m_class != klass)
+                {
+                    planIndex = m_planner.planOf(entries[i].m_class);
+                    if (planIndex < 0 || !m_planner.plan(planIndex).m_plain)
+                    {
+                        break;
+                    }
+                    const Plan& plan = m_planner.plan(planIndex);
+                    klass = entries[i].m_class;
+                    padded = plan.m_padded;
+                    words = m_planner.pointers() + plan.m_pointerBegin;
+                    numWords = plan.m_pointerEnd - plan.m_pointerBegin;
+                }
+                if (numEntries + numWords > entryLimit || numFixups + numWords > fixupCapacity)
+                {
+                    break;
+                }
+                const char* const object = static_cast<const char*>(entries[i].m_object);
+                entries[i].m_offset = flatEnd;
+                entries[i].m_plan = planIndex;
+                for (int w = 0; w < numWords; ++w)
+                {
+                    const void* p;
+                    std::memcpy(&p, object + words[w].m_offset, sizeof(p));
+                    if (p == ZV_NULL)
+                    {
+                        continue;
+                    }
+                    AddressTable::Slot* const slot = AddressTable::probeIn(slots, mask, p);
+                    int target;
+                    if (slot->m_key != ZV_NULL)
+                    {
+                        target = slot->m_offset >= 0 ? slot->m_offset : ~slot->m_value;
+                    }
+                    else
+                    {
+                        const zvClass* const to = words[w].m_class;
+                        if (offsetsKnown && to != sizedClass)
+                        {
+                            // Planning the class may move the words.
+                            const int wordsBegin = int(words - m_planner.pointers());
+                            offsetsKnown = sizedAtQueue(to);
+                            sizedClass = m_lastSizedClass;
+                            sizedPadding = m_lastSizedPadding;
+                            words = m_planner.pointers() + wordsBegin;
+                        }
+                        target = ~numEntries;
+                        if (offsetsKnown)
+                        {
+                            target = queuedEnd;
+                            queuedEnd += sizedPadding;
+                        }
+                        entries[numEntries] = Entry{p, to, -1, -1};
+                        *slot = AddressTable::Slot{p, numEntries, offsetsKnown ? target : -1};
+                        ++numEntries;
+                    }
+                    fixups[numFixups++] = Fixup{flatEnd + words[w].m_offset, target};
+                }
+                flatEnd += padded;
+            }
+            m_queued.setSize(numEntries + keysBeyondEntries);
+            m_entries.setSizeUnchecked(numEntries);
+            m_fixups.setSizeUnchecked(numFixups);
+            m_flatEnd = flatEnd;
+            m_queuedEnd = queuedEnd;
+            return i;
+        }
+
         /// Follows the globals the object copier recorded from index g on.
         bool followGlobals(int g)
         {
@@ -539,41 +664,38 @@ namespace
         {
             for (int i = plan.m_pointerBegin; i < plan.m_pointerEnd; ++i)
             {
-                const PointerRun& run = m_planner.pointers()[i];
-                for (int e = 0; e < run.m_count; ++e)
+                const PointerWord& word = m_planner.pointers()[i];
+                const int at = start + word.m_offset;
+                void* p;
+                std::memcpy(&p, object + word.m_offset, sizeof(p));
+                void* earlier = ZV_NULL;
+                if (p == ZV_NULL)
                 {
-                    const int at = start + run.m_offset + e * int(sizeof(void*));
-                    void* p;
-                    std::memcpy(&p, object + run.m_offset + e * int(sizeof(void*)), sizeof(p));
-                    void* earlier = ZV_NULL;
-                    if (p == ZV_NULL)
-                    {
-                        continue;
-                    }
-                    const int globals = m_reloc.m_global.getSize();
-                    if (run.m_class == ZV_NULL)
-                    {
-                        m_reloc.recordGlobal(at, p, ZV_NULL, 0);
-                    }
-                    else if (m_previousCopies != ZV_NULL && m_previousCopies->get(p, &earlier).isSuccess())
-                    {
-                        m_reloc.recordGlobal(at, earlier, ZV_NULL, 0);
-                    }
-                    else
-                    {
-                        const AddressTable::Slot* slot = queueSlot(p, run.m_class);
-                        if (slot->m_value == FAILED ||
-                            !pushed(m_fixups, Fixup{at, slot->m_offset >= 0 ? slot->m_offset : ~slot->m_value}))
-                        {
-                            return false;
-                        }
-                        continue;
-                    }
-                    // A pointer word left out of the lists would stay zero in the copy.
-                    if (m_reloc.m_global.getSize() == globals)
+                    continue;
+                }
+                const int globals = m_reloc.m_global.getSize();
+                if (word.m_class == ZV_NULL)
+                {
+                    m_reloc.recordGlobal(at, p, ZV_NULL, 0);
+                }
+                else if (m_previousCopies != ZV_NULL && m_previousCopies->get(p, &earlier).isSuccess())
+                {
+                    m_reloc.recordGlobal(at, earlier, ZV_NULL, 0);
+                }
+                else
+                {
+                    const AddressTable::Slot* slot = queueSlot(p, word.m_class);
+                    if (slot->m_value == FAILED ||
+                        !pushed(m_fixups, Fixup{at, slot->m_offset >= 0 ? slot->m_offset : ~slot->m_value}))
                     {
                         return false;
                     }
+                    continue;
+                }
+                // A pointer word left out of the lists would stay zero in the copy.
+                if (m_reloc.m_global.getSize() == globals)
+                {
+                    return false;
                 }
             }
             m_flatEnd = start + paddedSize(klass);
@@ -639,6 +761,18 @@ namespace
             bool deferred = true;
             for (int i = 0; i < m_entries.getSize(); ++i)
             {
+                if (deferred)
+                {
+                    i = copyPlain(i);
+                    if (i < 0)
+                    {
+                        return false;
+                    }
+                    if (i == m_entries.getSize())
+                    {
+                        break;
+                    }
+                }
                 // The array may grow while the object is copied.
                 Entry* const entries = m_entries.begin();
                 const void* object = entries[i].m_object;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <random>
 #include <vector>
 
 using namespace zvCopierTest;
@@ -257,6 +258,134 @@ TEST(zvDeepCopier, plainObjectsCopyAsTheObjectCopierWritesThem)
     EXPECT_TRUE(equalByRecord(&all.obj, copies[0]->m_all, c.all.m_class, why)) << why;
     EXPECT_EQ(copies[2]->m_all, nullptr);
     zvDeepCopier::freeClone(clone);
+}
+
+namespace
+{
+    struct Big;
+    struct Mixed;
+    /// Three classes that point at each other: Small and Big copy through
+    /// the tight path, Mixed (a pointer of no class) and All (arrays and
+    /// strings) through the general one.
+    struct Small
+    {
+        zvInt32 m_id;
+        Small* m_small;
+        Big* m_big;
+    };
+    struct Big
+    {
+        zvInt64 m_id;
+        Small* m_links[3];
+        Big* m_big;
+        Mixed* m_mixed;
+        zvInt32 m_tail;
+    };
+    struct Mixed
+    {
+        zvInt32 m_id;
+        zvInt32* m_raw;
+        Small* m_small;
+        All* m_all;
+    };
+
+    struct MixedGraph
+    {
+        MixedGraph(const Classes& c, int n, unsigned seed, bool withAll)
+            : small("CpSmall", int(sizeof(Small)),
+                    {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Small, m_id)),
+                     member("small", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Small, m_small)),
+                     member("big", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Small, m_big))}),
+              big("CpBig", int(sizeof(Big)),
+                  {member("id", M::TYPE_INT64, M::TYPE_VOID, offsetof(Big, m_id)),
+                   member("links", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Big, m_links), ZV_NULL, ZV_NULL, 3),
+                   member("big", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Big, m_big)),
+                   member("mixed", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Big, m_mixed)),
+                   member("tail", M::TYPE_INT32, M::TYPE_VOID, offsetof(Big, m_tail))}),
+              mixed("CpMixed", int(sizeof(Mixed)),
+                    {member("id", M::TYPE_INT32, M::TYPE_VOID, offsetof(Mixed, m_id)),
+                     member("raw", M::TYPE_POINTER, M::TYPE_INT32, offsetof(Mixed, m_raw)),
+                     member("small", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Mixed, m_small)),
+                     member("all", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Mixed, m_all), &c.all.m_class)}),
+              all(c, seed), smalls(size_t(n)), bigs(size_t(n)), mixeds(size_t(n / 8 + 1))
+        {
+            small.m_members[1].m_class = &small.m_class;
+            small.m_members[2].m_class = &big.m_class;
+            big.m_members[1].m_class = &small.m_class;
+            big.m_members[2].m_class = &big.m_class;
+            big.m_members[3].m_class = &mixed.m_class;
+            mixed.m_members[2].m_class = &small.m_class;
+            std::mt19937 random(seed);
+            // The Small objects make a chain from the first; a fifth of the other pointers are null,
+            // and Mixed objects are rare, so long runs stay plain.
+            const auto pick = [&random](auto& objects) -> decltype(&objects[0])
+            { return random() % 5 == 0 ? ZV_NULL : &objects[random() % objects.size()]; };
+            for (int i = 0; i < n; ++i)
+            {
+                smalls[size_t(i)] =
+                    Small{i, i + 1 < n ? &smalls[size_t(i) + 1] : ZV_NULL, pick(bigs)};
+                Big& b = bigs[size_t(i)];
+                b = Big{-i, {pick(smalls), pick(smalls), pick(smalls)}, pick(bigs), ZV_NULL, 7 * i};
+                b.m_mixed = random() % 16 == 0 ? pick(mixeds) : ZV_NULL;
+            }
+            for (size_t i = 0; i < mixeds.size(); ++i)
+            {
+                mixeds[i] = Mixed{zvInt32(i), &raw, pick(smalls), withAll ? &all.obj : ZV_NULL};
+            }
+        }
+
+        TestClass small, big, mixed;
+        AllFixture all;
+        zvInt32 raw = 5;
+        std::vector<Small> smalls;
+        std::vector<Big> bigs;
+        std::vector<Mixed> mixeds;
+    };
+} // namespace
+
+TEST(zvDeepCopier, plainObjectsOfSeveralClassesCopyAsThroughTheGeneralPath)
+{
+    // Copies looked up in an (empty) map of earlier copies take the general
+    // path; without one, plain objects take the tight path. Both must give
+    // the same block, pointers into it compared as offsets. The sizes grow,
+    // so the scratch sized by the last clone grows during the tight path.
+    Classes c;
+    const int sizes[] = {1, 40, 700, 5000};
+    for (const bool withAll : {false, true})
+    {
+        for (const int n : sizes)
+        {
+            MixedGraph g(c, n, unsigned(n) + (withAll ? 1u : 0u), withAll);
+            zvDeepCopier::CopyMap none;
+            const char* tight = static_cast<const char*>(zvDeepCopier::cloneObject(&g.smalls[0], g.small.m_class));
+            const char* general =
+                static_cast<const char*>(zvDeepCopier::cloneObject(&g.smalls[0], g.small.m_class, &none));
+            ASSERT_NE(tight, nullptr);
+            ASSERT_NE(general, nullptr);
+            const int size = zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), tight);
+            ASSERT_EQ(zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), general), size);
+            int inside = 0;
+            for (int at = 0; at + 8 <= size; at += 8)
+            {
+                zvUlong a, b;
+                std::memcpy(&a, tight + at, 8);
+                std::memcpy(&b, general + at, 8);
+                if (a >= zvUlong(tight) && a < zvUlong(tight) + zvUlong(size))
+                {
+                    ++inside;
+                    ASSERT_EQ(a - zvUlong(tight), b - zvUlong(general)) << n << " " << withAll << " at " << at;
+                }
+                else
+                {
+                    ASSERT_EQ(a, b) << n << " " << withAll << " at " << at;
+                }
+            }
+            EXPECT_EQ(std::memcmp(tight + (size & ~7), general + (size & ~7), size_t(size & 7)), 0);
+            EXPECT_GE(inside, n - 1);
+            zvDeepCopier::freeClone(const_cast<char*>(tight));
+            zvDeepCopier::freeClone(const_cast<char*>(general));
+        }
+    }
 }
 
 namespace
