@@ -2,57 +2,6 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
-namespace
-{
-    enum CharClass : zvUint8
-    {
-        CHAR_SPACE = 1,
-        CHAR_NAME_START = 2,
-        CHAR_NAME = 4,
-        /// Ends a text run: "<", white space and the terminating 0.
-        CHAR_TEXT_END = 8,
-        /// Stops a string scan: the quote, the backslash and 0.
-        CHAR_STRING_STOP = 16
-    };
-
-    struct CharTable
-    {
-        zvUint8 m_bits[256];
-
-        constexpr CharTable() : m_bits()
-        {
-            for (int c : {' ', '\t', '\r', '\n'})
-            {
-                m_bits[c] |= CHAR_SPACE | CHAR_TEXT_END;
-            }
-            for (int c = 'a'; c <= 'z'; ++c)
-            {
-                m_bits[c] |= CHAR_NAME_START | CHAR_NAME;
-                m_bits[c - 'a' + 'A'] |= CHAR_NAME_START | CHAR_NAME;
-            }
-            for (int c : {'_', ':'})
-            {
-                m_bits[c] |= CHAR_NAME_START | CHAR_NAME;
-            }
-            for (int c = '0'; c <= '9'; ++c)
-            {
-                m_bits[c] |= CHAR_NAME;
-            }
-            m_bits[int('<')] |= CHAR_TEXT_END;
-            m_bits[0] |= CHAR_TEXT_END | CHAR_STRING_STOP;
-            m_bits[int('"')] |= CHAR_STRING_STOP;
-            m_bits[int('\\')] |= CHAR_STRING_STOP;
-        }
-    };
-
-    constexpr CharTable s_chars;
-
-    ZV_FORCE_INLINE bool is(char c, zvUint8 cls)
-    {
-        return (s_chars.m_bits[zvUint8(c)] & cls) != 0;
-    }
-} // namespace
-
 zvXmlLexAnalyzer::zvXmlLexAnalyzer(zvStreamReader* reader) : m_buffer(reader), m_state(0) {}
 
 zvXmlLexAnalyzer::Token zvXmlLexAnalyzer::nextToken()
@@ -68,7 +17,7 @@ zvXmlLexAnalyzer::Token zvXmlLexAnalyzer::lexOutsideTag()
     {
         return LEX_END;
     }
-    if (is(c, CHAR_SPACE))
+    if (isCharClass(c, CHAR_SPACE))
     {
         scanSpace();
         return LEX_SPACE;
@@ -140,7 +89,7 @@ zvXmlLexAnalyzer::Token zvXmlLexAnalyzer::lexInsideTag()
             m_buffer.commitLexeme();
             continue;
         default:
-            if (is(c, CHAR_NAME_START))
+            if (isCharClass(c, CHAR_NAME_START))
             {
                 scanName();
                 return LEX_NAME;
@@ -155,11 +104,7 @@ template <int CHAR_CLASS> ZV_FORCE_INLINE void zvXmlLexAnalyzer::scanWhile()
     // The class never holds 0, so the scan stops at the buffered end too.
     for (;;)
     {
-        char* p = m_buffer.getCursor();
-        while (is(*p, CHAR_CLASS))
-        {
-            ++p;
-        }
+        char* p = skipCharClass(m_buffer.getCursor(), CHAR_CLASS);
         m_buffer.setCursor(p);
         if (*p != 0 || p != m_buffer.getBufferEnd() || m_buffer.fill(256) == 0)
         {
@@ -183,11 +128,7 @@ void zvXmlLexAnalyzer::scanText()
     m_buffer.unread();
     for (;;)
     {
-        char* p = m_buffer.getCursor();
-        while (!is(*p, CHAR_TEXT_END))
-        {
-            ++p;
-        }
+        char* p = skipOutsideCharClass(m_buffer.getCursor(), CHAR_TEXT_END);
         m_buffer.setCursor(p);
         if (*p != 0)
         {
@@ -211,11 +152,7 @@ zvXmlLexAnalyzer::Token zvXmlLexAnalyzer::scanString()
 {
     for (;;)
     {
-        char* p = m_buffer.getCursor();
-        while (!is(*p, CHAR_STRING_STOP))
-        {
-            ++p;
-        }
+        char* p = skipOutsideCharClass(m_buffer.getCursor(), CHAR_STRING_STOP);
         m_buffer.setCursor(p);
         const char c = m_buffer.nextChar();
         if (c == '"')

@@ -9,10 +9,53 @@
 
 #include <Common/Serialize/Util/Xml/zvParserBuffer.h>
 
+namespace zvXmlCharClasses
+{
+    struct Table
+    {
+        zvUint8 m_bits[256];
+
+        constexpr Table();
+    };
+} // namespace zvXmlCharClasses
+
 class zvXmlLexAnalyzer : public zvReferencedObject
 {
 public:
     ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvXmlLexAnalyzer)
+
+    /// Bits of a byte's entry in the class table.
+    enum CharClass : zvUint8
+    {
+        CHAR_SPACE = 1,
+        CHAR_NAME_START = 2,
+        CHAR_NAME = 4,
+        /// Ends a text run: "<", white space and the terminating 0.
+        CHAR_TEXT_END = 8,
+        /// Stops a string scan: the quote, the backslash and 0.
+        CHAR_STRING_STOP = 16
+    };
+
+    static ZV_FORCE_INLINE bool isCharClass(char c, zvUint8 cls);
+    /// The first byte from p on outside the class; no class holds 0, so the
+    /// window's terminating 0 stops it.
+    static ZV_FORCE_INLINE char* skipCharClass(char* p, zvUint8 cls)
+    {
+        while (isCharClass(*p, cls))
+        {
+            ++p;
+        }
+        return p;
+    }
+    /// The first byte from p on inside the class, which must hold 0.
+    static ZV_FORCE_INLINE char* skipOutsideCharClass(char* p, zvUint8 cls)
+    {
+        while (!isCharClass(*p, cls))
+        {
+            ++p;
+        }
+        return p;
+    }
 
     enum Token
     {
@@ -67,3 +110,39 @@ private:
     zvParserBuffer m_buffer;
     int m_state;
 };
+
+constexpr zvXmlCharClasses::Table::Table() : m_bits()
+{
+    typedef zvXmlLexAnalyzer L;
+    for (int c : {' ', '\t', '\r', '\n'})
+    {
+        m_bits[c] |= L::CHAR_SPACE | L::CHAR_TEXT_END;
+    }
+    for (int c = 'a'; c <= 'z'; ++c)
+    {
+        m_bits[c] |= L::CHAR_NAME_START | L::CHAR_NAME;
+        m_bits[c - 'a' + 'A'] |= L::CHAR_NAME_START | L::CHAR_NAME;
+    }
+    for (int c : {'_', ':'})
+    {
+        m_bits[c] |= L::CHAR_NAME_START | L::CHAR_NAME;
+    }
+    for (int c = '0'; c <= '9'; ++c)
+    {
+        m_bits[c] |= L::CHAR_NAME;
+    }
+    m_bits[int('<')] |= L::CHAR_TEXT_END;
+    m_bits[0] |= L::CHAR_TEXT_END | L::CHAR_STRING_STOP;
+    m_bits[int('"')] |= L::CHAR_STRING_STOP;
+    m_bits[int('\\')] |= L::CHAR_STRING_STOP;
+}
+
+namespace zvXmlCharClasses
+{
+    inline constexpr Table s_table;
+}
+
+ZV_FORCE_INLINE bool zvXmlLexAnalyzer::isCharClass(char c, zvUint8 cls)
+{
+    return (zvXmlCharClasses::s_table.m_bits[zvUint8(c)] & cls) != 0;
+}

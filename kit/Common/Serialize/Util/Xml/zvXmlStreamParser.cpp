@@ -76,6 +76,11 @@ zvXmlStreamParser::Token zvXmlStreamParser::advance()
     m_lex.getBuffer().releaseConsumed();
     m_lexemes.clear();
     Token result;
+    if (m_lex.getState() == 0 && scanBuffered(result))
+    {
+        m_token = result;
+        return result;
+    }
     for (;;)
     {
         const L::Token t = m_lex.nextToken();
@@ -106,6 +111,106 @@ zvXmlStreamParser::Token zvXmlStreamParser::advance()
     }
     m_token = result;
     return result;
+}
+
+bool zvXmlStreamParser::scanBuffered(Token& out)
+{
+    // The common tokens read straight from the window: a space or text run and
+    // a tag of names and plain quoted values. Anything else (a comment, a
+    // declaration, an escape, white space where a tag has none, a byte that
+    // is an error, or the window's terminating 0) leaves the cursor where it
+    // was for the lexer, so the tokens and the reports stay the lexer's own.
+    zvParserBuffer& b = m_lex.getBuffer();
+    char* const first = b.getCursor();
+    const char* const base = b.getBuffer().begin() + b.getBufferStart();
+    char* p = first;
+    if (*p != '<')
+    {
+        if (*p == 0)
+        {
+            return false;
+        }
+        const bool space = L::isCharClass(*p, L::CHAR_SPACE);
+        ++p;
+        if (space)
+        {
+            p = L::skipCharClass(p, L::CHAR_SPACE);
+        }
+        else
+        {
+            while (!L::isCharClass(*p, L::CHAR_TEXT_END))
+            {
+                ++p;
+            }
+        }
+        if (*p == 0)
+        {
+            return false;
+        }
+        b.commitLexeme();
+        b.setCursor(p);
+        out = space ? TOKEN_SPACE : TOKEN_TEXT;
+        return true;
+    }
+    ++p;
+    const bool end = *p == '/';
+    p += end ? 1 : 0;
+    if (!L::isCharClass(*p, L::CHAR_NAME_START))
+    {
+        return false;
+    }
+    for (;;)
+    {
+        // A name, then for a start tag its value.
+        const char* const name = p;
+        p = L::skipCharClass(p + 1, L::CHAR_NAME);
+        m_lexemes.pushBack(SubString{int(name - base), int(p - base)});
+        if (m_lexemes.getSize() > 1)
+        {
+            p = L::skipCharClass(p, L::CHAR_SPACE);
+            if (*p != '=')
+            {
+                break;
+            }
+            p = L::skipCharClass(p + 1, L::CHAR_SPACE);
+            if (*p != '"')
+            {
+                break;
+            }
+            const char* const value = p;
+            p = L::skipOutsideCharClass(p + 1, L::CHAR_STRING_STOP);
+            if (*p != '"')
+            {
+                break;
+            }
+            ++p;
+            m_lexemes.pushBack(SubString{int(value - base), int(p - base)});
+        }
+        if (!end)
+        {
+            p = L::skipCharClass(p, L::CHAR_SPACE);
+        }
+        const bool empty = !end && p[0] == '/' && p[1] == '>';
+        p += empty ? 1 : 0;
+        if (*p == '>')
+        {
+            b.setCursor(p);
+            b.commitLexeme();
+            b.setCursor(p + 1);
+            if (!end)
+            {
+                buildAttributes();
+            }
+            out = end ? TOKEN_BLOCK_END : empty ? TOKEN_BLOCK_EMPTY : TOKEN_BLOCK_START;
+            return true;
+        }
+        if (end || !L::isCharClass(*p, L::CHAR_NAME_START))
+        {
+            break;
+        }
+    }
+    m_lexemes.clear();
+    return false;
 }
 
 void zvXmlStreamParser::pushLexeme()

@@ -84,6 +84,9 @@ public:
 
 private:
     friend struct zvSerializeTrackerLayouts;
+    /// A token wholly in the window and free of the lexer's rare paths; false,
+    /// nothing moved, for the lexer to read it.
+    bool scanBuffered(Token& out);
     Token parseTag();
     Token parseDeclaration();
     void pushLexeme();

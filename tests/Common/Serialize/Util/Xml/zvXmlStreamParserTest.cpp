@@ -93,6 +93,68 @@ namespace
         }
     }
 
+    /// Every token of the text with its name, attributes and text, then the
+    /// reports made on the way.
+    std::string record(const std::string& text, int perRead)
+    {
+        zvTest::MessageCapture capture;
+        Parsed p(text, perRead);
+        std::string out;
+        for (int guard = 0; guard < 1000; ++guard)
+        {
+            const P::Token t = p.m_parser.advance();
+            out += std::to_string(t) + "[" + str(p.m_parser.getBlockName());
+            const zvArray<const char*>& keys = p.m_parser.getKeys();
+            for (int k = 0; k < keys.getSize(); ++k)
+            {
+                zvSubString v;
+                p.m_parser.getAttribute(keys[k], v);
+                out += std::string(" ") + keys[k] + "=" + str(v);
+            }
+            if (t == P::TOKEN_TEXT || t == P::TOKEN_SPACE)
+                out += "|" + str(p.m_parser.getText());
+            out += "]";
+            if (t == P::TOKEN_ERROR || t == P::TOKEN_END_OF_STREAM)
+                break;
+        }
+        return out + "\n" + capture.text();
+    }
+
+    TEST(zvXmlStreamParser, WholeWindowReadsAsByteReads)
+    {
+        // Read at once, the tokens after the first are scanned straight from the window;
+        // byte by byte, the window always ends at the cursor and the lexer
+        // reads every byte. Both give the same tokens, lexemes and errors.
+        const std::string texts[] = {
+            "<?xml version=\"1.0\"?>\n<a x=\"1\" yy=\"two words\"><b:c_1/><d />< e></b ></e>\n"
+            "\t<s n = \"q\" m=\"esc\\\"aped\"> text &amp; more\r\n</s><!-- c -- d -->t<a ?b=\"\"></a\t>",
+            "<a><b x=\"1\"/ ></a>",
+            "<a x=\"1\"",
+            "<a x=\"1\">",
+            "</a",
+            "<a x=1>",
+            "<a x>",
+            "<a/x>",
+            "</a x>",
+            "</a/>",
+            "<1a>",
+            "<a>\xe9t\xe9</a>",
+            "<a \xe9=\"1\">",
+            "a>b c",
+            std::string("<a>t\0u</a>", 11),
+            std::string("<a x=\"\0\"/>", 11),
+            "<!-- open",
+            "<a><?p?></a>",
+            "<a x=\"1\"?>",
+        };
+        for (const std::string& text : texts)
+        {
+            // The first token fills the window.
+            const std::string doc = "<r>" + text;
+            EXPECT_EQ(record(doc, 1 << 30), record(doc, 1)) << text;
+        }
+    }
+
     TEST(zvXmlStreamParser, AttributesAndTexts)
     {
         Parsed p("<a n=\"12\" e=\"\" r=\"1.5\" n=\"7\" h=\"x3f800000\" i=\"12\">10 -3\t&amp;</a>");
