@@ -134,21 +134,6 @@ void zvParserBuffer::compact()
     m_bufferStart = 0;
 }
 
-zvSubString zvParserBuffer::getSubString(int startIndex, int endIndex) const
-{
-    const char* base = m_buffer.begin() + m_bufferStart;
-    ZV_ASSERT(0x324234A2, startIndex >= 0 && endIndex >= startIndex, "startIndex >= 0 && endIndex >= startIndex");
-    ZV_ASSERT(0xDFA0B0AA, base + endIndex <= m_buffer.end(), "base + endIndex <= m_buffer.end()");
-    if (startIndex < 0 || endIndex < startIndex || base + endIndex > m_buffer.end())
-    {
-        return zvSubString();
-    }
-    zvSubString s;
-    s.m_start = base + startIndex;
-    s.m_end = base + endIndex;
-    return s;
-}
-
 bool zvParserBuffer::readAutomaticBase(const char* s, const char* e, zvUint64& valueOut)
 {
     zvUint64 base = 10;

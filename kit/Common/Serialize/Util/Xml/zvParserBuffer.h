@@ -10,6 +10,7 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/SubString/zvSubString.h>
+#include <Common/Base/System/Error/zvError.h>
 
 class zvStreamReader;
 
@@ -77,7 +78,20 @@ public:
         }
     }
     /// [startIndex, endIndex) as offsets from the first byte still needed.
-    zvSubString getSubString(int startIndex, int endIndex) const;
+    ZV_FORCE_INLINE zvSubString getSubString(int startIndex, int endIndex) const
+    {
+        const char* base = m_buffer.begin() + m_bufferStart;
+        ZV_ASSERT(0x324234A2, startIndex >= 0 && endIndex >= startIndex, "startIndex >= 0 && endIndex >= startIndex");
+        ZV_ASSERT(0xDFA0B0AA, base + endIndex <= m_buffer.end(), "base + endIndex <= m_buffer.end()");
+        zvSubString s;
+        if (startIndex < 0 || endIndex < startIndex || base + endIndex > m_buffer.end())
+        {
+            return s;
+        }
+        s.m_start = base + startIndex;
+        s.m_end = base + endIndex;
+        return s;
+    }
 
     /// Offsets from the first byte still needed, as lexemes are kept.
     ZV_FORCE_INLINE int getLexemeOffset() const { return m_lexemeStart - m_bufferStart; }

@@ -317,30 +317,18 @@ void zvXmlStreamParser::buildAttributes()
     }
 }
 
-zvSubString zvXmlStreamParser::span(const SubString& s) const
-{
-    return m_lex.getBuffer().getSubString(s.m_start, s.m_end);
-}
-
-zvSubString zvXmlStreamParser::getBlockName() const
-{
-    return m_lexemes.isEmpty() ? zvSubString() : span(m_lexemes[0]);
-}
-
-zvSubString zvXmlStreamParser::getText() const
-{
-    const zvParserBuffer& b = m_lex.getBuffer();
-    return b.getSubString(b.getLexemeOffset(), b.getCursorOffset());
-}
-
 zvResult zvXmlStreamParser::getAttribute(const char* name, zvSubString& valueOut) const
 {
     // A tag has a handful of attributes: a scan beats building a table per tag.
-    // The last of repeated names counts.
+    // The last of repeated names counts. Lengths are compared first, from the
+    // name lexemes, so most keys cost no string compare.
+    const int len = int(std::strlen(name));
     for (int k = m_keys.getSize() - 1; k >= 0; --k)
     {
         const int index = 2 * k + 2;
-        if (std::strcmp(m_keys[k], name) == 0 && index < m_lexemes.getSize())
+        const SubString& key = m_lexemes[2 * k + 1];
+        if (key.m_end - key.m_start == len && std::memcmp(m_keys[k], name, size_t(len)) == 0 &&
+            index < m_lexemes.getSize())
         {
             valueOut = span(m_lexemes[index]);
             return ZV_SUCCESS;

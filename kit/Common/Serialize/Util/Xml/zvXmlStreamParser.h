@@ -52,9 +52,16 @@ public:
     ZV_FORCE_INLINE Token getToken() const { return m_token; }
 
     /// The tag name of the current tag or declaration; empty when there is none.
-    zvSubString getBlockName() const;
+    ZV_FORCE_INLINE zvSubString getBlockName() const
+    {
+        return m_lexemes.isEmpty() ? zvSubString() : span(m_lexemes[0]);
+    }
     /// The whole run of a text or space token, entities not decoded.
-    zvSubString getText() const;
+    ZV_FORCE_INLINE zvSubString getText() const
+    {
+        const zvParserBuffer& b = m_lex.getBuffer();
+        return b.getSubString(b.getLexemeOffset(), b.getCursorOffset());
+    }
     /// The value of the attribute, both quotes included.
     zvResult getAttribute(const char* name, zvSubString& valueOut) const;
     bool hasAttribute(const char* name) const;
@@ -91,7 +98,10 @@ private:
     Token parseDeclaration();
     void pushLexeme();
     void buildAttributes();
-    zvSubString span(const SubString& s) const;
+    ZV_FORCE_INLINE zvSubString span(const SubString& s) const
+    {
+        return m_lex.getBuffer().getSubString(s.m_start, s.m_end);
+    }
     void writeTag(zvOstream& os) const;
 
     /// Attribute names (in m_keyStorage); the value of key k is m_lexemes[2k + 2].

@@ -175,6 +175,9 @@ namespace
         i = -5;
         EXPECT_EQ(p.m_parser.getIntAttribute("missing", i), ZV_FAILURE);
         EXPECT_EQ(i, -5);
+        // Only the whole name matches.
+        for (const char* near : {"", "nn", "h3", "x3f800000"})
+            EXPECT_FALSE(p.m_parser.hasAttribute(near)) << near;
         float f = 0.0f;
         EXPECT_EQ(p.m_parser.getRealAttribute("r", f), ZV_SUCCESS);
         EXPECT_EQ(f, 1.5f);
