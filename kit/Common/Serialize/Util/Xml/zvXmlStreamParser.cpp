@@ -27,6 +27,8 @@ namespace
 
     /// Longer texts need more than 64 bits; they are refused before converting.
     const int MAX_INTEGER_TEXT = 31;
+    /// Decimal digits that always fit in 63 bits.
+    const int MAX_EXACT_DECIMALS = 18;
 
     bool unquote(const zvSubString& value, zvSubString& inner)
     {
@@ -376,6 +378,22 @@ zvResult zvXmlStreamParser::parseInt(const zvSubString& str, zvInt64& valueOut)
         return ZV_FAILURE;
     }
     const char* digits = s + (*s == '-' ? 1 : 0);
+    if (e - digits <= MAX_EXACT_DECIMALS && digits < e && *digits != '0')
+    {
+        // Decimal digits too few to overflow, read in one pass.
+        zvInt64 v = 0;
+        for (const char* p = digits; p < e; ++p)
+        {
+            const unsigned d = unsigned(zvUint8(*p)) - unsigned('0');
+            if (d > 9)
+            {
+                return ZV_FAILURE;
+            }
+            v = v * 10 + zvInt64(d);
+        }
+        valueOut = digits != s ? -v : v;
+        return ZV_SUCCESS;
+    }
     if (digits == e || !allDigits(digits, e, zvParserBuffer::isDigit))
     {
         return ZV_FAILURE;

@@ -226,6 +226,14 @@ namespace
             {"-9223372036854775808", true, zvInt64(0x8000000000000000ull)},
             {"9223372036854775808", false, 0},
             {"00000000000000000000000000000001", false, 0},
+            // Either side of the longest digit run read without overflow checks.
+            {"999999999999999999", true, 999999999999999999ll},
+            {"-999999999999999999", true, -999999999999999999ll},
+            {"1000000000000000000", true, 1000000000000000000ll},
+            {"1/", false, 0},
+            {"1:", false, 0},
+            {"12-3", false, 0},
+            {"7\xb7", false, 0},
         };
         for (const Row& r : rows)
         {
