@@ -9,6 +9,7 @@
 #include <Common/Serialize/Data/zvDataWorld.h>
 #include <Common/Serialize/Util/Xml/zvXmlStreamParser.h>
 
+#include <cstdio>
 #include <cstring>
 
 typedef zvTypeManager::Type Type;
@@ -162,6 +163,8 @@ namespace
         /// The same for ids of the written form, "#" and decimal digits, keyed
         /// by their value and digit count without copying their text.
         zvPointerMap<zvUint64, int> m_numberedIds;
+        /// By value, the index in m_infos of ids in the writer's "#%04d" form; -1 for none yet.
+        zvArray<int> m_denseIds;
         zvArray<ClassMembers> m_classMembers;
         zvArray<MemberRecord> m_memberRecords;
         /// The member handles of the objects being read, innermost last.
@@ -952,13 +955,40 @@ int ReadContext::getReferenceInfo(const zvSubString& id)
     zvUint64 number = 0;
     if (numberedIdKey(id, number))
     {
-        int index = m_numberedIds.getWithDefault(number, -1);
-        if (index < 0)
+        // Ids as the writer numbers them, "#%04d" from 1 on, index a table;
+        // others, and numbers far beyond the ids seen, go to the map.
+        const zvUint64 value = number >> 5;
+        const int digits = int(number & 31);
+        const bool written = digits == 4 || (digits > 4 && id.m_start[1] != '0');
+        if (written && value < zvUint64(m_denseIds.getSize()) && m_denseIds[int(value)] >= 0)
         {
-            index = m_infos.getSize();
-            m_infos.pushBack(ReferenceInfo());
-            m_numberedIds.insert(number, index);
+            return m_denseIds[int(value)];
         }
+        int index = m_numberedIds.getSize() == 0 ? -1 : m_numberedIds.getWithDefault(number, -1);
+        if (index >= 0)
+        {
+            return index;
+        }
+        index = m_infos.getSize();
+        m_infos.pushBack(ReferenceInfo());
+        if (written && value < zvUint64(0x40000000) && value < 2 * (zvUint64(m_infos.getSize()) + 1024))
+        {
+            const int old = m_denseIds.getSize();
+            if (int(value) >= old)
+            {
+                m_denseIds.setSize(zvMax2(int(value) + 1, 2 * old));
+                for (int i = old; i < m_denseIds.getSize(); i++)
+                {
+                    m_denseIds[i] = -1;
+                }
+            }
+            if (int(value) < m_denseIds.getSize())
+            {
+                m_denseIds[int(value)] = index;
+                return index;
+            }
+        }
+        m_numberedIds.insert(number, index);
         return index;
     }
     const char* key = terminate(id);
@@ -980,6 +1010,15 @@ const char* ReadContext::getIdName(int info)
         if (m_idTable.getValue(it) == info)
         {
             return m_idTable.getKey(it);
+        }
+    }
+    for (int v = 0; v < m_denseIds.getSize(); v++)
+    {
+        if (m_denseIds[v] == info)
+        {
+            char text[24];
+            std::snprintf(text, sizeof(text), "#%04d", v);
+            return terminate(zvSubString(text, int(std::strlen(text))));
         }
     }
     for (zvPointerMap<zvUint64, int>::Iterator it = m_numberedIds.getIterator(); m_numberedIds.isValid(it);

@@ -126,13 +126,47 @@ TEST(zvXmlTagfileReader, IdsAreTheirTexts)
         EXPECT_EQ(refs[i].asObject()["n"].asInt(), i + 1);
     }
 
-    // A reference to an id that differs only in its zeros names the missing id.
-    DictWorld other;
-    zvTest::MessageCapture cap;
-    EXPECT_TRUE(
-        loadXml(doc("<object id=\"#0001\" type=\"N\"><ref name=\"next\">#001</ref></object>"), *other).isNull());
-    EXPECT_TRUE(cap.hasId(0x34234A34));
-    EXPECT_NE(cap.text().find("'#001'"), std::string::npos) << cap.text();
+    // Ids in the written form and others side by side, and one first seen
+    // far beyond the ids before it: each names its own object.
+    const char* const ids[] = {"#2000", "#3000", "#0001", "#001", "#2001", "#01234", "#1234", "#12345", "#99999999"};
+    std::string objects;
+    std::string refTexts;
+    for (int i = 0; i < 9; i++)
+    {
+        objects += std::string("<object id=\"") + ids[i] + "\" type=\"N\"><int name=\"n\">" + std::to_string(i) +
+                   "</int><ref name=\"next\">" + ids[(i + 1) % 9] + "</ref></object>\n";
+        refTexts += std::string("<ref>") + ids[i] + "</ref>";
+    }
+    objects += "<object id=\"last\" type=\"N\"><array name=\"refs\" size=\"9\">" + refTexts + "</array></object>\n";
+    DictWorld mixed;
+    const zvDataObject all = loadXml(doc(objects), *mixed);
+    ASSERT_FALSE(all.isNull());
+    for (int i = 0; i < 9; i++)
+    {
+        const zvDataObject o = all["refs"].asArray()[i].asObject();
+        ASSERT_FALSE(o.isNull()) << ids[i];
+        EXPECT_EQ(o["n"].asInt(), i) << ids[i];
+        EXPECT_EQ(o["next"].asObject()["n"].asInt(), (i + 1) % 9) << ids[i];
+    }
+
+    // A missing or repeated id is named in the report, whatever its form.
+    const struct
+    {
+        const char* m_objects;
+        const char* m_named;
+    } reports[] = {
+        {"<object id=\"#0001\" type=\"N\"><ref name=\"next\">#001</ref></object>", "'#001'"},
+        {"<object id=\"#001\" type=\"N\"><ref name=\"next\">#0007</ref></object>", "'#0007'"},
+        {"<object id=\"#0001\" type=\"N\"><ref name=\"next\">#99999999</ref></object>", "'#99999999'"},
+        {"<object id=\"#0012\" type=\"N\"></object><object id=\"#0012\" type=\"N\"></object>", "'#0012'"},
+    };
+    for (const auto& r : reports)
+    {
+        DictWorld other;
+        zvTest::MessageCapture cap;
+        EXPECT_TRUE(loadXml(doc(r.m_objects), *other).isNull()) << r.m_objects;
+        EXPECT_NE(cap.text().find(r.m_named), std::string::npos) << cap.text();
+    }
 }
 
 TEST(zvXmlTagfileReader, MembersMatchByNameInAnyOrderAndThroughTheParent)
