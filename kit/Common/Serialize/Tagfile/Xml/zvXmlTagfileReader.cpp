@@ -62,6 +62,25 @@ namespace
     /// The id a null reference is written with.
     const char NULL_ID[] = "#0000";
 
+    /// Names and ids are a few bytes long: a loop beats a call to the C library.
+    ZV_FORCE_INLINE bool sameBytes(const char* a, const char* b, int n)
+    {
+        for (int i = 0; i < n; i++)
+        {
+            if (a[i] != b[i])
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    ZV_FORCE_INLINE bool spanIs(const zvSubString& s, const char* text)
+    {
+        const int n = int(std::strlen(text));
+        return s.getLength() == n && sameBytes(s.m_start, text, n);
+    }
+
     class ReadContext
     {
     public:
@@ -84,7 +103,7 @@ namespace
         }
         bool isTag(P::Token token, const char* name) const
         {
-            return m_parser.getToken() == token && m_parser.getBlockName().equalsCString(name);
+            return m_parser.getToken() == token && spanIs(m_parser.getBlockName(), name);
         }
         bool isStart(const char* name) const { return isTag(P::TOKEN_BLOCK_START, name); }
         bool isObjectStart() const { return isStart("object") || isStart("struct"); }
@@ -220,7 +239,7 @@ bool ReadContext::popBlock()
     const zvSubString name = m_parser.getBlockName();
     const int start = m_stack.back();
     const int len = m_stackText.getSize() - start;
-    if (len != name.getLength() || std::memcmp(m_stackText.begin() + start, name.m_start, size_t(len)) != 0)
+    if (len != name.getLength() || !sameBytes(m_stackText.begin() + start, name.m_start, len))
     {
         return false;
     }
@@ -573,7 +592,7 @@ int ReadContext::findMember(ClassMembers& members, const zvSubString& name)
     {
         const int i = (members.m_next + k) % members.m_count;
         const MemberRecord& r = m_memberRecords[members.m_first + i];
-        if (r.m_length == len && std::memcmp(r.m_info.m_name, name.m_start, size_t(len)) == 0)
+        if (r.m_length == len && sameBytes(r.m_info.m_name, name.m_start, len))
         {
             members.m_next = i + 1 == members.m_count ? 0 : i + 1;
             return i;
@@ -1080,7 +1099,7 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
         return false;
     }
     const zvSubString id = m_parser.getText();
-    const bool isNull = id.equalsCString(NULL_ID);
+    const bool isNull = spanIs(id, NULL_ID);
     if (isNull || !arr)
     {
         // A member is stored now even when bound later, so a world that

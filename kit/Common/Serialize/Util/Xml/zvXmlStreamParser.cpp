@@ -319,26 +319,6 @@ void zvXmlStreamParser::buildAttributes()
     }
 }
 
-zvResult zvXmlStreamParser::getAttribute(const char* name, zvSubString& valueOut) const
-{
-    // A tag has a handful of attributes: a scan beats building a table per tag.
-    // The last of repeated names counts. Lengths are compared first, from the
-    // name lexemes, so most keys cost no string compare.
-    const int len = int(std::strlen(name));
-    for (int k = m_keys.getSize() - 1; k >= 0; --k)
-    {
-        const int index = 2 * k + 2;
-        const SubString& key = m_lexemes[2 * k + 1];
-        if (key.m_end - key.m_start == len && std::memcmp(m_keys[k], name, size_t(len)) == 0 &&
-            index < m_lexemes.getSize())
-        {
-            valueOut = span(m_lexemes[index]);
-            return ZV_SUCCESS;
-        }
-    }
-    return ZV_FAILURE;
-}
-
 bool zvXmlStreamParser::hasAttribute(const char* name) const
 {
     zvSubString value;

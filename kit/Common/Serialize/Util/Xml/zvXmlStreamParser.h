@@ -11,6 +11,8 @@
 #include <Common/Serialize/Util/Xml/zvXmlLexAnalyzer.h>
 #include <Common/Base/Container/StringMap/zvStringMap.h>
 
+#include <cstring>
+
 class zvOstream;
 class zvStringBuf;
 
@@ -63,7 +65,7 @@ public:
         return b.getSubString(b.getLexemeOffset(), b.getCursorOffset());
     }
     /// The value of the attribute, both quotes included.
-    zvResult getAttribute(const char* name, zvSubString& valueOut) const;
+    ZV_FORCE_INLINE zvResult getAttribute(const char* name, zvSubString& valueOut) const;
     bool hasAttribute(const char* name) const;
     /// The quoted decimal value; out untouched when the attribute is missing or
     /// not quoted, 0 when the text between the quotes is not a number.
@@ -113,3 +115,24 @@ private:
     zvArray<SubString> m_lexemes;
     Token m_token;
 };
+
+ZV_FORCE_INLINE zvResult zvXmlStreamParser::getAttribute(const char* name, zvSubString& valueOut) const
+{
+    // A tag has a handful of attributes: a scan beats building a table per tag.
+    // The last of repeated names counts. Lengths are compared first, from the
+    // name lexemes, so most keys cost no string compare; inline, a literal
+    // name's length and compare fold into the caller.
+    const int len = int(std::strlen(name));
+    for (int k = m_keys.getSize() - 1; k >= 0; --k)
+    {
+        const int index = 2 * k + 2;
+        const SubString& key = m_lexemes[2 * k + 1];
+        if (key.m_end - key.m_start == len && std::memcmp(m_keys[k], name, size_t(len)) == 0 &&
+            index < m_lexemes.getSize())
+        {
+            valueOut = span(m_lexemes[index]);
+            return ZV_SUCCESS;
+        }
+    }
+    return ZV_FAILURE;
+}
