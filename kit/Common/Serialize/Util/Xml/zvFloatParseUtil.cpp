@@ -55,6 +55,48 @@ namespace
         out.set(buf, int(r.ptr - buf));
     }
 
+    /// Exact powers of ten as doubles.
+    constexpr double s_powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+    /// "-"? digits ("." digits)?, at most 15 digits in all: the digits make an
+    /// exact integer below 2^53 and the power of ten is exact, so one division
+    /// gives the correctly rounded double, as the full conversion does. False
+    /// for any other text, which the full conversion reads.
+    ZV_FORCE_INLINE bool parseShortDecimal(const char* s, const char* e, float& out)
+    {
+        const bool negative = *s == '-';
+        const char* p = s + (negative ? 1 : 0);
+        const char* point = ZV_NULL;
+        zvInt64 mantissa = 0;
+        int digits = 0;
+        for (; p < e; ++p)
+        {
+            const unsigned d = unsigned(zvUint8(*p)) - unsigned('0');
+            if (d <= 9)
+            {
+                mantissa = mantissa * 10 + zvInt64(d);
+                ++digits;
+            }
+            else if (*p == '.' && !point && digits > 0)
+            {
+                point = p;
+            }
+            else
+            {
+                return false;
+            }
+        }
+        const int decimals = point ? int(e - point) - 1 : 0;
+        if (digits == 0 || digits > 15 || (point && decimals == 0))
+        {
+            return false;
+        }
+        const double value = double(mantissa) / s_powersOfTen[decimals];
+        out = float(negative ? -value : value);
+        return true;
+    }
+
     void appendPoint(zvStringBuf& out)
     {
         if (out.indexOfChar('.') < 0)
@@ -74,6 +116,10 @@ zvResult zvFloatParseUtil::parse(const zvSubString& str, float& out)
     }
     const char* s = str.m_start;
     const char* e = str.m_end;
+    if (parseShortDecimal(s, e, out))
+    {
+        return ZV_SUCCESS;
+    }
     if (std::memchr(s, '#', size_t(len)))
     {
         for (const SpecialText& t : s_specials)

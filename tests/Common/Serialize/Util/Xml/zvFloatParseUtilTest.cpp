@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -79,6 +82,60 @@ namespace
         float f;
         EXPECT_EQ(parse(std::string(64, '1'), f), ZV_SUCCESS);
         EXPECT_EQ(parse(std::string(65, '1'), f), ZV_FAILURE);
+    }
+
+    TEST(zvFloatParseUtil, DecimalsReadAsTheFullConversionReadsThem)
+    {
+        // Texts of 1 to 17 digits with and without a point, sign and leading
+        // zeros, on both sides of the 15 digits read by the short path, and
+        // ties of the float rounding: every one gives the bits of the
+        // correctly rounded double narrowed to float.
+        std::mt19937 random(195);
+        std::vector<std::string> texts = {"0",
+                                          "-0",
+                                          "0.0",
+                                          "-0.0",
+                                          "16777217",
+                                          "16777219",
+                                          "0.1",
+                                          "999999999999999",
+                                          "9999999999999999",
+                                          "1.00000005960464477",
+                                          "0.000000000000001",
+                                          "00012.50"};
+        for (int i = 0; i < 20000; i++)
+        {
+            const int digits = 1 + int(random() % 17);
+            std::string t = (random() % 3 == 0) ? "-" : "";
+            const int point = int(random() % unsigned(digits + 1));
+            for (int d = 0; d < digits; d++)
+            {
+                if (d == point && d > 0)
+                    t += '.';
+                t += char('0' + random() % 10);
+            }
+            texts.push_back(t);
+        }
+        for (const std::string& t : texts)
+        {
+            double d = 0.0;
+            const std::from_chars_result r = std::from_chars(t.data(), t.data() + t.size(), d);
+            ASSERT_TRUE(r.ec == std::errc() && r.ptr == t.data() + t.size()) << t;
+            float f = -7.0f;
+            ASSERT_EQ(parse(t, f), ZV_SUCCESS) << t;
+            EXPECT_EQ(bits(f), bits(float(d))) << t;
+        }
+        // Forms the short path leaves to the full conversion.
+        const char* longer[] = {"1.", "+3", ".5", "1e5", "1.5e-3", "-.5"};
+        for (const char* t : longer)
+        {
+            float f = -7.0f;
+            EXPECT_EQ(parse(t, f), ZV_SUCCESS) << t;
+            double d = 0.0;
+            const char* first = t[0] == '+' ? t + 1 : t;
+            std::from_chars(first, t + std::strlen(t), d);
+            EXPECT_EQ(bits(f), bits(float(d))) << t;
+        }
     }
 
     TEST(zvFloatParseUtil, ClassesAndTexts)
