@@ -128,7 +128,18 @@ namespace
         /// The same in a scratch copy, valid until the next call.
         const char* getQuotedAttributeScratch(const char* name);
         /// The text between the quotes, valid until the parser advances.
-        bool getQuotedValue(const char* name, zvSubString& out) const;
+        ZV_FORCE_INLINE bool getQuotedValue(const char* name, zvSubString& out) const
+        {
+            zvSubString value;
+            if (m_parser.getAttribute(name, value).isFailure() || value.getLength() < 2 || value.m_start[0] != '"' ||
+                value.m_end[-1] != '"')
+            {
+                return false;
+            }
+            out.m_start = value.m_start + 1;
+            out.m_end = value.m_end - 1;
+            return true;
+        }
         const char* terminate(const zvSubString& s);
         bool getBoolAttribute(const char* name, bool def);
         bool readPredicateList(zvArray<zvUint16>& out);
@@ -255,18 +266,6 @@ const char* ReadContext::getQuotedAttribute(const char* name)
     // independent of that.
     zvSubString value;
     return getQuotedValue(name, value) ? intern(value) : ZV_NULL;
-}
-
-bool ReadContext::getQuotedValue(const char* name, zvSubString& out) const
-{
-    zvSubString value;
-    if (m_parser.getAttribute(name, value).isFailure() || value.getLength() < 2 || value.m_start[0] != '"' ||
-        value.m_end[-1] != '"')
-    {
-        return false;
-    }
-    out = zvSubString(value.m_start + 1, value.getLength() - 2);
-    return true;
 }
 
 const char* ReadContext::getQuotedAttributeScratch(const char* name)
