@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -33,6 +34,58 @@ namespace
         return std::bit_cast<float>(u);
     }
 
+    /// Exact powers of ten as doubles.
+    constexpr double s_powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+    /// The "%g" text of a float's value d that is an exact decimal of at most
+    /// 6 significant digits and 6 decimals: those digits, as "%g" prints them.
+    /// Such a value lies between 1e-4 and 1e6 (or is 0), where "%g" uses no
+    /// exponent, and d * 10^k is exact, a float's 24 bits times 5^k < 2^14.
+    /// False for any other value.
+    bool shortFloatText(double d, zvStringBuf& out)
+    {
+        const bool negative = std::signbit(d);
+        const double a = negative ? -d : d;
+        for (int k = 0; k <= 6; k++)
+        {
+            const double m = a * s_powersOfTen[k];
+            if (!(m < 1e6))
+            {
+                return false;
+            }
+            zvInt32 digits = zvInt32(m);
+            if (double(digits) != m)
+            {
+                continue;
+            }
+            // Written backwards: the k decimals, the point, the whole part.
+            char buf[16];
+            char* p = buf + sizeof(buf);
+            for (int i = 0; i < k; i++)
+            {
+                *--p = char('0' + digits % 10);
+                digits /= 10;
+            }
+            if (k > 0)
+            {
+                *--p = '.';
+            }
+            do
+            {
+                *--p = char('0' + digits % 10);
+                digits /= 10;
+            } while (digits != 0);
+            if (negative)
+            {
+                *--p = '-';
+            }
+            out.set(p, int(buf + sizeof(buf) - p));
+            return true;
+        }
+        return false;
+    }
+
     template <typename T> void text(T value, zvFloatParseUtil::FloatClass c, zvStringBuf& out)
     {
         if (c != zvFloatParseUtil::CLASS_FINITE)
@@ -49,15 +102,18 @@ namespace
             out.printf("%g", d);
             return;
         }
+        if constexpr (sizeof(T) == sizeof(float))
+        {
+            if (shortFloatText(d, out))
+            {
+                return;
+            }
+        }
         // The text of "%g" in the "C" locale, without the cost of printf.
         char buf[32];
         const std::to_chars_result r = std::to_chars(buf, buf + sizeof(buf), d, std::chars_format::general, 6);
         out.set(buf, int(r.ptr - buf));
     }
-
-    /// Exact powers of ten as doubles.
-    constexpr double s_powersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
     /// "-"? digits ("." digits)?, at most 15 digits in all: the digits make an
     /// exact integer below 2^53 and the power of ten is exact, so one division

@@ -214,6 +214,21 @@ namespace
                 expectG(double(float(d)), text);
             }
         }
+        // Short exact decimals, the common values of a scene: sixty-fourths
+        // up to past 10^6, small and large integers, and their negatives.
+        for (int i = -70000000; i <= 70000000; i += 997)
+        {
+            for (float f : {float(i) / 64.0f, float(i) / 1024.0f, float(i / 64)})
+            {
+                U::calcFloatText(f, text);
+                expectG(double(f), text);
+            }
+        }
+        for (float f : {-0.0f, 0.0f, 1e-4f, 0.015625f, 0.0078125f, 999999.0f, 1e6f, 999999.5f, 123456.5f, 16777216.0f})
+        {
+            U::calcFloatText(f, text);
+            expectG(double(f), text);
+        }
         zvUint64 state = 0x9E3779B97F4A7C15ull;
         for (int i = 0; i < 200000; i++)
         {
