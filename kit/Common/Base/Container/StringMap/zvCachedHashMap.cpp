@@ -128,15 +128,20 @@ template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::resizeTable(in
     freeTable(old, oldSlots);
 }
 
-template <typename OPS, typename A> void zvCachedHashMap<OPS, A>::insert(const char* key, zvUlong value)
+template <typename OPS, typename A> zvResult zvCachedHashMap<OPS, A>::insert(const char* key, zvUlong value)
 {
     const int before = m_numElems;
     const Iterator it = findOrInsertKey(key, value);
-    if (it <= m_hashMod && m_numElems == before)
+    if (it > m_hashMod)
+    {
+        return ZV_FAILURE;
+    }
+    if (m_numElems == before)
     {
         m_elem[it].key = key;
         m_elem[it].value = value;
     }
+    return ZV_SUCCESS;
 }
 
 template <typename OPS, typename A>
@@ -152,9 +157,13 @@ typename zvCachedHashMap<OPS, A>::Iterator zvCachedHashMap<OPS, A>::findOrInsert
         m_hashMod = 15;
         m_numElems = 0;
     }
-    growIfNeeded();
+    const bool room = growIfNeeded();
     const zvInt32 hash = OPS::hash(key);
     ZV_ASSERT(0x3665DD06, hash != HASH_EMPTY, "hash != HASH_EMPTY");
+    if (!room)
+    {
+        return findSlot(key, hash);
+    }
     const zvUint32 mod = zvUint32(m_hashMod);
     zvUint32 i = zvUint32(hash) & mod;
     for (zvUint32 probes = 0; probes <= mod; ++probes, i = (i + 1) & mod)
@@ -173,7 +182,6 @@ typename zvCachedHashMap<OPS, A>::Iterator zvCachedHashMap<OPS, A>::findOrInsert
             return Iterator(i);
         }
     }
-    // A full table (growth failed for want of memory).
     return m_hashMod + 1;
 }
 

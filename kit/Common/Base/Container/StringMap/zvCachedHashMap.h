@@ -51,9 +51,11 @@ public:
     /// Copies the other's table slot for slot.
     zvCachedHashMap& operator=(const zvCachedHashMap& other);
 
-    /// Replaces the key pointer and value of an equal key, or adds the entry.
-    void insert(const char* key, zvUlong value);
-    /// The slot of an equal key (its value kept), or of the newly stored entry.
+    /// Replaces the key pointer and value of an equal key, or adds the entry. ZV_FAILURE, with nothing
+    /// added, when the table needed to grow and the heap refused it.
+    zvResult insert(const char* key, zvUlong value);
+    /// The slot of an equal key (its value kept), or of the newly stored entry; the end iterator when the
+    /// key is new and the table's growth was refused.
     Iterator findOrInsertKey(const char* key, zvUlong value);
     /// The end iterator when absent.
     Iterator findKey(const char* key) const;
@@ -86,12 +88,16 @@ public:
 
 protected:
     void resizeTable(int newSlots);
-    ZV_FORCE_INLINE void growIfNeeded()
+    /// False when the table is at its load limit and could not grow: it takes no new key then, so that
+    /// a probe always meets an empty slot.
+    ZV_FORCE_INLINE bool growIfNeeded()
     {
         if (m_hashMod < 2 * m_numElems)
         {
             resizeTable(2 * m_hashMod + 2);
+            return m_hashMod >= 2 * m_numElems;
         }
+        return true;
     }
     Iterator findSlot(const char* key, zvInt32 hash) const;
     static Elem* allocateTable(int numSlots);

@@ -19,20 +19,26 @@ public:
     zvStorageStringMap& operator=(const zvStorageStringMap&) = delete;
 
     /// An existing key only has its value set; a new key is copied. When the
-    /// copy cannot be made the key is not added.
-    void insert(const char* key, V value)
+    /// copy cannot be made or the map cannot grow the key is not added.
+    zvResult insert(const char* key, V value)
     {
         const Iterator it = m_map.findKey(key);
         if (m_map.isValid(it))
         {
             m_map.setValue(it, value);
-            return;
+            return ZV_SUCCESS;
         }
         char* copy = zvString::strDup(key, Allocator::get());
-        if (copy != ZV_NULL)
+        if (copy == ZV_NULL)
         {
-            m_map.insert(copy, value);
+            return ZV_FAILURE;
         }
+        if (m_map.insert(copy, value) != ZV_SUCCESS)
+        {
+            zvString::strFree(copy, Allocator::get());
+            return ZV_FAILURE;
+        }
+        return ZV_SUCCESS;
     }
 
     ZV_FORCE_INLINE Iterator findKey(const char* key) const { return m_map.findKey(key); }

@@ -17,7 +17,8 @@ public:
     static_assert(sizeof(V) <= sizeof(zvUlong) && std::is_trivially_copyable_v<V>,
                   "string map values are stored in one pointer-size word");
 
-    ZV_FORCE_INLINE void insert(const char* key, V value) { m_map.insert(key, toWord(value)); }
+    /// ZV_FAILURE, with nothing added, when the map could not grow.
+    ZV_FORCE_INLINE zvResult insert(const char* key, V value) { return m_map.insert(key, toWord(value)); }
     ZV_FORCE_INLINE Iterator findOrInsertKey(const char* key, V value)
     {
         return m_map.findOrInsertKey(key, toWord(value));

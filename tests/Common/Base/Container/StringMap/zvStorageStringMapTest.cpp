@@ -43,7 +43,7 @@ TEST(zvStorageStringMapTest, KeyWhoseCopyFailsIsNotAdded)
     zvTest::FailingAllocator failing(0);
     zvMemoryAllocator* heap = &zvMemoryRouter::getInstance().heap();
     zvMemoryRouter::getInstance().setHeap(&failing);
-    map.insert("alpha", 1);
+    EXPECT_EQ(ZV_FAILURE, map.insert("alpha", 1));
     zvMemoryRouter::getInstance().setHeap(heap);
     EXPECT_FALSE(map.hasKey("alpha"));
     EXPECT_EQ(0, map.getSize());

@@ -1,5 +1,6 @@
 #include <Common/Base/Container/StringMap/zvStringMap.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +40,42 @@ TEST(zvStringMapTest, NinthInsertGrowsBeforeProbing)
         EXPECT_EQ(i, map.getWithDefault(keys[i].c_str(), -1));
     }
     EXPECT_TRUE(map.isOk());
+}
+
+TEST(zvStringMapTest, ARefusedGrowthTakesNoNewKeyAndLeavesTheMapWhole)
+{
+    // At its load limit with the heap refusing the bigger table, the map takes no new key: every
+    // probe still meets an empty slot, so looking up an absent key ends, and what was filed stays.
+    zvStringMap<int> map;
+    std::vector<std::string> keys;
+    for (int i = 0; i < 40; ++i)
+    {
+        keys.push_back("key" + std::to_string(i));
+    }
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(ZV_SUCCESS, map.insert(keys[i].c_str(), i));
+    }
+    zvTest::FailingAllocator refusing(0);
+    {
+        zvTest::ScopedHeap scope(refusing);
+        for (int i = 8; i < 40; ++i)
+        {
+            EXPECT_EQ(ZV_FAILURE, map.insert(keys[i].c_str(), i));
+            EXPECT_FALSE(map.isValid(map.findOrInsertKey(keys[i].c_str(), i)));
+            EXPECT_EQ(-1, map.getOrInsert(keys[i].c_str(), -1));
+        }
+        EXPECT_EQ(ZV_SUCCESS, map.insert(keys[3].c_str(), 33)) << "a filed key is replaced without growing";
+    }
+    EXPECT_EQ(16, map.getCapacity());
+    EXPECT_EQ(8, map.getSize());
+    for (int i = 0; i < 40; ++i)
+    {
+        EXPECT_EQ(i < 8 ? (i == 3 ? 33 : i) : -1, map.getWithDefault(keys[i].c_str(), -1));
+    }
+    EXPECT_TRUE(map.isOk());
+    EXPECT_EQ(ZV_SUCCESS, map.insert(keys[8].c_str(), 8)) << "with memory again it grows";
+    EXPECT_EQ(32, map.getCapacity());
 }
 
 TEST(zvStringMapTest, EqualKeyElsewhereReplacesKeyAndValue)
