@@ -228,6 +228,12 @@ zvTypeManager::zvTypeManager()
     m_homogenousClass = newRecord(SUB_TYPE_CLASS, ZV_NULL, 0);
 }
 
+bool zvTypeManager::isOk() const
+{
+    return m_homogenousClass != ZV_NULL && m_builtInTypes[SUB_TYPE_VOID] && m_builtInTypes[SUB_TYPE_INT] &&
+           m_builtInTypes[SUB_TYPE_REAL] && m_builtInTypes[SUB_TYPE_CSTRING] && m_builtInTypes[SUB_TYPE_BYTE];
+}
+
 zvTypeManager::~zvTypeManager()
 {
     // The records go with the free list's blocks; the class map frees its key copies.
@@ -256,10 +262,18 @@ zvUint32 zvTypeManager::calcTypeHash(const Type* type)
 zvTypeManager::Type* zvTypeManager::newRecord(SubType subType, Type* parent, zvUlong extra)
 {
     Type* t = static_cast<Type*>(m_typeFreeList.alloc());
+    if (t == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     t->m_subType = subType;
     t->m_parent = parent;
     t->m_extra.m_word = extra;
-    m_typeMultiMap.insert(calcTypeHash(t), t);
+    if (m_typeMultiMap.tryInsert(calcTypeHash(t), t) != ZV_SUCCESS)
+    {
+        m_typeFreeList.free(t);
+        return ZV_NULL;
+    }
     return t;
 }
 
@@ -362,12 +376,25 @@ zvTypeManager::Type* zvTypeManager::getClassType(const char* className)
         return found;
     }
     Type* t = static_cast<Type*>(m_typeFreeList.alloc());
+    if (t == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     t->m_subType = SUB_TYPE_CLASS;
     t->m_parent = ZV_NULL;
-    m_classMap.insert(className, t);
+    if (m_classMap.insert(className, t) != ZV_SUCCESS)
+    {
+        m_typeFreeList.free(t);
+        return ZV_NULL;
+    }
     t->m_extra.m_word = 0;
     t->m_extra.m_name = m_classMap.getKey(m_classMap.findKey(className));
-    m_typeMultiMap.insert(calcTypeHash(t), t);
+    if (m_typeMultiMap.tryInsert(calcTypeHash(t), t) != ZV_SUCCESS)
+    {
+        m_classMap.removeKey(className);
+        m_typeFreeList.free(t);
+        return ZV_NULL;
+    }
     return t;
 }
 
@@ -647,28 +674,33 @@ void zvTypeManager::findTypesWithTerminal(const Type* clsType, zvArray<Type*>& t
     }
 }
 
-void zvTypeManager::renameClass(const char* oldName, const char* newName)
+zvResult zvTypeManager::renameClass(const char* oldName, const char* newName)
 {
     // A bad new name would be stored where names are trusted: refused after the report.
     if (!isValidClassName(newName))
     {
         ZV_ASSERT(0x04234324, false, "_isValidClassName((newName))");
-        return;
+        return ZV_FAILURE;
     }
     Type* clsType = oldName ? m_classMap.getWithDefault(oldName, ZV_NULL) : ZV_NULL;
     if (!clsType)
     {
         ZV_ASSERT(0x324A234A, false, "clsType");
-        return;
+        return ZV_FAILURE;
     }
     if (m_classMap.hasKey(newName))
     {
         ZV_ASSERT(0x01232131, false, "!\"Can only rename to a new unique name\"");
-        return;
+        return ZV_FAILURE;
+    }
+    // Filed under the new name before the old goes, so that a refused key copy keeps the old.
+    if (m_classMap.insert(newName, clsType) != ZV_SUCCESS)
+    {
+        return ZV_FAILURE;
     }
     m_classMap.removeKey(oldName);
-    m_classMap.insert(newName, clsType);
     clsType->m_extra.m_name = m_classMap.getKey(m_classMap.findKey(newName));
+    return ZV_SUCCESS;
 }
 
 void zvTypeManager::removeClass(Type* clsType)

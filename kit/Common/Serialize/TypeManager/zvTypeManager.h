@@ -118,6 +118,8 @@ public:
     /// The built-in terminal of a sub type; null for invalid, class and composites.
     Type* getTerminalType(SubType subType) const;
     ZV_FORCE_INLINE Type* getHomogenousClass() const { return m_homogenousClass; }
+    /// False when the heap refused a built-in record: the manager then makes no types.
+    bool isOk() const;
 
     // Each returns the manager's one record of the type, made on first request;
     // null after a reported misuse (an invalid parent, a count below 1, a bad name).
@@ -152,8 +154,9 @@ public:
     /// clsType, the class record included, in slot order.
     void findTypesWithTerminal(const Type* clsType, zvArray<Type*>& typesOut) const;
 
-    /// The class record keeps its identity and hash under the new name.
-    void renameClass(const char* oldName, const char* newName);
+    /// The class record keeps its identity and hash under the new name; ZV_FAILURE, under the old name
+    /// still, when the heap refused the new name's copy.
+    zvResult renameClass(const char* oldName, const char* newName);
     /// Marks the class and every type built on it invalid; no lookup finds them.
     void removeClass(Type* clsType);
     /// Gives the records of removed types back to the free list, then the

@@ -33,22 +33,36 @@ public:
     ZV_FORCE_INLINE const VALUE& getValue(int index) const { return m_values[index].m_value; }
     ZV_FORCE_INLINE int getNextIndex(int index) const { return m_values[index].m_next; }
 
-    void insert(KEY key, const VALUE& value)
+    /// ZV_FAILURE, with the map as it was, when the heap refused the entry array or the index map room.
+    zvResult insert(KEY key, const VALUE& value)
     {
         const int first = getFirstIndex(key);
         int index = m_freeHead;
-        if (index >= 0)
+        if (index < 0)
+        {
+            if (m_values.expandBy(1) == ZV_NULL)
+            {
+                return ZV_FAILURE;
+            }
+            index = m_values.getSize() - 1;
+        }
+        zvResult filed = ZV_SUCCESS;
+        m_indexMap.tryInsert(key, index, filed);
+        if (filed != ZV_SUCCESS)
+        {
+            if (index != m_freeHead)
+            {
+                m_values.popBack();
+            }
+            return ZV_FAILURE;
+        }
+        if (index == m_freeHead)
         {
             m_freeHead = m_values[index].m_next;
         }
-        else
-        {
-            index = m_values.getSize();
-            m_values.expandBy(1);
-        }
         m_values[index].m_value = value;
         m_values[index].m_next = first;
-        m_indexMap.insert(key, index);
+        return ZV_SUCCESS;
     }
 
     /// Removes the entry at index from the key's chain. Returns the index an

@@ -1,14 +1,18 @@
 #include <Common/Serialize/TypeManager/zvTypeManager.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Io/OStream/zvOStream.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -390,4 +394,57 @@ TEST(zvTypeManagerPropertyTest, EqualityCopyAndInterning)
     EXPECT_GT(equalPairs, 1500);
     a->removeReference();
     b->removeReference();
+}
+
+TEST(TypeManagerRefusal, EachRefusedBlockGivesNullAndKeepsWhatWasMade)
+{
+    // Every block a manager's construction and a few types take is refused in turn: the manager says
+    // it is not ok when a built-in record was refused, a type whose record or filing was refused is
+    // null and never found afterwards, and everything made before stays the one record of its type.
+    bool whole = false;
+    for (int refuse = 0; !whole && refuse < 1000; ++refuse)
+    {
+        SCOPED_TRACE(refuse);
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::MessageCapture quiet;
+        zvTest::ScopedHeap scope(refusing);
+        zvTypeManager* tm = new zvTypeManager();
+        if (tm == ZV_NULL)
+        {
+            continue;
+        }
+        if (tm->isOk())
+        {
+            Type* real = tm->getTerminalType(zvTypeManager::SUB_TYPE_REAL);
+            std::vector<Type*> made;
+            for (int n = 1; n <= 40; ++n)
+            {
+                made.push_back(tm->makeTuple(real, n));
+            }
+            Type* node = tm->getClassType("zvNode");
+            Type* nodePointer = node ? tm->makePointer(node) : ZV_NULL;
+            for (int n = 1; n <= 40; ++n)
+            {
+                if (made[n - 1] != ZV_NULL)
+                {
+                    EXPECT_EQ(made[n - 1]->getTupleSize(), n);
+                    EXPECT_EQ(tm->makeTuple(real, n), made[n - 1]) << "one record per type";
+                }
+            }
+            if (node != ZV_NULL)
+            {
+                EXPECT_STREQ(node->getTypeName(), "zvNode");
+                EXPECT_EQ(tm->getClassType("zvNode"), node);
+            }
+            whole = refusing.m_count <= refuse;
+            if (whole)
+            {
+                EXPECT_TRUE(nodePointer != ZV_NULL && nodePointer->getParent() == node);
+                EXPECT_EQ(std::count(made.begin(), made.end(), nullptr), 0);
+            }
+        }
+        tm->removeReference();
+    }
+    EXPECT_TRUE(whole);
 }

@@ -1,5 +1,8 @@
 #include <Common/Serialize/Util/zvSerializeMultiMap.h>
 
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -185,4 +188,38 @@ TEST(zvSerializeMultiMapTest, DifferentialAgainstModel)
     }
     // Freed entries are reused: the array stays near the most values held at once.
     EXPECT_LT(m.getNumEntries(), next / 4);
+}
+
+TEST(zvSerializeMultiMapTest, ARefusedGrowthInsertsNothing)
+{
+    // Each block a run of inserts takes is refused in turn: the refused insert fails and every value
+    // filed before it is still found, newest first.
+    for (int refuse = 0; refuse < 12; ++refuse)
+    {
+        SCOPED_TRACE(refuse);
+        zvSerializeMultiMap<zvUint32, int> map;
+        std::map<zvUint32, std::vector<int>> expected;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        {
+            zvTest::MessageCapture quiet;
+            zvTest::ScopedHeap scope(refusing);
+            for (int v = 0; v < 200; ++v)
+            {
+                const zvUint32 key = zvUint32(v % 37);
+                if (map.insert(key, v) == ZV_SUCCESS)
+                {
+                    expected[key].insert(expected[key].begin(), v);
+                }
+            }
+        }
+        int filed = 0;
+        for (const auto& [key, values] : expected)
+        {
+            EXPECT_EQ(valuesOf(map, key), values);
+            filed += int(values.size());
+        }
+        EXPECT_EQ(filed, refusing.m_count > refuse ? 199 : 200);
+        EXPECT_EQ(map.getNumEntries(), filed);
+    }
 }
