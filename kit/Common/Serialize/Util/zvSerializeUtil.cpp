@@ -519,9 +519,13 @@ zvObjectResource* zvSerializeUtil::loadFromStream(zvStreamReader* stream, ErrorD
     {
         zvObjectResource* result = ZV_NULL;
         zvDataWorldDict* world = new zvDataWorldDict();
-        if (world == ZV_NULL)
+        if (world == ZV_NULL || !world->isOk())
         {
-            // Refused: the watch reports it.
+            // Refused, the world or its own records: the watch reports it.
+            if (world != ZV_NULL)
+            {
+                world->removeReference();
+            }
             return watch.settle(ZV_NULL);
         }
         if (readTagfile(details.m_formatType, errors, stream, *world, classReg) == ZV_SUCCESS)
@@ -577,9 +581,13 @@ zvResource* zvSerializeUtil::loadOnHeap(zvStreamReader* stream, ErrorDetails* er
     {
         zvResource* result = ZV_NULL;
         zvDataWorldDict* world = new zvDataWorldDict(zvMemoryRouter::getInstance().heap());
-        if (world == ZV_NULL)
+        if (world == ZV_NULL || !world->isOk())
         {
-            // Refused: the watch reports it.
+            // Refused, the world or its own records: the watch reports it.
+            if (world != ZV_NULL)
+            {
+                world->removeReference();
+            }
             return watch.settle(ZV_NULL);
         }
         const bool read = readTagfile(details.m_formatType, errors, stream, *world, classReg) == ZV_SUCCESS;

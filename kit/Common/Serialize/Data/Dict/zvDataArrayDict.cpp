@@ -88,9 +88,8 @@ namespace
         }
         void setAll(const zvUint8* v, int n) override
         {
-            reserve(n);
-            setSize(n);
-            if (n > 0)
+            // Refused, the array keeps its old size and block: nothing is written past it.
+            if (m_data.setSize(m_world->allocator(), n) && n > 0)
             {
                 std::memcpy(m_data.m_data, v, std::size_t(n));
             }
@@ -116,9 +115,7 @@ namespace
         }
         void setAll(const zvReal* v, int n) override
         {
-            reserve(n);
-            setSize(n);
-            if (n > 0)
+            if (m_data.setSize(m_world->allocator(), n) && n > 0)
             {
                 std::memcpy(m_data.m_data, v, sizeof(zvReal) * std::size_t(n));
             }
@@ -316,8 +313,7 @@ namespace
         }
         void setAll(const zvReal* v, int n) override
         {
-            setSize(n);
-            if (n > 0)
+            if (m_data.setSize(m_world->allocator(), n * m_tuple) && n > 0)
             {
                 std::memcpy(m_data.m_data, v, sizeof(zvReal) * std::size_t(n * m_tuple));
             }

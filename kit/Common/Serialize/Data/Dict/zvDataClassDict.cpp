@@ -185,21 +185,26 @@ void zvDataClassDict::setParent(zvDataClassDict* parent)
     m_parent = parent;
 }
 
-void zvDataClassDict::addMember(const char* internedName, zvTypeManager::Type* type, const void* valuePtr)
+bool zvDataClassDict::addMember(const char* internedName, zvTypeManager::Type* type, const void* valuePtr)
 {
+    if (internedName == ZV_NULL)
+    {
+        return false;
+    }
     if (findDeclaredIndex(internedName) >= 0)
     {
         ZV_ASSERT(0x5D1C0209, false, "already have member");
-        return;
+        return true;
     }
     zvDataMemberDeclDict* d = m_decls.expandOne(m_world->allocator());
     if (!d)
     {
-        return;
+        return false;
     }
     d->m_name = internedName;
     d->m_type = type;
     d->m_default = valuePtr;
+    return true;
 }
 
 bool zvDataClassDict::removeMember(const char* internedName)

@@ -55,28 +55,44 @@ const char* zvDataWorldDict::ObjectTracker::intern(const char* text)
         ZV_WARN(0x5D1C0103, "Out of memory: the name '" << text << "' cannot be kept by the data world.");
         return ZV_NULL;
     }
-    m_interned.insert(copy, copy);
+    if (m_interned.insert(copy, copy) != ZV_SUCCESS)
+    {
+        zvString::strFree(copy, *m_allocator);
+        ZV_WARN(0x5D1C0103, "Out of memory: the name '" << text << "' cannot be kept by the data world.");
+        return ZV_NULL;
+    }
     return copy;
 }
 
-InternedStringRefCounted* zvDataWorldDict::ObjectTracker::getClassNameHolder(const char* name)
+namespace
 {
-    if (!name)
+    InternedStringRefCounted* referencedEmptyHolder()
     {
         InternedStringRefCounted::getEmpty().addReference();
         return &InternedStringRefCounted::getEmpty();
     }
+} // namespace
+
+InternedStringRefCounted* zvDataWorldDict::ObjectTracker::getClassNameHolder(const char* name)
+{
     const char* interned = intern(name);
     if (interned == ZV_NULL)
     {
-        InternedStringRefCounted::getEmpty().addReference();
-        return &InternedStringRefCounted::getEmpty();
+        return referencedEmptyHolder();
     }
     InternedStringRefCounted* holder = m_internedClassNames.getWithDefault(interned, ZV_NULL);
     if (!holder)
     {
         holder = new InternedStringRefCounted(interned);
-        m_internedClassNames.insert(interned, holder);
+        if (holder == ZV_NULL)
+        {
+            return referencedEmptyHolder();
+        }
+        if (m_internedClassNames.insert(interned, holder) != ZV_SUCCESS)
+        {
+            holder->removeReference();
+            return referencedEmptyHolder();
+        }
     }
     holder->addReference();
     return holder;
@@ -126,7 +142,7 @@ zvDataClassDict* zvDataWorldDict::ObjectTracker::findTrackedClass(const char* na
     return name ? m_classes.getWithDefault(name, ZV_NULL) : ZV_NULL;
 }
 
-void zvDataWorldDict::ObjectTracker::trackClass(zvDataClassDict* cls)
+bool zvDataWorldDict::ObjectTracker::trackClass(zvDataClassDict* cls)
 {
     const zvDataClassDict* parent = cls->getParentDict();
     ZV_ASSERT(0x5D1C0110, !parent || m_classes.hasKey(parent->getName()),
@@ -135,9 +151,8 @@ void zvDataWorldDict::ObjectTracker::trackClass(zvDataClassDict* cls)
     {
         ZV_ASSERT(0x5D1C0111, existing->getVersion() == cls->getVersion(),
                   "findTrackedClass(klass->getName())->getVersion() == klass->getVersion()");
-        return;
+        return true;
     }
-    m_classes.insert(cls->getName(), cls);
     if (parent)
     {
         for (int i = m_derivedFromParent.getFirstIndex(parent); i >= 0; i = m_derivedFromParent.getNextIndex(i))
@@ -145,14 +160,23 @@ void zvDataWorldDict::ObjectTracker::trackClass(zvDataClassDict* cls)
             if (m_derivedFromParent.getValue(i) == cls)
             {
                 ZV_ASSERT(0x5D1C0112, false, "m_derivedFromParent.getValue(i) != klass");
-                return;
+                return true;
             }
         }
-        m_derivedFromParent.insert(parent, cls);
     }
+    if (m_classes.insert(cls->getName(), cls) != ZV_SUCCESS)
+    {
+        return false;
+    }
+    if (parent && m_derivedFromParent.insert(parent, cls) != ZV_SUCCESS)
+    {
+        m_classes.removeKey(cls->getName());
+        return false;
+    }
+    return true;
 }
 
-void zvDataWorldDict::ObjectTracker::trackObject(zvDataObjectDict* obj)
+bool zvDataWorldDict::ObjectTracker::trackObject(zvDataObjectDict* obj)
 {
     if (obj->m_class != m_lastTrackedClass)
     {
@@ -160,11 +184,15 @@ void zvDataWorldDict::ObjectTracker::trackObject(zvDataObjectDict* obj)
                   "findTrackedClass(obj->getClass()->getName())");
         m_lastTrackedClass = obj->m_class;
     }
-    m_objectsFromClass.insert(obj->m_class, obj);
+    if (m_objectsFromClass.insert(obj->m_class, obj) != ZV_SUCCESS)
+    {
+        return false;
+    }
     if (!m_topLevelObject)
     {
         m_topLevelObject = obj;
     }
+    return true;
 }
 
 void zvDataWorldDict::ObjectTracker::findObjects(const char* className, bool withSubclasses, bool withStructRows,
@@ -389,8 +417,11 @@ zvDataWorldDict::zvDataWorldDict(zvMemoryAllocator& allocator)
 
 zvDataWorldDict::~zvDataWorldDict()
 {
-    m_tracker->teardown();
-    delete m_tracker;
+    if (m_tracker != ZV_NULL)
+    {
+        m_tracker->teardown();
+        delete m_tracker;
+    }
 }
 
 zvDataClassImpl* zvDataWorldDict::newClass(const zvDataClass::Cinfo& cinfo)
@@ -421,19 +452,31 @@ zvDataClassImpl* zvDataWorldDict::newClass(const zvDataClass::Cinfo& cinfo)
     {
         return ZV_NULL;
     }
-    cls->setParent(parent);
     cls->addReference();
-    m_tracker->trackClass(cls);
-    for (const zvDataClass::Cinfo::Member& m : cinfo.members)
+    // Filed last, once the class is whole: a class the heap refused any part of is dropped unseen.
+    bool whole = cls->getName() != ZV_NULL;
+    cls->setParent(parent);
+    for (int i = 0; whole && i < cinfo.members.getSize(); ++i)
     {
+        const zvDataClass::Cinfo::Member& m = cinfo.members[i];
         if (!m_typeManager.isOwned(m.type))
         {
             ZV_ASSERT(0x5D1C0122, false, "m_typeManager.isOwned(m.type)");
             continue;
         }
-        cls->addMember(intern(m.name), m.type, ZV_NULL);
+        whole = cls->addMember(intern(m.name), m.type, ZV_NULL);
     }
-    m_typeManager.getClassType(cinfo.name);
+    if (whole && m_typeManager.getClassType(cinfo.name) == ZV_NULL)
+    {
+        // A name the manager rejects is reported there and the class kept, as ever; a refused record fails.
+        whole = !zvTypeManager::isValidClassName(cinfo.name);
+    }
+    whole = whole && m_tracker->trackClass(cls);
+    if (!whole)
+    {
+        cls->removeReference();
+        return ZV_NULL;
+    }
     return cls;
 }
 
@@ -451,7 +494,11 @@ zvDataObjectImpl* zvDataWorldDict::newObject(const zvDataClass& cls, bool create
         return ZV_NULL;
     }
     obj->addReference();
-    m_tracker->trackObject(obj);
+    if (!m_tracker->trackObject(obj))
+    {
+        obj->removeReference();
+        return ZV_NULL;
+    }
     return obj;
 }
 

@@ -163,7 +163,8 @@ public:
     void getAllMemberInfo(zvArrayBase<zvDataClass::MemberInfo>& infoOut) const override;
 
     void setParent(zvDataClassDict* parent);
-    void addMember(const char* internedName, zvTypeManager::Type* type, const void* valuePtr);
+    /// False, the class as it was, for a null name (one the heap refused) or a refused declaration.
+    bool addMember(const char* internedName, zvTypeManager::Type* type, const void* valuePtr);
     /// True when the class or an ancestor still has a member of the name.
     bool removeMember(const char* internedName);
     void renameMember(const char* oldName, const char* newName);
@@ -354,8 +355,10 @@ public:
         ~ObjectTracker();
 
         zvDataClassDict* findTrackedClass(const char* name) const;
-        void trackClass(zvDataClassDict* cls);
-        void trackObject(zvDataObjectDict* obj);
+        /// False, with nothing filed, when the heap refused the filing.
+        bool trackClass(zvDataClassDict* cls);
+        /// False, with nothing filed, when the heap refused the filing.
+        bool trackObject(zvDataObjectDict* obj);
         void findObjects(const char* className, bool withSubclasses, bool withStructRows,
                          zvArray<zvDataObjectImpl*>& objectsOut) const;
         void findStructArrays(const zvDataClassDict* cls, bool withSubclasses, zvArray<zvDataArrayImpl*>& out) const;
@@ -368,7 +371,8 @@ public:
 
         /// Null for null; equal texts give one pointer.
         const char* intern(const char* text);
-        /// A referenced holder of the name (the empty holder for null); release it when done.
+        /// A referenced holder of the name (the empty holder for null, and when the heap refused the
+        /// name or its holder); release it when done.
         InternedStringRefCounted* getClassNameHolder(const char* name);
         void renameClassName(const char* oldName, const char* newName);
         /// Removes a tracked class with its subclasses and all their objects;
@@ -434,6 +438,9 @@ public:
     /// Adds a reflected class the file does not carry (the version patches
     /// need it), wrapping missing reflected ancestors first.
     zvDataClassImpl* wrapClass(const zvClass& klass);
+
+    /// False when the heap refused the world's own records: nothing can be read into it.
+    ZV_FORCE_INLINE bool isOk() const { return m_tracker != ZV_NULL && m_typeManager.isOk(); }
 
     ZV_FORCE_INLINE const char* intern(const char* text) { return m_tracker->intern(text); }
     ZV_FORCE_INLINE zvMemoryAllocator& allocator() { return *m_allocator; }
