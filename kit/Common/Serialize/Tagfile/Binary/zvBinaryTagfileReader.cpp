@@ -45,9 +45,9 @@ namespace
             : m_version(-1), m_stream(stream), m_world(world), m_pos(0), m_len(0), m_bytesRead(0), m_cells(0),
               m_failed(false)
         {
-            m_classes.pushBack(ZV_NULL);
-            m_strings.pushBack("");
-            m_strings.pushBack(ZV_NULL);
+            // Refused, the load fails at its first read.
+            keep(m_classes, static_cast<zvDataClassImpl*>(ZV_NULL)) && keep(m_strings, "") &&
+                keep(m_strings, static_cast<const char*>(ZV_NULL));
         }
         ~Reader()
         {
@@ -165,6 +165,41 @@ namespace
                 ZV_WARN(id, message);
             }
             m_failed = true;
+        }
+        void outOfMemory() { fail(0x3F2A1D21, "Out of memory reading a tagfile"); }
+        /// Appends, or fails the load when the heap refused the room: a lost entry would renumber every
+        /// later class, string or object the file refers to by index.
+        template <typename T> bool keep(zvArray<T>& a, const std::type_identity_t<T>& v)
+        {
+            const int before = a.getSize();
+            a.pushBack(v);
+            if (a.getSize() == before)
+            {
+                outOfMemory();
+                return false;
+            }
+            return true;
+        }
+        /// n raw slots at the end, or null with the load failed when the heap refused them.
+        template <typename T> T* expand(zvArray<T>& a, int n)
+        {
+            T* p = a.expandBy(n);
+            if (p == ZV_NULL)
+            {
+                outOfMemory();
+            }
+            return p;
+        }
+        /// The array sized to n, or false with the load failed when the heap refused it.
+        bool sized(zvDataArrayImpl* arr, int n)
+        {
+            arr->setSize(n);
+            if (arr->getSize() != n)
+            {
+                outOfMemory();
+                return false;
+            }
+            return true;
         }
 
         /// Charges cells sized ahead of their bytes; false (and a failure) past the allowance.
@@ -393,9 +428,12 @@ const char* Reader::readString()
     }
     std::memcpy(t.m_text, m_text.begin(), size_t(n));
     t.m_text[n] = 0;
-    m_owned.pushBack(t);
-    m_strings.pushBack(t.m_text);
-    return t.m_text;
+    if (!keep(m_owned, t))
+    {
+        zvMemoryRouter::getInstance().heap().freeBlock(t.m_text, t.m_size);
+        return ZV_NULL;
+    }
+    return keep(m_strings, static_cast<const char*>(t.m_text)) ? t.m_text : ZV_NULL;
 }
 
 zvInt64 Reader::cellsOfType(const Type* t, int depth)
@@ -425,9 +463,15 @@ zvInt64 Reader::cellsOfClass(const zvDataClassImpl* cls, int depth)
     {
         return known;
     }
-    m_classCells.insert(cls, -1);
+    zvResult filed = ZV_SUCCESS;
+    m_classCells.tryInsert(cls, -1, filed);
     zvArray<zvDataClass::MemberInfo> infos;
     infos.setSize(cls->getNumMembers());
+    if (filed != ZV_SUCCESS || infos.getSize() != cls->getNumMembers())
+    {
+        outOfMemory();
+        return CELLS_SATURATED;
+    }
     cls->getAllMemberInfo(infos);
     zvInt64 cells = 1;
     for (const zvDataClass::MemberInfo& mi : infos)
@@ -439,7 +483,7 @@ zvInt64 Reader::cellsOfClass(const zvDataClassImpl* cls, int depth)
             break;
         }
     }
-    m_classCells.insert(cls, cells);
+    m_classCells.tryInsert(cls, cells, filed);
     return cells;
 }
 
@@ -471,7 +515,10 @@ bool Reader::readFileInfo()
             fail(0x3F2A1D0A, "m_rememberedObjects.getSize() == 0");
             return false;
         }
-        m_rememberedObjects.pushBack(ZV_NULL);
+        if (!keep(m_rememberedObjects, static_cast<zvDataObjectImpl*>(ZV_NULL)))
+        {
+            return false;
+        }
     }
     if (version >= 4)
     {
@@ -556,7 +603,10 @@ bool Reader::readClass()
             m_failed = true;
             break;
         }
-        cinfo.members.pushBack(m);
+        if (!keep(cinfo.members, m))
+        {
+            break;
+        }
     }
     if (m_failed)
     {
@@ -568,13 +618,12 @@ bool Reader::readClass()
         fail(0x3F2A1D0F, "A class of the tagfile could not be declared");
         return false;
     }
-    m_classes.pushBack(cls);
-    return true;
+    return keep(m_classes, cls);
 }
 
 void Reader::remember(zvDataObjectImpl* obj)
 {
-    m_rememberedObjects.pushBack(obj);
+    keep(m_rememberedObjects, obj);
 }
 
 bool Reader::bindForwardReferences()
@@ -612,10 +661,14 @@ void Reader::addForward(int index, const ForwardReference& ref)
     if (r.m_array && (m_heldArrays.isEmpty() || m_heldArrays.back() != r.m_array))
     {
         r.m_array->addReference();
-        m_heldArrays.pushBack(r.m_array);
+        if (!keep(m_heldArrays, r.m_array))
+        {
+            r.m_array->removeReference();
+            return;
+        }
     }
     r.m_index = index;
-    m_forwardRefs.pushBack(r);
+    keep(m_forwardRefs, r);
 }
 
 zvDataObjectImpl* Reader::readObject(int tag, const zvDataClassImpl* cls, int depth)
@@ -709,13 +762,13 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
     // On the stack for the usual class: a file holds many small objects, each read through here.
     zvInplaceArray<zvDataObject::MemberHandle, INPLACE_MEMBERS> handles;
     handles.setSize(count);
-    obj->getAllMemberHandles(handles);
-    const int start = m_memberInfos.startOf(cls, count);
-    if (start < 0 || handles.getSize() != count)
+    const int start = handles.getSize() == count ? m_memberInfos.startOf(cls, count) : -1;
+    if (start < 0)
     {
         fail(0x3F2A1D20, "Out of memory reading the members of a tagfile object");
         return;
     }
+    obj->getAllMemberHandles(handles);
     for (int k = 0; k < count && !m_failed; k++)
     {
         if (bits[k >> 3] & (1u << (k & 7)))
@@ -927,7 +980,7 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
         for (int done = 0; done < n && !m_failed;)
         {
             const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            zvReal* dst = b.m_reals.expandBy(piece * tupleSize);
+            zvReal* dst = expand(b.m_reals, piece * tupleSize);
             for (int i = 0; i < piece && !m_failed; i++)
             {
                 readBytes(dst + i * tupleSize, 4 * perElement);
@@ -946,7 +999,11 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
         for (int done = 0; done < n && !m_failed;)
         {
             const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            readBytes(b.m_bytes.expandBy(piece), piece);
+            zvUint8* dst = expand(b.m_bytes, piece);
+            if (dst != ZV_NULL)
+            {
+                readBytes(dst, piece);
+            }
             done += piece;
         }
         return;
@@ -954,7 +1011,11 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
         for (int done = 0; done < n && !m_failed;)
         {
             const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            readBytes(b.m_reals.expandBy(piece), 4 * piece);
+            zvReal* dst = expand(b.m_reals, piece);
+            if (dst != ZV_NULL)
+            {
+                readBytes(dst, 4 * piece);
+            }
             done += piece;
         }
         return;
@@ -972,18 +1033,18 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
         {
             if (b.m_width == 4)
             {
-                b.m_ints32.pushBack(readInt32());
+                keep(b.m_ints32, readInt32());
             }
             else
             {
-                b.m_ints64.pushBack(readInt64());
+                keep(b.m_ints64, readInt64());
             }
         }
         return;
     case zvTypeManager::SUB_TYPE_CSTRING:
         for (int i = 0; i < n && !m_failed; i++)
         {
-            b.m_strings.pushBack(readString());
+            keep(b.m_strings, readString());
         }
         return;
     case zvTypeManager::SUB_TYPE_POINTER:
@@ -991,7 +1052,7 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
         {
             if (m_version < 2)
             {
-                b.m_objects.pushBack(readObject(-1, ZV_NULL, depth + 1));
+                keep(b.m_objects, readObject(-1, ZV_NULL, depth + 1));
                 continue;
             }
             const int index = readInt32();
@@ -1000,11 +1061,10 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
                 fail(0x3F2A1D11, "Remembered object index out of range in the tagfile");
                 return;
             }
-            b.m_objects.pushBack(index < m_rememberedObjects.getSize() ? m_rememberedObjects[index] : ZV_NULL);
+            keep(b.m_objects, index < m_rememberedObjects.getSize() ? m_rememberedObjects[index] : ZV_NULL);
             if (index >= m_rememberedObjects.getSize())
             {
-                b.m_forward.pushBack(i);
-                b.m_forward.pushBack(index);
+                keep(b.m_forward, zvInt32(i)) && keep(b.m_forward, zvInt32(index));
             }
         }
         return;
@@ -1033,9 +1093,13 @@ void Reader::storeBulk(zvDataArrayImpl* arr, const Bulk& b)
         if (arr->asStridedBasicArray(s).isSuccess())
         {
             arr->setAll(b.m_reals.begin(), n);
+            sized(arr, n);
             return;
         }
-        arr->setSize(n);
+        if (!sized(arr, n))
+        {
+            return;
+        }
         for (int i = 0; i < n; i++)
         {
             arr->setVec(i, b.m_reals.begin() + i * t->getTupleSize());
@@ -1046,31 +1110,43 @@ void Reader::storeBulk(zvDataArrayImpl* arr, const Bulk& b)
     {
     case zvTypeManager::SUB_TYPE_BYTE:
         arr->setAll(b.m_bytes.begin(), n);
+        sized(arr, n);
         return;
     case zvTypeManager::SUB_TYPE_REAL:
         arr->setAll(b.m_reals.begin(), n);
+        sized(arr, n);
         return;
     case zvTypeManager::SUB_TYPE_INT:
         if (b.m_width == 4)
         {
             arr->setAll(b.m_ints32.begin(), n);
+            sized(arr, n);
             return;
         }
-        arr->setSize(n);
+        if (!sized(arr, n))
+        {
+            return;
+        }
         for (int i = 0; i < n; i++)
         {
             arr->setInt64(i, b.m_ints64[i]);
         }
         return;
     case zvTypeManager::SUB_TYPE_CSTRING:
-        arr->setSize(n);
+        if (!sized(arr, n))
+        {
+            return;
+        }
         for (int i = 0; i < n; i++)
         {
             arr->setString(i, b.m_strings[i]);
         }
         return;
     case zvTypeManager::SUB_TYPE_POINTER:
-        arr->setSize(n);
+        if (!sized(arr, n))
+        {
+            return;
+        }
         for (int i = 0; i < n; i++)
         {
             if (b.m_objects[i])
@@ -1107,6 +1183,11 @@ void Reader::readStructItems(zvDataArrayImpl* arr, int n, int depth)
     }
     zvInplaceArray<zvDataClass::MemberInfo, INPLACE_MEMBERS> infos;
     infos.setSize(count);
+    if (infos.getSize() != count)
+    {
+        outOfMemory();
+        return;
+    }
     cls->getAllMemberInfo(infos);
     int first = 0;
     while (first < count && (!(bits[first >> 3] & (1u << (first & 7))) || infos[first].m_type->isVoid()))
@@ -1121,11 +1202,10 @@ void Reader::readStructItems(zvDataArrayImpl* arr, int n, int depth)
     {
         readBulk(infos[first].m_type, n, firstColumn, depth);
     }
-    if (m_failed || !charge(zvInt64(n) * cellsOfClass(cls, depth)))
+    if (m_failed || !charge(zvInt64(n) * cellsOfClass(cls, depth)) || !sized(arr, n))
     {
         return;
     }
-    arr->setSize(n);
     for (int k = first; k < count && !m_failed; k++)
     {
         if (!(bits[k >> 3] & (1u << (k & 7))))
@@ -1202,9 +1282,9 @@ void Reader::readItems(zvDataArrayImpl* arr, int n, int depth)
             {
                 return;
             }
-            if (arr->getSize() <= i)
+            if (arr->getSize() <= i && !sized(arr, i + 1))
             {
-                arr->setSize(i + 1);
+                return;
             }
             const zvDataArray e(arr->asArray(i));
             if (e.isNull())
