@@ -348,6 +348,7 @@ zvgpMesh::~zvgpMesh()
     m_planes.clearAndDeallocate();
     m_randSamples.clearAndDeallocate();
     m_treeTriangles.clearAndDeallocate();
+    m_locateFrames.clearAndDeallocate();
 }
 
 void zvgpMesh::reset()
@@ -359,6 +360,7 @@ void zvgpMesh::reset()
         m_trianglesTree->clear();
     }
     m_treeTriangles.clearAndDeallocate();
+    m_locateFrames.clearAndDeallocate();
     m_hasErrors = 0;
     m_normalsAssigned = 0;
 }
@@ -919,6 +921,8 @@ void zvgpMesh::appendConvexHull(const zvgpConvexHull& hull)
 void zvgpMesh::insertTreeTriangle(Triangle* t, zvReal margin)
 {
     t->m_leaf = 0;
+    // The frames no longer match the tree's nodes.
+    m_locateFrames.clear();
     if (!isValidPlane(t->m_plane))
     {
         return;
@@ -954,6 +958,7 @@ void zvgpMesh::rebuildTrianglesTree(zvReal margin)
 {
     m_trianglesTree->clear();
     m_treeTriangles.clear();
+    m_locateFrames.clear();
     const int numTriangles = m_triangles.getSize();
     m_trianglesTree->reserveNodes(2 * numTriangles);
     m_treeTriangles.reserve(numTriangles);
@@ -984,6 +989,7 @@ void zvgpMesh::rebuildTrianglesTree(zvReal margin)
                     stack.pushBack(node.getChild(0));
                 }
             }
+            rebuildLocateFrames();
         }
     }
 }

@@ -172,6 +172,18 @@ public:
     /// Triangles of the tree: leaf data indexes this table, rebuilt with the tree.
     typedef zvcdDynamicTree::DefaultTree48Storage TrianglesTree;
 
+    /// A tree node's box turned to the node's mean normal: on a smooth surface it is
+    /// as thin as the surface bends within the node, so the closest-point walk's bound
+    /// is tight to the curvature rather than to the box size, and the walk opens a
+    /// few nodes per level instead of a cap of leaves that widens with the mesh.
+    /// Rows 0 to 2: lane k holds component x, y or z of axis k (u, v and the normal n),
+    /// lane 3 the half extent along u, v or n; row 3: minus the centre along u, v and n.
+    /// The half extents carry the build's rounding slack. One cache line per node.
+    struct alignas(64) LocateFrame
+    {
+        zvVector4f m_rows[4];
+    };
+
     zvgpMesh();
     ~zvgpMesh() override;
     zvgpMesh(const zvgpMesh&) = delete;
@@ -528,4 +540,10 @@ private:
     template <typename PREDICATE> void removeTrianglesWhere(const PREDICATE& predicate);
 
     zvArray<Triangle*> m_treeTriangles;
+
+    /// Fills m_locateFrames for the compacted tree, one per node, children before parents.
+    void rebuildLocateFrames();
+    /// Indexed by tree node; empty when the tree changed since the rebuild, and the walk
+    /// then uses the boxes alone.
+    zvArray<LocateFrame> m_locateFrames;
 };

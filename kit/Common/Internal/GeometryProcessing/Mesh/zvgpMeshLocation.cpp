@@ -1,3 +1,4 @@
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMesh.h>
@@ -22,6 +23,8 @@ namespace
     {
         zvReal m_distanceSquared = ZV_REAL_MAX;
         const Triangle* m_triangle = ZV_NULL;
+        /// How many triangles tested are as near as the kept one.
+        int m_ties = 0;
         zvVector4f m_direction;
         zvVector4f m_weights;
 
@@ -39,6 +42,11 @@ namespace
                 m_triangle = t;
                 m_direction = direction;
                 m_weights = weights;
+                m_ties = 1;
+            }
+            else if (d2.getReal() == m_distanceSquared)
+            {
+                m_ties++;
             }
         }
     };
@@ -48,11 +56,311 @@ namespace
         return _mm_cvtss_f32(zvcdTreeQueries::distanceSquared(box, p.m_quad));
     }
 
+    typedef zvgpMesh::LocateFrame LocateFrame;
+
+    /// Relative rounding slack of the frames' projections: each node's extents grow by
+    /// this times its box's largest coordinate, each query's gaps shrink by it times the
+    /// point's, so a frame's bound never passes the distance of a triangle inside it.
+    const zvReal s_frameSlack = 2.0e-6f;
+
+    /// The axes, centre and half extents of a frame, unpacked for building.
+    struct FrameBox
+    {
+        zvVector4f m_axes[3]; // u, v, n
+        zvVector4f m_centre;  // along u, v, n
+        zvVector4f m_half;
+    };
+
+    /// u and v perpendicular to the unit normal n, continuous except across n.z = 0
+    /// (Duff et al., "Building an orthonormal basis, revisited", 2017).
+    void setAxes(FrameBox& box, const zvVector4f& n)
+    {
+        const zvReal x = n.getComponent<0>(), y = n.getComponent<1>(), z = n.getComponent<2>();
+        const zvReal sign = z < 0.0f ? -1.0f : 1.0f;
+        const zvReal a = -1.0f / (sign + z);
+        const zvReal b = x * y * a;
+        box.m_axes[0].set(1.0f + sign * x * x * a, sign * b, -sign * x, 0.0f);
+        box.m_axes[1].set(b, sign + y * y * a, -y, 0.0f);
+        box.m_axes[2].set(x, y, z, 0.0f);
+    }
+
+    void pack(const FrameBox& box, LocateFrame& f)
+    {
+        for (int i = 0; i < 3; i++)
+        {
+            f.m_rows[i].set(box.m_axes[0].getComponent(i), box.m_axes[1].getComponent(i), box.m_axes[2].getComponent(i),
+                            box.m_half.getComponent(i));
+        }
+        f.m_rows[3].setNeg<4>(box.m_centre);
+        f.m_rows[3].setComponent<3>(0.0f);
+    }
+
+    void unpack(const LocateFrame& f, FrameBox& box)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            box.m_axes[k].set(f.m_rows[0].getComponent(k), f.m_rows[1].getComponent(k), f.m_rows[2].getComponent(k),
+                              0.0f);
+        }
+        box.m_centre.setNeg<4>(f.m_rows[3]);
+        box.m_half.set(f.m_rows[0].getComponent<3>(), f.m_rows[1].getComponent<3>(), f.m_rows[2].getComponent<3>(),
+                       0.0f);
+    }
+
+    /// The point's projections on u, v and n less the frame's centre, in lanes 0 to 2.
+    ZV_FORCE_INLINE __m128 frameOffsets(const LocateFrame& f, __m128 p)
+    {
+        const __m128 x = _mm_mul_ps(f.m_rows[0].m_quad, _mm_shuffle_ps(p, p, _MM_SHUFFLE(0, 0, 0, 0)));
+        const __m128 y = _mm_mul_ps(f.m_rows[1].m_quad, _mm_shuffle_ps(p, p, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128 z = _mm_mul_ps(f.m_rows[2].m_quad, _mm_shuffle_ps(p, p, _MM_SHUFFLE(2, 2, 2, 2)));
+        return _mm_add_ps(_mm_add_ps(_mm_add_ps(x, y), z), f.m_rows[3].m_quad);
+    }
+
+    /// The squared distance from the point to the frame's box, its gaps shrunk by the point's slack.
+    ZV_FORCE_INLINE zvReal frameDistanceSquared(const LocateFrame& f, __m128 p, __m128 slack)
+    {
+        const __m128 xy = _mm_unpackhi_ps(f.m_rows[0].m_quad, f.m_rows[1].m_quad);
+        const __m128 half = _mm_shuffle_ps(xy, f.m_rows[2].m_quad, _MM_SHUFFLE(3, 3, 3, 2));
+        const __m128 q = frameOffsets(f, p);
+        const __m128 a = _mm_andnot_ps(_mm_set1_ps(-0.0f), q);
+        const __m128 gap = _mm_max_ps(_mm_sub_ps(_mm_sub_ps(a, half), slack), _mm_setzero_ps());
+        const __m128 g2 = _mm_mul_ps(gap, gap);
+        // (u^2 + v^2) + n^2 in lane 0.
+        return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(g2, _mm_shuffle_ps(g2, g2, _MM_SHUFFLE(1, 1, 1, 1))),
+                                        _mm_shuffle_ps(g2, g2, _MM_SHUFFLE(2, 2, 2, 2))));
+    }
+
+    /// Centre and half extents from the projections' range, grown by the node's slack.
+    void setExtents(FrameBox& box, const zvVector4f& lo, const zvVector4f& hi, const zvAabb& aabb)
+    {
+        zvVector4f m, negMin;
+        m.setAbs(aabb.m_max);
+        negMin.setAbs(aabb.m_min);
+        m.setMax(m, negMin);
+        const zvReal grow =
+            s_frameSlack * zvMath::max2(zvMath::max2(m.getComponent<0>(), m.getComponent<1>()), m.getComponent<2>());
+        box.m_centre.setAdd(lo, hi);
+        box.m_centre.setMul(box.m_centre, zvSimdReal(0.5f));
+        box.m_half.setSub(hi, lo);
+        box.m_half.setMul(box.m_half, zvSimdReal(0.5f));
+        box.m_half.add(zvVector4f(grow, grow, grow, 0.0f));
+        box.m_centre.setComponent<3>(0.0f);
+        box.m_half.setComponent<3>(0.0f);
+    }
+
     /// A node waiting in the closest-point walk with its box's squared distance.
     struct PendingNode
     {
         zvUint32 m_node;
         zvReal m_distanceSquared;
+    };
+
+    typedef zvgpMesh::TrianglesTree TrianglesTree;
+
+    /// The closest-point walks over the triangle tree. Both prune every node whose box, or
+    /// frame when there are frames, is farther than the best triangle so far, so neither
+    /// ever prunes a nearest triangle.
+    class Walk
+    {
+    public:
+        Walk(const TrianglesTree& tree, Triangle* const* triangles, const LocateFrame* frames, const zvVector4f& point)
+            : m_tree(tree), m_triangles(triangles), m_frames(frames), m_point(point)
+        {
+            zvVector4f a;
+            a.setAbs(point);
+            m_slack =
+                _mm_set1_ps(zvMath::max2(zvMath::max2(a.getComponent<0>(), a.getComponent<1>()), a.getComponent<2>()) *
+                            s_frameSlack);
+        }
+
+        /// Depth first, nearer box first: the first nearest triangle in this order is the
+        /// answer, so it decides between equally near ones. Nodes farther than limit are pruned too.
+        void inBoxOrder(Nearest& nearest, zvReal limit) const
+        {
+            PendingNode stack[128];
+            int size = 0;
+            zvArray<PendingNode, zvContainerTempAllocator> overflow;
+            auto push = [&](zvUint32 node, zvReal d2)
+            {
+                if (size < 128)
+                {
+                    stack[size++] = {node, d2};
+                }
+                else
+                {
+                    overflow.pushBack({node, d2});
+                }
+            };
+            push(m_tree.getRoot(), boxDistanceSquared(m_tree.getNode(m_tree.getRoot()).getAabb(), m_point));
+            while (size > 0 || !overflow.isEmpty())
+            {
+                PendingNode pending;
+                if (!overflow.isEmpty())
+                {
+                    pending = overflow.back();
+                    overflow.popBack();
+                }
+                else
+                {
+                    pending = stack[--size];
+                }
+                if (!(pending.m_distanceSquared <= zvMath::min2(nearest.m_distanceSquared, limit)))
+                {
+                    continue;
+                }
+                const TrianglesTree::Node& node = m_tree.getNode(pending.m_node);
+                if (node.isLeaf())
+                {
+                    // The next pending leaf's corners, while this one is measured.
+                    if (size > 0 && overflow.isEmpty() && m_tree.getNode(stack[size - 1].m_node).isLeaf())
+                    {
+                        prefetchCorners(m_tree.getNode(stack[size - 1].m_node));
+                    }
+                    nearest.test(m_point, triangleOf(node));
+                    continue;
+                }
+                const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
+                const zvReal d0 = boxDistanceSquared(m_tree.getNode(c0).getAabb(), m_point);
+                const zvReal d1 = boxDistanceSquared(m_tree.getNode(c1).getAabb(), m_point);
+                prefetchChildLists(node);
+                // The frames only prune: the order is the boxes'.
+                const zvReal b0 =
+                    m_frames ? zvMath::max2(d0, frameDistanceSquared(m_frames[c0], m_point.m_quad, m_slack)) : d0;
+                const zvReal b1 =
+                    m_frames ? zvMath::max2(d1, frameDistanceSquared(m_frames[c1], m_point.m_quad, m_slack)) : d1;
+                if (d1 < d0)
+                {
+                    push(c0, b0);
+                    push(c1, b1);
+                }
+                else
+                {
+                    push(c1, b1);
+                    push(c0, b0);
+                }
+            }
+        }
+
+        /// Best first by the frames' bounds: the first triangles tested are the nearest and
+        /// little else is opened; nearest.m_ties tells whether the box order has to decide
+        /// between equally near ones. Needs the frames. False when the scratch for the
+        /// pending nodes was refused and nodes were left out.
+        bool nearestFirst(Nearest& nearest) const
+        {
+            // A binary heap, the nearest bound on top.
+            zvInplaceArray<PendingNode, 128, zvContainerTempAllocator> heap;
+            bool complete = true;
+            auto push = [&heap, &complete](zvUint32 node, zvReal d2)
+            {
+                // The parents move down into the hole, and the node is written once.
+                if (!heap.expandBy(1))
+                {
+                    complete = false;
+                    return;
+                }
+                PendingNode* h = heap.begin();
+                int i = heap.getSize() - 1;
+                for (; i > 0 && h[(i - 1) / 2].m_distanceSquared > d2; i = (i - 1) / 2)
+                {
+                    h[i] = h[(i - 1) / 2];
+                }
+                h[i].m_node = node;
+                h[i].m_distanceSquared = d2;
+            };
+            auto pop = [&heap]()
+            {
+                PendingNode* h = heap.begin();
+                const PendingNode top = h[0];
+                const PendingNode last = heap.back();
+                heap.popBack();
+                const int n = heap.getSize();
+                int i = 0;
+                for (int c = 1; c < n; c = 2 * i + 1)
+                {
+                    if (c + 1 < n && h[c + 1].m_distanceSquared < h[c].m_distanceSquared)
+                    {
+                        c++;
+                    }
+                    if (!(h[c].m_distanceSquared < last.m_distanceSquared))
+                    {
+                        break;
+                    }
+                    h[i] = h[c];
+                    i = c;
+                }
+                if (n > 0)
+                {
+                    h[i] = last;
+                }
+                return top;
+            };
+            push(m_tree.getRoot(), bound(m_tree.getRoot(), ZV_REAL_MAX));
+            while (!heap.isEmpty())
+            {
+                const PendingNode pending = pop();
+                if (!(pending.m_distanceSquared <= nearest.m_distanceSquared))
+                {
+                    break;
+                }
+                const TrianglesTree::Node& node = m_tree.getNode(pending.m_node);
+                if (node.isLeaf())
+                {
+                    nearest.test(m_point, triangleOf(node));
+                    continue;
+                }
+                prefetchChildLists(node);
+                for (int k = 0; k < 2; k++)
+                {
+                    const zvUint32 c = node.getChild(k);
+                    const zvReal b = bound(c, nearest.m_distanceSquared);
+                    if (b <= nearest.m_distanceSquared)
+                    {
+                        push(c, b);
+                    }
+                }
+            }
+            return complete;
+        }
+
+    private:
+        /// The node's box distance, and its frame's when the box is within limit.
+        ZV_FORCE_INLINE zvReal bound(zvUint32 i, zvReal limit) const
+        {
+            const zvReal d = boxDistanceSquared(m_tree.getNode(i).getAabb(), m_point);
+            return d <= limit ? zvMath::max2(d, frameDistanceSquared(m_frames[i], m_point.m_quad, m_slack)) : d;
+        }
+
+        ZV_FORCE_INLINE const Triangle* triangleOf(const TrianglesTree::Node& leaf) const
+        {
+            return m_triangles[int(leaf.getLeafData())];
+        }
+
+        ZV_FORCE_INLINE void prefetchCorners(const TrianglesTree::Node& leaf) const
+        {
+            for (const Vertex* v : triangleOf(leaf)->vertices)
+            {
+                zvMemUtil::prefetch(&v->m_position, int(sizeof(v->m_position)));
+            }
+        }
+
+        /// A leaf child is usually tested next: ask for its triangle's corner list now.
+        ZV_FORCE_INLINE void prefetchChildLists(const TrianglesTree::Node& node) const
+        {
+            for (int k = 0; k < 2; k++)
+            {
+                const TrianglesTree::Node& c = m_tree.getNode(node.getChild(k));
+                if (c.isLeaf())
+                {
+                    zvMemUtil::prefetch(triangleOf(c)->vertices, int(sizeof(Triangle::vertices)));
+                }
+            }
+        }
+
+        const TrianglesTree& m_tree;
+        Triangle* const* m_triangles;
+        const LocateFrame* m_frames;
+        const zvVector4f& m_point;
+        __m128 m_slack;
     };
 
     /// Locates the point: its signed distance (negative inside) and, in outwardOut, the
@@ -77,6 +385,90 @@ namespace
         }
     }
 } // namespace
+
+void zvgpMesh::rebuildLocateFrames()
+{
+    m_locateFrames.clear();
+    const TrianglesTree& tree = *m_trianglesTree;
+    const int numNodes = tree.m_nodes.getSize();
+    if (tree.isEmpty() || m_locateFrames.reserveExactly(numNodes).isFailure())
+    {
+        return;
+    }
+    m_locateFrames.setSizeUnchecked(numNodes);
+    const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
+    // Compacted in pre-order: every child comes after its parent.
+    for (int i = numNodes - 1; i >= int(tree.getRoot()); i--)
+    {
+        const TrianglesTree::Node& node = tree.getNode(zvUint32(i));
+        FrameBox box;
+        zvVector4f lo, hi;
+        lo.setAll(ZV_REAL_MAX);
+        hi.setAll(-ZV_REAL_MAX);
+        if (node.isLeaf())
+        {
+            const Triangle* t = m_treeTriangles[int(node.getLeafData())];
+            setAxes(box, t->m_plane);
+            box.m_centre = zero;
+            box.m_half = zero;
+            LocateFrame raw;
+            pack(box, raw);
+            for (const Vertex* v : t->vertices)
+            {
+                zvVector4f q;
+                q.m_quad = frameOffsets(raw, v->m_position.m_quad);
+                lo.setMin(lo, q);
+                hi.setMax(hi, q);
+            }
+        }
+        else
+        {
+            FrameBox children[2];
+            unpack(m_locateFrames[int(node.getChild(0))], children[0]);
+            unpack(m_locateFrames[int(node.getChild(1))], children[1]);
+            zvVector4f n;
+            n.setAdd(children[0].m_axes[2], children[1].m_axes[2]);
+            const zvReal l2 = n.lengthSquared<3>().getReal();
+            // Opposite halves of a closed piece have no mean normal; any frame holds them.
+            if (l2 > 1.0e-6f)
+            {
+                n.setMul(n, zvSimdReal(1.0f / zvMath::sqrt(l2)));
+            }
+            else
+            {
+                n.set(0.0f, 0.0f, 1.0f, 0.0f);
+            }
+            setAxes(box, n);
+            for (const FrameBox& c : children)
+            {
+                // The child's box on each of this frame's axes: its centre's projection
+                // plus the absolute projections of its half extents.
+                zvVector4f centre;
+                centre.setMul(c.m_axes[0], zvSimdReal(c.m_centre.getComponent<0>()));
+                centre.setAddMul(centre, c.m_axes[1], zvSimdReal(c.m_centre.getComponent<1>()));
+                centre.setAddMul(centre, c.m_axes[2], zvSimdReal(c.m_centre.getComponent<2>()));
+                zvVector4f q = zero, r = zero;
+                for (int k = 0; k < 3; k++)
+                {
+                    zvReal radius = 0.0f;
+                    for (int j = 0; j < 3; j++)
+                    {
+                        radius += c.m_half.getComponent(j) * zvMath::fabs(box.m_axes[k].dot<3>(c.m_axes[j]).getReal());
+                    }
+                    q.setComponent(k, box.m_axes[k].dot<3>(centre).getReal());
+                    r.setComponent(k, radius);
+                }
+                zvVector4f a, b;
+                a.setSub(q, r);
+                b.setAdd(q, r);
+                lo.setMin(lo, a);
+                hi.setMax(hi, b);
+            }
+        }
+        setExtents(box, lo, hi, node.getAabb());
+        pack(box, m_locateFrames[i]);
+    }
+}
 
 zvgpMesh::Location::Location()
 {
@@ -146,78 +538,24 @@ void zvgpMesh::computeLocation(const zvVector4f& point, Location& location, bool
         const TrianglesTree& tree = *m_trianglesTree;
         if (!tree.isEmpty())
         {
-            // Nearer child first, and every box farther than the best so far is pruned;
-            // each box is measured once, when its parent is opened.
-            PendingNode stack[128];
-            int size = 0;
-            zvArray<PendingNode, zvContainerTempAllocator> overflow;
-            auto push = [&](zvUint32 node, zvReal d2)
+            const LocateFrame* frames =
+                m_locateFrames.getSize() == tree.m_nodes.getSize() ? m_locateFrames.begin() : ZV_NULL;
+            const Walk walk(tree, m_treeTriangles.begin(), frames, point);
+            if (frames)
             {
-                if (size < 128)
+                const bool complete = walk.nearestFirst(nearest);
+                // Equally near triangles: the box-order walk names the one that wins, and
+                // opens only nodes no farther than the distance found.
+                if (!complete || nearest.m_ties > 1)
                 {
-                    stack[size++] = {node, d2};
+                    const zvReal limit = complete ? nearest.m_distanceSquared : ZV_REAL_MAX;
+                    nearest = Nearest();
+                    walk.inBoxOrder(nearest, limit);
                 }
-                else
-                {
-                    overflow.pushBack({node, d2});
-                }
-            };
-            push(tree.getRoot(), boxDistanceSquared(tree.getNode(tree.getRoot()).getAabb(), point));
-            while (size > 0 || !overflow.isEmpty())
+            }
+            else
             {
-                PendingNode pending;
-                if (!overflow.isEmpty())
-                {
-                    pending = overflow.back();
-                    overflow.popBack();
-                }
-                else
-                {
-                    pending = stack[--size];
-                }
-                if (!(pending.m_distanceSquared <= nearest.m_distanceSquared))
-                {
-                    continue;
-                }
-                const TrianglesTree::Node& node = tree.getNode(pending.m_node);
-                if (node.isLeaf())
-                {
-                    // The next pending leaf's corners, while this one is measured.
-                    if (size > 0 && overflow.isEmpty() && tree.getNode(stack[size - 1].m_node).isLeaf())
-                    {
-                        const Triangle* next = m_treeTriangles[int(tree.getNode(stack[size - 1].m_node).getLeafData())];
-                        for (const Vertex* v : next->vertices)
-                        {
-                            zvMemUtil::prefetch(&v->m_position, int(sizeof(v->m_position)));
-                        }
-                    }
-                    nearest.test(point, m_treeTriangles[int(node.getLeafData())]);
-                    continue;
-                }
-                const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
-                const TrianglesTree::Node& n0 = tree.getNode(c0);
-                const TrianglesTree::Node& n1 = tree.getNode(c1);
-                const zvReal d0 = boxDistanceSquared(n0.getAabb(), point);
-                const zvReal d1 = boxDistanceSquared(n1.getAabb(), point);
-                // A leaf child is usually tested next: ask for its triangle's corner list now.
-                for (const TrianglesTree::Node* c : {&n0, &n1})
-                {
-                    if (c->isLeaf())
-                    {
-                        zvMemUtil::prefetch(m_treeTriangles[int(c->getLeafData())]->vertices,
-                                            int(sizeof(Triangle::vertices)));
-                    }
-                }
-                if (d1 < d0)
-                {
-                    push(c0, d0);
-                    push(c1, d1);
-                }
-                else
-                {
-                    push(c1, d1);
-                    push(c0, d0);
-                }
+                walk.inBoxOrder(nearest, ZV_REAL_MAX);
             }
         }
     }

@@ -805,6 +805,65 @@ TEST(zvgpMesh, LocationMatchesBruteForceAndWindingOnClosedMeshes)
     }
 }
 
+// The tree's walk prunes by bounds that hug the surface; whatever it prunes, it must find
+// what the plain search finds: near the surface, far from it, at the centre, and on a mesh
+// far from the origin where rounding is coarse.
+TEST(zvgpMesh, TreeLocationMatchesTheLinearSearchOnFineMeshes)
+{
+    struct Case
+    {
+        float m_x, m_y, m_z, m_radius;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 0.0f, 1.0f}, {1000.0f, -500.0f, 250.0f, 0.5f}};
+    std::mt19937 rng(77);
+    for (const Case& c : cases)
+    {
+        Soup soup;
+        uvSphere(soup, 48, 64, c.m_radius);
+        for (zvVector4f& v : soup.m_geometry->m_vertices)
+        {
+            v.add(zvVector4f(c.m_x, c.m_y, c.m_z, 0.0f));
+        }
+        MeshRef mesh;
+        append(*mesh, soup);
+        mesh->rebuildTrianglesTree(0.0f);
+        mesh->assignVertexNormals();
+        std::normal_distribution<float> axis(0.0f, 1.0f);
+        const float radii[] = {0.0f, 0.3f, 0.9f, 0.9999f, 1.0f, 1.0001f, 1.1f, 2.0f, 50.0f};
+        for (int n = 0; n < 400; n++)
+        {
+            zvVector4f p(axis(rng), axis(rng), axis(rng), 0.0f);
+            p.normalize<3>();
+            p.setMul(p, zvSimdReal(c.m_radius * radii[n % 9]));
+            p.add(zvVector4f(c.m_x, c.m_y, c.m_z, 0.0f));
+            zvgpMesh::Location withTree, linear;
+            mesh->computeLocation(p, withTree, true);
+            mesh->computeLocation(p, linear, false);
+            ASSERT_EQ(withTree.m_distanceSquared.getReal(), linear.m_distanceSquared.getReal()) << n;
+            EXPECT_EQ(withTree.m_sign.getReal(), linear.m_sign.getReal()) << n;
+        }
+    }
+}
+
+// A triangle added to the tree after its rebuild is found, and found nearest.
+TEST(zvgpMesh, LocationFindsATriangleInsertedAfterTheRebuild)
+{
+    Soup soup;
+    uvSphere(soup, 24, 32, 1.0f);
+    MeshRef mesh;
+    append(*mesh, soup);
+    mesh->rebuildTrianglesTree(0.0f);
+    Triangle* t =
+        mesh->newTriangle(mesh->newVertex(zvVector4f(0.0f, 0.0f, 2.0f)), mesh->newVertex(zvVector4f(1.0f, 0.0f, 2.0f)),
+                          mesh->newVertex(zvVector4f(0.0f, 1.0f, 2.0f)));
+    mesh->insertTreeTriangle(t, 0.0f);
+    mesh->assignVertexNormals();
+    zvgpMesh::Location location;
+    mesh->computeLocation(zvVector4f(0.2f, 0.2f, 2.25f), location, true);
+    EXPECT_EQ(location.m_region.m_feature.m_triangle, t);
+    EXPECT_NEAR(location.m_distanceSquared.getReal(), 0.0625f, 1e-6f);
+}
+
 TEST(zvgpMesh, ProjectionsApproachTheTargetFromBothSides)
 {
     Soup soup;
