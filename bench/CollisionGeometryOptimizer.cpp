@@ -11,6 +11,7 @@
 // through the hull against qhull's half-space intersection (the counter kitDeviation is
 // the farthest kit corner from qhull's nearest one).
 
+#include <Support/BenchCountingHeap.h>
 #include <Support/BenchSupport.h>
 
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgo.h>
@@ -549,6 +550,22 @@ namespace
             benchmark::DoNotOptimize(zvGeometryProcessing::computeVerticesFromPlanes(planes, out));
         }
         state.counters["vertices"] = out.getSize();
+        // FNV-1a of the corners' bits in list order: a faster search must give the same list.
+        zvUint32 h = 2166136261u;
+        for (const zvVector4f& v : out)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                h = (h ^ std::bit_cast<zvUint32>(v.getComponent(k))) * 16777619u;
+            }
+        }
+        state.counters["corners_hash"] = double(h);
+        {
+            zvBenchCountingHeap heap;
+            out.clear();
+            zvGeometryProcessing::computeVerticesFromPlanes(planes, out);
+            state.counters["blocks"] = double(heap.m_count);
+        }
         planes.clearAndDeallocate();
         out.clearAndDeallocate();
     }

@@ -5,6 +5,7 @@
 // are exact: a point that only one hull keeps must lie on a face of the other
 // (coplanar points are the peers' own choice), and the counters say how many.
 
+#include <Support/BenchCountingHeap.h>
 #include <Support/BenchSupport.h>
 
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
@@ -313,6 +314,10 @@ namespace
             benchmark::DoNotOptimize(hull.buildFromPlanes(planes.data(), int(planes.size())));
         state.counters["vertices"] = hull.getNumVertices();
         state.counters["hull_hash"] = double(hullHash(hull));
+        // The heap blocks one more build of the same hull takes: its scratch should stay.
+        zvBenchCountingHeap heap;
+        hull.buildFromPlanes(planes.data(), int(planes.size()));
+        state.counters["blocks"] = double(heap.m_count);
     }
 
     void BM_ZvBuildFromBoundedPlanes(benchmark::State& state)
