@@ -144,18 +144,7 @@ zvReal zvaiHierarchicalNavMeshHeuristic::calcAdjacentGoalEstimate(const zvVector
     return zvaiHierarchicalGraphHeuristic::calcAdjacentGoalEstimate(p, g, c);
 }
 
-zvReal zvaiHierarchicalNavMeshHeuristic::getMinGoalDistance(const zvVector4f& p) const
-{
-    zvReal best = ZV_REAL_MAX;
-    for (int i = 0; i < m_numGoals; ++i)
-    {
-        best = zvMin2(best, distance(p, m_goalPositions[i]));
-    }
-    ZV_ASSERT(0x5A1C0E03, best == best, "minDist.isOk()");
-    return best;
-}
-
-zvReal zvaiHierarchicalNavMeshHeuristic::getHeuristic(zvUint32 nodeKey) const
+zvReal zvaiHierarchicalNavMeshHeuristic::estimate(zvUint32 nodeKey) const
 {
     if (zvaiIsGoalNodeKey(nodeKey))
     {

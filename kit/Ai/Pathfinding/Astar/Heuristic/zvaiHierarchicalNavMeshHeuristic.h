@@ -25,8 +25,18 @@ public:
               const zvVector4f& startPoint, const zvaiPackedKey* goalFaceKeys, const zvVector4f* goalPoints,
               int numGoals);
 
-    /// The estimate for the start node or an edge node; 0 for a goal node.
-    zvReal getHeuristic(zvUint32 nodeKey) const;
+    /// The estimate for the start node or an edge node; 0 for a goal node. Inline for what an expansion
+    /// asks of each node it reaches: the edge it has just read, with no cluster graph to consult.
+    zvReal getHeuristic(zvUint32 nodeKey) const
+    {
+        if (!zvaiIsGoalNodeKey(nodeKey) && !zvaiIsStartNodeKey(nodeKey) &&
+            (!m_clusterGraph || m_startClusterKey == ZVAI_INVALID_PACKED_KEY || !m_anyGoalInCluster) &&
+            nodeKey == m_originalGraph->m_cachedOutgoingEdgeKey && !m_originalGraph->m_cachedOutgoingEdge.isUserEdge())
+        {
+            return getMinGoalDistance(m_originalGraph->m_outgoingMidpoint);
+        }
+        return estimate(nodeKey);
+    }
 
     /// (section << 22) | the face's cluster, or -1.
     zvUint32 getClusterKey(zvaiPackedKey faceKey) const;
@@ -37,7 +47,16 @@ public:
     bool isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut, zvReal& edgeCostOut) const;
     static zvReal calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g, const zvVector4f& c);
     /// 3.40282e38 without goals.
-    zvReal getMinGoalDistance(const zvVector4f& p) const;
+    zvReal getMinGoalDistance(const zvVector4f& p) const
+    {
+        zvReal best = ZV_REAL_MAX;
+        for (int i = 0; i < m_numGoals; ++i)
+        {
+            best = zvMin2(best, p.distanceTo<ZV_ACCURACY_FULL>(m_goalPositions[i]).getReal());
+        }
+        ZV_ASSERT(0x5A1C0E03, best == best, "minDist.isOk()");
+        return best;
+    }
 
     const zvaiNavMeshSectionGraph* m_originalGraph;
     zvaiDirectedGraphVisitor* m_clusterGraph;
@@ -54,5 +73,6 @@ public:
     const zvVector4f* m_goalPositions;
 
 private:
+    zvReal estimate(zvUint32 nodeKey) const;
     zvReal coarseEstimate(zvUint32 clusterKey, const zvVector4f& p) const;
 };
