@@ -320,7 +320,7 @@ namespace
     };
 
     /// Object address -> the index of its entry: open addressing with linear
-    /// probes and a multiplicative hash, at most half full. One probe run per
+    /// probes and a multiplicative hash, at most a quarter full. One probe run per
     /// pointer finds or inserts; the table is sized up front from the previous
     /// clone on the thread, so a repeated copy of a like graph never rehashes.
     class AddressTable
@@ -330,6 +330,15 @@ namespace
         {
             MISSING = -1,
             FAILED = -3
+        };
+
+        /// Slots per key at the most. The slots of a 256-byte line of memory
+        /// run together (see home), and where the runs of two lines overlap the
+        /// probes grow long and their ends mispredicted: half full, the copy
+        /// of a linked array of small objects took a tenth longer.
+        enum
+        {
+            SLOTS_PER_KEY = 4
         };
 
         /// 16 bytes: the offset fills what would be padding.
@@ -345,7 +354,7 @@ namespace
         bool reserve(int n)
         {
             int capacity = 16;
-            while (capacity < 2 * n)
+            while (capacity / SLOTS_PER_KEY < n)
             {
                 if (capacity > (1 << 29))
                 {
@@ -361,7 +370,7 @@ namespace
         Slot* findOrAdd(const void* address)
         {
             if (address == ZV_NULL ||
-                (2 * (m_count + 1) > m_slots.getSize() && !rehash(zvMax2(16, 2 * m_slots.getSize()))))
+                (SLOTS_PER_KEY * (m_count + 1) > m_slots.getSize() && !rehash(zvMax2(16, 2 * m_slots.getSize()))))
             {
                 return ZV_NULL;
             }
@@ -538,7 +547,8 @@ namespace
             int numEntries = m_entries.getSize();
             // Each new entry takes a key of the table too.
             const int keysBeyondEntries = m_queued.getSize() - numEntries;
-            const int entryLimit = zvMin2(m_entries.getCapacity(), m_queued.getCapacity() / 2 - keysBeyondEntries);
+            const int entryLimit = zvMin2(m_entries.getCapacity(),
+                                          m_queued.getCapacity() / AddressTable::SLOTS_PER_KEY - keysBeyondEntries);
             Fixup* const fixups = m_fixups.begin();
             const int fixupCapacity = m_fixups.getCapacity();
             int numFixups = m_fixups.getSize();
