@@ -954,6 +954,12 @@ void WriteContext::writeAll()
     }
     for (int i = 1; i < m_objects.getSize(); i++)
     {
+        // Objects are numbered depth first, so references most often name the
+        // object numbered next: its number is fetched while this one is written.
+        if (i + 1 < m_objects.getSize() && isObject(m_objects[i + 1]))
+        {
+            m_indexFromHandle.prefetch(zvTagfileHandleIndex::probeOf(m_objects[i + 1].getHandle()));
+        }
         writeObject(m_objects[i]);
     }
     m_level = 0;
