@@ -119,6 +119,8 @@ namespace
     /// exact integer below 2^53 and the power of ten is exact, so one division
     /// gives the correctly rounded double, as the full conversion does. False
     /// for any other text, which the full conversion reads.
+    constexpr int MAX_SHORT_DIGITS = 15;
+
     ZV_FORCE_INLINE bool parseShortDecimal(const char* s, const char* e, float& out)
     {
         const bool negative = *s == '-';
@@ -131,8 +133,11 @@ namespace
             const unsigned d = unsigned(zvUint8(*p)) - unsigned('0');
             if (d <= 9)
             {
+                if (++digits > MAX_SHORT_DIGITS)
+                {
+                    return false;
+                }
                 mantissa = mantissa * 10 + zvInt64(d);
-                ++digits;
             }
             else if (*p == '.' && !point && digits > 0)
             {
@@ -144,7 +149,7 @@ namespace
             }
         }
         const int decimals = point ? int(e - point) - 1 : 0;
-        if (digits == 0 || digits > 15 || (point && decimals == 0))
+        if (digits == 0 || (point && decimals == 0))
         {
             return false;
         }
