@@ -115,6 +115,18 @@ namespace
             m_stackText.append(name.m_start, name.getLength());
         }
         bool popBlock();
+        /// The end of an element of that name holding only text: it needs no
+        /// entry on the stack of open elements.
+        bool popLeaf(const char* name)
+        {
+            skipWhitespace();
+            if (!isTag(P::TOKEN_BLOCK_END, name))
+            {
+                return false;
+            }
+            advance();
+            return true;
+        }
 
         const char* intern(const zvSubString& s);
         const char* intern(const char* s)
@@ -866,14 +878,13 @@ bool ReadContext::readNumberElement(const char* tag, zvResult (*parse)(const zvS
     {
         return false;
     }
-    pushBlock();
     advance();
     if (skipWhitespace() != P::TOKEN_TEXT || parse(m_parser.getText(), out).isFailure())
     {
         return false;
     }
     advance();
-    return popBlock();
+    return popLeaf(tag);
 }
 
 bool ReadContext::readRealTuple(float* out, int n)
@@ -913,7 +924,6 @@ bool ReadContext::readString(const char*& out)
     {
         return false;
     }
-    pushBlock();
     advance();
     m_decoded.clear();
     bool hasAmpersand = false;
@@ -938,7 +948,7 @@ bool ReadContext::readString(const char*& out)
     // Strings are copied by the world; the pool keeps the reader's compares cheap.
     // The world copies the text before the next string is read.
     out = m_decoded.cString();
-    return popBlock();
+    return popLeaf("string");
 }
 
 namespace
@@ -1091,7 +1101,6 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
     {
         return false;
     }
-    pushBlock();
     advance();
     if (skipWhitespace() != P::TOKEN_TEXT)
     {
@@ -1120,7 +1129,7 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
         m_slots.pushBack(slot);
     }
     advance();
-    return popBlock();
+    return popLeaf("ref");
 }
 
 bool ReadContext::resolveReferences()

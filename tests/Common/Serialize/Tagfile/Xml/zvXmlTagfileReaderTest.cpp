@@ -238,6 +238,10 @@ TEST(zvXmlTagfileReader, RefusedDocuments)
         {"nameless class", doc("", "<class version=\"1\"></class>\n"), 0},
         {"tuple size differs", doc(one + "<tuple name=\"v\" size=\"4\">1 2 3 4</tuple></object>"), 0x43243A2A},
         {"no root", "<other/>", 0xFEED00AA},
+        {"int closed as another", doc(one + "<int name=\"n\">1</in></object>"), 0},
+        {"string closed as another", doc(one + "<string name=\"s\">a</int></object>"), 0},
+        {"ref closed as another", doc(one + "<ref name=\"next\">#0001</refs></object>"), 0},
+        {"vec closed as another", doc(one + "<vec3 name=\"v\">1 2 3</vec4></object>"), 0},
     };
     for (const Case& c : cases)
     {
