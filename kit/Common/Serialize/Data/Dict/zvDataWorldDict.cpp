@@ -326,61 +326,71 @@ void zvDataWorldDict::ObjectTracker::releaseObjects(const zvArray<zvDataObjectDi
     // at each other in a cycle are freed.
     for (zvDataObjectDict* obj : objects)
     {
-        const int external = obj->getExternalReferenceCount();
-        if (external > 0)
-        {
-            ZV_WARN(0x5D1C0118, "The object of class "
-                                    << obj->getClass()->getName()
-                                    << " is about to be removed and all references to it will be invalid.\n"
-                                       "However, the object is referenced ("
-                                    << external
-                                    << ") from outside the world and it will lead to unexpected behavior or crash.");
-        }
-        obj->releaseMembers();
+        emptyObject(obj);
     }
     for (zvDataObjectDict* obj : objects)
     {
-        if (obj->getExternalReferenceCount() > 0 && obj->m_class)
-        {
-            // The block stays until the handle's last release, which then
-            // finds nothing left to release.
-            zvDataClassDict* cls = obj->m_class;
-            obj->m_class = ZV_NULL;
-            cls->removeReference();
-        }
-        obj->removeReference();
+        releaseObject(obj);
     }
+}
+
+void zvDataWorldDict::ObjectTracker::emptyObject(zvDataObjectDict* obj)
+{
+    const int external = obj->getExternalReferenceCount();
+    if (external > 0)
+    {
+        ZV_WARN(0x5D1C0118, "The object of class "
+                                << obj->getClass()->getName()
+                                << " is about to be removed and all references to it will be invalid.\n"
+                                   "However, the object is referenced ("
+                                << external
+                                << ") from outside the world and it will lead to unexpected behavior or crash.");
+    }
+    obj->releaseMembers();
+}
+
+void zvDataWorldDict::ObjectTracker::releaseObject(zvDataObjectDict* obj)
+{
+    if (obj->getExternalReferenceCount() > 0 && obj->m_class)
+    {
+        // The block stays until the handle's last release, which then
+        // finds nothing left to release.
+        zvDataClassDict* cls = obj->m_class;
+        obj->m_class = ZV_NULL;
+        cls->removeReference();
+    }
+    obj->removeReference();
 }
 
 void zvDataWorldDict::ObjectTracker::teardown()
 {
-    zvArray<zvDataClassDict*> classes;
-    zvArray<zvDataObjectDict*> objects;
-    for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
+    // Walked in place, taking no block: a world is torn down when the heap refuses too. Every object
+    // is emptied before any is released, so objects pointing at each other in a cycle are freed.
+    m_topLevelObject = ZV_NULL;
+    for (int pass = 0; pass < 2; ++pass)
     {
-        zvDataClassDict* cls = m_classes.getValue(it);
-        classes.pushBack(cls);
-        if (m_objectsFromClass.getFirstIndex(cls) < 0)
+        for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
         {
-            continue;
-        }
-        for (int i = m_objectsFromClass.getFirstIndex(cls); i >= 0; i = m_objectsFromClass.getNextIndex(i))
-        {
-            zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
-            ZV_ASSERT(0x5D1C0117, obj, "obj");
-            if (obj)
+            const zvDataClassDict* cls = m_classes.getValue(it);
+            for (int i = m_objectsFromClass.getFirstIndex(cls); i >= 0; i = m_objectsFromClass.getNextIndex(i))
             {
-                objects.pushBack(obj);
+                zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
+                ZV_ASSERT(0x5D1C0117, obj, "obj");
+                if (obj && pass == 0)
+                {
+                    emptyObject(obj);
+                }
+                else if (obj)
+                {
+                    releaseObject(obj);
+                }
             }
         }
-        m_objectsFromClass.removeKey(cls);
     }
-    m_topLevelObject = ZV_NULL;
-
-    releaseObjects(objects);
-    for (zvDataClassDict* cls : classes)
+    m_objectsFromClass.clear();
+    for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
     {
-        cls->removeReference();
+        m_classes.getValue(it)->removeReference();
     }
     m_classes.clear();
     m_lastTrackedClass = ZV_NULL;
@@ -622,10 +632,13 @@ zvDataClassImpl* zvDataWorldDict::wrapClass(const zvClass& klass)
         }
     }
     zvDataClassDict* cls = new zvDataClassDict(this, klass.getName(), klass.getDescribedVersion());
-    cls->setParent(parent);
+    if (!cls)
+    {
+        return ZV_NULL;
+    }
     cls->addReference();
-    m_tracker->trackClass(cls);
-    m_typeManager.getClassType(klass.getName());
+    cls->setParent(parent);
+    bool whole = cls->getName() != ZV_NULL && m_typeManager.getClassType(klass.getName()) != ZV_NULL;
 
     for (int i = 0; i < klass.getNumDeclaredMembers(); i++)
     {
@@ -651,8 +664,14 @@ zvDataClassImpl* zvDataWorldDict::wrapClass(const zvClass& klass)
         }
         if (type)
         {
-            cls->addMember(intern(m.getName()), type, ZV_NULL);
+            whole = whole && cls->addMember(intern(m.getName()), type, ZV_NULL);
         }
+    }
+    // Filed once whole, as a declared class is.
+    if (!whole || !m_tracker->trackClass(cls))
+    {
+        cls->removeReference();
+        return ZV_NULL;
     }
     return cls;
 }

@@ -387,6 +387,9 @@ public:
         /// object still held from outside is reported and kept, emptied,
         /// until its last release.
         void releaseObjects(const zvArray<zvDataObjectDict*>& objects);
+        /// The first and second halves of releasing one object.
+        void emptyObject(zvDataObjectDict* obj);
+        void releaseObject(zvDataObjectDict* obj);
 
         zvMemoryAllocator* m_allocator;
         zvStringMap<zvDataClassDict*> m_classes;
