@@ -108,6 +108,11 @@ void zvVersionPatchManager::removePatches(const char* classNamePrefix)
 
 zvUint64 zvVersionPatchManager::getUid(const char* className, int version)
 {
+    const zvUint64 unnamed = (zvUint64(zvUint32(version)) << 32) | NO_NAME_INDEX;
+    if (m_uidFromClassVersion == ZV_NULL)
+    {
+        return unnamed;
+    }
     UidFromClassVersion& t = *m_uidFromClassVersion;
     ZV_ASSERT(0x345E3567, t.m_indexFromName.getSize() == t.m_names.getSize(),
               "m_indexFromName.getSize() == m_names.getSize()");
@@ -120,14 +125,30 @@ zvUint64 zvVersionPatchManager::getUid(const char* className, int version)
     if (!copy)
     {
         copy = zvString::strDup(className, *t.m_allocator);
-        t.m_cachedNames.insert(copy, copy);
+        if (copy == ZV_NULL)
+        {
+            return unnamed;
+        }
+        if (t.m_cachedNames.insert(copy, copy) != ZV_SUCCESS)
+        {
+            zvMemoryRouter::easyFree(*t.m_allocator, copy);
+            return unnamed;
+        }
     }
     zvInt32 index = t.m_indexFromName.getWithDefault(copy, -1);
     if (index < 0)
     {
         index = t.m_names.getSize();
-        t.m_indexFromName.insert(copy, index);
         t.m_names.pushBack(copy);
+        if (t.m_names.getSize() == index)
+        {
+            return unnamed;
+        }
+        if (t.m_indexFromName.insert(copy, index) != ZV_SUCCESS)
+        {
+            t.m_names.popBack();
+            return unnamed;
+        }
     }
     return (zvUint64(zvUint32(version)) << 32) | zvUint32(index);
 }
@@ -135,6 +156,10 @@ zvUint64 zvVersionPatchManager::getUid(const char* className, int version)
 const char* zvVersionPatchManager::getClassName(zvUint64 uid) const
 {
     const int index = int(zvUint32(uid));
+    if (zvUint32(uid) == NO_NAME_INDEX || m_uidFromClassVersion == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     const zvArray<const char*>& names = m_uidFromClassVersion->m_names;
     if (index < 0 || index >= names.getSize())
     {

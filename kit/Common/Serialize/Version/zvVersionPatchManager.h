@@ -161,7 +161,10 @@ public:
     zvResult applyPatches(zvDataWorld& world, ClassWrapper* wrapper = ZV_NULL,
                           bool usePatchesForWorldClassesOnly = true);
 
+    /// The name's index in the manager's table, with the version; the name index is NO_NAME_INDEX when
+    /// the heap refused the name a place in the table.
     zvUint64 getUid(const char* className, int version);
+    static const zvUint32 NO_NAME_INDEX = 0xFFFFFFFFu;
     /// Null for a UID whose name index the table does not hold.
     const char* getClassName(zvUint64 uid) const;
     static ZV_FORCE_INLINE int getVersion(zvUint64 uid) { return int(zvUint32(uid >> 32)); }

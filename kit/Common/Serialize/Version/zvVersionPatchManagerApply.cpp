@@ -319,6 +319,15 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
     }
 
     zvDataWorldDict* localWorld = new zvDataWorldDict();
+    if (localWorld == ZV_NULL || !localWorld->isOk())
+    {
+        // The heap refused the world the older classes are derived in.
+        if (localWorld != ZV_NULL)
+        {
+            localWorld->removeReference();
+        }
+        return ZV_FAILURE;
+    }
     PatchQueue q(*this, world);
     zvResult result = ZV_SUCCESS;
     for (int i = 0; i < m_patchInfos.getSize() && result == ZV_SUCCESS; i++)
@@ -657,6 +666,12 @@ zvResult zvVersionPatchManager::applyPatchList(zvDataWorld& world, const zvArray
 zvResult zvVersionPatchManager::applyPatches(zvDataWorld& world, ClassWrapper* wrapper,
                                              bool usePatchesForWorldClassesOnly)
 {
+    if (m_uidFromClassVersion == ZV_NULL)
+    {
+        // The heap refused the manager's name table: no class can be numbered.
+        ZV_WARN(0x30173B37, "Out of memory: the version patch manager has no class table; nothing was patched.");
+        return ZV_FAILURE;
+    }
     const bool uncomputed = m_patchInfos.getSize() > 0 && m_patchIndexFromUid.getSize() == 0;
     if (!usePatchesForWorldClassesOnly)
     {
@@ -665,7 +680,11 @@ zvResult zvVersionPatchManager::applyPatches(zvDataWorld& world, ClassWrapper* w
                   "recomputePatchDependencies()?");
         return applyPatchList(world, m_patchInfos);
     }
-    zvDefaultClassWrapper* localWrapper = new zvDefaultClassWrapper();
+    zvDefaultClassWrapper* localWrapper = wrapper ? ZV_NULL : new zvDefaultClassWrapper();
+    if (wrapper == ZV_NULL && localWrapper == ZV_NULL)
+    {
+        return ZV_FAILURE;
+    }
     ZV_ASSERT(0x30173B35, !uncomputed,
               "Patches exist, but patch dependencies are not computed. Did you call recomputePatchDependencies()?");
     zvResult result = ZV_FAILURE;
@@ -678,6 +697,9 @@ zvResult zvVersionPatchManager::applyPatches(zvDataWorld& world, ClassWrapper* w
             result = applyPatchList(world, patchInfos);
         }
     }
-    localWrapper->removeReference();
+    if (localWrapper != ZV_NULL)
+    {
+        localWrapper->removeReference();
+    }
     return result;
 }
