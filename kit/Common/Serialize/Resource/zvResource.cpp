@@ -123,9 +123,11 @@ void zvObjectResource::setTypeInfoRegistry(const zvTypeInfoRegistry* reg)
     replaceReference(m_typeRegistry, reg);
 }
 
-void zvObjectResource::addUncountedObject(const zvVariant& object, int blockSize)
+zvResult zvObjectResource::addUncountedObject(const zvVariant& object, int blockSize)
 {
+    const int before = m_uncounted.getSize();
     m_uncounted.pushBack({object, blockSize});
+    return m_uncounted.getSize() > before ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 void* zvObjectResource::getContentsPointer(const char* typeName, const zvTypeInfoRegistry*)
@@ -216,14 +218,18 @@ void zvPackfileData::trackObject(void* object, const char* className)
     m_trackedObjects.insert(object, className);
 }
 
-void zvPackfileData::addAllocation(void* block)
+zvResult zvPackfileData::addAllocation(void* block)
 {
+    const int before = m_memory.getSize();
     m_memory.pushBack(block);
+    return m_memory.getSize() > before ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-void zvPackfileData::addChunk(void* pointer, int numBytes, int allocatorTag)
+zvResult zvPackfileData::addChunk(void* pointer, int numBytes, int allocatorTag)
 {
+    const int before = m_chunks.getSize();
     m_chunks.pushBack({pointer, numBytes, allocatorTag});
+    return m_chunks.getSize() > before ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 void zvPackfileData::addExport(const char* name, void* data)

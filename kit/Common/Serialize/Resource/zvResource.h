@@ -81,7 +81,10 @@ public:
 
     /// Blocks of objects the contents reach that are not counted: the resource
     /// cleans them up through the type-info registry and frees them.
-    void addUncountedObject(const zvVariant& object, int blockSize);
+    /// ZV_FAILURE, with nothing kept, when the heap refused the room.
+    zvResult addUncountedObject(const zvVariant& object, int blockSize);
+    /// Room for n uncounted objects, so that adding them cannot be refused once they are live.
+    zvResult reserveUncountedObjects(int n) { return m_uncounted.reserve(n); }
     /// The contents' own block when it is larger than its class (relative arrays); -1 for the class size.
     ZV_FORCE_INLINE void setContentsBlockSize(int blockSize) { m_topLevelBlockSize = blockSize; }
 
@@ -123,10 +126,11 @@ public:
     void setPackfileClassNameRegistry(const zvClassNameRegistry* reg);
     /// Inserts or overwrites.
     void trackObject(void* object, const char* className);
-    /// Freed with zvMemoryRouter::easyFree on the heap.
-    void addAllocation(void* block);
-    /// Freed through the heap with its size.
-    void addChunk(void* pointer, int numBytes, int allocatorTag);
+    /// Freed with zvMemoryRouter::easyFree on the heap. ZV_FAILURE, the block not kept, when the heap
+    /// refused the room.
+    zvResult addAllocation(void* block);
+    /// Freed through the heap with its size. ZV_FAILURE, the chunk not kept, when the heap refused the room.
+    zvResult addChunk(void* pointer, int numBytes, int allocatorTag);
     void addExport(const char* name, void* data);
     void addImport(const char* name, void** location);
     /// Every export of data.

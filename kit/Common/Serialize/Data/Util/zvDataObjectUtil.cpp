@@ -353,21 +353,39 @@ zvResult zvDataObjectUtil::NativeConverter::resolvePatches(const zvDataObject::H
 
 zvResult zvDataObjectUtil::NativeConverter::absorbCopyInfo(const zvDataObjectToNative::CopyInfoOut& info)
 {
-    for (const zvDataObjectToNative::Alloc& a : info.allocs)
+    for (int i = 0; i < info.allocs.getSize(); i++)
     {
-        if (a.m_size < 0)
+        const zvDataObjectToNative::Alloc& a = info.allocs[i];
+        const zvResult kept =
+            a.m_size < 0 ? m_trackedData->addAllocation(a.m_addr) : m_trackedData->addChunk(a.m_addr, a.m_size, 7);
+        if (kept != ZV_SUCCESS)
         {
-            m_trackedData->addAllocation(a.m_addr);
-        }
-        else
-        {
-            m_trackedData->addChunk(a.m_addr, a.m_size, 7);
+            // Refused: the blocks the tracked data does not hold are freed here.
+            zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+            for (int j = i; j < info.allocs.getSize(); j++)
+            {
+                const zvDataObjectToNative::Alloc& b = info.allocs[j];
+                if (b.m_size < 0)
+                {
+                    zvMemoryRouter::easyFree(heap, b.m_addr);
+                }
+                else
+                {
+                    heap.freeBlock(b.m_addr, b.m_size);
+                }
+            }
+            return ZV_FAILURE;
         }
     }
     for (const zvDataObjectToNative::PointerInfo& p : info.pointersOut)
     {
         if (m_inProgress.getSize() > 0)
         {
+            // The pairs stay whole: a refused half would pair every later reference wrongly.
+            if (m_references.reserve(m_references.getSize() + 2) != ZV_SUCCESS)
+            {
+                return ZV_FAILURE;
+            }
             m_references.pushBack(m_inProgress.back());
             m_references.pushBack(p.m_handle);
         }
@@ -390,17 +408,22 @@ void zvDataObjectUtil::NativeConverter::abandon()
     m_createdObjects.clear();
 }
 
-void zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) const
+bool zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) const
 {
     const int n = m_createdObjects.getSize();
     // The references as lists per object: first[i] .. first[i + 1] in targets.
     zvArray<int> first;
     first.setSize(n + 1);
-    std::fill(first.begin(), first.end(), 0);
     zvArray<int> targets;
     targets.setSize(m_references.getSize() / 2);
     zvArray<int> from;
     from.setSize(targets.getSize());
+    if (first.getSize() != n + 1 || targets.getSize() != m_references.getSize() / 2 ||
+        from.getSize() != targets.getSize())
+    {
+        return false;
+    }
+    std::fill(first.begin(), first.end(), 0);
     for (int e = 0; e < targets.getSize(); e++)
     {
         from[e] = m_createdObjects.indexOf(m_references[2 * e]);
@@ -418,6 +441,10 @@ void zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) c
     edges.setSize(first[n]);
     zvArray<int> fill;
     fill.setSize(n);
+    if (edges.getSize() != first[n] || fill.getSize() != n)
+    {
+        return false;
+    }
     for (int i = 0; i < n; i++)
     {
         fill[i] = first[i];
@@ -432,10 +459,14 @@ void zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) c
     // Depth first, an object placed once all its targets are; the stack holds an object and its next edge.
     zvArray<zvUint8> seen;
     seen.setSize(n);
-    std::fill(seen.begin(), seen.end(), zvUint8(0));
     zvArray<int> stack;
     orderOut.clear();
-    orderOut.reserve(n);
+    // The order takes each object once: with its room reserved, only the stack can be refused below.
+    if (seen.getSize() != n || orderOut.reserve(n) != ZV_SUCCESS)
+    {
+        return false;
+    }
+    std::fill(seen.begin(), seen.end(), zvUint8(0));
     for (int root = 0; root < n; root++)
     {
         if (seen[root])
@@ -443,6 +474,10 @@ void zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) c
             continue;
         }
         seen[root] = 1;
+        if (stack.reserve(2) != ZV_SUCCESS)
+        {
+            return false;
+        }
         stack.pushBack(root);
         stack.pushBack(first[root]);
         while (stack.getSize() > 0)
@@ -454,6 +489,10 @@ void zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) c
                 const int t = edges[next++];
                 if (!seen[t])
                 {
+                    if (stack.reserve(stack.getSize() + 2) != ZV_SUCCESS)
+                    {
+                        return false;
+                    }
                     seen[t] = 1;
                     stack.pushBack(t);
                     stack.pushBack(first[t]);
@@ -465,6 +504,7 @@ void zvDataObjectUtil::NativeConverter::finishingOrder(zvArray<int>& orderOut) c
             stack.popBack();
         }
     }
+    return true;
 }
 
 zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& top)
@@ -548,12 +588,24 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
     return result;
 }
 
-void zvDataObjectUtil::NativeConverter::trackObjects()
+namespace
+{
+    void outOfMemoryOrdering()
+    {
+        ZV_WARN(0x4E21C7A4, "Out of memory: the objects could not be ordered for finishing, the conversion fails.");
+    }
+} // namespace
+
+bool zvDataObjectUtil::NativeConverter::trackObjects()
 {
     ZV_ASSERT(0x7F63FCBA, m_todos.getSize() == 0, "m_todos.getSize()==0");
     // Tracked in the order the packfile data finishes them: every object after what it points at.
     zvArray<int> order;
-    finishingOrder(order);
+    if (!finishingOrder(order))
+    {
+        outOfMemoryOrdering();
+        return false;
+    }
     for (const int i : order)
     {
         const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
@@ -563,6 +615,7 @@ void zvDataObjectUtil::NativeConverter::trackObjects()
             m_trackedData->addPostFinishObject({c.m_object, c.m_class});
         }
     }
+    return true;
 }
 
 zvResult zvDataObjectUtil::NativeConverter::finishObjects(const zvTypeInfoRegistry& typeReg)
@@ -587,7 +640,12 @@ zvResult zvDataObjectUtil::NativeConverter::finishObjects(const zvTypeInfoRegist
         }
     }
     zvArray<int> order;
-    finishingOrder(order);
+    // Refused before any object is finished, so none becomes live.
+    if (!finishingOrder(order) || m_postFinish.reserve(m_postFinish.getSize() + order.getSize()) != ZV_SUCCESS)
+    {
+        outOfMemoryOrdering();
+        return ZV_FAILURE;
+    }
     for (const int i : order)
     {
         const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
@@ -645,12 +703,30 @@ zvObjectResource* zvDataObjectUtil::NativeConverter::makeObjectResource(const zv
                                                                         const zvTypeInfoRegistry* typeReg)
 {
     m_trackedData = new zvPackfileData(ZV_NULL);
+    if (m_trackedData == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     const zvVariant top = convertGraph(obj);
-    zvObjectResource* resource = ZV_NULL;
-    if (top.m_object && typeReg && finishObjects(*typeReg) == ZV_SUCCESS)
+    // The resource is made before any object is finished: refused after, live objects would have no owner.
+    zvObjectResource* resource = top.m_object && typeReg ? new zvObjectResource(top) : ZV_NULL;
+    int numUncounted = 0;
+    for (int i = 0; i < m_createdObjects.getSize(); i++)
+    {
+        const CreatedObject& c = m_createdObjects.getEntry(i).m_value;
+        numUncounted += !isReferencedObjectClass(*c.m_class) && c.m_object != top.m_object;
+    }
+    if (resource &&
+        (resource->reserveUncountedObjects(numUncounted) != ZV_SUCCESS || finishObjects(*typeReg) != ZV_SUCCESS))
+    {
+        // Nothing was finished: the blocks go with the tracked data, not with the resource.
+        resource->stealContentsPointer(ZV_NULL, ZV_NULL);
+        resource->removeReference();
+        resource = ZV_NULL;
+    }
+    if (resource)
     {
         callPostFinish();
-        resource = new zvObjectResource(top);
         resource->setClassNameRegistry(m_registry);
         resource->setTypeInfoRegistry(typeReg);
         // Objects without counting are owned by nothing else: the resource frees them.
@@ -683,11 +759,14 @@ zvObjectResource* zvDataObjectUtil::NativeConverter::makeObjectResource(const zv
 zvPackfileData* zvDataObjectUtil::NativeConverter::makePackfileData(const zvDataObject& obj)
 {
     m_trackedData = new zvPackfileData(m_registry);
+    if (m_trackedData == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     const zvVariant top = convertGraph(obj);
     zvPackfileData* result = ZV_NULL;
-    if (top.m_object && top.m_class)
+    if (top.m_object && top.m_class && trackObjects())
     {
-        trackObjects();
         m_trackedData->setContentsWithName(top.m_object, top.m_class->getName());
         result = m_trackedData;
     }

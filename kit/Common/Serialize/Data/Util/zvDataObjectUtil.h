@@ -81,7 +81,8 @@ namespace zvDataObjectUtil
         zvResult requestObject(const PointerPatch& patch, const zvDataObject::Handle& handle);
         zvResult resolvePatches(const zvDataObject::Handle& handle, const zvVariant& native, int blockSize);
         zvResult absorbCopyInfo(const zvDataObjectToNative::CopyInfoOut& info);
-        void trackObjects();
+        /// False, with nothing tracked, when the finishing order was refused.
+        bool trackObjects();
         /// Sets the counts and finishes every object; ZV_FAILURE when a class
         /// with a virtual table has no type info (nothing is finished then).
         zvResult finishObjects(const zvTypeInfoRegistry& typeReg);
@@ -103,7 +104,8 @@ namespace zvDataObjectUtil
         int numPendingFor(const zvDataObject::Handle& handle, bool& anyOwningOut) const;
         /// Indices of the created objects, every object after the objects it points at (a cycle is cut
         /// where the walk meets it): a finish step may read what its object points at.
-        void finishingOrder(zvArray<int>& orderOut) const;
+        /// False when the heap refused the order's room.
+        bool finishingOrder(zvArray<int>& orderOut) const;
 
         zvArray<zvDataObject::Handle> m_todos;
         zvSerializeMultiMap<void*, PendingPatch> m_pointerPatchesFromHandle;
