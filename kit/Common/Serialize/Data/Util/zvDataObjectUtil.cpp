@@ -284,8 +284,16 @@ zvResult zvDataObjectUtil::NativeConverter::requestObject(const PointerPatch& pa
     bool anyOwning = false;
     const int numPending = numPendingFor(handle, anyOwning);
     ZV_ASSERT(0x590AB53D, handle.p0, "handle.p0");
-    // An object is scheduled once, by its first owning reference.
-    if (patch.m_isOwning && !anyOwning)
+    // An object is scheduled once, by its first owning reference. Its room is had before the patch is
+    // filed, so that a refusal files neither.
+    const bool schedule = patch.m_isOwning && !anyOwning;
+    if ((schedule && m_todos.reserve(m_todos.getSize() + 1) != ZV_SUCCESS) ||
+        m_pointerPatchesFromHandle.insert(handle.p0, {patch, handle.p1}) != ZV_SUCCESS)
+    {
+        ZV_WARN(0x4E21C7A5, "Out of memory: a reference could not be recorded, the conversion fails.");
+        return ZV_FAILURE;
+    }
+    if (schedule)
     {
         m_todos.pushBack(handle);
     }
@@ -293,7 +301,6 @@ zvResult zvDataObjectUtil::NativeConverter::requestObject(const PointerPatch& pa
     {
         m_numPendingHandles++;
     }
-    m_pointerPatchesFromHandle.insert(handle.p0, {patch, handle.p1});
     return ZV_SUCCESS;
 }
 
@@ -521,7 +528,11 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
     const zvDataObjectToNative converter(m_registry, m_allocatedOnHeap != 0);
 
     const PointerPatch rootPatch = {&result, 1, 1};
-    requestObject(rootPatch, top.getHandle());
+    if (requestObject(rootPatch, top.getHandle()) != ZV_SUCCESS)
+    {
+        abandon();
+        return none;
+    }
     while (m_todos.getSize() > 0)
     {
         const zvDataObject::Handle h = m_todos.back();
@@ -534,6 +545,11 @@ zvVariant zvDataObjectUtil::NativeConverter::convertGraph(const zvDataObject& to
             }
             m_inProgress.popBack();
             continue;
+        }
+        if (m_inProgress.reserve(m_inProgress.getSize() + 1) != ZV_SUCCESS)
+        {
+            abandon();
+            return none;
         }
         m_inProgress.pushBack(h);
         m_todos.back() = zvDataObject::Handle{ZV_NULL, ZV_NULL};
