@@ -1049,3 +1049,53 @@ TEST_F(FrontDoor, ARefusedTagfileWorldFailsTheLoadAsOutOfMemory)
     }
     EXPECT_EQ(loadGraph(saved, true), "5,6,77,shared");
 }
+
+TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
+{
+    // Every block a binary tagfile load takes is refused in turn, until a load takes no refused block: each
+    // refused load fails as out of memory with a null result and gives back every block it took, and
+    // the load that is refused nothing gives the whole graph.
+    auto heapInUse = []
+    {
+        zvMemoryAllocator::MemoryStatistics stats;
+        zvMemoryRouter::getInstance().heap().getStatistics(stats);
+        return stats.m_inUse;
+    };
+    const Bytes saved = tagfile();
+    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    {
+        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
+        EXPECT_EQ(loadGraph(saved, onHeap != 0), "5,6,77,shared");
+        bool whole = false;
+        for (int refuse = 0; !whole && refuse < 100000; ++refuse)
+        {
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            const int before = heapInUse();
+            {
+                zvTest::MessageCapture capture;
+                ED e;
+                std::string graph;
+                {
+                    zvTest::ScopedHeap scope(refusing);
+                    graph = loadGraph(saved, onHeap != 0, &e);
+                }
+                whole = refusing.m_count <= refuse;
+                if (whole)
+                {
+                    EXPECT_EQ(graph, "5,6,77,shared");
+                    EXPECT_EQ(e.id, ED::ERROR_NONE);
+                    EXPECT_GT(refuse, 0);
+                }
+                else
+                {
+                    ASSERT_EQ(graph, "null resource") << "refusing block " << refuse;
+                    EXPECT_EQ(e.id, ED::ERROR_STREAM) << "refusing block " << refuse;
+                    EXPECT_NE(messageOf(e).find("Out of memory"), std::string::npos) << messageOf(e);
+                }
+            }
+            EXPECT_EQ(heapInUse(), before) << "refusing block " << refuse;
+        }
+        EXPECT_TRUE(whole);
+    }
+}
