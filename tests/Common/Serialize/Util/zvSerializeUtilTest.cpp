@@ -1050,52 +1050,110 @@ TEST_F(FrontDoor, ARefusedTagfileWorldFailsTheLoadAsOutOfMemory)
     EXPECT_EQ(loadGraph(saved, true), "5,6,77,shared");
 }
 
+namespace
+{
+    /// The record's values as the resource holds them.
+    std::string membersOf(zvResource* r, const zvTypeInfoRegistry* types)
+    {
+        if (r == ZV_NULL)
+            return "null resource";
+        const Members* m = static_cast<const Members*>(r->getContentsPointer("zvCvMembers", types));
+        if (m == ZV_NULL)
+            return "no record";
+        std::string s = std::string(m->m_name.cString() ? m->m_name.cString() : "-") + ":";
+        for (int v : m->m_ints)
+            s += std::to_string(v) + ",";
+        s += ":" + std::to_string(m->m_fixed[2]) + ":" + std::to_string(m->m_wide) + ":";
+        for (const Inner& in : m->m_inners)
+            s += std::to_string(in.m_p) + "/" + std::to_string(in.m_q) + ",";
+        return s;
+    }
+} // namespace
+
 TEST_F(FrontDoor, EachRefusedBlockOfABinaryTagfileLoadFailsItCleanly)
 {
     // Every block a binary tagfile load takes is refused in turn, until a load takes no refused block: each
     // refused load fails as out of memory with a null result and gives back every block it took, and
-    // the load that is refused nothing gives the whole graph.
+    // the load that is refused nothing gives the whole contents. The node graph shares and links objects;
+    // the record carries a string, arrays of integers, a fixed tuple, a wide integer and an array of structs.
     auto heapInUse = []
     {
         zvMemoryAllocator::MemoryStatistics stats;
         zvMemoryRouter::getInstance().heap().getStatistics(stats);
         return stats.m_inUse;
     };
-    const Bytes saved = tagfile();
-    for (int onHeap = 0; onHeap < 2; ++onHeap)
+    Members record;
+    record.m_name = "abc";
+    for (int v : {10, 11, 12})
+        record.m_ints.pushBack(v);
+    record.m_fixed[2] = -4;
+    record.m_wide = 0x100000001ll;
+    for (int v : {1, 2, 3})
+        record.m_inners.pushBack({v, 10 * v});
+    Bytes recordFile;
     {
-        SCOPED_TRACE(onHeap ? "loadOnHeap" : "loadFromStream");
-        EXPECT_EQ(loadGraph(saved, onHeap != 0), "5,6,77,shared");
-        bool whole = false;
-        for (int refuse = 0; !whole && refuse < 100000; ++refuse)
+        zvArrayStreamWriter stream(&recordFile, zvArrayStreamWriter::ARRAY_BORROW);
+        ASSERT_EQ(SU::saveTagfile(&record, s_membersClass, &stream), ZV_SUCCESS);
+    }
+    const zvTypeInfoRegistry* typeReg = types();
+    struct Row
+    {
+        const char* name;
+        Bytes bytes;
+        std::function<std::string(zvResource*)> contents;
+        std::string whole;
+    } rows[] = {
+        {"node graph", tagfile(), [this](zvResource* r) { return graphOf(r); }, "5,6,77,shared"},
+        {"record", recordFile, [typeReg](zvResource* r) { return membersOf(r, typeReg); },
+         "abc:10,11,12,:-4:4294967297:1/10,2/20,3/30,"},
+    };
+    for (const Row& row : rows)
+    {
+        for (int onHeap = 0; onHeap < 2; ++onHeap)
         {
-            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
-            refusing.m_refuse = refuse;
-            const int before = heapInUse();
+            SCOPED_TRACE(std::string(row.name) + (onHeap ? " loadOnHeap" : " loadFromStream"));
+            auto load = [&](ED* e)
             {
-                zvTest::MessageCapture capture;
-                ED e;
-                std::string graph;
+                Reader r(row.bytes);
+                zvResource* res = onHeap ? SU::loadOnHeap(&r.m_reader, e)
+                                         : static_cast<zvResource*>(SU::loadFromStream(&r.m_reader, e));
+                const std::string c = row.contents(res);
+                if (res)
+                    res->removeReference();
+                return c;
+            };
+            EXPECT_EQ(load(ZV_NULL), row.whole);
+            bool whole = false;
+            for (int refuse = 0; !whole && refuse < 100000; ++refuse)
+            {
+                zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+                refusing.m_refuse = refuse;
+                const int before = heapInUse();
                 {
-                    zvTest::ScopedHeap scope(refusing);
-                    graph = loadGraph(saved, onHeap != 0, &e);
+                    zvTest::MessageCapture capture;
+                    ED e;
+                    std::string contents;
+                    {
+                        zvTest::ScopedHeap scope(refusing);
+                        contents = load(&e);
+                    }
+                    whole = refusing.m_count <= refuse;
+                    if (whole)
+                    {
+                        EXPECT_EQ(contents, row.whole);
+                        EXPECT_EQ(e.id, ED::ERROR_NONE);
+                        EXPECT_GT(refuse, 0);
+                    }
+                    else
+                    {
+                        ASSERT_EQ(contents, "null resource") << "refusing block " << refuse;
+                        EXPECT_EQ(e.id, ED::ERROR_STREAM) << "refusing block " << refuse;
+                        EXPECT_NE(messageOf(e).find("Out of memory"), std::string::npos) << messageOf(e);
+                    }
                 }
-                whole = refusing.m_count <= refuse;
-                if (whole)
-                {
-                    EXPECT_EQ(graph, "5,6,77,shared");
-                    EXPECT_EQ(e.id, ED::ERROR_NONE);
-                    EXPECT_GT(refuse, 0);
-                }
-                else
-                {
-                    ASSERT_EQ(graph, "null resource") << "refusing block " << refuse;
-                    EXPECT_EQ(e.id, ED::ERROR_STREAM) << "refusing block " << refuse;
-                    EXPECT_NE(messageOf(e).find("Out of memory"), std::string::npos) << messageOf(e);
-                }
+                EXPECT_EQ(heapInUse(), before) << "refusing block " << refuse;
             }
-            EXPECT_EQ(heapInUse(), before) << "refusing block " << refuse;
+            EXPECT_TRUE(whole);
         }
-        EXPECT_TRUE(whole);
     }
 }
