@@ -2,6 +2,7 @@
 #include <Common/Internal/GeometryProcessing/Mesh/zvgpMeshInternals.h>
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
+#include <Common/Base/Math/zvMath.h>
 #include <Common/Base/Memory/Util/zvMemUtil.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
@@ -59,20 +60,29 @@ namespace
     }
 
     /// The flat slot array of an append table: open addressing with linear probes, so a
-    /// lookup touches one or two cache lines instead of a bucket array of its own.
+    /// lookup touches one or two cache lines instead of a bucket array of its own. The
+    /// room for the most keys an append can bring is taken up front, so a refusal comes
+    /// before the mesh changes, but the table starts at the size a welded mesh usually
+    /// needs and doubles in place: fresh scratch costs a page fault per page first written.
+    /// SLOT::hash() gives a claimed slot's hash, SLOT::isEmpty() tells an empty one.
     template <typename SLOT> class AppendSlots
     {
     public:
         ~AppendSlots() { m_slots.clearAndDeallocate(); }
 
-        /// Room for numItems keys, every slot set to empty; false when it cannot be had.
-        bool init(zvInt64 numItems, const SLOT& empty)
+        /// Room for up to maxItems keys, starting with slots for initialItems, every slot
+        /// set to empty; false when the room cannot be had.
+        bool init(zvInt64 maxItems, zvInt64 initialItems, const SLOT& empty)
         {
-            const int n = appendTableSlots(numItems);
-            if (n == 0 || m_slots.reserveExactly(n) != ZV_SUCCESS)
+            const int most = appendTableSlots(maxItems);
+            // Doubling from n slots copies them to [2n, 3n) while [0, 2n) is rebuilt.
+            if (most == 0 || m_slots.reserveExactly(most + most / 2) != ZV_SUCCESS)
             {
                 return false;
             }
+            m_empty = empty;
+            m_most = most;
+            const int n = zvMath::min2(most, appendTableSlots(initialItems));
             m_slots.setSizeUnchecked(n);
             std::fill(m_slots.begin(), m_slots.end(), empty);
             m_mask = zvUint32(n - 1);
@@ -85,8 +95,45 @@ namespace
         }
 
     protected:
+        /// Before a key is claimed: counts the claim, or doubles the table when the claim
+        /// would pass two thirds full; true when it doubled, and the key's slot must be
+        /// found again.
+        ZV_FORCE_INLINE bool makeRoom()
+        {
+            const int n = int(m_mask) + 1;
+            if (m_used + 1 <= n - n / 3 || n >= m_most)
+            {
+                m_used++;
+                return false;
+            }
+            m_slots.setSizeUnchecked(3 * n);
+            SLOT* s = m_slots.begin();
+            zvMemUtil::memCpy(s + 2 * n, s, n * int(sizeof(SLOT)));
+            std::fill(s, s + 2 * n, m_empty);
+            m_mask = zvUint32(2 * n - 1);
+            for (const SLOT* old = s + 2 * n; old < s + 3 * n; old++)
+            {
+                if (!old->isEmpty())
+                {
+                    zvUint32 i = old->hash() & m_mask;
+                    while (!s[i].isEmpty())
+                    {
+                        i = (i + 1) & m_mask;
+                    }
+                    s[i] = *old;
+                }
+            }
+            m_slots.setSizeUnchecked(2 * n);
+            return true;
+        }
+
         zvArray<SLOT, zvContainerTempAllocator> m_slots;
         zvUint32 m_mask = 0;
+        /// Claimed slots.
+        int m_used = 0;
+        /// Slots the table may grow to.
+        int m_most = 0;
+        SLOT m_empty;
     };
 
     /// 16 bytes: the position and the serial of its vertex, so a probe reads nothing else.
@@ -95,6 +142,12 @@ namespace
         zvReal m_position[3];
         /// -1 marks an empty slot.
         zvInt32 m_id;
+
+        ZV_FORCE_INLINE bool isEmpty() const { return m_id < 0; }
+        ZV_FORCE_INLINE zvUint32 hash() const
+        {
+            return positionHash(zvVector4f(m_position[0], m_position[1], m_position[2], 0.0f));
+        }
     };
 
     /// The distinct positions of one welding append.
@@ -103,19 +156,31 @@ namespace
     public:
         typedef PositionSlot Slot;
 
-        bool init(int numItems) { return AppendSlots::init(numItems, Slot{{0.0f, 0.0f, 0.0f}, -1}); }
+        /// Room for numItems positions; a soup repeats each about six times.
+        bool init(int numItems) { return AppendSlots::init(numItems, numItems / 4, Slot{{0.0f, 0.0f, 0.0f}, -1}); }
 
-        /// The slot of position: the one holding it, or the empty slot where it belongs.
+        /// The slot of position: the one holding it, or the empty slot where it is to be
+        /// stored, which counts as claimed.
         ZV_FORCE_INLINE Slot& find(const zvVector4f& position, zvUint32 hash)
         {
-            for (zvUint32 i = hash & m_mask;; i = (i + 1) & m_mask)
+            for (;;)
             {
-                Slot& s = m_slots[int(i)];
-                if (s.m_id < 0 ||
-                    (s.m_position[0] == position.getComponent<0>() && s.m_position[1] == position.getComponent<1>() &&
-                     s.m_position[2] == position.getComponent<2>()))
+                for (zvUint32 i = hash & m_mask;; i = (i + 1) & m_mask)
                 {
-                    return s;
+                    Slot& s = m_slots[int(i)];
+                    if (s.m_id >= 0 && s.m_position[0] == position.getComponent<0>() &&
+                        s.m_position[1] == position.getComponent<1>() && s.m_position[2] == position.getComponent<2>())
+                    {
+                        return s;
+                    }
+                    if (s.m_id < 0)
+                    {
+                        if (makeRoom())
+                        {
+                            break;
+                        }
+                        return s;
+                    }
                 }
             }
         }
@@ -129,6 +194,9 @@ namespace
         zvInt32 m_firstStart;
         zvInt16 m_waitingIndex;
         zvInt16 m_useCount;
+
+        ZV_FORCE_INLINE bool isEmpty() const { return m_key == ~zvUint64(0); }
+        ZV_FORCE_INLINE zvUint32 hash() const;
     };
 
     /// The unordered vertex pairs of one append, each with the half-edge waiting for its
@@ -138,15 +206,10 @@ namespace
     public:
         typedef EdgeSlot Slot;
 
-        /// Room for numItems vertex pairs.
+        /// Room for numItems vertex pairs, each used once; a closed mesh uses each twice.
         bool init(zvInt64 numItems)
         {
-            if (!AppendSlots::init(numItems, Slot{~zvUint64(0), ZV_NULL, -1, 0, 0}))
-            {
-                return false;
-            }
-            m_free = int(m_mask);
-            return true;
+            return AppendSlots::init(numItems, numItems / 2, Slot{~zvUint64(0), ZV_NULL, -1, 0, 0});
         }
 
         static ZV_FORCE_INLINE zvUint64 keyOf(zvInt32 a, zvInt32 b)
@@ -185,31 +248,38 @@ namespace
         ZV_FORCE_INLINE Slot* find(zvInt32 a, zvInt32 b)
         {
             const zvUint64 key = keyOf(a, b);
-            for (zvUint32 i = hashOf(key) & m_mask;; i = (i + 1) & m_mask)
+            for (;;)
             {
-                Slot& s = m_slots[int(i)];
-                if (s.m_key == key)
+                for (zvUint32 i = hashOf(key) & m_mask;; i = (i + 1) & m_mask)
                 {
-                    return &s;
-                }
-                if (s.m_key == ~zvUint64(0))
-                {
-                    // One slot always stays empty, so every probe ends.
-                    if (m_free == 0)
+                    Slot& s = m_slots[int(i)];
+                    if (s.m_key == key)
                     {
-                        return ZV_NULL;
+                        return &s;
                     }
-                    m_free--;
-                    s.m_key = key;
-                    return &s;
+                    if (s.m_key == ~zvUint64(0))
+                    {
+                        // One slot always stays empty, so every probe ends.
+                        if (m_used >= m_most - 1)
+                        {
+                            return ZV_NULL;
+                        }
+                        if (makeRoom())
+                        {
+                            break;
+                        }
+                        s.m_key = key;
+                        return &s;
+                    }
                 }
             }
         }
-
-    private:
-        /// Empty slots that may still be claimed.
-        int m_free = 0;
     };
+
+    ZV_FORCE_INLINE zvUint32 EdgeSlot::hash() const
+    {
+        return EdgeTable::hashOf(m_key);
+    }
 
     /// The serials of triangle i's corners in input order; false past the end or for an
     /// index out of range.

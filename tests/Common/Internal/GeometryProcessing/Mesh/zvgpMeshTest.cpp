@@ -322,6 +322,36 @@ TEST(zvgpMesh, AppendOfSeparateTrianglesKeepsEverySideNaked)
     }
 }
 
+// A strip repeats each position only three times and has two vertex pairs per triangle, so
+// both append tables outgrow their first size (at 3000 triangles, 4096 and 8192 slots):
+// every weld and every bind must survive that.
+TEST(zvgpMesh, AppendOfLongStripWeldsAndBindsAcrossTableGrowth)
+{
+    const int numTriangles = 3000;
+    Soup soup;
+    auto point = [&soup](int j)
+    { return j % 2 == 0 ? soup.vertex(float(j / 2), 0, 0) : soup.vertex(float(j / 2) + 0.5f, 1, 0); };
+    for (int k = 0; k < numTriangles; k++)
+    {
+        const int a = point(k), b = point(k + 1), c = point(k + 2);
+        if (k % 2 == 0)
+        {
+            soup.triangle(a, b, c);
+        }
+        else
+        {
+            soup.triangle(b, a, c);
+        }
+    }
+    MeshRef mesh;
+    append(*mesh, soup);
+    EXPECT_EQ(mesh->m_vertices.getSize(), numTriangles + 2);
+    EXPECT_EQ(mesh->m_triangles.getSize(), numTriangles);
+    EXPECT_EQ(countNakedEdges(*mesh), numTriangles + 2);
+    EXPECT_EQ(mesh->m_hasErrors, 0);
+    expectConsistentLinks(*mesh);
+}
+
 TEST(zvgpMesh, ZeroAreaTriangleKeptOutOfTreeOrRemovedWithItsVertex)
 {
     Soup soup;
