@@ -63,6 +63,9 @@ namespace
     /// point's, so a frame's bound never passes the distance of a triangle inside it.
     const zvReal s_frameSlack = 2.0e-6f;
 
+    /// Below this many triangles the plain boxes' walk is as short and cheaper per node.
+    const int s_minFramedLeaves = 8192;
+
     /// The axes, centre and half extents of a frame, unpacked for building.
     struct FrameBox
     {
@@ -391,7 +394,8 @@ void zvgpMesh::rebuildLocateFrames()
     m_locateFrames.clear();
     const TrianglesTree& tree = *m_trianglesTree;
     const int numNodes = tree.m_nodes.getSize();
-    if (tree.isEmpty() || m_locateFrames.reserveExactly(numNodes).isFailure())
+    if (tree.isEmpty() || tree.getNumLeaves() < s_minFramedLeaves ||
+        m_locateFrames.reserveExactly(numNodes).isFailure())
     {
         return;
     }

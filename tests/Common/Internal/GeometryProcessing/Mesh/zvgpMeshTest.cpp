@@ -849,7 +849,8 @@ TEST(zvgpMesh, TreeLocationMatchesTheLinearSearchOnFineMeshes)
     for (const Case& c : cases)
     {
         Soup soup;
-        uvSphere(soup, 48, 64, c.m_radius);
+        // Over 8192 triangles: the size from which the tree's nodes get their turned boxes.
+        uvSphere(soup, 72, 96, c.m_radius);
         for (zvVector4f& v : soup.m_geometry->m_vertices)
         {
             v.add(zvVector4f(c.m_x, c.m_y, c.m_z, 0.0f));
@@ -879,7 +880,7 @@ TEST(zvgpMesh, TreeLocationMatchesTheLinearSearchOnFineMeshes)
 TEST(zvgpMesh, LocationFindsATriangleInsertedAfterTheRebuild)
 {
     Soup soup;
-    uvSphere(soup, 24, 32, 1.0f);
+    uvSphere(soup, 64, 80, 1.0f);
     MeshRef mesh;
     append(*mesh, soup);
     mesh->rebuildTrianglesTree(0.0f);
