@@ -37,6 +37,8 @@ public:
         int m_tag = 0;
         /// Number in list order, written by buildIndices.
         int m_index = -1;
+        /// Between a removal and its fan: the link of the naked horizon edge leaving the vertex; 0 otherwise.
+        zvgpTopology::Link m_horizon = 0;
 
         /// Lexicographic order of the quantised positions (x, then y, then z).
         static int compareOrder(const Vertex& a, const Vertex& b);
@@ -186,6 +188,11 @@ public:
     bool m_hasIndices = false;
     /// Set when a block of the build was refused; the build then gives -1 and an empty hull.
     bool m_outOfMemory = false;
+    /// The vertices a removal gave a horizon edge (m_horizon), for the fan that closes the hole.
+    zvArray<Vertex*> m_horizonStarts;
+    /// Set when a vertex leaves two horizon edges, or one could not be noted: the fan then finds
+    /// each next edge by turning about the vertex.
+    bool m_horizonUnmapped = false;
 
 private:
     int buildSegment();

@@ -341,11 +341,15 @@ zvgpConvexHullImpl::~zvgpConvexHullImpl()
     m_supportCache.clearAndDeallocate();
     m_planes.clearAndDeallocate();
     m_inputPoints.clearAndDeallocate();
+    m_horizonStarts.clearAndDeallocate();
 }
 
 int zvgpConvexHullImpl::reset(bool keepProjectionPlane)
 {
     m_mesh.reset();
+    // The noted vertices went with the mesh.
+    m_horizonStarts.clear();
+    m_horizonUnmapped = false;
     m_planes.clear();
     m_inputPoints.clear();
     m_supportCache.clear();
@@ -745,6 +749,24 @@ namespace
             size--;
             for (int i = 0; i < 3; i++)
             {
+                // A neighbour that does not see v stays: its edge becomes a horizon edge, noted on
+                // its start vertex so that the fan finds the edge after the one ending there.
+                const Edge twin = Edge(t, i).link();
+                if (twin.m_triangle && twin.m_triangle->planeValue(v->m_position) < 0)
+                {
+                    Vertex* s = twin.start();
+                    if (s->m_horizon != 0 ||
+                        hull.m_horizonStarts.reserve(hull.m_horizonStarts.getSize() + 1) != ZV_SUCCESS)
+                    {
+                        hull.m_horizonUnmapped = true;
+                    }
+                    else
+                    {
+                        s->m_horizon =
+                            reinterpret_cast<zvgpTopology::Link>(twin.m_triangle) + zvgpTopology::Link(twin.m_index);
+                        hull.m_horizonStarts.pushBack(s);
+                    }
+                }
                 Edge(t, i).unbind();
             }
             onRelease(t);
@@ -1134,14 +1156,30 @@ void zvgpConvexHullImpl::removeVisibleTriangles(const Vertex* v, Edge start, Edg
 
 int zvgpConvexHullImpl::buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fanOut)
 {
-    auto nextHorizon = [](Edge e)
+    // The naked edge leaving the end of e: the one the removal noted there, else found by turning
+    // about that vertex (the only way where a vertex leaves two).
+    const bool mapped = !m_horizonUnmapped;
+    auto nextHorizon = [mapped](Edge e)
     {
+        if (mapped && e.end()->m_horizon != 0)
+        {
+            return Edge::fromLink(e.end()->m_horizon);
+        }
         Edge n = e.next();
         while (!n.isNaked())
         {
             n = n.link().next();
         }
         return n;
+    };
+    auto forgetHorizon = [this]()
+    {
+        for (Vertex* s : m_horizonStarts)
+        {
+            s->m_horizon = 0;
+        }
+        m_horizonStarts.clear();
+        m_horizonUnmapped = false;
     };
     Triangle* first = ZV_NULL;
     Triangle* previous = ZV_NULL;
@@ -1159,6 +1197,7 @@ int zvgpConvexHullImpl::buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fa
                 m_mesh.m_triangles.release(f);
             }
             m_outOfMemory = true;
+            forgetHorizon();
             return count;
         }
         initTriangle(v, e.end(), e.start(), f);
@@ -1179,6 +1218,7 @@ int zvgpConvexHullImpl::buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fa
         count++;
     } while (!(e == horizon));
     Edge(previous, 0).bind(Edge(first, 2));
+    forgetHorizon();
     return count;
 }
 
