@@ -158,6 +158,8 @@ namespace
             m_removed.clearAndDeallocate();
             m_made.clearAndDeallocate();
             m_stack.clearAndDeallocate();
+            m_faceStamp.clearAndDeallocate();
+            m_faceVertices.clearAndDeallocate();
         }
 
         /// Clips a box of half size extent by the planes in the given order; false when the
@@ -412,9 +414,9 @@ namespace
             }
             // Around the new face: from each new vertex, along each of its two old faces over
             // the removed vertices to the next cut edge of that face.
-            for (const int ue : m_made)
+            for (int m = pairAcrossFaces() ? m_made.getSize() : 0; m < m_made.getSize(); m++)
             {
-                const int u = ue / 3, e = ue % 3;
+                const int u = m_made[m] / 3, e = m_made[m] % 3;
                 const int xi = m_vertices[u].m_cut[e];
                 const int a = m_vertices[xi].m_plane[0], b = m_vertices[xi].m_plane[1];
                 m_vertices[xi].m_next[1] = walkFace(u, a, b, stamp);
@@ -431,6 +433,66 @@ namespace
             }
             m_numAlive += m_made.getSize() - m_removed.getSize();
             m_start = m_vertices[m_made[0] / 3].m_cut[m_made[0] % 3];
+            return true;
+        }
+
+        /// Links each new vertex of a cut to the other new vertex on each of its two old faces,
+        /// when every old face the cut crosses holds exactly two: the removed vertices of such a
+        /// face form one stretch, and the walk along it would end at the other one. False, with
+        /// the walks left to do, when a face holds one or more than two.
+        bool pairAcrossFaces()
+        {
+            if (m_faceStamp.getSize() != m_planes.getSize())
+            {
+                m_faceStamp.setSize(m_planes.getSize());
+                m_faceVertices.setSize(2 * m_planes.getSize());
+                m_faceClock = 0x7ffffffe; // the stamps are cleared just below
+            }
+            if (++m_faceClock == 0x7fffffff)
+            {
+                for (int& s : m_faceStamp)
+                {
+                    s = 0;
+                }
+                m_faceClock = 1;
+            }
+            for (const int ue : m_made)
+            {
+                const int xi = m_vertices[ue / 3].m_cut[ue % 3];
+                for (int k = 0; k < 2; k++)
+                {
+                    const int f = m_vertices[xi].m_plane[k];
+                    if (m_faceStamp[f] != m_faceClock)
+                    {
+                        m_faceStamp[f] = m_faceClock;
+                        m_faceVertices[2 * f] = xi;
+                        m_faceVertices[2 * f + 1] = -1;
+                    }
+                    else if (m_faceVertices[2 * f + 1] < 0)
+                    {
+                        m_faceVertices[2 * f + 1] = xi;
+                    }
+                    else
+                    {
+                        return false;
+                    }
+                }
+            }
+            for (const int ue : m_made)
+            {
+                const int xi = m_vertices[ue / 3].m_cut[ue % 3];
+                for (int k = 0; k < 2; k++)
+                {
+                    const int f = m_vertices[xi].m_plane[k];
+                    const int other = m_faceVertices[2 * f] == xi ? m_faceVertices[2 * f + 1] : m_faceVertices[2 * f];
+                    if (other < 0)
+                    {
+                        return false;
+                    }
+                    // The edge along face f leaves the vertex's other old face.
+                    m_vertices[xi].m_next[1 - k] = other;
+                }
+            }
             return true;
         }
 
@@ -503,6 +565,10 @@ namespace
         zvArray<int> m_removed;
         zvArray<int> m_made;
         zvArray<int> m_stack;
+        // Per plane during a cut: its stamp and the new vertices on it.
+        int m_faceClock = 0;
+        zvArray<int> m_faceStamp;
+        zvArray<int> m_faceVertices;
     };
 
     /// Spreads the low 10 bits of v to the even bits.
