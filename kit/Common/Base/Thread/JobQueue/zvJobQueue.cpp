@@ -75,7 +75,7 @@ zvJobQueueHwSetup::zvJobQueueHwSetup()
 }
 
 zvJobQueue::zvJobQueue(const zvJobQueueCinfo& cinfo)
-    : m_criticalSection(0), m_data(ZV_NULL), m_popJobFunc(ZV_NULL), m_finishJobFunc(ZV_NULL),
+    : m_criticalSection(0, LOCK_MAX_SPIN_BACKOFF), m_data(ZV_NULL), m_popJobFunc(ZV_NULL), m_finishJobFunc(ZV_NULL),
       m_numJobTypes(zvClamp(cinfo.m_numJobTypes, 0, int(ZV_JOB_TYPE_MAX))), m_cpuCacheQueuesBegin(0),
       m_cpuCustomQueuesBegin(0), m_cpuTypesQueuesBegin(0), m_numJobQueues(0), m_numCustomJobs(0),
       m_cpuThreadIndexToSemaphoreIndexBegin(0), m_cpuThreadIndexToSemaphoreIndexEnd(0), m_masterThreadQueue(0),

@@ -109,6 +109,12 @@ class zvJobQueue
 public:
     ZV_DECLARE_CLASS_ALLOCATOR(zvJobQueue)
 
+    /// Longest run of pauses between two looks at the queue's lock by a thread that finds it held. A hold
+    /// is a pop or a finish of a few hundred cycles, and the job a finish makes is often the next one
+    /// another thread waits for: with the default backoff of tens of microseconds the lock stayed free,
+    /// waiters pausing, for longer than it was held, on the step's path from one job to the next.
+    static constexpr int LOCK_MAX_SPIN_BACKOFF = 16;
+
     enum
     {
         JOB_QUEUE_ENTRY_SIZE = 128,

@@ -138,6 +138,14 @@ TEST(zvJobQueue, DefaultLayout)
     EXPECT_EQ(single.getNumThreadTypes(), 1);
 }
 
+TEST(zvJobQueue, LockKeepsTheSpinCountAndTakesTheShortBackoff)
+{
+    // Both are ints: swapped, the lock would spin sixteen pauses before sleeping.
+    zvJobQueue q(cinfoWith(4, 3));
+    EXPECT_EQ(1000 * zvPlatform::getNumHardwareThreads(), q.m_criticalSection.getSpinCount());
+    EXPECT_EQ(zvJobQueue::LOCK_MAX_SPIN_BACKOFF, q.m_criticalSection.getMaxSpinBackoff());
+}
+
 TEST(zvJobQueue, CacheGroupLayout)
 {
     zvJobQueueCinfo c = cinfoWith(4, 2);
