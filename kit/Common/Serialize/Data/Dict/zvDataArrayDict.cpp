@@ -557,7 +557,15 @@ zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, Type* elementType
             warnMissingClass(elementType->getTypeName());
             return ZV_NULL;
         }
-        return new zvDataArrayDictStruct(world, elementType, cls, n);
+        zvDataArrayDictStruct* a = new zvDataArrayDictStruct(world, elementType, cls, n);
+        if (a && !a->m_whole)
+        {
+            // A part was refused: the array is not handed out with rows some column lacks.
+            a->addReference();
+            a->removeReference();
+            return ZV_NULL;
+        }
+        return a;
     }
     case zvTypeManager::SUB_TYPE_POINTER:
     {
@@ -577,6 +585,10 @@ zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, Type* elementType
     case zvTypeManager::SUB_TYPE_ARRAY:
     {
         ArrayOfArrays* a = new ArrayOfArrays(world, elementType);
+        if (!a)
+        {
+            return ZV_NULL;
+        }
         a->setSize(n);
         for (int i = 0; i < n; i++)
         {

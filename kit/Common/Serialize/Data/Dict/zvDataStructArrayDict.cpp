@@ -201,11 +201,16 @@ namespace
 } // namespace
 
 zvDataArrayDictStruct::zvDataArrayDictStruct(zvDataWorldDict* world, Type* type, zvDataClassDict* cls, int n)
-    : m_class(cls), m_type(type), m_size(n < 0 ? 0 : n), m_world(world), m_registered(false)
+    : m_class(cls), m_type(type), m_size(n < 0 ? 0 : n), m_world(world), m_registered(false), m_whole(true)
 {
     m_class->addReference();
     zvArray<MemberHandle> handles;
     handles.setSize(m_class->getNumMembers());
+    if (handles.getSize() != m_class->getNumMembers())
+    {
+        m_whole = false;
+        return;
+    }
     m_class->getAllMemberHandles(handles);
     if (isBeingBuilt(m_class))
     {
@@ -218,11 +223,12 @@ zvDataArrayDictStruct::zvDataArrayDictStruct(zvDataWorldDict* world, Type* type,
         s_building[s_numBuilding++] = m_class;
         for (MemberHandle h : handles)
         {
-            addColumn(declOf(h));
+            m_whole = addColumn(declOf(h)) != COLUMN_REFUSED && m_whole;
         }
         --s_numBuilding;
     }
     m_registered = m_world->m_tracker->registerStructArray(m_class, this);
+    m_whole = m_whole && m_registered;
 }
 
 zvDataArrayDictStruct::~zvDataArrayDictStruct()
@@ -271,16 +277,21 @@ int zvDataArrayDictStruct::addColumn(const zvDataMemberDeclDict* decl)
     zvDataArrayImpl* a = zvDataArrayDictCreate(m_world, type, 0);
     if (!a)
     {
-        return -1;
+        // Elements of a class the world lacks have no column (reported there); else the heap refused it.
+        const Type* terminal = type->findTerminal();
+        const bool missing = terminal && terminal->isClass() && terminal->getTypeName() &&
+                             !m_world->m_tracker->findTrackedClass(terminal->getTypeName());
+        return missing ? -1 : COLUMN_REFUSED;
     }
     a->addReference();
     a->setSize(m_size);
     const int index = m_columns.getSize();
-    Column* c = m_columns.expandOne(m_world->allocator());
-    if (!c || a->getSize() != m_size)
+    // The column's rows are had before the column is listed: a listed column always holds its array.
+    Column* c = a->getSize() == m_size ? m_columns.expandOne(m_world->allocator()) : ZV_NULL;
+    if (!c)
     {
         a->removeReference();
-        return -1;
+        return COLUMN_REFUSED;
     }
     c->m_name = decl->m_name;
     c->m_array = a;
@@ -690,5 +701,12 @@ zvDataArrayImpl* zvDataArrayDictCreateTuples(zvDataWorldDict* world, Type* tuple
     {
         return ZV_NULL;
     }
-    return new TupleArray(world, inner, tupleType->getTupleSize());
+    zvDataArrayImpl* tuples = new TupleArray(world, inner, tupleType->getTupleSize());
+    if (!tuples)
+    {
+        // Refused: the inner array goes too.
+        inner->addReference();
+        inner->removeReference();
+    }
+    return tuples;
 }

@@ -338,8 +338,12 @@ public:
     zvDataWorldDict* m_world;
     /// Clear when the world could not file the array under its class.
     bool m_registered;
+    /// Clear when the heap refused a part of the array as it was made: then not every column holds its rows.
+    bool m_whole;
 
 private:
+    /// addColumn's result when the heap refused the column or its rows.
+    static const int COLUMN_REFUSED = -2;
     int addColumn(const zvDataMemberDeclDict* decl);
 };
 

@@ -1015,3 +1015,37 @@ TEST(zvDataWorldDict, EachRefusedBlockOfGrowingDeclarationsAndArraysKeepsTheOldR
             EXPECT_LE(declared, 3) << refuse;
         });
 }
+
+TEST_F(DictWorldTest, EachRefusedBlockOfAStructArrayGivesNoColumnWithoutItsRows)
+{
+    // A struct array of three rows is made while each of its blocks is refused in turn: the array is
+    // made whole or not at all, and it and its columns are freed whole afterwards.
+    const zvInt64 five = 5;
+    makeClass("S", ZV_NULL, {{"a", intType(), &five}, {"b", realType(), ZV_NULL}, {"c", intType(), ZV_NULL}});
+    Type* rowType = types().getClassType("S");
+    bool whole = false;
+    for (int refuse = 0; !whole && refuse < 1000; ++refuse)
+    {
+        SCOPED_TRACE(refuse);
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvDataArray arr;
+        {
+            zvTest::MessageCapture quiet;
+            zvTest::ScopedHeap scope(refusing);
+            arr = newArray(m_world, rowType, 3);
+        }
+        whole = refusing.m_count <= refuse;
+        EXPECT_EQ(whole, !arr.isNull()) << "made whole or not at all";
+        if (whole)
+        {
+            for (const char* name : {"a", "b", "c"})
+            {
+                EXPECT_EQ(3, arr.getMemberColumn(name).getSize()) << name;
+            }
+            zvDataObject row = arr[2].asObject();
+            EXPECT_EQ(5, row["a"].asInt());
+        }
+    }
+    EXPECT_TRUE(whole);
+}
