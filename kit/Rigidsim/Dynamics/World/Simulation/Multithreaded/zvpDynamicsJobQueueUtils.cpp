@@ -109,7 +109,15 @@ namespace
         return (numCallbacks + n - 1) / n;
     }
 
-    PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out)
+    /// Islands the next hand-out of the pairs job takes: a share of those left for each thread, down to one at
+    /// the end. Each island's pairs and collide are its own, so a run of them in one job gives the same world.
+    int pairsIslandsToHandOut(int numLeft, int numThreads)
+    {
+        const int share = numLeft / (COLLIDE_SHARES_PER_THREAD * (numThreads > 1 ? numThreads : 1));
+        return share > 1 ? share : 1;
+    }
+
+    PopResult popBroadPhase(zvpBroadPhaseJob& in, zvpBroadPhaseJob& out, int numThreads)
     {
         zvpBuildJacobianTaskHeader* header = in.m_taskHeader;
         if (header != ZV_NULL && !header->m_newSplitIslands.isEmpty())
@@ -136,11 +144,12 @@ namespace
             out.m_numIslands = 1;
             return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
         }
-        if (in.m_numIslands < 2)
+        const int take = in.m_pairsReady ? pairsIslandsToHandOut(in.m_numIslands, numThreads) : 1;
+        if (in.m_numIslands <= take)
             return zvJobQueue::POP_QUEUE_ENTRY;
-        in.m_islandIndex++;
-        in.m_numIslands--;
-        out.m_numIslands = 1;
+        in.m_islandIndex = zvUint16(in.m_islandIndex + take);
+        in.m_numIslands = zvUint16(in.m_numIslands - take);
+        out.m_numIslands = zvUint16(take);
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
 
@@ -292,7 +301,8 @@ namespace
     }
 } // namespace
 
-PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::DynamicData*, Entry& jobIn, Entry& jobOut)
+PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue& queue, zvJobQueue::DynamicData*, Entry& jobIn,
+                                                   Entry& jobOut)
 {
     if (!copyAndCheckIsland(jobIn, jobOut))
         return zvJobQueue::POP_QUEUE_ENTRY;
@@ -370,7 +380,8 @@ PopResult zvpDynamicsJobQueueUtils::popDynamicsJob(zvJobQueue&, zvJobQueue::Dyna
         return zvJobQueue::DO_NOT_POP_QUEUE_ENTRY;
     }
     case zvpDynamicsJob::DYNAMICS_JOB_BROADPHASE:
-        return popBroadPhase(zvpJobOf<zvpBroadPhaseJob>(jobIn), zvpJobOf<zvpBroadPhaseJob>(jobOut));
+        return popBroadPhase(zvpJobOf<zvpBroadPhaseJob>(jobIn), zvpJobOf<zvpBroadPhaseJob>(jobOut),
+                             queue.getHwSetup().m_numCpuThreads);
     case zvpDynamicsJob::DYNAMICS_JOB_CREATE_JACOBIAN_TASKS:
     case zvpDynamicsJob::DYNAMICS_JOB_FIRE_JACOBIAN_SETUP_CALLBACK:
     case zvpDynamicsJob::DYNAMICS_JOB_SPLIT_ISLAND:

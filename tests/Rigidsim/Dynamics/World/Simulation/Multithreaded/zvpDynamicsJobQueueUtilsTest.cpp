@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,28 @@ namespace
             EXPECT_EQ(zvpJobOf<zvpBroadPhaseJob>(pieces[1 + i]).m_island, created[i]);
             EXPECT_EQ(zvpJobOf<zvpBroadPhaseJob>(pieces[1 + i]).m_numIslands, 1);
         }
+    }
+
+    TEST_F(JobGraph, ThePairsEntryHandsOutRunsThatCoverEveryIslandOnce)
+    {
+        while (m_world->m_activeSimulationIslands.getSize() < 40)
+            addIsland();
+        zvpBroadPhaseJob pairs(base(), ZV_NULL);
+        pairs.m_numIslands = 40;
+        pairs.m_pairsReady = 1;
+        int next = 0;
+        int longest = 0;
+        for (const Entry& e : popAll(entry(pairs)))
+        {
+            const zvpBroadPhaseJob& run = zvpJobOf<zvpBroadPhaseJob>(e);
+            EXPECT_EQ(run.m_islandIndex, next);
+            EXPECT_EQ(run.m_island, m_world->m_activeSimulationIslands[next]);
+            EXPECT_EQ(run.m_pairsReady, 1);
+            next += run.m_numIslands;
+            longest = std::max(longest, int(run.m_numIslands));
+        }
+        EXPECT_EQ(next, 40);
+        EXPECT_GT(longest, 1);
     }
 
     TEST_F(JobGraph, PopReportsWhatItCannotSplit)

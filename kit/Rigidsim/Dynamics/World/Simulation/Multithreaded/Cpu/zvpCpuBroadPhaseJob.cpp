@@ -350,9 +350,9 @@ void zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(zvpMtThreadStructure& tl, zvJob
 
 namespace
 {
-    /// The island's agent jobs follow its broadphase job in entry; bodiesHeld: the island's bodies hold read
-    /// marks, which the agent jobs take over or which are let go here.
-    Status finishWithAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry, bool bodiesHeld)
+    /// The island's agent jobs, the first in entry in place of its broadphase job; bodiesHeld: the island's
+    /// bodies hold read marks, which the agent jobs take over or which are let go here.
+    int makeAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry, bool bodiesHeld)
     {
         reportJobSizeLimits(tl.m_world);
         zvpSimulationIsland* island = zvpJobOf<zvpDynamicsJob>(entry).m_island;
@@ -360,10 +360,45 @@ namespace
         const int numAgentJobs = createAgentJobs(tl, queue, entry, handedOver);
         if (bodiesHeld && !handedOver)
             zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
+        return numAgentJobs;
+    }
+
+    /// The island's agent jobs follow its broadphase job in entry.
+    Status finishWithAgentJobs(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry, bool bodiesHeld)
+    {
+        const int numAgentJobs = makeAgentJobs(tl, queue, entry, bodiesHeld);
         ZV_TIMER_END();
         if (numAgentJobs == 0)
             return queue.finishJobAndGetNextJob(&entry, entry);
         return queue.finishAddAndGetNextJob(ZV_JOB_TYPE_DYNAMICS, zvJobQueue::JOB_LOW_PRIORITY, entry);
+    }
+
+    void runAgentSectorJob(zvpMtThreadStructure& tl, const Entry& entry);
+
+    /// One island's pairs of the step's single update to agents, then its collide: a single agent task
+    /// without a shared header runs here, more go to the queue. As jobs of their own, the pairs and the one
+    /// task would each cost a turn on the queue's lock for every one of a step's many small islands.
+    void handOutDeferredPairs(zvpMtThreadStructure& tl, zvJobQueue& queue, zvpMultiThreadedSimulation* simulation,
+                              Entry& entry)
+    {
+        zvpSimulationIsland* island = zvpJobOf<zvpDynamicsJob>(entry).m_island;
+        // An island that updated alone (or whose step failed) made its agent jobs already, or has none, and
+        // its bodies' marks went with them; one that deferred its update but finds no pairs of it lets go of
+        // the marks its bodies kept for them.
+        bool bodiesHeld = false;
+        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, island, bodiesHeld))
+        {
+            if (bodiesHeld)
+                zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
+            return;
+        }
+        const int numAgentJobs = makeAgentJobs(tl, queue, entry, bodiesHeld);
+        if (numAgentJobs == 0)
+            return;
+        if (numAgentJobs == 1 && zvpJobOf<zvpAgentSectorBaseJob>(entry).m_header == ZV_NULL)
+            runAgentSectorJob(tl, entry);
+        else
+            queue.addJob(entry, zvJobQueue::JOB_LOW_PRIORITY);
     }
 } // namespace
 
@@ -372,20 +407,23 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
     zvpDynamicsJob& job = zvpJobOf<zvpDynamicsJob>(entry);
     if (zvpJobOf<zvpBroadPhaseJob>(entry).m_pairsReady)
     {
+        // The entry hands out runs of consecutive islands (see popDynamicsJob).
         zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world);
+        const zvArray<zvpSimulationIsland*>& active = tl.m_world->m_activeSimulationIslands;
+        const int first = job.m_islandIndex;
+        const int last = zvMin2(first + int(zvpJobOf<zvpBroadPhaseJob>(entry).m_numIslands), active.getSize());
         ZV_TIMER_BEGIN("TtBroadphase");
-        // An island that updated alone (or whose step failed) made its agent jobs already, or has none, and
-        // its bodies' marks went with them; one that deferred its update but finds no pairs of it lets go of
-        // the marks its bodies kept for them.
-        bool bodiesHeld = false;
-        if (simulation == ZV_NULL || !applyDeferredPairs(tl, *simulation, job.m_island, bodiesHeld))
+        for (int i = first; i < last; i++)
         {
-            if (bodiesHeld)
-                zvpCpuJobUtil::releaseReadMarks(job.m_island->m_entities.begin(), job.m_island->getNumEntities());
-            ZV_TIMER_END();
-            return queue.finishJobAndGetNextJob(&entry, entry);
+            Entry island = entry;
+            zvpBroadPhaseJob& islandJob = zvpJobOf<zvpBroadPhaseJob>(island);
+            islandJob.m_island = active[i];
+            islandJob.m_islandIndex = zvUint16(i);
+            islandJob.m_numIslands = 1;
+            handOutDeferredPairs(tl, queue, simulation, island);
         }
-        return finishWithAgentJobs(tl, queue, entry, bodiesHeld);
+        ZV_TIMER_END();
+        return queue.finishJobAndGetNextJob(&entry, entry);
     }
     Header* header = job.m_taskHeader;
     if (header->getExportStatus() == Header::EXPORT_PENDING)
@@ -518,48 +556,57 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// The agent job's narrow phase and its results, without the queue.
+    void runAgentSectorJob(zvpMtThreadStructure& tl, const Entry& entry)
+    {
+        const zvpAgentSectorBaseJob& job = zvpJobOf<zvpAgentSectorBaseJob>(entry);
+        const bool entryJob = job.subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY;
+        ZV_ASSERT(0xA34BC8A9, entryJob || job.subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR,
+                  "job.m_jobSubType == zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY");
+        zvpSimulationIsland* island = job.m_island;
+        zvpProcessCollisionInput input = tl.m_collisionInput;
+        input.m_stepInfo = job.m_stepInfo;
+        // The copy owns only the spare sector its own agents leave in it: the one it was copied from belongs to
+        // the world's input, and other jobs copy the same pointer.
+        input.m_spareAgentSector = ZV_NULL;
+        {
+            zvpDeferredConstraintOwner owner;
+            zvpScopedProcessOutput output(&owner);
+            if (entryJob)
+                ZV_TIMER_BEGIN("TtNarrowPhaseTOI");
+            else
+                ZV_TIMER_BEGIN("TtNarrowPhase");
+            {
+                zvpCpuJobUtil::ScopedTaskReadMarks marks(island);
+                if (!job.m_bodiesHeld)
+                    markAgentEntities(job, entryJob, marks);
+                zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
+                if (entryJob)
+                    processEntries(tl, static_cast<const zvpAgentNnEntryJob&>(job), input, output.get(), owner);
+                else
+                    processSectors(tl, static_cast<const zvpAgentSectorJob&>(job), input, output.get(), owner);
+                if (job.m_header != ZV_NULL)
+                    zvpAgentSectorHeader::JobInfo::store(job.m_header, job.m_taskIndex, owner.m_constraintInfo,
+                                                         owner.getCommands());
+                else if (hasResults(owner))
+                    applyResults(tl.m_world, island, owner);
+            }
+            // The island's only task: nothing else of its collide reads the bodies.
+            if (job.m_bodiesHeld && job.m_header == ZV_NULL)
+                zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
+            ZV_TIMER_END();
+        }
+        zvAgent1nMachine_ReleaseSpareSector(input);
+        // Lost pairs' managers are freed here, beside the other jobs, rather than in the broadphase job.
+        if (zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world))
+            simulation->freeSpentContactMgrs();
+    }
+} // namespace
+
 Status zvpCpuAgentSectorJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& entry)
 {
-    const zvpAgentSectorBaseJob& job = zvpJobOf<zvpAgentSectorBaseJob>(entry);
-    const bool entryJob = job.subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY;
-    ZV_ASSERT(0xA34BC8A9, entryJob || job.subType() == zvpDynamicsJob::DYNAMICS_JOB_AGENT_SECTOR,
-              "job.m_jobSubType == zvpDynamicsJob::DYNAMICS_JOB_AGENT_NN_ENTRY");
-    zvpSimulationIsland* island = job.m_island;
-    zvpProcessCollisionInput input = tl.m_collisionInput;
-    input.m_stepInfo = job.m_stepInfo;
-    // The copy owns only the spare sector its own agents leave in it: the one it was copied from belongs to
-    // the world's input, and other jobs copy the same pointer.
-    input.m_spareAgentSector = ZV_NULL;
-    {
-        zvpDeferredConstraintOwner owner;
-        zvpScopedProcessOutput output(&owner);
-        if (entryJob)
-            ZV_TIMER_BEGIN("TtNarrowPhaseTOI");
-        else
-            ZV_TIMER_BEGIN("TtNarrowPhase");
-        {
-            zvpCpuJobUtil::ScopedTaskReadMarks marks(island);
-            if (!job.m_bodiesHeld)
-                markAgentEntities(job, entryJob, marks);
-            zvpCpuJobUtil::ScopedReadMark islandMark(island->m_islandAccessMark);
-            if (entryJob)
-                processEntries(tl, static_cast<const zvpAgentNnEntryJob&>(job), input, output.get(), owner);
-            else
-                processSectors(tl, static_cast<const zvpAgentSectorJob&>(job), input, output.get(), owner);
-            if (job.m_header != ZV_NULL)
-                zvpAgentSectorHeader::JobInfo::store(job.m_header, job.m_taskIndex, owner.m_constraintInfo,
-                                                     owner.getCommands());
-            else if (hasResults(owner))
-                applyResults(tl.m_world, island, owner);
-        }
-        // The island's only task: nothing else of its collide reads the bodies.
-        if (job.m_bodiesHeld && job.m_header == ZV_NULL)
-            zvpCpuJobUtil::releaseReadMarks(island->m_entities.begin(), island->getNumEntities());
-        ZV_TIMER_END();
-    }
-    zvAgent1nMachine_ReleaseSpareSector(input);
-    // Lost pairs' managers are freed here, beside the other jobs, rather than in the broadphase job.
-    if (zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world))
-        simulation->freeSpentContactMgrs();
+    runAgentSectorJob(tl, entry);
     return queue.finishJobAndGetNextJob(&entry, entry);
 }
