@@ -12,6 +12,7 @@ using zvgpMeshInternals::lengthFromSquared;
 using zvgpMeshInternals::reciprocal;
 using zvgpMeshInternals::reciprocalSqrt;
 
+long g_zvLeaves=0, g_zvNodes=0; double g_zvExcess=0;
 namespace
 {
     typedef zvgpMesh::Vertex Vertex;
@@ -30,6 +31,7 @@ namespace
 
         void test(const zvVector4f& point, const Triangle* t)
         {
+            g_zvLeaves++;
             zvSimdReal d2;
             zvVector4f direction, weights;
             zvGeometryProcessing::pointTriangleDistanceSquared(d2, point, t->vertices[0]->m_position,
@@ -98,18 +100,6 @@ namespace
         f.m_rows[3].setComponent<3>(0.0f);
     }
 
-    void unpack(const LocateFrame& f, FrameBox& box)
-    {
-        for (int k = 0; k < 3; k++)
-        {
-            box.m_axes[k].set(f.m_rows[0].getComponent(k), f.m_rows[1].getComponent(k), f.m_rows[2].getComponent(k),
-                              0.0f);
-        }
-        box.m_centre.setNeg<4>(f.m_rows[3]);
-        box.m_half.set(f.m_rows[0].getComponent<3>(), f.m_rows[1].getComponent<3>(), f.m_rows[2].getComponent<3>(),
-                       0.0f);
-    }
-
     /// The point's projections on u, v and n less the frame's centre, in lanes 0 to 2.
     ZV_FORCE_INLINE __m128 frameOffsets(const LocateFrame& f, __m128 p)
     {
@@ -131,6 +121,38 @@ namespace
         // (u^2 + v^2) + n^2 in lane 0.
         return _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(g2, _mm_shuffle_ps(g2, g2, _MM_SHUFFLE(1, 1, 1, 1))),
                                         _mm_shuffle_ps(g2, g2, _MM_SHUFFLE(2, 2, 2, 2))));
+    }
+
+    template <int J> ZV_FORCE_INLINE __m128 broadcast(const zvVector4f& v)
+    {
+        return _mm_shuffle_ps(v.m_quad, v.m_quad, _MM_SHUFFLE(J, J, J, J));
+    }
+
+    /// Child axis J, and its half extent, projected on the parent frame's axes, made absolute.
+    template <int J> ZV_FORCE_INLINE __m128 projectedHalfExtent(const LocateFrame& parent, const LocateFrame& child)
+    {
+        const __m128 x = _mm_mul_ps(parent.m_rows[0].m_quad, broadcast<J>(child.m_rows[0]));
+        const __m128 y = _mm_mul_ps(parent.m_rows[1].m_quad, broadcast<J>(child.m_rows[1]));
+        const __m128 z = _mm_mul_ps(parent.m_rows[2].m_quad, broadcast<J>(child.m_rows[2]));
+        const __m128 c = _mm_andnot_ps(_mm_set1_ps(-0.0f), _mm_add_ps(_mm_add_ps(x, y), z));
+        return _mm_mul_ps(c, broadcast<3>(child.m_rows[J]));
+    }
+
+    /// The child's box on each axis of the parent frame (whose centre is still zero): the
+    /// centre's projection less and plus the absolute projections of the half extents.
+    ZV_FORCE_INLINE void addChildRange(const LocateFrame& parent, const LocateFrame& child, zvVector4f& lo,
+                                       zvVector4f& hi)
+    {
+        zvVector4f centre, world;
+        centre.setNeg<4>(child.m_rows[3]);
+        world.set(child.m_rows[0].dot<3>(centre), child.m_rows[1].dot<3>(centre), child.m_rows[2].dot<3>(centre),
+                  zvSimdReal(0.0f));
+        const __m128 q = frameOffsets(parent, world.m_quad);
+        const __m128 r =
+            _mm_add_ps(_mm_add_ps(projectedHalfExtent<0>(parent, child), projectedHalfExtent<1>(parent, child)),
+                       projectedHalfExtent<2>(parent, child));
+        lo.m_quad = _mm_min_ps(lo.m_quad, _mm_sub_ps(q, r));
+        hi.m_quad = _mm_max_ps(hi.m_quad, _mm_add_ps(q, r));
     }
 
     /// Centre and half extents from the projections' range, grown by the node's slack.
@@ -225,6 +247,7 @@ namespace
                 const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
                 const zvReal d0 = boxDistanceSquared(m_tree.getNode(c0).getAabb(), m_point);
                 const zvReal d1 = boxDistanceSquared(m_tree.getNode(c1).getAabb(), m_point);
+                g_zvNodes++;
                 prefetchChildLists(node);
                 // The frames only prune: the order is the boxes'.
                 const zvReal b0 =
@@ -311,6 +334,7 @@ namespace
                     nearest.test(m_point, triangleOf(node));
                     continue;
                 }
+                g_zvNodes++;
                 prefetchChildLists(node);
                 for (int k = 0; k < 2; k++)
                 {
@@ -427,11 +451,11 @@ void zvgpMesh::rebuildLocateFrames()
         }
         else
         {
-            FrameBox children[2];
-            unpack(m_locateFrames[int(node.getChild(0))], children[0]);
-            unpack(m_locateFrames[int(node.getChild(1))], children[1]);
-            zvVector4f n;
-            n.setAdd(children[0].m_axes[2], children[1].m_axes[2]);
+            const LocateFrame& c0 = m_locateFrames[int(node.getChild(0))];
+            const LocateFrame& c1 = m_locateFrames[int(node.getChild(1))];
+            zvVector4f n(c0.m_rows[0].getComponent<2>() + c1.m_rows[0].getComponent<2>(),
+                         c0.m_rows[1].getComponent<2>() + c1.m_rows[1].getComponent<2>(),
+                         c0.m_rows[2].getComponent<2>() + c1.m_rows[2].getComponent<2>(), 0.0f);
             const zvReal l2 = n.lengthSquared<3>().getReal();
             // Opposite halves of a closed piece have no mean normal; any frame holds them.
             if (l2 > 1.0e-6f)
@@ -443,31 +467,12 @@ void zvgpMesh::rebuildLocateFrames()
                 n.set(0.0f, 0.0f, 1.0f, 0.0f);
             }
             setAxes(box, n);
-            for (const FrameBox& c : children)
-            {
-                // The child's box on each of this frame's axes: its centre's projection
-                // plus the absolute projections of its half extents.
-                zvVector4f centre;
-                centre.setMul(c.m_axes[0], zvSimdReal(c.m_centre.getComponent<0>()));
-                centre.setAddMul(centre, c.m_axes[1], zvSimdReal(c.m_centre.getComponent<1>()));
-                centre.setAddMul(centre, c.m_axes[2], zvSimdReal(c.m_centre.getComponent<2>()));
-                zvVector4f q = zero, r = zero;
-                for (int k = 0; k < 3; k++)
-                {
-                    zvReal radius = 0.0f;
-                    for (int j = 0; j < 3; j++)
-                    {
-                        radius += c.m_half.getComponent(j) * zvMath::fabs(box.m_axes[k].dot<3>(c.m_axes[j]).getReal());
-                    }
-                    q.setComponent(k, box.m_axes[k].dot<3>(centre).getReal());
-                    r.setComponent(k, radius);
-                }
-                zvVector4f a, b;
-                a.setSub(q, r);
-                b.setAdd(q, r);
-                lo.setMin(lo, a);
-                hi.setMax(hi, b);
-            }
+            box.m_centre = zero;
+            box.m_half = zero;
+            LocateFrame axes;
+            pack(box, axes);
+            addChildRange(axes, c0, lo, hi);
+            addChildRange(axes, c1, lo, hi);
         }
         setExtents(box, lo, hi, node.getAabb());
         pack(box, m_locateFrames[i]);
