@@ -82,8 +82,54 @@ namespace
         }
     }
 
+    std::string text(const zvSubString& s)
+    {
+        return s.m_start ? std::string(s.m_start, std::size_t(s.getLength())) : std::string();
+    }
+
+    /// Every token with its name, attributes and text, up to the end or the first error.
+    std::string tokensOf(PieceReader* reader)
+    {
+        std::string out;
+        {
+            zvXmlStreamParser parser(reader);
+            for (;;)
+            {
+                const zvXmlStreamParser::Token t = parser.advance();
+                out += char('0' + t);
+                out += text(parser.getBlockName());
+                const zvArray<const char*>& keys = parser.getKeys();
+                for (int k = 0; k < keys.getSize(); ++k)
+                {
+                    zvSubString value;
+                    parser.getAttribute(keys[k], value);
+                    out += std::string(" ") + keys[k] + "=" + text(value);
+                }
+                if (t == zvXmlStreamParser::TOKEN_TEXT || t == zvXmlStreamParser::TOKEN_SPACE)
+                {
+                    out += "|" + text(parser.getText());
+                }
+                out += '\n';
+                if (t == zvXmlStreamParser::TOKEN_ERROR || t == zvXmlStreamParser::TOKEN_END_OF_STREAM)
+                {
+                    break;
+                }
+            }
+        }
+        reader->removeReference();
+        return out;
+    }
+
     void runStreamParser(const std::uint8_t* data, std::size_t size)
     {
+        // Read in large pieces, most tokens come straight from the parser's
+        // window; one byte at a time, the lexer reads them all.
+        if (size > 0)
+        {
+            zvFuzz::require(tokensOf(makeReader(data, size)) == tokensOf(new PieceReader(data + 1, size - 1, 1)),
+                            "the same tokens whatever the pieces read");
+        }
+
         PieceReader* reader = makeReader(data, size);
         {
             zvXmlStreamParser parser(reader);
