@@ -72,17 +72,9 @@ zvXmlStreamParser::zvXmlStreamParser(zvStreamReader* reader) : m_lex(reader), m_
 
 zvXmlStreamParser::~zvXmlStreamParser() {}
 
-zvXmlStreamParser::Token zvXmlStreamParser::advance()
+zvXmlStreamParser::Token zvXmlStreamParser::advanceByLexer()
 {
-    m_keys.clear();
-    m_lex.getBuffer().releaseConsumed();
-    m_lexemes.clear();
     Token result;
-    if (m_lex.getState() == 0 && scanBuffered(result))
-    {
-        m_token = result;
-        return result;
-    }
     for (;;)
     {
         const L::Token t = m_lex.nextToken();
@@ -111,7 +103,6 @@ zvXmlStreamParser::Token zvXmlStreamParser::advance()
         }
         break;
     }
-    m_token = result;
     return result;
 }
 

@@ -50,7 +50,19 @@ public:
     ~zvXmlStreamParser() override;
 
     /// Parses the next token; the spans of the previous one become invalid.
-    Token advance();
+    ZV_FORCE_INLINE Token advance()
+    {
+        m_keys.clear();
+        m_lex.getBuffer().releaseConsumed();
+        m_lexemes.clear();
+        Token result;
+        if (m_lex.getState() != 0 || !scanBuffered(result))
+        {
+            result = advanceByLexer();
+        }
+        m_token = result;
+        return result;
+    }
     ZV_FORCE_INLINE Token getToken() const { return m_token; }
 
     /// The tag name of the current tag or declaration; empty when there is none.
@@ -96,6 +108,8 @@ private:
     /// A token wholly in the window and free of the lexer's rare paths; false,
     /// nothing moved, for the lexer to read it.
     bool scanBuffered(Token& out);
+    /// The next token from the lexer's tokens.
+    Token advanceByLexer();
     Token parseTag();
     Token parseDeclaration();
     void pushLexeme();
