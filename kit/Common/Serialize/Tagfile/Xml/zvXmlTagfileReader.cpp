@@ -1108,22 +1108,25 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
     }
     const zvSubString id = m_parser.getText();
     const bool isNull = spanIs(id, NULL_ID);
-    if (isNull || !arr)
+    const int infoIndex = isNull ? -1 : getReferenceInfo(id);
+    // An object read whole before is bound now, in one store.
+    zvDataObjectImpl* const known = infoIndex >= 0 ? m_infos[infoIndex].m_object : ZV_NULL;
+    if (known || isNull || !arr)
     {
         // A member is stored now even when bound later, so a world that
         // orders members by first store keeps the document's order.
         if (arr)
         {
-            arr->setObject(index, ZV_NULL);
+            arr->setObject(index, known);
         }
         else
         {
-            owner->setObject(h, ZV_NULL);
+            owner->setObject(h, known);
         }
     }
-    if (!isNull)
+    if (infoIndex >= 0 && !known)
     {
-        ReferenceInfo& info = m_infos[getReferenceInfo(id)];
+        ReferenceInfo& info = m_infos[infoIndex];
         const Slot slot = {arr, index, owner, h, info.m_firstSlot};
         info.m_firstSlot = m_slots.getSize();
         m_slots.pushBack(slot);

@@ -133,7 +133,7 @@ TEST(zvXmlTagfileReader, IdsAreTheirTexts)
     std::string refTexts;
     for (int i = 0; i < 9; i++)
     {
-        objects += std::string("<object id=\"") + ids[i] + "\" type=\"N\"><int name=\"n\">" + std::to_string(i) +
+        objects += std::string("<object id=\"") + ids[i] + "\" type=\"N\"><int name=\"n\">" + std::to_string(10 + i) +
                    "</int><ref name=\"next\">" + ids[(i + 1) % 9] + "</ref></object>\n";
         refTexts += std::string("<ref>") + ids[i] + "</ref>";
     }
@@ -145,8 +145,9 @@ TEST(zvXmlTagfileReader, IdsAreTheirTexts)
     {
         const zvDataObject o = all["refs"].asArray()[i].asObject();
         ASSERT_FALSE(o.isNull()) << ids[i];
-        EXPECT_EQ(o["n"].asInt(), i) << ids[i];
-        EXPECT_EQ(o["next"].asObject()["n"].asInt(), (i + 1) % 9) << ids[i];
+        EXPECT_EQ(o["n"].asInt(), 10 + i) << ids[i];
+        // The last one's names the first, read whole before it.
+        EXPECT_EQ(o["next"].asObject()["n"].asInt(), 10 + (i + 1) % 9) << ids[i];
     }
 
     // A missing or repeated id is named in the report, whatever its form.
