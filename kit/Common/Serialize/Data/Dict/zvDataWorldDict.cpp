@@ -364,29 +364,54 @@ void zvDataWorldDict::ObjectTracker::releaseObject(zvDataObjectDict* obj)
 
 void zvDataWorldDict::ObjectTracker::teardown()
 {
-    // Walked in place, taking no block: a world is torn down when the heap refuses too. Every object
-    // is emptied before any is released, so objects pointing at each other in a cycle are freed.
+    // Every object is emptied before any is released, so objects pointing at each other in a cycle are
+    // freed. The objects are listed first, as their chains are slow to walk twice; when the heap refuses
+    // the list the chains are walked in place, taking no block.
     m_topLevelObject = ZV_NULL;
-    for (int pass = 0; pass < 2; ++pass)
+    zvArray<zvDataObjectDict*> objects;
+    bool listed = true;
+    for (auto it = m_classes.getIterator(); listed && m_classes.isValid(it); it = m_classes.getNext(it))
     {
-        for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
+        const zvDataClassDict* cls = m_classes.getValue(it);
+        for (int i = m_objectsFromClass.getFirstIndex(cls); listed && i >= 0; i = m_objectsFromClass.getNextIndex(i))
         {
-            const zvDataClassDict* cls = m_classes.getValue(it);
-            for (int i = m_objectsFromClass.getFirstIndex(cls); i >= 0; i = m_objectsFromClass.getNextIndex(i))
+            zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
+            ZV_ASSERT(0x5D1C0117, obj, "obj");
+            if (obj)
             {
-                zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
-                ZV_ASSERT(0x5D1C0117, obj, "obj");
-                if (obj && pass == 0)
+                const int before = objects.getSize();
+                objects.pushBack(obj);
+                listed = objects.getSize() > before;
+            }
+        }
+    }
+    if (listed)
+    {
+        releaseObjects(objects);
+    }
+    else
+    {
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
+            {
+                const zvDataClassDict* cls = m_classes.getValue(it);
+                for (int i = m_objectsFromClass.getFirstIndex(cls); i >= 0; i = m_objectsFromClass.getNextIndex(i))
                 {
-                    emptyObject(obj);
-                }
-                else if (obj)
-                {
-                    releaseObject(obj);
+                    zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
+                    if (obj && pass == 0)
+                    {
+                        emptyObject(obj);
+                    }
+                    else if (obj)
+                    {
+                        releaseObject(obj);
+                    }
                 }
             }
         }
     }
+    objects.clearAndDeallocate();
     m_objectsFromClass.clear();
     for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
     {
