@@ -166,14 +166,15 @@ namespace
             }
             m_failed = true;
         }
-        void outOfMemory() { fail(0x3F2A1D21, "Out of memory reading a tagfile"); }
+        /// Out of line: the pushes that call it sit on the per-object path.
+        ZV_NEVER_INLINE void outOfMemory() { fail(0x3F2A1D21, "Out of memory reading a tagfile"); }
         /// Appends, or fails the load when the heap refused the room: a lost entry would renumber every
         /// later class, string or object the file refers to by index.
         template <typename T> bool keep(zvArray<T>& a, const std::type_identity_t<T>& v)
         {
             const int before = a.getSize();
             a.pushBack(v);
-            if (a.getSize() == before)
+            if (ZV_UNLIKELY(a.getSize() == before))
             {
                 outOfMemory();
                 return false;
@@ -184,7 +185,7 @@ namespace
         template <typename T> T* expand(zvArray<T>& a, int n)
         {
             T* p = a.expandBy(n);
-            if (p == ZV_NULL)
+            if (ZV_UNLIKELY(p == ZV_NULL))
             {
                 outOfMemory();
             }
@@ -194,7 +195,7 @@ namespace
         bool sized(zvDataArrayImpl* arr, int n)
         {
             arr->setSize(n);
-            if (arr->getSize() != n)
+            if (ZV_UNLIKELY(arr->getSize() != n))
             {
                 outOfMemory();
                 return false;
