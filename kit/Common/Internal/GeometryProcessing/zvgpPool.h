@@ -1,14 +1,21 @@
 #pragma once
 
-// Paged element pool of the geometry-processing meshes. Pages hold 32 slots
-// handed out once each in address order; a released slot is never reused and
-// a page is freed with its last live element. Elements never move, so
-// pointers to them stay valid until they are released.
+// Paged element pool of the geometry-processing meshes. Pages hold 32 slots;
+// a released slot goes on the pool's list of released slots and is handed out
+// again before any fresh one, newest first, and a page's fresh slots are
+// handed out in address order. A page is freed with its last live element.
+// Elements never move, so pointers to them stay valid until they are released.
+//
+// Reuse matters to builds that free and allocate in turn (a hull's removals
+// and fans): without it their pages drain one element at a time and are freed
+// and fetched again, each round trip a heap block and often a page fault.
 //
 // An element record starts with `next` and `prev` pointers to its own type
-// (the pool's live list, newest first) and must be trivially destructible:
-// clear frees whole pages without visiting the elements. A record may define
-// onPoolRelease() to check or clean itself when it is released.
+// (the pool's live list, newest first; release reuses them for the list of
+// released slots, so a loop that releases reads `next` first) and must be
+// trivially destructible: clear frees whole pages without visiting the
+// elements. A record may define onPoolRelease() to check or clean itself when
+// it is released.
 
 #include <Common/Base/Memory/Router/zvContainerAllocators.h>
 #include <Common/Base/System/Error/zvError.h>
@@ -33,7 +40,7 @@ public:
     struct Page
     {
         Slot m_slots[PAGE_SIZE];
-        /// The next slot to hand out; null when all 32 have been handed out.
+        /// The next fresh slot; null when all 32 have been handed out once.
         Slot* m_free;
         Page* m_prev;
         Page* m_next;
@@ -50,27 +57,32 @@ public:
     /// A new element at the head of the live list; null when no page could be had.
     T* allocate()
     {
-        Page* page = m_pages;
-        if (!page || !page->m_free)
+        Slot* slot;
+        Page* page;
+        if (m_released)
         {
-            page = newPage();
-            if (!page)
-            {
-                return ZV_NULL;
-            }
+            slot = reinterpret_cast<Slot*>(m_released);
+            unlink(m_released, m_released);
+            page = slot->m_page;
         }
-        Slot* slot = page->m_free;
-        page->m_free = slot + 1 < page->m_slots + PAGE_SIZE ? slot + 1 : ZV_NULL;
-        slot->m_page = page;
+        else
+        {
+            page = m_pages;
+            if (!page || !page->m_free)
+            {
+                page = newPage();
+                if (!page)
+                {
+                    return ZV_NULL;
+                }
+            }
+            slot = page->m_free;
+            page->m_free = slot + 1 < page->m_slots + PAGE_SIZE ? slot + 1 : ZV_NULL;
+            slot->m_page = page;
+        }
         page->m_numUsed++;
         T* e = ::new (static_cast<void*>(&slot->m_element)) T();
-        e->prev = ZV_NULL;
-        e->next = m_used;
-        if (m_used)
-        {
-            m_used->prev = e;
-        }
-        m_used = e;
+        pushFront(m_used, e);
         m_numUsed++;
         return e;
     }
@@ -82,18 +94,7 @@ public:
         {
             return;
         }
-        if (e->prev)
-        {
-            e->prev->next = e->next;
-        }
-        else
-        {
-            m_used = e->next;
-        }
-        if (e->next)
-        {
-            e->next->prev = e->prev;
-        }
+        unlink(m_used, e);
         m_numUsed--;
         if constexpr (requires { e->onPoolRelease(); })
         {
@@ -109,8 +110,19 @@ public:
         }
         if (--page->m_numUsed == 0)
         {
+            // Every other slot the page handed out is on the released list.
+            Slot* const end = page->m_free ? page->m_free : page->m_slots + PAGE_SIZE;
+            for (Slot* s = page->m_slots; s < end; s++)
+            {
+                if (s != slot)
+                {
+                    unlink(m_released, &s->m_element);
+                }
+            }
             releasePage(page);
+            return;
         }
+        pushFront(m_released, e);
     }
 
     /// Frees every page and empties the live list; elements are not visited.
@@ -132,6 +144,7 @@ public:
         {
             releasePage(m_pages);
         }
+        m_released = ZV_NULL;
     }
 
     /// Unlinks one page from the page list and frees it.
@@ -159,8 +172,37 @@ public:
     Page* m_pages = ZV_NULL;
     T* m_used = ZV_NULL;
     int m_numUsed = 0;
+    /// The most recently released slot still in a live page; the next element handed out.
+    T* m_released = ZV_NULL;
 
 private:
+    static void pushFront(T*& head, T* e)
+    {
+        e->prev = ZV_NULL;
+        e->next = head;
+        if (head)
+        {
+            head->prev = e;
+        }
+        head = e;
+    }
+
+    static void unlink(T*& head, T* e)
+    {
+        if (e->prev)
+        {
+            e->prev->next = e->next;
+        }
+        else
+        {
+            head = e->next;
+        }
+        if (e->next)
+        {
+            e->next->prev = e->prev;
+        }
+    }
+
     Page* newPage()
     {
         void* block = ALLOCATOR::get().allocateBlock(int(sizeof(Page)));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -126,7 +127,7 @@ namespace
     };
 } // namespace
 
-TEST(zvgpPool, PagesHandOutSlotsOnceAndFreeWithTheirLastElement)
+TEST(zvgpPool, ReleasedSlotsComeBackNewestFirstAndPagesGoWithTheirLastElement)
 {
     Pool pool;
     std::vector<Element*> first;
@@ -146,27 +147,124 @@ TEST(zvgpPool, PagesHandOutSlotsOnceAndFreeWithTheirLastElement)
     EXPECT_EQ(pool.m_pages->m_next, page1);
     EXPECT_EQ(Pool::pageOf(e33), pool.m_pages);
 
-    for (int i = 0; i < 31; i++)
+    Element* e34 = pool.allocate();
+    EXPECT_EQ(e34, reinterpret_cast<Element*>(reinterpret_cast<Pool::Slot*>(e33) + 1));
+
+    // Released slots are taken before fresh ones, the last released first, without a new page.
+    pool.release(first[3]);
+    pool.release(e33);
+    pool.release(first[7]);
+    for (Element* expected : {first[7], e33, first[3]})
+    {
+        Element* e = pool.allocate();
+        EXPECT_EQ(e, expected);
+        EXPECT_EQ(pool.getFirst(), e);
+    }
+    EXPECT_EQ(countPages(pool), 2);
+    EXPECT_EQ(pool.getSize(), 34);
+
+    // The first page drains with a slot of the second between its released ones: the page goes,
+    // its slots leave the released list and the second page's slot is the next one handed out.
+    for (int i = 0; i < 16; i++)
+    {
+        pool.release(first[i]);
+    }
+    pool.release(e34);
+    for (int i = 16; i < 31; i++)
     {
         pool.release(first[i]);
     }
     EXPECT_EQ(countPages(pool), 2);
-    EXPECT_EQ(pool.getSize(), 2);
-    // The second page's free slots come next; none of the released ones.
-    Element* e34 = pool.allocate();
-    for (int i = 0; i < 31; i++)
-    {
-        EXPECT_NE(e34, first[i]);
-    }
     pool.release(first[31]);
     EXPECT_EQ(countPages(pool), 1);
     EXPECT_EQ(pool.m_pages, Pool::pageOf(e33));
+    EXPECT_EQ(pool.allocate(), e34);
+    EXPECT_EQ(pool.getSize(), 2);
+    EXPECT_EQ(pool.getFirst(), e34);
+    EXPECT_EQ(pool.m_released, nullptr);
+
     pool.release(e33);
     pool.release(e34);
     EXPECT_EQ(pool.m_pages, nullptr);
+    EXPECT_EQ(pool.m_released, nullptr);
     EXPECT_EQ(pool.getFirst(), nullptr);
     EXPECT_EQ(pool.getSize(), 0);
     pool.release(nullptr);
+}
+
+TEST(zvgpPool, MixedAllocationsAndReleasesKeepTheListsWhole)
+{
+    // A seeded mix that grows, shrinks to nothing and grows again; after each step the live list,
+    // the released list and the pages must agree.
+    Pool pool;
+    std::vector<Element*> live;
+    std::mt19937 rng(193);
+    int payload = 0;
+    for (int step = 0; step < 6000; step++)
+    {
+        const int phase = (step / 1000) % 3;
+        const int allocatePercent = phase == 0 ? 70 : (phase == 1 ? 25 : 55);
+        if (live.empty() || int(rng() % 100) < allocatePercent)
+        {
+            Element* e = pool.allocate();
+            ASSERT_NE(e, nullptr);
+            e->m_payload = payload++;
+            live.push_back(e);
+        }
+        else
+        {
+            const std::size_t k = rng() % live.size();
+            pool.release(live[k]);
+            live[k] = live.back();
+            live.pop_back();
+        }
+        std::set<Pool::Page*> pagesInUse;
+        std::set<Element*> seen;
+        for (Element* e : live)
+        {
+            pagesInUse.insert(Pool::pageOf(e));
+        }
+        int n = 0;
+        for (Element* e = pool.getFirst(); e; e = e->next)
+        {
+            ASSERT_TRUE(seen.insert(e).second);
+            ASSERT_EQ(e->prev ? e->prev->next : pool.getFirst(), e);
+            n++;
+        }
+        ASSERT_EQ(n, int(live.size()));
+        ASSERT_EQ(pool.getSize(), n);
+        for (Element* e : live)
+        {
+            ASSERT_TRUE(seen.count(e));
+        }
+        // Every page holds a live element; its count is its live elements.
+        std::set<Pool::Page*> pages;
+        for (Pool::Page* p = pool.m_pages; p; p = p->m_next)
+        {
+            pages.insert(p);
+            int used = 0;
+            for (Element* e : live)
+            {
+                used += Pool::pageOf(e) == p;
+            }
+            ASSERT_EQ(p->m_numUsed, used);
+        }
+        ASSERT_EQ(pages, pagesInUse);
+        // Released slots lie in live pages and are not live.
+        for (Element* e = pool.m_released; e; e = e->next)
+        {
+            ASSERT_EQ(e->prev ? e->prev->next : pool.m_released, e);
+            ASSERT_TRUE(pages.count(Pool::pageOf(e)));
+            ASSERT_FALSE(seen.count(e));
+            ASSERT_TRUE(seen.insert(e).second);
+        }
+    }
+    // Payloads survive the neighbours' reuse.
+    std::set<int> payloads;
+    for (Element* e : live)
+    {
+        ASSERT_TRUE(payloads.insert(e->m_payload).second);
+    }
 }
 
 TEST(zvgpPool, PagesAreFreedWithTheSizeTheyWereTakenWith)
@@ -186,6 +284,11 @@ TEST(zvgpPool, PagesAreFreedWithTheSizeTheyWereTakenWith)
         EXPECT_EQ(pool.getSize(), 32);
         EXPECT_EQ(alloc.getNumBlocksInUse(), 1);
         EXPECT_EQ(alloc.getBytesInUse(), int(sizeof(zvgpPool<Element, FailingPageAllocator>::Page)));
+        // A released slot needs no page.
+        Element* last = e.back();
+        pool.release(last);
+        EXPECT_EQ(pool.allocate(), last);
+        EXPECT_EQ(alloc.getNumBlocksInUse(), 1);
         alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
         EXPECT_NE(pool.allocate(), nullptr);
         EXPECT_EQ(alloc.getNumBlocksInUse(), 2);
