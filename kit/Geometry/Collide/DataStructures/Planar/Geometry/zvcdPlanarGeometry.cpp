@@ -1,10 +1,12 @@
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Types/zvHandle.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 using namespace zvcdPlanarGeometryPrimitives;
 
@@ -236,6 +238,41 @@ void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonI
         return;
     }
     zvUint32* values = reinterpret_cast<zvUint32*>(planeIndicesOut.begin());
+    // Indices into the planes collection: marks in one bit per plane give the
+    // same ascending distinct list as sorting, in one pass and a scan of the
+    // marks, as long as the marks are not many more than the indices.
+    const int numPlanes = m_planes ? m_planes->getNumPlanes() : 0;
+    const int numWords = (numPlanes + 63) / 64;
+    if (numPlanes > 0 && numWords <= size)
+    {
+        zvInplaceArray<zvUint64, 64> marks;
+        marks.setSize(numWords);
+        std::memset(marks.begin(), 0, sizeof(zvUint64) * zvUint64(numWords));
+        bool inRange = true;
+        for (int k = 0; k < size; k++)
+        {
+            const zvUint32 v = values[k];
+            if (v >= zvUint32(numPlanes))
+            {
+                inRange = false;
+                break;
+            }
+            marks[int(v >> 6)] |= zvUint64(1) << (v & 63);
+        }
+        if (inRange)
+        {
+            int numDistinct = 0;
+            for (int w = 0; w < numWords; w++)
+            {
+                for (zvUint64 bits = marks[w]; bits != 0; bits &= bits - 1)
+                {
+                    values[numDistinct++] = zvUint32(64 * w + __builtin_ctzll(bits));
+                }
+            }
+            planeIndicesOut.setSize(numDistinct);
+            return;
+        }
+    }
     zvAlgorithm::quickSortUint32(values, 0, size - 1);
     int numDistinct = 1;
     for (int k = 1; k < size; k++)

@@ -205,6 +205,23 @@ TEST(PlanarGeometry, RemovingAndKeepingPolygons)
     EXPECT_EQ(f.m_geometry->getPolygons()->validate(), ZV_SUCCESS);
 }
 
+TEST(PlanarGeometry, PlanesPastTheCollectionStaySortedAndDistinct)
+{
+    // A plane index the collection does not hold still comes back once, in
+    // order with the others.
+    Fixture f;
+    const PolygonId a = f.addSquare(6);
+    const PolygonId d = f.m_geometry->getPolygons()->addPolygon(7, 3, 4);
+    Geometry::Polygon polygon = f.m_geometry->getPolygons()->getPolygon(d);
+    const zvUint32 bounds[] = {40, 12, 40, 9};
+    for (int k = 0; k < 4; k++)
+        polygon.setBoundaryPlaneId(k, bounds[k]);
+    zvArray<int> planes;
+    f.m_geometry->collectPolygonPlanes(idList({d, a}), planes, true);
+    const std::vector<int> expected = {6, 7, 8, 9, 10, 11, 12, 40};
+    EXPECT_EQ(std::vector<int>(planes.begin(), planes.begin() + planes.getSize()), expected);
+}
+
 TEST(PlanarGeometry, PlanesAndApproximateClassification)
 {
     Fixture f;
