@@ -338,7 +338,7 @@ void zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(zvpMtThreadStructure& tl, zvJob
         return;
     if (!simulation->runDeferredBroadPhase(&simulation->m_broadPhaseParallelFor))
         return;
-    // Every active island's pairs, one island for each job the entry hands out.
+    // Every active island's pairs, in runs of islands the entry hands out, a share per thread.
     zvpBroadPhaseJob pairsJob(job, ZV_NULL);
     pairsJob.m_islandIndex = 0;
     pairsJob.m_numIslands = zvUint16(tl.m_world->m_activeSimulationIslands.getSize());
@@ -599,7 +599,7 @@ namespace
             ZV_TIMER_END();
         }
         zvAgent1nMachine_ReleaseSpareSector(input);
-        // Lost pairs' managers are freed here, beside the other jobs, rather than in the broadphase job.
+        // Lost pairs' managers are freed beside the narrow phase, wherever it runs.
         if (zvpMultiThreadedSimulation* simulation = multithreaded(tl.m_world))
             simulation->freeSpentContactMgrs();
     }
