@@ -66,6 +66,14 @@ const char* zvDataWorldDict::ObjectTracker::intern(const char* text)
 
 namespace
 {
+    /// False when the heap refused the room.
+    template <typename T> bool pushed(zvArray<T*>& a, T* v)
+    {
+        const int before = a.getSize();
+        a.pushBack(v);
+        return a.getSize() > before;
+    }
+
     InternedStringRefCounted* referencedEmptyHolder()
     {
         InternedStringRefCounted::getEmpty().addReference();
@@ -365,29 +373,37 @@ void zvDataWorldDict::ObjectTracker::releaseObject(zvDataObjectDict* obj)
 void zvDataWorldDict::ObjectTracker::teardown()
 {
     // Every object is emptied before any is released, so objects pointing at each other in a cycle are
-    // freed. The objects are listed first, as their chains are slow to walk twice; when the heap refuses
-    // the list the chains are walked in place, taking no block.
-    m_topLevelObject = ZV_NULL;
+    // freed. The classes and objects are listed first, as their chains are slow to walk twice; when the
+    // heap refuses a list the chains are walked in place, taking no block.
+    zvArray<zvDataClassDict*> classes;
     zvArray<zvDataObjectDict*> objects;
     bool listed = true;
     for (auto it = m_classes.getIterator(); listed && m_classes.isValid(it); it = m_classes.getNext(it))
     {
-        const zvDataClassDict* cls = m_classes.getValue(it);
+        zvDataClassDict* cls = m_classes.getValue(it);
+        listed = pushed(classes, cls);
         for (int i = m_objectsFromClass.getFirstIndex(cls); listed && i >= 0; i = m_objectsFromClass.getNextIndex(i))
         {
             zvDataObjectDict* obj = m_objectsFromClass.getValue(i);
             ZV_ASSERT(0x5D1C0117, obj, "obj");
-            if (obj)
-            {
-                const int before = objects.getSize();
-                objects.pushBack(obj);
-                listed = objects.getSize() > before;
-            }
+            listed = !obj || pushed(objects, obj);
         }
     }
+    m_topLevelObject = ZV_NULL;
     if (listed)
     {
+        for (zvDataClassDict* cls : classes)
+        {
+            if (m_objectsFromClass.getFirstIndex(cls) >= 0)
+            {
+                m_objectsFromClass.removeKey(cls);
+            }
+        }
         releaseObjects(objects);
+        for (zvDataClassDict* cls : classes)
+        {
+            cls->removeReference();
+        }
     }
     else
     {
@@ -410,12 +426,11 @@ void zvDataWorldDict::ObjectTracker::teardown()
                 }
             }
         }
-    }
-    objects.clearAndDeallocate();
-    m_objectsFromClass.clear();
-    for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
-    {
-        m_classes.getValue(it)->removeReference();
+        m_objectsFromClass.clear();
+        for (auto it = m_classes.getIterator(); m_classes.isValid(it); it = m_classes.getNext(it))
+        {
+            m_classes.getValue(it)->removeReference();
+        }
     }
     m_classes.clear();
     m_lastTrackedClass = ZV_NULL;
