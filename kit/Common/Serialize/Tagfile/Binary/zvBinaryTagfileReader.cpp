@@ -1030,16 +1030,27 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
                 fail(0x3F2A1D1A, "Invalid integer width marker in the tagfile");
             }
         }
-        for (int i = 0; i < n && !m_failed; i++)
+        // Room for a piece at a time, as for bytes and reals: each integer takes at least one byte.
+        for (int done = 0; done < n && !m_failed;)
         {
+            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
             if (b.m_width == 4)
             {
-                keep(b.m_ints32, readInt32());
+                zvInt32* dst = expand(b.m_ints32, piece);
+                for (int i = 0; dst != ZV_NULL && i < piece && !m_failed; i++)
+                {
+                    dst[i] = readInt32();
+                }
             }
             else
             {
-                keep(b.m_ints64, readInt64());
+                zvInt64* dst = expand(b.m_ints64, piece);
+                for (int i = 0; dst != ZV_NULL && i < piece && !m_failed; i++)
+                {
+                    dst[i] = readInt64();
+                }
             }
+            done += piece;
         }
         return;
     case zvTypeManager::SUB_TYPE_CSTRING:
