@@ -425,8 +425,8 @@ TOPICS = [
       "empty, nearly coincident planes, or a corner near more than 24 planes) takes the loop over every triple, "
       "cubic in the planes. At 1,000 planes the point hull of about 2,000 corners (its insertions: new fan "
       "triangles and their links) is about 40 % of the time, clipping the region about 30 % and the faces about "
-      "13 %; part of the corners row's time at 1,000 planes (about a fifth) is the kernel faulting in the heap "
-      "that each build returns to the system.",
+      "13 %; part of the corners row's time at 1,000 planes (about an eighth, a quarter before the element pool "
+      "handed released slots out again) is the kernel faulting in the heap that each build returns to the system.",
       "The sorted point build orders up to 262,144 points by one radix sort of the packed quantised positions "
       "when they are all distinct (equal positions, and larger sets, keep the comparison sort and its order).",
       "Locating a point on a 10^5-triangle mesh visits about 156 tree nodes and 49 triangles for points in a shell "
