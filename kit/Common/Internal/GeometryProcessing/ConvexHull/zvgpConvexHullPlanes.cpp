@@ -446,6 +446,13 @@ namespace
             {
                 m_faceStamp.setSize(m_planes.getSize());
                 m_faceVertices.setSize(2 * m_planes.getSize());
+                if (m_faceStamp.getSize() != m_planes.getSize() || m_faceVertices.getSize() != 2 * m_planes.getSize())
+                {
+                    // Refused: the walks need no scratch, and the next cut asks again.
+                    m_faceStamp.clearAndDeallocate();
+                    m_faceVertices.clearAndDeallocate();
+                    return false;
+                }
                 m_faceClock = 0x7ffffffe; // the stamps are cleared just below
             }
             if (++m_faceClock == 0x7fffffff)

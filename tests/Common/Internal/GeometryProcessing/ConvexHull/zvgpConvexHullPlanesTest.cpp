@@ -1,6 +1,7 @@
 // The plane builds against the plain triple loop: every triple's corner solved in double and kept
 // within 1e-5 of every plane, then built as points. The hulls must come out the same.
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -242,5 +243,30 @@ TEST(zvgpConvexHullPlanesTest, PlaneBuildsMatchTheTripleLoop)
             expectSameHull(bounded, bounded.buildFromBoundedPlanes(c.planes.data(), spheres.data(), n),
                            referenceCorners(c.planes, &spheres), c.name);
         }
+    }
+}
+
+TEST(zvgpConvexHullPlanesTest, RefusedFaceScratchLeavesTheCutsToTheWalks)
+{
+    // The cuts' face scratch holds one stamp and two vertices for each plane and the six box
+    // planes: refusing either block, or both, leaves the cuts to the walks, which give the same hull.
+    const std::vector<zvVector4f> planes = tangentPlanes(90, 1.0f, false);
+    const int n = int(planes.size());
+    zvgpConvexHull want;
+    ASSERT_EQ(3, want.buildFromPlanes(planes.data(), n));
+    const int stampBytes = int(sizeof(int)) * (n + 6);
+    for (const int size : {stampBytes, 2 * stampBytes})
+    {
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
+        zvgpConvexHull hull;
+        int dimension;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            dimension = hull.buildFromPlanes(planes.data(), n);
+        }
+        EXPECT_GT(refusing.m_refused, 0) << size;
+        EXPECT_EQ(dimension, 3) << size;
+        EXPECT_EQ(vertexSet(hull), vertexSet(want)) << size;
+        EXPECT_EQ(hull.getVolume().getReal(), want.getVolume().getReal()) << size;
     }
 }
