@@ -12,7 +12,8 @@ using zvgpMeshInternals::lengthFromSquared;
 using zvgpMeshInternals::reciprocal;
 using zvgpMeshInternals::reciprocalSqrt;
 
-long g_zvLeaves=0, g_zvNodes=0; double g_zvExcess=0;
+long g_zvLeaves = 0, g_zvNodes = 0;
+double g_zvExcess = 0;
 namespace
 {
     typedef zvgpMesh::Vertex Vertex;
@@ -200,16 +201,22 @@ namespace
 
         /// Depth first, nearer box first: the first nearest triangle in this order is the
         /// answer, so it decides between equally near ones. Nodes farther than limit are pruned too.
-        void inBoxOrder(Nearest& nearest, zvReal limit) const
+        /// False when the scratch for the pending nodes was refused and nodes were left out.
+        bool inBoxOrder(Nearest& nearest, zvReal limit) const
         {
             PendingNode stack[128];
             int size = 0;
             zvArray<PendingNode, zvContainerTempAllocator> overflow;
+            bool complete = true;
             auto push = [&](zvUint32 node, zvReal d2)
             {
                 if (size < 128)
                 {
                     stack[size++] = {node, d2};
+                }
+                else if (overflow.reserve(overflow.getSize() + 1).isFailure())
+                {
+                    complete = false;
                 }
                 else
                 {
@@ -265,6 +272,7 @@ namespace
                     push(c0, b0);
                 }
             }
+            return complete;
         }
 
         /// Best first by the frames' bounds: the first triangles tested are the nearest and
@@ -457,7 +465,7 @@ void zvgpMesh::rebuildLocateFrames()
                          c0.m_rows[1].getComponent<2>() + c1.m_rows[1].getComponent<2>(),
                          c0.m_rows[2].getComponent<2>() + c1.m_rows[2].getComponent<2>(), 0.0f);
             const zvReal l2 = n.lengthSquared<3>().getReal();
-            // Opposite halves of a closed piece have no mean normal; any frame holds them.
+            // Opposite halves of a closed surface have no mean normal; any frame holds them.
             if (l2 > 1.0e-6f)
             {
                 n.setMul(n, zvSimdReal(1.0f / zvMath::sqrt(l2)));
@@ -542,6 +550,8 @@ void zvgpMesh::computeLocation(const zvVector4f& point, Location& location, bool
         ZV_ERROR(0x672B48D7, "assignVertexNormals not called");
     }
     Nearest nearest;
+    // The linear search needs no scratch: it also answers when a walk had to leave nodes out.
+    bool searchAll = !useTree;
     if (useTree)
     {
         const TrianglesTree& tree = *m_trianglesTree;
@@ -559,17 +569,18 @@ void zvgpMesh::computeLocation(const zvVector4f& point, Location& location, bool
                 {
                     const zvReal limit = complete ? nearest.m_distanceSquared : ZV_REAL_MAX;
                     nearest = Nearest();
-                    walk.inBoxOrder(nearest, limit);
+                    searchAll = !walk.inBoxOrder(nearest, limit);
                 }
             }
             else
             {
-                walk.inBoxOrder(nearest, ZV_REAL_MAX);
+                searchAll = !walk.inBoxOrder(nearest, ZV_REAL_MAX);
             }
         }
     }
-    else
+    if (searchAll)
     {
+        nearest = Nearest();
         for (const Triangle* t = m_triangles.getFirst(); t; t = t->next)
         {
             nearest.test(point, t);
