@@ -837,7 +837,8 @@ TEST(zvgpMesh, LocationMatchesBruteForceAndWindingOnClosedMeshes)
 
 // The tree's walk prunes by bounds that hug the surface; whatever it prunes, it must find
 // what the plain search finds: near the surface, far from it, at the centre, and on a mesh
-// far from the origin where rounding is coarse.
+// far from the origin where rounding is coarse. Equally near triangles go to the first in the
+// boxes' order, not the list's: the same mesh whose turned boxes were refused names the winner.
 TEST(zvgpMesh, TreeLocationMatchesTheLinearSearchOnFineMeshes)
 {
     struct Case
@@ -855,10 +856,31 @@ TEST(zvgpMesh, TreeLocationMatchesTheLinearSearchOnFineMeshes)
         {
             v.add(zvVector4f(c.m_x, c.m_y, c.m_z, 0.0f));
         }
-        MeshRef mesh;
+        MeshRef mesh, boxesOnly;
         append(*mesh, soup);
+        append(*boxesOnly, soup);
         mesh->rebuildTrianglesTree(0.0f);
         mesh->assignVertexNormals();
+        const int numNodes = mesh->m_trianglesTree->m_nodes.getSize();
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                                numNodes * int(sizeof(zvgpMesh::LocateFrame)));
+        {
+            zvTest::ScopedHeap scope(refusing);
+            boxesOnly->rebuildTrianglesTree(0.0f);
+        }
+        ASSERT_GT(refusing.m_refused, 0);
+        ASSERT_EQ(boxesOnly->m_trianglesTree->m_nodes.getSize(), numNodes);
+        boxesOnly->assignVertexNormals();
+        auto listIndices = [](const zvgpMesh& m)
+        {
+            std::map<const Triangle*, int> index;
+            for (const Triangle* t = m.m_triangles.getFirst(); t; t = t->next)
+            {
+                index.emplace(t, int(index.size()));
+            }
+            return index;
+        };
+        const std::map<const Triangle*, int> meshIndex = listIndices(*mesh), boxesIndex = listIndices(*boxesOnly);
         std::normal_distribution<float> axis(0.0f, 1.0f);
         const float radii[] = {0.0f, 0.3f, 0.9f, 0.9999f, 1.0f, 1.0001f, 1.1f, 2.0f, 50.0f};
         for (int n = 0; n < 400; n++)
@@ -867,11 +889,17 @@ TEST(zvgpMesh, TreeLocationMatchesTheLinearSearchOnFineMeshes)
             p.normalize<3>();
             p.setMul(p, zvSimdReal(c.m_radius * radii[n % 9]));
             p.add(zvVector4f(c.m_x, c.m_y, c.m_z, 0.0f));
-            zvgpMesh::Location withTree, linear;
+            zvgpMesh::Location withTree, linear, byBoxes;
             mesh->computeLocation(p, withTree, true);
             mesh->computeLocation(p, linear, false);
+            boxesOnly->computeLocation(p, byBoxes, true);
             ASSERT_EQ(withTree.m_distanceSquared.getReal(), linear.m_distanceSquared.getReal()) << n;
             EXPECT_EQ(withTree.m_sign.getReal(), linear.m_sign.getReal()) << n;
+            EXPECT_EQ(withTree.m_region.m_type, linear.m_region.m_type) << n;
+            EXPECT_EQ(meshIndex.at(withTree.m_region.m_feature.m_triangle),
+                      boxesIndex.at(byBoxes.m_region.m_feature.m_triangle))
+                << n;
+            EXPECT_EQ(withTree.m_region.m_feature.m_index, byBoxes.m_region.m_feature.m_index) << n;
         }
     }
 }
