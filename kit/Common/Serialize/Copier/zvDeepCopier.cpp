@@ -332,7 +332,7 @@ namespace
             FAILED = -3
         };
 
-        /// Slots per key at the most. The slots of a 256-byte line of memory
+        /// Slots per key at least. The slots of a 256-byte line of memory
         /// run together (see home), and where the runs of two lines overlap the
         /// probes grow long and their ends mispredicted: half full, the copy
         /// of a linked array of small objects took a tenth longer.
@@ -774,10 +774,6 @@ namespace
                 if (deferred)
                 {
                     i = copyPlain(i);
-                    if (i < 0)
-                    {
-                        return false;
-                    }
                     if (i == m_entries.getSize())
                     {
                         break;
