@@ -904,6 +904,46 @@ TEST(zvgpMesh, TreeLocationMatchesTheLinearSearchOnFineMeshes)
     }
 }
 
+// Triangles inserted one past another make a tree deeper than the walk's fixed stack: with
+// the scratch for the pending nodes beyond it refused, location still names the nearest.
+TEST(zvgpMesh, LocationWithItsPendingNodesRefusedStaysRight)
+{
+    MeshRef mesh;
+    auto add = [&mesh](float x)
+    {
+        return mesh->newTriangle(mesh->newVertex(zvVector4f(x, 0.0f, 0.0f)),
+                                 mesh->newVertex(zvVector4f(x + 1.0f, 0.0f, 0.0f)),
+                                 mesh->newVertex(zvVector4f(x, 1.0f, 0.0f)));
+    };
+    add(0.0f);
+    mesh->rebuildTrianglesTree(0.0f);
+    for (int k = 1; k < 8000; k++)
+    {
+        mesh->insertTreeTriangle(add(2.0f * float(k)), 0.0f);
+    }
+    mesh->assignVertexNormals();
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& temp = router.temp();
+    int asked = 0;
+    for (int q = 0; q < 160; q++)
+    {
+        const float x = 100.0f * float(q) + 0.2f;
+        const zvVector4f p(x, 0.2f, 0.5f);
+        zvgpMesh::Location linear, withTree;
+        mesh->computeLocation(p, linear, false);
+        zvTest::FailingAllocator counting, refusing(0);
+        router.setTemp(&counting);
+        mesh->computeLocation(p, withTree, true);
+        router.setTemp(&refusing);
+        mesh->computeLocation(p, withTree, true);
+        router.setTemp(&temp);
+        asked += counting.getNumAllocations();
+        EXPECT_EQ(withTree.m_distanceSquared.getReal(), linear.m_distanceSquared.getReal()) << x;
+        EXPECT_EQ(withTree.m_region.m_feature.m_triangle, linear.m_region.m_feature.m_triangle) << x;
+    }
+    EXPECT_GT(asked, 0);
+}
+
 // A triangle added to the tree after its rebuild is found, and found nearest.
 TEST(zvgpMesh, LocationFindsATriangleInsertedAfterTheRebuild)
 {
