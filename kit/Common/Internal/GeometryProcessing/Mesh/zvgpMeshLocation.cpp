@@ -12,8 +12,6 @@ using zvgpMeshInternals::lengthFromSquared;
 using zvgpMeshInternals::reciprocal;
 using zvgpMeshInternals::reciprocalSqrt;
 
-long g_zvLeaves = 0, g_zvNodes = 0;
-double g_zvExcess = 0;
 namespace
 {
     typedef zvgpMesh::Vertex Vertex;
@@ -32,7 +30,6 @@ namespace
 
         void test(const zvVector4f& point, const Triangle* t)
         {
-            g_zvLeaves++;
             zvSimdReal d2;
             zvVector4f direction, weights;
             zvGeometryProcessing::pointTriangleDistanceSquared(d2, point, t->vertices[0]->m_position,
@@ -254,7 +251,6 @@ namespace
                 const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
                 const zvReal d0 = boxDistanceSquared(m_tree.getNode(c0).getAabb(), m_point);
                 const zvReal d1 = boxDistanceSquared(m_tree.getNode(c1).getAabb(), m_point);
-                g_zvNodes++;
                 prefetchChildLists(node);
                 // The frames only prune: the order is the boxes'.
                 const zvReal b0 =
@@ -342,7 +338,6 @@ namespace
                     nearest.test(m_point, triangleOf(node));
                     continue;
                 }
-                g_zvNodes++;
                 prefetchChildLists(node);
                 for (int k = 0; k < 2; k++)
                 {
