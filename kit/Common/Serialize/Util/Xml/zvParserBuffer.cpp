@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-zvParserBuffer::zvParserBuffer(zvStreamReader* reader) : m_bufferStart(0), m_lexemeStart(0), m_reader(reader)
+zvParserBuffer::zvParserBuffer(zvStreamReader* reader)
+    : m_bufferStart(0), m_lexemeStart(0), m_outOfMemory(false), m_reader(reader)
 {
     if (m_reader)
     {
@@ -21,6 +22,7 @@ zvParserBuffer::zvParserBuffer(zvStreamReader* reader) : m_bufferStart(0), m_lex
     {
         // Out of memory: a window over one static 0 reads as an empty input.
         static char s_empty = 0;
+        m_outOfMemory = true;
         m_buffer.setDataUserFree(&s_empty, 0, 0);
         m_pos = &s_empty;
     }
@@ -40,7 +42,7 @@ int zvParserBuffer::fill(int n)
     n = zvMax2(n, 256);
     const int old = m_buffer.getSize();
     const int posIndex = int(m_pos - m_buffer.begin());
-    if (!m_reader || old > zvArray<char>::CAPACITY_MASK - n - 1)
+    if (!m_reader || m_outOfMemory || old > zvArray<char>::CAPACITY_MASK - n - 1)
     {
         return 0;
     }
@@ -48,6 +50,7 @@ int zvParserBuffer::fill(int n)
     {
         if (m_buffer.reserve(old + n + 1).isFailure() || m_buffer.getCapacity() < old + n + 1)
         {
+            m_outOfMemory = true;
             return 0;
         }
         m_pos = m_buffer.begin() + posIndex;

@@ -26,7 +26,10 @@ public:
     zvParserBuffer& operator=(const zvParserBuffer&) = delete;
 
     /// Appends up to max(n, 256) bytes from the stream; the count read, 0 at its end.
+    /// A refused block ends the input for good, so no later read resumes past a gap.
     int fill(int n);
+    /// The window was cut short by a refused block rather than by the stream's end.
+    ZV_FORCE_INLINE bool isOutOfMemory() const { return m_outOfMemory; }
 
     /// The byte at the cursor, advancing; 0 at the end of the input.
     ZV_FORCE_INLINE char nextChar()
@@ -130,6 +133,7 @@ private:
     int m_bufferStart;
     /// Index where the current lexeme begins.
     int m_lexemeStart;
+    bool m_outOfMemory;
     /// Read cursor into m_buffer.
     char* m_pos;
     /// The bytes read and not discarded, with a 0 stored after the last one.

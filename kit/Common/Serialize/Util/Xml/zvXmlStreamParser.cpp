@@ -95,7 +95,8 @@ zvXmlStreamParser::Token zvXmlStreamParser::advanceByLexer()
         case L::LEX_COMMENT:
             continue;
         case L::LEX_END:
-            result = TOKEN_END_OF_STREAM;
+            // A window cut short by a refused block is no end of the document.
+            result = m_lex.getBuffer().isOutOfMemory() ? TOKEN_ERROR : TOKEN_END_OF_STREAM;
             break;
         default:
             result = TOKEN_ERROR;
@@ -157,7 +158,11 @@ bool zvXmlStreamParser::scanBuffered(Token& out)
         // A name, then for a start tag its value.
         const char* const name = p;
         p = L::skipCharClass(p + 1, L::CHAR_NAME);
-        m_lexemes.pushBack(SubString{int(name - base), int(p - base)});
+        if (!pushSpan(int(name - base), int(p - base)))
+        {
+            out = TOKEN_ERROR;
+            return true;
+        }
         if (m_lexemes.getSize() > 1)
         {
             p = L::skipCharClass(p, L::CHAR_SPACE);
@@ -177,7 +182,11 @@ bool zvXmlStreamParser::scanBuffered(Token& out)
                 break;
             }
             ++p;
-            m_lexemes.pushBack(SubString{int(value - base), int(p - base)});
+            if (!pushSpan(int(value - base), int(p - base)))
+            {
+                out = TOKEN_ERROR;
+                return true;
+            }
         }
         if (!end)
         {
@@ -190,11 +199,11 @@ bool zvXmlStreamParser::scanBuffered(Token& out)
             b.setCursor(p);
             b.commitLexeme();
             b.setCursor(p + 1);
-            if (!end)
-            {
-                buildAttributes();
-            }
             out = end ? TOKEN_BLOCK_END : empty ? TOKEN_BLOCK_EMPTY : TOKEN_BLOCK_START;
+            if (!end && !buildAttributes())
+            {
+                out = TOKEN_ERROR;
+            }
             return true;
         }
         if (end || !L::isCharClass(*p, L::CHAR_NAME_START))
@@ -206,10 +215,30 @@ bool zvXmlStreamParser::scanBuffered(Token& out)
     return false;
 }
 
-void zvXmlStreamParser::pushLexeme()
+bool zvXmlStreamParser::pushSpan(int start, int end)
+{
+    const int n = m_lexemes.getSize();
+    m_lexemes.pushBack(SubString{start, end});
+    if (m_lexemes.getSize() == n)
+    {
+        // A lexeme missing would pair names with the wrong values.
+        failOutOfMemory();
+        return false;
+    }
+    return true;
+}
+
+void zvXmlStreamParser::failOutOfMemory()
+{
+    m_lexemes.clear();
+    m_keys.clear();
+    ZV_WARN(0x5A3C7F21, "Out of memory reading an XML tag");
+}
+
+bool zvXmlStreamParser::pushLexeme()
 {
     const zvParserBuffer& b = m_lex.getBuffer();
-    m_lexemes.pushBack(SubString{b.getLexemeOffset(), b.getCursorOffset()});
+    return pushSpan(b.getLexemeOffset(), b.getCursorOffset());
 }
 
 zvXmlStreamParser::Token zvXmlStreamParser::parseTag()
@@ -221,7 +250,10 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseTag()
         {
             return TOKEN_ERROR;
         }
-        pushLexeme();
+        if (!pushLexeme())
+        {
+            return TOKEN_ERROR;
+        }
         return m_lex.nextToken() == L::LEX_GT ? TOKEN_BLOCK_END : TOKEN_ERROR;
     }
     if (t != L::LEX_NAME)
@@ -230,19 +262,23 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseTag()
     }
     for (;;)
     {
-        pushLexeme();
+        if (!pushLexeme())
+        {
+            return TOKEN_ERROR;
+        }
         t = m_lex.nextToken();
         switch (t)
         {
         case L::LEX_GT:
-            buildAttributes();
-            return TOKEN_BLOCK_START;
+            return buildAttributes() ? TOKEN_BLOCK_START : TOKEN_ERROR;
         case L::LEX_SLASH:
             t = m_lex.nextToken();
-            buildAttributes();
-            return t == L::LEX_GT ? TOKEN_BLOCK_EMPTY : TOKEN_ERROR;
+            return buildAttributes() && t == L::LEX_GT ? TOKEN_BLOCK_EMPTY : TOKEN_ERROR;
         case L::LEX_NAME:
-            pushLexeme();
+            if (!pushLexeme())
+            {
+                return TOKEN_ERROR;
+            }
             if (m_lex.nextToken() != L::LEX_EQUALS || m_lex.nextToken() != L::LEX_STRING)
             {
                 return TOKEN_ERROR;
@@ -262,18 +298,19 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseDeclaration()
     }
     for (;;)
     {
-        pushLexeme();
-        const L::Token t = m_lex.nextToken();
-        if (t == L::LEX_QUESTION_GT)
-        {
-            buildAttributes();
-            return TOKEN_DECLARATION;
-        }
-        if (t != L::LEX_NAME)
+        if (!pushLexeme())
         {
             return TOKEN_ERROR;
         }
-        pushLexeme();
+        const L::Token t = m_lex.nextToken();
+        if (t == L::LEX_QUESTION_GT)
+        {
+            return buildAttributes() ? TOKEN_DECLARATION : TOKEN_ERROR;
+        }
+        if (t != L::LEX_NAME || !pushLexeme())
+        {
+            return TOKEN_ERROR;
+        }
         if (m_lex.nextToken() != L::LEX_EQUALS || m_lex.nextToken() != L::LEX_STRING)
         {
             return TOKEN_ERROR;
@@ -281,7 +318,7 @@ zvXmlStreamParser::Token zvXmlStreamParser::parseDeclaration()
     }
 }
 
-void zvXmlStreamParser::buildAttributes()
+bool zvXmlStreamParser::buildAttributes()
 {
     // advance() has already emptied the keys.
     int total = 0;
@@ -294,9 +331,10 @@ void zvXmlStreamParser::buildAttributes()
     // Sized once before copying: the keys point into the storage.
     m_keyStorage.clear();
     m_keyStorage.setSize(total);
-    if (m_keyStorage.getSize() != total)
+    if (m_keyStorage.getSize() != total || m_keys.reserve(m_lexemes.getSize() / 2).isFailure())
     {
-        return;
+        failOutOfMemory();
+        return false;
     }
     char* dst = m_keyStorage.begin();
     for (int i = 1; i < m_lexemes.getSize(); i += 2)
@@ -305,9 +343,10 @@ void zvXmlStreamParser::buildAttributes()
         const int len = name.getLength();
         std::memcpy(dst, name.m_start, size_t(len));
         dst[len] = 0;
-        m_keys.pushBack(dst);
+        m_keys.pushBackUnchecked(dst);
         dst += len + 1;
     }
+    return true;
 }
 
 bool zvXmlStreamParser::hasAttribute(const char* name) const

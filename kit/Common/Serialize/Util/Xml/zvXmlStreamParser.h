@@ -112,8 +112,11 @@ private:
     Token advanceByLexer();
     Token parseTag();
     Token parseDeclaration();
-    void pushLexeme();
-    void buildAttributes();
+    /// False, the lexemes and keys emptied and reported, when a block is refused.
+    bool pushSpan(int start, int end);
+    bool pushLexeme();
+    bool buildAttributes();
+    void failOutOfMemory();
     ZV_FORCE_INLINE zvSubString span(const SubString& s) const
     {
         return m_lex.getBuffer().getSubString(s.m_start, s.m_end);

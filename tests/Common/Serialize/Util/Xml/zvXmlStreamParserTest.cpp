@@ -5,6 +5,7 @@
 
 #include "zvXmlTestUtil.h"
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -197,6 +198,71 @@ namespace
                                                                    {P::TOKEN_SPACE, "\t"},
                                                                    {P::TOKEN_TEXT, "&amp;"}}));
         EXPECT_EQ(p.m_parser.getToken(), P::TOKEN_BLOCK_END);
+    }
+
+    // Each heap block the parse asks for refused in turn, through the window and byte by byte: a tag
+    // either answers every attribute with its own value or is an error, never another's value.
+    TEST(zvXmlStreamParser, ARefusedBlockGivesTheTagsAttributesOrAnError)
+    {
+        // Names of falling length, so a shifted key would be a shorter one.
+        const std::vector<std::pair<std::string, std::string>> attrs = {
+            {"seventh", "1"}, {"sixth", "2"}, {"fifth", "3"}, {"four", "4"}, {"abc", "5"},
+            {"ab", "6"},      {"x", "7"},     {"yy", "8"},    {"zzzzz", "9"}};
+        std::string tag = "<t";
+        for (const auto& a : attrs)
+            tag += " " + a.first + "=\"" + a.second + "\"";
+        const std::string doc = "<?xml version=\"1.0\" encoding=\"ascii\"?>" + tag + ">" + tag + "/></t>";
+        zvTest::FailingAllocator counting;
+        zvTest::RefuseOneAllocator refusing(counting);
+        zvTest::ScopedHeap heap(refusing);
+        for (int perRead : {1 << 30, 1})
+        {
+            int errors = 0;
+            bool refusedPastTheEnd = false;
+            for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+            {
+                zvTest::MessageCapture capture;
+                const int inUse = counting.getNumBlocksInUse();
+                {
+                    // The reader is the test's own: only the parser's blocks are refused.
+                    zvXmlTest::Owned<zvXmlTest::TextReader> reader(new zvXmlTest::TextReader(doc, perRead));
+                    refusing.m_refuse = refusing.m_count + refuse;
+                    P parser(reader.get());
+                    int tags = 0;
+                    for (P::Token t = parser.advance(); t != P::TOKEN_END_OF_STREAM; t = parser.advance())
+                    {
+                        if (t == P::TOKEN_ERROR)
+                        {
+                            errors++;
+                            break;
+                        }
+                        if (t == P::TOKEN_DECLARATION)
+                        {
+                            zvSubString v;
+                            ASSERT_EQ(parser.getKeys().getSize(), 2) << refuse;
+                            ASSERT_TRUE(parser.getAttribute("encoding", v).isSuccess()) << refuse;
+                            EXPECT_EQ(str(v), "\"ascii\"") << refuse;
+                        }
+                        if (t != P::TOKEN_BLOCK_START && t != P::TOKEN_BLOCK_EMPTY)
+                            continue;
+                        tags++;
+                        ASSERT_EQ(parser.getKeys().getSize(), int(attrs.size())) << perRead << " " << refuse;
+                        for (const auto& a : attrs)
+                        {
+                            zvSubString v;
+                            ASSERT_TRUE(parser.getAttribute(a.first.c_str(), v).isSuccess())
+                                << a.first << " " << perRead << " " << refuse;
+                            EXPECT_EQ(str(v), "\"" + a.second + "\"") << a.first << " " << perRead << " " << refuse;
+                        }
+                    }
+                    refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+                    refusing.m_refuse = -1;
+                    EXPECT_TRUE(tags == 2 || !refusedPastTheEnd) << perRead;
+                }
+                EXPECT_EQ(counting.getNumBlocksInUse(), inUse) << perRead << " " << refuse;
+            }
+            EXPECT_GT(errors, 0) << perRead;
+        }
     }
 
     TEST(zvXmlStreamParser, Integers)
