@@ -167,8 +167,8 @@ namespace
         bool readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInfo& info, zvDataObject::MemberHandle h,
                         int depth);
         bool readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth);
-        /// Sizes a growing array so that index i exists.
-        void ensureIndex(zvDataArrayImpl* a, int i, bool grow);
+        /// Sizes a growing array so that index i exists; false when refused a block.
+        bool ensureIndex(zvDataArrayImpl* a, int i, bool grow);
         /// A start tag with exactly that name around one word.
         template <typename T>
         bool readNumberElement(const char* tag, zvResult (*parse)(const zvSubString&, T&), T& out);
@@ -179,8 +179,9 @@ namespace
         bool readString(const char*& out);
         bool readReference(zvDataArrayImpl* arr, int index, zvDataObjectImpl* owner, zvDataObject::MemberHandle h);
         bool registerId(int info, zvDataObjectImpl* obj);
-        /// The index in m_infos of that id, added when new.
+        /// The index in m_infos of that id, added when new; -1 when refused a block.
         int getReferenceInfo(const zvSubString& id);
+        int addReferenceInfo();
         /// For reports only: a walk over the id table.
         const char* getIdName(int info);
         bool resolveReferences();
@@ -194,8 +195,28 @@ namespace
             return true;
         }
 
+        /// Holds a view for the rest of the read; false when refused a block.
+        template <typename T> bool keep(zvArray<T>& holders, const T& view)
+        {
+            const int n = holders.getSize();
+            holders.pushBack(view);
+            return holders.getSize() == n + 1 || outOfMemory();
+        }
+        /// Marks the load failed for a refused block; false, for the caller to give up.
+        bool outOfMemory()
+        {
+            if (!m_outOfMemory)
+            {
+                ZV_WARN(0x5A3C7F22, "Out of memory reading the xml tagfile");
+            }
+            m_outOfMemory = true;
+            return false;
+        }
+
         zvXmlStreamParser m_parser;
         zvDataWorld* m_world;
+        /// Set by a refused block: the load fails even where reading went on.
+        bool m_outOfMemory = false;
         zvStorageStringMap<int> m_pool;
         zvArray<char> m_scratch;
         zvArray<int> m_stack;
@@ -224,6 +245,11 @@ const char* ReadContext::terminate(const zvSubString& s)
 {
     const int n = s.getLength();
     m_scratch.setSize(n + 1);
+    if (m_scratch.getSize() != n + 1)
+    {
+        outOfMemory();
+        return "";
+    }
     if (n > 0)
     {
         std::memcpy(m_scratch.begin(), s.m_start, size_t(n));
@@ -234,14 +260,15 @@ const char* ReadContext::terminate(const zvSubString& s)
 
 const char* ReadContext::intern(const zvSubString& s)
 {
-    terminate(s);
-    zvStorageStringMap<int>::Iterator it = m_pool.findKey(m_scratch.begin());
+    const char* const key = terminate(s);
+    zvStorageStringMap<int>::Iterator it = m_pool.findKey(key);
     if (!m_pool.isValid(it))
     {
-        m_pool.insert(m_scratch.begin(), 0);
-        it = m_pool.findKey(m_scratch.begin());
+        m_pool.insert(key, 0);
+        it = m_pool.findKey(key);
         if (!m_pool.isValid(it))
         {
+            outOfMemory();
             return "";
         }
     }
@@ -464,7 +491,13 @@ bool ReadContext::readClass()
             return false;
         }
         zvDataClass::Cinfo::Member m = {memberName, type, ZV_NULL};
+        const int members = cinfo.members.getSize();
         cinfo.members.pushBack(m);
+        if (cinfo.members.getSize() != members + 1)
+        {
+            // A class short of a member would read as another class.
+            return outOfMemory();
+        }
         if (className && !m_world->findClass(className) && m_world->getType() == zvDataWorld::TYPE_NATIVE)
         {
             ZV_ASSERT(0x3F64FD57, false,
@@ -534,6 +567,10 @@ bool ReadContext::readObjectMembers(zvDataObjectImpl* obj, int depth)
     // Handles by member index, root class first, as the class numbers its members.
     const int handles = m_handles.getSize();
     m_handles.setSize(handles + count);
+    if (m_handles.getSize() != handles + count)
+    {
+        return outOfMemory();
+    }
     zvArrayBase<zvDataObject::MemberHandle> own(m_handles.begin() + handles, count, count);
     obj->getAllMemberHandles(own);
     advance();
@@ -674,7 +711,10 @@ bool ReadContext::readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInf
         }
         // A tuple of a row of a struct array is a view made for this read; a reference slot
         // in it is filled later, so the view must outlive the read.
-        m_tupleHolders.pushBack(a);
+        if (!keep(m_tupleHolders, a))
+        {
+            return false;
+        }
         pushBlock();
         advance();
         return readArrayItems(a.getImplementation(), n, false, depth) && popBlock();
@@ -710,7 +750,9 @@ bool ReadContext::readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInf
             return false;
         }
         obj->setString(h, s);
-        return true;
+        // The world copies the text and may be refused the block: a string read back
+        // null would be a loss the load does not see otherwise.
+        return !s || obj->asString(h) || outOfMemory();
     }
     case zvTypeManager::SUB_TYPE_CLASS:
     {
@@ -735,14 +777,15 @@ bool ReadContext::readMember(zvDataObjectImpl* obj, const zvDataClass::MemberInf
     }
 }
 
-void ReadContext::ensureIndex(zvDataArrayImpl* a, int i, bool grow)
+bool ReadContext::ensureIndex(zvDataArrayImpl* a, int i, bool grow)
 {
     if (!grow || i < a->getSize())
     {
-        return;
+        return true;
     }
     const int step = zvMax2(FIRST_ARRAY_STEP, a->getSize());
     a->setSize(i + step < i ? i + 1 : i + step);
+    return i < a->getSize() || outOfMemory();
 }
 
 bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth)
@@ -780,7 +823,10 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
             {
                 break;
             }
-            ensureIndex(a, read, grow);
+            if (!ensureIndex(a, read, grow))
+            {
+                break;
+            }
             if (e->isReal())
             {
                 a->setReal(read, rv);
@@ -807,8 +853,15 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
             {
                 break;
             }
-            ensureIndex(a, read, grow);
+            if (!ensureIndex(a, read, grow))
+            {
+                break;
+            }
             a->setString(read, s);
+            if (s && !a->asString(read))
+            {
+                return outOfMemory();
+            }
         }
     }
     else if (e->isClass())
@@ -820,13 +873,19 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
             {
                 break;
             }
-            ensureIndex(a, read, grow);
+            if (!ensureIndex(a, read, grow))
+            {
+                break;
+            }
             const zvDataObject row(a->asObject(read));
             if (row.isNull())
             {
                 break;
             }
-            m_structHolders.pushBack(row);
+            if (!keep(m_structHolders, row))
+            {
+                return false;
+            }
             if (!readObjectMembers(row.getImplementation(), depth + 1))
             {
                 return false;
@@ -838,7 +897,10 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
         for (; read < n; read++)
         {
             skipWhitespace();
-            ensureIndex(a, read, grow);
+            if (!ensureIndex(a, read, grow))
+            {
+                break;
+            }
             if (!readReference(a, read, ZV_NULL, ZV_NULL))
             {
                 break;
@@ -855,7 +917,10 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
             {
                 break;
             }
-            ensureIndex(a, read, grow);
+            if (!ensureIndex(a, read, grow))
+            {
+                break;
+            }
             a->setVec(read, r);
         }
     }
@@ -866,6 +931,10 @@ bool ReadContext::readArrayItems(zvDataArrayImpl* a, int n, bool grow, int depth
     if (grow && a->getSize() != n)
     {
         a->setSize(n);
+        if (a->getSize() != n)
+        {
+            return outOfMemory();
+        }
     }
     skipWhitespace();
     return true;
@@ -931,12 +1000,21 @@ bool ReadContext::readString(const char*& out)
     {
         const zvSubString text = m_parser.getText();
         hasAmpersand = hasAmpersand || P::hasEntities(text);
+        const int before = m_decoded.getLength();
         m_decoded.appendCount(text.m_start, text.getLength());
+        if (m_decoded.getLength() != before + text.getLength())
+        {
+            return outOfMemory();
+        }
         advance();
     }
     if (hasAmpersand)
     {
         const zvStringBuf raw(m_decoded);
+        if (raw.getLength() != m_decoded.getLength())
+        {
+            return outOfMemory();
+        }
         zvSubString span;
         span.setFromCString(raw.cString());
         if (P::decodeString(span, m_decoded).isFailure())
@@ -978,6 +1056,19 @@ namespace
     }
 } // namespace
 
+int ReadContext::addReferenceInfo()
+{
+    // An index kept with no entry behind it would be read past the end.
+    const int index = m_infos.getSize();
+    m_infos.pushBack(ReferenceInfo());
+    if (m_infos.getSize() != index + 1)
+    {
+        outOfMemory();
+        return -1;
+    }
+    return index;
+}
+
 int ReadContext::getReferenceInfo(const zvSubString& id)
 {
     zvUint64 number = 0;
@@ -997,8 +1088,11 @@ int ReadContext::getReferenceInfo(const zvSubString& id)
         {
             return index;
         }
-        index = m_infos.getSize();
-        m_infos.pushBack(ReferenceInfo());
+        index = addReferenceInfo();
+        if (index < 0)
+        {
+            return -1;
+        }
         if (written && value < zvUint64(0x40000000) && value < 2 * (zvUint64(m_infos.getSize()) + 1024))
         {
             const int old = m_denseIds.getSize();
@@ -1023,9 +1117,11 @@ int ReadContext::getReferenceInfo(const zvSubString& id)
     int index = -1;
     if (m_idTable.get(key, &index).isFailure())
     {
-        index = m_infos.getSize();
-        m_infos.pushBack(ReferenceInfo());
-        m_idTable.insert(key, index);
+        index = addReferenceInfo();
+        if (index >= 0)
+        {
+            m_idTable.insert(key, index);
+        }
     }
     return index;
 }
@@ -1128,8 +1224,13 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
     {
         ReferenceInfo& info = m_infos[infoIndex];
         const Slot slot = {arr, index, owner, h, info.m_firstSlot};
-        info.m_firstSlot = m_slots.getSize();
+        const int n = m_slots.getSize();
         m_slots.pushBack(slot);
+        if (m_slots.getSize() != n + 1)
+        {
+            return outOfMemory();
+        }
+        info.m_firstSlot = n;
     }
     advance();
     return popLeaf("ref");
@@ -1210,7 +1311,7 @@ bool ReadContext::readFile(zvDataObjectImpl*& resultOut)
         ZV_WARN(0x32423432, "Expecting block end");
         return false;
     }
-    if (skipWhitespace() != P::TOKEN_END_OF_STREAM || !resolveReferences())
+    if (m_outOfMemory || skipWhitespace() != P::TOKEN_END_OF_STREAM || !resolveReferences())
     {
         return false;
     }

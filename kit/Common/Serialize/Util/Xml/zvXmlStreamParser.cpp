@@ -484,6 +484,8 @@ bool zvXmlStreamParser::hasEntities(const zvSubString& str)
 zvResult zvXmlStreamParser::decodeString(const zvSubString& str, zvStringBuf& out)
 {
     out.clear();
+    // What the text decodes to, to tell a refused block from a whole decode.
+    int written = 0;
     const char* p = str.m_start;
     const char* e = str.m_end;
     while (p < e)
@@ -492,11 +494,13 @@ zvResult zvXmlStreamParser::decodeString(const zvSubString& str, zvStringBuf& ou
         if (!amp)
         {
             out.appendCount(p, int(e - p));
+            written += int(e - p);
             break;
         }
         if (amp > p)
         {
             out.appendCount(p, int(amp - p));
+            written += int(amp - p);
         }
         p = amp;
         const int n = int(e - p);
@@ -515,6 +519,7 @@ zvResult zvXmlStreamParser::decodeString(const zvSubString& str, zvStringBuf& ou
             if (n >= named.m_len && std::memcmp(p, named.m_text, size_t(named.m_len)) == 0)
             {
                 out.append(named.m_char);
+                written++;
                 p += named.m_len;
                 decoded = true;
                 break;
@@ -544,10 +549,16 @@ zvResult zvXmlStreamParser::decodeString(const zvSubString& str, zvStringBuf& ou
                 }
                 const char c = char(value);
                 out.appendCount(&c, 1);
+                written++;
                 p = q + 1;
                 continue;
             }
         }
+        return ZV_FAILURE;
+    }
+    if (out.getLength() != written)
+    {
+        ZV_WARN(0x5A3C7F23, "Out of memory decoding an XML text");
         return ZV_FAILURE;
     }
     return ZV_SUCCESS;

@@ -489,3 +489,62 @@ TEST(zvXmlTagfileReader, EveryTruncationOfADocumentFailsCleanly)
         EXPECT_TRUE(loadXml(text.substr(0, n), *world).isNull()) << n;
     }
 }
+
+// Each heap block of a load refused in turn: every load either fails, leaving nothing held, or reads the
+// world the load refused nothing reads.
+TEST(zvXmlTagfileReader, ALoadRefusedAnyBlockFailsOrReadsTheWholeWorld)
+{
+    // Written and other ids, forward and backward references, strings and arrays, so that the id
+    // tables, the pending references and the parser's tags all grow under the sweep.
+    std::string objects;
+    for (int i = 1; i <= 6; i++)
+    {
+        const std::string id = i % 2 ? "#000" + std::to_string(i) : "n" + std::to_string(i);
+        const std::string next =
+            i < 6 ? (i % 2 ? "n" + std::to_string(i + 1) : "#000" + std::to_string(i + 1)) : "#0001";
+        objects += "<object id=\"" + id + "\" type=\"N\"><int name=\"n\">" + std::to_string(i) +
+                   "</int><ref name=\"next\">" + next +
+                   "</ref><array name=\"refs\" size=\"2\"><ref>#0001</ref>"
+                   "<ref>" +
+                   next + "</ref></array><string name=\"s\">s&amp;" + std::to_string(i) +
+                   "</string><array name=\"ints\" size=\"3\">1 2 3</array></object>\n";
+    }
+    const std::string text = doc(objects);
+    DictWorld whole;
+    ASSERT_FALSE(loadXml(text, *whole).isNull());
+    zvTest::FailingAllocator counting;
+    zvTest::RefuseOneAllocator refusing(counting);
+    zvTest::ScopedHeap heap(refusing);
+    // A compare makes the whole world's array views once; they are not the load's blocks.
+    ASSERT_EQ(zvTest::compareDataWorlds(*whole, *whole), "");
+    int failures = 0;
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::MessageCapture capture;
+        const int inUse = counting.getNumBlocksInUse();
+        {
+            // The world, the reader and its stream are the test's own: only the load's blocks are refused.
+            DictWorld world;
+            zvXmlTagfileReader* reader = new zvXmlTagfileReader();
+            zvMemoryStreamReader* stream =
+                new zvMemoryStreamReader(text.data(), int(text.size()), zvMemoryStreamReader::MEMORY_INPLACE);
+            refusing.m_refuse = refusing.m_count + refuse;
+            zvDataObjectImpl* const loaded = reader->load(stream, *world);
+            refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+            refusing.m_refuse = -1;
+            releaseBoth(reader, stream);
+            if (loaded)
+            {
+                loaded->removeExternalReference();
+                EXPECT_EQ(zvTest::compareDataWorlds(*whole, *world), "") << "refusing block " << refuse;
+            }
+            else
+            {
+                failures++;
+            }
+        }
+        EXPECT_EQ(counting.getNumBlocksInUse(), inUse) << "refusing block " << refuse;
+    }
+    EXPECT_GT(failures, 0) << "no refusal reached the load";
+}
