@@ -125,6 +125,24 @@ namespace
             ASSERT_EQ(parse(t, f), ZV_SUCCESS) << t;
             EXPECT_EQ(bits(f), bits(float(d))) << t;
         }
+        // Texts within half a double's step of the midpoint between two floats: the double they
+        // round to is that midpoint, so narrowing it gives the other float than a conversion
+        // straight to float does (that one rounds down for the first three, up for the rest).
+        // Reals have always been read through the double; the short path keeps those bits.
+        const char* nearMidpoints[] = {"9.73636770248413", "-3.47051465511322", "1.82947438955307",
+                                       "9.62654733657837", "-5.80956768989563", "5.8095676898956300"};
+        for (const char* t : nearMidpoints)
+        {
+            const char* end = t + std::strlen(t);
+            double d = 0.0;
+            float direct = 0.0f;
+            ASSERT_EQ(std::from_chars(t, end, d).ptr, end) << t;
+            ASSERT_EQ(std::from_chars(t, end, direct).ptr, end) << t;
+            ASSERT_NE(bits(float(d)), bits(direct)) << t << " is no double-rounding case";
+            float f = -7.0f;
+            ASSERT_EQ(parse(t, f), ZV_SUCCESS) << t;
+            EXPECT_EQ(bits(f), bits(float(d))) << t;
+        }
         // Forms the short path leaves to the full conversion.
         const char* longer[] = {"1.", "+3", ".5", "1e5", "1.5e-3", "-.5"};
         for (const char* t : longer)
