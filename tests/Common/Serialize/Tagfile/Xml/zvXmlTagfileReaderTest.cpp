@@ -510,12 +510,13 @@ TEST(zvXmlTagfileReader, ALoadRefusedAnyBlockFailsOrReadsTheWholeWorld)
                    "</string><array name=\"ints\" size=\"3\">1 2 3</array></object>\n";
     }
     const std::string text = doc(objects);
-    DictWorld whole;
-    ASSERT_FALSE(loadXml(text, *whole).isNull());
     zvTest::FailingAllocator counting;
     zvTest::RefuseOneAllocator refusing(counting);
     zvTest::ScopedHeap heap(refusing);
-    // A compare makes the whole world's array views once; they are not the load's blocks.
+    // Made, and released, on the same heap as the loads. A compare makes its array views once;
+    // they are not the load's blocks.
+    DictWorld whole;
+    ASSERT_FALSE(loadXml(text, *whole).isNull());
     ASSERT_EQ(zvTest::compareDataWorlds(*whole, *whole), "");
     int failures = 0;
     bool refusedPastTheEnd = false;
