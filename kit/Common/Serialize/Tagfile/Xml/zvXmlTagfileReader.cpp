@@ -1110,7 +1110,11 @@ int ReadContext::getReferenceInfo(const zvSubString& id)
                 return index;
             }
         }
-        m_numberedIds.insert(number, index);
+        // The id is new here: 0 is a refused block, and a later mention would get a record of its own.
+        if (m_numberedIds.insert(number, index) == 0)
+        {
+            outOfMemory();
+        }
         return index;
     }
     const char* key = terminate(id);
@@ -1120,7 +1124,10 @@ int ReadContext::getReferenceInfo(const zvSubString& id)
         index = addReferenceInfo();
         if (index >= 0)
         {
-            m_idTable.insert(key, index);
+            if (m_idTable.insert(key, index).isFailure())
+            {
+                outOfMemory();
+            }
         }
     }
     return index;
