@@ -153,6 +153,19 @@ zvUint64 zvVersionPatchManager::getUid(const char* className, int version)
     return (zvUint64(zvUint32(version)) << 32) | zvUint32(index);
 }
 
+bool zvVersionPatchManager::getNamedUid(const char* className, int version, zvUint64& uidOut)
+{
+    uidOut = getUid(className, version);
+    if (zvUint32(uidOut) != NO_NAME_INDEX)
+    {
+        return true;
+    }
+    ZV_WARN(0x30173B38, "Out of memory: class " << (className ? className : "")
+                                                << " has no place in the version patch manager's name table; the "
+                                                   "patches were neither ordered nor run.");
+    return false;
+}
+
 const char* zvVersionPatchManager::getClassName(zvUint64 uid) const
 {
     const int index = int(zvUint32(uid));
@@ -259,7 +272,10 @@ int zvVersionPatchManager::findEndingPatch(zvUint64 uid)
         {
             return index;
         }
-        uid = getUid(destinationName(p), p->newVersion);
+        if (!getNamedUid(destinationName(p), p->newVersion, uid))
+        {
+            return -2;
+        }
     }
     return -1;
 }
@@ -372,7 +388,6 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
     // Keyed by the name's number, not its address: tables of different
     // libraries spell the same name in strings of their own.
     zvSerializeMultiMap<zvUint32, int> endingPatchesByName;
-    auto nameKey = [this](const char* name) { return zvUint32(getUid(name, 0)); };
     zvStringMap<zvInt32> survivingAddedClass;
     Graph after;
     Graph softAfter;
@@ -386,7 +401,11 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
         }
         if (isAdding(p))
         {
-            const zvUint64 uid = getUid(p->newName, p->newVersion);
+            zvUint64 uid;
+            if (!getNamedUid(p->newName, p->newVersion, uid))
+            {
+                return ZV_FAILURE;
+            }
             if (newClassIndex.hasKey(uid))
             {
                 ZV_ASSERT(0x6B12698F, false,
@@ -399,7 +418,11 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
         }
         else
         {
-            const zvUint64 uid = getUid(p->oldName, p->oldVersion);
+            zvUint64 uid;
+            if (!getNamedUid(p->oldName, p->oldVersion, uid))
+            {
+                return ZV_FAILURE;
+            }
             if (m_patchIndexFromUid.hasKey(uid))
             {
                 ZV_ASSERT(0x6A12698E, false,
@@ -411,12 +434,17 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
             m_patchIndexFromUid.insert(uid, i);
             if (isRemoving(p) || isRenaming(p))
             {
-                endingPatchesByName.insert(nameKey(p->oldName), i);
+                endingPatchesByName.insert(zvUint32(uid), i);
             }
         }
         if (!isRemoving(p))
         {
-            patchesByDestination.insert(getUid(destinationName(p), p->newVersion), i);
+            zvUint64 destination;
+            if (!getNamedUid(destinationName(p), p->newVersion, destination))
+            {
+                return ZV_FAILURE;
+            }
+            patchesByDestination.insert(destination, i);
         }
     }
 
@@ -425,7 +453,11 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
         const PatchInfo* p = m_patchInfos[j];
         if (!isAdding(p))
         {
-            const zvUint64 source = getUid(p->oldName, p->oldVersion);
+            zvUint64 source;
+            if (!getNamedUid(p->oldName, p->oldVersion, source))
+            {
+                return ZV_FAILURE;
+            }
             for (int e = patchesByDestination.getFirstIndex(source); e >= 0; e = patchesByDestination.getNextIndex(e))
             {
                 after.insert(j, patchesByDestination.getValue(e));
@@ -442,7 +474,11 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
             {
                 continue;
             }
-            const zvUint64 g = getUid(dp->name, dp->version);
+            zvUint64 g;
+            if (!getNamedUid(dp->name, dp->version, g))
+            {
+                return ZV_FAILURE;
+            }
             const int h = getPatchIndex(g);
             if (h >= 0)
             {
@@ -453,9 +489,18 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
                 after.insert(j, patchesByDestination.getValue(e));
             }
         }
-        if (isAdding(p) && endingPatchesByName.getFirstIndex(nameKey(p->newName)) >= 0)
+        zvUint64 added = 0;
+        if (isAdding(p) && !getNamedUid(p->newName, p->newVersion, added))
         {
-            const int ending = findEndingPatch(getUid(p->newName, p->newVersion));
+            return ZV_FAILURE;
+        }
+        if (isAdding(p) && endingPatchesByName.getFirstIndex(zvUint32(added)) >= 0)
+        {
+            const int ending = findEndingPatch(added);
+            if (ending == -2)
+            {
+                return ZV_FAILURE;
+            }
             if (ending == -1)
             {
                 const int k = survivingAddedClass.getWithDefault(p->newName, -1);
@@ -470,7 +515,7 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
                 survivingAddedClass.insert(p->newName, j);
             }
             Graph& into = ending == -1 ? after : softAfter;
-            for (int e = endingPatchesByName.getFirstIndex(nameKey(p->newName)); e >= 0;
+            for (int e = endingPatchesByName.getFirstIndex(zvUint32(added)); e >= 0;
                  e = endingPatchesByName.getNextIndex(e))
             {
                 const int r = endingPatchesByName.getValue(e);
@@ -518,7 +563,12 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
         const PatchInfo* p = m_patchInfos[j];
         if (p->oldName)
         {
-            const zvUint64 uid = getUid(p->oldName, p->oldVersion);
+            zvUint64 uid;
+            if (!getNamedUid(p->oldName, p->oldVersion, uid))
+            {
+                m_patchIndexFromUid.clear();
+                return ZV_FAILURE;
+            }
             ZV_ASSERT(0x6C12698E, m_patchIndexFromUid.hasKey(uid) == false, "m_patchIndexFromUid.hasKey(uid) == false");
             m_patchIndexFromUid.insert(uid, j);
         }

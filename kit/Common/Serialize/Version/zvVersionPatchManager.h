@@ -164,6 +164,9 @@ public:
     /// The name's index in the manager's table, with the version; the name index is NO_NAME_INDEX when
     /// the heap refused the name a place in the table.
     zvUint64 getUid(const char* className, int version);
+    /// getUid for a caller that files or looks up by the UID: a name refused a place shares its UID with
+    /// every refused name of the version, so it is reported as out of memory and false is returned.
+    bool getNamedUid(const char* className, int version, zvUint64& uidOut);
     static const zvUint32 NO_NAME_INDEX = 0xFFFFFFFFu;
     /// Null for a UID whose name index the table does not hold.
     const char* getClassName(zvUint64 uid) const;

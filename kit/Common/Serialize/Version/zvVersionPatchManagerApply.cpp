@@ -38,10 +38,17 @@ namespace
         zvPointerMap<zvUint64, zvInt32> patchesDone;
         zvPointerMap<zvUint64, zvInt32> queued;
         zvArray<QueueEntry> queue;
+        /// A name was refused a place in the manager's table; the run stops with that one report.
+        bool refused = false;
 
         void enqueueClassVersion(const char* name, int version)
         {
-            const zvUint64 u = manager.getUid(name, version);
+            zvUint64 u;
+            if (refused || !manager.getNamedUid(name, version, u))
+            {
+                refused = true;
+                return;
+            }
             const zvDataClassImpl* held = world.findClass(name);
             int p = held && held->getVersion() == version ? -1 : localNewClass.getWithDefault(u, -1);
             const int done = patchesDone.getWithDefault(u, 0);
@@ -339,8 +346,12 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
         }
         else if (isAdding(p))
         {
-            const zvUint64 uid = getUid(p->newName, p->newVersion);
-            if (q.localNewClass.hasKey(uid))
+            zvUint64 uid;
+            if (!getNamedUid(p->newName, p->newVersion, uid))
+            {
+                result = ZV_FAILURE;
+            }
+            else if (q.localNewClass.hasKey(uid))
             {
                 ZV_ASSERT(0x24F1E017, false,
                           "false\nFound duplicated patch for new class '"
@@ -348,7 +359,10 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
                               << ").\nMake sure you register the new class patch once with zvVersionPatchManager.");
                 result = ZV_FAILURE;
             }
-            q.localNewClass.insert(uid, i);
+            else
+            {
+                q.localNewClass.insert(uid, i);
+            }
         }
     }
     if (result != ZV_SUCCESS)
@@ -362,7 +376,7 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
         q.enqueueClassVersion(wc.name, wc.version);
     }
 
-    while (!q.queue.isEmpty())
+    while (!q.queue.isEmpty() && !q.refused)
     {
         const QueueEntry top = q.queue[0];
         q.queue.removeAtAndCopy(0);
@@ -408,6 +422,10 @@ zvResult zvVersionPatchManager::prepareWorld(zvDataWorld& world, ClassWrapper& w
         }
         patchInfosOut.pushBack(p);
         q.enqueueClassVersion(p->newName ? p->newName : p->oldName, p->newVersion);
+    }
+    if (q.refused)
+    {
+        result = ZV_FAILURE;
     }
     if (result != ZV_SUCCESS)
     {

@@ -6,6 +6,7 @@
 #include <Common/Base/Reflection/zvClassDeclaration.h>
 #include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <random>
@@ -794,4 +796,76 @@ TEST_F(PatchManagerTest, DerivedClassesKeepTheClassesTheyStillHoldOrDeriveFrom)
     EXPECT_LE(0, h->getDeclaredMemberIndexByName("e"));
     ASSERT_NE(ZV_NULL, k->getParent());
     EXPECT_STREQ(E, k->getParent()->getName());
+}
+
+TEST_F(PatchManagerTest, NamesTheHeapRefusesAPlaceInTheTableFailTheOrderAndTheRunAsOutOfMemory)
+{
+    // Two class names of one length that no other block of a run shares: the copies the table would
+    // keep of them are refused, so neither name gets a number of its own. The table takes its copies
+    // from the heap it was made under, so each case makes it again under the refusing heap and again
+    // after it, while the refusing heap still lives.
+    static const char* const P = "PatchedClassWhoseNameCopyIsRefused_1";
+    static const char* const Q = "PatchedClassWhoseNameCopyIsRefused_2";
+    const int block = int(std::strlen(P)) + 1 + zvMemoryRouter::BLOCK_HEADER_SIZE;
+    struct Row
+    {
+        const char* what;
+        std::vector<PatchInfo> patches;
+        zvUint32 falseReport; // what the two classes taken as one would report; 0 for a silent wrong chain
+    };
+    const std::vector<Row> rows = {
+        {"added classes",
+         {{ZV_NULL, P, ZV_CLASS_ADDED, 1, ZV_NULL, 0}, {ZV_NULL, Q, ZV_CLASS_ADDED, 1, ZV_NULL, 0}},
+         0x6B12698F},
+        {"updated classes", {{P, P, 1, 2, ZV_NULL, 0}, {Q, Q, 1, 2, ZV_NULL, 0}}, 0x6A12698E},
+        {"a chain through another class", {{Q, B, 2, 3, ZV_NULL, 0}, {A, P, 1, 2, ZV_NULL, 0}}, 0},
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), block);
+        zvTest::MessageCapture cap;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            m_mgr->clearPatches();
+            for (const PatchInfo& p : row.patches)
+            {
+                m_mgr->addPatch(&p);
+            }
+            EXPECT_EQ(ZV_FAILURE, m_mgr->recomputePatchDependencies());
+            // A failed run keeps registration order.
+            EXPECT_EQ(row.patches[0].oldName, m_mgr->getPatch(0)->oldName);
+        }
+        EXPECT_GE(refusing.m_refused, 1);
+        EXPECT_EQ(1, cap.countId(0x30173B38)) << cap.text();
+        if (row.falseReport)
+        {
+            EXPECT_EQ(0, cap.countId(row.falseReport)) << cap.text();
+        }
+        // Given their places, the same classes order cleanly; a chain between them would have put the
+        // first patch last.
+        m_mgr->clearPatches();
+        for (const PatchInfo& p : row.patches)
+        {
+            m_mgr->addPatch(&p);
+        }
+        EXPECT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
+        EXPECT_EQ(row.patches[0].oldName, m_mgr->getPatch(0)->oldName);
+        m_mgr->clearPatches();
+    }
+
+    // A world class whose name is refused a place can be neither checked nor patched: the run fails.
+    worldClass(A, 1);
+    worldClass(P, 1);
+    zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), block);
+    zvTest::MessageCapture cap;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        m_mgr->clearPatches();
+        ASSERT_NO_FATAL_FAILURE(registerCurrentAAndItsChain(*m_builtin->m_names, *m_mgr));
+        EXPECT_EQ(ZV_FAILURE, m_mgr->applyPatches(*m_world));
+    }
+    m_mgr->clearPatches();
+    EXPECT_GE(refusing.m_refused, 1);
+    EXPECT_EQ(1, cap.countId(0x30173B38)) << cap.text();
 }
