@@ -246,10 +246,14 @@ void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonI
     if (numPlanes > 0 && numWords <= size)
     {
         zvInplaceArray<zvUint64, 64> marks;
+        // Past the inline words the marks need a block; a refused one leaves the sort.
         marks.setSize(numWords);
-        std::memset(marks.begin(), 0, sizeof(zvUint64) * zvUint64(numWords));
-        bool inRange = true;
-        for (int k = 0; k < size; k++)
+        bool inRange = marks.getSize() == numWords;
+        if (inRange)
+        {
+            std::memset(marks.begin(), 0, sizeof(zvUint64) * zvUint64(numWords));
+        }
+        for (int k = 0; inRange && k < size; k++)
         {
             const zvUint32 v = values[k];
             if (v >= zvUint32(numPlanes))

@@ -1,6 +1,7 @@
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestPlanes.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -220,6 +221,34 @@ TEST(PlanarGeometry, PlanesPastTheCollectionStaySortedAndDistinct)
     f.m_geometry->collectPolygonPlanes(idList({d, a}), planes, true);
     const std::vector<int> expected = {6, 7, 8, 9, 10, 11, 12, 40};
     EXPECT_EQ(std::vector<int>(planes.begin(), planes.begin() + planes.getSize()), expected);
+}
+
+TEST(PlanarGeometry, PlanesOfAManyPlaneCollectionStaySortedWhenTheMarksBlockIsRefused)
+{
+    // Past the inline marks a collection of 12,288 planes needs a block of 192
+    // words; refused, the indices are sorted instead of marked past the buffer.
+    Fixture f;
+    zvcdPlanarGeometryPrimitives::Plane plane;
+    f.m_planes->getPlane(0, plane);
+    while (f.m_planes->getNumPlanes() < 12288)
+        f.m_planes->accessPlanes().pushBack(plane);
+    const int n = 200;
+    const PolygonId d = f.m_geometry->getPolygons()->addPolygon(3, 3, n);
+    Geometry::Polygon polygon = f.m_geometry->getPolygons()->getPolygon(d);
+    for (int k = 0; k < n; k++)
+        polygon.setBoundaryPlaneId(k, zvUint32((k * 6151) % 12288));
+    zvArray<int> expected;
+    f.m_geometry->collectPolygonPlanes(idList({d}), expected, true);
+    ASSERT_GT(expected.getSize(), 64);
+    zvArray<int> planes;
+    {
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), 192 * int(sizeof(zvUint64)));
+        zvTest::ScopedHeap scoped(refusing);
+        f.m_geometry->collectPolygonPlanes(idList({d}), planes, true);
+        EXPECT_GT(refusing.m_refused, 0);
+    }
+    EXPECT_EQ(std::vector<int>(planes.begin(), planes.begin() + planes.getSize()),
+              std::vector<int>(expected.begin(), expected.begin() + expected.getSize()));
 }
 
 TEST(PlanarGeometry, PlanesAndApproximateClassification)
