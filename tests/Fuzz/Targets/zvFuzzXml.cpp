@@ -122,7 +122,7 @@ namespace
 
     void runStreamParser(const std::uint8_t* data, std::size_t size)
     {
-        // Read in large pieces, most tokens come straight from the parser's
+        // Read in large blocks, most tokens come straight from the parser's
         // window; one byte at a time, the lexer reads them all.
         if (size > 0)
         {

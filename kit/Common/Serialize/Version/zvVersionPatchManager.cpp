@@ -382,6 +382,20 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
     {
         return ZV_SUCCESS;
     }
+    // A failed order leaves no source index behind: a partly filled one would
+    // pass for computed and send a later run to the wrong patches.
+    struct ClearUnlessOrdered
+    {
+        zvPointerMap<zvUint64, zvInt32>& m_index;
+        bool m_ordered = false;
+        ~ClearUnlessOrdered()
+        {
+            if (!m_ordered)
+            {
+                m_index.clear();
+            }
+        }
+    } guard{m_patchIndexFromUid};
 
     zvPointerMap<zvUint64, zvInt32> newClassIndex;
     zvSerializeMultiMap<zvUint64, int> patchesByDestination;
@@ -577,6 +591,7 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
             ZV_ASSERT(0x3754C508, p->newName, "p->newName");
         }
     }
+    guard.m_ordered = true;
     return ZV_SUCCESS;
 }
 

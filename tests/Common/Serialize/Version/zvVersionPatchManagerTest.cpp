@@ -324,8 +324,9 @@ TEST_F(PatchManagerTest, DuplicatesAndSurvivingReAddedClassesFail)
         EXPECT_EQ(1, cap.countId(0x6A12698E));
         EXPECT_EQ(1, cap.count("Found duplicated patch for class 'A' (version 1).\nMake sure you register the patch "
                                "once with zvVersionPatchManager."));
-        // A failed run keeps registration order.
+        // A failed run keeps registration order, and leaves no source index that would pass for computed.
         EXPECT_EQ("A1>A2 A1>A3", order());
+        EXPECT_EQ(-1, m_mgr->getPatchIndex(m_mgr->getUid(A, 1)));
     }
     m_mgr->clearPatches();
     {
@@ -834,7 +835,7 @@ TEST_F(PatchManagerTest, NamesTheHeapRefusesAPlaceInTheTableFailTheOrderAndTheRu
             }
             EXPECT_EQ(ZV_FAILURE, m_mgr->recomputePatchDependencies());
             // A failed run keeps registration order.
-            EXPECT_EQ(row.patches[0].oldName, m_mgr->getPatch(0)->oldName);
+            EXPECT_EQ(&row.patches[0], m_mgr->getPatch(0));
         }
         EXPECT_GE(refusing.m_refused, 1);
         EXPECT_EQ(1, cap.countId(0x30173B38)) << cap.text();
@@ -850,7 +851,7 @@ TEST_F(PatchManagerTest, NamesTheHeapRefusesAPlaceInTheTableFailTheOrderAndTheRu
             m_mgr->addPatch(&p);
         }
         EXPECT_EQ(ZV_SUCCESS, m_mgr->recomputePatchDependencies());
-        EXPECT_EQ(row.patches[0].oldName, m_mgr->getPatch(0)->oldName);
+        EXPECT_EQ(&row.patches[0], m_mgr->getPatch(0));
         m_mgr->clearPatches();
     }
 

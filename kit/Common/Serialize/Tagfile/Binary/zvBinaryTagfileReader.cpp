@@ -18,7 +18,7 @@ namespace
     constexpr int PEEK_SIZE = 4096;
     /// Members of a class whose look-up records fit on the stack.
     constexpr int INPLACE_MEMBERS = 16;
-    /// Elements are read in pieces of this many, so a count in the file never
+    /// Elements are read in chunks of this many, so a count in the file never
     /// allocates more than the bytes read can fill.
     constexpr int READ_CHUNK = 1 << 14;
     /// Array cells that may be sized before the bytes that fill them are read
@@ -405,15 +405,15 @@ const char* Reader::readString()
     m_text.clear();
     for (int done = 0; done < n && !m_failed;)
     {
-        const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-        char* dst = m_text.expandBy(piece);
+        const int chunk = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+        char* dst = m_text.expandBy(chunk);
         if (!dst)
         {
             fail(0x3F2A1D07, "Out of memory reading a tagfile string");
             return ZV_NULL;
         }
-        readBytes(dst, piece);
-        done += piece;
+        readBytes(dst, chunk);
+        done += chunk;
     }
     if (m_failed)
     {
@@ -980,9 +980,9 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
         }
         for (int done = 0; done < n && !m_failed;)
         {
-            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            zvReal* dst = expand(b.m_reals, piece * tupleSize);
-            for (int i = 0; i < piece && !m_failed; i++)
+            const int chunk = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+            zvReal* dst = expand(b.m_reals, chunk * tupleSize);
+            for (int i = 0; i < chunk && !m_failed; i++)
             {
                 readBytes(dst + i * tupleSize, 4 * perElement);
                 if (perElement < tupleSize)
@@ -990,7 +990,7 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
                     dst[i * tupleSize + 3] = 0.0f;
                 }
             }
-            done += piece;
+            done += chunk;
         }
         return;
     }
@@ -999,25 +999,25 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
     case zvTypeManager::SUB_TYPE_BYTE:
         for (int done = 0; done < n && !m_failed;)
         {
-            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            zvUint8* dst = expand(b.m_bytes, piece);
+            const int chunk = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+            zvUint8* dst = expand(b.m_bytes, chunk);
             if (dst != ZV_NULL)
             {
-                readBytes(dst, piece);
+                readBytes(dst, chunk);
             }
-            done += piece;
+            done += chunk;
         }
         return;
     case zvTypeManager::SUB_TYPE_REAL:
         for (int done = 0; done < n && !m_failed;)
         {
-            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
-            zvReal* dst = expand(b.m_reals, piece);
+            const int chunk = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+            zvReal* dst = expand(b.m_reals, chunk);
             if (dst != ZV_NULL)
             {
-                readBytes(dst, 4 * piece);
+                readBytes(dst, 4 * chunk);
             }
-            done += piece;
+            done += chunk;
         }
         return;
     case zvTypeManager::SUB_TYPE_INT:
@@ -1030,27 +1030,27 @@ void Reader::readBulk(const Type* t, int n, Bulk& b, int depth)
                 fail(0x3F2A1D1A, "Invalid integer width marker in the tagfile");
             }
         }
-        // Room for a piece at a time, as for bytes and reals: each integer takes at least one byte.
+        // Room for a chunk at a time, as for bytes and reals: each integer takes at least one byte.
         for (int done = 0; done < n && !m_failed;)
         {
-            const int piece = n - done < READ_CHUNK ? n - done : READ_CHUNK;
+            const int chunk = n - done < READ_CHUNK ? n - done : READ_CHUNK;
             if (b.m_width == 4)
             {
-                zvInt32* dst = expand(b.m_ints32, piece);
-                for (int i = 0; dst != ZV_NULL && i < piece && !m_failed; i++)
+                zvInt32* dst = expand(b.m_ints32, chunk);
+                for (int i = 0; dst != ZV_NULL && i < chunk && !m_failed; i++)
                 {
                     dst[i] = readInt32();
                 }
             }
             else
             {
-                zvInt64* dst = expand(b.m_ints64, piece);
-                for (int i = 0; dst != ZV_NULL && i < piece && !m_failed; i++)
+                zvInt64* dst = expand(b.m_ints64, chunk);
+                for (int i = 0; dst != ZV_NULL && i < chunk && !m_failed; i++)
                 {
                     dst[i] = readInt64();
                 }
             }
-            done += piece;
+            done += chunk;
         }
         return;
     case zvTypeManager::SUB_TYPE_CSTRING:
