@@ -25,13 +25,31 @@ namespace
     template <typename T> class PackedArray : public zvDataArrayImpl
     {
     public:
-        PackedArray(zvDataWorldDict* world, Type* type) : m_world(world), m_type(type) {}
-        ~PackedArray() override { m_data.freeAll(m_world->allocator()); }
+        PackedArray(zvDataWorldDict* world, Type* type) : m_world(world), m_type(type), m_inline(false) {}
+        ~PackedArray() override
+        {
+            if (!m_inline)
+            {
+                m_data.freeAll(m_world->allocator());
+            }
+        }
 
         Type* getType() const override { return m_type; }
         void clear() override { m_data.setSize(m_world->allocator(), 0); }
-        void reserve(int n) override { m_data.reserve(m_world->allocator(), n); }
-        void setSize(int n) override { m_data.setSize(m_world->allocator(), n); }
+        void reserve(int n) override
+        {
+            if (leaveInline(n))
+            {
+                m_data.reserve(m_world->allocator(), n);
+            }
+        }
+        void setSize(int n) override
+        {
+            if (leaveInline(n))
+            {
+                m_data.setSize(m_world->allocator(), n);
+            }
+        }
         int getSize() const override { return m_data.getSize(); }
         const zvDataClassImpl* getClass() const override { return ZV_NULL; }
         zvDataWorld* getWorld() const override { return m_world; }
@@ -40,8 +58,32 @@ namespace
         zvDataWorldDict* m_world;
         Type* m_type;
         zvDictStorage<T> m_data;
+        /// Set while the elements are the room in the array's own block: it goes with the array, never on its own.
+        bool m_inline;
 
     protected:
+        /// Before the elements grow past the room in the array's own block, they move to a block of their own,
+        /// which the storage may then free and grow. False, the elements as they were, when it is refused.
+        bool leaveInline(int n)
+        {
+            if (!m_inline || n <= m_data.m_capacity)
+            {
+                return true;
+            }
+            zvDictStorage<T> grown;
+            if (!grown.reserve(m_world->allocator(), n))
+            {
+                return false;
+            }
+            if (m_data.m_size)
+            {
+                std::memcpy(static_cast<void*>(grown.m_data), m_data.m_data, sizeof(T) * std::size_t(m_data.m_size));
+            }
+            m_data.m_data = grown.m_data;
+            m_data.m_capacity = grown.m_capacity;
+            m_inline = false;
+            return true;
+        }
         ZV_FORCE_INLINE bool check(int i) const
         {
             if (!m_data.isIndex(i))
@@ -115,7 +157,7 @@ namespace
         }
         void setAll(const zvReal* v, int n) override
         {
-            if (m_data.setSize(m_world->allocator(), n) && n > 0)
+            if (leaveInline(n) && m_data.setSize(m_world->allocator(), n) && n > 0)
             {
                 std::memcpy(m_data.m_data, v, sizeof(zvReal) * std::size_t(n));
             }
@@ -530,6 +572,21 @@ namespace
     {
         ZV_WARN(0x5D1C0409, "Couldn't find class '" << (name ? name : "") << "'");
     }
+
+    /// A real array with room for its n reals in its own block: a loader makes
+    /// a tuple per vector member of every object.
+    zvDataArrayImpl* createRealArray(zvDataWorldDict* world, Type* type, int n)
+    {
+        zvReal* room = ZV_NULL;
+        RealArray* a = zvDictNewWithRoom<RealArray>(world->allocator(), n, room, world, type);
+        if (a && room)
+        {
+            a->m_data.m_data = room;
+            a->m_data.m_capacity = n;
+            a->m_inline = true;
+        }
+        return a;
+    }
 } // namespace
 
 zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, Type* elementType, int n)
@@ -544,7 +601,7 @@ zvDataArrayImpl* zvDataArrayDictCreate(zvDataWorldDict* world, Type* elementType
     case zvTypeManager::SUB_TYPE_BYTE:
         return new ByteArray(world, elementType);
     case zvTypeManager::SUB_TYPE_REAL:
-        return new RealArray(world, elementType);
+        return createRealArray(world, elementType, n);
     case zvTypeManager::SUB_TYPE_INT:
         return new VariableIntArray(world);
     case zvTypeManager::SUB_TYPE_CSTRING:

@@ -65,26 +65,16 @@ zvDataObjectDict::zvDataObjectDict(zvDataClassDict* cls, bool createdImplicitly)
 
 zvDataObjectDict* zvDataObjectDict::create(zvDataClassDict* cls, bool createdImplicitly)
 {
-    static_assert(sizeof(zvDataObjectDict) % alignof(Entry) == 0, "entries placed right after the object");
-    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
     const int members = cls->getNumMembers();
-    // The block's size must fit the size half of the first word, which frees
-    // it; entries the world takes from an allocator of its own stay there.
-    const zvUint64 size = sizeof(zvDataObjectDict) + sizeof(Entry) * zvUint64(members > 0 ? members : 0);
-    if (members <= 0 || size >= 0xFFFFu || &cls->m_world->allocator() != &heap)
+    Entry* room = ZV_NULL;
+    zvDataObjectDict* obj =
+        zvDictNewWithRoom<zvDataObjectDict>(cls->m_world->allocator(), members, room, cls, createdImplicitly);
+    if (obj && room)
     {
-        return new zvDataObjectDict(cls, createdImplicitly);
+        obj->m_entries.m_data = room;
+        obj->m_entries.m_capacity = members;
+        obj->m_entriesInline = 1;
     }
-    void* block = heap.allocateBlock(int(size));
-    if (!block)
-    {
-        return ZV_NULL;
-    }
-    zvDataObjectDict* obj = new (block) zvDataObjectDict(cls, createdImplicitly);
-    obj->m_memSizeAndExternalCount = (zvUint32(size) << 16) | (obj->m_memSizeAndExternalCount & 0xFFFFu);
-    obj->m_entries.m_data = reinterpret_cast<Entry*>(obj + 1);
-    obj->m_entries.m_capacity = members;
-    obj->m_entriesInline = 1;
     return obj;
 }
 

@@ -8,6 +8,7 @@
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/Container/StringMap/zvStringMap.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Serialize/Data/zvDataWorld.h>
 #include <Common/Serialize/Util/zvSerializeMultiMap.h>
 
@@ -109,6 +110,35 @@ template <typename T> int zvDictFindByName(const zvDictStorage<T>& records, cons
         }
     }
     return -1;
+}
+
+/// A T built in a heap block with room for n elements of E right after it: a
+/// loader makes many small records and fills them at once, and a block of
+/// their own cost each an allocation. The block's size goes in the size half
+/// of the first word, so the last release frees the whole block. Built in a
+/// block of its own, roomOut null, when n is 0, when the size does not fit
+/// that half, or when the world takes its blocks from an allocator of its
+/// own. Null when the block is refused.
+template <typename T, typename E, typename... A>
+T* zvDictNewWithRoom(zvMemoryAllocator& worldAllocator, int n, E*& roomOut, A... args)
+{
+    static_assert(sizeof(T) % alignof(E) == 0, "room placed right after the record");
+    roomOut = ZV_NULL;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    const zvUint64 size = sizeof(T) + sizeof(E) * zvUint64(n > 0 ? n : 0);
+    if (n <= 0 || size >= 0xFFFFu || &worldAllocator != &heap)
+    {
+        return new T(args...);
+    }
+    void* block = heap.allocateBlock(int(size));
+    if (!block)
+    {
+        return ZV_NULL;
+    }
+    T* t = new (block) T(args...);
+    t->m_memSizeAndExternalCount = (zvUint32(size) << 16) | (t->m_memSizeAndExternalCount & 0xFFFFu);
+    roomOut = reinterpret_cast<E*>(t + 1);
+    return t;
 }
 
 /// A shared, reference-counted holder of one interned class name.

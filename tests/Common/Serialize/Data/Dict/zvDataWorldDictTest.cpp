@@ -852,6 +852,58 @@ TEST(zvDataWorldDict, AnObjectsEntriesShareItsBlockUntilItsClassGainsMembers)
     EXPECT_EQ(heap.getNumBlocksInUse(), 0);
 }
 
+TEST(zvDataWorldDict, AVectorsRealsShareItsArraysBlockUntilTheArrayGrows)
+{
+    zvTest::FailingAllocator heap;
+    {
+        zvTest::ScopedHeap scope(heap);
+        zvDataWorldDict* world = new zvDataWorldDict();
+        zvTypeManager& t = world->m_typeManager;
+        zvDataClass::Cinfo ci;
+        ci.name = "Point";
+        ci.version = 1;
+        ci.members.pushBack({"v", t.makeTuple(t.getTerminalType(zvTypeManager::SUB_TYPE_REAL), 4), ZV_NULL});
+        zvDataClass cls(world->newClass(ci));
+        {
+            zvDataObject obj(world->newObject(cls, false));
+            const zvReal four[4] = {1, 2, 3, 4};
+            const int before = heap.getNumAllocations();
+            obj["v"].setVec(four, 4);
+            EXPECT_EQ(heap.getNumAllocations() - before, 1);
+            zvDataArrayImpl* a = obj.getImplementation()->asArray(obj["v"].m_handle);
+            ASSERT_NE(a, ZV_NULL);
+
+            // Growth refused: the reals stay where and as they were.
+            heap.setAllocationsBeforeFailure(0);
+            {
+                zvTest::MessageCapture capture;
+                a->setSize(64);
+            }
+            heap.setAllocationsBeforeFailure(0x7FFFFFFF);
+            ASSERT_EQ(a->getSize(), 4);
+            EXPECT_EQ(a->asReal(3), 4.0f);
+
+            a->setSize(10);
+            ASSERT_EQ(a->getSize(), 10);
+            for (int i = 0; i < 4; i++)
+            {
+                EXPECT_EQ(a->asReal(i), four[i]);
+            }
+            EXPECT_EQ(a->asReal(9), 0.0f);
+            zvReal many[40];
+            for (int i = 0; i < 40; i++)
+            {
+                many[i] = zvReal(i) * 0.5f;
+            }
+            a->setAll(many, 40);
+            ASSERT_EQ(a->getSize(), 40);
+            EXPECT_EQ(a->asReal(39), 19.5f);
+        }
+        world->removeReference();
+    }
+    EXPECT_EQ(heap.getNumBlocksInUse(), 0);
+}
+
 namespace
 {
     /// Runs body on a new world once per block it takes after arming, the heap refusing that one block each
