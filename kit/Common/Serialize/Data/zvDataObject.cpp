@@ -23,13 +23,7 @@ zvDataRefCounted::~zvDataRefCounted()
     ZV_ASSERT(0x2B7C1E01, (m_count & ~1) == 0, "(m_count&~1)==0");
 }
 
-void zvDataRefCounted::addReference() const
-{
-    ZV_ASSERT(0x2B7C1E02, m_count >= 0, "m_count >= 0");
-    m_count++;
-}
-
-void zvDataRefCounted::removeReference() const
+void zvDataRefCounted::removeLastReference() const
 {
     if (m_count <= 0)
     {

@@ -40,9 +40,24 @@ public:
     zvDataRefCounted(const zvDataRefCounted&) = delete;
     zvDataRefCounted& operator=(const zvDataRefCounted&) = delete;
 
-    void addReference() const;
+    // Inline: a loader adds and drops a reference per member value it stores.
+    ZV_FORCE_INLINE void addReference() const
+    {
+        ZV_ASSERT(0x2B7C1E02, m_count >= 0, "m_count >= 0");
+        m_count++;
+    }
     /// Destroys the implementation when the count reaches 0.
-    void removeReference() const;
+    ZV_FORCE_INLINE void removeReference() const
+    {
+        if (m_count > 1)
+        {
+            m_count--;
+        }
+        else
+        {
+            removeLastReference();
+        }
+    }
     void addExternalReference() const;
     void removeExternalReference() const;
 
@@ -52,6 +67,10 @@ public:
     /// High 16 bits: allocation size (0xFFFF: the class's); low 16 bits: external count.
     mutable zvUint32 m_memSizeAndExternalCount;
     mutable zvInt32 m_count;
+
+private:
+    /// The release of a count of 1 or less: destroys the implementation, or reports a second release.
+    void removeLastReference() const;
 };
 static_assert(sizeof(zvDataRefCounted) == 16, "vptr, size and external count, count (64-bit)");
 
