@@ -50,6 +50,11 @@ zvpMtThreadStructure::zvpMtThreadStructure(zvpWorld* world)
 namespace
 {
     constexpr int CRITICAL_SECTION_SPIN_COUNT = 4000;
+    /// Longest run of pauses between two looks at the constraint-modification lock once a thread finds it
+    /// held. A hold is one island's agent changes, a few microseconds, and its waiters are the other
+    /// threads' collide jobs: with the default backoff of tens of microseconds the lock stayed free, its
+    /// waiters pausing, for longer than it was held.
+    constexpr int MODIFY_CONSTRAINT_LOCK_MAX_SPIN_BACKOFF = 16;
     /// The step length the plausibility checks and deactivation levels assume.
     constexpr zvReal EXPECTED_DELTA_TIME = 0.016f;
 
@@ -360,7 +365,8 @@ zvpWorld::zvpWorld(const zvpWorldCinfo& cinfo, zvUint32 kitVersion) : zvpWorld()
         ZV_ASSERT(0x09D83A22, create != ZV_NULL, "zvpContinuousSimulation is not registered");
         break;
     case zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED:
-        m_modifyConstraintCriticalSection = new zvCriticalSection(CRITICAL_SECTION_SPIN_COUNT);
+        m_modifyConstraintCriticalSection =
+            new zvCriticalSection(CRITICAL_SECTION_SPIN_COUNT, MODIFY_CONSTRAINT_LOCK_MAX_SPIN_BACKOFF);
         m_propertyMasterLock = new zvCriticalSection(CRITICAL_SECTION_SPIN_COUNT);
         create = s_simulationSlots.m_createMultithreaded;
         ZV_ASSERT(0x2727D0E1, create != ZV_NULL, "zvpMultithreadedSimulation is not registered");

@@ -103,6 +103,15 @@ namespace
         EXPECT_EQ(sim()->m_multithreadConfig.m_maxNumConstraintsSolvedSingleThreaded, 12u);
     }
 
+    TEST_F(MtSimulation, ConstraintModificationLockKeepsItsSpinCountAndTakesAShortBackoff)
+    {
+        // Both are ints: swapped, the lock would spin a few pauses before sleeping.
+        const zvCriticalSection* lock = m_pile.m_world->m_modifyConstraintCriticalSection;
+        ASSERT_NE(lock, nullptr);
+        EXPECT_EQ(4000, lock->getSpinCount());
+        EXPECT_LE(lock->getMaxSpinBackoff(), 16);
+    }
+
     zvJobQueue::JobStatus applicationJob(zvJobQueue& queue, Entry& entry)
     {
         return queue.finishJobAndGetNextJob(&entry, entry);
