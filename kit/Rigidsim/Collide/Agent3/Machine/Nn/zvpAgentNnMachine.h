@@ -109,13 +109,26 @@ namespace zvAgentNnMachine
     /// a track's sectors are blocks of their own.
     constexpr int FETCH_AHEAD = 2;
 
-    /// The entry's two collidables and its contact manager.
+    /// Asks for p's cache line. An asm statement the compiler must keep: the walk's cursor for the records
+    /// has no use but its prefetches, and with the builtin the optimiser dropped the cursor and them with it,
+    /// leaving each manager a miss when the motions' fetch reads it.
+    ZV_FORCE_INLINE void fetchLine(const void* p)
+    {
+        asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+    }
+
+    /// The entry's two collidables and the first two lines of its contact manager, which the motions' fetch
+    /// reads.
     ZV_FORCE_INLINE void fetchRecords(const zvpAgentNnEntry* entry)
     {
-        constexpr int MANAGER_BYTES_AHEAD = 128;
-        __builtin_prefetch(entry->m_collidable[0]);
-        __builtin_prefetch(entry->m_collidable[1]);
-        zvMemUtil::prefetch(entry->m_contactMgr, MANAGER_BYTES_AHEAD);
+        fetchLine(entry->m_collidable[0]);
+        fetchLine(entry->m_collidable[1]);
+        if (entry->m_contactMgr != ZV_NULL)
+        {
+            const char* manager = reinterpret_cast<const char*>(entry->m_contactMgr);
+            fetchLine(manager);
+            fetchLine(manager + 64);
+        }
     }
 
     /// The motions of the entry's two bodies, which the agent reads first, and what its contact manager
