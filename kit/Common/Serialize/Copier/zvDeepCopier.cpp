@@ -567,11 +567,15 @@ namespace
                 if (entries[i].m_class != klass)
                 {
                     planIndex = m_planner.planOf(entries[i].m_class);
-                    if (planIndex < 0 || !m_planner.plan(planIndex).m_plain)
+                    if (planIndex < 0)
                     {
                         break;
                     }
                     const Plan& plan = m_planner.plan(planIndex);
+                    if (!plan.m_plain)
+                    {
+                        break;
+                    }
                     klass = entries[i].m_class;
                     padded = plan.m_padded;
                     words = m_planner.pointers() + plan.m_pointerBegin;

@@ -32,7 +32,7 @@ public:
             cls->getAllMemberInfo(infos);
             start = m_infos.getSize();
             m_infos.append(infos.begin(), count);
-            if (infos.getSize() != count || m_infos.getSize() != start + count)
+            if (m_infos.getSize() != start + count)
             {
                 m_infos.setSize(start);
                 return -1;

@@ -272,10 +272,7 @@ int zvVersionPatchManager::findEndingPatch(zvUint64 uid)
         {
             return index;
         }
-        if (!getNamedUid(destinationName(p), p->newVersion, uid))
-        {
-            return -2;
-        }
+        uid = getUid(destinationName(p), p->newVersion);
     }
     return -1;
 }
@@ -467,11 +464,8 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
         const PatchInfo* p = m_patchInfos[j];
         if (!isAdding(p))
         {
-            zvUint64 source;
-            if (!getNamedUid(p->oldName, p->oldVersion, source))
-            {
-                return ZV_FAILURE;
-            }
+            // Every name a patch itself carries has its place from the loop above: only a dependency's can be refused.
+            const zvUint64 source = getUid(p->oldName, p->oldVersion);
             for (int e = patchesByDestination.getFirstIndex(source); e >= 0; e = patchesByDestination.getNextIndex(e))
             {
                 after.insert(j, patchesByDestination.getValue(e));
@@ -503,18 +497,10 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
                 after.insert(j, patchesByDestination.getValue(e));
             }
         }
-        zvUint64 added = 0;
-        if (isAdding(p) && !getNamedUid(p->newName, p->newVersion, added))
-        {
-            return ZV_FAILURE;
-        }
+        const zvUint64 added = isAdding(p) ? getUid(p->newName, p->newVersion) : 0;
         if (isAdding(p) && endingPatchesByName.getFirstIndex(zvUint32(added)) >= 0)
         {
             const int ending = findEndingPatch(added);
-            if (ending == -2)
-            {
-                return ZV_FAILURE;
-            }
             if (ending == -1)
             {
                 const int k = survivingAddedClass.getWithDefault(p->newName, -1);
@@ -577,12 +563,7 @@ zvResult zvVersionPatchManager::recomputePatchDependencies()
         const PatchInfo* p = m_patchInfos[j];
         if (p->oldName)
         {
-            zvUint64 uid;
-            if (!getNamedUid(p->oldName, p->oldVersion, uid))
-            {
-                m_patchIndexFromUid.clear();
-                return ZV_FAILURE;
-            }
+            const zvUint64 uid = getUid(p->oldName, p->oldVersion);
             ZV_ASSERT(0x6C12698E, m_patchIndexFromUid.hasKey(uid) == false, "m_patchIndexFromUid.hasKey(uid) == false");
             m_patchIndexFromUid.insert(uid, j);
         }

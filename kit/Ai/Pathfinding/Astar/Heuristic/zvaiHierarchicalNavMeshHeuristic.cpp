@@ -110,7 +110,7 @@ bool zvaiHierarchicalNavMeshHeuristic::getClusterPosition(zvUint32 clusterKey, z
 zvVector4f zvaiHierarchicalNavMeshHeuristic::getNodePosition(zvUint32 edgeKey) const
 {
     const zvaiNavMeshSectionGraph& g = *m_originalGraph;
-    if (edgeKey == g.m_cachedOutgoingEdgeKey && !g.m_cachedOutgoingEdge.isUserEdge())
+    if (isCachedMidpoint(edgeKey))
     {
         return g.m_outgoingMidpoint;
     }
@@ -166,7 +166,7 @@ zvReal zvaiHierarchicalNavMeshHeuristic::estimate(zvUint32 nodeKey) const
                                               int(nodeKey >> 22))
                       : ZVAI_INVALID_PACKED_KEY;
     }
-    if (!m_clusterGraph || m_startClusterKey == ZVAI_INVALID_PACKED_KEY || !m_anyGoalInCluster)
+    if (!usesClusters())
     {
         return getMinGoalDistance(p);
     }

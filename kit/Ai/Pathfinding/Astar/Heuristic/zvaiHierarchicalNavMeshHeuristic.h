@@ -29,13 +29,23 @@ public:
     /// asks of each node it reaches: the edge it has just read, with no cluster graph to consult.
     zvReal getHeuristic(zvUint32 nodeKey) const
     {
-        if (!zvaiIsGoalNodeKey(nodeKey) && !zvaiIsStartNodeKey(nodeKey) &&
-            (!m_clusterGraph || m_startClusterKey == ZVAI_INVALID_PACKED_KEY || !m_anyGoalInCluster) &&
-            nodeKey == m_originalGraph->m_cachedOutgoingEdgeKey && !m_originalGraph->m_cachedOutgoingEdge.isUserEdge())
+        if (!zvaiIsGoalNodeKey(nodeKey) && !zvaiIsStartNodeKey(nodeKey) && !usesClusters() && isCachedMidpoint(nodeKey))
         {
             return getMinGoalDistance(m_originalGraph->m_outgoingMidpoint);
         }
         return estimate(nodeKey);
+    }
+
+    /// Whether the estimate goes through the cluster graph at all.
+    bool usesClusters() const
+    {
+        return m_clusterGraph && m_startClusterKey != ZVAI_INVALID_PACKED_KEY && m_anyGoalInCluster;
+    }
+    /// Whether the edge node's midpoint is the one the graph cached with the edge it read last.
+    bool isCachedMidpoint(zvUint32 edgeKey) const
+    {
+        return edgeKey == m_originalGraph->m_cachedOutgoingEdgeKey &&
+               !m_originalGraph->m_cachedOutgoingEdge.isUserEdge();
     }
 
     /// (section << 22) | the face's cluster, or -1.

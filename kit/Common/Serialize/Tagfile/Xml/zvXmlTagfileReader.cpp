@@ -195,7 +195,7 @@ namespace
             return true;
         }
 
-        /// Holds a view for the rest of the read; false when refused a block.
+        /// Appends, or fails the load when refused a block; false then.
         template <typename T> bool keep(zvArray<T>& holders, const T& view)
         {
             const int n = holders.getSize();
@@ -490,13 +490,10 @@ bool ReadContext::readClass()
             ZV_WARN(0x2342A3A4, "Unknown type '" << typeName << "'");
             return false;
         }
-        zvDataClass::Cinfo::Member m = {memberName, type, ZV_NULL};
-        const int members = cinfo.members.getSize();
-        cinfo.members.pushBack(m);
-        if (cinfo.members.getSize() != members + 1)
+        // A class short of a member would read as another class.
+        if (!keep(cinfo.members, zvDataClass::Cinfo::Member{memberName, type, ZV_NULL}))
         {
-            // A class short of a member would read as another class.
-            return outOfMemory();
+            return false;
         }
         if (className && !m_world->findClass(className) && m_world->getType() == zvDataWorld::TYPE_NATIVE)
         {
@@ -1060,13 +1057,7 @@ int ReadContext::addReferenceInfo()
 {
     // An index kept with no entry behind it would be read past the end.
     const int index = m_infos.getSize();
-    m_infos.pushBack(ReferenceInfo());
-    if (m_infos.getSize() != index + 1)
-    {
-        outOfMemory();
-        return -1;
-    }
-    return index;
+    return keep(m_infos, ReferenceInfo()) ? index : -1;
 }
 
 int ReadContext::getReferenceInfo(const zvSubString& id)
@@ -1232,10 +1223,9 @@ bool ReadContext::readReference(zvDataArrayImpl* arr, int index, zvDataObjectImp
         ReferenceInfo& info = m_infos[infoIndex];
         const Slot slot = {arr, index, owner, h, info.m_firstSlot};
         const int n = m_slots.getSize();
-        m_slots.pushBack(slot);
-        if (m_slots.getSize() != n + 1)
+        if (!keep(m_slots, slot))
         {
-            return outOfMemory();
+            return false;
         }
         info.m_firstSlot = n;
     }

@@ -547,12 +547,12 @@ void WriteContext::addClass(const zvDataClass& cls)
             return;
         }
     }
-    m_classIndexByName.insert(name, zvUlong(m_classes.getSize()));
+    const bool named = m_classIndexByName.insert(name, zvUlong(m_classes.getSize())).isSuccess();
     pushOrFail(m_classes, cls.getImplementation());
 
     zvArray<zvDataClass::MemberInfo> infos;
     infos.setSize(cls.getNumDeclaredMembers());
-    if (m_failed || !m_classIndexByName.hasKey(name) || infos.getSize() != cls.getNumDeclaredMembers())
+    if (m_failed || !named || infos.getSize() != cls.getNumDeclaredMembers())
     {
         m_failed = true;
         return;

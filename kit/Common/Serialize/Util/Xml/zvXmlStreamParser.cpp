@@ -126,17 +126,7 @@ bool zvXmlStreamParser::scanBuffered(Token& out)
         }
         const bool space = L::isCharClass(*p, L::CHAR_SPACE);
         ++p;
-        if (space)
-        {
-            p = L::skipCharClass(p, L::CHAR_SPACE);
-        }
-        else
-        {
-            while (!L::isCharClass(*p, L::CHAR_TEXT_END))
-            {
-                ++p;
-            }
-        }
+        p = space ? L::skipCharClass(p, L::CHAR_SPACE) : L::skipOutsideCharClass(p, L::CHAR_TEXT_END);
         if (*p == 0)
         {
             return false;

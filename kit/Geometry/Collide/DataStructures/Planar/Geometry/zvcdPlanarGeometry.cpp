@@ -252,16 +252,16 @@ void zvcdPlanarGeometry::collectPolygonPlanes(const zvArray<PolygonId>& polygonI
         if (inRange)
         {
             std::memset(marks.begin(), 0, sizeof(zvUint64) * zvUint64(numWords));
-        }
-        for (int k = 0; inRange && k < size; k++)
-        {
-            const zvUint32 v = values[k];
-            if (v >= zvUint32(numPlanes))
+            for (int k = 0; k < size; k++)
             {
-                inRange = false;
-                break;
+                const zvUint32 v = values[k];
+                if (v >= zvUint32(numPlanes))
+                {
+                    inRange = false;
+                    break;
+                }
+                marks[int(v >> 6)] |= zvUint64(1) << (v & 63);
             }
-            marks[int(v >> 6)] |= zvUint64(1) << (v & 63);
         }
         if (inRange)
         {
