@@ -255,7 +255,7 @@ namespace zvBoxPile
             display->displayText(text, 0xFFFFFFFF, 0, tag);
             display->displayFrame(zvTransformf::getIdentity(), 2.0f, 0, tag);
         }
-        if (m_server->getCurrentProcessByName("Statistics") != ZV_NULL)
+        if (!m_server->m_clients.isEmpty() && m_server->getCurrentProcessByName("Statistics") != ZV_NULL)
             m_context->syncTimers();
         ++s_servingStep;
         m_server->step(1000.0f / 60.0f);

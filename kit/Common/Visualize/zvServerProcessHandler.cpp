@@ -2,6 +2,7 @@
 
 #include <Common/Base/Container/String/zvString.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeIStream.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
@@ -12,22 +13,33 @@
 using namespace zvVisualDebuggerProtocol;
 
 zvServerProcessHandler::zvServerProcessHandler(const zvArrayBase<zvProcessContext*>& contexts, zvStreamReader* reader,
-                                               zvStreamWriter* writer, zvSocket* socket)
+                                               zvStreamWriter* writer, zvSocket* socket, zvDisplaySender* sender)
     : zvProcess(false), m_serverDisplayHandler(ZV_NULL), m_stepping(false), m_inputBroken(false), m_stepWriter(ZV_NULL)
 {
     m_commandRouter.registerProcess(this);
     for (zvProcessContext* c : contexts)
         m_contexts.pushBack(c);
-    if (reader != ZV_NULL)
-        m_inStream = new zvDisplaySerializeIStream(reader);
+    zvStreamReader* socketReader = ZV_NULL;
     if (writer != ZV_NULL)
     {
         // A step's packets leave together when the step packet flushes them.
         zvDisplayStepWriter* batched = new zvDisplayStepWriter(writer, socket);
+        if (socket != ZV_NULL)
+        {
+            if (sender != ZV_NULL)
+                batched->setSender(sender);
+            // The socket's own reader: its calls go through the writer's lock, as the sender's do.
+            if (reader == &socket->getReader())
+                socketReader = new zvDisplayStepReader(batched, socket->getTransferTimeout());
+        }
         m_outStream = new zvDisplaySerializeOStream(batched);
         m_stepWriter = batched;
         batched->removeReference();
     }
+    if (reader != ZV_NULL)
+        m_inStream = new zvDisplaySerializeIStream(socketReader != ZV_NULL ? socketReader : reader);
+    if (socketReader != ZV_NULL)
+        socketReader->removeReference();
     m_serverDisplayHandler = new zvServerDebugDisplayHandler(m_outStream, m_inStream);
     m_displayHandler = m_serverDisplayHandler;
     m_commandRouter.registerProcess(m_serverDisplayHandler);

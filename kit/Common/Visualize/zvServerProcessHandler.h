@@ -7,6 +7,7 @@
 #include <Common/Visualize/zvCommandRouter.h>
 #include <Common/Visualize/zvProcess.h>
 
+class zvDisplaySender;
 class zvDisplayStepWriter;
 class zvServerDebugDisplayHandler;
 class zvSocket;
@@ -20,9 +21,10 @@ public:
 
     /// Without a reader the client sends nothing (a capture); without a writer nothing is sent.
     /// With the socket the writer writes to (a network client), the output is handed to the
-    /// socket only as fast as it takes it (see zvDisplayStepWriter).
+    /// socket only as fast as it takes it (see zvDisplayStepWriter), by sender's thread when
+    /// one is given (running; it must outlive the handler).
     zvServerProcessHandler(const zvArrayBase<zvProcessContext*>& contexts, zvStreamReader* reader,
-                           zvStreamWriter* writer, zvSocket* socket = ZV_NULL);
+                           zvStreamWriter* writer, zvSocket* socket = ZV_NULL, zvDisplaySender* sender = ZV_NULL);
     ~zvServerProcessHandler() override;
 
     // zvProcessHandler

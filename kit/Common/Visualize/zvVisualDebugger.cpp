@@ -15,6 +15,7 @@
 #include <Common/Visualize/Process/zvMemorySnapshotProcess.h>
 #include <Common/Visualize/Process/zvRemoteObjectProcess.h>
 #include <Common/Visualize/Process/zvStatisticsProcess.h>
+#include <Common/Visualize/Serialize/zvDisplaySender.h>
 #include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
 #include <Common/Visualize/zvDebugDisplayProcess.h>
@@ -117,7 +118,8 @@ double zvVisualDebugger::FrameTimer::getElapsedSeconds() const
 
 zvVisualDebugger::zvVisualDebugger(const zvArrayBase<zvProcessContext*>& contexts, zvVtableClassRegistry* classRegistry)
     : m_server(ZV_NULL), m_suppressPolling(false), m_classReg(ZV_NULL), m_frameTimerStarted(false),
-      m_sharedTransformPackets(new zvSharedTransformPackets()), m_clientTimeoutSeconds(DEFAULT_CLIENT_TIMEOUT_SECONDS),
+      m_sharedTransformPackets(new zvSharedTransformPackets()), m_sender(ZV_NULL),
+      m_clientTimeoutSeconds(DEFAULT_CLIENT_TIMEOUT_SECONDS),
       m_queueCoalesceBytes(zvDisplayStepWriter::DEFAULT_COALESCE_BYTES),
       m_queueCutOffBytes(zvDisplayStepWriter::DEFAULT_CUT_OFF_BYTES)
 {
@@ -208,6 +210,16 @@ void zvVisualDebugger::pollForNewClients()
             ZV_REPORT(0xFFFFFFFF, "A new network client has been received (host name not available at present)");
             // Lock step: a client's batch is waited for, but never for ever.
             socket->setTransferTimeout(getClientTimeoutMs());
+            if (m_sender == ZV_NULL)
+            {
+                // Network output leaves from a thread of its own; without one it leaves on the step.
+                m_sender = new zvDisplaySender();
+                if (m_sender != ZV_NULL && !m_sender->start())
+                {
+                    delete m_sender;
+                    m_sender = ZV_NULL;
+                }
+            }
             createClient(socket, &socket->getReader(), &socket->getWriter());
         }
     }
@@ -251,7 +263,8 @@ void zvVisualDebugger::createClient(zvSocket* socket, zvStreamReader* reader, zv
 {
     zvVisualDebuggerClient& client = *m_clients.expandBy(1);
     client.m_socket = socket;
-    client.m_processHandler = new zvServerProcessHandler(m_contexts, reader, writer, socket);
+    client.m_processHandler =
+        new zvServerProcessHandler(m_contexts, reader, writer, socket, socket != ZV_NULL ? m_sender : ZV_NULL);
     zvServerProcessHandler* handler = client.m_processHandler;
     if (handler->m_stepWriter != ZV_NULL)
     {
@@ -318,16 +331,13 @@ void zvVisualDebugger::writeStepPacket(int index, float frameTimeMs)
 
 void zvVisualDebugger::step(float frameTimeMs)
 {
-    float frameTime = 16.0f;
-    if (m_frameTimerStarted)
-    {
+    // A given frame time needs no clock; the timer stops without one too, since the step resets it.
+    const bool given = std::fabs(frameTimeMs) > 1.1920929e-7f;
+    float frameTime = given ? frameTimeMs : 16.0f;
+    if (m_frameTimerStarted && !given)
         frameTime = float(m_frameTimer.getElapsedSeconds() * 1000.0);
-        if (m_frameTimer.m_running)
-            m_frameTimer.stop();
-    }
+    m_frameTimer.m_running = false;
     m_frameTimerStarted = true;
-    if (std::fabs(frameTimeMs) > 1.1920929e-7f)
-        frameTime = frameTimeMs;
 
     pollForNewClients();
 
@@ -460,6 +470,11 @@ void zvVisualDebugger::shutdown()
         m_server->removeReference();
         m_server = ZV_NULL;
         ZV_REPORT(0xFFFFFFFF, "Server deleted.");
+    }
+    if (m_sender != ZV_NULL && m_clients.isEmpty())
+    {
+        delete m_sender;
+        m_sender = ZV_NULL;
     }
 }
 

@@ -17,6 +17,7 @@
 #include <Common/Base/Object/zvReferencedObject.h>
 
 class zvClass;
+class zvDisplaySender;
 class zvIArchive;
 class zvMemoryTrack;
 class zvProcess;
@@ -62,7 +63,8 @@ public:
         zvInt64 m_transformsCoalesced = 0;
         /// Clients ended because their waiting output passed the cut-off size with nothing left to drop.
         zvInt32 m_clientsCutOff = 0;
-        /// The most bytes left waiting for one client after a step.
+        /// The most bytes left waiting for one client after a step: what its socket has not taken,
+        /// with the step's own output while the sender's thread is still handing it over.
         zvInt32 m_largestQueueBytes = 0;
     };
 
@@ -134,6 +136,8 @@ public:
     bool m_frameTimerStarted;
     /// Packed transforms shared by the clients' display handlers.
     zvSharedTransformPackets* m_sharedTransformPackets;
+    /// Hands the network clients' output to their sockets; made with the first one, null before.
+    zvDisplaySender* m_sender;
 
 protected:
     void createClient(zvSocket* socket, zvStreamReader* reader, zvStreamWriter* writer);

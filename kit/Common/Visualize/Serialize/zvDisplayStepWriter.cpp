@@ -2,10 +2,18 @@
 
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
+#include <Common/Visualize/Serialize/zvDisplaySender.h>
 #include <Common/Visualize/zvVisualDebuggerProtocol.h>
 
 #include <chrono>
 #include <cstring>
+#include <thread>
+
+namespace
+{
+    /// Milliseconds of a reader's first wait for a late batch.
+    constexpr int FIRST_WAIT_MS = 50;
+} // namespace
 
 namespace
 {
@@ -56,8 +64,9 @@ namespace
 } // namespace
 
 zvDisplayStepWriter::zvDisplayStepWriter(zvStreamWriter* inner, zvSocket* sendNow)
-    : m_inner(inner), m_socket(sendNow), m_headRest(0), m_coalesceBytes(DEFAULT_COALESCE_BYTES),
-      m_cutOffBytes(DEFAULT_CUT_OFF_BYTES), m_numCoalesced(0), m_failed(false), m_cutOff(false)
+    : m_inner(inner), m_socket(sendNow), m_sender(ZV_NULL), m_appended(false), m_headRest(0),
+      m_coalesceBytes(DEFAULT_COALESCE_BYTES), m_cutOffBytes(DEFAULT_CUT_OFF_BYTES), m_numCoalesced(0), m_failed(false),
+      m_cutOff(false), m_socketOk(true), m_readWaiting(false), m_drainWaiting(false)
 {
     if (m_inner != ZV_NULL)
         m_inner->addReference();
@@ -67,22 +76,83 @@ zvDisplayStepWriter::zvDisplayStepWriter(zvStreamWriter* inner, zvSocket* sendNo
 
 zvDisplayStepWriter::~zvDisplayStepWriter()
 {
+    stopSending();
     flush();
     if (m_inner != ZV_NULL)
         m_inner->removeReference();
     if (m_socket != ZV_NULL)
         m_socket->removeReference();
     m_pending.clearAndDeallocate();
+    m_step.clearAndDeallocate();
+}
+
+void zvDisplayStepWriter::stopSending()
+{
+    if (m_sender == ZV_NULL)
+        return;
+    m_sender->detach(this);
+    m_sender = ZV_NULL;
+    appendStep();
+}
+
+void zvDisplayStepWriter::appendStep()
+{
+    const int old = m_pending.getSize();
+    const int n = m_step.getSize();
+    if (n == 0 || m_failed)
+    {
+        m_step.setSize(0);
+        return;
+    }
+    if (old == 0)
+    {
+        m_pending.swap(m_step);
+    }
+    else if (n > ZV_INT32_MAX - old || (m_pending.setSize(old + n), m_pending.getSize() != old + n))
+    {
+        m_pending.setSize(old);
+        m_failed = true;
+    }
+    else
+    {
+        std::memcpy(m_pending.begin() + old, m_step.begin(), size_t(n));
+    }
+    m_step.setSize(0);
+    m_appended = true;
+}
+
+bool zvDisplayStepWriter::setSender(zvDisplaySender* sender)
+{
+    if (m_socket == ZV_NULL || sender == ZV_NULL || m_sender != ZV_NULL || !sender->isRunning())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_socketOk = m_inner != ZV_NULL && m_inner->isOk();
+    }
+    m_sender = sender;
+    sender->attach(this);
+    return true;
 }
 
 bool zvDisplayStepWriter::isOk() const
 {
+    if (m_sender != ZV_NULL)
+        return !m_failed && m_inner != ZV_NULL && m_socketOk.load(std::memory_order_acquire);
     return !m_failed && m_inner != ZV_NULL && m_inner->isOk();
+}
+
+int zvDisplayStepWriter::getPendingSize() const
+{
+    if (m_sender == ZV_NULL)
+        return m_pending.getSize();
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_pending.getSize() + m_step.getSize();
 }
 
 void zvDisplayStepWriter::setQueueLimits(int coalesceBytes, int cutOffBytes)
 {
     ZV_ASSERT(0x5D7B2E41, coalesceBytes >= 0 && coalesceBytes <= cutOffBytes, "0 <= coalesceBytes <= cutOffBytes");
+    std::lock_guard<std::mutex> lock(m_lock);
     m_coalesceBytes = coalesceBytes;
     m_cutOffBytes = cutOffBytes;
 }
@@ -91,36 +161,27 @@ int zvDisplayStepWriter::write(const void* buf, int nbytes)
 {
     if (nbytes <= 0 || buf == ZV_NULL || !isOk())
         return 0;
-    const int old = m_pending.getSize();
+    // With a sender the step's bytes gather apart from the queue the sender's thread works on.
+    zvArray<char>& to = m_sender != ZV_NULL ? m_step : m_pending;
+    const int old = to.getSize();
     if (nbytes > ZV_INT32_MAX - old)
     {
         m_failed = true;
         return 0;
     }
-    m_pending.setSize(old + nbytes);
-    if (m_pending.getSize() != old + nbytes)
+    to.setSize(old + nbytes);
+    if (to.getSize() != old + nbytes)
     {
         m_failed = true;
         return 0;
     }
-    std::memcpy(m_pending.begin() + old, buf, size_t(nbytes));
+    std::memcpy(to.begin() + old, buf, size_t(nbytes));
     return nbytes;
 }
 
-void zvDisplayStepWriter::flush()
+void zvDisplayStepWriter::takeSent(int done)
 {
-    if (m_inner == ZV_NULL)
-        return;
-    int done = 0;
     const int size = m_pending.getSize();
-    while (done < size)
-    {
-        const int n = m_socket != ZV_NULL ? m_socket->write(m_pending.begin() + done, size - done)
-                                          : m_inner->write(m_pending.begin() + done, size - done);
-        if (n <= 0)
-            break;
-        done += n;
-    }
     if (m_headRest >= 0)
     {
         // Where the first packet not wholly taken starts, past the queue while the step
@@ -132,6 +193,10 @@ void zvDisplayStepWriter::flush()
     }
     if (done > 0)
         m_pending.removeAtAndCopy(0, done);
+}
+
+void zvDisplayStepWriter::bound()
+{
     if (m_pending.getSize() > m_coalesceBytes && m_headRest >= 0)
         coalesce();
     if (m_pending.getSize() > m_cutOffBytes)
@@ -139,15 +204,136 @@ void zvDisplayStepWriter::flush()
         // Nothing left the queue may drop: the client cannot be kept in step.
         m_cutOff = true;
         m_failed = true;
+        // Kept for the writer's owner to free: the sender's thread did not allocate it.
+        m_pending.setSize(0);
+    }
+}
+
+void zvDisplayStepWriter::flush()
+{
+    if (m_inner == ZV_NULL)
+        return;
+    if (m_sender != ZV_NULL)
+    {
+        if (m_step.isEmpty())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            appendStep();
+        }
+        m_sender->wake();
+        return;
+    }
+    int done = 0;
+    const int size = m_pending.getSize();
+    while (done < size)
+    {
+        const int n = m_socket != ZV_NULL ? m_socket->write(m_pending.begin() + done, size - done)
+                                          : m_inner->write(m_pending.begin() + done, size - done);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    takeSent(done);
+    bound();
+    if (m_cutOff)
         m_pending.clearAndDeallocate();
+    m_inner->flush();
+}
+
+bool zvDisplayStepWriter::sendWaiting(bool& moved)
+{
+    // At most this much a hold, so that a flush never waits long for the lock.
+    constexpr int HOLD_BYTES = 256 << 10;
+    moved = false;
+    std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+    for (int i = 0; i < 64 && !lock.owns_lock(); ++i)
+    {
+        // The step waits on the socket for its client's batch: come back on the next look.
+        if (m_readWaiting.load(std::memory_order_relaxed))
+            return true;
+        std::this_thread::yield();
+        lock.try_lock();
+    }
+    if (!lock.owns_lock())
+        return true;
+    if (m_failed || m_inner == ZV_NULL)
+        return false;
+    int done = 0;
+    const int size = m_pending.getSize();
+    while (done < size && done < HOLD_BYTES)
+    {
+        const int left = size - done;
+        const int n = m_socket->write(m_pending.begin() + done, left < HOLD_BYTES ? left : HOLD_BYTES);
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    moved = done > 0;
+    takeSent(done);
+    if (m_drainWaiting && m_pending.isEmpty())
+        m_drained.notify_all();
+    if (m_appended)
+    {
+        // Bounded once per flush, after the socket took what it could, as without a sender.
+        m_appended = false;
+        bound();
     }
     m_inner->flush();
+    m_socketOk.store(m_socket->isOk(), std::memory_order_release);
+    if (m_drainWaiting && (m_failed || !m_socketOk))
+        m_drained.notify_all();
+    return !m_pending.isEmpty() && !m_failed && m_socketOk.load(std::memory_order_relaxed);
+}
+
+int zvDisplayStepWriter::readSocket(void* buf, int nbytes)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    const int n = m_socket->read(buf, nbytes);
+    m_socketOk.store(m_socket->isOk(), std::memory_order_release);
+    return n;
+}
+
+bool zvDisplayStepWriter::isSocketOk() const
+{
+    if (m_sender != ZV_NULL)
+        return m_socketOk.load(std::memory_order_acquire);
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_socket->isOk();
+}
+
+void zvDisplayStepWriter::waitReadable(int milliseconds)
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    if (m_sender != ZV_NULL && !m_pending.isEmpty())
+    {
+        // The client answers what it was sent: first the sender's thread hands it over.
+        m_drainWaiting = true;
+        m_drained.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                           [this] { return m_pending.isEmpty() || m_failed || !m_socketOk; });
+        m_drainWaiting = false;
+        if (!m_pending.isEmpty())
+            return;
+    }
+    // No flush comes while the step reads, and the sender's thread passes over a writer it finds waiting.
+    m_readWaiting.store(true, std::memory_order_relaxed);
+    m_socket->waitReady(false, milliseconds);
+    m_readWaiting.store(false, std::memory_order_relaxed);
+}
+
+void zvDisplayStepWriter::closeSocket()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_socket->close();
+    m_socketOk.store(false, std::memory_order_release);
 }
 
 bool zvDisplayStepWriter::drain(int milliseconds)
 {
     typedef std::chrono::steady_clock Clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    // The rest goes out from here, waiting as the sender's thread never does.
+    stopSending();
     for (;;)
     {
         flush();
@@ -203,4 +389,77 @@ void zvDisplayStepWriter::coalesce()
     if (to != end)
         std::memmove(bytes + to, bytes + end, size_t(size - end));
     m_pending.setSize(int(to + (size - end)));
+}
+
+zvDisplayStepReader::zvDisplayStepReader(zvDisplayStepWriter* writer, int timeoutMs)
+    : m_writer(writer), m_timeoutMs(timeoutMs > 0 ? timeoutMs : 0), m_begin(0), m_end(0)
+{
+    m_writer->addReference();
+}
+
+zvDisplayStepReader::~zvDisplayStepReader()
+{
+    m_writer->removeReference();
+}
+
+bool zvDisplayStepReader::isOk() const
+{
+    return m_begin < m_end || m_writer->isSocketOk();
+}
+
+int zvDisplayStepReader::read(void* buf, int nbytes)
+{
+    typedef std::chrono::steady_clock Clock;
+    char* out = static_cast<char*>(buf);
+    int done = 0;
+    int waits = 0;
+    Clock::time_point deadline;
+    while (done < nbytes)
+    {
+        if (m_begin < m_end)
+        {
+            const int n = m_end - m_begin < nbytes - done ? m_end - m_begin : nbytes - done;
+            std::memcpy(out + done, m_buffer + m_begin, size_t(n));
+            m_begin += n;
+            done += n;
+            continue;
+        }
+        // A long read goes straight to the caller; short ones take what already arrived.
+        const bool direct = nbytes - done >= int(sizeof(m_buffer));
+        const int got = direct ? m_writer->readSocket(out + done, nbytes - done)
+                               : m_writer->readSocket(m_buffer, int(sizeof(m_buffer)));
+        if (got > 0)
+        {
+            if (direct)
+            {
+                done += got;
+            }
+            else
+            {
+                m_begin = 0;
+                m_end = got;
+            }
+            continue;
+        }
+        if (m_timeoutMs == 0 || !m_writer->isSocketOk())
+            break;
+        // The first wait, shorter than the timeout, needs no clock: a batch is seldom later.
+        int slice = m_timeoutMs < FIRST_WAIT_MS ? m_timeoutMs : FIRST_WAIT_MS;
+        if (waits > 0)
+        {
+            const Clock::time_point now = Clock::now();
+            if (waits == 1)
+                deadline = now + std::chrono::milliseconds(m_timeoutMs - slice);
+            if (now >= deadline)
+            {
+                m_writer->closeSocket();
+                break;
+            }
+            const zvInt64 left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+            slice = int(left < 100 ? left : 100);
+        }
+        m_writer->waitReadable(slice);
+        ++waits;
+    }
+    return done;
 }

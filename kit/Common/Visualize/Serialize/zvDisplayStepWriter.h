@@ -11,10 +11,21 @@
 // packet in the queue moves again are dropped (the viewer only misses the
 // poses in between); past the cut-off size, with nothing left to drop, the
 // writer fails and the client ends. Every other packet is kept as written.
+//
+// With a sender (zvDisplaySender), a flush only moves the step's bytes to the
+// queue under a short lock and wakes the sender, whose thread then does what
+// a flush does without one; every call on the socket is made under that lock,
+// the reads of zvDisplayStepReader too, so the two threads never meet in it.
 
 #include <Common/Base/Container/Array/zvArray.h>
+#include <Common/Base/System/Io/Reader/zvStreamReader.h>
 #include <Common/Base/System/Io/Writer/zvStreamWriter.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+class zvDisplaySender;
 class zvSocket;
 
 class zvDisplayStepWriter : public zvStreamWriter
@@ -45,7 +56,7 @@ public:
     bool isBuffered() const override { return true; }
 
     /// Bytes written and not yet taken by the inner writer.
-    ZV_FORCE_INLINE int getPendingSize() const { return m_pending.getSize(); }
+    int getPendingSize() const;
 
     /// Flushes until nothing waits, for at most milliseconds while the
     /// socket takes nothing; true when everything left.
@@ -54,23 +65,92 @@ public:
     /// Both sizes in bytes, coalesceBytes <= cutOffBytes.
     void setQueueLimits(int coalesceBytes, int cutOffBytes);
     /// Transform packets dropped because a later one moved the same geometry.
-    ZV_FORCE_INLINE zvInt64 getNumCoalesced() const { return m_numCoalesced; }
+    ZV_FORCE_INLINE zvInt64 getNumCoalesced() const { return m_numCoalesced.load(std::memory_order_relaxed); }
     /// True once the waiting bytes passed the cut-off size.
-    ZV_FORCE_INLINE bool wasCutOff() const { return m_cutOff; }
+    ZV_FORCE_INLINE bool wasCutOff() const { return m_cutOff.load(std::memory_order_relaxed); }
+
+    /// Hands flushed output to sender's thread from now on (with a socket only; the sender must
+    /// outlive the writer or see it detached). False, nothing changed, when it cannot.
+    bool setSender(zvDisplaySender* sender);
+
+    // The sender's side.
+
+    /// Offers the socket what waits, bounded as a flush bounds it; moved tells whether the socket
+    /// took anything. True while bytes still wait.
+    bool sendWaiting(bool& moved);
+
+    // zvDisplayStepReader's side: socket calls under the writer's lock.
+
+    /// Bytes received now from the socket, 0 when none.
+    int readSocket(void* buf, int nbytes);
+    bool isSocketOk() const;
+    /// Waits up to milliseconds for the sender's thread to hand over what waits (the client
+    /// answers only what it got), then for the socket to have something to read.
+    void waitReadable(int milliseconds);
+    void closeSocket();
 
 private:
+    /// Back to sending on the step, with the step's bytes queued.
+    void stopSending();
+    /// Moves the step's bytes to the queue's end.
+    void appendStep();
+    /// Removes the done bytes from the queue's front, keeping the framing of the head packet.
+    void takeSent(int done);
+    /// Coalesces and cuts off as the class comment says.
+    void bound();
     /// Drops the superseded transform packets after the head packet's sent part.
     void coalesce();
 
     zvStreamWriter* m_inner;
     zvSocket* m_socket;
+    zvDisplaySender* m_sender;
+    /// With a sender: the step's bytes until its flush; the queue is m_pending under m_lock.
+    zvArray<char> m_step;
+    mutable std::mutex m_lock;
+    /// Bytes came since the queue was last bounded.
+    bool m_appended;
     zvArray<char> m_pending;
     /// Bytes at the front of m_pending that finish a packet whose start was taken, more
     /// than it holds while that packet is still being written; -1 once the framing is lost.
     int m_headRest;
     int m_coalesceBytes;
     int m_cutOffBytes;
-    zvInt64 m_numCoalesced;
-    bool m_failed;
-    bool m_cutOff;
+    std::atomic<zvInt64> m_numCoalesced;
+    std::atomic<bool> m_failed;
+    std::atomic<bool> m_cutOff;
+    /// With a sender: the socket was ok after the last call on it.
+    std::atomic<bool> m_socketOk;
+    /// The step holds the lock while it waits for its client's batch.
+    std::atomic<bool> m_readWaiting;
+    /// The step waits (on m_drained, under m_lock) for the queue to empty.
+    bool m_drainWaiting;
+    std::condition_variable m_drained;
+};
+
+/// Reads a network client's commands through its step writer's lock on the socket, from a
+/// small buffer of what already arrived. A late batch is waited for (the sender's thread
+/// passing over the writer meanwhile) for at most the socket's transfer timeout per read,
+/// about, after which the socket closes, as the socket's own reader does.
+class zvDisplayStepReader : public zvStreamReader
+{
+public:
+    ZV_DECLARE_REFERENCED_CLASS_ALLOCATOR(zvDisplayStepReader)
+
+    /// Takes a reference on writer, which has a socket.
+    zvDisplayStepReader(zvDisplayStepWriter* writer, int timeoutMs);
+    ~zvDisplayStepReader() override;
+
+    zvDisplayStepReader(const zvDisplayStepReader&) = delete;
+    zvDisplayStepReader& operator=(const zvDisplayStepReader&) = delete;
+
+    bool isOk() const override;
+    /// Reads until nbytes arrived, the socket closed or the timeout passed.
+    int read(void* buf, int nbytes) override;
+
+private:
+    zvDisplayStepWriter* m_writer;
+    int m_timeoutMs;
+    int m_begin;
+    int m_end;
+    char m_buffer[256];
 };

@@ -1,9 +1,18 @@
 #include <Common/Visualize/Serialize/zvDisplayStepWriter.h>
 
+#include <Common/Base/System/Io/Socket/zvSocket.h>
+#include <Common/Visualize/Serialize/zvDisplaySender.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -206,4 +215,164 @@ TEST_F(CoalescingStepWriter, TransformsOfTheAllOnesGeometryIdStayUncoalesced)
     sendAfterStall(kept[0] + kept[1] + move(0x02, 5, 7, 'c') + kept[2]);
     EXPECT_EQ(kept[0] + kept[1] + kept[2], m_inner->m_bytes);
     EXPECT_EQ(1, m_writer->getNumCoalesced());
+}
+
+namespace
+{
+    /// A socket that takes at most m_budget bytes (all while negative), records which thread wrote, and
+    /// waits as a socket does.
+    class FakeSocket : public zvSocket
+    {
+    public:
+        bool isOk() const override { return m_open.load(); }
+        void close() override { m_open = false; }
+        int read(void* buf, int nbytes) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const int n = std::min(nbytes, int(m_incoming.size()));
+            std::memcpy(buf, m_incoming.data(), size_t(n));
+            m_incoming.erase(0, size_t(n));
+            return n;
+        }
+        int write(const void* buf, int nbytes) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const int n = m_budget < 0 ? nbytes : std::min(nbytes, m_budget);
+            if (m_budget >= 0)
+                m_budget -= n;
+            m_sent.append(static_cast<const char*>(buf), size_t(n));
+            if (n > 0)
+                m_writers.insert(std::this_thread::get_id());
+            return n;
+        }
+        bool waitReady(bool forWrite, int milliseconds) override
+        {
+            for (int i = 0; i < milliseconds; ++i)
+            {
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    if (forWrite ? m_budget != 0 : !m_incoming.empty())
+                        return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        }
+        zvResult connect(const char*, int) override { return ZV_FAILURE; }
+        zvResult listen(int, const char*) override { return ZV_FAILURE; }
+        zvSocket* pollForNewClient() override { return ZV_NULL; }
+
+        std::string sent()
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return m_sent;
+        }
+        void setBudget(int budget)
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_budget = budget;
+        }
+
+        std::mutex m_mutex;
+        std::string m_sent;
+        std::string m_incoming;
+        std::set<std::thread::id> m_writers;
+        int m_budget = -1;
+        std::atomic<bool> m_open{true};
+    };
+
+    /// Waits up to two seconds for done().
+    template <typename F> bool eventually(F&& done)
+    {
+        for (int i = 0; i < 2000 && !done(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    }
+} // namespace
+
+// With a sender, a flush leaves the socket to the sender's thread: the bytes arrive whole and in
+// order from that thread only, a full socket keeps them queued (coalesced and cut off as without
+// one), and commands are read through the same writer.
+TEST(zvDisplayStepWriter, ASenderThreadHandsTheQueueToTheSocket)
+{
+    zvDisplaySender sender;
+    ASSERT_TRUE(sender.start());
+    FakeSocket* socket = new FakeSocket();
+    zvDisplayStepWriter* w = new zvDisplayStepWriter(&socket->getWriter(), socket);
+    ASSERT_TRUE(w->setSender(&sender));
+    zvDisplayStepReader* reader = new zvDisplayStepReader(w, 50);
+
+    const std::string step = packet(0x00, std::string(4, 'f'));
+    std::string expected;
+    for (int s = 0; s < 50; ++s)
+    {
+        const std::string p = move(0x02, zvUint64(s % 5 + 1), 7, char('a' + s % 20)) + step;
+        ASSERT_EQ(int(p.size()), w->write(p.data(), int(p.size())));
+        expected += p;
+        w->flush();
+    }
+    EXPECT_TRUE(eventually([&] { return socket->sent().size() == expected.size(); }));
+    EXPECT_EQ(expected, socket->sent());
+    EXPECT_EQ(0, w->getPendingSize());
+    {
+        std::lock_guard<std::mutex> lock(socket->m_mutex);
+        EXPECT_EQ(1u, socket->m_writers.size());
+        EXPECT_EQ(0u, socket->m_writers.count(std::this_thread::get_id()));
+    }
+
+    // Commands come through the writer's lock; a batch that never ends closes the socket at the timeout.
+    {
+        std::lock_guard<std::mutex> lock(socket->m_mutex);
+        socket->m_incoming = std::string("\xC2\x01\x00\x00\x00\xF0", 6);
+    }
+    char got[6] = {};
+    EXPECT_EQ(6, reader->read(got, 6));
+    EXPECT_EQ(0, std::memcmp(got, "\xC2\x01\x00\x00\x00\xF0", 6));
+    EXPECT_TRUE(reader->isOk());
+
+    // A socket that takes nothing: the queue waits and is coalesced, then cut off.
+    w->setQueueLimits(0, 1000);
+    socket->setBudget(0);
+    const std::string superseded = move(0x02, 9, 7, 'x'), last = move(0x02, 9, 7, 'y');
+    const std::string stepBytes = superseded + last + step;
+    ASSERT_EQ(int(stepBytes.size()), w->write(stepBytes.data(), int(stepBytes.size())));
+    w->flush();
+    EXPECT_TRUE(eventually([&] { return w->getNumCoalesced() == 1; }));
+    EXPECT_EQ(int((last + step).size()), w->getPendingSize());
+    EXPECT_TRUE(w->isOk());
+    for (int i = 0; i < 200 && w->isOk(); ++i)
+    {
+        ASSERT_EQ(int(step.size()), w->write(step.data(), int(step.size())));
+        w->flush();
+    }
+    EXPECT_TRUE(eventually([&] { return !w->isOk(); }));
+    EXPECT_TRUE(w->wasCutOff());
+    EXPECT_EQ(expected, socket->sent());
+    reader->removeReference();
+    w->removeReference();
+    socket->removeReference();
+}
+
+TEST(zvDisplayStepWriter, AReadThatStaysShortClosesTheSocketAtTheTimeout)
+{
+    zvDisplaySender sender;
+    ASSERT_TRUE(sender.start());
+    FakeSocket* socket = new FakeSocket();
+    zvDisplayStepWriter* w = new zvDisplayStepWriter(&socket->getWriter(), socket);
+    ASSERT_TRUE(w->setSender(&sender));
+    zvDisplayStepReader* reader = new zvDisplayStepReader(w, 30);
+    {
+        std::lock_guard<std::mutex> lock(socket->m_mutex);
+        socket->m_incoming = "\xC2\x01";
+    }
+    char got[5] = {};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(2, reader->read(got, 5));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_FALSE(socket->isOk());
+    EXPECT_FALSE(reader->isOk());
+    EXPECT_FALSE(w->isOk());
+    reader->removeReference();
+    w->removeReference();
+    socket->removeReference();
 }
