@@ -16,6 +16,7 @@ class zvClass;
 class zvDataWorld;
 class zvDataClassImpl;
 class zvDataObjectImpl;
+class zvDataObjectDict;
 class zvDataArrayImpl;
 class zvDataArray;
 class zvDataClass;
@@ -369,6 +370,10 @@ public:
     virtual void removeMember(const char* name) = 0;
     /// handlesOut must hold getNumMembers elements; root class members first.
     virtual void getAllMemberHandles(zvArrayBase<MemberHandle>& handlesOut) const = 0;
+    /// The dictionary object this is, else null: the tagfile reader and writer,
+    /// which visit every value of many objects, fill and read a dictionary
+    /// object's entries in place of a call per member.
+    virtual zvDataObjectDict* asDictionaryObject() { return ZV_NULL; }
 
     /// Sets member h of obj from a value by the value's type: byte and int
     /// (truncated to 32 bits), real, cstring, class or pointer, tuple of

@@ -277,6 +277,23 @@ public:
     void clearMembers() override;
     void removeMember(const char* name) override;
     void getAllMemberHandles(zvArrayBase<MemberHandle>& handlesOut) const override;
+    zvDataObjectDict* asDictionaryObject() override { return this; }
+
+    /// The zero value of a new last entry for the member of handle h, in room
+    /// the object already has; null when it has none left. For a loader
+    /// filling a new object, which stores each member once: the object must
+    /// hold no entry of the member's name yet.
+    ZV_FORCE_INLINE zvDataValueDict* appendEntryInRoom(MemberHandle h)
+    {
+        if (m_entries.m_size >= m_entries.m_capacity)
+        {
+            return ZV_NULL;
+        }
+        Entry& e = m_entries.m_data[m_entries.m_size++];
+        e.m_name = reinterpret_cast<const zvDataMemberDeclDict*>(h)->m_name;
+        e.m_value.m_int = 0;
+        return &e.m_value;
+    }
 
     /// The first entry of the old name takes the new one.
     void renameEntry(const char* oldName, const char* newName);

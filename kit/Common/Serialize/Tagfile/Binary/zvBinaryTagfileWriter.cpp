@@ -6,6 +6,7 @@
 #include <Common/Base/Reflection/Registration/zvContentPredicate.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/OArchive/zvOArchive.h>
+#include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 #include <Common/Serialize/Data/zvDataWorld.h>
 #include <Common/Serialize/Tagfile/Binary/zvBinaryTagfile.h>
 #include <Common/Serialize/Tagfile/zvTagfileHandleIndex.h>
@@ -22,6 +23,8 @@ namespace
     /// holds itself by value, which has no end.
     constexpr int MAX_STRUCT_DEPTH = 64;
     constexpr int OUTPUT_CHUNK = 1 << 16;
+    /// A dictionary class with more members is walked through the member handles.
+    constexpr int MAX_STORED_MEMBERS = 64;
 
     ZV_FORCE_INLINE bool isNullHandle(const zvDataObject::Handle& h)
     {
@@ -31,6 +34,53 @@ namespace
     ZV_FORCE_INLINE bool isObject(const zvDataObject& o)
     {
         return !o.isNull() && !isNullHandle(o.getHandle());
+    }
+
+    ZV_FORCE_INLINE zvDataObject::Handle handleOfObject(const zvDataObjectImpl* o)
+    {
+        if (!o)
+        {
+            const zvDataObject::Handle none = {ZV_NULL, ZV_NULL};
+            return none;
+        }
+        return o->getHandle();
+    }
+
+    /// True for the member types whose dictionary value reads as it is stored,
+    /// as the object's own reads of the type would give it.
+    ZV_FORCE_INLINE bool isStoredReadable(const Type* t)
+    {
+        switch (t ? t->getSubType() : zvTypeManager::SUB_TYPE_INVALID)
+        {
+        case zvTypeManager::SUB_TYPE_BYTE:
+        case zvTypeManager::SUB_TYPE_INT:
+        case zvTypeManager::SUB_TYPE_REAL:
+        case zvTypeManager::SUB_TYPE_CSTRING:
+            return true;
+        case zvTypeManager::SUB_TYPE_POINTER:
+            // The object reads a pointer to anything but a class as null.
+            return t->getParent() && t->getParent()->isClass();
+        default:
+            return false;
+        }
+    }
+
+    /// The presence rule of a stored value of a type isStoredReadable accepts;
+    /// with plain handles every object's handle is {the object, null}.
+    ZV_FORCE_INLINE bool isStoredPresent(const Type* t, const zvDataValueDict& v, bool plainHandles)
+    {
+        switch (t->getSubType())
+        {
+        case zvTypeManager::SUB_TYPE_BYTE:
+        case zvTypeManager::SUB_TYPE_INT:
+            return v.m_int != 0;
+        case zvTypeManager::SUB_TYPE_REAL:
+            return v.m_real != 0.0f;
+        case zvTypeManager::SUB_TYPE_CSTRING:
+            return v.m_string != ZV_NULL;
+        default:
+            return v.m_object && (plainHandles || !isNullHandle(v.m_object->getHandle()));
+        }
     }
 
     typedef zvTagfileHandleIndex HandleIndex;
@@ -50,6 +100,22 @@ namespace
         zvDataObject::Value m_value;
         /// Null for a null value.
         const Type* m_type;
+        /// The dictionary entry's value where it reads as stored, else null.
+        const zvDataValueDict* m_stored;
+    };
+
+    /// A dictionary class as its objects' entries are read in place: its
+    /// member records and handles asked once.
+    struct StoredLayout
+    {
+        int m_count;
+        /// Where the class's records start in the member infos.
+        int m_infoStart;
+        /// Where the class's member handles start in the handle run.
+        int m_handleStart;
+        /// Clear when two members share a name (an entry then names the
+        /// nearest) or the class is too large: its objects go through the handles.
+        bool m_direct;
     };
 
     struct Pending
@@ -58,6 +124,19 @@ namespace
         zvInt32 m_isStruct;
         /// Structs held by value between this entry and its object.
         zvInt32 m_depth;
+        /// The entry's place among the references; -1 for the saved object.
+        zvInt32 m_reference;
+    };
+
+    /// What a pushed handle was found to be once taken: the write pass meets
+    /// the references in push order, and reads them here in sequence rather
+    /// than from the handle index at random.
+    struct Reference
+    {
+        /// The first word of the object's handle, whose second is null; null when not known.
+        const void* m_p0;
+        zvInt32 m_detail;
+        zvInt32 m_objectIndex;
     };
 
     class Writer
@@ -156,20 +235,48 @@ namespace
             return held;
         }
         int findDetail(const zvDataObject::Handle& h) const { return m_detailIndex.find(h); }
-        /// The objects are written in the order they were found and their
-        /// references in the order they were pushed, so the handle pushed some
-        /// references ahead is the one looked up then: its slot in the index is
-        /// fetched now, a random read of a large table that would otherwise
-        /// stall each reference. A hint only: an order that differs costs a
-        /// useless fetch.
-        ZV_FORCE_INLINE void prefetchAhead()
+        /// The detail of a handle the write pass meets. The objects are written
+        /// in the order they were found and their references in the order they
+        /// were pushed, so the next reference recorded is most likely the one:
+        /// when its handle is the same its detail is taken, else the index is asked.
+        ZV_FORCE_INLINE int findReferenced(const zvDataObject::Handle& h, int& objectIndex)
         {
-            constexpr int AHEAD = 16;
-            if (m_nextReference + AHEAD < m_referenceProbes.getSize())
+            const int r = m_nextReference++;
+            if (r < m_references.getSize())
             {
-                m_detailIndex.prefetch(m_referenceProbes[m_nextReference + AHEAD]);
+                const Reference& ref = m_references[r];
+                if (ref.m_detail >= 0 && ref.m_p0 == h.p0 && h.p1 == ZV_NULL)
+                {
+                    objectIndex = ref.m_objectIndex;
+                    return ref.m_detail;
+                }
             }
-            m_nextReference++;
+            const int detail = findDetail(h);
+            objectIndex = detail < 0 ? -1 : m_details[detail].m_objectIndex;
+            return detail;
+        }
+        /// Records what the entry's handle was found to be.
+        ZV_FORCE_INLINE void resolve(const Pending& entry, int detail, const zvDataObject::Handle& h)
+        {
+            // An entry whose record was refused has none.
+            if (entry.m_reference >= 0 && entry.m_reference < m_references.getSize())
+            {
+                Reference& ref = m_references[entry.m_reference];
+                ref.m_p0 = h.p1 == ZV_NULL ? h.p0 : ZV_NULL;
+                ref.m_detail = h.p1 == ZV_NULL ? detail : -1;
+                ref.m_objectIndex = m_details[detail].m_objectIndex;
+            }
+        }
+        /// The handle of an object read in place; in a world of plain handles not asked of the object,
+        /// whose memory is then not touched.
+        ZV_FORCE_INLINE zvDataObject::Handle handleOf(const zvDataObjectImpl* o) const
+        {
+            if (o && m_plainHandles)
+            {
+                const zvDataObject::Handle h = {const_cast<zvDataObjectImpl*>(o), ZV_NULL};
+                return h;
+            }
+            return handleOfObject(o);
         }
 
         /// The entries below the top of the stack are taken after it, most
@@ -204,13 +311,36 @@ namespace
         void reservePending(int n)
         {
             m_pending.reserve(m_pending.getSize() + n);
-            m_referenceProbes.reserve(m_referenceProbes.getSize() + n);
+            m_references.reserve(m_references.getSize() + n);
         }
+
+        /// The layout of a dictionary object's class when its entries can be read in place.
+        bool storedLayout(const zvDataObjectDict* d, StoredLayout& out);
+        int addStoredLayout(const zvDataObjectDict* d);
+        /// The member index of an entry's name, searched from next; -1 when no member has it.
+        ZV_FORCE_INLINE int storedIndex(const StoredLayout& layout, const char* name, int next) const
+        {
+            const int count = layout.m_count;
+            for (int j = 0; j < count; j++)
+            {
+                const int c = next + j < count ? next + j : next + j - count;
+                if (m_memberInfos[layout.m_infoStart + c].m_name == name)
+                {
+                    return c;
+                }
+            }
+            return -1;
+        }
+        void gatherStored(const zvDataObjectDict* d, const StoredLayout& layout, zvArray<MemberValue>& values);
 
         void writeObject(int index);
         void writeBody(const zvDataObject& obj, int detailIndex);
+        void writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layout, int detailIndex);
         void writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info);
         void writeReference(const zvDataObject& target);
+        /// A reference read in place: no handle is made for the target.
+        void writeReference(zvDataObjectImpl* target);
+        void writeFoundReference(const zvDataObject::Handle& h, const zvDataObjectImpl* target);
         void writeItems(const zvDataArray& arr, int n);
         void writeElementItems(const zvDataArray& arr, int n);
 
@@ -223,10 +353,19 @@ namespace
         int m_lastClassIndex = -1;
         /// The member records of each class written.
         zvTagfileMemberInfos m_memberInfos;
+        zvPointerMap<const zvDataClassImpl*, zvInt64> m_layoutIndex;
+        zvArray<StoredLayout> m_layouts;
+        zvArray<zvDataObject::MemberHandle> m_layoutHandles;
+        /// Objects of one class come in runs.
+        const zvDataClassImpl* m_lastLayoutClass = ZV_NULL;
+        int m_lastLayout = -1;
         HandleIndex m_detailIndex;
-        /// HandleIndex::probeOf of every handle pushed after the root's, in push order.
-        zvArray<zvUint32> m_referenceProbes;
+        /// Every handle pushed after the root's, in push order.
+        zvArray<Reference> m_references;
         int m_nextReference = 0;
+        /// Set for a dictionary world saved without a listener: an object's handle is
+        /// {the object, null}, and the world finds the object of a handle in its first word.
+        bool m_plainHandles = false;
         zvArray<zvUint8> m_presence;
         zvArray<Detail> m_details;
         zvArray<Pending> m_pending;
@@ -508,12 +647,18 @@ int Writer::writeClass(const zvDataClass& cls)
 
 void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
 {
-    Pending p = {h, isStruct ? 1 : 0, depth};
+    // A null handle is skipped when taken and a null reference never looked up.
+    if (isNullHandle(h))
+    {
+        return;
+    }
+    const int references = m_references.getSize();
+    Pending p = {h, isStruct ? 1 : 0, depth, references};
+    const Reference unknown = {ZV_NULL, -1, -1};
     const int pending = m_pending.getSize();
-    const int probes = m_referenceProbes.getSize();
     m_pending.pushBack(p);
-    m_referenceProbes.pushBack(HandleIndex::probeOf(h));
-    if (m_pending.getSize() != pending + 1 || m_referenceProbes.getSize() != probes + 1)
+    m_references.pushBack(unknown);
+    if (m_pending.getSize() != pending + 1 || m_references.getSize() != references + 1)
     {
         fail();
     }
@@ -521,9 +666,13 @@ void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
 
 void Writer::discover(const zvDataObject& root)
 {
-    push(root.getHandle(), false, 0);
     // The root is written first, not referred to.
-    m_referenceProbes.clear();
+    const Pending first = {root.getHandle(), 0, 0, -1};
+    m_pending.pushBack(first);
+    if (m_pending.getSize() != 1)
+    {
+        fail();
+    }
     zvArray<zvUint8> flags;
     zvArray<MemberValue> values;
     while (m_pending.getSize())
@@ -535,6 +684,16 @@ void Writer::discover(const zvDataObject& root)
         {
             continue;
         }
+        if (m_plainHandles)
+        {
+            // An object met before is known by the handle pushed, without touching the object.
+            const int seen = findDetail(entry.m_handle);
+            if (seen >= 0)
+            {
+                resolve(entry, seen, entry.m_handle);
+                continue;
+            }
+        }
         const zvDataObject found = m_world->findObject(entry.m_handle);
         zvDataObject held;
         const zvDataObject& obj = replaced(found, true, held);
@@ -543,8 +702,10 @@ void Writer::discover(const zvDataObject& root)
             continue;
         }
         const zvDataObject::Handle h = obj.getHandle();
-        if (findDetail(h) >= 0)
+        const int seen = findDetail(h);
+        if (seen >= 0)
         {
+            resolve(entry, seen, h);
             continue;
         }
         const zvDataClass cls = obj.getClass();
@@ -559,7 +720,9 @@ void Writer::discover(const zvDataObject& root)
         for (int k = 0; k < values.getSize(); k++)
         {
             const MemberValue& v = values[k];
-            flags[k] = zvUint8(!v.m_value.isNull() && isPresentAs(v.m_type, v.m_value) ? 1 : 0);
+            const bool present = v.m_stored ? isStoredPresent(v.m_type, *v.m_stored, m_plainHandles)
+                                            : !v.m_value.isNull() && isPresentAs(v.m_type, v.m_value);
+            flags[k] = zvUint8(present ? 1 : 0);
         }
         Detail d = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
         const int details = m_details.getSize();
@@ -574,6 +737,7 @@ void Writer::discover(const zvDataObject& root)
         }
         ZV_ASSERT(0x3F2A1C08, m_details.getSize() == m_detailIndex.getSize(),
                   "m_details.getSize() == m_detailIndexFromObject.getSize()");
+        resolve(entry, details, h);
         scanMembers(values, false, entry.m_isStruct ? entry.m_depth : 0);
         // Every handle still to visit may be a new object: an array of a
         // million pointers asks for its room at once.
@@ -581,12 +745,117 @@ void Writer::discover(const zvDataObject& root)
     }
 }
 
+bool Writer::storedLayout(const zvDataObjectDict* d, StoredLayout& out)
+{
+    const zvDataClassImpl* cls = d->m_class;
+    if (!cls)
+    {
+        return false;
+    }
+    if (cls != m_lastLayoutClass)
+    {
+        int index = int(m_layoutIndex.getWithDefault(cls, -1));
+        if (index < 0)
+        {
+            // Refused: the object goes through its handles, as any other.
+            index = addStoredLayout(d);
+            if (index < 0)
+            {
+                return false;
+            }
+        }
+        m_lastLayoutClass = cls;
+        m_lastLayout = index;
+    }
+    out = m_layouts[m_lastLayout];
+    return out.m_direct;
+}
+
+int Writer::addStoredLayout(const zvDataObjectDict* d)
+{
+    const zvDataClassImpl* cls = d->m_class;
+    const int count = cls->getNumMembers();
+    const int infoStart = count ? m_memberInfos.startOf(cls, count) : 0;
+    zvInplaceArray<zvDataObject::MemberHandle, 16> handles;
+    handles.setSize(count);
+    if (infoStart < 0 || handles.getSize() != count)
+    {
+        return -1;
+    }
+    d->getAllMemberHandles(handles);
+    StoredLayout layout = {count, infoStart, m_layoutHandles.getSize(), count <= MAX_STORED_MEMBERS};
+    for (int i = 0; i < count && layout.m_direct; i++)
+    {
+        for (int j = i + 1; j < count && layout.m_direct; j++)
+        {
+            layout.m_direct = m_memberInfos[infoStart + i].m_name != m_memberInfos[infoStart + j].m_name;
+        }
+    }
+    const int index = m_layouts.getSize();
+    m_layoutHandles.append(handles.begin(), count);
+    m_layouts.pushBack(layout);
+    zvResult res = ZV_SUCCESS;
+    if (m_layoutHandles.getSize() == layout.m_handleStart + count && m_layouts.getSize() == index + 1)
+    {
+        m_layoutIndex.tryInsert(cls, index, res);
+    }
+    else
+    {
+        res = ZV_FAILURE;
+    }
+    if (res.isFailure())
+    {
+        m_layoutHandles.setSize(layout.m_handleStart);
+        m_layouts.setSize(index);
+        return -1;
+    }
+    return index;
+}
+
+void Writer::gatherStored(const zvDataObjectDict* d, const StoredLayout& layout, zvArray<MemberValue>& values)
+{
+    const int count = layout.m_count;
+    values.setSize(count);
+    if (values.getSize() != count)
+    {
+        fail();
+        values.setSize(0);
+        return;
+    }
+    for (int k = 0; k < count; k++)
+    {
+        values[k] = MemberValue{zvDataObject::Value(), ZV_NULL, ZV_NULL};
+    }
+    zvDataObjectImpl* const impl = const_cast<zvDataObjectDict*>(d);
+    int next = 0;
+    for (int i = 0; i < d->m_entries.getSize(); i++)
+    {
+        const int k = storedIndex(layout, d->m_entries[i].m_name, next);
+        // A second entry of a name is never read: the object finds the first.
+        if (k < 0 || !values[k].m_value.isNull())
+        {
+            continue;
+        }
+        next = k + 1 < count ? k + 1 : 0;
+        const Type* t = m_memberInfos[layout.m_infoStart + k].m_type;
+        values[k] = MemberValue{zvDataObject::Value(impl, m_layoutHandles[layout.m_handleStart + k]), t,
+                                isStoredReadable(t) ? &d->m_entries[i].m_value : ZV_NULL};
+    }
+}
+
 void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<MemberValue>& values)
 {
+    StoredLayout layout;
+    const zvDataObjectDict* d = obj.getImplementation()->asDictionaryObject();
+    if (d && d->m_class == cls.getImplementation() && storedLayout(d, layout))
+    {
+        gatherStored(d, layout, values);
+        return;
+    }
     values.setSize(cls.isNull() ? 0 : cls.getNumMembers());
     for (int k = 0; k < values.getSize(); k++)
     {
-        values[k] = MemberValue{zvDataObject::Value(), ZV_NULL};
+        values[k] = MemberValue{zvDataObject::Value(), ZV_NULL, ZV_NULL};
     }
     // A value's member is found by its handle among the class's, searched
     // from the member after the last one found: objects mostly hold their
@@ -627,7 +896,7 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
         }
         if (k >= 0 && k < count)
         {
-            values[k] = MemberValue{v, type};
+            values[k] = MemberValue{v, type, ZV_NULL};
             next = k + 1 < count ? k + 1 : 0;
         }
     }
@@ -673,7 +942,7 @@ void Writer::scanMembers(const zvArray<MemberValue>& values, bool inArray, int d
             }
             break;
         case zvTypeManager::SUB_TYPE_POINTER:
-            push(v.asObject().getHandle(), false, 0);
+            push(mv.m_stored ? handleOf(mv.m_stored->m_object) : v.asObject().getHandle(), false, 0);
             break;
         case zvTypeManager::SUB_TYPE_ARRAY:
         case zvTypeManager::SUB_TYPE_TUPLE:
@@ -744,9 +1013,10 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
             else if (mi.m_type->isPointer())
             {
                 reservePending(n);
+                zvDataArrayImpl* const c = column.getImplementation();
                 for (int i = 0; i < n; i++)
                 {
-                    push(column[i].asObject().getHandle(), false, 0);
+                    push(handleOf(c->asObject(i)), false, 0);
                 }
             }
             else
@@ -757,12 +1027,16 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
         break;
     }
     case zvTypeManager::SUB_TYPE_POINTER:
+    {
         reservePending(n);
+        // The elements read without a handle of their own: a handle counts a reference up and down again.
+        zvDataArrayImpl* const a = arr.getImplementation();
         for (int i = 0; i < n; i++)
         {
-            push(arr[i].asObject().getHandle(), false, 0);
+            push(handleOf(a->asObject(i)), false, 0);
         }
         break;
+    }
     case zvTypeManager::SUB_TYPE_ARRAY:
     case zvTypeManager::SUB_TYPE_TUPLE:
         for (int i = 0; i < n; i++)
@@ -806,8 +1080,82 @@ void Writer::writeObject(int index)
     writeBody(obj, detailIndex);
 }
 
+void Writer::writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layout, int detailIndex)
+{
+    const int count = layout.m_count;
+    const int numBytes = (count + 7) / 8;
+    const int offset = m_details[detailIndex].m_bitOffset;
+    if (offset < 0 || offset + numBytes > m_presence.getSize())
+    {
+        ZV_ASSERT(0x3F2A1C0E, false, "The presence bits of an object are missing");
+        fail();
+        return;
+    }
+    const zvUint8* b = m_presence.begin() + offset;
+    writeBytes(b, numBytes);
+    // Each member's first entry, the one the object's reads find.
+    int entryOf[MAX_STORED_MEMBERS];
+    for (int k = 0; k < count; k++)
+    {
+        entryOf[k] = -1;
+    }
+    int next = 0;
+    for (int i = 0; i < d->m_entries.getSize(); i++)
+    {
+        const int k = storedIndex(layout, d->m_entries[i].m_name, next);
+        if (k >= 0 && entryOf[k] < 0)
+        {
+            entryOf[k] = i;
+            next = k + 1 < count ? k + 1 : 0;
+        }
+    }
+    zvDataObjectImpl* const impl = const_cast<zvDataObjectDict*>(d);
+    for (int k = 0; k < count; k++)
+    {
+        if (!(b[k >> 3] & (1u << (k & 7))))
+        {
+            continue;
+        }
+        // A copy: the records of a struct's class met inside the value may move the run.
+        const zvDataClass::MemberInfo info = m_memberInfos[layout.m_infoStart + k];
+        const Type* t = info.m_type;
+        if (entryOf[k] < 0 || !isStoredReadable(t))
+        {
+            writeValue(zvDataObject::Value(impl, m_layoutHandles[layout.m_handleStart + k]), info);
+            continue;
+        }
+        // Indexed each time: a value read through its handle may have added an entry.
+        const zvDataValueDict& v = d->m_entries[entryOf[k]].m_value;
+        switch (t->getSubType())
+        {
+        case zvTypeManager::SUB_TYPE_BYTE:
+            writeByte(zvUint8(v.m_int & 0xFF));
+            break;
+        case zvTypeManager::SUB_TYPE_INT:
+            writeVarint(v.m_int);
+            break;
+        case zvTypeManager::SUB_TYPE_REAL:
+            writeFloat(v.m_real);
+            break;
+        case zvTypeManager::SUB_TYPE_CSTRING:
+            writeString(v.m_string);
+            break;
+        default:
+            writeReference(v.m_object);
+            break;
+        }
+    }
+}
+
 void Writer::writeBody(const zvDataObject& obj, int detailIndex)
 {
+    StoredLayout layout;
+    const zvDataObjectDict* d = obj.getImplementation()->asDictionaryObject();
+    if (d && storedLayout(d, layout))
+    {
+        writeStoredBody(d, layout, detailIndex);
+        return;
+    }
     const zvDataClass cls = obj.getClass();
     const int count = cls.getNumMembers();
     const int numBytes = (count + 7) / 8;
@@ -853,12 +1201,32 @@ void Writer::writeReference(const zvDataObject& target)
         writeByte(0);
         return;
     }
-    const zvDataObject::Handle h = t.getHandle();
-    prefetchAhead();
-    const int detailIndex = findDetail(h);
+    writeFoundReference(t.getHandle(), t.getImplementation());
+}
+
+void Writer::writeReference(zvDataObjectImpl* target)
+{
+    if (m_listener)
+    {
+        writeReference(zvDataObject(target));
+        return;
+    }
+    const zvDataObject::Handle h = handleOf(target);
+    if (isNullHandle(h))
+    {
+        writeByte(0);
+        return;
+    }
+    writeFoundReference(h, target);
+}
+
+void Writer::writeFoundReference(const zvDataObject::Handle& h, const zvDataObjectImpl* target)
+{
+    int index = -1;
+    const int detailIndex = findReferenced(h, index);
     if (detailIndex < 0)
     {
-        const char* name = t.getClass().isNull() ? "" : t.getClass().getName();
+        const char* name = target->getClass() ? target->getClass()->getName() : "";
         ZV_ASSERT(0x5BD3EE80, false,
                   "detailIndex != -1"
                       << "\n"
@@ -867,7 +1235,6 @@ void Writer::writeReference(const zvDataObject& target)
         writeByte(0);
         return;
     }
-    const int index = m_details[detailIndex].m_objectIndex;
     if (index < 0)
     {
         ZV_ASSERT(0x3F2A1C0F, false, "struct found where object expected");
@@ -945,9 +1312,9 @@ void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::Mem
             ZV_ASSERT(0x3F2A1C14, false, "can't replace a struct");
             fail();
         }
-        prefetchAhead();
-        const int detailIndex = findDetail(s.getHandle());
-        if (detailIndex < 0 || m_details[detailIndex].m_objectIndex != -1)
+        int index = -1;
+        const int detailIndex = findReferenced(s.getHandle(), index);
+        if (detailIndex < 0 || index != -1)
         {
             ZV_ASSERT(0x3F2A1C15, false, "object found where struct expected");
             fail();
@@ -1106,11 +1473,14 @@ void Writer::writeItems(const zvDataArray& arr, int n)
         writeElementItems(arr, n);
         return;
     case zvTypeManager::SUB_TYPE_POINTER:
+    {
+        zvDataArrayImpl* const a = arr.getImplementation();
         for (int i = 0; i < n; i++)
         {
-            writeReference(arr[i].asObject());
+            writeReference(a->asObject(i));
         }
         return;
+    }
     case zvTypeManager::SUB_TYPE_ARRAY:
         for (int i = 0; i < n; i++)
         {
@@ -1194,6 +1564,7 @@ zvResult Writer::save(const zvDataObject& object)
         return ZV_FAILURE;
     }
     m_world = object.getClass().getWorld();
+    m_plainHandles = m_world->getType() == zvDataWorld::TYPE_DICTIONARY && !m_listener;
     writeHeader();
     discover(object);
     int expected = 1;

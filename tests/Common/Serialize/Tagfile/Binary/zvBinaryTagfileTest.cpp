@@ -285,6 +285,81 @@ TEST(zvBinaryTagfile, ObjectsReachedThroughLastMembersAreNumberedFirst)
     EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
 }
 
+TEST(zvBinaryTagfile, MembersWriteInMemberOrderWhateverOrderTheyWereSetIn)
+{
+    DictBuilder d;
+    d.declare("Base", {{"a", d.intType()}, {"p", d.pointerTo("Base")}});
+    d.declare("Derived", {{"s", d.stringType()}, {"n", d.realType()}, {"b", d.byteType()}, {"r", d.realType()}}, 1,
+              "Base");
+    zvDataObject target = d.make("Base");
+    target["a"].setInt(-7);
+    const std::vector<const char*> forward = {"a", "p", "s", "n", "b", "r"};
+    const std::vector<const char*> orders[] = {forward,
+                                               {"r", "b", "n", "s", "p", "a"},
+                                               {"n", "r", "a", "b", "p", "s"},
+                                               {"b", "a", "r", "p", "n", "s"}};
+    Bytes first;
+    for (const std::vector<const char*>& order : orders)
+    {
+        zvDataObject obj = d.make("Derived");
+        for (const char* name : order)
+        {
+            const zvDataObject::Value v = obj[name];
+            switch (name[0])
+            {
+            case 'a':
+                v.setInt(300);
+                break;
+            case 'p':
+                v.setObject(target);
+                break;
+            case 's':
+                v.setString("text");
+                break;
+            case 'n':
+                v.setReal(2.5f);
+                break;
+            case 'b':
+                v.setInt(0x81);
+                break;
+            default:
+                // Stored, but zero: not written.
+                v.setReal(0.0f);
+                break;
+            }
+        }
+        const Bytes bytes = save(obj);
+        if (first.empty())
+        {
+            first = bytes;
+            DictWorld world;
+            const zvDataObject back = load(bytes, *world);
+            ASSERT_FALSE(back.isNull());
+            EXPECT_EQ(back["a"].asInt(), 300);
+            EXPECT_EQ(back["n"].asReal(), 2.5f);
+            EXPECT_STREQ(back["s"].asString(), "text");
+            EXPECT_EQ(back["b"].asInt(), 0x81);
+            EXPECT_FALSE(back.hasMember("r"));
+            EXPECT_EQ(back["p"].asObject()["a"].asInt(), -7);
+            EXPECT_EQ(save(back), bytes) << "a dictionary world writes what it read";
+        }
+        EXPECT_EQ(hex(bytes), hex(first)) << order[0] << " set first";
+    }
+
+    // A member named again nearer: an entry of the name is the nearer one's.
+    d.declare("Shadow", {{"a", d.realType()}, {"c", d.intType()}}, 1, "Base");
+    zvDataObject shadow = d.make("Shadow");
+    shadow["c"].setInt(4);
+    shadow["a"].setReal(1.5f);
+    const Bytes bytes = save(shadow);
+    DictWorld world;
+    const zvDataObject back = load(bytes, *world);
+    ASSERT_FALSE(back.isNull());
+    EXPECT_EQ(back["a"].asReal(), 1.5f);
+    EXPECT_EQ(back["c"].asInt(), 4);
+    EXPECT_EQ(save(back), bytes);
+}
+
 TEST(zvBinaryTagfile, ClassWhoseParentPointsAtItIsDeclaredOnceAndNegativeVersionsWarn)
 {
     DictBuilder d;
