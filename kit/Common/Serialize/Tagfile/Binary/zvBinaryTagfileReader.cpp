@@ -5,6 +5,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Base/System/Io/Reader/zvStreamReader.h>
+#include <Common/Serialize/Data/Dict/zvDataWorldDict.h>
 #include <Common/Serialize/Data/zvDataWorld.h>
 #include <Common/Serialize/Tagfile/zvTagfileMemberInfos.h>
 
@@ -225,6 +226,12 @@ namespace
         void readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, const zvDataClass::MemberInfo& info,
                         int depth);
         void readMemberReference(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, int depth);
+        /// True when no two members of the class share a name, so a new
+        /// dictionary object takes one entry per member stored.
+        bool hasDistinctNames(const zvDataClassImpl* cls, int start, int count);
+        /// Reads a number or reference member into a new entry of a new
+        /// dictionary object; false, nothing read, for the other types.
+        bool readStored(zvDataObjectDict* d, zvDataObject::MemberHandle h, const Type* t);
         /// Items of the basic kinds, read before they are stored, so the array
         /// is sized only once the bytes behind it are in hand.
         struct Bulk
@@ -274,6 +281,10 @@ namespace
         zvPointerMap<const zvDataClassImpl*, zvInt64> m_classCells;
         /// The member records of each class objects were read of.
         zvTagfileMemberInfos m_memberInfos;
+        /// hasDistinctNames of each class met, memoised.
+        zvPointerMap<const zvDataClassImpl*, zvInt64> m_distinctNames;
+        const zvDataClassImpl* m_lastDistinctClass = ZV_NULL;
+        bool m_lastDistinct = false;
         zvArray<char> m_text;
         zvUint8 m_peek[PEEK_SIZE];
         int m_pos;
@@ -770,14 +781,150 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
         return;
     }
     obj->getAllMemberHandles(handles);
+    // A new dictionary object has room for an entry per member and holds none yet.
+    zvDataObjectDict* const d = obj->asDictionaryObject();
+    const bool inPlace = d && d->m_entries.getSize() == 0 && d->m_entries.m_capacity >= count &&
+                         hasDistinctNames(cls, start, count);
     for (int k = 0; k < count && !m_failed; k++)
     {
         if (bits[k >> 3] & (1u << (k & 7)))
         {
             // A copy: the records of classes met inside the member may move the array.
             const zvDataClass::MemberInfo info = m_memberInfos[start + k];
-            readMember(obj, handles[k], info, depth);
+            if (!inPlace || !readStored(d, handles[k], info.m_type))
+            {
+                readMember(obj, handles[k], info, depth);
+            }
         }
+    }
+}
+
+bool Reader::hasDistinctNames(const zvDataClassImpl* cls, int start, int count)
+{
+    if (cls == m_lastDistinctClass)
+    {
+        return m_lastDistinct;
+    }
+    zvInt64 distinct = m_distinctNames.getWithDefault(cls, -1);
+    if (distinct < 0)
+    {
+        distinct = 1;
+        for (int i = 0; i < count && distinct; i++)
+        {
+            for (int j = i + 1; j < count && distinct; j++)
+            {
+                distinct = m_memberInfos[start + i].m_name != m_memberInfos[start + j].m_name ? 1 : 0;
+            }
+        }
+        zvResult res = ZV_SUCCESS;
+        m_distinctNames.tryInsert(cls, distinct, res);
+        if (res.isFailure())
+        {
+            // Unkept, the members are stored through their handles.
+            return false;
+        }
+    }
+    m_lastDistinctClass = cls;
+    m_lastDistinct = distinct != 0;
+    return m_lastDistinct;
+}
+
+bool Reader::readStored(zvDataObjectDict* d, zvDataObject::MemberHandle h, const Type* t)
+{
+    // What the object's own writes of these types store, without their checks of the type.
+    switch (t->getSubType())
+    {
+    case zvTypeManager::SUB_TYPE_BYTE:
+    {
+        const zvUint8 b = readByte();
+        if (!m_failed)
+        {
+            zvDataValueDict* v = d->appendEntryInRoom(h);
+            if (v)
+            {
+                v->m_int = b;
+            }
+            else
+            {
+                d->setInt(h, b);
+            }
+        }
+        return true;
+    }
+    case zvTypeManager::SUB_TYPE_INT:
+    {
+        const zvInt64 i = readInt64();
+        if (!m_failed)
+        {
+            zvDataValueDict* v = d->appendEntryInRoom(h);
+            if (v)
+            {
+                v->m_int = i;
+            }
+            else
+            {
+                d->setInt64(h, i);
+            }
+        }
+        return true;
+    }
+    case zvTypeManager::SUB_TYPE_REAL:
+    {
+        const zvReal f = readFloat();
+        if (!m_failed)
+        {
+            zvDataValueDict* v = d->appendEntryInRoom(h);
+            if (v)
+            {
+                v->m_real = f;
+            }
+            else
+            {
+                d->setReal(h, f);
+            }
+        }
+        return true;
+    }
+    case zvTypeManager::SUB_TYPE_POINTER:
+    {
+        if (m_version < 2 || !t->getParent() || !t->getParent()->isClass())
+        {
+            return false;
+        }
+        const int index = readInt32();
+        if (m_failed)
+        {
+            return true;
+        }
+        if (index < 0)
+        {
+            fail(0x3F2A1D11, "Remembered object index out of range in the tagfile");
+            return true;
+        }
+        if (index >= m_rememberedObjects.getSize())
+        {
+            ForwardReference ref = {ZV_NULL, d, h, 0, -1};
+            addForward(index, ref);
+            return true;
+        }
+        zvDataObjectImpl* target = m_rememberedObjects[index];
+        if (target)
+        {
+            zvDataValueDict* v = d->appendEntryInRoom(h);
+            if (v)
+            {
+                target->addReference();
+                v->m_object = target;
+            }
+            else
+            {
+                d->setObject(h, target);
+            }
+        }
+        return true;
+    }
+    default:
+        return false;
     }
 }
 
