@@ -7,9 +7,9 @@
 #include <Common/Base/Container/PointerMap/zvMap.h>
 #include <Common/Serialize/Data/zvDataObject.h>
 
-/// Handles are two words. The map is keyed by the first, mixed: its hash
-/// keeps the low bits of a product, and objects laid out at a fixed stride
-/// would otherwise reach only a fraction of its slots. A key with one
+/// Handles are two words. The map is keyed by the first, laid out for the
+/// map's hash (see keyOf): the objects of one page of memory fall in one run
+/// of slots, pages are mixed over the table. A key with one
 /// handle whose second word is null holds the value itself (bit 0 set),
 /// which is every handle of a dictionary world; other keys hold the head
 /// of a chain of entries.
@@ -103,22 +103,36 @@ public:
 private:
     static constexpr zvUint64 NONE = ~zvUint64(0);
     static constexpr zvUint64 LOW63 = ~zvUint64(0) >> 1;
+    static constexpr zvUint64 LOW51 = ~zvUint64(0) >> 13;
+    /// The inverse of the map's hash factor 0x9E3779B1 modulo 2^32.
+    static constexpr zvUint32 INVERSE_HASH_FACTOR = 0x0E8B2F51u;
+    static_assert(zvUint32(0x9E3779B1u * INVERSE_HASH_FACTOR) == 1u, "the inverse of the map's hash factor");
 
-    /// One to one, so equal keys mean equal first words: addresses below
-    /// 2^63 are mixed within those 63 bits, higher ones kept as they are.
+    /// One to one, so equal keys mean equal first words. An address below
+    /// 2^63 becomes the key whose slot in the map's hash is its 4 KB page,
+    /// mixed, then its 16-byte unit in the page: a walk over neighbouring
+    /// objects (an array of them, a run allocated together) reads
+    /// neighbouring slots rather than one slot of the table each, and
+    /// objects laid out at a fixed stride still reach every slot, each page
+    /// starting its run at a slot of its own. Higher addresses are kept as they are.
     static ZV_FORCE_INLINE zvUint64 keyOf(const void* p)
     {
-        zvUint64 k = zvUint64(reinterpret_cast<zvUlong>(p));
-        if (k > LOW63)
+        const zvUint64 a = zvUint64(reinterpret_cast<zvUlong>(p));
+        if (a > LOW63)
         {
-            return k == NONE ? NONE - 1 : k;
+            return a == NONE ? NONE - 1 : a;
         }
-        k ^= k >> 31;
-        k = (k * 0x7FB5D329728EA185ull) & LOW63;
-        k ^= k >> 27;
-        k = (k * 0x81DADEF4BC2DD44Dull) & LOW63;
-        k ^= k >> 33;
-        return k;
+        // The page number, 51 bits, mixed within them.
+        zvUint64 page = a >> 12;
+        page ^= page >> 25;
+        page = (page * 0x7FB5D329728EA185ull) & LOW51;
+        page ^= page >> 27;
+        page = (page * 0x81DADEF4BC2DD44Dull) & LOW51;
+        page ^= page >> 23;
+        // The map hashes bits 4 to 31 of the key by a product: they hold the slot times the inverse.
+        const zvUint32 slot = zvUint32(((page & 0xFFFFFu) << 8) | ((a >> 4) & 0xFFu));
+        const zvUint32 x = (slot * INVERSE_HASH_FACTOR) & 0x0FFFFFFFu;
+        return ((page >> 20) << 32) | (zvUint64(x) << 4) | (a & 0xFu);
     }
 
     struct Entry
