@@ -783,8 +783,8 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
     obj->getAllMemberHandles(handles);
     // A new dictionary object has room for an entry per member and holds none yet.
     zvDataObjectDict* const d = obj->asDictionaryObject();
-    const bool inPlace = d && d->m_entries.getSize() == 0 && d->m_entries.m_capacity >= count &&
-                         hasDistinctNames(cls, start, count);
+    const bool inPlace =
+        d && d->m_entries.getSize() == 0 && d->m_entries.m_capacity >= count && hasDistinctNames(cls, start, count);
     for (int k = 0; k < count && !m_failed; k++)
     {
         if (bits[k >> 3] & (1u << (k & 7)))

@@ -334,7 +334,7 @@ namespace
         void gatherStored(const zvDataObjectDict* d, const StoredLayout& layout, zvArray<MemberValue>& values);
 
         void writeObject(int index);
-        void writeBody(const zvDataObject& obj, int detailIndex);
+        void writeBody(zvDataObjectImpl* impl, int detailIndex);
         void writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layout, int detailIndex);
         void writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info);
         void writeReference(const zvDataObject& target);
@@ -942,8 +942,19 @@ void Writer::scanMembers(const zvArray<MemberValue>& values, bool inArray, int d
             }
             break;
         case zvTypeManager::SUB_TYPE_POINTER:
-            push(mv.m_stored ? handleOf(mv.m_stored->m_object) : v.asObject().getHandle(), false, 0);
+        {
+            const zvDataObject::Handle target =
+                mv.m_stored ? handleOf(mv.m_stored->m_object) : v.asObject().getHandle();
+            push(target, false, 0);
+            // A member's target is on top of the stack, taken next: its index slot and its object are
+            // fetched now, while the rest of this object is seen to. A hint only.
+            if (!isNullHandle(target))
+            {
+                m_detailIndex.prefetch(HandleIndex::probeOf(target));
+                __builtin_prefetch(target.p0);
+            }
             break;
+        }
         case zvTypeManager::SUB_TYPE_ARRAY:
         case zvTypeManager::SUB_TYPE_TUPLE:
             scanArray(v.asArray(), inArray, depth);
@@ -1052,6 +1063,21 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
 void Writer::writeObject(int index)
 {
     const zvDataObject::Handle h = m_details[index].m_handle;
+    if (m_plainHandles)
+    {
+        // The object is the handle's first word and its detail is this one: no handle is made for it.
+        zvDataObjectImpl* const impl = static_cast<zvDataObjectImpl*>(h.p0);
+        writeByte(0x08);
+        const int clsId = classIndex(zvDataClass(const_cast<zvDataClassImpl*>(impl->getClass())));
+        if (clsId <= 0)
+        {
+            ZV_ASSERT(0x3F2A1C0D, false, "clsId > 0");
+            fail();
+        }
+        writeVarint(clsId);
+        writeBody(impl, index);
+        return;
+    }
     const zvDataObject found = m_world->findObject(h);
     zvDataObject held;
     const zvDataObject& obj = replaced(found, false, held);
@@ -1077,7 +1103,7 @@ void Writer::writeObject(int index)
         fail();
     }
     writeVarint(clsId);
-    writeBody(obj, detailIndex);
+    writeBody(obj.getImplementation(), detailIndex);
 }
 
 void Writer::writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layout, int detailIndex)
@@ -1147,16 +1173,16 @@ void Writer::writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layo
     }
 }
 
-void Writer::writeBody(const zvDataObject& obj, int detailIndex)
+void Writer::writeBody(zvDataObjectImpl* const impl, int detailIndex)
 {
     StoredLayout layout;
-    const zvDataObjectDict* d = obj.getImplementation()->asDictionaryObject();
+    const zvDataObjectDict* d = impl->asDictionaryObject();
     if (d && storedLayout(d, layout))
     {
         writeStoredBody(d, layout, detailIndex);
         return;
     }
-    const zvDataClass cls = obj.getClass();
+    const zvDataClass cls(const_cast<zvDataClassImpl*>(impl->getClass()));
     const int count = cls.getNumMembers();
     const int numBytes = (count + 7) / 8;
     const int offset = m_details[detailIndex].m_bitOffset;
@@ -1179,7 +1205,6 @@ void Writer::writeBody(const zvDataObject& obj, int detailIndex)
         fail();
         return;
     }
-    zvDataObjectImpl* const impl = obj.getImplementation();
     impl->getAllMemberHandles(handles);
     for (int k = 0; k < count; k++)
     {
@@ -1320,7 +1345,7 @@ void Writer::writeValue(const zvDataObject::Value& value, const zvDataClass::Mem
             fail();
             return;
         }
-        writeBody(s, detailIndex);
+        writeBody(s.getImplementation(), detailIndex);
         return;
     }
     case zvTypeManager::SUB_TYPE_POINTER:
@@ -1581,6 +1606,15 @@ zvResult Writer::save(const zvDataObject& object)
             fail();
         }
         expected = d.m_objectIndex + 1;
+        // The objects were found in an order of their own, not of their memory: the one some
+        // details on is fetched now (its entries lie in its block). A hint only.
+        constexpr int AHEAD = 8;
+        if (i + AHEAD < m_details.getSize())
+        {
+            const char* ahead = static_cast<const char*>(m_details[i + AHEAD].m_handle.p0);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         writeObject(i);
     }
     writeByte(0x0E);

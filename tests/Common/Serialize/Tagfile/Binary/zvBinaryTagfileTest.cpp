@@ -294,10 +294,8 @@ TEST(zvBinaryTagfile, MembersWriteInMemberOrderWhateverOrderTheyWereSetIn)
     zvDataObject target = d.make("Base");
     target["a"].setInt(-7);
     const std::vector<const char*> forward = {"a", "p", "s", "n", "b", "r"};
-    const std::vector<const char*> orders[] = {forward,
-                                               {"r", "b", "n", "s", "p", "a"},
-                                               {"n", "r", "a", "b", "p", "s"},
-                                               {"b", "a", "r", "p", "n", "s"}};
+    const std::vector<const char*> orders[] = {
+        forward, {"r", "b", "n", "s", "p", "a"}, {"n", "r", "a", "b", "p", "s"}, {"b", "a", "r", "p", "n", "s"}};
     Bytes first;
     for (const std::vector<const char*>& order : orders)
     {
