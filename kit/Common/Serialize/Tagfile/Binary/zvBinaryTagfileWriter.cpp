@@ -116,6 +116,11 @@ namespace
         /// Clear when two members share a name (an entry then names the
         /// nearest) or the class is too large: its objects go through the handles.
         bool m_direct;
+        /// Set when every member reads as stored: an object's presence bits and
+        /// the targets it refers to come from its entries alone.
+        bool m_allStored;
+        /// Bit k set for a pointer member k.
+        zvUint64 m_pointers;
     };
 
     struct Pending
@@ -300,7 +305,7 @@ namespace
         int classIndex(const zvDataClass& cls);
         void discover(const zvDataObject& root);
         /// The values the object holds, at their member indices (null values for members it lacks).
-        void gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<MemberValue>& values);
+        void gatherMembers(zvDataObjectImpl* obj, const zvDataClass& cls, zvArray<MemberValue>& values);
         /// In member order, so a world that stores members in another order is walked alike.
         void scanMembers(const zvArray<MemberValue>& values, bool inArray, int depth);
         void scanStruct(const zvDataObject& obj, int depth);
@@ -332,6 +337,10 @@ namespace
             return -1;
         }
         void gatherStored(const zvDataObjectDict* d, const StoredLayout& layout, zvArray<MemberValue>& values);
+        /// The discovery of a dictionary object whose class's members all read as stored; false when
+        /// a block it needs is refused.
+        bool discoverStored(const zvDataObjectDict* d, const StoredLayout& layout, const Pending& entry,
+                            const zvDataObject::Handle& h);
 
         void writeObject(int index);
         void writeBody(zvDataObjectImpl* impl, int detailIndex);
@@ -694,23 +703,46 @@ void Writer::discover(const zvDataObject& root)
                 continue;
             }
         }
-        const zvDataObject found = m_world->findObject(entry.m_handle);
+        zvDataObject found;
         zvDataObject held;
-        const zvDataObject& obj = replaced(found, true, held);
-        if (!isObject(obj))
+        zvDataObjectImpl* impl = ZV_NULL;
+        zvDataObject::Handle h = entry.m_handle;
+        if (m_plainHandles && h.p1 == ZV_NULL)
         {
-            continue;
+            // The object is the handle's first word, not met before: no handle is made for it.
+            impl = static_cast<zvDataObjectImpl*>(h.p0);
         }
-        const zvDataObject::Handle h = obj.getHandle();
-        const int seen = findDetail(h);
-        if (seen >= 0)
+        else
         {
-            resolve(entry, seen, h);
-            continue;
+            found = m_world->findObject(entry.m_handle);
+            const zvDataObject& obj = replaced(found, true, held);
+            if (!isObject(obj))
+            {
+                continue;
+            }
+            h = obj.getHandle();
+            const int seen = findDetail(h);
+            if (seen >= 0)
+            {
+                resolve(entry, seen, h);
+                continue;
+            }
+            impl = obj.getImplementation();
         }
-        const zvDataClass cls = obj.getClass();
+        const zvDataClass cls(const_cast<zvDataClassImpl*>(impl->getClass()));
         writeClass(cls);
-        gatherMembers(obj, cls, values);
+        StoredLayout layout;
+        const zvDataObjectDict* stored = impl->asDictionaryObject();
+        if (stored && stored->m_class == cls.getImplementation() && storedLayout(stored, layout) && layout.m_allStored)
+        {
+            if (!discoverStored(stored, layout, entry, h))
+            {
+                break;
+            }
+            m_detailIndex.reserve(m_detailIndex.getSize() + m_pending.getSize());
+            continue;
+        }
+        gatherMembers(impl, cls, values);
         flags.setSize(values.getSize());
         if (flags.getSize() != values.getSize())
         {
@@ -783,12 +815,18 @@ int Writer::addStoredLayout(const zvDataObjectDict* d)
         return -1;
     }
     d->getAllMemberHandles(handles);
-    StoredLayout layout = {count, infoStart, m_layoutHandles.getSize(), count <= MAX_STORED_MEMBERS};
+    StoredLayout layout = {count, infoStart, m_layoutHandles.getSize(), count <= MAX_STORED_MEMBERS, true, 0};
     for (int i = 0; i < count && layout.m_direct; i++)
     {
         for (int j = i + 1; j < count && layout.m_direct; j++)
         {
             layout.m_direct = m_memberInfos[infoStart + i].m_name != m_memberInfos[infoStart + j].m_name;
+        }
+        const Type* t = m_memberInfos[infoStart + i].m_type;
+        layout.m_allStored = layout.m_allStored && isStoredReadable(t);
+        if (layout.m_allStored && t->isPointer())
+        {
+            layout.m_pointers |= zvUint64(1) << i;
         }
     }
     const int index = m_layouts.getSize();
@@ -810,6 +848,67 @@ int Writer::addStoredLayout(const zvDataObjectDict* d)
         return -1;
     }
     return index;
+}
+
+bool Writer::discoverStored(const zvDataObjectDict* d, const StoredLayout& layout, const Pending& entry,
+                            const zvDataObject::Handle& h)
+{
+    // As the general pass: the presence of each member's first entry, the detail, then the targets in member order.
+    const int count = layout.m_count;
+    zvUint64 bits = 0;
+    zvUint64 seen = 0;
+    int entryOf[MAX_STORED_MEMBERS];
+    int next = 0;
+    for (int i = 0; i < d->m_entries.getSize(); i++)
+    {
+        const int k = storedIndex(layout, d->m_entries[i].m_name, next);
+        if (k < 0 || (seen >> k) & 1)
+        {
+            continue;
+        }
+        next = k + 1 < count ? k + 1 : 0;
+        seen |= zvUint64(1) << k;
+        entryOf[k] = i;
+        if (isStoredPresent(m_memberInfos[layout.m_infoStart + k].m_type, d->m_entries[i].m_value, m_plainHandles))
+        {
+            bits |= zvUint64(1) << k;
+        }
+    }
+    const Detail detail = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
+    const int details = m_details.getSize();
+    const int numBytes = (count + 7) / 8;
+    m_details.pushBack(detail);
+    zvUint8* dst = m_presence.expandBy(numBytes);
+    if (m_details.getSize() != details + 1 || !dst || !m_detailIndex.insert(h, details))
+    {
+        fail();
+        return false;
+    }
+    for (int b = 0; b < numBytes; b++)
+    {
+        dst[b] = zvUint8(bits >> (8 * b));
+    }
+    ZV_ASSERT(0x3F2A1C08, m_details.getSize() == m_detailIndex.getSize(),
+              "m_details.getSize() == m_detailIndexFromObject.getSize()");
+    resolve(entry, details, h);
+    if ((entry.m_isStruct ? entry.m_depth : 0) > MAX_STRUCT_DEPTH)
+    {
+        ZV_ASSERT(0x3F2A1C09, false, "Structs held by value nest too deeply");
+        fail();
+        return true;
+    }
+    for (zvUint64 p = layout.m_pointers & seen; p; p &= p - 1)
+    {
+        const int k = __builtin_ctzll(p);
+        const zvDataObject::Handle target = handleOf(d->m_entries[entryOf[k]].m_value.m_object);
+        push(target, false, 0);
+        if (!isNullHandle(target))
+        {
+            m_detailIndex.prefetch(HandleIndex::probeOf(target));
+            __builtin_prefetch(target.p0);
+        }
+    }
+    return true;
 }
 
 void Writer::gatherStored(const zvDataObjectDict* d, const StoredLayout& layout, zvArray<MemberValue>& values)
@@ -843,10 +942,10 @@ void Writer::gatherStored(const zvDataObjectDict* d, const StoredLayout& layout,
     }
 }
 
-void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvArray<MemberValue>& values)
+void Writer::gatherMembers(zvDataObjectImpl* const obj, const zvDataClass& cls, zvArray<MemberValue>& values)
 {
     StoredLayout layout;
-    const zvDataObjectDict* d = obj.getImplementation()->asDictionaryObject();
+    const zvDataObjectDict* d = obj->asDictionaryObject();
     if (d && d->m_class == cls.getImplementation() && storedLayout(d, layout))
     {
         gatherStored(d, layout, values);
@@ -872,12 +971,12 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
     }
     if (count)
     {
-        obj.getImplementation()->getAllMemberHandles(handles);
+        obj->getAllMemberHandles(handles);
     }
     int next = 0;
-    for (zvDataObject::Iterator it = obj.getMemberIterator(); obj.isValid(it); it = obj.getNextMember(it))
+    for (zvDataObject::Iterator it = obj->getMemberIterator(); obj->isValid(it); it = obj->getNextMember(it))
     {
-        const zvDataObject::Value v = obj.getMemberValue(it);
+        const zvDataObject::Value v = obj->getMemberValue(it);
         int k = -1;
         for (int j = 0; j < count && k < 0; j++)
         {
@@ -891,7 +990,7 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
         const Type* type = k >= 0 && !v.isNull() ? m_memberInfos[start + k].m_type : ZV_NULL;
         if (k < 0)
         {
-            k = cls.getMemberIndexByName(obj.getMemberName(it));
+            k = cls.getMemberIndexByName(obj->getMemberName(it));
             type = v.isNull() ? ZV_NULL : v.getType();
         }
         if (k >= 0 && k < count)
@@ -905,7 +1004,7 @@ void Writer::gatherMembers(const zvDataObject& obj, const zvDataClass& cls, zvAr
 void Writer::scanStruct(const zvDataObject& obj, int depth)
 {
     zvArray<MemberValue> values;
-    gatherMembers(obj, obj.getClass(), values);
+    gatherMembers(obj.getImplementation(), obj.getClass(), values);
     scanMembers(values, true, depth);
 }
 
