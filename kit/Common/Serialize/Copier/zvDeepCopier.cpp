@@ -886,19 +886,59 @@ namespace
             const int numEntries = m_entries.getSize();
             const Plan* const plans = m_planner.plans();
             const WordMask* const masks = m_planner.masks();
+            // The plan of a run of copies of one class, in locals for the same reason.
+            int runPlan = -1;
+            const WordMask* runMasks = ZV_NULL;
+            int fullWords = 0;
+            int tailBytes = 0;
+            int padWords = 0;
+            int padded = 0;
             for (int i = 0; i < numEntries; ++i)
             {
                 const Entry& e = entries[i];
-                const Plan& plan = plans[e.m_plan];
-                if (plan.m_maskBegin >= 0)
+                if (e.m_plan != runPlan)
                 {
-                    writeMasked(block + e.m_offset, static_cast<const char*>(e.m_object), plan, masks);
+                    const Plan& plan = plans[e.m_plan];
+                    runPlan = e.m_plan;
+                    runMasks = plan.m_maskBegin >= 0 ? masks + plan.m_maskBegin : ZV_NULL;
+                    fullWords = plan.m_size / 8;
+                    tailBytes = plan.m_size % 8;
+                    padWords = plan.m_padded / 8 - fullWords - (tailBytes != 0 ? 1 : 0);
+                    padded = plan.m_padded;
+                }
+                if (runMasks != ZV_NULL)
+                {
+                    char* const copy = block + e.m_offset;
+                    const char* const from = static_cast<const char*>(e.m_object);
+                    const WordMask* mask = runMasks;
+                    for (int w = 0; w < fullWords; ++w, ++mask)
+                    {
+                        zvUint64 v;
+                        std::memcpy(&v, from + 8 * w, 8);
+                        v = (v & mask->m_keep) | mask->m_fill;
+                        std::memcpy(copy + 8 * w, &v, 8);
+                    }
+                    char* at = copy + 8 * fullWords;
+                    if (tailBytes != 0)
+                    {
+                        // The source ends inside this word.
+                        zvUint64 v = 0;
+                        std::memcpy(&v, from + 8 * fullWords, size_t(tailBytes));
+                        v = (v & mask->m_keep) | mask->m_fill;
+                        std::memcpy(at, &v, 8);
+                        at += 8;
+                        ++mask;
+                    }
+                    for (int w = 0; w < padWords; ++w, ++mask)
+                    {
+                        std::memcpy(at + 8 * w, &mask->m_fill, 8);
+                    }
                 }
                 else
                 {
                     writeFlat(block, e);
                 }
-                const int end = e.m_offset + plan.m_padded;
+                const int end = e.m_offset + padded;
                 for (; f != fixupsEnd && f->m_offset < end; ++f)
                 {
                     char* target = block + (f->m_target >= 0 ? f->m_target : entries[~f->m_target].m_offset);
