@@ -375,8 +375,27 @@ namespace
                 return ZV_NULL;
             }
             Slot* slot = probe(address);
-            m_count += slot->m_key == ZV_NULL ? 1 : 0;
+            if (slot->m_key == ZV_NULL)
+            {
+                ++m_count;
+                widen(address);
+            }
             return slot;
+        }
+
+        /// Every key lies in [lowest, highest]: an address outside is not probed for.
+        zvUlong lowest() const { return m_lowest; }
+        zvUlong highest() const { return m_highest; }
+        /// Takes address into the range of the keys.
+        ZV_FORCE_INLINE void widen(const void* address)
+        {
+            m_lowest = zvMin2(m_lowest, zvUlong(address));
+            m_highest = zvMax2(m_highest, zvUlong(address));
+        }
+        void setRange(zvUlong lowest, zvUlong highest)
+        {
+            m_lowest = lowest;
+            m_highest = highest;
         }
 
         /// The value of address, or MISSING.
@@ -455,6 +474,78 @@ namespace
 
         zvArray<Slot> m_slots;
         int m_count = 0;
+        zvUlong m_lowest = ~zvUlong(0);
+        zvUlong m_highest = 0;
+    };
+
+    /// Copies of one class whose sources lie one after another, as the
+    /// elements of an array do, queued one after another while every offset
+    /// was known: each is found by its distance from the first instead of in
+    /// the address table, which they never enter, so a graph built in an
+    /// array is copied without a probe of the table per pointer.
+    struct Run
+    {
+        /// The run of the object at p, by entry and offset of its copy; false
+        /// when p is not one of the run's sources.
+        ZV_FORCE_INLINE bool find(const void* p, int& entry, int& offset) const
+        {
+            const zvUlong d = zvUlong(p) - zvUlong(m_begin);
+            if (d >= m_bytes)
+            {
+                return false;
+            }
+            // The exact quotient by the stride's odd factor is a product with its inverse modulo 2^64; a
+            // distance that is no multiple of the stride gives a quotient past every count.
+            const zvUint64 k = zvUint64(d >> m_shift) * m_inverse;
+            if ((d & m_lowMask) != 0 || k >= zvUint64(m_count))
+            {
+                return false;
+            }
+            entry = m_firstEntry + int(k);
+            offset = m_firstOffset + int(k) * m_padded;
+            return true;
+        }
+
+        /// Starts the run with one object of klass, of a copy of padded bytes at offset, as entry.
+        void start(const void* p, const zvClass* klass, int padded, int entry, int offset)
+        {
+            const zvUint64 stride = zvUint64(klass->getObjectSize());
+            m_shift = 0;
+            while (((stride >> m_shift) & 1) == 0)
+            {
+                ++m_shift;
+            }
+            m_lowMask = (zvUlong(1) << m_shift) - 1;
+            const zvUint64 odd = stride >> m_shift;
+            // Newton's steps double the correct low bits of the inverse: 3, 6, 12, 24, 48, 96.
+            zvUint64 inverse = odd;
+            for (int i = 0; i < 5; ++i)
+            {
+                inverse *= 2 - odd * inverse;
+            }
+            m_inverse = inverse;
+            m_begin = static_cast<const char*>(p);
+            m_stride = zvUlong(stride);
+            m_bytes = zvUlong(stride);
+            m_count = 1;
+            m_class = klass;
+            m_padded = padded;
+            m_firstEntry = entry;
+            m_firstOffset = offset;
+        }
+
+        const char* m_begin = ZV_NULL;
+        zvUlong m_stride = 0;
+        /// m_count strides; 0 while the run is empty.
+        zvUlong m_bytes = 0;
+        zvUlong m_lowMask = 0;
+        zvUint64 m_inverse = 0;
+        int m_shift = 0;
+        int m_count = 0;
+        const zvClass* m_class = ZV_NULL;
+        int m_padded = 0;
+        int m_firstEntry = 0;
+        int m_firstOffset = 0;
     };
 
     /// The working state of one clone.
@@ -487,6 +578,12 @@ namespace
         ZV_FORCE_INLINE const AddressTable::Slot* queueSlot(const void* address, const zvClass* klass)
         {
             static const AddressTable::Slot s_failed = {ZV_NULL, FAILED, -1};
+            int runEntry, runOffset;
+            if (m_run.find(address, runEntry, runOffset))
+            {
+                m_runSlot = AddressTable::Slot{address, runEntry, runOffset};
+                return &m_runSlot;
+            }
             // A copy that cannot be found again would leave its pointers on the source.
             AddressTable::Slot* slot = m_queued.findOrAdd(address);
             if (slot == ZV_NULL)
@@ -545,10 +642,14 @@ namespace
             const zvUlong mask = zvUlong(m_queued.getCapacity() - 1);
             Entry* const entries = m_entries.begin();
             int numEntries = m_entries.getSize();
-            // Each new entry takes a key of the table too.
-            const int keysBeyondEntries = m_queued.getSize() - numEntries;
-            const int entryLimit = zvMin2(m_entries.getCapacity(),
-                                          m_queued.getCapacity() / AddressTable::SLOTS_PER_KEY - keysBeyondEntries);
+            // Each new entry takes at most one key of the table, and the run's lone object one more when the
+            // run starts again.
+            int keys = m_queued.getSize();
+            const int entryLimit = m_entries.getCapacity();
+            const int keyLimit = m_queued.getCapacity() / AddressTable::SLOTS_PER_KEY - 1;
+            Run run = m_run;
+            zvUlong lowest = m_queued.lowest();
+            zvUlong highest = m_queued.highest();
             Fixup* const fixups = m_fixups.begin();
             const int fixupCapacity = m_fixups.getCapacity();
             int numFixups = m_fixups.getSize();
@@ -581,7 +682,8 @@ namespace
                     words = m_planner.pointers() + plan.m_pointerBegin;
                     numWords = plan.m_pointerEnd - plan.m_pointerBegin;
                 }
-                if (numEntries + numWords > entryLimit || numFixups + numWords > fixupCapacity)
+                if (numEntries + numWords > entryLimit || keys + numWords > keyLimit ||
+                    numFixups + numWords > fixupCapacity)
                 {
                     break;
                 }
@@ -596,9 +698,16 @@ namespace
                     {
                         continue;
                     }
-                    AddressTable::Slot* const slot = AddressTable::probeIn(slots, mask, p);
                     int target;
-                    if (slot->m_key != ZV_NULL)
+                    int runEntry;
+                    if (run.find(p, runEntry, target))
+                    {
+                        fixups[numFixups++] = Fixup{flatEnd + words[w].m_offset, target};
+                        continue;
+                    }
+                    const AddressTable::Slot* const slot =
+                        zvUlong(p) - lowest <= highest - lowest ? AddressTable::probeIn(slots, mask, p) : ZV_NULL;
+                    if (slot != ZV_NULL && slot->m_key != ZV_NULL)
                     {
                         target = slot->m_offset >= 0 ? slot->m_offset : ~slot->m_value;
                     }
@@ -621,14 +730,45 @@ namespace
                             queuedEnd += sizedPadding;
                         }
                         entries[numEntries] = Entry{p, to, -1, -1};
-                        *slot = AddressTable::Slot{p, numEntries, offsetsKnown ? target : -1};
+                        // Known offsets mean the class is the one just sized.
+                        if (offsetsKnown && run.m_count > 0 && to == run.m_class &&
+                            zvUlong(p) == zvUlong(run.m_begin) + run.m_bytes &&
+                            numEntries == run.m_firstEntry + run.m_count)
+                        {
+                            ++run.m_count;
+                            run.m_bytes += run.m_stride;
+                        }
+                        else if (offsetsKnown && run.m_count <= 1)
+                        {
+                            // A run of one found no neighbour: its object goes to the table, and the
+                            // run tries again from this one.
+                            if (run.m_count == 1)
+                            {
+                                *AddressTable::probeIn(slots, mask, run.m_begin) =
+                                    AddressTable::Slot{run.m_begin, run.m_firstEntry, run.m_firstOffset};
+                                ++keys;
+                                lowest = zvMin2(lowest, zvUlong(run.m_begin));
+                                highest = zvMax2(highest, zvUlong(run.m_begin));
+                            }
+                            run.start(p, to, sizedPadding, numEntries, target);
+                        }
+                        else
+                        {
+                            *AddressTable::probeIn(slots, mask, p) =
+                                AddressTable::Slot{p, numEntries, offsetsKnown ? target : -1};
+                            ++keys;
+                            lowest = zvMin2(lowest, zvUlong(p));
+                            highest = zvMax2(highest, zvUlong(p));
+                        }
                         ++numEntries;
                     }
                     fixups[numFixups++] = Fixup{flatEnd + words[w].m_offset, target};
                 }
                 flatEnd += padded;
             }
-            m_queued.setSize(numEntries + keysBeyondEntries);
+            m_queued.setSize(keys);
+            m_queued.setRange(lowest, highest);
+            m_run = run;
             m_entries.setSizeUnchecked(numEntries);
             m_fixups.setSizeUnchecked(numFixups);
             m_flatEnd = flatEnd;
@@ -966,7 +1106,9 @@ namespace
             {
                 if (m_globalTargets[j] == LOOK_UP)
                 {
-                    m_globalTargets[j] = m_queued.find(m_reloc.m_global[j].m_toAddress);
+                    int entry, offset;
+                    const void* address = m_reloc.m_global[j].m_toAddress;
+                    m_globalTargets[j] = m_run.find(address, entry, offset) ? entry : m_queued.find(address);
                 }
             }
             m_queued.release();
@@ -1002,6 +1144,9 @@ namespace
         zvDeepCopier::CopyMap* m_previousCopies;
         /// Object -> the index of its entry.
         AddressTable m_queued;
+        /// Queued objects found without the table (see Run), and the slot queueSlot gives for one.
+        Run m_run;
+        AddressTable::Slot m_runSlot = {ZV_NULL, 0, -1};
         /// In copy order; an offset of -1 until the object is copied.
         zvArray<Entry> m_entries;
         zvArray<int> m_globalTargets;
@@ -1034,10 +1179,11 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
     zvObjectCopier copier(zvStructureLayout::HostLayoutRules, zvStructureLayout::HostLayoutRules, flags);
     // The last clone on this thread sizes the scratch: repeated copies of like graphs never regrow it.
     static thread_local int s_previousObjects = 0;
+    static thread_local int s_previousKeys = 0;
     static thread_local int s_previousFixups = 0;
     Clone clone(previousCopies, flags);
     // A refused reservation only leaves the scratch to grow as it fills.
-    if (clone.m_queued.reserve(s_previousObjects))
+    if (clone.m_queued.reserve(s_previousKeys))
     {
         if (clone.m_entries.reserve(s_previousObjects).isSuccess())
         {
@@ -1055,6 +1201,7 @@ void* zvDeepCopier::cloneObject(const void* dataIn, const zvClass& klassIn, Copy
         return ZV_NULL;
     }
     s_previousObjects = entries.getSize();
+    s_previousKeys = clone.m_queued.getSize();
     s_previousFixups = clone.m_fixups.getSize();
     ZV_ASSERT(0x5E749EA1, (outputSize & 3) == 0, "Unaligned deepcopy buffer");
     clone.releaseTable();

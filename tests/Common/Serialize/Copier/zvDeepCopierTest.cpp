@@ -343,6 +343,43 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    /// Compares two clones word by word, pointers into them as offsets, and frees both; the count of
+    /// pointers into the clone.
+    int expectSameBlocks(const char* tight, const char* general)
+    {
+        EXPECT_NE(tight, nullptr);
+        EXPECT_NE(general, nullptr);
+        if (tight == ZV_NULL || general == ZV_NULL)
+        {
+            return 0;
+        }
+        const int size = zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), tight);
+        EXPECT_EQ(zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), general), size);
+        int inside = 0;
+        for (int at = 0; at + 8 <= size; at += 8)
+        {
+            zvUlong a, b;
+            std::memcpy(&a, tight + at, 8);
+            std::memcpy(&b, general + at, 8);
+            if (a >= zvUlong(tight) && a < zvUlong(tight) + zvUlong(size))
+            {
+                ++inside;
+                EXPECT_EQ(a - zvUlong(tight), b - zvUlong(general)) << "at " << at;
+            }
+            else
+            {
+                EXPECT_EQ(a, b) << "at " << at;
+            }
+        }
+        EXPECT_EQ(std::memcmp(tight + (size & ~7), general + (size & ~7), size_t(size & 7)), 0);
+        zvDeepCopier::freeClone(const_cast<char*>(tight));
+        zvDeepCopier::freeClone(const_cast<char*>(general));
+        return inside;
+    }
+} // namespace
+
 TEST(zvDeepCopier, plainObjectsOfSeveralClassesCopyAsThroughTheGeneralPath)
 {
     // Copies looked up in an (empty) map of earlier copies take the general
@@ -360,31 +397,75 @@ TEST(zvDeepCopier, plainObjectsOfSeveralClassesCopyAsThroughTheGeneralPath)
             const char* tight = static_cast<const char*>(zvDeepCopier::cloneObject(&g.smalls[0], g.small.m_class));
             const char* general =
                 static_cast<const char*>(zvDeepCopier::cloneObject(&g.smalls[0], g.small.m_class, &none));
-            ASSERT_NE(tight, nullptr);
-            ASSERT_NE(general, nullptr);
-            const int size = zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), tight);
-            ASSERT_EQ(zvMemoryRouter::getEasyAllocSize(zvMemoryRouter::getInstance().heap(), general), size);
-            int inside = 0;
-            for (int at = 0; at + 8 <= size; at += 8)
-            {
-                zvUlong a, b;
-                std::memcpy(&a, tight + at, 8);
-                std::memcpy(&b, general + at, 8);
-                if (a >= zvUlong(tight) && a < zvUlong(tight) + zvUlong(size))
-                {
-                    ++inside;
-                    ASSERT_EQ(a - zvUlong(tight), b - zvUlong(general)) << n << " " << withAll << " at " << at;
-                }
-                else
-                {
-                    ASSERT_EQ(a, b) << n << " " << withAll << " at " << at;
-                }
-            }
-            EXPECT_EQ(std::memcmp(tight + (size & ~7), general + (size & ~7), size_t(size & 7)), 0);
-            EXPECT_GE(inside, n - 1);
-            zvDeepCopier::freeClone(const_cast<char*>(tight));
-            zvDeepCopier::freeClone(const_cast<char*>(general));
+            SCOPED_TRACE(testing::Message() << n << " " << withAll);
+            EXPECT_GE(expectSameBlocks(tight, general), n - 1);
         }
+    }
+}
+
+namespace
+{
+    /// Two pointers and nothing else: an address 8 bytes into an element of
+    /// an array of them is an object too (its second word and the next
+    /// element's first), so pointers can lead into the array between starts.
+    struct Pair
+    {
+        Pair* m_a;
+        Pair* m_b;
+    };
+} // namespace
+
+TEST(zvDeepCopier, objectsLaidOutAsAnArrayCopyAsThroughTheGeneralPath)
+{
+    // Objects queued in the order they lie in an array are found without the
+    // address table; pointers between element starts, runs broken off and
+    // arrays walked backwards or by every other element must find the same
+    // copies as the general path, which keeps every object in the table.
+    TestClass pair("CpPair", int(sizeof(Pair)),
+                   {member("a", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Pair, m_a)),
+                    member("b", M::TYPE_POINTER, M::TYPE_STRUCT, offsetof(Pair, m_b))});
+    pair.m_members[0].m_class = &pair.m_class;
+    pair.m_members[1].m_class = &pair.m_class;
+    const int n = 300;
+    struct Case
+    {
+        const char* name;
+        /// The element a's pointer of element i leads to, or -1 for null.
+        int (*next)(int i);
+        /// Where b leads: 0 none, 1 a scattered element, 2 between two elements, 3 both by turns.
+        int between;
+        int first;
+    };
+    const Case cases[] = {
+        {"forward", [](int i) { return i + 1 < n ? i + 1 : -1; }, 1, 0},
+        {"forward, b between elements", [](int i) { return i + 1 < n ? i + 1 : -1; }, 2, 0},
+        {"forward, b by turns", [](int i) { return i + 1 < n ? i + 1 : -1; }, 3, 0},
+        {"backward", [](int i) { return i - 1; }, 3, n - 1},
+        {"every other", [](int i) { return i + 2 < n ? i + 2 : (i % 2 == 0 ? 1 : -1); }, 3, 0},
+        {"broken off every 7", [](int i) { return i % 7 == 6 ? (i + 9) % n : (i + 1 < n ? i + 1 : -1); }, 3, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::vector<Pair> pairs(size_t(n) + 1, Pair{ZV_NULL, ZV_NULL});
+        std::mt19937 random(17);
+        for (int i = 0; i < n; ++i)
+        {
+            const int to = c.next(i);
+            pairs[size_t(i)].m_a = to >= 0 ? &pairs[size_t(to)] : ZV_NULL;
+            const int k = int(random() % unsigned(n));
+            const bool between = c.between == 2 || (c.between == 3 && random() % 2 == 0);
+            pairs[size_t(i)].m_b = c.between == 0 ? ZV_NULL
+                                   : between
+                                       ? reinterpret_cast<Pair*>(reinterpret_cast<char*>(&pairs[size_t(k)]) + 8)
+                                       : &pairs[size_t(k)];
+        }
+        zvDeepCopier::CopyMap none;
+        const char* tight =
+            static_cast<const char*>(zvDeepCopier::cloneObject(&pairs[size_t(c.first)], pair.m_class));
+        const char* general =
+            static_cast<const char*>(zvDeepCopier::cloneObject(&pairs[size_t(c.first)], pair.m_class, &none));
+        EXPECT_GT(expectSameBlocks(tight, general), 0);
     }
 }
 
