@@ -5,6 +5,7 @@
 #include <Common/Base/Math/Collide/zvLineSegmentUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
+#include <bit>
 #include <cmath>
 
 namespace
@@ -176,6 +177,71 @@ bool zvaiAvoidanceSolver::scoreMovingDisc(const Frame& frame, const zvaiVelocity
 
 namespace
 {
+    /// Rotated by the angle whose cosine and sine are c and s, towards positive cross products.
+    ZV_FORCE_INLINE Plane2 rotated(Plane2 x, zvReal c, zvReal s)
+    {
+        return {x.f * c - x.r * s, x.f * s + x.r * c};
+    }
+    ZV_FORCE_INLINE zvReal cross2(Plane2 x, Plane2 y)
+    {
+        return x.f * y.r - x.r * y.f;
+    }
+    ZV_FORCE_INLINE Plane2 unit2(Plane2 x)
+    {
+        const zvReal len = std::sqrt(x.f * x.f + x.r * x.r);
+        return {x.f / len, x.r / len};
+    }
+
+    const zvUint32 s_allBlocks = 0xFFFFFFFFu;
+    // Widens the wedge beyond the rounding of the unit directions and of the exact test.
+    const zvReal s_wedgeMarginCos = 0.99980003f;  // cos 0.02
+    const zvReal s_wedgeMarginSin = 0.019998667f; // sin 0.02
+
+    /// A bit per block whose cone meets the directions along which a disc of radius up to clear,
+    /// in front of the segment's line at distance sigma (>= clear's radius), can reach a point
+    /// of the segment (G = position - end, M = start - end): those directions lie within the
+    /// wedge from the agent to the two ends, widened by asin(clear / sigma), as every point of
+    /// the segment is at least sigma away. A block left out has no candidate that reaches the
+    /// segment; without a wedge narrower than a half turn (near the line) every block is in.
+    ZV_FORCE_INLINE zvUint32 blocksInReach(const zvaiVelocityCandidateGenerator& generator, Plane2 G, Plane2 M,
+                                           zvReal sigma, zvReal clear)
+    {
+        const zvReal sinPhi = clear / sigma;
+        if (!(sinPhi < 0.98f))
+        {
+            return s_allBlocks;
+        }
+        const Plane2 toEnd = {-G.f, -G.r};
+        const Plane2 toStart = {M.f - G.f, M.r - G.r};
+        const bool endFirst = cross2(toEnd, toStart) >= 0.0f;
+        const Plane2 lo = unit2(endFirst ? toEnd : toStart);
+        const Plane2 hi = unit2(endFirst ? toStart : toEnd);
+        const zvReal cosPhi = std::sqrt(1.0f - sinPhi * sinPhi);
+        const zvReal c = cosPhi * s_wedgeMarginCos - sinPhi * s_wedgeMarginSin;
+        const zvReal sn = sinPhi * s_wedgeMarginCos + cosPhi * s_wedgeMarginSin;
+        const Plane2 a = rotated(lo, c, -sn);
+        const Plane2 b = rotated(hi, c, sn);
+        // The widened wedge must stay clearly below a half turn for the cone test to hold.
+        if (!(cross2(a, b) > 0.05f))
+        {
+            return s_allBlocks;
+        }
+        const zvaiVelocityCandidateGenerator::BlockCones& cones =
+            zvaiVelocityCandidateGenerator::getBlockCones(generator.getTemplate());
+        zvUint32 bits = 0;
+        for (int g = 0; g < zvaiVelocityCandidateGenerator::NUM_BLOCKS; g += 4)
+        {
+            const Lanes cf(_mm_load_ps(cones.m_forward + g));
+            const Lanes cr(_mm_load_ps(cones.m_right + g));
+            const Lanes limit(_mm_load_ps(cones.m_negSinHalfAngle + g));
+            // cross(a, axis) and cross(axis, b), each at least minus the sine of the half-angle.
+            const __m128 afterA = ge(Lanes(a.f) * cr - Lanes(a.r) * cf, limit);
+            const __m128 beforeB = ge(cf * b.r - cr * b.f, limit);
+            bits |= zvUint32(_mm_movemask_ps(band(afterA, beforeB))) << g;
+        }
+        return bits;
+    }
+
     bool scoreBoundarySegment(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                               const zvVector4f& position, const zvVector4f& start, const zvVector4f& end, zvReal r,
                               zvReal penetrationPenalty, zvaiVelocityCandidateScores& times, zvVector4f& push)
@@ -212,11 +278,14 @@ namespace
             // the whole segment; the margin keeps the test clear of the exact one's rounding.
             const zvReal clear = 1.01f * r + 1e-3f;
             const Lanes clear2(clear * clear);
-            // Which blocks pass is irregular: a first pass lists them without a branch.
+            // Which blocks pass is irregular: a first pass lists them without a branch, over the
+            // blocks whose cones meet the directions that can reach the segment at all.
+            const zvUint32 inReach = blocksInReach(generator, G, M, sigma, clear);
             int blocksLeft[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
             int numLeft = 0;
-            for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+            for (zvUint32 bits = inReach; bits != 0; bits &= bits - 1)
             {
+                const int b = std::countr_zero(bits);
                 Lanes i, k;
                 blockCoordinates(generator, b, i, k);
                 // From the front, only candidates heading at the line (or along it) can touch the segment.

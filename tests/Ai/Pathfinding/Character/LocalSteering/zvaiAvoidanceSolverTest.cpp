@@ -3,6 +3,7 @@
 #include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateGenerator.h>
 #include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateScores.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceTestScene.h>
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,66 @@ TEST(zvaiAvoidanceSolverTest, PastASegmentsEndTheOverlapIsPushedOutFromTheEndPoi
     EXPECT_LT(f.push.getComponent<1>(), 0.0f);
     for (int i = 0; i < 128; ++i)
         EXPECT_EQ(f.times.get(i), point.times.get(i)) << i;
+}
+
+// The scoring of a segment in front of the agent looks only at the blocks of candidates whose
+// directions can reach it: every candidate whose path clearly passes within the radius of the
+// segment, ahead, must still get a contact time, and every one that clearly misses none, at each
+// of the three speed templates and for segments near, far, long and short.
+TEST(zvaiAvoidanceSolverTest, EveryCandidateThatReachesASegmentInFrontGetsAContactTime)
+{
+    zvPseudoRandomGenerator random(0x5E6A11u);
+    int reached = 0, missed = 0;
+    for (int scene = 0; scene < 600; ++scene)
+    {
+        // Desired speeds of 0.5, 2 and 3.5 out of 4 pick the low, middle and high templates.
+        const zvReal desired = 0.5f + 1.5f * zvReal(scene % 3);
+        StageFixture f(4.0f, desired, zvVector4f(random.getRandRange(-2, 2), random.getRandRange(-2, 2), 0));
+        const zvReal r = random.getRandRange(0.1f, 0.6f);
+        const double ax = random.getRandRange(-4, 4), ay = random.getRandRange(-4, 4);
+        const double len = random.getRandRange(0.2f, 6.0f), angle = random.getRandRange(0.0f, 6.2831853f);
+        const double bx = ax + len * std::cos(angle), by = ay + len * std::sin(angle);
+        const zvaiAvoidanceSolver::BoundaryObstacle wall = {zvVector4f(zvReal(ax), zvReal(ay), 0),
+                                                            zvVector4f(zvReal(bx), zvReal(by), 0)};
+        // The front is to the left of start -> end seen from above; keep only agents in front, clear of the line.
+        const double mx = bx - ax, my = by - ay;
+        const double front = (ax * my - ay * mx) / len;
+        if (!(front > double(r) * 1.02 + 1e-3))
+            continue;
+        if (zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 0, 0), wall, r, 100.0f,
+                                                       100.0f, f.times, f.push))
+            continue;
+        for (int i = 0; i < 128; ++i)
+        {
+            const zvVector4f v = f.candidate(i);
+            const double vx = v.getComponent<0>(), vy = v.getComponent<1>();
+            const double speed = std::sqrt(vx * vx + vy * vy);
+            if (!(speed > 1e-6))
+                continue;
+            // The closest approach of the ray from the origin to the segment, sampled finely.
+            double closest = 1e30;
+            for (int s = 0; s <= 400; ++s)
+            {
+                const double t = s / 400.0;
+                const double px = ax + t * mx, py = ay + t * my;
+                const double along = (px * vx + py * vy) / speed;
+                const double off = along > 0 ? std::fabs(px * vy - py * vx) / speed : std::sqrt(px * px + py * py);
+                closest = std::fmin(closest, off);
+            }
+            if (closest < 0.98 * double(r))
+            {
+                ++reached;
+                EXPECT_LT(f.times.get(i), s_noContact) << "scene " << scene << " candidate " << i;
+            }
+            else if (closest > 1.02 * double(r) + 0.02)
+            {
+                ++missed;
+                EXPECT_EQ(s_noContact, f.times.get(i)) << "scene " << scene << " candidate " << i;
+            }
+        }
+    }
+    EXPECT_GT(reached, 2000);
+    EXPECT_GT(missed, 2000);
 }
 
 TEST(zvaiAvoidanceSolverTest, BoundariesOutOfRangeAreSkippedButPointBoundariesNever)

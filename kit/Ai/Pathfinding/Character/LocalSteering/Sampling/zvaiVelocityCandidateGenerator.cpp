@@ -2,6 +2,8 @@
 
 #include <Common/Base/System/Error/zvError.h>
 
+#include <cmath>
+
 namespace
 {
     alignas(16) const zvUint8 s_highSpeedTemplate[zvaiVelocityCandidateGenerator::TEMPLATE_SIZE] = {
@@ -119,11 +121,61 @@ namespace
         return v.isNormalized<3>(s_oneEminusThree) || v.allEqualZero<3>(s_oneEminusThree);
     }
 
+    /// Added to every cone's half-angle, far above the rounding of the unit directions.
+    const double s_coneMargin = 0.02;
+
+    /// The cone of one block's nonzero directions; unbounded (-2) without a direction or when
+    /// they spread a quarter turn or more from their mean.
+    void boundBlock(const zvVector4f& forward, const zvVector4f& right, zvReal& axisF, zvReal& axisR, zvReal& negSin)
+    {
+        double uf[4], ur[4];
+        bool nonzero[4];
+        double sf = 0.0, sr = 0.0;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            const double f = forward.getComponent(lane), r = right.getComponent(lane);
+            const double len = std::sqrt(f * f + r * r);
+            nonzero[lane] = len > 0.0;
+            uf[lane] = nonzero[lane] ? f / len : 0.0;
+            ur[lane] = nonzero[lane] ? r / len : 0.0;
+            sf += uf[lane];
+            sr += ur[lane];
+        }
+        axisF = 1.0f;
+        axisR = 0.0f;
+        negSin = -2.0f;
+        const double len = std::sqrt(sf * sf + sr * sr);
+        if (!(len > 1e-6))
+        {
+            return;
+        }
+        sf /= len;
+        sr /= len;
+        double widest = 0.0;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (nonzero[lane])
+            {
+                const double c = uf[lane] * sf + ur[lane] * sr;
+                widest = std::fmax(widest, std::acos(c > 1.0 ? 1.0 : (c < -1.0 ? -1.0 : c)));
+            }
+        }
+        const double h = widest + s_coneMargin;
+        if (h >= 1.5)
+        {
+            return;
+        }
+        axisF = zvReal(sf);
+        axisR = zvReal(sr);
+        negSin = -zvReal(std::sin(h));
+    }
+
     /// Every template's blocks decoded once: the scorers read each block once per obstacle.
     struct DecodedTemplates
     {
         zvVector4f m_forward[3][zvaiVelocityCandidateGenerator::NUM_BLOCKS];
         zvVector4f m_right[3][zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+        zvaiVelocityCandidateGenerator::BlockCones m_cones[3];
 
         DecodedTemplates()
         {
@@ -131,10 +183,20 @@ namespace
             {
                 const zvUint8* bytes =
                     zvaiVelocityCandidateGenerator::getTemplate(zvaiVelocityCandidateGenerator::TemplateKind(kind));
+                zvaiVelocityCandidateGenerator::BlockCones& cones = m_cones[kind];
                 for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
                 {
                     m_forward[kind][b] = zvaiVelocityCandidateGenerator::decode(bytes + 8 * b);
                     m_right[kind][b] = zvaiVelocityCandidateGenerator::decode(bytes + 8 * b + 4);
+                    boundBlock(m_forward[kind][b], m_right[kind][b], cones.m_forward[b], cones.m_right[b],
+                               cones.m_negSinHalfAngle[b]);
+                    if (b == 0)
+                    {
+                        // Block 0 is the agent's own: its template bytes are a placeholder.
+                        cones.m_forward[b] = 1.0f;
+                        cones.m_right[b] = 0.0f;
+                        cones.m_negSinHalfAngle[b] = -2.0f;
+                    }
                 }
             }
         }
@@ -158,6 +220,17 @@ const zvUint8* zvaiVelocityCandidateGenerator::getTemplate(TemplateKind kind)
     default:
         return s_lowSpeedTemplate;
     }
+}
+
+const zvaiVelocityCandidateGenerator::BlockCones&
+zvaiVelocityCandidateGenerator::getBlockCones(const zvUint8* templateBytes)
+{
+    const DecodedTemplates& decoded = decodedTemplates();
+    if (templateBytes == s_highSpeedTemplate)
+        return decoded.m_cones[TEMPLATE_HIGH_SPEED];
+    if (templateBytes == s_middleSpeedTemplate)
+        return decoded.m_cones[TEMPLATE_MIDDLE_SPEED];
+    return decoded.m_cones[TEMPLATE_LOW_SPEED];
 }
 
 void zvaiVelocityCandidateGenerator::init(const zvVector4f& forward, const zvVector4f& right,

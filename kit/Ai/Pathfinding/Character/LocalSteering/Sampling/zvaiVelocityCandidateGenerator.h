@@ -59,6 +59,21 @@ public:
     ZV_FORCE_INLINE const zvUint8* getTemplate() const { return m_template; }
 
     static const zvUint8* getTemplate(TemplateKind kind);
+
+    /// Each block's directions bounded by a cone in the plane: unit axis (forward, right) and the
+    /// negated sine of its half-angle, widened by a margin above rounding. Block 0 is the agent's
+    /// own and so unbounded (-2: every test passes), as is a block whose lanes spread a quarter
+    /// turn or more from their mean.
+    /// Zero candidates have no direction and no cone: they never reach anything.
+    struct BlockCones
+    {
+        alignas(16) zvReal m_forward[NUM_BLOCKS];
+        alignas(16) zvReal m_right[NUM_BLOCKS];
+        alignas(16) zvReal m_negSinHalfAngle[NUM_BLOCKS];
+    };
+    /// The cones of the blocks of one of the three templates (by its bytes; the low-speed one's
+    /// for any other pointer).
+    static const BlockCones& getBlockCones(const zvUint8* templateBytes);
     /// b / 127 - 1 for four bytes.
     static ZV_FORCE_INLINE zvVector4f decode(const zvUint8* bytes)
     {
