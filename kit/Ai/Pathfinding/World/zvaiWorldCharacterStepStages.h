@@ -6,6 +6,8 @@
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 #include <Common/Base/Memory/Router/zvContainerAllocators.h>
 
+class zvTaskGraph;
+
 namespace zvaiCharacterStepStages
 {
     /// The workers held in the task queue from the first stage that opens it to close() or
@@ -23,6 +25,11 @@ namespace zvaiCharacterStepStages
         bool open();
         /// Lets the workers go; nothing when already closed.
         void close();
+        /// Runs the graph as the session's last, the calling thread taking part, and closes the
+        /// session: the queue closes as soon as the graph is in it, so that a worker that finds no
+        /// task left leaves at once instead of sleeping until a later close wakes it. Returns once
+        /// every task has run and every worker is back. The session must be open.
+        void runLastGraph(const zvTaskGraph& graph);
 
     private:
         zvTaskQueue* m_taskQueue;
@@ -40,8 +47,8 @@ namespace zvaiCharacterStepStages
     /// reads each vertex of the faces round its character, a few hundred transforms, where
     /// neighbouring characters share most of them. Filled once before steering, on the calling
     /// thread, and only when the collection holds fewer than 64 vertices for each character one of
-    /// the numThreads steering threads steers (the serial fill delays them all); the positions are those the floods compute
-    /// themselves, bit for bit.
+    /// the numThreads steering threads steers (the serial fill delays them all); the positions are those the floods
+    /// compute themselves, bit for bit.
     class WorldVertices
     {
     public:

@@ -78,10 +78,10 @@ namespace
     }
 
     /// A single task runs on the calling thread, which would take it anyway: waking the workers
-    /// for it costs more than the task.
+    /// for it costs more than the task. The last stage of a step ends the session with its graph.
     template <typename Task>
     void runStageTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool,
-                       zvaiCharacterStepStages::TaskSession& session)
+                       zvaiCharacterStepStages::TaskSession& session, bool lastStage)
     {
         if (numTasks == 1)
         {
@@ -89,7 +89,16 @@ namespace
         }
         else if (session.open())
         {
-            runTasksInSession(tasks, numTasks, taskQueue);
+            if (lastStage)
+            {
+                zvTaskGraph graph;
+                fillGraph(tasks, numTasks, graph);
+                session.runLastGraph(graph);
+            }
+            else
+            {
+                runTasksInSession(tasks, numTasks, taskQueue);
+            }
         }
         else
         {
@@ -120,6 +129,34 @@ bool zvaiCharacterStepStages::TaskSession::open()
 zvaiCharacterStepStages::TaskSession::~TaskSession()
 {
     close();
+}
+
+void zvaiCharacterStepStages::TaskSession::runLastGraph(const zvTaskGraph& graph)
+{
+    ZV_ASSERT(0x6C1D5E54, m_isOpen, "The session is not open.");
+    if (!m_isOpen)
+    {
+        return;
+    }
+    const zvTaskQueue::GraphId id = m_taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+    // A closed queue still hands out what it holds: the calling thread takes the graph's tasks
+    // until none is left, and each worker leaves after its last, so once all are back every task
+    // has run and the graph is finished.
+    m_taskQueue->close();
+    if (id.isValid())
+    {
+        m_taskQueue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+    }
+    m_threadPool->waitForCompletion();
+    m_isOpen = false;
+    if (id.isValid())
+    {
+        m_taskQueue->removeGraph(id);
+    }
+    else
+    {
+        ZV_ASSERT(0x6C1D5E53, false, "The task graph could not be added to the queue; none of its tasks ran.");
+    }
 }
 
 void zvaiCharacterStepStages::TaskSession::close()
@@ -190,7 +227,7 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
     }
     if (numTasks > 0)
     {
-        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session);
+        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session, false);
     }
 
     // Slices a behaviour did not fill hold inputs nobody wrote: close the gaps, in task order,
@@ -268,7 +305,7 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     ZV_TIMER_SPLIT_LIST("StprocessTasks");
     if (numCommands > 0)
     {
-        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session);
+        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session, true);
     }
     tasks.clearAndDeallocate();
     commands.clearAndDeallocate();

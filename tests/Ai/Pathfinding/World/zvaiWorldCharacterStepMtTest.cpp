@@ -192,6 +192,30 @@ TEST(zvaiWorldCharacterStepMtTest, AListenerMayUseTheStepsPoolBetweenTheStages)
         EXPECT_EQ(task.m_runs.load(), 3);
 }
 
+// The steering stage closes the queue while its last tasks still run: between steps the same
+// queue and pool must run another graph in full, each task once, and the steps keep the bits.
+TEST(zvaiWorldCharacterStepMtTest, BetweenStepsTheQueueAndPoolRunOtherGraphs)
+{
+    zvaiWorld::Cinfo small;
+    small.m_numCharactersPerAvoidanceTask = 3;
+    Crowd single(7, 40, 8, zvaiWorld::Cinfo());
+    Crowd tasks(7, 40, 8, small);
+    Workers workers(8);
+    CountingTask others[6];
+    for (int s = 0; s < 20; ++s)
+    {
+        single.step(ZV_NULL);
+        tasks.step(&workers);
+        expectSameState(single, tasks, s);
+        zvTaskGraph graph;
+        for (CountingTask& task : others)
+            graph.addReferencedTask(&task);
+        zvaiGraphUtils::runTaskGraph(graph, workers.m_queue, workers.m_pool);
+        for (const CountingTask& task : others)
+            ASSERT_EQ(task.m_runs.load(), s + 1) << "step " << s;
+    }
+}
+
 TEST(zvaiWorldCharacterStepMtTest, BehavioursAreCutIntoTasksOfTheStoredCount)
 {
     struct Row
