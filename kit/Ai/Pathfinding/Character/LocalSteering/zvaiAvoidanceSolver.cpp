@@ -281,6 +281,13 @@ namespace
             // Which blocks pass is irregular: a first pass lists them without a branch, over the
             // blocks whose cones meet the directions that can reach the segment at all.
             const zvUint32 inReach = blocksInReach(generator, G, M, sigma, clear);
+            // The template blocks' squared lengths and their reciprocals are the template's;
+            // block 0's are the agent's own.
+            const zvaiVelocityCandidateGenerator::BlockLengths& lengths =
+                zvaiVelocityCandidateGenerator::getBlockLengths(generator.getTemplate());
+            const Lanes w2Block0 = Lanes(generator.m_block0Forward) * Lanes(generator.m_block0Forward) +
+                                   Lanes(generator.m_block0Right) * Lanes(generator.m_block0Right);
+            auto lengthSq = [&](int b) { return b == 0 ? w2Block0 : Lanes(lengths.m_lengthSq[b]); };
             int blocksLeft[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
             int numLeft = 0;
             for (zvUint32 bits = inReach; bits != 0; bits &= bits - 1)
@@ -294,7 +301,7 @@ namespace
                     continue;
                 const Lanes sideEnd = k * G.f - i * G.r;
                 const Lanes sideStart = sideEnd - (k * M.f - i * M.r);
-                const Lanes reach = (i * i + k * k) * clear2;
+                const Lanes reach = lengthSq(b) * clear2;
                 const __m128 oneSide = gt(sideEnd * sideStart, 0.0f);
                 const __m128 missed =
                     band(oneSide, band(gt(sideEnd * sideEnd, reach), gt(sideStart * sideStart, reach)));
@@ -307,7 +314,7 @@ namespace
                 Lanes i, k;
                 blockCoordinates(generator, b, i, k);
                 const Lanes crossMw = k * M.f - i * M.r;
-                const Lanes w2 = i * i + k * k;
+                const Lanes w2 = lengthSq(b);
                 const Lanes crossXw = k * xf - i * xr;
                 const __m128 parallel = _mm_cmpeq_ps(crossMw.q, _mm_setzero_ps());
                 Lanes u = lmax(0.0f, lmin(1.0f, ldiv(crossXw, crossMw)));
@@ -320,7 +327,10 @@ namespace
                 const __m128 hit = band(gt(disc, 0.0f), lt(e, 0.0f));
                 if (_mm_movemask_ps(hit) == 0)
                     continue;
-                keepSmallerTime(times.getBlock(b), hit, ldiv(-e - lsqrt(disc), w2) * invS);
+                const Lanes invW2 = b == 0
+                                        ? Lanes(zvSseMath::quadReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(w2.q))
+                                        : Lanes(lengths.m_invLengthSq[b]);
+                keepSmallerTime(times.getBlock(b), hit, (-e - lsqrt(disc)) * invW2 * invS);
             }
             return false;
         }

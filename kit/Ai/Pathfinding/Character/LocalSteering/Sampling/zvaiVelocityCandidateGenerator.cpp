@@ -176,6 +176,7 @@ namespace
         zvVector4f m_forward[3][zvaiVelocityCandidateGenerator::NUM_BLOCKS];
         zvVector4f m_right[3][zvaiVelocityCandidateGenerator::NUM_BLOCKS];
         zvaiVelocityCandidateGenerator::BlockCones m_cones[3];
+        zvaiVelocityCandidateGenerator::BlockLengths m_lengths[3];
 
         DecodedTemplates()
         {
@@ -190,6 +191,11 @@ namespace
                     m_right[kind][b] = zvaiVelocityCandidateGenerator::decode(bytes + 8 * b + 4);
                     boundBlock(m_forward[kind][b], m_right[kind][b], cones.m_forward[b], cones.m_right[b],
                                cones.m_negSinHalfAngle[b]);
+                    const __m128 i = m_forward[kind][b].m_quad, k = m_right[kind][b].m_quad;
+                    const __m128 lengthSq = _mm_add_ps(_mm_mul_ps(i, i), _mm_mul_ps(k, k));
+                    m_lengths[kind].m_lengthSq[b] = zvVector4f(lengthSq);
+                    m_lengths[kind].m_invLengthSq[b] =
+                        zvVector4f(zvSseMath::quadReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(lengthSq));
                     if (b == 0)
                     {
                         // Block 0 is the agent's own: its template bytes are a placeholder.
@@ -231,6 +237,17 @@ zvaiVelocityCandidateGenerator::getBlockCones(const zvUint8* templateBytes)
     if (templateBytes == s_middleSpeedTemplate)
         return decoded.m_cones[TEMPLATE_MIDDLE_SPEED];
     return decoded.m_cones[TEMPLATE_LOW_SPEED];
+}
+
+const zvaiVelocityCandidateGenerator::BlockLengths&
+zvaiVelocityCandidateGenerator::getBlockLengths(const zvUint8* templateBytes)
+{
+    const DecodedTemplates& decoded = decodedTemplates();
+    if (templateBytes == s_highSpeedTemplate)
+        return decoded.m_lengths[TEMPLATE_HIGH_SPEED];
+    if (templateBytes == s_middleSpeedTemplate)
+        return decoded.m_lengths[TEMPLATE_MIDDLE_SPEED];
+    return decoded.m_lengths[TEMPLATE_LOW_SPEED];
 }
 
 void zvaiVelocityCandidateGenerator::init(const zvVector4f& forward, const zvVector4f& right,

@@ -74,6 +74,16 @@ public:
     /// The cones of the blocks of one of the three templates (by its bytes; the low-speed one's
     /// for any other pointer).
     static const BlockCones& getBlockCones(const zvUint8* templateBytes);
+
+    /// Each template block's squared lengths I * I + K * K and their fast reciprocals (zero for a
+    /// zero length), as the scorers would compute them; block 0's entries are unused.
+    struct BlockLengths
+    {
+        zvVector4f m_lengthSq[NUM_BLOCKS];
+        zvVector4f m_invLengthSq[NUM_BLOCKS];
+    };
+    /// The lengths of the blocks of one of the three templates, picked as getBlockCones does.
+    static const BlockLengths& getBlockLengths(const zvUint8* templateBytes);
     /// b / 127 - 1 for four bytes.
     static ZV_FORCE_INLINE zvVector4f decode(const zvUint8* bytes)
     {
