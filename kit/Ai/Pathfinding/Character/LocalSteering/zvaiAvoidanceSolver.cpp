@@ -242,30 +242,58 @@ namespace
         return bits;
     }
 
+    /// A segment in the candidate plane, relative to its end: G = position - end, M = start - end,
+    /// and for a segment of nonzero length its unit direction and the signed distance of the
+    /// position from its line (positive in front).
+    struct SegmentPlane
+    {
+        Plane2 G, M;
+        zvReal mLen, nf, nr, sigma;
+    };
+    ZV_FORCE_INLINE SegmentPlane measureSegment(const zvaiAvoidanceSolver::Frame& frame, const zvVector4f& position,
+                                                const zvVector4f& start, const zvVector4f& end)
+    {
+        zvVector4f gv, mv;
+        gv.setSub(position, end);
+        mv.setSub(start, end);
+        SegmentPlane seg;
+        seg.G = planeCoords(frame, gv);
+        seg.M = planeCoords(frame, mv);
+        seg.mLen = std::sqrt(seg.M.f * seg.M.f + seg.M.r * seg.M.r);
+        seg.nf = 0.0f;
+        seg.nr = 0.0f;
+        seg.sigma = 0.0f;
+        if (seg.mLen > 0.0f)
+        {
+            seg.nf = seg.M.f / seg.mLen;
+            seg.nr = seg.M.r / seg.mLen;
+            // In-plane normal: up x (end - start) normalised, the walkable front.
+            seg.sigma = seg.G.f * -seg.nr + seg.G.r * seg.nf;
+        }
+        return seg;
+    }
+
     bool scoreBoundarySegment(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
-                              const zvVector4f& position, const zvVector4f& start, const zvVector4f& end, zvReal r,
-                              zvReal penetrationPenalty, zvaiVelocityCandidateScores& times, zvVector4f& push)
+                              const zvVector4f& position, const zvVector4f& start, const zvVector4f& end,
+                              const SegmentPlane& seg, zvReal r, zvReal penetrationPenalty,
+                              zvaiVelocityCandidateScores& times, zvVector4f& push)
     {
         if (frame.m_maxSpeed == 0.0f)
         {
             return false;
         }
-        zvVector4f gv, mv;
-        gv.setSub(position, end);
-        mv.setSub(start, end);
-        const Plane2 G = planeCoords(frame, gv);
-        const Plane2 M = planeCoords(frame, mv);
-        const zvReal mLen = std::sqrt(M.f * M.f + M.r * M.r);
+        const Plane2 G = seg.G;
+        const Plane2 M = seg.M;
+        const zvReal mLen = seg.mLen;
         const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
         if (!(mLen > 0.0f))
         {
             return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, position, end, r, zero, penetrationPenalty,
                                                         times, push);
         }
-        const zvReal nf = M.f / mLen, nr = M.r / mLen;
-        // In-plane normal: up x (end - start) normalised, the walkable front.
+        const zvReal nf = seg.nf, nr = seg.nr;
         const zvReal vf = -nr, vr = nf;
-        const zvReal sigma = G.f * vf + G.r * vr;
+        const zvReal sigma = seg.sigma;
         const zvReal invS = 1.0f / frame.m_maxSpeed;
         if (r <= std::fabs(sigma))
         {
@@ -380,13 +408,20 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVe
     {
         return scoreMovingDisc(frame, generator, p, b, radius, zero, penetrationPenalty, times, push);
     }
+    // Seen from behind and clear of its line a segment does nothing, in range or not: that is
+    // known before the range test's closest point.
+    const SegmentPlane seg = measureSegment(frame, p, a, b);
+    if (frame.m_maxSpeed != 0.0f && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) && seg.sigma < 0.0f)
+    {
+        return false;
+    }
     zvVector4f closest;
     zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
     if (closest.distanceToSquared(p).getReal() > range * range)
     {
         return false;
     }
-    return scoreBoundarySegment(frame, generator, p, a, b, radius, penetrationPenalty, times, push);
+    return scoreBoundarySegment(frame, generator, p, a, b, seg, radius, penetrationPenalty, times, push);
 }
 
 namespace
