@@ -15,11 +15,8 @@ namespace
         {
             return false;
         }
-        a.clear();
-        for (int i = 0; i < n; ++i)
-        {
-            a.pushBackUnchecked(fill);
-        }
+        a.setSizeUnchecked(zvMax2(n, 0));
+        std::fill_n(a.begin(), a.getSize(), fill);
         return true;
     }
 
@@ -524,11 +521,58 @@ void zvaiNavMeshUtils::compactOwnedFaces(zvaiNavMeshInstance& instance, zvaiStre
     removeOwnedFaces(instance, collection, none, false);
 }
 
+namespace
+{
+    /// Whether the map names every one of the numSlots copies exactly once (entries outside them
+    /// aside) and their data rows agree: the compaction would then only rewrite every entry with
+    /// its own value. False as well when the heap refused the bits.
+    bool namesEverySlotOnce(const zvaiNavMeshInstance& instance, int numSlots)
+    {
+        if (instance.m_instancedEdgeData.getSize() != numSlots * instance.getEdgeDataStriding())
+        {
+            return false;
+        }
+        // A bit per copy: the walk over every original edge stays in the first-level cache.
+        zvArray<zvUint32> named;
+        const int numWords = (numSlots + 31) >> 5;
+        if (named.reserveExactly(zvMax2(numWords, 1)).isFailure())
+        {
+            return false;
+        }
+        named.setSizeUnchecked(numWords);
+        std::fill_n(named.begin(), numWords, 0u);
+        zvUint32* const bits = named.begin();
+        const zvInt32* const entries = instance.m_edgeMap.begin();
+        const int n = instance.m_edgeMap.getSize();
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const zvUint32 k = zvUint32(entries[i]);
+            if (k >= zvUint32(numSlots))
+            {
+                continue;
+            }
+            const zvUint32 bit = 1u << (k & 31);
+            if (bits[k >> 5] & bit)
+            {
+                return false;
+            }
+            bits[k >> 5] |= bit;
+            ++count;
+        }
+        return count == numSlots;
+    }
+} // namespace
+
 void zvaiNavMeshUtils::compactInstancedEdges(zvaiNavMeshInstance& instance)
 {
     const int numInstanced = instance.m_instancedEdges.getSize();
+    if (instance.m_edgeMap.isEmpty() || namesEverySlotOnce(instance, numInstanced))
+    {
+        return;
+    }
     zvArray<int> inverse;
-    if (instance.m_edgeMap.isEmpty() || !filledInts(inverse, numInstanced, -1))
+    if (!filledInts(inverse, numInstanced, -1))
     {
         return;
     }

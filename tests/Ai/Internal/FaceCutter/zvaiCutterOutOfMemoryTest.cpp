@@ -44,6 +44,43 @@ namespace
         return area;
     }
 
+    /// Whether the clearance caches are laid out for the instance's faces and vertices and hold
+    /// nothing but the reset values, as resetting them all after every step leaves them, refused
+    /// or not.
+    ::testing::AssertionResult clearanceReset(const zvaiNavMeshInstance& instance)
+    {
+        int start = 0;
+        for (int f = 0; f < instance.getNumFaces(); ++f)
+        {
+            if (f >= instance.m_faceClearanceIndices.getSize() || instance.m_faceClearanceIndices[f] != start)
+            {
+                return ::testing::AssertionFailure() << "face " << f << " is not laid out at " << start;
+            }
+            start += zvMax2(3 * int(instance.getFace(f).m_numEdges) - 6, 0);
+        }
+        if (instance.m_clearanceCache.getSize() != start ||
+            instance.m_globalClearanceCache.getSize() != instance.getNumVertices())
+        {
+            return ::testing::AssertionFailure() << "caches of " << instance.m_clearanceCache.getSize() << " and "
+                                                 << instance.m_globalClearanceCache.getSize() << " entries";
+        }
+        for (int i = 0; i < start; ++i)
+        {
+            if (instance.m_clearanceCache[i].getBits() != zvaiNavMeshInstance::CLEARANCE_NOT_COMPUTED)
+            {
+                return ::testing::AssertionFailure() << "face entry " << i << " kept a value";
+            }
+        }
+        for (int v = 0; v < instance.getNumVertices(); ++v)
+        {
+            if (instance.m_globalClearanceCache[v].getBits() != zvaiNavMeshInstance::GLOBAL_CLEARANCE_RESET)
+            {
+                return ::testing::AssertionFailure() << "vertex " << v << " kept a value";
+            }
+        }
+        return ::testing::AssertionSuccess();
+    }
+
     /// The world's overlap manager, with the heap's refusals starting only once it has named the
     /// faces: what it loses while naming them is its own matter, not the cut's.
     struct RefusingAfterNaming : public zvaiNavMeshSilhouetteSelector
@@ -130,6 +167,16 @@ namespace
                 boxes.m_scene.move(0.4f);
             }
             boxes.updateOverlaps();
+            // Values a search would have filled in since the last step: the cut must drop them all.
+            zvaiNavMeshInstance& instance = *boxes.world().m_streamingCollection->getInstanceAt(0);
+            for (int i = 0; i < instance.m_clearanceCache.getSize(); ++i)
+            {
+                instance.m_clearanceCache[i].setReal(0.25f);
+            }
+            for (int i = 0; i < instance.m_globalClearanceCache.getSize(); ++i)
+            {
+                instance.m_globalClearanceCache[i].setReal(0.5f);
+            }
         };
         double areaWithRoom = 0.0;
         std::vector<unsigned char> withRoom;
@@ -160,6 +207,13 @@ namespace
                     heap.setAllocationsBeforeFailure(0x7FFFFFFF);
                     const bool valid = boxes.valid();
                     ASSERT_TRUE(valid) << messages.text();
+                }
+                // A step refused before it changed anything keeps the values; one that went further
+                // resets them all, restored or not.
+                if (boxes.cutter().m_forceRecutFaceKeys.isEmpty() ||
+                    boxes.m_scene.instance().m_globalClearanceCache[0].getReal() != 0.5f)
+                {
+                    EXPECT_TRUE(clearanceReset(boxes.m_scene.instance()));
                 }
                 if (zvaiTest::snapshot(boxes.m_scene.instance()) != withRoom)
                 {

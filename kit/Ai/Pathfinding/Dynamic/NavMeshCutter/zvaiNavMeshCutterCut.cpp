@@ -219,9 +219,10 @@ bool zvaiNavMeshCutter::cutSilhouettes(zvaiNavMeshSilhouetteSelector& selector,
         {
             savepoint.seedSection(userEdgeSectionList[i]);
         }
-        const bool saved =
-            savepoint.take(*m_streamingCollection, m_meshInfos, m_connectivityInfo.m_storage, cutFaceKeys) &&
-            !watch.failed();
+        // Resetting them all, the clearance step below rebuilds every cache whatever the step does.
+        const bool saved = savepoint.take(*m_streamingCollection, m_meshInfos, m_connectivityInfo.m_storage,
+                                          cutFaceKeys, m_clearanceResetMethod == CLEARANCE_RESET_ALL) &&
+                           !watch.failed();
         if (saved)
         {
             stepCuts(selector, params, cutFaceKeys, uncutFaceKeys, taskQueue, threadPool, watch, savepoint, count,

@@ -74,7 +74,11 @@ struct zvaiNavMeshCutterSectionCopy
     zvArray<zvInt32> m_faceClearanceIndices;
     zvReal m_maxGlobalClearance = 0.0f;
 
-    /// Calls f(live, saved) for every array of the section.
+    /// Whether the clearance arrays were copied (see zvaiNavMeshCutterSavepoint::take).
+    bool m_clearanceCopied = true;
+
+    /// Calls f(live, saved) for every array of the section; the clearance arrays only when they
+    /// were copied.
     template <typename F> void forEachArray(F&& f)
     {
         zvaiNavMeshInstance& i = *m_instance;
@@ -92,6 +96,10 @@ struct zvaiNavMeshCutterSectionCopy
         f(i.m_instancedEdgeData, m_instancedEdgeData);
         f(i.m_ownedFaceData, m_ownedFaceData);
         f(i.m_ownedEdgeData, m_ownedEdgeData);
+        if (!m_clearanceCopied)
+        {
+            return;
+        }
         f(i.m_clearanceCache, m_clearanceCache);
         f(i.m_globalClearanceCache, m_globalClearanceCache);
         f(i.m_faceClearanceIndices, m_faceClearanceIndices);
@@ -129,9 +137,12 @@ public:
         m_seedsOk = m_seedsOk && m_seeds.getSize() > before;
     }
 
-    /// False when the heap refused a copy; nothing has changed then.
+    /// False when the heap refused a copy; nothing has changed then. With clearanceRebuilt the
+    /// caller lays out and resets every clearance cache after the step, restored or not: the
+    /// contents of those caches then die with the step and are not copied (their buffers only
+    /// grow during it, so the rebuild needs no block either way).
     bool take(zvaiStreamingCollection& collection, zvArray<zvaiNavMeshCutter::MeshInfo>& meshInfos,
-              zvSetUint32& connectivity, zvArray<zvUint32>& cutFaceKeys)
+              zvSetUint32& connectivity, zvArray<zvUint32>& cutFaceKeys, bool clearanceRebuilt = false)
     {
         const int numSlots = zvMin2(collection.getNumInstanceInfos(), meshInfos.getSize());
         zvArray<int> reached;
@@ -158,6 +169,9 @@ public:
             c.m_instance = instance;
             c.m_liveMagic = &meshInfos[s].m_magic;
             c.m_maxGlobalClearance = instance->m_maxGlobalClearance;
+            // An instance without caches keeps the copies: the step may lay out face indices
+            // that no rebuild would take back.
+            c.m_clearanceCopied = !(clearanceRebuilt && instance->hasClearanceInfo());
             c.forEachArray(copy);
         }
         reached.clearAndDeallocate();
