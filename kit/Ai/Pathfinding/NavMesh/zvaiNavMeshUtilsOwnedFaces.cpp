@@ -532,35 +532,33 @@ namespace
         {
             return false;
         }
-        // A bit per copy: the walk over every original edge stays in the first-level cache.
+        // A bit per copy, and one spare word that the entries naming no copy set nothing in: the
+        // walk over every original edge stays in the first-level cache and takes no branch.
         zvArray<zvUint32> named;
         const int numWords = (numSlots + 31) >> 5;
-        if (named.reserveExactly(zvMax2(numWords, 1)).isFailure())
+        if (named.reserveExactly(numWords + 1).isFailure())
         {
             return false;
         }
-        named.setSizeUnchecked(numWords);
-        std::fill_n(named.begin(), numWords, 0u);
+        named.setSizeUnchecked(numWords + 1);
+        std::fill_n(named.begin(), numWords + 1, 0u);
         zvUint32* const bits = named.begin();
         const zvInt32* const entries = instance.m_edgeMap.begin();
         const int n = instance.m_edgeMap.getSize();
-        int count = 0;
+        const zvUint32 limit = zvUint32(numSlots);
+        zvUint32 count = 0;
+        zvUint32 repeated = 0;
         for (int i = 0; i < n; ++i)
         {
             const zvUint32 k = zvUint32(entries[i]);
-            if (k >= zvUint32(numSlots))
-            {
-                continue;
-            }
-            const zvUint32 bit = 1u << (k & 31);
-            if (bits[k >> 5] & bit)
-            {
-                return false;
-            }
-            bits[k >> 5] |= bit;
-            ++count;
+            const zvUint32 in = k < limit ? 1u : 0u;
+            const zvUint32 word = in ? (k >> 5) : zvUint32(numWords);
+            const zvUint32 bit = in << (k & 31);
+            repeated |= bits[word] & bit;
+            bits[word] |= bit;
+            count += in;
         }
-        return count == numSlots;
+        return repeated == 0 && count == limit;
     }
 } // namespace
 
@@ -690,9 +688,15 @@ void zvaiNavMeshUtils::removeUnusedOwnedVertices(zvaiNavMeshInstance& instance)
             markEnds(edge);
         }
     }
+    // Instanced edges are copies of original ones and rarely end at an owned vertex: when none
+    // does, their ends need no lowering below.
+    bool instancedEndOwned = false;
     for (int i = 0; i < numInstancedEdges; ++i)
     {
-        markEnds(instancedEdges[i]);
+        const Edge& edge = instancedEdges[i];
+        instancedEndOwned = instancedEndOwned || (edge.m_a >= numOriginal && edge.m_a < numVertices) ||
+                            (edge.m_b >= numOriginal && edge.m_b < numVertices);
+        markEnds(edge);
     }
     // The vertices before the first unused one keep their places and their numbers.
     int first = 0;
@@ -747,7 +751,7 @@ void zvaiNavMeshUtils::removeUnusedOwnedVertices(zvaiNavMeshInstance& instance)
             lowerEnds(edge);
         }
     }
-    for (int i = 0; i < numInstancedEdges; ++i)
+    for (int i = 0; instancedEndOwned && i < numInstancedEdges; ++i)
     {
         lowerEnds(instancedEdges[i]);
     }
