@@ -25,7 +25,18 @@ namespace
         // Whole blocks of eight, into the capacity the caches keep for them.
         const int n = zvMin2(roundUp8(count), a.getCapacity());
         zvHalf* p = a.begin();
-        for (int i = 0; i < n; ++i)
+        zvHalf block[8];
+        for (zvHalf& h : block)
+        {
+            h.setBits(bits);
+        }
+        // One 16-byte store a block: the reset runs over every face and vertex each cutting step.
+        int i = 0;
+        for (; i + 8 <= n; i += 8)
+        {
+            std::memcpy(static_cast<void*>(p + i), block, sizeof(block));
+        }
+        for (; i < n; ++i)
         {
             p[i].setBits(bits);
         }

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <emmintrin.h>
+
 namespace
 {
     typedef zvaiNavMesh::Face Face;
@@ -532,33 +534,55 @@ namespace
         {
             return false;
         }
-        // A bit per copy, and one spare word that the entries naming no copy set nothing in: the
-        // walk over every original edge stays in the first-level cache and takes no branch.
+        // A bit per copy: the walk over every original edge stays in the first-level cache.
         zvArray<zvUint32> named;
         const int numWords = (numSlots + 31) >> 5;
-        if (named.reserveExactly(numWords + 1).isFailure())
+        if (named.reserveExactly(zvMax2(numWords, 1)).isFailure())
         {
             return false;
         }
-        named.setSizeUnchecked(numWords + 1);
-        std::fill_n(named.begin(), numWords + 1, 0u);
+        named.setSizeUnchecked(numWords);
+        std::fill_n(named.begin(), numWords, 0u);
         zvUint32* const bits = named.begin();
         const zvInt32* const entries = instance.m_edgeMap.begin();
         const int n = instance.m_edgeMap.getSize();
-        const zvUint32 limit = zvUint32(numSlots);
-        zvUint32 count = 0;
-        zvUint32 repeated = 0;
-        for (int i = 0; i < n; ++i)
+        int count = 0;
+        const auto name = [&](zvInt32 k)
         {
-            const zvUint32 k = zvUint32(entries[i]);
-            const zvUint32 in = k < limit ? 1u : 0u;
-            const zvUint32 word = in ? (k >> 5) : zvUint32(numWords);
-            const zvUint32 bit = in << (k & 31);
-            repeated |= bits[word] & bit;
-            bits[word] |= bit;
-            count += in;
+            const zvUint32 bit = 1u << (k & 31);
+            const bool repeated = (bits[k >> 5] & bit) != 0;
+            bits[k >> 5] |= bit;
+            ++count;
+            return !repeated;
+        };
+        // Most originals have no copy: four entries at a time are tested for one in range first.
+        const __m128i below = _mm_set1_epi32(-1);
+        const __m128i limit = _mm_set1_epi32(numSlots);
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(entries + i));
+            const __m128i in = _mm_and_si128(_mm_cmpgt_epi32(k, below), _mm_cmplt_epi32(k, limit));
+            const int mask = _mm_movemask_ps(_mm_castsi128_ps(in));
+            for (int j = 0; mask != 0 && j < 4; ++j)
+            {
+                if ((mask >> j) & 1)
+                {
+                    if (!name(entries[i + j]))
+                    {
+                        return false;
+                    }
+                }
+            }
         }
-        return repeated == 0 && count == limit;
+        for (; i < n; ++i)
+        {
+            if (entries[i] >= 0 && entries[i] < numSlots && !name(entries[i]))
+            {
+                return false;
+            }
+        }
+        return count == numSlots;
     }
 } // namespace
 
