@@ -735,17 +735,71 @@ int zvaiNavMeshInstance::expandOwnedEdgesBy(int n)
     return first;
 }
 
+namespace
+{
+    /// The clearance entries of the first n faces of the instance's arrays, each face's start
+    /// written to starts when asked for. Every face of every section is walked by each cutting
+    /// step's clearance reset: the arrays are read directly, the map's presence tested once.
+    template <bool WriteStarts>
+    int sumClearanceEntries(int n, int numOriginal, const zvArray<zvInt32>& map, const zvaiNavMesh::Face* originals,
+                            const zvArray<zvaiNavMesh::Face>& instanced, const zvArray<zvaiNavMesh::Face>& owned,
+                            zvInt32* starts)
+    {
+        const int numOriginalWalked = zvMin2(n, numOriginal);
+        const zvaiNavMesh::Face* const copies = instanced.begin();
+        int sum = 0;
+        if (map.isEmpty())
+        {
+            const int numCopies = instanced.getSize();
+            for (int f = 0; f < numOriginalWalked; ++f)
+            {
+                if (WriteStarts)
+                {
+                    starts[f] = sum;
+                }
+                sum += clearanceEntries(f < numCopies ? copies[f] : originals[f]);
+            }
+        }
+        else
+        {
+            const zvInt32* const slots = map.begin();
+            for (int f = 0; f < numOriginalWalked; ++f)
+            {
+                if (WriteStarts)
+                {
+                    starts[f] = sum;
+                }
+                const int k = slots[f];
+                sum += clearanceEntries(k >= 0 ? copies[k] : originals[f]);
+            }
+        }
+        const zvaiNavMesh::Face* const ownedFaces = owned.begin();
+        for (int f = numOriginalWalked; f < n; ++f)
+        {
+            if (WriteStarts)
+            {
+                starts[f] = sum;
+            }
+            sum += clearanceEntries(ownedFaces[f - numOriginal]);
+        }
+        return sum;
+    }
+} // namespace
+
+int zvaiNavMeshInstance::getNumClearanceEntries() const
+{
+    return sumClearanceEntries<false>(getNumFaces(), m_numOriginalFaces, m_faceMap, m_originalFaces, m_instancedFaces,
+                                      m_ownedFaces, ZV_NULL);
+}
+
 void zvaiNavMeshInstance::initClearanceCache()
 {
     ZV_TIMER_BEGIN("TtinitClearanceCache");
     const int numFaces = getNumFaces();
     m_faceClearanceIndices.setSize(numFaces);
-    int sum = 0;
-    for (int f = 0; f < m_faceClearanceIndices.getSize(); ++f)
-    {
-        m_faceClearanceIndices[f] = sum;
-        sum += clearanceEntries(getFace(f));
-    }
+    const int sum =
+        sumClearanceEntries<true>(m_faceClearanceIndices.getSize(), m_numOriginalFaces, m_faceMap, m_originalFaces,
+                                  m_instancedFaces, m_ownedFaces, m_faceClearanceIndices.begin());
     const int oldSize = m_clearanceCache.getSize();
     if (m_clearanceCache.reserveExactly(roundUp8(sum)).isSuccess())
     {

@@ -171,6 +171,8 @@ public:
     int expandOwnedEdgesBy(int n);
 
     void initClearanceCache();
+    /// The face clearance entries the instance's faces take as they are now.
+    int getNumClearanceEntries() const;
     void setupGlobalClearanceCache();
     void resetVertexClearances();
     void setMaxGlobalClearance(zvReal value);

@@ -213,8 +213,11 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
             continue;
         }
         MeshInfo& info = m_meshInfos[secIdx];
-        zvArray<zvInt32>& magic = info.m_magic;
-        const int numOriginal = zvMin2(info.m_originalNumFaces, magic.getSize());
+        zvArray<zvInt32>& table = info.m_magic;
+        const int numOriginal = zvMin2(info.m_originalNumFaces, table.getSize());
+        // Every original face of the section each step: the entries are read directly, all
+        // indices below staying inside the table.
+        zvInt32* const magic = table.begin();
         for (int o = 0; o < numOriginal; ++o)
         {
             if (magic[o] != FACE_NOT_CUT)
@@ -223,7 +226,7 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
             }
         }
         int j = numOriginal;
-        for (int i = numOriginal; i < magic.getSize(); ++i)
+        for (int i = numOriginal; i < table.getSize(); ++i)
         {
             const int o = magic[i];
             if (o == FACE_NOT_CUT)
@@ -239,7 +242,7 @@ void zvaiNavMeshCutter::uncutFaces(const zvArray<zvInt32>& sectionIndices, const
             }
             ++j;
         }
-        magic.setSize(j);
+        table.setSize(j);
     }
     restoredSections.clearAndDeallocate();
 }

@@ -37,11 +37,7 @@ namespace zvaiNavMeshCutterSavepointUtil
         {
             return true;
         }
-        int entries = 0;
-        for (int f = 0; f < instance.getNumFaces(); ++f)
-        {
-            entries += zvMax2(3 * int(instance.getFace(f).m_numEdges) - 6, 0);
-        }
+        const int entries = instance.getNumClearanceEntries();
         const auto roundUp8 = [](int n) { return (n + 7) & ~7; };
         return instance.m_faceClearanceIndices.reserve(instance.getNumFaces()).isSuccess() &&
                instance.m_clearanceCache.reserveExactly(roundUp8(entries)).isSuccess() &&
