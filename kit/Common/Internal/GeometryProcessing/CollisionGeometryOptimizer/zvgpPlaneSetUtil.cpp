@@ -33,7 +33,10 @@ zvResult zvGeometryProcessing::computeVerticesFromPlanes(const zvArray<zvVector4
         return ZV_FAILURE;
     }
     zvgpConvexHull hull;
-    const int dimension = hull.buildFromPlanes(planes.begin(), planes.getSize(), zvgpConvexHull::BuildConfig());
+    // Only the vertices leave: the planes and numbering the default build adds would go with the hull.
+    zvgpConvexHull::BuildConfig config;
+    config.m_buildIndices = false;
+    const int dimension = hull.buildFromPlanes(planes.begin(), planes.getSize(), config);
     if (dimension == -1)
     {
         return ZV_FAILURE;
