@@ -588,6 +588,9 @@ namespace
         return (v | (v << 1)) & 0x55555555;
     }
 
+    /// Bits of a direction key: the face in three bits above two interleaved 10-bit coordinates.
+    constexpr int DIRECTION_KEY_BITS = 23;
+
     /// A key that keeps planes of close normals close: the cube face the normal points through,
     /// then the Morton code of its position on that face.
     zvUint32 directionKey(const Exact& p)
@@ -635,6 +638,12 @@ namespace
             return false;
         }
         double maxOffset = 0.0;
+        // Direction keys above the plane indices: the keys are distinct, so every sort gives one order.
+        int indexBits = 1;
+        while ((1 << indexBits) < numPlanes)
+        {
+            indexBits++;
+        }
         zvArray<zvUint64> order;
         order.reserve(numPlanes);
         for (int i = 0; i < numPlanes; i++)
@@ -646,14 +655,18 @@ namespace
                 return false;
             }
             maxOffset = zvMax2(maxOffset, std::fabs(p.m_w));
-            order.pushBack((zvUint64(directionKey(p)) << 32) | zvUint64(i));
+            order.pushBack((zvUint64(directionKey(p)) << indexBits) | zvUint64(i));
         }
-        zvAlgorithm::quickSort(order.begin(), 0, numPlanes - 1, [](zvUint64 a, zvUint64 b) { return a < b; });
+        if (numPlanes < zvgpConvexHullInternals::MIN_RADIX_SORT ||
+            !zvgpConvexHullInternals::radixSort(order, DIRECTION_KEY_BITS + indexBits, [](zvUint64 k) { return k; }))
+        {
+            zvAlgorithm::quickSort(order.begin(), 0, numPlanes - 1, [](zvUint64 a, zvUint64 b) { return a < b; });
+        }
         zvArray<int> sequence;
         sequence.setSize(numPlanes);
         for (int i = 0; i < numPlanes; i++)
         {
-            sequence[i] = int(order[i] & 0xffffffffu);
+            sequence[i] = int(order[i] & ((zvUint64(1) << indexBits) - 1));
         }
         order.clearAndDeallocate();
 
@@ -722,24 +735,53 @@ namespace
             {
                 continue; // no corner lies on it and, as the region is not empty, it rejects none
             }
-            // A plane of the region's faces has its top among its vertices. A plane the region
-            // reaches beyond was cut wrongly: a climb stopped short during the clipping.
-            start = region.climb(q, onPlane[q] >= 0 ? onPlane[q] : start);
-            if (p.distance(region.point(start)) > convexTolerance)
-            {
-                return finish(false);
-            }
             const double limit = -near * norm;
-            if (p.distance(region.point(start)) > limit)
+            auto keepGathered = [&]()
             {
-                gathered.clear();
-                region.gather(q, start, limit, gathered);
                 for (const int v : gathered)
                 {
                     vertexPlane.pushBack(v);
                     vertexPlane.pushBack(q);
                 }
-                if (vertexPlane.getSize() > 2 * (16 * numAlive + 1024))
+                return vertexPlane.getSize() <= 2 * (16 * numAlive + 1024);
+            };
+            if (onPlane[q] >= 0)
+            {
+                // A plane of the region's faces: its vertices lie above the limit, and on the convex
+                // surface the vertices above it are one connected set holding the top, so the set's
+                // highest vertex is the one a climb would reach. The region reaching beyond the plane
+                // means a cut went wrong: a climb stopped short during the clipping.
+                gathered.clear();
+                region.gather(q, onPlane[q], limit, gathered);
+                double top = p.distance(region.point(onPlane[q]));
+                start = onPlane[q];
+                for (const int v : gathered)
+                {
+                    const double d = p.distance(region.point(v));
+                    if (d > top)
+                    {
+                        top = d;
+                        start = v;
+                    }
+                }
+                if (top > convexTolerance || !keepGathered())
+                {
+                    return finish(false);
+                }
+                continue;
+            }
+            // Any other plane has its top found by a climb; the region reaching beyond it means a
+            // cut went wrong.
+            start = region.climb(q, start);
+            if (p.distance(region.point(start)) > convexTolerance)
+            {
+                return finish(false);
+            }
+            if (p.distance(region.point(start)) > limit)
+            {
+                gathered.clear();
+                region.gather(q, start, limit, gathered);
+                if (!keepGathered())
                 {
                     return finish(false);
                 }
@@ -818,11 +860,6 @@ namespace
         }
         // A triple met from several vertices solves to the same corner, and every plane that could
         // reject it lies near each of those vertices, so which of them comes first does not matter.
-        int indexBits = 1;
-        while ((1 << indexBits) < numPlanes)
-        {
-            indexBits++;
-        }
         auto packed = [indexBits](const Triple& t)
         {
             const zvUint64 i = t.m_key >> 42, j = (t.m_key >> 21) & 0x1fffff, k = t.m_key & 0x1fffff;
