@@ -11,7 +11,8 @@
 // fall_ms / settle_ms the same over the first 120 steps and the rest. Ours
 // also reports the state hash of the end state: equal hashes across thread
 // counts mean bit-identical runs. BM_KitMtFall times the first 120 steps
-// alone, on the pile's lattice and on a tighter one dropped from 1 m.
+// alone, on the pile's lattice, on a tighter one dropped from 1 m and on a
+// seeded random drop of as many boxes in about the lattice's volume.
 
 #include <Support/BenchStateHash.h>
 #include <Support/BenchSupport.h>
@@ -35,6 +36,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <vector>
 
 #if defined(ZV_BENCH_HAVE_BULLET)
@@ -177,9 +179,155 @@ namespace
         world->unmarkForWrite();
     }
 
+    /// A unit box's place in the random drop: centre and rotation (x, y, z, w).
+    struct PlacedBox
+    {
+        float m_centre[3];
+        float m_rotation[4];
+    };
+
+    /// [0, 1) from the top 24 bits of one draw: the generator's output is defined, and so is this mapping,
+    /// where the library's real distributions differ between libraries.
+    float unitReal(std::mt19937& random)
+    {
+        return float(random() >> 8) * (1.0f / 16777216.0f);
+    }
+
+    /// A rotation uniform over all rotations: a point uniform in the unit 4-ball, normalised.
+    void randomRotation(std::mt19937& random, float q[4])
+    {
+        for (;;)
+        {
+            float v[4];
+            float lengthSquared = 0.0f;
+            for (float& c : v)
+            {
+                c = 2.0f * unitReal(random) - 1.0f;
+                lengthSquared += c * c;
+            }
+            if (lengthSquared > 1.0e-4f && lengthSquared <= 1.0f)
+            {
+                const float inv = 1.0f / std::sqrt(lengthSquared);
+                for (int i = 0; i < 4; i++)
+                    q[i] = v[i] * inv;
+                return;
+            }
+        }
+    }
+
+    /// The box's axes (the rotation matrix's columns).
+    void boxAxes(const PlacedBox& b, double axes[3][3])
+    {
+        const double x = b.m_rotation[0], y = b.m_rotation[1], z = b.m_rotation[2], w = b.m_rotation[3];
+        const double m[3][3] = {{1 - 2 * (y * y + z * z), 2 * (x * y - z * w), 2 * (x * z + y * w)},
+                                {2 * (x * y + z * w), 1 - 2 * (x * x + z * z), 2 * (y * z - x * w)},
+                                {2 * (x * z - y * w), 2 * (y * z + x * w), 1 - 2 * (x * x + y * y)}};
+        for (int c = 0; c < 3; c++)
+            for (int r = 0; r < 3; r++)
+                axes[c][r] = m[r][c];
+    }
+
+    /// Whether two unit boxes stand at least gap apart along one of the 15 separating axes of two boxes.
+    bool boxesApart(const PlacedBox& a, const PlacedBox& b, double gap)
+    {
+        double ua[3][3], ub[3][3];
+        boxAxes(a, ua);
+        boxAxes(b, ub);
+        const double d[3] = {double(b.m_centre[0]) - a.m_centre[0], double(b.m_centre[1]) - a.m_centre[1],
+                             double(b.m_centre[2]) - a.m_centre[2]};
+        auto dot = [](const double* p, const double* q) { return p[0] * q[0] + p[1] * q[1] + p[2] * q[2]; };
+        auto apartAlong = [&](const double* axis)
+        {
+            const double length = std::sqrt(dot(axis, axis));
+            if (length < 1.0e-6)
+                return false;
+            double reach = 0.0;
+            for (int i = 0; i < 3; i++)
+                reach += 0.5 * (std::fabs(dot(ua[i], axis)) + std::fabs(dot(ub[i], axis)));
+            return std::fabs(dot(d, axis)) > reach + gap * length;
+        };
+        for (int i = 0; i < 3; i++)
+            if (apartAlong(ua[i]) || apartAlong(ub[i]))
+                return true;
+        for (int i = 0; i < 3; i++)
+            for (int j = 0; j < 3; j++)
+            {
+                const double c[3] = {ua[i][1] * ub[j][2] - ua[i][2] * ub[j][1],
+                                     ua[i][2] * ub[j][0] - ua[i][0] * ub[j][2],
+                                     ua[i][0] * ub[j][1] - ua[i][1] * ub[j][0]};
+                if (apartAlong(c))
+                    return true;
+            }
+        return false;
+    }
+
+    /// The random drop: one unit box in each cell of the pile's 20 x 25 x 20 lattice of 1.5 m cells (the
+    /// lowest centres 1.5 m up), its centre jittered and its rotation drawn from a fixed seed, drawn again
+    /// until it stands clear of the neighbours placed before it. Empty when a box finds no place.
+    std::vector<PlacedBox> randomDrop()
+    {
+        constexpr int SIDE = 20;
+        constexpr int LAYERS = 25;
+        constexpr float CELL = 1.5f;
+        constexpr float JITTER = 0.3f;
+        constexpr double GAP = 0.01;
+        constexpr int MAX_DRAWS = 10000;
+        std::mt19937 random(20270102u);
+        std::vector<PlacedBox> boxes(std::size_t(SIDE * LAYERS * SIDE));
+        const float x0 = -0.5f * CELL * float(SIDE - 1);
+        for (int y = 0; y < LAYERS; ++y)
+            for (int z = 0; z < SIDE; ++z)
+                for (int x = 0; x < SIDE; ++x)
+                {
+                    const float cell[3] = {x0 + CELL * float(x), 1.5f + CELL * float(y), x0 + CELL * float(z)};
+                    PlacedBox& b = boxes[std::size_t((y * SIDE + z) * SIDE + x)];
+                    bool clear = false;
+                    for (int draw = 0; !clear && draw < MAX_DRAWS; draw++)
+                    {
+                        for (int a = 0; a < 3; a++)
+                            b.m_centre[a] = cell[a] + JITTER * (2.0f * unitReal(random) - 1.0f);
+                        randomRotation(random, b.m_rotation);
+                        clear = true;
+                        // The neighbours placed before this box: the layer below and the cells before it in its own.
+                        for (int ny = zvMax2(0, y - 1); clear && ny <= y; ny++)
+                            for (int nz = zvMax2(0, z - 1); clear && nz <= zvMin2(SIDE - 1, z + 1); nz++)
+                                for (int nx = zvMax2(0, x - 1); clear && nx <= zvMin2(SIDE - 1, x + 1); nx++)
+                                {
+                                    const int k = (ny * SIDE + nz) * SIDE + nx;
+                                    if (k < (y * SIDE + z) * SIDE + x)
+                                        clear = boxesApart(b, boxes[std::size_t(k)], GAP);
+                                }
+                    }
+                    if (!clear)
+                        return {};
+                }
+        return boxes;
+    }
+
+    /// The random drop's boxes in the scene's world; false when the layout could not be made.
+    bool addRandomDrop(zvBoxPile::Scene& scene, zvpBoxShape* box)
+    {
+        static const std::vector<PlacedBox> placed = randomDrop();
+        if (placed.empty())
+            return false;
+        zvpWorld* world = scene.m_world;
+        world->markForWrite();
+        zvpRigidBodyCinfo c = unitBoxCinfo(box);
+        for (const PlacedBox& b : placed)
+        {
+            c.m_position.set(b.m_centre[0], b.m_centre[1], b.m_centre[2]);
+            c.m_rotation.set(b.m_rotation[0], b.m_rotation[1], b.m_rotation[2], b.m_rotation[3]);
+            zvpRigidBody* body = new zvpRigidBody(c);
+            world->addEntity(body);
+            scene.m_boxes.push_back(body);
+        }
+        world->unmarkForWrite();
+        return true;
+    }
+
     /// The falling phase alone: the first FALL_STEPS steps of a 10^4 pile, range(0) 0 for the bench's
-    /// lattice (1.5 m spacing, lowest centres at 1 m) and 1 for the lattice dropped from 1 m; range(1):
-    /// threads. fall_ms is the mean step; state_hash the state after the last.
+    /// lattice (1.5 m spacing, lowest centres at 1 m), 1 for the lattice dropped from 1 m and 2 for the
+    /// random drop; range(1): threads. fall_ms is the mean step; state_hash the state after the last.
     void BM_KitMtFall(benchmark::State& state)
     {
         zvBench::init();
@@ -192,8 +340,14 @@ namespace
             {
                 zvBoxPile::Scene scene(state.range(0) == 0 ? pileLattice(10000) : zvBoxPile::Lattice{0, 0, 0},
                                        zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED);
-                if (state.range(0) != 0)
+                if (state.range(0) == 1)
                     addDroppedLattice(scene, box);
+                if (state.range(0) == 2 && !addRandomDrop(scene, box))
+                {
+                    box->removeReference();
+                    state.SkipWithError("the random drop found no clear place for a box");
+                    return;
+                }
                 zvTest::MtStepThreads t(threads);
                 const double start = nowMs();
                 for (int i = 0; i < FALL_STEPS; ++i)
@@ -281,6 +435,7 @@ namespace
         ->ArgNames({"layout", "threads"})
         ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {0}); })
         ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {1}); })
+        ->Apply([](benchmark::internal::Benchmark* b) { threadArgs(b, {2}); })
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
