@@ -576,15 +576,48 @@ namespace
     thread_local bool t_deferred = false;
     thread_local bool t_deferringHeld = false;
 
-    /// The deferred island of the pair's first handle (the body the update moved, always one of the step's).
-    int islandOfPair(const Pair& pair, const zvArray<zvInt32>& islandOf)
+    /// The deferred island of the pair's first handle (the body the update moved, always one of the step's),
+    /// or -1 unreported, so that any thread may ask.
+    int findIslandOfPair(const Pair& pair, const zvArray<zvInt32>& islandOf)
     {
         const zvpEntity* entity = entityOf(pair.m_a);
         const zvpSimulationIsland* island = entity != ZV_NULL ? entity->getSimulationIsland() : ZV_NULL;
         const int index = island != ZV_NULL ? int(island->m_storageIndex) : -1;
-        const int r = index >= 0 && index < islandOf.getSize() ? islandOf[index] : -1;
+        return index >= 0 && index < islandOf.getSize() ? islandOf[index] : -1;
+    }
+
+    void reportIslandOfPair(int r)
+    {
         ZV_ASSERT(0x5C0A61D3, r >= 0, "A pair of the step's update whose body no island deferred.");
+    }
+
+    int islandOfPair(const Pair& pair, const zvArray<zvInt32>& islandOf)
+    {
+        const int r = findIslandOfPair(pair, islandOf);
+        reportIslandOfPair(r);
         return r;
+    }
+
+    /// Pairs per piece of finding their islands on the step's threads: each look-up misses the cache three
+    /// times (the handle's body, its island, the table), which on one thread held the others at the step's
+    /// broadphase for about half a millisecond a step where ten thousand pairs come and go. Small pieces,
+    /// so that a few hundred pairs already share out.
+    constexpr int ISLAND_PIECE_PAIRS = 256;
+
+    struct IslandsOfPairs
+    {
+        const Pair* m_pairs;
+        int m_numPairs;
+        const zvArray<zvInt32>* m_islandOf;
+        zvInt32* m_islands;
+    };
+
+    void findIslandsOfPairs(void* context, int piece)
+    {
+        const IslandsOfPairs& job = *static_cast<const IslandsOfPairs*>(context);
+        const int end = zvMin2(job.m_numPairs, (piece + 1) * ISLAND_PIECE_PAIRS);
+        for (int k = piece * ISLAND_PIECE_PAIRS; k < end; k++)
+            job.m_islands[k] = findIslandOfPair(job.m_pairs[k], *job.m_islandOf);
     }
 
     /// Merges the sorted runs [first, mid) and [mid, last) in place, keeping the order of equal keys.
@@ -620,8 +653,9 @@ namespace
     /// Pairs of one array, stably sorted by the deferred island of their first handle; at[r] to at[r + 1]
     /// are island r's. at has its room from the step's start. When the heap refuses the sorted list or
     /// the scratch, the pairs are sorted in place, which gives the same order, and become the sorted list.
+    /// The pairs' islands are found on the threads, when there are any, and reported in order here.
     void sortByIsland(zvArray<Pair>& pairs, const zvArray<zvInt32>& islandOf, int numIslands, zvArray<zvInt32>& at,
-                      zvArray<Pair>& sorted, zvArray<zvInt32>& scratch)
+                      zvArray<Pair>& sorted, zvArray<zvInt32>& scratch, zvpBroadPhaseParallelFor* threads)
     {
         const int n = pairs.getSize();
         at.setSizeUnchecked(numIslands + 1);
@@ -629,13 +663,27 @@ namespace
             at[r] = 0;
         const bool cached = scratch.reserve(n).isSuccess();
         if (cached)
+        {
             scratch.setSizeUnchecked(n);
+            IslandsOfPairs job{pairs.begin(), n, &islandOf, scratch.begin()};
+            const int numPieces = (n + ISLAND_PIECE_PAIRS - 1) / ISLAND_PIECE_PAIRS;
+            if (threads != ZV_NULL && numPieces > 1)
+                threads->run(&findIslandsOfPairs, &job, numPieces);
+            else
+                for (int piece = 0; piece < numPieces; piece++)
+                    findIslandsOfPairs(&job, piece);
+        }
         int numUnlisted = 0;
         for (int k = 0; k < n; k++)
         {
-            const int r = islandOfPair(pairs[k], islandOf);
+            int r;
             if (cached)
-                scratch[k] = r;
+            {
+                r = scratch[k];
+                reportIslandOfPair(r);
+            }
+            else
+                r = islandOfPair(pairs[k], islandOf);
             if (r >= 0)
                 at[r + 1]++;
             else
@@ -749,8 +797,9 @@ bool zvpMultiThreadedSimulation::runDeferredBroadPhase(zvpBroadPhaseParallelFor*
             m_deferredIslandOf[index] = r;
     }
     zvArray<zvInt32> scratch;
-    sortByIsland(m_stepNewPairs, m_deferredIslandOf, numIslands, m_newPairsAt, m_sortedNewPairs, scratch);
-    sortByIsland(m_stepRemovedPairs, m_deferredIslandOf, numIslands, m_removedPairsAt, m_sortedRemovedPairs, scratch);
+    sortByIsland(m_stepNewPairs, m_deferredIslandOf, numIslands, m_newPairsAt, m_sortedNewPairs, scratch, threads);
+    sortByIsland(m_stepRemovedPairs, m_deferredIslandOf, numIslands, m_removedPairsAt, m_sortedRemovedPairs, scratch,
+                 threads);
     ZV_TIMER_END_LIST();
     return true;
 }
