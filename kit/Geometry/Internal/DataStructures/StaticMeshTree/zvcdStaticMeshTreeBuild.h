@@ -36,6 +36,195 @@
 #define ZV_STATIC_MESH_TREE_T template <typename CONFIG, typename DATA_RUN>
 #define ZV_STATIC_MESH_TREE zvcdStaticMeshTree<CONFIG, DATA_RUN>
 
+namespace zvcdStaticMeshTreeWeld
+{
+    /// The float's place in the order of values, -0 and +0 as one.
+    ZV_FORCE_INLINE zvUint32 orderedBits(float f)
+    {
+        zvUint32 bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        if ((bits & 0x7FFFFFFFu) == 0)
+        {
+            bits = 0;
+        }
+        return (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
+    }
+
+    /// The biased exponent of a float.
+    ZV_FORCE_INLINE int exponentOf(float f)
+    {
+        zvUint32 bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        return int((bits >> 23) & 0xFF);
+    }
+
+    /// Whether a coordinate keeps the zero-tolerance weld within runs of equal values: finite, and zero
+    /// or at least 2^-100, so that no difference or square of it could flush to zero (read from the bits:
+    /// with denormals read as zero the arithmetic would call a denormal zero).
+    ZV_FORCE_INLINE bool isPlain(float f)
+    {
+        zvUint32 bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        const int e = exponentOf(f);
+        return (bits & 0x7FFFFFFFu) == 0 || (e >= 127 - 100 && e != 255);
+    }
+
+    /// The class of a y or z coordinate: two coordinates of a welded pair are closer than 2^-62, which
+    /// from 2^-35 up (where floats lie 2^-59 apart) only the same value is, so every weld joins
+    /// coordinates of one class; all the smaller ones share class 0.
+    ZV_FORCE_INLINE zvUint32 weldClass(float f)
+    {
+        if (exponentOf(f) < 127 - 35)
+        {
+            return 0;
+        }
+        zvUint32 bits;
+        std::memcpy(&bits, &f, sizeof(bits));
+        return bits;
+    }
+
+    /// Indices 0..n-1 in the order of keys, equal keys by index (a stable radix sort of 16-bit digits).
+    inline void sortByKey(const zvArray<zvUint32>& keys, zvArray<int>& orderOut)
+    {
+        const int n = keys.getSize();
+        zvArray<int> other;
+        other.setSize(n);
+        orderOut.setSize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            orderOut[i] = i;
+        }
+        zvArray<int> start;
+        start.setSize(0x10001);
+        for (int shift = 0; shift < 32; shift += 16)
+        {
+            std::memset(start.begin(), 0, sizeof(int) * 0x10001);
+            for (int i = 0; i < n; ++i)
+            {
+                start[int((keys[i] >> shift) & 0xFFFF) + 1]++;
+            }
+            for (int d = 0; d < 0x10000; ++d)
+            {
+                start[d + 1] += start[d];
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const int v = orderOut[i];
+                other[start[int((keys[v] >> shift) & 0xFFFF)]++] = v;
+            }
+            orderOut.swap(other);
+        }
+    }
+
+    /// The remap of zvGeometryUtils::weldVerticesFromInterface at tolerance 0, representative for
+    /// representative, without its sweep over every later vertex of an equal x (a grid's whole column,
+    /// so a square-root power of the vertex count per vertex). That sweep welds a vertex to the first
+    /// representative, by x and then index, that lies at distance 0 and allows it; here the vertices of
+    /// one x and one class of y and z (see weldClass) are taken in index order against the representatives
+    /// of their class, the same pairs in the same order as far as any weld goes. False, nothing written,
+    /// for coordinates outside isPlain: the caller welds through the utility then.
+    template <typename VERTICES> bool weldWithZeroTolerance(const VERTICES& vertices, zvArray<int>& remapOut)
+    {
+        const int n = zvMax2(vertices.getNumVertices(), 0);
+        zvArray<zvVector4f> positions;
+        zvArray<zvUint32> keys;
+        positions.setSize(n);
+        keys.setSize(n);
+        for (int i = 0; i < n; ++i)
+        {
+            vertices.getVertex(i, positions[i]);
+            const zvVector4f& v = positions[i];
+            if (!isPlain(v.getComponent<0>()) || !isPlain(v.getComponent<1>()) || !isPlain(v.getComponent<2>()))
+            {
+                return false;
+            }
+            keys[i] = orderedBits(v.getComponent<0>());
+        }
+        zvArray<int> order;
+        sortByKey(keys, order);
+        remapOut.setSize(n);
+
+        struct Member
+        {
+            zvUint32 m_y;
+            zvUint32 m_z;
+            int m_index;
+        };
+        zvArray<Member> members;
+        zvArray<int> representatives;
+        // Vertices of one class in index order: each joins the first representative at distance 0.
+        auto weldRun = [&](const Member* run, int count)
+        {
+            representatives.clear();
+            for (int m = 0; m < count; ++m)
+            {
+                const int k = run[m].m_index;
+                int target = k;
+                for (int r : representatives)
+                {
+                    if (positions[k].distanceToSquared(positions[r]).getReal() <= 0.0f &&
+                        vertices.isWeldingAllowed(k, r))
+                    {
+                        target = r;
+                        break;
+                    }
+                }
+                remapOut[k] = target;
+                if (target == k)
+                {
+                    representatives.pushBack(k);
+                }
+            }
+        };
+        for (int a = 0; a < n;)
+        {
+            int b = a + 1;
+            while (b < n && keys[order[b]] == keys[order[a]])
+            {
+                ++b;
+            }
+            if (b - a == 1)
+            {
+                remapOut[order[a]] = order[a];
+                a = b;
+                continue;
+            }
+            members.clear();
+            for (int i = a; i < b; ++i)
+            {
+                const zvVector4f& v = positions[order[i]];
+                const Member m = {weldClass(v.getComponent<1>()), weldClass(v.getComponent<2>()), order[i]};
+                members.pushBack(m);
+            }
+            zvAlgorithm::sort(members.begin(), members.getSize(),
+                              [](const Member& x, const Member& y)
+                              {
+                                  if (x.m_y != y.m_y)
+                                  {
+                                      return x.m_y < y.m_y;
+                                  }
+                                  if (x.m_z != y.m_z)
+                                  {
+                                      return x.m_z < y.m_z;
+                                  }
+                                  return x.m_index < y.m_index;
+                              });
+            for (int i = 0; i < members.getSize();)
+            {
+                int j = i + 1;
+                while (j < members.getSize() && members[j].m_y == members[i].m_y && members[j].m_z == members[i].m_z)
+                {
+                    ++j;
+                }
+                weldRun(members.begin() + i, j - i);
+                i = j;
+            }
+            a = b;
+        }
+        return true;
+    }
+} // namespace zvcdStaticMeshTreeWeld
+
 ZV_STATIC_MESH_TREE_T
 template <typename PROVIDER> class ZV_STATIC_MESH_TREE::BuildGeometryProvider : public zvGeometryUtils::IVertices
 {
@@ -304,7 +493,12 @@ private:
 
         if (m_config.m_weldVertices)
         {
-            zvGeometryUtils::weldVerticesFromInterface(m_geometry, m_geometry.m_vertexRemap, m_config.m_weldTolerance);
+            if (!(m_config.m_weldTolerance == 0.0f &&
+                  zvcdStaticMeshTreeWeld::weldWithZeroTolerance(m_geometry, m_geometry.m_vertexRemap)))
+            {
+                zvGeometryUtils::weldVerticesFromInterface(m_geometry, m_geometry.m_vertexRemap,
+                                                           m_config.m_weldTolerance);
+            }
         }
         removeDegenerateInputTriangles();
         pairTrianglesIntoQuads();

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <array>
+#include <limits>
 #include <memory>
 #include <set>
 #include <vector>
@@ -1072,5 +1073,80 @@ TEST(zvpBvCompressedMeshShapeBuild, RefusedInputs)
         EXPECT_EQ(keys[0], 0xFFFFFFFFu);
         EXPECT_NE(keys[1], 0xFFFFFFFFu);
         EXPECT_EQ(shape.m_tree.m_numPrimitiveKeys, 1);
+    }
+}
+
+namespace
+{
+    /// Vertices for the welds, w lanes set to noise (the weld reads x, y and z only); with refusals,
+    /// vertex k may not join representative r when (k + r) % 3 == 0.
+    struct WeldVertices : public zvGeometryUtils::IVertices
+    {
+        std::vector<zvVector4f> m_vertices;
+        bool m_refusals = false;
+
+        int getNumVertices() const override { return int(m_vertices.size()); }
+        void getVertex(int i, zvVector4f& v) const override { v = m_vertices[size_t(i)]; }
+        bool isWeldingAllowed(int k, int r) const override { return !m_refusals || (k + r) % 3 != 0; }
+    };
+} // namespace
+
+TEST(zvpBvCompressedMeshShapeBuild, ZeroToleranceWeldPicksTheUtilitysRepresentatives)
+{
+    // Coordinates drawn from few values, so that many vertices coincide or share one or two coordinates:
+    // whole columns of equal x (a grid), a flat plane, signed zeros, and values near zero whose
+    // differences square to nothing.
+    struct Case
+    {
+        const char* name;
+        std::vector<float> values;
+        int numVertices;
+        bool refusals;
+        bool flat;
+    };
+    const Case cases[] = {
+        {"grid columns", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, 3000, false, false},
+        {"flat plane", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 500, false, true},
+        {"signed zeros and units", {0.0f, -0.0f, 1.0f, -1.0f, 1000.5f}, 2000, true, false},
+        {"near zero", {0.0f, 1e-20f, -1e-20f, 1e-30f, 3e-25f, 2.9e-11f, 2.92e-11f, 1e-6f}, 3000, false, false},
+        {"near zero with refusals", {0.0f, 1e-20f, 1e-30f, -1e-30f, 5e-12f}, 3000, true, false},
+    };
+    zvPseudoRandomGenerator rng(17);
+    for (const Case& c : cases)
+    {
+        WeldVertices vertices;
+        vertices.m_refusals = c.refusals;
+        auto pick = [&]() { return c.values[rng.getRand32() % zvUint32(c.values.size())]; };
+        for (int i = 0; i < c.numVertices; ++i)
+        {
+            // The plane: y always zero, as a flat terrain's, signed as it comes.
+            const float y = c.flat ? (i % 2 ? 0.0f : -0.0f) : pick();
+            vertices.m_vertices.push_back(zvVector4f(pick(), y, pick(), rng.getRandRange(-1.0f, 1.0f)));
+        }
+        zvArray<int> expected, actual;
+        zvGeometryUtils::weldVerticesFromInterface(vertices, expected, 0.0f);
+        ASSERT_TRUE(zvcdStaticMeshTreeWeld::weldWithZeroTolerance(vertices, actual)) << c.name;
+        ASSERT_EQ(actual.getSize(), expected.getSize()) << c.name;
+        int numWelded = 0;
+        for (int i = 0; i < expected.getSize(); ++i)
+        {
+            EXPECT_EQ(actual[i], expected[i]) << c.name << " vertex " << i;
+            numWelded += expected[i] != i ? 1 : 0;
+        }
+        EXPECT_GT(numWelded, c.numVertices / 4) << c.name;
+    }
+
+    // Coordinates whose differences could flush to zero, or that are not finite, go to the utility.
+    for (float odd : {1e-35f, 1e-40f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()})
+    {
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            WeldVertices vertices;
+            vertices.m_vertices.assign(4, zvVector4f(1.0f, 2.0f, 3.0f, 0.0f));
+            vertices.m_vertices[2].setComponent(axis, odd);
+            zvArray<int> remap;
+            EXPECT_FALSE(zvcdStaticMeshTreeWeld::weldWithZeroTolerance(vertices, remap)) << odd << " axis " << axis;
+            EXPECT_EQ(remap.getSize(), 0);
+        }
     }
 }
