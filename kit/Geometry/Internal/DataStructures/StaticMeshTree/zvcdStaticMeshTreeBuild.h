@@ -851,13 +851,15 @@ private:
             box.m_max.add(radius);
             m_primitiveTree.insert(box, zvUint32(data));
         };
+        // The welded corners cached per primitive: through the quads they are three dependent reads each.
+        const int* slots = m_primitiveVertices.begin();
         for (int q = 0; q < numQuads; ++q)
         {
             zvAabb box;
             box.setEmpty();
             for (int k = 0; k < 4; ++k)
             {
-                box.includePoint(getPosition(getQuadVertex(m_quads[q], k)));
+                box.includePoint(getPosition(slots[4 * q + k]));
             }
             insertLeaf(box, q);
         }
@@ -1034,13 +1036,47 @@ private:
         SectionCandidate c;
         c.m_node = int(node);
         c.m_layerData = layerData;
-        c.m_numPrimitives = m_primitiveTree.countLeaves(node);
+        c.m_numPrimitives = m_leafCounts.getSize() > int(node) ? m_leafCounts[int(node)]
+                                                               : m_primitiveTree.countLeaves(node);
         c.m_numVertices = -1;
         return c;
     }
 
+    /// The leaves below every node, from one pass: the splits would count each candidate's subtree
+    /// again at every level. The optimised tree is numbered from 1 in pre-order, every child after its
+    /// parent, so the pass runs from the last node back in memory order. Left empty (the splits count
+    /// then) without memory or for another numbering.
+    void countLeavesBelowNodes()
+    {
+        m_leafCounts.clearAndDeallocate();
+        const int numTreeNodes = 2 * m_primitiveTree.getNumLeaves() - 1;
+        if (m_primitiveTree.getRoot() != 1 || numTreeNodes >= m_primitiveTree.m_nodes.getSize() ||
+            m_leafCounts.reserveExactly(numTreeNodes + 1).isFailure())
+        {
+            return;
+        }
+        m_leafCounts.setSizeUnchecked(numTreeNodes + 1);
+        for (int i = numTreeNodes; i >= 1; --i)
+        {
+            if (m_primitiveTree.isLeaf(zvUint32(i)))
+            {
+                m_leafCounts[i] = 1;
+                continue;
+            }
+            const int c0 = int(m_primitiveTree.getNode(zvUint32(i)).getChild(0));
+            const int c1 = int(m_primitiveTree.getNode(zvUint32(i)).getChild(1));
+            if (!(c0 > i && c0 <= numTreeNodes && c1 > i && c1 <= numTreeNodes))
+            {
+                m_leafCounts.clearAndDeallocate();
+                return;
+            }
+            m_leafCounts[i] = m_leafCounts[c0] + m_leafCounts[c1];
+        }
+    }
+
     void splitIntoSections()
     {
+        countLeavesBelowNodes();
         for (int i = 0; i < m_candidates.getSize();)
         {
             SectionCandidate& c = m_candidates[i];
@@ -1057,6 +1093,7 @@ private:
             m_candidates[i] = makeCandidate(c0, layer);
             m_candidates.pushBack(makeCandidate(c1, layer));
         }
+        m_leafCounts.clearAndDeallocate();
     }
 
     struct VertexState
@@ -2036,6 +2073,8 @@ private:
     zvBitField m_customLeftOut;
     zvArray<SectionCandidate> m_candidates;
     DynamicTree m_primitiveTree;
+    /// Leaves below each node of m_primitiveTree while the sections are cut.
+    zvArray<int> m_leafCounts;
     zvAabb m_domain;
     typename TREE::CodecParameters m_sharedParameters;
 
