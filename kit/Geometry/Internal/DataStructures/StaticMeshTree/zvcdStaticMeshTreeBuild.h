@@ -842,7 +842,13 @@ private:
     {
         const int numQuads = getNumQuads();
         const int numTriangles = getNumTriangles();
-        m_primitiveTree.reserveNodes(2 * (numQuads + numTriangles));
+        // A leaf and an internal node per piece: the triangles paired into quads are no pieces of their own.
+        int numPieces = numQuads + getNumCustoms();
+        for (int t = 0; t < numTriangles; ++t)
+        {
+            numPieces += m_geometry.m_validTriangles.get(t) && !m_inQuad.get(t) ? 1 : 0;
+        }
+        m_primitiveTree.reserveNodes(2 * numPieces);
         zvVector4f radius;
         radius.setAll(m_config.m_convexRadius);
         auto insertLeaf = [&](zvAabb box, int data)
