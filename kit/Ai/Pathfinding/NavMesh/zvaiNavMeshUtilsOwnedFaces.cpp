@@ -158,20 +158,23 @@ namespace
         void buildEdgeMaps(zvaiNavMeshInstance& instance)
         {
             const int numOriginalEdges = instance.getNumOriginalEdges();
-            const int numOwnedEdges = instance.getNumOwnedEdges();
-            for (int i = 0; i < numOwnedEdges; ++i)
-            {
-                m_edgeToOwnedFace[i] = -1;
-                m_edgeToInstancedFace[i] = -1;
-            }
+            // The maps were sized for the owned edges when taken, and edges only go after that:
+            // every owned edge a walk reaches has its entry, which the walks over every owned face
+            // each step write directly.
+            const int numOwnedEdges = zvMin2(instance.getNumOwnedEdges(), m_edgeToOwnedFace.getSize());
+            int* const toOwned = m_edgeToOwnedFace.begin();
+            std::fill_n(toOwned, numOwnedEdges, -1);
+            std::fill_n(m_edgeToInstancedFace.begin(), numOwnedEdges, -1);
+            const int end = numOriginalEdges + numOwnedEdges;
+            const Face* const ownedFaces = instance.m_ownedFaces.begin();
             for (int k = 0; k < instance.getNumOwnedFaces(); ++k)
             {
-                forEachWalkEdge(instance, instance.m_ownedFaces[k],
+                forEachWalkEdge(instance, ownedFaces[k],
                                 [&](int e)
                                 {
-                                    if (e >= numOriginalEdges)
+                                    if (e >= numOriginalEdges && e < end)
                                     {
-                                        m_edgeToOwnedFace[e - numOriginalEdges] = k;
+                                        toOwned[e - numOriginalEdges] = k;
                                     }
                                 });
             }
