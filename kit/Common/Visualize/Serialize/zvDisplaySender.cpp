@@ -12,7 +12,6 @@ zvDisplaySender::zvDisplaySender() : m_work(false), m_stop(false), m_sleeping(fa
 
 zvDisplaySender::~zvDisplaySender()
 {
-    ZV_ASSERT(0x5D7B2E50, m_writers.isEmpty(), "every writer detached");
     if (m_running)
     {
         {
@@ -22,6 +21,9 @@ zvDisplaySender::~zvDisplaySender()
         m_workOrStop.notify_one();
         m_thread.joinThread();
     }
+    // A writer someone still holds goes back to sending on its step instead of keeping a freed sender.
+    for (zvDisplayStepWriter* writer : m_writers)
+        writer->senderGone();
     m_writers.clearAndDeallocate();
 }
 

@@ -95,6 +95,13 @@ void zvDisplayStepWriter::stopSending()
     appendStep();
 }
 
+void zvDisplayStepWriter::senderGone()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_sender = ZV_NULL;
+    appendStep();
+}
+
 void zvDisplayStepWriter::appendStep()
 {
     const int old = m_pending.getSize();

@@ -78,6 +78,8 @@ public:
     /// Offers the socket what waits, bounded as a flush bounds it; moved tells whether the socket
     /// took anything. True while bytes still wait.
     bool sendWaiting(bool& moved);
+    /// The sender is going away with this writer still attached: sending goes back to the step.
+    void senderGone();
 
     // zvDisplayStepReader's side: socket calls under the writer's lock.
 

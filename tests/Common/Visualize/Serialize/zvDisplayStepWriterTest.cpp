@@ -353,6 +353,32 @@ TEST(zvDisplayStepWriter, ASenderThreadHandsTheQueueToTheSocket)
     socket->removeReference();
 }
 
+TEST(zvDisplayStepWriter, AWriterThatOutlivesItsSenderSendsOnItsStep)
+{
+    zvDisplaySender* sender = new zvDisplaySender();
+    ASSERT_TRUE(sender->start());
+    FakeSocket* socket = new FakeSocket();
+    zvDisplayStepWriter* w = new zvDisplayStepWriter(&socket->getWriter(), socket);
+    ASSERT_TRUE(w->setSender(sender));
+    const std::string first = packet(0x00, std::string(4, 'a'));
+    ASSERT_EQ(int(first.size()), w->write(first.data(), int(first.size())));
+    // Written but not flushed when the sender goes: the bytes stay queued, in order.
+    const std::string second = packet(0x00, std::string(4, 'b'));
+    w->flush();
+    ASSERT_EQ(int(second.size()), w->write(second.data(), int(second.size())));
+    delete sender;
+    const std::string third = packet(0x00, std::string(4, 'c'));
+    ASSERT_EQ(int(third.size()), w->write(third.data(), int(third.size())));
+    w->flush();
+    EXPECT_EQ(first + second + third, socket->sent());
+    {
+        std::lock_guard<std::mutex> lock(socket->m_mutex);
+        EXPECT_EQ(1u, socket->m_writers.count(std::this_thread::get_id())) << "the last bytes went out on the step";
+    }
+    w->removeReference();
+    socket->removeReference();
+}
+
 TEST(zvDisplayStepWriter, AReadThatStaysShortClosesTheSocketAtTheTimeout)
 {
     zvDisplaySender sender;
