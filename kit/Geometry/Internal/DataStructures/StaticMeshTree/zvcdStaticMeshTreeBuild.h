@@ -83,19 +83,25 @@ namespace zvcdStaticMeshTreeWeld
         return bits;
     }
 
-    /// Indices 0..n-1 in the order of keys, equal keys by index (a stable radix sort of 16-bit digits).
-    inline void sortByKey(const zvArray<zvUint32>& keys, zvArray<int>& orderOut)
+    /// Indices 0..n-1 in the order of keys, equal keys by index (a stable radix sort of 16-bit digits);
+    /// false when the heap refuses its room.
+    inline bool sortByKey(const zvArray<zvUint32>& keys, zvArray<int>& orderOut)
     {
         const int n = keys.getSize();
         zvArray<int> other;
-        other.setSize(n);
-        orderOut.setSize(n);
+        zvArray<int> start;
+        if (other.reserveExactly(n).isFailure() || orderOut.reserveExactly(n).isFailure() ||
+            start.reserveExactly(0x10001).isFailure())
+        {
+            return false;
+        }
+        other.setSizeUnchecked(n);
+        orderOut.setSizeUnchecked(n);
         for (int i = 0; i < n; ++i)
         {
             orderOut[i] = i;
         }
-        zvArray<int> start;
-        start.setSize(0x10001);
+        start.setSizeUnchecked(0x10001);
         for (int shift = 0; shift < 32; shift += 16)
         {
             std::memset(start.begin(), 0, sizeof(int) * 0x10001);
@@ -114,6 +120,7 @@ namespace zvcdStaticMeshTreeWeld
             }
             orderOut.swap(other);
         }
+        return true;
     }
 
     /// The remap of zvGeometryUtils::weldVerticesFromInterface at tolerance 0, representative for
@@ -122,14 +129,18 @@ namespace zvcdStaticMeshTreeWeld
     /// representative, by x and then index, that lies at distance 0 and allows it; here the vertices of
     /// one x and one class of y and z (see weldClass) are taken in index order against the representatives
     /// of their class, the same pairs in the same order as far as any weld goes. False, nothing written,
-    /// for coordinates outside isPlain: the caller welds through the utility then.
+    /// for coordinates outside isPlain or when the heap refuses a block: the caller welds through the utility then.
     template <typename VERTICES> bool weldWithZeroTolerance(const VERTICES& vertices, zvArray<int>& remapOut)
     {
         const int n = zvMax2(vertices.getNumVertices(), 0);
         zvArray<zvVector4f> positions;
         zvArray<zvUint32> keys;
-        positions.setSize(n);
-        keys.setSize(n);
+        if (positions.reserveExactly(n).isFailure() || keys.reserveExactly(n).isFailure())
+        {
+            return false;
+        }
+        positions.setSizeUnchecked(n);
+        keys.setSizeUnchecked(n);
         for (int i = 0; i < n; ++i)
         {
             vertices.getVertex(i, positions[i]);
@@ -141,8 +152,10 @@ namespace zvcdStaticMeshTreeWeld
             keys[i] = orderedBits(v.getComponent<0>());
         }
         zvArray<int> order;
-        sortByKey(keys, order);
-        remapOut.setSize(n);
+        if (!sortByKey(keys, order))
+        {
+            return false;
+        }
 
         struct Member
         {
@@ -152,6 +165,13 @@ namespace zvcdStaticMeshTreeWeld
         };
         zvArray<Member> members;
         zvArray<int> representatives;
+        // All the room first: once the remap is written nothing may fail.
+        if (members.reserveExactly(n).isFailure() || representatives.reserveExactly(n).isFailure() ||
+            remapOut.reserveExactly(n).isFailure())
+        {
+            return false;
+        }
+        remapOut.setSizeUnchecked(n);
         // Vertices of one class in index order: each joins the first representative at distance 0.
         auto weldRun = [&](const Member* run, int count)
         {
@@ -172,7 +192,7 @@ namespace zvcdStaticMeshTreeWeld
                 remapOut[k] = target;
                 if (target == k)
                 {
-                    representatives.pushBack(k);
+                    representatives.pushBackUnchecked(k);
                 }
             }
         };
@@ -194,7 +214,7 @@ namespace zvcdStaticMeshTreeWeld
             {
                 const zvVector4f& v = positions[order[i]];
                 const Member m = {weldClass(v.getComponent<1>()), weldClass(v.getComponent<2>()), order[i]};
-                members.pushBack(m);
+                members.pushBackUnchecked(m);
             }
             zvAlgorithm::sort(members.begin(), members.getSize(),
                               [](const Member& x, const Member& y)
@@ -408,13 +428,20 @@ private:
 
     /// Fills m_primitiveVertices once the quads are known: the sections visit every primitive's vertices
     /// many times, and each visit through the quads and the remap read three triangles' corners.
-    void cachePrimitiveVertexIndices()
+    /// False when the heap refuses the cache.
+    bool cachePrimitiveVertexIndices()
     {
-        m_primitiveVertices.setSize(4 * (getNumQuads() + getNumTriangles()));
+        const int n = getNumQuads() + getNumTriangles();
+        if (m_primitiveVertices.reserveExactly(4 * n).isFailure())
+        {
+            return false;
+        }
+        m_primitiveVertices.setSizeUnchecked(4 * n);
         for (int p = 0; p < getNumQuads() + getNumTriangles(); ++p)
         {
             computePrimitiveVertexIndices(p, m_primitiveVertices.begin() + 4 * p);
         }
+        return true;
     }
 
     bool computePrimitiveVertexIndices(int p, int* v) const
@@ -502,8 +529,7 @@ private:
         }
         removeDegenerateInputTriangles();
         pairTrianglesIntoQuads();
-        cachePrimitiveVertexIndices();
-        if (!buildPrimitiveTree())
+        if (!cachePrimitiveVertexIndices() || !buildPrimitiveTree())
         {
             return false;
         }

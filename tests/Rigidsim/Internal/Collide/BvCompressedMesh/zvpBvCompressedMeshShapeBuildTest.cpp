@@ -13,6 +13,7 @@
 #include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Support/zvTestSupport.h>
+#include <Support/zvTestAllocators.h>
 
 #include <gtest/gtest.h>
 
@@ -1148,5 +1149,29 @@ TEST(zvpBvCompressedMeshShapeBuild, ZeroToleranceWeldPicksTheUtilitysRepresentat
             EXPECT_FALSE(zvcdStaticMeshTreeWeld::weldWithZeroTolerance(vertices, remap)) << odd << " axis " << axis;
             EXPECT_EQ(remap.getSize(), 0);
         }
+    }
+}
+
+// Each scratch block of the zero-tolerance weld refused in turn: it gives up before writing the remap,
+// and the caller welds through the utility.
+TEST(zvpBvCompressedMeshShapeBuild, ZeroToleranceWeldGivesUpCleanlyWhenABlockIsRefused)
+{
+    WeldVertices vertices;
+    const int n = 1000;
+    for (int i = 0; i < n; ++i)
+        vertices.m_vertices.push_back(zvVector4f(float(i % 10), float(i % 7), 0.0f, 0.0f));
+    // Positions, keys and orders, the radix sort's counters, the classes' members.
+    for (int size : {n * int(sizeof(zvVector4f)), n * int(sizeof(int)), 0x10001 * int(sizeof(int)), n * 12})
+    {
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
+        zvArray<int> remap;
+        bool ok;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            ok = zvcdStaticMeshTreeWeld::weldWithZeroTolerance(vertices, remap);
+        }
+        EXPECT_GT(refusing.m_refused, 0) << size;
+        EXPECT_FALSE(ok) << size;
+        EXPECT_EQ(remap.getSize(), 0) << size;
     }
 }
