@@ -145,35 +145,6 @@ public:
             releasePage(m_pages);
         }
         m_released = ZV_NULL;
-        freeSpares();
-    }
-
-    /// Empties the pool as clear does but keeps its pages as spares, handed out again before the
-    /// heap is asked for a page: a rebuild of the same size then takes no block and faults in no
-    /// page. Elements are not visited.
-    void recycle()
-    {
-        while (m_pages)
-        {
-            Page* page = m_pages;
-            m_pages = page->m_next;
-            page->m_next = m_spares;
-            m_spares = page;
-        }
-        m_used = ZV_NULL;
-        m_numUsed = 0;
-        m_released = ZV_NULL;
-    }
-
-    /// Frees the spare pages recycle kept and no allocation took again.
-    void freeSpares()
-    {
-        while (m_spares)
-        {
-            Page* page = m_spares;
-            m_spares = page->m_next;
-            ALLOCATOR::get().freeBlock(page, int(sizeof(Page)));
-        }
     }
 
     /// Unlinks one page from the page list and frees it.
@@ -203,8 +174,6 @@ public:
     int m_numUsed = 0;
     /// The most recently released slot still in a live page; the next element handed out.
     T* m_released = ZV_NULL;
-    /// Pages kept by recycle, linked through m_next.
-    Page* m_spares = ZV_NULL;
 
 private:
     static void pushFront(T*& head, T* e)
@@ -236,19 +205,12 @@ private:
 
     Page* newPage()
     {
-        Page* page = m_spares;
-        if (page)
+        void* block = ALLOCATOR::get().allocateBlock(int(sizeof(Page)));
+        if (!block)
         {
-            m_spares = page->m_next;
+            return ZV_NULL;
         }
-        else
-        {
-            page = static_cast<Page*>(ALLOCATOR::get().allocateBlock(int(sizeof(Page))));
-            if (!page)
-            {
-                return ZV_NULL;
-            }
-        }
+        Page* page = static_cast<Page*>(block);
         page->m_free = page->m_slots;
         page->m_numUsed = 0;
         page->m_prev = ZV_NULL;

@@ -78,9 +78,8 @@ public:
     zvgpConvexHullImpl(const zvgpConvexHullImpl&) = delete;
     zvgpConvexHullImpl& operator=(const zvgpConvexHullImpl&) = delete;
 
-    /// Empties the record; the projection plane survives when asked, and the mesh pages stay as
-    /// spares for a rebuild when asked (the rebuild frees what it leaves unused).
-    int reset(bool keepProjectionPlane, bool keepPages = false);
+    /// Empties the record; the projection plane survives when asked.
+    int reset(bool keepProjectionPlane);
     /// A new record (with its own uid) holding the same hull; the caller sets m_hull.
     zvgpConvexHullImpl* clone() const;
 

@@ -344,21 +344,9 @@ zvgpConvexHullImpl::~zvgpConvexHullImpl()
     m_horizonStarts.clearAndDeallocate();
 }
 
-int zvgpConvexHullImpl::reset(bool keepProjectionPlane, bool keepPages)
+int zvgpConvexHullImpl::reset(bool keepProjectionPlane)
 {
-    if (keepPages)
-    {
-        for (Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
-        {
-            t->links[0] = t->links[1] = t->links[2] = 0;
-        }
-        m_mesh.m_vertices.recycle();
-        m_mesh.m_triangles.recycle();
-    }
-    else
-    {
-        m_mesh.reset();
-    }
+    m_mesh.reset();
     // The noted vertices went with the mesh.
     m_horizonStarts.clear();
     m_horizonUnmapped = false;
@@ -1735,8 +1723,7 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
         aligned.clearAndDeallocate();
         return d;
     }
-    // The old hull's pages serve the new one; those it leaves unused are freed once it is built.
-    reset(planar, true);
+    reset(planar);
     if (numPoints >= 1)
     {
         // Non-finite input cannot be quantised: report it and build nothing.
@@ -1872,8 +1859,6 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
             m_mesh.reset();
         }
     }
-    m_mesh.m_vertices.freeSpares();
-    m_mesh.m_triangles.freeSpares();
     if (m_dimension != -1)
     {
         if (m_config.m_buildIndices)

@@ -298,42 +298,6 @@ TEST(zvgpPool, PagesAreFreedWithTheSizeTheyWereTakenWith)
     EXPECT_EQ(alloc.getBytesInUse(), 0);
 }
 
-TEST(zvgpPool, RecycledPagesServeTheNextFillAndTheUnusedOnesAreFreed)
-{
-    zvTest::FailingAllocator& alloc = FailingPageAllocator::get();
-    {
-        zvgpPool<Element, FailingPageAllocator> pool;
-        for (int i = 0; i < 100; i++)
-        {
-            pool.allocate()->m_payload = i + 1;
-        }
-        ASSERT_EQ(alloc.getNumBlocksInUse(), 4);
-        pool.recycle();
-        EXPECT_EQ(pool.getSize(), 0);
-        EXPECT_EQ(pool.getFirst(), nullptr);
-        EXPECT_EQ(alloc.getNumBlocksInUse(), 4);
-        // Two pages' worth comes from the spares alone: the heap refuses everything now.
-        alloc.setAllocationsBeforeFailure(0);
-        std::set<Element*> fresh;
-        for (int i = 0; i < 64; i++)
-        {
-            Element* e = pool.allocate();
-            ASSERT_NE(e, nullptr) << i;
-            EXPECT_EQ(e->m_payload, 0) << i;
-            EXPECT_TRUE(fresh.insert(e).second) << i;
-        }
-        EXPECT_EQ(pool.getSize(), 64);
-        pool.freeSpares();
-        EXPECT_EQ(alloc.getNumBlocksInUse(), 2);
-        EXPECT_EQ(pool.allocate(), nullptr);
-        alloc.setAllocationsBeforeFailure(0x7FFFFFFF);
-        // Spares left at destruction go too.
-        pool.recycle();
-    }
-    EXPECT_EQ(alloc.getNumBlocksInUse(), 0);
-    EXPECT_EQ(alloc.getBytesInUse(), 0);
-}
-
 TEST(zvgpPool, ElementOutsideItsPageIsReported)
 {
     Pool pool;

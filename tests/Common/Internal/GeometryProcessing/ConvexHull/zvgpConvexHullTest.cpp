@@ -986,58 +986,6 @@ TEST(zvgpConvexHull, SortedBuildWithoutItsWalkStartsGivesTheSameHull)
     EXPECT_GT(refused, 0);
 }
 
-TEST(zvgpConvexHull, RebuildReusesItsPagesAndFreesTheOnesItLeaves)
-{
-    // The pages of the hull being replaced serve the rebuild: the same hull again asks the heap only
-    // for pages past the ones the last hull kept (a page goes with its last element during a build),
-    // and a smaller one keeps no more pages than it uses.
-    typedef zvgpConvexHullImpl::Mesh::VertexPool::Page VertexPage;
-    typedef zvgpConvexHullImpl::Mesh::TrianglePool::Page TrianglePage;
-    const Points ball = seeded(1, 3000, 21u);
-    const Points small = seeded(1, 40, 22u);
-    zvgpConvexHull reference;
-    ASSERT_EQ(reference.buildFromPoints(ball.data(), ball.size()), 3);
-    zvTest::RecordingAllocator recording;
-    auto pagesTaken = [&recording](size_t from)
-    {
-        int pages = 0;
-        for (size_t i = from; i < recording.m_events.size(); i++)
-        {
-            const auto& e = recording.m_events[i];
-            pages += e.m_isAlloc && (e.m_size == int(sizeof(VertexPage)) || e.m_size == int(sizeof(TrianglePage)));
-        }
-        return pages;
-    };
-    {
-        zvTest::ScopedHeap scope(recording);
-        zvgpConvexHull* hull = new zvgpConvexHull();
-        ASSERT_EQ(hull->buildFromPoints(ball.data(), ball.size()), 3);
-        const int first = pagesTaken(0);
-        const size_t rebuild = recording.m_events.size();
-        ASSERT_EQ(hull->buildFromPoints(ball.data(), ball.size()), 3);
-        EXPECT_LE(8 * pagesTaken(rebuild), first);
-        EXPECT_EQ(vertexKeys(*hull), vertexKeys(reference));
-        EXPECT_EQ(triangleRows(*hull->getData()), triangleRows(*reference.getData()));
-
-        ASSERT_EQ(hull->buildFromPoints(small.data(), small.size()), 3);
-        const zvgpConvexHullImpl::Mesh& mesh = hull->getData()->m_mesh;
-        EXPECT_EQ(mesh.m_vertices.m_spares, nullptr);
-        EXPECT_EQ(mesh.m_triangles.m_spares, nullptr);
-        int trianglePages = 0;
-        for (auto* page = mesh.m_triangles.m_pages; page; page = page->m_next)
-            trianglePages++;
-        // Never more than 2 x 40 - 4 live triangles, and a page is taken only when every one is full.
-        EXPECT_LE(trianglePages, 3);
-        hull->removeReference();
-    }
-    // Every block taken came back.
-    std::map<void*, int> live;
-    for (const auto& e : recording.m_events)
-        e.m_isAlloc ? void(live[e.m_ptr]++) : void(live[e.m_ptr]--);
-    for (const auto& [block, count] : live)
-        EXPECT_EQ(count, 0) << block;
-}
-
 TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
 {
     // Each block of a build refused in turn: the build gives the same hull as with all its
