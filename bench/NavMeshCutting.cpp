@@ -8,8 +8,9 @@
 // records to 100 and 1,000 faces of a 10^4-face grid and restoring them, and
 // matching one pair of cut edges that share only part of their length.
 // Per step, a 100 m floor with 1, 50 and 200 moving boxes cut by the world,
-// beside the same floor in a tile cache whose box obstacles move, and the
-// re-path across either once the boxes have walked. And 50 or 200 physics
+// beside the same floor in a tile cache whose box obstacles move, both also
+// over fixed runs of 256 and 4,096 steps, and the re-path across either once
+// the boxes have walked. And 50 or 200 physics
 // boxes dropped onto two sections, the bridge's silhouette step while they
 // fall and once they rest, beside the tile cache fed the same bodies' boxes.
 
@@ -44,6 +45,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -1083,6 +1085,93 @@ BENCHMARK(BM_KitCutPerStep)
 
 namespace
 {
+    /// Steps at the end of a fixed-length run whose mean is reported on its own.
+    const int s_lastSteps = 64;
+
+    /// The time of the last s_lastSteps of a run of a known length, read around each of those steps.
+    struct LastStepsClock
+    {
+        explicit LastStepsClock(zvInt64 steps) : m_first(steps - s_lastSteps) {}
+        void start()
+        {
+            if (m_step >= m_first)
+            {
+                m_start = std::chrono::steady_clock::now();
+            }
+        }
+        void stop()
+        {
+            if (m_step++ >= m_first)
+            {
+                m_seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+                ++m_timed;
+            }
+        }
+        /// Milliseconds a step over the last steps.
+        double meanMs() const { return m_timed > 0 ? 1e3 * m_seconds / double(m_timed) : 0.0; }
+
+        zvInt64 m_first;
+        zvInt64 m_step = 0;
+        zvInt64 m_timed = 0;
+        std::chrono::steady_clock::time_point m_start;
+        double m_seconds = 0.0;
+    };
+
+    /// The cut per step over a fixed number of steps from the same start as BM_KitCutPerStep's
+    /// rows without workers or budget. The open-ended rows run as many steps as their time allows,
+    /// and the step grows dearer as faces left behind the boxes pile up, so a faster build would
+    /// carry a longer trail and look slower; here every build times the same steps. result_hash is
+    /// the open-ended rows' (the floor after the same warm-up), end_hash the floor after the run,
+    /// and the instance's owned and instanced counts show the trail the run left.
+    void BM_KitCutFixedSteps(benchmark::State& state)
+    {
+        const int numObstacles = int(state.range(0));
+        CuttingFloor floor(numObstacles, -1);
+        floor.m_world->m_cutter->m_useNewCutter = true;
+        for (int i = 0; i < 64; ++i)
+        {
+            floor.move();
+            floor.m_world->stepSilhouettes(ZV_NULL, ZV_NULL, ZV_NULL);
+        }
+        state.counters["result_hash"] = floor.resultHash();
+        LastStepsClock last(state.max_iterations);
+        for (auto _ : state)
+        {
+            last.start();
+            floor.move();
+            floor.m_world->stepSilhouettes(ZV_NULL, ZV_NULL, ZV_NULL);
+            last.stop();
+        }
+        state.counters["last64_ms"] = last.meanMs();
+        state.counters["end_hash"] = floor.resultHash();
+        const zvaiNavMeshInstance& inst = *floor.m_instance;
+        state.counters["owned_faces"] = inst.getNumOwnedFaces();
+        state.counters["owned_edges"] = inst.getNumOwnedEdges();
+        state.counters["instanced_faces"] = inst.m_instancedFaces.getSize();
+        state.counters["instanced_edges"] = inst.m_instancedEdges.getSize();
+        state.counters["s_per_obstacle"] =
+            benchmark::Counter(double(state.iterations()) * double(numObstacles),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+} // namespace
+
+BENCHMARK(BM_KitCutFixedSteps)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(200)
+    ->ArgName("obstacles")
+    ->Iterations(256)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitCutFixedSteps)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(200)
+    ->ArgName("obstacles")
+    ->Iterations(4096)
+    ->Unit(benchmark::kMillisecond);
+
+namespace
+{
     /// The re-path across the floor: from near its left side to near its right, outside every box's walk.
     const float s_pathFrom[2] = {0.15f, 50.5f};
     const float s_pathTo[2] = {99.85f, 49.5f};
@@ -1592,6 +1681,39 @@ namespace
                                benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 
+    /// The tile cache's step over the same fixed numbers of steps as BM_KitCutFixedSteps, from the
+    /// same start as BM_DetourTileCacheStep.
+    void BM_DetourTileCacheFixedSteps(benchmark::State& state)
+    {
+        const int numObstacles = int(state.range(0));
+        TileCacheFloor floor(numObstacles);
+        for (int i = 0; floor.m_ok && i < 4; ++i)
+        {
+            floor.m_ok = floor.step();
+        }
+        if (!floor.m_ok)
+        {
+            state.SkipWithError("the tile cache could not be built or updated");
+            return;
+        }
+        bool ok = true;
+        LastStepsClock last(state.max_iterations);
+        for (auto _ : state)
+        {
+            last.start();
+            ok = floor.step() && ok;
+            last.stop();
+        }
+        if (!ok)
+        {
+            state.SkipWithError("a tile cache update failed");
+        }
+        state.counters["last64_ms"] = last.meanMs();
+        state.counters["s_per_obstacle"] =
+            benchmark::Counter(double(state.iterations()) * double(numObstacles),
+                               benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    }
+
     void BM_DetourRepathAcrossTileCache(benchmark::State& state)
     {
         TileCacheFloor floor(int(state.range(0)));
@@ -1688,6 +1810,20 @@ BENCHMARK(BM_DetourTileCacheBodies)
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_DetourTileCacheStep)->Arg(1)->Arg(50)->Arg(200)->ArgName("obstacles")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetourTileCacheFixedSteps)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(200)
+    ->ArgName("obstacles")
+    ->Iterations(256)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DetourTileCacheFixedSteps)
+    ->Arg(1)
+    ->Arg(50)
+    ->Arg(200)
+    ->ArgName("obstacles")
+    ->Iterations(4096)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DetourRepathAcrossTileCache)
     ->Arg(1)
     ->Arg(50)
