@@ -165,6 +165,8 @@ PAIRS = [
     ("NavMeshCutting", r"BM_KitTriangulatingFaceCut/(edges:\d+/silhouettes:\d+/painters:\d)", r"BM_ClipperFaceCut/\1", "polygon clipper"),
     ("NavMeshCutting", r"BM_KitTriangulatingFaceCut/(edges:\d+/silhouettes:\d+/painters:\d)", r"BM_KitFaceCut/\1", "sweep-line face cutter"),
     ("NavMeshCutting", r"BM_KitCutPerStep/obstacles:(\d+)/workers:0/budget:-1/cutter:2", r"BM_KitCutPerStep/obstacles:\1/workers:0/budget:-1/cutter:1", "sweep-line face cutter"),
+    ("NavMeshCutting", r"BM_KitCutFixedSteps/(obstacles:\d+/iterations:\d+)", r"BM_DetourTileCacheFixedSteps/\1",
+     "Detour tile cache, same steps"),
     ("NavMeshCutting", r"BM_KitRepathAcrossCutFloor/obstacles:(\d+)", r"BM_DetourRepathAcrossTileCache/obstacles:\1", "Detour tile cache"),
     ("NavMeshCutting", r"BM_KitBodySilhouetteStep/boxes:(\d+)/resting:(\d)", r"BM_DetourTileCacheBodies/boxes:\1/resting:\2", "Detour tile cache"),
     ("NavMeshGenerationServices", r"BM_ComputeChunkAabbs/scene:(\d)/maxSplits:\d", r"BM_UniformChunkAabbs/scene:\1",
