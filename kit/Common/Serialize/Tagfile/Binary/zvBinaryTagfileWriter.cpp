@@ -375,6 +375,9 @@ namespace
         /// Set for a dictionary world saved without a listener: an object's handle is
         /// {the object, null}, and the world finds the object of a handle in its first word.
         bool m_plainHandles = false;
+        /// Set for a dictionary world: an array's element object is the world's own. Other worlds make
+        /// an object for the asking, which only a zvDataObject lets go of again.
+        bool m_worldOwnsObjects = false;
         zvArray<zvUint8> m_presence;
         zvArray<Detail> m_details;
         zvArray<Pending> m_pending;
@@ -1126,7 +1129,10 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
                 zvDataArrayImpl* const c = column.getImplementation();
                 for (int i = 0; i < n; i++)
                 {
-                    push(handleOf(c->asObject(i)), false, 0);
+                    if (m_worldOwnsObjects)
+                        push(handleOf(c->asObject(i)), false, 0);
+                    else
+                        push(zvDataObject(c->asObject(i)).getHandle(), false, 0);
                 }
             }
             else
@@ -1143,7 +1149,10 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
         zvDataArrayImpl* const a = arr.getImplementation();
         for (int i = 0; i < n; i++)
         {
-            push(handleOf(a->asObject(i)), false, 0);
+            if (m_worldOwnsObjects)
+                push(handleOf(a->asObject(i)), false, 0);
+            else
+                push(zvDataObject(a->asObject(i)).getHandle(), false, 0);
         }
         break;
     }
@@ -1601,7 +1610,10 @@ void Writer::writeItems(const zvDataArray& arr, int n)
         zvDataArrayImpl* const a = arr.getImplementation();
         for (int i = 0; i < n; i++)
         {
-            writeReference(a->asObject(i));
+            if (m_worldOwnsObjects)
+                writeReference(a->asObject(i));
+            else
+                writeReference(zvDataObject(a->asObject(i)));
         }
         return;
     }
@@ -1688,7 +1700,8 @@ zvResult Writer::save(const zvDataObject& object)
         return ZV_FAILURE;
     }
     m_world = object.getClass().getWorld();
-    m_plainHandles = m_world->getType() == zvDataWorld::TYPE_DICTIONARY && !m_listener;
+    m_worldOwnsObjects = m_world->getType() == zvDataWorld::TYPE_DICTIONARY;
+    m_plainHandles = m_worldOwnsObjects && !m_listener;
     writeHeader();
     discover(object);
     int expected = 1;
