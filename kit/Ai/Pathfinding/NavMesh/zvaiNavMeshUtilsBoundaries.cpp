@@ -52,6 +52,39 @@ namespace
             return false;
         }
 
+        enum Visit
+        {
+            VISIT_NEW,
+            VISIT_HELD,
+            VISIT_REFUSED
+        };
+
+        /// Adds the key when not yet held, with one probe of the table for both the look-up and
+        /// the store; VISIT_REFUSED as insert.
+        ZV_FORCE_INLINE Visit visit(zvUint32 key)
+        {
+            if (!m_spilled && key != EMPTY && m_count < SLOTS / 2)
+            {
+                zvUint32 i = slot(key);
+                while (m_keys[i] != EMPTY)
+                {
+                    if (m_keys[i] == key)
+                    {
+                        return VISIT_HELD;
+                    }
+                    i = (i + 1) & (SLOTS - 1);
+                }
+                m_keys[i] = key;
+                ++m_count;
+                return VISIT_NEW;
+            }
+            if (contains(key))
+            {
+                return VISIT_HELD;
+            }
+            return insert(key) ? VISIT_NEW : VISIT_REFUSED;
+        }
+
         /// Adds a key not yet held; false when the heap map refused it (or a key it took over),
         /// after which the set no longer knows every face entered.
         bool insert(zvUint32 key)
@@ -209,6 +242,118 @@ namespace
         box.m_min.setSub(p, r);
         box.m_max.setAdd(p, r);
     }
+
+    /// The flood of getNearbyBoundariesFlood, built once without a filter: the walk without one
+    /// keeps its loop state in registers, with no filter call to spill it around.
+    template <bool WITH_FILTER>
+    void floodBoundaries(const InstanceInfo* infos, int numInfos, zvaiPackedKey startFaceKey, const zvAabb& aabb,
+                         const zvaiAgentTraversalInfo* userData, const zvaiAstarEdgeFilter* filter,
+                         const zvVector4f& up, zvArray<zvVector4f>& boundaryOut, const zvVector4f* const* worldVertices)
+    {
+        zvVector4f centre, half;
+        centre.setAdd(aabb.m_min, aabb.m_max);
+        centre.mul(zvSimdReal(0.5f));
+        half.setSub(aabb.m_max, aabb.m_min);
+        half.mul(zvSimdReal(0.5f));
+        const zvReal r2 = half.lengthSquared<3>().getReal();
+
+        FloodVisited visited;
+        zvaiPackedKey stack[MAX_FLOOD_STACK];
+        int stackSize = 0;
+        zvaiPackedKey current = startFaceKey;
+        zvaiPackedKey entryEdge = ZVAI_INVALID_PACKED_KEY;
+        zvaiNavMeshEdgePairInfo::EdgeInfo incoming(centre);
+        bool done = false;
+        while (!done)
+        {
+            const zvaiNavMeshInstance* instance = sectionOf(infos, numInfos, current);
+            const int section = int(current >> ZVAI_NUM_BITS_FOR_INDEX);
+            const int f = int(current & (ZVAI_MAX_NUM_FACES - 1));
+            const FloodVisited::Visit entered =
+                instance && f < instance->getNumFaces() ? visited.visit(current) : FloodVisited::VISIT_HELD;
+            if (entered != FloodVisited::VISIT_HELD)
+            {
+                if (entered == FloodVisited::VISIT_REFUSED)
+                {
+                    // A face it cannot record would be entered again, its walls reported twice.
+                    ZV_WARN(0x5A1F10D3, "Out of memory flooding the faces around a box; only the walls found so far "
+                                        "are reported.");
+                    break;
+                }
+                const Face& face = instance->getFace(f);
+                const zvVector4f* const cached = worldVertices != ZV_NULL ? worldVertices[section] : ZV_NULL;
+                // A face's edges run round its loop: an edge's start is mostly the previous one's end,
+                // whose world position is then already at hand.
+                int lastVertex = -1;
+                zvVector4f lastPosition;
+                lastPosition.setZero();
+                const int endEdge = face.endEdgeIndex();
+                for (int e = face.m_startEdgeIndex; e < endEdge && !done; ++e)
+                {
+                    const zvaiPackedKey edgeKey = zvaiGetPackedKey(section, e);
+                    if (edgeKey == entryEdge)
+                    {
+                        continue;
+                    }
+                    const Edge& edge = instance->getEdge(e);
+                    const bool wall = isWall(edge);
+                    const bool oppositeVisited = !wall && visited.contains(oppositeFaceKey(edge, section));
+                    // Without a filter, an open edge back into a visited face adds neither a wall nor a
+                    // face, whatever its geometry: only a full stack would make it matter.
+                    if (!WITH_FILTER && oppositeVisited && stackSize < MAX_FLOOD_STACK)
+                    {
+                        continue;
+                    }
+                    zvVector4f a, b, toA, along, side;
+                    if (cached != ZV_NULL)
+                    {
+                        a = cached[edge.m_a];
+                        b = cached[edge.m_b];
+                    }
+                    else
+                    {
+                        if (edge.m_a == lastVertex)
+                            a = lastPosition;
+                        else
+                            instance->getVertexPositionWorld(edge.m_a, a);
+                        instance->getVertexPositionWorld(edge.m_b, b);
+                    }
+                    lastVertex = edge.m_b;
+                    lastPosition = b;
+                    toA.setSub(a, centre);
+                    along.setSub(b, a);
+                    side.setCross(toA, along);
+                    // Only edges with the centre on their inner side that come within the half-diagonal.
+                    if (side.dot<3>(up).getReal() < 0.0f || !(segmentDistanceSquared(centre, a, b) < r2))
+                    {
+                        continue;
+                    }
+                    if (wall || (WITH_FILTER && isRefused(*instance, section, f, e, edge, filter, userData, incoming)))
+                    {
+                        if (zvaiNavMeshUtils::segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b))
+                        {
+                            done = true;
+                        }
+                        continue;
+                    }
+                    if (stackSize == MAX_FLOOD_STACK)
+                    {
+                        done = true;
+                        continue;
+                    }
+                    if (!oppositeVisited)
+                    {
+                        stack[stackSize++] = edgeKey;
+                    }
+                }
+            }
+            if (done || stackSize == 0)
+            {
+                break;
+            }
+            crossEdge(infos, numInfos, stack[--stackSize], WITH_FILTER, current, entryEdge, incoming);
+        }
+    }
 } // namespace
 
 zvaiNavMeshUtils::DistanceToBoundaryInput::DistanceToBoundaryInput()
@@ -289,105 +434,13 @@ void zvaiNavMeshUtils::getNearbyBoundariesFlood(const InstanceInfo* infos, int n
         return;
     }
     ZV_TIMER_BEGIN("TtgetNearbyBoundariesFlood");
-    zvVector4f centre, half;
-    centre.setAdd(aabb.m_min, aabb.m_max);
-    centre.mul(zvSimdReal(0.5f));
-    half.setSub(aabb.m_max, aabb.m_min);
-    half.mul(zvSimdReal(0.5f));
-    const zvReal r2 = half.lengthSquared<3>().getReal();
-
-    FloodVisited visited;
-    zvaiPackedKey stack[MAX_FLOOD_STACK];
-    int stackSize = 0;
-    zvaiPackedKey current = startFaceKey;
-    zvaiPackedKey entryEdge = ZVAI_INVALID_PACKED_KEY;
-    zvaiNavMeshEdgePairInfo::EdgeInfo incoming(centre);
-    bool done = false;
-    while (!done)
+    if (filter != ZV_NULL)
     {
-        const zvaiNavMeshInstance* instance = sectionOf(infos, numInfos, current);
-        const int section = int(current >> ZVAI_NUM_BITS_FOR_INDEX);
-        const int f = int(current & (ZVAI_MAX_NUM_FACES - 1));
-        if (instance && f < instance->getNumFaces() && !visited.contains(current))
-        {
-            if (!visited.insert(current))
-            {
-                // A face it cannot record would be entered again, its walls reported twice.
-                ZV_WARN(0x5A1F10D3, "Out of memory flooding the faces around a box; only the walls found so far "
-                                    "are reported.");
-                break;
-            }
-            const Face& face = instance->getFace(f);
-            const zvVector4f* const cached = worldVertices != ZV_NULL ? worldVertices[section] : ZV_NULL;
-            // A face's edges run round its loop: an edge's start is mostly the previous one's end,
-            // whose world position is then already at hand.
-            int lastVertex = -1;
-            zvVector4f lastPosition;
-            lastPosition.setZero();
-            for (int e = face.m_startEdgeIndex; e < face.endEdgeIndex() && !done; ++e)
-            {
-                const zvaiPackedKey edgeKey = zvaiGetPackedKey(section, e);
-                if (edgeKey == entryEdge)
-                {
-                    continue;
-                }
-                const Edge& edge = instance->getEdge(e);
-                const bool wall = isWall(edge);
-                const bool oppositeVisited = !wall && visited.contains(oppositeFaceKey(edge, section));
-                // Without a filter, an open edge back into a visited face adds neither a wall nor a
-                // face, whatever its geometry: only a full stack would make it matter.
-                if (oppositeVisited && filter == ZV_NULL && stackSize < MAX_FLOOD_STACK)
-                {
-                    continue;
-                }
-                zvVector4f a, b, toA, along, side;
-                if (cached != ZV_NULL)
-                {
-                    a = cached[edge.m_a];
-                    b = cached[edge.m_b];
-                }
-                else
-                {
-                    if (edge.m_a == lastVertex)
-                        a = lastPosition;
-                    else
-                        instance->getVertexPositionWorld(edge.m_a, a);
-                    instance->getVertexPositionWorld(edge.m_b, b);
-                }
-                lastVertex = edge.m_b;
-                lastPosition = b;
-                toA.setSub(a, centre);
-                along.setSub(b, a);
-                side.setCross(toA, along);
-                // Only edges with the centre on their inner side that come within the half-diagonal.
-                if (side.dot<3>(up).getReal() < 0.0f || !(segmentDistanceSquared(centre, a, b) < r2))
-                {
-                    continue;
-                }
-                if (wall || isRefused(*instance, section, f, e, edge, filter, userData, incoming))
-                {
-                    if (segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b))
-                    {
-                        done = true;
-                    }
-                    continue;
-                }
-                if (stackSize == MAX_FLOOD_STACK)
-                {
-                    done = true;
-                    continue;
-                }
-                if (!oppositeVisited)
-                {
-                    stack[stackSize++] = edgeKey;
-                }
-            }
-        }
-        if (done || stackSize == 0)
-        {
-            break;
-        }
-        crossEdge(infos, numInfos, stack[--stackSize], filter != ZV_NULL, current, entryEdge, incoming);
+        floodBoundaries<true>(infos, numInfos, startFaceKey, aabb, userData, filter, up, boundaryOut, worldVertices);
+    }
+    else
+    {
+        floodBoundaries<false>(infos, numInfos, startFaceKey, aabb, userData, filter, up, boundaryOut, worldVertices);
     }
     ZV_TIMER_END();
 }
