@@ -345,6 +345,9 @@ namespace
         void writeObject(int index);
         void writeBody(zvDataObjectImpl* impl, int detailIndex);
         void writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layout, int detailIndex);
+        /// Writes the presence bits discovery recorded for an object of count members and gives them;
+        /// null, the save failed, when they are missing.
+        const zvUint8* writePresence(int detailIndex, int count);
         void writeValue(const zvDataObject::Value& value, const zvDataClass::MemberInfo& info);
         void writeReference(const zvDataObject& target);
         /// A reference read in place: no handle is made for the target.
@@ -1214,19 +1217,29 @@ void Writer::writeObject(int index)
     writeBody(obj.getImplementation(), detailIndex);
 }
 
-void Writer::writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layout, int detailIndex)
+const zvUint8* Writer::writePresence(int detailIndex, int count)
 {
-    const int count = layout.m_count;
     const int numBytes = (count + 7) / 8;
     const int offset = m_details[detailIndex].m_bitOffset;
     if (offset < 0 || offset + numBytes > m_presence.getSize())
     {
         ZV_ASSERT(0x3F2A1C0E, false, "The presence bits of an object are missing");
         fail();
-        return;
+        return ZV_NULL;
     }
     const zvUint8* b = m_presence.begin() + offset;
     writeBytes(b, numBytes);
+    return b;
+}
+
+void Writer::writeStoredBody(const zvDataObjectDict* d, const StoredLayout& layout, int detailIndex)
+{
+    const int count = layout.m_count;
+    const zvUint8* b = writePresence(detailIndex, count);
+    if (b == ZV_NULL)
+    {
+        return;
+    }
     // Each member's first entry, the one the object's reads find.
     int entryOf[MAX_STORED_MEMBERS];
     for (int k = 0; k < count; k++)
@@ -1292,16 +1305,11 @@ void Writer::writeBody(zvDataObjectImpl* const impl, int detailIndex)
     }
     const zvDataClass cls(const_cast<zvDataClassImpl*>(impl->getClass()));
     const int count = cls.getNumMembers();
-    const int numBytes = (count + 7) / 8;
-    const int offset = m_details[detailIndex].m_bitOffset;
-    if (offset < 0 || offset + numBytes > m_presence.getSize())
+    const zvUint8* b = writePresence(detailIndex, count);
+    if (b == ZV_NULL)
     {
-        ZV_ASSERT(0x3F2A1C0E, false, "The presence bits of an object are missing");
-        fail();
         return;
     }
-    const zvUint8* b = m_presence.begin() + offset;
-    writeBytes(b, numBytes);
     // On the stack for the usual class: a file holds many small objects, each written through here.
     // The values are reached through the member handles, in member order as
     // the infos, not by looking each name up in the object.
