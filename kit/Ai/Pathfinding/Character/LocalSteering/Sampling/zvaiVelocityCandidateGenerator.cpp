@@ -228,26 +228,29 @@ const zvUint8* zvaiVelocityCandidateGenerator::getTemplate(TemplateKind kind)
     }
 }
 
+namespace
+{
+    /// Which of the three templates the bytes are; any other bytes count as the low-speed one.
+    zvaiVelocityCandidateGenerator::TemplateKind kindOfTemplate(const zvUint8* templateBytes)
+    {
+        if (templateBytes == s_highSpeedTemplate)
+            return zvaiVelocityCandidateGenerator::TEMPLATE_HIGH_SPEED;
+        if (templateBytes == s_middleSpeedTemplate)
+            return zvaiVelocityCandidateGenerator::TEMPLATE_MIDDLE_SPEED;
+        return zvaiVelocityCandidateGenerator::TEMPLATE_LOW_SPEED;
+    }
+} // namespace
+
 const zvaiVelocityCandidateGenerator::BlockCones&
 zvaiVelocityCandidateGenerator::getBlockCones(const zvUint8* templateBytes)
 {
-    const DecodedTemplates& decoded = decodedTemplates();
-    if (templateBytes == s_highSpeedTemplate)
-        return decoded.m_cones[TEMPLATE_HIGH_SPEED];
-    if (templateBytes == s_middleSpeedTemplate)
-        return decoded.m_cones[TEMPLATE_MIDDLE_SPEED];
-    return decoded.m_cones[TEMPLATE_LOW_SPEED];
+    return decodedTemplates().m_cones[kindOfTemplate(templateBytes)];
 }
 
 const zvaiVelocityCandidateGenerator::BlockLengths&
 zvaiVelocityCandidateGenerator::getBlockLengths(const zvUint8* templateBytes)
 {
-    const DecodedTemplates& decoded = decodedTemplates();
-    if (templateBytes == s_highSpeedTemplate)
-        return decoded.m_lengths[TEMPLATE_HIGH_SPEED];
-    if (templateBytes == s_middleSpeedTemplate)
-        return decoded.m_lengths[TEMPLATE_MIDDLE_SPEED];
-    return decoded.m_lengths[TEMPLATE_LOW_SPEED];
+    return decodedTemplates().m_lengths[kindOfTemplate(templateBytes)];
 }
 
 void zvaiVelocityCandidateGenerator::init(const zvVector4f& forward, const zvVector4f& right,
