@@ -252,13 +252,20 @@ public:
     explicit BuildGeometryProvider(PROVIDER* provider) : m_geometryProvider(provider)
     {
         const int numVertices = provider->getNumVertices();
-        m_vertexRemap.setSize(numVertices);
-        for (int i = 0; i < numVertices; ++i)
+        m_complete = m_vertexRemap.reserveExactly(numVertices).isSuccess() &&
+                     m_validTriangles.tryResize(provider->getNumTriangles(), 1).isSuccess();
+        if (m_complete)
         {
-            m_vertexRemap[i] = i;
+            m_vertexRemap.setSizeUnchecked(numVertices);
+            for (int i = 0; i < numVertices; ++i)
+            {
+                m_vertexRemap[i] = i;
+            }
         }
-        m_validTriangles.setSizeAndFill(provider->getNumTriangles(), 1);
     }
+
+    /// False when the heap refused the remap or the triangle flags: nothing may be built then.
+    bool isComplete() const { return m_complete; }
 
     int getNumVertices() const override { return m_geometryProvider->getNumVertices(); }
     /// The input vertex itself: welding reads positions before any remap.
@@ -305,6 +312,7 @@ public:
     PROVIDER* m_geometryProvider;
     zvArray<int> m_vertexRemap;
     zvBitField m_validTriangles;
+    bool m_complete;
 };
 
 /// One build call. Primitive numbers: quads 0..Q-1, then input triangle t as Q + t, then custom
@@ -338,6 +346,7 @@ public:
     {
         for (;;)
         {
+            m_failed = false;
             m_tree.clear();
             m_quads.clear();
             m_candidates.clear();
@@ -347,7 +356,7 @@ public:
                 m_primitiveTree.clear();
                 return false;
             }
-            const bool built = buildSections();
+            const bool built = buildSections() && !m_failed;
             m_primitiveTree.clear();
             if (!built)
             {
@@ -361,11 +370,21 @@ public:
             }
             if (m_config.m_degenerateHandling == 1)
             {
-                markDegenerateTriangles();
+                if (!markDegenerateTriangles())
+                {
+                    m_tree.clear();
+                    return false;
+                }
             }
             else if (m_config.m_degenerateHandling == 2)
             {
-                if (disableDegenerateTriangles() == 0)
+                const int disabled = disableDegenerateTriangles();
+                if (disabled < 0)
+                {
+                    m_tree.clear();
+                    return false;
+                }
+                if (disabled == 0)
                 {
                     break;
                 }
@@ -499,15 +518,44 @@ private:
         return b;
     }
 
+    /// pushBack that notes a refused block in m_failed; false then.
+    template <typename ARRAY, typename T> ZV_FORCE_INLINE bool push(ARRAY& array, const T& value)
+    {
+        const int size = array.getSize();
+        array.pushBack(value);
+        const bool grown = array.getSize() != size;
+        m_failed |= !grown;
+        return grown;
+    }
+
+    /// setSize that notes a refused block in m_failed; false then.
+    template <typename ARRAY> bool resize(ARRAY& array, int n)
+    {
+        array.setSize(n);
+        const bool sized = array.getSize() == n;
+        m_failed |= !sized;
+        return sized;
+    }
+
     // Input preparation
 
     bool prepareBuild()
     {
+        if (!m_geometry.isComplete())
+        {
+            return false;
+        }
         const int numTriangles = getNumTriangles();
         const int numCustoms = getNumCustoms();
-        m_mapping.m_triangleIndexToKey.setSize(numTriangles);
-        m_mapping.m_customIndexToKey.setSize(numCustoms);
-        m_mapping.m_triangleVertexRotations.setSize(numTriangles);
+        if (m_mapping.m_triangleIndexToKey.reserveExactly(numTriangles).isFailure() ||
+            m_mapping.m_customIndexToKey.reserveExactly(numCustoms).isFailure() ||
+            m_mapping.m_triangleVertexRotations.reserveExactly(numTriangles).isFailure())
+        {
+            return false;
+        }
+        m_mapping.m_triangleIndexToKey.setSizeUnchecked(numTriangles);
+        m_mapping.m_customIndexToKey.setSizeUnchecked(numCustoms);
+        m_mapping.m_triangleVertexRotations.setSizeUnchecked(numTriangles);
         for (int i = 0; i < numTriangles; ++i)
         {
             m_mapping.m_triangleIndexToKey[i] = 0xFFFFFFFFu;
@@ -528,15 +576,17 @@ private:
             }
         }
         removeDegenerateInputTriangles();
-        pairTrianglesIntoQuads();
-        if (!cachePrimitiveVertexIndices() || !buildPrimitiveTree())
+        if (!pairTrianglesIntoQuads() || !cachePrimitiveVertexIndices() || !buildPrimitiveTree())
         {
             return false;
         }
         SectionCandidate root;
         root.m_node = int(m_primitiveTree.getRoot());
         root.m_numPrimitives = m_primitiveTree.getNumLeaves();
-        m_candidates.pushBack(root);
+        if (!push(m_candidates, root))
+        {
+            return false;
+        }
 
         if (m_primitiveTree.getNumLeaves() == 0)
         {
@@ -667,13 +717,19 @@ private:
 
     /// The order of edgeBefore, which is total. The records come in triangle and edge order: a stable
     /// counting sort by the smaller vertex, then a stable insertion sort of each vertex's few edges by
-    /// the larger one, gives it without comparing whole records a million times over.
-    void sortEdges(zvArray<EdgeRecord>& edges) const
+    /// the larger one, gives it without comparing whole records a million times over. False, edges
+    /// as they were, when the heap refuses its room.
+    bool sortEdges(zvArray<EdgeRecord>& edges) const
     {
         const int n = edges.getSize();
         const int numVertices = m_geometry.getNumVertices();
         zvArray<int> end;
-        end.setSize(numVertices + 1);
+        zvArray<EdgeRecord> sorted;
+        if (end.reserveExactly(numVertices + 1).isFailure() || sorted.reserveExactly(n).isFailure())
+        {
+            return false;
+        }
+        end.setSizeUnchecked(numVertices + 1);
         std::memset(end.begin(), 0, sizeof(int) * size_t(numVertices + 1));
         for (const EdgeRecord& r : edges)
         {
@@ -683,8 +739,7 @@ private:
         {
             end[v + 1] += end[v];
         }
-        zvArray<EdgeRecord> sorted;
-        sorted.setSize(n);
+        sorted.setSizeUnchecked(n);
         for (const EdgeRecord& r : edges)
         {
             sorted[end[r.m_v0]++] = r;
@@ -711,6 +766,7 @@ private:
             }
         }
         edges.swap(sorted);
+        return true;
     }
 
     /// Quad candidates by score, then by the order they were found in.
@@ -721,19 +777,31 @@ private:
 
     /// The order of quadBefore. The records come in their m_order, so a stable radix sort on the score's
     /// bits (both zeros as one, negative scores flipped below the positive) gives it; a NaN score, which
-    /// quadBefore does not order, leaves the records to the comparison sort.
-    static void sortQuadRecords(zvArray<QuadRecord>& records)
+    /// quadBefore does not order, leaves the records to the comparison sort. False when the heap
+    /// refuses the radix sort's room.
+    static bool sortQuadRecords(zvArray<QuadRecord>& records)
     {
         const int n = records.getSize();
         zvArray<zvUint32> keys;
-        keys.setSize(n);
+        zvArray<QuadRecord> other;
+        zvArray<zvUint32> otherKeys;
+        zvArray<int> start;
+        if (keys.reserveExactly(n).isFailure() || other.reserveExactly(n).isFailure() ||
+            otherKeys.reserveExactly(n).isFailure() || start.reserveExactly(0x10001).isFailure())
+        {
+            return false;
+        }
+        keys.setSizeUnchecked(n);
+        other.setSizeUnchecked(n);
+        otherKeys.setSizeUnchecked(n);
+        start.setSizeUnchecked(0x10001);
         for (int i = 0; i < n; ++i)
         {
             const zvReal score = records[i].m_score;
             if (score != score)
             {
                 zvAlgorithm::sort(records.begin(), n, quadBefore);
-                return;
+                return true;
             }
             zvUint32 bits = 0;
             if (score != 0.0f)
@@ -742,12 +810,6 @@ private:
             }
             keys[i] = (bits & 0x80000000u) ? ~bits : (bits | 0x80000000u);
         }
-        zvArray<QuadRecord> other;
-        other.setSize(n);
-        zvArray<zvUint32> otherKeys;
-        otherKeys.setSize(n);
-        zvArray<int> start;
-        start.setSize(0x10001);
         for (int shift = 0; shift < 32; shift += 16)
         {
             std::memset(start.begin(), 0, sizeof(int) * 0x10001);
@@ -768,13 +830,18 @@ private:
             records.swap(other);
             keys.swap(otherKeys);
         }
+        return true;
     }
 
-    void pairTrianglesIntoQuads()
+    /// False when the heap refuses a block: no quads are kept then.
+    bool pairTrianglesIntoQuads()
     {
         const int numTriangles = getNumTriangles();
         zvArray<EdgeRecord> edges;
-        edges.reserve(3 * numTriangles);
+        if (edges.reserveExactly(3 * numTriangles).isFailure())
+        {
+            return false;
+        }
         for (int t = 0; t < numTriangles; ++t)
         {
             if (!m_geometry.m_validTriangles.get(t))
@@ -787,11 +854,13 @@ private:
             {
                 const int a = v[e], b = v[(e + 1) % 3];
                 EdgeRecord r = {zvMin2(a, b), zvMax2(a, b), zvUint32(t) | (zvUint32(e) << 30)};
-                edges.pushBack(r);
+                edges.pushBackUnchecked(r);
             }
         }
-        sortEdges(edges);
-
+        if (!sortEdges(edges))
+        {
+            return false;
+        }
         zvArray<QuadRecord> records;
         for (int i = 0; i < edges.getSize(); ++i)
         {
@@ -830,11 +899,22 @@ private:
                 r.m_score = (su - halfSurface(ba)) + (su - halfSurface(bb));
                 r.m_order = records.getSize();
                 records.pushBack(r);
+                if (records.getSize() == r.m_order)
+                {
+                    return false;
+                }
                 break;
             }
         }
-        sortQuadRecords(records);
-        zvBitField used(numTriangles, 0);
+        if (!sortQuadRecords(records) || m_quads.reserveExactly(records.getSize()).isFailure())
+        {
+            return false;
+        }
+        zvBitField used;
+        if (used.tryResize(numTriangles, 0).isFailure() || m_inQuad.tryResize(numTriangles, 0).isFailure())
+        {
+            return false;
+        }
         for (const QuadRecord& r : records)
         {
             const int a = r.m_quad.getTriangle(0), b = r.m_quad.getTriangle(1);
@@ -846,14 +926,14 @@ private:
             used.set(b);
             m_mapping.m_triangleVertexRotations[a] = zvUint8(2 - r.m_quad.getEdge(0));
             m_mapping.m_triangleVertexRotations[b] = zvUint8(2 - ((r.m_quad.getEdge(1) + 2) % 3));
-            m_quads.pushBack(r.m_quad);
+            m_quads.pushBackUnchecked(r.m_quad);
         }
-        m_inQuad.setSizeAndFill(numTriangles, 0);
         for (const QuadEdges& q : m_quads)
         {
             m_inQuad.set(q.getTriangle(0));
             m_inQuad.set(q.getTriangle(1));
         }
+        return true;
     }
 
     /// Fills infos from a fresh record; false (reported) for a piece the format cannot hold.
@@ -874,7 +954,12 @@ private:
         {
             numPieces += m_geometry.m_validTriangles.get(t) && !m_inQuad.get(t) ? 1 : 0;
         }
-        m_primitiveTree.reserveNodes(2 * numPieces);
+        // With the nodes reserved no insert meets a refusal.
+        if (m_primitiveTree.reserveNodes(2 * numPieces).isFailure() ||
+            m_customLeftOut.tryResize(getNumCustoms(), 0).isFailure())
+        {
+            return false;
+        }
         zvVector4f radius;
         radius.setAll(m_config.m_convexRadius);
         auto insertLeaf = [&](zvAabb box, int data)
@@ -905,7 +990,6 @@ private:
             m_geometry.getTriangleVertices(t, p);
             insertLeaf(triangleBox(p), numQuads + t);
         }
-        m_customLeftOut.setSizeAndFill(getNumCustoms(), 0);
         for (int c = 0; c < getNumCustoms(); ++c)
         {
             BuildCustomInfos infos;
@@ -939,13 +1023,12 @@ private:
             }
             insertLeaf(box, numQuads + numTriangles + c);
         }
-        if (m_config.m_rebuildBestOf)
+        // A refused rebuild leaves a sound but different tree: the build stops rather than differ.
+        const zvResult rebuilt =
+            m_config.m_rebuildBestOf ? m_primitiveTree.rebuildBestOf(32, 128, 1) : m_primitiveTree.optimize();
+        if (rebuilt.isFailure())
         {
-            m_primitiveTree.rebuildBestOf(32, 128, 1);
-        }
-        else
-        {
-            m_primitiveTree.optimize();
+            return false;
         }
         if (m_config.m_maxBalanceDelta > 0)
         {
@@ -960,7 +1043,10 @@ private:
                 }
                 height = h;
             }
-            m_primitiveTree.compact();
+            if (m_primitiveTree.compact().isFailure())
+            {
+                return false;
+            }
         }
         return true;
     }
@@ -1020,7 +1106,10 @@ private:
         }
         if (m_slotStamps.getSize() != m_geometry.getNumVertices())
         {
-            m_slotStamps.setSize(m_geometry.getNumVertices());
+            if (!resize(m_slotStamps, m_geometry.getNumVertices()))
+            {
+                return MAX_SLOTS;
+            }
             std::memset(m_slotStamps.begin(), 0xFF, sizeof(int) * size_t(m_slotStamps.getSize()));
             m_nextSlotStamp = 0;
         }
@@ -1068,8 +1157,8 @@ private:
         SectionCandidate c;
         c.m_node = int(node);
         c.m_layerData = layerData;
-        c.m_numPrimitives = m_leafCounts.getSize() > int(node) ? m_leafCounts[int(node)]
-                                                               : m_primitiveTree.countLeaves(node);
+        c.m_numPrimitives =
+            m_leafCounts.getSize() > int(node) ? m_leafCounts[int(node)] : m_primitiveTree.countLeaves(node);
         c.m_numVertices = -1;
         return c;
     }
@@ -1109,7 +1198,7 @@ private:
     void splitIntoSections()
     {
         countLeavesBelowNodes();
-        for (int i = 0; i < m_candidates.getSize();)
+        for (int i = 0; i < m_candidates.getSize() && !m_failed;)
         {
             SectionCandidate& c = m_candidates[i];
             const zvUint32 node = zvUint32(c.m_node);
@@ -1123,7 +1212,7 @@ private:
             const zvUint32 c0 = m_primitiveTree.getNode(node).getChild(0);
             const zvUint32 c1 = m_primitiveTree.getNode(node).getChild(1);
             m_candidates[i] = makeCandidate(c0, layer);
-            m_candidates.pushBack(makeCandidate(c1, layer));
+            push(m_candidates, makeCandidate(c1, layer));
         }
         m_leafCounts.clearAndDeallocate();
     }
@@ -1334,7 +1423,10 @@ private:
         zvArray<int> sectionSlot;
         if (indexMode)
         {
-            sectionSlot.setSize(m_states.getSize());
+            if (!resize(sectionSlot, m_states.getSize()))
+            {
+                return;
+            }
             for (int& x : sectionSlot)
             {
                 x = -1;
@@ -1369,8 +1461,10 @@ private:
                             if (sectionSlot[v[k]] < 0)
                             {
                                 sectionSlot[v[k]] = numPacked++;
-                                touched.pushBack(v[k]);
-                                m_tree.m_packedVertices.pushBack(zvUint32(v[k]));
+                                if (!push(touched, v[k]) || !push(m_tree.m_packedVertices, zvUint32(v[k])))
+                                {
+                                    return;
+                                }
                             }
                             st.m_value = 0;
                             decodedBox.includePoint(pos);
@@ -1381,7 +1475,10 @@ private:
                             if (st.m_value == -1)
                             {
                                 st.m_value = numPacked++;
-                                m_tree.m_packedVertices.pushBack(Codec::quantizeVertex32(packedBox, pos));
+                                if (!push(m_tree.m_packedVertices, Codec::quantizeVertex32(packedBox, pos)))
+                                {
+                                    return;
+                                }
                             }
                             decodedBox.includePoint(TREE::decodePackedVertex(
                                 section, m_tree.m_packedVertices[int(section.m_firstPackedVertex) + st.m_value]));
@@ -1436,26 +1533,33 @@ private:
             ZV_ASSERT(0x49273727, false, "Data overflow");
             return false;
         }
-        m_tree.m_sections.setSize(numSections);
-        m_states.setSize(m_geometry.getNumVertices());
+        if (m_failed || !resize(m_tree.m_sections, numSections) || !resize(m_states, m_geometry.getNumVertices()))
+        {
+            return false;
+        }
         for (VertexState& st : m_states)
         {
             st.m_state = -1;
             st.m_value = -1;
         }
         m_sharedParameters = Codec::codecParameters64(m_domain);
-        m_work.setSize(numSections);
+        if (!resize(m_work, numSections))
+        {
+            return false;
+        }
         int numPrimitives = 0;
         for (int s = 0; s < numSections; ++s)
         {
             forEachLeaf(zvUint32(m_candidates[s].m_node),
-                        [&](zvUint32 leaf)
-                        {
-                            m_work[s].m_leaves.pushBack(leaf);
-                            m_work[s].m_primitives.pushBack(int(m_primitiveTree.getLeafData(leaf)));
-                            return true;
+                        [&](zvUint32 leaf) {
+                            return push(m_work[s].m_leaves, leaf) &&
+                                   push(m_work[s].m_primitives, int(m_primitiveTree.getLeafData(leaf)));
                         });
             numPrimitives += m_work[s].m_primitives.getSize();
+        }
+        if (m_failed)
+        {
+            return false;
         }
         if (m_config.m_vertexSharing != 2)
         {
@@ -1463,7 +1567,6 @@ private:
         }
         m_tree.m_primitives.reserve(numPrimitives);
         m_tree.m_packedVertices.reserve(m_states.getSize());
-        m_failed = false;
         writePackedVertices();
         if (m_failed)
         {
@@ -1472,10 +1575,13 @@ private:
 
         m_page = 0;
         m_pageWords = 0;
-        m_slotTable.setSize(PAGE_SIZE + 256);
+        if (!resize(m_slotTable, PAGE_SIZE + 256))
+        {
+            return false;
+        }
         for (int s = 0; s < numSections; ++s)
         {
-            if (!encodeSection(s))
+            if (!encodeSection(s) || m_failed)
             {
                 return false;
             }
@@ -1521,7 +1627,12 @@ private:
         const int w = (n + PER_WORD - 1) / PER_WORD;
         for (int i = 0; i < w; ++i)
         {
-            words.pushBack(0);
+            if (!push(words, zvUint64(0)))
+            {
+                words.setSize(start);
+                wordsOut = 0;
+                return false;
+            }
         }
         bool ok = true;
         for (int k = 0; k < n; ++k)
@@ -1552,6 +1663,10 @@ private:
         const int mode = infos.m_compression;
         const bool autoMode = mode == TREE::CM_AUTO;
         const zvReal maxError = infos.m_maxCompressionError;
+        if (m_failed)
+        {
+            return;
+        }
         if (mode == TREE::CM_LOCAL_2 || autoMode)
         {
             const typename TREE::CodecParameters parms = Codec::codecParameters16(box);
@@ -1562,6 +1677,10 @@ private:
                 modeOut = TREE::CM_LOCAL_2;
                 return;
             }
+        }
+        if (m_failed)
+        {
+            return;
         }
         if (mode == TREE::CM_LOCAL_4 || autoMode)
         {
@@ -1574,11 +1693,11 @@ private:
                 return;
             }
         }
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < n && !m_failed; ++k)
         {
             zvVector4f pos;
             m_geometry.getCustomPrimitiveVertex(c, k, pos);
-            m_tree.m_sharedVertices.pushBack(Codec::quantizeVertex64(m_domain, pos));
+            push(m_tree.m_sharedVertices, Codec::quantizeVertex64(m_domain, pos));
         }
         modeOut = TREE::CM_GLOBAL;
         wordsOut = n;
@@ -1620,7 +1739,10 @@ private:
         const int numPacked = section.m_numPackedVertices;
         if (indexMode)
         {
-            sectionSlot.setSize(m_states.getSize());
+            if (!resize(sectionSlot, m_states.getSize()))
+            {
+                return false;
+            }
             for (int j = 0; j < numPacked; ++j)
             {
                 sectionSlot[int(m_tree.m_packedVertices[int(section.m_firstPackedVertex) + j])] = j;
@@ -1658,13 +1780,20 @@ private:
                             if (st.m_value < 0)
                             {
                                 st.m_value = m_pageWords++;
-                                m_tree.m_sharedVertices.pushBack(Codec::quantizeVertex64(m_domain, getPosition(v[k])));
+                                if (!push(m_tree.m_sharedVertices,
+                                          Codec::quantizeVertex64(m_domain, getPosition(v[k]))))
+                                {
+                                    return false;
+                                }
                             }
                             const int r = st.m_value;
                             if (m_slotTable[r] == 0xFFFF)
                             {
                                 m_slotTable[r] = zvUint16(numPacked + (m_tree.m_sharedVerticesIndex.getSize() - S0));
-                                m_tree.m_sharedVerticesIndex.pushBack(zvUint16(r));
+                                if (!push(m_tree.m_sharedVerticesIndex, zvUint16(r)))
+                                {
+                                    return false;
+                                }
                             }
                             slot = m_slotTable[r];
                         }
@@ -1693,12 +1822,16 @@ private:
                     encodeCustomVertices(c, infos, box, mode, words);
                     m_pageWords += words;
                     const int t = infos.m_tags.getSize();
-                    m_tree.m_sharedVerticesIndex.pushBack(zvUint16((infos.m_numVertices << 8) | ((t & 3) << 6) |
-                                                                   ((mode & 3) << 4) | (infos.m_type & 0xF)));
-                    m_tree.m_sharedVerticesIndex.pushBack(zvUint16(c0));
+                    push(m_tree.m_sharedVerticesIndex, zvUint16((infos.m_numVertices << 8) | ((t & 3) << 6) |
+                                                                ((mode & 3) << 4) | (infos.m_type & 0xF)));
+                    push(m_tree.m_sharedVerticesIndex, zvUint16(c0));
                     for (int k = 0; k < t; ++k)
                     {
-                        m_tree.m_sharedVerticesIndex.pushBack(infos.m_tags[k]);
+                        push(m_tree.m_sharedVerticesIndex, zvUint16(infos.m_tags[k]));
+                    }
+                    if (m_failed)
+                    {
+                        return false;
                     }
                     prim.m_indices[0] = zvUint8(a);
                     prim.m_indices[1] = prim.m_indices[2] = prim.m_indices[3] = zvUint8(leaf);
@@ -1710,7 +1843,10 @@ private:
                     m_statistics.m_vertices[mode] += infos.m_numVertices;
                     m_statistics.m_tags += t;
                 }
-                m_tree.m_primitives.pushBack(prim);
+                if (!push(m_tree.m_primitives, prim))
+                {
+                    return false;
+                }
                 overflow = m_pageWords > PAGE_SIZE;
             }
             if (!overflow)
@@ -1732,7 +1868,10 @@ private:
             m_tree.m_sharedVerticesIndex.setSize(S0);
             while (m_tree.m_sharedVertices.getSize() % PAGE_SIZE != 0)
             {
-                m_tree.m_sharedVertices.pushBack(0);
+                if (!push(m_tree.m_sharedVertices, zvUint64(0)))
+                {
+                    return false;
+                }
             }
             for (VertexState& st : m_states)
             {
@@ -1756,8 +1895,10 @@ private:
         // Primitives ordered by their data word, so equal words form runs.
         zvArray<int> order;
         zvArray<zvUint32> dataWords;
-        order.setSize(numPrims);
-        dataWords.setSize(numPrims);
+        if (!resize(order, numPrims) || !resize(dataWords, numPrims))
+        {
+            return false;
+        }
         for (int i = 0; i < numPrims; ++i)
         {
             order[i] = i;
@@ -1767,9 +1908,11 @@ private:
                           [&](int x, int y)
                           { return dataWords[x] < dataWords[y] || (dataWords[x] == dataWords[y] && x < y); });
         zvArray<int> position;
-        position.setSize(numPrims);
         zvArray<Primitive> sorted;
-        sorted.setSize(numPrims);
+        if (!resize(position, numPrims) || !resize(sorted, numPrims))
+        {
+            return false;
+        }
         for (int q = 0; q < numPrims; ++q)
         {
             position[order[q]] = q;
@@ -1822,7 +1965,10 @@ private:
             run.m_value = value;
             run.setIndex(q);
             run.setCount(end - q);
-            runs.pushBack(run);
+            if (!push(runs, run))
+            {
+                return false;
+            }
             q = end;
         }
         const int r = runs.getSize() - o;
@@ -1880,10 +2026,13 @@ private:
         m_tree.m_bitsPerKey = bits;
     }
 
-    /// For every key the input triangle that holds it (-1: none).
-    void buildKeyToTriangle(zvArray<int>& out) const
+    /// For every key the input triangle that holds it (-1: none); false when the heap refuses the room.
+    bool buildKeyToTriangle(zvArray<int>& out)
     {
-        out.setSize(int(m_tree.m_maxKeyValue) + 2);
+        if (!resize(out, int(m_tree.m_maxKeyValue) + 2))
+        {
+            return false;
+        }
         for (int& x : out)
         {
             x = -1;
@@ -1896,12 +2045,17 @@ private:
                 out[int(map[t])] = t;
             }
         }
+        return true;
     }
 
-    void markDegenerateTriangles()
+    /// False when the heap refuses the key table.
+    bool markDegenerateTriangles()
     {
         zvArray<int> keyToTriangle;
-        buildKeyToTriangle(keyToTriangle);
+        if (!buildKeyToTriangle(keyToTriangle))
+        {
+            return false;
+        }
         const zvSimdReal tolerance(m_config.m_degenerateTolerance);
         auto forget = [&](zvUint32 key)
         {
@@ -1957,12 +2111,17 @@ private:
                           "Found %d degenerated triangle(s) after build, marking them as invalid.", count);
             report(buffer);
         }
+        return true;
     }
 
+    /// The triangles disabled; -1 when the heap refuses the key table.
     int disableDegenerateTriangles()
     {
         zvArray<int> keyToTriangle;
-        buildKeyToTriangle(keyToTriangle);
+        if (!buildKeyToTriangle(keyToTriangle))
+        {
+            return -1;
+        }
         const zvSimdReal tolerance(m_config.m_degenerateTolerance);
         int count = 0;
         for (int s = 0; s < m_tree.m_sections.getSize(); ++s)

@@ -19,16 +19,32 @@ typedef zvcdStaticMeshTreeBase::BuildCustomInfos BuildCustomInfos;
 
 // Geometry provider
 
+namespace
+{
+    /// False when the heap refused the room for value.
+    template <typename ARRAY, typename T> bool pushChecked(ARRAY& array, const T& value)
+    {
+        const int size = array.getSize();
+        array.pushBack(value);
+        return array.getSize() > size;
+    }
+} // namespace
+
 bool GeometryProvider::FlatGeometry::read(const zvpBvCompressedMeshShapeCinfo& cinfo)
 {
     const int numVertices = zvMax2(0, cinfo.getNumVertices());
     const int numTriangles = zvMax2(0, cinfo.getNumTriangles());
-    m_vertices.setSize(numVertices);
+    if (m_vertices.reserveExactly(numVertices).isFailure() || m_indices.reserveExactly(3 * numTriangles).isFailure())
+    {
+        m_refused = true;
+        return false;
+    }
+    m_vertices.setSizeUnchecked(numVertices);
     for (int i = 0; i < numVertices; ++i)
     {
         cinfo.getVertex(i, m_vertices[i]);
     }
-    m_indices.setSize(3 * numTriangles);
+    m_indices.setSizeUnchecked(3 * numTriangles);
     bool inRange = true;
     for (int t = 0; t < numTriangles; ++t)
     {
@@ -46,7 +62,9 @@ GeometryProvider::GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo, c
                                    const zvArray<PrimitiveData>* primitiveData)
     : m_primitiveData(primitiveData), m_meshCInfo(cinfo), m_geometry(geometry)
 {
-    m_caches.setSize(zvMax2(0, cinfo->getNumConvexShapes()));
+    const int numConvex = zvMax2(0, cinfo->getNumConvexShapes());
+    m_caches.setSize(numConvex);
+    m_refused = m_caches.getSize() != numConvex;
     for (Cache*& c : m_caches)
     {
         c = ZV_NULL;
@@ -58,6 +76,7 @@ GeometryProvider::GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo,
     : GeometryProvider(cinfo, &m_ownGeometry, primitiveData)
 {
     m_ownGeometry.read(*cinfo);
+    m_refused = m_refused || m_ownGeometry.m_refused;
 }
 
 GeometryProvider::~GeometryProvider()
@@ -86,6 +105,11 @@ void GeometryProvider::getCustomPrimitiveVertex(int index, int k, zvVector4f& ve
 
 void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
 {
+    if (index < 0 || index >= m_caches.getSize())
+    {
+        m_refused = true;
+        return;
+    }
     const zvpConvexShape* shape = ZV_NULL;
     zvQsTransformf transform;
     transform.setIdentity();
@@ -115,14 +139,15 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
     if (!(r == m_meshCInfo->m_convexRadius) || type == zvcdShapeType::SPHERE || type == zvcdShapeType::CYLINDER ||
         type == zvcdShapeType::CAPSULE)
     {
-        infos.m_tags.pushBack(zvcdStaticMeshTreeBase::packRadiusTag(r));
+        m_refused |= !pushChecked(infos.m_tags, zvcdStaticMeshTreeBase::packRadiusTag(r));
     }
 
     Cache*& cache = m_caches[index];
     // Every conversion below makes its cache first; without memory the piece stays empty.
-    auto makeCache = [&cache]()
+    auto makeCache = [this, &cache]()
     {
         cache = new Cache();
+        m_refused |= cache == ZV_NULL;
         return cache != ZV_NULL;
     };
     auto widen = [&R](Cache* c)
@@ -130,11 +155,11 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
         c->m_aabb.m_min.sub(R);
         c->m_aabb.m_max.add(R);
     };
-    auto addMapped = [&wrapper](Cache* c, const zvVector4f& v)
+    auto addMapped = [this, &wrapper](Cache* c, const zvVector4f& v)
     {
         zvVector4f p;
         wrapper.transformVertex(v, p);
-        c->m_vertices.pushBack(p);
+        m_refused |= !pushChecked(c->m_vertices, p);
         c->m_aabb.includePoint(p);
     };
     switch (type)
@@ -158,7 +183,7 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
             for (int id : {7, 6, 5, 3})
             {
                 zvVector4f v = corners[id];
-                cache->m_vertices.pushBack(v);
+                m_refused |= !pushChecked(cache->m_vertices, v);
             }
             widen(cache);
         }
@@ -174,7 +199,10 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
                 return;
             }
             zvArray<zvVector4f> vertices;
-            static_cast<const zvpConvexVerticesShape*>(shape)->getOriginalVertices(vertices);
+            const zvpConvexVerticesShape* hull = static_cast<const zvpConvexVerticesShape*>(shape);
+            hull->getOriginalVertices(vertices);
+            // The copy comes back empty when the heap refuses it.
+            m_refused |= vertices.getSize() < hull->getNumVertices();
             for (const zvVector4f& v : vertices)
             {
                 addMapped(cache, v);
@@ -192,7 +220,7 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
             {
                 return;
             }
-            cache->m_vertices.pushBack(transform.m_translation);
+            m_refused |= !pushChecked(cache->m_vertices, transform.m_translation);
             cache->m_aabb.includePoint(transform.m_translation);
             widen(cache);
         }
@@ -228,14 +256,14 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
             zvVector4f a, b;
             wrapper.transformVertex(cylinder->getVertex(0), a);
             wrapper.transformVertex(cylinder->getVertex(1), b);
-            cache->m_vertices.pushBack(a);
-            cache->m_vertices.pushBack(b);
+            m_refused |= !pushChecked(cache->m_vertices, a);
+            m_refused |= !pushChecked(cache->m_vertices, b);
             const zvpCylinderShape placed(a, b, c, r);
             zvTransformf identity;
             identity.setIdentity();
             placed.getAabb(identity, 0.0f, cache->m_aabb);
         }
-        infos.m_tags.pushBack(zvcdStaticMeshTreeBase::packRadiusTag(c));
+        m_refused |= !pushChecked(infos.m_tags, zvcdStaticMeshTreeBase::packRadiusTag(c));
         infos.m_type = zvpBvCompressedMeshShape::PRIMITIVE_TYPE_CYLINDER;
         break;
     }
@@ -250,12 +278,17 @@ void GeometryProvider::getCustomPrimitive(int index, BuildCustomInfos& infos)
 
 // Welding words
 
-void Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
+bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
                                            zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency)
 {
     const zvReal tolerance = 0.05f;
-    const int n = cinfo.getNumTriangles();
-    weldingInfoOut.setSize(zvMax2(0, n));
+    const int n = zvMax2(0, cinfo.getNumTriangles());
+    weldingInfoOut.clear();
+    if (weldingInfoOut.reserveExactly(n).isFailure())
+    {
+        return false;
+    }
+    weldingInfoOut.setSizeUnchecked(n);
     auto getTriangle = [&cinfo](int t, zvVector4f* p)
     {
         int v[3];
@@ -287,10 +320,16 @@ void Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         tree.insert(box, zvUint32(t));
     }
     tree.optimize();
+    // Room for every triangle as a neighbour up front: a query's appends then never meet a refusal.
+    zvArray<zvUint32> found;
+    if (tree.getNumLeaves() != n || found.reserveExactly(n).isFailure())
+    {
+        weldingInfoOut.clear();
+        return false;
+    }
 
     zvVector4f grow;
     grow.setAll(tolerance);
-    zvArray<zvUint32> found;
     zvArray<zvVector4f> neighbours;
     for (int t = 0; t < n; ++t)
     {
@@ -302,6 +341,11 @@ void Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         found.clear();
         tree.queryAabbWithStack(box, found);
         neighbours.clear();
+        if (neighbours.reserve(3 * found.getSize()).isFailure())
+        {
+            weldingInfoOut.clear();
+            return false;
+        }
         int numNeighbours = 0;
         for (zvUint32 other : found)
         {
@@ -319,6 +363,7 @@ void Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         weldingInfoOut[t] = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(p, neighbours.begin(), numNeighbours,
                                                                                  windingConsistency, tolerance);
     }
+    return true;
 }
 
 // The constructor
@@ -400,13 +445,18 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
     const zvInt64 n = zvInt64(numTriangles) + numConvex;
     // The build and the welding index vertices by the caller's triangle indices.
     Internals::GeometryProvider::FlatGeometry geometry;
-    const bool indicesInRange = n > MAX_NUM_PRIMITIVES || geometry.read(cinfo);
+    const bool indicesInRange = n > MAX_NUM_PRIMITIVES || geometry.read(cinfo) || geometry.m_refused;
     if (!indicesInRange)
     {
         ZV_WARN(0x3AB439B6, "A triangle names a vertex the geometry does not have: nothing is built");
     }
     const bool sizeValid = !(numTriangles < 1 && numConvex < 1) && n <= MAX_NUM_PRIMITIVES;
-    if (!sizeValid || !indicesInRange)
+    typedef Internals::PrimitiveData PrimitiveData;
+    zvArray<PrimitiveData> words;
+    // The array layer has reported a refused block; what the heap refused before the build stops it unbuilt.
+    const bool refused =
+        sizeValid && indicesInRange && (geometry.m_refused || words.reserveExactly(int(n)).isFailure());
+    if (!sizeValid || !indicesInRange || refused)
     {
         ZV_ASSERT(0x3AB439B4, sizeValid, "Invalid geometry size");
         // More primitives than keys can name would give overlapping keys: nothing is built.
@@ -422,9 +472,7 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         return;
     }
 
-    typedef Internals::PrimitiveData PrimitiveData;
-    zvArray<PrimitiveData> words;
-    words.setSize(int(n));
+    words.setSizeUnchecked(int(n));
     for (PrimitiveData& w : words)
     {
         w.m_data = 0;
@@ -462,6 +510,7 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         m_userDataPalette, m_userStringPalette, m_hasPerPrimitiveUserData, "Invalid perPrimitiveUserData");
 
     zvcdStaticMeshTreeBase::BuildConfig config;
+    bool weldingRefused = false;
     if (cinfo.m_weldingType == zvpWeldingUtility::WELDING_TYPE_NONE)
     {
         config.m_keepTriangleOrder = cinfo.m_keepTriangleOrder ? 1 : 0;
@@ -471,10 +520,17 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
         // Welding words name edges by corner order: pairing must not turn a triangle.
         config.m_keepTriangleOrder = 1;
         zvArray<zvUint16> welding;
-        Internals::computeTriangleWeldingInfo(cinfo, welding, cinfo.m_windingConsistency);
-        for (int i = 0; i < numTriangles; ++i)
+        if (Internals::computeTriangleWeldingInfo(cinfo, welding, cinfo.m_windingConsistency))
         {
-            words[i].setWeldingInfo(welding[i]);
+            for (int i = 0; i < numTriangles; ++i)
+            {
+                words[i].setWeldingInfo(welding[i]);
+            }
+        }
+        else
+        {
+            ZV_WARN(0x3AB439B7, "Out of memory: the welding words could not be computed: nothing is built");
+            weldingRefused = true;
         }
     }
 
@@ -486,8 +542,15 @@ zvpBvCompressedMeshShape::zvpBvCompressedMeshShape(const zvpBvCompressedMeshShap
     config.m_maxCompressionError = cinfo.m_maxCompressionError;
 
     zvcdStaticMeshTreeBase::BuildMapping mapping;
-    const bool built = m_tree.build(config, provider, mapping);
-    m_built = built && palettesFit;
+    const bool built = !weldingRefused && !provider.m_refused && m_tree.build(config, provider, mapping);
+    m_built = built && palettesFit && !provider.m_refused;
+    if (!m_built && provider.m_refused)
+    {
+        // A converted shape came out short: its keys would name an incomplete piece.
+        m_tree.clear();
+        mapping.m_triangleIndexToKey.clear();
+        mapping.m_customIndexToKey.clear();
+    }
 
     if (cinfo.m_triangleIndexToShapeKeyMap != ZV_NULL)
     {

@@ -163,11 +163,13 @@ public:
         /// through the construction info per visit cost more than the rest of the visit.
         struct FlatGeometry
         {
-            /// True when every corner names a vertex of the geometry.
+            /// True when every corner names a vertex of the geometry; false, with m_refused set, when
+            /// the heap refuses the copy.
             bool read(const zvpBvCompressedMeshShapeCinfo& cinfo);
 
             zvArray<zvVector4f> m_vertices;
             zvArray<int> m_indices;
+            bool m_refused = false;
         };
 
         GeometryProvider(const zvpBvCompressedMeshShapeCinfo* cinfo, const FlatGeometry* geometry,
@@ -203,6 +205,9 @@ public:
         /// Vertex k of the converted convex shape; getCustomPrimitive must have run for index.
         void getCustomPrimitiveVertex(int index, int k, zvVector4f& vertexOut) const;
 
+        /// Set when the heap refused a block the geometry or a converted shape needed: what was built
+        /// from them is incomplete.
+        bool m_refused = false;
         const zvArray<PrimitiveData>* m_primitiveData;
         const zvpBvCompressedMeshShapeCinfo* m_meshCInfo;
         const FlatGeometry* m_geometry;
@@ -210,8 +215,9 @@ public:
         zvArray<Cache*> m_caches;
     };
 
-    /// One welding word per triangle of cinfo from the triangles within 0.05 of it.
-    static void computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
+    /// One welding word per triangle of cinfo from the triangles within 0.05 of it; false, with
+    /// weldingInfoOut empty, when the heap refuses a block.
+    static bool computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& cinfo,
                                            zvArray<zvUint16>& weldingInfoOut, zvUint8 windingConsistency);
 
     // Query side

@@ -1175,3 +1175,78 @@ TEST(zvpBvCompressedMeshShapeBuild, ZeroToleranceWeldGivesUpCleanlyWhenABlockIsR
         EXPECT_EQ(remap.getSize(), 0) << size;
     }
 }
+
+// Every block of a whole build refused in turn: the build either stops unbuilt or, where a refused
+// block has a slower fallback, gives the same tree; never a write past a refused block.
+TEST(zvpBvCompressedMeshShapeBuild, EachRefusedBlockStopsTheBuildOrLeavesItTheSame)
+{
+    // Without welding words, with them, and with a weld tolerance that takes the general weld.
+    struct Case
+    {
+        int m_welding;
+        zvReal m_weldTolerance;
+    };
+    for (const Case& c : {Case{int(zvpWeldingUtility::WELDING_TYPE_NONE), 0.0f},
+                          Case{int(zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE), 0.0f},
+                          Case{int(zvpWeldingUtility::WELDING_TYPE_NONE), 0.01f}})
+    {
+        SoupCinfo cinfo;
+        addGrid(cinfo, 6, 1.0f);
+        cinfo.m_weldingType = c.m_welding;
+        cinfo.m_vertexWeldingTolerance = c.m_weldTolerance;
+        ShapeRef hull(makeHull(0.4f, 0.05f));
+        ShapeRef sphere(new zvpSphereShape(0.3f));
+        cinfo.addShape(hull.m_shape, placement(2.0f, 1.0f, 2.0f, 0.3f, 1.0f));
+        cinfo.addShape(sphere.m_shape, placement(4.0f, 1.0f, 4.0f, 0.0f, 1.0f));
+
+        auto fingerprint = [](const Shape& shape)
+        {
+            std::vector<float> out;
+            const Tree& tree = shape.m_tree;
+            out.push_back(float(tree.m_sections.getSize()));
+            out.push_back(float(tree.m_numPrimitiveKeys));
+            for (zvUint32 k = tree.getFirstKey(); k != 0xFFFFFFFFu; k = tree.getNextKey(k))
+            {
+                out.push_back(float(k));
+                out.push_back(float(tree.getPrimitiveType(k)));
+                zvVector4f p[4];
+                if (zvcdStaticMeshTreeDetail::isTriangleOrQuad(tree.getPrimitiveType(k)) &&
+                    tree.getPrimitiveVertices(k, p) > 0)
+                    for (const zvVector4f& v : p)
+                        for (int c = 0; c < 3; ++c)
+                            out.push_back(v.getComponent(c));
+            }
+            return out;
+        };
+
+        zvTest::RefuseOneAllocator counting(zvMemoryRouter::getInstance().heap());
+        std::vector<float> reference;
+        {
+            zvTest::ScopedHeap scope(counting);
+            Shape shape(cinfo);
+            ASSERT_TRUE(shape.isBuilt());
+            reference = fingerprint(shape);
+        }
+        const int numBlocks = counting.m_count;
+        ASSERT_GT(numBlocks, 10);
+        int unbuilt = 0;
+        for (int k = 0; k < numBlocks; ++k)
+        {
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = k;
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            Shape shape(cinfo);
+            if (shape.isBuilt())
+            {
+                EXPECT_EQ(fingerprint(shape), reference)
+                    << "case " << c.m_welding << "/" << c.m_weldTolerance << ", block " << k;
+            }
+            else
+            {
+                ++unbuilt;
+            }
+        }
+        EXPECT_GT(unbuilt, 0);
+    }
+}
