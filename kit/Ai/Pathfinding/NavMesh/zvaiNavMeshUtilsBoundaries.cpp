@@ -243,6 +243,35 @@ namespace
         box.m_max.setAdd(p, r);
     }
 
+    /// Decides "the segment comes within the radius of the centre" as segmentDistanceSquared(...) < r2
+    /// does, bit for bit, mostly without its division: a segment is no farther than its nearer
+    /// end, so an end well inside the radius accepts it, and only the rest take the exact test.
+    /// The margin covers the rounding of both sides many times over at the size of the
+    /// coordinates (an accepted end is within the radius, so the errors scale with it and them).
+    class RadiusTest
+    {
+    public:
+        explicit RadiusTest(const zvVector4f& centre, zvReal r2) : m_r2(r2)
+        {
+            const zvReal r = std::sqrt(r2);
+            const zvReal m = zvMax2(std::fabs(centre.getComponent<0>()),
+                                    zvMax2(std::fabs(centre.getComponent<1>()), std::fabs(centre.getComponent<2>())));
+            // NaN or infinite sizes leave every edge to the exact test.
+            m_acceptBelow = r2 - 1e-4f * (r2 + r * (m + 3.0f * r));
+        }
+
+        /// da2, db2: the squared distances of the ends a and b from the centre.
+        ZV_FORCE_INLINE bool isWithin(const zvVector4f& centre, const zvVector4f& a, const zvVector4f& b, zvReal da2,
+                                      zvReal db2) const
+        {
+            return zvMin2(da2, db2) < m_acceptBelow || segmentDistanceSquared(centre, a, b) < m_r2;
+        }
+
+    private:
+        zvReal m_r2;
+        zvReal m_acceptBelow;
+    };
+
     /// The flood of getNearbyBoundariesFlood, built once without a filter: the walk without one
     /// keeps its loop state in registers, with no filter call to spill it around.
     template <bool WITH_FILTER>
@@ -256,6 +285,7 @@ namespace
         half.setSub(aabb.m_max, aabb.m_min);
         half.mul(zvSimdReal(0.5f));
         const zvReal r2 = half.lengthSquared<3>().getReal();
+        const RadiusTest withinRadius(centre, r2);
 
         FloodVisited visited;
         zvaiPackedKey stack[MAX_FLOOD_STACK];
@@ -287,6 +317,7 @@ namespace
                 int lastVertex = -1;
                 zvVector4f lastPosition;
                 lastPosition.setZero();
+                zvReal lastDistance2 = 0.0f;
                 const int endEdge = face.endEdgeIndex();
                 for (int e = face.m_startEdgeIndex; e < endEdge && !done; ++e)
                 {
@@ -304,7 +335,8 @@ namespace
                     {
                         continue;
                     }
-                    zvVector4f a, b, toA, along, side;
+                    zvVector4f a, b, toA, toB, along, side;
+                    const bool chained = edge.m_a == lastVertex;
                     if (cached != ZV_NULL)
                     {
                         a = cached[edge.m_a];
@@ -312,19 +344,24 @@ namespace
                     }
                     else
                     {
-                        if (edge.m_a == lastVertex)
+                        if (chained)
                             a = lastPosition;
                         else
                             instance->getVertexPositionWorld(edge.m_a, a);
                         instance->getVertexPositionWorld(edge.m_b, b);
                     }
+                    toA.setSub(a, centre);
+                    toB.setSub(b, centre);
+                    const zvReal da2 = chained ? lastDistance2 : toA.lengthSquared<3>().getReal();
+                    const zvReal db2 = toB.lengthSquared<3>().getReal();
                     lastVertex = edge.m_b;
                     lastPosition = b;
-                    toA.setSub(a, centre);
+                    lastDistance2 = db2;
                     along.setSub(b, a);
                     side.setCross(toA, along);
                     // Only edges with the centre on their inner side that come within the half-diagonal.
-                    if (side.dot<3>(up).getReal() < 0.0f || !(segmentDistanceSquared(centre, a, b) < r2))
+                    const zvReal sideUp = side.dot<3>(up).getReal();
+                    if (sideUp < 0.0f || !withinRadius.isWithin(centre, a, b, da2, db2))
                     {
                         continue;
                     }

@@ -216,6 +216,93 @@ TEST_F(WideRoomFixture, AFloodReadingWorldPositionsFromATableFindsTheSameWalls)
     EXPECT_EQ(flood(210, all, 400).size(), flood(210, all, 400, ZV_NULL, ZV_NULL, none).size());
 }
 
+// A wall whose corner lies within a few ulps of the flood's radius (the half-diagonal of a
+// flat box whose corner is at the wall's) is reported exactly when the distance test says so:
+// the walls found are those a brute force over every wall finds with the same test, near the
+// origin and on a section far from it, where the coordinates' rounding is larger.
+TEST_F(WideRoomFixture, WallsAtTheEdgeOfTheRadiusAreThoseTheExactTestFinds)
+{
+    zvaiNavMeshInstance& instance = *m_world.m_sections[0];
+    const zvVector4f up = at(0.0f, 0.0f, 1.0f);
+    zvPseudoRandomGenerator random(4242);
+    const float stretches[] = {-4e-7f, -1e-7f, 0.0f, 1e-7f, 4e-7f};
+    int reached = 0, missed = 0;
+    for (const zvVector4f& offset : {at(0.0f, 0.0f), at(1000.25f, -2000.5f, 3.0f)})
+    {
+        instance.getReferenceFrame().m_transform.setTranslation(offset);
+        std::vector<std::pair<zvVector4f, zvVector4f>> walls;
+        for (int e = 0; e < instance.getNumEdges(); ++e)
+        {
+            if (!instance.getEdge(e).hasOpposite())
+            {
+                zvVector4f a, b;
+                instance.getEdgePointsWorld(e, a, b);
+                walls.push_back({a, b});
+            }
+        }
+        for (int trial = 0; trial < 40; ++trial)
+        {
+            // A face near the wall at y = 0 or x = 0, and a corner of that wall near it.
+            const bool alongX = trial % 2 == 0;
+            const int across = int(random.getRandRange(0.0f, 2.99f));
+            const int along = 3 + int(random.getRandRange(0.0f, 13.99f));
+            const int f = alongX ? across * 20 + along : along * 20 + across;
+            const zvVector4f local = alongX ? at(float(along) + random.getRandRange(0.1f, 0.9f),
+                                                 float(across) + random.getRandRange(0.1f, 0.9f))
+                                            : at(float(across) + random.getRandRange(0.1f, 0.9f),
+                                                 float(along) + random.getRandRange(0.1f, 0.9f));
+            const int corner = along + int(random.getRandRange(-2.0f, 2.99f));
+            const zvVector4f vertex = alongX ? at(float(corner), 0.0f) : at(0.0f, float(corner));
+            for (float stretch : stretches)
+            {
+                zvVector4f c, v;
+                c.setAdd(local, offset);
+                v.setAdd(vertex, offset);
+                const float hx = std::fabs(v.getComponent<0>() - c.getComponent<0>()) * (1.0f + stretch);
+                const float hy = std::fabs(v.getComponent<1>() - c.getComponent<1>()) * (1.0f + stretch);
+                const zvAabb aabb = box(at(c.getComponent<0>() - hx, c.getComponent<1>() - hy, c.getComponent<2>()),
+                                        at(c.getComponent<0>() + hx, c.getComponent<1>() + hy, c.getComponent<2>()));
+                zvVector4f centre, half;
+                centre.setAdd(aabb.m_min, aabb.m_max);
+                centre.mul(zvSimdReal(0.5f));
+                half.setSub(aabb.m_max, aabb.m_min);
+                half.mul(zvSimdReal(0.5f));
+                const float r2 = half.lengthSquared<3>().getReal();
+                std::vector<std::pair<zvVector4f, zvVector4f>> expected;
+                for (const auto& wall : walls)
+                {
+                    zvVector4f toA, along2, side, d2;
+                    toA.setSub(wall.first, centre);
+                    along2.setSub(wall.second, wall.first);
+                    side.setCross(toA, along2);
+                    zvaiNavMeshUtils::getClosestPointOnSegment(centre, wall.first, wall.second, d2);
+                    if (side.dot<3>(up).getReal() >= 0.0f && d2.getComponent<0>() < r2 &&
+                        zvaiNavMeshUtils::segmentOverlapsAabb(wall.first, wall.second, aabb))
+                    {
+                        expected.push_back(wall);
+                    }
+                }
+                const auto found = flood(f, aabb, 400);
+                ASSERT_EQ(expected.size(), found.size()) << trial << " " << stretch;
+                for (const auto& wall : found)
+                {
+                    bool listed = false;
+                    for (const auto& e : expected)
+                    {
+                        listed = listed || (e.first.allExactlyEqual<3>(wall.first) &&
+                                            e.second.allExactlyEqual<3>(wall.second));
+                    }
+                    EXPECT_TRUE(listed) << trial << " " << stretch;
+                }
+                (found.empty() ? missed : reached) += 1;
+            }
+        }
+    }
+    // Both outcomes occur at the radius.
+    EXPECT_GT(reached, 20);
+    EXPECT_GT(missed, 5);
+}
+
 TEST_F(RoomFixture, RefusedEdgesAreWallsFromBothSides)
 {
     const zvaiStreamingCollection& c = *m_world.m_collection;
