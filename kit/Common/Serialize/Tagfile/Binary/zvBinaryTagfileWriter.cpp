@@ -85,10 +85,18 @@ namespace
 
     typedef zvTagfileHandleIndex HandleIndex;
 
+    constexpr zvInt32 ENCODED = -2;
+    /// The most bytes one object's record in the encoded run takes: its first
+    /// reference and their count, a length before each run of bytes between
+    /// references, the tag, the class, the presence bits and a varint per member.
+    constexpr int MAX_ENCODED_RECORD = 4 + 1 + 2 * (MAX_STORED_MEMBERS + 1) + 1 + zvBinaryTagfile::MAX_VARINT_BYTES +
+                                       MAX_STORED_MEMBERS / 8 + MAX_STORED_MEMBERS * zvBinaryTagfile::MAX_VARINT_BYTES;
+
     struct Detail
     {
         zvDataObject::Handle m_handle;
-        /// Offset of the bit field in the presence buffer; -1 for none.
+        /// Offset of the bit field in the presence buffer; -1 for none, ENCODED
+        /// for an object whose bytes discovery made.
         zvInt32 m_bitOffset;
         /// -1 for a struct held by value, written inside its owner.
         zvInt32 m_objectIndex;
@@ -121,6 +129,9 @@ namespace
         bool m_allStored;
         /// Bit k set for a pointer member k.
         zvUint64 m_pointers;
+        /// Set when every member reads as stored and none is text: an object's
+        /// bytes can be made as it is found (text is numbered in the order written).
+        bool m_encodable;
     };
 
     struct Pending
@@ -340,7 +351,13 @@ namespace
         /// The discovery of a dictionary object whose class's members all read as stored; false when
         /// a block it needs is refused.
         bool discoverStored(const zvDataObjectDict* d, const StoredLayout& layout, const Pending& entry,
-                            const zvDataObject::Handle& h);
+                            const zvDataObject::Handle& h, int classIndex);
+        /// Appends the object's record to the encoded run: its bytes as writeObject would write them, but
+        /// for the references, which are known only once discovery ends. False when the room is refused.
+        bool encodeStored(const zvDataObjectDict* d, const StoredLayout& layout, const int* entryOf, zvUint64 bits,
+                          int classIndex);
+        /// Writes the record at the cursor and moves the cursor past it.
+        void writeEncoded(int& cursor);
 
         void writeObject(int index);
         void writeBody(zvDataObjectImpl* impl, int detailIndex);
@@ -382,6 +399,10 @@ namespace
         /// an object for the asking, which only a zvDataObject lets go of again.
         bool m_worldOwnsObjects = false;
         zvArray<zvUint8> m_presence;
+        /// The records of the objects discovery wrote, in discovery order: the
+        /// write pass then reads them in sequence instead of each object again.
+        zvArray<zvUint8> m_encoded;
+        int m_numEncoded = 0;
         zvArray<Detail> m_details;
         zvArray<Pending> m_pending;
         zvTagfileWriter::AddDataObjectListener* m_listener;
@@ -736,12 +757,12 @@ void Writer::discover(const zvDataObject& root)
             impl = obj.getImplementation();
         }
         const zvDataClass cls(const_cast<zvDataClassImpl*>(impl->getClass()));
-        writeClass(cls);
+        const int clsId = writeClass(cls);
         StoredLayout layout;
         const zvDataObjectDict* stored = impl->asDictionaryObject();
         if (stored && stored->m_class == cls.getImplementation() && storedLayout(stored, layout) && layout.m_allStored)
         {
-            if (!discoverStored(stored, layout, entry, h))
+            if (!discoverStored(stored, layout, entry, h, clsId))
             {
                 break;
             }
@@ -821,7 +842,7 @@ int Writer::addStoredLayout(const zvDataObjectDict* d)
         return -1;
     }
     d->getAllMemberHandles(handles);
-    StoredLayout layout = {count, infoStart, m_layoutHandles.getSize(), count <= MAX_STORED_MEMBERS, true, 0};
+    StoredLayout layout = {count, infoStart, m_layoutHandles.getSize(), count <= MAX_STORED_MEMBERS, true, 0, true};
     for (int i = 0; i < count && layout.m_direct; i++)
     {
         for (int j = i + 1; j < count && layout.m_direct; j++)
@@ -834,7 +855,9 @@ int Writer::addStoredLayout(const zvDataObjectDict* d)
         {
             layout.m_pointers |= zvUint64(1) << i;
         }
+        layout.m_encodable = layout.m_encodable && t && t->getSubType() != zvTypeManager::SUB_TYPE_CSTRING;
     }
+    layout.m_encodable = layout.m_encodable && layout.m_allStored && layout.m_direct;
     const int index = m_layouts.getSize();
     m_layoutHandles.append(handles.begin(), count);
     m_layouts.pushBack(layout);
@@ -857,7 +880,7 @@ int Writer::addStoredLayout(const zvDataObjectDict* d)
 }
 
 bool Writer::discoverStored(const zvDataObjectDict* d, const StoredLayout& layout, const Pending& entry,
-                            const zvDataObject::Handle& h)
+                            const zvDataObject::Handle& h, int classIndex)
 {
     // As the general pass: the presence of each member's first entry, the detail, then the targets in member order.
     const int count = layout.m_count;
@@ -880,19 +903,32 @@ bool Writer::discoverStored(const zvDataObjectDict* d, const StoredLayout& layou
             bits |= zvUint64(1) << k;
         }
     }
-    const Detail detail = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
+    // Only a saved object's bytes stand on their own; a struct's are written inside its owner's.
+    const bool encode = !entry.m_isStruct && layout.m_encodable && m_plainHandles && classIndex > 0;
+    const Detail detail = {h, encode ? ENCODED : m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
     const int details = m_details.getSize();
     const int numBytes = (count + 7) / 8;
     m_details.pushBack(detail);
-    zvUint8* dst = m_presence.expandBy(numBytes);
-    if (m_details.getSize() != details + 1 || !dst || !m_detailIndex.insert(h, details))
+    zvUint8* dst = encode ? ZV_NULL : m_presence.expandBy(numBytes);
+    if (m_details.getSize() != details + 1 || !(encode || dst) || !m_detailIndex.insert(h, details))
     {
         fail();
         return false;
     }
-    for (int b = 0; b < numBytes; b++)
+    if (encode)
     {
-        dst[b] = zvUint8(bits >> (8 * b));
+        if (!encodeStored(d, layout, entryOf, bits, classIndex))
+        {
+            fail();
+            return false;
+        }
+    }
+    else
+    {
+        for (int b = 0; b < numBytes; b++)
+        {
+            dst[b] = zvUint8(bits >> (8 * b));
+        }
     }
     ZV_ASSERT(0x3F2A1C08, m_details.getSize() == m_detailIndex.getSize(),
               "m_details.getSize() == m_detailIndexFromObject.getSize()");
@@ -915,6 +951,110 @@ bool Writer::discoverStored(const zvDataObjectDict* d, const StoredLayout& layou
         }
     }
     return true;
+}
+
+bool Writer::encodeStored(const zvDataObjectDict* d, const StoredLayout& layout, const int* entryOf, zvUint64 bits,
+                          int classIndex)
+{
+    const int start = m_encoded.getSize();
+    if (m_numEncoded && start + MAX_ENCODED_RECORD > m_encoded.getCapacity())
+    {
+        // Room for every handle still to visit at the records' mean size so far: grown a step at a
+        // time, the run of a million objects would be copied again and again into new pages.
+        // A refusal here only leaves the growth to the record's own room.
+        const zvInt64 mean = start / m_numEncoded + 1;
+        const zvInt64 wanted = start + MAX_ENCODED_RECORD + mean * m_pending.getSize();
+        if (wanted < 0x40000000)
+        {
+            m_encoded.reserve(int(wanted)).isSuccess();
+        }
+    }
+    zvUint8* const base = m_encoded.expandBy(MAX_ENCODED_RECORD);
+    if (!base)
+    {
+        return false;
+    }
+    // The object's references are the next pushed, one per present pointer in member order.
+    const zvInt32 firstReference = m_references.getSize();
+    std::memcpy(base, &firstReference, 4);
+    int numReferences = 0;
+    zvUint8* run = base + 5;
+    zvUint8* p = run + 2;
+    const auto endRun = [&run, &p]()
+    {
+        const zvUint16 length = zvUint16(p - run - 2);
+        std::memcpy(run, &length, 2);
+    };
+    *p++ = 0x08;
+    p += zvBinaryTagfile::encodeVarint(classIndex, p);
+    for (int b = 0; b < (layout.m_count + 7) / 8; b++)
+    {
+        *p++ = zvUint8(bits >> (8 * b));
+    }
+    for (zvUint64 present = bits; present; present &= present - 1)
+    {
+        const int k = __builtin_ctzll(present);
+        const zvDataValueDict& v = d->m_entries[entryOf[k]].m_value;
+        switch (m_memberInfos[layout.m_infoStart + k].m_type->getSubType())
+        {
+        case zvTypeManager::SUB_TYPE_BYTE:
+            *p++ = zvUint8(v.m_int & 0xFF);
+            break;
+        case zvTypeManager::SUB_TYPE_INT:
+            p += zvBinaryTagfile::encodeVarint(v.m_int, p);
+            break;
+        case zvTypeManager::SUB_TYPE_REAL:
+            std::memcpy(p, &v.m_real, 4);
+            p += 4;
+            break;
+        default:
+            endRun();
+            numReferences++;
+            run = p;
+            p = run + 2;
+            break;
+        }
+    }
+    endRun();
+    base[4] = zvUint8(numReferences);
+    m_encoded.setSizeUnchecked(start + int(p - base));
+    m_numEncoded++;
+    return true;
+}
+
+void Writer::writeEncoded(int& cursor)
+{
+    const zvUint8* p = m_encoded.begin() + cursor;
+    zvInt32 firstReference;
+    std::memcpy(&firstReference, p, 4);
+    const int numReferences = p[4];
+    p += 5;
+    for (int j = 0;; j++)
+    {
+        zvUint16 length;
+        std::memcpy(&length, p, 2);
+        writeBytes(p + 2, length);
+        p += 2 + length;
+        if (j == numReferences)
+        {
+            break;
+        }
+        // Every reference pushed was resolved by the end of a discovery that did not fail.
+        const int r = firstReference + j;
+        const int index =
+            r < m_references.getSize() && m_references[r].m_detail >= 0 ? m_references[r].m_objectIndex : -2;
+        if (index == -1)
+        {
+            ZV_ASSERT(0x3F2A1C0F, false, "struct found where object expected");
+        }
+        if (index < 0)
+        {
+            fail();
+        }
+        writeVarint(index < 0 ? 0 : index);
+    }
+    m_nextReference = firstReference + numReferences;
+    cursor = int(p - m_encoded.begin());
 }
 
 void Writer::gatherStored(const zvDataObjectDict* d, const StoredLayout& layout, zvArray<MemberValue>& values)
@@ -1710,9 +1850,20 @@ zvResult Writer::save(const zvDataObject& object)
     m_world = object.getClass().getWorld();
     m_worldOwnsObjects = m_world->getType() == zvDataWorld::TYPE_DICTIONARY;
     m_plainHandles = m_worldOwnsObjects && !m_listener;
+    // A refused block leaves the records short: the objects would be written with wrong class
+    // numbers or references to objects never found.
+    if (m_failed)
+    {
+        return ZV_FAILURE;
+    }
     writeHeader();
     discover(object);
+    if (m_failed)
+    {
+        return ZV_FAILURE;
+    }
     int expected = 1;
+    int encoded = 0;
     for (int i = 1; i < m_details.getSize(); i++)
     {
         const Detail d = m_details[i];
@@ -1729,13 +1880,20 @@ zvResult Writer::save(const zvDataObject& object)
         // The objects were found in an order of their own, not of their memory: the one some
         // details on is fetched now (its entries lie in its block). A hint only.
         constexpr int AHEAD = 8;
-        if (i + AHEAD < m_details.getSize())
+        if (i + AHEAD < m_details.getSize() && m_details[i + AHEAD].m_bitOffset != ENCODED)
         {
             const char* ahead = static_cast<const char*>(m_details[i + AHEAD].m_handle.p0);
             __builtin_prefetch(ahead);
             __builtin_prefetch(ahead + 64);
         }
-        writeObject(i);
+        if (d.m_bitOffset == ENCODED)
+        {
+            writeEncoded(encoded);
+        }
+        else
+        {
+            writeObject(i);
+        }
     }
     writeByte(0x0E);
     flushOutput();

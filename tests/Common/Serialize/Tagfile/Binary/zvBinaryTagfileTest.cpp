@@ -941,3 +941,98 @@ TEST(zvBinaryTagfile, ASaveRefusedAnyBlockFailsOrWritesTheWholeFile)
     EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
     expectEachRefusalFailsOrSavesWhole(whole, [&](Bytes& out) { return save(root, out); });
 }
+
+namespace
+{
+    /// Objects of numbers and pointers only, met through a pointer array with nulls and repeats,
+    /// with pointers before, between and after the numbers, cycles, large and negative values, and
+    /// objects of a class with text and of a class holding a struct beside them; the root returned.
+    zvDataObject numbersAndPointers(DictBuilder& d)
+    {
+        d.declare("P", {{"b", d.byteType()},
+                        {"first", d.pointerTo("P")},
+                        {"i", d.intType()},
+                        {"r", d.realType()},
+                        {"mid", d.pointerTo("P")},
+                        {"last", d.pointerTo("P")}});
+        d.declare("T", {{"name", d.stringType()}, {"p", d.pointerTo("P")}});
+        d.declare("H", {{"v", d.structOf("P")}, {"q", d.pointerTo("P")}});
+        d.declare("R", {{"nodes", d.arrayOf(d.pointerTo("P"))}, {"t", d.pointerTo("T")}, {"h", d.pointerTo("H")}});
+        zvDataObject root = d.make("R");
+        const int n = 40;
+        std::vector<zvDataObject> p;
+        for (int k = 0; k < n; k++)
+        {
+            p.push_back(d.make("P"));
+        }
+        for (int k = 0; k < n; k++)
+        {
+            zvDataObject& o = p[size_t(k)];
+            // Every member is left unset in some objects and zero in others.
+            if (k % 3)
+            {
+                o["b"].setInt(k % 5 == 0 ? 0 : 200 + k);
+            }
+            if (k % 4)
+            {
+                o["i"].setInt64(k % 8 == 1 ? -(zvInt64(1) << 40) - k : zvInt64(k * 1000003) - 20000000);
+            }
+            if (k % 5)
+            {
+                o["r"].setReal(k % 7 == 0 ? 0.0f : -0.5f * float(k));
+            }
+            if (k % 2)
+            {
+                o["first"].setObject(p[size_t((k * 7) % n)]);
+            }
+            if (k % 3 != 2)
+            {
+                o["mid"].setObject(p[size_t((k + 1) % n)]);
+            }
+            if (k % 6 == 0)
+            {
+                o["last"].setObject(o);
+            }
+        }
+        zvDataArray nodes = d.array(root, "nodes");
+        nodes.setSize(n + 4);
+        for (int k = 0; k < n + 4; k++)
+        {
+            if (k % 9 != 4)
+            {
+                nodes[k].setObject(p[size_t((k * 11) % n)]);
+            }
+        }
+        zvDataObject t = d.make("T");
+        t["name"].setString("text");
+        t["p"].setObject(p[3]);
+        root["t"].setObject(t);
+        zvDataObject h = d.make("H");
+        h["v"].asObject()["i"].setInt(9);
+        h["v"].asObject()["mid"].setObject(p[5]);
+        h["q"].setObject(p[6]);
+        root["h"].setObject(h);
+        return root;
+    }
+} // namespace
+
+// A listener that replaces nothing takes the writer through each object's handles: the objects of a
+// dictionary world written straight from their entries must give the same bytes.
+TEST(zvBinaryTagfile, ObjectsWrittenFromTheirEntriesGiveTheBytesOfTheGeneralWalk)
+{
+    DictBuilder d;
+    const zvDataObject root = numbersAndPointers(d);
+    Bytes direct;
+    ASSERT_TRUE(save(root, direct).isSuccess());
+    Replacer* identity = new Replacer();
+    Bytes general;
+    ASSERT_TRUE(save(root, general, identity).isSuccess());
+    EXPECT_GT(identity->m_offered.size(), 40u);
+    identity->removeReference();
+    EXPECT_EQ(hex(direct), hex(general));
+
+    DictWorld world;
+    ASSERT_FALSE(load(direct, *world).isNull());
+    EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
+    expectEachRefusalFailsOrSavesWhole(direct, [&](Bytes& out) { return save(root, out); });
+}
