@@ -134,6 +134,12 @@ namespace
         bool m_encodable;
     };
 
+    /// A pending entry's m_isStruct for a run of pointer-array elements.
+    constexpr zvInt32 PENDING_RUN = 2;
+
+    /// A handle still to visit, or (m_isStruct PENDING_RUN) the elements of a
+    /// pointer array: m_depth of them, none null, whose references start at
+    /// m_reference and hold each element's object, taken from the last.
     struct Pending
     {
         zvDataObject::Handle m_handle;
@@ -301,14 +307,47 @@ namespace
         ZV_FORCE_INLINE void prefetchPending()
         {
             constexpr int AHEAD = 16;
+            const Pending& top = m_pending.back();
+            if (top.m_isStruct == PENDING_RUN)
+            {
+                if (top.m_depth > AHEAD)
+                {
+                    const zvDataObject::Handle h = {
+                        const_cast<void*>(m_references[top.m_reference + top.m_depth - 1 - AHEAD].m_p0), ZV_NULL};
+                    m_detailIndex.prefetch(HandleIndex::probeOf(h));
+                    __builtin_prefetch(h.p0);
+                }
+                return;
+            }
             const int i = m_pending.getSize() - 1 - AHEAD;
-            if (i >= 0)
+            if (i >= 0 && m_pending[i].m_isStruct != PENDING_RUN)
             {
                 const zvDataObject::Handle& h = m_pending[i].m_handle;
                 m_detailIndex.prefetch(HandleIndex::probeOf(h));
                 __builtin_prefetch(h.p0);
             }
         }
+        /// The handle on top of the stack, taken off it.
+        ZV_FORCE_INLINE Pending popPending()
+        {
+            Pending& top = m_pending.back();
+            if (top.m_isStruct != PENDING_RUN)
+            {
+                const Pending entry = top;
+                m_pending.popBack();
+                return entry;
+            }
+            const int r = top.m_reference + --top.m_depth;
+            m_pendingInRuns--;
+            if (top.m_depth == 0)
+            {
+                m_pending.popBack();
+            }
+            const Pending entry = {{const_cast<void*>(m_references[r].m_p0), ZV_NULL}, 0, 0, r};
+            return entry;
+        }
+        /// Handles still to visit.
+        ZV_FORCE_INLINE int numPending() const { return m_pending.getSize() + m_pendingInRuns; }
 
         void writeHeader();
         int writeClass(const zvDataClass& cls);
@@ -329,6 +368,8 @@ namespace
             m_pending.reserve(m_pending.getSize() + n);
             m_references.reserve(m_references.getSize() + n);
         }
+        /// Pushes the elements of a pointer array, as one pending entry where they can be.
+        void pushElements(zvDataArrayImpl* a, int n);
 
         /// The layout of a dictionary object's class when its entries can be read in place.
         bool storedLayout(const zvDataObjectDict* d, StoredLayout& out);
@@ -405,6 +446,8 @@ namespace
         int m_numEncoded = 0;
         zvArray<Detail> m_details;
         zvArray<Pending> m_pending;
+        /// The elements still to visit in the stack's runs.
+        int m_pendingInRuns = 0;
         zvTagfileWriter::AddDataObjectListener* m_listener;
         HandleIndex m_replacementIndex;
         zvArray<zvDataObjectImpl*> m_replacements;
@@ -700,6 +743,57 @@ void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
     }
 }
 
+void Writer::pushElements(zvDataArrayImpl* const a, const int n)
+{
+    if (m_plainHandles && n > 1)
+    {
+        // With no listener nothing changes the array while it is walked: its
+        // elements' objects go straight into their references, where the walk
+        // takes them from, instead of a pending entry each as well. A null
+        // element has no reference, so an array with one is pushed by element.
+        const int first = m_references.getSize();
+        Reference* refs = m_references.expandBy(n);
+        const Pending run = {{a, a}, PENDING_RUN, n, first};
+        const int pending = m_pending.getSize();
+        m_pending.pushBack(run);
+        if (!refs || m_pending.getSize() != pending + 1)
+        {
+            // Neither is kept: a run must find its references.
+            fail();
+            m_pending.setSize(pending);
+            m_references.setSize(first);
+            return;
+        }
+        int i = 0;
+        for (; i < n; i++)
+        {
+            const zvDataObjectImpl* o = a->asObject(i);
+            if (!o)
+            {
+                break;
+            }
+            refs[i] = Reference{o, -1, -1};
+        }
+        if (i == n)
+        {
+            m_pendingInRuns += n;
+            m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
+            return;
+        }
+        m_pending.popBack();
+        m_references.setSize(first);
+    }
+    reservePending(n);
+    // The elements read without a handle of their own: a handle counts a reference up and down again.
+    for (int i = 0; i < n; i++)
+    {
+        if (m_worldOwnsObjects)
+            push(handleOf(a->asObject(i)), false, 0);
+        else
+            push(zvDataObject(a->asObject(i)).getHandle(), false, 0);
+    }
+}
+
 void Writer::discover(const zvDataObject& root)
 {
     // The root is written first, not referred to.
@@ -714,8 +808,7 @@ void Writer::discover(const zvDataObject& root)
     while (m_pending.getSize())
     {
         prefetchPending();
-        const Pending entry = m_pending.back();
-        m_pending.popBack();
+        const Pending entry = popPending();
         if (isNullHandle(entry.m_handle))
         {
             continue;
@@ -766,7 +859,7 @@ void Writer::discover(const zvDataObject& root)
             {
                 break;
             }
-            m_detailIndex.reserve(m_detailIndex.getSize() + m_pending.getSize());
+            m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
             continue;
         }
         gatherMembers(impl, cls, values);
@@ -800,7 +893,7 @@ void Writer::discover(const zvDataObject& root)
         scanMembers(values, false, entry.m_isStruct ? entry.m_depth : 0);
         // Every handle still to visit may be a new object: an array of a
         // million pointers asks for its room at once.
-        m_detailIndex.reserve(m_detailIndex.getSize() + m_pending.getSize());
+        m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
     }
 }
 
@@ -963,7 +1056,7 @@ bool Writer::encodeStored(const zvDataObjectDict* d, const StoredLayout& layout,
         // time, the run of a million objects would be copied again and again into new pages.
         // A refusal here only leaves the growth to the record's own room.
         const zvInt64 mean = start / m_numEncoded + 1;
-        const zvInt64 wanted = start + MAX_ENCODED_RECORD + mean * m_pending.getSize();
+        const zvInt64 wanted = start + MAX_ENCODED_RECORD + mean * numPending();
         if (wanted < 0x40000000)
         {
             m_encoded.reserve(int(wanted)).isSuccess();
@@ -1024,6 +1117,12 @@ bool Writer::encodeStored(const zvDataObjectDict* d, const StoredLayout& layout,
 
 void Writer::writeEncoded(int& cursor)
 {
+    // Discovery makes the record right after the object's detail; a refusal between leaves none.
+    if (cursor + 5 > m_encoded.getSize())
+    {
+        fail();
+        return;
+    }
     const zvUint8* p = m_encoded.begin() + cursor;
     zvInt32 firstReference;
     std::memcpy(&firstReference, p, 4);
@@ -1268,15 +1367,7 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
             }
             else if (mi.m_type->isPointer())
             {
-                reservePending(n);
-                zvDataArrayImpl* const c = column.getImplementation();
-                for (int i = 0; i < n; i++)
-                {
-                    if (m_worldOwnsObjects)
-                        push(handleOf(c->asObject(i)), false, 0);
-                    else
-                        push(zvDataObject(c->asObject(i)).getHandle(), false, 0);
-                }
+                pushElements(column.getImplementation(), n);
             }
             else
             {
@@ -1286,19 +1377,8 @@ void Writer::scanArray(const zvDataArray& arr, bool inArray, int depth)
         break;
     }
     case zvTypeManager::SUB_TYPE_POINTER:
-    {
-        reservePending(n);
-        // The elements read without a handle of their own: a handle counts a reference up and down again.
-        zvDataArrayImpl* const a = arr.getImplementation();
-        for (int i = 0; i < n; i++)
-        {
-            if (m_worldOwnsObjects)
-                push(handleOf(a->asObject(i)), false, 0);
-            else
-                push(zvDataObject(a->asObject(i)).getHandle(), false, 0);
-        }
+        pushElements(arr.getImplementation(), n);
         break;
-    }
     case zvTypeManager::SUB_TYPE_ARRAY:
     case zvTypeManager::SUB_TYPE_TUPLE:
         for (int i = 0; i < n; i++)

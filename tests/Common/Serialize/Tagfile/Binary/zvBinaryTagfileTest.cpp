@@ -957,7 +957,11 @@ namespace
                         {"last", d.pointerTo("P")}});
         d.declare("T", {{"name", d.stringType()}, {"p", d.pointerTo("P")}});
         d.declare("H", {{"v", d.structOf("P")}, {"q", d.pointerTo("P")}});
-        d.declare("R", {{"nodes", d.arrayOf(d.pointerTo("P"))}, {"t", d.pointerTo("T")}, {"h", d.pointerTo("H")}});
+        d.declare("R", {{"nodes", d.arrayOf(d.pointerTo("P"))},
+                        {"t", d.pointerTo("T")},
+                        {"h", d.pointerTo("H")},
+                        {"all", d.arrayOf(d.pointerTo("P"))},
+                        {"rows", d.arrayOf(d.structOf("P"))}});
         zvDataObject root = d.make("R");
         const int n = 40;
         std::vector<zvDataObject> p;
@@ -1002,6 +1006,27 @@ namespace
             {
                 nodes[k].setObject(p[size_t((k * 11) % n)]);
             }
+        }
+        // Arrays with no null element, of pointers and of structs, are walked a whole run at a time.
+        zvDataArray all = d.array(root, "all");
+        all.setSize(n + 30);
+        for (int k = 0; k < n + 30; k++)
+        {
+            all[k].setObject(p[size_t((k * 13 + 5) % n)]);
+        }
+        zvDataArray rows = d.array(root, "rows");
+        rows.setSize(25);
+        const zvDataArray mid = rows.getMemberColumn("mid");
+        const zvDataArray first = rows.getMemberColumn("first");
+        const zvDataArray i = rows.getMemberColumn("i");
+        for (int k = 0; k < 25; k++)
+        {
+            mid[k].setObject(p[size_t((k * 3) % n)]);
+            if (k % 4)
+            {
+                first[k].setObject(p[size_t((k * 17) % n)]);
+            }
+            i[k].setInt(k - 12);
         }
         zvDataObject t = d.make("T");
         t["name"].setString("text");
