@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -42,6 +43,14 @@ namespace
         const float lo = std::min(l0, std::min(l1, l2));
         const float hi = std::max(l0, std::max(l1, l2));
         return hi > 0.0f ? std::sqrt(lo) / std::sqrt(hi) : 0.0f;
+    }
+
+    /// Whether a and b hold the same x, y and z bits. A pass over the planes reads and writes
+    /// w nowhere but in w, so equal xyz before and after a pass means every later pass gives
+    /// the same xyz again.
+    ZV_FORCE_INLINE bool sameXyz(const zvVector4f& a, const zvVector4f& b)
+    {
+        return std::memcmp(&a, &b, 3 * sizeof(float)) == 0;
     }
 
     std::atomic<bool> s_reportedCombinator{false};
@@ -332,6 +341,12 @@ bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVect
         if (!violated)
         {
             return true;
+        }
+        // A pass that ends where it began is repeated unchanged until the passes run out, each
+        // moving 0 and still violated: the answer is already known.
+        if (sameXyz(c, x))
+        {
+            return false;
         }
         const zvVector4f d = sub(c, x);
         const float moved = dot3(d, d);
@@ -642,7 +657,13 @@ void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
             }
             for (int k = 0; k < n; k++)
             {
+                const zvVector4f before = x;
                 projectOnPlanes(x, scratch.m_planes);
+                // Settled: the remaining passes would change only w, which the position drops.
+                if (sameXyz(before, x))
+                {
+                    break;
+                }
             }
             takeResult(x);
         }
