@@ -204,6 +204,8 @@ public:
 
     // Cost evaluation.
     void processEdge(ProcessConfig& scratch, EdgeInfo* record);
+    /// processEdge without the tree insertion: whether the record is to be queued.
+    bool evaluateEdge(ProcessConfig& scratch, EdgeInfo* record);
     bool evaluatePosition(const ProcessConfig& scratch, const zvVector4f& candidate, zvVector4f& positionOut,
                           float& costOut) const;
     bool evaluateCandidate(ProcessConfig& scratch, bool check, const zvVector4f& candidate) const;
@@ -222,6 +224,8 @@ public:
     /// will not collapse.
     void initialize(zvGeometry& geometry, bool evaluateEdges = true);
     bool updateDirtyEdges();
+    /// updateDirtyEdges' evaluations in mesh order; false (nothing done) when its scratch is refused.
+    bool updateInMeshOrder();
     bool collapseEdge(EdgeInfo* record);
     void flipEdge(EdgeInfo* record);
     /// Writes the working mesh into the geometry and initialises from it again, evaluating

@@ -507,16 +507,26 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
 
 void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
 {
+    if (evaluateEdge(scratch, record))
+    {
+        m_lock.enter();
+        record->m_treeNode = m_edgesTree.insert(record);
+        m_lock.leave();
+    }
+}
+
+bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
+{
     const bool state = record->m_invalidIndex != -1 && record->m_treeNode == 0;
     ZV_ASSERT(0xD13EBF35, state, "Invalid edge state");
     if (!state)
     {
-        return;
+        return false;
     }
     if (!record->m_edge.m_triangle)
     {
         record->m_invalidIndex = -1;
-        return;
+        return false;
     }
     const zvgpCgo::Config& cfg = m_config;
     scratch.m_ring.clear();
@@ -690,12 +700,7 @@ void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
     }
     record->m_position.setComponent<3>(scratch.m_vertexValue);
 
-    if (record->m_cost < MAX_COST && isCollapseValid(a, b, record->m_position, scratch.m_ring))
-    {
-        m_lock.enter();
-        record->m_treeNode = m_edgesTree.insert(record);
-        m_lock.leave();
-    }
+    return record->m_cost < MAX_COST && isCollapseValid(a, b, record->m_position, scratch.m_ring);
 }
 
 void zvgpCgoInternal::UpdateJob::run()

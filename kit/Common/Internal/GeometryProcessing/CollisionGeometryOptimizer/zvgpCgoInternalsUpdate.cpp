@@ -34,6 +34,8 @@ namespace
     };
 
     constexpr int BATCH_SIZE = 16;
+    /// Smaller lists fit in the caches whatever their order.
+    constexpr int LOCALITY_MIN = 4096;
 } // namespace
 
 void zvgpCgoInternal::removeFromRing(VertexInfo& v, const Triangle* t)
@@ -291,6 +293,12 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 bool zvgpCgoInternal::updateDirtyEdges()
 {
     const int n = m_invalidEdges.getSize();
+    if (n >= LOCALITY_MIN && !m_cstMetric && updateInMeshOrder())
+    {
+        m_jobQueue.waitForJobs();
+        m_invalidEdges.setSize(0);
+        return getBestCollapse() != ZV_NULL;
+    }
     for (int first = 0; first < n; first += BATCH_SIZE)
     {
         UpdateJob job;
@@ -302,6 +310,51 @@ bool zvgpCgoInternal::updateDirtyEdges()
     m_jobQueue.waitForJobs();
     m_invalidEdges.setSize(0);
     return getBestCollapse() != ZV_NULL;
+}
+
+bool zvgpCgoInternal::updateInMeshOrder()
+{
+    // The list holds edges in the order they were touched, all over the mesh; evaluated in the
+    // order of their start vertices, neighbouring evaluations read the same records and planes.
+    // An evaluation reads the mesh and writes only its own record, so the order changes no
+    // cost, and the records enter the tree in list order, which keeps its shape.
+    const int n = m_invalidEdges.getSize();
+    zvArray<zvUint64> order;
+    zvArray<zvUint8> queued;
+    if (order.reserveExactly(n) != ZV_SUCCESS || queued.reserveExactly(n) != ZV_SUCCESS)
+    {
+        order.clearAndDeallocate();
+        queued.clearAndDeallocate();
+        return false;
+    }
+    for (int i = 0; i < n; i++)
+    {
+        const Edge& e = m_invalidEdges[i]->m_edge;
+        const zvUint32 key = e.m_triangle ? zvUint32(e.start()->m_index) : 0u;
+        order.pushBackUnchecked((zvUint64(key) << 32) | zvUint32(i));
+    }
+    std::sort(order.begin(), order.end());
+    queued.setSizeUnchecked(n);
+    {
+        ProcessConfig scratch;
+        for (const zvUint64 k : order)
+        {
+            const int slot = int(zvUint32(k));
+            queued[slot] = evaluateEdge(scratch, m_invalidEdges[slot]) ? 1 : 0;
+        }
+    }
+    m_lock.enter();
+    for (int i = 0; i < n; i++)
+    {
+        if (queued[i])
+        {
+            m_invalidEdges[i]->m_treeNode = m_edgesTree.insert(m_invalidEdges[i]);
+        }
+    }
+    m_lock.leave();
+    order.clearAndDeallocate();
+    queued.clearAndDeallocate();
+    return true;
 }
 
 bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
