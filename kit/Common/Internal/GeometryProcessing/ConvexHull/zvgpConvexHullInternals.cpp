@@ -1389,29 +1389,35 @@ bool zvgpConvexHullImpl::buildSolidHull()
             previous[1] = point.m_position[1];
             previous[2] = point.m_position[2];
 
-            Triangle* t = m_mesh.m_triangles.getFirst();
-            std::int64_t value = t->planeValue(point.m_position);
-            while (value <= 0 && added)
+            // From t to ever larger plane values until one sees the point or none is larger.
+            auto climb = [&point](Triangle*& t)
             {
-                Triangle* best = ZV_NULL;
-                std::int64_t bestValue = value;
-                for (int i = 0; i < 3; i++)
+                std::int64_t value = t->planeValue(point.m_position);
+                while (value <= 0)
                 {
-                    Triangle* nb = Edge(t, i).link().m_triangle;
-                    const std::int64_t v = nb->planeValue(point.m_position);
-                    if (v > bestValue)
+                    Triangle* best = ZV_NULL;
+                    std::int64_t bestValue = value;
+                    for (int i = 0; i < 3; i++)
                     {
-                        best = nb;
-                        bestValue = v;
+                        Triangle* nb = Edge(t, i).link().m_triangle;
+                        const std::int64_t v = nb->planeValue(point.m_position);
+                        if (v > bestValue)
+                        {
+                            best = nb;
+                            bestValue = v;
+                        }
                     }
+                    if (!best)
+                    {
+                        break;
+                    }
+                    t = best;
+                    value = bestValue;
                 }
-                if (!best)
-                {
-                    break;
-                }
-                t = best;
-                value = bestValue;
-            }
+                return value;
+            };
+            Triangle* t = m_mesh.m_triangles.getFirst();
+            std::int64_t value = added ? climb(t) : t->planeValue(point.m_position);
             const int cell = starts.cellOf(centre, point.m_position);
             if (value <= 0)
             {
@@ -1423,6 +1429,14 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 // the scan of every triangle.
                 Triangle* climbed = t;
                 t = ZV_NULL;
+                // Consecutive points of the sweep lie far apart along its front; the triangle the
+                // last point in the same direction left is near this one, and a climb from there
+                // mostly reaches a seeing triangle.
+                Triangle* near = added ? starts.at(cell) : ZV_NULL;
+                if (near && climb(near) > 0)
+                {
+                    t = near;
+                }
                 int scanned = 0;
                 for (Triangle* u = m_mesh.m_triangles.getFirst(); added && u && scanned < NEWEST_SCAN && !t;
                      u = u->next)
