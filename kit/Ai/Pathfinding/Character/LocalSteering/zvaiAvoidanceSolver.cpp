@@ -415,11 +415,24 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVe
     {
         return false;
     }
-    zvVector4f closest;
-    zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
-    if (closest.distanceToSquared(p).getReal() > range * range)
+    // A segment is never farther than its nearer end: one clearly inside the range keeps it
+    // without the closest point (the margin is far above the rounding of either distance at the
+    // size of the coordinates); the rest take the exact test.
+    zvVector4f toA, toB;
+    toA.setSub(a, p);
+    toB.setSub(b, p);
+    const zvReal range2 = range * range;
+    const zvReal size =
+        zvMax2(std::fabs(p.getComponent<0>()), zvMax2(std::fabs(p.getComponent<1>()), std::fabs(p.getComponent<2>())));
+    const zvReal nearer2 = zvMin2(toA.lengthSquared<3>().getReal(), toB.lengthSquared<3>().getReal());
+    if (!(nearer2 < range2 - 1e-4f * (range2 + range * (size + 3.0f * range))))
     {
-        return false;
+        zvVector4f closest;
+        zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
+        if (closest.distanceToSquared(p).getReal() > range2)
+        {
+            return false;
+        }
     }
     return scoreBoundarySegment(frame, generator, p, a, b, seg, radius, penetrationPenalty, times, push);
 }

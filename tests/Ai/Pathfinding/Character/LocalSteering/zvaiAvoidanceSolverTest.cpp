@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/Character/LocalSteering/Sampling/zvaiVelocityCandidateScores.h>
 #include <Ai/Pathfinding/Character/LocalSteering/zvaiAvoidanceTestScene.h>
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
+#include <Common/Base/Math/Collide/zvLineSegmentUtil.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -276,6 +277,46 @@ TEST(zvaiAvoidanceSolverTest, BoundariesOutOfRangeAreSkippedButPointBoundariesNe
     zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, zvVector4f(0, 0, 0), point, 0.5f, 0.1f, 100.0f,
                                                f.times, f.push);
     EXPECT_NEAR(1.25f, f.times.get(1), 1e-5f);
+}
+
+// A segment whose nearer end lies within a few ulps of the range is scored exactly when its
+// closest point is within it, near the origin and far from it.
+TEST(zvaiAvoidanceSolverTest, BoundariesAtTheRangeAreScoredAsTheirClosestPointSays)
+{
+    const float stretches[] = {-3e-7f, -1e-7f, 0.0f, 1e-7f, 3e-7f};
+    int scored = 0, skipped = 0;
+    for (const zvVector4f& offset : {zvVector4f(0, 0, 0), zvVector4f(-3000.5f, 1250.25f, 0)})
+    {
+        for (int row = 0; row < 8; ++row)
+        {
+            // A wall ahead and to the left, its nearer end at the range.
+            const zvVector4f start(2.0f + 0.37f * float(row), 1.5f + 0.21f * float(row), 0);
+            zvVector4f p = offset, a, b;
+            a.setAdd(offset, start);
+            b.setAdd(a, zvVector4f(1.0f, 2.0f, 0));
+            zvVector4f toA;
+            toA.setSub(a, p);
+            for (float stretch : stretches)
+            {
+                const zvReal range = toA.length<3>().getReal() * (1.0f + stretch);
+                zvVector4f closest;
+                zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
+                const bool inRange = !(closest.distanceToSquared(p).getReal() > range * range);
+                StageFixture f;
+                const zvaiAvoidanceSolver::BoundaryObstacle wall = {a, b};
+                zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, p, wall, 0.5f, range, 100.0f,
+                                                           f.times, f.push);
+                bool hit = false;
+                for (int i = 0; i < 128; ++i)
+                    hit |= f.times.get(i) < s_noContact;
+                EXPECT_EQ(inRange, hit) << row << " " << stretch;
+                (inRange ? scored : skipped) += 1;
+            }
+        }
+    }
+    // Both outcomes occur at the range.
+    EXPECT_GT(scored, 10);
+    EXPECT_GT(skipped, 10);
 }
 
 TEST(zvaiAvoidanceSolverTest, EffortFactorFollowsPriorityWeightAndSpeed)
