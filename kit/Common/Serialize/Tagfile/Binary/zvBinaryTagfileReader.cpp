@@ -1027,6 +1027,11 @@ void Reader::readMember(zvDataObjectImpl* obj, zvDataObject::MemberHandle h, con
         if (!m_failed)
         {
             obj->setString(h, s);
+            // The object keeps a copy of the text: a refused copy would leave the member silently unset.
+            if (s && !obj->asString(h))
+            {
+                outOfMemory();
+            }
         }
         return;
     }
@@ -1299,6 +1304,12 @@ void Reader::storeBulk(zvDataArrayImpl* arr, const Bulk& b)
         for (int i = 0; i < n; i++)
         {
             arr->setString(i, b.m_strings[i]);
+            // The array keeps a copy of the text: a refused copy would leave the element silently null.
+            if (b.m_strings[i] && !arr->asString(i))
+            {
+                outOfMemory();
+                return;
+            }
         }
         return;
     case zvTypeManager::SUB_TYPE_POINTER:

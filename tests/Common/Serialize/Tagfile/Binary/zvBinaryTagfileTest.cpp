@@ -1061,3 +1061,50 @@ TEST(zvBinaryTagfile, ObjectsWrittenFromTheirEntriesGiveTheBytesOfTheGeneralWalk
     EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "");
     expectEachRefusalFailsOrSavesWhole(direct, [&](Bytes& out) { return save(root, out); });
 }
+
+// The graph's forward references (array elements and members read in place) are held until the
+// file ends, and text is copied into the world: a load refused any block gives null with a report
+// and keeps none, or gives the whole graph.
+TEST(zvBinaryTagfile, ALoadRefusedAnyBlockFailsOrReadsTheWholeGraph)
+{
+    DictBuilder d;
+    const zvDataObject root = numbersAndPointers(d);
+    const Bytes bytes = save(root);
+    zvTest::FailingAllocator counting;
+    zvTest::RefuseOneAllocator refusing(counting);
+    zvTest::ScopedHeap heap(refusing);
+    int failures = 0;
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::MessageCapture capture;
+        const int inUse = counting.getNumBlocksInUse();
+        {
+            DictWorld world;
+            zvMemoryStreamReader* stream =
+                new zvMemoryStreamReader(bytes.data(), int(bytes.size()), zvMemoryStreamReader::MEMORY_INPLACE);
+            zvBinaryTagfileReader* reader = new zvBinaryTagfileReader();
+            refusing.m_refuse = refusing.m_count + refuse;
+            zvDataObjectImpl* impl = reader->load(stream, *world);
+            refusedPastTheEnd = refusing.m_count <= refusing.m_refuse;
+            refusing.m_refuse = -1;
+            releaseBoth(reader, stream);
+            const zvDataObject back(impl);
+            if (impl)
+            {
+                impl->removeExternalReference();
+            }
+            if (back.isNull())
+            {
+                failures++;
+                EXPECT_FALSE(capture.text().empty()) << "refusing block " << refuse;
+            }
+            else
+            {
+                EXPECT_EQ(zvTest::compareDataWorlds(*d.m_world, *world), "") << "refusing block " << refuse;
+            }
+        }
+        EXPECT_EQ(counting.getNumBlocksInUse(), inUse) << "refusing block " << refuse;
+    }
+    EXPECT_GT(failures, 0);
+}
