@@ -75,9 +75,20 @@ namespace
             zvDataArrayImpl* m_array;
             zvDataObjectImpl* m_object;
             zvDataObject::MemberHandle m_member;
+            /// The element of the array; for a member, IN_ROOM when the object
+            /// is a new dictionary object read in place, else 0.
             int m_element;
             /// The remembered index referred to.
             int m_index;
+        };
+        static constexpr int IN_ROOM = 1;
+        /// The forward elements of one pointer array, as pairs {element, remembered index} from m_first
+        /// in m_forwardPairs: an array of a million of them is bound from 8 bytes each, not 32.
+        struct ForwardRun
+        {
+            zvDataArrayImpl* m_array;
+            int m_first;
+            int m_count;
         };
 
         // Input. Bytes are looked at through peek where the stream offers it
@@ -254,6 +265,9 @@ namespace
         void readStructItems(zvDataArrayImpl* arr, int n, int depth);
         void remember(zvDataObjectImpl* obj);
         void addForward(int index, const ForwardReference& ref);
+        /// Holds the array once for the forward references into it that follow; false, the load
+        /// failed, when the heap refused the hold.
+        bool holdArray(zvDataArrayImpl* arr);
         /// False if a reference is to an index no object was remembered under.
         bool bindForwardReferences();
         void releaseHeldArrays()
@@ -274,6 +288,8 @@ namespace
         zvArray<zvDataObjectImpl*> m_rememberedObjects;
         /// Bound once the file's objects are all read, through the remembered objects.
         zvArray<ForwardReference> m_forwardRefs;
+        zvArray<ForwardRun> m_forwardRuns;
+        zvArray<zvInt32> m_forwardPairs;
         /// The arrays the forward references bind into, each referenced once
         /// until they are bound: they may be views made for the reading (a tuple of a row).
         zvArray<zvDataArrayImpl*> m_heldArrays;
@@ -649,35 +665,74 @@ bool Reader::bindForwardReferences()
             return false;
         }
     }
+    for (int f = 1; f < m_forwardPairs.getSize(); f += 2)
+    {
+        if (m_forwardPairs[f] >= numRemembered)
+        {
+            return false;
+        }
+    }
+    // Each reference fills a place of its own, so the runs and the others are bound apart.
+    for (const ForwardRun& run : m_forwardRuns)
+    {
+        const zvInt32* pair = m_forwardPairs.begin() + run.m_first;
+        for (int k = 0; k < run.m_count; k++, pair += 2)
+        {
+            run.m_array->setObject(pair[0], m_rememberedObjects[pair[1]]);
+        }
+    }
     for (ForwardReference& ref : m_forwardRefs)
     {
         zvDataObjectImpl* const obj = m_rememberedObjects[ref.m_index];
         if (ref.m_array)
         {
             ref.m_array->setObject(ref.m_element, obj);
+            continue;
         }
-        else
+        if (ref.m_element == IN_ROOM)
         {
-            ref.m_object->setObject(ref.m_member, obj);
+            // The member has no entry yet and its object room for it: stored as the object's own write would.
+            zvDataValueDict* v = static_cast<zvDataObjectDict*>(ref.m_object)->appendEntryInRoom(ref.m_member);
+            if (v)
+            {
+                if (obj)
+                {
+                    obj->addReference();
+                }
+                v->m_object = obj;
+                continue;
+            }
         }
+        ref.m_object->setObject(ref.m_member, obj);
     }
     m_forwardRefs.clearAndDeallocate();
+    m_forwardRuns.clearAndDeallocate();
+    m_forwardPairs.clearAndDeallocate();
     releaseHeldArrays();
+    return true;
+}
+
+bool Reader::holdArray(zvDataArrayImpl* arr)
+{
+    // The references of one array come together: it is held once for them all.
+    if (m_heldArrays.isEmpty() || m_heldArrays.back() != arr)
+    {
+        arr->addReference();
+        if (!keep(m_heldArrays, arr))
+        {
+            arr->removeReference();
+            return false;
+        }
+    }
     return true;
 }
 
 void Reader::addForward(int index, const ForwardReference& ref)
 {
     ForwardReference r = ref;
-    // The references of one array come together: it is held once for them all.
-    if (r.m_array && (m_heldArrays.isEmpty() || m_heldArrays.back() != r.m_array))
+    if (r.m_array && !holdArray(r.m_array))
     {
-        r.m_array->addReference();
-        if (!keep(m_heldArrays, r.m_array))
-        {
-            r.m_array->removeReference();
-            return;
-        }
+        return;
     }
     r.m_index = index;
     keep(m_forwardRefs, r);
@@ -903,7 +958,7 @@ bool Reader::readStored(zvDataObjectDict* d, zvDataObject::MemberHandle h, const
         }
         if (index >= m_rememberedObjects.getSize())
         {
-            ForwardReference ref = {ZV_NULL, d, h, 0, -1};
+            ForwardReference ref = {ZV_NULL, d, h, IN_ROOM, -1};
             addForward(index, ref);
             return true;
         }
@@ -1324,12 +1379,14 @@ void Reader::storeBulk(zvDataArrayImpl* arr, const Bulk& b)
                 arr->setObject(i, b.m_objects[i]);
             }
         }
-        // An array of a million forward pointers would otherwise move the list again and again as it grows.
-        m_forwardRefs.reserve(m_forwardRefs.getSize() + b.m_forward.getSize() / 2);
-        for (int f = 0; f < b.m_forward.getSize(); f += 2)
+        if (b.m_forward.getSize() && holdArray(arr))
         {
-            ForwardReference ref = {arr, ZV_NULL, ZV_NULL, b.m_forward[f], -1};
-            addForward(b.m_forward[f + 1], ref);
+            const ForwardRun run = {arr, m_forwardPairs.getSize(), b.m_forward.getSize() / 2};
+            zvInt32* pairs = expand(m_forwardPairs, b.m_forward.getSize());
+            if (pairs && keep(m_forwardRuns, run))
+            {
+                std::memcpy(pairs, b.m_forward.begin(), sizeof(zvInt32) * size_t(b.m_forward.getSize()));
+            }
         }
         return;
     default:
