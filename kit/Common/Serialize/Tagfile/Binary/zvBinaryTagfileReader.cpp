@@ -114,7 +114,19 @@ namespace
             m_len = n > 0 ? n : 0;
             return m_len > 0;
         }
-        bool readBytes(void* dst, int n);
+        /// Inline where the lookahead holds the bytes: a file's floats and presence bits are read here.
+        ZV_FORCE_INLINE bool readBytes(void* dst, int n)
+        {
+            if (n <= m_len - m_pos && !m_failed)
+            {
+                std::memcpy(dst, m_peek + m_pos, size_t(n));
+                m_pos += n;
+                m_bytesRead += n;
+                return true;
+            }
+            return readBytesFromStream(dst, n);
+        }
+        bool readBytesFromStream(void* dst, int n);
         zvUint8 readByte()
         {
             if (m_pos < m_len)
@@ -126,7 +138,45 @@ namespace
             readBytes(&b, 1);
             return b;
         }
-        zvUint64 readMagnitude(int maxBytes, bool& negative);
+        /// Inline where the lookahead holds a varint of the most bytes: every integer of a file is read here.
+        ZV_FORCE_INLINE zvUint64 readMagnitude(int maxBytes, bool& negative)
+        {
+            if (m_len - m_pos < maxBytes || m_failed)
+            {
+                return readMagnitudeFromStream(maxBytes, negative);
+            }
+            // Decoded in the lookahead without a bounds test per byte.
+            const zvUint8* p = m_peek + m_pos;
+            zvUint8 c = p[0];
+            negative = (c & 1) != 0;
+            zvUint64 value = (c >> 1) & 0x3F;
+            int used = 1;
+            for (int shift = 6; c & 0x80; shift += 7)
+            {
+                if (used == maxBytes)
+                {
+                    return tooLong(used);
+                }
+                c = p[used++];
+                if (shift > 57 && ((c & 0x7F) >> (64 - shift)) != 0)
+                {
+                    return tooLong(used);
+                }
+                value |= zvUint64(c & 0x7F) << shift;
+            }
+            m_pos += used;
+            m_bytesRead += used;
+            return value;
+        }
+        /// Skips the used bytes of a varint that holds more than 64 bits and fails the load.
+        ZV_NEVER_INLINE zvUint64 tooLong(int used)
+        {
+            m_pos += used;
+            m_bytesRead += used;
+            fail(0x3F2A1D05, "A varint in the tagfile is too long");
+            return 0;
+        }
+        zvUint64 readMagnitudeFromStream(int maxBytes, bool& negative);
         zvInt64 readInt64()
         {
             bool negative;
@@ -300,6 +350,10 @@ namespace
         /// hasDistinctNames of each class met, memoised.
         zvPointerMap<const zvDataClassImpl*, zvInt64> m_distinctNames;
         const zvDataClassImpl* m_lastDistinctClass = ZV_NULL;
+        /// The member handles of the class of the last dictionary object read; cleared by a class
+        /// declaration, which may change a class's members.
+        const zvDataClassImpl* m_handlesClass = ZV_NULL;
+        zvArray<zvDataObject::MemberHandle> m_classHandles;
         bool m_lastDistinct = false;
         zvArray<char> m_text;
         zvUint8 m_peek[PEEK_SIZE];
@@ -311,7 +365,7 @@ namespace
     };
 } // namespace
 
-bool Reader::readBytes(void* dst, int n)
+bool Reader::readBytesFromStream(void* dst, int n)
 {
     zvUint8* out = static_cast<zvUint8*>(dst);
     while (n > 0 && !m_failed)
@@ -357,39 +411,8 @@ namespace
     }
 } // namespace
 
-zvUint64 Reader::readMagnitude(int maxBytes, bool& negative)
+zvUint64 Reader::readMagnitudeFromStream(int maxBytes, bool& negative)
 {
-    if (m_len - m_pos >= maxBytes && !m_failed)
-    {
-        // The whole varint is in the lookahead: decoded there without a bounds test per byte.
-        const zvUint8* p = m_peek + m_pos;
-        zvUint8 c = p[0];
-        negative = (c & 1) != 0;
-        zvUint64 value = (c >> 1) & 0x3F;
-        int used = 1;
-        for (int shift = 6; c & 0x80; shift += 7)
-        {
-            if (used == maxBytes)
-            {
-                m_pos += used;
-                m_bytesRead += used;
-                fail(0x3F2A1D05, "A varint in the tagfile is too long");
-                return 0;
-            }
-            c = p[used++];
-            if (dropsBits(c, shift))
-            {
-                m_pos += used;
-                m_bytesRead += used;
-                fail(0x3F2A1D05, "A varint in the tagfile is too long");
-                return 0;
-            }
-            value |= zvUint64(c & 0x7F) << shift;
-        }
-        m_pos += used;
-        m_bytesRead += used;
-        return value;
-    }
     zvUint8 b = readByte();
     negative = (b & 1) != 0;
     zvUint64 mag = (b >> 1) & 0x3F;
@@ -566,6 +589,7 @@ bool Reader::readFileInfo()
 
 bool Reader::readClass()
 {
+    m_handlesClass = ZV_NULL;
     const char* name = readString();
     const int version = readInt32();
     if (m_world->getType() == zvDataWorld::TYPE_NATIVE)
@@ -835,9 +859,37 @@ void Reader::readMembers(zvDataObjectImpl* obj, const zvDataClassImpl* cls, int 
         fail(0x3F2A1D20, "Out of memory reading the members of a tagfile object");
         return;
     }
-    obj->getAllMemberHandles(handles);
     // A new dictionary object has room for an entry per member and holds none yet.
     zvDataObjectDict* const d = obj->asDictionaryObject();
+    if (d && d->m_class == cls)
+    {
+        // A dictionary object's member handles are its class's: asked once per run of objects of a class.
+        if (cls != m_handlesClass)
+        {
+            m_handlesClass = ZV_NULL;
+            m_classHandles.setSize(count);
+            if (m_classHandles.getSize() == count)
+            {
+                d->getAllMemberHandles(m_classHandles);
+                m_handlesClass = cls;
+            }
+        }
+        if (cls == m_handlesClass)
+        {
+            for (int k = 0; k < count; k++)
+            {
+                handles[k] = m_classHandles[k];
+            }
+        }
+        else
+        {
+            obj->getAllMemberHandles(handles);
+        }
+    }
+    else
+    {
+        obj->getAllMemberHandles(handles);
+    }
     const bool inPlace =
         d && d->m_entries.getSize() == 0 && d->m_entries.m_capacity >= count && hasDistinctNames(cls, start, count);
     for (int k = 0; k < count && !m_failed; k++)
