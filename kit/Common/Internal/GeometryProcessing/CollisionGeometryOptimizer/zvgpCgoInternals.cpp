@@ -324,6 +324,10 @@ bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVect
 {
     const float tolerance = m_config.m_planeTolerance;
     float best = MAX_COST;
+    // Where the last passes began.
+    constexpr int RECENT = 8;
+    zvVector4f recent[RECENT];
+    int numRecent = 0;
     // One pass per plane, and one more to confirm the last move.
     for (int pass = 0; pass <= planes.getSize(); pass++)
     {
@@ -342,11 +346,20 @@ bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVect
         {
             return true;
         }
-        // A pass that ends where it began is repeated unchanged until the passes run out, each
-        // moving 0 and still violated: the answer is already known.
+        // A pass that ends where this pass or one of the last few began starts a cycle of
+        // violated passes (a pass that violates nothing would have ended the push): repeated,
+        // it either moves farther than the pass before, or moves as far until the passes run
+        // out. Both answer no, so the answer is already known.
         if (sameXyz(c, x))
         {
             return false;
+        }
+        for (int k = 0; k < numRecent; k++)
+        {
+            if (sameXyz(c, recent[k]))
+            {
+                return false;
+            }
         }
         const zvVector4f d = sub(c, x);
         const float moved = dot3(d, d);
@@ -354,6 +367,8 @@ bool zvgpCgoInternal::pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVect
         {
             return false;
         }
+        recent[pass % RECENT] = x;
+        numRecent = std::min(numRecent + 1, RECENT);
         x = c;
         best = moved;
     }
