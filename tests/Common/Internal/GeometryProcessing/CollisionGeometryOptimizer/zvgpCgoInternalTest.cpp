@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -834,4 +835,114 @@ TEST(zvgpCgoInternal, UnknownCombinatorUsesTheMinimum)
     {
         EXPECT_EQ(x->m_edgesStorage[i].m_position.getComponent<3>(), y->m_edgesStorage[i].m_position.getComponent<3>());
     }
+}
+
+namespace
+{
+    enum class PushEnd
+    {
+        INSIDE,
+        GREW,
+        RAN_OUT
+    };
+
+    /// The push into the planes pass after pass to the end: no pass repeated, none cut short.
+    PushEnd referencePush(const std::vector<zvVector4f>& planes, float tolerance, zvVector4f& x)
+    {
+        float best = MAXF;
+        for (size_t pass = 0; pass <= planes.size(); pass++)
+        {
+            zvVector4f c = x;
+            bool violated = false;
+            for (const zvVector4f& p : planes)
+            {
+                const float s = p.dot4xyz1(c).getReal();
+                if (s < tolerance)
+                {
+                    violated = true;
+                    c.subMul(p, zvSimdReal(s));
+                }
+            }
+            if (!violated)
+            {
+                return PushEnd::INSIDE;
+            }
+            zvVector4f d;
+            d.setSub(c, x);
+            const float moved = d.dot<3>(d).getReal();
+            if (moved > best)
+            {
+                return PushEnd::GREW;
+            }
+            x = c;
+            best = moved;
+        }
+        return PushEnd::RAN_OUT;
+    }
+} // namespace
+
+// The planes around a noisy sphere's edges, round after round of the optimiser, most about its
+// widening poles: pushes from the edges' ends into the planes of both ends' triangles end
+// inside, move farther than the pass before, or settle on a point or a cycle of points that the
+// passes would repeat until they ran out. The push's answer, and its point when inside, match
+// the plain loop's.
+TEST(zvgpCgoInternal, PushIntoAPoleFanMatchesThePlainLoop)
+{
+    zvGeometry g;
+    makeSphere(g, 100, 50, 0.003f, 11);
+    auto cgo = makeOptimizer(true);
+    cgo->m_config.m_maxError = 0.01f;
+    cgo->initialize(g);
+    int ends[3] = {0, 0, 0};
+    zvgpCgoInternal::ProcessConfig scratch;
+    for (int round = 0; round < 64; round++)
+    {
+        for (zvgpCgoInternal::EdgeInfo& e : cgo->m_edgesStorage)
+        {
+            if (!e.m_edge.m_triangle)
+            {
+                continue;
+            }
+            const int a = e.m_edge.start()->m_index, b = e.m_edge.end()->m_index;
+            const zvgpCgoInternal::VertexInfo &va = cgo->m_vertices[a], &vb = cgo->m_vertices[b];
+            // Edges between two ordinary vertices rarely cycle.
+            if (va.m_ring.getSize() + vb.m_ring.getSize() < 16)
+            {
+                continue;
+            }
+            cgo->mergeVertexRings(va, vb, scratch.m_ring);
+            cgo->collectEdgePlanes(va, vb, scratch);
+            const std::vector<zvVector4f> planes(scratch.m_planes.begin(), scratch.m_planes.end());
+            for (const int end : {a, b})
+            {
+                zvVector4f expected = g.m_vertices[end], x = g.m_vertices[end];
+                const PushEnd how = referencePush(planes, cgo->m_config.m_planeTolerance, expected);
+                ends[int(how)]++;
+                const bool inside = cgo->pushInsidePlanes(scratch.m_planes, x);
+                ASSERT_EQ(inside, how == PushEnd::INSIDE) << round << " " << a << " " << b;
+                if (inside)
+                {
+                    for (int k = 0; k < 3; k++)
+                    {
+                        EXPECT_EQ(std::bit_cast<std::uint32_t>(x.getComponent(k)),
+                                  std::bit_cast<std::uint32_t>(expected.getComponent(k)));
+                    }
+                }
+            }
+        }
+        // One round of the driver: cheapest first until the limit, then the update.
+        for (EdgeInfo* e = cgo->getBestCollapse(); e && e->m_cost < cgo->m_config.m_maxError;
+             e = cgo->getBestCollapse())
+        {
+            cgo->collapseEdge(e);
+        }
+        if (!cgo->updateDirtyEdges())
+        {
+            break;
+        }
+    }
+    // The fixture reaches every way a push ends.
+    EXPECT_GT(ends[int(PushEnd::INSIDE)], 0);
+    EXPECT_GT(ends[int(PushEnd::GREW)], 0);
+    EXPECT_GT(ends[int(PushEnd::RAN_OUT)], 0);
 }
