@@ -946,3 +946,53 @@ TEST(zvgpCgoInternal, PushIntoAPoleFanMatchesThePlainLoop)
     EXPECT_GT(ends[int(PushEnd::GREW)], 0);
     EXPECT_GT(ends[int(PushEnd::RAN_OUT)], 0);
 }
+
+// A long list of edges is evaluated in mesh order, not list order: every cost, position and
+// flag, and the tree's shape, are those of evaluating the list in order, batch after batch.
+TEST(zvgpCgoInternal, EvaluationOrderChangesNoRecordNorTheTree)
+{
+    zvGeometry ga, gb;
+    makeSphere(ga, 100, 50, 0.003f, 5);
+    makeSphere(gb, 100, 50, 0.003f, 5);
+    auto a = makeOptimizer(true);
+    auto b = makeOptimizer(true);
+    a->initialize(ga);
+    b->initialize(gb);
+    // A few rounds of collapses first, so that the list holds edges in the order they were touched.
+    for (int round = 0; round < 3; round++)
+    {
+        for (zvgpCgoInternal* cgo : {a.get(), b.get()})
+        {
+            for (int k = 0; k < 2000 && cgo->getBestCollapse(); k++)
+            {
+                cgo->collapseEdge(cgo->getBestCollapse());
+            }
+        }
+        ASSERT_GT(a->m_invalidEdges.getSize(), 4096);
+        a->updateDirtyEdges();
+        zvgpCgoInternal::UpdateJob job;
+        job.m_instance = b.get();
+        for (int first = 0; first < b->m_invalidEdges.getSize(); first += 16)
+        {
+            job.m_edges = b->m_invalidEdges.begin() + first;
+            job.m_count = std::min(16, b->m_invalidEdges.getSize() - first);
+            job.run();
+        }
+        b->m_invalidEdges.setSize(0);
+        ASSERT_EQ(a->m_edgesStorage.getSize(), b->m_edgesStorage.getSize());
+        for (int i = 0; i < a->m_edgesStorage.getSize(); i++)
+        {
+            const EdgeInfo &x = a->m_edgesStorage[i], &y = b->m_edgesStorage[i];
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(x.m_cost), std::bit_cast<std::uint32_t>(y.m_cost)) << i;
+            for (int k = 0; k < 4; k++)
+            {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(x.m_position.getComponent(k)),
+                          std::bit_cast<std::uint32_t>(y.m_position.getComponent(k)))
+                    << i;
+            }
+            ASSERT_EQ(x.m_hasTarget, y.m_hasTarget) << i;
+            ASSERT_EQ(x.m_treeNode, y.m_treeNode) << i;
+        }
+        EXPECT_EQ(treeSignature(*a), treeSignature(*b));
+    }
+}
