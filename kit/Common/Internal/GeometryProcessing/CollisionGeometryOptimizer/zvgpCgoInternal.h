@@ -261,6 +261,30 @@ namespace zvgpConvexHullInternals
     void freeIndexArrays(zvgpCgoInternal::VertexInfo& vertexInfo);
 } // namespace zvgpConvexHullInternals
 
+// Inline so that the tree's descents compare without a call.
+inline int zvgpCgoInternal::EdgeInfo::compare(const EdgeInfo* a, const EdgeInfo* b)
+{
+    if (a == b)
+    {
+        return 0;
+    }
+    if (a->m_cost < b->m_cost)
+    {
+        return -1;
+    }
+    if (a->m_cost > b->m_cost)
+    {
+        return 1;
+    }
+    if (a->m_edge.m_index != b->m_edge.m_index)
+    {
+        return a->m_edge.m_index < b->m_edge.m_index ? -1 : 1;
+    }
+    const zvUint32 ia = a->m_edge.m_triangle ? zvUint32(a->m_edge.m_triangle->m_id) : 0u;
+    const zvUint32 ib = b->m_edge.m_triangle ? zvUint32(b->m_edge.m_triangle->m_id) : 0u;
+    return ia < ib ? -1 : int(ia > ib);
+}
+
 inline zvgpCgoInternal::VertexInfo::~VertexInfo()
 {
     zvgpConvexHullInternals::freeIndexArrays(*this);

@@ -5,6 +5,7 @@
 #include <Geometry/Internal/Util/zvcdTriangleUtil.h>
 
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -53,31 +54,26 @@ namespace
         return std::memcmp(&a, &b, 3 * sizeof(float)) == 0;
     }
 
+    /// cos(angle), computed again only when the angle changes: every evaluation asks it.
+    float cosOfAngle(float angle)
+    {
+        struct Cached
+        {
+            zvUint32 m_bits;
+            float m_cos;
+            bool m_valid;
+        };
+        thread_local Cached s_cached = {0u, 0.0f, false};
+        const zvUint32 bits = std::bit_cast<zvUint32>(angle);
+        if (!s_cached.m_valid || s_cached.m_bits != bits)
+        {
+            s_cached = {bits, std::cos(angle), true};
+        }
+        return s_cached.m_cos;
+    }
+
     std::atomic<bool> s_reportedCombinator{false};
 } // namespace
-
-int zvgpCgoInternal::EdgeInfo::compare(const EdgeInfo* a, const EdgeInfo* b)
-{
-    if (a == b)
-    {
-        return 0;
-    }
-    if (a->m_cost < b->m_cost)
-    {
-        return -1;
-    }
-    if (a->m_cost > b->m_cost)
-    {
-        return 1;
-    }
-    if (a->m_edge.m_index != b->m_edge.m_index)
-    {
-        return a->m_edge.m_index < b->m_edge.m_index ? -1 : 1;
-    }
-    const zvUint32 ia = a->m_edge.m_triangle ? zvUint32(a->m_edge.m_triangle->m_id) : 0u;
-    const zvUint32 ib = b->m_edge.m_triangle ? zvUint32(b->m_edge.m_triangle->m_id) : 0u;
-    return ia < ib ? -1 : int(ia > ib);
-}
 
 zvgpCgoInternal::zvgpCgoInternal() : m_jobQueue(-1), m_lock(0) {}
 
@@ -456,30 +452,29 @@ bool zvgpCgoInternal::evaluateCandidate(ProcessConfig& scratch, bool check, cons
 
 bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, const zvArray<HTriangle>& ring) const
 {
-    const float threshold = std::max(1.1920929e-07f, std::cos(m_config.m_maxNormalAngle));
+    const float threshold = std::max(1.1920929e-07f, cosOfAngle(m_config.m_maxNormalAngle));
     const zvArray<zvVector4f>& v = m_geometry->m_vertices;
     for (const HTriangle& h : ring)
     {
         const Triangle* t = h.m_triangle;
-        zvVector4f before[3], after[3];
-        int numMoved = 0;
+        int index[3];
         bool hasA = false, hasB = false;
         for (int k = 0; k < 3; k++)
         {
-            const int index = t->vertices[k]->m_index;
-            before[k] = v[index];
-            after[k] = before[k];
-            if (index == a || index == b)
-            {
-                after[k] = position;
-                numMoved++;
-                hasA |= index == a;
-                hasB |= index == b;
-            }
+            index[k] = t->vertices[k]->m_index;
+            hasA |= index[k] == a;
+            hasB |= index[k] == b;
         }
+        // The collapsed edge's own triangles vanish.
         if (hasA && hasB)
         {
             continue;
+        }
+        zvVector4f before[3], after[3];
+        for (int k = 0; k < 3; k++)
+        {
+            before[k] = v[index[k]];
+            after[k] = index[k] == a || index[k] == b ? position : before[k];
         }
         // The corners before the move are those the plane and flag were last computed from.
         const TriangleInfo& info = m_triangles[t->m_id];
@@ -515,7 +510,6 @@ bool zvgpCgoInternal::isCollapseValid(int a, int b, const zvVector4f& position, 
                 return false;
             }
         }
-        (void)numMoved;
     }
     return true;
 }
