@@ -1,7 +1,9 @@
 #include "zvgpCgoTestUtil.h"
 
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoInternal.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -948,20 +950,24 @@ TEST(zvgpCgoInternal, PushIntoAPoleFanMatchesThePlainLoop)
 }
 
 // A long list of edges is evaluated in mesh order, not list order: every cost, position and
-// flag, and the tree's shape, are those of evaluating the list in order, batch after batch.
+// flag, and the tree's shape, are those of evaluating the list in order, batch after batch. When
+// the order's scratch is refused the list is evaluated in order, to the same records.
 TEST(zvgpCgoInternal, EvaluationOrderChangesNoRecordNorTheTree)
 {
-    zvGeometry ga, gb;
+    zvGeometry ga, gb, gc;
     makeSphere(ga, 100, 50, 0.003f, 5);
     makeSphere(gb, 100, 50, 0.003f, 5);
+    makeSphere(gc, 100, 50, 0.003f, 5);
     auto a = makeOptimizer(true);
     auto b = makeOptimizer(true);
+    auto c = makeOptimizer(true);
     a->initialize(ga);
     b->initialize(gb);
+    c->initialize(gc);
     // A few rounds of collapses first, so that the list holds edges in the order they were touched.
     for (int round = 0; round < 3; round++)
     {
-        for (zvgpCgoInternal* cgo : {a.get(), b.get()})
+        for (zvgpCgoInternal* cgo : {a.get(), b.get(), c.get()})
         {
             for (int k = 0; k < 2000 && cgo->getBestCollapse(); k++)
             {
@@ -979,10 +985,18 @@ TEST(zvgpCgoInternal, EvaluationOrderChangesNoRecordNorTheTree)
             job.run();
         }
         b->m_invalidEdges.setSize(0);
-        ASSERT_EQ(a->m_edgesStorage.getSize(), b->m_edgesStorage.getSize());
-        for (int i = 0; i < a->m_edgesStorage.getSize(); i++)
         {
-            const EdgeInfo &x = a->m_edgesStorage[i], &y = b->m_edgesStorage[i];
+            zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                                    c->m_invalidEdges.getSize() * int(sizeof(zvUint64)));
+            zvTest::ScopedHeap scope(refusing);
+            c->updateDirtyEdges();
+            ASSERT_GT(refusing.m_refused, 0);
+        }
+        ASSERT_EQ(a->m_edgesStorage.getSize(), b->m_edgesStorage.getSize());
+        ASSERT_EQ(c->m_edgesStorage.getSize(), b->m_edgesStorage.getSize());
+        for (int i = 0; i < a->m_edgesStorage.getSize() * 2; i++)
+        {
+            const EdgeInfo &x = (i % 2 ? c : a)->m_edgesStorage[i / 2], &y = b->m_edgesStorage[i / 2];
             ASSERT_EQ(std::bit_cast<std::uint32_t>(x.m_cost), std::bit_cast<std::uint32_t>(y.m_cost)) << i;
             for (int k = 0; k < 4; k++)
             {
@@ -994,5 +1008,6 @@ TEST(zvgpCgoInternal, EvaluationOrderChangesNoRecordNorTheTree)
             ASSERT_EQ(x.m_treeNode, y.m_treeNode) << i;
         }
         EXPECT_EQ(treeSignature(*a), treeSignature(*b));
+        EXPECT_EQ(treeSignature(*c), treeSignature(*b));
     }
 }
