@@ -5,6 +5,7 @@
 // exact integer arithmetic, plus the planes, numbering and mass properties
 // derived from it and a few caches.
 
+#include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Math/Vector/zvFourTransposedPoints.h>
 #include <Common/Base/Math/Vector/zvSimdReal.h>
@@ -218,6 +219,113 @@ namespace zvgpConvexHullInternals
 
     /// Below this many records the comparison sort is as quick as the radix sort's passes.
     constexpr int MIN_RADIX_SORT = 256;
+
+    /// zvAlgorithm::quickSort's order of values[first..last], equal records included: the same
+    /// pivots and the same records exchanged, but each partition finds the records that stop its
+    /// two scans a block at a time, without a branch per record, and then pairs them. The scans
+    /// read only records neither has passed, which no exchange has touched yet, so the k-th stop
+    /// of each scan is the one the record-by-record loop makes, up to where they cross.
+    template <typename T, typename Less> void quickSortInBlocks(T* values, int first, int last, Less less)
+    {
+        // Short ranges go to the loop itself: the blocks would hardly fill.
+        constexpr int MIN_BLOCKS = 16;
+        constexpr int BLOCK = 64;
+        while (last - first >= MIN_BLOCKS)
+        {
+            const T pivot = values[(first + last) >> 1];
+            int up[BLOCK], down[BLOCK];
+            int upHead = 0, upCount = 0, upScan = first;
+            int downHead = 0, downCount = 0, downScan = last;
+            // The next position at or below limit whose record the upward scan stops at, -1 when none.
+            auto nextUp = [&](int limit)
+            {
+                while (upHead == upCount)
+                {
+                    if (upScan > limit)
+                    {
+                        return -1;
+                    }
+                    const int end = zvMin2(upScan + BLOCK - 1, limit);
+                    upHead = upCount = 0;
+                    for (int p = upScan; p <= end; p++)
+                    {
+                        up[upCount] = p;
+                        upCount += less(values[p], pivot) ? 0 : 1;
+                    }
+                    upScan = end + 1;
+                }
+                return up[upHead] <= limit ? up[upHead++] : -1;
+            };
+            auto nextDown = [&](int limit)
+            {
+                while (downHead == downCount)
+                {
+                    if (downScan < limit)
+                    {
+                        return -1;
+                    }
+                    const int end = zvMax2(downScan - BLOCK + 1, limit);
+                    downHead = downCount = 0;
+                    for (int p = downScan; p >= end; p--)
+                    {
+                        down[downCount] = p;
+                        downCount += less(pivot, values[p]) ? 0 : 1;
+                    }
+                    downScan = end - 1;
+                }
+                return down[downHead] >= limit ? down[downHead++] : -1;
+            };
+            // The last exchanged pair: each holds the other scan's record, which stops a scan that
+            // finds no stop of its own before it. The pivot stops both first scans.
+            int lastUp = first - 1, lastDown = last + 1;
+            int i, j;
+            for (;;)
+            {
+                const int u = nextUp(lastDown - 1);
+                const int d = nextDown(lastUp + 1);
+                i = u < 0 ? lastDown : u;
+                j = d < 0 ? lastUp : d;
+                if (j < i)
+                {
+                    break;
+                }
+                if (i != j)
+                {
+                    const T t = values[i];
+                    values[i] = values[j];
+                    values[j] = t;
+                }
+                i++;
+                j--;
+                if (j < i)
+                {
+                    break;
+                }
+                lastUp = i - 1;
+                lastDown = j + 1;
+            }
+            if (j - first < last - i)
+            {
+                if (first < j)
+                {
+                    quickSortInBlocks(values, first, j, less);
+                }
+                first = i;
+            }
+            else
+            {
+                if (i < last)
+                {
+                    quickSortInBlocks(values, i, last, less);
+                }
+                last = j;
+            }
+        }
+        if (first < last)
+        {
+            zvAlgorithm::quickSort(values, first, last, less);
+        }
+    }
 
     /// Stable sort of the records by ascending key(record), an unsigned key of keyBits bits, in
     /// passes over 11-bit digits; false, with the records unchanged, when its buffer is refused.

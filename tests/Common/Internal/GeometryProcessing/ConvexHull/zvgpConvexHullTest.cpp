@@ -952,6 +952,39 @@ TEST(zvgpConvexHull, PointSortKeepsTheComparisonOrder)
         }
 }
 
+TEST(zvgpConvexHull, BlockQuickSortKeepsTheComparisonSortsOrderOfEqualRecords)
+{
+    // Records tagged with their place in the input: equal keys must come out in the comparison
+    // sort's order, not merely sorted. Few distinct keys give long runs of equal ones and pivots
+    // equal to many records; sizes about the block and range limits reach every end of a partition.
+    struct Record
+    {
+        float m_key;
+        int m_tag;
+    };
+    auto greater = [](const Record& a, const Record& b) { return a.m_key > b.m_key; };
+    std::mt19937 rng(20270102u);
+    for (int distinct : {1, 2, 3, 17, 1000000})
+        for (int order = 0; order < 3; order++) // random, ascending, descending
+            for (int n : {2, 15, 16, 17, 63, 64, 65, 129, 300, 4096, 5003})
+            {
+                std::uniform_int_distribution<int> pick(0, distinct - 1);
+                std::vector<Record> want(n);
+                for (int i = 0; i < n; i++)
+                    want[i] = Record{float(pick(rng)), i};
+                if (order > 0)
+                    std::sort(want.begin(), want.end(), [order](const Record& a, const Record& b)
+                              { return order == 1 ? a.m_key < b.m_key : a.m_key > b.m_key; });
+                std::vector<Record> got = want;
+                zvAlgorithm::quickSort(want.data(), 0, n - 1, greater);
+                zvgpConvexHullInternals::quickSortInBlocks(got.data(), 0, n - 1, greater);
+                int mismatches = 0;
+                for (int i = 0; i < n; i++)
+                    mismatches += got[i].m_tag != want[i].m_tag;
+                EXPECT_EQ(mismatches, 0) << distinct << " keys, order " << order << ", " << n << " records";
+            }
+}
+
 TEST(zvgpConvexHull, SortedBuildWithoutItsWalkStartsGivesTheSameHull)
 {
     // The walk starts' two arrays hold 6 g^2 eight-byte entries for a grid of g: refusing a block of
