@@ -527,18 +527,17 @@ bool zvgpConvexHullImpl::quantize(const zvVector4f& p, int* out) const
     const V3 q = (v3(p) - v3(m_offset));
     const zvReal s[3] = {q.x * m_scale.getComponent<0>(), q.y * m_scale.getComponent<1>(),
                          q.z * m_scale.getComponent<2>()};
+    // No branch on the values: the sign of a point about the domain's centre is random.
     bool inside = true;
     for (int k = 0; k < 3; k++)
     {
         zvReal v = s[k];
-        if (!(v >= -8192.0f && v <= 8191.0f))
-        {
-            inside = false;
-        }
-        // NaN compares false both ways and lands on -8192; callers refuse NaN before this.
-        v = v <= 8191.0f ? v : 8191.0f;
-        v = v >= -8192.0f ? v : -8192.0f;
-        out[k] = int(v >= 0.0f ? v + 0.5f : v - 0.5f);
+        inside = inside & (v >= -8192.0f) & (v <= 8191.0f);
+        // NaN compares false both ways and lands on 8191; callers refuse NaN before this.
+        v = v < 8191.0f ? v : 8191.0f;
+        v = v > -8192.0f ? v : -8192.0f;
+        // Half away from zero (-0 gets -0.5, which truncates to 0 as well).
+        out[k] = int(v + std::copysign(0.5f, v));
     }
     return inside;
 }

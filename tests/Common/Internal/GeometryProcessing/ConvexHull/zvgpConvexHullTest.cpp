@@ -382,6 +382,22 @@ TEST(zvgpConvexHull, QuantisationDomain)
     EXPECT_EQ(q[0], 1);
     EXPECT_EQ(q[1], -1);
     EXPECT_EQ(q[2], 8191);
+    // Halves away from zero on both sides, signed zeros to 0, the float sum of a value just short of
+    // a half and the half (1, as it rounds) kept as the grid has always had it, and the clamp at
+    // both ends, which alone reports the point outside.
+    const struct
+    {
+        float m_in;
+        int m_out;
+        bool m_inside;
+    } rounding[] = {{-0.0f, 0, true},         {0.49999997f, 1, true},  {-0.49999997f, -1, true}, {2.5f, 3, true},
+                    {-2.5f, -3, true},        {8190.5f, 8191, true},   {-8191.5f, -8192, true}, {8191.0f, 8191, true},
+                    {-8192.0f, -8192, true},  {8191.2f, 8191, false},  {-9000.0f, -8192, false}};
+    for (const auto& r : rounding)
+    {
+        EXPECT_EQ(impl.quantize(zvVector4f(r.m_in, 0.0f, 0.0f), q), r.m_inside) << r.m_in;
+        EXPECT_EQ(q[0], r.m_out) << r.m_in;
+    }
 
     Config identity;
     identity.m_identityDomain = true;
