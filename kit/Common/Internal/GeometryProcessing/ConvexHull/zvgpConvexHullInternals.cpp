@@ -836,10 +836,10 @@ namespace
     /// Four times a quantized position less the centre sum.
     void centred(const int* centre, const int* p, std::int64_t* out)
     {
-        for (int k = 0; k < 3; k++)
-        {
-            out[k] = 4 * std::int64_t(p[k]) - centre[k];
-        }
+        // Spelled out: the walk's inner loop, which the compiler leaves rolled.
+        out[0] = 4 * std::int64_t(p[0]) - centre[0];
+        out[1] = 4 * std::int64_t(p[1]) - centre[1];
+        out[2] = 4 * std::int64_t(p[2]) - centre[2];
     }
 
     /// The determinant of three rows, exact while their entries stay within CENTRED_LIMIT.
