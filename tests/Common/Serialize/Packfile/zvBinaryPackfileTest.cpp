@@ -1053,6 +1053,160 @@ TEST(zvBinaryPackfile, AVerifiedLoadHandsOutOnlyAddressesInsideItsBuffer)
 
 namespace
 {
+    /// A chain of nodes, each also pointing at a node further back or at none, with the records to verify
+    /// it against: long runs of one class, as a big file holds, with a fault placed in the middle of one.
+    struct ChainFile
+    {
+        static const int N = 64;
+        ChainFile()
+        {
+            records.registerClass(&classes.node.m_class);
+            for (int i = 0; i < N; ++i)
+            {
+                nodes[i].m_id = i;
+                nodes[i].m_next = i + 1 < N ? &nodes[i + 1] : ZV_NULL;
+                nodes[i].m_other = i % 3 == 0 ? ZV_NULL : &nodes[(i * 7) % (i + 1)];
+            }
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(&nodes[0], classes.node.m_class);
+            EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+        }
+        const zvPackfileSectionHeader& data(const char* image) const
+        {
+            const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(image);
+            return *h.getSectionHeader(h.m_contentsSectionIndex);
+        }
+        /// The image offset of the k-th finish entry that is not padding.
+        int finish(const char* image, int k) const
+        {
+            const zvPackfileSectionHeader& s = data(image);
+            for (int pos = s.m_virtualFixupsOffset; pos < s.m_exportsOffset; pos += 12)
+            {
+                if (at<zvInt32>(bytes, s.m_absoluteDataStart + pos) != -1 && k-- == 0)
+                {
+                    return s.m_absoluteDataStart + pos;
+                }
+            }
+            return -1;
+        }
+        /// The section offset of the k-th node and the image offset of the fixup of its member, or -1.
+        int node(const char* image, int k) const { return at<zvInt32>(bytes, finish(image, k)); }
+        int fixupOf(const char* image, int k, size_t member) const
+        {
+            const zvPackfileSectionHeader& s = data(image);
+            for (int e = s.m_globalFixupsOffset; e < s.m_virtualFixupsOffset; e += 12)
+            {
+                if (at<zvInt32>(bytes, s.m_absoluteDataStart + e) == node(image, k) + int(member))
+                {
+                    return s.m_absoluteDataStart + e;
+                }
+            }
+            return -1;
+        }
+
+        Classes classes;
+        Node nodes[N];
+        zvDynamicClassNameRegistry records;
+        zvArrayStreamWriter::ByteArray bytes;
+    };
+} // namespace
+
+TEST(zvBinaryPackfile, AFaultInsideALongRunIsRefusedAsAlone)
+{
+    struct Row
+    {
+        const char* what;
+        void (*corrupt)(const ChainFile&, char*);
+        /// Null: the file stays valid.
+        const char* text;
+    };
+    const int k = 40;
+    const Row rows[] = {
+        {"a pointer into the middle of a node",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 8); },
+         "Packfile pointer does not lead to an object"},
+        {"a target past the end of the section",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
+         "Packfile fixup target lies outside its section"},
+        {"a target in a section past the last",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 4, 99); },
+         "Packfile global fixup lies outside its section"},
+        {"a slot no fixup writes holding bytes",
+         [](const ChainFile& f, char* p)
+         {
+             put<zvUint64>(p, f.data(p).m_absoluteDataStart + f.node(p, 42) + int(offsetof(Node, m_other)),
+                           0x4141414141414141ull);
+         },
+         "Packfile pointer slot holds bytes no fixup writes"},
+        {"a fixup moved off its slot onto the node's id",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_other)), f.node(p, k)); },
+         "Packfile fixup names no pointer slot of its objects"},
+        {"a node starting inside the one before it",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.finish(p, k), f.node(p, k - 1) + 16); },
+         "Packfile objects overlap"},
+        {"two nodes at one place",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.finish(p, k), f.node(p, k - 1)); },
+         "Packfile objects overlap"},
+        {"two nodes' finish entries swapped",
+         [](const ChainFile& f, char* p)
+         {
+             char entry[12];
+             std::memcpy(entry, p + f.finish(p, k), 12);
+             std::memcpy(p + f.finish(p, k), p + f.finish(p, k + 1), 12);
+             std::memcpy(p + f.finish(p, k + 1), entry, 12);
+         },
+         ZV_NULL},
+        {"a node's next pointer to the first",
+         [](const ChainFile& f, char* p)
+         {
+             // Pointing backwards: the walk's look-up of the fixup is no longer by its neighbour.
+             put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, 0));
+         },
+         ZV_NULL},
+    };
+    ChainFile f;
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        Image img(f.bytes);
+        r.corrupt(f, img.m_data);
+        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+        const char* err = "unset";
+        EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err),
+                  r.text ? ZV_FAILURE : ZV_SUCCESS)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        Image fused(f.bytes);
+        std::memcpy(fused.m_data, before.data(), before.size());
+        const Node* n = static_cast<const Node*>(
+            zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records, ZV_NULL, &err));
+        EXPECT_STREQ(err, r.text) << r.what;
+        if (r.text != ZV_NULL)
+        {
+            EXPECT_EQ(n, nullptr) << r.what;
+            EXPECT_EQ(std::memcmp(before.data(), fused.m_data, before.size()), 0) << r.what;
+            continue;
+        }
+        // A valid file loads the bytes the load without the verifying pass gives.
+        ASSERT_NE(n, nullptr) << r.what;
+        ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size), nullptr) << r.what;
+        EXPECT_TRUE(sameLoad(fused, img)) << r.what;
+        // Past the end when the chain closes on its first node.
+        int count = 0;
+        for (; n != nullptr && count <= ChainFile::N; n = n->m_next)
+        {
+            ++count;
+        }
+        EXPECT_EQ(count, r.corrupt == rows[8].corrupt ? ChainFile::N + 1 : ChainFile::N) << r.what;
+    }
+}
+
+namespace
+{
     /// What load() gives with the heap refusing its block number 'refuse', its messages held back;
     /// 'pastTheEnd' says it asked for no more blocks than that.
     template <typename F> void* loadRefusingBlock(int refuse, bool& pastTheEnd, F&& load)

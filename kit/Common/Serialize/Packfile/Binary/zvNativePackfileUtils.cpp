@@ -1082,6 +1082,7 @@ namespace
                 int runClass = -1;
                 zvInt64 cost = 0;
                 Plan plan{ZV_NULL, 0, 0};
+                bool quickPlan = false;
                 for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
                 {
                     const zvInt32 offset = readInt(table + e);
@@ -1108,10 +1109,54 @@ namespace
                         {
                             return;
                         }
+                        quickPlan = true;
+                        for (int st = plan.m_first; st < plan.m_first + plan.m_count; ++st)
+                        {
+                            const Step& step = m_steps.begin()[st];
+                            quickPlan = quickPlan && step.m_type == M::TYPE_POINTER && step.m_subType == M::TYPE_STRUCT;
+                        }
                     }
                     if (!walkSteps(i, offset, plan, 0))
                     {
                         return;
+                    }
+                    // The objects after it of the same class whose steps are all pointers to objects: checked
+                    // from locals until one needs the general path, which then takes that object whole (a
+                    // slot it met already is met again without a change).
+                    SlotRun run;
+                    if (quickPlan && beginSlotRun(i, run))
+                    {
+                        const Step* const steps = m_steps.begin() + plan.m_first;
+                        const int numSteps = plan.m_count;
+                        const int* const classOf = m_classOf.begin();
+                        zvInt64 budget = m_budget;
+                        int next = e + VIRTUAL_ENTRY;
+                        for (; next + VIRTUAL_ENTRY <= tableSize; next += VIRTUAL_ENTRY)
+                        {
+                            const zvInt32 at = readInt(table + next);
+                            if (at == -1)
+                            {
+                                continue;
+                            }
+                            if (classOf[k] != runClass || budget - cost < 0)
+                            {
+                                break;
+                            }
+                            int st = 0;
+                            while (st < numSteps && quickObjectSlot(run, at + steps[st].m_offset, steps[st].m_class))
+                            {
+                                ++st;
+                            }
+                            if (st < numSteps)
+                            {
+                                break;
+                            }
+                            budget -= cost;
+                            ++k;
+                        }
+                        m_budget = budget;
+                        endSlotRun(i, run);
+                        e = next - VIRTUAL_ENTRY;
                     }
                 }
             }
@@ -1331,11 +1376,123 @@ namespace
                     block.m_class =
                         block.m_class == NO_START || block.m_class == lastIndex ? lastIndex : int(MIXED_CLASSES);
                     prevEnd = objectEnd;
+                    // The objects after it of the same class, as long as they follow in place order inside
+                    // the section, are placed by a loop of their own, which leaves the rest to this one.
+                    e = placeRun(PlaceRun{readInt(entry + 4), readInt(entry + 8), lastIndex, objectSize, dataSize,
+                                          finished, starts, blocks},
+                                 table, e + VIRTUAL_ENTRY, tableSize, classOf, numClassed, lastSrc, prevEnd) -
+                        VIRTUAL_ENTRY;
                 }
             }
             m_classOf.setSizeUnchecked(numClassed);
             m_objectsInPlace = inPlace;
             return !inPlace || placeError == ZV_NULL || fail(placeError);
+        }
+
+        /// What placeRun needs of the run's class and section.
+        struct PlaceRun
+        {
+            zvInt32 m_nameSection;
+            zvInt32 m_nameOffset;
+            int m_classIndex;
+            zvInt64 m_objectSize;
+            zvInt64 m_dataSize;
+            zvUint64* m_finished;
+            zvUint64* m_starts;
+            StartBlock* m_blocks;
+        };
+
+        /// The objects from table offset e on that name the run's class name the same way, in place order
+        /// and inside the section, classed and placed as classAndPlaceInOrder does, with the bitmap words
+        /// they share held in locals: neighbours share words, and a write through memory for each object
+        /// would have every object wait on the one before. Gives the offset of the first entry it leaves
+        /// to the general loop.
+        static ZV_NEVER_INLINE int placeRun(const PlaceRun& p, const char* table, int e, int tableSize, int* classOf,
+                                            int& numClassed, zvInt64& lastSrc, zvInt64& prevEnd)
+        {
+            zvUint64* const finished = p.m_finished;
+            int classed = numClassed;
+            zvInt64 last = lastSrc;
+            zvInt64 end = prevEnd;
+            // The held words: -1 while none is held.
+            zvInt64 finishedWord = -1;
+            zvUint64 finishedBits = 0;
+            zvInt64 startWord = -1;
+            zvUint64 startBits = 0;
+            int startClass = NO_START;
+            for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
+            {
+                const char* entry = table + e;
+                const zvInt32 src = readInt(entry);
+                if (src == -1)
+                {
+                    continue;
+                }
+                const zvInt64 objectEnd = zvInt64(src) + p.m_objectSize;
+                if (readInt(entry + 4) != p.m_nameSection || readInt(entry + 8) != p.m_nameOffset || src < 0 ||
+                    src <= last || end > src || objectEnd > p.m_dataSize)
+                {
+                    break;
+                }
+                classOf[classed++] = p.m_classIndex;
+                last = src;
+                end = objectEnd;
+                const zvInt64 word = src >> 9;
+                if (word != finishedWord)
+                {
+                    if (finishedWord >= 0)
+                    {
+                        finished[finishedWord] |= finishedBits;
+                    }
+                    finishedWord = word;
+                    finishedBits = 0;
+                }
+                const zvInt64 firstWord = src / 8;
+                const zvInt64 endWord = (objectEnd + 7) / 8;
+                if (endWord > firstWord)
+                {
+                    const zvInt64 lastWord = (endWord - 1) >> 6;
+                    if (lastWord == finishedWord)
+                    {
+                        finishedBits |= (~zvUint64(0) >> (64 - (endWord - firstWord))) << (firstWord & 63);
+                    }
+                    else
+                    {
+                        // Past the held word: the words in between are written, the last one held.
+                        finished[finishedWord] |= finishedBits | (~zvUint64(0) << (firstWord & 63));
+                        setRangeBits(finished, (finishedWord + 1) * 64, lastWord * 64);
+                        finishedWord = lastWord;
+                        finishedBits = ~zvUint64(0) >> (63 - ((endWord - 1) & 63));
+                    }
+                }
+                if (word != startWord)
+                {
+                    if (startWord >= 0)
+                    {
+                        p.m_starts[startWord] |= startBits;
+                        p.m_blocks[startWord].m_class = startClass;
+                    }
+                    startWord = word;
+                    startBits = 0;
+                    startClass = p.m_blocks[word].m_class;
+                }
+                startBits |= zvUint64(1) << (firstWord & 63);
+                startClass =
+                    startClass == NO_START || startClass == p.m_classIndex ? p.m_classIndex : int(MIXED_CLASSES);
+            }
+            if (finishedWord >= 0)
+            {
+                finished[finishedWord] |= finishedBits;
+            }
+            if (startWord >= 0)
+            {
+                p.m_starts[startWord] |= startBits;
+                p.m_blocks[startWord].m_class = startClass;
+            }
+            numClassed = classed;
+            lastSrc = last;
+            prevEnd = end;
+            return e;
         }
 
         /// The object before, in place order.
@@ -1375,14 +1532,31 @@ namespace
         /// The class of the object starting at the place, or null.
         ZV_FORCE_INLINE const zvClass* objectAt(int sectionIndex, zvInt64 offset) const
         {
-            if (zvUint32(sectionIndex) >= zvUint32(m_sections.getSize()) || offset < 0 || (offset & 7) != 0 ||
-                offset >= m_sections.begin()[sectionIndex].m_size)
+            return objectAtIn(
+                Classing{m_sections.begin(), m_sections.getSize(), m_classList.begin(), m_classOf.begin(), m_targets},
+                sectionIndex, offset);
+        }
+
+        /// What placing and classing a target reads, held by a run of slots in locals (see SlotRun).
+        struct Classing
+        {
+            const Section* m_sections;
+            int m_numSections;
+            const zvClass* const* m_classList;
+            const int* m_classOf;
+            char* const* m_targets;
+        };
+
+        static ZV_FORCE_INLINE const zvClass* objectAtIn(const Classing& c, int sectionIndex, zvInt64 offset)
+        {
+            if (zvUint32(sectionIndex) >= zvUint32(c.m_numSections) || offset < 0 || (offset & 7) != 0 ||
+                offset >= c.m_sections[sectionIndex].m_size)
             {
                 return ZV_NULL;
             }
             // Unchecked below: the place is inside the section, and the class
             // indices were built from the same starts.
-            const Section& d = m_sections.begin()[sectionIndex];
+            const Section& d = c.m_sections[sectionIndex];
             const zvInt64 word = offset / 8;
             const zvUint64 bits = d.m_starts.begin()[word >> 6];
             const StartBlock block = d.m_blocks.begin()[word >> 6];
@@ -1392,11 +1566,148 @@ namespace
             }
             if (block.m_class >= 0)
             {
-                return m_classList.begin()[block.m_class];
+                return c.m_classList[block.m_class];
             }
             const zvUint64 below = bits & ((zvUint64(1) << (word & 63)) - 1);
             const int k = d.m_firstObject + block.m_before + bitCount(below);
-            return m_classList.begin()[m_classOf.begin()[k]];
+            return c.m_classList[c.m_classOf[k]];
+        }
+
+        /// The state objectSlot reads and writes for the slots of one section, held in locals while a run of
+        /// pointers to objects is checked: the patch's write may alias every member, which the general path
+        /// then reads again for the next slot. The bitmap word of the last slot is held too, as neighbouring
+        /// slots share it. Slots within the span of the sorted fixups (the local ones) take the general path.
+        struct SlotRun
+        {
+            Classing m_classing;
+            const char* m_data;
+            zvInt64 m_size;
+            zvUint64* m_pointers;
+            zvInt64 m_firstNamed;
+            zvInt64 m_lastNamed;
+            const Named* m_fixups;
+            int m_numFixups;
+            int m_hint;
+            zvInt64 m_firstSrc;
+            zvInt64 m_lastSrc;
+            zvInt64 m_namedSlots;
+            char* m_into;
+            bool m_patched;
+            zvInt64 m_word;
+            zvUint64 m_bits;
+        };
+
+        /// False when the walk has failed.
+        bool beginSlotRun(int sectionIndex, SlotRun& r)
+        {
+            Section& d = m_sections.begin()[sectionIndex];
+            if (m_error != ZV_NULL)
+            {
+                return false;
+            }
+            r.m_classing =
+                Classing{m_sections.begin(), m_sections.getSize(), m_classList.begin(), m_classOf.begin(), m_targets};
+            r.m_data = d.m_data;
+            r.m_size = d.m_size;
+            r.m_pointers = d.m_pointers.begin();
+            r.m_fixups = d.m_inPlace;
+            r.m_numFixups = d.m_numInPlace;
+            r.m_hint = d.m_inPlaceHint;
+            // A slot the local fixups' run spans is looked up there, by the general path.
+            r.m_firstNamed = d.m_named.isEmpty() ? 0 : d.m_named.begin()[0].m_src;
+            r.m_lastNamed = d.m_named.isEmpty() ? -1 : d.m_named.end()[-1].m_src;
+            r.m_firstSrc = r.m_numFixups > 0 ? r.m_fixups[0].m_src : 0;
+            r.m_lastSrc = r.m_numFixups > 0 ? r.m_fixups[r.m_numFixups - 1].m_src : -1;
+            r.m_namedSlots = m_namedSlots;
+            r.m_into = m_into != ZV_NULL ? m_into[sectionIndex] : ZV_NULL;
+            r.m_patched = m_patched;
+            r.m_word = 0;
+            r.m_bits = r.m_pointers[0];
+            return true;
+        }
+
+        void endSlotRun(int sectionIndex, const SlotRun& r)
+        {
+            r.m_pointers[r.m_word] = r.m_bits;
+            m_sections.begin()[sectionIndex].m_inPlaceHint = r.m_hint;
+            m_namedSlots = r.m_namedSlots;
+            m_patched = r.m_patched;
+        }
+
+        /// objectSlot for a slot of the run's section when every check holds; false, having changed nothing,
+        /// when one fails or the fixup lies away from the last one found, so that the general path takes
+        /// the slot and says what failed.
+        static ZV_FORCE_INLINE bool quickObjectSlot(SlotRun& r, zvInt64 at, const zvClass* klass)
+        {
+            if (at < 0 || (at & 7) != 0 || at + 8 > r.m_size)
+            {
+                return false;
+            }
+            zvUint64 value;
+            std::memcpy(&value, r.m_data + at, 8);
+            if (value != 0 || (at >= r.m_firstNamed && at <= r.m_lastNamed))
+            {
+                return false;
+            }
+            if (at < r.m_firstSrc || at > r.m_lastSrc)
+            {
+                // No fixup writes the slot: it stays zero.
+                return true;
+            }
+            int k = r.m_hint;
+            const Named* n = ZV_NULL;
+            for (; k < r.m_numFixups && k <= r.m_hint + 2; ++k)
+            {
+                if (r.m_fixups[k].m_src >= at)
+                {
+                    n = r.m_fixups[k].m_src == at ? &r.m_fixups[k] : ZV_NULL;
+                    break;
+                }
+            }
+            if (n == ZV_NULL)
+            {
+                return false;
+            }
+            const Classing& c = r.m_classing;
+            const int targetSection = n->m_section;
+            if (zvUint32(targetSection) >= zvUint32(c.m_numSections))
+            {
+                return false;
+            }
+            const int targetSize = c.m_sections[targetSection].m_size;
+            if (targetSize != 0)
+            {
+                if (zvUint32(n->m_offset) >= zvUint32(targetSize))
+                {
+                    return false;
+                }
+                const zvClass* o = objectAtIn(c, targetSection, n->m_offset);
+                if (o == ZV_NULL || (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o)))
+                {
+                    return false;
+                }
+            }
+            r.m_hint = k;
+            const zvInt64 word = at >> 9;
+            if (word != r.m_word)
+            {
+                r.m_pointers[r.m_word] = r.m_bits;
+                r.m_word = word;
+                r.m_bits = r.m_pointers[word];
+            }
+            const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+            if ((r.m_bits & bit) == 0)
+            {
+                r.m_bits |= bit;
+                ++r.m_namedSlots;
+                if (r.m_into != ZV_NULL)
+                {
+                    char* const target = targetSize != 0 ? c.m_targets[targetSection] + n->m_offset : ZV_NULL;
+                    std::memcpy(r.m_into + at, &target, sizeof(target));
+                    r.m_patched = true;
+                }
+            }
+            return true;
         }
 
         void checkContents()
@@ -1636,7 +1947,17 @@ namespace
                 return fail("Packfile array storage is shared or runs into a finished object");
             }
             setRange(target.m_walked, firstWord, endWord);
-            for (zvInt32 e = 0; e < size; ++e)
+            zvInt32 e = 0;
+            SlotRun run;
+            if (subType == M::TYPE_POINTER && beginSlotRun(n->m_section, run))
+            {
+                while (e < size && quickObjectSlot(run, n->m_offset + zvInt64(e) * bytes, klass))
+                {
+                    ++e;
+                }
+                endSlotRun(n->m_section, run);
+            }
+            for (; e < size; ++e)
             {
                 const zvInt64 element = n->m_offset + zvInt64(e) * bytes;
                 const bool elementOk = subType == M::TYPE_STRUCT ? walkObject(n->m_section, element, *klass, depth + 1)
