@@ -1055,23 +1055,25 @@ namespace
 {
     /// A chain of nodes, each also pointing at a node further back or at none, with the records to verify
     /// it against: long runs of one class, as a big file holds, with a fault placed in the middle of one.
+    /// Long enough that the walk reads its fixups in more than one run.
     struct ChainFile
     {
-        static const int N = 64;
-        ChainFile()
+        static const int N = 2000;
+        ChainFile() : nodes(static_cast<size_t>(N))
         {
             records.registerClass(&classes.node.m_class);
             for (int i = 0; i < N; ++i)
             {
-                nodes[i].m_id = i;
-                nodes[i].m_next = i + 1 < N ? &nodes[i + 1] : ZV_NULL;
-                nodes[i].m_other = i % 3 == 0 ? ZV_NULL : &nodes[(i * 7) % (i + 1)];
+                Node& node = nodes[size_t(i)];
+                node.m_id = i;
+                node.m_next = i + 1 < N ? &node + 1 : ZV_NULL;
+                node.m_other = i % 3 == 0 ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
             }
             zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
             zvPackfileWriter::Options options;
             options.m_writeClassMetadata = false;
             zvBinaryPackfileWriter writer(options);
-            writer.setContents(&nodes[0], classes.node.m_class);
+            writer.setContents(nodes.data(), classes.node.m_class);
             EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
         }
         const zvPackfileSectionHeader& data(const char* image) const
@@ -1092,7 +1094,7 @@ namespace
             }
             return -1;
         }
-        /// The section offset of the k-th node and the image offset of the fixup of its member, or -1.
+        /// The section offset of the k-th node, and the image offset of the fixup of its member (which must have one).
         int node(const char* image, int k) const { return at<zvInt32>(bytes, finish(image, k)); }
         int fixupOf(const char* image, int k, size_t member) const
         {
@@ -1104,11 +1106,12 @@ namespace
                     return s.m_absoluteDataStart + e;
                 }
             }
-            return -1;
+            ADD_FAILURE() << "node " << k << " has no fixup there";
+            return 0;
         }
 
         Classes classes;
-        Node nodes[N];
+        std::vector<Node> nodes;
         zvDynamicClassNameRegistry records;
         zvArrayStreamWriter::ByteArray bytes;
     };
@@ -1120,10 +1123,21 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunIsRefusedAsAlone)
     {
         const char* what;
         void (*corrupt)(const ChainFile&, char*);
-        /// Null: the file stays valid.
+        /// Null: the file stays valid, and its chain has that many nodes (past the end when it cycles).
         const char* text;
+        int chain = ChainFile::N;
     };
-    const int k = 40;
+    const int k = 1500;
+    /// Swaps the global fixups of two nodes' next pointers: the table is out of source order.
+    static void (*const swapNext)(const ChainFile&, char*, int) = [](const ChainFile& f, char* p, int node)
+    {
+        char entry[12];
+        const int a = f.fixupOf(p, node, offsetof(Node, m_next));
+        const int b = f.fixupOf(p, node + 1, offsetof(Node, m_next));
+        std::memcpy(entry, p + a, 12);
+        std::memcpy(p + a, p + b, 12);
+        std::memcpy(p + b, entry, 12);
+    };
     const Row rows[] = {
         {"a pointer into the middle of a node",
          [](const ChainFile& f, char* p)
@@ -1143,7 +1157,8 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunIsRefusedAsAlone)
          },
          "Packfile pointer slot holds bytes no fixup writes"},
         {"a fixup moved off its slot onto the node's id",
-         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_other)), f.node(p, k)); },
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k + 1, offsetof(Node, m_other)), f.node(p, k + 1)); },
          "Packfile fixup names no pointer slot of its objects"},
         {"a node starting inside the one before it",
          [](const ChainFile& f, char* p) { put<zvInt32>(p, f.finish(p, k), f.node(p, k - 1) + 16); },
@@ -1166,7 +1181,41 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunIsRefusedAsAlone)
              // Pointing backwards: the walk's look-up of the fixup is no longer by its neighbour.
              put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, 0));
          },
+         ZV_NULL, ChainFile::N + 1},
+        // The global table out of source order, early and late: the walk that trusted it is taken again.
+        {"two global fixups swapped", [](const ChainFile& f, char* p) { swapNext(f, p, 2); }, ZV_NULL},
+        {"two global fixups swapped at the end", [](const ChainFile& f, char* p) { swapNext(f, p, ChainFile::N - 3); },
          ZV_NULL},
+        {"a global fixup turned to padding in the middle",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)), -1); }, ZV_NULL,
+         k + 1},
+        {"two global fixups swapped and a pointer into a node after them",
+         [](const ChainFile& f, char* p)
+         {
+             swapNext(f, p, 2);
+             put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 8);
+         },
+         "Packfile pointer does not lead to an object"},
+        {"a pointer into a node and two global fixups swapped after it",
+         [](const ChainFile& f, char* p)
+         {
+             put<zvInt32>(p, f.fixupOf(p, 2, offsetof(Node, m_next)) + 8, f.node(p, 3) + 8);
+             swapNext(f, p, ChainFile::N - 3);
+         },
+         "Packfile pointer does not lead to an object"},
+        {"a pointer into a node and two global fixups naming one slot after it",
+         [](const ChainFile& f, char* p)
+         {
+             // Told by the check of the tables' order, which the walk trusted and left before the end.
+             put<zvInt32>(p, f.fixupOf(p, 2, offsetof(Node, m_next)) + 8, f.node(p, 3) + 8);
+             put<zvInt32>(p, f.fixupOf(p, ChainFile::N - 2, offsetof(Node, m_next)),
+                          f.node(p, ChainFile::N - 3) + int(offsetof(Node, m_next)));
+         },
+         "Packfile names a pointer slot twice"},
+        {"two global fixups naming one slot",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)), f.node(p, k - 1) + int(offsetof(Node, m_next))); },
+         "Packfile names a pointer slot twice"},
     };
     ChainFile f;
     zvTest::MessageCapture cap;
@@ -1195,13 +1244,12 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunIsRefusedAsAlone)
         ASSERT_NE(n, nullptr) << r.what;
         ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size), nullptr) << r.what;
         EXPECT_TRUE(sameLoad(fused, img)) << r.what;
-        // Past the end when the chain closes on its first node.
         int count = 0;
         for (; n != nullptr && count <= ChainFile::N; n = n->m_next)
         {
             ++count;
         }
-        EXPECT_EQ(count, r.corrupt == rows[8].corrupt ? ChainFile::N + 1 : ChainFile::N) << r.what;
+        EXPECT_EQ(count, r.chain) << r.what;
     }
 }
 

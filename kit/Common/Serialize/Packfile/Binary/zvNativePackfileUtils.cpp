@@ -719,6 +719,48 @@ namespace
 
         const char* run()
         {
+            // The writer leaves each global table in source order: the walk takes that on trust and checks
+            // it a run at a time as it reads the entries, and the rest at the end, instead of a sweep of
+            // its own over the tables first. Tables out of order are walked again, sorted, from the start.
+            m_trustOrder = true;
+            runOnce();
+            if (m_unordered)
+            {
+                undoPatches();
+                restart();
+                runOnce();
+            }
+            return m_error;
+        }
+
+        /// Back to the state before the first walk, trusting no table's order.
+        void restart()
+        {
+            m_trustOrder = false;
+            m_unordered = false;
+            m_error = ZV_NULL;
+            m_namedSlots = 0;
+            m_objects.clear();
+            m_objectsInPlace = true;
+            m_classList.clear();
+            m_steps.clear();
+            m_plans.clear();
+            m_lastPlan = -1;
+            for (int i = 0; i < m_sections.getSize(); ++i)
+            {
+                Section& d = m_sections[i];
+                d.m_named.clear();
+                d.m_inPlace = ZV_NULL;
+                d.m_numInPlace = 0;
+                d.m_inPlaceHint = 0;
+                d.m_checkedInPlace = 0;
+                d.m_hint = 0;
+                d.m_firstObject = 0;
+            }
+        }
+
+        const char* runOnce()
+        {
             if (m_classes == ZV_NULL)
             {
                 return "No class records to verify the packfile against";
@@ -766,6 +808,15 @@ namespace
             if (m_error == ZV_NULL)
             {
                 walkFinished();
+            }
+            // Whatever the walk found holds only for tables in the order it trusted.
+            for (int i = 0; m_trustOrder && !m_unordered && i < m_sections.getSize(); ++i)
+            {
+                checkOrderTo(m_sections[i], m_sections[i].m_numInPlace);
+            }
+            if (m_unordered)
+            {
+                return m_error;
             }
             // Fixups are unique by slot, so every one names a pointer slot when
             // the walk found as many named slots as there are fixups; none of
@@ -836,6 +887,8 @@ namespace
             const Named* m_inPlace = ZV_NULL;
             int m_numInPlace = 0;
             int m_inPlaceHint = 0;
+            /// The entries of the in-place run checked to rise by source: [0, m_checkedInPlace).
+            int m_checkedInPlace = 0;
             /// The pointer slots the walk met that a fixup names.
             Bits m_pointers;
             Bits m_relied;
@@ -953,6 +1006,57 @@ namespace
             return count;
         }
 
+        /// The count of entries of a global table before the padding at its end.
+        static int entriesBeforePadding(const char* table, int bytes)
+        {
+            int count = bytes / GLOBAL_ENTRY;
+            while (count > 0 && readInt(table + (count - 1) * GLOBAL_ENTRY) == -1)
+            {
+                --count;
+            }
+            return count;
+        }
+
+        /// True when the entries [from, to) of an in-place run rise strictly by source from the one before,
+        /// as orderedGlobals asks of them (padding, -1, never rises).
+        static bool risesBySource(const Named* run, int from, int to)
+        {
+            zvInt32 last = from > 0 ? run[from - 1].m_src : -1;
+            for (int k = from; k < to; ++k)
+            {
+                if (run[k].m_src <= last)
+                {
+                    return false;
+                }
+                last = run[k].m_src;
+            }
+            return true;
+        }
+
+        /// Checks the section's in-place run in order up to entry 'to'; false, the walk stopped to be taken
+        /// again with the tables sorted, when it does not rise.
+        ZV_NEVER_INLINE bool checkOrderTo(Section& d, int to)
+        {
+            to = zvMin2(to, d.m_numInPlace);
+            if (to > d.m_checkedInPlace)
+            {
+                if (!risesBySource(d.m_inPlace, d.m_checkedInPlace, to))
+                {
+                    m_unordered = true;
+                    // Never given out: the walk is taken again.
+                    return fail("Packfile global fixups are out of source order");
+                }
+                d.m_checkedInPlace = to;
+            }
+            return true;
+        }
+
+        /// Entries an in-place run is checked ahead of the walk's reads.
+        enum
+        {
+            ORDER_CHECK_RUN = 1024
+        };
+
         static const Named* findBySource(const Named* begin, int count, zvInt64 at)
         {
             const Named* it =
@@ -964,11 +1068,13 @@ namespace
         {
             Section& d = m_sections[i];
             const char* data = d.m_data;
-            const int ordered = orderedGlobals(data + s.m_globalFixupsOffset, s.getGlobalSize());
+            const int ordered = m_trustOrder ? entriesBeforePadding(data + s.m_globalFixupsOffset, s.getGlobalSize())
+                                             : orderedGlobals(data + s.m_globalFixupsOffset, s.getGlobalSize());
             if (ordered >= 0)
             {
                 d.m_inPlace = reinterpret_cast<const Named*>(data + s.m_globalFixupsOffset);
                 d.m_numInPlace = ordered;
+                d.m_checkedInPlace = m_trustOrder ? 0 : ordered;
             }
             // Sized once: the tables give an upper bound, and a big file's fixups would copy as the array grew.
             if (d.m_named
@@ -1054,7 +1160,16 @@ namespace
         {
             Section& d = m_sections.begin()[sectionIndex];
             const Named* n = findNear(d.m_named.begin(), d.m_named.getSize(), d.m_hint, at);
-            return n != ZV_NULL ? n : findNear(d.m_inPlace, d.m_numInPlace, d.m_inPlaceHint, at);
+            if (n != ZV_NULL)
+            {
+                return n;
+            }
+            if (d.m_inPlaceHint + 3 > d.m_checkedInPlace && d.m_checkedInPlace < d.m_numInPlace &&
+                !checkOrderTo(d, d.m_inPlaceHint + 3 + ORDER_CHECK_RUN))
+            {
+                return ZV_NULL;
+            }
+            return findNear(d.m_inPlace, d.m_numInPlace, d.m_inPlaceHint, at);
         }
 
         /// Walks every finished object in place order. Objects in the finish tables' order, as the writer
@@ -1410,7 +1525,15 @@ namespace
         static ZV_NEVER_INLINE int placeRun(const PlaceRun& p, const char* table, int e, int tableSize, int* classOf,
                                             int& numClassed, zvInt64& lastSrc, zvInt64& prevEnd)
         {
+            // In locals: the index and bitmap writes may alias the record.
+            const zvInt32 nameSection = p.m_nameSection;
+            const zvInt32 nameOffset = p.m_nameOffset;
+            const int classIndex = p.m_classIndex;
+            const zvInt64 objectSize = p.m_objectSize;
+            const zvInt64 dataSize = p.m_dataSize;
             zvUint64* const finished = p.m_finished;
+            zvUint64* const starts = p.m_starts;
+            StartBlock* const blocks = p.m_blocks;
             int classed = numClassed;
             zvInt64 last = lastSrc;
             zvInt64 end = prevEnd;
@@ -1428,16 +1551,19 @@ namespace
                 {
                     continue;
                 }
-                const zvInt64 objectEnd = zvInt64(src) + p.m_objectSize;
-                if (readInt(entry + 4) != p.m_nameSection || readInt(entry + 8) != p.m_nameOffset || src < 0 ||
-                    src <= last || end > src || objectEnd > p.m_dataSize)
+                const zvInt64 objectEnd = zvInt64(src) + objectSize;
+                // Past the one before also means not negative: 'last' is at least -1.
+                if ((readInt(entry + 4) != nameSection) | (readInt(entry + 8) != nameOffset) | (src <= last) |
+                    (end > src) | (objectEnd > dataSize))
                 {
                     break;
                 }
-                classOf[classed++] = p.m_classIndex;
+                classOf[classed++] = classIndex;
                 last = src;
                 end = objectEnd;
-                const zvInt64 word = src >> 9;
+                const zvInt64 firstWord = zvInt64(src) >> 3;
+                const zvInt64 endWord = (objectEnd + 7) >> 3;
+                const zvInt64 word = firstWord >> 6;
                 if (word != finishedWord)
                 {
                     if (finishedWord >= 0)
@@ -1447,8 +1573,6 @@ namespace
                     finishedWord = word;
                     finishedBits = 0;
                 }
-                const zvInt64 firstWord = src / 8;
-                const zvInt64 endWord = (objectEnd + 7) / 8;
                 if (endWord > firstWord)
                 {
                     const zvInt64 lastWord = (endWord - 1) >> 6;
@@ -1469,16 +1593,15 @@ namespace
                 {
                     if (startWord >= 0)
                     {
-                        p.m_starts[startWord] |= startBits;
-                        p.m_blocks[startWord].m_class = startClass;
+                        starts[startWord] |= startBits;
+                        blocks[startWord].m_class = startClass;
                     }
                     startWord = word;
                     startBits = 0;
-                    startClass = p.m_blocks[word].m_class;
+                    startClass = blocks[word].m_class;
                 }
                 startBits |= zvUint64(1) << (firstWord & 63);
-                startClass =
-                    startClass == NO_START || startClass == p.m_classIndex ? p.m_classIndex : int(MIXED_CLASSES);
+                startClass = startClass == NO_START || startClass == classIndex ? classIndex : int(MIXED_CLASSES);
             }
             if (finishedWord >= 0)
             {
@@ -1486,8 +1609,8 @@ namespace
             }
             if (startWord >= 0)
             {
-                p.m_starts[startWord] |= startBits;
-                p.m_blocks[startWord].m_class = startClass;
+                starts[startWord] |= startBits;
+                blocks[startWord].m_class = startClass;
             }
             numClassed = classed;
             lastSrc = last;
@@ -1587,6 +1710,7 @@ namespace
             zvInt64 m_lastNamed;
             const Named* m_fixups;
             int m_numFixups;
+            int m_checked;
             int m_hint;
             zvInt64 m_firstSrc;
             zvInt64 m_lastSrc;
@@ -1612,6 +1736,7 @@ namespace
             r.m_pointers = d.m_pointers.begin();
             r.m_fixups = d.m_inPlace;
             r.m_numFixups = d.m_numInPlace;
+            r.m_checked = d.m_checkedInPlace;
             r.m_hint = d.m_inPlaceHint;
             // A slot the local fixups' run spans is looked up there, by the general path.
             r.m_firstNamed = d.m_named.isEmpty() ? 0 : d.m_named.begin()[0].m_src;
@@ -1630,6 +1755,7 @@ namespace
         {
             r.m_pointers[r.m_word] = r.m_bits;
             m_sections.begin()[sectionIndex].m_inPlaceHint = r.m_hint;
+            m_sections.begin()[sectionIndex].m_checkedInPlace = r.m_checked;
             m_namedSlots = r.m_namedSlots;
             m_patched = r.m_patched;
         }
@@ -1653,6 +1779,16 @@ namespace
             {
                 // No fixup writes the slot: it stays zero.
                 return true;
+            }
+            if (r.m_hint + 3 > r.m_checked && r.m_checked < r.m_numFixups)
+            {
+                // The general path checks the next run of entries and says when they do not rise.
+                const int to = zvMin2(r.m_hint + 3 + int(ORDER_CHECK_RUN), r.m_numFixups);
+                if (!risesBySource(r.m_fixups, r.m_checked, to))
+                {
+                    return false;
+                }
+                r.m_checked = to;
             }
             int k = r.m_hint;
             const Named* n = ZV_NULL;
@@ -1947,18 +2083,22 @@ namespace
                 return fail("Packfile array storage is shared or runs into a finished object");
             }
             setRange(target.m_walked, firstWord, endWord);
-            zvInt32 e = 0;
-            SlotRun run;
-            if (subType == M::TYPE_POINTER && beginSlotRun(n->m_section, run))
+            for (zvInt32 e = 0; e < size; ++e)
             {
-                while (e < size && quickObjectSlot(run, n->m_offset + zvInt64(e) * bytes, klass))
+                // Pointers to objects are checked from locals, the general path taking each one they leave.
+                SlotRun run;
+                if (subType == M::TYPE_POINTER && beginSlotRun(n->m_section, run))
                 {
-                    ++e;
+                    while (e < size && quickObjectSlot(run, n->m_offset + zvInt64(e) * bytes, klass))
+                    {
+                        ++e;
+                    }
+                    endSlotRun(n->m_section, run);
+                    if (e == size)
+                    {
+                        break;
+                    }
                 }
-                endSlotRun(n->m_section, run);
-            }
-            for (; e < size; ++e)
-            {
                 const zvInt64 element = n->m_offset + zvInt64(e) * bytes;
                 const bool elementOk = subType == M::TYPE_STRUCT ? walkObject(n->m_section, element, *klass, depth + 1)
                                        : subType == M::TYPE_POINTER
@@ -2195,6 +2335,9 @@ namespace
         char* const* m_into = ZV_NULL;
         char* const* m_targets = ZV_NULL;
         bool m_patched = false;
+        /// Whether the walk trusts the global tables' order (see run), and whether one was found out of it.
+        bool m_trustOrder = false;
+        bool m_unordered = false;
         const char* m_error = ZV_NULL;
     };
 } // namespace
