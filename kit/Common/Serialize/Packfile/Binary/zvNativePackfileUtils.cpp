@@ -290,7 +290,7 @@ namespace
     /// finishing pass reads it again after patching and finishing earlier
     /// objects. Then the export and import
     /// tables. Null when they hold. 'classes' looks up each class when the
-    /// name changes and sees every entry of it (see TypeLookUp).
+    /// name changes and is told the count of its entries (see TypeLookUp).
     template <typename Classes>
     const char* checkFinishes(const char* base, const zvPackfileHeader& h, int i, Classes& classes)
     {
@@ -306,6 +306,9 @@ namespace
         // In locals: the look-ups' writes may alias the header.
         const char* const table = data + s.m_virtualFixupsOffset;
         const int tableSize = s.getFinishSize();
+        // The entries of the class looked up last, told once the class changes: a count through the
+        // look-ups for every entry would have each wait on the one before.
+        int ofLastClass = 0;
         for (int e = 0; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
         {
             const char* entry = table + e;
@@ -340,14 +343,17 @@ namespace
                 }
                 lastNameSection = nameSection;
                 lastNameOffset = nameOffset;
+                classes.count(ofLastClass);
+                ofLastClass = 0;
                 lastInfo = classes.lookUp(sectionData(base, ns) + nameOffset);
             }
-            classes.count();
+            ++ofLastClass;
             if (lastInfo != ZV_NULL && zvInt64(src) + lastInfo->getSize() > dataSize)
             {
                 return "Packfile object overruns its section";
             }
         }
+        classes.count(ofLastClass);
         zvArray<zvResource::Export> exps;
         zvArray<zvResource::Import> imps;
         char* mutableData = const_cast<char*>(data);
@@ -365,7 +371,7 @@ namespace
         {
             return m_types ? m_types->getTypeInfo(className) : ZV_NULL;
         }
-        void count() const {}
+        void count(int) const {}
 
         const zvTypeInfoRegistry* m_types;
     };
@@ -380,7 +386,7 @@ namespace
             const zvTypeInfo* b = m_verify.lookUp(className);
             return a == ZV_NULL || (b != ZV_NULL && b->getSize() > a->getSize()) ? b : a;
         }
-        void count() { m_load.count(); }
+        void count(int entries) { m_load.count(entries); }
 
         Load& m_load;
         TypeLookUp m_verify;
@@ -530,7 +536,8 @@ namespace
             lookUpClass(className);
             return m_info;
         }
-        void count() { m_numPostFinish += m_postFinishClass != ZV_NULL ? 1 : 0; }
+        /// Told the count of entries of the class looked up last.
+        void count(int entries) { m_numPostFinish += m_postFinishClass != ZV_NULL ? entries : 0; }
 
         /// True when finishing an object of the class looked up last is its finish function alone: no member
         /// to clear, no post-finish call, no tracker to tell.
@@ -1790,35 +1797,55 @@ namespace
                 }
                 r.m_checked = to;
             }
+            // The entries from the hint on were checked to rise: the fixup is one of the next three or none.
             int k = r.m_hint;
-            const Named* n = ZV_NULL;
-            for (; k < r.m_numFixups && k <= r.m_hint + 2; ++k)
+            const Named* const f = r.m_fixups;
+            const int last = r.m_numFixups - 1;
+            if (k <= last && f[k].m_src == at)
             {
-                if (r.m_fixups[k].m_src >= at)
-                {
-                    n = r.m_fixups[k].m_src == at ? &r.m_fixups[k] : ZV_NULL;
-                    break;
-                }
             }
-            if (n == ZV_NULL)
+            else if (k + 1 <= last && f[k + 1].m_src == at)
+            {
+                k += 1;
+            }
+            else if (k + 2 <= last && f[k + 2].m_src == at)
+            {
+                k += 2;
+            }
+            else
             {
                 return false;
             }
+            const Named* const n = &f[k];
             const Classing& c = r.m_classing;
             const int targetSection = n->m_section;
             if (zvUint32(targetSection) >= zvUint32(c.m_numSections))
             {
                 return false;
             }
-            const int targetSize = c.m_sections[targetSection].m_size;
+            const Section& t = c.m_sections[targetSection];
+            const int targetSize = t.m_size;
             if (targetSize != 0)
             {
-                if (zvUint32(n->m_offset) >= zvUint32(targetSize))
+                // As objectAtIn, the section and the place known to lie inside it.
+                const zvInt32 offset = n->m_offset;
+                if (zvUint32(offset) >= zvUint32(targetSize) || (offset & 7) != 0)
                 {
                     return false;
                 }
-                const zvClass* o = objectAtIn(c, targetSection, n->m_offset);
-                if (o == ZV_NULL || (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o)))
+                const zvInt64 word = offset >> 3;
+                const zvUint64 bits = t.m_starts.begin()[word >> 6];
+                const StartBlock block = t.m_blocks.begin()[word >> 6];
+                if (((bits >> (word & 63)) & 1) == 0)
+                {
+                    return false;
+                }
+                const zvClass* o =
+                    block.m_class >= 0
+                        ? c.m_classList[block.m_class]
+                        : c.m_classList[c.m_classOf[t.m_firstObject + block.m_before +
+                                                    bitCount(bits & ((zvUint64(1) << (word & 63)) - 1))]];
+                if (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o))
                 {
                     return false;
                 }
