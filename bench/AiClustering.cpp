@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <vector>
 
 namespace
@@ -109,12 +110,21 @@ namespace
         long long iterations = 0;
         int failed = 0;
         double lengthSum = 0.0;
+        // FNV-1a over the points' bits: a faster search must keep it.
+        zvUint32 hash = 2166136261u;
         for (const Pair& p : world.m_pairs)
         {
             const float length = kit.find(p);
             failed += length < 0.0f ? 1 : 0;
             lengthSum += length > 0.0f ? length : 0.0f;
             iterations += kit.m_output->m_outputParameters.m_numIterations;
+            for (const zvaiPath::PathPoint& point : kit.m_output->m_pathOut)
+            {
+                for (int c = 0; c < 4; ++c)
+                {
+                    hash = (hash ^ std::bit_cast<zvUint32>(point.m_position.getComponent(c))) * 16777619u;
+                }
+            }
         }
         size_t i = 0;
         for (auto _ : state)
@@ -126,6 +136,7 @@ namespace
         state.counters["failed"] = failed;
         state.counters["mean_iterations"] = double(iterations) / double(world.m_pairs.size());
         state.counters["mean_length"] = lengthSum / double(world.m_pairs.size());
+        state.counters["path_hash"] = double(hash);
         kit.m_input->m_searchParameters.m_useHierarchicalHeuristic = false;
     }
 
