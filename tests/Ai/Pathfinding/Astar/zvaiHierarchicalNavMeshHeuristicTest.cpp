@@ -143,3 +143,18 @@ TEST_F(ClusteredStrip, TheHierarchicalSearchFindsTheSameRoute)
         EXPECT_EQ(out.m_visitedEdges.getSize(), 4) << hierarchical;
     }
 }
+
+TEST_F(ClusteredStrip, ANewSearchForgetsWhichClustersBorderedTheLastGoals)
+{
+    build();
+    // Cluster 3 borders the first goal's cluster; for the second goal, two clusters away, the estimate
+    // goes through the coarse route again.
+    const zvVector4f p = at(3.3f, 0.6f);
+    const zvVector4f c4 = at(4.5f, 0.5f);
+    const zvVector4f near = at(4.7f, 0.4f);
+    EXPECT_NEAR(estimate(p, 3, {near}, {face0(4)}), 0.5f * (dist(p, near) + dist(c4, near) + dist(p, c4)), 1e-4f);
+    const zvVector4f far = at(1.2f, 0.5f);
+    EXPECT_NEAR(estimate(p, 3, {far}, {face0(1)}), dist(p, at(2.5f, 0.5f)) + 1.0f + dist(at(1.5f, 0.5f), far), 1e-4f);
+    // Back to the first goal: the answer of the first search again.
+    EXPECT_NEAR(estimate(p, 3, {near}, {face0(4)}), 0.5f * (dist(p, near) + dist(c4, near) + dist(p, c4)), 1e-4f);
+}

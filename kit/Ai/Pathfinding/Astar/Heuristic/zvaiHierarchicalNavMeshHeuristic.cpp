@@ -24,6 +24,7 @@ namespace
 zvaiHierarchicalNavMeshHeuristic::zvaiHierarchicalNavMeshHeuristic(const zvaiSearchMemoryInfo& hierarchyMemory)
     : m_originalGraph(ZV_NULL), m_clusterGraph(ZV_NULL), m_numGoals(0), m_anyGoalInCluster(false),
       m_startClusterKey(ZVAI_INVALID_PACKED_KEY), m_startFaceKey(ZVAI_INVALID_PACKED_KEY),
+      m_adjacentAskedKey(ZVAI_INVALID_PACKED_KEY), m_adjacentGoalIndex(-1), m_adjacentEdgeCost(ZV_REAL_MAX),
       m_coarseSearch(hierarchyMemory), m_goalFaceKeys(ZV_NULL), m_goalPositions(ZV_NULL)
 {
     m_startPoint.setZero();
@@ -42,6 +43,9 @@ void zvaiHierarchicalNavMeshHeuristic::init(const zvaiNavMeshSectionGraph* graph
     ZV_ASSERT(0x5A1C0E01, numGoals <= MAX_GOALS, "numGoals <= MAX_GOALS");
     numGoals = zvMax2(0, zvMin2(numGoals, int(MAX_GOALS)));
     m_coarseSearch.reset();
+    m_adjacentAskedKey = ZVAI_INVALID_PACKED_KEY;
+    m_adjacentGoalIndex = -1;
+    m_adjacentEdgeCost = ZV_REAL_MAX;
     m_originalGraph = graph;
     m_clusterGraph = clusterGraph;
     m_numGoals = numGoals;
@@ -134,8 +138,15 @@ zvVector4f zvaiHierarchicalNavMeshHeuristic::getNodePosition(zvUint32 edgeKey) c
 bool zvaiHierarchicalNavMeshHeuristic::isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut,
                                                                zvReal& edgeCostOut) const
 {
-    return zvaiHierarchicalGraphHeuristic::findAdjacentGoalCluster(m_clusterGraph, clusterKey, m_goalClusterKeys,
-                                                                   m_numGoals, goalIndexOut, edgeCostOut);
+    if (clusterKey == ZVAI_INVALID_PACKED_KEY || clusterKey != m_adjacentAskedKey)
+    {
+        zvaiHierarchicalGraphHeuristic::findAdjacentGoalCluster(m_clusterGraph, clusterKey, m_goalClusterKeys,
+                                                                m_numGoals, m_adjacentGoalIndex, m_adjacentEdgeCost);
+        m_adjacentAskedKey = clusterKey;
+    }
+    goalIndexOut = m_adjacentGoalIndex;
+    edgeCostOut = m_adjacentEdgeCost;
+    return m_adjacentGoalIndex >= 0;
 }
 
 zvReal zvaiHierarchicalNavMeshHeuristic::calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g,

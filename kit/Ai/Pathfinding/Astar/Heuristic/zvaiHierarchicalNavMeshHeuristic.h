@@ -77,6 +77,12 @@ public:
     zvVector4f m_goalClusterPositions[MAX_GOALS];
     zvVector4f m_startPoint;
     zvaiPackedKey m_startFaceKey;
+    /// The cluster last asked whether it borders a goal cluster, and the answer (goal -1: none): the
+    /// answer holds for the whole search, and the neighbours of one expansion mostly ask about one
+    /// cluster. It fills the padding before the coarse search.
+    mutable zvUint32 m_adjacentAskedKey;
+    mutable zvInt32 m_adjacentGoalIndex;
+    mutable zvReal m_adjacentEdgeCost;
     /// Asked lazily from a const estimate, so it advances behind the heuristic's constness.
     mutable zvaiDirectedGraphEuclideanSearch m_coarseSearch;
     const zvaiPackedKey* m_goalFaceKeys;
