@@ -23,8 +23,8 @@ namespace
 
 zvaiHierarchicalNavMeshHeuristic::zvaiHierarchicalNavMeshHeuristic(const zvaiSearchMemoryInfo& hierarchyMemory)
     : m_originalGraph(ZV_NULL), m_clusterGraph(ZV_NULL), m_numGoals(0), m_anyGoalInCluster(false),
-      m_startClusterKey(ZVAI_INVALID_PACKED_KEY), m_startFaceKey(ZVAI_INVALID_PACKED_KEY),
-      m_adjacentAskedKey(ZVAI_INVALID_PACKED_KEY), m_adjacentGoalIndex(-1), m_adjacentEdgeCost(ZV_REAL_MAX),
+      m_adjacentNextSlot(0), m_startClusterKey(ZVAI_INVALID_PACKED_KEY), m_startFaceKey(ZVAI_INVALID_PACKED_KEY),
+      m_adjacentAskedKeys{ZVAI_INVALID_PACKED_KEY, ZVAI_INVALID_PACKED_KEY}, m_adjacentGoals{-1, -1},
       m_coarseSearch(hierarchyMemory), m_goalFaceKeys(ZV_NULL), m_goalPositions(ZV_NULL)
 {
     m_startPoint.setZero();
@@ -43,9 +43,9 @@ void zvaiHierarchicalNavMeshHeuristic::init(const zvaiNavMeshSectionGraph* graph
     ZV_ASSERT(0x5A1C0E01, numGoals <= MAX_GOALS, "numGoals <= MAX_GOALS");
     numGoals = zvMax2(0, zvMin2(numGoals, int(MAX_GOALS)));
     m_coarseSearch.reset();
-    m_adjacentAskedKey = ZVAI_INVALID_PACKED_KEY;
-    m_adjacentGoalIndex = -1;
-    m_adjacentEdgeCost = ZV_REAL_MAX;
+    m_adjacentAskedKeys[0] = ZVAI_INVALID_PACKED_KEY;
+    m_adjacentAskedKeys[1] = ZVAI_INVALID_PACKED_KEY;
+    m_adjacentNextSlot = 0;
     m_originalGraph = graph;
     m_clusterGraph = clusterGraph;
     m_numGoals = numGoals;
@@ -135,18 +135,25 @@ zvVector4f zvaiHierarchicalNavMeshHeuristic::getNodePosition(zvUint32 edgeKey) c
     return midpoint(a, b);
 }
 
-bool zvaiHierarchicalNavMeshHeuristic::isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut,
-                                                               zvReal& edgeCostOut) const
+bool zvaiHierarchicalNavMeshHeuristic::isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut) const
 {
-    if (clusterKey == ZVAI_INVALID_PACKED_KEY || clusterKey != m_adjacentAskedKey)
+    for (int slot = 0; slot < 2; ++slot)
     {
-        zvaiHierarchicalGraphHeuristic::findAdjacentGoalCluster(m_clusterGraph, clusterKey, m_goalClusterKeys,
-                                                                m_numGoals, m_adjacentGoalIndex, m_adjacentEdgeCost);
-        m_adjacentAskedKey = clusterKey;
+        if (clusterKey != ZVAI_INVALID_PACKED_KEY && clusterKey == m_adjacentAskedKeys[slot])
+        {
+            m_adjacentNextSlot = zvUint8(1 - slot);
+            goalIndexOut = m_adjacentGoals[slot];
+            return goalIndexOut >= 0;
+        }
     }
-    goalIndexOut = m_adjacentGoalIndex;
-    edgeCostOut = m_adjacentEdgeCost;
-    return m_adjacentGoalIndex >= 0;
+    zvReal edgeCost;
+    zvaiHierarchicalGraphHeuristic::findAdjacentGoalCluster(m_clusterGraph, clusterKey, m_goalClusterKeys, m_numGoals,
+                                                            goalIndexOut, edgeCost);
+    const int slot = m_adjacentNextSlot;
+    m_adjacentAskedKeys[slot] = clusterKey;
+    m_adjacentGoals[slot] = zvInt16(goalIndexOut);
+    m_adjacentNextSlot = zvUint8(1 - slot);
+    return goalIndexOut >= 0;
 }
 
 zvReal zvaiHierarchicalNavMeshHeuristic::calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g,
@@ -209,9 +216,7 @@ zvReal zvaiHierarchicalNavMeshHeuristic::estimate(zvUint32 nodeKey) const
         return getMinGoalDistance(p);
     }
     int adjacentGoal = -1;
-    zvReal adjacentCost = 0.0f;
-    if (isAdjacentToGoalCluster(j, adjacentGoal, adjacentCost) ||
-        (k != j && isAdjacentToGoalCluster(k, adjacentGoal, adjacentCost)))
+    if (isAdjacentToGoalCluster(j, adjacentGoal) || (k != j && isAdjacentToGoalCluster(k, adjacentGoal)))
     {
         ZV_ASSERT(0x5A1C0E05, adjacentGoal >= 0, "goalIndex >= 0");
         return calcAdjacentGoalEstimate(p, m_goalPositions[adjacentGoal], m_goalClusterPositions[adjacentGoal]);

@@ -54,7 +54,7 @@ public:
     bool getClusterPosition(zvUint32 clusterKey, zvVector4f& out) const;
     /// Midpoint of an edge node (of the landing edge for a user edge).
     zvVector4f getNodePosition(zvUint32 edgeKey) const;
-    bool isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut, zvReal& edgeCostOut) const;
+    bool isAdjacentToGoalCluster(zvUint32 clusterKey, int& goalIndexOut) const;
     static zvReal calcAdjacentGoalEstimate(const zvVector4f& p, const zvVector4f& g, const zvVector4f& c);
     /// 3.40282e38 without goals.
     zvReal getMinGoalDistance(const zvVector4f& p) const
@@ -72,17 +72,19 @@ public:
     zvaiDirectedGraphVisitor* m_clusterGraph;
     int m_numGoals;
     bool m_anyGoalInCluster;
+    /// The slot of m_adjacentAskedKeys the next new cluster takes: the one asked about less recently.
+    mutable zvUint8 m_adjacentNextSlot;
     zvUint32 m_startClusterKey;
     zvUint32 m_goalClusterKeys[MAX_GOALS];
     zvVector4f m_goalClusterPositions[MAX_GOALS];
     zvVector4f m_startPoint;
     zvaiPackedKey m_startFaceKey;
-    /// The cluster last asked whether it borders a goal cluster, and the answer (goal -1: none): the
-    /// answer holds for the whole search, and the neighbours of one expansion mostly ask about one
-    /// cluster. It fills the padding before the coarse search.
-    mutable zvUint32 m_adjacentAskedKey;
-    mutable zvInt32 m_adjacentGoalIndex;
-    mutable zvReal m_adjacentEdgeCost;
+    /// The last two clusters asked whether they border a goal cluster, and the goal each borders (-1:
+    /// none): the answer holds for the whole search, and the neighbours of one expansion mostly ask
+    /// about the cluster they lead into and the one they leave. They fill the padding before the coarse
+    /// search.
+    mutable zvUint32 m_adjacentAskedKeys[2];
+    mutable zvInt16 m_adjacentGoals[2];
     /// Asked lazily from a const estimate, so it advances behind the heuristic's constness.
     mutable zvaiDirectedGraphEuclideanSearch m_coarseSearch;
     const zvaiPackedKey* m_goalFaceKeys;
