@@ -1560,8 +1560,8 @@ namespace
                 }
                 const zvInt64 objectEnd = zvInt64(src) + objectSize;
                 // Past the one before also means not negative: 'last' is at least -1.
-                if ((readInt(entry + 4) != nameSection) | (readInt(entry + 8) != nameOffset) | (src <= last) |
-                    (end > src) | (objectEnd > dataSize))
+                if (readInt(entry + 4) != nameSection || readInt(entry + 8) != nameOffset || src <= last || end > src ||
+                    objectEnd > dataSize)
                 {
                     break;
                 }
