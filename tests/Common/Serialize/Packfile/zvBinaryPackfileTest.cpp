@@ -1117,7 +1117,7 @@ namespace
     };
 } // namespace
 
-TEST(zvBinaryPackfile, AFaultInsideALongRunIsRefusedAsAlone)
+TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
 {
     struct Row
     {
