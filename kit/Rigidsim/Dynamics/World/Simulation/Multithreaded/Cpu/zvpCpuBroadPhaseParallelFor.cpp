@@ -11,20 +11,30 @@ namespace
     constexpr int HELPER_JOB_TYPE = ZV_JOB_TYPE_PRODUCT_9;
     constexpr int MAX_PIECES = 0xFFFF;
 
+    /// Helpers the caller of a run posts, and that each helper posts on starting while the run wants more.
+    /// Waking a sleeping thread costs its waker a system call of some microseconds: woken all from the
+    /// caller, a run's helpers cost it tens of microseconds before it takes its first piece.
+    constexpr int CALLER_WAKES = 2;
+    constexpr int HELPER_WAKES = 3;
+
     struct HelperJob : public zvJob
     {
-        explicit HelperJob(zvpCpuBroadPhaseParallelFor* parallelFor)
+        HelperJob(zvpCpuBroadPhaseParallelFor* parallelFor, zvUint32 run)
             : zvJob(0, zvUint8(HELPER_JOB_TYPE), ZV_JOB_SPU_TYPE_DISABLED, sizeof(HelperJob)),
-              m_parallelFor(parallelFor)
+              m_parallelFor(parallelFor), m_run(run)
         {
         }
         zvpCpuBroadPhaseParallelFor* m_parallelFor;
+        /// The run the helper was posted for: one that starts after it posts nobody.
+        zvUint32 m_run;
     };
     ZV_JOB_FITS_QUEUE_ENTRY(HelperJob);
 
     zvJobQueue::JobStatus processHelperJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
     {
-        reinterpret_cast<HelperJob*>(entry.m_data)->m_parallelFor->help();
+        const HelperJob& job = *reinterpret_cast<const HelperJob*>(entry.m_data);
+        job.m_parallelFor->postHelpers(queue, job.m_run, HELPER_WAKES);
+        job.m_parallelFor->help();
         return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
     }
 
@@ -71,18 +81,40 @@ void zvpCpuBroadPhaseParallelFor::run(Task task, void* context, int numPieces)
     const zvUint64 runNumber = (m_claim.load(std::memory_order_relaxed) >> 32) + 1;
     m_claim.store(runNumber << 32 | zvUint64(numPieces), std::memory_order_release);
 
-    const HelperJob job(this);
-    const zvJob* jobs[zvJobQueue::MAX_NUM_CPU_THREADS];
-    for (int h = 0; h < numHelpers; h++)
-    {
-        jobs[h] = &job;
-    }
-    queue->addJobBatch(jobs, numHelpers, zvJobQueue::JOB_HIGH_PRIORITY);
+    m_helpersToPost.store(runNumber << 32 | zvUint64(numHelpers), std::memory_order_relaxed);
+    postHelpers(*queue, zvUint32(runNumber), CALLER_WAKES);
     help();
     while (m_unfinished.load(std::memory_order_acquire) != 0)
     {
         _mm_pause();
     }
+}
+
+void zvpCpuBroadPhaseParallelFor::postHelpers(zvJobQueue& queue, zvUint32 run, int most)
+{
+    zvUint64 left = m_helpersToPost.load(std::memory_order_relaxed);
+    int count;
+    do
+    {
+        const zvUint64 claim = m_claim.load(std::memory_order_relaxed);
+        // A later run's helpers are its own caller's to post; a run whose pieces are all taken wants none.
+        if (zvUint32(left >> 32) != run || zvUint32(claim >> 32) != run || ((claim >> 16) & 0xFFFF) >= (claim & 0xFFFF))
+        {
+            return;
+        }
+        count = zvMin2(most, int(left & 0xFFFFFFFF));
+        if (count <= 0)
+        {
+            return;
+        }
+    } while (!m_helpersToPost.compare_exchange_weak(left, left - zvUint64(count), std::memory_order_relaxed));
+    const HelperJob job(this, run);
+    const zvJob* jobs[zvJobQueue::MAX_NUM_CPU_THREADS];
+    for (int h = 0; h < count; h++)
+    {
+        jobs[h] = &job;
+    }
+    queue.addJobBatch(jobs, count, zvJobQueue::JOB_HIGH_PRIORITY);
 }
 
 bool zvpCpuBroadPhaseParallelFor::help()

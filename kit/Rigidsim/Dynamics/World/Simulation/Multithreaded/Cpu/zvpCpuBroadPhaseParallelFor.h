@@ -1,7 +1,8 @@
 #pragma once
 
-// The step's own threads for one large broadphase update. The updating thread posts helper jobs to
-// the step's job queue and takes pieces itself; a helper takes pieces while any are left. Nobody
+// The step's own threads for one large broadphase update. The updating thread posts the first helper
+// jobs to the step's job queue and takes pieces itself; each helper posts a few more while the run
+// still has pieces left and helpers to come, then takes pieces while any are left. Nobody
 // waits for a helper to start: the workers may all be busy, or waiting on the broadphase lock the
 // updating thread holds, and then the updating thread runs every piece itself. A helper that starts
 // after its run finds nothing left (or a later run's pieces) and ends, so the object outlives the
@@ -30,6 +31,8 @@ public:
 
     /// Runs pieces of the current run until none is left; whether there were any.
     bool help();
+    /// Posts up to most of the helpers run still wants, while it is the current run and has pieces left.
+    void postHelpers(zvJobQueue& queue, zvUint32 run, int most);
 
 private:
     bool runOnePiece();
@@ -39,6 +42,8 @@ private:
     /// helper's claim fails once its run is over.
     std::atomic<zvUint64> m_claim{0};
     std::atomic<int> m_unfinished{0};
+    /// Run number (high 32 bits) and the helpers it has yet to post (low 32 bits).
+    std::atomic<zvUint64> m_helpersToPost{0};
     std::atomic<Task> m_task{ZV_NULL};
     std::atomic<void*> m_context{ZV_NULL};
 };

@@ -1,10 +1,12 @@
 // The step's broadphase helpers: a gather outside the broadphase lock may start a run while
 // another island's sweep update has one under way, and each run must still get its own pieces
-// exactly once, on its own task.
+// exactly once, on its own task; and a run reaches every thread of the queue, though its caller
+// posts only the first few helpers and the helpers post the rest.
 
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
 
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
+#include <Common/Base/Thread/JobQueue/zvWorkerIndex.h>
 #include <Common/Base/Thread/Pool/zvCpuThreadPool.h>
 #include <Support/zvTestSupport.h>
 
@@ -111,4 +113,51 @@ TEST(zvpCpuBroadPhaseParallelFor, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTa
     EXPECT_EQ(numWrong(counts[1]), 0);
     EXPECT_EQ(counts[0].m_foreignTask.load(), 0);
     EXPECT_EQ(counts[1].m_foreignTask.load(), 0);
+}
+
+namespace
+{
+    /// By worker index: whether that thread ran a piece. Each piece sleeps, so that the threads get their
+    /// turn on a busy machine too.
+    struct Workers
+    {
+        std::atomic<int> m_ran[zvJobQueue::MAX_NUM_CPU_THREADS] = {};
+    };
+
+    void notePiece(void* context, int)
+    {
+        static_cast<Workers*>(context)->m_ran[zvWorkerIndex].store(1, std::memory_order_relaxed);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+} // namespace
+
+TEST(zvpCpuBroadPhaseParallelFor, HelpersPostedByHelpersReachTheWholeQueue)
+{
+    constexpr int NUM_THREADS = 12;
+    zvJobQueueCinfo info;
+    info.m_jobQueueHwSetup.m_numCpuThreads = NUM_THREADS;
+    zvJobQueue queue(info);
+    zvpCpuBroadPhaseParallelFor::registerJobHandler(queue);
+    zvpCpuBroadPhaseParallelFor parallelFor;
+    parallelFor.setQueue(&queue);
+    zvCpuThreadPoolCinfo poolInfo;
+    poolInfo.m_numThreads = NUM_THREADS - 1;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(poolInfo);
+    queue.setWaitPolicy(zvJobQueue::WAIT_INDEFINITELY);
+    pool->processJobQueue(&queue);
+
+    // Room for every thread many times over: a run that reached only the caller's own few helpers
+    // leaves most workers out.
+    Workers workers;
+    parallelFor.run(&notePiece, &workers, 40 * NUM_THREADS);
+
+    queue.setWaitPolicy(zvJobQueue::WAIT_UNTIL_ALL_WORK_COMPLETE);
+    EXPECT_EQ(queue.processAllJobs(false), zvJobQueue::ALL_JOBS_FINISHED);
+    pool->waitForCompletion();
+    pool->removeReference();
+
+    int numRan = 0;
+    for (const std::atomic<int>& ran : workers.m_ran)
+        numRan += ran.load();
+    EXPECT_GE(numRan, NUM_THREADS / 2);
 }
