@@ -5,6 +5,7 @@
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/System/Platform/zvPlatform.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
 
 #include <Common/Base/Algorithm/Sort/zvRadixSort.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 // ---------------------------------------------------------------------------
 // Registration
@@ -1751,9 +1753,14 @@ namespace
 
     void awaitSorts(const ParallelUpdate& u, int axis, int kinds)
     {
-        while ((u.m_sortsDone[axis].load(std::memory_order_acquire) & kinds) != kinds)
+        // The sort may be held up by the scheduler on a busy machine: after a spin the wait yields.
+        auto done = [&] { return (u.m_sortsDone[axis].load(std::memory_order_acquire) & kinds) == kinds; };
+        if (!zvSpinWait::spinUntil(done))
         {
-            zvPlatform::spinPause();
+            while (!done())
+            {
+                std::this_thread::yield();
+            }
         }
     }
 

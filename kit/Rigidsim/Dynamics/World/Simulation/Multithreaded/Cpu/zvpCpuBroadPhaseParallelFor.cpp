@@ -2,7 +2,9 @@
 
 #include <Common/Base/Thread/JobQueue/zvJobQueue.h>
 
-#include <emmintrin.h>
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
+
+#include <thread>
 
 namespace
 {
@@ -84,9 +86,15 @@ void zvpCpuBroadPhaseParallelFor::run(Task task, void* context, int numPieces)
     m_helpersToPost.store(runNumber << 32 | zvUint64(numHelpers), std::memory_order_relaxed);
     postHelpers(*queue, zvUint32(runNumber), CALLER_WAKES);
     help();
-    while (m_unfinished.load(std::memory_order_acquire) != 0)
+    // A helper's last piece may be held up by the scheduler on a busy machine: after a spin the wait
+    // yields, so that a helper sharing this core gets to finish it.
+    auto done = [this] { return m_unfinished.load(std::memory_order_acquire) == 0; };
+    if (!zvSpinWait::spinUntil(done))
     {
-        _mm_pause();
+        while (!done())
+        {
+            std::this_thread::yield();
+        }
     }
 }
 
