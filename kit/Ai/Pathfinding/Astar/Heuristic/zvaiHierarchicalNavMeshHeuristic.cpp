@@ -294,8 +294,13 @@ zvReal zvaiHierarchicalNavMeshHeuristic::coarseEstimate(zvUint32 j, const zvVect
         }
         route = (3.0f * route + sum) * 0.25f;
     }
+    // With one goal the route ends at its cluster, whose position init read already.
     zvVector4f lastPosition;
-    if (!getClusterPosition(last, lastPosition))
+    if (m_numGoals == 1 && last == m_goalClusterKeys[0] && last != ZVAI_INVALID_PACKED_KEY)
+    {
+        lastPosition = m_goalClusterPositions[0];
+    }
+    else if (!getClusterPosition(last, lastPosition))
     {
         return getMinGoalDistance(p);
     }
