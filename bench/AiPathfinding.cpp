@@ -11,6 +11,10 @@
 
 #include <benchmark/benchmark.h>
 
+#if ZV_BENCH_HAVE_DETOUR
+#include <DetourNode.h>
+#endif
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -139,10 +143,14 @@ namespace
             KitWorld kit(layout);
             int longer = 0, compared = 0, disagree = 0;
             double ratioSum = 0.0, worstRatio = 0.0;
+            // The work each side does a path: nodes Detour's search touches, nodes the kit's expands.
+            double detourNodes = 0.0, kitExpanded = 0.0;
             for (const Pair& p : pairs)
             {
                 const float d = detour.find(p);
+                detourNodes += detour.m_query->getNodePool()->getNodeCount();
                 const float k = kit.find(p);
+                kitExpanded += kit.m_output->m_outputParameters.m_numIterations;
                 if ((d < 0.0f) != (k < 0.0f))
                 {
                     ++disagree;
@@ -162,6 +170,8 @@ namespace
             state.counters["reach_disagree"] = disagree;
             state.counters["length_ratio"] = compared > 0 ? ratioSum / compared : 0.0;
             state.counters["worst_length_ratio"] = worstRatio;
+            state.counters["detour_nodes"] = detourNodes / double(pairs.size());
+            state.counters["kit_expanded"] = kitExpanded / double(pairs.size());
         }
         size_t i = 0;
         for (auto _ : state)
