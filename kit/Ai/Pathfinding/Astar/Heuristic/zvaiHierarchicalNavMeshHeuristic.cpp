@@ -244,13 +244,15 @@ zvReal zvaiHierarchicalNavMeshHeuristic::coarseEstimate(zvUint32 j, const zvVect
             break;
         }
     }
-    const zvUint32 nearPath1 = m_coarseSearch.getParent(j);
+    // The node at hand and its parent's node answer for their keys without a lookup each.
+    const zvaiSearchStateNode* nearNode = m_coarseSearch.getParentNode(node);
+    const zvUint32 nearPath1 = nearNode ? nearNode->m_index : ZVAI_INVALID_PACKED_KEY;
     zvVector4f nearPosition;
     if (nearPath1 == ZVAI_INVALID_PACKED_KEY || !getClusterPosition(nearPath1, nearPosition))
     {
         return getMinGoalDistance(p);
     }
-    zvReal route = m_coarseSearch.getGCost(nearPath1);
+    zvReal route = nearNode->m_gCost;
     zvUint32 last = m_goalClusterKeys[0];
     int goalIndex = 0;
     if (m_numGoals > 1)
