@@ -75,6 +75,34 @@ public:
         m_size++;
         return true;
     }
+    /// The value of a handle whose second word is null, or -1 with the handle
+    /// added under value, in one probe of the table where the index holds
+    /// only such handles (every handle of a dictionary world); -2, the index
+    /// unchanged, when a block it needs is refused.
+    int findOrInsertPlain(const zvDataObject::Handle& h, int value)
+    {
+        if (h.p1 != ZV_NULL || m_entries.getSize())
+        {
+            const int found = find(h);
+            if (found >= 0)
+            {
+                return found;
+            }
+            return insert(h, value) ? -1 : -2;
+        }
+        const int before = m_first.getSize();
+        const zvMap<zvUint64, zvUint64>::Iterator it = m_first.findOrInsertKey(keyOf(h.p0), (zvUint64(value) << 1) | 1);
+        if (!m_first.isValid(it))
+        {
+            return -2;
+        }
+        if (m_first.getSize() != before)
+        {
+            m_size++;
+            return -1;
+        }
+        return int(m_first.getValue(it) >> 1);
+    }
     int getSize() const { return m_size; }
     /// Makes room for that many handles at once, where growing one step at a time would move every entry again and
     /// again.

@@ -39,7 +39,16 @@ TEST(zvTagfileHandleIndex, EveryAddressLayoutKeepsItsHandlesApart)
         for (int i = 0; i < n; i++)
         {
             handles.push_back(handleAt(layout.first + layout.stride * std::uint64_t(i)));
-            ASSERT_TRUE(index.insert(handles.back(), i));
+            // Filed by either way in, the one probe finding or adding.
+            if (i % 2)
+            {
+                ASSERT_TRUE(index.insert(handles.back(), i));
+            }
+            else
+            {
+                ASSERT_EQ(index.findOrInsertPlain(handles.back(), i), -1);
+            }
+            ASSERT_EQ(index.findOrInsertPlain(handles.back(), -5), i);
         }
         // The same first words with a second word, which a native world's handles have.
         for (int i = 0; i < n; i += 7)
@@ -47,6 +56,13 @@ TEST(zvTagfileHandleIndex, EveryAddressLayoutKeepsItsHandlesApart)
             ASSERT_TRUE(index.insert(handleAt(layout.first + layout.stride * std::uint64_t(i), 0x40), n + i));
         }
         EXPECT_EQ(index.getSize(), n + (n + 6) / 7);
+        // With second words in the index the finding and adding takes the chains.
+        EXPECT_EQ(index.findOrInsertPlain(handles[0], -5), 0);
+        EXPECT_EQ(index.findOrInsertPlain(handles[1], -5), 1);
+        const zvDataObject::Handle extra = handleAt(layout.first + layout.stride * std::uint64_t(n + 1));
+        EXPECT_EQ(index.findOrInsertPlain(extra, 3 * n), -1);
+        EXPECT_EQ(index.find(extra), 3 * n);
+        EXPECT_EQ(index.getSize(), n + 1 + (n + 6) / 7);
         for (int i = 0; i < n; i++)
         {
             ASSERT_EQ(index.find(handles[size_t(i)]), i) << std::hex << layout.stride << " " << i;

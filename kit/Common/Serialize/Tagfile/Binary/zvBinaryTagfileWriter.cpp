@@ -274,8 +274,16 @@ namespace
                 }
             }
             const int detail = findDetail(h);
-            objectIndex = detail < 0 ? -1 : m_details[detail].m_objectIndex;
+            objectIndex = detail < 0 ? -1 : objectIndexOf(detail);
             return detail;
+        }
+        /// The object index of a detail. Objects are numbered as their details
+        /// are made, from 1 as the details are after the none detail, so until
+        /// the first struct's detail the two are equal: an object met again is
+        /// then numbered without reading its detail, at random in a large run.
+        ZV_FORCE_INLINE int objectIndexOf(int detail) const
+        {
+            return detail < m_firstStructDetail ? detail : m_details[detail].m_objectIndex;
         }
         /// Records what the entry's handle was found to be.
         ZV_FORCE_INLINE void resolve(const Pending& entry, int detail, const zvDataObject::Handle& h)
@@ -286,7 +294,7 @@ namespace
                 Reference& ref = m_references[entry.m_reference];
                 ref.m_p0 = h.p1 == ZV_NULL ? h.p0 : ZV_NULL;
                 ref.m_detail = h.p1 == ZV_NULL ? detail : -1;
-                ref.m_objectIndex = m_details[detail].m_objectIndex;
+                ref.m_objectIndex = objectIndexOf(detail);
             }
         }
         /// The handle of an object read in place; in a world of plain handles not asked of the object,
@@ -391,8 +399,9 @@ namespace
         void gatherStored(const zvDataObjectDict* d, const StoredLayout& layout, zvArray<MemberValue>& values);
         /// The discovery of a dictionary object whose class's members all read as stored; false when
         /// a block it needs is refused.
+        /// indexed: the handle is in the index already, under the detail the object gets.
         bool discoverStored(const zvDataObjectDict* d, const StoredLayout& layout, const Pending& entry,
-                            const zvDataObject::Handle& h, int classIndex);
+                            const zvDataObject::Handle& h, int classIndex, bool indexed);
         /// Appends the object's record to the encoded run: its bytes as writeObject would write them, but
         /// for the references, which are known only once discovery ends. False when the room is refused.
         bool encodeStored(const zvDataObjectDict* d, const StoredLayout& layout, const int* entryOf, zvUint64 bits,
@@ -445,6 +454,8 @@ namespace
         zvArray<zvUint8> m_encoded;
         int m_numEncoded = 0;
         zvArray<Detail> m_details;
+        /// The first detail of a struct held by value; the largest int while there is none.
+        int m_firstStructDetail = 0x7FFFFFFF;
         zvArray<Pending> m_pending;
         /// The elements still to visit in the stack's runs.
         int m_pendingInRuns = 0;
@@ -752,6 +763,12 @@ void Writer::pushElements(zvDataArrayImpl* const a, const int n)
         // takes them from, instead of a pending entry each as well. A null
         // element has no reference, so an array with one is pushed by element.
         const int first = m_references.getSize();
+        // Room also for a reference from each element's object: grown a step later, the references
+        // would be copied whole into new pages. A refusal leaves the growth to the run itself.
+        if (zvInt64(first) + 2 * zvInt64(n) < 0x40000000)
+        {
+            m_references.reserve(first + 2 * n).isSuccess();
+        }
         Reference* refs = m_references.expandBy(n);
         const Pending run = {{a, a}, PENDING_RUN, n, first};
         const int pending = m_pending.getSize();
@@ -813,15 +830,26 @@ void Writer::discover(const zvDataObject& root)
         {
             continue;
         }
+        // Set when the handle went into the index with the detail it is about to get.
+        bool indexed = false;
         if (m_plainHandles)
         {
-            // An object met before is known by the handle pushed, without touching the object.
-            const int seen = findDetail(entry.m_handle);
+            // An object met before is known by the handle pushed, without touching the object; one
+            // not met is filed under the next detail in the same probe.
+            const int seen = entry.m_handle.p1 == ZV_NULL
+                                 ? m_detailIndex.findOrInsertPlain(entry.m_handle, m_details.getSize())
+                                 : findDetail(entry.m_handle);
             if (seen >= 0)
             {
                 resolve(entry, seen, entry.m_handle);
                 continue;
             }
+            if (seen == -2)
+            {
+                fail();
+                break;
+            }
+            indexed = entry.m_handle.p1 == ZV_NULL;
         }
         zvDataObject found;
         zvDataObject held;
@@ -855,7 +883,7 @@ void Writer::discover(const zvDataObject& root)
         const zvDataObjectDict* stored = impl->asDictionaryObject();
         if (stored && stored->m_class == cls.getImplementation() && storedLayout(stored, layout) && layout.m_allStored)
         {
-            if (!discoverStored(stored, layout, entry, h, clsId))
+            if (!discoverStored(stored, layout, entry, h, clsId, indexed))
             {
                 break;
             }
@@ -877,11 +905,15 @@ void Writer::discover(const zvDataObject& root)
             flags[k] = zvUint8(present ? 1 : 0);
         }
         Detail d = {h, m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
+        if (entry.m_isStruct && m_details.getSize() < m_firstStructDetail)
+        {
+            m_firstStructDetail = m_details.getSize();
+        }
         const int details = m_details.getSize();
         const int presence = m_presence.getSize();
         m_details.pushBack(d);
         packBits(flags, m_presence);
-        if (m_details.getSize() != details + 1 || !m_detailIndex.insert(h, details) ||
+        if (m_details.getSize() != details + 1 || (!indexed && !m_detailIndex.insert(h, details)) ||
             m_presence.getSize() != presence + (flags.getSize() + 7) / 8)
         {
             fail();
@@ -973,7 +1005,7 @@ int Writer::addStoredLayout(const zvDataObjectDict* d)
 }
 
 bool Writer::discoverStored(const zvDataObjectDict* d, const StoredLayout& layout, const Pending& entry,
-                            const zvDataObject::Handle& h, int classIndex)
+                            const zvDataObject::Handle& h, int classIndex, bool indexed)
 {
     // As the general pass: the presence of each member's first entry, the detail, then the targets in member order.
     const int count = layout.m_count;
@@ -999,11 +1031,15 @@ bool Writer::discoverStored(const zvDataObjectDict* d, const StoredLayout& layou
     // Only a saved object's bytes stand on their own; a struct's are written inside its owner's.
     const bool encode = !entry.m_isStruct && layout.m_encodable && m_plainHandles && classIndex > 0;
     const Detail detail = {h, encode ? ENCODED : m_presence.getSize(), entry.m_isStruct ? -1 : m_nextObjectIndex++};
+    if (entry.m_isStruct && m_details.getSize() < m_firstStructDetail)
+    {
+        m_firstStructDetail = m_details.getSize();
+    }
     const int details = m_details.getSize();
     const int numBytes = (count + 7) / 8;
     m_details.pushBack(detail);
     zvUint8* dst = encode ? ZV_NULL : m_presence.expandBy(numBytes);
-    if (m_details.getSize() != details + 1 || !(encode || dst) || !m_detailIndex.insert(h, details))
+    if (m_details.getSize() != details + 1 || !(encode || dst) || (!indexed && !m_detailIndex.insert(h, details)))
     {
         fail();
         return false;
