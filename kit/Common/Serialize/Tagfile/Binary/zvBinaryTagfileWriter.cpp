@@ -368,7 +368,7 @@ namespace
         void scanMembers(const zvArray<MemberValue>& values, bool inArray, int depth);
         void scanStruct(const zvDataObject& obj, int depth);
         void scanArray(const zvDataArray& arr, bool inArray, int depth);
-        void push(const zvDataObject::Handle& h, bool isStruct, int depth);
+        ZV_FORCE_INLINE void push(const zvDataObject::Handle& h, bool isStruct, int depth);
         /// Room for n more pushes at once: an array of a million pointers
         /// would otherwise move the pending entries again and again as they grow.
         void reservePending(int n)
@@ -419,7 +419,24 @@ namespace
         void writeReference(const zvDataObject& target);
         /// A reference read in place: no handle is made for the target.
         void writeReference(zvDataObjectImpl* target);
-        void writeFoundReference(const zvDataObject::Handle& h, const zvDataObjectImpl* target);
+        /// Inline where the next reference recorded is the one and numbers an object: a file's
+        /// references are mostly written here, in the order they were pushed.
+        ZV_FORCE_INLINE void writeFoundReference(const zvDataObject::Handle& h, const zvDataObjectImpl* target)
+        {
+            const int r = m_nextReference;
+            if (r < m_references.getSize())
+            {
+                const Reference& ref = m_references[r];
+                if (ref.m_detail >= 0 && ref.m_objectIndex >= 0 && ref.m_p0 == h.p0 && h.p1 == ZV_NULL)
+                {
+                    m_nextReference = r + 1;
+                    writeVarint(ref.m_objectIndex);
+                    return;
+                }
+            }
+            writeLookedUpReference(h, target);
+        }
+        void writeLookedUpReference(const zvDataObject::Handle& h, const zvDataObjectImpl* target);
         void writeItems(const zvDataArray& arr, int n);
         void writeElementItems(const zvDataArray& arr, int n);
 
@@ -735,7 +752,7 @@ int Writer::writeClass(const zvDataClass& cls)
     return index;
 }
 
-void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
+ZV_FORCE_INLINE void Writer::push(const zvDataObject::Handle& h, bool isStruct, int depth)
 {
     // A null handle is skipped when taken and a null reference never looked up.
     if (isNullHandle(h))
@@ -1617,7 +1634,7 @@ void Writer::writeReference(zvDataObjectImpl* target)
     writeFoundReference(h, target);
 }
 
-void Writer::writeFoundReference(const zvDataObject::Handle& h, const zvDataObjectImpl* target)
+void Writer::writeLookedUpReference(const zvDataObject::Handle& h, const zvDataObjectImpl* target)
 {
     int index = -1;
     const int detailIndex = findReferenced(h, index);
