@@ -210,6 +210,18 @@ namespace zvgpConvexHullInternals
     bool lessPosition(const zvgpConvexHullImpl::Vertex& a, const zvgpConvexHullImpl::Vertex& b);
     void sortPoints(zvgpConvexHullImpl::Vertex* points, int first, int last);
     void sortPoints(zvArray<zvgpConvexHullImpl::Vertex>& points);
+    /// The build's record of source point i: the point (its index tagged in w when asked), its
+    /// quantised position, no distance and no number.
+    void fillRecord(const zvgpConvexHullImpl& hull, const zvVector4f* points, int i, bool tagSourceIndex,
+                    zvgpConvexHullImpl::Vertex& out);
+    /// The records of the n points written straight in the order sortPoints gives them, each once
+    /// in its sorted place (sorting written records moves each across memory along the
+    /// permutation's cycles): quantised positions packed at a fixed 14 bits a coordinate order
+    /// lexicographically in one radix sort. False, with nothing promised of the records, when two
+    /// positions are equal (the comparison sort alone fixes the order of equal records) or the
+    /// key buffer is refused.
+    bool fillSortedRecords(const zvgpConvexHullImpl& hull, const zvVector4f* points, int n, bool tagSourceIndices,
+                           zvgpConvexHullImpl::Vertex* out);
     /// Positive when p lies to the left of a -> b (x, y of the quantised positions).
     int orient2d(const zvgpConvexHullImpl::Vertex& a, const zvgpConvexHullImpl::Vertex& b,
                  const zvgpConvexHullImpl::Vertex& p);

@@ -280,6 +280,60 @@ void zvgpConvexHullInternals::sortPoints(zvArray<Vertex>& points)
     }
 }
 
+namespace
+{
+    /// A record's all but its position.
+    void fillSource(const zvVector4f* points, int i, bool tagSourceIndex, Vertex& out)
+    {
+        out.m_source = points[i];
+        out.m_distance = 0.0f;
+        out.m_index = -1;
+        if (tagSourceIndex)
+        {
+            const zvUint32 bits = zvUint32(i) | 0x3F000000u;
+            zvReal w;
+            std::memcpy(&w, &bits, 4);
+            out.m_source.setComponent<3>(w);
+        }
+    }
+} // namespace
+
+void zvgpConvexHullInternals::fillRecord(const zvgpConvexHullImpl& hull, const zvVector4f* points, int i,
+                                         bool tagSourceIndex, Vertex& out)
+{
+    fillSource(points, i, tagSourceIndex, out);
+    hull.quantize(points[i], out.m_position);
+}
+
+bool zvgpConvexHullInternals::fillSortedRecords(const zvgpConvexHullImpl& hull, const zvVector4f* points, int n,
+                                                bool tagSourceIndices, Vertex* out)
+{
+    zvArray<KeyedIndex> items;
+    if (!sizeArray(items, n))
+    {
+        return false;
+    }
+    for (int i = 0; i < n; i++)
+    {
+        int q[3];
+        hull.quantize(points[i], q);
+        const zvUint64 x = zvUint64(q[0] + 8192), y = zvUint64(q[1] + 8192), z = zvUint64(q[2] + 8192);
+        items[i] = KeyedIndex{(x << 28) | (y << 14) | z, i};
+    }
+    const bool ok = sortDistinctKeys(items, 42);
+    for (int j = 0; ok && j < n; j++)
+    {
+        fillSource(points, items[j].m_index, tagSourceIndices, out[j]);
+        // The position from its key rather than a second quantisation.
+        const zvUint64 key = items[j].m_key;
+        out[j].m_position[0] = int(key >> 28) - 8192;
+        out[j].m_position[1] = int((key >> 14) & 0x3fff) - 8192;
+        out[j].m_position[2] = int(key & 0x3fff) - 8192;
+    }
+    items.clearAndDeallocate();
+    return ok;
+}
+
 int zvgpConvexHullInternals::orient2d(const Vertex& a, const Vertex& b, const Vertex& p)
 {
     const std::int64_t v = std::int64_t(p.m_position[1] - a.m_position[1]) * (b.m_position[0] - a.m_position[0]) -
@@ -1048,19 +1102,24 @@ namespace
             }
             const double d[3] = {4.0 * p[0] - centre[0], 4.0 * p[1] - centre[1], 4.0 * p[2] - centre[2]};
             const double m[3] = {std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])};
-            const int axis = m[0] >= m[1] ? (m[0] >= m[2] ? 0 : 2) : (m[1] >= m[2] ? 1 : 2);
+            // The largest component, the first of equal ones, picked by arithmetic on the three
+            // comparisons: directions are random, and branches on them miss about half the time.
+            const int above1 = m[0] >= m[1] ? 1 : 0, above2 = m[0] >= m[2] ? 1 : 0, above12 = m[1] >= m[2] ? 1 : 0;
+            const int axis = 2 - 2 * (above1 & above2) - ((1 - above1) & above12);
             if (m[axis] == 0.0)
             {
                 return 0;
             }
+            static constexpr int NEXT[3] = {1, 2, 0};
+            static constexpr int AFTER_NEXT[3] = {2, 0, 1};
             const double scale = 0.5 * m_grid / m[axis];
             auto coordinate = [this, scale](double x)
             {
                 const int c = int(x * scale + 0.5 * m_grid);
                 return c < 0 ? 0 : (c >= m_grid ? m_grid - 1 : c);
             };
-            const int u = coordinate(d[(axis + 1) % 3]);
-            const int v = coordinate(d[(axis + 2) % 3]);
+            const int u = coordinate(d[NEXT[axis]]);
+            const int v = coordinate(d[AFTER_NEXT[axis]]);
             return ((2 * axis + (d[axis] < 0.0 ? 1 : 0)) * m_grid + u) * m_grid + v;
         }
 
@@ -1809,24 +1868,28 @@ int zvgpConvexHullImpl::build(const zvVector4f* points, int numPoints, bool plan
         }
 
         m_outOfMemory = !sizeArray(m_inputPoints, numPoints);
-        for (int i = 0; i < numPoints && !m_outOfMemory; i++)
+        const bool sorting = !planar && m_config.m_sortPoints && !m_outOfMemory && numPoints > 1;
+        const bool byKey = sorting && numPoints >= zvgpConvexHullInternals::MIN_RADIX_SORT &&
+                           numPoints <= MAX_RADIX_SORT;
+        const bool filled = byKey && zvgpConvexHullInternals::fillSortedRecords(*this, points, numPoints,
+                                                                                m_config.m_tagSourceIndices,
+                                                                                m_inputPoints.begin());
+        for (int i = 0; i < numPoints && !m_outOfMemory && !filled; i++)
         {
-            Vertex& v = m_inputPoints[i];
-            v.m_source = points[i];
-            quantize(points[i], v.m_position);
-            v.m_distance = 0.0f;
-            v.m_index = -1;
-            if (m_config.m_tagSourceIndices)
-            {
-                const zvUint32 bits = zvUint32(i) | 0x3F000000u;
-                zvReal w;
-                std::memcpy(&w, &bits, 4);
-                v.m_source.setComponent<3>(w);
-            }
+            zvgpConvexHullInternals::fillRecord(*this, points, i, m_config.m_tagSourceIndices, m_inputPoints[i]);
         }
-        if (!planar && m_config.m_sortPoints && !m_outOfMemory)
+        if (sorting && !filled)
         {
-            zvgpConvexHullInternals::sortPoints(m_inputPoints);
+            // Equal positions (or a refused key buffer) when the keys were tried: the comparison
+            // sort decides, as it alone fixes the order of equal records.
+            if (byKey)
+            {
+                zvgpConvexHullInternals::sortPoints(m_inputPoints.begin(), 0, numPoints - 1);
+            }
+            else
+            {
+                zvgpConvexHullInternals::sortPoints(m_inputPoints);
+            }
         }
 
         while (!m_outOfMemory)
