@@ -1045,6 +1045,109 @@ namespace
         }
     }
 
+    /// Tetrahedra of hull vertices about the segment between the vertices extreme in x, each with
+    /// a vertex extreme in y and one extreme in z: inside the hull as it stands and as it grows
+    /// (it only grows), so a position in one of them, boundary included, is not outside and adds
+    /// nothing. About a third of a ball lies in them, whose points then skip the walk.
+    class InscribedTetrahedra
+    {
+    public:
+        void reset(const zvgpConvexHullImpl::Mesh& mesh)
+        {
+            m_count = 0;
+            const Vertex* extremes[6] = {};
+            for (const Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
+            {
+                for (int k = 0; k < 3; k++)
+                {
+                    const Vertex*& lo = extremes[2 * k];
+                    const Vertex*& hi = extremes[2 * k + 1];
+                    lo = (!lo || v->m_position[k] < lo->m_position[k]) ? v : lo;
+                    hi = (!hi || v->m_position[k] > hi->m_position[k]) ? v : hi;
+                }
+            }
+            if (!extremes[0])
+            {
+                return;
+            }
+            const Vertex* ring[4] = {extremes[3], extremes[5], extremes[2], extremes[4]};
+            for (int r = 0; r < 4; r++)
+            {
+                add(extremes[0]->m_position, extremes[1]->m_position, ring[r]->m_position,
+                    ring[(r + 1) % 4]->m_position);
+            }
+        }
+
+        bool contains(const int* p) const
+        {
+            for (int t = 0; t < m_count; t++)
+            {
+                bool inside = true;
+                for (int f = 0; f < 4 && inside; f++)
+                {
+                    const Face& face = m_faces[t][f];
+                    inside = std::int64_t(face.m_normal[0]) * p[0] + std::int64_t(face.m_normal[1]) * p[1] +
+                                 std::int64_t(face.m_normal[2]) * p[2] + face.m_offset <=
+                             0;
+                }
+                if (inside)
+                {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+    private:
+        struct Face
+        {
+            int m_normal[3];
+            std::int64_t m_offset;
+        };
+
+        /// The tetrahedron's faces, each turned away from its opposite corner; none when flat.
+        void add(const int* a, const int* b, const int* c, const int* d)
+        {
+            const int* corners[4] = {a, b, c, d};
+            Face faces[4];
+            for (int f = 0; f < 4; f++)
+            {
+                const int* u = corners[(f + 1) % 4];
+                const int* v = corners[(f + 2) % 4];
+                const int* w = corners[(f + 3) % 4];
+                const int* opposite = corners[f];
+                Face& face = faces[f];
+                if (!exactPlane(u, v, w, face.m_normal, face.m_offset))
+                {
+                    return;
+                }
+                const std::int64_t side = std::int64_t(face.m_normal[0]) * opposite[0] +
+                                          std::int64_t(face.m_normal[1]) * opposite[1] +
+                                          std::int64_t(face.m_normal[2]) * opposite[2] + face.m_offset;
+                if (side == 0)
+                {
+                    return;
+                }
+                if (side > 0)
+                {
+                    for (int& n : face.m_normal)
+                    {
+                        n = -n;
+                    }
+                    face.m_offset = -face.m_offset;
+                }
+            }
+            for (int f = 0; f < 4; f++)
+            {
+                m_faces[m_count][f] = faces[f];
+            }
+            m_count++;
+        }
+
+        Face m_faces[4][4];
+        int m_count = 0;
+    };
+
     /// Walk starts of the sorted build by direction from the centre: a cube map of cells, each
     /// holding the triangle the last walk in its directions ended on. The cells a triangle holds
     /// form a doubly linked list headed by its m_pending word (which only the unsorted build uses
@@ -1411,6 +1514,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
             centre[k] = V[0]->m_position[k] + V[1]->m_position[k] + V[2]->m_position[k] + V[3]->m_position[k];
         }
         WalkStarts starts;
+        InscribedTetrahedra inscribed;
         // Points outside come in runs (a sphere), inside ones too (most of a ball): the climb
         // and the newest triangles are tried only after a point was added.
         bool added = true;
@@ -1424,6 +1528,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
             {
                 nextCentre *= 2;
                 deepCentre(m_mesh, centre);
+                inscribed.reset(m_mesh);
                 // Walk starts pay off early where most points are inside (a ball); where most
                 // are added (a sphere, the corners of planes) the hull's own steps dominate.
                 if (nextCentre > ALL_START_CELLS || (nextCentre > MIN_START_CELLS && insideRun > addedRun) ||
@@ -1476,6 +1581,12 @@ bool zvgpConvexHullImpl::buildSolidHull()
             };
             Triangle* t = m_mesh.m_triangles.getFirst();
             std::int64_t value = added ? climb(t) : t->planeValue(point.m_position);
+            // In a run of inside points (a ball's), those deep inside are known without a walk.
+            if (!added && value <= 0 && inscribed.contains(point.m_position))
+            {
+                insideRun++;
+                continue;
+            }
             const int cell = starts.cellOf(centre, point.m_position);
             if (value <= 0)
             {
