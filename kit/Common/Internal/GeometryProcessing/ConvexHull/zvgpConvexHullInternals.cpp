@@ -1045,57 +1045,77 @@ namespace
         }
     }
 
-    /// Tetrahedra of hull vertices about the segment between the vertices extreme in x, each with
-    /// a vertex extreme in y and one extreme in z: inside the hull as it stands and as it grows
-    /// (it only grows), so a position in one of them, boundary included, is not outside and adds
-    /// nothing. About a third of a ball lies in them, whose points then skip the walk.
+    /// Tetrahedra of hull vertices: inside the hull as it stands and as it grows (it only grows), so
+    /// a position in one of them, boundary included, is not outside and adds nothing. Four lie about
+    /// the segment between the vertices extreme in x, each with a vertex extreme in y and one
+    /// extreme in z (an octahedron where the six are spread as on a ball); eight more stand on the
+    /// octants' faces of it, each up to the vertex extreme along its octant's diagonal. A position
+    /// meets the four about the segment, its quadrant's first, and its octant's cap about the
+    /// centre: which it meets only decides how often they help.
     class InscribedTetrahedra
     {
     public:
-        void reset(const zvgpConvexHullImpl::Mesh& mesh)
+        void reset(const zvgpConvexHullImpl::Mesh& mesh, const int* centre)
         {
-            m_count = 0;
+            for (bool& v : m_valid)
+            {
+                v = false;
+            }
+            for (int k = 0; k < 3; k++)
+            {
+                m_centre[k] = centre[k];
+            }
             const Vertex* extremes[6] = {};
+            const Vertex* diagonal[8] = {};
+            std::int64_t reach[8] = {};
             for (const Vertex* v = mesh.m_vertices.getFirst(); v; v = v->next)
             {
+                const int* p = v->m_position;
                 for (int k = 0; k < 3; k++)
                 {
                     const Vertex*& lo = extremes[2 * k];
                     const Vertex*& hi = extremes[2 * k + 1];
-                    lo = (!lo || v->m_position[k] < lo->m_position[k]) ? v : lo;
-                    hi = (!hi || v->m_position[k] > hi->m_position[k]) ? v : hi;
+                    lo = (!lo || p[k] < lo->m_position[k]) ? v : lo;
+                    hi = (!hi || p[k] > hi->m_position[k]) ? v : hi;
+                }
+                for (int o = 0; o < 8; o++)
+                {
+                    const std::int64_t r = std::int64_t(o & 1 ? p[0] : -p[0]) + (o & 2 ? p[1] : -p[1]) +
+                                           (o & 4 ? p[2] : -p[2]);
+                    if (!diagonal[o] || r > reach[o])
+                    {
+                        diagonal[o] = v;
+                        reach[o] = r;
+                    }
                 }
             }
             if (!extremes[0])
             {
                 return;
             }
-            const Vertex* ring[4] = {extremes[3], extremes[5], extremes[2], extremes[4]};
-            for (int r = 0; r < 4; r++)
+            // Quadrant q of (y, z) about the x segment: bit 0 for y below the centre, bit 1 for z.
+            for (int q = 0; q < 4; q++)
             {
-                add(extremes[0]->m_position, extremes[1]->m_position, ring[r]->m_position,
-                    ring[(r + 1) % 4]->m_position);
+                const Vertex* y = extremes[q & 1 ? 2 : 3];
+                const Vertex* z = extremes[q & 2 ? 4 : 5];
+                add(q, extremes[0]->m_position, extremes[1]->m_position, y->m_position, z->m_position);
+            }
+            // Octant o: bit k set for coordinate k above the centre.
+            for (int o = 0; o < 8; o++)
+            {
+                add(4 + o, extremes[o & 1 ? 1 : 0]->m_position, extremes[o & 2 ? 3 : 2]->m_position,
+                    extremes[o & 4 ? 5 : 4]->m_position, diagonal[o]->m_position);
             }
         }
 
         bool contains(const int* p) const
         {
-            for (int t = 0; t < m_count; t++)
-            {
-                bool inside = true;
-                for (int f = 0; f < 4 && inside; f++)
-                {
-                    const Face& face = m_faces[t][f];
-                    inside = std::int64_t(face.m_normal[0]) * p[0] + std::int64_t(face.m_normal[1]) * p[1] +
-                                 std::int64_t(face.m_normal[2]) * p[2] + face.m_offset <=
-                             0;
-                }
-                if (inside)
-                {
-                    return true;
-                }
-            }
-            return false;
+            const bool above[3] = {4 * std::int64_t(p[0]) > m_centre[0], 4 * std::int64_t(p[1]) > m_centre[1],
+                                   4 * std::int64_t(p[2]) > m_centre[2]};
+            const int quadrant = (above[1] ? 0 : 1) | (above[2] ? 0 : 2);
+            const int octant = (above[0] ? 1 : 0) | (above[1] ? 2 : 0) | (above[2] ? 4 : 0);
+            return inside(quadrant, p) || inside(quadrant ^ 1, p) || inside(quadrant ^ 2, p) ||
+                   inside(quadrant ^ 3, p) || inside(4 + octant, p);
         }
 
     private:
@@ -1105,19 +1125,35 @@ namespace
             std::int64_t m_offset;
         };
 
-        /// The tetrahedron's faces, each turned away from its opposite corner; none when flat.
-        void add(const int* a, const int* b, const int* c, const int* d)
+        bool inside(int slot, const int* p) const
+        {
+            if (!m_valid[slot])
+            {
+                return false;
+            }
+            for (const Face& face : m_faces[slot])
+            {
+                if (std::int64_t(face.m_normal[0]) * p[0] + std::int64_t(face.m_normal[1]) * p[1] +
+                        std::int64_t(face.m_normal[2]) * p[2] + face.m_offset >
+                    0)
+                {
+                    return false;
+                }
+            }
+            return true;
+        }
+
+        /// The tetrahedron's faces, each turned away from its opposite corner; the slot stays
+        /// empty when the corners are flat.
+        void add(int slot, const int* a, const int* b, const int* c, const int* d)
         {
             const int* corners[4] = {a, b, c, d};
-            Face faces[4];
             for (int f = 0; f < 4; f++)
             {
-                const int* u = corners[(f + 1) % 4];
-                const int* v = corners[(f + 2) % 4];
-                const int* w = corners[(f + 3) % 4];
                 const int* opposite = corners[f];
-                Face& face = faces[f];
-                if (!exactPlane(u, v, w, face.m_normal, face.m_offset))
+                Face& face = m_faces[slot][f];
+                if (!exactPlane(corners[(f + 1) % 4], corners[(f + 2) % 4], corners[(f + 3) % 4], face.m_normal,
+                                face.m_offset))
                 {
                     return;
                 }
@@ -1137,15 +1173,12 @@ namespace
                     face.m_offset = -face.m_offset;
                 }
             }
-            for (int f = 0; f < 4; f++)
-            {
-                m_faces[m_count][f] = faces[f];
-            }
-            m_count++;
+            m_valid[slot] = true;
         }
 
-        Face m_faces[4][4];
-        int m_count = 0;
+        Face m_faces[12][4];
+        bool m_valid[12] = {};
+        int m_centre[3] = {0, 0, 0};
     };
 
     /// Walk starts of the sorted build by direction from the centre: a cube map of cells, each
@@ -1522,13 +1555,33 @@ bool zvgpConvexHullImpl::buildSolidHull()
         // The centre moves inwards and the start cells are refined each time the vertex count
         // doubles: a linear pass each time.
         int nextCentre = 8;
+        // The tetrahedra follow the hull's vertex doublings and, as a ball's inside points sweep
+        // past with few new vertices, every sixteenth of the input; each time a pass over the
+        // vertices, so only where most points since the last were inside (not a sphere's).
+        const int inscribedStep = zvMax2(256, m_inputPoints.getSize() / 16);
+        int nextInscribed = m_inputPoints.getSize() - inscribedStep;
+        int insideSinceInscribed = 0, addedSinceInscribed = 0;
+        auto refreshInscribed = [&]()
+        {
+            if (insideSinceInscribed > addedSinceInscribed)
+            {
+                inscribed.reset(m_mesh, centre);
+                insideSinceInscribed = 0;
+                addedSinceInscribed = 0;
+            }
+        };
         while (!m_inputPoints.isEmpty())
         {
+            if (m_inputPoints.getSize() <= nextInscribed)
+            {
+                nextInscribed -= inscribedStep;
+                refreshInscribed();
+            }
             if (m_mesh.m_vertices.getSize() >= nextCentre)
             {
                 nextCentre *= 2;
                 deepCentre(m_mesh, centre);
-                inscribed.reset(m_mesh);
+                refreshInscribed();
                 // Walk starts pay off early where most points are inside (a ball); where most
                 // are added (a sphere, the corners of planes) the hull's own steps dominate.
                 if (nextCentre > ALL_START_CELLS || (nextCentre > MIN_START_CELLS && insideRun > addedRun) ||
@@ -1585,6 +1638,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
             if (!added && value <= 0 && inscribed.contains(point.m_position))
             {
                 insideRun++;
+                insideSinceInscribed++;
                 continue;
             }
             const int cell = starts.cellOf(centre, point.m_position);
@@ -1628,11 +1682,13 @@ bool zvgpConvexHullImpl::buildSolidHull()
                 {
                     added = false;
                     insideRun++;
+                    insideSinceInscribed++;
                     continue;
                 }
             }
             added = true;
             addedRun++;
+            addedSinceInscribed++;
             Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing, m_outOfMemory);
             Vertex* v = m_outOfMemory ? ZV_NULL : createVertex(point);
             if (!v)
