@@ -247,29 +247,42 @@ namespace
     /// does, bit for bit, mostly without its division: a segment is no farther than its nearer
     /// end, so an end well inside the radius accepts it, and only the rest take the exact test.
     /// The margin covers the rounding of both sides many times over at the size of the
-    /// coordinates (an accepted end is within the radius, so the errors scale with it and them).
+    /// coordinates: the centre's and both ends' (the exact test's closest point is rounded at the
+    /// size of the segment's far end too, which on a long edge lies far outside the radius).
     class RadiusTest
     {
     public:
-        explicit RadiusTest(const zvVector4f& centre, zvReal r2) : m_r2(r2)
+        explicit RadiusTest(const zvVector4f& centre, zvReal r2) : m_r2(r2), m_r(std::sqrt(r2))
         {
-            const zvReal r = std::sqrt(r2);
-            const zvReal m = zvMax2(std::fabs(centre.getComponent<0>()),
-                                    zvMax2(std::fabs(centre.getComponent<1>()), std::fabs(centre.getComponent<2>())));
-            // NaN or infinite sizes leave every edge to the exact test.
-            m_acceptBelow = r2 - 1e-4f * (r2 + r * (m + 3.0f * r));
+            m_centreExtent.setAbs(centre);
         }
 
         /// da2, db2: the squared distances of the ends a and b from the centre.
         ZV_FORCE_INLINE bool isWithin(const zvVector4f& centre, const zvVector4f& a, const zvVector4f& b, zvReal da2,
                                       zvReal db2) const
         {
-            return zvMin2(da2, db2) < m_acceptBelow || segmentDistanceSquared(centre, a, b) < m_r2;
+            // An end at NaN leaves the edge to the exact test, which refuses it.
+            const bool ends = da2 == da2 && db2 == db2;
+            return (ends && zvMin2(da2, db2) < acceptBelow(a, b)) || segmentDistanceSquared(centre, a, b) < m_r2;
         }
 
     private:
+        ZV_FORCE_INLINE zvReal acceptBelow(const zvVector4f& a, const zvVector4f& b) const
+        {
+            zvVector4f extent, endExtent;
+            extent.setAbs(a);
+            endExtent.setAbs(b);
+            extent.setMax(extent, endExtent);
+            extent.setMax(extent, m_centreExtent);
+            const zvReal m =
+                zvMax2(extent.getComponent<0>(), zvMax2(extent.getComponent<1>(), extent.getComponent<2>()));
+            // NaN or infinite sizes leave the edge to the exact test.
+            return m_r2 - 1e-4f * (m_r2 + m_r * (m + 3.0f * m_r));
+        }
+
         zvReal m_r2;
-        zvReal m_acceptBelow;
+        zvReal m_r;
+        zvVector4f m_centreExtent;
     };
 
     /// The flood of getNearbyBoundariesFlood, built once without a filter: the walk without one

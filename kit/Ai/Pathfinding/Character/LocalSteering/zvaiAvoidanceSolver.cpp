@@ -417,15 +417,25 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVe
     }
     // A segment is never farther than its nearer end: one clearly inside the range keeps it
     // without the closest point (the margin is far above the rounding of either distance at the
-    // size of the coordinates); the rest take the exact test.
+    // size of the coordinates, the segment's far end included: the exact test's closest point is
+    // rounded at the size of both ends); the rest take the exact test.
     zvVector4f toA, toB;
     toA.setSub(a, p);
     toB.setSub(b, p);
     const zvReal range2 = range * range;
+    zvVector4f extent;
+    extent.setAbs(p);
+    zvVector4f endExtent;
+    endExtent.setAbs(a);
+    extent.setMax(extent, endExtent);
+    endExtent.setAbs(b);
+    extent.setMax(extent, endExtent);
     const zvReal size =
-        zvMax2(std::fabs(p.getComponent<0>()), zvMax2(std::fabs(p.getComponent<1>()), std::fabs(p.getComponent<2>())));
-    const zvReal nearer2 = zvMin2(toA.lengthSquared<3>().getReal(), toB.lengthSquared<3>().getReal());
-    if (!(nearer2 < range2 - 1e-4f * (range2 + range * (size + 3.0f * range))))
+        zvMax2(extent.getComponent<0>(), zvMax2(extent.getComponent<1>(), extent.getComponent<2>()));
+    const zvReal a2 = toA.lengthSquared<3>().getReal(), b2 = toB.lengthSquared<3>().getReal();
+    // An end at NaN leaves the segment to the exact test.
+    const bool ends = a2 == a2 && b2 == b2;
+    if (!(ends && zvMin2(a2, b2) < range2 - 1e-4f * (range2 + range * (size + 3.0f * range))))
     {
         zvVector4f closest;
         zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);

@@ -508,3 +508,54 @@ TEST(zvaiAvoidancePairPropertiesTest, ABorrowedViewFreesNothing)
     EXPECT_EQ(0, bad->m_avoidancePairDataMap.getSize());
     bad->removeReference();
 }
+
+// A wall kilometres long whose nearer end lies just inside the range test's shortcut, the character
+// at the origin, while the closest point the exact test computes (rounded at the size of the far
+// end) lies past the range: the exact test skips such a wall, so it must not be scored.
+TEST(zvaiAvoidanceSolverTest, LongWallsAtTheRangeAreScoredAsTheirClosestPointSays)
+{
+    zvPseudoRandomGenerator rng(7);
+    const zvVector4f p(0, 0, 0);
+    int candidates = 0, divergent = 0;
+    for (int it = 0; it < 400000 && divergent == 0; ++it)
+    {
+        const float range = 0.5f + 2.5f * rng.nextReal01();
+        const float range2 = range * range;
+        const float accept = range2 - 1e-4f * (range2 + range * (0.0f + 3.0f * range));
+        const float angle = 6.2831853f * rng.nextReal01();
+        const float nearer = std::sqrt(accept) * (0.999f + 0.00099f * rng.nextReal01());
+        const zvVector4f b(nearer * std::cos(angle), nearer * std::sin(angle), 0);
+        const float tilt = (2.0f * rng.nextReal01() - 1.0f) * 1e-3f;
+        const float length = 5000.0f;
+        const zvVector4f a(b.getComponent<0>() - length * (-std::sin(angle) + tilt * std::cos(angle)),
+                           b.getComponent<1>() - length * (std::cos(angle) + tilt * std::sin(angle)), 0);
+        for (int side = 0; side < 2; ++side)
+        {
+            const zvVector4f& s = side ? b : a;
+            const zvVector4f& e = side ? a : b;
+            zvVector4f closest;
+            zvLineSegmentUtil::closestPointLineSeg(p, s, e, closest);
+            if (!(closest.distanceToSquared(p).getReal() > range2))
+            {
+                continue; // in range by the exact test
+            }
+            ++candidates;
+            StageFixture f;
+            const zvaiAvoidanceSolver::BoundaryObstacle wall = {s, e};
+            zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, p, wall, 0.5f, range, 100.0f, f.times,
+                                                       f.push);
+            bool hit = false;
+            for (int i = 0; i < 128; ++i)
+                hit |= f.times.get(i) < s_noContact;
+            if (hit)
+            {
+                ++divergent;
+                ADD_FAILURE() << "scored a wall the exact test skips: range " << range << " a (" << s.getComponent<0>()
+                              << ", " << s.getComponent<1>() << ") b (" << e.getComponent<0>() << ", "
+                              << e.getComponent<1>() << ")";
+            }
+        }
+    }
+    EXPECT_GT(candidates, 0);
+    EXPECT_EQ(divergent, 0);
+}
