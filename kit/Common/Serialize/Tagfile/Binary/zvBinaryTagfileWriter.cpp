@@ -474,6 +474,16 @@ namespace
         /// The first detail of a struct held by value; the largest int while there is none.
         int m_firstStructDetail = 0x7FFFFFFF;
         zvArray<Pending> m_pending;
+        /// The pointer arrays pushed as runs, in push order, and the next the write pass meets: its
+        /// elements' references are read straight from the run, not element by element.
+        struct Run
+        {
+            const zvDataArrayImpl* m_array;
+            int m_first;
+            int m_count;
+        };
+        zvArray<Run> m_runs;
+        int m_nextRun = 0;
         /// The elements still to visit in the stack's runs.
         int m_pendingInRuns = 0;
         zvTagfileWriter::AddDataObjectListener* m_listener;
@@ -810,6 +820,9 @@ void Writer::pushElements(zvDataArrayImpl* const a, const int n)
         }
         if (i == n)
         {
+            // Unkept, the run's elements are written one by one.
+            const Run written = {a, first, n};
+            m_runs.pushBack(written);
             m_pendingInRuns += n;
             m_detailIndex.reserve(m_detailIndex.getSize() + numPending());
             return;
@@ -1889,7 +1902,21 @@ void Writer::writeItems(const zvDataArray& arr, int n)
     case zvTypeManager::SUB_TYPE_POINTER:
     {
         zvDataArrayImpl* const a = arr.getImplementation();
-        for (int i = 0; i < n; i++)
+        int i = 0;
+        if (m_nextRun < m_runs.getSize() && m_runs[m_nextRun].m_array == a &&
+            m_runs[m_nextRun].m_first == m_nextReference && m_runs[m_nextRun].m_count == n)
+        {
+            // Pushed as a run with no listener: nothing changed the array since, and its references
+            // are its elements' in order. One not resolved is left to the element's own write.
+            const Reference* refs = m_references.begin() + m_nextReference;
+            m_nextRun++;
+            for (; i < n && refs[i].m_detail >= 0 && refs[i].m_objectIndex >= 0; i++)
+            {
+                writeVarint(refs[i].m_objectIndex);
+            }
+            m_nextReference += i;
+        }
+        for (; i < n; i++)
         {
             if (m_worldOwnsObjects)
                 writeReference(a->asObject(i));
