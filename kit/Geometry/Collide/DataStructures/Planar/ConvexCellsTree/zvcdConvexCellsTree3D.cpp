@@ -357,7 +357,9 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
         {
             s = flipped(s);
         }
-        switch (m_geometry->classify(q, planeId))
+        PolygonId qIn = 0, qOut = 0;
+        const bool mayStayWhole = m_withConnectivity && solid == ZV_NULL;
+        switch (mayStayWhole ? m_geometry->classify(q, planeId) : m_geometry->classifyOrSplit(q, planeId, qIn, qOut))
         {
         case Predicates::IN_FRONT_OF:
             ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");
@@ -371,7 +373,7 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
             break;
         case Predicates::INTERSECT:
         {
-            if (m_withConnectivity && solid == ZV_NULL)
+            if (mayStayWhole)
             {
                 // The neighbour's node could not follow its replacement: the
                 // cell stays whole rather than leave a stale link behind.
@@ -379,8 +381,6 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
                 m_cells->accessCell(cellId).setLeaf(wasLeaf);
                 return;
             }
-            PolygonId qIn = 0, qOut = 0;
-            m_geometry->split(q, planeId, qIn, qOut);
             ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");
             ZV_ASSERT(0x3D1F5A27, inPolys.getSize() < n, "numPolysIn < numPolygons");
             inPolys.pushBack(qIn);

@@ -174,6 +174,10 @@ public:
     /// Cuts the polygon by the plane into new polygons behind (inside) and in
     /// front (outside); 0 for an empty side. The polygon itself stays.
     void split(PolygonId polygonId, PlaneId splitPlaneId, PolygonId& splitInside, PolygonId& splitOutside);
+    /// classify, and split as above when the polygon crosses the plane (else
+    /// both parts 0): the sides of the corners are found once for both.
+    Orientation classifyOrSplit(PolygonId polygonId, PlaneId planeId, PolygonId& splitInside,
+                                PolygonId& splitOutside);
     /// Clips the polygon of the support plane and the boundaries in
     /// *boundsA by each clip plane, keeping the part behind them all. The
     /// pointers are exchanged as it works: read the result through boundsB.
@@ -235,6 +239,9 @@ public:
     VertexStorage* m_vertices;
 
 private:
+    /// split's work once the side of every corner is known (o[k] for corner k).
+    void splitClassified(PolygonId polygonId, PlaneId splitPlaneId, const Orientation* o, PolygonId& splitInside,
+                         PolygonId& splitOutside);
     zvcdPlanarGeometry(zvcdPlanarGeometryPlanesCollection* planes, zvcdPlanarGeometryPolygonCollection* polys,
                        VertexStorage* vertices, zvcdPlanarEntityDebugger* debugger);
     /// Appends the approximate vertex of every slot (or of the slots without one) and names it there.

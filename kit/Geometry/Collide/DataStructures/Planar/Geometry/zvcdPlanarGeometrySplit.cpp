@@ -127,27 +127,89 @@ void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, Polygo
     {
         return;
     }
-    Plane split, supportPlane;
+    Plane split;
     m_planes->getPlane(splitPlaneId, split);
-    m_planes->getPlane(support, supportPlane);
-
     zvInplaceArray<Orientation, 64> o;
-    zvInplaceArray<zvUint32, 64> planes, vertices;
     o.setSize(n);
-    planes.setSize(n);
-    vertices.setSize(n);
-    int numFront = 0, numBehind = 0;
     {
         CornerWalk walk(*m_planes, polygon, n);
         for (int k = 0; k < n; k++)
         {
             walk.advance(k);
-            planes[k] = polygon.getBoundaryPlaneId(k);
-            vertices[k] = polygon.getVertexId(k);
-            o[k] = walk.side(m_vertices, vertices[k], split, splitPlaneId, cache);
-            numFront += o[k] == Predicates::IN_FRONT_OF;
-            numBehind += o[k] == Predicates::BEHIND;
+            o[k] = walk.side(m_vertices, polygon.getVertexId(k), split, splitPlaneId, cache);
         }
+    }
+    splitClassified(polygonId, splitPlaneId, o.begin(), splitInside, splitOutside);
+}
+
+zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::classifyOrSplit(PolygonId polygonId, PlaneId planeId,
+                                                                    PolygonId& splitInside, PolygonId& splitOutside)
+{
+    splitInside = 0;
+    splitOutside = 0;
+    const Polygon polygon = m_polys->getPolygon(polygonId);
+    if (!polygon.isValid() || samePlane(polygon.getSupportPlaneId(), planeId))
+    {
+        return Predicates::ON_PLANE;
+    }
+    Predicates::OrientationCache* cache = m_planes->getOrientationCache();
+    Plane test;
+    m_planes->getPlane(planeId, test);
+    const int n = m_polys->getNumBoundaryPlanes(polygonId);
+    zvInplaceArray<Orientation, 64> o;
+    o.setSize(n);
+    int numCoplanar = 0, numFront = 0, numBehind = 0;
+    CornerWalk walk(*m_planes, polygon, n);
+    for (int k = 0; k < n; k++)
+    {
+        walk.advance(k);
+        o[k] = walk.side(m_vertices, polygon.getVertexId(k), test, planeId, cache);
+        numCoplanar += o[k] == Predicates::ON_PLANE;
+        numFront += o[k] == Predicates::IN_FRONT_OF;
+        numBehind += o[k] == Predicates::BEHIND;
+    }
+    if (numFront > 0 && numBehind > 0)
+    {
+        // A crossing polygon has corners on both sides, so at least two.
+        ZV_ASSERT(0x28587A13, n >= 3, "numOrigBounds >= 3");
+        if (n >= 3)
+        {
+            splitClassified(polygonId, planeId, o.begin(), splitInside, splitOutside);
+        }
+        return Predicates::INTERSECT;
+    }
+    if (numBehind > 0)
+    {
+        return Predicates::BEHIND;
+    }
+    if (numFront > 0)
+    {
+        return Predicates::IN_FRONT_OF;
+    }
+    ZV_ASSERT(0x4ADD6EE2, numCoplanar == n, "numCoplanar == numPolyVerts");
+    return Predicates::ON_PLANE;
+}
+
+void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlaneId, const Orientation* o,
+                                         PolygonId& splitInside, PolygonId& splitOutside)
+{
+    const Polygon polygon = m_polys->getPolygon(polygonId);
+    const zvUint32 support = polygon.getSupportPlaneId();
+    const int n = m_polys->getNumBoundaryPlanes(polygonId);
+    Plane split, supportPlane;
+    m_planes->getPlane(splitPlaneId, split);
+    m_planes->getPlane(support, supportPlane);
+
+    zvInplaceArray<zvUint32, 64> planes, vertices;
+    planes.setSize(n);
+    vertices.setSize(n);
+    int numFront = 0, numBehind = 0;
+    for (int k = 0; k < n; k++)
+    {
+        planes[k] = polygon.getBoundaryPlaneId(k);
+        vertices[k] = polygon.getVertexId(k);
+        numFront += o[k] == Predicates::IN_FRONT_OF;
+        numBehind += o[k] == Predicates::BEHIND;
     }
     if (numFront == 0 && numBehind == 0)
     {

@@ -292,7 +292,26 @@ TEST(PlanarGeometrySplit, ClassifyAndSplitCases)
         {"own hypotenuse", f.add(Z0, {X0, Y0, XPY10}), XPY10, P::BEHIND},
     };
     for (const Case& c : cases)
+    {
         EXPECT_EQ(f.m_geometry->classify(c.m_polygon, c.m_plane), c.m_expected) << c.m_name;
+        // The classifying split gives the same side, and a crossing polygon
+        // the parts of split, corner for corner.
+        PolygonId in = 1, out = 1, splitIn = 0, splitOut = 0;
+        EXPECT_EQ(f.m_geometry->classifyOrSplit(c.m_polygon, c.m_plane, in, out), c.m_expected) << c.m_name;
+        if (c.m_expected != P::INTERSECT)
+        {
+            EXPECT_EQ(in, 0u) << c.m_name;
+            EXPECT_EQ(out, 0u) << c.m_name;
+            continue;
+        }
+        f.m_geometry->split(c.m_polygon, c.m_plane, splitIn, splitOut);
+        ASSERT_NE(in, 0u) << c.m_name;
+        ASSERT_NE(out, 0u) << c.m_name;
+        EXPECT_EQ(f.bounds(in), f.bounds(splitIn)) << c.m_name;
+        EXPECT_EQ(f.bounds(out), f.bounds(splitOut)) << c.m_name;
+        EXPECT_EQ(f.corners(in), f.corners(splitIn)) << c.m_name;
+        EXPECT_EQ(f.corners(out), f.corners(splitOut)) << c.m_name;
+    }
 
     // Split by the support plane itself: nothing is created.
     const size_t before = f.polygons().size();
