@@ -71,7 +71,11 @@ public:
         /// planesSerial is the planes collection's getSerial(). Neither is
         /// thread-safe: a storage is read and written by one thread at a time.
         bool isChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial) const;
-        void markChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial);
+        /// withinHalf: the position is within half a unit of the corner on
+        /// every axis, so it stands for the corner of these three planes in
+        /// any order and either orientation (a split's new corner belongs to
+        /// two parts, each walking its planes in another order).
+        void markChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial, bool withinHalf = false);
         void clearChecked();
 
         /// By vertex id: a slot whose planes and position are those of its

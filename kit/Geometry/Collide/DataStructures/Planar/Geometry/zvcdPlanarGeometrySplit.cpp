@@ -243,9 +243,17 @@ void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlane
         triple[1] = split;
         m_planes->getPlane(planes[p], triple[2]);
         zvVector4d v;
-        (enters ? margin1 : margin2) = approximateVertexWithMargin(triple, v);
+        const bool withinHalf = approximateVertexWithMargin(triple, v);
+        (enters ? margin1 : margin2) = withinHalf;
         target = zvUint32(m_vertices->getSize());
         m_vertices->pushBack(v);
+        if (withinHalf)
+        {
+            // Both parts take the corner, walking its planes in other orders:
+            // marked for any order, neither part's later splits recompute it.
+            const zvUint32 ids[3] = {support, splitPlaneId, planes[p]};
+            m_vertices->markChecked(target, ids, m_planes->getSerial(), true);
+        }
     }
 
     // The part behind keeps the back side and gains the split plane along the

@@ -32,6 +32,41 @@ void zvcdPlanarGeometry::computeWorldVertex(const zvcdPlanarGeometryPlanesCollec
                   float(iv.getComponent<2>()) * invScale + os.getComponent<2>(), 0.0f);
 }
 
+namespace
+{
+    // Plane ids use the low 29 bits; an entry marked within half a unit keeps
+    // its planes unordered and unflipped, tagged by the top bit.
+    const zvUint32 kAnyOrderTag = 0x80000000u;
+
+    void anyOrderKey(const zvUint32* ids, zvUint32* key)
+    {
+        const zvUint32 mask = zvUint32(zvcdPlanarGeometryPrimitives::PLANE_ID_MASK) &
+                              ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG);
+        zvUint32 a = ids[0] & mask, b = ids[1] & mask, c = ids[2] & mask;
+        if (a > b)
+        {
+            const zvUint32 t = a;
+            a = b;
+            b = t;
+        }
+        if (b > c)
+        {
+            const zvUint32 t = b;
+            b = c;
+            c = t;
+        }
+        if (a > b)
+        {
+            const zvUint32 t = a;
+            a = b;
+            b = t;
+        }
+        key[0] = a | kAnyOrderTag;
+        key[1] = b;
+        key[2] = c;
+    }
+} // namespace
+
 bool zvcdPlanarGeometry::VertexStorage::isChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial) const
 {
     if (planesSerial == 0 || planesSerial != m_checkedSerial || v >= zvUint32(m_checked.getSize()) ||
@@ -42,11 +77,21 @@ bool zvcdPlanarGeometry::VertexStorage::isChecked(zvUint32 v, const zvUint32* id
     const CheckedCorner& c = m_checked[int(v)];
     const zvVector4d& p = (*this)[int(v)];
     const double position[3] = {p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()};
-    return c.m_ids[0] == ids[0] && c.m_ids[1] == ids[1] && c.m_ids[2] == ids[2] &&
-           std::memcmp(c.m_position, position, sizeof(position)) == 0;
+    if (std::memcmp(c.m_position, position, sizeof(position)) != 0)
+    {
+        return false;
+    }
+    if (c.m_ids[0] & kAnyOrderTag)
+    {
+        zvUint32 key[3];
+        anyOrderKey(ids, key);
+        return c.m_ids[0] == key[0] && c.m_ids[1] == key[1] && c.m_ids[2] == key[2];
+    }
+    return c.m_ids[0] == ids[0] && c.m_ids[1] == ids[1] && c.m_ids[2] == ids[2];
 }
 
-void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial)
+void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* ids, zvUint32 planesSerial,
+                                                    bool withinHalf)
 {
     if (planesSerial != m_checkedSerial)
     {
@@ -78,6 +123,12 @@ void zvcdPlanarGeometry::VertexStorage::markChecked(zvUint32 v, const zvUint32* 
     }
     CheckedCorner& c = m_checked[int(v)];
     const zvVector4d& p = (*this)[int(v)];
+    zvUint32 key[3];
+    if (withinHalf)
+    {
+        anyOrderKey(ids, key);
+        ids = key;
+    }
     for (int i = 0; i < 3; i++)
     {
         c.m_ids[i] = ids[i];
@@ -108,7 +159,7 @@ void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMis
             continue;
         }
         zvVector4d v;
-        approximateVertex(triple, v);
+        const bool withinHalf = approximateVertexWithMargin(triple, v);
         const zvUint32 id = zvUint32(m_vertices->getSize());
         polygon.setVertexId(k, id);
         m_vertices->pushBack(v);
@@ -116,7 +167,7 @@ void zvcdPlanarGeometry::appendPolygonVertices(PolygonId polygonId, bool onlyMis
         if (std::isfinite(v.getComponent<0>()) && std::isfinite(v.getComponent<1>()) &&
             std::isfinite(v.getComponent<2>()))
         {
-            m_vertices->markChecked(id, walk.m_ids, m_planes->getSerial());
+            m_vertices->markChecked(id, walk.m_ids, m_planes->getSerial(), withinHalf);
         }
     }
 }

@@ -218,6 +218,37 @@ TEST(PlanarGeometryVertices, CacheRebuildComputeAndCheck)
     }
 }
 
+TEST(PlanarGeometryVertices, CheckedWithinHalfAUnitMatchesItsPlanesInAnyOrder)
+{
+    // Corner 0 is marked within half a unit, corner 1 only for its own order.
+    Geometry::VertexStorage* vs = new Geometry::VertexStorage();
+    vs->pushBack(zvVector4d(1, 2, 3, 3));
+    vs->pushBack(zvVector4d(1, 2, 3, 3));
+    const zvUint32 serial = 7;
+    const zvUint32 ids[3] = {3, 9 | FLIP, 12};
+    vs->markChecked(0, ids, serial, true);
+    vs->markChecked(1, ids, serial, false);
+    struct Case
+    {
+        zvUint32 m_ids[3];
+        bool m_anyOrder;
+        bool m_ownOrder;
+    } cases[] = {
+        {{3, 9 | FLIP, 12}, true, true}, {{12, 3, 9 | FLIP}, true, false}, {{9, 3 | FLIP, 12}, true, false},
+        {{3, 9, 13}, false, false},      {{3, 9, 9}, false, false},         {{3, 12, 12}, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(vs->isChecked(0, c.m_ids, serial), c.m_anyOrder) << c.m_ids[0] << " " << c.m_ids[1];
+        EXPECT_EQ(vs->isChecked(1, c.m_ids, serial), c.m_ownOrder) << c.m_ids[0] << " " << c.m_ids[1];
+    }
+    // Other planes under the serial, or a moved position, need the check again.
+    EXPECT_FALSE(vs->isChecked(0, ids, serial + 1));
+    (*vs)[0].setComponent<1>(2.5);
+    EXPECT_FALSE(vs->isChecked(0, ids, serial));
+    vs->removeReference();
+}
+
 TEST(PlanarGeometryVertices, Extraction)
 {
     // Two triangles tiling the square along x + y = 10.
