@@ -33,6 +33,21 @@ namespace
         zvInplaceArray<zvUint32, 64> m_vertices;
         zvInplaceArray<bool, 64> m_repeated;
     };
+
+    /// The side of a polygon whose corners do not lie on both sides of a plane.
+    zvcdPlanarGeometryPredicates::Orientation sideOfUncrossed(int numFront, int numBehind, int numCoplanar, int n)
+    {
+        if (numBehind > 0)
+        {
+            return Predicates::BEHIND;
+        }
+        if (numFront > 0)
+        {
+            return Predicates::IN_FRONT_OF;
+        }
+        ZV_ASSERT(0x4ADD6EE2, numCoplanar == n, "numCoplanar == numPolyVerts");
+        return Predicates::ON_PLANE;
+    }
 } // namespace
 
 zvcdPlanarGeometry::PolygonId zvcdPlanarGeometry::allocPolygon(int n, zvUint32 materialId, zvUint32 supportPlaneId)
@@ -92,16 +107,7 @@ zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::classify(PolygonId polygonId
             return Predicates::INTERSECT;
         }
     }
-    if (numBehind > 0)
-    {
-        return Predicates::BEHIND;
-    }
-    if (numFront > 0)
-    {
-        return Predicates::IN_FRONT_OF;
-    }
-    ZV_ASSERT(0x4ADD6EE2, numCoplanar == n, "numCoplanar == numPolyVerts");
-    return Predicates::ON_PLANE;
+    return sideOfUncrossed(numFront, numBehind, numCoplanar, n);
 }
 
 void zvcdPlanarGeometry::split(PolygonId polygonId, PlaneId splitPlaneId, PolygonId& splitInside,
@@ -178,16 +184,7 @@ zvcdPlanarGeometry::Orientation zvcdPlanarGeometry::classifyOrSplit(PolygonId po
         }
         return Predicates::INTERSECT;
     }
-    if (numBehind > 0)
-    {
-        return Predicates::BEHIND;
-    }
-    if (numFront > 0)
-    {
-        return Predicates::IN_FRONT_OF;
-    }
-    ZV_ASSERT(0x4ADD6EE2, numCoplanar == n, "numCoplanar == numPolyVerts");
-    return Predicates::ON_PLANE;
+    return sideOfUncrossed(numFront, numBehind, numCoplanar, n);
 }
 
 void zvcdPlanarGeometry::splitClassified(PolygonId polygonId, PlaneId splitPlaneId, const Orientation* o,
