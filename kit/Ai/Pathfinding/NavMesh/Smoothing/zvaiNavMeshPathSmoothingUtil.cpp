@@ -342,8 +342,8 @@ bool zvaiNavMeshPathSmoothingUtil::addStraightPath(const Sections& sections, con
     zvaiSectionAccessor accessor(sections.begin());
     zvaiPathPointBuffer buffer;
     buffer.setStorage(pathOut, blockOut, blockCapacity);
-    zvaiStringPulling puller(&accessor, sections.getSize(), corridor, startFaceKey, startPoint, goalPoint, projected,
-                             computeNormals, up, radius, &buffer);
-    puller.addSegment(puller.makeStart(), puller.makeGoal());
-    return puller.finish();
+    // Nothing on a straight line is offset by the radius.
+    (void)radius;
+    return zvaiStringPulling::straightPath(&accessor, sections.getSize(), corridor, startFaceKey, startPoint, goalPoint,
+                                           projected, computeNormals, up, &buffer);
 }

@@ -46,6 +46,41 @@ namespace
         return v;
     }
 
+    /// Where segment from -> to crosses edge ea -> eb, lifted along up onto the edge: false when it does not cross
+    /// the edge's vertical plane strictly, or crosses it beyond the edge's ends.
+    ZV_FORCE_INLINE bool edgeCrossing(const zvVector4f& ea, const zvVector4f& eb, const zvVector4f& from,
+                                      const zvVector4f& to, const zvVector4f& up, zvVector4f& p)
+    {
+        zvVector4f edge;
+        edge.setSub(eb, ea);
+        zvVector4f n;
+        n.setCross(up, edge);
+        n.normalize<3>();
+        const zvReal offset = n.dot<3>(ea).getReal();
+        const zvReal sa = n.dot<3>(from).getReal() - offset;
+        const zvReal sb = n.dot<3>(to).getReal() - offset;
+        if (!((sa < 0.0f && sb > 0.0f) || (sa > 0.0f && sb < 0.0f)))
+        {
+            return false;
+        }
+        p.setInterpolate(from, to, zvSimdReal(sa / (sa - sb)));
+        // Along up onto the plane through the edge that contains the edge's across direction.
+        zvVector4f m;
+        m.setCross(edge, n);
+        m.normalize<3>();
+        const zvReal mu = m.dot<3>(up).getReal();
+        if (mu != 0.0f)
+        {
+            zvVector4f rel;
+            rel.setSub(ea, p);
+            p.setAddMul(p, up, zvSimdReal(m.dot<3>(rel).getReal() / mu));
+        }
+        zvVector4f rel;
+        rel.setSub(p, ea);
+        const zvReal along = rel.dot<3>(edge).getReal();
+        return along >= 0.0f && along <= edge.dot<3>(edge).getReal();
+    }
+
     zvUint32 userData(const zvaiNavMesh::Edge& edge, const zvaiNavMesh::EdgeData* data)
     {
         return edge.isUserEdge() && data ? zvUint32(*data) : 0u;
@@ -908,37 +943,8 @@ void zvaiStringPulling::addSegment(const Vertex& from, const Vertex& to)
         for (int i = from.m_index + 1; i <= last; ++i)
         {
             const PathEdge& pe = m_pathEdges[i];
-            const zvVector4f ea = withW(pe.m_a, 0.0f);
-            const zvVector4f eb = withW(pe.m_b, 0.0f);
-            zvVector4f edge;
-            edge.setSub(eb, ea);
-            zvVector4f n;
-            n.setCross(m_up, edge);
-            n.normalize<3>();
-            const zvReal offset = n.dot<3>(ea).getReal();
-            const zvReal sa = n.dot<3>(from.m_position).getReal() - offset;
-            const zvReal sb = n.dot<3>(to.m_position).getReal() - offset;
-            if (!((sa < 0.0f && sb > 0.0f) || (sa > 0.0f && sb < 0.0f)))
-            {
-                continue;
-            }
             zvVector4f p;
-            p.setInterpolate(from.m_position, to.m_position, zvSimdReal(sa / (sa - sb)));
-            // Along up onto the plane through the edge that contains the edge's across direction.
-            zvVector4f m;
-            m.setCross(edge, n);
-            m.normalize<3>();
-            const zvReal mu = m.dot<3>(m_up).getReal();
-            if (mu != 0.0f)
-            {
-                zvVector4f rel;
-                rel.setSub(ea, p);
-                p.setAddMul(p, m_up, zvSimdReal(m.dot<3>(rel).getReal() / mu));
-            }
-            zvVector4f rel;
-            rel.setSub(p, ea);
-            const zvReal along = rel.dot<3>(edge).getReal();
-            if (along >= 0.0f && along <= edge.dot<3>(edge).getReal())
+            if (edgeCrossing(withW(pe.m_a, 0.0f), withW(pe.m_b, 0.0f), from.m_position, to.m_position, m_up, p))
             {
                 const Vertex crossing = makeVertex(i, SIDE_NONE, TYPE_CORNER, 0, 0, 0, p, p);
                 outputVertex(crossing, 0);
@@ -946,6 +952,99 @@ void zvaiStringPulling::addSegment(const Vertex& from, const Vertex& to)
         }
     }
     outputVertex(b, endFlags);
+}
+
+bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSections,
+                                     const zvArrayBase<zvaiPackedKey>& edgeKeys, zvaiPackedKey startFaceKey,
+                                     const zvVector4f& startPoint, const zvVector4f& goalPoint, bool projected,
+                                     bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer)
+{
+    // The checks of cacheMeshData, in its order: a corridor that cannot be read writes nothing.
+    const int numLoaded = zvMin2(numSections, int(ZVAI_MAX_NUM_SECTIONS));
+    auto loaded = [&](zvaiPackedKey key)
+    {
+        const int section = int(key >> 22);
+        return key != ZVAI_INVALID_PACKED_KEY && section >= 0 && section < numLoaded &&
+               accessor->m_instanceInfos[section].m_instancePtr != ZV_NULL;
+    };
+    if (!loaded(startFaceKey))
+    {
+        ZV_ASSERT(0x5A1C0E30, false, "thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS");
+        return false;
+    }
+    const int pathLength = edgeKeys.getSize();
+    zvaiPackedKey faceKey = startFaceKey;
+    for (int i = 0; i < pathLength; ++i)
+    {
+        const zvaiPackedKey key = edgeKeys[i];
+        if (!loaded(key) ||
+            zvaiGetIndexFromPacked(key) >= zvUint32(accessor->m_instanceInfos[key >> 22].m_instancePtr->getNumEdges()))
+        {
+            ZV_ASSERT(0x5A1C0E31, false, "thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS");
+            return false;
+        }
+        ZV_ASSERT(0x5A1C0E32, (key >> 22) == (faceKey >> 22),
+                  "zvaiGetRuntimeIdFromPacked(incomingEdgeKey) == zvaiGetRuntimeIdFromPacked(faceKey)");
+        const int section = int(key >> 22);
+        const zvaiNavMesh::Edge& edge = accessor->getEdgeByKey(key);
+        if (!loaded(zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section)))
+        {
+            ZV_ASSERT(0x5A1C0E33, false, "key != ZVAI_INVALID_PACKED_KEY");
+            return false;
+        }
+        faceKey = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
+    }
+    auto normalOf = [&](zvaiPackedKey face, zvVector4f& out)
+    {
+        out = up;
+        if (computeNormals && loaded(face))
+        {
+            accessor->setSection(int(face >> 22));
+            zvaiNavMeshUtils::calcFaceNormalWorld(*accessor->getInstance(), int(zvaiGetIndexFromPacked(face)), out);
+        }
+    };
+    const zvaiPackedKey goalFaceKey = pathLength > 0 ? faceKey : startFaceKey;
+    zvVector4f startNormal;
+    normalOf(startFaceKey, startNormal);
+    zvVector4f goalNormal = startNormal;
+    if (pathLength > 0)
+    {
+        normalOf(goalFaceKey, goalNormal);
+    }
+    zvVector4f start = startPoint;
+    zvVector4f goal = goalPoint;
+    if (projected)
+    {
+        zvaiPathProjectionUtil::projectPointOntoFace(*accessor, up, startFaceKey, start);
+        ZV_ASSERT(0x5A1C0E34, goalFaceKey != ZVAI_INVALID_PACKED_KEY,
+                  "lastI != -1 || specificFaceKey != ZVAI_INVALID_PACKED_KEY");
+        if (goalFaceKey != ZVAI_INVALID_PACKED_KEY)
+        {
+            zvaiPathProjectionUtil::projectPointOntoFace(*accessor, up, goalFaceKey, goal);
+        }
+    }
+    buffer->addPoint(withW(start, 0.0f), startNormal, int(startFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_START);
+    if (projected)
+    {
+        for (int i = 0; i < pathLength; ++i)
+        {
+            const zvaiPackedKey key = edgeKeys[i];
+            const zvaiNavMesh::EdgeData* data;
+            zvVector4f a, b;
+            const zvaiNavMesh::Edge& edge = accessor->getEdgePointsWorldByKey(key, a, b, data);
+            zvVector4f p;
+            if (edgeCrossing(withW(a, 0.0f), withW(b, 0.0f), startPoint, goalPoint, up, p))
+            {
+                zvVector4f normal;
+                normalOf(zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, int(key >> 22)), normal);
+                buffer->addPoint(withW(p, 0.0f), normal, int(key >> 22), 0, 0);
+            }
+        }
+    }
+    buffer->addPoint(withW(goal, 0.0f), goalNormal, int(goalFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_END);
+    const bool ok = buffer->m_array != ZV_NULL || buffer->m_numStored < buffer->m_capacity;
+    buffer->addInvalidPoint();
+    return ok;
 }
 
 bool zvaiStringPulling::stringPull()

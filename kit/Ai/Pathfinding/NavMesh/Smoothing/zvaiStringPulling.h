@@ -147,6 +147,12 @@ public:
                       zvaiPathPointBuffer* buffer);
     ~zvaiStringPulling() override;
 
+    /// The straight segment from start to goal, with a point where it crosses each corridor edge when projected:
+    /// the points of a puller's addSegment(makeStart(), makeGoal()) and finish(), read from the mesh as it goes
+    /// instead of from a cached corridor. False, with nothing written, when the corridor cannot be read.
+    static bool straightPath(zvaiSectionAccessor* accessor, int numSections, const zvArrayBase<zvaiPackedKey>& edgeKeys,
+                             zvaiPackedKey startFaceKey, const zvVector4f& startPoint, const zvVector4f& goalPoint,
+                             bool projected, bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer);
     /// Builds the whole path; the result query.
     bool stringPull();
     /// The straight segment between two vertices.

@@ -1,11 +1,15 @@
 #include <Ai/Pathfinding/NavMesh/Smoothing/zvaiNavMeshPathSmoothingUtil.h>
 
+#include <Ai/Pathfinding/NavMesh/Smoothing/zvaiStringPulling.h>
+
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 using zvaiTest::at;
 using zvaiTest::face0;
@@ -185,6 +189,71 @@ TEST_F(Corridors, ProjectionAddsAPointOnEveryCrossedEdge)
     EXPECT_NEAR(points[2].m_position.getComponent<0>(), 2.0f, 1e-5f);
 }
 
+TEST_F(Corridors, TheStraightLineIsThePullersSegmentBitForBit)
+{
+    // A bumpy grid with holes: projection lifts the crossings and every face has its own normal.
+    const int n = 8;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 5);
+    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(n, n, holes);
+    for (int v = 0; v < mesh->m_vertices.getSize(); ++v)
+    {
+        mesh->m_vertices[v].setComponent<2>(0.15f * float((v * 7) % 5));
+    }
+    load(mesh, n);
+    zvPseudoRandomGenerator random(4);
+    int compared = 0;
+    int crossings = 0;
+    for (int k = 0; k < 40; ++k)
+    {
+        const int a = random.getRandChar(n * n);
+        const int b = random.getRandChar(n * n);
+        if (zvaiTest::isHole(holes, a) || zvaiTest::isHole(holes, b) ||
+            zvaiTest::midpointDijkstra(*m_world->m_collection, centre(a), face0(a), centre(b), face0(b)) > 1e299)
+        {
+            continue;
+        }
+        const zvArray<zvaiPackedKey> edges = corridor(a, b);
+        zvVector4f from = centre(a);
+        zvVector4f to = centre(b);
+        from.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
+        to.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            const bool projected = (mode & 1) != 0;
+            const bool normals = (mode & 2) != 0;
+            // A block one short of the points and the terminator, so the result reports the overflow too.
+            const int capacity = edges.getSize() + 2;
+            zvArray<zvaiPath::PathPoint> got;
+            std::vector<zvaiPath::PathPoint> gotBlock(capacity);
+            const bool gotOk = Smooth::addStraightPath(sections(), edges, face0(a), from, to, projected, normals, upZ(),
+                                                       0.3f, &got, gotBlock.data(), capacity);
+            zvArray<zvaiPath::PathPoint> want;
+            std::vector<zvaiPath::PathPoint> wantBlock(capacity);
+            zvaiSectionAccessor accessor(sections().begin());
+            zvaiPathPointBuffer buffer;
+            buffer.setStorage(&want, wantBlock.data(), capacity);
+            zvaiStringPulling puller(&accessor, sections().getSize(), edges, face0(a), from, to, projected, normals,
+                                     upZ(), 0.3f, &buffer);
+            puller.addSegment(puller.makeStart(), puller.makeGoal());
+            const bool wantOk = puller.finish();
+            EXPECT_EQ(gotOk, wantOk) << a << " -> " << b << " mode " << mode;
+            ASSERT_EQ(got.getSize(), want.getSize()) << a << " -> " << b << " mode " << mode;
+            for (int i = 0; i < got.getSize(); ++i)
+            {
+                EXPECT_EQ(std::memcmp(&got[i].m_position, &want[i].m_position, sizeof(zvVector4f)), 0) << i;
+                EXPECT_EQ(std::memcmp(&got[i].m_normal, &want[i].m_normal, sizeof(zvVector4f)), 0) << i;
+                EXPECT_EQ(got[i].m_sectionId, want[i].m_sectionId) << i;
+                EXPECT_EQ(got[i].m_userEdgeData, want[i].m_userEdgeData) << i;
+                EXPECT_EQ(got[i].m_flags, want[i].m_flags) << i;
+            }
+            crossings += projected ? got.getSize() - 2 : 0;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 8);
+    EXPECT_GT(crossings, 2 * compared);
+}
+
 TEST_F(Corridors, TheSimpleSmootherKeepsAStraightCorridorOnItsLine)
 {
     loadGrid(5, 1);
@@ -356,6 +425,18 @@ TEST_F(Corridors, ABadCorridorKeyWritesNothing)
         zvTest::MessageCapture capture;
         EXPECT_FALSE(pull(edges, 0, centre(0), centre(2), 0.0f, simple, &points));
         EXPECT_TRUE(points.isEmpty());
+        EXPECT_TRUE(capture.contains("thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS"));
+    }
+    // The straight line reads the corridor as it goes, and still writes nothing for it.
+    for (bool projected : {false, true})
+    {
+        zvArray<zvaiPath::PathPoint> points;
+        zvaiPath::PathPoint block[4];
+        zvTest::MessageCapture capture;
+        EXPECT_FALSE(Smooth::addStraightPath(sections(), edges, face0(0), centre(0), centre(2), projected, false, upZ(),
+                                             0.0f, &points, block, 4));
+        EXPECT_TRUE(points.isEmpty());
+        EXPECT_EQ(block[0].m_sectionId, -1);
         EXPECT_TRUE(capture.contains("thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS"));
     }
 }
