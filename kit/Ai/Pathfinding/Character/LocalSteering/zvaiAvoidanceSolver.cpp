@@ -273,6 +273,89 @@ namespace
         return seg;
     }
 
+    /// Candidates against a segment whose line the disc of radius r is clear of, from the front
+    /// (r <= sigma). With Skip, a candidate whose stored time t has t |w| below timeLimit (|w| its
+    /// length in units of S) counts as missing the segment: timeLimit is a bound under every time
+    /// the exact test can return for the segment, and a time is only ever kept when it is smaller.
+    template <bool Skip>
+    ZV_FORCE_INLINE void scoreFrontSegment(const zvaiVelocityCandidateGenerator& generator, const SegmentPlane& seg,
+                                           zvReal r, zvReal invS, zvReal timeLimit, zvaiVelocityCandidateScores& times)
+    {
+        const Plane2 G = seg.G;
+        const Plane2 M = seg.M;
+        const zvReal nf = seg.nf, nr = seg.nr;
+        const zvReal vf = -nr, vr = nf;
+        const zvReal sigma = seg.sigma;
+        const zvReal xf = G.f - r * vf, xr = G.r - r * vr;
+        // A candidate's line that passes both ends on one side, clear by more than r, misses
+        // the whole segment; the margin keeps the test clear of the exact one's rounding.
+        const zvReal clear = 1.01f * r + 1e-3f;
+        const Lanes clear2(clear * clear);
+        // Which blocks pass is irregular: a first pass lists them without a branch, over the
+        // blocks whose cones meet the directions that can reach the segment at all.
+        const zvUint32 inReach = blocksInReach(generator, G, M, sigma, clear);
+        // The template blocks' squared lengths and their reciprocals are the template's;
+        // block 0's are the agent's own.
+        const zvaiVelocityCandidateGenerator::BlockLengths& lengths =
+            zvaiVelocityCandidateGenerator::getBlockLengths(generator.getTemplate());
+        const Lanes w2Block0 = Lanes(generator.m_block0Forward) * Lanes(generator.m_block0Forward) +
+                               Lanes(generator.m_block0Right) * Lanes(generator.m_block0Right);
+        auto lengthSq = [&](int b) { return b == 0 ? w2Block0 : Lanes(lengths.m_lengthSq[b]); };
+        int blocksLeft[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+        int numLeft = 0;
+        Lanes length0(0.0f);
+        if constexpr (Skip)
+        {
+            length0 = Lanes(_mm_sqrt_ps(w2Block0.q));
+        }
+        for (zvUint32 bits = inReach; bits != 0; bits &= bits - 1)
+        {
+            const int b = std::countr_zero(bits);
+            Lanes i, k;
+            blockCoordinates(generator, b, i, k);
+            // From the front, only candidates heading at the line (or along it) can touch the segment.
+            const __m128 facing = le(i * vf + k * vr, 0.0f);
+            if (_mm_movemask_ps(facing) == 0)
+                continue;
+            const Lanes sideEnd = k * G.f - i * G.r;
+            const Lanes sideStart = sideEnd - (k * M.f - i * M.r);
+            const Lanes reach = lengthSq(b) * clear2;
+            const __m128 oneSide = gt(sideEnd * sideStart, 0.0f);
+            const __m128 missed = band(oneSide, band(gt(sideEnd * sideEnd, reach), gt(sideStart * sideStart, reach)));
+            __m128 open = _mm_andnot_ps(missed, facing);
+            if constexpr (Skip)
+            {
+                const Lanes length = b == 0 ? length0 : Lanes(lengths.m_length[b]);
+                open = _mm_andnot_ps(lt(Lanes(times.getBlock(b)) * length, timeLimit), open);
+            }
+            blocksLeft[numLeft] = b;
+            numLeft += _mm_movemask_ps(open) != 0 ? 1 : 0;
+        }
+        for (int n = 0; n < numLeft; ++n)
+        {
+            const int b = blocksLeft[n];
+            Lanes i, k;
+            blockCoordinates(generator, b, i, k);
+            const Lanes crossMw = k * M.f - i * M.r;
+            const Lanes w2 = lengthSq(b);
+            const Lanes crossXw = k * xf - i * xr;
+            const __m128 parallel = _mm_cmpeq_ps(crossMw.q, _mm_setzero_ps());
+            Lanes u = lmax(0.0f, lmin(1.0f, ldiv(crossXw, crossMw)));
+            // A candidate exactly along the segment is rare: its end is picked only when there is one.
+            if (_mm_movemask_ps(parallel) != 0)
+                u = select(parallel, select(lt(i * M.f + k * M.r, 0.0f), 1.0f, 0.0f), u);
+            const Lanes df = Lanes(G.f) - u * M.f, dr = Lanes(G.r) - u * M.r;
+            const Lanes e = df * i + dr * k;
+            const Lanes disc = e * e - w2 * (df * df + dr * dr - r * r);
+            const __m128 hit = band(gt(disc, 0.0f), lt(e, 0.0f));
+            if (_mm_movemask_ps(hit) == 0)
+                continue;
+            const Lanes invW2 = b == 0 ? Lanes(zvSseMath::quadReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(w2.q))
+                                       : Lanes(lengths.m_invLengthSq[b]);
+            keepSmallerTime(times.getBlock(b), hit, (-e - lsqrt(disc)) * invW2 * invS);
+        }
+    }
+
     bool scoreBoundarySegment(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                               const zvVector4f& position, const zvVector4f& start, const zvVector4f& end,
                               const SegmentPlane& seg, zvReal r, zvReal penetrationPenalty,
@@ -283,7 +366,6 @@ namespace
             return false;
         }
         const Plane2 G = seg.G;
-        const Plane2 M = seg.M;
         const zvReal mLen = seg.mLen;
         const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
         if (!(mLen > 0.0f))
@@ -301,65 +383,7 @@ namespace
             {
                 return false;
             }
-            const zvReal xf = G.f - r * vf, xr = G.r - r * vr;
-            // A candidate's line that passes both ends on one side, clear by more than r, misses
-            // the whole segment; the margin keeps the test clear of the exact one's rounding.
-            const zvReal clear = 1.01f * r + 1e-3f;
-            const Lanes clear2(clear * clear);
-            // Which blocks pass is irregular: a first pass lists them without a branch, over the
-            // blocks whose cones meet the directions that can reach the segment at all.
-            const zvUint32 inReach = blocksInReach(generator, G, M, sigma, clear);
-            // The template blocks' squared lengths and their reciprocals are the template's;
-            // block 0's are the agent's own.
-            const zvaiVelocityCandidateGenerator::BlockLengths& lengths =
-                zvaiVelocityCandidateGenerator::getBlockLengths(generator.getTemplate());
-            const Lanes w2Block0 = Lanes(generator.m_block0Forward) * Lanes(generator.m_block0Forward) +
-                                   Lanes(generator.m_block0Right) * Lanes(generator.m_block0Right);
-            auto lengthSq = [&](int b) { return b == 0 ? w2Block0 : Lanes(lengths.m_lengthSq[b]); };
-            int blocksLeft[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
-            int numLeft = 0;
-            for (zvUint32 bits = inReach; bits != 0; bits &= bits - 1)
-            {
-                const int b = std::countr_zero(bits);
-                Lanes i, k;
-                blockCoordinates(generator, b, i, k);
-                // From the front, only candidates heading at the line (or along it) can touch the segment.
-                const __m128 facing = le(i * vf + k * vr, 0.0f);
-                if (_mm_movemask_ps(facing) == 0)
-                    continue;
-                const Lanes sideEnd = k * G.f - i * G.r;
-                const Lanes sideStart = sideEnd - (k * M.f - i * M.r);
-                const Lanes reach = lengthSq(b) * clear2;
-                const __m128 oneSide = gt(sideEnd * sideStart, 0.0f);
-                const __m128 missed =
-                    band(oneSide, band(gt(sideEnd * sideEnd, reach), gt(sideStart * sideStart, reach)));
-                blocksLeft[numLeft] = b;
-                numLeft += _mm_movemask_ps(_mm_andnot_ps(missed, facing)) != 0 ? 1 : 0;
-            }
-            for (int n = 0; n < numLeft; ++n)
-            {
-                const int b = blocksLeft[n];
-                Lanes i, k;
-                blockCoordinates(generator, b, i, k);
-                const Lanes crossMw = k * M.f - i * M.r;
-                const Lanes w2 = lengthSq(b);
-                const Lanes crossXw = k * xf - i * xr;
-                const __m128 parallel = _mm_cmpeq_ps(crossMw.q, _mm_setzero_ps());
-                Lanes u = lmax(0.0f, lmin(1.0f, ldiv(crossXw, crossMw)));
-                // A candidate exactly along the segment is rare: its end is picked only when there is one.
-                if (_mm_movemask_ps(parallel) != 0)
-                    u = select(parallel, select(lt(i * M.f + k * M.r, 0.0f), 1.0f, 0.0f), u);
-                const Lanes df = Lanes(G.f) - u * M.f, dr = Lanes(G.r) - u * M.r;
-                const Lanes e = df * i + dr * k;
-                const Lanes disc = e * e - w2 * (df * df + dr * dr - r * r);
-                const __m128 hit = band(gt(disc, 0.0f), lt(e, 0.0f));
-                if (_mm_movemask_ps(hit) == 0)
-                    continue;
-                const Lanes invW2 = b == 0
-                                        ? Lanes(zvSseMath::quadReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(w2.q))
-                                        : Lanes(lengths.m_invLengthSq[b]);
-                keepSmallerTime(times.getBlock(b), hit, (-e - lsqrt(disc)) * invW2 * invS);
-            }
+            scoreFrontSegment<false>(generator, seg, r, invS, 0.0f, times);
             return false;
         }
         const zvReal lambda = G.f * nf + G.r * nr;
@@ -394,57 +418,208 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    enum BoundaryKind
+    {
+        BOUNDARY_NONE,
+        /// Both ends project to one point: a disc at the end.
+        BOUNDARY_POINT,
+        BOUNDARY_SEGMENT
+    };
+    struct PreparedBoundary
+    {
+        zvVector4f a, b, p;
+        SegmentPlane seg;
+    };
+
+    /// The boundary projected into the plane, and whether it is scored at all.
+    ZV_FORCE_INLINE BoundaryKind prepareBoundary(const zvaiAvoidanceSolver::Frame& frame, const zvVector4f& position,
+                                                 const zvaiAvoidanceSolver::BoundaryObstacle& boundary, zvReal radius,
+                                                 zvReal range, PreparedBoundary& out)
+    {
+        zvVector4f& a = out.a;
+        zvVector4f& b = out.b;
+        zvVector4f& p = out.p;
+        a.setSubMul(boundary.m_start, frame.m_up, boundary.m_start.dot<3>(frame.m_up));
+        b.setSubMul(boundary.m_end, frame.m_up, boundary.m_end.dot<3>(frame.m_up));
+        p.setSubMul(position, frame.m_up, position.dot<3>(frame.m_up));
+        if (a.allExactlyEqual<3>(b))
+        {
+            return BOUNDARY_POINT;
+        }
+        // Seen from behind and clear of its line a segment does nothing, in range or not: that is
+        // known before the range test's closest point.
+        out.seg = measureSegment(frame, p, a, b);
+        const SegmentPlane& seg = out.seg;
+        if (frame.m_maxSpeed != 0.0f && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) && seg.sigma < 0.0f)
+        {
+            return BOUNDARY_NONE;
+        }
+        // A segment is never farther than its nearer end: one clearly inside the range keeps it
+        // without the closest point (the margin is far above the rounding of either distance at the
+        // size of the coordinates, the segment's far end included: the exact test's closest point is
+        // rounded at the size of both ends); the rest take the exact test.
+        zvVector4f toA, toB;
+        toA.setSub(a, p);
+        toB.setSub(b, p);
+        const zvReal range2 = range * range;
+        zvVector4f extent;
+        extent.setAbs(p);
+        zvVector4f endExtent;
+        endExtent.setAbs(a);
+        extent.setMax(extent, endExtent);
+        endExtent.setAbs(b);
+        extent.setMax(extent, endExtent);
+        const zvReal size =
+            zvMax2(extent.getComponent<0>(), zvMax2(extent.getComponent<1>(), extent.getComponent<2>()));
+        const zvReal a2 = toA.lengthSquared<3>().getReal(), b2 = toB.lengthSquared<3>().getReal();
+        // An end at NaN leaves the segment to the exact test.
+        const bool ends = a2 == a2 && b2 == b2;
+        if (!(ends && zvMin2(a2, b2) < range2 - 1e-4f * (range2 + range * (size + 3.0f * range))))
+        {
+            zvVector4f closest;
+            zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
+            if (closest.distanceToSquared(p).getReal() > range2)
+            {
+                return BOUNDARY_NONE;
+            }
+        }
+        return BOUNDARY_SEGMENT;
+    }
+
+    ZV_FORCE_INLINE bool scorePreparedBoundary(const zvaiAvoidanceSolver::Frame& frame,
+                                               const zvaiVelocityCandidateGenerator& generator, BoundaryKind kind,
+                                               const PreparedBoundary& prepared, zvReal radius,
+                                               zvReal penetrationPenalty, zvaiVelocityCandidateScores& times,
+                                               zvVector4f& push)
+    {
+        if (kind == BOUNDARY_POINT)
+        {
+            const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
+            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, prepared.p, prepared.b, radius, zero,
+                                                        penetrationPenalty, times, push);
+        }
+        if (kind == BOUNDARY_SEGMENT)
+        {
+            return scoreBoundarySegment(frame, generator, prepared.p, prepared.a, prepared.b, prepared.seg, radius,
+                                        penetrationPenalty, times, push);
+        }
+        return false;
+    }
+
+    /// Segments seen from the front, clear of their line, held back to be scored nearest first.
+    struct FrontSegment
+    {
+        SegmentPlane seg;
+        /// Distance from the position to the segment.
+        zvReal distance;
+    };
+    const int s_maxHeldSegments = 64;
+    /// Far below the magnitudes at which a candidate's quadratic could overflow.
+    const zvReal s_orderFreeBound = 1e15f;
+
+    /// A time bound for scoreFrontSegment<true>: every contact the exact test returns for the
+    /// segment has time t with t |w| S at least the distance less r, less the rounding of the
+    /// quadratic's root (which near a tangent grows as the square root of the discriminant's, here
+    /// bounded far above it) and of the segment's coordinates.
+    ZV_FORCE_INLINE zvReal frontTimeLimit(const FrontSegment& front, zvReal r, zvReal invS)
+    {
+        const SegmentPlane& seg = front.seg;
+        const zvReal size = std::fabs(seg.G.f) + std::fabs(seg.G.r) + seg.mLen;
+        const zvReal travel = (front.distance - r) - 4e-3f * (front.distance + r) - 1e-5f * size;
+        return travel * invS;
+    }
+} // namespace
+
 bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                                                 const zvVector4f& position, const BoundaryObstacle& boundary,
                                                 zvReal radius, zvReal range, zvReal penetrationPenalty,
                                                 zvaiVelocityCandidateScores& times, zvVector4f& push)
 {
-    zvVector4f a, b, p;
-    a.setSubMul(boundary.m_start, frame.m_up, boundary.m_start.dot<3>(frame.m_up));
-    b.setSubMul(boundary.m_end, frame.m_up, boundary.m_end.dot<3>(frame.m_up));
-    p.setSubMul(position, frame.m_up, position.dot<3>(frame.m_up));
-    const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
-    if (a.allExactlyEqual<3>(b))
+    PreparedBoundary prepared;
+    const BoundaryKind kind = prepareBoundary(frame, position, boundary, radius, range, prepared);
+    return scorePreparedBoundary(frame, generator, kind, prepared, radius, penetrationPenalty, times, push);
+}
+
+bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                                                 const zvVector4f& position, const BoundaryObstacle* boundaries,
+                                                 int numBoundaries, zvReal radius, zvReal range,
+                                                 zvReal penetrationPenalty, zvaiVelocityCandidateScores& times,
+                                                 zvVector4f& push)
+{
+    // A segment seen from the front and clear of its line only lowers times (a minimum per
+    // candidate), so between the other boundaries (which may overwrite times on a penetration)
+    // the order of such segments does not matter and the nearest go first: their times let the
+    // farther ones leave most candidates alone. The bounds keep every quantity finite, where a
+    // NaN would make the minimum depend on the order; without them the boundaries go in order.
+    const zvReal S = frame.m_maxSpeed;
+    const zvReal bound = 1e6f;
+    bool orderFree = S > 0.0f && S < bound;
+    for (int lane = 0; lane < 4; ++lane)
     {
-        return scoreMovingDisc(frame, generator, p, b, radius, zero, penetrationPenalty, times, push);
+        orderFree = orderFree && std::fabs(generator.m_block0Forward.getComponent(lane)) < bound &&
+                    std::fabs(generator.m_block0Right.getComponent(lane)) < bound;
     }
-    // Seen from behind and clear of its line a segment does nothing, in range or not: that is
-    // known before the range test's closest point.
-    const SegmentPlane seg = measureSegment(frame, p, a, b);
-    if (frame.m_maxSpeed != 0.0f && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) && seg.sigma < 0.0f)
+    bool penetrated = false;
+    if (!orderFree)
     {
-        return false;
-    }
-    // A segment is never farther than its nearer end: one clearly inside the range keeps it
-    // without the closest point (the margin is far above the rounding of either distance at the
-    // size of the coordinates, the segment's far end included: the exact test's closest point is
-    // rounded at the size of both ends); the rest take the exact test.
-    zvVector4f toA, toB;
-    toA.setSub(a, p);
-    toB.setSub(b, p);
-    const zvReal range2 = range * range;
-    zvVector4f extent;
-    extent.setAbs(p);
-    zvVector4f endExtent;
-    endExtent.setAbs(a);
-    extent.setMax(extent, endExtent);
-    endExtent.setAbs(b);
-    extent.setMax(extent, endExtent);
-    const zvReal size =
-        zvMax2(extent.getComponent<0>(), zvMax2(extent.getComponent<1>(), extent.getComponent<2>()));
-    const zvReal a2 = toA.lengthSquared<3>().getReal(), b2 = toB.lengthSquared<3>().getReal();
-    // An end at NaN leaves the segment to the exact test.
-    const bool ends = a2 == a2 && b2 == b2;
-    if (!(ends && zvMin2(a2, b2) < range2 - 1e-4f * (range2 + range * (size + 3.0f * range))))
-    {
-        zvVector4f closest;
-        zvLineSegmentUtil::closestPointLineSeg(p, a, b, closest);
-        if (closest.distanceToSquared(p).getReal() > range2)
+        for (int i = 0; i < numBoundaries; ++i)
         {
-            return false;
+            penetrated |= scoreBoundaryObstacle(frame, generator, position, boundaries[i], radius, range,
+                                                penetrationPenalty, times, push);
         }
+        return penetrated;
     }
-    return scoreBoundarySegment(frame, generator, p, a, b, seg, radius, penetrationPenalty, times, push);
+    const zvReal invS = 1.0f / S;
+    FrontSegment held[s_maxHeldSegments];
+    int numHeld = 0;
+    auto flush = [&]()
+    {
+        for (int n = 0; n < numHeld; ++n)
+        {
+            scoreFrontSegment<true>(generator, held[n].seg, radius, invS, frontTimeLimit(held[n], radius, invS), times);
+        }
+        numHeld = 0;
+    };
+    for (int i = 0; i < numBoundaries; ++i)
+    {
+        PreparedBoundary prepared;
+        const BoundaryKind kind = prepareBoundary(frame, position, boundaries[i], radius, range, prepared);
+        if (kind == BOUNDARY_NONE)
+        {
+            continue;
+        }
+        const SegmentPlane& seg = prepared.seg;
+        if (kind == BOUNDARY_SEGMENT && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) && seg.sigma >= 0.0f &&
+            std::fabs(seg.G.f) < s_orderFreeBound && std::fabs(seg.G.r) < s_orderFreeBound &&
+            std::fabs(seg.M.f) < s_orderFreeBound && std::fabs(seg.M.r) < s_orderFreeBound)
+        {
+            FrontSegment front;
+            front.seg = seg;
+            const zvReal lambda = seg.G.f * seg.nf + seg.G.r * seg.nr;
+            const zvReal delta = lambda < 0.0f ? lambda : (lambda > seg.mLen ? lambda - seg.mLen : 0.0f);
+            front.distance = std::sqrt(delta * delta + seg.sigma * seg.sigma);
+            if (numHeld == s_maxHeldSegments)
+            {
+                flush();
+            }
+            // Insertion after equal distances keeps the order of the boundaries among them.
+            int at = numHeld;
+            while (at > 0 && held[at - 1].distance > front.distance)
+            {
+                held[at] = held[at - 1];
+                --at;
+            }
+            held[at] = front;
+            ++numHeld;
+            continue;
+        }
+        flush();
+        penetrated |= scorePreparedBoundary(frame, generator, kind, prepared, radius, penetrationPenalty, times, push);
+    }
+    flush();
+    return penetrated;
 }
 
 namespace
@@ -790,11 +965,9 @@ zvResult zvaiAvoidanceSolver::solveSingleAgent(const WorldInfo& worldInfo, const
 
     ZV_TIMER_SPLIT_LIST("StscoreBoundaryObstacles");
     const zvReal range = agent.m_boundaryRadius + agent.m_localSteeringInput.m_distToLocalGoal;
-    for (int b = 0; b < agent.m_numBoundaryObstacles; ++b)
-    {
-        penetrated |= scoreBoundaryObstacle(frame, generator, agent.m_position, agent.m_boundaryObstacles[b],
-                                            agent.m_boundaryRadius, range, penetration, times, push);
-    }
+    penetrated |=
+        scoreBoundaryObstacles(frame, generator, agent.m_position, agent.m_boundaryObstacles,
+                               agent.m_numBoundaryObstacles, agent.m_boundaryRadius, range, penetration, times, push);
 
     ZV_TIMER_SPLIT_LIST("StscoreSphereObstacles");
     for (int s = 0; s < agent.m_numSphereObstacles; ++s)

@@ -92,6 +92,11 @@ public:
                                       const zvVector4f& position, const BoundaryObstacle& boundary, zvReal radius,
                                       zvReal range, zvReal penetrationPenalty, zvaiVelocityCandidateScores& times,
                                       zvVector4f& push);
+    /// scoreBoundaryObstacle over a list, with the same times, push and answer.
+    static bool scoreBoundaryObstacles(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                                       const zvVector4f& position, const BoundaryObstacle* boundaries,
+                                       int numBoundaries, zvReal radius, zvReal range, zvReal penetrationPenalty,
+                                       zvaiVelocityCandidateScores& times, zvVector4f& push);
     static bool scoreAgentObstacle(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                                    const ObstacleAgent& me, const ObstacleAgent& other, zvReal penetrationPenalty,
                                    zvReal sidednessPenalty, zvaiVelocityCandidateScores& times,

@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <bit>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -304,8 +306,8 @@ TEST(zvaiAvoidanceSolverTest, BoundariesAtTheRangeAreScoredAsTheirClosestPointSa
                 const bool inRange = !(closest.distanceToSquared(p).getReal() > range * range);
                 StageFixture f;
                 const zvaiAvoidanceSolver::BoundaryObstacle wall = {a, b};
-                zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, p, wall, 0.5f, range, 100.0f,
-                                                           f.times, f.push);
+                zvaiAvoidanceSolver::scoreBoundaryObstacle(f.frame, f.generator, p, wall, 0.5f, range, 100.0f, f.times,
+                                                           f.push);
                 bool hit = false;
                 for (int i = 0; i < 128; ++i)
                     hit |= f.times.get(i) < s_noContact;
@@ -558,4 +560,82 @@ TEST(zvaiAvoidanceSolverTest, LongWallsAtTheRangeAreScoredAsTheirClosestPointSay
     }
     EXPECT_GT(candidates, 0);
     EXPECT_EQ(divergent, 0);
+}
+
+// The list scorer may take segments in another order and leave candidates alone; its times, push
+// and answer must be those of scoring each boundary in turn, bit for bit: walls at random,
+// grazing ones just beyond the radius, overlapping ones and points among them, at every template
+// and past the number of segments it holds back.
+TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
+{
+    struct Row
+    {
+        zvReal maxSpeed, desiredSpeed;
+        int numBoundaries;
+        zvReal spread;
+    };
+    const Row rows[] = {{4.0f, 3.9f, 40, 3.0f},
+                        {4.0f, 2.0f, 40, 1.5f},
+                        {4.0f, 0.5f, 24, 1.0f},
+                        {1.5f, 1.5f, 150, 4.0f},
+                        {4.0f, 0.0f, 16, 2.0f}};
+    zvPseudoRandomGenerator rng(0x5E61157u);
+    int overlapping = 0, grazing = 0;
+    for (const Row& row : rows)
+    {
+        for (int scene = 0; scene < 40; ++scene)
+        {
+            const zvVector4f velocity(rng.getRandRange(-1, 1), rng.getRandRange(-1, 1), 0);
+            StageFixture ordered(row.maxSpeed, row.desiredSpeed, velocity);
+            StageFixture listed(row.maxSpeed, row.desiredSpeed, velocity);
+            const zvReal r = 0.5f;
+            std::vector<zvaiAvoidanceSolver::BoundaryObstacle> walls;
+            for (int i = 0; i < row.numBoundaries; ++i)
+            {
+                zvVector4f a(rng.getRandRange(-row.spread, row.spread), rng.getRandRange(-row.spread, row.spread), 0);
+                zvVector4f d(rng.getRandRange(-1.5f, 1.5f), rng.getRandRange(-1.5f, 1.5f), 0);
+                const int kind = int(rng.getRand32() % 8);
+                if (kind == 0)
+                {
+                    d.setZero(); // a point
+                }
+                else if (kind <= 2)
+                {
+                    // A wall in front whose line passes just beyond the radius (or just inside).
+                    const zvReal angle = rng.getRandRange(0.0f, 6.2831853f);
+                    const zvVector4f n(std::cos(angle), std::sin(angle), 0);
+                    const zvReal sigma = r * (1.0f + rng.getRandRange(-0.01f, 0.02f));
+                    const zvReal along = rng.getRandRange(-1.0f, 1.0f);
+                    // Walkable to the left of start -> end: the agent at the origin on n's far side.
+                    a = zvVector4f(-sigma * n.getComponent<0>() - (along + 0.5f) * n.getComponent<1>(),
+                                   -sigma * n.getComponent<1>() + (along + 0.5f) * n.getComponent<0>(), 0);
+                    d = zvVector4f(n.getComponent<1>(), -n.getComponent<0>(), 0);
+                    grazing += sigma > r ? 1 : 0;
+                }
+                zvVector4f b;
+                b.setAdd(a, d);
+                walls.push_back({a, b});
+            }
+            const zvVector4f p(0, 0, 0);
+            const zvReal range = 0.5f + 5.0f;
+            bool expected = false;
+            for (const zvaiAvoidanceSolver::BoundaryObstacle& w : walls)
+                expected |= zvaiAvoidanceSolver::scoreBoundaryObstacle(ordered.frame, ordered.generator, p, w, r, range,
+                                                                       100.0f, ordered.times, ordered.push);
+            const bool got = zvaiAvoidanceSolver::scoreBoundaryObstacles(listed.frame, listed.generator, p,
+                                                                         walls.data(), int(walls.size()), r, range,
+                                                                         100.0f, listed.times, listed.push);
+            overlapping += expected ? 1 : 0;
+            EXPECT_EQ(expected, got);
+            for (int i = 0; i < 128; ++i)
+                ASSERT_EQ(std::bit_cast<zvUint32>(ordered.times.get(i)), std::bit_cast<zvUint32>(listed.times.get(i)))
+                    << "speed " << row.desiredSpeed << " scene " << scene << " candidate " << i;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(std::bit_cast<zvUint32>(ordered.push.getComponent(c)),
+                          std::bit_cast<zvUint32>(listed.push.getComponent(c)));
+        }
+    }
+    // Both the overlaps that fix the order and the grazing walls that test the bound occur.
+    EXPECT_GT(overlapping, 20);
+    EXPECT_GT(grazing, 200);
 }

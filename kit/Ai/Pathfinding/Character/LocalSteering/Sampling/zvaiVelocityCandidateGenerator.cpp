@@ -196,6 +196,7 @@ namespace
                     m_lengths[kind].m_lengthSq[b] = zvVector4f(lengthSq);
                     m_lengths[kind].m_invLengthSq[b] =
                         zvVector4f(zvSseMath::quadReciprocal<ZV_ACCURACY_FAST, ZV_DIV_RESULT_ZERO>(lengthSq));
+                    m_lengths[kind].m_length[b] = zvVector4f(_mm_sqrt_ps(lengthSq));
                     if (b == 0)
                     {
                         // Block 0 is the agent's own: its template bytes are a placeholder.

@@ -76,11 +76,13 @@ public:
     static const BlockCones& getBlockCones(const zvUint8* templateBytes);
 
     /// Each template block's squared lengths I * I + K * K and their fast reciprocals (zero for a
-    /// zero length), as the scorers would compute them; block 0's entries are unused.
+    /// zero length), as the scorers would compute them, and the lengths themselves (rounded, for
+    /// bounds only); block 0's entries are unused.
     struct BlockLengths
     {
         zvVector4f m_lengthSq[NUM_BLOCKS];
         zvVector4f m_invLengthSq[NUM_BLOCKS];
+        zvVector4f m_length[NUM_BLOCKS];
     };
     /// The lengths of the blocks of one of the three templates, picked as getBlockCones does.
     static const BlockLengths& getBlockLengths(const zvUint8* templateBytes);
