@@ -532,6 +532,111 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// Four boundaries measured at once, each lane with the operations of prepareBoundary and
+    /// measureSegment in their order, so a verdict given here is the one those give: NONE for a
+    /// segment seen from behind clear of its line, FRONT for one in front clear of its line and
+    /// clearly in range (with coordinates below the order-free bound); the rest (points, segments
+    /// near their line or the range, NaN) are left to prepareBoundary.
+    struct FourBoundaries
+    {
+        alignas(16) zvReal m_Gf[4];
+        alignas(16) zvReal m_Gr[4];
+        alignas(16) zvReal m_Mf[4];
+        alignas(16) zvReal m_Mr[4];
+        alignas(16) zvReal m_mLen[4];
+        alignas(16) zvReal m_nf[4];
+        alignas(16) zvReal m_nr[4];
+        alignas(16) zvReal m_sigma[4];
+        alignas(16) zvReal m_distance[4];
+        int m_noneMask;
+        int m_frontMask;
+
+        ZV_FORCE_INLINE void front(int lane, FrontSegment& out) const
+        {
+            out.seg.G = {m_Gf[lane], m_Gr[lane]};
+            out.seg.M = {m_Mf[lane], m_Mr[lane]};
+            out.seg.mLen = m_mLen[lane];
+            out.seg.nf = m_nf[lane];
+            out.seg.nr = m_nr[lane];
+            out.seg.sigma = m_sigma[lane];
+            out.distance = m_distance[lane];
+        }
+    };
+
+    /// (x0 y0 + x1 y1) + x2 y2 lane by lane, as dot<3> sums.
+    ZV_FORCE_INLINE Lanes dot3(Lanes x0, Lanes x1, Lanes x2, Lanes y0, Lanes y1, Lanes y2)
+    {
+        return (x0 * y0 + x1 * y1) + x2 * y2;
+    }
+
+    ZV_FORCE_INLINE void classifyFour(const zvaiAvoidanceSolver::Frame& frame, const zvVector4f& p,
+                                      const zvaiAvoidanceSolver::BoundaryObstacle* four, zvReal radius, zvReal range,
+                                      FourBoundaries& out)
+    {
+        __m128 sx = four[0].m_start.m_quad, sy = four[1].m_start.m_quad, sz = four[2].m_start.m_quad,
+               sw = four[3].m_start.m_quad;
+        _MM_TRANSPOSE4_PS(sx, sy, sz, sw);
+        __m128 ex = four[0].m_end.m_quad, ey = four[1].m_end.m_quad, ez = four[2].m_end.m_quad,
+               ew = four[3].m_end.m_quad;
+        _MM_TRANSPOSE4_PS(ex, ey, ez, ew);
+        const Lanes ux(frame.m_up.getComponent<0>()), uy(frame.m_up.getComponent<1>()),
+            uz(frame.m_up.getComponent<2>());
+        // a = start - up (start . up), b = end - up (end . up).
+        const Lanes ds = dot3(Lanes(sx), Lanes(sy), Lanes(sz), ux, uy, uz);
+        const Lanes ax = Lanes(sx) - ux * ds, ay = Lanes(sy) - uy * ds, az = Lanes(sz) - uz * ds;
+        const Lanes de = dot3(Lanes(ex), Lanes(ey), Lanes(ez), ux, uy, uz);
+        const Lanes bx = Lanes(ex) - ux * de, by = Lanes(ey) - uy * de, bz = Lanes(ez) - uz * de;
+        const __m128 point = band(_mm_cmpeq_ps(ax.q, bx.q), band(_mm_cmpeq_ps(ay.q, by.q), _mm_cmpeq_ps(az.q, bz.q)));
+        const Lanes px(p.getComponent<0>()), py(p.getComponent<1>()), pz(p.getComponent<2>());
+        const Lanes fx(frame.m_forward.getComponent<0>()), fy(frame.m_forward.getComponent<1>()),
+            fz(frame.m_forward.getComponent<2>());
+        const Lanes rx(frame.m_right.getComponent<0>()), ry(frame.m_right.getComponent<1>()),
+            rz(frame.m_right.getComponent<2>());
+        const Lanes gx = px - bx, gy = py - by, gz = pz - bz;
+        const Lanes mx = ax - bx, my = ay - by, mz = az - bz;
+        const Lanes Gf = dot3(fx, fy, fz, gx, gy, gz), Gr = dot3(rx, ry, rz, gx, gy, gz);
+        const Lanes Mf = dot3(fx, fy, fz, mx, my, mz), Mr = dot3(rx, ry, rz, mx, my, mz);
+        const Lanes mLen(_mm_sqrt_ps((Mf * Mf + Mr * Mr).q));
+        const Lanes nf(_mm_div_ps(Mf.q, mLen.q)), nr(_mm_div_ps(Mr.q, mLen.q));
+        const Lanes sigma = Gf * -nr + Gr * nf;
+        const __m128 measured = _mm_andnot_ps(point, gt(mLen, 0.0f));
+        const __m128 clearOfLine = le(Lanes(radius), Lanes(zvSseMath::quadAbs(sigma.q)));
+        const __m128 none = band(band(measured, clearOfLine), lt(sigma, 0.0f));
+        // Clearly in range by the nearer end, as prepareBoundary's shortcut.
+        const Lanes tax = ax - px, tay = ay - py, taz = az - pz;
+        const Lanes tbx = bx - px, tby = by - py, tbz = bz - pz;
+        const Lanes a2 = dot3(tax, tay, taz, tax, tay, taz), b2 = dot3(tbx, tby, tbz, tbx, tby, tbz);
+        auto absl = [](Lanes v) { return Lanes(zvSseMath::quadAbs(v.q)); };
+        const Lanes extentX = lmax(lmax(absl(px), absl(ax)), absl(bx));
+        const Lanes extentY = lmax(lmax(absl(py), absl(ay)), absl(by));
+        const Lanes extentZ = lmax(lmax(absl(pz), absl(az)), absl(bz));
+        const Lanes size = lmax(extentX, lmax(extentY, extentZ));
+        const zvReal range2 = range * range;
+        const Lanes threshold = Lanes(range2) - Lanes(1e-4f) * (Lanes(range2) + Lanes(range) * (size + 3.0f * range));
+        const __m128 ends = band(_mm_cmpeq_ps(a2.q, a2.q), _mm_cmpeq_ps(b2.q, b2.q));
+        const __m128 inRange = band(ends, band(_mm_cmpeq_ps(size.q, size.q), lt(lmin(a2, b2), threshold)));
+        const Lanes bound(s_orderFreeBound);
+        const __m128 bounded =
+            band(band(lt(absl(Gf), bound), lt(absl(Gr), bound)), band(lt(absl(Mf), bound), lt(absl(Mr), bound)));
+        const __m128 front = band(band(measured, clearOfLine), band(ge(sigma, 0.0f), band(inRange, bounded)));
+        const Lanes lambda = Gf * nf + Gr * nr;
+        const Lanes delta = select(lt(lambda, 0.0f), lambda, select(gt(lambda, mLen), lambda - mLen, 0.0f));
+        _mm_store_ps(out.m_distance, _mm_sqrt_ps((delta * delta + sigma * sigma).q));
+        _mm_store_ps(out.m_Gf, Gf.q);
+        _mm_store_ps(out.m_Gr, Gr.q);
+        _mm_store_ps(out.m_Mf, Mf.q);
+        _mm_store_ps(out.m_Mr, Mr.q);
+        _mm_store_ps(out.m_mLen, mLen.q);
+        _mm_store_ps(out.m_nf, nf.q);
+        _mm_store_ps(out.m_nr, nr.q);
+        _mm_store_ps(out.m_sigma, sigma.q);
+        out.m_noneMask = _mm_movemask_ps(none);
+        out.m_frontMask = _mm_movemask_ps(front);
+    }
+} // namespace
+
 bool zvaiAvoidanceSolver::scoreBoundaryObstacle(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                                                 const zvVector4f& position, const BoundaryObstacle& boundary,
                                                 zvReal radius, zvReal range, zvReal penetrationPenalty,
@@ -582,13 +687,29 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiV
         }
         numHeld = 0;
     };
-    for (int i = 0; i < numBoundaries; ++i)
+    auto hold = [&](const FrontSegment& front)
+    {
+        if (numHeld == s_maxHeldSegments)
+        {
+            flush();
+        }
+        // Insertion after equal distances keeps the order of the boundaries among them.
+        int at = numHeld;
+        while (at > 0 && held[at - 1].distance > front.distance)
+        {
+            held[at] = held[at - 1];
+            --at;
+        }
+        held[at] = front;
+        ++numHeld;
+    };
+    auto scoreOne = [&](const BoundaryObstacle& boundary)
     {
         PreparedBoundary prepared;
-        const BoundaryKind kind = prepareBoundary(frame, position, boundaries[i], radius, range, prepared);
+        const BoundaryKind kind = prepareBoundary(frame, position, boundary, radius, range, prepared);
         if (kind == BOUNDARY_NONE)
         {
-            continue;
+            return;
         }
         const SegmentPlane& seg = prepared.seg;
         if (kind == BOUNDARY_SEGMENT && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) && seg.sigma >= 0.0f &&
@@ -600,23 +721,50 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiV
             const zvReal lambda = seg.G.f * seg.nf + seg.G.r * seg.nr;
             const zvReal delta = lambda < 0.0f ? lambda : (lambda > seg.mLen ? lambda - seg.mLen : 0.0f);
             front.distance = std::sqrt(delta * delta + seg.sigma * seg.sigma);
-            if (numHeld == s_maxHeldSegments)
-            {
-                flush();
-            }
-            // Insertion after equal distances keeps the order of the boundaries among them.
-            int at = numHeld;
-            while (at > 0 && held[at - 1].distance > front.distance)
-            {
-                held[at] = held[at - 1];
-                --at;
-            }
-            held[at] = front;
-            ++numHeld;
-            continue;
+            hold(front);
+            return;
         }
         flush();
         penetrated |= scorePreparedBoundary(frame, generator, kind, prepared, radius, penetrationPenalty, times, push);
+    };
+    zvVector4f p;
+    p.setSubMul(position, frame.m_up, position.dot<3>(frame.m_up));
+    int i = 0;
+    for (; i + 4 <= numBoundaries; i += 4)
+    {
+        FourBoundaries four;
+        classifyFour(frame, p, boundaries + i, radius, range, four);
+        const int decided = four.m_noneMask | four.m_frontMask;
+        if (decided == 0xF)
+        {
+            // Held segments may go in any order.
+            for (int bits = four.m_frontMask; bits != 0; bits &= bits - 1)
+            {
+                FrontSegment front;
+                four.front(std::countr_zero(unsigned(bits)), front);
+                hold(front);
+            }
+            continue;
+        }
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (four.m_noneMask & (1 << lane))
+            {
+                continue;
+            }
+            if (four.m_frontMask & (1 << lane))
+            {
+                FrontSegment front;
+                four.front(lane, front);
+                hold(front);
+                continue;
+            }
+            scoreOne(boundaries[i + lane]);
+        }
+    }
+    for (; i < numBoundaries; ++i)
+    {
+        scoreOne(boundaries[i]);
     }
     flush();
     return penetrated;

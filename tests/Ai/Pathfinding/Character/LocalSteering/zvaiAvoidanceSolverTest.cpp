@@ -564,8 +564,8 @@ TEST(zvaiAvoidanceSolverTest, LongWallsAtTheRangeAreScoredAsTheirClosestPointSay
 
 // The list scorer may take segments in another order and leave candidates alone; its times, push
 // and answer must be those of scoring each boundary in turn, bit for bit: walls at random,
-// grazing ones just beyond the radius, overlapping ones and points among them, at every template
-// and past the number of segments it holds back.
+// grazing ones just beyond the radius, overlapping ones, points and walls about the range among
+// them, at every template and past the number of segments it holds back.
 TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
 {
     struct Row
@@ -574,11 +574,8 @@ TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
         int numBoundaries;
         zvReal spread;
     };
-    const Row rows[] = {{4.0f, 3.9f, 40, 3.0f},
-                        {4.0f, 2.0f, 40, 1.5f},
-                        {4.0f, 0.5f, 24, 1.0f},
-                        {1.5f, 1.5f, 150, 4.0f},
-                        {4.0f, 0.0f, 16, 2.0f}};
+    const Row rows[] = {{4.0f, 3.9f, 40, 3.0f}, {4.0f, 2.0f, 40, 1.5f}, {4.0f, 0.5f, 24, 1.0f}, {1.5f, 1.5f, 150, 4.0f},
+                        {4.0f, 0.0f, 16, 2.0f}, {4.0f, 3.0f, 40, 6.5f}, {4.0f, 3.0f, 8, 7.0f}};
     zvPseudoRandomGenerator rng(0x5E61157u);
     int overlapping = 0, grazing = 0;
     for (const Row& row : rows)
