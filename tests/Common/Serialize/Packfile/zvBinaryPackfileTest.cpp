@@ -1251,6 +1251,35 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
         }
         EXPECT_EQ(count, r.chain) << r.what;
     }
+
+    // A chain whose one other pointer, at node k, leads to a node, checked against a record whose other pointer
+    // leads to points (pointer classes stay out of the signature): the slot after a next pointer that led to a
+    // node, in the middle of a run of nodes, leads to an object of another class.
+    std::vector<Node> nodes(static_cast<size_t>(ChainFile::N));
+    for (int i = 0; i < ChainFile::N; ++i)
+    {
+        nodes[size_t(i)] = Node{i, i + 1 < ChainFile::N ? &nodes[size_t(i) + 1] : ZV_NULL, ZV_NULL};
+    }
+    nodes[size_t(k)].m_other = &nodes[size_t(k) / 2];
+    zvArrayStreamWriter::ByteArray bytes;
+    zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+    zvPackfileWriter::Options options;
+    options.m_writeClassMetadata = false;
+    zvBinaryPackfileWriter writer(options);
+    writer.setContents(nodes.data(), f.classes.node.m_class);
+    ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+    TestClass pointingToPoints(f.classes.node);
+    pointingToPoints.m_members[2].m_class = &f.classes.point.m_class;
+    zvDynamicClassNameRegistry records;
+    records.registerClass(&pointingToPoints.m_class);
+    Image img(bytes);
+    const char* err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &records, &err), ZV_FAILURE);
+    EXPECT_STREQ(err, "Packfile pointer leads to an object of another class");
+    err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records, ZV_NULL, &err), nullptr);
+    EXPECT_STREQ(err, "Packfile pointer leads to an object of another class");
+    EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0);
 }
 
 namespace

@@ -786,8 +786,8 @@ namespace
                 d.m_data = sectionData(m_base, s);
                 d.m_size = s.getDataSize();
                 const int words = ((d.m_size + 7) / 8 + 63) / 64 + 1;
-                bool sized = sizeTo(d.m_blocks, words);
-                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked, &d.m_starts})
+                bool sized = sizeTo(d.m_blocks, ((d.m_size + 15) / 16 + 63) / 64 + 1);
+                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked})
                 {
                     sized = sized && sizeTo(*b, words);
                 }
@@ -795,7 +795,7 @@ namespace
                 {
                     break;
                 }
-                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked, &d.m_starts})
+                for (Bits* b : {&d.m_pointers, &d.m_relied, &d.m_finished, &d.m_walked})
                 {
                     std::memset(b->begin(), 0, size_t(b->getSize()) * sizeof(zvUint64));
                 }
@@ -861,12 +861,13 @@ namespace
             zvInt32 m_offset;
         };
 
-        /// What the object starts of one bitmap word need beside their bits:
-        /// the count of starts before the word, and the class index they all
-        /// share, so that most pointer targets are placed and classed with
-        /// two reads side by side instead of a chain of three.
+        /// The object starts of 1,024 bytes of a section, a bit for each 16 bytes (objects start on that
+        /// grid), with the count of starts before them and the class index they all share: a pointer
+        /// target is placed and mostly classed by one 16-byte read, where the bits and the rest lay in
+        /// two arrays and a scattered target missed the cache in both.
         struct StartBlock
         {
+            zvUint64 m_bits;
             int m_before;
             /// NO_START, MIXED_CLASSES or a class index.
             int m_class;
@@ -879,9 +880,17 @@ namespace
 
         static void clearBlocks(zvArray<StartBlock>& blocks)
         {
-            // All ones: m_class NO_START; m_before is set once the starts are known.
-            std::memset(static_cast<void*>(blocks.begin()), 0xFF, size_t(blocks.getSize()) * sizeof(StartBlock));
+            // m_before is set once the starts are known.
+            StartBlock* const b = blocks.begin();
+            for (int w = 0; w < blocks.getSize(); ++w)
+            {
+                b[w] = StartBlock{0, 0, NO_START};
+            }
         }
+
+        /// The block and the bit of an object start at a section offset on the 16-byte grid.
+        static ZV_FORCE_INLINE zvInt64 startBlock(zvInt64 offset) { return offset >> 10; }
+        static ZV_FORCE_INLINE zvUint64 startBit(zvInt64 offset) { return zvUint64(1) << ((offset >> 4) & 63); }
 
         struct Section
         {
@@ -901,9 +910,8 @@ namespace
             Bits m_relied;
             Bits m_finished;
             Bits m_walked;
-            /// Object starts, and the number of starts before each bitmap word,
+            /// Object starts, and the number of starts before each block,
             /// so that the object at a place is found without a search.
-            Bits m_starts;
             zvArray<StartBlock> m_blocks;
             int m_firstObject = 0;
             int m_hint = 0;
@@ -1347,7 +1355,6 @@ namespace
                 {
                     Section& d = m_sections[i];
                     std::memset(d.m_finished.begin(), 0, size_t(d.m_finished.getSize()) * sizeof(zvUint64));
-                    std::memset(d.m_starts.begin(), 0, size_t(d.m_starts.getSize()) * sizeof(zvUint64));
                     clearBlocks(d.m_blocks);
                 }
                 if (m_objects.reserveExactly(m_classOf.getSize()).isFailure())
@@ -1389,13 +1396,12 @@ namespace
             {
                 Section& d = m_sections[i];
                 d.m_firstObject = before;
-                const zvUint64* starts = d.m_starts.begin();
                 StartBlock* blocks = d.m_blocks.begin();
                 int count = 0;
-                for (int w = 0; w < d.m_starts.getSize(); ++w)
+                for (int w = 0; w < d.m_blocks.getSize(); ++w)
                 {
                     blocks[w].m_before = count;
-                    count += bitCount(starts[w]);
+                    count += bitCount(blocks[w].m_bits);
                 }
                 before += count;
             }
@@ -1424,7 +1430,6 @@ namespace
                 const int tableSize = s.getFinishSize();
                 const zvInt64 dataSize = d.m_size;
                 zvUint64* const finished = d.m_finished.begin();
-                zvUint64* const starts = d.m_starts.begin();
                 StartBlock* const blocks = d.m_blocks.begin();
                 // The object before in this section: objects must start past its start and its end.
                 zvInt64 lastSrc = -1;
@@ -1493,15 +1498,15 @@ namespace
                     {
                         setRangeBits(finished, firstWord, endWord);
                     }
-                    starts[src >> 9] |= zvUint64(1) << ((src >> 3) & 63);
-                    StartBlock& block = blocks[src >> 9];
+                    StartBlock& block = blocks[startBlock(src)];
+                    block.m_bits |= startBit(src);
                     block.m_class =
                         block.m_class == NO_START || block.m_class == lastIndex ? lastIndex : int(MIXED_CLASSES);
                     prevEnd = objectEnd;
                     // The objects after it of the same class, as long as they follow in place order inside
                     // the section, are placed by a loop of their own, which leaves the rest to this one.
                     e = placeRun(PlaceRun{readInt(entry + 4), readInt(entry + 8), lastIndex, objectSize, dataSize,
-                                          finished, starts, blocks},
+                                          finished, blocks},
                                  table, e + VIRTUAL_ENTRY, tableSize, classOf, numClassed, lastSrc, prevEnd) -
                         VIRTUAL_ENTRY;
                 }
@@ -1520,7 +1525,6 @@ namespace
             zvInt64 m_objectSize;
             zvInt64 m_dataSize;
             zvUint64* m_finished;
-            zvUint64* m_starts;
             StartBlock* m_blocks;
         };
 
@@ -1539,7 +1543,6 @@ namespace
             const zvInt64 objectSize = p.m_objectSize;
             const zvInt64 dataSize = p.m_dataSize;
             zvUint64* const finished = p.m_finished;
-            zvUint64* const starts = p.m_starts;
             StartBlock* const blocks = p.m_blocks;
             int classed = numClassed;
             zvInt64 last = lastSrc;
@@ -1596,18 +1599,18 @@ namespace
                         finishedBits = ~zvUint64(0) >> (63 - ((endWord - 1) & 63));
                     }
                 }
-                if (word != startWord)
+                if (startBlock(src) != startWord)
                 {
                     if (startWord >= 0)
                     {
-                        starts[startWord] |= startBits;
+                        blocks[startWord].m_bits |= startBits;
                         blocks[startWord].m_class = startClass;
                     }
-                    startWord = word;
+                    startWord = startBlock(src);
                     startBits = 0;
-                    startClass = blocks[word].m_class;
+                    startClass = blocks[startWord].m_class;
                 }
-                startBits |= zvUint64(1) << (firstWord & 63);
+                startBits |= startBit(src);
                 startClass = startClass == NO_START || startClass == classIndex ? classIndex : int(MIXED_CLASSES);
             }
             if (finishedWord >= 0)
@@ -1616,7 +1619,7 @@ namespace
             }
             if (startWord >= 0)
             {
-                starts[startWord] |= startBits;
+                blocks[startWord].m_bits |= startBits;
                 blocks[startWord].m_class = startClass;
             }
             numClassed = classed;
@@ -1653,8 +1656,8 @@ namespace
             prev.m_offset = offset;
             prev.m_end = end;
             setRange(d.m_finished, offset / 8, (end + 7) / 8);
-            set(d.m_starts, offset / 8);
-            StartBlock& block = d.m_blocks.begin()[offset >> 9];
+            StartBlock& block = d.m_blocks.begin()[startBlock(offset)];
+            block.m_bits |= startBit(offset);
             block.m_class = block.m_class == NO_START || block.m_class == classIndex ? classIndex : int(MIXED_CLASSES);
             return ZV_NULL;
         }
@@ -1679,7 +1682,8 @@ namespace
 
         static ZV_FORCE_INLINE const zvClass* objectAtIn(const Classing& c, int sectionIndex, zvInt64 offset)
         {
-            if (zvUint32(sectionIndex) >= zvUint32(c.m_numSections) || offset < 0 || (offset & 7) != 0 ||
+            // Objects start on the 16-byte grid only.
+            if (zvUint32(sectionIndex) >= zvUint32(c.m_numSections) || offset < 0 || (offset & 15) != 0 ||
                 offset >= c.m_sections[sectionIndex].m_size)
             {
                 return ZV_NULL;
@@ -1687,10 +1691,9 @@ namespace
             // Unchecked below: the place is inside the section, and the class
             // indices were built from the same starts.
             const Section& d = c.m_sections[sectionIndex];
-            const zvInt64 word = offset / 8;
-            const zvUint64 bits = d.m_starts.begin()[word >> 6];
-            const StartBlock block = d.m_blocks.begin()[word >> 6];
-            if (((bits >> (word & 63)) & 1) == 0)
+            const StartBlock block = d.m_blocks.begin()[startBlock(offset)];
+            const zvUint64 bit = startBit(offset);
+            if ((block.m_bits & bit) == 0)
             {
                 return ZV_NULL;
             }
@@ -1698,8 +1701,7 @@ namespace
             {
                 return c.m_classList[block.m_class];
             }
-            const zvUint64 below = bits & ((zvUint64(1) << (word & 63)) - 1);
-            const int k = d.m_firstObject + block.m_before + bitCount(below);
+            const int k = d.m_firstObject + block.m_before + bitCount(block.m_bits & (bit - 1));
             return c.m_classList[c.m_classOf[k]];
         }
 
@@ -1717,8 +1719,9 @@ namespace
             zvInt64 m_lastNamed;
             const Named* m_fixups;
             int m_numFixups;
-            int m_checked;
-            int m_hint;
+            /// The entry found last, and the end of the entries checked to rise.
+            const Named* m_next;
+            const Named* m_checkedEnd;
             zvInt64 m_firstSrc;
             zvInt64 m_lastSrc;
             zvInt64 m_namedSlots;
@@ -1726,10 +1729,19 @@ namespace
             bool m_patched;
             zvInt64 m_word;
             zvUint64 m_bits;
+            /// The section the last fixup led into: its size, starts, first object and loaded address.
+            int m_targetSection;
+            int m_targetSize;
+            const StartBlock* m_targetBlocks;
+            int m_targetFirstObject;
+            char* m_targetData;
+            /// The class a slot asked for last, when its index is known; a class index never matches -1.
+            const zvClass* m_class;
+            int m_classIndex;
         };
 
         /// False when the walk has failed.
-        bool beginSlotRun(int sectionIndex, SlotRun& r)
+        ZV_FORCE_INLINE bool beginSlotRun(int sectionIndex, SlotRun& r)
         {
             Section& d = m_sections.begin()[sectionIndex];
             if (m_error != ZV_NULL)
@@ -1743,8 +1755,8 @@ namespace
             r.m_pointers = d.m_pointers.begin();
             r.m_fixups = d.m_inPlace;
             r.m_numFixups = d.m_numInPlace;
-            r.m_checked = d.m_checkedInPlace;
-            r.m_hint = d.m_inPlaceHint;
+            r.m_next = r.m_fixups + d.m_inPlaceHint;
+            r.m_checkedEnd = r.m_fixups + d.m_checkedInPlace;
             // A slot the local fixups' run spans is looked up there, by the general path.
             r.m_firstNamed = d.m_named.isEmpty() ? 0 : d.m_named.begin()[0].m_src;
             r.m_lastNamed = d.m_named.isEmpty() ? -1 : d.m_named.end()[-1].m_src;
@@ -1752,17 +1764,25 @@ namespace
             r.m_lastSrc = r.m_numFixups > 0 ? r.m_fixups[r.m_numFixups - 1].m_src : -1;
             r.m_namedSlots = m_namedSlots;
             r.m_into = m_into != ZV_NULL ? m_into[sectionIndex] : ZV_NULL;
-            r.m_patched = m_patched;
+            // Told as soon as the run may patch: the undo only zeroes the slots marked met.
+            r.m_patched = m_patched || r.m_into != ZV_NULL;
             r.m_word = 0;
             r.m_bits = r.m_pointers[0];
+            r.m_targetSection = -1;
+            r.m_targetSize = 0;
+            r.m_targetBlocks = ZV_NULL;
+            r.m_targetFirstObject = 0;
+            r.m_targetData = ZV_NULL;
+            r.m_class = ZV_NULL;
+            r.m_classIndex = -1;
             return true;
         }
 
-        void endSlotRun(int sectionIndex, const SlotRun& r)
+        ZV_FORCE_INLINE void endSlotRun(int sectionIndex, const SlotRun& r)
         {
             r.m_pointers[r.m_word] = r.m_bits;
-            m_sections.begin()[sectionIndex].m_inPlaceHint = r.m_hint;
-            m_sections.begin()[sectionIndex].m_checkedInPlace = r.m_checked;
+            m_sections.begin()[sectionIndex].m_inPlaceHint = int(r.m_next - r.m_fixups);
+            m_sections.begin()[sectionIndex].m_checkedInPlace = int(r.m_checkedEnd - r.m_fixups);
             m_namedSlots = r.m_namedSlots;
             m_patched = r.m_patched;
         }
@@ -1787,70 +1807,72 @@ namespace
                 // No fixup writes the slot: it stays zero.
                 return true;
             }
-            if (r.m_hint + 3 > r.m_checked && r.m_checked < r.m_numFixups)
+            if (r.m_checkedEnd - r.m_next < 3)
             {
-                // The general path checks the next run of entries and says when they do not rise.
-                const int to = zvMin2(r.m_hint + 3 + int(ORDER_CHECK_RUN), r.m_numFixups);
-                if (!risesBySource(r.m_fixups, r.m_checked, to))
+                // The general path checks the next run of entries and says when they do not rise, and takes
+                // the last two entries of the table.
+                const int next = int(r.m_next - r.m_fixups);
+                const int to = zvMin2(next + 3 + int(ORDER_CHECK_RUN), r.m_numFixups);
+                if (to - next < 3 || !risesBySource(r.m_fixups, int(r.m_checkedEnd - r.m_fixups), to))
                 {
                     return false;
                 }
-                r.m_checked = to;
+                r.m_checkedEnd = r.m_fixups + to;
             }
-            // The entries from the hint on were checked to rise: the fixup is one of the next three or none.
-            int k = r.m_hint;
-            const Named* const f = r.m_fixups;
-            const int last = r.m_numFixups - 1;
-            if (k <= last && f[k].m_src == at)
+            // The three entries from the hint on were checked to rise: the fixup is one of them or none.
+            const Named* f = r.m_next;
+            if (f[0].m_src != at)
             {
+                if (f[1].m_src == at)
+                {
+                    f += 1;
+                }
+                else if (f[2].m_src == at)
+                {
+                    f += 2;
+                }
+                else
+                {
+                    return false;
+                }
             }
-            else if (k + 1 <= last && f[k + 1].m_src == at)
-            {
-                k += 1;
-            }
-            else if (k + 2 <= last && f[k + 2].m_src == at)
-            {
-                k += 2;
-            }
-            else
-            {
-                return false;
-            }
-            const Named* const n = &f[k];
-            const Classing& c = r.m_classing;
-            const int targetSection = n->m_section;
-            if (zvUint32(targetSection) >= zvUint32(c.m_numSections))
+            const Named n = *f;
+            if (n.m_section != r.m_targetSection && !targetSection(r, n.m_section))
             {
                 return false;
             }
-            const Section& t = c.m_sections[targetSection];
-            const int targetSize = t.m_size;
-            if (targetSize != 0)
+            if (r.m_targetSize != 0)
             {
                 // As objectAtIn, the section and the place known to lie inside it.
-                const zvInt32 offset = n->m_offset;
-                if (zvUint32(offset) >= zvUint32(targetSize) || (offset & 7) != 0)
+                if (zvUint32(n.m_offset) >= zvUint32(r.m_targetSize) || (n.m_offset & 15) != 0)
                 {
                     return false;
                 }
-                const zvInt64 word = offset >> 3;
-                const zvUint64 bits = t.m_starts.begin()[word >> 6];
-                const StartBlock block = t.m_blocks.begin()[word >> 6];
-                if (((bits >> (word & 63)) & 1) == 0)
+                const StartBlock block = r.m_targetBlocks[startBlock(n.m_offset)];
+                if ((block.m_bits & startBit(n.m_offset)) == 0)
                 {
                     return false;
                 }
-                const zvClass* o =
-                    block.m_class >= 0
-                        ? c.m_classList[block.m_class]
-                        : c.m_classList[c.m_classOf[t.m_firstObject + block.m_before +
-                                                    bitCount(bits & ((zvUint64(1) << (word & 63)) - 1))]];
-                if (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o))
+                // The class looked for last is known by its index, most targets being of that class.
+                if (klass != r.m_class || block.m_class != r.m_classIndex)
                 {
-                    return false;
+                    const Classing& c = r.m_classing;
+                    const zvClass* const o =
+                        block.m_class >= 0
+                            ? c.m_classList[block.m_class]
+                            : mixedClass(c, r.m_targetFirstObject, block.m_before, block.m_bits, n.m_offset);
+                    if (klass != ZV_NULL && klass != o && !klass->isSuperClass(*o))
+                    {
+                        return false;
+                    }
+                    if (klass == o && block.m_class >= 0)
+                    {
+                        r.m_class = klass;
+                        r.m_classIndex = block.m_class;
+                    }
                 }
             }
-            r.m_hint = k;
+            r.m_next = f;
             const zvInt64 word = at >> 9;
             if (word != r.m_word)
             {
@@ -1865,12 +1887,36 @@ namespace
                 ++r.m_namedSlots;
                 if (r.m_into != ZV_NULL)
                 {
-                    char* const target = targetSize != 0 ? c.m_targets[targetSection] + n->m_offset : ZV_NULL;
+                    char* const target = r.m_targetSize != 0 ? r.m_targetData + n.m_offset : ZV_NULL;
                     std::memcpy(r.m_into + at, &target, sizeof(target));
-                    r.m_patched = true;
                 }
             }
             return true;
+        }
+
+        /// Makes the run's target section the one given; false when there is none of that index.
+        static ZV_FORCE_INLINE bool targetSection(SlotRun& r, int sectionIndex)
+        {
+            const Classing& c = r.m_classing;
+            if (zvUint32(sectionIndex) >= zvUint32(c.m_numSections))
+            {
+                return false;
+            }
+            const Section& t = c.m_sections[sectionIndex];
+            r.m_targetSection = sectionIndex;
+            r.m_targetSize = t.m_size;
+            r.m_targetBlocks = t.m_blocks.begin();
+            r.m_targetFirstObject = t.m_firstObject;
+            r.m_targetData = c.m_targets != ZV_NULL ? c.m_targets[sectionIndex] : ZV_NULL;
+            return true;
+        }
+
+        /// The class of the object starting at the offset, in a block of starts of several classes. Apart
+        /// and given what it reads: the run's state stays in registers.
+        static ZV_NEVER_INLINE const zvClass* mixedClass(const Classing& c, int firstObject, int before,
+                                                         zvUint64 bits, zvInt32 offset)
+        {
+            return c.m_classList[c.m_classOf[firstObject + before + bitCount(bits & (startBit(offset) - 1))]];
         }
 
         void checkContents()
