@@ -352,6 +352,152 @@ TEST(zvgpMesh, AppendOfLongStripWeldsAndBindsAcrossTableGrowth)
     expectConsistentLinks(*mesh);
 }
 
+namespace
+{
+    /// The welding append restated one rule at a time: the first of equal positions (0 and
+    /// -0 equal) makes the vertex, in input order; a triangle with a repeated corner is
+    /// dropped; each vertex pair's first two sides, in triangle order and sides 2, 0, 1, are
+    /// bound when they run opposite ways, and every later side stays naked. Lists are newest
+    /// first. Compares corners and links by list position.
+    void expectAppendMatchesRules(const Soup& soup, bool flip, const char* label)
+    {
+        const zvGeometry& g = *soup.m_geometry;
+        std::vector<int> serialOf(g.m_vertices.getSize());
+        std::vector<int> firstInput;
+        for (int i = 0; i < g.m_vertices.getSize(); i++)
+        {
+            serialOf[i] = -1;
+            for (int s = 0; s < int(firstInput.size()) && serialOf[i] < 0; s++)
+            {
+                const zvVector4f& a = g.m_vertices[firstInput[s]];
+                const zvVector4f& b = g.m_vertices[i];
+                if (a.getComponent<0>() == b.getComponent<0>() && a.getComponent<1>() == b.getComponent<1>() &&
+                    a.getComponent<2>() == b.getComponent<2>())
+                {
+                    serialOf[i] = s;
+                }
+            }
+            if (serialOf[i] < 0)
+            {
+                serialOf[i] = int(firstInput.size());
+                firstInput.push_back(i);
+            }
+        }
+        std::vector<std::array<int, 3>> corners;
+        for (int i = 0; i < g.m_triangles.getSize(); i++)
+        {
+            const zvGeometry::Triangle& t = g.m_triangles[i];
+            const std::array<int, 3> c = {serialOf[t.m_a], serialOf[flip ? t.m_c : t.m_b],
+                                          serialOf[flip ? t.m_b : t.m_c]};
+            if (c[0] != c[1] && c[1] != c[2] && c[0] != c[2])
+            {
+                corners.push_back(c);
+            }
+        }
+        // Per side (triangle * 3 + index) its twin side, -1 when naked.
+        std::vector<int> twin(3 * corners.size(), -1);
+        std::map<std::pair<int, int>, std::vector<int>> uses;
+        for (int t = 0; t < int(corners.size()); t++)
+        {
+            for (const int k : {2, 0, 1})
+            {
+                const int a = corners[t][k], b = corners[t][(k + 1) % 3];
+                uses[{std::min(a, b), std::max(a, b)}].push_back(3 * t + k);
+            }
+        }
+        for (const auto& [pair, sides] : uses)
+        {
+            if (sides.size() >= 2 && corners[sides[0] / 3][sides[0] % 3] != corners[sides[1] / 3][sides[1] % 3])
+            {
+                twin[sides[0]] = sides[1];
+                twin[sides[1]] = sides[0];
+            }
+        }
+
+        MeshRef mesh;
+        append(*mesh, soup, flip);
+        const std::vector<const Vertex*> vertices = vertexList(*mesh);
+        ASSERT_EQ(vertices.size(), firstInput.size()) << label;
+        std::map<const Vertex*, int> serial;
+        for (int s = 0; s < int(firstInput.size()); s++)
+        {
+            const Vertex* v = vertices[vertices.size() - 1 - s];
+            serial[v] = s;
+            // The source keeps the representing input exactly, w included.
+            const zvVector4f& expected = g.m_vertices[firstInput[s]];
+            for (int k = 0; k < 4; k++)
+            {
+                EXPECT_EQ(std::bit_cast<zvUint32>(v->m_source.getComponent(k)),
+                          std::bit_cast<zvUint32>(expected.getComponent(k)))
+                    << label << " vertex " << s;
+                EXPECT_EQ(v->m_position.getComponent(k), k < 3 ? expected.getComponent(k) : 1.0f)
+                    << label << " vertex " << s;
+            }
+        }
+        std::vector<const Triangle*> triangles;
+        for (const Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+        {
+            triangles.insert(triangles.begin(), t);
+        }
+        ASSERT_EQ(triangles.size(), corners.size()) << label;
+        std::map<const Triangle*, int> order;
+        for (int t = 0; t < int(triangles.size()); t++)
+        {
+            order[triangles[t]] = t;
+        }
+        for (int t = 0; t < int(triangles.size()); t++)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                EXPECT_EQ(serial[triangles[t]->vertices[k]], corners[t][k]) << label << " triangle " << t;
+                const Edge e(const_cast<Triangle*>(triangles[t]), k);
+                const int linked = e.isNaked() ? -1 : 3 * order[e.link().m_triangle] + e.link().m_index;
+                EXPECT_EQ(linked, twin[3 * t + k]) << label << " triangle " << t << " side " << k;
+            }
+        }
+        expectConsistentLinks(*mesh);
+    }
+} // namespace
+
+TEST(zvgpMesh, AppendWeldsAndBindsAsItsRulesSay)
+{
+    // Few distinct positions and random corners: most vertex pairs are used by more than two
+    // sides, some twice the same way, some triangles repeat a corner; a few sharp closed
+    // boxes and their copies in between.
+    std::mt19937 random(20270103);
+    for (int round = 0; round < 12; round++)
+    {
+        Soup soup;
+        const int grid = 2 + round % 3;
+        std::uniform_int_distribution<int> cell(0, grid - 1);
+        std::uniform_int_distribution<int> coin(0, 3);
+        const int numVertices = 40 + 37 * round;
+        for (int i = 0; i < numVertices; i++)
+        {
+            // -0 welds with 0; w differs between repeats.
+            const float x = float(cell(random)), y = float(cell(random));
+            soup.vertex(x == 0.0f && coin(random) == 0 ? -0.0f : x, y, float(cell(random)), float(i));
+        }
+        std::uniform_int_distribution<int> corner(0, numVertices - 1);
+        for (int i = 0; i < 2 * numVertices; i++)
+        {
+            if (i % 50 == 0)
+            {
+                soup.box(float(round), 0, 0, float(round) + 1.0f, 1, 1);
+                continue;
+            }
+            soup.triangle(corner(random), corner(random), corner(random));
+        }
+        for (const bool flip : {false, true})
+        {
+            expectAppendMatchesRules(soup, flip, flip ? "flipped" : "as given");
+        }
+    }
+    Soup closed;
+    subdividedBox(closed, 7, 1.0f, true);
+    expectAppendMatchesRules(closed, false, "ball");
+}
+
 TEST(zvgpMesh, ZeroAreaTriangleKeptOutOfTreeOrRemovedWithItsVertex)
 {
     Soup soup;
