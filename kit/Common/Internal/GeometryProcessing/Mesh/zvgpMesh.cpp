@@ -89,6 +89,9 @@ namespace
             return true;
         }
 
+        /// Gives the slots back before the table's owner ends.
+        void release() { m_slots.clearAndDeallocate(); }
+
         ZV_FORCE_INLINE void prefetch(zvUint32 hash) const
         {
             zvMemUtil::prefetch(&m_slots[int(hash & m_mask)], int(sizeof(SLOT)));
@@ -219,31 +222,6 @@ namespace
 
         static ZV_FORCE_INLINE zvUint32 hashOf(zvUint64 key) { return finalizeHash(key * 0x9E3779B97F4A7C15ull); }
 
-        /// Asks for the home slots of a triangle's three sides ahead of their lookups.
-        ZV_FORCE_INLINE void prefetchSides(const zvInt32* ids) const
-        {
-            for (int k = 0; k < 3; k++)
-            {
-                prefetch(hashOf(keyOf(ids[k], ids[k == 2 ? 0 : k + 1])));
-            }
-        }
-
-        /// Asks for the triangles that wait at the home slots of a triangle's sides, which
-        /// their bind will write.
-        ZV_FORCE_INLINE void prefetchWaiting(const zvInt32* ids) const
-        {
-            for (int k = 0; k < 3; k++)
-            {
-                const zvUint64 key = keyOf(ids[k], ids[k == 2 ? 0 : k + 1]);
-                const Slot& s = m_slots[int(hashOf(key) & m_mask)];
-                if (s.m_key == key && s.m_waiting)
-                {
-                    zvMemUtil::prefetchForWrite(s.m_waiting->vertices,
-                                                int(sizeof(Triangle::vertices) + sizeof(Triangle::links)));
-                }
-            }
-        }
-
         /// The slot of the pair, claimed on first sight; null when a new pair finds no room.
         ZV_FORCE_INLINE Slot* find(zvInt32 a, zvInt32 b)
         {
@@ -281,26 +259,22 @@ namespace
         return EdgeTable::hashOf(m_key);
     }
 
-    /// The serials of triangle i's corners in input order; false past the end or for an
-    /// index out of range.
-    ZV_FORCE_INLINE bool cornerIds(const zvGeometry& geometry, const zvArray<zvInt32, zvContainerTempAllocator>& ids,
-                                   int i, zvInt32* out)
+    /// A triangle of a welding append and the serials of its corners.
+    struct AppendedTriangle
     {
-        if (i >= geometry.m_triangles.getSize())
-        {
-            return false;
-        }
-        const zvGeometry::Triangle& t = geometry.m_triangles[i];
-        const zvUint32 n = zvUint32(ids.getSize());
-        if (zvUint32(t.m_a) >= n || zvUint32(t.m_b) >= n || zvUint32(t.m_c) >= n)
-        {
-            return false;
-        }
-        out[0] = ids[t.m_a];
-        out[1] = ids[t.m_b];
-        out[2] = ids[t.m_c];
-        return true;
-    }
+        Triangle* m_triangle;
+        zvInt32 m_corners[3];
+    };
+
+    /// A side of a welding append in the bucket of its smaller serial: the larger serial in
+    /// bits 32 to 62, bit 63 set when the side runs from the larger to the smaller, and the
+    /// side's number (appended triangle * 4 + index) in the low word.
+    typedef zvUint64 SideEntry;
+
+    /// The mark of a larger serial not yet met in the bucket being matched.
+    constexpr zvInt32 PAIR_UNSEEN = -2;
+    /// The mark of a pair whose first two sides are past: later sides stay naked.
+    constexpr zvInt32 PAIR_DONE = -1;
 
     /// Binds e (from serial start to serial end) to the waiting half-edge of its vertex
     /// pair, records it as waiting, or reports the pair's misuse.
@@ -761,110 +735,200 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
 {
     const int numVertices = geometry.m_vertices.getSize();
     const int numTriangles = geometry.m_triangles.getSize();
-    // Per input vertex its mesh vertex, that vertex's serial and position (read in input
-    // order by the triangles, not through the vertices); all scratch is taken before the
-    // mesh changes, so a refusal leaves it as it was.
-    zvArray<Vertex*, zvContainerTempAllocator> map;
+    // Per input vertex its vertex's serial (-1 for none), later the pair marks of the side
+    // matching; per serial its vertex; per appended triangle its record and corner serials;
+    // the sides bucketed by their smaller serial (a counting sort, so each pair's sides keep
+    // their triangle order and are matched in one pass over small arrays instead of a table
+    // probe per side), and per side its twin. All scratch is taken before the mesh changes,
+    // so a refusal leaves it as it was. The scratch stays small beside the mesh: a block
+    // much larger is given back to the system on free and faulted in page by page again.
     zvArray<zvInt32, zvContainerTempAllocator> ids;
-    zvArray<zvVector4f, zvContainerTempAllocator> welded;
-    EdgeTable edges;
+    zvArray<Vertex*, zvContainerTempAllocator> serials;
+    zvArray<AppendedTriangle, zvContainerTempAllocator> appended;
+    zvArray<zvInt32, zvContainerTempAllocator> bucketEnds;
+    zvArray<SideEntry, zvContainerTempAllocator> sides;
+    zvArray<zvUint32, zvContainerTempAllocator> twins;
+    PositionTable positions;
+    const auto freeScratch = [&]()
     {
-        PositionTable positions;
-        zvArray<Vertex*, zvContainerTempAllocator> bySerial;
-        if (map.reserveExactly(numVertices) != ZV_SUCCESS || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
-            welded.reserveExactly(numVertices) != ZV_SUCCESS || bySerial.reserveExactly(numVertices) != ZV_SUCCESS ||
-            !positions.init(numVertices) || !edges.init(zvInt64(numTriangles) * 3))
-        {
-            ZV_REPORT(0xFFFFFFFF, "Out of memory welding " << numVertices << " vertices; nothing appended");
-            map.clearAndDeallocate();
-            ids.clearAndDeallocate();
-            welded.clearAndDeallocate();
-            bySerial.clearAndDeallocate();
-            return;
-        }
-        map.setSizeUnchecked(numVertices);
-        ids.setSizeUnchecked(numVertices);
-        welded.setSizeUnchecked(numVertices);
-        for (int i = 0; i < numVertices; i++)
-        {
-            zvVector4f position;
-            if (i + PREFETCH_DISTANCE < numVertices)
-            {
-                transformPoint(columns, geometry.m_vertices[i + PREFETCH_DISTANCE], position);
-                positions.prefetch(positionHash(position));
-            }
-            transformPoint(columns, geometry.m_vertices[i], position);
-            PositionTable::Slot& slot = positions.find(position, positionHash(position));
-            if (slot.m_id >= 0)
-            {
-                map[i] = bySerial[slot.m_id];
-                ids[i] = slot.m_id;
-                // The first of equal positions, as -0 and 0 weld; the plane reads only x, y, z.
-                welded[i].set(slot.m_position[0], slot.m_position[1], slot.m_position[2], position.getComponent<3>());
-                continue;
-            }
-            welded[i] = position;
-            Vertex* v = newVertex(position);
-            map[i] = v;
-            ids[i] = -1;
-            if (!v)
-            {
-                continue;
-            }
-            v->m_source = geometry.m_vertices[i];
-            slot = PositionTable::Slot{
-                {position.getComponent<0>(), position.getComponent<1>(), position.getComponent<2>()},
-                bySerial.getSize()};
-            ids[i] = bySerial.getSize();
-            bySerial.pushBackUnchecked(v);
-        }
-        bySerial.clearAndDeallocate();
+        twins.clearAndDeallocate();
+        sides.clearAndDeallocate();
+        bucketEnds.clearAndDeallocate();
+        appended.clearAndDeallocate();
+        serials.clearAndDeallocate();
+        ids.clearAndDeallocate();
+    };
+    // Side numbers (four per triangle) stay within 31 bits.
+    if (numTriangles >= (1 << 29) || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
+        serials.reserveExactly(numVertices) != ZV_SUCCESS || appended.reserveExactly(numTriangles) != ZV_SUCCESS ||
+        bucketEnds.reserveExactly(numVertices + 1) != ZV_SUCCESS ||
+        sides.reserveExactly(3 * numTriangles) != ZV_SUCCESS || twins.reserveExactly(4 * numTriangles) != ZV_SUCCESS ||
+        !positions.init(numVertices))
+    {
+        ZV_REPORT(0xFFFFFFFF, "Out of memory welding " << numVertices << " vertices; nothing appended");
+        freeScratch();
+        return;
     }
+    ids.setSizeUnchecked(numVertices);
+    zvInt32* const id = ids.begin();
+    Vertex** const serial = serials.begin();
+    int numSerials = 0;
+    for (int i = 0; i < numVertices; i++)
+    {
+        zvVector4f position;
+        if (i + PREFETCH_DISTANCE < numVertices)
+        {
+            transformPoint(columns, geometry.m_vertices[i + PREFETCH_DISTANCE], position);
+            positions.prefetch(positionHash(position));
+        }
+        transformPoint(columns, geometry.m_vertices[i], position);
+        PositionTable::Slot& slot = positions.find(position, positionHash(position));
+        if (slot.m_id >= 0)
+        {
+            id[i] = slot.m_id;
+            continue;
+        }
+        id[i] = -1;
+        Vertex* v = newVertex(position);
+        if (!v)
+        {
+            continue;
+        }
+        v->m_source = geometry.m_vertices[i];
+        slot = PositionTable::Slot{{position.getComponent<0>(), position.getComponent<1>(), position.getComponent<2>()},
+                                   numSerials};
+        id[i] = numSerials;
+        serial[numSerials++] = v;
+    }
+    positions.release();
 
-    bool edgesFull = false;
+    bucketEnds.setSizeUnchecked(numSerials + 1);
+    zvInt32* const bucketEnd = bucketEnds.begin();
+    std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
+    AppendedTriangle* const added = appended.begin();
+    int numAdded = 0;
     for (int i = 0; i < numTriangles; i++)
     {
-        // The side order does not matter to what is asked for ahead.
-        zvInt32 ahead[3];
-        if (cornerIds(geometry, ids, i + PREFETCH_DISTANCE, ahead))
+        if (i + PREFETCH_DISTANCE < numTriangles)
         {
-            edges.prefetchSides(ahead);
-        }
-        if (cornerIds(geometry, ids, i + PREFETCH_DISTANCE / 2, ahead))
-        {
-            edges.prefetchWaiting(ahead);
+            // Serials follow first sight, so a shuffled soup's corners are far apart.
+            const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
+            for (const int index : {ahead.m_a, ahead.m_b, ahead.m_c})
+            {
+                const zvInt32 c = zvUint32(index) < zvUint32(numVertices) ? id[index] : -1;
+                if (c >= 0)
+                {
+                    zvMemUtil::prefetch(&serial[c]->m_position, int(sizeof(zvVector4f)));
+                }
+            }
         }
         const zvGeometry::Triangle& gt = geometry.m_triangles[i];
         const int index[3] = {gt.m_a, flip ? gt.m_c : gt.m_b, flip ? gt.m_b : gt.m_c};
-        Vertex* v[3];
-        zvInt32 id[3];
+        zvInt32 c[3];
         bool inRange = true;
         for (int k = 0; k < 3; k++)
         {
             inRange = inRange && index[k] >= 0 && index[k] < numVertices;
             ZV_ASSERT(0x2F7A1C3B, inRange, "i >= 0 && i < m_size");
-            v[k] = inRange ? map[index[k]] : ZV_NULL;
-            id[k] = inRange ? ids[index[k]] : -1;
+            c[k] = inRange ? id[index[k]] : -1;
         }
-        if (!inRange || !v[0] || !v[1] || !v[2] || v[0] == v[1] || v[1] == v[2] || v[0] == v[2])
+        if (!inRange || c[0] < 0 || c[1] < 0 || c[2] < 0 || c[0] == c[1] || c[1] == c[2] || c[0] == c[2])
         {
             continue;
         }
+        Vertex* const v[3] = {serial[c[0]], serial[c[1]], serial[c[2]]};
         Triangle* t = newAppendedTriangle(m_triangles, v, gt.m_material);
         if (!t)
         {
             continue;
         }
         t->m_partId = partValue;
-        if (!computePlane(welded[index[0]], welded[index[1]], welded[index[2]], t->m_plane, true))
+        if (!computePlane(v[0]->m_position, v[1]->m_position, v[2]->m_position, t->m_plane, true))
         {
             t->m_plane.setZero();
         }
-        matchTriangleEdges(*this, edges, t, id, edgesFull);
+        added[numAdded++] = AppendedTriangle{t, {c[0], c[1], c[2]}};
+        bucketEnd[zvMath::min2(c[0], c[1]) + 1]++;
+        bucketEnd[zvMath::min2(c[1], c[2]) + 1]++;
+        bucketEnd[zvMath::min2(c[2], c[0]) + 1]++;
     }
-    map.clearAndDeallocate();
-    ids.clearAndDeallocate();
-    welded.clearAndDeallocate();
+
+    for (int s = 1; s <= numSerials; s++)
+    {
+        bucketEnd[s] += bucketEnd[s - 1];
+    }
+    // Each bucket filled from its start: bucketEnd[s] ends as bucket s's end.
+    SideEntry* const side = sides.begin();
+    for (int a = 0; a < numAdded; a++)
+    {
+        const zvInt32* c = added[a].m_corners;
+        for (const int k : {2, 0, 1})
+        {
+            const zvInt32 start = c[k];
+            const zvInt32 end = c[k == 2 ? 0 : k + 1];
+            const zvInt32 lo = zvMath::min2(start, end);
+            const zvUint32 hi = zvUint32(zvMath::max2(start, end)) | (start > end ? 0x80000000u : 0u);
+            side[bucketEnd[lo]++] = (SideEntry(hi) << 32) | zvUint32(4 * a + k);
+        }
+    }
+
+    const auto edgeOf = [added](zvUint32 number) { return Edge(added[number >> 2].m_triangle, int(number & 3)); };
+    // Per side number its twin's; the links are written afterwards in list order, where
+    // binding here would write two triangles far apart per pair.
+    constexpr zvUint32 NO_TWIN = ~0u;
+    zvUint32* const twin = twins.begin();
+    std::fill(twin, twin + 4 * numAdded, NO_TWIN);
+    zvInt32* const mark = id;
+    std::fill(mark, mark + numSerials, PAIR_UNSEEN);
+    for (int lo = 0, begin = 0; lo < numSerials; begin = bucketEnd[lo++])
+    {
+        const int end = bucketEnd[lo];
+        for (int j = begin; j < end; j++)
+        {
+            const SideEntry entry = side[j];
+            zvInt32& m = mark[int(entry >> 32) & 0x7FFFFFFF];
+            if (m == PAIR_UNSEEN)
+            {
+                m = j;
+                continue;
+            }
+            if (m == PAIR_DONE)
+            {
+                const Edge e = edgeOf(zvUint32(entry));
+                reportNonManifoldEdge(e.start()->m_position, e.end()->m_position);
+                continue;
+            }
+            // The second side binds the first when they run opposite ways.
+            if ((side[m] ^ entry) >> 63)
+            {
+                twin[zvUint32(entry)] = zvUint32(side[m]);
+                twin[zvUint32(side[m])] = zvUint32(entry);
+            }
+            else
+            {
+                const Edge e = edgeOf(zvUint32(entry));
+                reportInconsistentEdge(e.start()->m_position, e.end()->m_position);
+            }
+            m = PAIR_DONE;
+        }
+        for (int j = begin; j < end; j++)
+        {
+            mark[int(side[j] >> 32) & 0x7FFFFFFF] = PAIR_UNSEEN;
+        }
+    }
+    for (int a = 0; a < numAdded; a++)
+    {
+        Triangle* t = added[a].m_triangle;
+        for (int k = 0; k < 3; k++)
+        {
+            const zvUint32 number = twin[4 * a + k];
+            if (number != NO_TWIN)
+            {
+                t->links[k] = reinterpret_cast<zvgpTopology::Link>(added[number >> 2].m_triangle) + (number & 3);
+            }
+        }
+    }
+    freeScratch();
 
     if (removeInvalid)
     {
