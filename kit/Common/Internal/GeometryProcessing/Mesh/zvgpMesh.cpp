@@ -773,16 +773,25 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     zvInt32* const id = ids.begin();
     Vertex** const serial = serials.begin();
     int numSerials = 0;
+    // A batch of positions is transformed and hashed, and its slots asked for, before the
+    // first of them is looked up.
+    constexpr int BATCH = 32;
+    zvVector4f batchPositions[BATCH];
+    zvUint32 batchHashes[BATCH];
     for (int i = 0; i < numVertices; i++)
     {
-        zvVector4f position;
-        if (i + PREFETCH_DISTANCE < numVertices)
+        const int b = i % BATCH;
+        if (b == 0)
         {
-            transformPoint(columns, geometry.m_vertices[i + PREFETCH_DISTANCE], position);
-            positions.prefetch(positionHash(position));
+            for (int k = 0; k < BATCH && i + k < numVertices; k++)
+            {
+                transformPoint(columns, geometry.m_vertices[i + k], batchPositions[k]);
+                batchHashes[k] = positionHash(batchPositions[k]);
+                positions.prefetch(batchHashes[k]);
+            }
         }
-        transformPoint(columns, geometry.m_vertices[i], position);
-        PositionTable::Slot& slot = positions.find(position, positionHash(position));
+        const zvVector4f& position = batchPositions[b];
+        PositionTable::Slot& slot = positions.find(position, batchHashes[b]);
         if (slot.m_id >= 0)
         {
             id[i] = slot.m_id;
@@ -809,9 +818,22 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     int numAdded = 0;
     for (int i = 0; i < numTriangles; i++)
     {
+        // Serials follow first sight, so a shuffled soup's corners are far apart: their
+        // vertex pointers are asked for, then the vertices the pointers name.
+        if (i + 2 * PREFETCH_DISTANCE < numTriangles)
+        {
+            const zvGeometry::Triangle& ahead = geometry.m_triangles[i + 2 * PREFETCH_DISTANCE];
+            for (const int index : {ahead.m_a, ahead.m_b, ahead.m_c})
+            {
+                const zvInt32 c = zvUint32(index) < zvUint32(numVertices) ? id[index] : -1;
+                if (c >= 0)
+                {
+                    zvMemUtil::prefetch(&serial[c], int(sizeof(Vertex*)));
+                }
+            }
+        }
         if (i + PREFETCH_DISTANCE < numTriangles)
         {
-            // Serials follow first sight, so a shuffled soup's corners are far apart.
             const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
             for (const int index : {ahead.m_a, ahead.m_b, ahead.m_c})
             {
