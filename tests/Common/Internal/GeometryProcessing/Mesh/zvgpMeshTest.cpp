@@ -272,6 +272,50 @@ TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
     }
 }
 
+TEST(zvgpMesh, AppendWithARefusedPageLinksOnlyTheTrianglesMade)
+{
+    // One page refused in turn: a refused triangle page drops one triangle of the closed ball,
+    // whose three neighbours keep a naked side each; a refused vertex page drops the triangles
+    // of that input vertex, and a later equal position makes the vertex. Either way the sides
+    // of what was not made are never linked.
+    Soup soup;
+    subdividedBox(soup, 4, 1.0f, true);
+    MeshRef full;
+    append(*full, soup);
+    const int numVertices = full->m_vertices.getSize();
+    const int numTriangles = full->m_triangles.getSize();
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int droppedTriangle = 0, droppedVertex = 0;
+    for (int refuse = 0;; refuse++)
+    {
+        MeshRef mesh;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        {
+            zvTest::ScopedHeap scoped(refusing);
+            append(*mesh, soup);
+        }
+        if (refusing.m_count <= refuse)
+        {
+            break;
+        }
+        EXPECT_EQ(mesh->validateTopology(false), 0) << refuse;
+        expectConsistentLinks(*mesh);
+        if (mesh->m_vertices.getSize() == numVertices && mesh->m_triangles.getSize() == numTriangles - 1)
+        {
+            droppedTriangle++;
+            EXPECT_EQ(countNakedEdges(*mesh), 3) << refuse;
+        }
+        else
+        {
+            droppedVertex++;
+            EXPECT_LT(mesh->m_triangles.getSize(), numTriangles) << refuse;
+        }
+    }
+    EXPECT_GT(droppedTriangle, 0);
+    EXPECT_GT(droppedVertex, 0);
+}
+
 TEST(zvgpMesh, AppendOfSeparateTrianglesKeepsEverySideNaked)
 {
     // A soup shares no side, so its edge table holds three keys per triangle: the most any
