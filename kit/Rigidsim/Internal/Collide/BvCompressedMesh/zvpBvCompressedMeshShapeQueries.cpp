@@ -61,51 +61,79 @@ namespace
         return int(bits & 0xFFFFFF);
     }
 
-    /// The boxes of both children of parent, the bits of two separate decodes: the squared steps are formed
-    /// exactly in integers, both children in one register, before one conversion each for the low and high
-    /// moves.
-    template <typename NODE>
-    ZV_FORCE_INLINE void decodeChildren(const zvAabb& parent, const NODE& left, const NODE& right, zvAabb out[2])
+    /// The boxes of both children of the parent box pmin, pmax from their code bytes (the left child's in the
+    /// low word), the bits of two separate decodes: the squared steps are formed exactly in integers, both
+    /// children in one register, before one conversion each for the low and high moves.
+    ZV_FORCE_INLINE void decodeCodes(__m128 pmin, __m128 pmax, zvUint64 codes, __m128& lmin, __m128& lmax, __m128& rmin,
+                                     __m128& rmax)
     {
-        const __m128 e = zvcdStaticTree::Codec3Axis::getStepSize(parent);
+        const __m128 e = _mm_mul_ps(_mm_sub_ps(pmax, pmin),
+                                    _mm_castsi128_ps(_mm_set1_epi32(int(zvcdStaticTree::Codec3Axis::STEP_BITS))));
         const __m128i zero = _mm_setzero_si128();
-        const __m128i bytes = _mm_unpacklo_epi32(_mm_cvtsi32_si128(codeBits(left)), _mm_cvtsi32_si128(codeBits(right)));
+        const __m128i bytes = _mm_cvtsi64_si128(zvInt64(codes));
         const __m128i v = _mm_unpacklo_epi8(bytes, zero);
         const __m128i h = _mm_srli_epi16(v, 4);
         const __m128i l = _mm_and_si128(v, _mm_set1_epi16(15));
         const __m128i hh = _mm_mullo_epi16(h, h);
         const __m128i ll = _mm_mullo_epi16(l, l);
-        out[0].m_min.m_quad =
-            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hh, zero)), e), parent.m_min.m_quad);
-        out[0].m_max.m_quad =
-            _mm_sub_ps(parent.m_max.m_quad, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(ll, zero)), e));
-        out[1].m_min.m_quad =
-            _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hh, zero)), e), parent.m_min.m_quad);
-        out[1].m_max.m_quad =
-            _mm_sub_ps(parent.m_max.m_quad, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(ll, zero)), e));
+        lmin = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(hh, zero)), e), pmin);
+        lmax = _mm_sub_ps(pmax, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpacklo_epi16(ll, zero)), e));
+        rmin = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(hh, zero)), e), pmin);
+        rmax = _mm_sub_ps(pmax, _mm_mul_ps(_mm_cvtepi32_ps(_mm_unpackhi_epi16(ll, zero)), e));
     }
 
-    /// A visitor whose test can tell a box lying wholly inside the query, and whose leaves do not need
-    /// their boxes.
+    /// The code bytes of two nodes, left in the low word.
+    template <typename NODE> ZV_FORCE_INLINE zvUint64 codePair(const NODE& left, const NODE& right)
+    {
+        return zvUint64(zvUint32(codeBits(left))) | (zvUint64(zvUint32(codeBits(right))) << 32);
+    }
+
+    template <typename NODE>
+    ZV_FORCE_INLINE void decodeChildren(const zvAabb& parent, const NODE& left, const NODE& right, zvAabb out[2])
+    {
+        decodeCodes(parent.m_min.m_quad, parent.m_max.m_quad, codePair(left, right), out[0].m_min.m_quad,
+                    out[0].m_max.m_quad, out[1].m_min.m_quad, out[1].m_max.m_quad);
+    }
+
+    /// What the overlap walk reads of a node before it decides to go there, so that the loads do not wait
+    /// for the decision: its right child, 0 when its children cannot be decoded (a leaf, or an offset that
+    /// leaves the tree), and the code bytes of both children.
+    struct NodeAhead
+    {
+        zvUint64 m_codes;
+        int m_right;
+    };
+
+    template <typename NODE> ZV_FORCE_INLINE NodeAhead lookAhead(const NODE* nodes, int numNodes, int i)
+    {
+        const NODE& n = nodes[i];
+        const int right = i + childOffset(n);
+        const bool ok = n.isInternal() && right > i + 1 && right < numNodes;
+        // A node that cannot be decoded reads its own record twice: every read stays in the array.
+        NodeAhead a;
+        a.m_codes = codePair(nodes[ok ? i + 1 : i], nodes[ok ? right : i]);
+        a.m_right = ok ? right : 0;
+        return a;
+    }
+
+    /// A visitor of the overlap walks: a fixed query box, which also tells the boxes lying wholly inside it,
+    /// and leaves that do not need their boxes.
     template <typename VISITOR>
-    concept ContainmentVisitor = requires(const VISITOR& v, const zvAabb& b)
+    concept ContainmentVisitor = requires(const VISITOR& v)
     {
         {
-            v.contains(b)
-            } -> std::convertible_to<bool>;
+            v.queryBox()
+            } -> std::convertible_to<const zvAabb&>;
     };
 
     /// Depth-first walk of one static tree. The visitor's children() answers bit 0 for the left child,
     /// bit 1 for the right and bit 2 to take the right one first when both are entered; leaf() sees every
-    /// leaf reached. Nodes past the array end the branch (trees are checked on load, this is a guard).
-    /// Nodes are stored in depth-first order, so a subtree is the run of nodes up to the next one the walk
-    /// would come back to: a containment visitor takes every leaf of that run, in walk order, without
-    /// decoding the boxes below a node that lies inside its query.
+    /// leaf reached with its box. Nodes past the array end the branch (trees are checked on load, this is
+    /// a guard).
     template <typename NODE, typename VISITOR>
-    ZV_FORCE_INLINE void walkTree(const zvArray<NODE>& nodes, const zvAabb& domain, Internals::Stack& stack,
-                                  VISITOR& visitor)
+    ZV_FORCE_INLINE void walkOrderedTree(const zvArray<NODE>& nodes, const zvAabb& domain, Internals::Stack& stack,
+                                         VISITOR& visitor)
     {
-        constexpr bool CONTAINMENT = ContainmentVisitor<VISITOR>;
         const int numNodes = nodes.getSize();
         if (numNodes == 0 || !visitor.root(domain))
         {
@@ -113,7 +141,6 @@ namespace
         }
         const int base = stack.getSize();
         int node = 0;
-        int end = numNodes;
         zvAabb box = domain;
         for (;;)
         {
@@ -122,27 +149,11 @@ namespace
             {
                 const int left = node + 1;
                 const int right = node + childOffset(n);
-                bool whole = false;
-                if constexpr (CONTAINMENT)
-                {
-                    whole = visitor.contains(box);
-                }
-                if (whole)
-                {
-                    for (int k = node; k < end; ++k)
-                    {
-                        if (!nodes[k].isInternal())
-                        {
-                            visitor.leaf(leafData(nodes[k]), box);
-                        }
-                    }
-                }
-                else if (right > node + 1 && right < numNodes)
+                if (right > node + 1 && right < numNodes)
                 {
                     zvAabb boxes[2];
                     decodeChildren(box, nodes[left], nodes[right], boxes);
                     const int hits = visitor.children(boxes[0], boxes[1]);
-                    const int leftEnd = right < end ? right : end;
                     if ((hits & 3) == 3)
                     {
                         const int first = (hits >> 2) & 1;
@@ -150,11 +161,6 @@ namespace
                         Internals::StackEntry* other = stack.expandBy(1);
                         other->m_box = boxes[1 - first];
                         other->m_node = first ? left : right;
-                        if constexpr (CONTAINMENT)
-                        {
-                            other->m_end = first ? leftEnd : end;
-                            end = first ? end : leftEnd;
-                        }
                         node = first ? right : left;
                         box = boxes[first];
                         continue;
@@ -163,7 +169,6 @@ namespace
                     {
                         const int only = (hits & 2) >> 1;
                         node = only ? right : left;
-                        end = only ? end : leftEnd;
                         box = boxes[only];
                         continue;
                     }
@@ -179,11 +184,131 @@ namespace
             }
             const Internals::StackEntry e = stack.popIndex();
             node = e.m_node;
-            if constexpr (CONTAINMENT)
-            {
-                end = e.m_end;
-            }
             box = e.m_box;
+        }
+    }
+
+    /// The box tests of the overlap walk on boxes held in registers: the overlap as zvcdTreeQueries::overlaps
+    /// makes it, and a box inside the query, so that every box decoded below it is inside too.
+    ZV_FORCE_INLINE bool overlapsQuery(__m128 qmin, __m128 qmax, __m128 bmin, __m128 bmax)
+    {
+        return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(qmin, bmax), _mm_cmple_ps(bmin, qmax))) & 7) == 7;
+    }
+    ZV_FORCE_INLINE bool insideQuery(__m128 qmin, __m128 qmax, __m128 bmin, __m128 bmax)
+    {
+        return (_mm_movemask_ps(_mm_and_ps(_mm_cmple_ps(qmin, bmin), _mm_cmple_ps(bmax, qmax))) & 7) == 7;
+    }
+
+    /// The depth-first walk, left child first, of a containment visitor: the boxes are tested against its
+    /// queryBox() and leaf() sees every leaf whose box and ancestors' boxes overlap it. Nodes are stored in
+    /// depth-first order, so a subtree is the run of nodes up to the next one the walk would come back to:
+    /// below a node lying inside the query the walk takes every leaf of that run, in walk order, without
+    /// decoding their boxes. Both children's reads for the next step are issued before the tests decide
+    /// between them, and the boxes stay in registers, so a step waits only for the box arithmetic.
+    template <typename NODE, typename VISITOR>
+    ZV_FORCE_INLINE void walkOverlapTree(const zvArray<NODE>& nodeArray, const zvAabb& domain, Internals::Stack& stack,
+                                         VISITOR& visitor)
+    {
+        const int numNodes = nodeArray.getSize();
+        if (numNodes == 0 || !visitor.root(domain))
+        {
+            return;
+        }
+        const __m128 qmin = visitor.queryBox().m_min.m_quad;
+        const __m128 qmax = visitor.queryBox().m_max.m_quad;
+        const NODE* nodes = nodeArray.begin();
+        const int base = stack.getSize();
+        int node = 0;
+        int end = numNodes;
+        __m128 bmin = domain.m_min.m_quad;
+        __m128 bmax = domain.m_max.m_quad;
+        NodeAhead ahead = lookAhead(nodes, numNodes, 0);
+        for (;;)
+        {
+            const NODE& n = nodes[node];
+            if (n.isInternal())
+            {
+                if (insideQuery(qmin, qmax, bmin, bmax))
+                {
+                    for (int k = node; k < end; ++k)
+                    {
+                        if (!nodes[k].isInternal())
+                        {
+                            visitor.leaf(leafData(nodes[k]));
+                        }
+                    }
+                }
+                else if (ahead.m_right != 0)
+                {
+                    const int left = node + 1;
+                    const int right = ahead.m_right;
+                    __m128 lmin, lmax, rmin, rmax;
+                    decodeCodes(bmin, bmax, ahead.m_codes, lmin, lmax, rmin, rmax);
+                    const NodeAhead leftAhead = lookAhead(nodes, numNodes, left);
+                    const NodeAhead rightAhead = lookAhead(nodes, numNodes, right);
+                    const bool hitLeft = overlapsQuery(qmin, qmax, lmin, lmax);
+                    const bool hitRight = overlapsQuery(qmin, qmax, rmin, rmax);
+                    if (hitLeft)
+                    {
+                        if (hitRight)
+                        {
+                            Internals::StackEntry* other = stack.expandBy(1);
+                            other->m_box.m_min.m_quad = rmin;
+                            other->m_box.m_max.m_quad = rmax;
+                            other->m_node = right;
+                            other->m_end = end;
+                            other->m_codes = rightAhead.m_codes;
+                        }
+                        node = left;
+                        end = right < end ? right : end;
+                        bmin = lmin;
+                        bmax = lmax;
+                        ahead = leftAhead;
+                        continue;
+                    }
+                    if (hitRight)
+                    {
+                        node = right;
+                        bmin = rmin;
+                        bmax = rmax;
+                        ahead = rightAhead;
+                        continue;
+                    }
+                }
+            }
+            else
+            {
+                visitor.leaf(leafData(n));
+            }
+            const int size = stack.getSize();
+            if (size <= base)
+            {
+                return;
+            }
+            // Read in place: a copy of the entry goes through memory once more.
+            const Internals::StackEntry& e = stack.begin()[size - 1];
+            node = e.m_node;
+            end = e.m_end;
+            bmin = e.m_box.m_min.m_quad;
+            bmax = e.m_box.m_max.m_quad;
+            ahead.m_codes = e.m_codes;
+            ahead.m_right = lookAhead(nodes, numNodes, node).m_right;
+            stack.popBack();
+        }
+    }
+
+    /// The walk of one static tree for any visitor.
+    template <typename NODE, typename VISITOR>
+    ZV_FORCE_INLINE void walkTree(const zvArray<NODE>& nodes, const zvAabb& domain, Internals::Stack& stack,
+                                  VISITOR& visitor)
+    {
+        if constexpr (ContainmentVisitor<VISITOR>)
+        {
+            walkOverlapTree(nodes, domain, stack, visitor);
+        }
+        else
+        {
+            walkOrderedTree(nodes, domain, stack, visitor);
         }
     }
 
@@ -224,18 +349,7 @@ namespace
             return overlaps(b);
         }
         ZV_FORCE_INLINE bool overlaps(const zvAabb& b) const { return zvcdTreeQueries::overlaps(*m_box, b); }
-        /// Every box decoded below b lies in b, so inside the query too.
-        ZV_FORCE_INLINE bool contains(const zvAabb& b) const
-        {
-            const __m128 c = _mm_and_ps(_mm_cmple_ps(m_box->m_min.m_quad, b.m_min.m_quad),
-                                        _mm_cmple_ps(b.m_max.m_quad, m_box->m_max.m_quad));
-            return (_mm_movemask_ps(c) & 7) == 7;
-        }
-        /// The left child first, no ordering.
-        ZV_FORCE_INLINE int children(const zvAabb& left, const zvAabb& right) const
-        {
-            return int(overlaps(left)) | (int(overlaps(right)) << 1);
-        }
+        ZV_FORCE_INLINE const zvAabb& queryBox() const { return *m_box; }
 
         const zvAabb* m_box;
     };
@@ -243,14 +357,17 @@ namespace
     /// The keys of leaf p of the selected section: none for an invalid primitive, two for a quad.
     template <typename EMIT> ZV_FORCE_INLINE bool emitKeys(const Internals::BaseQuery& q, int p, EMIT&& emit)
     {
-        const zvcdStaticMeshTreeBase::Primitive::Type type = q.getPrimitive(p).getType();
-        if (type == zvcdStaticMeshTreeBase::Primitive::INVALID)
+        // Primitive::getType's tests, here where the compiler can see them: a triangle or custom primitive
+        // repeats its last index, an invalid one is marked DE AD DE AD, any other is a quad.
+        const zvUint8* i = q.getPrimitive(p).m_indices;
+        const bool single = i[2] == i[3];
+        if (!single && i[0] == 0xDE && i[1] == 0xAD && i[2] == 0xDE && i[3] == 0xAD)
         {
             return false;
         }
         const zvUint32 key = zvcdStaticMeshTreeBase::makeKey(zvUint32(q.m_sectionIndex), zvUint32(p), 0);
         emit(key);
-        if (type == zvcdStaticMeshTreeBase::Primitive::QUAD)
+        if (!single)
         {
             emit(key | 1);
         }
@@ -623,7 +740,7 @@ namespace
 
     template <bool BOUNDED> struct OverlapSectionVisitor : public OverlapTest
     {
-        ZV_FORCE_INLINE void leaf(int p, const zvAabb&)
+        ZV_FORCE_INLINE void leaf(int p)
         {
             if (BOUNDED)
             {
@@ -654,10 +771,8 @@ namespace
         ZV_FORCE_INLINE bool root(const zvAabb& b) const { return m_test.root(b); }
         ZV_FORCE_INLINE int children(const zvAabb& l, const zvAabb& r) { return m_test.children(l, r); }
         ZV_FORCE_INLINE void leaf(int section, const zvAabb&) { m_enter(section); }
-        ZV_FORCE_INLINE bool contains(const zvAabb& b) const requires ContainmentVisitor<TEST>
-        {
-            return m_test.contains(b);
-        }
+        ZV_FORCE_INLINE void leaf(int section) { m_enter(section); }
+        ZV_FORCE_INLINE const zvAabb& queryBox() const requires ContainmentVisitor<TEST> { return m_test.queryBox(); }
 
         TEST& m_test;
         ENTER m_enter;

@@ -280,7 +280,10 @@ public:
         int m_node;
         /// One past the last node of m_node's subtree, for the walks that take whole subtrees.
         int m_end;
+        /// The code bytes of m_node's children, for the overlap walks (which read them ahead).
+        zvUint64 m_codes;
     };
+    static_assert(sizeof(StackEntry) == 48, "the codes fill the entry's padding");
     typedef zvcdTreeQueriesStack<StackEntry> Stack;
 
     struct RayWalkQuery

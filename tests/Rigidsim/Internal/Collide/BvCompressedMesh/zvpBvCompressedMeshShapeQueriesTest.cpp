@@ -165,6 +165,26 @@ namespace
         return box;
     }
 
+    /// Every key in the order of the stored leaves, top tree then section tree: both are stored depth first,
+    /// left subtree first, the order a walk meets them in.
+    std::vector<zvUint32> keysInStoredOrder(const Shape& s)
+    {
+        std::vector<zvUint32> keys;
+        const auto& top = s.m_tree.m_nodes;
+        for (int i = 0; i < top.getSize(); ++i)
+        {
+            if (top[i].isInternal())
+                continue;
+            const zvUint32 section = top[i].getLeafData();
+            const auto& nodes = s.m_tree.m_sections[int(section)].m_nodes;
+            for (int j = 0; j < nodes.getSize(); ++j)
+                if (!nodes[j].isInternal())
+                    for (zvUint32 triangle : {0u, 1u})
+                        keys.push_back(Base::makeKey(section, nodes[j].getLeafData(), triangle));
+        }
+        return keys;
+    }
+
     bool touches(const zvAabb& a, const zvAabb& b)
     {
         for (int k = 0; k < 3; ++k)
@@ -535,6 +555,7 @@ TEST(zvpBvCompressedMeshShapeQueries, BoxQueriesMatchTheLeafBoxes)
             << grown.m_min.getComponent<0>() << " " << grown.m_max.getComponent<0>() << " radius "
             << static_cast<const zvpConvexShape*>(child)->getRadius();
     }
+    const std::vector<zvUint32> stored = keysInStoredOrder(s);
     zvPseudoRandomGenerator rng(9);
     for (int q = 0; q < 90; ++q)
     {
@@ -563,6 +584,12 @@ TEST(zvpBvCompressedMeshShapeQueries, BoxQueriesMatchTheLeafBoxes)
         zvArray<zvpShapeKey> hits;
         s.queryAabb(box, hits);
         EXPECT_EQ(want, std::multiset<zvUint32>(hits.begin(), hits.end())) << q;
+        // Callers see the order: the walk's, left first.
+        std::vector<zvUint32> inOrder;
+        for (zvUint32 k : stored)
+            if (want.count(k))
+                inOrder.push_back(k);
+        EXPECT_EQ(inOrder, std::vector<zvUint32>(hits.begin(), hits.end())) << q;
         std::vector<zvUint32> fixed(want.size() + 3, 0xABABABAB);
         EXPECT_EQ(zvUint32(want.size()), s.queryAabbImpl(box, fixed.data(), int(fixed.size())));
         EXPECT_TRUE(std::equal(hits.begin(), hits.end(), fixed.begin()));
