@@ -2,8 +2,9 @@
 // triangle: the shared-edge filter set up over the triangle and its extruded
 // neighbourhood of 10, 30 and 100 faces, then the imprinting run, with one
 // reused operation and filter (time per triangle; the counter gives the heap
-// blocks taken per triangle after warm-up). Peer: the polygon clipper's
-// difference of the triangle and the same footprints.
+// blocks taken per triangle after warm-up; the hash covers every output
+// vertex bit, edge and range, so equal figures mean identical output). Peer:
+// the polygon clipper's difference of the triangle and the same footprints.
 
 #include <Support/BenchCountingHeap.h>
 #include <Support/BenchSupport.h>
@@ -20,6 +21,7 @@
 #endif
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -77,6 +79,35 @@ namespace
         zvaiEdgeGeometryExtrudeUtil::extrudeWithTempData(footprints, zvVector4f(0.0f, 0.0f, 2.0f), s.cutting);
     }
 
+    /// FNV-1a over the output's vertex bits, edges and ranges, in order.
+    zvUint32 outputHash(const EG& out, const zvArray<zvaiBooleanOperation::FaceFaceEdgeRange>& ranges)
+    {
+        zvUint32 h = 2166136261u;
+        auto add = [&h](zvUint32 x) { h = (h ^ x) * 16777619u; };
+        for (const zvVector4f& v : out.m_vertices)
+        {
+            zvUint32 w[4];
+            std::memcpy(w, &v, sizeof(w));
+            for (zvUint32 x : w)
+                add(x);
+        }
+        for (const EG::Edge& e : out.m_edges)
+        {
+            add(e.m_a);
+            add(e.m_b);
+            add(e.m_face);
+            add(e.m_data);
+        }
+        for (const auto& r : ranges)
+        {
+            add(zvUint32(r.m_faceA));
+            add(zvUint32(r.m_faceB));
+            add(zvUint32(r.m_startEdge));
+            add(zvUint32(r.m_numEdges));
+        }
+        return h;
+    }
+
     void BM_EdgeBoolean_Zv(benchmark::State& state)
     {
         Scene s;
@@ -110,6 +141,7 @@ namespace
         state.counters["allocs/call"] = double(heap.m_count) / double(state.iterations());
         state.counters["edges"] = double(out.getNumEdges());
         state.counters["cutFaces"] = double(s.cutting.getNumFaces() - 1);
+        state.counters["hash"] = double(outputHash(out, ranges));
     }
     BENCHMARK(BM_EdgeBoolean_Zv)->Arg(10)->Arg(30)->Arg(100);
 
