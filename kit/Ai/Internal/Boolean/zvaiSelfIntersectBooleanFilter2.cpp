@@ -2,6 +2,38 @@
 
 #include <Common/GeometryUtilities/Mesh/Utils/FindUniquePositionsUtil/zvFindUniquePositionsUtil.h>
 
+#include <cstring>
+
+namespace
+{
+    /// Up to this many positions of A, a position of B is matched by a scan instead of the hash.
+    const int s_maxLinearPositions = 16;
+    /// Up to this many edges on face 1 of A, setup matches B's edges against a local list.
+    const int s_maxFace1Edges = 16;
+
+    /// The index of the position the unique-positions utility would share with p: the same
+    /// bits on x, y and z with no NaN (its hash keeps +0 and -0 apart, its test rejects NaN), or -1.
+    int findSamePosition(const zvVector4f* positions, int n, const zvVector4f& p)
+    {
+        float pv[4];
+        p.store<4>(pv);
+        if (pv[0] != pv[0] || pv[1] != pv[1] || pv[2] != pv[2])
+        {
+            return -1;
+        }
+        for (int k = 0; k < n; ++k)
+        {
+            float qv[4];
+            positions[k].store<4>(qv);
+            if (std::memcmp(pv, qv, 3 * sizeof(float)) == 0)
+            {
+                return k;
+            }
+        }
+        return -1;
+    }
+} // namespace
+
 zvaiSelfIntersectBooleanFilter2::~zvaiSelfIntersectBooleanFilter2() = default;
 
 void zvaiSelfIntersectBooleanFilter2::clear()
@@ -30,9 +62,12 @@ void zvaiSelfIntersectBooleanFilter2::setGeometries(zvResult& result, const zvai
     }
     const int nA = geomA->getNumVertices();
     const int nB = geomB->getNumVertices();
-    // The utility's storage is kept between calls (one filter serves every
-    // walkable triangle of a generation), sized by the utility itself.
-    const int bytes = zvFindUniquePositionsUtil::getSizeInBytesFor(nA + nB);
+    // Only positions of A can close a shared edge, so a position of B is looked up among
+    // A's and never numbered itself. The utility's storage is kept between calls (one
+    // filter serves every walkable triangle of a generation), sized by the utility itself.
+    const bool fewA = nA <= s_maxLinearPositions;
+    const int capacity = fewA ? nA : nA + nB;
+    const int bytes = zvFindUniquePositionsUtil::getSizeInBytesFor(capacity);
     if (m_positionBuffer.reserve((bytes + 15) / 16).isFailure() || m_vertexMapA.reserve(nA).isFailure() ||
         m_vertexMapB.reserve(nB).isFailure())
     {
@@ -40,16 +75,28 @@ void zvaiSelfIntersectBooleanFilter2::setGeometries(zvResult& result, const zvai
     }
     {
         zvFindUniquePositionsUtil util;
-        util.initWithBuffer(m_positionBuffer.begin(), nA + nB);
+        util.initWithBuffer(m_positionBuffer.begin(), capacity);
         m_vertexMapA.setSizeUnchecked(nA);
         m_vertexMapB.setSizeUnchecked(nB);
         for (int i = 0; i < nA; ++i)
         {
             m_vertexMapA[i] = util.addPosition(geomA->m_vertices[i]);
         }
-        for (int i = 0; i < nB; ++i)
+        const int numUniqueA = util.m_positions.getSize();
+        if (fewA)
         {
-            m_vertexMapB[i] = util.addPosition(geomB->m_vertices[i]);
+            for (int i = 0; i < nB; ++i)
+            {
+                m_vertexMapB[i] = findSamePosition(util.m_positions.begin(), numUniqueA, geomB->m_vertices[i]);
+            }
+        }
+        else
+        {
+            for (int i = 0; i < nB; ++i)
+            {
+                const int u = util.addPosition(geomB->m_vertices[i]);
+                m_vertexMapB[i] = u < numUniqueA ? u : -1;
+            }
         }
         util.clear();
     }
@@ -123,9 +170,65 @@ void zvaiSelfIntersectBooleanFilter2::setup(zvResult& result, const zvaiFaceEdge
     }
     m_face1Results.setSizeUnchecked(numFacesB);
     const bool haveFace1 = faceEdgesA->getNumFaces() > 1;
+    const int numFace1Edges = haveFace1 ? faceEdgesA->getNumFaceEdges(1) : 0;
+    if (!haveFace1 || numFace1Edges > s_maxFace1Edges)
+    {
+        for (int i = 0; i < numFacesB; ++i)
+        {
+            m_face1Results[i] = i > 0 && i < faceEdgesB->getNumFaces() && haveFace1 ? facesShareNoEdge(1, i) : false;
+        }
+        result = ZV_SUCCESS;
+        return;
+    }
+    // Face 1's edges as position pairs, once; an edge of B whose end is no position of A
+    // (-1 in its map) matches none of them, which settles nearly every edge at once.
+    const int nA = m_vertexMapA.getSize();
+    const int nB = m_vertexMapB.getSize();
+    zvInt32 pairs[2 * s_maxFace1Edges];
+    int numPairs = 0;
+    for (auto p = faceEdgesA->getFaceEdgesBegin(1); p != faceEdgesA->getFaceEdgesEnd(1); ++p)
+    {
+        if ((*p)->m_a >= zvUint32(nA) || (*p)->m_b >= zvUint32(nA))
+        {
+            ZV_ASSERT(0x4C6E0B04, false, "i >= 0 && i < m_size");
+            continue;
+        }
+        pairs[2 * numPairs] = m_vertexMapA[int((*p)->m_a)];
+        pairs[2 * numPairs + 1] = m_vertexMapA[int((*p)->m_b)];
+        numPairs++;
+    }
+    const int numFaceRangesB = faceEdgesB->getNumFaces();
     for (int i = 0; i < numFacesB; ++i)
     {
-        m_face1Results[i] = i > 0 && i < faceEdgesB->getNumFaces() && haveFace1 ? facesShareNoEdge(1, i) : false;
+        bool shareNone = i > 0 && i < numFaceRangesB;
+        if (shareNone && numPairs > 0)
+        {
+            for (auto q = faceEdgesB->getFaceEdgesBegin(zvUint32(i));
+                 q != faceEdgesB->getFaceEdgesEnd(zvUint32(i)) && shareNone; ++q)
+            {
+                if ((*q)->m_a >= zvUint32(nB) || (*q)->m_b >= zvUint32(nB))
+                {
+                    ZV_ASSERT(0x4C6E0B04, false, "i >= 0 && i < m_size");
+                    continue;
+                }
+                const int w1 = m_vertexMapB[int((*q)->m_a)];
+                const int w2 = m_vertexMapB[int((*q)->m_b)];
+                if (w1 < 0 || w2 < 0)
+                {
+                    continue;
+                }
+                for (int k = 0; k < numPairs; ++k)
+                {
+                    const int u1 = pairs[2 * k], u2 = pairs[2 * k + 1];
+                    if ((u1 == w2 && u2 == w1) || (u1 == w1 && u2 == w2))
+                    {
+                        shareNone = false;
+                        break;
+                    }
+                }
+            }
+        }
+        m_face1Results[i] = shareNone;
     }
     result = ZV_SUCCESS;
 }

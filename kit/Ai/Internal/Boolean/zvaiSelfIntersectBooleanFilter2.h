@@ -23,7 +23,8 @@ public:
 
     /// Pointers null and arrays empty, capacity kept.
     void clear();
-    /// Takes the two geometries the boolean run receives as A and B and numbers their positions.
+    /// Takes the two geometries the boolean run receives as A and B and numbers A's
+    /// positions; a vertex of B gets the number of its position in A, or -1.
     void setGeometries(zvResult& result, const zvaiEdgeGeometry* geomA, const zvaiEdgeGeometry* geomB);
     /// True unless an edge of faceA and one of faceB join the same two positions.
     bool facesShareNoEdge(int faceA, int faceB) const;

@@ -754,6 +754,62 @@ TEST(zvaiSelfIntersectBooleanFilter2, SharedEdgesExcludeAndVerticesDoNot)
     EXPECT_EQ(edgeSet(fx.out), edgeSet(a));
 }
 
+TEST(zvaiSelfIntersectBooleanFilter2, PositionsOfBAreMatchedAmongFewOrManyPositionsOfA)
+{
+    // A is a triangle after `extra` loose vertices that repeat positions of B (and each
+    // other): few vertices are matched by a scan, many by the hash, with the same answers.
+    // B: face 1 shares edge (0,0,0)-(4,0,0) reversed; face 2 joins two positions that
+    // are loose vertices of A, not an edge of face 1; face 3 has -0 for 0 on the shared
+    // edge; face 4 a NaN end; face 5 the shared edge reached through duplicate positions.
+    for (const int extra : {0, 3, 40})
+    {
+        SCOPED_TRACE(extra);
+        EG a;
+        build(a, {}, 2, {});
+        const zvVector4f loose[] = {v4(2, 3, 1), v4(-1, 5, 1), v4(2, 3, 1), v4(7, 7, 7)};
+        for (int i = 0; i < extra; ++i)
+        {
+            a.m_vertices.pushBack(loose[i % 4]);
+        }
+        const zvUint32 t = zvUint32(extra);
+        a.m_vertices.pushBack(v4(0, 0, 0));
+        a.m_vertices.pushBack(v4(4, 0, 0));
+        a.m_vertices.pushBack(v4(0, 4, 0));
+        for (const E& e : std::vector<E>{{t, t + 1, 1}, {t + 1, t + 2, 1}, {t + 2, t, 1}})
+        {
+            EG::Edge x;
+            x.set(e.a, e.b, e.face, 0);
+            a.m_edges.pushBack(x);
+        }
+        EG b;
+        build(b,
+              {v4(4, 0, 0), v4(0, 0, 0), v4(2, 3, 1), v4(-1, 5, 1), v4(-0.0f, 0, 0),
+               v4(std::numeric_limits<float>::quiet_NaN(), 0, 0), v4(0, 0, 0), v4(4, 0, 0)},
+              6,
+              {{0, 1, 1}, {1, 2, 1}, {2, 0, 1}, {2, 3, 2}, {3, 0, 2}, {0, 2, 2}, {4, 0, 3}, {0, 2, 3},
+               {2, 4, 3}, {5, 0, 4}, {0, 2, 4}, {2, 5, 4}, {6, 7, 5}, {7, 3, 5}, {3, 6, 5}});
+        zvaiSelfIntersectBooleanFilter2 filter;
+        zvResult r = ZV_FAILURE;
+        filter.setGeometries(r, &a, &b);
+        ASSERT_TRUE(r.isSuccess());
+        zvaiFaceEdges fa, fb;
+        ASSERT_TRUE(fa.setEdgeGeometry(a).isSuccess());
+        ASSERT_TRUE(fb.setEdgeGeometry(b).isSuccess());
+        filter.setup(r, &fa, &fb);
+        ASSERT_TRUE(r.isSuccess());
+        const bool expected[] = {false, false, true, true, true, false};
+        ASSERT_EQ(filter.m_face1Results.getSize(), 6);
+        for (int f = 0; f < 6; ++f)
+        {
+            EXPECT_EQ(bool(filter.m_face1Results[f]), expected[f]) << f;
+            if (f > 0)
+            {
+                EXPECT_EQ(filter.facesShareNoEdge(1, f), expected[f]) << f;
+            }
+        }
+    }
+}
+
 //
 // Seeded fuzz: walls, prisms and boxes against a triangle and a small A.
 //
