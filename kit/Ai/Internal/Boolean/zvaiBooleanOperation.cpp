@@ -198,6 +198,30 @@ namespace
         }
     };
 
+    /// Ascending; most faces have three or four edges, where the general sort's set-up dominates.
+    ZV_FORCE_INLINE void sortSmallUint32(zvUint32* v, int n)
+    {
+        if (n > 16)
+        {
+            zvAlgorithm::sortUint32(v, n);
+            return;
+        }
+        for (int i = 1; i < n; ++i)
+        {
+            const zvUint32 x = v[i];
+            int j = i;
+            for (; j > 0 && v[j - 1] > x; --j)
+            {
+                v[j] = v[j - 1];
+            }
+            v[j] = x;
+        }
+    }
+
+    /// Below this count boxes are sorted by insertion: the order of the stable radix sort by
+    /// min x without its passes over every key byte.
+    const int s_maxInsertionSortedBoxes = 32;
+
     const zvUint32 s_endFeature = 0xFFFFFFFFu;
     /// Appends v; false when the array could not grow (it then holds what it held).
     template <typename T> bool pushed(zvArray<T>& a, const T& v)
@@ -291,8 +315,8 @@ zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
                 starts[k] = begin[k]->m_a;
                 ends[k] = begin[k]->m_b;
             }
-            zvAlgorithm::sortUint32(starts, n);
-            zvAlgorithm::sortUint32(ends, n);
+            sortSmallUint32(starts, n);
+            sortSmallUint32(ends, n);
             for (int k = 0; k < n && closed; ++k)
             {
                 closed = starts[k] == ends[k];
@@ -688,15 +712,39 @@ bool zvaiBooleanOperation::faceAabb(const GeometricInfo& info, int face, zvAabb&
 zvResult zvaiBooleanOperation::sortWithPadding(zvArray<AabbInt>& list)
 {
     const int n = list.getSize();
-    const int fixed = (n + 3) & ~3;
-    if (list.reserve(n + zv1AxisSweep::NUM_PADDING).isFailure() || m_sortKeys.reserve(fixed).isFailure() ||
-        m_sortedAabbs.reserve(fixed).isFailure())
+    if (list.reserve(n + zv1AxisSweep::NUM_PADDING).isFailure())
     {
         return ZV_FAILURE;
     }
-    m_sortKeys.setSizeUnchecked(fixed);
-    m_sortedAabbs.setSizeUnchecked(fixed);
-    zv1AxisSweep::sortAabbsUsingBuffers(list.begin(), n, m_sortKeys, m_sortedAabbs);
+    if (n <= s_maxInsertionSortedBoxes)
+    {
+        AabbInt* boxes = list.begin();
+        for (int i = 1; i < n; ++i)
+        {
+            if (boxes[i - 1].m_min[0] <= boxes[i].m_min[0])
+            {
+                continue;
+            }
+            const AabbInt x = boxes[i];
+            int j = i;
+            for (; j > 0 && boxes[j - 1].m_min[0] > x.m_min[0]; --j)
+            {
+                boxes[j] = boxes[j - 1];
+            }
+            boxes[j] = x;
+        }
+    }
+    else
+    {
+        const int fixed = (n + 3) & ~3;
+        if (m_sortKeys.reserve(fixed).isFailure() || m_sortedAabbs.reserve(fixed).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        m_sortKeys.setSizeUnchecked(fixed);
+        m_sortedAabbs.setSizeUnchecked(fixed);
+        zv1AxisSweep::sortAabbsUsingBuffers(list.begin(), n, m_sortKeys, m_sortedAabbs);
+    }
     for (int i = 0; i < zv1AxisSweep::NUM_PADDING; ++i)
     {
         list.begin()[n + i].setEndMarker();
