@@ -16,6 +16,9 @@
 // boxes' mean speed, the lowest and highest box centre, how many of the lattice's columns still
 // stand, the largest lean of a column and how deep the deepest box corner lies in the ground.
 //
+// With ZV_PILE_TRACE set, a further diagnostic (BM_KitPileTrace, below) follows one pile step by step: how deep
+// its boxes sink, how its columns lean, which boxes keep it awake and what their contact points hold.
+//
 // Bullet multiplies the two bodies' friction and restitution where the kit
 // takes their geometric mean: each Bullet body gets the square root of the
 // kit's combined value, so both see the same pair values.
@@ -36,13 +39,19 @@
 #include <Rigidsim/Collide/Shape/Convex/Sphere/zvpSphereShape.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastInput.h>
 #include <Rigidsim/Collide/Shape/Query/zvpWorldRayCastOutput.h>
+#include <Physics/Constraint/Contact/zvpSimpleContactConstraintAtom.h>
+#include <Rigidsim/Dynamics/Constraint/Contact/zvpSimpleContactConstraintData.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 #include <Rigidsim/Dynamics/World/zvpWorldCinfo.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -369,6 +378,205 @@ namespace
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+
+    /// Diagnostic of how a pile sinks, leans and keeps awake, registered only when ZV_PILE_TRACE names a lattice
+    /// ("20x25x20"): it steps samples/BoxPile's scene through the world's step and prints to stderr, every
+    /// ZV_PILE_EVERY-th step (10) up to ZV_PILE_STEPS (600), one line of the pile's state, and at the end the first
+    /// step with every box asleep. ZV_PILE_PITCH sets the layers' vertical pitch (the scene's 1.5; 1.0 places them
+    /// at rest), ZV_PILE_ITERATIONS the solver iterations and ZV_PILE_DEACTIVATION_CLASS every box's deactivation
+    /// class (the world's 4 and the body's 2 when unset). ZV_PILE_COLUMN=c lists lattice column c box by box with
+    /// the points of the contact below each; ZV_PILE_BOX=i lists box i with all its contacts; ZV_PILE_MOVERS lists
+    /// the fastest box and the one deepest in the ground on every line, and every box still moving at the end.
+    struct PileTrace
+    {
+        zvBoxPile::Scene& m_scene;
+
+        static int option(const char* name, int fallback)
+        {
+            const char* value = std::getenv(name);
+            return value != ZV_NULL ? std::atoi(value) : fallback;
+        }
+
+        int indexOf(const zvpEntity* body) const
+        {
+            for (size_t i = 0; i < m_scene.m_boxes.size(); ++i)
+                if (m_scene.m_boxes[i] == body)
+                    return int(i);
+            return -1;
+        }
+
+        /// Box i's centre, velocities and contacts, each as its other body (g: the ground), then every point's
+        /// distance / solver distance offset / impulse of the last solve. belowOnly skips contacts with higher boxes.
+        void printBox(const char* label, int i, bool belowOnly) const
+        {
+            zvpRigidBody* b = m_scene.m_boxes[size_t(i)];
+            const zvVector4f p = b->getPosition(), v = b->getLinearVelocity(), w = b->getAngularVelocity();
+            std::fprintf(stderr, "  %s %d at (%.3f %.3f %.3f) v (%.3f %.3f %.3f) |w| %.3f%s:", label, i,
+                         p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>(), v.getComponent<0>(),
+                         v.getComponent<1>(), v.getComponent<2>(), std::sqrt(w.lengthSquared<3>().getReal()),
+                         b->isActive() ? "" : " asleep");
+            for (int c = 0; c < b->getNumConstraints(); ++c)
+            {
+                const zvpConstraintInstance* ci = b->getConstraint(c);
+                const zvpEntity* other = ci->getOtherEntity(b);
+                if (ci->getData()->getType() != zvpConstraintData::CONSTRAINT_TYPE_CONTACT ||
+                    (belowOnly && other != m_scene.m_ground &&
+                     static_cast<const zvpRigidBody*>(other)->getPosition().getComponent<1>() > p.getComponent<1>()))
+                    continue;
+                zvpSimpleContactConstraintAtom* atom =
+                    static_cast<zvpSimpleContactConstraintData*>(ci->getData())->m_atom;
+                if (other == m_scene.m_ground)
+                    std::fprintf(stderr, " [g");
+                else
+                    std::fprintf(stderr, " [%d", indexOf(other));
+                for (int k = 0; k < atom->getNumActiveContactPoints(); ++k)
+                {
+                    const zvpContactPointProperties* pp = atom->getContactPointProperties(k);
+                    std::fprintf(stderr, " %.3f/%.3f/%.2f", atom->getContactPoints()[k].getDistance(),
+                                 pp->m_solverDistance, pp->m_impulseApplied);
+                }
+                std::fprintf(stderr, "]");
+            }
+            std::fprintf(stderr, "\n");
+        }
+
+        /// One line: boxes awake, lowest centre, deepest corner below the ground, the smallest distance of the
+        /// ground's points and of the boxes' points, the smallest solver distance offset, the largest lean and the
+        /// columns within 0.1 m of vertical, the largest box speed and the boxes faster than 0.1 m/s, the highest
+        /// centre, and the contact points with those this step made (the builder leaves every point it has seen with
+        /// a negative offset, so zero marks a new one).
+        void printLine(int step, bool movers) const
+        {
+            const zvBoxPile::Lattice& l = m_scene.m_lattice;
+            int active = 0, moving = 0, fastest = -1, deepest = -1, points = 0, newPoints = 0;
+            zvReal lowest = 1e30f, top = -1e30f, depth = -1e30f, maxSpeed = -1.0f;
+            zvReal minGround = 1e30f, minBox = 1e30f, minOffset = 1e30f;
+            for (int i = 0; i < int(m_scene.m_boxes.size()); ++i)
+            {
+                zvpRigidBody* b = m_scene.m_boxes[size_t(i)];
+                active += b->isActive() ? 1 : 0;
+                const zvTransformf& t = b->getTransform();
+                const zvReal y = t.getTranslation().getComponent<1>();
+                lowest = std::fmin(lowest, y);
+                top = std::fmax(top, y);
+                const zvRotationf& r = t.getRotation();
+                const zvReal below = -lowestCorner(y, r.getColumn(0).getComponent<1>(),
+                                                   r.getColumn(1).getComponent<1>(), r.getColumn(2).getComponent<1>());
+                deepest = below > depth ? i : deepest;
+                depth = std::fmax(depth, below);
+                const zvReal speed = std::sqrt(b->getLinearVelocity().lengthSquared<3>().getReal());
+                fastest = speed > maxSpeed ? i : fastest;
+                maxSpeed = std::fmax(maxSpeed, speed);
+                moving += speed > 0.1f ? 1 : 0;
+                for (int c = 0; c < b->getNumConstraints(); ++c)
+                {
+                    const zvpConstraintInstance* ci = b->getConstraint(c);
+                    const bool ground = ci->getOtherEntity(b) == m_scene.m_ground;
+                    // Each pair of boxes once, from its entity A.
+                    if ((!ground && ci->getEntityA() != b) ||
+                        ci->getData()->getType() != zvpConstraintData::CONSTRAINT_TYPE_CONTACT)
+                        continue;
+                    zvpSimpleContactConstraintAtom* atom =
+                        static_cast<zvpSimpleContactConstraintData*>(ci->getData())->m_atom;
+                    for (int k = 0; k < atom->getNumActiveContactPoints(); ++k)
+                    {
+                        zvReal& least = ground ? minGround : minBox;
+                        least = std::fmin(least, atom->getContactPoints()[k].getDistance());
+                        const zvReal offset = atom->getContactPointProperties(k)->m_solverDistance;
+                        minOffset = std::fmin(minOffset, offset);
+                        newPoints += offset == 0.0f ? 1 : 0;
+                        ++points;
+                    }
+                }
+            }
+            const PileShape shape(l.m_x, l.m_y, l.m_z,
+                                  [&](int i, zvVector4f& centre, zvReal& low)
+                                  {
+                                      const zvTransformf& t = m_scene.m_boxes[size_t(i)]->getTransform();
+                                      centre = t.getTranslation();
+                                      const zvRotationf& r = t.getRotation();
+                                      low = lowestCorner(centre.getComponent<1>(), r.getColumn(0).getComponent<1>(),
+                                                         r.getColumn(1).getComponent<1>(),
+                                                         r.getColumn(2).getComponent<1>());
+                                  });
+            const auto shown = [](zvReal least) { return least < 1e29f ? least : std::nanf(""); }; // nan: no points
+            std::fprintf(stderr, "%5d %5d %.4f %.4f %.4f %.4f %.4f %.3f %3d %.3f %5d %.3f %d %d\n", step, active,
+                         lowest, depth, shown(minGround), shown(minBox), shown(minOffset), shape.m_maxLean,
+                         shape.m_upright, maxSpeed, moving, top, points, newPoints);
+            if (movers)
+            {
+                printBox("fastest", fastest, false);
+                printBox("deepest", deepest, false);
+            }
+        }
+    };
+
+    void BM_KitPileTrace(benchmark::State& state)
+    {
+        zvBench::init();
+        registerOnce();
+        zvBoxPile::Lattice lattice;
+        std::sscanf(std::getenv("ZV_PILE_TRACE"), "%dx%dx%d", &lattice.m_x, &lattice.m_y, &lattice.m_z);
+        const int steps = PileTrace::option("ZV_PILE_STEPS", NUM_STEPS);
+        const int every = std::max(1, PileTrace::option("ZV_PILE_EVERY", 10));
+        const int column = PileTrace::option("ZV_PILE_COLUMN", -1);
+        const int box = PileTrace::option("ZV_PILE_BOX", -1);
+        const bool movers = std::getenv("ZV_PILE_MOVERS") != ZV_NULL;
+        for (auto _ : state)
+        {
+            zvBoxPile::Scene scene(lattice, zvpWorldCinfo::SIMULATION_TYPE_DISCRETE,
+                                   PileTrace::option("ZV_PILE_ITERATIONS", 0));
+            const PileTrace trace{scene};
+            const int n = int(scene.m_boxes.size());
+            scene.m_world->markForWrite();
+            const int deactivationClass = PileTrace::option("ZV_PILE_DEACTIVATION_CLASS", 0);
+            for (int i = 0; deactivationClass > 0 && i < n; ++i)
+                scene.m_boxes[size_t(i)]->getMotion()->setDeactivationClass(deactivationClass);
+            if (const char* pitch = std::getenv("ZV_PILE_PITCH"))
+            {
+                for (int i = 0; i < n; ++i)
+                {
+                    zvpRigidBody* b = scene.m_boxes[size_t(i)];
+                    zvVector4f p = b->getPosition();
+                    p.setComponent<1>(0.5f + zvReal(std::atof(pitch)) * zvReal(i / (lattice.m_x * lattice.m_z)));
+                    b->setPosition(p);
+                }
+            }
+            scene.m_world->unmarkForWrite();
+            std::fprintf(stderr, "step active lowest_centre ground_depth ground_distance box_distance offset max_lean "
+                                 "upright max_speed moving top_centre points new_points\n");
+            int sleepStep = -1;
+            for (int step = 1; step <= steps; ++step)
+            {
+                scene.step();
+                scene.m_world->markForRead();
+                if (sleepStep < 0 && scene.numActive() == 0)
+                    sleepStep = step;
+                if (step % every == 0 || step == steps)
+                {
+                    trace.printLine(step, movers);
+                    for (int k = 0; column >= 0 && k < lattice.m_y; ++k)
+                        trace.printBox("box", k * lattice.m_x * lattice.m_z + column, true);
+                    if (box >= 0 && box < n)
+                        trace.printBox("box", box, false);
+                }
+                scene.m_world->unmarkForRead();
+            }
+            scene.m_world->markForRead();
+            for (int i = 0; movers && i < n; ++i)
+            {
+                const zvpRigidBody* b = scene.m_boxes[size_t(i)];
+                if (b->getLinearVelocity().lengthSquared<3>().getReal() > 0.01f ||
+                    b->getAngularVelocity().lengthSquared<3>().getReal() > 0.04f)
+                    trace.printBox("moving", i, false);
+            }
+            scene.m_world->unmarkForRead();
+            std::fprintf(stderr, "sleep_step %d\n", sleepStep);
+        }
+    }
+    [[maybe_unused]] const bool traceRegistered =
+        std::getenv("ZV_PILE_TRACE") != ZV_NULL &&
+        benchmark::RegisterBenchmark("BM_KitPileTrace", BM_KitPileTrace)->Iterations(1) != ZV_NULL;
 
     /// A world of default settings but the discrete simulation (and the given broadphase) with the mesh on a
     /// fixed body, marked for write.
