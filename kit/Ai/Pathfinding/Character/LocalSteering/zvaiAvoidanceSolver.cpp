@@ -193,6 +193,9 @@ namespace
     }
 
     const zvUint32 s_allBlocks = 0xFFFFFFFFu;
+    // A candidate's line passing both ends clear by clear = s_clearScale r + s_clearMargin misses the segment.
+    const zvReal s_clearScale = 1.01f;
+    const zvReal s_clearMargin = 1e-3f;
     // Widens the wedge beyond the rounding of the unit directions and of the exact test.
     const zvReal s_wedgeMarginCos = 0.99980003f;  // cos 0.02
     const zvReal s_wedgeMarginSin = 0.019998667f; // sin 0.02
@@ -203,13 +206,20 @@ namespace
     /// wedge from the agent to the two ends, widened by asin(clear / sigma), as every point of
     /// the segment is at least sigma away. A block left out has no candidate that reaches the
     /// segment; without a wedge narrower than a half turn (near the line) every block is in.
-    ZV_FORCE_INLINE zvUint32 blocksInReach(const zvaiVelocityCandidateGenerator& generator, Plane2 G, Plane2 M,
-                                           zvReal sigma, zvReal clear)
+    /// The widened wedge of blocksInReach, or none (every block in) when valid is false.
+    struct Wedge
     {
+        Plane2 a, b;
+        bool valid;
+    };
+    ZV_FORCE_INLINE Wedge measureWedge(Plane2 G, Plane2 M, zvReal sigma, zvReal clear)
+    {
+        Wedge w;
+        w.valid = false;
         const zvReal sinPhi = clear / sigma;
         if (!(sinPhi < 0.98f))
         {
-            return s_allBlocks;
+            return w;
         }
         const Plane2 toEnd = {-G.f, -G.r};
         const Plane2 toStart = {M.f - G.f, M.r - G.r};
@@ -219,13 +229,20 @@ namespace
         const zvReal cosPhi = std::sqrt(1.0f - sinPhi * sinPhi);
         const zvReal c = cosPhi * s_wedgeMarginCos - sinPhi * s_wedgeMarginSin;
         const zvReal sn = sinPhi * s_wedgeMarginCos + cosPhi * s_wedgeMarginSin;
-        const Plane2 a = rotated(lo, c, -sn);
-        const Plane2 b = rotated(hi, c, sn);
+        w.a = rotated(lo, c, -sn);
+        w.b = rotated(hi, c, sn);
         // The widened wedge must stay clearly below a half turn for the cone test to hold.
-        if (!(cross2(a, b) > 0.05f))
+        w.valid = cross2(w.a, w.b) > 0.05f;
+        return w;
+    }
+
+    ZV_FORCE_INLINE zvUint32 blocksInWedge(const zvaiVelocityCandidateGenerator& generator, const Wedge& wedge)
+    {
+        if (!wedge.valid)
         {
             return s_allBlocks;
         }
+        const Plane2 a = wedge.a, b = wedge.b;
         const zvaiVelocityCandidateGenerator::BlockCones& cones =
             zvaiVelocityCandidateGenerator::getBlockCones(generator.getTemplate());
         zvUint32 bits = 0;
@@ -277,9 +294,11 @@ namespace
     /// (r <= sigma). With Skip, a candidate whose stored time t has t |w| below timeLimit (|w| its
     /// length in units of S) counts as missing the segment: timeLimit is a bound under every time
     /// the exact test can return for the segment, and a time is only ever kept when it is smaller.
+    /// wedge: measureWedge's for the segment when already at hand.
     template <bool Skip>
     ZV_FORCE_INLINE void scoreFrontSegment(const zvaiVelocityCandidateGenerator& generator, const SegmentPlane& seg,
-                                           zvReal r, zvReal invS, zvReal timeLimit, zvaiVelocityCandidateScores& times)
+                                           zvReal r, zvReal invS, zvReal timeLimit, zvaiVelocityCandidateScores& times,
+                                           const Wedge* wedge = ZV_NULL)
     {
         const Plane2 G = seg.G;
         const Plane2 M = seg.M;
@@ -289,11 +308,11 @@ namespace
         const zvReal xf = G.f - r * vf, xr = G.r - r * vr;
         // A candidate's line that passes both ends on one side, clear by more than r, misses
         // the whole segment; the margin keeps the test clear of the exact one's rounding.
-        const zvReal clear = 1.01f * r + 1e-3f;
+        const zvReal clear = s_clearScale * r + s_clearMargin;
         const Lanes clear2(clear * clear);
         // Which blocks pass is irregular: a first pass lists them without a branch, over the
         // blocks whose cones meet the directions that can reach the segment at all.
-        const zvUint32 inReach = blocksInReach(generator, G, M, sigma, clear);
+        const zvUint32 inReach = blocksInWedge(generator, wedge != ZV_NULL ? *wedge : measureWedge(G, M, sigma, clear));
         // The template blocks' squared lengths and their reciprocals are the template's;
         // block 0's are the agent's own.
         const zvaiVelocityCandidateGenerator::BlockLengths& lengths =
@@ -512,6 +531,7 @@ namespace
     struct FrontSegment
     {
         SegmentPlane seg;
+        Wedge wedge;
         /// Distance from the position to the segment.
         zvReal distance;
     };
@@ -550,8 +570,13 @@ namespace
         alignas(16) zvReal m_nr[4];
         alignas(16) zvReal m_sigma[4];
         alignas(16) zvReal m_distance[4];
+        alignas(16) zvReal m_af[4];
+        alignas(16) zvReal m_ar[4];
+        alignas(16) zvReal m_bf[4];
+        alignas(16) zvReal m_br[4];
         int m_noneMask;
         int m_frontMask;
+        int m_wedgeMask;
 
         ZV_FORCE_INLINE void front(int lane, FrontSegment& out) const
         {
@@ -562,6 +587,9 @@ namespace
             out.seg.nr = m_nr[lane];
             out.seg.sigma = m_sigma[lane];
             out.distance = m_distance[lane];
+            out.wedge.a = {m_af[lane], m_ar[lane]};
+            out.wedge.b = {m_bf[lane], m_br[lane]};
+            out.wedge.valid = (m_wedgeMask & (1 << lane)) != 0;
         }
     };
 
@@ -632,6 +660,33 @@ namespace
         _mm_store_ps(out.m_nf, nf.q);
         _mm_store_ps(out.m_nr, nr.q);
         _mm_store_ps(out.m_sigma, sigma.q);
+        // measureWedge lane by lane.
+        {
+            const __m128 signBit = _mm_set1_ps(-0.0f);
+            auto neg = [&](Lanes v) { return Lanes(_mm_xor_ps(v.q, signBit)); };
+            const Lanes sinPhi(_mm_div_ps(_mm_set1_ps(s_clearScale * radius + s_clearMargin), sigma.q));
+            const Lanes toEndF = neg(Gf), toEndR = neg(Gr);
+            const Lanes toStartF = Mf - Gf, toStartR = Mr - Gr;
+            const __m128 endFirst = ge(toEndF * toStartR - toEndR * toStartF, 0.0f);
+            const Lanes loF = select(endFirst, toEndF, toStartF), loR = select(endFirst, toEndR, toStartR);
+            const Lanes hiF = select(endFirst, toStartF, toEndF), hiR = select(endFirst, toStartR, toEndR);
+            const Lanes loLen(_mm_sqrt_ps((loF * loF + loR * loR).q));
+            const Lanes hiLen(_mm_sqrt_ps((hiF * hiF + hiR * hiR).q));
+            const Lanes uLoF(_mm_div_ps(loF.q, loLen.q)), uLoR(_mm_div_ps(loR.q, loLen.q));
+            const Lanes uHiF(_mm_div_ps(hiF.q, hiLen.q)), uHiR(_mm_div_ps(hiR.q, hiLen.q));
+            const Lanes cosPhi(_mm_sqrt_ps((Lanes(1.0f) - sinPhi * sinPhi).q));
+            const Lanes c = cosPhi * s_wedgeMarginCos - sinPhi * s_wedgeMarginSin;
+            const Lanes sn = sinPhi * s_wedgeMarginCos + cosPhi * s_wedgeMarginSin;
+            const Lanes negSn = neg(sn);
+            const Lanes af = uLoF * c - uLoR * negSn, ar = uLoF * negSn + uLoR * c;
+            const Lanes bf = uHiF * c - uHiR * sn, br = uHiF * sn + uHiR * c;
+            const __m128 valid = band(lt(sinPhi, 0.98f), gt(af * br - ar * bf, 0.05f));
+            _mm_store_ps(out.m_af, af.q);
+            _mm_store_ps(out.m_ar, ar.q);
+            _mm_store_ps(out.m_bf, bf.q);
+            _mm_store_ps(out.m_br, br.q);
+            out.m_wedgeMask = _mm_movemask_ps(valid);
+        }
         out.m_noneMask = _mm_movemask_ps(none);
         out.m_frontMask = _mm_movemask_ps(front);
     }
@@ -683,7 +738,8 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiV
     {
         for (int n = 0; n < numHeld; ++n)
         {
-            scoreFrontSegment<true>(generator, held[n].seg, radius, invS, frontTimeLimit(held[n], radius, invS), times);
+            scoreFrontSegment<true>(generator, held[n].seg, radius, invS, frontTimeLimit(held[n], radius, invS), times,
+                                    &held[n].wedge);
         }
         numHeld = 0;
     };
@@ -718,6 +774,7 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiV
         {
             FrontSegment front;
             front.seg = seg;
+            front.wedge = measureWedge(seg.G, seg.M, seg.sigma, s_clearScale * radius + s_clearMargin);
             const zvReal lambda = seg.G.f * seg.nf + seg.G.r * seg.nr;
             const zvReal delta = lambda < 0.0f ? lambda : (lambda > seg.mLen ? lambda - seg.mLen : 0.0f);
             front.distance = std::sqrt(delta * delta + seg.sigma * seg.sigma);

@@ -596,18 +596,22 @@ TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
                 {
                     d.setZero(); // a point
                 }
-                else if (kind <= 2)
+                else if (kind <= 3)
                 {
-                    // A wall in front whose line passes just beyond the radius (or just inside).
+                    // A wall in front whose line passes just beyond the radius (or just inside), or a
+                    // long one a little farther that spans more than a half turn seen from the agent.
+                    const bool grazes = kind <= 2;
                     const zvReal angle = rng.getRandRange(0.0f, 6.2831853f);
                     const zvVector4f n(std::cos(angle), std::sin(angle), 0);
-                    const zvReal sigma = r * (1.0f + rng.getRandRange(-0.01f, 0.02f));
-                    const zvReal along = rng.getRandRange(-1.0f, 1.0f);
+                    const zvReal sigma =
+                        grazes ? r * (1.0f + rng.getRandRange(-0.01f, 0.02f)) : rng.getRandRange(0.55f, 1.2f);
+                    const zvReal length = grazes ? 1.0f : rng.getRandRange(2.0f, 6.0f);
+                    const zvReal along = rng.getRandRange(-0.5f, 0.5f) * length;
                     // Walkable to the left of start -> end: the agent at the origin on n's far side.
-                    a = zvVector4f(-sigma * n.getComponent<0>() - (along + 0.5f) * n.getComponent<1>(),
-                                   -sigma * n.getComponent<1>() + (along + 0.5f) * n.getComponent<0>(), 0);
-                    d = zvVector4f(n.getComponent<1>(), -n.getComponent<0>(), 0);
-                    grazing += sigma > r ? 1 : 0;
+                    a = zvVector4f(-sigma * n.getComponent<0>() - (along + 0.5f * length) * n.getComponent<1>(),
+                                   -sigma * n.getComponent<1>() + (along + 0.5f * length) * n.getComponent<0>(), 0);
+                    d = zvVector4f(length * n.getComponent<1>(), -length * n.getComponent<0>(), 0);
+                    grazing += grazes && sigma > r ? 1 : 0;
                 }
                 zvVector4f b;
                 b.setAdd(a, d);
