@@ -1284,6 +1284,170 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
 
 namespace
 {
+    /// A packfile of a list holding 2,000 nodes by pointer, the list's storage one run of slots.
+    struct ListFile
+    {
+        static const int N = 2000;
+        struct List
+        {
+            Node** m_data;
+            zvInt32 m_size;
+            zvInt32 m_capacityAndFlags;
+        };
+        ListFile()
+            : list{"CpList",
+                   int(sizeof(List)),
+                   {member("nodes", M::TYPE_ARRAY, M::TYPE_POINTER, offsetof(List, m_data), &classes.node.m_class)}},
+              nodes(static_cast<size_t>(N)), pointers(static_cast<size_t>(N))
+        {
+            records.registerClass(&classes.node.m_class);
+            records.registerClass(&list.m_class);
+            for (int i = 0; i < N; ++i)
+            {
+                nodes[size_t(i)] = Node{i, ZV_NULL, ZV_NULL};
+                pointers[size_t(i)] = &nodes[size_t(i)];
+            }
+            root = List{pointers.data(), N, N | int(0x80000000u)};
+            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+            zvPackfileWriter::Options options;
+            options.m_writeClassMetadata = false;
+            zvBinaryPackfileWriter writer(options);
+            writer.setContents(&root, list.m_class);
+            EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+        }
+        const zvPackfileSectionHeader& data(const char* image) const
+        {
+            const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(image);
+            return *h.getSectionHeader(h.m_contentsSectionIndex);
+        }
+        /// The section offset of element k: the list's storage is the target of the file's one local fixup.
+        int element(const char* image, int k) const
+        {
+            const zvPackfileSectionHeader& s = data(image);
+            return at<zvInt32>(bytes, s.m_absoluteDataStart + s.m_localFixupsOffset + 4) + 8 * k;
+        }
+        /// The image offset of the global fixup of element k.
+        int fixupOf(const char* image, int k) const
+        {
+            const zvPackfileSectionHeader& s = data(image);
+            for (int e = s.m_globalFixupsOffset; e < s.m_virtualFixupsOffset; e += 12)
+            {
+                if (at<zvInt32>(bytes, s.m_absoluteDataStart + e) == element(image, k))
+                {
+                    return s.m_absoluteDataStart + e;
+                }
+            }
+            ADD_FAILURE() << "element " << k << " has no fixup";
+            return 0;
+        }
+
+        Classes classes;
+        TestClass list;
+        std::vector<Node> nodes;
+        std::vector<Node*> pointers;
+        List root;
+        zvDynamicClassNameRegistry records;
+        zvArrayStreamWriter::ByteArray bytes;
+    };
+} // namespace
+
+TEST(zvBinaryPackfile, AFaultInsideALongArrayOfPointersIsRefusedWithItsOwnText)
+{
+    struct Row
+    {
+        const char* what;
+        void (*corrupt)(const ListFile&, char*);
+        /// Null: the file stays valid.
+        const char* text;
+    };
+    const int k = 1500;
+    const Row rows[] = {
+        {"an element leading into the middle of a node",
+         [](const ListFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k) + 8, at<zvInt32>(f.bytes, f.fixupOf(p, k) + 8) + 16); },
+         "Packfile pointer does not lead to an object"},
+        {"an element leading past the end of the section",
+         [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k) + 8, 0x7FFFFF00); },
+         "Packfile fixup target lies outside its section"},
+        {"an element leading into a section past the last",
+         [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k) + 4, 99); },
+         "Packfile global fixup lies outside its section"},
+        {"an element leading to the list",
+         [](const ListFile& f, char* p)
+         {
+             put<zvInt32>(p, f.fixupOf(p, k) + 8,
+                          reinterpret_cast<const zvPackfileHeader*>(p)->m_contentsSectionOffset);
+         },
+         "Packfile pointer leads to an object of another class"},
+        {"an element holding bytes beside its fixup",
+         [](const ListFile& f, char* p)
+         { put<zvUint64>(p, f.data(p).m_absoluteDataStart + f.element(p, k), 0x4141414141414141ull); },
+         "Packfile pointer slot holds bytes no fixup writes"},
+        {"an element after one without a fixup holding bytes",
+         [](const ListFile& f, char* p)
+         {
+             put<zvInt32>(p, f.fixupOf(p, k), -1);
+             put<zvUint64>(p, f.data(p).m_absoluteDataStart + f.element(p, k + 1), 0x4141414141414141ull);
+         },
+         "Packfile pointer slot holds bytes no fixup writes"},
+        {"a fixup moved into the middle of its element",
+         [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k), f.element(p, k) + 4); },
+         "Packfile fixup names no pointer slot of its objects"},
+        {"a fixup moved into the middle of its element and a later element leading into a node",
+         [](const ListFile& f, char* p)
+         {
+             put<zvInt32>(p, f.fixupOf(p, k + 10) + 8, at<zvInt32>(f.bytes, f.fixupOf(p, k + 10) + 8) + 16);
+             put<zvInt32>(p, f.fixupOf(p, k), f.element(p, k) + 4);
+         },
+         "Packfile pointer does not lead to an object"},
+        {"an element leading to the first node",
+         [](const ListFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k) + 8, at<zvInt32>(f.bytes, f.fixupOf(p, 0) + 8)); },
+         ZV_NULL},
+        {"two elements' fixups swapped",
+         [](const ListFile& f, char* p)
+         {
+             char entry[12];
+             std::memcpy(entry, p + f.fixupOf(p, k), 12);
+             std::memcpy(p + f.fixupOf(p, k), p + f.fixupOf(p, k + 1), 12);
+             std::memcpy(p + f.fixupOf(p, k + 1), entry, 12);
+         },
+         ZV_NULL},
+        {"an element's fixup turned to padding",
+         [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k), -1); }, ZV_NULL},
+    };
+    ListFile f;
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        Image img(f.bytes);
+        r.corrupt(f, img.m_data);
+        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+        const char* err = "unset";
+        EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err),
+                  r.text ? ZV_FAILURE : ZV_SUCCESS)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        Image fused(f.bytes);
+        std::memcpy(fused.m_data, before.data(), before.size());
+        const void* list =
+            zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records, ZV_NULL, &err);
+        EXPECT_STREQ(err, r.text) << r.what;
+        if (r.text != ZV_NULL)
+        {
+            EXPECT_EQ(list, nullptr) << r.what;
+            EXPECT_EQ(std::memcmp(before.data(), fused.m_data, before.size()), 0) << r.what;
+            continue;
+        }
+        // A valid file loads the bytes the load without the verifying pass gives.
+        ASSERT_NE(list, nullptr) << r.what;
+        ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size), nullptr) << r.what;
+        EXPECT_TRUE(sameLoad(fused, img)) << r.what;
+    }
+}
+
+namespace
+{
     /// What load() gives with the heap refusing its block number 'refuse', its messages held back;
     /// 'pastTheEnd' says it asked for no more blocks than that.
     template <typename F> void* loadRefusingBlock(int refuse, bool& pastTheEnd, F&& load)

@@ -1258,7 +1258,10 @@ namespace
                     {
                         const Step* const steps = m_steps.begin() + plan.m_first;
                         const int numSteps = plan.m_count;
-                        const int* const classOf = m_classOf.begin();
+                        // Entries naming the class as this one does are of its class: the run is told by the
+                        // entries the walk reads anyway, not by the class indices as well.
+                        const zvInt32 nameSection = readInt(table + e + 4);
+                        const zvInt32 nameOffset = readInt(table + e + 8);
                         zvInt64 budget = m_budget;
                         int next = e + VIRTUAL_ENTRY;
                         for (; next + VIRTUAL_ENTRY <= tableSize; next += VIRTUAL_ENTRY)
@@ -1268,7 +1271,8 @@ namespace
                             {
                                 continue;
                             }
-                            if (classOf[k] != runClass || budget - cost < 0)
+                            if (readInt(table + next + 4) != nameSection || readInt(table + next + 8) != nameOffset ||
+                                budget - cost < 0)
                             {
                                 break;
                             }
@@ -1836,6 +1840,13 @@ namespace
                     return false;
                 }
             }
+            return quickTarget(r, at, f, klass);
+        }
+
+        /// The checks of the target of the fixup f writing the slot at 'at', and the slot marked met and patched,
+        /// as quickObjectSlot takes them; false, having changed nothing, when one fails.
+        static ZV_FORCE_INLINE bool quickTarget(SlotRun& r, zvInt64 at, const Named* f, const zvClass* klass)
+        {
             const Named n = *f;
             if (n.m_section != r.m_targetSection && !targetSection(r, n.m_section))
             {
@@ -1892,6 +1903,67 @@ namespace
                 }
             }
             return true;
+        }
+
+        /// The elements [e, size) of an array of pointers to objects at 'begin' in the run's section, as
+        /// quickObjectSlot takes them, while each fixup of the table from the one after the last found on writes
+        /// the next element that has one: the elements are stepped through beside the table, without the
+        /// search among three entries for each. Gives the first element left to the slot-by-slot path.
+        static ZV_FORCE_INLINE int quickArraySlots(SlotRun& r, zvInt64 begin, int e, int size, const zvClass* klass)
+        {
+            const zvInt64 end = begin + 8 * zvInt64(size);
+            // Local fixups' slots, and the table's first entries, are left to the slot-by-slot path.
+            if (e >= size || begin < 0 || (begin & 7) != 0 || end > r.m_size ||
+                (begin <= r.m_lastNamed && end > r.m_firstNamed) || r.m_next == r.m_fixups)
+            {
+                return e;
+            }
+            // The next entry: the one after the last found, whose slot lay before this element.
+            const Named* f = r.m_next + 1;
+            const Named* const tableEnd = r.m_fixups + r.m_numFixups;
+            if (r.m_next->m_src >= begin + 8 * zvInt64(e))
+            {
+                return e;
+            }
+            for (; e < size; ++e)
+            {
+                const zvInt64 at = begin + 8 * zvInt64(e);
+                zvUint64 value;
+                std::memcpy(&value, r.m_data + at, 8);
+                if (value != 0)
+                {
+                    return e;
+                }
+                if (f == tableEnd)
+                {
+                    // Every entry lay before the slot: no fixup writes it, and it stays zero.
+                    continue;
+                }
+                if (f >= r.m_checkedEnd)
+                {
+                    const int to = zvMin2(int(f - r.m_fixups) + 1 + int(ORDER_CHECK_RUN), r.m_numFixups);
+                    if (!risesBySource(r.m_fixups, int(r.m_checkedEnd - r.m_fixups), to))
+                    {
+                        return e;
+                    }
+                    r.m_checkedEnd = r.m_fixups + to;
+                }
+                // The entries rise up to f: none but f can name this slot.
+                if (f->m_src != at)
+                {
+                    if (f->m_src < at)
+                    {
+                        return e;
+                    }
+                    continue;
+                }
+                if (!quickTarget(r, at, f, klass))
+                {
+                    return e;
+                }
+                ++f;
+            }
+            return e;
         }
 
         /// Makes the run's target section the one given; false when there is none of that index.
@@ -2162,9 +2234,12 @@ namespace
                 SlotRun run;
                 if (subType == M::TYPE_POINTER && beginSlotRun(n->m_section, run))
                 {
+                    e = quickArraySlots(run, n->m_offset, e, size, klass);
                     while (e < size && quickObjectSlot(run, n->m_offset + zvInt64(e) * bytes, klass))
                     {
                         ++e;
+                        // Once a slot has found its fixup near the last one, the rest follow the table.
+                        e = quickArraySlots(run, n->m_offset, e, size, klass);
                     }
                     endSlotRun(n->m_section, run);
                     if (e == size)
