@@ -16,6 +16,49 @@ typedef zvpBvCompressedMeshShape_Internals Internals;
 
 namespace
 {
+    /// The vertex slots of one section, as zvpBvCompressedMeshShapeBaseQuery::decodeVertex decodes them with
+    /// that section selected; the shared vertices' parameters are made at the first shared slot.
+    struct SlotDecoder
+    {
+        SlotDecoder(const zvpBvCompressedMeshShapeTree& tree, const zvcdStaticMeshTreeBase::Section& s)
+            : m_tree(tree), m_section(s), m_numPacked(s.m_sharedVertices.getCount()), m_haveShared(false)
+        {
+        }
+
+        ZV_FORCE_INLINE zvVector4f decode(int v)
+        {
+            if (v < m_numPacked)
+            {
+                const zvcdStaticMeshTreeBase::CodecParameters packed =
+                    zvpBvCompressedMeshShapeTree::getPackedParameters(m_section);
+                return zvcdStaticMeshTreeCodec::decode(
+                    zvcdStaticMeshTreeCodec::unpack32(
+                        m_tree.m_packedVertices.begin()[m_section.m_firstPackedVertex + v]),
+                    packed.m_offset, packed.m_scale);
+            }
+            if (!m_haveShared)
+            {
+                m_shared = m_tree.getSharedParameters();
+                // A section without shared references may name a page past the array; nothing reads it then.
+                const zvUint64 pageStart = zvUint64(m_section.m_page) * zvpBvCompressedMeshShapeTree::SHARED_PAGE_SIZE;
+                m_page = m_tree.m_sharedVertices.begin() +
+                         (pageStart <= zvUint64(m_tree.m_sharedVertices.getSize()) ? zvUlong(pageStart) : 0);
+                m_haveShared = true;
+            }
+            const zvUint16 index =
+                m_tree.m_sharedVerticesIndex.begin()[m_section.m_sharedVertices.getFirst() + v - m_numPacked];
+            return zvcdStaticMeshTreeCodec::decode(zvcdStaticMeshTreeCodec::unpack64(m_page[index]), m_shared.m_offset,
+                                                   m_shared.m_scale);
+        }
+
+        const zvpBvCompressedMeshShapeTree& m_tree;
+        const zvcdStaticMeshTreeBase::Section& m_section;
+        const int m_numPacked;
+        bool m_haveShared;
+        zvcdStaticMeshTreeBase::CodecParameters m_shared;
+        const zvUint64* m_page;
+    };
+
     /// The first palette index past its palette among the runs' words, or null.
     const char* findPaletteFault(const zvpBvCompressedMeshShape& shape)
     {
@@ -226,32 +269,37 @@ const zvpShape* zvpBvCompressedMeshShape::getChildShape(zvpShapeKey key, zvpShap
         ZV_ASSERT(0x27D161E5, false, "Section index out-of-range");
         return ZV_NULL;
     }
-    Internals::BaseQuery query(&m_tree);
-    query.selectSection(section);
-    if (p >= query.m_section->m_primitives.getCount())
+    const zvcdStaticMeshTreeBase::Section& s = m_tree.m_sections[section];
+    if (p >= s.m_primitives.getCount())
     {
         return ZV_NULL;
     }
-    const zvcdStaticMeshTreeBase::Primitive& primitive = query.getPrimitive(p);
-    const zvUint32 value = query.getDataValue(p);
+    const zvcdStaticMeshTreeBase::Primitive& primitive = m_tree.m_primitives[s.m_primitives.getFirst() + p];
+    const zvpBvCompressedMeshShapeTreeDataRun* run = m_tree.findDataRun(s, p);
+    const zvUint32 value = run ? run->m_value : 0;
     zvpShape* child = ZV_NULL;
     switch (primitive.getType())
     {
     case zvcdStaticMeshTreeBase::Primitive::INVALID:
         return ZV_NULL;
     case zvcdStaticMeshTreeBase::Primitive::CUSTOM:
+    {
+        Internals::BaseQuery query(&m_tree);
+        query.selectSection(section);
         child = Internals::buildCustomChild(*this, query, p, buffer);
         break;
+    }
     default:
     {
-        zvVector4f v[4];
-        query.decodeVertices(primitive, v);
+        // A child is made for every key a query finds, so only the triangle's three slots are decoded,
+        // and the shared vertices' parameters only when one of them is shared.
         const int sub = int(key & 1);
         zvpTriangleShape* triangle = new (buffer.m_data)
             zvpTriangleShape(m_convexRadius, zvUint16(value >> 16), zvpWeldingUtility::WeldingType(m_weldingType));
-        triangle->setVertex(0, v[0]);
-        triangle->setVertex(1, v[1 + sub]);
-        triangle->setVertex(2, v[2 + sub]);
+        SlotDecoder slots(m_tree, s);
+        triangle->setVertex(0, slots.decode(primitive.m_indices[0]));
+        triangle->setVertex(1, slots.decode(primitive.m_indices[1 + sub]));
+        triangle->setVertex(2, slots.decode(primitive.m_indices[2 + sub]));
         child = triangle;
         break;
     }
