@@ -102,6 +102,7 @@ namespace
     {
         zvUint64 m_codes;
         int m_right;
+        bool m_leaf;
     };
 
     template <typename NODE> ZV_FORCE_INLINE NodeAhead lookAhead(const NODE* nodes, int numNodes, int i)
@@ -113,6 +114,7 @@ namespace
         NodeAhead a;
         a.m_codes = codePair(nodes[ok ? i + 1 : i], nodes[ok ? right : i]);
         a.m_right = ok ? right : 0;
+        a.m_leaf = !n.isInternal();
         return a;
     }
 
@@ -248,7 +250,12 @@ namespace
                     const NodeAhead rightAhead = lookAhead(nodes, numNodes, right);
                     const bool hitLeft = overlapsQuery(qmin, qmax, lmin, lmax);
                     const bool hitRight = overlapsQuery(qmin, qmax, rmin, rmax);
-                    if (hitLeft)
+                    // A leaf child is visited here, not stepped into and popped back from.
+                    if (hitLeft && leftAhead.m_leaf)
+                    {
+                        visitor.leaf(leafData(nodes[left]));
+                    }
+                    else if (hitLeft)
                     {
                         if (hitRight)
                         {
@@ -266,7 +273,11 @@ namespace
                         ahead = leftAhead;
                         continue;
                     }
-                    if (hitRight)
+                    if (hitRight && rightAhead.m_leaf)
+                    {
+                        visitor.leaf(leafData(nodes[right]));
+                    }
+                    else if (hitRight)
                     {
                         node = right;
                         bmin = rmin;
