@@ -472,6 +472,15 @@ int zvaiBooleanOperation::crossSegmentsX(const zvVector4f& a0v, const zvVector4f
                                          const zvVector4f& b1v, ShadowResult& out)
 {
     const P4 a0 = load(a0v), a1 = load(a1v), b0 = load(b0v), b1 = load(b1v);
+    if ((a0.x() == a1.x() && a0.y() == a1.y()) || (b0.x() == b1.x() && b0.y() == b1.y()))
+    {
+        // A vertical segment (an extruded footprint's side edge) crosses nothing: its two
+        // ends meet the other segment's straddle and height tests alike, so the four
+        // counts cancel in pairs, as they would below.
+        out.m_x = 0;
+        out.m_s = 0;
+        return 0;
+    }
     ShadowResult ab, ba;
     clearEvent(ab);
     clearEvent(ba);
