@@ -251,14 +251,32 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
     }
     m_aabb.setEmpty();
     const int numVertices = geometry.getNumVertices();
+    // Each vertex's finiteness once, in the loop check's scratch (free until then); a
+    // refused block leaves the edges to test their ends themselves.
+    const bool haveFlags = m_loopScratch.reserve((numVertices + 31) / 32).isSuccess();
+    if (haveFlags)
+    {
+        m_loopScratch.setSizeUnchecked((numVertices + 31) / 32);
+    }
+    zvUint32* finite = haveFlags ? m_loopScratch.begin() : ZV_NULL;
+    for (int i = 0; haveFlags && i < (numVertices + 31) / 32; ++i)
+    {
+        finite[i] = 0;
+    }
     for (int i = 0; i < numVertices; ++i)
     {
         // Non-finite positions stay out of every box and predicate.
         if (isFinite3(m_vertices[i]))
         {
             m_aabb.includePoint(m_vertices[i]);
+            if (haveFlags)
+            {
+                finite[i >> 5] |= 1u << (i & 31);
+            }
         }
     }
+    const auto isFiniteVertex = [&](zvUint32 v)
+    { return haveFlags ? (finite[v >> 5] >> (v & 31)) & 1u : zvUint32(isFinite3(m_vertices[v])); };
     if (m_badFaces.tryResize(geometry.getNumFaces(), 0).isFailure())
     {
         return ZV_FAILURE;
@@ -269,7 +287,7 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
     {
         // Unsigned: an index of 2^31 or more would pass a signed check as negative.
         const bool ok = e.m_a < zvUint32(numVertices) && e.m_b < zvUint32(numVertices) &&
-                        isFinite3(m_vertices[e.m_a]) && isFinite3(m_vertices[e.m_b]);
+                        isFiniteVertex(e.m_a) && isFiniteVertex(e.m_b);
         if (!ok)
         {
             m_badFaces.set(int(e.m_face));
@@ -301,7 +319,14 @@ zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
             continue;
         }
         bool closed = n >= 3;
-        if (closed)
+        // Edges stored head to tail around the face, as most are, have their ends as a
+        // rotation of their starts: the same lists once sorted.
+        bool chained = closed;
+        for (int k = 0; k < n && chained; ++k)
+        {
+            chained = begin[k]->m_b == begin[k + 1 < n ? k + 1 : 0]->m_a;
+        }
+        if (closed && !chained)
         {
             if (m_loopScratch.reserve(2 * n).isFailure())
             {
