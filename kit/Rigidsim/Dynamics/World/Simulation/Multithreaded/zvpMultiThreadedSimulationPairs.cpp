@@ -776,6 +776,9 @@ bool zvpMultiThreadedSimulation::runDeferredBroadPhase(zvpBroadPhaseParallelFor*
     for (int r = 0; r < numIslands; r++)
         numBoxes += m_deferredIslands[r].m_count;
     ZV_TIMER_BEGIN_LIST("LtStepBroadPhase", "St3AxisSweep");
+    // The sweep's update and the pairs' sorting are a string of runs on the step's threads.
+    const zvpCpuBroadPhaseParallelFor::RunsScope runs(threads == &m_broadPhaseParallelFor ? &m_broadPhaseParallelFor
+                                                                                          : ZV_NULL);
     {
         const zvpBroadPhaseParallelFor::Scope scope(threads);
         zvpContinuousSimulation::updateBroadPhase(m_deferredHandles.begin(), m_deferredAabbs.begin(), numBoxes,

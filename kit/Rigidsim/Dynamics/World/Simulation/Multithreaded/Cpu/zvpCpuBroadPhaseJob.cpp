@@ -50,6 +50,8 @@ namespace
     constexpr int NARROWPHASE_AGENTS_PER_NN_SECTOR = 16;
     constexpr zvReal NO_TOI = 3.40282e38f;
     constexpr int MEMORY_STATE_OK = 0;
+    /// Pairs of an island from which its agents' runs keep the step's helpers waiting between them.
+    constexpr int MIN_PAIRS_FOR_RUNS = 256;
 
     void waitForExportStatus(const Header& header, Header::ExportStatus status)
     {
@@ -131,6 +133,15 @@ namespace
         island->m_collisionJobRunning = 1;
         ZV_TIMER_SPLIT_LIST("StRemoveAgt");
         world->beginConstraintModification(island);
+        // A big island's batches are strings of runs on the step's threads.
+        zvpMultiThreadedSimulation* simulation = multithreaded(world);
+        zvpCpuBroadPhaseParallelFor* threads =
+            simulation != ZV_NULL &&
+                    zvpBroadPhaseParallelFor::getForThisThread() == &simulation->m_broadPhaseParallelFor &&
+                    newPairs.getSize() + removedPairs.getSize() >= MIN_PAIRS_FOR_RUNS
+                ? &simulation->m_broadPhaseParallelFor
+                : ZV_NULL;
+        const zvpCpuBroadPhaseParallelFor::RunsScope runs(threads);
         const zvpTypedBroadPhaseDispatcher& dispatcher = *world->m_broadPhaseDispatcher;
         zvpTypedBroadPhaseHandlePair* const removed = static_cast<zvpTypedBroadPhaseHandlePair*>(removedPairs.begin());
         if (!removeAsBatch(world, island, removed, removedPairs.getSize()))

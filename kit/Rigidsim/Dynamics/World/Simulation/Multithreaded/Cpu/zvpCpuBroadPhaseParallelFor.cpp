@@ -35,8 +35,7 @@ namespace
     zvJobQueue::JobStatus processHelperJob(zvJobQueue& queue, zvJobQueue::JobQueueEntry& entry)
     {
         const HelperJob& job = *reinterpret_cast<const HelperJob*>(entry.m_data);
-        job.m_parallelFor->postHelpers(queue, job.m_run, HELPER_WAKES);
-        job.m_parallelFor->help();
+        job.m_parallelFor->serve(queue, job.m_run);
         return queue.finishJobAndGetNextJob(&entry, entry, zvJobQueue::WAIT_FOR_NEXT_JOB);
     }
 
@@ -83,7 +82,10 @@ void zvpCpuBroadPhaseParallelFor::run(Task task, void* context, int numPieces)
     const zvUint64 runNumber = (m_claim.load(std::memory_order_relaxed) >> 32) + 1;
     m_claim.store(runNumber << 32 | zvUint64(numPieces), std::memory_order_release);
 
-    m_helpersToPost.store(runNumber << 32 | zvUint64(numHelpers), std::memory_order_relaxed);
+    // Helpers waiting in an open string of runs take this one's pieces without being posted.
+    const int waiting =
+        m_openRuns.load(std::memory_order_relaxed) > 0 ? m_waitingHelpers.load(std::memory_order_relaxed) : 0;
+    m_helpersToPost.store(runNumber << 32 | zvUint64(zvMax2(numHelpers - waiting, 0)), std::memory_order_relaxed);
     postHelpers(*queue, zvUint32(runNumber), CALLER_WAKES);
     help();
     // A helper's last piece may be held up by the scheduler on a busy machine: after a spin the wait
@@ -123,6 +125,35 @@ void zvpCpuBroadPhaseParallelFor::postHelpers(zvJobQueue& queue, zvUint32 run, i
         jobs[h] = &job;
     }
     queue.addJobBatch(jobs, count, zvJobQueue::JOB_HIGH_PRIORITY);
+}
+
+void zvpCpuBroadPhaseParallelFor::serve(zvJobQueue& queue, zvUint32 run)
+{
+    for (;;)
+    {
+        postHelpers(queue, run, HELPER_WAKES);
+        help();
+        if (m_openRuns.load(std::memory_order_relaxed) == 0)
+        {
+            return;
+        }
+        // The next run of the string, or its end. A long gap (the caller's serial work, or a caller put off
+        // by the scheduler) sends the helper back to the queue, where other jobs may wait.
+        zvUint64 claim = 0;
+        auto nextRun = [&]
+        {
+            claim = m_claim.load(std::memory_order_acquire);
+            return zvUint32(claim >> 32) != run || m_openRuns.load(std::memory_order_relaxed) == 0;
+        };
+        m_waitingHelpers.fetch_add(1, std::memory_order_relaxed);
+        const bool next = zvSpinWait::spinUntil(nextRun);
+        m_waitingHelpers.fetch_sub(1, std::memory_order_relaxed);
+        if (!next || zvUint32(claim >> 32) == run)
+        {
+            return;
+        }
+        run = zvUint32(claim >> 32);
+    }
 }
 
 bool zvpCpuBroadPhaseParallelFor::help()

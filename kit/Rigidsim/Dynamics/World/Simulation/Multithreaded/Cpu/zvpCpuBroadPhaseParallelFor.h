@@ -31,6 +31,36 @@ public:
 
     /// Runs pieces of the current run until none is left; whether there were any.
     bool help();
+    /// Marks a string of runs that follow one another closely on one caller (a big island's lost and new
+    /// pairs: some six runs tens of microseconds apart). While one is open, a helper out of pieces waits a
+    /// short spin for the next run instead of going back to the queue: one woken afresh for each run
+    /// arrives when most of that run is done.
+    void beginRuns() { m_openRuns.fetch_add(1, std::memory_order_relaxed); }
+    void endRuns() { m_openRuns.fetch_sub(1, std::memory_order_relaxed); }
+
+    /// Holds a string of runs open for its lifetime.
+    class RunsScope
+    {
+    public:
+        explicit RunsScope(zvpCpuBroadPhaseParallelFor* parallelFor) : m_parallelFor(parallelFor)
+        {
+            if (m_parallelFor != ZV_NULL)
+                m_parallelFor->beginRuns();
+        }
+        ~RunsScope()
+        {
+            if (m_parallelFor != ZV_NULL)
+                m_parallelFor->endRuns();
+        }
+        RunsScope(const RunsScope&) = delete;
+        RunsScope& operator=(const RunsScope&) = delete;
+
+    private:
+        zvpCpuBroadPhaseParallelFor* m_parallelFor;
+    };
+
+    /// A helper's life: runs pieces, and while a string of runs is open waits for the next run's.
+    void serve(zvJobQueue& queue, zvUint32 run);
     /// Posts up to most of the helpers run still wants, while it is the current run and has pieces left.
     void postHelpers(zvJobQueue& queue, zvUint32 run, int most);
 
@@ -46,4 +76,7 @@ private:
     std::atomic<zvUint64> m_helpersToPost{0};
     std::atomic<Task> m_task{ZV_NULL};
     std::atomic<void*> m_context{ZV_NULL};
+    /// Open strings of runs (beginRuns) and the helpers waiting in them for a next run.
+    std::atomic<int> m_openRuns{0};
+    std::atomic<int> m_waitingHelpers{0};
 };

@@ -1,7 +1,8 @@
 // The step's broadphase helpers: a gather outside the broadphase lock may start a run while
 // another island's sweep update has one under way, and each run must still get its own pieces
-// exactly once, on its own task; and a run reaches every thread of the queue, though its caller
-// posts only the first few helpers and the helpers post the rest.
+// exactly once, on its own task, also when the helpers wait between one caller's runs for its
+// next; and a run reaches every thread of the queue, though its caller posts only the first few
+// helpers and the helpers post the rest.
 
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
 
@@ -47,8 +48,10 @@ namespace
             c.m_spins.fetch_add(1, std::memory_order_relaxed);
     }
 
-    void runAll(zvpCpuBroadPhaseParallelFor& parallelFor, Counts& counts)
+    /// inString: the caller holds its runs open as one string, and helpers wait for its next run.
+    void runAll(zvpCpuBroadPhaseParallelFor& parallelFor, Counts& counts, bool inString)
     {
+        const zvpCpuBroadPhaseParallelFor::RunsScope string(inString ? &parallelFor : ZV_NULL);
         const zvpBroadPhaseParallelFor::Task task = counts.m_caller == 0 ? &countPiece<0> : &countPiece<1>;
         for (counts.m_run = 0; counts.m_run < NUM_RUNS; counts.m_run++)
             parallelFor.run(task, &counts, NUM_PIECES);
@@ -63,7 +66,12 @@ namespace
     }
 } // namespace
 
-TEST(zvpCpuBroadPhaseParallelFor, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTask)
+/// Whether the first caller holds its runs open as a string (the other never does).
+class zvpCpuBroadPhaseParallelForRuns : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(zvpCpuBroadPhaseParallelForRuns, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTask)
 {
     zvJobQueueCinfo info;
     info.m_jobQueueHwSetup.m_numCpuThreads = 4;
@@ -89,7 +97,7 @@ TEST(zvpCpuBroadPhaseParallelFor, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTa
             [&]
             {
                 const zvTest::ScopedThreadRouter router("caller");
-                runAll(parallelFor, c);
+                runAll(parallelFor, c, GetParam() && c.m_caller == 0);
                 finished.fetch_add(1);
             });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -114,6 +122,10 @@ TEST(zvpCpuBroadPhaseParallelFor, RunsStartedAtOnceRunEveryPieceOnceOnTheirOwnTa
     EXPECT_EQ(counts[0].m_foreignTask.load(), 0);
     EXPECT_EQ(counts[1].m_foreignTask.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Strings, zvpCpuBroadPhaseParallelForRuns, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "OneCallerInAString" : "NoString"; });
 
 namespace
 {
