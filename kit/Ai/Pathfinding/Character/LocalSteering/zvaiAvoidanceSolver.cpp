@@ -36,6 +36,11 @@ namespace
     {
         return Lanes(_mm_sub_ps(_mm_setzero_ps(), a.q));
     }
+    /// The sign flipped, as scalar negation does (0 - a would turn -0 into +0).
+    ZV_FORCE_INLINE Lanes lneg(Lanes a)
+    {
+        return Lanes(_mm_xor_ps(a.q, _mm_set1_ps(-0.0f)));
+    }
     ZV_FORCE_INLINE Lanes lmin(Lanes a, Lanes b)
     {
         return Lanes(_mm_min_ps(a.q, b.q));
@@ -628,7 +633,7 @@ namespace
         const Lanes Mf = dot3(fx, fy, fz, mx, my, mz), Mr = dot3(rx, ry, rz, mx, my, mz);
         const Lanes mLen(_mm_sqrt_ps((Mf * Mf + Mr * Mr).q));
         const Lanes nf(_mm_div_ps(Mf.q, mLen.q)), nr(_mm_div_ps(Mr.q, mLen.q));
-        const Lanes sigma = Gf * -nr + Gr * nf;
+        const Lanes sigma = Gf * lneg(nr) + Gr * nf;
         const __m128 measured = _mm_andnot_ps(point, gt(mLen, 0.0f));
         const __m128 clearOfLine = le(Lanes(radius), Lanes(zvSseMath::quadAbs(sigma.q)));
         const __m128 none = band(band(measured, clearOfLine), lt(sigma, 0.0f));
@@ -662,10 +667,8 @@ namespace
         _mm_store_ps(out.m_sigma, sigma.q);
         // measureWedge lane by lane.
         {
-            const __m128 signBit = _mm_set1_ps(-0.0f);
-            auto neg = [&](Lanes v) { return Lanes(_mm_xor_ps(v.q, signBit)); };
             const Lanes sinPhi(_mm_div_ps(_mm_set1_ps(s_clearScale * radius + s_clearMargin), sigma.q));
-            const Lanes toEndF = neg(Gf), toEndR = neg(Gr);
+            const Lanes toEndF = lneg(Gf), toEndR = lneg(Gr);
             const Lanes toStartF = Mf - Gf, toStartR = Mr - Gr;
             const __m128 endFirst = ge(toEndF * toStartR - toEndR * toStartF, 0.0f);
             const Lanes loF = select(endFirst, toEndF, toStartF), loR = select(endFirst, toEndR, toStartR);
@@ -677,7 +680,7 @@ namespace
             const Lanes cosPhi(_mm_sqrt_ps((Lanes(1.0f) - sinPhi * sinPhi).q));
             const Lanes c = cosPhi * s_wedgeMarginCos - sinPhi * s_wedgeMarginSin;
             const Lanes sn = sinPhi * s_wedgeMarginCos + cosPhi * s_wedgeMarginSin;
-            const Lanes negSn = neg(sn);
+            const Lanes negSn = lneg(sn);
             const Lanes af = uLoF * c - uLoR * negSn, ar = uLoF * negSn + uLoR * c;
             const Lanes bf = uHiF * c - uHiR * sn, br = uHiF * sn + uHiR * c;
             const __m128 valid = band(lt(sinPhi, 0.98f), gt(af * br - ar * bf, 0.05f));

@@ -564,18 +564,21 @@ TEST(zvaiAvoidanceSolverTest, LongWallsAtTheRangeAreScoredAsTheirClosestPointSay
 
 // The list scorer may take segments in another order and leave candidates alone; its times, push
 // and answer must be those of scoring each boundary in turn, bit for bit: walls at random,
-// grazing ones just beyond the radius, overlapping ones, points and walls about the range among
-// them, at every template and past the number of segments it holds back.
+// grazing ones just beyond the radius, long ones spanning more than a half turn, overlapping
+// ones, points, walls about the range and through the agent among them, short lists and lists
+// longer than it holds back, at every template.
 TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
 {
     struct Row
     {
         zvReal maxSpeed, desiredSpeed;
         int numBoundaries;
-        zvReal spread;
+        zvReal spread, radius;
     };
-    const Row rows[] = {{4.0f, 3.9f, 40, 3.0f}, {4.0f, 2.0f, 40, 1.5f}, {4.0f, 0.5f, 24, 1.0f}, {1.5f, 1.5f, 150, 4.0f},
-                        {4.0f, 0.0f, 16, 2.0f}, {4.0f, 3.0f, 40, 6.5f}, {4.0f, 3.0f, 8, 7.0f}};
+    const Row rows[] = {{4.0f, 3.9f, 40, 3.0f, 0.5f},  {4.0f, 2.0f, 40, 1.5f, 0.5f}, {4.0f, 0.5f, 24, 1.0f, 0.5f},
+                        {1.5f, 1.5f, 150, 4.0f, 0.5f}, {4.0f, 0.0f, 16, 2.0f, 0.5f}, {4.0f, 3.0f, 40, 6.5f, 0.5f},
+                        {4.0f, 3.0f, 8, 7.0f, 0.5f},   {4.0f, 3.9f, 4, 2.5f, 0.5f},  {4.0f, 2.0f, 4, 1.5f, 0.5f},
+                        {4.0f, 2.0f, 12, 2.0f, 0.0f}};
     zvPseudoRandomGenerator rng(0x5E61157u);
     int overlapping = 0, grazing = 0;
     for (const Row& row : rows)
@@ -585,7 +588,7 @@ TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
             const zvVector4f velocity(rng.getRandRange(-1, 1), rng.getRandRange(-1, 1), 0);
             StageFixture ordered(row.maxSpeed, row.desiredSpeed, velocity);
             StageFixture listed(row.maxSpeed, row.desiredSpeed, velocity);
-            const zvReal r = 0.5f;
+            const zvReal r = row.radius;
             std::vector<zvaiAvoidanceSolver::BoundaryObstacle> walls;
             for (int i = 0; i < row.numBoundaries; ++i)
             {
@@ -595,6 +598,14 @@ TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
                 if (kind == 0)
                 {
                     d.setZero(); // a point
+                }
+                else if (kind == 4 && r == 0.0f)
+                {
+                    // A wall whose line runs exactly through the agent: its signed distance is a zero.
+                    a = zvVector4f(-1.0f, 0, 0);
+                    d = zvVector4f(rng.getRand32() % 2 ? 2.0f : -2.0f, 0, 0);
+                    if (d.getComponent<0>() < 0.0f)
+                        a = zvVector4f(1.0f, 0, 0);
                 }
                 else if (kind <= 3)
                 {
