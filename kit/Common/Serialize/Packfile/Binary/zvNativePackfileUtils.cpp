@@ -1540,23 +1540,27 @@ namespace
         static ZV_NEVER_INLINE int placeRun(const PlaceRun& p, const char* table, int e, int tableSize, int* classOf,
                                             int& numClassed, zvInt64& lastSrc, zvInt64& prevEnd)
         {
-            // In locals: the index and bitmap writes may alias the record.
-            const zvInt32 nameSection = p.m_nameSection;
-            const zvInt32 nameOffset = p.m_nameOffset;
+            // In locals: the index and bitmap writes may alias the record. Few of them, so that the held words
+            // stay in registers: a word held in memory would have each object wait on the one before.
+            // The entries' two name words compared as one, laid out as an entry lays them out.
+            const zvInt32 namePair[2] = {p.m_nameSection, p.m_nameOffset};
+            zvUint64 name;
+            std::memcpy(&name, namePair, 8);
             const int classIndex = p.m_classIndex;
             const zvInt64 objectSize = p.m_objectSize;
             const zvInt64 dataSize = p.m_dataSize;
             zvUint64* const finished = p.m_finished;
             StartBlock* const blocks = p.m_blocks;
-            int classed = numClassed;
-            zvInt64 last = lastSrc;
+            int* out = classOf + numClassed;
+            // The run follows an object of its class, which ends at 'end' and started at end - objectSize: past
+            // its end is past its start unless the class has no size.
+            const zvInt64 overlap = objectSize > 0 ? 0 : 1 - objectSize;
             zvInt64 end = prevEnd;
             // The held words: -1 while none is held.
             zvInt64 finishedWord = -1;
             zvUint64 finishedBits = 0;
             zvInt64 startWord = -1;
             zvUint64 startBits = 0;
-            int startClass = NO_START;
             for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
             {
                 const char* entry = table + e;
@@ -1565,15 +1569,15 @@ namespace
                 {
                     continue;
                 }
+                zvUint64 entryName;
+                std::memcpy(&entryName, entry + 4, 8);
                 const zvInt64 objectEnd = zvInt64(src) + objectSize;
-                // Past the one before also means not negative: 'last' is at least -1.
-                if (readInt(entry + 4) != nameSection || readInt(entry + 8) != nameOffset || src <= last || end > src ||
-                    objectEnd > dataSize)
+                // Past the one before also means not negative: its end is at least 0.
+                if (entryName != name || src < end + overlap || objectEnd > dataSize)
                 {
                     break;
                 }
-                classOf[classed++] = classIndex;
-                last = src;
+                *out++ = classIndex;
                 end = objectEnd;
                 const zvInt64 firstWord = zvInt64(src) >> 3;
                 const zvInt64 endWord = (objectEnd + 7) >> 3;
@@ -1608,14 +1612,15 @@ namespace
                     if (startWord >= 0)
                     {
                         blocks[startWord].m_bits |= startBits;
-                        blocks[startWord].m_class = startClass;
                     }
                     startWord = startBlock(src);
                     startBits = 0;
-                    startClass = blocks[startWord].m_class;
+                    // Every start the run adds to the block is of its class: the block's class is known now.
+                    const int blockClass = blocks[startWord].m_class;
+                    blocks[startWord].m_class =
+                        blockClass == NO_START || blockClass == classIndex ? classIndex : int(MIXED_CLASSES);
                 }
                 startBits |= startBit(src);
-                startClass = startClass == NO_START || startClass == classIndex ? classIndex : int(MIXED_CLASSES);
             }
             if (finishedWord >= 0)
             {
@@ -1624,10 +1629,9 @@ namespace
             if (startWord >= 0)
             {
                 blocks[startWord].m_bits |= startBits;
-                blocks[startWord].m_class = startClass;
             }
-            numClassed = classed;
-            lastSrc = last;
+            numClassed = int(out - classOf);
+            lastSrc = end - objectSize;
             prevEnd = end;
             return e;
         }
