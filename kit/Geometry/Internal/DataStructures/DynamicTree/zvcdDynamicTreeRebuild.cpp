@@ -409,6 +409,51 @@ namespace
         return changed;
     }
 
+    /// orderChildren with the walk of markedRotationPass: a test reads only the node's children's boxes,
+    /// which no swap changes, so any order of the tests makes the same swaps. The children's records
+    /// are read by the test, and their own children are fetched then, before the walk reaches them.
+    template <typename TREE> void orderChildrenFetched(TREE& tree, zvUint32 root, zvUint32* stack)
+    {
+        int depth = 0;
+        stack[depth++] = tree.getNode(root).getChild(1);
+        zvUint32 n = tree.getNode(root).getChild(0);
+        for (;;)
+        {
+            typename TREE::Node& node = tree.getNode(n);
+            if (node.isInternal())
+            {
+                zvUint32 c0 = node.getChild(0);
+                zvUint32 c1 = node.getChild(1);
+                const typename TREE::Node& n0 = tree.getNode(c0);
+                const typename TREE::Node& n1 = tree.getNode(c1);
+                if (n1.isInternal())
+                {
+                    prefetchNode(tree, n1.getChild(0));
+                    prefetchNode(tree, n1.getChild(1));
+                }
+                if (n0.isInternal())
+                {
+                    prefetchNode(tree, n0.getChild(0));
+                    prefetchNode(tree, n0.getChild(1));
+                }
+                if (area(n0.getAabb()) < area(n1.getAabb()))
+                {
+                    node.setChild(0, c1);
+                    node.setChild(1, c0);
+                    std::swap(c0, c1);
+                }
+                stack[depth++] = c1;
+                n = c0;
+                continue;
+            }
+            if (depth == 0)
+            {
+                break;
+            }
+            n = stack[--depth];
+        }
+    }
+
     template <typename TREE> void orderChildren(TREE& tree, zvUint32 root)
     {
         for (zvUint32 n = tree.getNode(root).getChild(0); n != 0; n = tree.nextNode(n, root))
@@ -515,14 +560,15 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
             while (markedRotationPass(*this, newRoot, marks.begin(), stack.begin()))
             {
             }
+            orderChildrenFetched(*this, newRoot, stack.begin());
         }
         else
         {
             while (rotationPass(*this, newRoot))
             {
             }
+            orderChildren(*this, newRoot);
         }
-        orderChildren(*this, newRoot);
     }
 
     getNode(newRoot).setParent(parent);
