@@ -241,16 +241,52 @@ bool zvaiBooleanFilter::isFaceIncluded(int, int)
 // Operand data
 //
 
-zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geometry)
+zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geometry, const zvAabb* edgeBox)
 {
     m_geometry = &geometry;
     m_vertices = geometry.m_vertices.begin();
-    if (m_uniqueEdges.setEdgeGeometry(geometry).isFailure() || m_faceEdges.setEdgeGeometry(geometry).isFailure())
+    const int numVertices = geometry.getNumVertices();
+    if (edgeBox)
+    {
+        // The edges whose box meets edgeBox, in order, in the scratch (free until the
+        // flags below): both directions of a pair share the box, so every group is whole.
+        const int numEdges = geometry.getNumEdges();
+        if (m_loopScratch.reserve(numEdges).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        m_loopScratch.setSizeUnchecked(numEdges);
+        int numListed = 0;
+        for (int k = 0; k < numEdges; ++k)
+        {
+            const Edge& e = geometry.m_edges[k];
+            if (e.m_a >= zvUint32(numVertices) || e.m_b >= zvUint32(numVertices))
+            {
+                continue;
+            }
+            zvAabb box;
+            box.setEmpty();
+            box.includePoint(m_vertices[e.m_a]);
+            box.includePoint(m_vertices[e.m_b]);
+            if (boxesOverlap(box, *edgeBox))
+            {
+                m_loopScratch[numListed++] = zvUint32(k);
+            }
+        }
+        if (m_uniqueEdges.setEdgeSubset(geometry, m_loopScratch.begin(), numListed).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+    }
+    else if (m_uniqueEdges.setEdgeGeometry(geometry).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    if (m_faceEdges.setEdgeGeometry(geometry).isFailure())
     {
         return ZV_FAILURE;
     }
     m_aabb.setEmpty();
-    const int numVertices = geometry.getNumVertices();
     // Each vertex's finiteness once, in the loop check's scratch (free until then); a
     // refused block leaves the edges to test their ends themselves.
     const bool haveFlags = m_loopScratch.reserve((numVertices + 31) / 32).isSuccess();
@@ -960,7 +996,12 @@ void zvaiBooleanOperation::run(zvResult& result, const zvaiEdgeGeometry& a, cons
         ranges->clear();
     }
 
-    if (m_a.set(a).isFailure() || m_b.set(b).isFailure())
+    // With one triangle for A, B's edges are only met where their box meets A's: B's
+    // groups of edges are formed for those alone, the only ones the triangle path visits.
+    const bool aSet = m_a.set(a).isSuccess();
+    const bool oneTriangle = aSet && m_a.m_faceEdges.m_faceStartEdges.getSize() == 3 && a.getNumEdges() == 3 &&
+                             m_a.m_uniqueEdges.getNumUniqueEdges() == 3;
+    if (!aSet || m_b.set(b, oneTriangle ? &m_a.m_aabb : ZV_NULL).isFailure())
     {
         ZV_ASSERT(0x4C6E0A43, false, "an operand's edges name faces out of range (or storage ran out)");
         reset();

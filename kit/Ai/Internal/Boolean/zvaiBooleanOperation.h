@@ -40,8 +40,9 @@ public:
     /// Derived data of one operand.
     struct GeometricInfo
     {
-        /// Fills everything from geometry; ZV_FAILURE when an index cannot be built.
-        zvResult set(const zvaiEdgeGeometry& geometry);
+        /// Fills everything from geometry; ZV_FAILURE when an index cannot be built. With
+        /// edgeBox, the unique edges hold only the groups whose box meets it.
+        zvResult set(const zvaiEdgeGeometry& geometry, const zvAabb* edgeBox = ZV_NULL);
         void reset();
         /// Marks empty faces and faces that are not closed loops of three or more edges bad.
         zvResult markUnclosedFaces();

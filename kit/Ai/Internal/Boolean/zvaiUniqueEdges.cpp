@@ -53,8 +53,18 @@ void zvaiUniqueEdges::clear()
 
 zvResult zvaiUniqueEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
 {
+    return setEdges(geometry, ZV_NULL, geometry.getNumEdges());
+}
+
+zvResult zvaiUniqueEdges::setEdgeSubset(const zvaiEdgeGeometry& geometry, const zvUint32* edgeIndices,
+                                        int numIndices)
+{
+    return setEdges(geometry, edgeIndices, numIndices);
+}
+
+zvResult zvaiUniqueEdges::setEdges(const zvaiEdgeGeometry& geometry, const zvUint32* subset, int n)
+{
     clear();
-    const int n = geometry.getNumEdges();
     const Edge* edges = geometry.m_edges.begin();
     if (m_radixData.reserve(n + 4).isFailure() || m_buffer.reserve(n + 4).isFailure() ||
         m_edges.reserve(n + 1).isFailure() || m_startUniqueEdge.reserve(n + 1).isFailure())
@@ -64,8 +74,9 @@ zvResult zvaiUniqueEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
     zvRadixSort::SortData32* records = m_radixData.begin();
     for (int i = 0; i < n; i++)
     {
-        records[i].m_key = highEnd(edges[i]);
-        records[i].m_value = zvUint32(i);
+        const zvUint32 k = subset ? subset[i] : zvUint32(i);
+        records[i].m_key = highEnd(edges[k]);
+        records[i].m_value = k;
     }
     zvUint32 maxEnd = 0;
     for (int i = 0; i < n; i++)

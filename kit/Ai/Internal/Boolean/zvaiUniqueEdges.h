@@ -19,6 +19,10 @@ public:
     zvaiUniqueEdges& operator=(const zvaiUniqueEdges&) = delete;
 
     zvResult setEdgeGeometry(const zvaiEdgeGeometry& geometry);
+    /// The groups of the listed edges only (ascending indices into the geometry's edges),
+    /// in the order and with the members setEdgeGeometry gives those groups when every
+    /// edge of a group is listed.
+    zvResult setEdgeSubset(const zvaiEdgeGeometry& geometry, const zvUint32* edgeIndices, int numIndices);
     /// Sizes to 0, storage kept.
     void clear();
 
@@ -26,6 +30,10 @@ public:
     ZV_FORCE_INLINE const Edge* const* getUniqueEdgeBegin(int u) const { return m_startUniqueEdge[u]; }
     ZV_FORCE_INLINE const Edge* const* getUniqueEdgeEnd(int u) const { return m_startUniqueEdge[u + 1]; }
 
+private:
+    zvResult setEdges(const zvaiEdgeGeometry& geometry, const zvUint32* subset, int n);
+
+public:
     /// Edge pointers in group order.
     zvArray<const Edge*> m_edges;
     /// The first entry of each group in m_edges, then one past the last.

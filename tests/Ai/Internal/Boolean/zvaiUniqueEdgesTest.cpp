@@ -58,3 +58,48 @@ TEST(zvaiUniqueEdges, GroupsByVertexPairWhateverTheIndexRange)
         }
     }
 }
+
+TEST(zvaiUniqueEdges, ASubsetOfWholeGroupsGivesThoseGroupsInTheSameOrder)
+{
+    // Listing the edges of some vertex pairs (whole groups) gives exactly the full grouping's
+    // groups of those pairs, members and order alike, on every sorting path.
+    std::mt19937 rng(11);
+    for (const int n : {6, 40, 300})
+    {
+        for (const zvUint32 spread : {1u, 1000003u})
+        {
+            zvaiEdgeGeometry g;
+            for (int i = 0; i < n; i++)
+            {
+                zvUint32 a = rng() % 12, b = rng() % 12;
+                b = a == b ? (b + 1) % 12 : b;
+                zvaiEdgeGeometry::Edge e;
+                e.set(a * spread, b * spread, 0, 0);
+                g.m_edges.pushBack(e);
+            }
+            auto listed = [&](const zvaiEdgeGeometry::Edge& e) { return ((e.m_a / spread + e.m_b / spread) % 3) != 0; };
+            std::vector<std::vector<int>> expected;
+            for (const std::vector<int>& group : groups(g))
+            {
+                if (listed(g.m_edges[group[0]]))
+                    expected.push_back(group);
+            }
+            std::vector<zvUint32> indices;
+            for (int i = 0; i < n; i++)
+            {
+                if (listed(g.m_edges[i]))
+                    indices.push_back(zvUint32(i));
+            }
+            zvaiUniqueEdges u;
+            ASSERT_TRUE(u.setEdgeSubset(g, indices.data(), int(indices.size())).isSuccess());
+            std::vector<std::vector<int>> got;
+            for (int i = 0; i < u.getNumUniqueEdges(); i++)
+            {
+                got.emplace_back();
+                for (const zvaiEdgeGeometry::Edge* const* e = u.getUniqueEdgeBegin(i); e != u.getUniqueEdgeEnd(i); ++e)
+                    got.back().push_back(int(*e - g.m_edges.begin()));
+            }
+            EXPECT_EQ(got, expected) << n << " " << spread;
+        }
+    }
+}
