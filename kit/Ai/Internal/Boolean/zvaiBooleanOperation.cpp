@@ -568,7 +568,8 @@ int zvaiBooleanOperation::crossSegments(const zvVector4f& a0, const zvVector4f& 
     return out.m_s;
 }
 
-int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut) const
+int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut,
+                                         const zvAabb* faceBox) const
 {
     // The edge's operand and the face's operand; the A side always goes
     // first into crossSegments, and the count is taken so that both mirror
@@ -584,9 +585,25 @@ int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int fac
     clearEvent(r);
     clearEvent(ab);
     clearEvent(ba);
-    const int sEnd = edgeOfA ? shadowPointOnFaceB(eb, face, r) : shadowPointOnFaceA(face, eb, r);
+    // A point outside the face's x range is straddled by none of its edges: no winding, no
+    // event, as the full walk would find.
+    const auto shadow = [&](const zvVector4f& point)
+    {
+        if (faceBox)
+        {
+            const float x = point.getComponent<0>();
+            const float minX = faceBox->m_min.getComponent<0>(), maxX = faceBox->m_max.getComponent<0>();
+            if (edgeOfA ? (x <= minX || x > maxX) : (x < minX || x >= maxX))
+            {
+                clearEvent(r);
+                return 0;
+            }
+        }
+        return edgeOfA ? shadowPointOnFaceB(point, face, r) : shadowPointOnFaceA(face, point, r);
+    };
+    const int sEnd = shadow(eb);
     noteEvent(r, ab, ba);
-    const int sStart = edgeOfA ? shadowPointOnFaceB(ea, face, r) : shadowPointOnFaceA(face, ea, r);
+    const int sStart = shadow(ea);
     noteEvent(r, ab, ba);
     int c = edgeOfA ? sStart - sEnd : sEnd - sStart;
     for (; cur != end; ++cur)
@@ -605,12 +622,12 @@ int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int fac
 
 int zvaiBooleanOperation::pierceEdgeAFaceB(const Edge& edgeA, int faceB, zvVector4f& pointOut) const
 {
-    return pierceEdgeFace(true, edgeA, faceB, pointOut);
+    return pierceEdgeFace(true, edgeA, faceB, pointOut, ZV_NULL);
 }
 
 int zvaiBooleanOperation::pierceEdgeBFaceA(int faceA, const Edge& edgeB, zvVector4f& pointOut) const
 {
-    return pierceEdgeFace(false, edgeB, faceA, pointOut);
+    return pierceEdgeFace(false, edgeB, faceA, pointOut, ZV_NULL);
 }
 
 //
@@ -660,7 +677,8 @@ zvUint32 zvaiBooleanOperation::getFaceFaceFeature(int faceB, int faceA)
     return f;
 }
 
-void zvaiBooleanOperation::intersectUniqueEdgeAFaceB(int u, int faceB, zvaiBooleanFilter* filter)
+void zvaiBooleanOperation::intersectUniqueEdgeAFaceB(int u, int faceB, zvaiBooleanFilter* filter,
+                                                     const zvAabb* faceBox)
 {
     const Edge* const* begin = m_a.m_uniqueEdges.getUniqueEdgeBegin(u);
     const Edge* const* end = m_a.m_uniqueEdges.getUniqueEdgeEnd(u);
@@ -675,7 +693,7 @@ void zvaiBooleanOperation::intersectUniqueEdgeAFaceB(int u, int faceB, zvaiBoole
     }
     const Edge& r = **begin;
     zvVector4f point;
-    const int c = pierceEdgeAFaceB(r, faceB, point);
+    const int c = pierceEdgeFace(true, r, faceB, point, faceBox);
     if (c == 0)
     {
         return;
@@ -908,7 +926,7 @@ zvResult zvaiBooleanOperation::runIntersections(zvaiBooleanFilter* filter)
                 {
                     if (usable[j] && boxesOverlap(edgeBoxes[j], fb))
                     {
-                        intersectUniqueEdgeAFaceB(j, f, filter);
+                        intersectUniqueEdgeAFaceB(j, f, filter, &fb);
                     }
                 }
             }
@@ -939,7 +957,7 @@ zvResult zvaiBooleanOperation::runIntersections(zvaiBooleanFilter* filter)
         zv1AxisSweep::PairIterator it(m_aabbsA.begin(), m_aabbsA.getSize(), m_aabbsB.begin(), m_aabbsB.getSize());
         while (it.next())
         {
-            intersectUniqueEdgeAFaceB(int(it.getKeyA()), int(it.getKeyB()), filter);
+            intersectUniqueEdgeAFaceB(int(it.getKeyA()), int(it.getKeyB()), filter, ZV_NULL);
         }
     }
     if (collectUniqueEdgeAabbs(m_b, m_a.m_aabb, m_aabbsB).isFailure() ||

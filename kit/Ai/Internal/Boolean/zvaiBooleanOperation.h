@@ -195,12 +195,13 @@ public:
 
 private:
     int shadowPoint(bool pointOfA, const zvVector4f& point, int face, ShadowResult& out) const;
-    int pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut) const;
+    /// faceBox (may be null) bounds the face's vertices.
+    int pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut, const zvAabb* faceBox) const;
     zvResult runIntersections(zvaiBooleanFilter* filter);
     bool pairIncluded(zvaiBooleanFilter* filter, int faceA, int faceB) const;
     void addSortVertices(zvUint32 feature, int vertex, int index, int count);
     zvUint32 getFaceFaceFeature(int faceB, int faceA);
-    void intersectUniqueEdgeAFaceB(int uniqueEdge, int faceB, zvaiBooleanFilter* filter);
+    void intersectUniqueEdgeAFaceB(int uniqueEdge, int faceB, zvaiBooleanFilter* filter, const zvAabb* faceBox);
     void intersectUniqueEdgeBFaceA(int faceA, int uniqueEdge, zvaiBooleanFilter* filter);
     bool uniqueEdgeUsable(const GeometricInfo& info, int u) const;
     void uniqueEdgeAabb(const GeometricInfo& info, int u, zvAabb& out) const;
