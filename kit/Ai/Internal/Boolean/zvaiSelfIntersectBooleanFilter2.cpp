@@ -198,6 +198,22 @@ void zvaiSelfIntersectBooleanFilter2::setup(zvResult& result, const zvaiFaceEdge
         numPairs++;
     }
     const int numFaceRangesB = faceEdgesB->getNumFaces();
+    // Without a position of A among B's vertices no edge of B can match: every face of B
+    // but face 0 is included, as the walk below would find.
+    bool anyShared = false;
+    for (int i = 0; i < nB && !anyShared; ++i)
+    {
+        anyShared = m_vertexMapB[i] >= 0;
+    }
+    for (int i = 0; i < numFacesB && (!anyShared || numPairs == 0); ++i)
+    {
+        m_face1Results[i] = i > 0 && i < numFaceRangesB;
+    }
+    if (!anyShared || numPairs == 0)
+    {
+        result = ZV_SUCCESS;
+        return;
+    }
     for (int i = 0; i < numFacesB; ++i)
     {
         bool shareNone = i > 0 && i < numFaceRangesB;
