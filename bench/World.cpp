@@ -516,7 +516,12 @@ namespace
         zvBench::init();
         registerOnce();
         zvBoxPile::Lattice lattice;
-        std::sscanf(std::getenv("ZV_PILE_TRACE"), "%dx%dx%d", &lattice.m_x, &lattice.m_y, &lattice.m_z);
+        if (std::sscanf(std::getenv("ZV_PILE_TRACE"), "%dx%dx%d", &lattice.m_x, &lattice.m_y, &lattice.m_z) != 3 ||
+            lattice.m_x <= 0 || lattice.m_y <= 0 || lattice.m_z <= 0)
+        {
+            state.SkipWithError("ZV_PILE_TRACE needs a lattice XxYxZ of positive sizes");
+            return;
+        }
         const int steps = PileTrace::option("ZV_PILE_STEPS", NUM_STEPS);
         const int every = std::max(1, PileTrace::option("ZV_PILE_EVERY", 10));
         const int column = PileTrace::option("ZV_PILE_COLUMN", -1);
@@ -555,7 +560,7 @@ namespace
                 if (step % every == 0 || step == steps)
                 {
                     trace.printLine(step, movers);
-                    for (int k = 0; column >= 0 && k < lattice.m_y; ++k)
+                    for (int k = 0; column >= 0 && column < lattice.m_x * lattice.m_z && k < lattice.m_y; ++k)
                         trace.printBox("box", k * lattice.m_x * lattice.m_z + column, true);
                     if (box >= 0 && box < n)
                         trace.printBox("box", box, false);
