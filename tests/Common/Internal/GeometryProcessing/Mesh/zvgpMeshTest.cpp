@@ -308,7 +308,9 @@ TEST(zvgpMesh, AppendWithARefusedPageLinksOnlyTheTrianglesMade)
         }
         else
         {
+            // Every position of the ball recurs in later triangles, so the vertex is still made.
             droppedVertex++;
+            EXPECT_EQ(mesh->m_vertices.getSize(), numVertices) << refuse;
             EXPECT_LT(mesh->m_triangles.getSize(), numTriangles) << refuse;
         }
     }
