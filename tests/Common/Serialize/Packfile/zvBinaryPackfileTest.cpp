@@ -1366,6 +1366,10 @@ TEST(zvBinaryPackfile, AFaultInsideALongArrayOfPointersIsRefusedWithItsOwnText)
          [](const ListFile& f, char* p)
          { put<zvInt32>(p, f.fixupOf(p, k) + 8, at<zvInt32>(f.bytes, f.fixupOf(p, k) + 8) + 16); },
          "Packfile pointer does not lead to an object"},
+        {"an element leading off the grid objects start on",
+         [](const ListFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k) + 8, at<zvInt32>(f.bytes, f.fixupOf(p, k) + 8) + 8); },
+         "Packfile pointer does not lead to an object"},
         {"an element leading past the end of the section",
          [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k) + 8, 0x7FFFFF00); },
          "Packfile fixup target lies outside its section"},

@@ -1916,58 +1916,104 @@ namespace
         static ZV_FORCE_INLINE int quickArraySlots(SlotRun& r, zvInt64 begin, int e, int size, const zvClass* klass)
         {
             const zvInt64 end = begin + 8 * zvInt64(size);
-            // Local fixups' slots, and the table's first entries, are left to the slot-by-slot path.
+            // Local fixups' slots, the table's first entries, and targets of another section or class than
+            // the last one's are left to the slot-by-slot path, which then knows the section and the class.
             if (e >= size || begin < 0 || (begin & 7) != 0 || end > r.m_size ||
-                (begin <= r.m_lastNamed && end > r.m_firstNamed) || r.m_next == r.m_fixups)
+                (begin <= r.m_lastNamed && end > r.m_firstNamed) || r.m_next == r.m_fixups ||
+                r.m_next->m_src >= begin + 8 * zvInt64(e) || r.m_targetSize == 0 || klass != r.m_class)
             {
                 return e;
             }
+            // In locals, and few that change from one element to the next: a loop value kept in memory would
+            // have each element wait on the one before, and every patch may write anything in memory.
+            const char* const data = r.m_data;
+            char* const into = r.m_into;
+            const Named* const table = r.m_fixups;
+            const Named* const tableEnd = table + r.m_numFixups;
+            const int targetSection = r.m_targetSection;
+            const zvUint32 targetSize = zvUint32(r.m_targetSize);
+            const StartBlock* const targetBlocks = r.m_targetBlocks;
+            char* const targetData = r.m_targetData;
+            const int classIndex = r.m_classIndex;
+            zvUint64* const pointers = r.m_pointers;
+            const Named* found = r.m_next;
             // The next entry: the one after the last found, whose slot lay before this element.
-            const Named* f = r.m_next + 1;
-            const Named* const tableEnd = r.m_fixups + r.m_numFixups;
-            if (r.m_next->m_src >= begin + 8 * zvInt64(e))
+            const Named* f = found + 1;
+            const Named* checkedEnd = r.m_checkedEnd;
+            zvInt64 word = r.m_word;
+            zvUint64 bits = r.m_bits;
+            zvInt64 named = 0;
+            zvInt64 at = begin + 8 * zvInt64(e);
+            for (; at < end; at += 8)
             {
-                return e;
-            }
-            for (; e < size; ++e)
-            {
-                const zvInt64 at = begin + 8 * zvInt64(e);
                 zvUint64 value;
-                std::memcpy(&value, r.m_data + at, 8);
+                std::memcpy(&value, data + at, 8);
                 if (value != 0)
                 {
-                    return e;
+                    break;
                 }
                 if (f == tableEnd)
                 {
                     // Every entry lay before the slot: no fixup writes it, and it stays zero.
                     continue;
                 }
-                if (f >= r.m_checkedEnd)
+                if (f >= checkedEnd)
                 {
-                    const int to = zvMin2(int(f - r.m_fixups) + 1 + int(ORDER_CHECK_RUN), r.m_numFixups);
-                    if (!risesBySource(r.m_fixups, int(r.m_checkedEnd - r.m_fixups), to))
+                    const int to = zvMin2(int(f - table) + 1 + int(ORDER_CHECK_RUN), int(tableEnd - table));
+                    if (!risesBySource(table, int(checkedEnd - table), to))
                     {
-                        return e;
+                        break;
                     }
-                    r.m_checkedEnd = r.m_fixups + to;
+                    checkedEnd = table + to;
                 }
                 // The entries rise up to f: none but f can name this slot.
-                if (f->m_src != at)
+                const zvInt32 src = f->m_src;
+                if (src != at)
                 {
-                    if (f->m_src < at)
+                    if (src < at)
                     {
-                        return e;
+                        break;
                     }
                     continue;
                 }
-                if (!quickTarget(r, at, f, klass))
+                // As quickTarget, for a target of the last one's section and class.
+                const zvInt32 offset = f->m_offset;
+                if (f->m_section != targetSection || zvUint32(offset) >= targetSize || (offset & 15) != 0)
                 {
-                    return e;
+                    break;
                 }
+                const StartBlock block = targetBlocks[startBlock(offset)];
+                if ((block.m_bits & startBit(offset)) == 0 || block.m_class != classIndex)
+                {
+                    break;
+                }
+                found = f;
                 ++f;
+                const zvInt64 w = at >> 9;
+                if (w != word)
+                {
+                    pointers[word] = bits;
+                    word = w;
+                    bits = pointers[w];
+                }
+                const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+                if ((bits & bit) == 0)
+                {
+                    bits |= bit;
+                    ++named;
+                    if (into != ZV_NULL)
+                    {
+                        char* const target = targetData + offset;
+                        std::memcpy(into + at, &target, sizeof(target));
+                    }
+                }
             }
-            return e;
+            r.m_next = found;
+            r.m_checkedEnd = checkedEnd;
+            r.m_word = word;
+            r.m_bits = bits;
+            r.m_namedSlots += named;
+            return int((at - begin) / 8);
         }
 
         /// Makes the run's target section the one given; false when there is none of that index.
