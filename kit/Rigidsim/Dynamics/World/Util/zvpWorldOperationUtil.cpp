@@ -23,6 +23,7 @@
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <atomic>
+#include <cstring>
 
 zvpWorldOperationUtil::DeactivationCheckFunc zvpWorldOperationUtil::s_deactivationCheck = ZV_NULL;
 
@@ -233,12 +234,49 @@ namespace
             f.m_any.store(1, std::memory_order_relaxed);
     }
 
+    /// Bodies of an island per body leaving it, above which only the leavers' agents are asked whether they
+    /// move (each found by its address) instead of every entry of the track.
+    constexpr int BODIES_PER_LEAVER = 16;
+
+    /// The entities that left an island in a split, whose agents alone can have become foreign to it.
+    struct Leavers
+    {
+        zvpEntity* const* const* m_groups;
+        const int* m_groupSizes;
+        int m_numGroups;
+        int m_numEntities;
+    };
+
+    /// Flags the track's entries that belong to another island, asked only of the leavers' agents: an entry
+    /// between two bodies that stayed (or one that stayed and a fixed one) stays too. True if any moves.
+    bool markLeaversEntries(const ForeignEntries& foreign, const zvpAgentNnTrack& track, const Leavers& leavers)
+    {
+        bool any = false;
+        for (int j = 0; j < leavers.m_numGroups; j++)
+            for (int i = 0; i < leavers.m_groupSizes[j]; i++)
+                for (const zvpLinkedCollidable::CollisionEntry& record :
+                     leavers.m_groups[j][i]->getCollidableRw()->getCollisionEntries())
+                {
+                    const zvpAgentNnEntry* entry = record.m_agentEntry;
+                    if (entry == ZV_NULL || entry->m_nnTrackType != track.m_nnTrackType)
+                        continue;
+                    const int g = zvAgentNnMachine_FindEntryPosition(track, entry);
+                    if (g >= 0 && g < foreign.m_total && islandOfEntry(entry, foreign.m_fixed) != foreign.m_island)
+                    {
+                        foreign.m_moves[g] = 1;
+                        any = true;
+                    }
+                }
+        return any;
+    }
+
     /// The same moves as the walk of moveForeignEntriesOneByOne, in the same order. Whether an entry moves
     /// does not change while the walk moves others, so it is asked of every entry first, in a walk that
-    /// fetches the sectors and bodies ahead (on the step's threads for a long track); the moving walk then
-    /// only looks at those that move (and at none when none does). Refused the flags, the entries go one
-    /// by one.
-    void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed)
+    /// fetches the sectors and bodies ahead (on the step's threads for a long track), or of the agents of
+    /// the few bodies that left (leavers, when given); the moving walk then only looks at those that move
+    /// (and at none when none does). Refused the flags, the entries go one by one.
+    void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed,
+                            const Leavers* leavers = ZV_NULL)
     {
         const int numSectors = track.m_sectors.getSize();
         if (numSectors == 0)
@@ -256,8 +294,13 @@ namespace
         ForeignEntries foreign = {track.m_sectors.begin(), numSectors, size, perSector, total, island, fixed,
                                   moves.begin(),           {0}};
         bool any;
-        if (zvpBroadPhaseParallelFor* threads =
-                zvpBroadPhaseParallelFor::getForThisThread(numSectors, PARALLEL_MIN_SECTORS))
+        if (leavers != ZV_NULL && leavers->m_numEntities * BODIES_PER_LEAVER < island->getNumEntities())
+        {
+            std::memset(moves.begin(), 0, size_t(total));
+            any = markLeaversEntries(foreign, track, *leavers);
+        }
+        else if (zvpBroadPhaseParallelFor* threads =
+                     zvpBroadPhaseParallelFor::getForThisThread(numSectors, PARALLEL_MIN_SECTORS))
         {
             threads->run(&markForeignEntriesOfPiece, &foreign,
                          (numSectors + SECTORS_PER_PIECE - 1) / SECTORS_PER_PIECE);
@@ -918,9 +961,24 @@ void zvpWorldOperationUtil::splitIsland(zvpSimulationIsland* island, zvpWorld* w
         movingIsland->m_actions.pushBack(action);
     }
 
+    // The biggest group stays: a few bodies split off have few agents to look at.
+    zvLocalArray<zvpEntity* const*> leaverGroups(groups - 1);
+    zvLocalArray<int> leaverSizes(groups - 1);
+    Leavers leavers = {ZV_NULL, ZV_NULL, 0, 0};
+    if (leaverGroups.getCapacity() >= groups - 1 && leaverSizes.getCapacity() >= groups - 1)
+    {
+        for (int j = 1; j < groups; j++)
+        {
+            leaverGroups.pushBackUnchecked(targets[j]->m_entities.begin());
+            leaverSizes.pushBackUnchecked(targets[j]->m_entities.getSize());
+            leavers.m_numEntities += targets[j]->m_entities.getSize();
+        }
+        leavers = {leaverGroups.begin(), leaverSizes.begin(), groups - 1, leavers.m_numEntities};
+    }
+    const Leavers* known = leaverGroups.getSize() == groups - 1 ? &leavers : ZV_NULL;
     world->beginConstraintModificationUnchecked(island);
-    moveForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland);
-    moveForeignEntries(island, island->m_midphaseAgentTrack, world->m_fixedIsland);
+    moveForeignEntries(island, island->m_narrowphaseAgentTrack, world->m_fixedIsland, known);
+    moveForeignEntries(island, island->m_midphaseAgentTrack, world->m_fixedIsland, known);
     world->endConstraintModificationUnchecked(island);
     shrinkSectorArray(island->m_midphaseAgentTrack);
     shrinkSectorArray(island->m_narrowphaseAgentTrack);

@@ -158,7 +158,8 @@ namespace
         for (int s = 0; s < track.m_sectors.getSize(); s++)
             for (int offset = 0; offset < track.getSectorSize(s); offset += track.getEntrySize())
             {
-                const zvpAgentNnEntry* e = reinterpret_cast<const zvpAgentNnEntry*>(track.m_sectors[s]->m_data + offset);
+                const zvpAgentNnEntry* e =
+                    reinterpret_cast<const zvpAgentNnEntry*>(track.m_sectors[s]->m_data + offset);
                 out.emplace_back(zvpGetRigidBodyFromCollidable(e->m_collidable[0]),
                                  zvpGetRigidBodyFromCollidable(e->m_collidable[1]));
             }
@@ -176,67 +177,71 @@ TEST(zvpWorldAgentUtil, SplitMovesAgentsInTheOrderOfAWalkThatFillsEachGapWithThe
     // Chains of bodies joined by agents, some on the ground, in one island with their agents interleaved
     // across many sectors: the split must leave every track as the walk over the old track would, which
     // takes each moving entry out in turn and moves the track's last entry into its slot. So must a split
-    // whose heap refuses the per-entry flags of the track.
-    for (const bool refuse : {false, true})
-    {
-        SCOPED_TRACE(refuse);
-        AgentWorld w;
-        zvpWorld* world = w.world();
-        world->m_wantDeactivation = false;
-        world->m_minDesiredIslandSize = 0;
-        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
-        std::mt19937 random(0x5B1);
-        std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
-        std::vector<zvpRigidBody*> bodies;
-        for (int size : {9, 3, 6, 1, 4, 2, 7})
-            for (int i = 0; i < size; i++)
-            {
-                bodies.push_back(w.add());
-                if (i > 0)
-                    pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
-                if (random() % 3 != 0)
-                    pairs.emplace_back(ground, bodies.back());
-            }
-        std::shuffle(pairs.begin(), pairs.end(), random);
-        for (const auto& [a, b] : pairs)
-            ASSERT_NE(ZV_NULL, w.agent(a, b));
-        for (zvpRigidBody* body : bodies)
-            if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
-                zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
-        zvpSimulationIsland* island = bodies[0]->getSimulationIsland();
-        ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
-        ASSERT_GT(island->m_narrowphaseAgentTrack.m_sectors.getSize(), 4);
-        std::vector<AgentBodies> staying = entriesOf(island->m_narrowphaseAgentTrack);
-
-        island->m_needsSplitCheck = 1;
-        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-        zvTest::RefuseOneSizeAllocator refusing(heap, refuse ? int(staying.size()) : -1);
-        zvMemoryRouter::getInstance().setHeap(&refusing);
-        zvpWorldOperationUtil::splitSimulationIslands(world);
-        zvMemoryRouter::getInstance().setHeap(&heap);
-        EXPECT_EQ(refuse, refusing.m_refused > 0);
-        ASSERT_EQ(7, world->m_activeSimulationIslands.getSize());
-
-        std::map<const zvpSimulationIsland*, std::vector<AgentBodies>> moved;
-        for (std::size_t p = 0; p < staying.size();)
+    // whose heap refuses the per-entry flags of the track, and one where a few bodies leave a long chain
+    // (only the leavers' agents are asked then).
+    const std::vector<std::vector<int>> chains = {{9, 3, 6, 1, 4, 2, 7}, {300, 2, 1, 3}};
+    for (const std::vector<int>& sizes : chains)
+        for (const bool refuse : {false, true})
         {
-            if (islandOf(staying[p]) == island)
+            SCOPED_TRACE(refuse);
+            SCOPED_TRACE(sizes.size());
+            AgentWorld w;
+            zvpWorld* world = w.world();
+            world->m_wantDeactivation = false;
+            world->m_minDesiredIslandSize = 0;
+            zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+            std::mt19937 random(0x5B1);
+            std::vector<std::pair<zvpRigidBody*, zvpRigidBody*>> pairs;
+            std::vector<zvpRigidBody*> bodies;
+            for (int size : sizes)
+                for (int i = 0; i < size; i++)
+                {
+                    bodies.push_back(w.add());
+                    if (i > 0)
+                        pairs.emplace_back(bodies[bodies.size() - 2], bodies.back());
+                    if (random() % 3 != 0)
+                        pairs.emplace_back(ground, bodies.back());
+                }
+            std::shuffle(pairs.begin(), pairs.end(), random);
+            for (const auto& [a, b] : pairs)
+                ASSERT_NE(ZV_NULL, w.agent(a, b));
+            for (zvpRigidBody* body : bodies)
+                if (body->getSimulationIsland() != bodies[0]->getSimulationIsland())
+                    zvpWorldOperationUtil::mergeIslandsOfEntities(world, bodies[0], body);
+            zvpSimulationIsland* island = bodies[0]->getSimulationIsland();
+            ASSERT_EQ(1, world->m_activeSimulationIslands.getSize());
+            ASSERT_GT(island->m_narrowphaseAgentTrack.m_sectors.getSize(), 4);
+            std::vector<AgentBodies> staying = entriesOf(island->m_narrowphaseAgentTrack);
+
+            island->m_needsSplitCheck = 1;
+            zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+            zvTest::RefuseOneSizeAllocator refusing(heap, refuse ? int(staying.size()) : -1);
+            zvMemoryRouter::getInstance().setHeap(&refusing);
+            zvpWorldOperationUtil::splitSimulationIslands(world);
+            zvMemoryRouter::getInstance().setHeap(&heap);
+            EXPECT_EQ(refuse, refusing.m_refused > 0);
+            ASSERT_EQ(int(sizes.size()), world->m_activeSimulationIslands.getSize());
+
+            std::map<const zvpSimulationIsland*, std::vector<AgentBodies>> moved;
+            for (std::size_t p = 0; p < staying.size();)
             {
-                p++;
-                continue;
+                if (islandOf(staying[p]) == island)
+                {
+                    p++;
+                    continue;
+                }
+                moved[islandOf(staying[p])].push_back(staying[p]);
+                staying[p] = staying.back();
+                staying.pop_back();
             }
-            moved[islandOf(staying[p])].push_back(staying[p]);
-            staying[p] = staying.back();
-            staying.pop_back();
+            EXPECT_EQ(staying, entriesOf(island->m_narrowphaseAgentTrack));
+            for (const zvpSimulationIsland* split : world->m_activeSimulationIslands)
+                if (split != island)
+                {
+                    EXPECT_EQ(moved[split], entriesOf(split->m_narrowphaseAgentTrack));
+                }
+            zvTest::MessageCapture capture;
+            zvpWorldOperationUtil::validateWorld(world);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
         }
-        EXPECT_EQ(staying, entriesOf(island->m_narrowphaseAgentTrack));
-        for (const zvpSimulationIsland* split : world->m_activeSimulationIslands)
-            if (split != island)
-            {
-                EXPECT_EQ(moved[split], entriesOf(split->m_narrowphaseAgentTrack));
-            }
-        zvTest::MessageCapture capture;
-        zvpWorldOperationUtil::validateWorld(world);
-        EXPECT_TRUE(capture.lines().empty()) << capture.text();
-    }
 }

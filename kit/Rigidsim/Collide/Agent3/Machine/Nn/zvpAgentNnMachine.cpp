@@ -512,6 +512,22 @@ namespace
     }
 } // namespace
 
+int zvAgentNnMachine_FindEntryPosition(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
+{
+    if (entry->m_nnTrackType != track.m_nnTrackType)
+        return -1;
+    int sector = track.m_sectors.getSize() >= MIN_SECTORS_BY_ADDRESS ? lookUpSector(track, entry) : -1;
+    if (sector < 0)
+        sector = scanSectors(track, entry);
+    if (sector < 0)
+        return -1;
+    const int size = track.getEntrySize();
+    const zvUlong offset = reinterpret_cast<zvUlong>(entry) - dataBegin(track.m_sectors[sector]);
+    if (offset % zvUlong(size) != 0)
+        return -1;
+    return sector * (SECTOR_SIZE / size) + int(offset / zvUlong(size));
+}
+
 bool zvAgentNnMachine_CheckTrackType(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry)
 {
     checkEntryType(track, entry);

@@ -85,6 +85,9 @@ void zvAgentNnMachine_FreeEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entry);
 /// FreeEntry for a caller walking the track's sectors, which knows the entry lies in it: the
 /// search for its sector is skipped.
 void zvAgentNnMachine_FreeEntryOfWalk(zvpAgentNnTrack& track, zvpAgentNnEntry* entry);
+/// The entry's place in the track, counting entries from its start, or -1 when the track does not hold it.
+/// Reads only: a long track finds the sector by its address table, a short one (or a miss) by a scan.
+int zvAgentNnMachine_FindEntryPosition(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry);
 /// A copy of an entry of another track in a new slot of this one; the caller frees the source.
 zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack);
 /// Moves every entry of other into track; other is left empty.
