@@ -1376,6 +1376,12 @@ TEST(zvBinaryPackfile, AFaultInsideALongArrayOfPointersIsRefusedWithItsOwnText)
         {"an element leading into a section past the last",
          [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k) + 4, 99); },
          "Packfile global fixup lies outside its section"},
+        {"the first element leading into section -1",
+         [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, 0) + 4, -1); },
+         "Packfile global fixup lies outside its section"},
+        {"element k leading into section -1",
+         [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k) + 4, -1); },
+         "Packfile global fixup lies outside its section"},
         {"an element leading to the list",
          [](const ListFile& f, char* p)
          {

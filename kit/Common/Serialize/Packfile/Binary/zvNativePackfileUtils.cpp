@@ -1852,7 +1852,8 @@ namespace
         static ZV_FORCE_INLINE bool quickTarget(SlotRun& r, zvInt64 at, const Named* f, const zvClass* klass)
         {
             const Named n = *f;
-            if (n.m_section != r.m_targetSection && !targetSection(r, n.m_section))
+            // The run starts with no section (-1), which a fixup's raw section word may also hold.
+            if ((n.m_section != r.m_targetSection || r.m_targetSection < 0) && !targetSection(r, n.m_section))
             {
                 return false;
             }
