@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 // The sort orders read these records as packed words.
 static_assert(sizeof(zvaiBooleanOperation::SortVertex) == 16, "sort vertex layout");
@@ -221,6 +222,14 @@ namespace
     /// Below this count boxes are sorted by insertion: the order of the stable radix sort by
     /// min x without its passes over every key byte.
     const int s_maxInsertionSortedBoxes = 32;
+
+    ZV_FORCE_INLINE bool sameBits(float a, float b)
+    {
+        zvUint32 x, y;
+        std::memcpy(&x, &a, sizeof(x));
+        std::memcpy(&y, &b, sizeof(y));
+        return x == y;
+    }
 
     const zvUint32 s_endFeature = 0xFFFFFFFFu;
     /// Appends v; false when the array could not grow (it then holds what it held).
@@ -519,6 +528,47 @@ int zvaiBooleanOperation::shadowPoint(bool pointOfA, const zvVector4f& point, in
     return interpolateShadow(ab, ba, out);
 }
 
+void zvaiBooleanOperation::shadowVerticalPairOnFaceA(int faceA, const zvVector4f& first, const zvVector4f& second,
+                                                     ShadowResult& outFirst, ShadowResult& outSecond) const
+{
+    // The ends share their x and y bits, so the walk makes the same straddle and height
+    // decisions for both and records the same events but for the point itself (the upper
+    // point of a below event, the lower one of an above event): one walk serves both, and
+    // each end's shadow is interpolated from its own events, as shadowPoint would.
+    const Edge* const* cur;
+    const Edge* const* end;
+    faceRun(m_a.m_faceEdges, faceA, cur, end);
+    const P4 p = load(first);
+    ShadowResult ab, ba;
+    clearEvent(ab);
+    clearEvent(ba);
+    int w = 0;
+    for (; cur != end; ++cur)
+    {
+        const P4 e = position(m_a, (*cur)->m_a);
+        const P4 f = position(m_a, (*cur)->m_b);
+        w += pointBRule(p, e, f, ab, ba);
+    }
+    if (w == 0)
+    {
+        clearEvent(outFirst);
+        clearEvent(outSecond);
+        return;
+    }
+    outFirst.m_x = w;
+    interpolateShadow(ab, ba, outFirst);
+    if (ab.m_x != 0)
+    {
+        ab.m_lower = second;
+    }
+    if (ba.m_x != 0)
+    {
+        ba.m_upper = second;
+    }
+    outSecond.m_x = w;
+    interpolateShadow(ab, ba, outSecond);
+}
+
 int zvaiBooleanOperation::shadowPointOnFaceB(const zvVector4f& point, int faceB, ShadowResult& out) const
 {
     return shadowPoint(true, point, faceB, out);
@@ -601,10 +651,25 @@ int zvaiBooleanOperation::pierceEdgeFace(bool edgeOfA, const Edge& edge, int fac
         }
         return edgeOfA ? shadowPointOnFaceB(point, face, r) : shadowPointOnFaceA(face, point, r);
     };
-    const int sEnd = shadow(eb);
-    noteEvent(r, ab, ba);
-    const int sStart = shadow(ea);
-    noteEvent(r, ab, ba);
+    int sEnd, sStart;
+    if (!edgeOfA && sameBits(ea.getComponent<0>(), eb.getComponent<0>()) &&
+        sameBits(ea.getComponent<1>(), eb.getComponent<1>()))
+    {
+        // A vertical edge of B, an extruded footprint's side edge.
+        ShadowResult rStart;
+        shadowVerticalPairOnFaceA(face, eb, ea, r, rStart);
+        sEnd = r.m_s;
+        noteEvent(r, ab, ba);
+        sStart = rStart.m_s;
+        noteEvent(rStart, ab, ba);
+    }
+    else
+    {
+        sEnd = shadow(eb);
+        noteEvent(r, ab, ba);
+        sStart = shadow(ea);
+        noteEvent(r, ab, ba);
+    }
     int c = edgeOfA ? sStart - sEnd : sEnd - sStart;
     for (; cur != end; ++cur)
     {

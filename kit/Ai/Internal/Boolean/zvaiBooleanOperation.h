@@ -195,6 +195,9 @@ public:
 
 private:
     int shadowPoint(bool pointOfA, const zvVector4f& point, int face, ShadowResult& out) const;
+    /// shadowPointOnFaceA of two points with the same x and y bits, from one walk.
+    void shadowVerticalPairOnFaceA(int faceA, const zvVector4f& first, const zvVector4f& second,
+                                   ShadowResult& outFirst, ShadowResult& outSecond) const;
     /// faceBox (may be null) bounds the face's vertices.
     int pierceEdgeFace(bool edgeOfA, const Edge& edge, int face, zvVector4f& pointOut, const zvAabb* faceBox) const;
     zvResult runIntersections(zvaiBooleanFilter* filter);
