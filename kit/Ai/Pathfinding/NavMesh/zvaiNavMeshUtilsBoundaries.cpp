@@ -285,6 +285,45 @@ namespace
         zvVector4f m_centreExtent;
     };
 
+    ZV_FORCE_INLINE zvVector4f worldPosition(const zvaiNavMeshInstance& instance, int v)
+    {
+        zvVector4f p;
+        instance.getVertexPositionWorld(v, p);
+        return p;
+    }
+
+    /// Decides "the centre lies on the outer side of the edge", side.dot<3>(up) < 0 for side the
+    /// cross of the centre-to-start and edge directions, bit for bit. For an up of exactly
+    /// (0, 0, 1), the usual one, the dot is side.z after two products with zero, which are zeros
+    /// (of either sign, which the comparison ignores) unless side.x or side.y is infinite or NaN:
+    /// the z lane's sign and the other two lanes' finiteness are read at once, without the
+    /// horizontal sum.
+    class OuterSideTest
+    {
+    public:
+        explicit OuterSideTest(const zvVector4f& up)
+            : m_up(up),
+              m_zUp(up.getComponent<0>() == 0.0f && up.getComponent<1>() == 0.0f && up.getComponent<2>() == 1.0f)
+        {
+        }
+
+        ZV_FORCE_INLINE bool isOutside(const zvVector4f& side) const
+        {
+            if (m_zUp)
+            {
+                zvVector4f zeroed;
+                zeroed.setZero();
+                zeroed.mul(side);
+                return (side.lessZero().getMask<4>() | zeroed.equalZero().getMask<3>()) == 7;
+            }
+            return side.dot<3>(m_up).getReal() < 0.0f;
+        }
+
+    private:
+        zvVector4f m_up;
+        bool m_zUp;
+    };
+
     /// The flood of getNearbyBoundariesFlood, built once without a filter: the walk without one
     /// keeps its loop state in registers, with no filter call to spill it around.
     template <bool WITH_FILTER>
@@ -299,6 +338,7 @@ namespace
         half.mul(zvSimdReal(0.5f));
         const zvReal r2 = half.lengthSquared<3>().getReal();
         const RadiusTest withinRadius(centre, r2);
+        const OuterSideTest outerSide(up);
 
         FloodVisited visited;
         zvaiPackedKey stack[MAX_FLOOD_STACK];
@@ -326,10 +366,12 @@ namespace
                 const Face& face = instance->getFace(f);
                 const zvVector4f* const cached = worldVertices != ZV_NULL ? worldVertices[section] : ZV_NULL;
                 // A face's edges run round its loop: an edge's start is mostly the previous one's end,
-                // whose world position is then already at hand.
+                // whose world position (and distance from the centre, when it was measured) is then
+                // already at hand.
                 int lastVertex = -1;
                 zvVector4f lastPosition;
                 lastPosition.setZero();
+                int lastMeasured = -1;
                 zvReal lastDistance2 = 0.0f;
                 const int endEdge = face.endEdgeIndex();
                 for (int e = face.m_startEdgeIndex; e < endEdge && !done; ++e)
@@ -348,8 +390,9 @@ namespace
                     {
                         continue;
                     }
-                    zvVector4f a, b, toA, toB, along, side;
-                    const bool chained = edge.m_a == lastVertex;
+                    // Fetched as values: through the out-parameter form both ends went through the
+                    // stack on every edge.
+                    zvVector4f a, b;
                     if (cached != ZV_NULL)
                     {
                         a = cached[edge.m_a];
@@ -357,24 +400,28 @@ namespace
                     }
                     else
                     {
-                        if (chained)
-                            a = lastPosition;
-                        else
-                            instance->getVertexPositionWorld(edge.m_a, a);
-                        instance->getVertexPositionWorld(edge.m_b, b);
+                        a = edge.m_a == lastVertex ? lastPosition : worldPosition(*instance, edge.m_a);
+                        b = worldPosition(*instance, edge.m_b);
+                        lastVertex = edge.m_b;
+                        lastPosition = b;
                     }
+                    zvVector4f toA, along, side;
                     toA.setSub(a, centre);
-                    toB.setSub(b, centre);
-                    const zvReal da2 = chained ? lastDistance2 : toA.lengthSquared<3>().getReal();
-                    const zvReal db2 = toB.lengthSquared<3>().getReal();
-                    lastVertex = edge.m_b;
-                    lastPosition = b;
-                    lastDistance2 = db2;
                     along.setSub(b, a);
                     side.setCross(toA, along);
-                    // Only edges with the centre on their inner side that come within the half-diagonal.
-                    const zvReal sideUp = side.dot<3>(up).getReal();
-                    if (sideUp < 0.0f || !withinRadius.isWithin(centre, a, b, da2, db2))
+                    // Only edges with the centre on their inner side that come within the half-diagonal;
+                    // the ends' distances are measured only for the edges that face the centre.
+                    if (outerSide.isOutside(side))
+                    {
+                        continue;
+                    }
+                    zvVector4f toB;
+                    toB.setSub(b, centre);
+                    const zvReal da2 = edge.m_a == lastMeasured ? lastDistance2 : toA.lengthSquared<3>().getReal();
+                    const zvReal db2 = toB.lengthSquared<3>().getReal();
+                    lastMeasured = edge.m_b;
+                    lastDistance2 = db2;
+                    if (!withinRadius.isWithin(centre, a, b, da2, db2))
                     {
                         continue;
                     }

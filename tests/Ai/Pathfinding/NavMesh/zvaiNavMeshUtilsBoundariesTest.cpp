@@ -46,7 +46,8 @@ namespace
         std::vector<std::pair<zvVector4f, zvVector4f>> flood(int f, const zvAabb& aabb, int capacity = 64,
                                                              const zvaiAstarEdgeFilter* filter = ZV_NULL,
                                                              zvMemoryAllocator* floodHeap = ZV_NULL,
-                                                             const zvVector4f* const* worldVertices = ZV_NULL)
+                                                             const zvVector4f* const* worldVertices = ZV_NULL,
+                                                             const zvVector4f& up = at(0.0f, 0.0f, 1.0f))
         {
             zvArray<zvVector4f> out;
             out.reserveExactly(capacity);
@@ -54,8 +55,8 @@ namespace
             {
                 zvTest::ScopedHeap heap(floodHeap != ZV_NULL ? *floodHeap : zvMemoryRouter::getInstance().heap());
                 zvaiNavMeshUtils::getNearbyBoundariesFlood(c.m_instances.begin(), c.getNumInstanceInfos(),
-                                                           zvaiGetPackedKey(0, f), aabb, ZV_NULL, filter,
-                                                           at(0.0f, 0.0f, 1.0f), out, worldVertices);
+                                                           zvaiGetPackedKey(0, f), aabb, ZV_NULL, filter, up, out,
+                                                           worldVertices);
             }
             std::vector<std::pair<zvVector4f, zvVector4f>> segments;
             for (int i = 0; i + 1 < out.getSize(); i += 2)
@@ -216,6 +217,50 @@ TEST_F(WideRoomFixture, AFloodReadingWorldPositionsFromATableFindsTheSameWalls)
     EXPECT_EQ(flood(210, all, 400).size(), flood(210, all, 400, ZV_NULL, ZV_NULL, none).size());
 }
 
+// An up of exactly +z takes a side test of its own; ups along +z of other lengths take the
+// general one and must see every edge on the same side, so the walls match bit for bit.
+TEST_F(WideRoomFixture, AFloodWithAnUpAlongZOfAnyLengthFindsTheSameWalls)
+{
+    zvaiNavMeshInstance& instance = *m_world.m_sections[0];
+    instance.getReferenceFrame().m_transform.setTranslation(at(-3.75f, 1.5f, 0.25f));
+    zvPseudoRandomGenerator random(31);
+    size_t walls = 0;
+    for (int trial = 0; trial < 40; ++trial)
+    {
+        const int f = int(random.getRandRange(0.0f, 399.99f));
+        zvVector4f centre;
+        zvaiNavMeshUtils::calcFaceCentroidWorld(instance, f, centre);
+        const float half = random.getRandRange(0.5f, 4.0f);
+        // Centres above and below the faces give the sides x and y lanes of either sign.
+        const float lift = random.getRandRange(-1.0f, 1.0f);
+        const zvAabb aabb = box(at(centre.getComponent<0>() - half, centre.getComponent<1>() - half, lift - 0.5f),
+                                at(centre.getComponent<0>() + half, centre.getComponent<1>() + half, lift + 0.5f));
+        const auto unit = flood(f, aabb, 400);
+        for (const float length : {0.25f, 3.0f})
+        {
+            const auto scaled = flood(f, aabb, 400, ZV_NULL, ZV_NULL, ZV_NULL, at(0.0f, 0.0f, length));
+            ASSERT_EQ(unit.size(), scaled.size()) << trial << " " << length;
+            for (size_t i = 0; i < unit.size(); ++i)
+            {
+                EXPECT_TRUE(unit[i].first.allExactlyEqual<3>(scaled[i].first) &&
+                            unit[i].second.allExactlyEqual<3>(scaled[i].second))
+                    << trial << " " << length << " " << i;
+            }
+        }
+        walls += unit.size();
+    }
+    EXPECT_GT(walls, 40u);
+    // Seen with up along -z the corner face's edges all face away from its centroid: nothing is
+    // entered and its walls are not reported.
+    zvVector4f centre;
+    zvaiNavMeshUtils::calcFaceCentroidWorld(instance, 0, centre);
+    zvVector4f lo, hi;
+    lo.setSub(centre, zvSimdReal(3.0f));
+    hi.setAdd(centre, zvSimdReal(3.0f));
+    EXPECT_FALSE(flood(0, box(lo, hi), 400).empty());
+    EXPECT_TRUE(flood(0, box(lo, hi), 400, ZV_NULL, ZV_NULL, ZV_NULL, at(0.0f, 0.0f, -1.0f)).empty());
+}
+
 // A wall whose corner lies within a few ulps of the flood's radius (the half-diagonal of a
 // flat box whose corner is at the wall's) is reported exactly when the distance test says so:
 // the walls found are those a brute force over every wall finds with the same test, near the
@@ -289,8 +334,8 @@ TEST_F(WideRoomFixture, WallsAtTheEdgeOfTheRadiusAreThoseTheExactTestFinds)
                     bool listed = false;
                     for (const auto& e : expected)
                     {
-                        listed = listed || (e.first.allExactlyEqual<3>(wall.first) &&
-                                            e.second.allExactlyEqual<3>(wall.second));
+                        listed = listed ||
+                                 (e.first.allExactlyEqual<3>(wall.first) && e.second.allExactlyEqual<3>(wall.second));
                     }
                     EXPECT_TRUE(listed) << trial << " " << stretch;
                 }
