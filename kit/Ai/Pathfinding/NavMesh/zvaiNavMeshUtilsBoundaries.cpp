@@ -202,7 +202,7 @@ namespace
 
     /// Steps over edge edgeKey: its opposite face becomes the current face and its opposite edge
     /// the entry edge; when a filter will be asked, the edge (at its midpoint) becomes the incoming one.
-    void crossEdge(const InstanceInfo* infos, int numInfos, zvaiPackedKey edgeKey, bool withFilter,
+    ZV_FORCE_INLINE void crossEdge(const InstanceInfo* infos, int numInfos, zvaiPackedKey edgeKey, bool withFilter,
                    zvaiPackedKey& current, zvaiPackedKey& entryEdge, zvaiNavMeshEdgePairInfo::EdgeInfo& incoming)
     {
         const zvaiNavMeshInstance* from = sectionOf(infos, numInfos, edgeKey);
