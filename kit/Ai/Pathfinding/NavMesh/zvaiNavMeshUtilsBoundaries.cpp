@@ -6,6 +6,7 @@
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
 #include <cmath>
+#include <type_traits>
 
 namespace
 {
@@ -203,7 +204,8 @@ namespace
     /// Steps over edge edgeKey: its opposite face becomes the current face and its opposite edge
     /// the entry edge; when a filter will be asked, the edge (at its midpoint) becomes the incoming one.
     ZV_FORCE_INLINE void crossEdge(const InstanceInfo* infos, int numInfos, zvaiPackedKey edgeKey, bool withFilter,
-                   zvaiPackedKey& current, zvaiPackedKey& entryEdge, zvaiNavMeshEdgePairInfo::EdgeInfo& incoming)
+                                   zvaiPackedKey& current, zvaiPackedKey& entryEdge,
+                                   zvaiNavMeshEdgePairInfo::EdgeInfo& incoming)
     {
         const zvaiNavMeshInstance* from = sectionOf(infos, numInfos, edgeKey);
         const int section = int(edgeKey >> ZVAI_NUM_BITS_FOR_INDEX);
@@ -368,80 +370,92 @@ namespace
                 // A face's edges run round its loop: an edge's start is mostly the previous one's end,
                 // whose world position (and distance from the centre, when it was measured) is then
                 // already at hand.
-                int lastVertex = -1;
-                zvVector4f lastPosition;
-                lastPosition.setZero();
-                int lastMeasured = -1;
-                zvReal lastDistance2 = 0.0f;
-                const int endEdge = face.endEdgeIndex();
-                for (int e = face.m_startEdgeIndex; e < endEdge && !done; ++e)
+                // The walk round the face is built for each source of positions: with one loop for
+                // both, the ends met in a stack slot at every edge.
+                const auto walkEdges = [&](auto fromTable)
                 {
-                    const zvaiPackedKey edgeKey = zvaiGetPackedKey(section, e);
-                    if (edgeKey == entryEdge)
+                    int lastVertex = -1;
+                    zvVector4f lastPosition;
+                    lastPosition.setZero();
+                    int lastMeasured = -1;
+                    zvReal lastDistance2 = 0.0f;
+                    const int endEdge = face.endEdgeIndex();
+                    for (int e = face.m_startEdgeIndex; e < endEdge && !done; ++e)
                     {
-                        continue;
-                    }
-                    const Edge& edge = instance->getEdge(e);
-                    const bool wall = isWall(edge);
-                    const bool oppositeVisited = !wall && visited.contains(oppositeFaceKey(edge, section));
-                    // Without a filter, an open edge back into a visited face adds neither a wall nor a
-                    // face, whatever its geometry: only a full stack would make it matter.
-                    if (!WITH_FILTER && oppositeVisited && stackSize < MAX_FLOOD_STACK)
-                    {
-                        continue;
-                    }
-                    // Fetched as values: through the out-parameter form both ends went through the
-                    // stack on every edge.
-                    zvVector4f a, b;
-                    if (cached != ZV_NULL)
-                    {
-                        a = cached[edge.m_a];
-                        b = cached[edge.m_b];
-                    }
-                    else
-                    {
-                        a = edge.m_a == lastVertex ? lastPosition : worldPosition(*instance, edge.m_a);
-                        b = worldPosition(*instance, edge.m_b);
-                        lastVertex = edge.m_b;
-                        lastPosition = b;
-                    }
-                    zvVector4f toA, along, side;
-                    toA.setSub(a, centre);
-                    along.setSub(b, a);
-                    side.setCross(toA, along);
-                    // Only edges with the centre on their inner side that come within the half-diagonal;
-                    // the ends' distances are measured only for the edges that face the centre.
-                    if (outerSide.isOutside(side))
-                    {
-                        continue;
-                    }
-                    zvVector4f toB;
-                    toB.setSub(b, centre);
-                    const zvReal da2 = edge.m_a == lastMeasured ? lastDistance2 : toA.lengthSquared<3>().getReal();
-                    const zvReal db2 = toB.lengthSquared<3>().getReal();
-                    lastMeasured = edge.m_b;
-                    lastDistance2 = db2;
-                    if (!withinRadius.isWithin(centre, a, b, da2, db2))
-                    {
-                        continue;
-                    }
-                    if (wall || (WITH_FILTER && isRefused(*instance, section, f, e, edge, filter, userData, incoming)))
-                    {
-                        if (zvaiNavMeshUtils::segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b))
+                        const zvaiPackedKey edgeKey = zvaiGetPackedKey(section, e);
+                        if (edgeKey == entryEdge)
+                        {
+                            continue;
+                        }
+                        const Edge& edge = instance->getEdge(e);
+                        const bool wall = isWall(edge);
+                        const bool oppositeVisited = !wall && visited.contains(oppositeFaceKey(edge, section));
+                        // Without a filter, an open edge back into a visited face adds neither a wall nor a
+                        // face, whatever its geometry: only a full stack would make it matter.
+                        if (!WITH_FILTER && oppositeVisited && stackSize < MAX_FLOOD_STACK)
+                        {
+                            continue;
+                        }
+                        zvVector4f a, b;
+                        if constexpr (decltype(fromTable)::value)
+                        {
+                            a = cached[edge.m_a];
+                            b = cached[edge.m_b];
+                        }
+                        else
+                        {
+                            a = edge.m_a == lastVertex ? lastPosition : worldPosition(*instance, edge.m_a);
+                            b = worldPosition(*instance, edge.m_b);
+                            lastVertex = edge.m_b;
+                            lastPosition = b;
+                        }
+                        zvVector4f toA, along, side;
+                        toA.setSub(a, centre);
+                        along.setSub(b, a);
+                        side.setCross(toA, along);
+                        // Only edges with the centre on their inner side that come within the half-diagonal;
+                        // the ends' distances are measured only for the edges that face the centre.
+                        if (outerSide.isOutside(side))
+                        {
+                            continue;
+                        }
+                        zvVector4f toB;
+                        toB.setSub(b, centre);
+                        const zvReal da2 = edge.m_a == lastMeasured ? lastDistance2 : toA.lengthSquared<3>().getReal();
+                        const zvReal db2 = toB.lengthSquared<3>().getReal();
+                        lastMeasured = edge.m_b;
+                        lastDistance2 = db2;
+                        if (!withinRadius.isWithin(centre, a, b, da2, db2))
+                        {
+                            continue;
+                        }
+                        if (wall ||
+                            (WITH_FILTER && isRefused(*instance, section, f, e, edge, filter, userData, incoming)))
+                        {
+                            if (zvaiNavMeshUtils::segmentOverlapsAabb(a, b, aabb) && !appendSegment(boundaryOut, a, b))
+                            {
+                                done = true;
+                            }
+                            continue;
+                        }
+                        if (stackSize == MAX_FLOOD_STACK)
                         {
                             done = true;
+                            continue;
                         }
-                        continue;
+                        if (!oppositeVisited)
+                        {
+                            stack[stackSize++] = edgeKey;
+                        }
                     }
-                    if (stackSize == MAX_FLOOD_STACK)
-                    {
-                        done = true;
-                        continue;
-                    }
-                    if (!oppositeVisited)
-                    {
-                        stack[stackSize++] = edgeKey;
-                    }
+                };
+                if (cached != ZV_NULL)
+                {
+                    walkEdges(std::true_type());
+                }
+                else
+                {
+                    walkEdges(std::false_type());
                 }
             }
             if (done || stackSize == 0)
