@@ -264,8 +264,11 @@ namespace
                                       zvReal db2) const
         {
             // An end at NaN leaves the edge to the exact test, which refuses it.
+            // The shortcut's bound lies below r2, so an edge with both ends outside the radius goes
+            // to the exact test without sizing the margin.
             const bool ends = da2 == da2 && db2 == db2;
-            return (ends && zvMin2(da2, db2) < acceptBelow(a, b)) || segmentDistanceSquared(centre, a, b) < m_r2;
+            const zvReal nearer = zvMin2(da2, db2);
+            return (ends && nearer < m_r2 && nearer < acceptBelow(a, b)) || segmentDistanceSquared(centre, a, b) < m_r2;
         }
 
     private:
