@@ -6,6 +6,10 @@
 #include <Common/Visualize/Shape/zvDisplayMesh.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace
 {
     constexpr int BUFFER_SIZE = 8192;
@@ -144,11 +148,139 @@ namespace
         quaternions4(m, q);
         _MM_TRANSPOSE4_PS(q[0], q[1], q[2], q[3]);
     }
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define ZV_DISPLAY_PACK8 1
+    // Eight transforms a pass where the processor has 256-bit lanes: the same lane operations as the
+    // four-wide pass (each correctly rounded), so the same bits, in half the instructions.
+#define ZV_PACK8_TARGET __attribute__((target("avx")))
+
+    ZV_PACK8_TARGET inline __m256 pick8(__m256 mask, __m256 a, __m256 b)
+    {
+        return _mm256_or_ps(_mm256_and_ps(mask, a), _mm256_andnot_ps(mask, b));
+    }
+
+    /// Transposes four rows of four in each 128-bit half.
+    ZV_PACK8_TARGET inline void transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3)
+    {
+        const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpacklo_ps(r2, r3);
+        const __m256 t2 = _mm256_unpackhi_ps(r0, r1), t3 = _mm256_unpackhi_ps(r2, r3);
+        r0 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        r1 = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        r2 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        r3 = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+
+    /// quaternions4 eight lanes wide.
+    ZV_PACK8_TARGET inline void quaternions8(const __m256 (&m)[3][3], __m256* q)
+    {
+        const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+        const __m256 r00 = m[0][0], r11 = m[1][1], r22 = m[2][2];
+        const __m256 trace = _mm256_add_ps(_mm256_add_ps(r00, r11), r22);
+        const __m256 positive = _mm256_cmp_ps(trace, zero, _CMP_GT_OS);
+        const __m256 m1 = _mm256_cmp_ps(r00, r11, _CMP_LT_OS);
+        const __m256 m2 = _mm256_cmp_ps(r22, pick8(m1, r11, r00), _CMP_GT_OS);
+        const __m256 i2 = m2, i1 = _mm256_andnot_ps(m2, m1),
+                     i0 = _mm256_andnot_ps(_mm256_or_ps(m1, m2), _mm256_castsi256_ps(_mm256_set1_epi32(-1)));
+        __m256 arg = _mm256_add_ps(trace, one);
+        arg =
+            pick8(_mm256_andnot_ps(positive, i0), _mm256_add_ps(_mm256_sub_ps(r00, _mm256_add_ps(r22, r11)), one), arg);
+        arg =
+            pick8(_mm256_andnot_ps(positive, i1), _mm256_add_ps(_mm256_sub_ps(r11, _mm256_add_ps(r00, r22)), one), arg);
+        arg =
+            pick8(_mm256_andnot_ps(positive, i2), _mm256_add_ps(_mm256_sub_ps(r22, _mm256_add_ps(r11, r00)), one), arg);
+        const __m256 sq = _mm256_sqrt_ps(arg);
+        const __m256 f = _mm256_div_ps(half, sq);
+        const __m256 h = _mm256_mul_ps(half, sq);
+        const __m256 a = _mm256_mul_ps(_mm256_sub_ps(m[2][1], m[1][2]), f);
+        const __m256 b = _mm256_mul_ps(_mm256_sub_ps(m[0][2], m[2][0]), f);
+        const __m256 c = _mm256_mul_ps(_mm256_sub_ps(m[1][0], m[0][1]), f);
+        const __m256 p01 = _mm256_mul_ps(_mm256_add_ps(m[1][0], m[0][1]), f);
+        const __m256 p02 = _mm256_mul_ps(_mm256_add_ps(m[2][0], m[0][2]), f);
+        const __m256 p12 = _mm256_mul_ps(_mm256_add_ps(m[2][1], m[1][2]), f);
+        q[0] = pick8(positive, a, pick8(i0, h, pick8(i1, p01, p02)));
+        q[1] = pick8(positive, b, pick8(i0, p01, pick8(i1, h, p12)));
+        q[2] = pick8(positive, c, pick8(i0, p02, pick8(i1, p12, h)));
+        q[3] = pick8(positive, h, pick8(i0, a, pick8(i1, b, c)));
+    }
+
+    /// packQuaternions4 for eight transforms: q[k] holds transform k in its low half, k + 4 in its high one.
+    ZV_PACK8_TARGET inline void packQuaternions8(const zvTransformf* t, __m256* q)
+    {
+        __m256 m[3][3];
+        for (int c = 0; c < 3; ++c)
+        {
+            __m256 r[4];
+            for (int k = 0; k < 4; ++k)
+                r[k] = _mm256_insertf128_ps(_mm256_castps128_ps256(t[k].getRotation().getColumn(c).m_quad),
+                                            t[k + 4].getRotation().getColumn(c).m_quad, 1);
+            transpose8(r[0], r[1], r[2], r[3]);
+            m[0][c] = r[0];
+            m[1][c] = r[1];
+            m[2][c] = r[2];
+        }
+        quaternions8(m, q);
+        const __m256 d = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(q[0], q[0]), _mm256_mul_ps(q[1], q[1])),
+                                       _mm256_add_ps(_mm256_mul_ps(q[2], q[2]), _mm256_mul_ps(q[3], q[3])));
+        const __m256 inv = _mm256_and_ps(_mm256_cmp_ps(d, _mm256_setzero_ps(), _CMP_GT_OS),
+                                         _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_sqrt_ps(d)));
+        const __m256 x = _mm256_mul_ps(q[0], inv), y = _mm256_mul_ps(q[1], inv), z = _mm256_mul_ps(q[2], inv),
+                     w = _mm256_mul_ps(q[3], inv);
+        const __m256 one = _mm256_set1_ps(1.0f), two = _mm256_set1_ps(2.0f);
+        const __m256 xx = _mm256_mul_ps(x, x), yy = _mm256_mul_ps(y, y), zz = _mm256_mul_ps(z, z);
+        const __m256 xy = _mm256_mul_ps(x, y), xz = _mm256_mul_ps(x, z), yz = _mm256_mul_ps(y, z);
+        const __m256 xw = _mm256_mul_ps(x, w), yw = _mm256_mul_ps(y, w), zw = _mm256_mul_ps(z, w);
+        m[0][0] = _mm256_sub_ps(one, _mm256_mul_ps(two, _mm256_add_ps(yy, zz)));
+        m[1][0] = _mm256_mul_ps(two, _mm256_add_ps(xy, zw));
+        m[2][0] = _mm256_mul_ps(two, _mm256_sub_ps(xz, yw));
+        m[0][1] = _mm256_mul_ps(two, _mm256_sub_ps(xy, zw));
+        m[1][1] = _mm256_sub_ps(one, _mm256_mul_ps(two, _mm256_add_ps(xx, zz)));
+        m[2][1] = _mm256_mul_ps(two, _mm256_add_ps(yz, xw));
+        m[0][2] = _mm256_mul_ps(two, _mm256_add_ps(xz, yw));
+        m[1][2] = _mm256_mul_ps(two, _mm256_sub_ps(yz, xw));
+        m[2][2] = _mm256_sub_ps(one, _mm256_mul_ps(two, _mm256_add_ps(xx, yy)));
+        quaternions8(m, q);
+        transpose8(q[0], q[1], q[2], q[3]);
+    }
+
+    /// The eight-wide passes over t, as many whole ones as count holds; returns the transforms done.
+    ZV_PACK8_TARGET int packTransforms8(const zvTransformf* t, int count, zvFloat32* out)
+    {
+        int i = 0;
+        for (; i + 8 <= count; i += 8, out += 56)
+        {
+            __m256 q[4];
+            packQuaternions8(t + i, q);
+            for (int k = 0; k < 8; ++k)
+            {
+                const zvVector4f& p = t[i + k].getTranslation();
+                out[7 * k + 0] = p.getComponent<0>();
+                out[7 * k + 1] = p.getComponent<1>();
+                out[7 * k + 2] = p.getComponent<2>();
+                const __m256 v = q[k & 3];
+                _mm_storeu_ps(out + 7 * k + 3, k < 4 ? _mm256_castps256_ps128(v) : _mm256_extractf128_ps(v, 1));
+            }
+        }
+        return i;
+    }
+
+    bool canPack8()
+    {
+        static const bool s_avx = (__builtin_cpu_init(), __builtin_cpu_supports("avx") != 0);
+        return s_avx;
+    }
+#endif
 } // namespace
 
 void zvDisplaySerializeOStream::packTransforms(const zvTransformf* t, int count, zvFloat32* out)
 {
     int i = 0;
+#if ZV_DISPLAY_PACK8
+    if (canPack8())
+    {
+        i = packTransforms8(t, count, out);
+        out += 7 * i;
+    }
+#endif
     for (; i + 4 <= count; i += 4, out += 28)
     {
         __m128 q[4];

@@ -25,7 +25,7 @@ public:
     void writeTransform(const zvTransformf& t);
     /// The seven floats writeTransform writes: translation, then the unit quaternion.
     static void packTransform(const zvTransformf& t, zvFloat32* out);
-    /// packTransform of count transforms, seven floats each, four at a time.
+    /// packTransform of count transforms, seven floats each, eight or four at a time.
     static void packTransforms(const zvTransformf* t, int count, zvFloat32* out);
     void writeVectorPair(const zvVector4f& a, const zvVector4f& b);
     void writeVectorArray(const zvArrayBase<zvVector4f>& v);

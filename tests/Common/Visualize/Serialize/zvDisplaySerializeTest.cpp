@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -172,6 +173,57 @@ TEST(zvDisplaySerialize, VectorsAndTransformsHaveTheirFixedLayout)
     r.m_in.readTransform(t);
     EXPECT_TRUE(t.isApproximatelyEqual(translation(1, 2, 3), 1e-6f));
     EXPECT_EQ(t.getTranslation().getComponent<3>(), 1.0f);
+}
+
+TEST(zvDisplaySerialize, PackedTransformsMatchOneByOneForEveryBranchAndCount)
+{
+    // Rotations through every branch of the quaternion extraction (positive trace, then each
+    // diagonal element the largest), stretched and degenerate ones among random turns, so that
+    // each lane of the eight-, four- and one-wide passes meets each branch.
+    zvPseudoRandomGenerator rng(0x7A11);
+    std::vector<zvTransformf> ts;
+    const zvVector4f axes[] = {zvVector4f(1, 0, 0), zvVector4f(0, 1, 0), zvVector4f(0, 0, 1),
+                               zvVector4f(0.6f, 0.0f, 0.8f)};
+    for (int i = 0; i < 97; ++i)
+    {
+        zvTransformf t = translation(rng.getRandRange(-50, 50), rng.getRandRange(-50, 50), rng.getRandRange(-50, 50));
+        switch (i % 6)
+        {
+        case 0:
+        case 1:
+        {
+            zvVector4f axis(rng.getRandRange(-1, 1), rng.getRandRange(-1, 1), rng.getRandRange(-1, 1));
+            axis.normalize<3>();
+            t.getRotation().setAxisAngle(axis, rng.getRandRange(-3.14f, 3.14f));
+            break;
+        }
+        case 2:
+            t.getRotation().setAxisAngle(axes[(i / 6) % 4], 3.1f);
+            break;
+        case 3:
+            t.getRotation().setAxisAngle(axes[(i / 6) % 4], rng.getRandRange(-0.3f, 0.3f));
+            t.getRotation().m_col1.mul(zvSimdReal(1.0f + rng.getRandRange(-0.05f, 0.05f)));
+            break;
+        case 4:
+            t.getRotation().setZero();
+            break;
+        default:
+            break;
+        }
+        ts.push_back(t);
+    }
+    std::vector<float> one(7 * ts.size()), packed(7 * ts.size() + 7);
+    for (size_t i = 0; i < ts.size(); ++i)
+        zvDisplaySerializeOStream::packTransform(ts[i], &one[7 * i]);
+    for (int first : {0, 1, 5})
+        for (int count = 0; first + count <= int(ts.size()); count += count < 20 ? 1 : 13)
+        {
+            std::fill(packed.begin(), packed.end(), -7.0f);
+            zvDisplaySerializeOStream::packTransforms(&ts[first], count, packed.data());
+            ASSERT_EQ(0, std::memcmp(packed.data(), &one[7 * first], sizeof(float) * 7 * size_t(count)))
+                << "first " << first << ", count " << count;
+            EXPECT_EQ(packed[7 * size_t(count)], -7.0f) << "wrote past the end at count " << count;
+        }
 }
 
 TEST(zvDisplaySerialize, SizesMatchTheBytesWrittenForEveryType)
