@@ -21,8 +21,12 @@ namespace
     struct SlotDecoder
     {
         SlotDecoder(const zvpBvCompressedMeshShapeTree& tree, const zvcdStaticMeshTreeBase::Section& s)
-            : m_tree(tree), m_section(s), m_numPacked(s.m_sharedVertices.getCount()), m_haveShared(false)
+            : m_tree(tree), m_section(s), m_numPacked(s.m_sharedVertices.getCount()), m_haveShared(false),
+              m_page(ZV_NULL)
         {
+            // Set before use (m_haveShared); zeroed so that no path reads an unset value.
+            m_shared.m_offset.setZero();
+            m_shared.m_scale.setZero();
         }
 
         ZV_FORCE_INLINE zvVector4f decode(int v)
