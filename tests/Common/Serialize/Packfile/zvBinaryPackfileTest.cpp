@@ -782,6 +782,37 @@ namespace
         return std::memcmp(a.m_data + (a.m_size & ~7), b.m_data + (b.m_size & ~7), size_t(a.m_size & 7)) == 0;
     }
 
+    /// Checks one row of a table of changes to a file: both entry points refuse it with the row's text and
+    /// leave the bytes as they were, or (no text) the verified load gives the bytes of the load without the
+    /// verifying pass and 'loaded' sees its contents while the image lives.
+    template <typename File, typename Row, typename Loaded> void checkChangedFile(const File& f, const Row& r,
+                                                                                  Loaded&& loaded)
+    {
+        Image img(f.bytes);
+        r.corrupt(f, img.m_data);
+        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+        const char* err = "unset";
+        EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err),
+                  r.text ? ZV_FAILURE : ZV_SUCCESS)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        Image fused(f.bytes);
+        std::memcpy(fused.m_data, before.data(), before.size());
+        const void* contents =
+            zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records, ZV_NULL, &err);
+        EXPECT_STREQ(err, r.text) << r.what;
+        if (r.text != ZV_NULL)
+        {
+            EXPECT_EQ(contents, nullptr) << r.what;
+            EXPECT_EQ(std::memcmp(before.data(), fused.m_data, before.size()), 0) << r.what;
+            return;
+        }
+        ASSERT_NE(contents, nullptr) << r.what;
+        ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size), nullptr) << r.what;
+        EXPECT_TRUE(sameLoad(fused, img)) << r.what;
+        loaded(contents);
+    }
+
     /// Swaps the first and the last finish entries of the image: the table is out of place order.
     void swapFirstAndLastFinish(const AllFile& f, Image& img)
     {
@@ -1221,35 +1252,17 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
     zvTest::MessageCapture cap;
     for (const Row& r : rows)
     {
-        Image img(f.bytes);
-        r.corrupt(f, img.m_data);
-        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
-        const char* err = "unset";
-        EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err),
-                  r.text ? ZV_FAILURE : ZV_SUCCESS)
-            << r.what;
-        EXPECT_STREQ(err, r.text) << r.what;
-        Image fused(f.bytes);
-        std::memcpy(fused.m_data, before.data(), before.size());
-        const Node* n = static_cast<const Node*>(
-            zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records, ZV_NULL, &err));
-        EXPECT_STREQ(err, r.text) << r.what;
-        if (r.text != ZV_NULL)
-        {
-            EXPECT_EQ(n, nullptr) << r.what;
-            EXPECT_EQ(std::memcmp(before.data(), fused.m_data, before.size()), 0) << r.what;
-            continue;
-        }
-        // A valid file loads the bytes the load without the verifying pass gives.
-        ASSERT_NE(n, nullptr) << r.what;
-        ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size), nullptr) << r.what;
-        EXPECT_TRUE(sameLoad(fused, img)) << r.what;
-        int count = 0;
-        for (; n != nullptr && count <= ChainFile::N; n = n->m_next)
-        {
-            ++count;
-        }
-        EXPECT_EQ(count, r.chain) << r.what;
+        checkChangedFile(f, r,
+                         [&r](const void* contents)
+                         {
+                             int count = 0;
+                             for (const Node* n = static_cast<const Node*>(contents);
+                                  n != nullptr && count <= ChainFile::N; n = n->m_next)
+                             {
+                                 ++count;
+                             }
+                             EXPECT_EQ(count, r.chain) << r.what;
+                         });
     }
 
     // A chain whose one other pointer, at node k, leads to a node, checked against a record whose other pointer
@@ -1430,29 +1443,7 @@ TEST(zvBinaryPackfile, AFaultInsideALongArrayOfPointersIsRefusedWithItsOwnText)
     zvTest::MessageCapture cap;
     for (const Row& r : rows)
     {
-        Image img(f.bytes);
-        r.corrupt(f, img.m_data);
-        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
-        const char* err = "unset";
-        EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err),
-                  r.text ? ZV_FAILURE : ZV_SUCCESS)
-            << r.what;
-        EXPECT_STREQ(err, r.text) << r.what;
-        Image fused(f.bytes);
-        std::memcpy(fused.m_data, before.data(), before.size());
-        const void* list =
-            zvNativePackfileUtils::verifyAndLoadInPlace(fused.m_data, fused.m_size, &f.records, ZV_NULL, &err);
-        EXPECT_STREQ(err, r.text) << r.what;
-        if (r.text != ZV_NULL)
-        {
-            EXPECT_EQ(list, nullptr) << r.what;
-            EXPECT_EQ(std::memcmp(before.data(), fused.m_data, before.size()), 0) << r.what;
-            continue;
-        }
-        // A valid file loads the bytes the load without the verifying pass gives.
-        ASSERT_NE(list, nullptr) << r.what;
-        ASSERT_NE(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size), nullptr) << r.what;
-        EXPECT_TRUE(sameLoad(fused, img)) << r.what;
+        checkChangedFile(f, r, [](const void*) {});
     }
 }
 
