@@ -295,7 +295,10 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
     {
         return ZV_FAILURE;
     }
-    m_aabb.setEmpty();
+    // The box grows in a local: the flag stores below could alias the member, which would
+    // be written back at every vertex.
+    zvAabb aabb;
+    aabb.setEmpty();
     // Each vertex's finiteness once, in the loop check's scratch (free until then); a
     // refused block leaves the edges to test their ends themselves.
     const bool haveFlags = m_loopScratch.reserve((numVertices + 31) / 32).isSuccess();
@@ -313,13 +316,14 @@ zvResult zvaiBooleanOperation::GeometricInfo::set(const zvaiEdgeGeometry& geomet
         // Non-finite positions stay out of every box and predicate.
         if (isFinite3(m_vertices[i]))
         {
-            m_aabb.includePoint(m_vertices[i]);
+            aabb.includePoint(m_vertices[i]);
             if (haveFlags)
             {
                 finite[i >> 5] |= 1u << (i & 31);
             }
         }
     }
+    m_aabb = aabb;
     const auto isFiniteVertex = [&](zvUint32 v)
     { return haveFlags ? (finite[v >> 5] >> (v & 31)) & 1u : zvUint32(isFinite3(m_vertices[v])); };
     if (m_badFaces.tryResize(geometry.getNumFaces(), 0).isFailure())

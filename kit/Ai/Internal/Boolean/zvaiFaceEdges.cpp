@@ -54,24 +54,28 @@ zvResult zvaiFaceEdges::setEdgeGeometry(const zvaiEdgeGeometry& geometry)
             return ZV_FAILURE;
         }
         m_faceOffsets.setSizeUnchecked(numFaces + 1);
-        for (int& o : m_faceOffsets)
+        // Every face index was just checked against the count: the passes index raw storage.
+        int* offsets = m_faceOffsets.begin();
+        const Edge** faceEdges = m_faceEdges.begin();
+        const Edge* const** starts = m_faceStartEdges.begin();
+        for (int f = 0; f <= numFaces; f++)
         {
-            o = 0;
+            offsets[f] = 0;
         }
         for (int k = 0; k < numEdges; k++)
         {
-            m_faceOffsets[int(edges[k].m_face) + 1]++;
+            offsets[int(edges[k].m_face) + 1]++;
         }
         m_faceStartEdges.setSizeUnchecked(numFaces + 1);
         for (int f = 0; f < numFaces; f++)
         {
-            m_faceOffsets[f + 1] += m_faceOffsets[f];
-            m_faceStartEdges[f] = m_faceEdges.begin() + m_faceOffsets[f];
+            offsets[f + 1] += offsets[f];
+            starts[f] = faceEdges + offsets[f];
         }
-        m_faceStartEdges[numFaces] = m_faceEdges.end();
+        starts[numFaces] = faceEdges + numEdges;
         for (int k = 0; k < numEdges; k++)
         {
-            m_faceEdges[m_faceOffsets[int(edges[k].m_face)]++] = edges + k;
+            faceEdges[offsets[int(edges[k].m_face)]++] = edges + k;
         }
         return ZV_SUCCESS;
     }
