@@ -356,11 +356,13 @@ zvResult zvaiBooleanOperation::GeometricInfo::markUnclosedFaces()
     // An empty face simply takes no part. A face of one or two edges, or one
     // whose starts and ends differ (not closed loops), has no area to cut.
     const int numFaces = m_faceEdges.getNumFaces();
+    // f + 1 stays within the index's numFaces + 1 range starts.
+    const Edge* const* const* starts = m_faceEdges.m_faceStartEdges.begin();
     bool reported = false;
     for (int f = 1; f < numFaces && f < m_badFaces.getSize(); ++f)
     {
-        const Edge* const* begin = m_faceEdges.getFaceEdgesBegin(zvUint32(f));
-        const Edge* const* end = m_faceEdges.getFaceEdgesEnd(zvUint32(f));
+        const Edge* const* begin = starts[f];
+        const Edge* const* end = starts[f + 1];
         const int n = int(end - begin);
         if (n == 0)
         {
@@ -855,8 +857,10 @@ void zvaiBooleanOperation::uniqueEdgeAabb(const GeometricInfo& info, int u, zvAa
 
 bool zvaiBooleanOperation::faceAabb(const GeometricInfo& info, int face, zvAabb& out) const
 {
-    const Edge* const* cur = info.m_faceEdges.getFaceEdgesBegin(zvUint32(face));
-    const Edge* const* end = info.m_faceEdges.getFaceEdgesEnd(zvUint32(face));
+    // Both callers walk faces 1 .. count - 1 of the index, so face + 1 is a range start.
+    const Edge* const* const* starts = info.m_faceEdges.m_faceStartEdges.begin();
+    const Edge* const* cur = starts[face];
+    const Edge* const* end = starts[face + 1];
     ZV_ASSERT(0x4C6E0A33, cur != end, "cur != end");
     out.setEmpty();
     for (; cur != end; ++cur)
