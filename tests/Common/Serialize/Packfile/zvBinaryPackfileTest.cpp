@@ -68,6 +68,39 @@ namespace
         return v;
     }
 
+    /// Saves the object into bytes as a packfile without class metadata.
+    zvResult saveWithoutMetadata(zvArrayStreamWriter::ByteArray& bytes, const void* object, const zvClass& klass)
+    {
+        zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
+        zvPackfileWriter::Options options;
+        options.m_writeClassMetadata = false;
+        zvBinaryPackfileWriter writer(options);
+        writer.setContents(object, klass);
+        return writer.save(&stream, options);
+    }
+
+    /// The header of the image's contents section, as the image's own header names it.
+    const zvPackfileSectionHeader& contentsSection(const char* image)
+    {
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(image);
+        return *h.getSectionHeader(h.m_contentsSectionIndex);
+    }
+
+    /// The image offset of the global fixup of the contents section (as saved in bytes) that writes the slot
+    /// at the section offset src; -1 when none does.
+    int globalFixupOf(const zvArrayStreamWriter::ByteArray& bytes, const char* image, int src)
+    {
+        const zvPackfileSectionHeader& s = contentsSection(image);
+        for (int e = s.m_globalFixupsOffset; e < s.m_virtualFixupsOffset; e += 12)
+        {
+            if (at<zvInt32>(bytes, s.m_absoluteDataStart + e) == src)
+            {
+                return s.m_absoluteDataStart + e;
+            }
+        }
+        return -1;
+    }
+
     /// Three nodes in a cycle, one pointing at itself.
     struct Graph
     {
@@ -670,12 +703,7 @@ namespace
             {
                 records.registerClass(k);
             }
-            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-            zvPackfileWriter::Options options;
-            options.m_writeClassMetadata = false;
-            zvBinaryPackfileWriter writer(options);
-            writer.setContents(&fixture.obj, classes.all.m_class);
-            EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+            EXPECT_EQ(saveWithoutMetadata(bytes, &fixture.obj, classes.all.m_class), ZV_SUCCESS);
         }
 
         const zvPackfileHeader& header() const { return *reinterpret_cast<const zvPackfileHeader*>(bytes.begin()); }
@@ -1100,18 +1128,9 @@ namespace
                 node.m_next = i + 1 < N ? &node + 1 : ZV_NULL;
                 node.m_other = i % 3 == 0 ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
             }
-            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-            zvPackfileWriter::Options options;
-            options.m_writeClassMetadata = false;
-            zvBinaryPackfileWriter writer(options);
-            writer.setContents(nodes.data(), classes.node.m_class);
-            EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+            EXPECT_EQ(saveWithoutMetadata(bytes, nodes.data(), classes.node.m_class), ZV_SUCCESS);
         }
-        const zvPackfileSectionHeader& data(const char* image) const
-        {
-            const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(image);
-            return *h.getSectionHeader(h.m_contentsSectionIndex);
-        }
+        const zvPackfileSectionHeader& data(const char* image) const { return contentsSection(image); }
         /// The image offset of the k-th finish entry that is not padding.
         int finish(const char* image, int k) const
         {
@@ -1129,16 +1148,13 @@ namespace
         int node(const char* image, int k) const { return at<zvInt32>(bytes, finish(image, k)); }
         int fixupOf(const char* image, int k, size_t member) const
         {
-            const zvPackfileSectionHeader& s = data(image);
-            for (int e = s.m_globalFixupsOffset; e < s.m_virtualFixupsOffset; e += 12)
+            const int e = globalFixupOf(bytes, image, node(image, k) + int(member));
+            if (e < 0)
             {
-                if (at<zvInt32>(bytes, s.m_absoluteDataStart + e) == node(image, k) + int(member))
-                {
-                    return s.m_absoluteDataStart + e;
-                }
+                ADD_FAILURE() << "node " << k << " has no fixup there";
+                return 0;
             }
-            ADD_FAILURE() << "node " << k << " has no fixup there";
-            return 0;
+            return e;
         }
 
         Classes classes;
@@ -1275,12 +1291,7 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
     }
     nodes[size_t(k)].m_other = &nodes[size_t(k) / 2];
     zvArrayStreamWriter::ByteArray bytes;
-    zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-    zvPackfileWriter::Options options;
-    options.m_writeClassMetadata = false;
-    zvBinaryPackfileWriter writer(options);
-    writer.setContents(nodes.data(), f.classes.node.m_class);
-    ASSERT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+    ASSERT_EQ(saveWithoutMetadata(bytes, nodes.data(), f.classes.node.m_class), ZV_SUCCESS);
     TestClass pointingToPoints(f.classes.node);
     pointingToPoints.m_members[2].m_class = &f.classes.point.m_class;
     zvDynamicClassNameRegistry records;
@@ -1321,18 +1332,9 @@ namespace
                 pointers[size_t(i)] = &nodes[size_t(i)];
             }
             root = List{pointers.data(), N, N | int(0x80000000u)};
-            zvArrayStreamWriter stream(&bytes, zvArrayStreamWriter::ARRAY_BORROW);
-            zvPackfileWriter::Options options;
-            options.m_writeClassMetadata = false;
-            zvBinaryPackfileWriter writer(options);
-            writer.setContents(&root, list.m_class);
-            EXPECT_EQ(writer.save(&stream, options), ZV_SUCCESS);
+            EXPECT_EQ(saveWithoutMetadata(bytes, &root, list.m_class), ZV_SUCCESS);
         }
-        const zvPackfileSectionHeader& data(const char* image) const
-        {
-            const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(image);
-            return *h.getSectionHeader(h.m_contentsSectionIndex);
-        }
+        const zvPackfileSectionHeader& data(const char* image) const { return contentsSection(image); }
         /// The section offset of element k: the list's storage is the target of the file's one local fixup.
         int element(const char* image, int k) const
         {
@@ -1342,16 +1344,13 @@ namespace
         /// The image offset of the global fixup of element k.
         int fixupOf(const char* image, int k) const
         {
-            const zvPackfileSectionHeader& s = data(image);
-            for (int e = s.m_globalFixupsOffset; e < s.m_virtualFixupsOffset; e += 12)
+            const int e = globalFixupOf(bytes, image, element(image, k));
+            if (e < 0)
             {
-                if (at<zvInt32>(bytes, s.m_absoluteDataStart + e) == element(image, k))
-                {
-                    return s.m_absoluteDataStart + e;
-                }
+                ADD_FAILURE() << "element " << k << " has no fixup";
+                return 0;
             }
-            ADD_FAILURE() << "element " << k << " has no fixup";
-            return 0;
+            return e;
         }
 
         Classes classes;

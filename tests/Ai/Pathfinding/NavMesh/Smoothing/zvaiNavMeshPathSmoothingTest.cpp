@@ -36,6 +36,14 @@ namespace
         const Smooth::Sections& sections() const { return m_world->m_collection->m_instances; }
         zvVector4f centre(int f) const { return at(float(f % m_nx) + 0.5f, float(f / m_nx) + 0.5f); }
 
+        /// True when faces a and b are open and a path joins their centres.
+        bool joined(const std::vector<int>& holes, int a, int b) const
+        {
+            return !zvaiTest::isHole(holes, a) && !zvaiTest::isHole(holes, b) &&
+                   !(zvaiTest::midpointDijkstra(*m_world->m_collection, centre(a), face0(a), centre(b), face0(b)) >
+                     1e299);
+        }
+
         /// The corridor the search finds between two face centres.
         zvArray<zvaiPackedKey> corridor(int a, int b)
         {
@@ -207,8 +215,7 @@ TEST_F(Corridors, TheStraightLineIsThePullersSegmentBitForBit)
     {
         const int a = random.getRandChar(n * n);
         const int b = random.getRandChar(n * n);
-        if (zvaiTest::isHole(holes, a) || zvaiTest::isHole(holes, b) ||
-            zvaiTest::midpointDijkstra(*m_world->m_collection, centre(a), face0(a), centre(b), face0(b)) > 1e299)
+        if (!joined(holes, a, b))
         {
             continue;
         }
@@ -331,8 +338,7 @@ TEST_F(Corridors, SeededCorridorsPullToTheShortestPolyline)
     {
         const int a = random.getRandChar(n * n);
         const int b = random.getRandChar(n * n);
-        if (zvaiTest::isHole(holes, a) || zvaiTest::isHole(holes, b) ||
-            zvaiTest::midpointDijkstra(*m_world->m_collection, centre(a), face0(a), centre(b), face0(b)) > 1e299)
+        if (!joined(holes, a, b))
         {
             continue;
         }
