@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <set>
 
 using zvaiTest::at;
@@ -216,4 +217,55 @@ TEST(zvaiNavMeshSearchTest, TheHeuristicWithoutHierarchyIsTheNearestGoal)
     EXPECT_EQ(heuristic.getHeuristic(ZVAI_GOAL_NODE_KEY + 3), 0.0f);
     heuristic.init(&graph, ZV_NULL, face0(0), at(0.0f, 0.0f), keys.data(), goals.data(), 0);
     EXPECT_EQ(heuristic.getMinGoalDistance(at(0.0f, 0.0f)), ZV_REAL_MAX);
+}
+
+TEST(zvaiNavMeshSearchTest, StepsUnseenByAFilterGoAsThoseAFilterLetsThrough)
+{
+    // Without a filter the steps over a face's own edges take a shorter road than those a filter sees;
+    // a filter that lets everything through must find the same routes at the same costs, bit for bit,
+    // on a grid with holes, a blocked edge and a goal on a face the route also crosses.
+    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(12, 9, zvaiTest::randomHoles(12, 9, 7));
+    mesh->m_edges[4 * 50 + 1].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+    SearchWorld w(mesh);
+    const std::vector<int> holes = zvaiTest::randomHoles(12, 9, 7);
+    int compared = 0;
+    for (int grandparent = 0; grandparent < 2; ++grandparent)
+    {
+        for (int start = 0; start < 12 * 9; start += 2)
+        {
+            const int goal = (start * 29 + 50) % (12 * 9);
+            if (zvaiTest::isHole(holes, start) || zvaiTest::isHole(holes, goal))
+            {
+                continue;
+            }
+            const zvVector4f from = at(float(start % 12) + 0.3f, float(start / 12) + 0.8f);
+            const zvVector4f to = at(float(goal % 12) + 0.6f, float(goal / 12) + 0.1f);
+            PathRequest plain;
+            PathRequest seen;
+            RecordingFilter filter;
+            for (PathRequest* r : {&plain, &seen})
+            {
+                r->from(from, start).to(to, goal);
+                searchOnly(*r);
+                r->m_input->m_searchParameters.m_useGrandparentDistanceCalculation = grandparent != 0;
+            }
+            seen.m_input->m_searchParameters.m_edgeFilter = &filter;
+            const zvaiPathfindingUtil::FindPathOutput& a = plain.run(w.collection());
+            const zvaiPathfindingUtil::FindPathOutput& b = seen.run(w.collection());
+            const Out& pa = a.m_outputParameters;
+            const Out& pb = b.m_outputParameters;
+            EXPECT_EQ(pa.m_status, pb.m_status) << start << " " << goal;
+            EXPECT_EQ(pa.m_numIterations, pb.m_numIterations) << start << " " << goal;
+            EXPECT_EQ(std::bit_cast<zvUint32>(pa.m_pathLength), std::bit_cast<zvUint32>(pb.m_pathLength))
+                << start << " " << goal;
+            ASSERT_EQ(a.m_visitedEdges.getSize(), b.m_visitedEdges.getSize()) << start << " " << goal;
+            for (int i = 0; i < a.m_visitedEdges.getSize(); ++i)
+            {
+                EXPECT_EQ(a.m_visitedEdges[i], b.m_visitedEdges[i]) << start << " " << goal << " " << i;
+            }
+            compared += pa.m_status == Out::SEARCH_SUCCEEDED && pa.m_numIterations > 10 ? 1 : 0;
+        }
+    }
+    // Most pairs are joined by routes long enough to relax nodes more than once.
+    EXPECT_GT(compared, 20) << compared;
 }

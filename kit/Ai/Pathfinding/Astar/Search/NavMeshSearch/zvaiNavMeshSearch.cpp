@@ -6,6 +6,8 @@
 #include <Ai/Pathfinding/NavMesh/zvaiSectionAccessor.h>
 #include <Common/Base/System/Error/zvWarnOnce.h>
 
+#include <xmmintrin.h>
+
 namespace
 {
     constexpr int s_goalNotReachableId = 0x5A1C0E10;
@@ -29,6 +31,14 @@ namespace
         return out;
     }
 
+    /// zvMin2(zvMax2(x, 0), 1) bit for bit, NaN included, as min and max instructions: the compiler
+    /// otherwise branches on the sign of x, which the geometry leaves unpredictable.
+    ZV_FORCE_INLINE zvReal clampUnit(zvReal x)
+    {
+        const __m128 atLeastZero = _mm_max_ss(_mm_setzero_ps(), _mm_set_ss(x));
+        return _mm_cvtss_f32(_mm_min_ss(_mm_set_ss(1.0f), atLeastZero));
+    }
+
     /// What the closest points of segments p + s d1 and q + t d2 share for every d2: an expansion
     /// measures its incoming edge against one parent position for each of its neighbours.
     struct SegmentPairBase
@@ -39,7 +49,7 @@ namespace
             m_d1 = d1;
             m_a = d1.dot<3>(d1).getReal();
             m_c = d1.dot<3>(m_r).getReal();
-            m_sAtStart = m_a > 0.0f ? zvMin2(zvMax2(-m_c / m_a, 0.0f), 1.0f) : 0.0f;
+            m_sAtStart = m_a > 0.0f ? clampUnit(-m_c / m_a) : 0.0f;
         }
 
         zvVector4f m_r;
@@ -60,7 +70,7 @@ namespace
         const zvReal f = d2.dot<3>(base.m_r).getReal();
         const zvReal b = base.m_d1.dot<3>(d2).getReal();
         const zvReal denominator = zvMax2(a * e - b * b, 1.1920929e-07f);
-        zvReal s = zvMin2(zvMax2((b * f - c * e) / denominator, 0.0f), 1.0f);
+        zvReal s = clampUnit((b * f - c * e) / denominator);
         zvReal t = e > 0.0f ? (b * s + f) / e : 0.0f;
         if (t < 0.0f)
         {
@@ -70,7 +80,7 @@ namespace
         else if (t > 1.0f)
         {
             t = 1.0f;
-            s = a > 0.0f ? zvMin2(zvMax2((b - c) / a, 0.0f), 1.0f) : 0.0f;
+            s = a > 0.0f ? clampUnit((b - c) / a) : 0.0f;
         }
         sOut = s;
         tOut = t;
@@ -138,6 +148,184 @@ namespace
         return distance(a, b);
     }
 } // namespace
+
+namespace
+{
+    /// Whether every original edge of the instance is read from the mesh's own array: without instanced
+    /// records a map can only say "original", and instanced records that are a view of the mesh's are
+    /// the same records.
+    bool readsOriginalEdges(const zvaiNavMeshInstance& instance)
+    {
+        return instance.m_instancedEdges.isEmpty() ||
+               (instance.m_edgeMap.isEmpty() && instance.m_instancedEdges.begin() == instance.m_originalEdges);
+    }
+} // namespace
+
+struct zvaiNavMeshSearch::FaceStep
+{
+    zvUint32 m_key;
+    zvReal m_gCost;
+    zvReal m_limit;
+    zvaiPackedKey m_landingKey;
+    const zvaiNavMeshInstance* m_instance;
+    int m_section;
+    int m_startEdge;
+    int m_numEdges;
+    bool m_throughMiddle;
+    bool m_incomingUser;
+    zvReal m_ratio;
+    zvReal m_parentGCost;
+    zvVector4f m_currentPosition;
+    zvVector4f m_parentPosition;
+    zvVector4f m_incomingA;
+    zvVector4f m_ab;
+    const SegmentPairBase* m_middle;
+    ExpansionVertices* m_vertices;
+};
+
+ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
+{
+    zvaiNavMeshSectionGraph& g = *m_graph;
+    const zvaiNavMeshInstance* const instance = step.m_instance;
+    const zvaiNavMesh::Edge* const originals = instance->m_originalEdges;
+    const int numOriginal = instance->m_numOriginalEdges;
+    const zvUint32 numEdges = zvUint32(instance->getNumEdges());
+    const int section = step.m_section;
+    const zvUint32 faceBase = zvUint32(section) << 22;
+    const zvUint32 key = step.m_key;
+    const zvReal gCost = step.m_gCost;
+    const zvReal limit = step.m_limit;
+    const zvVector4f currentPosition = step.m_currentPosition;
+    const zvVector4f parentPosition = step.m_parentPosition;
+    const zvVector4f incomingA = step.m_incomingA;
+    const zvVector4f ab = step.m_ab;
+    const zvReal ratio = step.m_ratio;
+    const zvReal parentGCost = step.m_parentGCost;
+    ExpansionVertices& vertices = *step.m_vertices;
+    for (int n = 0; n < step.m_numEdges; ++n)
+    {
+        if (m_state.isFull())
+        {
+            return false;
+        }
+        const zvUint32 nb = faceBase | zvUint32(step.m_startEdge + n);
+        const int e = int(zvaiGetIndexFromPacked(nb));
+        if (zvUint32(e) >= numEdges || nb == step.m_landingKey)
+        {
+            continue;
+        }
+        zvaiSearchStateNode* known = ZV_NULL;
+        int bucket = -1;
+        if (nb != key)
+        {
+            known = m_state.findExisting(nb, bucket);
+            if (reachedNoWorse(known, gCost))
+            {
+                continue;
+            }
+        }
+        const zvaiNavMesh::Edge& edge = e < numOriginal ? originals[e] : instance->getEdge(e);
+        zvVector4f a;
+        zvVector4f b;
+        vertices.edgePoints(instance, edge, a, b);
+        if (!edge.hasOpposite() || edge.isBlocked())
+        {
+            continue;
+        }
+        const zvaiPackedKey oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
+        const zvVector4f mid = midpoint(a, b);
+        if (!g.getInstance(int(oppositeFace >> 22)))
+        {
+            continue;
+        }
+        if (nb == key)
+        {
+            ZV_ASSERT(0x5A1C0E18, step.m_incomingUser && oppositeFace == g.m_cachedFaceKey,
+                      "m_cachedIncomingEdge.isUserEdge() && m_cachedOutgoingEdge.getOppositeFaceKeyUnchecked() == "
+                      "m_cachedFaceKey");
+            continue;
+        }
+
+        zvReal d = distance(currentPosition, mid);
+        zvReal base = gCost;
+        const zvReal extra = edge.isUserEdge() ? edge.m_userEdgeCost.getReal() : 0.0f;
+        if (step.m_throughMiddle)
+        {
+            zvVector4f pn;
+            pn.setSub(mid, parentPosition);
+            zvReal s;
+            zvReal t;
+            closestSegmentParameters(*step.m_middle, pn, s, t);
+            zvVector4f v;
+            v.setAddMul(incomingA, ab, zvSimdReal(s));
+            const zvReal vn = distance(v, mid);
+            const zvReal pv = distance(parentPosition, v);
+            if (vn + ratio * pv + parentGCost < d + gCost)
+            {
+                d = vn;
+                base = parentGCost + ratio * pv;
+            }
+        }
+        zvReal newG = base + d + extra;
+        newG = zvMax2(newG, gCost);
+        if (newG > limit)
+        {
+            continue;
+        }
+        if (bucket < 0)
+        {
+            known = m_state.findExisting(nb, bucket);
+        }
+        if (!m_state.setCurrentNeighbor(nb, known, bucket))
+        {
+            return false;
+        }
+        zvaiSearchStateNode* node = m_state.getCurrentNodeState();
+        const bool wasOpen = node->hasFlag(zvaiSearchStateNode::NODE_OPEN);
+        const bool wasClosed = node->hasFlag(zvaiSearchStateNode::NODE_CLOSED);
+        if ((wasOpen || wasClosed) && !(node->m_gCost > newG))
+        {
+            continue;
+        }
+        // The heuristic reads the step's edge from the caches.
+        g.m_cachedOutgoingEdgeKey = nb;
+        g.m_cachedOutgoingNavMesh = instance;
+        g.m_cachedOutgoingSectionId = section;
+        g.m_cachedOutgoingEdge = edge;
+        g.m_cachedOutgoingEdge.m_oppositeEdge = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
+        g.m_cachedOutgoingEdge.m_oppositeFace = oppositeFace;
+        g.m_outgoingA = a;
+        g.m_outgoingB = b;
+        g.m_outgoingMidpoint = mid;
+        m_state.setGCost(m_heuristic, nb, newG);
+        m_state.setParent(nb, key);
+        const zvUint32 slot = zvUint32(node - m_state.getNodes());
+        if (m_nodePositions)
+        {
+            m_nodePositions[slot] = mid;
+        }
+        const zvReal f = m_state.getFCost(*node);
+        if (f > limit)
+        {
+            continue;
+        }
+        if (wasOpen)
+        {
+            m_state.openCurrentNode();
+            m_openset.adjustValueTracked(slot, f, m_heapPositions);
+        }
+        else
+        {
+            if (m_openset.isFull())
+            {
+                return false;
+            }
+            m_state.openCurrentNode();
+            m_openset.insertTracked(slot, f, m_heapPositions);
+        }
+    }
+    return true;
+}
 
 zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
                                      zvUint16* heapPositions, zvVector4f* nodePositions)
@@ -445,7 +633,40 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     // The sphere and capsule tests read only the incoming edge, the start and the goals: one answer
     // for every neighbour, found at the first that gets that far.
     int radiiPassed = -1;
-    for (int n = 0; n < numNeighbours; ++n)
+    int n = 0;
+    const bool plainSteps =
+        !g.m_costModifier && !g.m_edgeFilter &&
+        !(g.m_flags & (zvaiNavMeshSectionGraph::SEARCH_SPHERE | zvaiNavMeshSectionGraph::SEARCH_CAPSULE)) &&
+        !((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f) &&
+        readsOriginalEdges(*faceInstance);
+    if (plainSteps)
+    {
+        const FaceStep step = {key,
+                               gCost,
+                               limit,
+                               landingKey,
+                               faceInstance,
+                               faceSection,
+                               face.m_startEdgeIndex,
+                               numEdges,
+                               throughMiddle,
+                               incomingUser,
+                               ratio,
+                               g.m_parentGCost,
+                               currentPosition,
+                               g.m_parentPosition,
+                               g.m_incomingA,
+                               ab,
+                               &middle,
+                               &vertices};
+        if (!stepOverFaceEdges(step))
+        {
+            m_state.closeNode(key);
+            return key;
+        }
+        n = numEdges;
+    }
+    for (; n < numNeighbours; ++n)
     {
         if (m_state.isFull())
         {

@@ -60,6 +60,12 @@ private:
     friend struct zvAiPathfindingTrackerLayouts;
     bool passesRadii() const;
     static bool reachedNoWorse(const zvaiSearchStateNode* known, zvReal gCost);
+    /// What an expansion knows before it steps over its face's edges.
+    struct FaceStep;
+    /// The steps over the face's own edges when nothing but their geometry decides them (no filter,
+    /// modifier, radii or width checks, records read straight from the mesh): false when the state
+    /// or the open set filled, which ends the expansion.
+    bool stepOverFaceEdges(const FaceStep& step);
 
     zvaiSearchMemoryInfo m_memory;
     enum
