@@ -319,7 +319,9 @@ bool zvaiNavMeshPathSmoothingUtil::smoothPath(const Sections& sections, const zv
                                       &buffer);
         ok = simpleSmooth(input, computeNormals);
     }
-    else
+    else if (radius > 0.0f ||
+             !zvaiStringPulling::pullWithoutWidth(&accessor, sections.getSize(), corridor, startFaceKey, startPoint,
+                                                  goalPoint, projected, computeNormals, up, &buffer, ok))
     {
         zvaiStringPulling puller(&accessor, sections.getSize(), corridor, startFaceKey, startPoint, goalPoint,
                                  projected, computeNormals, up, radius, &buffer);

@@ -1047,6 +1047,490 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
     return ok;
 }
 
+namespace
+{
+    /// A corridor edge as the pull without width reads it: 48 bytes, the portal's world ends (w 0) first.
+    struct NarrowEdge
+    {
+        zvVector4f m_a;
+        zvVector4f m_b;
+        zvaiPackedKey m_farFace;
+        /// The one side visited when the portal shares a mesh vertex with the one before; -1 both.
+        zvInt32 m_onlySide;
+        /// The edge before and its opposite disagree on being external (reported where the sides are chosen).
+        zvInt32 m_previousMismatch;
+        zvInt32 m_padding;
+    };
+    static_assert(sizeof(NarrowEdge) == 48, "two points and a 16-byte tail");
+
+    struct NarrowVertex
+    {
+        /// Portal ends have w 0; the start and goal keep the caller's points as given.
+        zvVector4f m_position;
+        /// Corridor edge of the portal it lies on; -1 the start, the corridor's length the goal.
+        zvInt32 m_index;
+        zvInt32 m_side;
+        zvInt32 m_padding[2];
+    };
+
+    /// The funnel of zvaiStringPulling at radius 0 without user edges: nothing is offset, nothing is close and no
+    /// portal point depends on the funnel, so a vertex is its point, its edge and its side, the funnel is one
+    /// array filled from the middle, and every test reads as the puller's does on the same values.
+    class NarrowPuller
+    {
+    public:
+        NarrowPuller(zvaiSectionAccessor& accessor, int numLoaded, const zvArrayBase<zvaiPackedKey>& edgeKeys,
+                     const NarrowEdge* edges, NarrowVertex* funnel, zvaiPackedKey startFaceKey,
+                     const zvVector4f& startPoint, const zvVector4f& goalPoint, bool projected, bool computeNormals,
+                     const zvVector4f& up, const zvVector4f& startNormal, zvaiPathPointBuffer* buffer)
+            : m_accessor(accessor), m_numLoaded(numLoaded), m_edgeKeys(edgeKeys), m_edges(edges), m_funnel(funnel),
+              m_pathLength(edgeKeys.getSize()), m_startFaceKey(startFaceKey), m_up(up), m_startNormal(startNormal),
+              m_buffer(buffer), m_projected(projected), m_computeNormals(computeNormals)
+        {
+            m_start.m_position = startPoint;
+            m_start.m_index = -1;
+            m_start.m_side = zvaiStringPulling::SIDE_NONE;
+            m_goal.m_position = goalPoint;
+            m_goal.m_index = m_pathLength;
+            m_goal.m_side = zvaiStringPulling::SIDE_NONE;
+        }
+
+        void pull()
+        {
+            if (m_pathLength == 0)
+            {
+                addSegment(m_start, m_goal);
+                return;
+            }
+            // Each side gets at most one vertex a portal: room for a corridor's worth on either side of the start.
+            m_front = m_back = m_apex = m_pathLength + 2;
+            m_funnel[m_apex] = m_start;
+            int order[2] = {zvaiStringPulling::SIDE_LEFT, zvaiStringPulling::SIDE_RIGHT};
+            int numSides = 2;
+            for (int d = 0; d <= m_pathLength; ++d)
+            {
+                if (d > 0)
+                {
+                    numSides = portalOrder(d, order);
+                }
+                for (int k = 0; k < numSides; ++k)
+                {
+                    if (visitPortal(d, order[k]))
+                    {
+                        return;
+                    }
+                }
+            }
+        }
+
+    private:
+        ZV_FORCE_INLINE bool isLeftOf(const zvVector4f& a, const zvVector4f& b, const zvVector4f& c) const
+        {
+            zvVector4f ab;
+            ab.setSub(b, a);
+            zvVector4f ac;
+            ac.setSub(c, a);
+            zvVector4f n;
+            n.setCross(ab, ac);
+            return n.dot<3>(m_up).getReal() > 0.0f;
+        }
+
+        ZV_FORCE_INLINE zvVector4f horizontal(const zvVector4f& v) const
+        {
+            zvVector4f out;
+            out.setSubMul(v, m_up, v.dot<3>(m_up));
+            return withW(out, 0.0f);
+        }
+
+        ZV_FORCE_INLINE int portalOrder(int d, int order[2])
+        {
+            if (d >= m_pathLength)
+            {
+                order[0] = zvaiStringPulling::SIDE_RIGHT;
+                return 1;
+            }
+            const NarrowEdge& pe = m_edges[d];
+            ZV_ASSERT(0x5A1C0E3E, !pe.m_previousMismatch, "incomingEdge.isExternal() == oppositeEdge.isExternal()");
+            if (pe.m_onlySide >= 0)
+            {
+                order[0] = pe.m_onlySide;
+                return 1;
+            }
+            const zvVector4f& apex = m_funnel[m_apex].m_position;
+            const zvReal right = pe.m_a.distanceToSquared(apex).getReal();
+            const zvReal left = pe.m_b.distanceToSquared(apex).getReal();
+            order[0] = left < right ? zvaiStringPulling::SIDE_LEFT : zvaiStringPulling::SIDE_RIGHT;
+            order[1] = 1 - order[0];
+            return 2;
+        }
+
+        ZV_FORCE_INLINE bool narrowingTest(int d, const NarrowVertex& j, const NarrowVertex& dv,
+                                           const NarrowVertex& q) const
+        {
+            zvVector4f v;
+            v.setSub(dv.m_position, j.m_position);
+            zvVector4f g;
+            g.setCross(m_up, v);
+            if (dv.m_side != zvaiStringPulling::SIDE_LEFT)
+            {
+                g.setNeg<4>(g);
+            }
+            const bool side = dv.m_side == zvaiStringPulling::SIDE_LEFT;
+            if (isLeftOf(j.m_position, dv.m_position, q.m_position) != side)
+            {
+                return false;
+            }
+            zvVector4f ahead;
+            ahead.setAdd(dv.m_position, g);
+            if (d <= 0 || isLeftOf(dv.m_position, ahead, q.m_position) != side)
+            {
+                return true;
+            }
+            const NarrowEdge& prev = m_edges[d - 1];
+            zvVector4f dir;
+            dir.setSub(side ? prev.m_a : prev.m_b, side ? prev.m_b : prev.m_a);
+            const zvVector4f hd = horizontal(dir);
+            const zvVector4f hv = horizontal(v);
+            const zvReal norms = std::sqrt(hd.lengthSquared<3>().getReal() * hv.lengthSquared<3>().getReal());
+            return !(norms > 0.0f && hd.dot<3>(hv).getReal() <= -0.001f * norms);
+        }
+
+        bool isBeyond(int d, const NarrowVertex& p, const NarrowVertex& r, const NarrowVertex& q) const
+        {
+            zvVector4f pr;
+            pr.setSub(r.m_position, p.m_position);
+            const zvVector4f hpr = horizontal(pr);
+            const bool left = r.m_side == zvaiStringPulling::SIDE_LEFT;
+            if (d > 0)
+            {
+                const NarrowEdge& prev = m_edges[d - 1];
+                zvVector4f dir;
+                dir.setSub(prev.m_b, prev.m_a);
+                const zvReal along = horizontal(dir).dot<3>(hpr).getReal();
+                if (left ? along <= 0.0f : along > 0.0f)
+                {
+                    return false;
+                }
+            }
+            zvVector4f pq;
+            pq.setSub(q.m_position, p.m_position);
+            if (horizontal(pq).lengthSquared<3>().getReal() >= hpr.lengthSquared<3>().getReal())
+            {
+                return false;
+            }
+            return isLeftOf(p.m_position, r.m_position, q.m_position) != left;
+        }
+
+        /// One side of portal d; true once the goal has been output.
+        bool visitPortal(int d, int side)
+        {
+            const bool isGoal = d >= m_pathLength;
+            const bool leftSide = side == zvaiStringPulling::SIDE_LEFT;
+            NarrowVertex made = m_goal;
+            if (!isGoal)
+            {
+                made.m_position = leftSide ? m_edges[d].m_b : m_edges[d].m_a;
+                made.m_index = d;
+                made.m_side = side;
+            }
+            const int step = leftSide ? 1 : -1;
+            for (;;)
+            {
+                const int e = leftSide ? m_front : m_back;
+                const int f = e + step;
+                // A point at the side's end adds no corner.
+                if (!isGoal && made.m_position.distanceToSquared(m_funnel[e].m_position).getReal() <
+                                   s_sameCornerDistance * s_sameCornerDistance)
+                {
+                    return false;
+                }
+                bool accept;
+                if (leftSide ? f > m_back : f < m_front)
+                {
+                    accept = true;
+                }
+                else
+                {
+                    const bool onChain = e != m_apex;
+                    const NarrowVertex& dv = m_funnel[onChain ? e : f];
+                    const NarrowVertex& j = m_funnel[onChain ? f : e];
+                    if (side == dv.m_side)
+                    {
+                        accept = narrowingTest(d, j, dv, made);
+                    }
+                    else
+                    {
+                        accept = isLeftOf(j.m_position, dv.m_position, made.m_position) == leftSide;
+                    }
+                }
+                if (accept)
+                {
+                    push(leftSide, made);
+                    if (isGoal)
+                    {
+                        outputGoalChain();
+                        return true;
+                    }
+                    return false;
+                }
+                const bool wasApex = e == m_apex;
+                const NarrowVertex p = m_funnel[e];
+                if (leftSide)
+                {
+                    ++m_front;
+                }
+                else
+                {
+                    --m_back;
+                }
+                if (wasApex)
+                {
+                    const NarrowVertex& r = m_funnel[f];
+                    if (isBeyond(d, p, r, made))
+                    {
+                        addSegment(p, made);
+                        push(leftSide, made);
+                        m_apex = leftSide ? m_front : m_back;
+                        return isGoal;
+                    }
+                    addSegment(p, r);
+                    m_apex = f;
+                }
+            }
+        }
+
+        ZV_FORCE_INLINE void push(bool leftSide, const NarrowVertex& v)
+        {
+            if (leftSide)
+            {
+                m_funnel[--m_front] = v;
+            }
+            else
+            {
+                m_funnel[++m_back] = v;
+            }
+        }
+
+        void outputGoalChain()
+        {
+            for (int i = m_apex; i < m_back; ++i)
+            {
+                addSegment(m_funnel[i], m_funnel[i + 1]);
+            }
+        }
+
+        bool loaded(zvaiPackedKey key) const
+        {
+            const int section = int(key >> 22);
+            return key != ZVAI_INVALID_PACKED_KEY && section >= 0 && section < m_numLoaded &&
+                   m_accessor.m_instanceInfos[section].m_instancePtr != ZV_NULL;
+        }
+
+        void farNormal(int i, zvVector4f& out)
+        {
+            out = m_up;
+            const zvaiPackedKey face = m_edges[i].m_farFace;
+            if (m_computeNormals && loaded(face))
+            {
+                m_accessor.setSection(int(face >> 22));
+                zvaiNavMeshUtils::calcFaceNormalWorld(*m_accessor.getInstance(), int(zvaiGetIndexFromPacked(face)),
+                                                      out);
+            }
+        }
+
+        /// Only the start and the goal move onto their faces: a corner without width is on its edge already.
+        void project(int index, zvVector4f& p)
+        {
+            if (!m_projected)
+            {
+                return;
+            }
+            zvaiPackedKey faceKey = m_startFaceKey;
+            if (index >= m_pathLength)
+            {
+                if (m_pathLength > 0)
+                {
+                    faceKey = m_edges[m_pathLength - 1].m_farFace;
+                }
+            }
+            else if (index >= 0)
+            {
+                return;
+            }
+            ZV_ASSERT(0x5A1C0E34, faceKey != ZVAI_INVALID_PACKED_KEY,
+                      "lastI != -1 || specificFaceKey != ZVAI_INVALID_PACKED_KEY");
+            if (faceKey != ZVAI_INVALID_PACKED_KEY)
+            {
+                zvaiPathProjectionUtil::projectPointOntoFace(m_accessor, m_up, faceKey, p);
+            }
+        }
+
+        void outputVertex(int index, const zvVector4f& position, zvUint8 flags)
+        {
+            zvaiPackedKey sectionKey = m_startFaceKey;
+            zvVector4f normal = m_startNormal;
+            if (m_pathLength > 0 && index >= m_pathLength)
+            {
+                sectionKey = m_edges[m_pathLength - 1].m_farFace;
+                farNormal(m_pathLength - 1, normal);
+            }
+            else if (index >= 0 && index < m_pathLength)
+            {
+                farNormal(index, normal);
+                sectionKey = m_edgeKeys[index];
+            }
+            m_buffer->addPoint(withW(position, 0.0f), normal, int(sectionKey >> 22), 0u, flags);
+        }
+
+        void addSegment(const NarrowVertex& from, const NarrowVertex& to)
+        {
+            zvVector4f a = from.m_position;
+            zvVector4f b = to.m_position;
+            project(from.m_index, a);
+            project(to.m_index, b);
+            outputVertex(from.m_index, a, zvaiPath::EDGE_TYPE_SEGMENT_START);
+            if (m_projected)
+            {
+                const int last = zvMin2(to.m_index, m_pathLength - 1);
+                for (int i = from.m_index + 1; i <= last; ++i)
+                {
+                    zvVector4f p;
+                    if (edgeCrossing(m_edges[i].m_a, m_edges[i].m_b, from.m_position, to.m_position, m_up, p))
+                    {
+                        outputVertex(i, p, 0);
+                    }
+                }
+            }
+            outputVertex(to.m_index, b, zvaiPath::EDGE_TYPE_SEGMENT_END);
+        }
+
+        zvaiSectionAccessor& m_accessor;
+        int m_numLoaded;
+        const zvArrayBase<zvaiPackedKey>& m_edgeKeys;
+        const NarrowEdge* m_edges;
+        NarrowVertex* m_funnel;
+        int m_pathLength;
+        int m_front = 0;
+        int m_back = 0;
+        int m_apex = 0;
+        zvaiPackedKey m_startFaceKey;
+        NarrowVertex m_start;
+        NarrowVertex m_goal;
+        zvVector4f m_up;
+        zvVector4f m_startNormal;
+        zvaiPathPointBuffer* m_buffer;
+        bool m_projected;
+        bool m_computeNormals;
+    };
+} // namespace
+
+bool zvaiStringPulling::pullWithoutWidth(zvaiSectionAccessor* accessor, int numSections,
+                                         const zvArrayBase<zvaiPackedKey>& edgeKeys, zvaiPackedKey startFaceKey,
+                                         const zvVector4f& startPoint, const zvVector4f& goalPoint, bool projected,
+                                         bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer,
+                                         bool& resultOut)
+{
+    const int pathLength = edgeKeys.getSize();
+    zvLocalArray<NarrowEdge> edges(pathLength);
+    zvLocalArray<NarrowVertex> funnel(pathLength > 0 ? 2 * pathLength + 5 : 0);
+    if (pathLength > 0 &&
+        ((edges.getCapacity() < pathLength && edges.reserveExactly(pathLength) != ZV_SUCCESS) ||
+         (funnel.getCapacity() < 2 * pathLength + 5 && funnel.reserveExactly(2 * pathLength + 5) != ZV_SUCCESS)))
+    {
+        return false;
+    }
+    // The checks of cacheMeshData, in its order, up to the first user edge: a corridor that cannot be read writes
+    // nothing and reports as the puller does.
+    const int numLoaded = zvMin2(numSections, int(ZVAI_MAX_NUM_SECTIONS));
+    auto loaded = [&](zvaiPackedKey key)
+    {
+        const int section = int(key >> 22);
+        return key != ZVAI_INVALID_PACKED_KEY && section >= 0 && section < numLoaded &&
+               accessor->m_instanceInfos[section].m_instancePtr != ZV_NULL;
+    };
+    resultOut = false;
+    if (!loaded(startFaceKey))
+    {
+        ZV_ASSERT(0x5A1C0E30, false, "thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS");
+        return true;
+    }
+    zvVector4f startNormal = up;
+    if (computeNormals)
+    {
+        accessor->setSection(int(startFaceKey >> 22));
+        zvaiNavMeshUtils::calcFaceNormalWorld(*accessor->getInstance(), int(zvaiGetIndexFromPacked(startFaceKey)),
+                                              startNormal);
+    }
+    NarrowEdge* out = edges.begin();
+    zvaiPackedKey faceKey = startFaceKey;
+    // The opposite of the edge before, when the portals compare by mesh vertex (same section, no user edge).
+    bool chained = false;
+    zvInt32 oppositeA = 0;
+    zvInt32 oppositeB = 0;
+    bool mismatch = false;
+    for (int i = 0; i < pathLength; ++i)
+    {
+        const zvaiPackedKey key = edgeKeys[i];
+        if (!loaded(key) ||
+            zvaiGetIndexFromPacked(key) >= zvUint32(accessor->m_instanceInfos[key >> 22].m_instancePtr->getNumEdges()))
+        {
+            ZV_ASSERT(0x5A1C0E31, false, "thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS");
+            return true;
+        }
+        const int section = int(key >> 22);
+        const zvaiNavMesh::Edge& edge = accessor->getEdgeByKey(key);
+        if (edge.isUserEdge())
+        {
+            return false;
+        }
+        ZV_ASSERT(0x5A1C0E32, (key >> 22) == (faceKey >> 22),
+                  "zvaiGetRuntimeIdFromPacked(incomingEdgeKey) == zvaiGetRuntimeIdFromPacked(faceKey)");
+        NarrowEdge& ne = out[i];
+        const zvaiNavMeshInstance* instance = accessor->getInstance();
+        zvVector4f a, b;
+        instance->getVertexPositionWorld(edge.m_a, a);
+        instance->getVertexPositionWorld(edge.m_b, b);
+        ne.m_a = withW(a, 0.0f);
+        ne.m_b = withW(b, 0.0f);
+        ne.m_onlySide = -1;
+        ne.m_previousMismatch = mismatch ? 1 : 0;
+        ne.m_padding = 0;
+        if (chained)
+        {
+            if (edge.m_b == oppositeA)
+            {
+                ne.m_onlySide = SIDE_RIGHT;
+            }
+            else if (edge.m_a == oppositeB)
+            {
+                ne.m_onlySide = SIDE_LEFT;
+            }
+        }
+        const zvaiPackedKey oppositeKey = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
+        if (!loaded(oppositeKey))
+        {
+            ZV_ASSERT(0x5A1C0E33, false, "key != ZVAI_INVALID_PACKED_KEY");
+            return true;
+        }
+        ne.m_farFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
+        faceKey = ne.m_farFace;
+        if (i + 1 < pathLength)
+        {
+            const zvaiNavMesh::Edge& opposite = accessor->getEdgeByKey(oppositeKey);
+            mismatch = edge.isExternal() != opposite.isExternal();
+            chained = !edge.isExternal();
+            oppositeA = opposite.m_a;
+            oppositeB = opposite.m_b;
+        }
+    }
+    NarrowPuller puller(*accessor, numLoaded, edgeKeys, out, funnel.begin(), startFaceKey, startPoint, goalPoint,
+                        projected, computeNormals, up, startNormal, buffer);
+    puller.pull();
+    resultOut = buffer->m_array != ZV_NULL || buffer->m_numStored < buffer->m_capacity;
+    buffer->addInvalidPoint();
+    return true;
+}
+
 bool zvaiStringPulling::stringPull()
 {
     if (!m_valid)

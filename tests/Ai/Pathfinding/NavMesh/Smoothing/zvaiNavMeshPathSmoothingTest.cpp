@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 using zvaiTest::at;
 using zvaiTest::face0;
@@ -66,6 +67,42 @@ namespace
         int m_nx = 0;
         zvaiTest::ClearanceWorld* m_world = ZV_NULL;
     };
+
+    /// The identifiers and texts of the captured reports, without their source positions and stack traces.
+    std::string reports(const zvTest::MessageCapture& capture)
+    {
+        std::string out;
+        for (const std::string& line : capture.lines())
+        {
+            const size_t from = line.find("[0x");
+            if (from != std::string::npos)
+            {
+                out += line.substr(from, line.find("Stack trace", from) - from) + "\n";
+            }
+        }
+        return out;
+    }
+
+    /// Bit for bit: positions, normals, sections, user data and flags.
+    void expectSamePoints(const zvaiPath::PathPoint* got, const zvaiPath::PathPoint* want, int count,
+                          const std::string& what)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(std::memcmp(&got[i].m_position, &want[i].m_position, sizeof(zvVector4f)), 0) << what << " " << i;
+            EXPECT_EQ(std::memcmp(&got[i].m_normal, &want[i].m_normal, sizeof(zvVector4f)), 0) << what << " " << i;
+            EXPECT_EQ(got[i].m_sectionId, want[i].m_sectionId) << what << " " << i;
+            EXPECT_EQ(got[i].m_userEdgeData, want[i].m_userEdgeData) << what << " " << i;
+            EXPECT_EQ(got[i].m_flags, want[i].m_flags) << what << " " << i;
+        }
+    }
+
+    void expectSamePoints(const zvArray<zvaiPath::PathPoint>& got, const zvArray<zvaiPath::PathPoint>& want,
+                          const std::string& what)
+    {
+        ASSERT_EQ(got.getSize(), want.getSize()) << what;
+        expectSamePoints(got.begin(), want.begin(), got.getSize(), what);
+    }
 
     /// The shortest polyline through the portals by coordinate descent on the portal parameters;
     /// the problem is convex, so sweeps of exact one-dimensional minimisations converge.
@@ -261,6 +298,90 @@ TEST_F(Corridors, TheStraightLineIsThePullersSegmentBitForBit)
     EXPECT_GT(crossings, 2 * compared);
 }
 
+TEST_F(Corridors, WithoutWidthThePathIsThePullersBitForBit)
+{
+    // A bumpy grid with holes, the ends on the face centres (where portal ends tie) or off them; every option of
+    // the path, a block one short of it, and corridors with a key that cannot be read (nothing written, the same
+    // reports).
+    const int n = 12;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 17);
+    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(n, n, holes);
+    zvPseudoRandomGenerator random(12);
+    // Vertices moved off the lattice too, so that portals slant and the funnel meets every kind of turn.
+    for (int v = 0; v < mesh->m_vertices.getSize(); ++v)
+    {
+        zvVector4f& p = mesh->m_vertices[v];
+        p.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
+        p.setComponent<2>(0.2f * float((v * 5) % 7));
+    }
+    load(mesh, n);
+    int compared = 0;
+    int bent = 0;
+    int failed = 0;
+    for (int k = 0; k < 150; ++k)
+    {
+        const int a = random.getRandChar(n * n);
+        const int b = random.getRandChar(n * n);
+        if (!joined(holes, a, b))
+        {
+            continue;
+        }
+        zvArray<zvaiPackedKey> edges = corridor(a, b);
+        zvVector4f from = centre(a);
+        zvVector4f to = centre(b);
+        if (k % 2 == 1)
+        {
+            from.add(at(0.2f * random.getRandRange(-1.0f, 1.0f), 0.2f * random.getRandRange(-1.0f, 1.0f), 0.3f));
+            to.add(at(0.2f * random.getRandRange(-1.0f, 1.0f), 0.2f * random.getRandRange(-1.0f, 1.0f)));
+        }
+        // Every third corridor gets a bad key: a section not loaded, an edge past the end, or none.
+        if (k % 3 == 2 && !edges.isEmpty())
+        {
+            const zvaiPackedKey bad[3] = {zvaiGetPackedKey(5, 1), zvaiGetPackedKey(0, 1 << 20),
+                                          ZVAI_INVALID_PACKED_KEY};
+            edges[random.getRandChar(edges.getSize())] = bad[k % 9 / 3];
+        }
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            const bool projected = (mode & 1) != 0;
+            const bool normals = (mode & 2) != 0;
+            const int capacity = edges.getSize() + 2;
+            const std::string what = std::to_string(a) + " -> " + std::to_string(b) + " mode " + std::to_string(mode);
+            zvArray<zvaiPath::PathPoint> got;
+            std::vector<zvaiPath::PathPoint> gotBlock(capacity);
+            zvReal gotLength = -1.0f;
+            zvTest::MessageCapture gotCapture;
+            const bool gotOk = Smooth::smoothPath(sections(), edges, face0(a), from, to, projected, normals, upZ(),
+                                                  0.0f, false, &got, gotBlock.data(), capacity, &gotLength);
+            const std::string gotText = reports(gotCapture);
+            gotCapture.clear();
+
+            zvArray<zvaiPath::PathPoint> want;
+            std::vector<zvaiPath::PathPoint> wantBlock(capacity);
+            zvaiSectionAccessor accessor(sections().begin());
+            zvaiPathPointBuffer buffer;
+            buffer.setStorage(&want, wantBlock.data(), capacity);
+            bool wantOk;
+            {
+                zvaiStringPulling puller(&accessor, sections().getSize(), edges, face0(a), from, to, projected, normals,
+                                         upZ(), 0.0f, &buffer);
+                wantOk = puller.stringPull();
+            }
+            EXPECT_EQ(gotText, reports(gotCapture)) << what;
+            failed += gotText.empty() ? 0 : 1;
+            EXPECT_EQ(gotOk, wantOk) << what;
+            EXPECT_EQ(gotLength, buffer.m_length.getReal()) << what;
+            expectSamePoints(got, want, what);
+            expectSamePoints(gotBlock.data(), wantBlock.data(), capacity, what + " block");
+            bent += mode == 0 && got.getSize() > 2 ? 1 : 0;
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 15);
+    EXPECT_GT(bent, 3);
+    EXPECT_GT(failed, 3);
+}
+
 TEST_F(Corridors, TheSimpleSmootherKeepsAStraightCorridorOnItsLine)
 {
     loadGrid(5, 1);
@@ -410,6 +531,22 @@ TEST_F(Corridors, AUserEdgeIsPassedAsAForcedWaypoint)
     EXPECT_NEAR(out.m_pathOut[2].m_position.getComponent<0>(), 2.5f, 1e-5f);
     // The far point mirrors the near one across the pair.
     EXPECT_NEAR(out.m_pathOut[1].m_position.getComponent<1>(), out.m_pathOut[2].m_position.getComponent<1>(), 1e-5f);
+
+    // Without width the corridor is the puller's: it keeps the forced waypoint.
+    {
+        zvArray<zvaiPath::PathPoint> narrow;
+        EXPECT_TRUE(pull(out.m_visitedEdges, 0, at(0.2f, 0.5f), at(2.8f, 0.5f), 0.0f, false, &narrow));
+        zvArray<zvaiPath::PathPoint> want;
+        zvaiSectionAccessor accessor(sections().begin());
+        zvaiPathPointBuffer buffer;
+        buffer.setStorage(&want, ZV_NULL, 0);
+        zvaiStringPulling puller(&accessor, sections().getSize(), out.m_visitedEdges, face0(0), at(0.2f, 0.5f),
+                                 at(2.8f, 0.5f), false, false, upZ(), 0.0f, &buffer);
+        EXPECT_TRUE(puller.stringPull());
+        expectSamePoints(narrow, want, "user edge");
+        ASSERT_EQ(narrow.getSize(), 4);
+        EXPECT_EQ(narrow[2].m_userEdgeData, 22u);
+    }
 
     // The simple smoother: flags 1 then 2 at mirrored parameters.
     zvArray<zvaiPath::PathPoint> simple;
