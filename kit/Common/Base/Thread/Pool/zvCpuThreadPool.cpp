@@ -6,6 +6,7 @@
 #include <Common/Base/Thread/Spin/zvSpinWait.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
+#include <bit>
 #include <pthread.h>
 #include <xmmintrin.h>
 
@@ -76,35 +77,92 @@ void zvCpuThreadPool::start(Work work, void* queue, int numWorkers)
     m_queue = queue;
     const zvUint32 generation = m_generation.load(std::memory_order_relaxed) + 1;
     m_numBusy.store(work == WORK_QUIT ? 0 : count, std::memory_order_relaxed);
+    m_wakesLeft.store(count, std::memory_order_relaxed);
+    m_numStarts = count;
     m_starts.store(packStarts(generation, count), std::memory_order_release);
+    m_startedAt.store(zvPlatform::getHighResCounter(), std::memory_order_relaxed);
     m_generation.store(generation, std::memory_order_seq_cst);
-    if (m_numSleeping.load(std::memory_order_seq_cst) == 0)
+    // Each wake-up costs this thread a system call and may put the woken worker on this thread's
+    // core: only the first ones are woken from here, and each worker that takes a start wakes
+    // more while starts are left. Any worker may take any start; one that finds none left goes
+    // back to sleep.
+    wakeSleepers(generation, zvMin2(count, WAKES_BY_HANDER));
+}
+
+void zvCpuThreadPool::wakeSleepers(zvUint32 generation, int numWakes)
+{
+    // Every worker not counted asleep sees the generation itself and tries for a start: only
+    // sleepers beyond those the generation leaves idle need waking. A worker that registers after
+    // this look sees the generation on its own last look.
+    const int needed = m_numSleeping.load(std::memory_order_seq_cst) - (m_numThreads - m_numStarts);
+    for (int woken = 0; woken < zvMin2(numWakes, needed);)
     {
-        return;
+        if (startsCount(m_starts.load(std::memory_order_acquire)) == 0)
+        {
+            return;
+        }
+        zvUint32 candidates = 0;
+        for (zvUint32 bits = m_sleepers.load(std::memory_order_seq_cst); bits != 0; bits &= bits - 1)
+        {
+            const int i = std::countr_zero(bits);
+            if (m_sleeping[i].m_seen.load(std::memory_order_relaxed) != generation)
+            {
+                candidates |= 1u << i;
+            }
+        }
+        if (candidates == 0)
+        {
+            // Every worker not yet started is awake and sees the generation itself.
+            return;
+        }
+        // A generation wakes no more sleepers than it has starts, whoever wakes them.
+        int left = m_wakesLeft.load(std::memory_order_relaxed);
+        while (left > 0 && !m_wakesLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed))
+        {
+        }
+        if (left <= 0)
+        {
+            return;
+        }
+        const int i = std::countr_zero(candidates);
+        if ((m_sleepers.fetch_and(~(1u << i), std::memory_order_seq_cst) & (1u << i)) == 0)
+        {
+            // Claimed by another waker, or withdrawn by the sleeper: the wake-up is not spent.
+            m_wakesLeft.fetch_add(1, std::memory_order_relaxed);
+            continue;
+        }
+        m_sleeping[i].m_woken.store(1, std::memory_order_release);
+        m_sleeping[i].m_woken.notify_one();
+        ++woken;
     }
-    // A sleeper between its look at the generation and its wait holds the mutex: past it, the
-    // sleeper either saw the new generation or waits where the notify reaches it.
+}
+
+bool zvCpuThreadPool::sleep(int workerIndex, zvUint32 seen)
+{
+    Sleeper& self = m_sleeping[workerIndex - 1];
+    const zvUint32 bit = 1u << (workerIndex - 1);
+    self.m_seen.store(seen, std::memory_order_relaxed);
+    m_numSleeping.fetch_add(1, std::memory_order_seq_cst);
+    m_sleepers.fetch_or(bit, std::memory_order_seq_cst);
+    bool blocked = false;
+    if (m_generation.load(std::memory_order_seq_cst) != seen &&
+        (m_sleepers.fetch_and(~bit, std::memory_order_seq_cst) & bit) != 0)
     {
-        std::lock_guard<std::mutex> lock(m_sleepMutex);
-    }
-    // Every sleeper is woken from here, although the call takes tens of
-    // microseconds. A single woken thread may be queued on the core of its
-    // waker, and this thread goes on to work: a first worker left to wake
-    // the others could wait there until this thread sleeps or is preempted,
-    // milliseconds later, and all the others with it. For fewer starts than
-    // workers only that many are woken; any worker may take any start, and
-    // one that finds none left goes back to sleep.
-    if (count == m_numThreads)
-    {
-        m_sleepChanged.notify_all();
+        // Withdrawn before any waker claimed the bit.
     }
     else
     {
-        for (int i = 0; i < count; ++i)
+        // Claimed, or about to be: the waker's word ends the wait.
+        for (zvUint32 woken = self.m_woken.load(std::memory_order_acquire); woken == 0;
+             woken = self.m_woken.load(std::memory_order_acquire))
         {
-            m_sleepChanged.notify_one();
+            self.m_woken.wait(0, std::memory_order_acquire);
+            blocked = true;
         }
+        self.m_woken.store(0, std::memory_order_relaxed);
     }
+    m_numSleeping.fetch_sub(1, std::memory_order_release);
+    return blocked;
 }
 
 bool zvCpuThreadPool::takeStart(zvUint32 generation)
@@ -233,34 +291,28 @@ void zvCpuThreadPool::workerMain(int workerIndex)
         const zvUint64 idleSince = zvPlatform::getHighResCounter();
         if (!zvSpinWait::spinUntil([&] { return m_generation.load(std::memory_order_acquire) != seen; }, spin))
         {
-            // A sleeper registers before its last look at the generation, so that a start either
-            // sees it or is seen by it. A start seen here is no wake-up: only a wait that really
-            // blocked and was ended by a newer generation counts, before the worker stops being
-            // a sleeper.
-            std::unique_lock<std::mutex> lock(m_sleepMutex);
-            m_numSleeping.fetch_add(1, std::memory_order_seq_cst);
-            bool blocked = false;
-            while (m_generation.load(std::memory_order_seq_cst) == seen)
-            {
-                m_sleepChanged.wait(lock);
-                blocked = true;
-            }
-            if (blocked)
+            // A start seen while registering is no wake-up: only a wait that really blocked
+            // counts, before the worker stops being a sleeper.
+            if (sleep(workerIndex, seen))
             {
                 m_numWakeUps.fetch_add(1, std::memory_order_relaxed);
             }
-            m_numSleeping.fetch_sub(1, std::memory_order_release);
         }
-        spin = zvSpinWait::nextSpinNanoseconds(spin, zvPlatform::getHighResCounter() - idleSince);
         // One generation at a time: the next one starts only after this
         // worker has reported back below, or has been let off before it
         // took its start.
         seen = m_generation.load(std::memory_order_acquire);
+        const zvUint64 now = zvPlatform::getHighResCounter();
+        const zvUint64 startedAt = m_startedAt.load(std::memory_order_relaxed);
+        spin = zvSpinWait::nextSpinNanoseconds(spin, (startedAt > idleSince && startedAt < now ? startedAt : now) -
+                                                         idleSince);
         if (!takeStart(seen))
         {
             // Let off, or a newer generation came: the loop looks again.
             continue;
         }
+        // Before the work, whose end this worker's wake calls would otherwise delay.
+        wakeSleepers(seen, WAKES_BY_WORKER);
         const Work work = m_work;
         void* const queue = m_queue;
         if (work == WORK_QUIT)

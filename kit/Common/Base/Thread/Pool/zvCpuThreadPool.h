@@ -7,13 +7,15 @@
 // that a crowd of woken workers would queue on one after another. Each
 // worker takes one of the generation's starts before it reads the work, so
 // that the wait at the end can let off those not yet started on a job queue
-// that has nothing left for them.
+// that has nothing left for them. A sleeper waits on a word of its own and
+// is woken by name: the thread that hands out the work wakes only the first
+// few, and each worker that takes a start wakes a few more while starts are
+// left, so that a wake-up, some microseconds of system call each, is paid
+// mostly off the handing thread.
 
 #include <Common/Base/Thread/Pool/zvThreadPool.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 struct zvCpuThreadPoolCinfo
@@ -62,6 +64,10 @@ private:
         WORK_QUIT
     };
 
+    /// Sleepers the thread handing out work wakes itself, and those each started worker wakes.
+    static constexpr int WAKES_BY_HANDER = 2;
+    static constexpr int WAKES_BY_WORKER = 2;
+
     static constexpr int COUNT_BITS = 8;
     static constexpr zvUint32 packStarts(zvUint32 generation, int count)
     {
@@ -78,6 +84,10 @@ private:
     bool takeStart(zvUint32 generation);
     /// Takes back the starts no worker has claimed; they count as reported back.
     void letOffUnstartedWorkers();
+    /// Wakes up to numWakes sleepers that have not seen generation, while starts of it are left.
+    void wakeSleepers(zvUint32 generation, int numWakes);
+    /// Sleeps until woken by name or generation moves past seen; whether the wait blocked.
+    bool sleep(int workerIndex, zvUint32 seen);
     void workerMain(int workerIndex);
 
     std::thread m_threads[MAX_NUM_THREADS];
@@ -99,7 +109,27 @@ private:
     std::atomic<zvUint32> m_numWakeUps{0};
     /// Workers done spinning for work, between their last look at the generation and their wake.
     std::atomic<int> m_numSleeping{0};
-    /// Held by a sleeper from its last look at the generation into its wait.
-    std::mutex m_sleepMutex;
-    std::condition_variable m_sleepChanged;
+    /// One bit per worker (bit i for worker i + 1) registered asleep and not yet claimed by a
+    /// waker. A sleeper sets its bit before its last look at the generation, and a start stores
+    /// the generation before it reads the bits: one of the two sees the other.
+    std::atomic<zvUint32> m_sleepers{0};
+    /// When the current generation was handed out: a worker's idle gap ends there, not when its
+    /// wake-up came through, which takes tens of microseconds more on a busy machine. Measured
+    /// with the wake-up, a gap a spin would have covered looked too long to spin for, and the
+    /// spin, once cut, never grew back.
+    std::atomic<zvUint64> m_startedAt{0};
+    /// Starts the current generation handed out.
+    int m_numStarts = 0;
+    /// Wake-ups a generation may still hand out: no more than its starts.
+    std::atomic<int> m_wakesLeft{0};
+    /// A worker's own wait, on a line of its own.
+    struct alignas(64) Sleeper
+    {
+        /// Set by the waker that claimed the sleeper's bit.
+        std::atomic<zvUint32> m_woken{0};
+        /// The generation the sleeper had seen when it set its bit: a worker back asleep in the
+        /// generation it ran is not woken for it.
+        std::atomic<zvUint32> m_seen{0};
+    };
+    Sleeper m_sleeping[MAX_NUM_THREADS];
 };

@@ -79,7 +79,7 @@ void zvSemaphore::acquire()
     if (zvSpinWait::spinUntil(
             [this] { return countOf(m_state.load(std::memory_order_relaxed)) > 0 && tryTake(SPINNER); }, spin))
     {
-        adaptSpin(spin, waitSince);
+        adaptSpin(spin, waitSince, zvPlatform::getHighResCounter());
         passOnLeftCount();
         return;
     }
@@ -101,7 +101,7 @@ void zvSemaphore::acquire()
         {
             if (take)
             {
-                adaptSpin(spin, waitSince);
+                adaptSpin(spin, waitSince, zvPlatform::getHighResCounter());
                 passOnLeftCount();
                 return;
             }
@@ -123,15 +123,17 @@ void zvSemaphore::acquire()
             break;
         }
     }
-    adaptSpin(spin, waitSince);
+    const zvUint64 now = zvPlatform::getHighResCounter();
+    const zvUint64 wokenAt = m_wokenAt.load(std::memory_order_relaxed);
+    adaptSpin(spin, waitSince, wokenAt > waitSince && wokenAt < now ? wokenAt : now);
     passOnLeftCount();
 }
 
-void zvSemaphore::adaptSpin(zvUint64 spin, zvUint64 waitSince)
+void zvSemaphore::adaptSpin(zvUint64 spin, zvUint64 waitSince, zvUint64 waitEnd)
 {
     // Waiters of one semaphore share its budget; it is stored only when it
     // moves, so that steady waits leave its line shared.
-    const zvUint64 next = zvSpinWait::nextSpinNanoseconds(spin, zvPlatform::getHighResCounter() - waitSince);
+    const zvUint64 next = zvSpinWait::nextSpinNanoseconds(spin, waitEnd - waitSince);
     if (next != spin)
     {
         m_spinNanoseconds.store(next, std::memory_order_relaxed);
@@ -145,6 +147,7 @@ void zvSemaphore::passOnLeftCount()
     const zvUint32 state = m_state.load(std::memory_order_seq_cst);
     if (countOf(state) > 0 && sleepersOf(state) > 0)
     {
+        m_wokenAt.store(zvPlatform::getHighResCounter(), std::memory_order_relaxed);
         m_state.notify_one();
     }
 }
@@ -172,6 +175,7 @@ void zvSemaphore::release(int count)
     {
         return;
     }
+    m_wokenAt.store(zvPlatform::getHighResCounter(), std::memory_order_relaxed);
     if (wake == sleepers)
     {
         m_state.notify_all();

@@ -43,12 +43,16 @@ private:
     /// Takes one when the count is above 0, leaving the given waiter kind in the same step.
     bool tryTake(zvUint32 leaving);
     void passOnLeftCount();
-    /// Sets the spin of the next waits from how long this one took.
-    void adaptSpin(zvUint64 spin, zvUint64 waitSince);
+    /// Sets the spin of the next waits from how long this one took, from waitSince to waitEnd.
+    void adaptSpin(zvUint64 spin, zvUint64 waitSince, zvUint64 waitEnd);
 
     /// Count (low 16 bits), spinning waiters (next 8) and blocked waiters (top 8).
     std::atomic<zvUint32> m_state;
     int m_maxCount;
     /// How long the next waiter spins before it blocks.
     std::atomic<zvUint64> m_spinNanoseconds;
+    /// When the last release that had sleepers to wake was made: a blocked waiter's wait ends
+    /// there, not when its wake-up came through, or a wait a spin would have covered looks too
+    /// long to spin for and the spin, once cut, never grows back.
+    std::atomic<zvUint64> m_wokenAt{0};
 };
