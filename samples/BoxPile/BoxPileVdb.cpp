@@ -4,6 +4,7 @@
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/System/Io/Socket/zvSocket.h>
 #include <Common/Base/Types/Color/zvColor.h>
+#include <Common/Visualize/Serialize/zvDisplaySerializeOStream.h>
 #include <Common/Visualize/Shape/zvDisplayShapes.h>
 #include <Common/Visualize/zvDebugDisplay.h>
 #include <Common/Visualize/zvDebugDisplayHandler.h>
@@ -35,32 +36,27 @@ namespace zvBoxPile
             return zvDisplayId(reinterpret_cast<zvUlong>(body));
         }
 
-        /// Whether a body's transform differs from the one last sent: the rotation's columns and the
-        /// translation compared bit for bit, the unused fourth lanes left out.
-        bool moved(const zvTransformf& now, const zvTransformf& sent)
+        /// What a box was last sent: its transform's four columns, whose unused fourth lanes hold the packed
+        /// quaternion sent with it (x, y, z, w), so that a box that moved without turning reuses it.
+        struct alignas(16) Sent
         {
-            static_assert(sizeof(zvTransformf) == 64, "four columns of four floats");
-            const char* a = reinterpret_cast<const char*>(&now);
-            const char* b = reinterpret_cast<const char*>(&sent);
-            int same = 0xFFFF;
-            for (int c = 0; c < 4; ++c)
-                same &=
-                    _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * c)),
-                                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * c))));
-            return (same & 0x0FFF) != 0x0FFF;
-        }
+            float m_f[16];
+        };
+        static_assert(sizeof(zvTransformf) == 64, "four columns of four floats");
 
         /// What every client's "Shapes" process sends for one server step. All processes hold the
         /// transforms of the last step that sent them (a process made during a step holds the new
-        /// ones), so the bodies that moved are found once per step, not once per client.
+        /// ones), so the bodies that moved are found and packed once per step, not once per client.
         struct Moves
         {
             /// The transform last sent per box, and the serving step it belongs to.
-            std::vector<zvTransformf> m_sent;
+            std::vector<Sent> m_sent;
             zvUint64 m_sentStep = 0;
-            /// The boxes that moved from step m_fromStep to m_sentStep.
-            std::vector<zvTransformf> m_transforms;
+            /// The boxes that moved from step m_fromStep to m_sentStep, the first m_count: their transforms
+            /// packed as the server packs them (seven floats each) and their ids.
+            std::vector<zvFloat32> m_packed;
             std::vector<zvDisplayId> m_ids;
+            int m_count = 0;
             zvUint64 m_fromStep = 0;
             /// The started "Shapes" processes; with none, m_sent is stale.
             int m_numProcesses = 0;
@@ -68,6 +64,44 @@ namespace zvBoxPile
         Moves s_moves;
         /// Counts the server's steps, so that a process knows which transforms it holds.
         zvUint64 s_servingStep = 0;
+
+        /// Boxes that turned, packed a few at a time: their quaternions go to what they were last sent
+        /// and, for a box sent this step, to its packed transform.
+        class TurnedBoxes
+        {
+        public:
+            /// slot: the box's place among the moved ones, or -1.
+            void add(const zvTransformf& t, size_t box, int slot)
+            {
+                m_transforms[m_count] = t;
+                m_boxes[m_count] = box;
+                m_slots[m_count] = slot;
+                if (++m_count == CHUNK)
+                    flush();
+            }
+            void flush()
+            {
+                zvDisplaySerializeOStream::packTransforms(m_transforms, m_count, m_packed);
+                for (int k = 0; k < m_count; ++k)
+                {
+                    const zvFloat32* q = m_packed + 7 * k + 3;
+                    float* sent = s_moves.m_sent[m_boxes[k]].m_f;
+                    for (int c = 0; c < 4; ++c)
+                        sent[4 * c + 3] = q[c];
+                    if (m_slots[k] >= 0)
+                        std::memcpy(s_moves.m_packed.data() + 7 * size_t(m_slots[k]) + 3, q, 16);
+                }
+                m_count = 0;
+            }
+
+        private:
+            static constexpr int CHUNK = 64;
+            zvTransformf m_transforms[CHUNK];
+            size_t m_boxes[CHUNK];
+            int m_slots[CHUNK];
+            zvFloat32 m_packed[7 * CHUNK];
+            int m_count = 0;
+        };
 
         /// One client's view of the bodies: a box each, moved when its transform changed.
         class ShapesProcess : public zvReferencedObject, public zvProcess
@@ -97,13 +131,21 @@ namespace zvBoxPile
                 // The first process, or one that joins after the world moved without a viewer, sets the state all hold.
                 if (s_moves.m_numProcesses == 0 || s_moves.m_sent.size() != s_scene->m_boxes.size())
                 {
-                    s_moves.m_sent.resize(s_scene->m_boxes.size());
-                    for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
-                        s_moves.m_sent[i] = s_scene->m_boxes[i]->getTransform();
+                    const size_t n = s_scene->m_boxes.size();
+                    s_moves.m_sent.resize(n);
+                    s_moves.m_packed.resize(7 * n);
+                    s_moves.m_ids.resize(n);
+                    TurnedBoxes turned;
+                    for (size_t i = 0; i < n; ++i)
+                    {
+                        const zvTransformf& t = s_scene->m_boxes[i]->getTransform();
+                        std::memcpy(s_moves.m_sent[i].m_f, &t, sizeof(Sent));
+                        turned.add(t, i, -1);
+                    }
+                    turned.flush();
                     s_moves.m_sentStep = s_servingStep;
                     s_moves.m_fromStep = s_servingStep;
-                    s_moves.m_transforms.clear();
-                    s_moves.m_ids.clear();
+                    s_moves.m_count = 0;
                 }
                 s_scene->m_world->unmarkForRead();
                 m_heldStep = s_servingStep;
@@ -128,9 +170,12 @@ namespace zvBoxPile
                     sendAll();
                     return;
                 }
-                if (!s_moves.m_ids.empty())
-                    m_displayHandler->updateGeometries(s_moves.m_transforms.data(), s_moves.m_ids.data(),
-                                                       int(s_moves.m_ids.size()), s_tag);
+                if (s_moves.m_count > 0 &&
+                    m_displayHandler
+                        ->updateGeometriesPacked(s_moves.m_packed.data(), s_moves.m_ids.data(), s_moves.m_count, s_tag,
+                                                 s_moves.m_sentStep)
+                        .isFailure())
+                    sendMoved();
             }
 
             static inline int s_tag = 0;
@@ -138,23 +183,57 @@ namespace zvBoxPile
         private:
             static void findMoves()
             {
-                s_moves.m_transforms.clear();
-                s_moves.m_ids.clear();
+                s_moves.m_count = 0;
                 s_scene->m_world->markForRead();
-                for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
+                TurnedBoxes turned;
+                const size_t n = s_scene->m_boxes.size();
+                for (size_t i = 0; i < n; ++i)
                 {
                     const zvpRigidBody* body = s_scene->m_boxes[i];
-                    // A sleeping body's transform does not change, so it costs a comparison only.
-                    const zvTransformf& now = body->getTransform();
-                    if (!moved(now, s_moves.m_sent[i]))
+                    // The rotation's columns and the translation compared bit for bit, the fourth lanes left
+                    // out. A sleeping body's transform does not change, so it costs a comparison only.
+                    const zvTransformf& now = body->getMotion()->getTransform();
+                    const char* a = reinterpret_cast<const char*>(&now);
+                    float* sent = s_moves.m_sent[i].m_f;
+                    const char* b = reinterpret_cast<const char*>(sent);
+                    int same[4];
+                    for (int c = 0; c < 4; ++c)
+                        same[c] = _mm_movemask_epi8(
+                            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * c)),
+                                            _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16 * c))));
+                    const bool turnedNow = (same[0] & same[1] & same[2] & 0x0FFF) != 0x0FFF;
+                    if (!turnedNow && (same[3] & 0x0FFF) == 0x0FFF)
                         continue;
-                    s_moves.m_sent[i] = now;
-                    s_moves.m_transforms.push_back(now);
-                    s_moves.m_ids.push_back(idOf(body));
+                    const int slot = s_moves.m_count++;
+                    zvFloat32* out = s_moves.m_packed.data() + 7 * size_t(slot);
+                    s_moves.m_ids[size_t(slot)] = idOf(body);
+                    std::memcpy(out, a + 48, 12);
+                    if (turnedNow)
+                    {
+                        std::memcpy(sent, a, sizeof(Sent));
+                        turned.add(now, i, slot);
+                        continue;
+                    }
+                    // The same rotation packs to the same quaternion.
+                    std::memcpy(sent + 12, a + 48, 12);
+                    out[3] = sent[3], out[4] = sent[7], out[5] = sent[11], out[6] = sent[15];
                 }
+                turned.flush();
                 s_scene->m_world->unmarkForRead();
                 s_moves.m_fromStep = s_moves.m_sentStep;
                 s_moves.m_sentStep = s_servingStep;
+            }
+
+            /// The moved boxes' transforms, for a display handler that does not take them packed.
+            void sendMoved()
+            {
+                std::vector<zvTransformf> transforms(size_t(s_moves.m_count));
+                s_scene->m_world->markForRead();
+                for (int k = 0; k < s_moves.m_count; ++k)
+                    transforms[size_t(k)] =
+                        reinterpret_cast<const zvpRigidBody*>(s_moves.m_ids[size_t(k)])->getTransform();
+                s_scene->m_world->unmarkForRead();
+                m_displayHandler->updateGeometries(transforms.data(), s_moves.m_ids.data(), s_moves.m_count, s_tag);
             }
 
             void sendAll()

@@ -130,6 +130,11 @@ zvResult zvDebugDisplayHandler::updateGeometries(const zvTransformf* transforms,
     return ZV_SUCCESS;
 }
 
+zvResult zvDebugDisplayHandler::updateGeometriesPacked(const zvFloat32*, const zvDisplayId*, int, int, zvUint64)
+{
+    return ZV_FAILURE;
+}
+
 zvResult zvDebugDisplayHandler::displayNote(const char*, int, int)
 {
     return ZV_SUCCESS;

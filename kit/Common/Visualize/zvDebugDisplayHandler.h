@@ -41,6 +41,12 @@ public:
     virtual zvResult updateGeometry(const zvTransformf& transform, zvDisplayId id, int tag) = 0;
     /// updateGeometry for each pair; stops at the first failure and returns it.
     virtual zvResult updateGeometries(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag);
+    /// updateGeometries of transforms already packed as zvDisplaySerializeOStream::packTransforms packs them,
+    /// seven floats each. batch, when not 0, names the arguments: the caller vouches that every call with the
+    /// same batch, tag, count and arrays passes the same values, so that the clients of one server pack them
+    /// once. A handler that cannot send packed transforms fails without sending: send the transforms instead.
+    virtual zvResult updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
+                                            zvUint64 batch);
     virtual zvResult skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel, int numPoses,
                                   const zvMatrix4f& worldFromModel, int tag) = 0;
     virtual void reservedHookA(zvUint32) {}

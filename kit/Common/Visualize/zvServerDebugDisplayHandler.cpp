@@ -263,6 +263,7 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
                       std::memcmp(s.m_transforms.begin(), transforms, sizeof(zvTransformf) * size_t(count)) == 0;
     if (!same)
     {
+        s.m_batch = 0;
         s.m_tag = tag;
         s.m_ids.setSize(count);
         s.m_transforms.setSize(count);
@@ -282,35 +283,111 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
     return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-bool zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids,
-                                                       int count, int tag, zvArray<char>& out)
+namespace
 {
-    // The packets of updateGeometry, byte for byte, packed in host order.
-    constexpr int PACKET = TRANSFORM_PACKET;
-    out.setSize(count * PACKET);
-    if (out.getSize() != count * PACKET)
-        return false;
-    char* p = out.begin();
-    const zvInt32 length = PACKET - 4;
-    const zvUint8 command = UPDATE_TRANSFORM;
-    const zvInt32 tag32 = tag;
-    constexpr int CHUNK = 64;
-    zvFloat32 packed[CHUNK * 7];
-    for (int first = 0; first < count; first += CHUNK)
+    /// updateGeometry's packets, byte for byte in host order, from n packed transforms into p.
+    char* assembleTransformPackets(const zvFloat32* packed, const zvDisplayId* ids, int n, int tag, char* p)
     {
-        const int n = count - first < CHUNK ? count - first : CHUNK;
-        zvDisplaySerializeOStream::packTransforms(transforms + first, n, packed);
-        for (int i = 0; i < n; ++i, p += PACKET)
+        const zvInt32 length = TRANSFORM_PACKET - 4;
+        const zvUint8 command = UPDATE_TRANSFORM;
+        const zvInt32 tag32 = tag;
+        for (int i = 0; i < n; ++i, p += TRANSFORM_PACKET)
         {
-            const zvUint64 id = ids[first + i];
+            const zvUint64 id = ids[i];
             std::memcpy(p, &length, 4);
             std::memcpy(p + 4, &command, 1);
             std::memcpy(p + 5, packed + 7 * i, TRANSFORM_SIZE);
             std::memcpy(p + 5 + TRANSFORM_SIZE, &id, 8);
             std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
         }
+        return p;
+    }
+} // namespace
+
+bool zvServerDebugDisplayHandler::packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids,
+                                                       int count, int tag, zvArray<char>& out)
+{
+    out.setSize(count * TRANSFORM_PACKET);
+    if (out.getSize() != count * TRANSFORM_PACKET)
+        return false;
+    char* p = out.begin();
+    constexpr int CHUNK = 64;
+    zvFloat32 packed[CHUNK * 7];
+    for (int first = 0; first < count; first += CHUNK)
+    {
+        const int n = count - first < CHUNK ? count - first : CHUNK;
+        zvDisplaySerializeOStream::packTransforms(transforms + first, n, packed);
+        p = assembleTransformPackets(packed, ids + first, n, tag, p);
     }
     return true;
+}
+
+bool zvServerDebugDisplayHandler::packedTransformPackets(const zvFloat32* packed, const zvDisplayId* ids, int count,
+                                                         int tag, zvArray<char>& out)
+{
+    out.setSize(count * TRANSFORM_PACKET);
+    if (out.getSize() != count * TRANSFORM_PACKET)
+        return false;
+    assembleTransformPackets(packed, ids, count, tag, out.begin());
+    return true;
+}
+
+zvResult zvServerDebugDisplayHandler::writePackedOneByOne(const zvFloat32* packed, const zvDisplayId* ids, int count,
+                                                          int tag)
+{
+    zvDisplaySerializeOStream& os = *m_outStream;
+    for (int i = 0; i < count && os.isOk(); ++i)
+    {
+        header(os, 1 + TRANSFORM_SIZE + 12, UPDATE_TRANSFORM);
+        os.writeArrayFloat32(packed + 7 * i, 7);
+        os.write64u(ids[i]);
+        os.write32(tag);
+    }
+    return os.isOk() ? ZV_SUCCESS : ZV_FAILURE;
+}
+
+zvResult zvServerDebugDisplayHandler::updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids,
+                                                             int count, int tag, zvUint64 batch)
+{
+    if (count <= 0)
+        return ZV_SUCCESS;
+    if (packed == ZV_NULL || ids == ZV_NULL)
+        return ZV_FAILURE;
+    zvCriticalSectionLock lock(m_outstreamLock);
+    if (m_outStream == ZV_NULL)
+        return ZV_FAILURE;
+    if (m_outStream->isByteSwapped() || count > ZV_INT32_MAX / TRANSFORM_PACKET)
+        return writePackedOneByOne(packed, ids, count, tag);
+    if (m_shared == ZV_NULL || batch == 0)
+    {
+        // Without room to pack, the packets go one by one: the same bytes.
+        if (!packedTransformPackets(packed, ids, count, tag, m_batch))
+            return writePackedOneByOne(packed, ids, count, tag);
+        m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
+        return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
+    }
+    zvCriticalSectionLock shared(m_shared->m_lock);
+    zvSharedTransformPackets& s = *m_shared;
+    const bool same = s.m_batch == batch && s.m_tag == tag && s.m_batchPacked == packed && s.m_batchIds == ids &&
+                      s.m_packets.getSize() == count * TRANSFORM_PACKET;
+    if (!same)
+    {
+        // The packets no longer hold what updateGeometries compares them by, nor any batch until packed.
+        s.m_ids.setSize(0);
+        s.m_transforms.setSize(0);
+        s.m_batch = 0;
+        if (!packedTransformPackets(packed, ids, count, tag, s.m_packets))
+        {
+            s.m_packets.setSize(0);
+            return writePackedOneByOne(packed, ids, count, tag);
+        }
+        s.m_tag = tag;
+        s.m_batch = batch;
+        s.m_batchPacked = packed;
+        s.m_batchIds = ids;
+    }
+    m_outStream->writeRaw(s.m_packets.begin(), s.m_packets.getSize());
+    return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 void zvServerDebugDisplayHandler::setSharedTransformPackets(zvSharedTransformPackets* shared)
@@ -323,7 +400,10 @@ void zvServerDebugDisplayHandler::setSharedTransformPackets(zvSharedTransformPac
     m_shared = shared;
 }
 
-zvSharedTransformPackets::zvSharedTransformPackets() : m_lock(new zvCriticalSection(1000)), m_tag(0) {}
+zvSharedTransformPackets::zvSharedTransformPackets()
+    : m_lock(new zvCriticalSection(1000)), m_tag(0), m_batch(0), m_batchPacked(ZV_NULL), m_batchIds(ZV_NULL)
+{
+}
 
 zvSharedTransformPackets::~zvSharedTransformPackets()
 {

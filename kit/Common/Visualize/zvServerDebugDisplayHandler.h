@@ -25,6 +25,10 @@ public:
     zvArray<zvDisplayId> m_ids;
     int m_tag;
     zvArray<char> m_packets;
+    /// Or, packed by updateGeometriesPacked, the batch they were named by (0: none) and its arrays.
+    zvUint64 m_batch;
+    const zvFloat32* m_batchPacked;
+    const zvDisplayId* m_batchIds;
 };
 
 class zvServerDebugDisplayHandler : public zvReferencedObject, public zvProcess, public zvDebugDisplayHandler
@@ -70,6 +74,10 @@ public:
     zvResult updateGeometry(const zvTransformf& transform, zvDisplayId id, int tag) override;
     /// The packets of updateGeometry, packed together and appended to the stream at once.
     zvResult updateGeometries(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag) override;
+    /// The same packets as updateGeometries, from the packed transforms; a batch named as the last one
+    /// packed for another client of the server is appended as it was packed.
+    zvResult updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
+                                    zvUint64 batch) override;
     zvResult skinGeometry(const zvDisplayId* ids, int numIds, const zvMatrix4f* poseModel, int numPoses,
                           const zvMatrix4f& worldFromModel, int tag) override;
     zvResult removeGeometry(zvDisplayId id, int tag, zvUlong shapeIdHint) override;
@@ -143,6 +151,11 @@ private:
     /// unchanged in size, when out could not grow.
     static bool packTransformPackets(const zvTransformf* transforms, const zvDisplayId* ids, int count, int tag,
                                      zvArray<char>& out);
+    /// The same packets from transforms packed seven floats each.
+    static bool packedTransformPackets(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag,
+                                       zvArray<char>& out);
+    /// updateGeometry's packets one by one from packed transforms, through the stream (which swaps bytes).
+    zvResult writePackedOneByOne(const zvFloat32* packed, const zvDisplayId* ids, int count, int tag);
     zvResult sendGeometryList(zvUint8 command, const zvArrayBase<zvDisplayGeometry*>& list, const zvUint64* key,
                               const zvTransformf* transform, zvDisplayId id, int tag);
     /// Lowers the key's count; at 0 the entry is dropped, else it waits for a new request.

@@ -710,9 +710,21 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
     ASSERT_EQ(one.m_bytes.getSize(), 45 * int(ts.size() + 1));
     ASSERT_EQ(one.m_bytes.getSize(), batched.m_bytes.getSize());
     EXPECT_EQ(0, std::memcmp(one.m_bytes.begin(), batched.m_bytes.begin(), size_t(one.m_bytes.getSize())));
+    // Packed by the caller, the same bytes again.
+    std::vector<zvFloat32> packed(7 * ts.size());
+    zvDisplaySerializeOStream::packTransforms(ts.data(), int(ts.size()), packed.data());
+    Handler fromPacked;
+    ASSERT_EQ(ZV_SUCCESS,
+              fromPacked.m_handler->updateGeometriesPacked(packed.data(), ids.data(), int(ts.size()), -5, 0));
+    ASSERT_EQ(ZV_SUCCESS, fromPacked.m_handler->updateGeometriesPacked(&packed[21], &ids[3], 1, 9, 1));
+    EXPECT_EQ(ZV_SUCCESS, fromPacked.m_handler->updateGeometriesPacked(packed.data(), ids.data(), 0, 9, 1));
+    ASSERT_EQ(one.m_bytes.getSize(), fromPacked.m_bytes.getSize());
+    EXPECT_EQ(0, std::memcmp(one.m_bytes.begin(), fromPacked.m_bytes.begin(), size_t(one.m_bytes.getSize())));
 
     // Clients of one server share what was packed last: each still gets the bytes of its own calls,
-    // also when another client's call came between, or the same arrays changed in place.
+    // also when another client's call came between, or the same arrays changed in place. A call
+    // with a batch (packed transforms) is served what was packed for the same batch, tag and arrays
+    // only, and never what was packed from transforms, nor the other way round.
     zvSharedTransformPackets* shared = new zvSharedTransformPackets();
     Handler clients[2], single[2];
     for (Handler& c : clients)
@@ -722,18 +734,30 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
     {
         int m_client, m_first, m_count, m_tag;
         bool m_moveFirst;
+        zvUint64 m_batch;
     };
-    const Call calls[] = {{0, 0, 64, 2, false},  {1, 0, 64, 2, false}, {1, 0, 64, 3, false}, {0, 0, 64, 2, false},
-                          {0, 0, 64, 2, true},   {1, 0, 64, 2, false}, {1, 1, 63, 2, false}, {0, 0, 63, 2, false},
-                          {0, 5, 100, 2, false}, {1, 5, 100, 2, true}, {0, 5, 100, 2, false}};
+    const Call calls[] = {{0, 0, 64, 2, false, 0},  {1, 0, 64, 2, false, 0},  {1, 0, 64, 3, false, 0},
+                          {0, 0, 64, 2, false, 0},  {0, 0, 64, 2, true, 0},   {1, 0, 64, 2, false, 0},
+                          {1, 1, 63, 2, false, 0},  {0, 0, 63, 2, false, 0},  {0, 5, 100, 2, false, 0},
+                          {1, 5, 100, 2, true, 0},  {0, 5, 100, 2, false, 0}, {0, 0, 64, 2, false, 0},
+                          {1, 5, 64, 2, false, 7},  {0, 5, 64, 2, false, 7},  {1, 0, 64, 2, false, 0},
+                          {0, 5, 64, 2, false, 7},  {1, 5, 64, 3, false, 7},  {0, 5, 64, 2, false, 7},
+                          {0, 5, 64, 2, true, 8},   {1, 5, 64, 2, false, 8},  {1, 6, 64, 2, false, 8},
+                          {0, 5, 64, 2, false, 8},  {0, 5, 64, 2, false, 0},  {1, 5, 64, 2, false, 9}};
     for (const Call& c : calls)
     {
         if (c.m_moveFirst)
             ts[size_t(c.m_first)].getTranslation().add(zvVector4f(0.0f, 1e-3f, 0.0f));
+        zvDisplaySerializeOStream::packTransforms(ts.data(), int(ts.size()), packed.data());
         for (int i = c.m_first; i < c.m_first + c.m_count; ++i)
             ASSERT_EQ(ZV_SUCCESS, single[c.m_client].m_handler->updateGeometry(ts[size_t(i)], ids[size_t(i)], c.m_tag));
-        ASSERT_EQ(ZV_SUCCESS, clients[c.m_client].m_handler->updateGeometries(
-                                  &ts[size_t(c.m_first)], &ids[size_t(c.m_first)], c.m_count, c.m_tag));
+        const size_t first = size_t(c.m_first);
+        if (c.m_batch == 0)
+            ASSERT_EQ(ZV_SUCCESS,
+                      clients[c.m_client].m_handler->updateGeometries(&ts[first], &ids[first], c.m_count, c.m_tag));
+        else
+            ASSERT_EQ(ZV_SUCCESS, clients[c.m_client].m_handler->updateGeometriesPacked(
+                                      &packed[7 * first], &ids[first], c.m_count, c.m_tag, c.m_batch));
     }
     for (int c = 0; c < 2; ++c)
     {
@@ -756,13 +780,19 @@ TEST(zvServerDebugDisplayHandler, RefusedPackingSpaceStillSendsEachClientTheByte
         ts[i].setTranslation(zvVector4f(x, y, 1.0f));
         ids[i] = zvDisplayId(rng.getRand32());
     }
-    // Clients 0 and 1 share their packets, client 2 packs alone; batches grow, shrink and repeat.
+    std::vector<zvFloat32> packed(7 * ts.size());
+    zvDisplaySerializeOStream::packTransforms(ts.data(), int(ts.size()), packed.data());
+    // Clients 0 and 1 share their packets, client 2 packs alone; batches grow, shrink and repeat,
+    // from transforms and packed (a batch other than 0).
     struct Call
     {
         int m_client, m_first, m_count, m_tag;
+        zvUint64 m_batch;
     };
-    const Call calls[] = {{0, 0, 10, 1},  {1, 0, 10, 1}, {2, 0, 10, 1}, {1, 0, 120, 1}, {0, 0, 120, 1},
-                          {2, 0, 120, 1}, {0, 3, 40, 2}, {1, 3, 40, 2}, {1, 0, 120, 1}, {0, 0, 120, 1}};
+    const Call calls[] = {{0, 0, 10, 1, 0},  {1, 0, 10, 1, 0},  {2, 0, 10, 1, 0},  {1, 0, 120, 1, 0},
+                          {0, 0, 120, 1, 0}, {2, 0, 120, 1, 0}, {0, 3, 40, 2, 0},  {1, 3, 40, 2, 0},
+                          {1, 0, 120, 1, 0}, {0, 0, 120, 1, 0}, {0, 0, 120, 1, 5}, {1, 0, 120, 1, 5},
+                          {2, 0, 120, 1, 5}, {1, 3, 40, 2, 6},  {0, 3, 40, 2, 6},  {2, 3, 40, 2, 6}};
     Handler single[3];
     for (const Call& c : calls)
         for (int i = c.m_first; i < c.m_first + c.m_count; ++i)
@@ -786,9 +816,16 @@ TEST(zvServerDebugDisplayHandler, RefusedPackingSpaceStillSendsEachClientTheByte
             refusing.m_refuse = refuse;
             zvTest::ScopedHeap heap(refusing);
             for (const Call& c : calls)
-                EXPECT_EQ(ZV_SUCCESS, clients[c.m_client].m_handler->updateGeometries(
-                                          &ts[size_t(c.m_first)], &ids[size_t(c.m_first)], c.m_count, c.m_tag))
+            {
+                const size_t first = size_t(c.m_first);
+                zvServerDebugDisplayHandler* h = clients[c.m_client].m_handler;
+                EXPECT_EQ(ZV_SUCCESS,
+                          c.m_batch == 0
+                              ? h->updateGeometries(&ts[first], &ids[first], c.m_count, c.m_tag)
+                              : h->updateGeometriesPacked(&packed[7 * first], &ids[first], c.m_count, c.m_tag,
+                                                          c.m_batch))
                     << "refused " << refuse;
+            }
             refusedPastTheEnd = refusing.m_count <= refuse;
         }
         for (int c = 0; c < 3; ++c)

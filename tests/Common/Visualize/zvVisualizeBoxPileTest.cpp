@@ -7,6 +7,7 @@
 #include "BoxPileScene.h"
 #include "BoxPileVdb.h"
 
+#include <Common/Base/Math/Quaternion/zvQuaternionf.h>
 #include <Common/Base/Memory/Router/zvMemoryRouter.h>
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/Io/Reader/Memory/zvMemoryStreamReader.h>
@@ -470,12 +471,25 @@ TEST(zvVisualizeBoxPile, EachViewerGetsTheBoxesThatMovedSinceItWasLastSentThem)
         }
         else
         {
+            // Of the moved boxes some slide, some turn where they are and some do both: one that only
+            // slid is sent the quaternion it was sent before, one that turned a new one.
             scene.m_world->markForWrite();
-            for (size_t b = s % 2; b < scene.m_boxes.size(); b += size_t(step.m_moveEvery))
+            for (size_t b = s % 2, k = s; b < scene.m_boxes.size(); b += size_t(step.m_moveEvery), ++k)
             {
-                zvVector4f p = scene.m_boxes[b]->getPosition();
-                p.add(zvVector4f(0.001f, 0.0f, 0.0f, 0.0f));
-                scene.m_boxes[b]->setPosition(p);
+                zvpRigidBody* box = scene.m_boxes[b];
+                if (k % 3 != 2)
+                {
+                    zvVector4f p = box->getPosition();
+                    p.add(zvVector4f(0.001f, 0.0f, 0.0f, 0.0f));
+                    box->setPosition(p);
+                }
+                if (k % 3 != 0)
+                {
+                    zvQuaternionf turn, q;
+                    turn.setAxisAngle(zvVector4f(0.6f, 0.0f, 0.8f), 0.05f * float(1 + k % 5));
+                    q.setMul(turn, box->getRotation());
+                    box->setRotation(q);
+                }
             }
             scene.m_world->unmarkForWrite();
         }
