@@ -346,8 +346,8 @@ zvResult zvServerDebugDisplayHandler::writePackedOneByOne(const zvFloat32* packe
     return os.isOk() ? ZV_SUCCESS : ZV_FAILURE;
 }
 
-zvResult zvServerDebugDisplayHandler::updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids,
-                                                             int count, int tag, zvUint64 batch)
+zvResult zvServerDebugDisplayHandler::updateGeometriesPacked(const zvFloat32* packed, const zvDisplayId* ids, int count,
+                                                             int tag, zvUint64 batch)
 {
     if (count <= 0)
         return ZV_SUCCESS;

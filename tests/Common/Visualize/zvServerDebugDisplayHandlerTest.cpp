@@ -736,14 +736,13 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
         bool m_moveFirst;
         zvUint64 m_batch;
     };
-    const Call calls[] = {{0, 0, 64, 2, false, 0},  {1, 0, 64, 2, false, 0},  {1, 0, 64, 3, false, 0},
-                          {0, 0, 64, 2, false, 0},  {0, 0, 64, 2, true, 0},   {1, 0, 64, 2, false, 0},
-                          {1, 1, 63, 2, false, 0},  {0, 0, 63, 2, false, 0},  {0, 5, 100, 2, false, 0},
-                          {1, 5, 100, 2, true, 0},  {0, 5, 100, 2, false, 0}, {0, 0, 64, 2, false, 0},
-                          {1, 5, 64, 2, false, 7},  {0, 5, 64, 2, false, 7},  {1, 0, 64, 2, false, 0},
-                          {0, 5, 64, 2, false, 7},  {1, 5, 64, 3, false, 7},  {0, 5, 64, 2, false, 7},
-                          {0, 5, 64, 2, true, 8},   {1, 5, 64, 2, false, 8},  {1, 6, 64, 2, false, 8},
-                          {0, 5, 64, 2, false, 8},  {0, 5, 64, 2, false, 0},  {1, 5, 64, 2, false, 9}};
+    const Call calls[] = {
+        {0, 0, 64, 2, false, 0},  {1, 0, 64, 2, false, 0}, {1, 0, 64, 3, false, 0},  {0, 0, 64, 2, false, 0},
+        {0, 0, 64, 2, true, 0},   {1, 0, 64, 2, false, 0}, {1, 1, 63, 2, false, 0},  {0, 0, 63, 2, false, 0},
+        {0, 5, 100, 2, false, 0}, {1, 5, 100, 2, true, 0}, {0, 5, 100, 2, false, 0}, {0, 0, 64, 2, false, 0},
+        {1, 5, 64, 2, false, 7},  {0, 5, 64, 2, false, 7}, {1, 0, 64, 2, false, 0},  {0, 5, 64, 2, false, 7},
+        {1, 5, 64, 3, false, 7},  {0, 5, 64, 2, false, 7}, {0, 5, 64, 2, true, 8},   {1, 5, 64, 2, false, 8},
+        {1, 6, 64, 2, false, 8},  {0, 5, 64, 2, false, 8}, {0, 5, 64, 2, false, 0},  {1, 5, 64, 2, false, 9}};
     for (const Call& c : calls)
     {
         if (c.m_moveFirst)
@@ -756,8 +755,8 @@ TEST(zvServerDebugDisplayHandler, BatchedTransformUpdatesAreTheBytesOfSingleOnes
             ASSERT_EQ(ZV_SUCCESS,
                       clients[c.m_client].m_handler->updateGeometries(&ts[first], &ids[first], c.m_count, c.m_tag));
         else
-            ASSERT_EQ(ZV_SUCCESS, clients[c.m_client].m_handler->updateGeometriesPacked(
-                                      &packed[7 * first], &ids[first], c.m_count, c.m_tag, c.m_batch));
+            ASSERT_EQ(ZV_SUCCESS, clients[c.m_client].m_handler->updateGeometriesPacked(&packed[7 * first], &ids[first],
+                                                                                        c.m_count, c.m_tag, c.m_batch));
     }
     for (int c = 0; c < 2; ++c)
     {
@@ -819,11 +818,9 @@ TEST(zvServerDebugDisplayHandler, RefusedPackingSpaceStillSendsEachClientTheByte
             {
                 const size_t first = size_t(c.m_first);
                 zvServerDebugDisplayHandler* h = clients[c.m_client].m_handler;
-                EXPECT_EQ(ZV_SUCCESS,
-                          c.m_batch == 0
-                              ? h->updateGeometries(&ts[first], &ids[first], c.m_count, c.m_tag)
-                              : h->updateGeometriesPacked(&packed[7 * first], &ids[first], c.m_count, c.m_tag,
-                                                          c.m_batch))
+                EXPECT_EQ(ZV_SUCCESS, c.m_batch == 0 ? h->updateGeometries(&ts[first], &ids[first], c.m_count, c.m_tag)
+                                                     : h->updateGeometriesPacked(&packed[7 * first], &ids[first],
+                                                                                 c.m_count, c.m_tag, c.m_batch))
                     << "refused " << refuse;
             }
             refusedPastTheEnd = refusing.m_count <= refuse;
