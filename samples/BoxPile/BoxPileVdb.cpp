@@ -170,11 +170,10 @@ namespace zvBoxPile
                     sendAll();
                     return;
                 }
-                if (s_moves.m_count > 0 &&
-                    m_displayHandler
-                        ->updateGeometriesPacked(s_moves.m_packed.data(), s_moves.m_ids.data(), s_moves.m_count, s_tag,
-                                                 s_moves.m_sentStep)
-                        .isFailure())
+                if (s_moves.m_count > 0 && m_displayHandler
+                                               ->updateGeometriesPacked(s_moves.m_packed.data(), s_moves.m_ids.data(),
+                                                                        s_moves.m_count, s_tag, s_moves.m_sentStep)
+                                               .isFailure())
                     sendMoved();
             }
 
@@ -187,22 +186,34 @@ namespace zvBoxPile
                 s_scene->m_world->markForRead();
                 TurnedBoxes turned;
                 const size_t n = s_scene->m_boxes.size();
+                const zvpRigidBody* const* boxes = s_scene->m_boxes.data();
+                // The search waits on the transforms' loads, each in a body of its own: ask for them early.
+                constexpr size_t AHEAD = 32;
                 for (size_t i = 0; i < n; ++i)
                 {
-                    const zvpRigidBody* body = s_scene->m_boxes[i];
+                    if (i + AHEAD < n)
+                    {
+                        const char* ahead =
+                            reinterpret_cast<const char*>(&boxes[i + AHEAD]->getMotion()->getTransform());
+                        _mm_prefetch(ahead, _MM_HINT_T0);
+                        _mm_prefetch(ahead + 63, _MM_HINT_T0);
+                    }
+                    const zvpRigidBody* body = boxes[i];
                     // The rotation's columns and the translation compared bit for bit, the fourth lanes left
                     // out. A sleeping body's transform does not change, so it costs a comparison only.
                     const zvTransformf& now = body->getMotion()->getTransform();
                     const char* a = reinterpret_cast<const char*>(&now);
                     float* sent = s_moves.m_sent[i].m_f;
-                    const char* b = reinterpret_cast<const char*>(sent);
-                    int same[4];
-                    for (int c = 0; c < 4; ++c)
-                        same[c] = _mm_movemask_epi8(
-                            _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * c)),
-                                            _mm_load_si128(reinterpret_cast<const __m128i*>(b + 16 * c))));
-                    const bool turnedNow = (same[0] & same[1] & same[2] & 0x0FFF) != 0x0FFF;
-                    if (!turnedNow && (same[3] & 0x0FFF) == 0x0FFF)
+                    const __m128i* b = reinterpret_cast<const __m128i*>(sent);
+                    const __m128i* at = reinterpret_cast<const __m128i*>(a);
+                    const __m128i rotationSame =
+                        _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(_mm_loadu_si128(at), _mm_load_si128(b)),
+                                                    _mm_cmpeq_epi32(_mm_loadu_si128(at + 1), _mm_load_si128(b + 1))),
+                                      _mm_cmpeq_epi32(_mm_loadu_si128(at + 2), _mm_load_si128(b + 2)));
+                    const int translationSame =
+                        _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_loadu_si128(at + 3), _mm_load_si128(b + 3)));
+                    const bool turnedNow = (_mm_movemask_epi8(rotationSame) & 0x0FFF) != 0x0FFF;
+                    if (!turnedNow && (translationSame & 0x0FFF) == 0x0FFF)
                         continue;
                     const int slot = s_moves.m_count++;
                     zvFloat32* out = s_moves.m_packed.data() + 7 * size_t(slot);
