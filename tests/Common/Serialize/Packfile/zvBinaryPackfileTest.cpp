@@ -1306,6 +1306,86 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
     EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0);
 }
 
+TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWrite)
+{
+    // Entries naming one class the same way in a row are checked by a test of their place alone: each row
+    // breaks one word of an entry in the middle of the run or at its last entry, {place, name section, name
+    // offset}.
+    struct Row
+    {
+        const char* what;
+        int node;
+        int word;
+        int (*value)(const ChainFile&, const char*, int);
+        const char* text;
+    };
+    const int k = 1500;
+    const int last = ChainFile::N - 1;
+    const Row rows[] = {
+        {"off the 16-byte grid", k, 0, [](const ChainFile& f, const char* p, int n) { return f.node(p, n) + 8; },
+         "Packfile virtual fixup lies outside its section"},
+        {"last, off the 16-byte grid", last, 0,
+         [](const ChainFile& f, const char* p, int n) { return f.node(p, n) + 4; },
+         "Packfile virtual fixup lies outside its section"},
+        {"before the section", k, 0, [](const ChainFile&, const char*, int) { return -16; },
+         "Packfile virtual fixup lies outside its section"},
+        {"at the end of the data", k, 0,
+         [](const ChainFile& f, const char* p, int) { return f.data(p).getDataSize(); },
+         "Packfile virtual fixup lies outside its section"},
+        {"far past the data", k, 0, [](const ChainFile&, const char*, int) { return 0x7FFFFFF0; },
+         "Packfile virtual fixup lies outside its section"},
+        {"ending past the data", k, 0,
+         [](const ChainFile& f, const char* p, int) { return f.data(p).getDataSize() - 16; },
+         "Packfile object overruns its section"},
+        {"last, ending past the data", last, 0,
+         [](const ChainFile& f, const char* p, int) { return f.data(p).getDataSize() - 16; },
+         "Packfile object overruns its section"},
+        {"its class name in a section past the last", k, 4, [](const ChainFile&, const char*, int) { return 99; },
+         "Packfile virtual fixup lies outside its section"},
+        {"last, its class name past its section", last, 8, [](const ChainFile&, const char*, int) { return 0x7FFFFFF0; },
+         "Packfile class name lies outside its section"},
+    };
+    static_assert(sizeof(Node) > 16, "a node at 16 bytes before the end overruns it");
+    ChainFile f;
+    zvTypeInfoRegistry types;
+    types.registerTypeInfo(&s_nodeInfo);
+    alignas(16) static char out[1 << 17];
+    ASSERT_LE(zvNativePackfileUtils::getRequiredBufferSize(f.bytes.begin(), f.bytes.getSize()), int(sizeof(out)));
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        Image img(f.bytes);
+        put<zvInt32>(img.m_data, f.finish(img.m_data, r.node) + r.word, r.value(f, img.m_data, r.node));
+        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+        const int finished = s_finished;
+        const char* err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::verifyPackfile(img.m_data, img.m_size, &f.records, &err), ZV_FAILURE)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::load(img.m_data, img.m_size, out, int(sizeof(out)), &types, &err), nullptr)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types, &err), nullptr) << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
+        err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &f.records, &types, &err),
+                  nullptr)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
+        err = ZV_NULL;
+        EXPECT_EQ(zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, int(sizeof(out)), &f.records,
+                                                       &types, &err),
+                  nullptr)
+            << r.what;
+        EXPECT_STREQ(err, r.text) << r.what;
+        EXPECT_EQ(s_finished, finished) << r.what;
+    }
+}
+
 namespace
 {
     /// A packfile of a list holding 2,000 nodes by pointer, the list's storage one run of slots.

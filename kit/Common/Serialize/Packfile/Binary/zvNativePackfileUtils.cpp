@@ -352,6 +352,27 @@ namespace
             {
                 return "Packfile object overruns its section";
             }
+            // The entries after it naming the class the same way need only their place checked: on the grid,
+            // at least 0 and, by the size, ending inside the data, in one unsigned test. Padding and anything
+            // else that fails it leave the run for the checks above.
+            const zvInt64 lastPlace =
+                zvInt64(dataSize) - std::max<zvInt64>(lastInfo != ZV_NULL ? lastInfo->getSize() : 1, 1);
+            if (lastPlace >= 0)
+            {
+                const zvUint32 lastStart = zvUint32(lastPlace);
+                int next = e + VIRTUAL_ENTRY;
+                for (; next + VIRTUAL_ENTRY <= tableSize; next += VIRTUAL_ENTRY)
+                {
+                    const zvInt32 at = readInt(table + next);
+                    if ((at & 15) != 0 || zvUint32(at) > lastStart || readInt(table + next + 4) != nameSection ||
+                        readInt(table + next + 8) != nameOffset)
+                    {
+                        break;
+                    }
+                    ++ofLastClass;
+                }
+                e = next - VIRTUAL_ENTRY;
+            }
         }
         classes.count(ofLastClass);
         zvArray<zvResource::Export> exps;
