@@ -28,16 +28,19 @@ namespace
     using zvcdPlanarRefs::referenced;
     using zvcdPlanarRefs::release;
 
-    /// The builders' pending work: entries of plane ids, polygon ids and a
-    /// three-word trailer (plane count, polygon count with the inside bit,
-    /// parent), popped from the end so that no builder recurses.
+    /// The builders' pending work: entries of plane ids, polygon ids, perhaps
+    /// a split score per plane, and a five-word trailer (plane count with the
+    /// scores bit, polygon count with the inside bit, parent, the split count
+    /// the scores were taken at, the run of steps that kept nearly every
+    /// polygon), popped from the end so that no builder recurses.
     class BuildStack
     {
     public:
         void push(const zvUint32* planes, int numPlanes, const zvUint32* polys, int numPolys, bool inside,
-                  NodeId parent)
+                  NodeId parent, const int* scores = ZV_NULL, zvUint32 stamp = 0, zvUint32 run = 0)
         {
-            zvUint32* w = m_words.expandBy(numPlanes + numPolys + 3);
+            const int numScores = scores ? numPlanes : 0;
+            zvUint32* w = m_words.expandBy(numPlanes + numPolys + numScores + 5);
             if (w == ZV_NULL)
             {
                 return;
@@ -52,26 +55,40 @@ namespace
                 w[i] = polys[i];
             }
             w += numPolys;
-            w[0] = zvUint32(numPlanes);
+            for (int i = 0; i < numScores; i++)
+            {
+                w[i] = zvUint32(scores[i]);
+            }
+            w += numScores;
+            w[0] = zvUint32(numPlanes) | (scores ? kInsideBit : 0u);
             w[1] = zvUint32(numPolys) | (inside ? kInsideBit : 0u);
             w[2] = parent;
+            w[3] = stamp;
+            w[4] = run;
         }
 
-        bool pop(zvArray<zvUint32>& planes, zvArray<zvUint32>& polys, bool& inside, NodeId& parent)
+        /// hasScores says whether scores holds one per plane, taken at split count stamp.
+        bool pop(zvArray<zvUint32>& planes, zvArray<zvUint32>& polys, bool& inside, NodeId& parent,
+                 zvArray<int>& scores, bool& hasScores, zvUint32& stamp, zvUint32& run)
         {
             const int size = m_words.getSize();
-            if (size < 3)
+            if (size < 5)
             {
                 return false;
             }
-            const zvUint32* t = m_words.begin() + size - 3;
-            const int numPlanes = int(t[0]);
+            const zvUint32* t = m_words.begin() + size - 5;
+            const int numPlanes = int(t[0] & ~kInsideBit);
             const int numPolys = int(t[1] & ~kInsideBit);
+            const int numScores = (t[0] & kInsideBit) ? numPlanes : 0;
             inside = (t[1] & kInsideBit) != 0;
             parent = t[2];
-            const int first = size - 3 - numPlanes - numPolys;
+            stamp = t[3];
+            run = t[4];
+            const int first = size - 5 - numPlanes - numPolys - numScores;
             planes.setSize(numPlanes);
             polys.setSize(numPolys);
+            scores.setSize(numScores);
+            hasScores = numScores > 0 && scores.getSize() == numScores;
             const zvUint32* w = m_words.begin() + first;
             for (int i = 0; i < numPlanes; i++)
             {
@@ -81,6 +98,10 @@ namespace
             {
                 polys[i] = w[numPlanes + i];
             }
+            for (int i = 0; hasScores && i < numScores; i++)
+            {
+                scores[i] = int(w[numPlanes + numPolys + i]);
+            }
             m_words.setSize(first);
             return true;
         }
@@ -89,10 +110,44 @@ namespace
         zvArray<zvUint32> m_words;
     };
 
-    /// The ids of sortedA that sortedB also holds (both ascending as unsigned).
-    void intersectSorted(const zvArray<int>& sortedA, const zvArray<zvUint32>& sortedB, zvArray<zvUint32>& out)
+    /// A polygon's part of a split plane's score: one in front, minus eight cut.
+    ZV_FORCE_INLINE int sideScore(Predicates::Orientation o)
+    {
+        return o == Predicates::IN_FRONT_OF ? 1 : o == Predicates::INTERSECT ? -8 : 0;
+    }
+
+    /// Adds sign times each polygon's part to the score of each plane; false
+    /// when the side buffer is refused.
+    bool addScores(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& polys, const zvArray<zvUint32>& planes,
+                   int sign, zvArray<Predicates::Orientation>& sides, int* scores)
+    {
+        const int numPlanes = planes.getSize();
+        sides.setSize(numPlanes);
+        if (sides.getSize() != numPlanes)
+        {
+            return false;
+        }
+        for (int i = 0; i < polys.getSize(); i++)
+        {
+            geometry->approxClassify(polys[i], planes.begin(), numPlanes, sides.begin());
+            for (int j = 0; j < numPlanes; j++)
+            {
+                scores[j] += sign * sideScore(sides[j]);
+            }
+        }
+        return true;
+    }
+
+    /// The ids of sortedA that sortedB also holds (both ascending as unsigned),
+    /// and when asked each one's position in sortedB.
+    void intersectSorted(const zvArray<int>& sortedA, const zvArray<zvUint32>& sortedB, zvArray<zvUint32>& out,
+                         zvArray<int>* positionsOut = ZV_NULL)
     {
         out.setSize(0);
+        if (positionsOut)
+        {
+            positionsOut->setSize(0);
+        }
         int i = 0, j = 0;
         while (i < sortedA.getSize() && j < sortedB.getSize())
         {
@@ -109,6 +164,10 @@ namespace
             else
             {
                 out.pushBack(a);
+                if (positionsOut)
+                {
+                    positionsOut->pushBack(j);
+                }
                 i++;
                 j++;
             }
@@ -318,62 +377,92 @@ void zvcdPlanarSolid::buildConvex(const PlaneId* planeIds, int numPlanes)
     }
 }
 
+namespace
+{
+    /// The split choice, from a score per plane over the polygons when the
+    /// caller carries them, else from one pass over the polygons.
+    int pickPlane(const zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, const zvUint32* planeIds,
+                  int numPlanes, const zvUint32* polygonIds, int numPolygons, const int* planeScores)
+    {
+        ZV_ASSERT(0x5B0E2F10, numPlanes > 0, "numPlanes > 0");
+        if (numPlanes <= 0 || geometry == ZV_NULL)
+        {
+            return -1;
+        }
+        // The five candidates drawn first, then each polygon classified against
+        // all of them while its corners are at hand; the scores and the choice
+        // are those of five separate passes.
+        const int numAttempts = 5;
+        int candidates[numAttempts];
+        zvUint32 candidatePlanes[numAttempts];
+        int scores[numAttempts] = {}, numFront[numAttempts] = {}, numSplit[numAttempts] = {};
+        for (int attempt = 0; attempt < numAttempts; attempt++)
+        {
+            candidates[attempt] = int(rng.getRand32() % zvUint32(numPlanes));
+            candidatePlanes[attempt] = planeIds[candidates[attempt]];
+        }
+        if (planeScores)
+        {
+            // A candidate skips the polygon at its own index: its part comes off the sum.
+            for (int attempt = 0; attempt < numAttempts; attempt++)
+            {
+                const int c = candidates[attempt];
+                scores[attempt] = planeScores[c];
+                if (c < numPolygons)
+                {
+                    scores[attempt] -= sideScore(geometry->approxClassify(polygonIds[c], candidatePlanes[attempt]));
+                }
+            }
+        }
+        else
+        {
+            for (int i = 0; i < numPolygons; i++)
+            {
+                // A candidate skips the polygon at its own index.
+                int slots[numAttempts];
+                zvUint32 tested[numAttempts];
+                int numTested = 0;
+                for (int attempt = 0; attempt < numAttempts; attempt++)
+                {
+                    if (candidates[attempt] != i)
+                    {
+                        slots[numTested] = attempt;
+                        tested[numTested++] = candidatePlanes[attempt];
+                    }
+                }
+                Predicates::Orientation o[numAttempts];
+                geometry->approxClassify(polygonIds[i], tested, numTested, o);
+                for (int t = 0; t < numTested; t++)
+                {
+                    numFront[slots[t]] += o[t] == Predicates::IN_FRONT_OF;
+                    numSplit[slots[t]] += o[t] == Predicates::INTERSECT;
+                }
+            }
+            for (int attempt = 0; attempt < numAttempts; attempt++)
+            {
+                scores[attempt] = numFront[attempt] - 8 * numSplit[attempt];
+            }
+        }
+        int bestScore = int(0x80000001u);
+        int bestIdx = -1;
+        for (int attempt = 0; attempt < numAttempts; attempt++)
+        {
+            if (scores[attempt] > bestScore)
+            {
+                bestScore = scores[attempt];
+                bestIdx = candidates[attempt];
+            }
+        }
+        ZV_ASSERT(0x5B0E2F11, bestIdx >= 0, "bestPlaneIdx >= 0");
+        return bestIdx;
+    }
+} // namespace
+
 int zvcdPlanarSolid::pickSplitPlane(const zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
                                     const PlaneId* planeIds, int numPlanes, const PolygonId* polygonIds,
                                     int numPolygons)
 {
-    ZV_ASSERT(0x5B0E2F10, numPlanes > 0, "numPlanes > 0");
-    if (numPlanes <= 0 || geometry == ZV_NULL)
-    {
-        return -1;
-    }
-    // The five candidates drawn first, then each polygon classified against
-    // all of them while its corners are at hand; the scores and the choice
-    // are those of five separate passes.
-    const int numAttempts = 5;
-    int candidates[numAttempts];
-    PlaneId candidatePlanes[numAttempts];
-    int numFront[numAttempts] = {}, numSplit[numAttempts] = {};
-    for (int attempt = 0; attempt < numAttempts; attempt++)
-    {
-        candidates[attempt] = int(rng.getRand32() % zvUint32(numPlanes));
-        candidatePlanes[attempt] = planeIds[candidates[attempt]];
-    }
-    for (int i = 0; i < numPolygons; i++)
-    {
-        // A candidate skips the polygon at its own index.
-        int slots[numAttempts];
-        PlaneId tested[numAttempts];
-        int numTested = 0;
-        for (int attempt = 0; attempt < numAttempts; attempt++)
-        {
-            if (candidates[attempt] != i)
-            {
-                slots[numTested] = attempt;
-                tested[numTested++] = candidatePlanes[attempt];
-            }
-        }
-        Predicates::Orientation o[numAttempts];
-        geometry->approxClassify(polygonIds[i], tested, numTested, o);
-        for (int t = 0; t < numTested; t++)
-        {
-            numFront[slots[t]] += o[t] == Predicates::IN_FRONT_OF;
-            numSplit[slots[t]] += o[t] == Predicates::INTERSECT;
-        }
-    }
-    int bestScore = int(0x80000001u);
-    int bestIdx = -1;
-    for (int attempt = 0; attempt < numAttempts; attempt++)
-    {
-        const int score = numFront[attempt] - 8 * numSplit[attempt];
-        if (score > bestScore)
-        {
-            bestScore = score;
-            bestIdx = candidates[attempt];
-        }
-    }
-    ZV_ASSERT(0x5B0E2F11, bestIdx >= 0, "bestPlaneIdx >= 0");
-    return bestIdx;
+    return pickPlane(geometry, rng, planeIds, numPlanes, polygonIds, numPolygons, ZV_NULL);
 }
 
 zvcdPlanarSolid::NodeId zvcdPlanarSolid::addNode(zvUint32 type, PlaneId planeId, NodeId parent, bool inside)
@@ -408,6 +497,47 @@ void zvcdPlanarSolid::buildFromCoplanarPolygons(zvcdPlanarGeometry* geometry, zv
     buildFromPolygons(geometry, rng, planeIds, polygonIds, false, true);
 }
 
+namespace
+{
+    /// Whether a side's planes get their scores over its polygons, and which.
+    /// A side whose node split nothing inherits the node's scores less the
+    /// parts of the polygons it does not keep (those of the other side and
+    /// those on the plane), when that is no
+    /// dearer than two drawn passes over its polygons. A side that keeps
+    /// nearly all of a node's polygons without a cut, after a step that did
+    /// the same (a chain, as every face of a convex body has all the others
+    /// behind it), is scored in full, so that its own sides can inherit. Each
+    /// score is the sum that a drawn pass would take, so the choices are
+    /// those without scores. run is the node's run of such steps, runOut the side's.
+    bool scoreSide(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& planes, const int* positions,
+                   const zvArray<zvUint32>& polys, const zvArray<zvUint32>& otherSide, const zvArray<zvUint32>& onPlane,
+                   const int* nodeScores, zvUint32 run, zvArray<Predicates::Orientation>& sides,
+                   zvArray<int>& scoresOut, zvUint32& runOut)
+    {
+        const zvInt64 numPlanes = planes.getSize(), numPolys = polys.getSize();
+        const zvInt64 numLeaving = otherSide.getSize() + onPlane.getSize();
+        const bool chain = numLeaving * numPlanes <= 2 * numPolys;
+        runOut = chain ? run + 1 : 0;
+        const bool inherit = nodeScores != ZV_NULL && numLeaving * numPlanes <= 10 * numPolys;
+        if (!inherit && !(chain && run > 0))
+        {
+            return false;
+        }
+        scoresOut.setSize(int(numPlanes));
+        if (scoresOut.getSize() != int(numPlanes))
+        {
+            return false;
+        }
+        for (int j = 0; j < int(numPlanes); j++)
+        {
+            scoresOut[j] = inherit ? nodeScores[positions ? positions[j] : j] : 0;
+        }
+        return inherit ? addScores(geometry, otherSide, planes, -1, sides, scoresOut.begin()) &&
+                             addScores(geometry, onPlane, planes, -1, sides, scoresOut.begin())
+                       : addScores(geometry, polys, planes, 1, sides, scoresOut.begin());
+    }
+} // namespace
+
 void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng,
                                         const zvArray<PlaneId>& planeIds, const zvArray<PolygonId>& polygonIds,
                                         bool useBoundaryPlanes, bool coplanar)
@@ -417,20 +547,28 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     {
         return;
     }
-    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes;
-    zvArray<int> collected;
+    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes, onPlane;
+    zvArray<int> collected, scores, backScores, frontScores, backPositions, frontPositions;
+    zvArray<Predicates::Orientation> sides;
     BuildStack stack;
     stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), polygonIds.getSize(), false, kNoNode);
-    bool inside;
+    bool inside, hasScores;
     NodeId parent;
+    zvUint32 run = 0, childRun = 0;
+    // Splits may move stored corners, which the approximate sides read: scores
+    // taken before the latest split are not used.
+    zvUint32 numSplits = 0, stamp = 0;
     zvcdPlanarGeometryPolygonCollection* store = geometry->getPolygons();
-    while (stack.pop(planes, polys, inside, parent))
+    while (stack.pop(planes, polys, inside, parent, scores, hasScores, stamp, run))
     {
         const int numPolys = polys.getSize();
         int numPlanes = planes.getSize();
         ZV_ASSERT(0x5B0E2F13, numPolys && numPlanes, "entry.m_numPolygonIds && entry.m_numPlaneIds");
+        hasScores = hasScores && stamp == numSplits;
         // Only the caller's entry can be empty: no entry without either is pushed.
-        const int k = numPolys ? pickSplitPlane(geometry, rng, planes.begin(), numPlanes, polys.begin(), numPolys) : -1;
+        const int k = numPolys ? pickPlane(geometry, rng, planes.begin(), numPlanes, polys.begin(), numPolys,
+                                           hasScores ? scores.begin() : ZV_NULL)
+                               : -1;
         if (k < 0)
         {
             continue;
@@ -441,10 +579,19 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             planes[i - 1] = planes[i];
         }
         planes.setSize(--numPlanes);
+        if (hasScores)
+        {
+            for (int i = k + 1; i <= numPlanes; i++)
+            {
+                scores[i - 1] = scores[i];
+            }
+        }
         ZV_ASSERT(0x5B0E2F14, isValidPlaneId(split), "splitPlaneId.isValid()");
 
         back.setSize(0);
         front.setSize(0);
+        onPlane.setSize(0);
+        const zvUint32 splitsBefore = numSplits;
         int numSameFacing = 0;
         for (int i = 0; i < numPolys; i++)
         {
@@ -461,6 +608,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             {
                 PolygonId in = 0, out = 0;
                 geometry->split(q, split, in, out);
+                numSplits++;
                 ZV_ASSERT(0x5B0E2F15, in && out, "splitInside.isValid() && splitOutside.isValid()");
                 if (in)
                 {
@@ -473,10 +621,15 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 break;
             }
             default:
+                onPlane.pushBack(q);
                 numSameFacing += (store->getPolygon(q).getSupportPlaneId() & zvUint32(PLANE_ID_MASK)) == split;
                 break;
             }
         }
+        // Without a cut, each side's polygons are the node's less those of the
+        // other side and those on the plane.
+        const bool uncut = numSplits == splitsBefore;
+        const int* nodeScores = hasScores && uncut ? scores.begin() : ZV_NULL;
 
         const NodeId node = addNode(NODE_TYPE_INTERNAL, split, parent, inside);
         if (node == kNoNode)
@@ -488,7 +641,11 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             // Both sides split by every plane left; a side without one is covered where it holds polygons.
             if (back.getSize() && numPlanes)
             {
-                stack.push(planes.begin(), numPlanes, back.begin(), back.getSize(), true, node);
+                childRun = 0;
+                const bool scored = uncut && scoreSide(geometry, planes, ZV_NULL, back, front, onPlane, nodeScores,
+                                                       run, sides, backScores, childRun);
+                stack.push(planes.begin(), numPlanes, back.begin(), back.getSize(), true, node,
+                           scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
             }
             else
             {
@@ -496,7 +653,11 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             }
             if (front.getSize() && numPlanes)
             {
-                stack.push(planes.begin(), numPlanes, front.begin(), front.getSize(), false, node);
+                childRun = 0;
+                const bool scored = uncut && scoreSide(geometry, planes, ZV_NULL, front, back, onPlane, nodeScores,
+                                                       run, sides, frontScores, childRun);
+                stack.push(planes.begin(), numPlanes, front.begin(), front.getSize(), false, node,
+                           scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
             }
             else
             {
@@ -512,18 +673,23 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         if (back.getSize())
         {
             geometry->collectPolygonPlanes(back, collected, useBoundaryPlanes);
-            intersectSorted(collected, planes, backPlanes);
+            intersectSorted(collected, planes, backPlanes, &backPositions);
             ZV_ASSERT(0x5B0E2F16, backPlanes.getSize(), "backPlaneIds.getSize()");
         }
         if (front.getSize())
         {
             geometry->collectPolygonPlanes(front, collected, useBoundaryPlanes);
-            intersectSorted(collected, planes, frontPlanes);
+            intersectSorted(collected, planes, frontPlanes, &frontPositions);
             ZV_ASSERT(0x5B0E2F17, frontPlanes.getSize(), "frontPlaneIds.getSize()");
         }
         if (back.getSize() && backPlanes.getSize())
         {
-            stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), back.getSize(), true, node);
+            childRun = 0;
+            const bool scored = uncut && backPositions.getSize() == backPlanes.getSize() &&
+                                scoreSide(geometry, backPlanes, backPositions.begin(), back, front, onPlane, nodeScores,
+                                          run, sides, backScores, childRun);
+            stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), back.getSize(), true, node,
+                       scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
         }
         else
         {
@@ -531,7 +697,12 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         }
         if (front.getSize() && frontPlanes.getSize())
         {
-            stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), front.getSize(), false, node);
+            childRun = 0;
+            const bool scored = uncut && frontPositions.getSize() == frontPlanes.getSize() &&
+                                scoreSide(geometry, frontPlanes, frontPositions.begin(), front, back, onPlane,
+                                          nodeScores, run, sides, frontScores, childRun);
+            stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), front.getSize(), false, node,
+                       scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
         }
         else
         {

@@ -203,6 +203,129 @@ TEST(PlanarSolid, SeededBuildsAreRepeatable)
     }
 }
 
+namespace
+{
+    /// The planes of the splits a build makes when every node draws its
+    /// candidates and scores them over its own polygons, in the builder's
+    /// order (the side in front first).
+    void drawnSplits(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, std::vector<zvUint32> planes,
+                     const std::vector<zvUint32>& polys, bool coplanar, std::vector<zvUint32>& splits)
+    {
+        const int k = Solid::pickSplitPlane(geometry, rng, planes.data(), int(planes.size()), polys.data(),
+                                            int(polys.size()));
+        ASSERT_GE(k, 0);
+        const zvUint32 split = planes[k];
+        planes.erase(planes.begin() + k);
+        splits.push_back(split);
+        std::vector<zvUint32> sides[2];
+        for (zvUint32 q : polys)
+        {
+            const auto o = geometry->classify(q, split);
+            if (o == zvcdPlanarGeometryPredicates::INTERSECT)
+            {
+                zvUint32 in = 0, out = 0;
+                geometry->split(q, split, in, out);
+                sides[0].push_back(in);
+                sides[1].push_back(out);
+            }
+            else if (o != zvcdPlanarGeometryPredicates::ON_PLANE)
+            {
+                sides[o == zvcdPlanarGeometryPredicates::IN_FRONT_OF].push_back(q);
+            }
+        }
+        for (int side = 1; side >= 0; side--)
+        {
+            if (sides[side].empty())
+                continue;
+            std::vector<zvUint32> left = planes;
+            if (!coplanar)
+            {
+                zvArray<zvUint32> ids;
+                for (zvUint32 q : sides[side])
+                    ids.pushBack(q);
+                zvArray<int> used;
+                geometry->collectPolygonPlanes(ids, used, false);
+                left.clear();
+                for (zvUint32 p : planes)
+                    if (std::find(used.begin(), used.end(), int(p)) != used.end())
+                        left.push_back(p);
+            }
+            if (!left.empty())
+                drawnSplits(geometry, rng, left, sides[side], coplanar, splits);
+        }
+    }
+} // namespace
+
+TEST(PlanarSolid, BuildsChooseTheSplitsOfDrawnPasses)
+{
+    // Bodies whose trees run in long chains (a convex body: every face has
+    // all the others behind it), branch without cuts (disjoint boxes) or cut
+    // polygons between chain steps (overlapping bodies), and coplanar squares.
+    zvTest::PlanarBody convex, boxes, overlapping, squares;
+    convex.addConvexBody(convex.addSpherePlanes(120, 400000.0, 100000.0));
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            for (int k = 0; k < 2; k++)
+                boxes.addBox({100 + 1000 * i, 100 + 1000 * j, 100 + 1000 * k},
+                             {800 + 1000 * i, 800 + 1000 * j, 800 + 1000 * k});
+    overlapping.addConvexBody(overlapping.addSpherePlanes(40, 400000.0, 100000.0));
+    overlapping.addConvexBody(overlapping.addSpherePlanes(30, 450000.0, 100000.0));
+    overlapping.addBox({300000, 300000, 380000}, {560000, 560000, 420000});
+    const zvUint32 z = squares.addPlane(0, 0, 1, -5);
+    std::vector<zvUint32> bounds;
+    for (int i = 0; i < 5; i++)
+    {
+        bounds.push_back(squares.addPlane(1, 0, 0, -10 * i));
+        bounds.push_back(squares.addPlane(0, 1, 0, -10 * i));
+    }
+    for (int i = 0; i < 4; i++)
+        for (int j = 0; j < 4; j++)
+            squares.addPolygon(z, {bounds[2 * i] | FLIP, bounds[2 * j + 1] | FLIP, bounds[2 * i + 2],
+                                   bounds[2 * j + 3]});
+    struct Case
+    {
+        const char* name;
+        zvTest::PlanarBody* body;
+        bool coplanar;
+    };
+    const Case cases[] = {
+        {"convex", &convex, false}, {"boxes", &boxes, false}, {"overlapping", &overlapping, false},
+        {"squares", &squares, true}};
+    for (const Case& c : cases)
+    {
+        const zvArray<zvUint32> planes = c.coplanar ? zvArray<zvUint32>() : c.body->supportPlanes();
+        zvArray<zvUint32> offered = planes;
+        if (c.coplanar)
+            for (zvUint32 b : bounds)
+                offered.pushBack(b);
+        for (zvUint32 seed : {13u, 7u})
+        {
+            zvcdPlanarGeometry* built = zvcdPlanarGeometry::createCopy(*c.body->m_geometry);
+            zvcdPlanarGeometry* drawn = zvcdPlanarGeometry::createCopy(*c.body->m_geometry);
+            Solid solid(c.body->m_planes);
+            zvPseudoRandomGenerator rng(seed), model(seed);
+            if (c.coplanar)
+                solid.buildFromCoplanarPolygons(built, rng, offered, c.body->polygonIds());
+            else
+                solid.buildFromBoundaryPolygons(built, rng, offered, c.body->polygonIds(), false);
+            std::vector<zvUint32> expected, actual;
+            drawnSplits(drawn, model, std::vector<zvUint32>(offered.begin(), offered.end()), c.body->m_polygons,
+                        c.coplanar, expected);
+            for (int i = 0; i < solid.getNodes()->getSize(); i++)
+                if (node(solid, zvUint32(i)).m_typeAndFlags == Solid::NODE_TYPE_INTERNAL)
+                    actual.push_back(node(solid, zvUint32(i)).m_planeId);
+            EXPECT_EQ(actual, expected) << c.name << " " << seed;
+            zvArray<zvUint32> builtPolys, drawnPolys;
+            built->collectAllPolygons(builtPolys);
+            drawn->collectAllPolygons(drawnPolys);
+            EXPECT_EQ(builtPolys.getSize(), drawnPolys.getSize()) << c.name;
+            EXPECT_GT(expected.size(), size_t(10)) << c.name;
+            built->removeReference();
+            drawn->removeReference();
+        }
+    }
+}
+
 TEST(PlanarSolid, CoplanarPolygonsFacingAgainstTheSplitGiveOutBehindInFront)
 {
     zvTest::PlanarBody body;
