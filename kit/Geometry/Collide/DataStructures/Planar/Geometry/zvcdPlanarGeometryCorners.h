@@ -6,6 +6,8 @@
 
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
 
+#include <cmath>
+
 namespace zvcdPlanarGeometryCorners
 {
     typedef zvcdPlanarGeometryPrimitives::Plane Plane;
@@ -126,6 +128,101 @@ namespace zvcdPlanarGeometryCorners
         bool m_lastLoaded = false;
         bool m_cornerLoaded = false;
         bool m_supportLoaded = false;
+    };
+
+    /// A ball around a polygon's stored corners, wide enough for any stored
+    /// approximation of its exact corners (each within one unit of its
+    /// corner on every axis): a plane the ball lies past the filter margin
+    /// of, behind or in front, has every corner's filtered side decided that
+    /// way, so the polygon's exact side is that side without reading it.
+    struct CornerBall
+    {
+        /// From the polygon's stored corners; a ball that never decides when
+        /// one has no stored position.
+        void set(const zvcdPlanarGeometry& geometry, zvUint32 polygonId)
+        {
+            m_support = zvUint32(zvcdPlanarGeometryPrimitives::INVALID_PLANE_ID);
+            m_radius = -1.0;
+            zvcdPlanarGeometryPolygonCollection* polys = geometry.getPolygons();
+            const zvcdPlanarGeometry::VertexStorage* vertices = geometry.getVertices();
+            const zvcdPlanarGeometry::Polygon polygon = polys->getPolygon(polygonId);
+            if (!polygon.isValid() || vertices == ZV_NULL)
+            {
+                return;
+            }
+            const int n = polys->getNumBoundaryPlanes(polygonId);
+            double lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+            for (int k = 0; k < n; k++)
+            {
+                const zvUint32 v = polygon.getVertexId(k);
+                if (v >= zvUint32(vertices->getSize()))
+                {
+                    return;
+                }
+                const zvVector4d& p = (*vertices)[int(v)];
+                const double c[3] = {p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>()};
+                for (int a = 0; a < 3; a++)
+                {
+                    if (!(std::fabs(c[a]) < 0x1p60))
+                    {
+                        return;
+                    }
+                    lo[a] = k == 0 || c[a] < lo[a] ? c[a] : lo[a];
+                    hi[a] = k == 0 || c[a] > hi[a] ? c[a] : hi[a];
+                }
+            }
+            if (n < 3)
+            {
+                return;
+            }
+            double r2 = 0.0;
+            for (int a = 0; a < 3; a++)
+            {
+                m_centre[a] = 0.5 * (lo[a] + hi[a]);
+                // Past the centre's rounding, every corner is within the half extent on this axis.
+                const double h = 0.5 * (hi[a] - lo[a]) * (1.0 + 0x1p-40) + std::fabs(m_centre[a]) * 0x1p-50;
+                r2 += h * h;
+            }
+            // Two units on every axis cover a corner's approximation from the
+            // stored one to the exact corner and on to any other.
+            m_radius = std::sqrt(r2) * (1.0 + 0x1p-40) + 2.0 * 1.7320508075688774;
+            m_support = polygon.getSupportPlaneId();
+        }
+
+        /// BEHIND or IN_FRONT_OF when every stored corner, now or after any
+        /// re-approximation, has its double distance to the test equation
+        /// past the filter margin on that side; ON_PLANE when undecided.
+        Orientation side(const double* e, zvUint32 testId) const
+        {
+            if (m_radius < 0.0 || ((m_support ^ testId) & zvUint32(zvcdPlanarGeometryPrimitives::PLANE_ID_MASK) &
+                                   ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG)) == 0)
+            {
+                return zvcdPlanarGeometryPredicates::ON_PLANE;
+            }
+            const double d = e[0] * m_centre[0] + e[1] * m_centre[1] + e[2] * m_centre[2] + e[3];
+            // The rounding of either distance stays below 8 units in the
+            // last place of the sum of the terms' magnitudes.
+            const double m = std::fabs(e[0]) * (std::fabs(m_centre[0]) + m_radius) +
+                             std::fabs(e[1]) * (std::fabs(m_centre[1]) + m_radius) +
+                             std::fabs(e[2]) * (std::fabs(m_centre[2]) + m_radius) + std::fabs(e[3]);
+            const double reach =
+                std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) * (1.0 + 0x1p-40) * m_radius + m * 0x1p-40;
+            const double margin = zvcdPlanarGeometryPredicates::DISTANCE_MARGIN;
+            if (d + reach <= -margin)
+            {
+                return zvcdPlanarGeometryPredicates::BEHIND;
+            }
+            if (d - reach >= margin)
+            {
+                return zvcdPlanarGeometryPredicates::IN_FRONT_OF;
+            }
+            return zvcdPlanarGeometryPredicates::ON_PLANE;
+        }
+
+        double m_centre[3];
+        /// Negative for a ball that never decides.
+        double m_radius = -1.0;
+        zvUint32 m_support = zvUint32(zvcdPlanarGeometryPrimitives::INVALID_PLANE_ID);
     };
 
     /// Whether a and b face the same way: every component's sign agrees, a

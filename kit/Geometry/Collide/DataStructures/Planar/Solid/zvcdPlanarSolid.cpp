@@ -28,19 +28,19 @@ namespace
     using zvcdPlanarRefs::referenced;
     using zvcdPlanarRefs::release;
 
-    /// The builders' pending work: entries of plane ids, polygon ids, perhaps
-    /// a split score per plane, and a five-word trailer (plane count with the
+    /// The builders' pending work: entries of plane ids, polygon ids, a tag
+    /// per polygon, perhaps a split score per plane, and a five-word trailer (plane count with the
     /// scores bit, polygon count with the inside bit, parent, the split count
     /// the scores were taken at, the run of steps that kept nearly every
     /// polygon), popped from the end so that no builder recurses.
     class BuildStack
     {
     public:
-        void push(const zvUint32* planes, int numPlanes, const zvUint32* polys, int numPolys, bool inside,
-                  NodeId parent, const int* scores = ZV_NULL, zvUint32 stamp = 0, zvUint32 run = 0)
+        void push(const zvUint32* planes, int numPlanes, const zvUint32* polys, const zvUint32* tags, int numPolys,
+                  bool inside, NodeId parent, const int* scores = ZV_NULL, zvUint32 stamp = 0, zvUint32 run = 0)
         {
             const int numScores = scores ? numPlanes : 0;
-            zvUint32* w = m_words.expandBy(numPlanes + numPolys + numScores + 5);
+            zvUint32* w = m_words.expandBy(numPlanes + 2 * numPolys + numScores + 5);
             if (w == ZV_NULL)
             {
                 return;
@@ -53,8 +53,9 @@ namespace
             for (int i = 0; i < numPolys; i++)
             {
                 w[i] = polys[i];
+                w[numPolys + i] = tags[i];
             }
-            w += numPolys;
+            w += 2 * numPolys;
             for (int i = 0; i < numScores; i++)
             {
                 w[i] = zvUint32(scores[i]);
@@ -68,8 +69,8 @@ namespace
         }
 
         /// hasScores says whether scores holds one per plane, taken at split count stamp.
-        bool pop(zvArray<zvUint32>& planes, zvArray<zvUint32>& polys, bool& inside, NodeId& parent,
-                 zvArray<int>& scores, bool& hasScores, zvUint32& stamp, zvUint32& run)
+        bool pop(zvArray<zvUint32>& planes, zvArray<zvUint32>& polys, zvArray<zvUint32>& tags, bool& inside,
+                 NodeId& parent, zvArray<int>& scores, bool& hasScores, zvUint32& stamp, zvUint32& run)
         {
             const int size = m_words.getSize();
             if (size < 5)
@@ -84,9 +85,10 @@ namespace
             parent = t[2];
             stamp = t[3];
             run = t[4];
-            const int first = size - 5 - numPlanes - numPolys - numScores;
+            const int first = size - 5 - numPlanes - 2 * numPolys - numScores;
             planes.setSize(numPlanes);
             polys.setSize(numPolys);
+            tags.setSize(numPolys);
             scores.setSize(numScores);
             hasScores = numScores > 0 && scores.getSize() == numScores;
             const zvUint32* w = m_words.begin() + first;
@@ -97,10 +99,11 @@ namespace
             for (int i = 0; i < numPolys; i++)
             {
                 polys[i] = w[numPlanes + i];
+                tags[i] = w[numPlanes + numPolys + i];
             }
             for (int i = 0; hasScores && i < numScores; i++)
             {
-                scores[i] = int(w[numPlanes + numPolys + i]);
+                scores[i] = int(w[numPlanes + 2 * numPolys + i]);
             }
             m_words.setSize(first);
             return true;
@@ -547,11 +550,36 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     {
         return;
     }
-    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes, onPlane;
+    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes, onPlane, tags, backTags, frontTags;
     zvArray<int> collected, scores, backScores, frontScores, backPositions, frontPositions;
     zvArray<Predicates::Orientation> sides;
+    // Each polygon's tag names the ball of its corners, which decides most
+    // polygons' sides without reading them; ball 0 decides none (a refused one).
+    zvArray<zvcdPlanarGeometryCorners::CornerBall> balls;
+    balls.setSize(1);
+    const auto addBall = [&](PolygonId q) -> zvUint32 {
+        const int b = balls.getSize();
+        balls.setSize(b + 1);
+        if (balls.getSize() != b + 1)
+        {
+            return 0;
+        }
+        balls[b].set(*geometry, q);
+        return zvUint32(b);
+    };
+    tags.setSize(polygonIds.getSize());
+    if (tags.getSize() != polygonIds.getSize())
+    {
+        return;
+    }
+    for (int i = 0; i < polygonIds.getSize(); i++)
+    {
+        tags[i] = balls.getSize() ? addBall(polygonIds[i]) : 0;
+    }
+    const zvcdPlanarGeometryPlanesCollection* planesCollection = geometry->getPlanesCollection();
     BuildStack stack;
-    stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), polygonIds.getSize(), false, kNoNode);
+    stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), tags.begin(), polygonIds.getSize(), false,
+               kNoNode);
     bool inside, hasScores;
     NodeId parent;
     zvUint32 run = 0, childRun = 0;
@@ -559,7 +587,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     // taken before the latest split are not used.
     zvUint32 numSplits = 0, stamp = 0;
     zvcdPlanarGeometryPolygonCollection* store = geometry->getPolygons();
-    while (stack.pop(planes, polys, inside, parent, scores, hasScores, stamp, run))
+    while (stack.pop(planes, polys, tags, inside, parent, scores, hasScores, stamp, run))
     {
         const int numPolys = polys.getSize();
         int numPlanes = planes.getSize();
@@ -590,19 +618,35 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
 
         back.setSize(0);
         front.setSize(0);
+        backTags.setSize(0);
+        frontTags.setSize(0);
         onPlane.setSize(0);
         const zvUint32 splitsBefore = numSplits;
         int numSameFacing = 0;
+        Plane splitPlane;
+        const bool withBalls = planesCollection != ZV_NULL && balls.getSize() > 0;
+        if (withBalls)
+        {
+            planesCollection->getPlane(split, splitPlane);
+        }
         for (int i = 0; i < numPolys; i++)
         {
             const PolygonId q = polys[i];
-            switch (geometry->classify(q, split))
+            const zvUint32 t = tags[i] < zvUint32(balls.getSize()) ? tags[i] : 0;
+            Predicates::Orientation o = withBalls ? balls[int(t)].side(splitPlane.m_dEqn, split) : Predicates::ON_PLANE;
+            if (o == Predicates::ON_PLANE)
+            {
+                o = geometry->classify(q, split);
+            }
+            switch (o)
             {
             case Predicates::IN_FRONT_OF:
                 front.pushBack(q);
+                frontTags.pushBack(t);
                 break;
             case Predicates::BEHIND:
                 back.pushBack(q);
+                backTags.pushBack(t);
                 break;
             case Predicates::INTERSECT:
             {
@@ -613,10 +657,12 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 if (in)
                 {
                     back.pushBack(in);
+                    backTags.pushBack(addBall(in));
                 }
                 if (out)
                 {
                     front.pushBack(out);
+                    frontTags.pushBack(addBall(out));
                 }
                 break;
             }
@@ -644,7 +690,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 childRun = 0;
                 const bool scored = uncut && scoreSide(geometry, planes, ZV_NULL, back, front, onPlane, nodeScores,
                                                        run, sides, backScores, childRun);
-                stack.push(planes.begin(), numPlanes, back.begin(), back.getSize(), true, node,
+                stack.push(planes.begin(), numPlanes, back.begin(), backTags.begin(), back.getSize(), true, node,
                            scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
             }
             else
@@ -656,7 +702,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
                 childRun = 0;
                 const bool scored = uncut && scoreSide(geometry, planes, ZV_NULL, front, back, onPlane, nodeScores,
                                                        run, sides, frontScores, childRun);
-                stack.push(planes.begin(), numPlanes, front.begin(), front.getSize(), false, node,
+                stack.push(planes.begin(), numPlanes, front.begin(), frontTags.begin(), front.getSize(), false, node,
                            scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
             }
             else
@@ -688,7 +734,8 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             const bool scored = uncut && backPositions.getSize() == backPlanes.getSize() &&
                                 scoreSide(geometry, backPlanes, backPositions.begin(), back, front, onPlane, nodeScores,
                                           run, sides, backScores, childRun);
-            stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), back.getSize(), true, node,
+            stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), backTags.begin(), back.getSize(), true,
+                       node,
                        scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
         }
         else
@@ -701,7 +748,8 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             const bool scored = uncut && frontPositions.getSize() == frontPlanes.getSize() &&
                                 scoreSide(geometry, frontPlanes, frontPositions.begin(), front, back, onPlane,
                                           nodeScores, run, sides, frontScores, childRun);
-            stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), front.getSize(), false, node,
+            stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), frontTags.begin(), front.getSize(),
+                       false, node,
                        scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
         }
         else

@@ -1,5 +1,9 @@
 #include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometry.h>
+#include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometryCorners.h>
+#include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestBodies.h>
 #include <Geometry/Collide/DataStructures/Planar/zvcdPlanarTestPlanes.h>
+
+#include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 
 #include <Common/Base/Reflection/zvFinishInPlace.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
@@ -354,6 +358,97 @@ TEST(PlanarGeometrySplit, ClassifyAndSplitCases)
     EXPECT_EQ(in, 0u);
     EXPECT_EQ(out, sq);
     EXPECT_EQ(f.polygons().size(), before);
+}
+
+TEST(PlanarGeometrySplit, CornerBallDecidesOnlyTheExactSide)
+{
+    // The faces of a convex body against planes through points a few units
+    // from its corners, far planes and the faces' own planes either way:
+    // wherever the ball decides, classify gives the same side.
+    zvTest::PlanarBody body;
+    const std::vector<zvUint32> faces = body.addSpherePlanes(40, 400000.0, 100000.0);
+    body.addConvexBody(faces);
+    zvPseudoRandomGenerator rng(29);
+    std::vector<zvUint32> tests(faces.begin(), faces.end());
+    const zvcdPlanarGeometry::VertexStorage& vertices = *body.m_geometry->getVertices();
+    for (int i = 0; i < 300; i++)
+    {
+        const zvInt64 n[3] = {zvInt64(rng.getRand32() % 40001) - 20000, zvInt64(rng.getRand32() % 40001) - 20000,
+                              zvInt64(rng.getRand32() % 40001) - 20000};
+        const zvVector4d& v = vertices[int(rng.getRand32() % zvUint32(vertices.getSize()))];
+        const double len = std::sqrt(double(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
+        // Within 8 units of a corner for most, up to 60,000 for the rest.
+        const double offset = (i % 4 ? 8.0 : 60000.0) * (2.0 * rng.nextReal01() - 1.0);
+        const double w = -(n[0] * v.getComponent<0>() + n[1] * v.getComponent<1>() + n[2] * v.getComponent<2>()) -
+                         offset * len;
+        tests.push_back(body.addPlane(n[0], n[1], n[2], __int128(std::llround(w))));
+    }
+    int decided = 0, near = 0;
+    for (zvUint32 q : body.m_polygons)
+    {
+        zvcdPlanarGeometryCorners::CornerBall ball;
+        ball.set(*body.m_geometry, q);
+        for (zvUint32 t : tests)
+        {
+            for (zvUint32 id : {t, t ^ FLIP})
+            {
+                zvcdPlanarGeometryPrimitives::Plane plane;
+                body.m_planes->getPlane(id, plane);
+                const P::Orientation o = ball.side(plane.m_dEqn, id);
+                const P::Orientation exact = body.m_geometry->classify(q, id);
+                if (o != P::ON_PLANE)
+                {
+                    EXPECT_EQ(o, exact) << q << " " << id;
+                    decided++;
+                }
+                near += exact == P::INTERSECT;
+            }
+        }
+    }
+    EXPECT_GT(decided, 10000);
+    EXPECT_GT(near, 500);
+
+    // A box's faces against planes across their corners along the faces'
+    // diagonals, where the ball around a face is tight: a plane a unit past
+    // the corner cuts the face, one a few units short of it decides nothing.
+    zvTest::PlanarBody box;
+    box.addBox({0, 0, 0}, {1000, 1000, 1000});
+    int boxDecided = 0;
+    for (int axis = 0; axis < 3; axis++)
+    {
+        for (int delta = -6; delta <= 6; delta++)
+        {
+            zvInt64 n[3] = {1, 1, 1};
+            n[axis] = 0;
+            const zvUint32 id = box.addPlane(n[0], n[1], n[2], -__int128(2000 + delta));
+            zvcdPlanarGeometryPrimitives::Plane plane;
+            box.m_planes->getPlane(id, plane);
+            for (zvUint32 q : box.m_polygons)
+            {
+                zvcdPlanarGeometryCorners::CornerBall ball;
+                ball.set(*box.m_geometry, q);
+                const P::Orientation o = ball.side(plane.m_dEqn, id);
+                if (o != P::ON_PLANE)
+                {
+                    EXPECT_EQ(o, box.m_geometry->classify(q, id)) << axis << " " << delta;
+                    boxDecided++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(boxDecided, 0);
+
+    // A corner without a stored position: the ball decides nothing, not even
+    // a plane it lies far behind.
+    const zvUint32 far = body.addPlane(1, 0, 0, -1000000);
+    zvcdPlanarGeometryPrimitives::Plane farPlane;
+    body.m_planes->getPlane(far, farPlane);
+    zvcdPlanarGeometryCorners::CornerBall ball;
+    ball.set(*body.m_geometry, body.m_polygons[0]);
+    EXPECT_EQ(ball.side(farPlane.m_dEqn, far), P::BEHIND);
+    body.m_geometry->getPolygons()->getPolygon(body.m_polygons[0]).setVertexId(1, NO_VERTEX);
+    ball.set(*body.m_geometry, body.m_polygons[0]);
+    EXPECT_EQ(ball.side(farPlane.m_dEqn, far), P::ON_PLANE);
 }
 
 TEST(PlanarGeometrySplit, SplitGeometry)
