@@ -778,6 +778,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     constexpr int BATCH = 32;
     zvVector4f batchPositions[BATCH];
     zvUint32 batchHashes[BATCH];
+    // Nonzero when some input's position differs in its bits from its vertex's.
+    zvUint32 zeroSigns = 0;
     for (int i = 0; i < numVertices; i++)
     {
         const int b = i % BATCH;
@@ -795,6 +797,11 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         if (slot.m_id >= 0)
         {
             id[i] = slot.m_id;
+            // Equal positions have equal bits but for the signs of zeros.
+            zeroSigns |=
+                (std::bit_cast<zvUint32>(slot.m_position[0]) ^ std::bit_cast<zvUint32>(position.getComponent<0>())) |
+                (std::bit_cast<zvUint32>(slot.m_position[1]) ^ std::bit_cast<zvUint32>(position.getComponent<1>())) |
+                (std::bit_cast<zvUint32>(slot.m_position[2]) ^ std::bit_cast<zvUint32>(position.getComponent<2>()));
             continue;
         }
         id[i] = -1;
@@ -815,6 +822,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     zvInt32* const bucketEnd = bucketEnds.begin();
     std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
     AppendedTriangle* const added = appended.begin();
+    const zvVector4f* const vertices = geometry.m_vertices.begin();
     int numAdded = 0;
     for (int i = 0; i < numTriangles; i++)
     {
@@ -832,7 +840,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                 }
             }
         }
-        if (i + PREFETCH_DISTANCE < numTriangles)
+        if (zeroSigns && i + PREFETCH_DISTANCE < numTriangles)
         {
             const zvGeometry::Triangle& ahead = geometry.m_triangles[i + PREFETCH_DISTANCE];
             for (const int index : {ahead.m_a, ahead.m_b, ahead.m_c})
@@ -865,7 +873,21 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
             continue;
         }
         t->m_partId = partValue;
-        if (!computePlane(v[0]->m_position, v[1]->m_position, v[2]->m_position, t->m_plane, true))
+        // The corners' positions are those of the inputs when every one has its vertex's bits:
+        // the inputs lie in the caller's order, where the vertices were made far apart.
+        zvVector4f p[3];
+        for (int k = 0; k < 3; k++)
+        {
+            if (zeroSigns)
+            {
+                p[k] = v[k]->m_position;
+            }
+            else
+            {
+                transformPoint(columns, vertices[index[k]], p[k]);
+            }
+        }
+        if (!computePlane(p[0], p[1], p[2], t->m_plane, true))
         {
             t->m_plane.setZero();
         }

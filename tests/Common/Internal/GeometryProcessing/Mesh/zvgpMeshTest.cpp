@@ -182,6 +182,45 @@ TEST(zvgpMesh, AppendWeldsEqualPositionsOnlyAmongTheAppended)
     }
 }
 
+TEST(zvgpMesh, AppendedPlanesAreThoseOfTheWeldedVertices)
+{
+    // A corner at the origin first met with one sign of zero and again with the other: moved
+    // by -0, the zeros keep their signs and weld, and the plane offset of a triangle starting
+    // there is -0 or +0 by the sign its vertex keeps.
+    for (const float first : {0.0f, -0.0f})
+    {
+        for (const zvVector4f& translation :
+             {zvVector4f(0, 0, 0, 0), zvVector4f(-0.0f, -0.0f, -0.0f, 0), zvVector4f(0.5f, -2.0f, 3.0f, 0)})
+        {
+            zvTransformf transform;
+            transform.setIdentity();
+            transform.setTranslation(translation);
+            Soup soup;
+            const float second = -first;
+            soup.triangle(soup.vertex(first, first, first), soup.vertex(1, 0, 0), soup.vertex(0, 1, 0));
+            soup.triangle(soup.vertex(second, second, second), soup.vertex(0, 0, 1), soup.vertex(1, 0, 0));
+            soup.triangle(soup.vertex(0, 1, 0), soup.vertex(0, 0, 1), soup.vertex(second, first, second));
+            soup.triangle(soup.vertex(1, 0, 0), soup.vertex(0, 0, 1), soup.vertex(0, 1, 0));
+            MeshRef mesh;
+            mesh->appendGeometry(*soup.m_geometry, transform, -1, false, false);
+            ASSERT_EQ(mesh->m_vertices.getSize(), 4);
+            ASSERT_EQ(mesh->m_triangles.getSize(), 4);
+            EXPECT_TRUE(mesh->isClosed());
+            for (Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+            {
+                zvVector4f plane;
+                mesh->computeTrianglePlane(t, plane, false);
+                for (int i = 0; i < 4; i++)
+                {
+                    EXPECT_EQ(std::bit_cast<zvUint32>(t->m_plane.getComponent(i)),
+                              std::bit_cast<zvUint32>(plane.getComponent(i)))
+                        << std::signbit(first) << i;
+                }
+            }
+        }
+    }
+}
+
 TEST(zvgpMesh, AppendOfClosedSoupBindsEveryEdgeAndFlipReverses)
 {
     Soup soup;
