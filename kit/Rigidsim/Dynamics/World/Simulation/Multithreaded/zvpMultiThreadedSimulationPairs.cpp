@@ -21,6 +21,7 @@
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/Phantom/zvpPhantom.h>
 #include <Rigidsim/Dynamics/World/Simulation/Continuous/zvpPhantomBroadPhaseListener.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpRepeatedKeys.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldAgentUtil.h>
 #include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
@@ -379,6 +380,8 @@ bool zvpMultiThreadedSimulation::removeAgentsOfLostPairs(zvpSimulationIsland* is
 
 namespace
 {
+    using PairKey = std::pair<const void*, const void*>;
+
     enum NewPairAction : zvUint8
     {
         NEW_PAIR_SKIP,
@@ -400,6 +403,9 @@ namespace
         bool m_makeContactMgrs;
         zvpWorldAgentUtil::PlannedAgent* m_plans;
         zvUint8* m_actions;
+        /// Per pair its agent's two collidables in address order, or two nulls where it plans none: the
+        /// repeat check reads these instead of the plans, whose lines the planning threads hold.
+        PairKey* m_keys;
     };
 
     /// What the dispatcher, the entity listener and the agent's addition would do with the pair; reads only,
@@ -443,6 +449,9 @@ namespace
             plan.m_contactMgr = ZV_NULL;
             const NewPairAction action = newPairAction(added, added.m_pairs[k], plan);
             added.m_actions[k] = zvUint8(action);
+            const void* a = action == NEW_PAIR_ADD ? plan.m_collidables[0] : ZV_NULL;
+            const void* b = action == NEW_PAIR_ADD ? plan.m_collidables[1] : ZV_NULL;
+            added.m_keys[k] = a < b ? PairKey(a, b) : PairKey(b, a);
             if (action == NEW_PAIR_ADD && added.m_makeContactMgrs && plan.m_factory->createsOnAnyThread())
             {
                 zvpWorldAgentUtil::setPlannedQuality(plan, input);
@@ -469,21 +478,13 @@ namespace
             }
     }
 
-    /// Whether two planned agents join the same two collidables (the sweep's lists may repeat a pair).
-    bool plansRepeatAPair(const zvpWorldAgentUtil::PlannedAgent* plans, const zvUint8* actions, int numPairs)
+    /// Whether two planned agents join the same two collidables (the sweep's lists may repeat a pair), from
+    /// the keys the planning pieces left.
+    bool plansRepeatAPair(const PairKey* keys, int numPairs)
     {
-        zvLocalArray<std::pair<const void*, const void*>> keys(numPairs);
-        if (keys.getCapacity() < numPairs)
-            return true;
-        for (int k = 0; k < numPairs; k++)
-            if (actions[k] == NEW_PAIR_ADD)
-            {
-                const void* a = plans[k].m_collidables[0];
-                const void* b = plans[k].m_collidables[1];
-                keys.pushBackUnchecked(a < b ? std::make_pair(a, b) : std::make_pair(b, a));
-            }
-        std::sort(keys.begin(), keys.end());
-        return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+        auto hash = [](const PairKey& key)
+        { return zvpRepeatedKeys::hashPointer(key.first) ^ (zvpRepeatedKeys::hashPointer(key.second) >> 17); };
+        return zvpRepeatedKeys::anyRepeated(keys, numPairs, PairKey(ZV_NULL, ZV_NULL), hash);
     }
 } // namespace
 
@@ -497,20 +498,22 @@ bool zvpMultiThreadedSimulation::addAgentsOfNewPairs(zvpSimulationIsland* island
         return false;
     zvLocalArray<zvpWorldAgentUtil::PlannedAgent> plans(numPairs);
     zvLocalArray<zvUint8> actions(numPairs);
-    if (plans.getCapacity() < numPairs || actions.getCapacity() < numPairs)
+    zvLocalArray<PairKey> keys(numPairs);
+    if (plans.getCapacity() < numPairs || actions.getCapacity() < numPairs || keys.getCapacity() < numPairs)
         return false;
     plans.setSizeUnchecked(numPairs);
     actions.setSizeUnchecked(numPairs);
+    keys.setSizeUnchecked(numPairs);
     zvpProcessCollisionInput& input = *world->m_collisionInput;
     // The step's own threads run jobs, so each has its memory router: the managers can be made there.
-    NewPairs added{this,     &m_entityEntityBroadPhaseListener,   island,        filter,         &input, pairs,
-                   numPairs, threads == &m_broadPhaseParallelFor, plans.begin(), actions.begin()};
+    NewPairs added{this,     &m_entityEntityBroadPhaseListener,   island,        filter,          &input,      pairs,
+                   numPairs, threads == &m_broadPhaseParallelFor, plans.begin(), actions.begin(), keys.begin()};
     threads->run(&planNewPairs, &added, numPairPieces(numPairs));
 
     bool oneByOne = false;
     for (int k = 0; k < numPairs && !oneByOne; k++)
         oneByOne = actions[k] == NEW_PAIR_ONE_BY_ONE;
-    if (oneByOne || plansRepeatAPair(plans.begin(), actions.begin(), numPairs))
+    if (oneByOne || plansRepeatAPair(keys.begin(), numPairs))
     {
         for (int k = 0; k < numPairs; k++)
             if (actions[k] == NEW_PAIR_ADD && plans[k].m_contactMgr != ZV_NULL)

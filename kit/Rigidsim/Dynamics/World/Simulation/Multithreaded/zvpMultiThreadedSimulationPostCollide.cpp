@@ -18,6 +18,7 @@
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpRepeatedKeys.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/Util/zvpMtThreadStructure.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
@@ -373,8 +374,8 @@ namespace
             return true;
         for (int k = 0; k < numCommands; k++)
             named.pushBackUnchecked(commands[k].m_constraint);
-        std::sort(named.begin(), named.end());
-        return std::adjacent_find(named.begin(), named.end()) != named.end();
+        const zvpConstraintInstance* const none = ZV_NULL;
+        return zvpRepeatedKeys::anyRepeated(named.begin(), numCommands, none, &zvpRepeatedKeys::hashPointer);
     }
 
     /// The header's commands merged on the step's threads: read ahead in pieces, the slave lists edited in
