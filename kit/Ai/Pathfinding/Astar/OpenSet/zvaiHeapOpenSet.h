@@ -37,6 +37,9 @@ public:
     // keeps no positions and lowers a cost after a scan, as adjustValue.
     void insertTracked(zvUint32 node, zvReal cost, zvUint16* where);
     zvUint32 popMinimumTracked(zvUint16* where);
+    /// What the next pop answers, left in the heap: a caller can read its node before the pop's
+    /// sift-down, which only its next insert waits for.
+    zvUint32 peekMinimum() const { return m_heapSize > 0 ? m_heap[0].m_index : 0xFFFFFFFFu; }
     /// Lowers the cost of a node in the heap, found where `where` says.
     void adjustValueTracked(zvUint32 node, zvReal cost, zvUint16* where);
 

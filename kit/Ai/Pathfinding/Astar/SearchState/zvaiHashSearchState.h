@@ -72,6 +72,9 @@ public:
         return findInBucket(key, bucket);
     }
     template <typename Heuristic> void setGCost(const Heuristic& heuristic, zvUint32 key, zvReal g);
+    /// setGCost with the heuristic's value for `key` already at hand: h is what the heuristic would
+    /// answer, and is stored where setGCost would ask for it.
+    void setGCostWithHeuristic(zvUint32 key, zvReal g, zvReal h);
     void setParent(zvUint32 key, zvUint32 parentKey);
     zvReal getGCost(zvUint32 key);
     zvReal getFCost(zvUint32 key) const;
@@ -164,6 +167,20 @@ template <typename Heuristic> void zvaiHashSearchState::setGCost(const Heuristic
     if (!node->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED))
     {
         node->m_heuristicValue = heuristic.getHeuristic(key);
+        updateBest(*node);
+    }
+}
+
+ZV_FORCE_INLINE void zvaiHashSearchState::setGCostWithHeuristic(zvUint32 key, zvReal g, zvReal h)
+{
+    ZV_ASSERT(0x32B1C404, key == m_currentSearchIndex, "sid == m_currentSearchIndex");
+    if (key != m_currentSearchIndex || !m_currentNodeState)
+        return;
+    zvaiSearchStateNode* node = m_currentNodeState;
+    node->m_gCost = g;
+    if (!node->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED))
+    {
+        node->m_heuristicValue = h;
         updateBest(*node);
     }
 }

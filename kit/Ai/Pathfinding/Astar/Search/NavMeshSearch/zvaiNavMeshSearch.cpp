@@ -202,127 +202,195 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     const zvReal ratio = step.m_ratio;
     const zvReal parentGCost = step.m_parentGCost;
     ExpansionVertices& vertices = *step.m_vertices;
-    for (int n = 0; n < step.m_numEdges; ++n)
+
+    // The steps are costed a few edges at a time before any is relaxed: costing reads the node table
+    // but changes nothing, so the edges' chains of square roots and divisions run side by side, and the
+    // pop's sift-down, which only the relaxations wait for, runs beside them.
+    enum
     {
-        if (m_state.isFull())
+        BATCH = 8
+    };
+    struct Step
+    {
+        zvVector4f m_a;
+        zvVector4f m_b;
+        zvVector4f m_mid;
+        const zvaiNavMesh::Edge* m_edge;
+        zvaiSearchStateNode* m_known;
+        zvUint32 m_nb;
+        int m_bucket;
+        zvReal m_newG;
+        zvaiPackedKey m_oppositeFace;
+        /// The heuristic's value at the midpoint, for a node that has none yet; -1 when the heuristic
+        /// is asked at the relaxation instead (through clusters, or for a user edge).
+        zvReal m_heuristic;
+    };
+    Step steps[BATCH];
+    // The straight-line estimate is pure and reads only the midpoint: it is taken with the step's costs.
+    const bool plainEstimate = !m_heuristic.usesClusters() && !zvaiIsGoalNodeKey(faceBase) && !zvaiIsStartNodeKey(faceBase);
+    for (int first = 0; first < step.m_numEdges; first += BATCH)
+    {
+        int numSteps = 0;
+        for (int n = first; n < zvMin2(first + int(BATCH), step.m_numEdges); ++n)
         {
-            return false;
-        }
-        const zvUint32 nb = faceBase | zvUint32(step.m_startEdge + n);
-        const int e = int(zvaiGetIndexFromPacked(nb));
-        if (zvUint32(e) >= numEdges || nb == step.m_landingKey)
-        {
-            continue;
-        }
-        zvaiSearchStateNode* known = ZV_NULL;
-        int bucket = -1;
-        if (nb != key)
-        {
-            known = m_state.findExisting(nb, bucket);
-            if (reachedNoWorse(known, gCost))
+            const zvUint32 nb = faceBase | zvUint32(step.m_startEdge + n);
+            const int e = int(zvaiGetIndexFromPacked(nb));
+            if (zvUint32(e) >= numEdges || nb == step.m_landingKey)
             {
                 continue;
             }
+            zvaiSearchStateNode* known = ZV_NULL;
+            int bucket = -1;
+            if (nb != key)
+            {
+                known = m_state.findExisting(nb, bucket);
+                if (reachedNoWorse(known, gCost))
+                {
+                    continue;
+                }
+            }
+            const zvaiNavMesh::Edge& edge = e < numOriginal ? originals[e] : instance->getEdge(e);
+            Step& out = steps[numSteps];
+            vertices.edgePoints(instance, edge, out.m_a, out.m_b);
+            if (!edge.hasOpposite() || edge.isBlocked())
+            {
+                continue;
+            }
+            const zvaiPackedKey oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
+            const zvVector4f mid = midpoint(out.m_a, out.m_b);
+            if (!g.getInstance(int(oppositeFace >> 22)))
+            {
+                continue;
+            }
+            if (nb == key)
+            {
+                ZV_ASSERT(0x5A1C0E18, step.m_incomingUser && oppositeFace == g.m_cachedFaceKey,
+                          "m_cachedIncomingEdge.isUserEdge() && m_cachedOutgoingEdge.getOppositeFaceKeyUnchecked() "
+                          "== m_cachedFaceKey");
+                continue;
+            }
+
+            zvReal d = distance(currentPosition, mid);
+            zvReal base = gCost;
+            const zvReal extra = edge.isUserEdge() ? edge.m_userEdgeCost.getReal() : 0.0f;
+            if (step.m_throughMiddle)
+            {
+                zvVector4f pn;
+                pn.setSub(mid, parentPosition);
+                zvReal s;
+                zvReal t;
+                closestSegmentParameters(*step.m_middle, pn, s, t);
+                zvVector4f v;
+                v.setAddMul(incomingA, ab, zvSimdReal(s));
+                const zvReal vn = distance(v, mid);
+                const zvReal pv = distance(parentPosition, v);
+                if (vn + ratio * pv + parentGCost < d + gCost)
+                {
+                    d = vn;
+                    base = parentGCost + ratio * pv;
+                }
+            }
+            zvReal newG = base + d + extra;
+            newG = zvMax2(newG, gCost);
+            if (newG > limit)
+            {
+                continue;
+            }
+            out.m_mid = mid;
+            out.m_edge = &edge;
+            out.m_known = known;
+            out.m_nb = nb;
+            out.m_bucket = bucket;
+            out.m_newG = newG;
+            out.m_oppositeFace = oppositeFace;
+            out.m_heuristic = -1.0f;
+            if (plainEstimate && !edge.isUserEdge() &&
+                !(known && known->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED)))
+            {
+                out.m_heuristic = m_heuristic.getMinGoalDistance(mid);
+            }
+            ++numSteps;
         }
-        const zvaiNavMesh::Edge& edge = e < numOriginal ? originals[e] : instance->getEdge(e);
-        zvVector4f a;
-        zvVector4f b;
-        vertices.edgePoints(instance, edge, a, b);
-        if (!edge.hasOpposite() || edge.isBlocked())
+        if (first == 0)
         {
-            continue;
-        }
-        const zvaiPackedKey oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
-        const zvVector4f mid = midpoint(a, b);
-        if (!g.getInstance(int(oppositeFace >> 22)))
-        {
-            continue;
-        }
-        if (nb == key)
-        {
-            ZV_ASSERT(0x5A1C0E18, step.m_incomingUser && oppositeFace == g.m_cachedFaceKey,
-                      "m_cachedIncomingEdge.isUserEdge() && m_cachedOutgoingEdge.getOppositeFaceKeyUnchecked() == "
-                      "m_cachedFaceKey");
-            continue;
+            m_openset.popMinimumTracked(m_heapPositions);
         }
 
-        zvReal d = distance(currentPosition, mid);
-        zvReal base = gCost;
-        const zvReal extra = edge.isUserEdge() ? edge.m_userEdgeCost.getReal() : 0.0f;
-        if (step.m_throughMiddle)
+        for (int i = 0; i < numSteps; ++i)
         {
-            zvVector4f pn;
-            pn.setSub(mid, parentPosition);
-            zvReal s;
-            zvReal t;
-            closestSegmentParameters(*step.m_middle, pn, s, t);
-            zvVector4f v;
-            v.setAddMul(incomingA, ab, zvSimdReal(s));
-            const zvReal vn = distance(v, mid);
-            const zvReal pv = distance(parentPosition, v);
-            if (vn + ratio * pv + parentGCost < d + gCost)
-            {
-                d = vn;
-                base = parentGCost + ratio * pv;
-            }
-        }
-        zvReal newG = base + d + extra;
-        newG = zvMax2(newG, gCost);
-        if (newG > limit)
-        {
-            continue;
-        }
-        if (bucket < 0)
-        {
-            known = m_state.findExisting(nb, bucket);
-        }
-        if (!m_state.setCurrentNeighbor(nb, known, bucket))
-        {
-            return false;
-        }
-        zvaiSearchStateNode* node = m_state.getCurrentNodeState();
-        const bool wasOpen = node->hasFlag(zvaiSearchStateNode::NODE_OPEN);
-        const bool wasClosed = node->hasFlag(zvaiSearchStateNode::NODE_CLOSED);
-        if ((wasOpen || wasClosed) && !(node->m_gCost > newG))
-        {
-            continue;
-        }
-        // The heuristic reads the step's edge from the caches.
-        g.m_cachedOutgoingEdgeKey = nb;
-        g.m_cachedOutgoingNavMesh = instance;
-        g.m_cachedOutgoingSectionId = section;
-        g.m_cachedOutgoingEdge = edge;
-        g.m_cachedOutgoingEdge.m_oppositeEdge = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
-        g.m_cachedOutgoingEdge.m_oppositeFace = oppositeFace;
-        g.m_outgoingA = a;
-        g.m_outgoingB = b;
-        g.m_outgoingMidpoint = mid;
-        m_state.setGCost(m_heuristic, nb, newG);
-        m_state.setParent(nb, key);
-        const zvUint32 slot = zvUint32(node - m_state.getNodes());
-        if (m_nodePositions)
-        {
-            m_nodePositions[slot] = mid;
-        }
-        const zvReal f = m_state.getFCost(*node);
-        if (f > limit)
-        {
-            continue;
-        }
-        if (wasOpen)
-        {
-            m_state.openCurrentNode();
-            m_openset.adjustValueTracked(slot, f, m_heapPositions);
-        }
-        else
-        {
-            if (m_openset.isFull())
+            if (m_state.isFull())
             {
                 return false;
             }
-            m_state.openCurrentNode();
-            m_openset.insertTracked(slot, f, m_heapPositions);
+            const Step& st = steps[i];
+            const zvUint32 nb = st.m_nb;
+            const zvReal newG = st.m_newG;
+            zvaiSearchStateNode* known = st.m_known;
+            int bucket = st.m_bucket;
+            if (bucket < 0)
+            {
+                known = m_state.findExisting(nb, bucket);
+            }
+            if (!m_state.setCurrentNeighbor(nb, known, bucket))
+            {
+                return false;
+            }
+            zvaiSearchStateNode* node = m_state.getCurrentNodeState();
+            const bool wasOpen = node->hasFlag(zvaiSearchStateNode::NODE_OPEN);
+            const bool wasClosed = node->hasFlag(zvaiSearchStateNode::NODE_CLOSED);
+            if ((wasOpen || wasClosed) && !(node->m_gCost > newG))
+            {
+                continue;
+            }
+            if (st.m_heuristic >= 0.0f)
+            {
+                m_state.setGCostWithHeuristic(nb, newG, st.m_heuristic);
+            }
+            else
+            {
+                // The heuristic reads the step's edge from the caches.
+                const zvaiNavMesh::Edge& edge = *st.m_edge;
+                g.m_cachedOutgoingEdgeKey = nb;
+                g.m_cachedOutgoingNavMesh = instance;
+                g.m_cachedOutgoingSectionId = section;
+                g.m_cachedOutgoingEdge = edge;
+                g.m_cachedOutgoingEdge.m_oppositeEdge = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
+                g.m_cachedOutgoingEdge.m_oppositeFace = st.m_oppositeFace;
+                g.m_outgoingA = st.m_a;
+                g.m_outgoingB = st.m_b;
+                g.m_outgoingMidpoint = st.m_mid;
+                m_state.setGCost(m_heuristic, nb, newG);
+            }
+            m_state.setParent(nb, key);
+            const zvUint32 slot = zvUint32(node - m_state.getNodes());
+            if (m_nodePositions)
+            {
+                m_nodePositions[slot] = st.m_mid;
+            }
+            const zvReal f = m_state.getFCost(*node);
+            if (f > limit)
+            {
+                continue;
+            }
+            if (wasOpen)
+            {
+                m_state.openCurrentNode();
+                m_openset.adjustValueTracked(slot, f, m_heapPositions);
+            }
+            else
+            {
+                if (m_openset.isFull())
+                {
+                    return false;
+                }
+                m_state.openCurrentNode();
+                m_openset.insertTracked(slot, f, m_heapPositions);
+            }
         }
+    }
+    if (step.m_numEdges <= 0)
+    {
+        m_openset.popMinimumTracked(m_heapPositions);
     }
     return true;
 }
@@ -487,10 +555,12 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::reachedNoWorse(const zvaiSearchStateNode
 zvUint32 zvaiNavMeshSearch::expandNode()
 {
     zvaiNavMeshSectionGraph& g = *m_graph;
-    const int popped = int(m_openset.popMinimumTracked(m_heapPositions));
+    // The node is taken off the heap once the steps are costed, before any is relaxed.
+    const int popped = int(m_openset.peekMinimum());
     const zvUint32 key = m_state.getNodeAt(popped).m_index;
     if (zvaiIsGoalNodeKey(key))
     {
+        m_openset.popMinimumTracked(m_heapPositions);
         return key;
     }
     m_state.nextNodeAt(popped);
@@ -524,6 +594,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         ZV_ASSERT(0x5A1C0E15, g.m_cachedIncomingNavMesh, "meshInstancePtr");
         if (!g.m_cachedIncomingNavMesh)
         {
+            m_openset.popMinimumTracked(m_heapPositions);
             m_state.closeNode(key);
             return key;
         }
@@ -571,6 +642,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     ZV_ASSERT(0x5A1C0E17, faceInstance, "meshInstancePtr");
     if (!faceInstance)
     {
+        m_openset.popMinimumTracked(m_heapPositions);
         m_state.closeNode(key);
         return key;
     }
@@ -665,6 +737,10 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             return key;
         }
         n = numEdges;
+    }
+    else
+    {
+        m_openset.popMinimumTracked(m_heapPositions);
     }
     for (; n < numNeighbours; ++n)
     {
