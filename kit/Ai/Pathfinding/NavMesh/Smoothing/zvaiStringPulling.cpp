@@ -126,6 +126,12 @@ zvaiStringPulling::zvaiStringPulling(zvaiSectionAccessor* accessor, int numSecti
     zero.setZero();
     m_lastOutput = makeVertex(-1, SIDE_NONE, TYPE_CORNER, 0, 0, 0, zero, zero);
     m_pathEdges.setSize(m_pathLength);
+    if (m_pathEdges.getSize() != m_pathLength)
+    {
+        // No room for the corridor's records: nothing can be read.
+        m_valid = false;
+        return;
+    }
     for (int i = 0; i < m_pathLength; ++i)
     {
         m_pathEdges[i].m_edgeKey = edgeKeys[i];
@@ -1434,8 +1440,8 @@ bool zvaiStringPulling::pullWithoutWidth(zvaiSectionAccessor* accessor, int numS
     zvLocalArray<NarrowEdge> edges(pathLength);
     zvLocalArray<NarrowVertex> funnel(pathLength > 0 ? 2 * pathLength + 5 : 0);
     if (pathLength > 0 &&
-        ((edges.getCapacity() < pathLength && edges.reserveExactly(pathLength) != ZV_SUCCESS) ||
-         (funnel.getCapacity() < 2 * pathLength + 5 && funnel.reserveExactly(2 * pathLength + 5) != ZV_SUCCESS)))
+        ((edges.getCapacity() < pathLength && edges.reserveExactly(pathLength).isFailure()) ||
+         (funnel.getCapacity() < 2 * pathLength + 5 && funnel.reserveExactly(2 * pathLength + 5).isFailure())))
     {
         return false;
     }
@@ -1543,7 +1549,11 @@ bool zvaiStringPulling::stringPull()
         return finish();
     }
     m_funnel.clear();
-    m_funnel.m_data.reserve(2 * m_pathLength + 4);
+    // Every vertex the pass pushes fits: a refused block fails the path before anything is written.
+    if (m_funnel.m_data.reserve(2 * m_pathLength + 4).isFailure())
+    {
+        return false;
+    }
     m_funnel.push(SIDE_RIGHT, makeStart());
     int order[2] = {SIDE_LEFT, SIDE_RIGHT};
     int numSides = 2;

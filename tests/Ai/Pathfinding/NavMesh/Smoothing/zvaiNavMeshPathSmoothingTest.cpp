@@ -5,6 +5,7 @@
 #include <Ai/Pathfinding/NavMesh/UserEdge/zvaiUserEdgeUtils.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -582,6 +583,23 @@ TEST_F(Corridors, ABadCorridorKeyWritesNothing)
         EXPECT_EQ(block[0].m_sectionId, -1);
         EXPECT_TRUE(capture.contains("thisRuntimeId >= 0 && thisRuntimeId < (int) ZVAI_MAX_NUM_SECTIONS"));
     }
+}
+
+TEST_F(Corridors, ARefusedFunnelWritesNothing)
+{
+    // The L round a hole, passed at a radius: the funnel's storage comes from the heap, which refuses it.
+    loadGrid(3, 3, {3, 4, 6, 7});
+    const zvArray<zvaiPackedKey> edges = corridor(0, 8);
+    zvaiPath::PathPoint block[8];
+    zvTest::FailingAllocator refusing(0);
+    bool ok;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        ok = pull(edges, 0, centre(0), centre(8), 0.2f, false, ZV_NULL, block, 8);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(block[0].m_sectionId, -1);
+    EXPECT_EQ(refusing.getNumBlocksInUse(), 0);
 }
 
 TEST(zvaiPathProjectionUtilTest, CalcBaryLiftsInsideTheFanAndReducesOutside)
