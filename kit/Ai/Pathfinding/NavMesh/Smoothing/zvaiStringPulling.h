@@ -155,8 +155,8 @@ public:
                              bool projected, bool computeNormals, const zvVector4f& up, zvaiPathPointBuffer* buffer);
     /// The whole path of a character without width through a corridor without user edges: the points of a
     /// puller's stringPull() at radius 0, made straight from the mesh without the puller's corridor records.
-    /// False, with nothing written or reported, when the corridor needs the puller (a user edge, or no scratch
-    /// memory); true otherwise, with resultOut the result stringPull() gives.
+    /// False, with nothing written, when the corridor needs the puller (a user edge, or no scratch memory); true
+    /// otherwise, with resultOut the result stringPull() gives and the puller's reports for a corridor it cannot read.
     static bool pullWithoutWidth(zvaiSectionAccessor* accessor, int numSections,
                                  const zvArrayBase<zvaiPackedKey>& edgeKeys, zvaiPackedKey startFaceKey,
                                  const zvVector4f& startPoint, const zvVector4f& goalPoint, bool projected,
