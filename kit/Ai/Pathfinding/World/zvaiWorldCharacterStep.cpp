@@ -503,9 +503,15 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     // while the workers are held in the queue: only a step without them keeps the workers for
     // both stages.
     const bool sessionAllowed = onTasks && m_listeners.isEmpty();
-    zvaiCharacterStepStages::TaskSession session(
-        taskQueue, threadPool, sessionAllowed,
-        sessionAllowed ? zvaiCharacterStepStages::maxTasksOfStep(*this, behaviors.getSize(), numCharacters) : 0);
+    const int maxTasks =
+        sessionAllowed ? zvaiCharacterStepStages::maxTasksOfStep(*this, behaviors.getSize(), numCharacters) : 0;
+    zvaiCharacterStepStages::TaskSession session(taskQueue, threadPool, sessionAllowed, maxTasks);
+    // Waking a sleeping worker takes longer than the serial stages before steering: woken now,
+    // the workers wait in the queue for the first graph instead of the graph waiting for them.
+    if (maxTasks > 1)
+    {
+        session.open();
+    }
     if (onTasks)
     {
         zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters, inputs,

@@ -9,6 +9,7 @@
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace
@@ -20,13 +21,25 @@ namespace
         return stored >= 1 ? stored : 1;
     }
 
-    /// The world's avoidance task reading the step's vertex positions.
+    /// The world's avoidance task reading the step's vertex positions, one of the step's tasks
+    /// that share all its commands: a character's cost varies severalfold with its neighbours and
+    /// walls, and a task that starts late must not hold a fixed share.
     class alignas(16) StepAvoidanceSolverTask : public zvaiAvoidanceSolverTask
     {
     public:
-        void process() override { solveCommands(m_worldVertices); }
+        void process() override { solveSharedCommands(m_worldVertices, *m_nextCommand, m_charactersPerPiece); }
         const zvVector4f* const* m_worldVertices = ZV_NULL;
+        std::atomic<int>* m_nextCommand = ZV_NULL;
+        int m_charactersPerPiece = 1;
     };
+
+    /// Pieces of one character balance best, but neighbouring records written from different
+    /// threads share cache lines: some eight pieces per thread, of at most four characters.
+    int charactersPerPiece(int numCommands, int numTasks, const zvThreadPool* threadPool)
+    {
+        const int threads = zvMin2(numTasks, threadPool != ZV_NULL ? threadPool->getNumThreads() + 1 : 1);
+        return zvClamp(numCommands / (8 * zvMax2(1, threads)), 1, 4);
+    }
 
     /// Divided, not rounded up by adding per - 1, which overflows for a per-task count near the int limit.
     int numTasksFor(int numItems, int per)
@@ -290,16 +303,20 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     zvArray<StepAvoidanceSolverTask, zvContainerTempAllocator> tasks;
     tasks.setSize(numTasks);
     const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;
+    std::atomic<int> nextCommand(0);
+    const int piece = charactersPerPiece(numCommands, numTasks, threadPool);
     for (int t = 0; t < numTasks; ++t)
     {
         StepAvoidanceSolverTask& task = tasks[t];
         task.m_worldVertices = worldVertices.get();
+        task.m_nextCommand = &nextCommand;
+        task.m_charactersPerPiece = piece;
         task.m_timestep = timestep;
         task.m_sectionInfo = world.m_streamingCollection;
         task.m_avoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.begin() : ZV_NULL;
         task.m_numAvoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.getSize() : 0;
-        task.m_commands = commands.begin() + t * per;
-        task.m_numCommands = zvMin2(per, numCommands - t * per);
+        task.m_commands = commands.begin();
+        task.m_numCommands = numCommands;
     }
 
     ZV_TIMER_SPLIT_LIST("StprocessTasks");

@@ -345,3 +345,77 @@ TEST(zvaiWorldCharacterStepMtTest, TasksCarryTheirKindAndAFailureInTheForward)
     b->removeReference();
     properties->removeReference();
 }
+
+// Tasks that share one batch take its commands in pieces from a common index: every command is
+// solved once, the last piece cut at the batch's end, to the bits one task solving all gives.
+TEST(zvaiWorldCharacterStepMtTest, TasksSharingABatchSolveEachCommandAsOneTaskDoes)
+{
+    zvaiAvoidanceProperties* properties = Crowd::properties(zvaiMovementProperties::CONSTRAINTS_LINEAR_ONLY);
+    const int n = 7;
+    std::vector<zvaiCharacter*> characters;
+    for (int i = 0; i < n; ++i)
+    {
+        characters.push_back(zvaiTest::makeCharacter(zvVector4f(1.0f + 0.6f * float(i), 1, 0), properties));
+        characters.back()->setLinearVelocity(zvVector4f(i % 2 ? -1.0f : 1.0f, 0, 0));
+    }
+    std::vector<const zvaiCharacter*> neighbors(characters.begin(), characters.end());
+    auto solve = [&](int numTasks, int piece)
+    {
+        std::vector<zvaiLocalSteeringOutput> outputs(n);
+        for (zvaiLocalSteeringOutput& output : outputs)
+        {
+            output.m_velocity = zvVector4f(-7, -7, -7, -7);
+            output.m_forward = zvVector4f(-7, -7, -7, -7);
+        }
+        std::vector<zvaiAvoidanceSolverCommand> commands(n);
+        for (int i = 0; i < n; ++i)
+        {
+            zvaiAvoidanceSolverCommand& command = commands[size_t(i)];
+            zvaiTest::fillInput(*characters[size_t(i)], command.m_localSteeringInput);
+            command.m_localSteeringInput.m_desiredVelocity = zvVector4f(1, 0.1f * float(i), 0);
+            // Each character sees the next one.
+            command.m_nearbyCharacters = &neighbors[size_t((i + 1) % n)];
+            command.m_numNearbyCharacters = 1;
+            command.m_obstacleGenerators = ZV_NULL;
+            command.m_numObstacleGenerators = 0;
+            command.m_currentNavMeshFaceKey = ZVAI_INVALID_PACKED_KEY;
+            command.m_erosionRadius = 0.0f;
+            command.m_output = &outputs[size_t(i)];
+        }
+        // No tasks: one task solving the batch as its own.
+        std::atomic<int> next(0);
+        for (int t = 0; t < zvMax2(1, numTasks); ++t)
+        {
+            zvaiAvoidanceSolverTask task;
+            task.m_timestep = 1.0f / 30.0f;
+            task.m_commands = commands.data();
+            task.m_numCommands = n;
+            if (numTasks == 0)
+                task.process();
+            else
+                task.solveSharedCommands(ZV_NULL, next, piece);
+        }
+        return outputs;
+    };
+    const std::vector<zvaiLocalSteeringOutput> expected = solve(0, 0);
+    const struct
+    {
+        int numTasks;
+        int piece;
+    } rows[] = {{1, 1}, {3, 2}, {2, 3}, {4, 8}};
+    for (const auto& row : rows)
+    {
+        const std::vector<zvaiLocalSteeringOutput> outputs = solve(row.numTasks, row.piece);
+        for (int i = 0; i < n; ++i)
+        {
+            EXPECT_TRUE(sameBits(outputs[size_t(i)].m_velocity, expected[size_t(i)].m_velocity))
+                << row.numTasks << " tasks, pieces of " << row.piece << ", command " << i;
+            EXPECT_TRUE(sameBits(outputs[size_t(i)].m_forward, expected[size_t(i)].m_forward))
+                << row.numTasks << " tasks, pieces of " << row.piece << ", command " << i;
+        }
+    }
+    EXPECT_GT(expected[0].m_velocity.lengthSquared<3>().getReal(), 0.0f);
+    for (zvaiCharacter* c : characters)
+        c->removeReference();
+    properties->removeReference();
+}

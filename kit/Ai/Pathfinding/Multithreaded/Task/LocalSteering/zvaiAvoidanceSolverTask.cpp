@@ -19,6 +19,17 @@ void zvaiAvoidanceSolverTask::process()
 
 void zvaiAvoidanceSolverTask::solveCommands(const zvVector4f* const* worldVertices)
 {
+    solve(worldVertices, ZV_NULL, 0);
+}
+
+void zvaiAvoidanceSolverTask::solveSharedCommands(const zvVector4f* const* worldVertices, std::atomic<int>& next,
+                                                  int numPerPiece)
+{
+    solve(worldVertices, &next, numPerPiece);
+}
+
+void zvaiAvoidanceSolverTask::solve(const zvVector4f* const* worldVertices, std::atomic<int>* next, int numPerPiece)
+{
     ZV_TIMER_BEGIN("TtAvoidanceSolverTask");
     zvMath::checkFlushDenormals();
     ZV_ASSERT(0x6D52FF2D, m_commands != ZV_NULL, "commandPtr");
@@ -32,25 +43,31 @@ void zvaiAvoidanceSolverTask::solveCommands(const zvVector4f* const* worldVertic
         zvaiObstacleCollector collector;
         zvaiAvoidanceSolver::SteeringAgent agent;
         const zvSimdReal timestep(m_timestep);
-        for (int i = 0; i < numCommands; ++i)
+        const int piece = zvMax2(1, numPerPiece);
+        for (int first = next != ZV_NULL ? next->fetch_add(piece, std::memory_order_relaxed) : 0; first < numCommands;
+             first = next != ZV_NULL ? next->fetch_add(piece, std::memory_order_relaxed) : numCommands)
         {
-            const zvaiAvoidanceSolverCommand command = m_commands[i];
-            const zvaiLocalSteeringInput& input = command.m_localSteeringInput;
-            const zvArrayBase<const zvaiCharacter*> neighbors(
-                const_cast<const zvaiCharacter**>(command.m_nearbyCharacters), command.m_numNearbyCharacters,
-                command.m_numNearbyCharacters);
-            const zvArrayBase<const zvaiObstacleGenerator*> generators(
-                const_cast<const zvaiObstacleGenerator**>(command.m_obstacleGenerators),
-                command.m_numObstacleGenerators, command.m_numObstacleGenerators);
-            collector.reset(command.m_numNearbyCharacters, input.m_character->getPosition(), input.m_currentUp);
-            zvaiAvoidanceSolverUtils::setupAgent(input, m_sectionInfo, command.m_currentNavMeshFaceKey,
-                                                 command.m_erosionRadius, neighbors, generators, pairProperties, agent,
-                                                 collector, worldVertices);
-            zvaiLocalSteeringOutput output;
-            const zvResult result = zvaiAvoidanceSolverUtils::calcSteerVel(timestep, input.m_currentUp, agent,
-                                                                           output.m_velocity, output.m_forward);
-            zvaiLocalSteeringOutput::packResult(result.isFailure() ? 1u : 0u, output.m_forward);
-            *command.m_output = output;
+            const int end = next != ZV_NULL ? zvMin2(numCommands, first + piece) : numCommands;
+            for (int i = first; i < end; ++i)
+            {
+                const zvaiAvoidanceSolverCommand command = m_commands[i];
+                const zvaiLocalSteeringInput& input = command.m_localSteeringInput;
+                const zvArrayBase<const zvaiCharacter*> neighbors(
+                    const_cast<const zvaiCharacter**>(command.m_nearbyCharacters), command.m_numNearbyCharacters,
+                    command.m_numNearbyCharacters);
+                const zvArrayBase<const zvaiObstacleGenerator*> generators(
+                    const_cast<const zvaiObstacleGenerator**>(command.m_obstacleGenerators),
+                    command.m_numObstacleGenerators, command.m_numObstacleGenerators);
+                collector.reset(command.m_numNearbyCharacters, input.m_character->getPosition(), input.m_currentUp);
+                zvaiAvoidanceSolverUtils::setupAgent(input, m_sectionInfo, command.m_currentNavMeshFaceKey,
+                                                     command.m_erosionRadius, neighbors, generators, pairProperties,
+                                                     agent, collector, worldVertices);
+                zvaiLocalSteeringOutput output;
+                const zvResult result = zvaiAvoidanceSolverUtils::calcSteerVel(timestep, input.m_currentUp, agent,
+                                                                               output.m_velocity, output.m_forward);
+                zvaiLocalSteeringOutput::packResult(result.isFailure() ? 1u : 0u, output.m_forward);
+                *command.m_output = output;
+            }
         }
         ZV_TIMER_END();
         incrementCounter();

@@ -13,6 +13,8 @@
 #include <Ai/Pathfinding/Multithreaded/Task/zvaiDefaultTask.h>
 #include <Ai/Pathfinding/zvaiBaseTypes.h>
 
+#include <atomic>
+
 class zvaiCharacter;
 class zvaiObstacleGenerator;
 class zvaiStreamingCollection;
@@ -43,6 +45,11 @@ public:
     /// What process does, with the boundary flood reading vertex world positions from
     /// worldVertices (see zvaiNavMeshUtils::getNearbyBoundariesFlood; may be null).
     void solveCommands(const zvVector4f* const* worldVertices);
+    /// The same over commands that several tasks share: m_commands and m_numCommands name the
+    /// whole batch, and the task takes numPerPiece of them at a time from the index in next
+    /// until none is left. A task that starts late takes less, and each command is solved once,
+    /// by whichever task took it, to the same bits.
+    void solveSharedCommands(const zvVector4f* const* worldVertices, std::atomic<int>& next, int numPerPiece);
 
     zvReal m_timestep;
     /// The collection whose per-section instance table the boundary queries read; may be null.
@@ -52,4 +59,8 @@ public:
     zvInt32 m_numAvoidancePairData;
     zvaiAvoidanceSolverCommand* m_commands;
     zvInt32 m_numCommands;
+
+private:
+    /// Without next, every command of the task in order.
+    void solve(const zvVector4f* const* worldVertices, std::atomic<int>* next, int numPerPiece);
 };
