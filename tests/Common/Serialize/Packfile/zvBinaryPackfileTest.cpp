@@ -1318,6 +1318,9 @@ TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWri
         int word;
         int (*value)(const ChainFile&, const char*, int);
         const char* text;
+        /// The node before no longer points at it and the padding after it is zero: eight bytes on, it would
+        /// hold a node whose slots all hold what a node may, so that only the finish checks tell its place.
+        bool unlinked = false;
     };
     const int k = 1500;
     const int last = ChainFile::N - 1;
@@ -1344,6 +1347,9 @@ TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWri
          "Packfile virtual fixup lies outside its section"},
         {"last, its class name past its section", last, 8, [](const ChainFile&, const char*, int) { return 0x7FFFFFF0; },
          "Packfile class name lies outside its section"},
+        {"last and unlinked, off the 16-byte grid", last, 0,
+         [](const ChainFile& f, const char* p, int n) { return f.node(p, n) + 8; },
+         "Packfile virtual fixup lies outside its section", true},
     };
     static_assert(sizeof(Node) > 16, "a node at 16 bytes before the end overruns it");
     ChainFile f;
@@ -1355,6 +1361,11 @@ TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWri
     for (const Row& r : rows)
     {
         Image img(f.bytes);
+        if (r.unlinked)
+        {
+            put<zvInt32>(img.m_data, f.fixupOf(img.m_data, r.node - 1, offsetof(Node, m_next)), -1);
+            put<zvUint64>(img.m_data, f.data(img.m_data).m_absoluteDataStart + f.node(img.m_data, r.node) + 24, 0);
+        }
         put<zvInt32>(img.m_data, f.finish(img.m_data, r.node) + r.word, r.value(f, img.m_data, r.node));
         const std::vector<char> before(img.m_data, img.m_data + img.m_size);
         const int finished = s_finished;
@@ -1384,6 +1395,29 @@ TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWri
         EXPECT_STREQ(err, r.text) << r.what;
         EXPECT_EQ(s_finished, finished) << r.what;
     }
+
+    // A type that claims more bytes than the class record: the last node, which fits by the record, overruns
+    // the data by its type's size. The verified load in place must refuse it as the load in place does.
+    const zvTypeInfo bigNodeInfo("CpNode", "!CpNode", finishNode, cleanupNode, ZV_NULL, int(sizeof(Node)) + 40);
+    zvTypeInfoRegistry bigTypes;
+    bigTypes.registerTypeInfo(&bigNodeInfo);
+    Image img(f.bytes);
+    ASSERT_GT(f.node(img.m_data, last) + int(sizeof(Node)) + 40, f.data(img.m_data).getDataSize());
+    const int finished = s_finished;
+    const char* err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &bigTypes, &err), nullptr);
+    EXPECT_STREQ(err, "Packfile object overruns its section");
+    err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &f.records, &bigTypes, &err),
+              nullptr);
+    EXPECT_STREQ(err, "Packfile object overruns its section");
+    err = ZV_NULL;
+    EXPECT_EQ(zvNativePackfileUtils::verifyAndLoad(img.m_data, img.m_size, out, int(sizeof(out)), &f.records,
+                                                   &bigTypes, &err),
+              nullptr);
+    EXPECT_STREQ(err, "Packfile object overruns its section");
+    EXPECT_EQ(std::memcmp(f.bytes.begin(), img.m_data, size_t(img.m_size)), 0);
+    EXPECT_EQ(s_finished, finished);
 }
 
 namespace

@@ -284,6 +284,14 @@ namespace
                anyEntry(data + s.m_virtualFixupsOffset, s.getFinishSize(), VIRTUAL_ENTRY);
     }
 
+    bool exportsAndImportsHold(const char* base, const zvPackfileSectionHeader& s)
+    {
+        zvArray<zvResource::Export> exps;
+        zvArray<zvResource::Import> imps;
+        char* mutableData = const_cast<char*>(sectionData(base, s));
+        return s.getExports(mutableData, exps) == ZV_SUCCESS && s.getImports(mutableData, imps) == ZV_SUCCESS;
+    }
+
     /// The finish table of section i: every object starting inside the data
     /// and, by its type info's size, ending inside it; every class name a
     /// terminated string inside a section the load does not write, as the
@@ -375,14 +383,7 @@ namespace
             }
         }
         classes.count(ofLastClass);
-        zvArray<zvResource::Export> exps;
-        zvArray<zvResource::Import> imps;
-        char* mutableData = const_cast<char*>(data);
-        if (s.getExports(mutableData, exps) != ZV_SUCCESS || s.getImports(mutableData, imps) != ZV_SUCCESS)
-        {
-            return "Packfile export or import table is corrupt";
-        }
-        return ZV_NULL;
+        return exportsAndImportsHold(base, s) ? ZV_NULL : "Packfile export or import table is corrupt";
     }
 
     /// The type info of each class the finish tables name, nothing kept.
@@ -700,6 +701,93 @@ namespace
 {
     typedef zvClassMember M;
 
+    /// The entry checks of checkFinishes, with its class look-ups and counts, made entry by entry by the
+    /// verifying walk's own sweep of the finish tables instead of a sweep of their own. It tells only whether
+    /// every entry holds: a refusal is looked for again by the checks in their order, for its text.
+    struct FinishCheck
+    {
+        FinishCheck(const char* base, Finisher& finisher)
+            : m_base(base), m_header(*reinterpret_cast<const zvPackfileHeader*>(base)),
+              m_lookUps{finisher, {typeRegistryOr(ZV_NULL)}}
+        {
+        }
+
+        /// Before a sweep of every table in order.
+        void begin()
+        {
+            m_lookUps.m_load.m_numPostFinish = 0;
+            m_section = -1;
+            m_ofLastClass = 0;
+            m_done = false;
+        }
+
+        /// The entry {src, name section, name offset} of section i, src not padding: false when a check fails.
+        ZV_FORCE_INLINE bool entry(int i, zvInt32 src, zvInt32 nameSection, zvInt32 nameOffset, zvInt64 dataSize)
+        {
+            if ((i != m_section || nameSection != m_nameSection || nameOffset != m_nameOffset) &&
+                !newName(i, nameSection, nameOffset, dataSize))
+            {
+                return false;
+            }
+            ++m_ofLastClass;
+            return src >= 0 && (src & 15) == 0 && src <= m_lastPlace;
+        }
+
+        /// After the sweep.
+        void end()
+        {
+            m_lookUps.count(m_ofLastClass);
+            m_ofLastClass = 0;
+            m_done = true;
+        }
+
+        /// As checkFinishes at a new class name: the name inside its section and ending there, the section
+        /// one the load does not write; the class looked up and the entries of the one before counted.
+        ZV_NEVER_INLINE bool newName(int i, zvInt32 nameSection, zvInt32 nameOffset, zvInt64 dataSize)
+        {
+            if (zvUint32(nameSection) >= zvUint32(m_header.m_numSections))
+            {
+                return false;
+            }
+            const zvPackfileSectionHeader& ns = section(m_header, nameSection);
+            const int nameDataSize = ns.getDataSize();
+            if (nameOffset < 0 || nameOffset >= nameDataSize ||
+                std::memchr(sectionData(m_base, ns) + nameOffset, 0, size_t(nameDataSize - nameOffset)) == ZV_NULL)
+            {
+                return false;
+            }
+            if (nameSection != m_checkedNameSection)
+            {
+                if (loadWritesInto(m_base, m_header, nameSection))
+                {
+                    return false;
+                }
+                m_checkedNameSection = nameSection;
+            }
+            m_section = i;
+            m_nameSection = nameSection;
+            m_nameOffset = nameOffset;
+            m_lookUps.count(m_ofLastClass);
+            m_ofLastClass = 0;
+            const zvTypeInfo* info = m_lookUps.lookUp(sectionData(m_base, ns) + nameOffset);
+            // The last place an object may start: inside the data, and ending there by its type's size.
+            m_lastPlace = dataSize - std::max<zvInt64>(info != ZV_NULL ? info->getSize() : 1, 1);
+            return true;
+        }
+
+        const char* m_base;
+        const zvPackfileHeader& m_header;
+        BothLookUps<Finisher> m_lookUps;
+        int m_section = -1;
+        zvInt32 m_nameSection = -1;
+        zvInt32 m_nameOffset = -1;
+        zvInt32 m_checkedNameSection = -1;
+        zvInt64 m_lastPlace = -1;
+        int m_ofLastClass = 0;
+        /// Set once every entry was checked.
+        bool m_done = false;
+    };
+
     /// The walk behind verifyPackfile. Bitmaps hold one bit per 8-byte word
     /// of a section's data: the pointer slots the class records name that a
     /// fixup writes, the words the checks relied on (array sizes, string bytes) that no fixup
@@ -722,6 +810,10 @@ namespace
             m_into = into;
             m_targets = targets;
         }
+
+        /// Makes the walk's sweep of the finish tables make the entry checks of 'check' as well, for a load
+        /// that has not made them before: the walk then fails, with no text to give out, where one fails.
+        void checkFinishesWith(FinishCheck* check) { m_finishCheck = check; }
 
         /// Zeroes every slot the walk patched, the value each held: a refused load in place gives the
         /// caller's bytes back as they were.
@@ -1447,6 +1539,11 @@ namespace
             bool inPlace = true;
             const char* placeError = ZV_NULL;
             const int n = m_sections.getSize();
+            FinishCheck* const check = m_finishCheck;
+            if (check != ZV_NULL)
+            {
+                check->begin();
+            }
             for (int i = 0; i < n; ++i)
             {
                 const zvPackfileSectionHeader& s = section(m_header, i);
@@ -1466,6 +1563,11 @@ namespace
                     if (src == -1)
                     {
                         continue;
+                    }
+                    if (check != ZV_NULL && !check->entry(i, src, readInt(entry + 4), readInt(entry + 8), dataSize))
+                    {
+                        m_classOf.setSizeUnchecked(numClassed);
+                        return fail("Packfile finish table fails its checks");
                     }
                     // The bounds checks proved the name terminated inside its section.
                     const char* const nameData = m_sections.begin()[readInt(entry + 4)].m_data;
@@ -1530,11 +1632,24 @@ namespace
                     prevEnd = objectEnd;
                     // The objects after it of the same class, as long as they follow in place order inside
                     // the section, are placed by a loop of their own, which leaves the rest to this one.
-                    e = placeRun(PlaceRun{readInt(entry + 4), readInt(entry + 8), lastIndex, objectSize, dataSize,
-                                          finished, blocks},
+                    // With the finish checks, the run's objects start on the grid and end inside the data by
+                    // their type's size too; an entry that fails is left to the loop above.
+                    const int classedBefore = numClassed;
+                    const zvInt64 lastPlace = dataSize - objectSize;
+                    e = placeRun(PlaceRun{readInt(entry + 4), readInt(entry + 8), lastIndex, objectSize,
+                                          check != ZV_NULL ? std::min(lastPlace, check->m_lastPlace) : lastPlace,
+                                          check != ZV_NULL ? 15 : 0, finished, blocks},
                                  table, e + VIRTUAL_ENTRY, tableSize, classOf, numClassed, lastSrc, prevEnd) -
                         VIRTUAL_ENTRY;
+                    if (check != ZV_NULL)
+                    {
+                        check->m_ofLastClass += numClassed - classedBefore;
+                    }
                 }
+            }
+            if (check != ZV_NULL)
+            {
+                check->end();
             }
             m_classOf.setSizeUnchecked(numClassed);
             m_objectsInPlace = inPlace;
@@ -1548,7 +1663,10 @@ namespace
             zvInt32 m_nameOffset;
             int m_classIndex;
             zvInt64 m_objectSize;
-            zvInt64 m_dataSize;
+            /// The last start an object may have, ending inside the data, and the bits of a start that must be
+            /// clear.
+            zvInt64 m_lastPlace;
+            zvInt32 m_placeMask;
             zvUint64* m_finished;
             StartBlock* m_blocks;
         };
@@ -1569,7 +1687,8 @@ namespace
             std::memcpy(&name, namePair, 8);
             const int classIndex = p.m_classIndex;
             const zvInt64 objectSize = p.m_objectSize;
-            const zvInt64 dataSize = p.m_dataSize;
+            const zvInt64 lastPlace = p.m_lastPlace;
+            const zvInt32 placeMask = p.m_placeMask;
             zvUint64* const finished = p.m_finished;
             StartBlock* const blocks = p.m_blocks;
             int* out = classOf + numClassed;
@@ -1594,7 +1713,7 @@ namespace
                 std::memcpy(&entryName, entry + 4, 8);
                 const zvInt64 objectEnd = zvInt64(src) + objectSize;
                 // Past the one before also means not negative: its end is at least 0.
-                if (entryName != name || src < end + overlap || objectEnd > dataSize)
+                if (entryName != name || src < end + overlap || src > lastPlace || (src & placeMask) != 0)
                 {
                     break;
                 }
@@ -2555,6 +2674,8 @@ namespace
         char* const* m_into = ZV_NULL;
         char* const* m_targets = ZV_NULL;
         bool m_patched = false;
+        /// See checkFinishesWith; null when the checks were made before the walk.
+        FinishCheck* m_finishCheck = ZV_NULL;
         /// Whether the walk trusts the global tables' order (see run), and whether one was found out of it.
         bool m_trustOrder = false;
         bool m_unordered = false;
@@ -3010,12 +3131,60 @@ void* zvNativePackfileUtils::loadInPlace(void* packfile, int packfileSize, const
     return finishInPlace(base, sections, finisher);
 }
 
+namespace
+{
+    /// verifyAndLoadInPlace's checks and walk, the finish tables checked by the walk's sweep of them: true
+    /// when everything held and the slots are patched, with the finisher's room made. Else false with the
+    /// bytes as they were, whatever failed, or could not be told, left for the checks in their order.
+    bool walkCheckingFinishes(char* base, int packfileSize, const zvClassNameRegistry* classes, Finisher& finisher,
+                              Sections& sections)
+    {
+        if (checkLayout(base, packfileSize) != ZV_NULL)
+        {
+            return false;
+        }
+        const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(base);
+        for (int i = 0; i < h.m_numSections; ++i)
+        {
+            if (!exportsAndImportsHold(base, section(h, i)))
+            {
+                return false;
+            }
+        }
+        if (!sections.set(base, h, h.m_numSections))
+        {
+            return false;
+        }
+        FinishCheck check(base, finisher);
+        Verifier verifier(base, classes != ZV_NULL ? classes : builtinClasses());
+        verifier.patchInto(sections.m_start.begin(), sections.m_start.begin());
+        verifier.checkFinishesWith(&check);
+        if (verifier.run() == ZV_NULL && check.m_done && finisher.reserve())
+        {
+            return true;
+        }
+        verifier.undoPatches();
+        return false;
+    }
+} // namespace
+
 void* zvNativePackfileUtils::verifyAndLoadInPlace(void* packfile, int packfileSize, const zvClassNameRegistry* classes,
                                                   const zvTypeInfoRegistry* registry, const char** errorOut)
 {
     setError(errorOut, ZV_NULL);
     char* base = static_cast<char*>(packfile);
     const char* err = checkInPlaceHeader(base, packfileSize, false);
+    if (err == ZV_NULL)
+    {
+        // A file mostly holds: its finish tables are checked by the walk's own sweep of them. Whatever fails
+        // there is looked for again below, by the checks one after the other, for the refusal they find first.
+        Finisher quick(typeRegistryOr(registry));
+        Sections quickSections;
+        if (walkCheckingFinishes(base, packfileSize, classes, quick, quickSections))
+        {
+            return finishInPlace(base, quickSections, quick);
+        }
+    }
     Finisher finisher(typeRegistryOr(registry));
     if (err == ZV_NULL)
     {
