@@ -1551,6 +1551,14 @@ TEST(zvBinaryPackfile, AFaultInsideALongArrayOfPointersIsRefusedWithItsOwnText)
          ZV_NULL},
         {"an element's fixup turned to padding",
          [](const ListFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k), -1); }, ZV_NULL},
+        {"the last element holding bytes, it and the one before past the table's last fixup",
+         [](const ListFile& f, char* p)
+         {
+             put<zvInt32>(p, f.fixupOf(p, ListFile::N - 1), -1);
+             put<zvInt32>(p, f.fixupOf(p, ListFile::N - 2), -1);
+             put<zvUint64>(p, f.data(p).m_absoluteDataStart + f.element(p, ListFile::N - 1), 0x4141414141414141ull);
+         },
+         "Packfile pointer slot holds bytes no fixup writes"},
     };
     ListFile f;
     zvTest::MessageCapture cap;

@@ -2085,18 +2085,21 @@ namespace
             zvUint64 bits = r.m_bits;
             zvInt64 named = 0;
             zvInt64 at = begin + 8 * zvInt64(e);
-            for (; at < end; at += 8)
+            while (at < end)
             {
-                zvUint64 value;
-                std::memcpy(&value, data + at, 8);
-                if (value != 0)
-                {
-                    break;
-                }
                 if (f == tableEnd)
                 {
-                    // Every entry lay before the slot: no fixup writes it, and it stays zero.
-                    continue;
+                    // Every entry lay before the slots left: no fixup writes them, and they stay zero.
+                    for (; at < end; at += 8)
+                    {
+                        zvUint64 value;
+                        std::memcpy(&value, data + at, 8);
+                        if (value != 0)
+                        {
+                            break;
+                        }
+                    }
+                    break;
                 }
                 if (f >= checkedEnd)
                 {
@@ -2107,29 +2110,9 @@ namespace
                     }
                     checkedEnd = table + to;
                 }
-                // The entries rise up to f: none but f can name this slot.
-                const zvInt32 src = f->m_src;
-                if (src != at)
-                {
-                    if (src < at)
-                    {
-                        break;
-                    }
-                    continue;
-                }
-                // As quickTarget, for a target of the last one's section and class.
-                const zvInt32 offset = f->m_offset;
-                if (f->m_section != targetSection || zvUint32(offset) >= targetSize || (offset & 15) != 0)
-                {
-                    break;
-                }
-                const StartBlock block = targetBlocks[startBlock(offset)];
-                if ((block.m_bits & startBit(offset)) == 0 || block.m_class != classIndex)
-                {
-                    break;
-                }
-                found = f;
-                ++f;
+                // The slots up to the end of the bitmap word and no more than the entries checked to rise:
+                // each slot takes at most one entry, so f stays below the checked end inside the chunk.
+                const zvInt64 stop = zvMin2(zvMin2(end, ((at >> 9) + 1) << 9), at + 8 * zvInt64(checkedEnd - f));
                 const zvInt64 w = at >> 9;
                 if (w != word)
                 {
@@ -2137,16 +2120,53 @@ namespace
                     word = w;
                     bits = pointers[w];
                 }
-                const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
-                if ((bits & bit) == 0)
+                const zvInt64 chunkStart = at;
+                for (; at < stop; at += 8)
                 {
-                    bits |= bit;
-                    ++named;
-                    if (into != ZV_NULL)
+                    zvUint64 value;
+                    std::memcpy(&value, data + at, 8);
+                    if (value != 0)
                     {
-                        char* const target = targetData + offset;
-                        std::memcpy(into + at, &target, sizeof(target));
+                        break;
                     }
+                    // The entries rise up to f: none but f can name this slot.
+                    const zvInt32 src = f->m_src;
+                    if (src != at)
+                    {
+                        if (src < at)
+                        {
+                            break;
+                        }
+                        continue;
+                    }
+                    // As quickTarget, for a target of the last one's section and class.
+                    const zvInt32 offset = f->m_offset;
+                    if (f->m_section != targetSection || zvUint32(offset) >= targetSize || (offset & 15) != 0)
+                    {
+                        break;
+                    }
+                    const StartBlock block = targetBlocks[startBlock(offset)];
+                    if ((block.m_bits & startBit(offset)) == 0 || block.m_class != classIndex)
+                    {
+                        break;
+                    }
+                    found = f;
+                    ++f;
+                    const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+                    if ((bits & bit) == 0)
+                    {
+                        bits |= bit;
+                        ++named;
+                        if (into != ZV_NULL)
+                        {
+                            char* const target = targetData + offset;
+                            std::memcpy(into + at, &target, sizeof(target));
+                        }
+                    }
+                }
+                if (at < stop || at == chunkStart)
+                {
+                    break;
                 }
             }
             r.m_next = found;
