@@ -773,24 +773,35 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     zvInt32* const id = ids.begin();
     Vertex** const serial = serials.begin();
     int numSerials = 0;
-    // A batch of positions is transformed and hashed, and its slots asked for, before the
-    // first of them is looked up.
+    // Each position is transformed and hashed, and its slot asked for, AHEAD positions before
+    // it is looked up: a steady stream of requests, where whole batches asked at once left
+    // the lookups waiting on the last requests of each batch.
+    constexpr int AHEAD = 16;
     constexpr int BATCH = 32;
+    static_assert(AHEAD < BATCH, "the batch holds the positions ahead");
     zvVector4f batchPositions[BATCH];
     zvUint32 batchHashes[BATCH];
+    const zvVector4f* const inputs = geometry.m_vertices.begin();
     // Nonzero when some input's position differs in its bits from its vertex's.
     zvUint32 zeroSigns = 0;
     for (int i = 0; i < numVertices; i++)
     {
         const int b = i % BATCH;
-        if (b == 0)
+        if (i == 0)
         {
-            for (int k = 0; k < BATCH && i + k < numVertices; k++)
+            for (int k = 0; k < AHEAD && k < numVertices; k++)
             {
-                transformPoint(columns, geometry.m_vertices[i + k], batchPositions[k]);
+                transformPoint(columns, inputs[k], batchPositions[k]);
                 batchHashes[k] = positionHash(batchPositions[k]);
                 positions.prefetch(batchHashes[k]);
             }
+        }
+        if (i + AHEAD < numVertices)
+        {
+            const int k = (i + AHEAD) % BATCH;
+            transformPoint(columns, inputs[i + AHEAD], batchPositions[k]);
+            batchHashes[k] = positionHash(batchPositions[k]);
+            positions.prefetch(batchHashes[k]);
         }
         const zvVector4f& position = batchPositions[b];
         PositionTable::Slot& slot = positions.find(position, batchHashes[b]);
@@ -822,7 +833,6 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     zvInt32* const bucketEnd = bucketEnds.begin();
     std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
     AppendedTriangle* const added = appended.begin();
-    const zvVector4f* const vertices = geometry.m_vertices.begin();
     int numAdded = 0;
     for (int i = 0; i < numTriangles; i++)
     {
@@ -884,7 +894,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
             }
             else
             {
-                transformPoint(columns, vertices[index[k]], p[k]);
+                transformPoint(columns, inputs[index[k]], p[k]);
             }
         }
         if (!computePlane(p[0], p[1], p[2], t->m_plane, true))
