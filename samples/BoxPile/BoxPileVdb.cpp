@@ -125,9 +125,14 @@ namespace zvBoxPile
                 m_displayHandler->updateCamera(zvVector4f(32.0f, 24.0f, 40.0f), zvVector4f(0.0f, 5.0f, 0.0f),
                                                zvVector4f(0.0f, 1.0f, 0.0f), 0.1f, 500.0f, 0.8f, "BoxPile");
                 s_scene->m_world->markForRead();
-                add(s_scene->m_ground, zvVector4f(100.0f, 0.5f, 100.0f), 0xFF707878);
+                zvDisplayBox* ground = new zvDisplayBox(zvVector4f(100.0f, 0.5f, 100.0f));
+                add(s_scene->m_ground, ground, 0xFF707878);
+                ground->removeReference();
+                // Every box is the same shape, sent as it is at each add.
+                zvDisplayBox* shape = new zvDisplayBox(zvVector4f(0.5f, 0.5f, 0.5f));
                 for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
-                    add(s_scene->m_boxes[i], zvVector4f(0.5f, 0.5f, 0.5f), zvColor::getPaletteColor(int(i % 7) + 1));
+                    add(s_scene->m_boxes[i], shape, zvColor::getPaletteColor(int(i % 7) + 1));
+                shape->removeReference();
                 // The first process, or one that joins after the world moved without a viewer, sets the state all hold.
                 if (s_moves.m_numProcesses == 0 || s_moves.m_sent.size() != s_scene->m_boxes.size())
                 {
@@ -262,15 +267,13 @@ namespace zvBoxPile
                     m_displayHandler->updateGeometries(transforms.data(), ids.data(), int(ids.size()), s_tag);
             }
 
-            void add(const zvpRigidBody* body, const zvVector4f& halfExtents, zvUint32 color)
+            void add(const zvpRigidBody* body, zvDisplayBox* box, zvUint32 color)
             {
-                zvDisplayBox* box = new zvDisplayBox(halfExtents);
                 zvInplaceArray<zvDisplayGeometry*, 1> list;
                 list.pushBack(box);
                 m_displayHandler->addGeometry(list, body->getTransform(), idOf(body), s_tag, 0,
                                               zvGeometry::GEOMETRY_STATIC);
                 m_displayHandler->setGeometryColor(color, idOf(body), s_tag);
-                box->removeReference();
                 list.clearAndDeallocate();
             }
 

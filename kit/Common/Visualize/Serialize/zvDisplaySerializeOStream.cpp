@@ -49,15 +49,41 @@ void zvDisplaySerializeOStream::writeKey64(const zvUint64& key)
     write64u(key);
 }
 
+namespace
+{
+    /// Whether the rotation's nine elements are those of the identity, bit for bit (no negative zeros).
+    bool isIdentityRotation(const zvTransformf& t)
+    {
+        const __m128i one = _mm_castps_si128(_mm_set_ss(1.0f));
+        int same = 0xFFFF;
+        for (int c = 0; c < 3; ++c)
+        {
+            const __m128i column = _mm_castps_si128(t.getRotation().getColumn(c).m_quad);
+            same &= _mm_movemask_epi8(_mm_cmpeq_epi32(column, _mm_slli_si128(one, 4 * c)));
+        }
+        return (same & 0x0FFF) == 0x0FFF;
+    }
+} // namespace
+
 void zvDisplaySerializeOStream::packTransform(const zvTransformf& t, zvFloat32* out)
 {
+    const zvVector4f& p = t.getTranslation();
+    if (isIdentityRotation(t))
+    {
+        // What the extraction below makes of it, exactly: a trace of 3, so (+0, +0, +0, 1) twice.
+        out[0] = p.getComponent<0>();
+        out[1] = p.getComponent<1>();
+        out[2] = p.getComponent<2>();
+        out[3] = out[4] = out[5] = 0.0f;
+        out[6] = 1.0f;
+        return;
+    }
     zvRotationf r = t.getRotation();
     zvQuaternionf q;
     q.setFromRotationNoCheck(r);
     q.m_vec.normalize<4, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>();
     r.setFromQuaternion(q);
     q.setFromRotationNoCheck(r);
-    const zvVector4f& p = t.getTranslation();
     out[0] = p.getComponent<0>();
     out[1] = p.getComponent<1>();
     out[2] = p.getComponent<2>();

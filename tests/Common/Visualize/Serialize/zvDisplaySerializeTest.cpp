@@ -212,9 +212,28 @@ TEST(zvDisplaySerialize, PackedTransformsMatchOneByOneForEveryBranchAndCount)
         }
         ts.push_back(t);
     }
+    // Identities among them (the last case), two with a negative zero.
+    ts[11].getRotation().m_col0.setComponent<1>(-0.0f);
+    ts[17].getRotation().m_col2.setComponent<0>(-0.0f);
+    // The sent quaternion, one transform at a time through the quaternion's own operations: the
+    // rotation made a unit quaternion, back to a rotation, and a quaternion again.
     std::vector<float> one(7 * ts.size()), packed(7 * ts.size() + 7);
     for (size_t i = 0; i < ts.size(); ++i)
-        zvDisplaySerializeOStream::packTransform(ts[i], &one[7 * i]);
+    {
+        zvRotationf r = ts[i].getRotation();
+        zvQuaternionf q;
+        q.setFromRotationNoCheck(r);
+        q.m_vec.normalize<4, ZV_ACCURACY_FULL, ZV_SQRT_RESULT_ZERO>();
+        r.setFromQuaternion(q);
+        q.setFromRotationNoCheck(r);
+        const zvVector4f& p = ts[i].getTranslation();
+        const float expected[7] = {p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>(), q.getComponent<0>(),
+                                   q.getComponent<1>(), q.getComponent<2>(), q.getComponent<3>()};
+        std::memcpy(&one[7 * i], expected, sizeof(expected));
+        float single[7];
+        zvDisplaySerializeOStream::packTransform(ts[i], single);
+        ASSERT_EQ(0, std::memcmp(single, expected, sizeof(single))) << "transform " << i;
+    }
     for (int first : {0, 1, 5})
         for (int count = 0; first + count <= int(ts.size()); count += count < 20 ? 1 : 13)
         {
