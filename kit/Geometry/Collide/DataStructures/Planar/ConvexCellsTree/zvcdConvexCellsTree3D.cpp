@@ -3,6 +3,7 @@
 #include <Common/Base/Algorithm/Sort/zvSort.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Types/zvHandle.h>
+#include <Geometry/Collide/DataStructures/Planar/Geometry/zvcdPlanarGeometryCorners.h>
 
 using namespace zvcdPlanarGeometryPrimitives;
 
@@ -141,6 +142,87 @@ zvcdConvexCellsTree3D::CellId zvcdConvexCellsTree3D::createBoundingCell()
     return c;
 }
 
+// The faces of a cell deep in a chain of splits are tested at every level
+// above it: a face of a cell of many faces gets its ball once, which later
+// tests read instead of its corners. No polygon is freed while the tree grows,
+// so an id names one polygon throughout.
+struct zvcdConvexCellsTree3D::FaceBalls
+{
+    /// Cells of fewer faces test them as before: their faces are seldom tested again.
+    enum
+    {
+        MIN_CELL_FACES = 16
+    };
+
+    /// The ball of polygon q, null when the table cannot grow.
+    const zvcdPlanarGeometryCorners::CornerBall* find(const zvcdPlanarGeometry& geometry, PolygonId q)
+    {
+        if (2 * (m_balls.getSize() + 1) > m_keys.getSize() && !grow())
+        {
+            return ZV_NULL;
+        }
+        const zvUint32 mask = zvUint32(m_keys.getSize() - 1);
+        zvUint32 h = (q * 2654435761u) & mask;
+        while (m_keys[int(h)] != 0 && m_keys[int(h)] != q)
+        {
+            h = (h + 1) & mask;
+        }
+        if (m_keys[int(h)] == q)
+        {
+            return &m_balls[m_slots[int(h)]];
+        }
+        const int n = m_balls.getSize();
+        m_balls.setSize(n + 1);
+        if (m_balls.getSize() != n + 1)
+        {
+            return ZV_NULL;
+        }
+        m_balls[n].set(geometry, q);
+        m_keys[int(h)] = q;
+        m_slots[int(h)] = n;
+        return &m_balls[n];
+    }
+
+    bool grow()
+    {
+        const int capacity = m_keys.getSize() ? 2 * m_keys.getSize() : 256;
+        zvArray<zvUint32> keys;
+        zvArray<int> slots;
+        keys.setSize(capacity);
+        slots.setSize(capacity);
+        if (keys.getSize() != capacity || slots.getSize() != capacity)
+        {
+            return false;
+        }
+        for (int i = 0; i < capacity; i++)
+        {
+            keys[i] = 0;
+        }
+        const zvUint32 mask = zvUint32(capacity - 1);
+        for (int i = 0; i < m_keys.getSize(); i++)
+        {
+            if (const zvUint32 q = m_keys[i])
+            {
+                zvUint32 h = (q * 2654435761u) & mask;
+                while (keys[int(h)] != 0)
+                {
+                    h = (h + 1) & mask;
+                }
+                keys[int(h)] = q;
+                slots[int(h)] = m_slots[i];
+            }
+        }
+        m_keys.swap(keys);
+        m_slots.swap(slots);
+        return true;
+    }
+
+    /// Open addressing by polygon id (0 is no polygon) into the balls.
+    zvArray<zvUint32> m_keys;
+    zvArray<int> m_slots;
+    zvArray<zvcdPlanarGeometryCorners::CornerBall> m_balls;
+};
+
 void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
 {
     ZV_ASSERT(0x3D1F5A21, solid != ZV_NULL, "solid");
@@ -158,6 +240,7 @@ void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
     root->m_data = c;
     m_cells->accessCell(c).setUserData(rootId);
 
+    FaceBalls balls;
     zvArray<zvUint32> work;
     work.pushBack(rootId);
     while (work.getSize())
@@ -180,7 +263,7 @@ void zvcdConvexCellsTree3D::buildFromSolid(zvcdPlanarSolid* solid)
             CellId in = 0, out = 0;
             if (cellId != 0)
             {
-                splitCell(solid, cellId, planeId, in, out);
+                splitCell(solid, cellId, planeId, in, out, &balls);
             }
             // Re-read: splitting may have grown nothing in the solid, but the
             // children are looked up afresh all the same.
@@ -335,6 +418,12 @@ void zvcdConvexCellsTree3D::updateNeighbourAfterSplit(zvcdPlanarSolid* solid, Ce
 void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
                                       CellId& outsideCellId)
 {
+    splitCell(solid, cellId, planeId, insideCellId, outsideCellId, ZV_NULL);
+}
+
+void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
+                                      CellId& outsideCellId, FaceBalls* balls)
+{
     insideCellId = 0;
     outsideCellId = 0;
     zvcdPlanarGeometryPolygonCollection* polys = m_geometry->getPolygons();
@@ -347,6 +436,15 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
     m_cells->accessCell(cellId).setLeaf(false);
 
     SplitList inPolys, outPolys, inPlanes, outPlanes;
+    Plane split;
+    if (m_geometry->getPlanesCollection() == ZV_NULL || n < FaceBalls::MIN_CELL_FACES)
+    {
+        balls = ZV_NULL;
+    }
+    if (balls)
+    {
+        m_geometry->getPlanesCollection()->getPlane(planeId, split);
+    }
     for (int k = 0; k < n; k++)
     {
         // The cell's words are read afresh: a neighbour's replacement may have moved the store.
@@ -359,7 +457,16 @@ void zvcdConvexCellsTree3D::splitCell(zvcdPlanarSolid* solid, CellId cellId, Pla
         }
         PolygonId qIn = 0, qOut = 0;
         const bool mayStayWhole = m_withConnectivity && solid == ZV_NULL;
-        switch (mayStayWhole ? m_geometry->classify(q, planeId) : m_geometry->classifyOrSplit(q, planeId, qIn, qOut))
+        Predicates::Orientation side = Predicates::ON_PLANE;
+        if (const zvcdPlanarGeometryCorners::CornerBall* ball = balls ? balls->find(*m_geometry, q) : ZV_NULL)
+        {
+            side = ball->side(split.m_dEqn, planeId);
+        }
+        if (side == Predicates::ON_PLANE)
+        {
+            side = mayStayWhole ? m_geometry->classify(q, planeId) : m_geometry->classifyOrSplit(q, planeId, qIn, qOut);
+        }
+        switch (side)
         {
         case Predicates::IN_FRONT_OF:
             ZV_ASSERT(0x3D1F5A26, outPolys.getSize() < n, "numPolysOut < numPolygons");

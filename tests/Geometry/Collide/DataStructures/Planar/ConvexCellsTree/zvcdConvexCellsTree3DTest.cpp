@@ -419,6 +419,96 @@ TEST(ConvexCellsTree3D, BuildFromSolidVisitsAndAllocatesInOrder)
 
 namespace
 {
+    /// The cells of the solid's nodes split one node at a time through
+    /// splitCell, in the order buildFromSolid visits them.
+    void splitNodeByNode(Tree& tree, Solid& solid)
+    {
+        const zvUint32 root = solid.getRootNodeId();
+        const CellId c = tree.createBoundingCell();
+        solid.accessNode(root)->m_data = c;
+        tree.getCells()->accessCell(c).setUserData(root);
+        std::vector<zvUint32> work = {root};
+        while (!work.empty())
+        {
+            const zvUint32 id = work[0];
+            work[0] = work.back();
+            work.pop_back();
+            Solid::Node* node = solid.accessNode(id);
+            if (node->m_typeAndFlags != Solid::NODE_TYPE_INTERNAL)
+            {
+                if (node->m_data != 0)
+                    tree.getCells()->accessCell(node->m_data).setLeaf(true);
+                continue;
+            }
+            CellId cells[2] = {0, 0};
+            if (node->m_data != 0)
+                tree.splitCell(&solid, node->m_data, node->m_planeId, cells[0], cells[1]);
+            const zvUint32 children[2] = {node->m_left, node->m_right};
+            for (int side = 0; side < 2; side++)
+            {
+                solid.accessNode(children[side])->m_data = cells[side];
+                if (cells[side] != 0)
+                    tree.getCells()->accessCell(cells[side]).setUserData(children[side]);
+                work.push_back(children[side]);
+            }
+        }
+    }
+
+    /// Every polygon's words, then every leaf cell's polygon list.
+    std::vector<zvUint32> cellWords(Tree& tree, zvcdPlanarGeometry& geometry)
+    {
+        std::vector<zvUint32> w;
+        zvArray<PolygonId> polys;
+        geometry.collectAllPolygons(polys);
+        for (PolygonId q : polys)
+        {
+            const auto p = geometry.getPolygons()->getPolygon(q);
+            const int n = geometry.getPolygons()->getNumBoundaryPlanes(q);
+            const zvUint32 head[] = {q, p.getSupportPlaneId(), p.getPosCellId(), p.getNegCellId(), p.getMaterialId()};
+            w.insert(w.end(), head, head + 5);
+            for (int k = 0; k < n; k++)
+                w.push_back(p.getBoundaryPlaneId(k));
+        }
+        for (CellId c : leafCells(tree, false))
+        {
+            w.push_back(c);
+            for (int k = 0; k < tree.getCells()->getNumBoundaryPolygons(c); k++)
+                w.push_back(tree.getCells()->accessCell(c).getBoundaryPolygonId(k));
+        }
+        return w;
+    }
+} // namespace
+
+TEST(ConvexCellsTree3D, BuildFromSolidSplitsAsCellByCell)
+{
+    // Cells of many faces (a convex body's chain, and two overlapping bodies)
+    // have their faces' sides decided from balls around their corners; the
+    // cells and polygons are those of splitting one node at a time.
+    zvTest::PlanarBody convex, overlapping;
+    convex.addConvexBody(convex.addSpherePlanes(90, 4000000.0, 1000000.0));
+    overlapping.addConvexBody(overlapping.addSpherePlanes(40, 4000000.0, 1000000.0));
+    overlapping.addConvexBody(overlapping.addSpherePlanes(45, 4600000.0, 1000000.0));
+    for (zvTest::PlanarBody* body : {&convex, &overlapping})
+    {
+        for (bool connectivity : {true, false})
+        {
+            Solid solid(body->m_planes);
+            zvPseudoRandomGenerator rng(13);
+            zvcdPlanarGeometry* geometry = zvcdPlanarGeometry::createCopy(*body->m_geometry);
+            solid.buildFromBoundaryPolygons(geometry, rng, body->supportPlanes(), body->polygonIds(), false);
+            TreeOf built(*body, connectivity), stepped(*body, connectivity);
+            built->buildFromSolid(&solid);
+            splitNodeByNode(*stepped.m_tree, solid);
+            EXPECT_EQ(cellWords(*built.m_tree, *built.m_geometry), cellWords(*stepped.m_tree, *stepped.m_geometry))
+                << connectivity;
+            EXPECT_GT(leafCells(*built.m_tree, false).size(), size_t(40));
+            geometry->removeReference();
+        }
+    }
+}
+
+namespace
+{
     enum BodyKind
     {
         BOX,
