@@ -716,6 +716,41 @@ namespace
             at[r] += numUnlisted;
         sorted.swap(pairs);
     }
+
+    /// Handles and boxes per piece of a large island's hand-over to the step's lists.
+    constexpr int DEFERRED_BOXES_PER_PIECE = 1024;
+
+    struct DeferredCopy
+    {
+        zvpBroadPhaseHandle* const* m_handles;
+        const zvAabbUint32* m_aabbs;
+        int m_count;
+        zvpBroadPhaseHandle** m_handlesOut;
+        zvAabbUint32* m_aabbsOut;
+    };
+
+    void copyDeferredPiece(void* context, int piece)
+    {
+        const DeferredCopy& c = *static_cast<const DeferredCopy*>(context);
+        const int begin = piece * DEFERRED_BOXES_PER_PIECE;
+        const int end = zvMin2(c.m_count, begin + DEFERRED_BOXES_PER_PIECE);
+        std::copy(c.m_handles + begin, c.m_handles + end, c.m_handlesOut + begin);
+        std::copy(c.m_aabbs + begin, c.m_aabbs + end, c.m_aabbsOut + begin);
+    }
+
+    /// An island's gathered boxes into the step's lists; a large island's on the step's threads, as its
+    /// gather was (some 400 KB for 10,000 bodies, which the other threads waited for).
+    void copyDeferredBoxes(zvpBroadPhaseHandle* const* handles, const zvAabbUint32* aabbs, int count,
+                           zvpBroadPhaseHandle** handlesOut, zvAabbUint32* aabbsOut)
+    {
+        DeferredCopy c{handles, aabbs, count, handlesOut, aabbsOut};
+        const int numPieces = (count + DEFERRED_BOXES_PER_PIECE - 1) / DEFERRED_BOXES_PER_PIECE;
+        if (zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numPieces, 4))
+            threads->run(&copyDeferredPiece, &c, numPieces);
+        else
+            for (int p = 0; p < numPieces; p++)
+                copyDeferredPiece(&c, p);
+    }
 } // namespace
 
 void zvpMultiThreadedSimulation::beginDeferredBroadPhase(int numIslands, int numEntities)
@@ -848,8 +883,8 @@ void zvpMultiThreadedSimulation::updateBroadPhase(zvpBroadPhaseHandle** handles,
         const int first = m_numDeferredBoxes.fetch_add(numHandles, std::memory_order_relaxed);
         if (first + numHandles <= m_deferredHandles.getSize())
         {
-            std::copy(handles, handles + numHandles, m_deferredHandles.begin() + first);
-            std::copy(aabbs, aabbs + numHandles, m_deferredAabbs.begin() + first);
+            copyDeferredBoxes(handles, aabbs, numHandles, m_deferredHandles.begin() + first,
+                              m_deferredAabbs.begin() + first);
             const int r = m_numDeferredIslands.fetch_add(1, std::memory_order_relaxed);
             m_deferredIslands[r] = DeferredIsland{t_deferringIsland, first, numHandles, t_deferringHeld ? 1 : 0};
             t_deferred = true;

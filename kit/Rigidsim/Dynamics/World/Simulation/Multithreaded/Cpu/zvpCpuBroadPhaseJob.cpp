@@ -52,6 +52,9 @@ namespace
     constexpr int MEMORY_STATE_OK = 0;
     /// Pairs of an island from which its agents' runs keep the step's helpers waiting between them.
     constexpr int MIN_PAIRS_FOR_RUNS = 256;
+    /// Bodies of an island whose gather goes in pieces on the step's threads (the continuous simulation's
+    /// threshold).
+    constexpr int MIN_BODIES_FOR_GATHER_RUN = 512;
 
     void waitForExportStatus(const Header& header, Header::ExportStatus status)
     {
@@ -460,13 +463,25 @@ Status zvpCpuBroadPhaseJob(zvpMtThreadStructure& tl, zvJobQueue& queue, Entry& e
     // Read before the turn: the header's last user may free it once this job has taken its turn.
     const bool bodiesHeld = header->m_bodiesHeldForCollide != 0;
     const bool lastUser = takeTurnOnHeader(world, *header, island);
-    // The integration left the bodies read-marked (one mark from there to the collide's end instead of one per
-    // job and task); deferred to the step's single update, they stay so for the island's pairs job.
-    const bool updated = broadPhase(tl, island, bodiesHeld);
+    bool updated;
+    {
+        // A large island that arrives last at the step's single update gathers its boxes, hands them over and
+        // runs the update as one string of runs: the gather's helpers wait for the update's first run instead
+        // of going back to the queue, from where a helper woken afresh arrives when most of the run is done.
+        zvpMultiThreadedSimulation* simulation = multithreaded(world);
+        const bool string = simulation != ZV_NULL && simulation->m_deferBroadPhase &&
+                            island->getNumEntities() >= MIN_BODIES_FOR_GATHER_RUN &&
+                            simulation->m_islandsBeforeBroadPhase.load(std::memory_order_relaxed) == 1;
+        const zvpCpuBroadPhaseParallelFor::RunsScope runs(string ? &simulation->m_broadPhaseParallelFor : ZV_NULL);
+        // The integration left the bodies read-marked (one mark from there to the collide's end instead of one
+        // per job and task); deferred to the step's single update, they stay so for the island's pairs job.
+        updated = broadPhase(tl, island, bodiesHeld);
+        job.m_taskHeader = ZV_NULL;
+        zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(tl, queue, job);
+    }
+    // Once the update and its pairs job are under way: nothing of theirs reads the header.
     if (lastUser)
         zvpCpuBroadPhaseJobUtil::freeTaskHeader(header, numIslands);
-    job.m_taskHeader = ZV_NULL;
-    zvpCpuBroadPhaseJobUtil::arriveAtBroadPhase(tl, queue, job);
     if (updated)
         return finishWithAgentJobs(tl, queue, entry, bodiesHeld);
     ZV_TIMER_END();
