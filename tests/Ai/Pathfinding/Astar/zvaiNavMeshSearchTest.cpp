@@ -223,49 +223,63 @@ TEST(zvaiNavMeshSearchTest, StepsUnseenByAFilterGoAsThoseAFilterLetsThrough)
 {
     // Without a filter the steps over a face's own edges take a shorter road than those a filter sees;
     // a filter that lets everything through must find the same routes at the same costs, bit for bit,
-    // on a grid with holes, a blocked edge and a goal on a face the route also crosses.
-    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(12, 9, zvaiTest::randomHoles(12, 9, 7));
-    mesh->m_edges[4 * 50 + 1].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
-    SearchWorld w(mesh);
+    // on a grid with holes, a blocked edge and a goal on a face the route also crosses, and on the same
+    // grid whose instance blocks a row of edges in its own records, which the mesh's do not know.
     const std::vector<int> holes = zvaiTest::randomHoles(12, 9, 7);
-    int compared = 0;
-    for (int grandparent = 0; grandparent < 2; ++grandparent)
+    for (int instanced = 0; instanced < 2; ++instanced)
     {
-        for (int start = 0; start < 12 * 9; start += 2)
+        zvaiNavMesh* mesh = zvaiTest::gridWithHoles(12, 9, holes);
+        mesh->m_edges[4 * 50 + 1].m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+        SearchWorld w(mesh);
+        if (instanced)
         {
-            const int goal = (start * 29 + 50) % (12 * 9);
-            if (zvaiTest::isHole(holes, start) || zvaiTest::isHole(holes, goal))
+            // The edges between rows 4 and 5, both sides, for x 2 to 9.
+            for (int x = 2; x < 10; ++x)
             {
-                continue;
+                w.m_world.section(0).instanceEdge(4 * (4 * 12 + x) + 2)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+                w.m_world.section(0).instanceEdge(4 * (5 * 12 + x) + 0)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
             }
-            const zvVector4f from = at(float(start % 12) + 0.3f, float(start / 12) + 0.8f);
-            const zvVector4f to = at(float(goal % 12) + 0.6f, float(goal / 12) + 0.1f);
-            PathRequest plain;
-            PathRequest seen;
-            RecordingFilter filter;
-            for (PathRequest* r : {&plain, &seen})
-            {
-                r->from(from, start).to(to, goal);
-                searchOnly(*r);
-                r->m_input->m_searchParameters.m_useGrandparentDistanceCalculation = grandparent != 0;
-            }
-            seen.m_input->m_searchParameters.m_edgeFilter = &filter;
-            const zvaiPathfindingUtil::FindPathOutput& a = plain.run(w.collection());
-            const zvaiPathfindingUtil::FindPathOutput& b = seen.run(w.collection());
-            const Out& pa = a.m_outputParameters;
-            const Out& pb = b.m_outputParameters;
-            EXPECT_EQ(pa.m_status, pb.m_status) << start << " " << goal;
-            EXPECT_EQ(pa.m_numIterations, pb.m_numIterations) << start << " " << goal;
-            EXPECT_EQ(std::bit_cast<zvUint32>(pa.m_pathLength), std::bit_cast<zvUint32>(pb.m_pathLength))
-                << start << " " << goal;
-            ASSERT_EQ(a.m_visitedEdges.getSize(), b.m_visitedEdges.getSize()) << start << " " << goal;
-            for (int i = 0; i < a.m_visitedEdges.getSize(); ++i)
-            {
-                EXPECT_EQ(a.m_visitedEdges[i], b.m_visitedEdges[i]) << start << " " << goal << " " << i;
-            }
-            compared += pa.m_status == Out::SEARCH_SUCCEEDED && pa.m_numIterations > 10 ? 1 : 0;
         }
+        int compared = 0;
+        for (int grandparent = 0; grandparent < 2; ++grandparent)
+        {
+            for (int start = 0; start < 12 * 9; start += 2)
+            {
+                const int goal = (start * 29 + 50) % (12 * 9);
+                if (zvaiTest::isHole(holes, start) || zvaiTest::isHole(holes, goal))
+                {
+                    continue;
+                }
+                const zvVector4f from = at(float(start % 12) + 0.3f, float(start / 12) + 0.8f);
+                const zvVector4f to = at(float(goal % 12) + 0.6f, float(goal / 12) + 0.1f);
+                PathRequest plain;
+                PathRequest seen;
+                RecordingFilter filter;
+                for (PathRequest* r : {&plain, &seen})
+                {
+                    r->from(from, start).to(to, goal);
+                    searchOnly(*r);
+                    r->m_input->m_searchParameters.m_useGrandparentDistanceCalculation = grandparent != 0;
+                }
+                seen.m_input->m_searchParameters.m_edgeFilter = &filter;
+                const zvaiPathfindingUtil::FindPathOutput& a = plain.run(w.collection());
+                const zvaiPathfindingUtil::FindPathOutput& b = seen.run(w.collection());
+                const Out& pa = a.m_outputParameters;
+                const Out& pb = b.m_outputParameters;
+                EXPECT_EQ(pa.m_status, pb.m_status) << instanced << " " << start << " " << goal;
+                EXPECT_EQ(pa.m_numIterations, pb.m_numIterations) << instanced << " " << start << " " << goal;
+                EXPECT_EQ(std::bit_cast<zvUint32>(pa.m_pathLength), std::bit_cast<zvUint32>(pb.m_pathLength))
+                    << instanced << " " << start << " " << goal;
+                ASSERT_EQ(a.m_visitedEdges.getSize(), b.m_visitedEdges.getSize())
+                    << instanced << " " << start << " " << goal;
+                for (int i = 0; i < a.m_visitedEdges.getSize(); ++i)
+                {
+                    EXPECT_EQ(a.m_visitedEdges[i], b.m_visitedEdges[i]) << instanced << " " << start << " " << goal;
+                }
+                compared += pa.m_status == Out::SEARCH_SUCCEEDED && pa.m_numIterations > 10 ? 1 : 0;
+            }
+        }
+        // Most pairs are joined by routes long enough to relax nodes more than once.
+        EXPECT_GT(compared, 20) << instanced;
     }
-    // Most pairs are joined by routes long enough to relax nodes more than once.
-    EXPECT_GT(compared, 20) << compared;
 }

@@ -188,7 +188,8 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     zvaiNavMeshSectionGraph& g = *m_graph;
     const zvaiNavMeshInstance* const instance = step.m_instance;
     const zvaiNavMesh::Edge* const originals = instance->m_originalEdges;
-    const int numOriginal = instance->m_numOriginalEdges;
+    // Edges past the originals, and every edge of an instance that maps its own, come through the instance.
+    const int numOriginal = readsOriginalEdges(*instance) ? instance->m_numOriginalEdges : 0;
     const zvUint32 numEdges = zvUint32(instance->getNumEdges());
     const int section = step.m_section;
     const zvUint32 faceBase = zvUint32(section) << 22;
@@ -709,8 +710,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     const bool plainSteps =
         !g.m_costModifier && !g.m_edgeFilter &&
         !(g.m_flags & (zvaiNavMeshSectionGraph::SEARCH_SPHERE | zvaiNavMeshSectionGraph::SEARCH_CAPSULE)) &&
-        !((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f) &&
-        readsOriginalEdges(*faceInstance);
+        !((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f);
     if (plainSteps)
     {
         const FaceStep step = {key,

@@ -63,8 +63,8 @@ private:
     /// What an expansion knows before it steps over its face's edges.
     struct FaceStep;
     /// The steps over the face's own edges when nothing but their geometry decides them (no filter,
-    /// modifier, radii or width checks, records read straight from the mesh): false when the state
-    /// or the open set filled, which ends the expansion.
+    /// modifier, radii or width checks): false when the state or the open set filled, which ends the
+    /// expansion. Takes the expanded node off the open set before the first relaxation.
     bool stepOverFaceEdges(const FaceStep& step);
 
     zvaiSearchMemoryInfo m_memory;
