@@ -124,8 +124,8 @@ private:
     /// The balls of faces' corners by polygon id, for faces tested more than once.
     struct FaceBalls;
     /// splitCell with, when given, the balls that decide most faces' sides without reading them.
-    void splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId,
-                   CellId& outsideCellId, FaceBalls* balls);
+    void splitCell(zvcdPlanarSolid* solid, CellId cellId, PlaneId planeId, CellId& insideCellId, CellId& outsideCellId,
+                   FaceBalls* balls);
     /// A new cell listing the polygons in order; 0 when the store cannot grow.
     CellId allocCellWith(const PolygonId* polyIds, int numPolys);
 };

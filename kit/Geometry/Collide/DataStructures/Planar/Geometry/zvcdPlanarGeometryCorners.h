@@ -171,7 +171,8 @@ namespace zvcdPlanarGeometryCorners
                     hi[a] = k == 0 || c[a] > hi[a] ? c[a] : hi[a];
                 }
             }
-            if (n < 3)
+            const zvUint32 invalid = zvUint32(zvcdPlanarGeometryPrimitives::INVALID_PLANE_ID);
+            if (n < 3 || (polygon.getSupportPlaneId() & invalid) == invalid)
             {
                 return;
             }
@@ -189,24 +190,46 @@ namespace zvcdPlanarGeometryCorners
             m_support = polygon.getSupportPlaneId();
         }
 
+        /// A test plane's double equation with what the ball's test needs of it.
+        struct TestPlane
+        {
+            explicit TestPlane(const double* e, zvUint32 id) : m_id(id)
+            {
+                for (int i = 0; i < 4; i++)
+                {
+                    m_eqn[i] = e[i];
+                    m_abs[i] = std::fabs(e[i]);
+                }
+                m_norm = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) * (1.0 + 0x1p-40);
+            }
+            TestPlane() = default;
+            double m_eqn[4];
+            double m_abs[4];
+            /// Not below the normal's length.
+            double m_norm;
+            zvUint32 m_id;
+        };
+
         /// BEHIND or IN_FRONT_OF when every stored corner, now or after any
         /// re-approximation, has its double distance to the test equation
-        /// past the filter margin on that side; ON_PLANE when undecided.
-        Orientation side(const double* e, zvUint32 testId) const
+        /// past the filter margin on that side, whatever the order of the
+        /// distance's operations; ON_PLANE when undecided.
+        Orientation side(const double* e, zvUint32 testId) const { return side(TestPlane(e, testId)); }
+        Orientation side(const TestPlane& t) const
         {
-            if (m_radius < 0.0 || ((m_support ^ testId) & zvUint32(zvcdPlanarGeometryPrimitives::PLANE_ID_MASK) &
+            if (m_radius < 0.0 || ((m_support ^ t.m_id) & zvUint32(zvcdPlanarGeometryPrimitives::PLANE_ID_MASK) &
                                    ~zvUint32(zvcdPlanarGeometryPrimitives::FLIPPED_PLANE_FLAG)) == 0)
             {
                 return zvcdPlanarGeometryPredicates::ON_PLANE;
             }
+            const double* e = t.m_eqn;
             const double d = e[0] * m_centre[0] + e[1] * m_centre[1] + e[2] * m_centre[2] + e[3];
             // The rounding of either distance stays below 8 units in the
             // last place of the sum of the terms' magnitudes.
-            const double m = std::fabs(e[0]) * (std::fabs(m_centre[0]) + m_radius) +
-                             std::fabs(e[1]) * (std::fabs(m_centre[1]) + m_radius) +
-                             std::fabs(e[2]) * (std::fabs(m_centre[2]) + m_radius) + std::fabs(e[3]);
-            const double reach =
-                std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]) * (1.0 + 0x1p-40) * m_radius + m * 0x1p-40;
+            const double m = t.m_abs[0] * (std::fabs(m_centre[0]) + m_radius) +
+                             t.m_abs[1] * (std::fabs(m_centre[1]) + m_radius) +
+                             t.m_abs[2] * (std::fabs(m_centre[2]) + m_radius) + t.m_abs[3];
+            const double reach = t.m_norm * m_radius + m * 0x1p-40;
             const double margin = zvcdPlanarGeometryPredicates::DISTANCE_MARGIN;
             if (d + reach <= -margin)
             {

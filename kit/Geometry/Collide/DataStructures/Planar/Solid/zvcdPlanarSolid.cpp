@@ -119,27 +119,106 @@ namespace
         return o == Predicates::IN_FRONT_OF ? 1 : o == Predicates::INTERSECT ? -8 : 0;
     }
 
-    /// Adds sign times each polygon's part to the score of each plane; false
-    /// when the side buffer is refused.
-    bool addScores(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& polys, const zvArray<zvUint32>& planes,
-                   int sign, zvArray<Predicates::Orientation>& sides, int* scores)
+    typedef zvcdPlanarGeometryCorners::CornerBall CornerBall;
+
+    /// The approximate sides of polygons against planes, most decided by the
+    /// polygons' balls: a ball past the filter margin of a plane has every
+    /// stored corner's double distance on that side, which is the side the
+    /// approximate classification gives. The rest are classified.
+    class Scorer
     {
-        const int numPlanes = planes.getSize();
-        sides.setSize(numPlanes);
-        if (sides.getSize() != numPlanes)
+    public:
+        Scorer(const zvcdPlanarGeometry* geometry, const zvArray<CornerBall>& balls)
+            : m_geometry(geometry), m_balls(balls)
         {
-            return false;
         }
-        for (int i = 0; i < polys.getSize(); i++)
+
+        /// The ball of a tag; ball 0 (or an unknown tag) decides nothing.
+        const CornerBall& ball(zvUint32 tag) const { return m_balls[tag < zvUint32(m_balls.getSize()) ? int(tag) : 0]; }
+
+        /// Prepares the planes; false when a buffer is refused.
+        bool setPlanes(const zvUint32* planes, int numPlanes)
         {
-            geometry->approxClassify(polys[i], planes.begin(), numPlanes, sides.begin());
+            m_planes = planes;
+            m_numPlanes = numPlanes;
+            m_tests.setSize(numPlanes);
+            m_sides.setSize(numPlanes);
+            m_undecidedIds.setSize(numPlanes);
+            m_undecided.setSize(numPlanes);
+            if (m_tests.getSize() != numPlanes || m_sides.getSize() != numPlanes ||
+                m_undecidedIds.getSize() != numPlanes || m_undecided.getSize() != numPlanes)
+            {
+                return false;
+            }
+            const zvcdPlanarGeometryPlanesCollection* collection = m_geometry->getPlanesCollection();
             for (int j = 0; j < numPlanes; j++)
             {
-                scores[j] += sign * sideScore(sides[j]);
+                const zvUint32 id = planes[j];
+                if (collection != ZV_NULL && isValidPlaneId(id) &&
+                    int(id & ~kFlip & zvUint32(PLANE_ID_MASK)) < collection->getNumPlanes())
+                {
+                    Plane plane;
+                    collection->getPlane(id, plane);
+                    m_tests[j] = CornerBall::TestPlane(plane.m_dEqn, id);
+                }
+                else
+                {
+                    // Left to the classification, which reports it.
+                    m_tests[j].m_norm = -1.0;
+                }
+            }
+            return true;
+        }
+
+        /// The sides of the polygon against the prepared planes.
+        void classify(zvUint32 polygonId, zvUint32 tag, Predicates::Orientation* sidesOut)
+        {
+            const CornerBall& b = ball(tag);
+            int numUndecided = 0;
+            for (int j = 0; j < m_numPlanes; j++)
+            {
+                const Predicates::Orientation o = m_tests[j].m_norm >= 0.0 ? b.side(m_tests[j]) : Predicates::ON_PLANE;
+                sidesOut[j] = o;
+                if (o == Predicates::ON_PLANE)
+                {
+                    m_undecidedIds[numUndecided] = m_planes[j];
+                    m_undecided[numUndecided++] = j;
+                }
+            }
+            if (numUndecided)
+            {
+                m_geometry->approxClassify(polygonId, m_undecidedIds.begin(), numUndecided, m_sides.begin());
+                for (int u = 0; u < numUndecided; u++)
+                {
+                    sidesOut[m_undecided[u]] = m_sides[u];
+                }
             }
         }
-        return true;
-    }
+
+        /// Adds sign times each polygon's part to the score of each prepared plane.
+        void addScores(const zvArray<zvUint32>& polys, const zvArray<zvUint32>& tags, int sign, int* scores,
+                       zvArray<Predicates::Orientation>& sides)
+        {
+            for (int i = 0; i < polys.getSize(); i++)
+            {
+                classify(polys[i], tags[i], sides.begin());
+                for (int j = 0; j < m_numPlanes; j++)
+                {
+                    scores[j] += sign * sideScore(sides[j]);
+                }
+            }
+        }
+
+    private:
+        const zvcdPlanarGeometry* m_geometry;
+        const zvArray<CornerBall>& m_balls;
+        const zvUint32* m_planes = ZV_NULL;
+        int m_numPlanes = 0;
+        zvArray<CornerBall::TestPlane> m_tests;
+        zvArray<Predicates::Orientation> m_sides;
+        zvArray<zvUint32> m_undecidedIds;
+        zvArray<int> m_undecided;
+    };
 
     /// The ids of sortedA that sortedB also holds (both ascending as unsigned),
     /// and when asked each one's position in sortedB.
@@ -512,10 +591,17 @@ namespace
     /// behind it), is scored in full, so that its own sides can inherit. Each
     /// score is the sum that a drawn pass would take, so the choices are
     /// those without scores. run is the node's run of such steps, runOut the side's.
-    bool scoreSide(const zvcdPlanarGeometry* geometry, const zvArray<zvUint32>& planes, const int* positions,
-                   const zvArray<zvUint32>& polys, const zvArray<zvUint32>& otherSide, const zvArray<zvUint32>& onPlane,
-                   const int* nodeScores, zvUint32 run, zvArray<Predicates::Orientation>& sides,
-                   zvArray<int>& scoresOut, zvUint32& runOut)
+    /// A list of polygon ids with the tags of their balls.
+    struct Tagged
+    {
+        const zvArray<zvUint32>& m_ids;
+        const zvArray<zvUint32>& m_tags;
+        int getSize() const { return m_ids.getSize(); }
+    };
+
+    bool scoreSide(Scorer& scorer, const zvArray<zvUint32>& planes, const int* positions, Tagged polys,
+                   Tagged otherSide, Tagged onPlane, const int* nodeScores, zvUint32 run,
+                   zvArray<Predicates::Orientation>& sides, zvArray<int>& scoresOut, zvUint32& runOut)
     {
         const zvInt64 numPlanes = planes.getSize(), numPolys = polys.getSize();
         const zvInt64 numLeaving = otherSide.getSize() + onPlane.getSize();
@@ -527,7 +613,9 @@ namespace
             return false;
         }
         scoresOut.setSize(int(numPlanes));
-        if (scoresOut.getSize() != int(numPlanes))
+        sides.setSize(int(numPlanes));
+        if (scoresOut.getSize() != int(numPlanes) || sides.getSize() != int(numPlanes) ||
+            !scorer.setPlanes(planes.begin(), int(numPlanes)))
         {
             return false;
         }
@@ -535,9 +623,16 @@ namespace
         {
             scoresOut[j] = inherit ? nodeScores[positions ? positions[j] : j] : 0;
         }
-        return inherit ? addScores(geometry, otherSide, planes, -1, sides, scoresOut.begin()) &&
-                             addScores(geometry, onPlane, planes, -1, sides, scoresOut.begin())
-                       : addScores(geometry, polys, planes, 1, sides, scoresOut.begin());
+        if (inherit)
+        {
+            scorer.addScores(otherSide.m_ids, otherSide.m_tags, -1, scoresOut.begin(), sides);
+            scorer.addScores(onPlane.m_ids, onPlane.m_tags, -1, scoresOut.begin(), sides);
+        }
+        else
+        {
+            scorer.addScores(polys.m_ids, polys.m_tags, 1, scoresOut.begin(), sides);
+        }
+        return true;
     }
 } // namespace
 
@@ -550,14 +645,16 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     {
         return;
     }
-    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes, onPlane, tags, backTags, frontTags;
+    zvArray<zvUint32> planes, polys, back, front, backPlanes, frontPlanes, onPlane, tags, backTags, frontTags,
+        onPlaneTags;
     zvArray<int> collected, scores, backScores, frontScores, backPositions, frontPositions;
     zvArray<Predicates::Orientation> sides;
     // Each polygon's tag names the ball of its corners, which decides most
     // polygons' sides without reading them; ball 0 decides none (a refused one).
     zvArray<zvcdPlanarGeometryCorners::CornerBall> balls;
     balls.setSize(1);
-    const auto addBall = [&](PolygonId q) -> zvUint32 {
+    const auto addBall = [&](PolygonId q) -> zvUint32
+    {
         const int b = balls.getSize();
         balls.setSize(b + 1);
         if (balls.getSize() != b + 1)
@@ -577,6 +674,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         tags[i] = balls.getSize() ? addBall(polygonIds[i]) : 0;
     }
     const zvcdPlanarGeometryPlanesCollection* planesCollection = geometry->getPlanesCollection();
+    Scorer scorer(geometry, balls);
     BuildStack stack;
     stack.push(planeIds.begin(), planeIds.getSize(), polygonIds.begin(), tags.begin(), polygonIds.getSize(), false,
                kNoNode);
@@ -621,6 +719,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         backTags.setSize(0);
         frontTags.setSize(0);
         onPlane.setSize(0);
+        onPlaneTags.setSize(0);
         const zvUint32 splitsBefore = numSplits;
         int numSameFacing = 0;
         Plane splitPlane;
@@ -668,6 +767,7 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             }
             default:
                 onPlane.pushBack(q);
+                onPlaneTags.pushBack(t);
                 numSameFacing += (store->getPolygon(q).getSupportPlaneId() & zvUint32(PLANE_ID_MASK)) == split;
                 break;
             }
@@ -688,8 +788,9 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             if (back.getSize() && numPlanes)
             {
                 childRun = 0;
-                const bool scored = uncut && scoreSide(geometry, planes, ZV_NULL, back, front, onPlane, nodeScores,
-                                                       run, sides, backScores, childRun);
+                const bool scored =
+                    uncut && scoreSide(scorer, planes, ZV_NULL, {back, backTags}, {front, frontTags},
+                                       {onPlane, onPlaneTags}, nodeScores, run, sides, backScores, childRun);
                 stack.push(planes.begin(), numPlanes, back.begin(), backTags.begin(), back.getSize(), true, node,
                            scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
             }
@@ -700,8 +801,9 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
             if (front.getSize() && numPlanes)
             {
                 childRun = 0;
-                const bool scored = uncut && scoreSide(geometry, planes, ZV_NULL, front, back, onPlane, nodeScores,
-                                                       run, sides, frontScores, childRun);
+                const bool scored =
+                    uncut && scoreSide(scorer, planes, ZV_NULL, {front, frontTags}, {back, backTags},
+                                       {onPlane, onPlaneTags}, nodeScores, run, sides, frontScores, childRun);
                 stack.push(planes.begin(), numPlanes, front.begin(), frontTags.begin(), front.getSize(), false, node,
                            scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
             }
@@ -731,12 +833,12 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         if (back.getSize() && backPlanes.getSize())
         {
             childRun = 0;
-            const bool scored = uncut && backPositions.getSize() == backPlanes.getSize() &&
-                                scoreSide(geometry, backPlanes, backPositions.begin(), back, front, onPlane, nodeScores,
-                                          run, sides, backScores, childRun);
+            const bool scored =
+                uncut && backPositions.getSize() == backPlanes.getSize() &&
+                scoreSide(scorer, backPlanes, backPositions.begin(), {back, backTags}, {front, frontTags},
+                          {onPlane, onPlaneTags}, nodeScores, run, sides, backScores, childRun);
             stack.push(backPlanes.begin(), backPlanes.getSize(), back.begin(), backTags.begin(), back.getSize(), true,
-                       node,
-                       scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
+                       node, scored ? backScores.begin() : ZV_NULL, numSplits, childRun);
         }
         else
         {
@@ -745,12 +847,12 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
         if (front.getSize() && frontPlanes.getSize())
         {
             childRun = 0;
-            const bool scored = uncut && frontPositions.getSize() == frontPlanes.getSize() &&
-                                scoreSide(geometry, frontPlanes, frontPositions.begin(), front, back, onPlane,
-                                          nodeScores, run, sides, frontScores, childRun);
+            const bool scored =
+                uncut && frontPositions.getSize() == frontPlanes.getSize() &&
+                scoreSide(scorer, frontPlanes, frontPositions.begin(), {front, frontTags}, {back, backTags},
+                          {onPlane, onPlaneTags}, nodeScores, run, sides, frontScores, childRun);
             stack.push(frontPlanes.begin(), frontPlanes.getSize(), front.begin(), frontTags.begin(), front.getSize(),
-                       false, node,
-                       scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
+                       false, node, scored ? frontScores.begin() : ZV_NULL, numSplits, childRun);
         }
         else
         {

@@ -379,8 +379,8 @@ TEST(PlanarGeometrySplit, CornerBallDecidesOnlyTheExactSide)
         const double len = std::sqrt(double(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]));
         // Within 8 units of a corner for most, up to 60,000 for the rest.
         const double offset = (i % 4 ? 8.0 : 60000.0) * (2.0 * rng.nextReal01() - 1.0);
-        const double w = -(n[0] * v.getComponent<0>() + n[1] * v.getComponent<1>() + n[2] * v.getComponent<2>()) -
-                         offset * len;
+        const double w =
+            -(n[0] * v.getComponent<0>() + n[1] * v.getComponent<1>() + n[2] * v.getComponent<2>()) - offset * len;
         tests.push_back(body.addPlane(n[0], n[1], n[2], __int128(std::llround(w))));
     }
     int decided = 0, near = 0;

@@ -211,8 +211,8 @@ namespace
     void drawnSplits(zvcdPlanarGeometry* geometry, zvPseudoRandomGenerator& rng, std::vector<zvUint32> planes,
                      const std::vector<zvUint32>& polys, bool coplanar, std::vector<zvUint32>& splits)
     {
-        const int k = Solid::pickSplitPlane(geometry, rng, planes.data(), int(planes.size()), polys.data(),
-                                            int(polys.size()));
+        const int k =
+            Solid::pickSplitPlane(geometry, rng, planes.data(), int(planes.size()), polys.data(), int(polys.size()));
         ASSERT_GE(k, 0);
         const zvUint32 split = planes[k];
         planes.erase(planes.begin() + k);
@@ -280,17 +280,18 @@ TEST(PlanarSolid, BuildsChooseTheSplitsOfDrawnPasses)
     }
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            squares.addPolygon(z, {bounds[2 * i] | FLIP, bounds[2 * j + 1] | FLIP, bounds[2 * i + 2],
-                                   bounds[2 * j + 3]});
+            squares.addPolygon(z,
+                               {bounds[2 * i] | FLIP, bounds[2 * j + 1] | FLIP, bounds[2 * i + 2], bounds[2 * j + 3]});
     struct Case
     {
         const char* name;
         zvTest::PlanarBody* body;
         bool coplanar;
     };
-    const Case cases[] = {
-        {"convex", &convex, false}, {"boxes", &boxes, false}, {"overlapping", &overlapping, false},
-        {"squares", &squares, true}};
+    const Case cases[] = {{"convex", &convex, false},
+                          {"boxes", &boxes, false},
+                          {"overlapping", &overlapping, false},
+                          {"squares", &squares, true}};
     for (const Case& c : cases)
     {
         const zvArray<zvUint32> planes = c.coplanar ? zvArray<zvUint32>() : c.body->supportPlanes();
