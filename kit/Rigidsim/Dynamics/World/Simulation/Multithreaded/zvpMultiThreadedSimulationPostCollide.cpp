@@ -15,6 +15,7 @@
 #include <Rigidsim/Dynamics/Constraint/zvpConstraintWorldOperations.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
+#include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuBroadPhaseParallelFor.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/Cpu/zvpCpuJobUtil.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpBuildJacobianTask.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -384,13 +385,17 @@ namespace
     /// listener to call, a command of an unknown type, a constraint named twice, or one the checks of
     /// adding or removing it would report.
     bool mergeOnThreads(zvpWorld* world, zvpSimulationIsland* island, zvpAgentSectorHeader* header,
-                        zvpBroadPhaseParallelFor* threads)
+                        zvpCpuBroadPhaseParallelFor* threads)
     {
         if (threads == ZV_NULL || threads->getNumThreads() < 2 || !world->m_constraintListeners.isEmpty())
             return false;
         const int numCommands = numStoredCommands(header);
         if (numCommands < MIN_COMMANDS_ON_THREADS)
             return false;
+        // The read-ahead and the masters' pieces are some tens of microseconds of slave edits apart: held as a
+        // string, the helpers of the first wait for the second instead of being woken afresh for it, which
+        // brought them when most of its pieces were done.
+        const zvpCpuBroadPhaseParallelFor::RunsScope runs(threads);
         zvLocalArray<MergedCommand> commands(numCommands);
         zvLocalArray<int> byPiece(numCommands);
         if (commands.getCapacity() < numCommands || byPiece.getCapacity() < numCommands)
@@ -481,8 +486,11 @@ zvJobQueue::JobStatus zvpProcessPostCollideJob(zvpMtThreadStructure& ts, zvJobQu
     // Only the tasks a job stored its results at hold any: the other tasks' blocks are not fetched.
     const int numTasks = header->m_numTotalTasks;
     const zvUint8* stored = header->storedFlags();
-    if (mergeOnThreads(world, island, header,
-                       zvpCpuJobUtil::stepThreads(ts, &zvpMultiThreadedSimulation::m_broadPhaseParallelFor)))
+    zvpCpuBroadPhaseParallelFor* const threads =
+        world->m_simulationType == zvpWorldCinfo::SIMULATION_TYPE_MULTITHREADED
+            ? &static_cast<zvpMultiThreadedSimulation*>(ts.m_simulation)->m_broadPhaseParallelFor
+            : ZV_NULL;
+    if (mergeOnThreads(world, island, header, threads))
     {
         for (int i = 0; i < numTasks; i++)
         {
