@@ -54,14 +54,12 @@ namespace
     /// Whether the rotation's nine elements are those of the identity, bit for bit (no negative zeros).
     bool isIdentityRotation(const zvTransformf& t)
     {
+        // Shifts by constants: the byte shift takes an immediate, which an unoptimised build cannot fold from a loop.
         const __m128i one = _mm_castps_si128(_mm_set_ss(1.0f));
-        int same = 0xFFFF;
-        for (int c = 0; c < 3; ++c)
-        {
-            const __m128i column = _mm_castps_si128(t.getRotation().getColumn(c).m_quad);
-            same &= _mm_movemask_epi8(_mm_cmpeq_epi32(column, _mm_slli_si128(one, 4 * c)));
-        }
-        return (same & 0x0FFF) == 0x0FFF;
+        const auto same = [&](int c, __m128i unit)
+        { return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_castps_si128(t.getRotation().getColumn(c).m_quad), unit)); };
+        const int all = same(0, one) & same(1, _mm_slli_si128(one, 4)) & same(2, _mm_slli_si128(one, 8));
+        return (all & 0x0FFF) == 0x0FFF;
     }
 } // namespace
 
