@@ -234,10 +234,11 @@ void zvCpuThreadPool::waitForCompletion()
     // A worker that has not started yet on a finished job queue would only
     // return: the wait is for those that did (a worker inside the queue has
     // been released by it). Task loops and unfinished queues need them all.
-    // A closed task queue hands a worker nothing either: on a busy machine one not yet started
-    // may wait for a core for milliseconds, and the wait would wait with it.
+    // Nor does a closed task queue whose tasks have all been handed out (a closed queue still hands
+    // out what it holds): on a busy machine a worker not yet started may wait for a core for
+    // milliseconds, and the wait would wait with it.
     if ((m_work == WORK_JOBS && workersWouldOnlyReturn(*static_cast<zvJobQueue*>(m_queue))) ||
-        (m_work == WORK_TASKS && !static_cast<zvTaskQueue*>(m_queue)->isOpen()))
+        (m_work == WORK_TASKS && static_cast<zvTaskQueue*>(m_queue)->isClosedAndHandedOut()))
     {
         letOffUnstartedWorkers();
     }

@@ -28,6 +28,14 @@ void zvTaskQueue::open()
     }
 }
 
+bool zvTaskQueue::isClosedAndHandedOut()
+{
+    m_criticalSection.enter();
+    const bool done = !m_isOpen && m_numPendingTasks == 0;
+    m_criticalSection.leave();
+    return done;
+}
+
 void zvTaskQueue::close()
 {
     Wakes wakes;

@@ -154,6 +154,8 @@ public:
 
     bool isGraphFinished(GraphId graphId);
     ZV_FORCE_INLINE bool isOpen() const { return m_isOpen != 0; }
+    /// Closed with every task of every graph handed out: a thread that has not fetched yet gets nothing.
+    bool isClosedAndHandedOut();
 
 protected:
     /// Semaphore releases decided under the lock and made after leaving it.

@@ -426,3 +426,44 @@ TEST(zvCpuThreadPool, TaskQueueStartsOnlyTheWorkersAskedFor)
     queue->removeReference();
     pool->removeReference();
 }
+
+namespace
+{
+    std::atomic<int> s_countRan{0};
+    struct CountTask : public zvTask
+    {
+        void process() override { s_countRan.fetch_add(1); }
+    };
+} // namespace
+
+// A queue closed with tasks still in it is drained by the workers it was handed to: closing ends
+// the waits for tasks to come, not the tasks already added.
+TEST(zvCpuThreadPool, TasksLeftInAClosedQueueStillRun)
+{
+    const int workers = 4;
+    zvCpuThreadPoolCinfo pc;
+    pc.m_numThreads = workers;
+    zvCpuThreadPool* pool = new zvCpuThreadPool(pc);
+    zvTaskQueue* queue = new zvTaskQueue();
+    for (int round = 0; round < 20; ++round)
+    {
+        ASSERT_TRUE(waitUntil([&] { return pool->getNumSleepingWorkers() == workers; }));
+        std::vector<CountTask> tasks(8);
+        zvTaskGraph graph;
+        for (CountTask& task : tasks)
+        {
+            graph.addTask(&task, 1);
+        }
+        s_countRan = 0;
+        queue->open();
+        pool->processTaskQueue(queue);
+        const zvTaskQueue::GraphId id = queue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+        ASSERT_TRUE(id.isValid());
+        queue->close();
+        pool->waitForCompletion();
+        ASSERT_EQ(s_countRan.load(), 8) << "round " << round << ": tasks of the closed queue never ran";
+        queue->removeGraph(id);
+    }
+    queue->removeReference();
+    pool->removeReference();
+}
