@@ -599,8 +599,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             m_state.closeNode(key);
             return key;
         }
-        const zvaiNavMesh::EdgeData* data;
-        const zvaiNavMesh::Edge& edge = accessor.getEdgeAndDataByKey(key, data);
+        const zvaiNavMesh::Edge& edge = accessor.getEdgeByKey(key);
         vertices.reset(accessor.getInstance());
         zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_a, g.m_incomingA);
         zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_b, g.m_incomingB);
@@ -655,23 +654,33 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     const zvaiNavMesh::Face& face = faceInstance->getFace(faceIndex);
     g.m_cachedFace = face;
     g.m_cachedFaceKey = faceKey;
-    const zvaiNavMesh::FaceData* faceData = faceInstance->getFaceDataPtr(faceIndex);
-    if (landingKey != ZVAI_INVALID_PACKED_KEY)
+    // Only a filter, a cost modifier or the width checks see the landing edge and the data words.
+    const bool plainSteps =
+        !g.m_costModifier && !g.m_edgeFilter &&
+        !(g.m_flags & (zvaiNavMeshSectionGraph::SEARCH_SPHERE | zvaiNavMeshSectionGraph::SEARCH_CAPSULE)) &&
+        !((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f);
+    if (!plainSteps)
     {
-        landing = &accessor.getEdgeAndDataByKey(landingKey, landingData);
-        g.m_cachedLandingEdge = *landing;
-        if (g.m_cachedIncomingEdge.isUserEdge())
+        const zvaiNavMesh::FaceData* faceData = faceInstance->getFaceDataPtr(faceIndex);
+        if (landingKey != ZVAI_INVALID_PACKED_KEY)
         {
-            zvVector4f la;
-            zvVector4f lb;
-            accessor.getEdgePointsWorldByKey(landingKey, la, lb, landingData);
-            currentPosition = midpoint(la, lb);
+            landing = &accessor.getEdgeAndDataByKey(landingKey, landingData);
+            g.m_cachedLandingEdge = *landing;
         }
+        g.m_cachedEdgePairInfo.m_incomingEdgeInfo =
+            zvaiNavMeshEdgePairInfo::EdgeInfo(landingKey, landing, landingData);
+        g.m_cachedEdgePairInfo.m_faceKey = faceKey;
+        g.m_cachedEdgePairInfo.m_face = &face;
+        g.m_cachedEdgePairInfo.m_faceData = faceData;
     }
-    g.m_cachedEdgePairInfo.m_incomingEdgeInfo = zvaiNavMeshEdgePairInfo::EdgeInfo(landingKey, landing, landingData);
-    g.m_cachedEdgePairInfo.m_faceKey = faceKey;
-    g.m_cachedEdgePairInfo.m_face = &face;
-    g.m_cachedEdgePairInfo.m_faceData = faceData;
+    if (landingKey != ZVAI_INVALID_PACKED_KEY && g.m_cachedIncomingEdge.isUserEdge())
+    {
+        zvVector4f la;
+        zvVector4f lb;
+        const zvaiNavMesh::EdgeData* unused;
+        accessor.getEdgePointsWorldByKey(landingKey, la, lb, unused);
+        currentPosition = midpoint(la, lb);
+    }
 
     // Neighbours: the face's edges, its user edges, then the goals on this face; the edges' keys are
     // made as the loop reaches them.
@@ -707,10 +716,6 @@ zvUint32 zvaiNavMeshSearch::expandNode()
     // for every neighbour, found at the first that gets that far.
     int radiiPassed = -1;
     int n = 0;
-    const bool plainSteps =
-        !g.m_costModifier && !g.m_edgeFilter &&
-        !(g.m_flags & (zvaiNavMeshSectionGraph::SEARCH_SPHERE | zvaiNavMeshSectionGraph::SEARCH_CAPSULE)) &&
-        !((g.m_flags & zvaiNavMeshSectionGraph::WIDTH_CHECKS) && m_agentDiameter > 0.0f);
     if (plainSteps)
     {
         const FaceStep step = {key,
