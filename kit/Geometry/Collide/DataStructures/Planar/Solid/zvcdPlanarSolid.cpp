@@ -151,20 +151,32 @@ namespace
                 return false;
             }
             const zvcdPlanarGeometryPlanesCollection* collection = m_geometry->getPlanesCollection();
+            if (m_cache.isEmpty() && collection != ZV_NULL)
+            {
+                // Each plane's test, either way round, once per build.
+                m_cache.setSize(2 * collection->getNumPlanes());
+                for (int i = 0; i < m_cache.getSize(); i++)
+                {
+                    m_cache[i].m_id = kIndexMask;
+                }
+            }
             for (int j = 0; j < numPlanes; j++)
             {
                 const zvUint32 id = planes[j];
-                if (collection != ZV_NULL && isValidPlaneId(id) &&
-                    int(id & ~kFlip & zvUint32(PLANE_ID_MASK)) < collection->getNumPlanes())
+                const int index = int(id & ~kFlip & zvUint32(PLANE_ID_MASK));
+                m_tests[j] = ZV_NULL;
+                // Any other id is left to the classification, which reports it.
+                if (collection != ZV_NULL && isValidPlaneId(id) && index < collection->getNumPlanes() &&
+                    2 * index + 1 < m_cache.getSize())
                 {
-                    Plane plane;
-                    collection->getPlane(id, plane);
-                    m_tests[j] = CornerBall::TestPlane(plane.m_dEqn, id);
-                }
-                else
-                {
-                    // Left to the classification, which reports it.
-                    m_tests[j].m_norm = -1.0;
+                    CornerBall::TestPlane& t = m_cache[2 * index + ((id & kFlip) ? 1 : 0)];
+                    if (t.m_id != id)
+                    {
+                        Plane plane;
+                        collection->getPlane(id, plane);
+                        t = CornerBall::TestPlane(plane.m_dEqn, id);
+                    }
+                    m_tests[j] = &t;
                 }
             }
             return true;
@@ -177,7 +189,7 @@ namespace
             int numUndecided = 0;
             for (int j = 0; j < m_numPlanes; j++)
             {
-                const Predicates::Orientation o = m_tests[j].m_norm >= 0.0 ? b.side(m_tests[j]) : Predicates::ON_PLANE;
+                const Predicates::Orientation o = m_tests[j] ? b.side(*m_tests[j]) : Predicates::ON_PLANE;
                 sidesOut[j] = o;
                 if (o == Predicates::ON_PLANE)
                 {
@@ -214,7 +226,8 @@ namespace
         const zvArray<CornerBall>& m_balls;
         const zvUint32* m_planes = ZV_NULL;
         int m_numPlanes = 0;
-        zvArray<CornerBall::TestPlane> m_tests;
+        zvArray<CornerBall::TestPlane> m_cache;
+        zvArray<const CornerBall::TestPlane*> m_tests;
         zvArray<Predicates::Orientation> m_sides;
         zvArray<zvUint32> m_undecidedIds;
         zvArray<int> m_undecided;
