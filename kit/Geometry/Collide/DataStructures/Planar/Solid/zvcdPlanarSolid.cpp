@@ -68,7 +68,9 @@ namespace
             w[4] = run;
         }
 
-        /// hasScores says whether scores holds one per plane, taken at split count stamp.
+        /// hasScores says whether scores holds one per plane, taken at split
+        /// count stamp. An entry whose lists the heap refuses is dropped and
+        /// comes back empty.
         bool pop(zvArray<zvUint32>& planes, zvArray<zvUint32>& polys, zvArray<zvUint32>& tags, bool& inside,
                  NodeId& parent, zvArray<int>& scores, bool& hasScores, zvUint32& stamp, zvUint32& run)
         {
@@ -90,6 +92,16 @@ namespace
             polys.setSize(numPolys);
             tags.setSize(numPolys);
             scores.setSize(numScores);
+            if (planes.getSize() != numPlanes || polys.getSize() != numPolys || tags.getSize() != numPolys)
+            {
+                planes.setSize(0);
+                polys.setSize(0);
+                hasScores = false;
+                m_words.setSize(first);
+                m_dropped = true;
+                return true;
+            }
+            m_dropped = false;
             hasScores = numScores > 0 && scores.getSize() == numScores;
             const zvUint32* w = m_words.begin() + first;
             for (int i = 0; i < numPlanes; i++)
@@ -109,8 +121,12 @@ namespace
             return true;
         }
 
+        /// Whether the last entry popped was dropped (the array reported the refusal).
+        bool dropped() const { return m_dropped; }
+
     private:
         zvArray<zvUint32> m_words;
+        bool m_dropped = false;
     };
 
     /// A polygon's part of a split plane's score: one in front, minus eight cut.
@@ -134,7 +150,10 @@ namespace
         }
 
         /// The ball of a tag; ball 0 (or an unknown tag) decides nothing.
-        const CornerBall& ball(zvUint32 tag) const { return m_balls[tag < zvUint32(m_balls.getSize()) ? int(tag) : 0]; }
+        const CornerBall& ball(zvUint32 tag) const
+        {
+            return tag < zvUint32(m_balls.getSize()) ? m_balls[int(tag)] : m_none;
+        }
 
         /// Prepares the planes; false when a buffer is refused.
         bool setPlanes(const zvUint32* planes, int numPlanes)
@@ -224,6 +243,7 @@ namespace
     private:
         const zvcdPlanarGeometry* m_geometry;
         const zvArray<CornerBall>& m_balls;
+        const CornerBall m_none = CornerBall();
         const zvUint32* m_planes = ZV_NULL;
         int m_numPlanes = 0;
         zvArray<CornerBall::TestPlane> m_cache;
@@ -700,6 +720,10 @@ void zvcdPlanarSolid::buildFromPolygons(zvcdPlanarGeometry* geometry, zvPseudoRa
     zvcdPlanarGeometryPolygonCollection* store = geometry->getPolygons();
     while (stack.pop(planes, polys, tags, inside, parent, scores, hasScores, stamp, run))
     {
+        if (stack.dropped())
+        {
+            continue;
+        }
         const int numPolys = polys.getSize();
         int numPlanes = planes.getSize();
         ZV_ASSERT(0x5B0E2F13, numPolys && numPlanes, "entry.m_numPolygonIds && entry.m_numPlaneIds");

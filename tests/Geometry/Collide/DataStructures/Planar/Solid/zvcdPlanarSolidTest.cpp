@@ -4,6 +4,7 @@
 
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -324,6 +325,30 @@ TEST(PlanarSolid, BuildsChooseTheSplitsOfDrawnPasses)
             built->removeReference();
             drawn->removeReference();
         }
+    }
+}
+
+TEST(PlanarSolid, RefusedBlocksDropPendingSidesWithoutReadingPastThem)
+{
+    // The heap refuses every block after the first n of a build: a pending
+    // side whose lists cannot be taken back off the work stack is left out
+    // (the array reports the refusal) instead of being copied past the lists.
+    zvTest::PlanarBody body;
+    body.addConvexBody(body.addSpherePlanes(30, 400000.0, 100000.0));
+    const zvArray<zvUint32> planes = body.supportPlanes(), polys = body.polygonIds();
+    for (int n = 0; n < 120; n++)
+    {
+        zvcdPlanarGeometry* geometry = zvcdPlanarGeometry::createCopy(*body.m_geometry);
+        Solid solid(body.m_planes);
+        zvPseudoRandomGenerator rng(13);
+        zvTest::MessageCapture capture;
+        {
+            zvTest::FailingAllocator refusing(n);
+            zvTest::ScopedHeap heap(refusing);
+            solid.buildFromBoundaryPolygons(geometry, rng, planes, polys, false);
+        }
+        EXPECT_FALSE(capture.contains("i >= 0 && i < m_size")) << n;
+        geometry->removeReference();
     }
 }
 
