@@ -228,7 +228,8 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     };
     Step steps[BATCH];
     // The straight-line estimate is pure and reads only the midpoint: it is taken with the step's costs.
-    const bool plainEstimate = !m_heuristic.usesClusters() && !zvaiIsGoalNodeKey(faceBase) && !zvaiIsStartNodeKey(faceBase);
+    const bool plainEstimate =
+        !m_heuristic.usesClusters() && !zvaiIsGoalNodeKey(faceBase) && !zvaiIsStartNodeKey(faceBase);
     for (int first = 0; first < step.m_numEdges; first += BATCH)
     {
         int numSteps = 0;
@@ -667,8 +668,7 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             landing = &accessor.getEdgeAndDataByKey(landingKey, landingData);
             g.m_cachedLandingEdge = *landing;
         }
-        g.m_cachedEdgePairInfo.m_incomingEdgeInfo =
-            zvaiNavMeshEdgePairInfo::EdgeInfo(landingKey, landing, landingData);
+        g.m_cachedEdgePairInfo.m_incomingEdgeInfo = zvaiNavMeshEdgePairInfo::EdgeInfo(landingKey, landing, landingData);
         g.m_cachedEdgePairInfo.m_faceKey = faceKey;
         g.m_cachedEdgePairInfo.m_face = &face;
         g.m_cachedEdgePairInfo.m_faceData = faceData;
