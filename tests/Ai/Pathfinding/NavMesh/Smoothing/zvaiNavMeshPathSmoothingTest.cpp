@@ -643,3 +643,80 @@ TEST(zvaiPathProjectionUtilTest, SimplifyMergesNearPointsButNeverTheFirstTwo)
     EXPECT_NEAR(path.m_points[0].m_position.getComponent<0>(), 0.0f, 1e-6f);
     EXPECT_NEAR(path.m_points[1].m_position.getComponent<0>(), 0.5f * (0.5f * (0.05f + 0.1f) + 0.15f), 1e-6f);
 }
+
+TEST_F(Corridors, WithoutWidthEndsOnPortalsAreThePullersBitForBit)
+{
+    // Ends on the corridor's first and last portals (their ends and middles), on each other, and corridors of
+    // one face: the funnel meets ties and zero-length steps there.
+    const int n = 8;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 5);
+    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(n, n, holes);
+    zvPseudoRandomGenerator random(3);
+    for (int v = 0; v < mesh->m_vertices.getSize(); ++v)
+    {
+        zvVector4f& p = mesh->m_vertices[v];
+        p.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
+        p.setComponent<2>(0.2f * float((v * 5) % 7));
+    }
+    load(mesh, n);
+    int compared = 0;
+    for (int k = 0; k < 120; ++k)
+    {
+        const int a = random.getRandChar(n * n);
+        const int b = k % 10 == 0 ? a : random.getRandChar(n * n);
+        if (!joined(holes, a, b))
+        {
+            continue;
+        }
+        zvArray<zvaiPackedKey> edges = a == b ? zvArray<zvaiPackedKey>() : corridor(a, b);
+        zvaiSectionAccessor reader(sections().begin());
+        zvVector4f from = centre(a);
+        zvVector4f to = centre(b);
+        if (!edges.isEmpty())
+        {
+            const zvaiNavMesh::EdgeData* data;
+            zvVector4f p0, p1, q0, q1;
+            reader.getEdgePointsWorldByKey(edges[0], p0, p1, data);
+            reader.getEdgePointsWorldByKey(edges.back(), q0, q1, data);
+            zvVector4f pm, qm;
+            pm.setInterpolate(p0, p1, zvSimdReal::fromFloat(0.5f));
+            qm.setInterpolate(q0, q1, zvSimdReal::fromFloat(0.5f));
+            const zvVector4f starts[4] = {p0, p1, pm, centre(a)};
+            const zvVector4f goals[4] = {q0, q1, qm, centre(b)};
+            from = starts[k % 4];
+            to = goals[(k / 4) % 4];
+            from.setComponent<3>(0.0f);
+            to.setComponent<3>(0.0f);
+            if (k % 7 == 3)
+            {
+                to = from;
+            }
+        }
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            const bool projected = (mode & 1) != 0;
+            const bool normals = (mode & 2) != 0;
+            const std::string what = std::to_string(a) + " -> " + std::to_string(b) + " k " + std::to_string(k) +
+                                     " mode " + std::to_string(mode);
+            zvArray<zvaiPath::PathPoint> got;
+            zvReal gotLength = -1.0f;
+            const bool gotOk = Smooth::smoothPath(sections(), edges, face0(a), from, to, projected, normals, upZ(),
+                                                  0.0f, false, &got, ZV_NULL, 0, &gotLength);
+            zvArray<zvaiPath::PathPoint> want;
+            zvaiSectionAccessor accessor(sections().begin());
+            zvaiPathPointBuffer buffer;
+            buffer.setStorage(&want, ZV_NULL, 0);
+            bool wantOk;
+            {
+                zvaiStringPulling puller(&accessor, sections().getSize(), edges, face0(a), from, to, projected, normals,
+                                         upZ(), 0.0f, &buffer);
+                wantOk = puller.stringPull();
+            }
+            EXPECT_EQ(gotOk, wantOk) << what;
+            EXPECT_EQ(gotLength, buffer.m_length.getReal()) << what;
+            expectSamePoints(got, want, what);
+        }
+        ++compared;
+    }
+    EXPECT_GT(compared, 15);
+}
