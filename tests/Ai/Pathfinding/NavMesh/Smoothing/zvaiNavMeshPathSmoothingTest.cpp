@@ -33,6 +33,19 @@ namespace
         {
             load(zvaiTest::gridWithHoles(nx, ny, holes), nx);
         }
+        /// An n by n grid with holes, its vertices moved off the lattice and bumped (drawing from random), so that
+        /// portals slant and the funnel meets every kind of turn.
+        void loadBumpyGrid(int n, const std::vector<int>& holes, zvPseudoRandomGenerator& random)
+        {
+            zvaiNavMesh* mesh = zvaiTest::gridWithHoles(n, n, holes);
+            for (int v = 0; v < mesh->m_vertices.getSize(); ++v)
+            {
+                zvVector4f& p = mesh->m_vertices[v];
+                p.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
+                p.setComponent<2>(0.2f * float((v * 5) % 7));
+            }
+            load(mesh, n);
+        }
         ~Corridors() override { delete m_world; }
 
         const Smooth::Sections& sections() const { return m_world->m_collection->m_instances; }
@@ -306,16 +319,8 @@ TEST_F(Corridors, WithoutWidthThePathIsThePullersBitForBit)
     // reports).
     const int n = 12;
     const std::vector<int> holes = zvaiTest::randomHoles(n, n, 17);
-    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(n, n, holes);
     zvPseudoRandomGenerator random(12);
-    // Vertices moved off the lattice too, so that portals slant and the funnel meets every kind of turn.
-    for (int v = 0; v < mesh->m_vertices.getSize(); ++v)
-    {
-        zvVector4f& p = mesh->m_vertices[v];
-        p.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
-        p.setComponent<2>(0.2f * float((v * 5) % 7));
-    }
-    load(mesh, n);
+    loadBumpyGrid(n, holes, random);
     int compared = 0;
     int bent = 0;
     int failed = 0;
@@ -650,15 +655,8 @@ TEST_F(Corridors, WithoutWidthEndsOnPortalsAreThePullersBitForBit)
     // one face: the funnel meets ties and zero-length steps there.
     const int n = 8;
     const std::vector<int> holes = zvaiTest::randomHoles(n, n, 5);
-    zvaiNavMesh* mesh = zvaiTest::gridWithHoles(n, n, holes);
     zvPseudoRandomGenerator random(3);
-    for (int v = 0; v < mesh->m_vertices.getSize(); ++v)
-    {
-        zvVector4f& p = mesh->m_vertices[v];
-        p.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
-        p.setComponent<2>(0.2f * float((v * 5) % 7));
-    }
-    load(mesh, n);
+    loadBumpyGrid(n, holes, random);
     int compared = 0;
     for (int k = 0; k < 120; ++k)
     {
