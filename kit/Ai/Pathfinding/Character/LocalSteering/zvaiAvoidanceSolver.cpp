@@ -654,6 +654,15 @@ namespace
         const __m128 bounded =
             band(band(lt(absl(Gf), bound), lt(absl(Gr), bound)), band(lt(absl(Mf), bound), lt(absl(Mr), bound)));
         const __m128 front = band(band(measured, clearOfLine), band(ge(sigma, 0.0f), band(inRange, bounded)));
+        out.m_noneMask = _mm_movemask_ps(none);
+        out.m_frontMask = _mm_movemask_ps(front);
+        out.m_wedgeMask = 0;
+        // Only a segment held from here reads the rest (its distance and wedge cost divisions and
+        // square roots): a group without one leaves them out.
+        if (out.m_frontMask == 0)
+        {
+            return;
+        }
         const Lanes lambda = Gf * nf + Gr * nr;
         const Lanes delta = select(lt(lambda, 0.0f), lambda, select(gt(lambda, mLen), lambda - mLen, 0.0f));
         _mm_store_ps(out.m_distance, _mm_sqrt_ps((delta * delta + sigma * sigma).q));
@@ -690,8 +699,6 @@ namespace
             _mm_store_ps(out.m_br, br.q);
             out.m_wedgeMask = _mm_movemask_ps(valid);
         }
-        out.m_noneMask = _mm_movemask_ps(none);
-        out.m_frontMask = _mm_movemask_ps(front);
     }
 } // namespace
 
