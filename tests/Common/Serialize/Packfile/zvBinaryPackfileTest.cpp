@@ -1118,17 +1118,23 @@ namespace
     struct ChainFile
     {
         static const int N = 2000;
-        ChainFile() : nodes(static_cast<size_t>(N))
+        /// With 'nextOnly' the nodes are of a class whose one pointer is the next one, their other pointers null.
+        explicit ChainFile(bool nextOnly = false) : nodes(static_cast<size_t>(N))
         {
-            records.registerClass(&classes.node.m_class);
+            link.m_members = {classes.node.m_members[0], classes.node.m_members[1]};
+            link.m_members[1].m_class = &link.m_class;
+            link.m_class.m_declaredMembers = link.m_members.data();
+            link.m_class.m_numDeclaredMembers = 2;
+            const zvClass& klass = nextOnly ? link.m_class : classes.node.m_class;
+            records.registerClass(&klass);
             for (int i = 0; i < N; ++i)
             {
                 Node& node = nodes[size_t(i)];
                 node.m_id = i;
                 node.m_next = i + 1 < N ? &node + 1 : ZV_NULL;
-                node.m_other = i % 3 == 0 ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
+                node.m_other = i % 3 == 0 || nextOnly ? ZV_NULL : &nodes[size_t((i * 7) % (i + 1))];
             }
-            EXPECT_EQ(saveWithoutMetadata(bytes, nodes.data(), classes.node.m_class), ZV_SUCCESS);
+            EXPECT_EQ(saveWithoutMetadata(bytes, nodes.data(), klass), ZV_SUCCESS);
         }
         const zvPackfileSectionHeader& data(const char* image) const { return contentsSection(image); }
         /// The image offset of the k-th finish entry that is not padding.
@@ -1158,10 +1164,22 @@ namespace
         }
 
         Classes classes;
+        TestClass link{"CpLink", int(sizeof(Node)), {}};
         std::vector<Node> nodes;
         zvDynamicClassNameRegistry records;
         zvArrayStreamWriter::ByteArray bytes;
     };
+
+    /// The length of the chain of next pointers from the contents, stopping past the file's node count.
+    int chainLength(const void* contents)
+    {
+        int count = 0;
+        for (const Node* n = static_cast<const Node*>(contents); n != nullptr && count <= ChainFile::N; n = n->m_next)
+        {
+            ++count;
+        }
+        return count;
+    }
 } // namespace
 
 TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
@@ -1189,6 +1207,10 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
         {"a pointer into the middle of a node",
          [](const ChainFile& f, char* p)
          { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 8); },
+         "Packfile pointer does not lead to an object"},
+        {"a pointer to a place on the object grid inside a node",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 16); },
          "Packfile pointer does not lead to an object"},
         {"a target past the end of the section",
          [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
@@ -1268,17 +1290,7 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
     zvTest::MessageCapture cap;
     for (const Row& r : rows)
     {
-        checkChangedFile(f, r,
-                         [&r](const void* contents)
-                         {
-                             int count = 0;
-                             for (const Node* n = static_cast<const Node*>(contents);
-                                  n != nullptr && count <= ChainFile::N; n = n->m_next)
-                             {
-                                 ++count;
-                             }
-                             EXPECT_EQ(count, r.chain) << r.what;
-                         });
+        checkChangedFile(f, r, [&r](const void* contents) { EXPECT_EQ(chainLength(contents), r.chain) << r.what; });
     }
 
     // A chain whose one other pointer, at node k, leads to a node, checked against a record whose other pointer
@@ -1304,6 +1316,61 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfObjectsIsRefusedWithItsOwnText)
     EXPECT_EQ(zvNativePackfileUtils::verifyAndLoadInPlace(img.m_data, img.m_size, &records, ZV_NULL, &err), nullptr);
     EXPECT_STREQ(err, "Packfile pointer leads to an object of another class");
     EXPECT_EQ(std::memcmp(img.m_data, bytes.begin(), size_t(bytes.getSize())), 0);
+}
+
+// Objects whose one member check is a pointer: their runs are taken by a loop of their own.
+TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOwnText)
+{
+    struct Row
+    {
+        const char* what;
+        void (*corrupt)(const ChainFile&, char*);
+        const char* text;
+        int chain = ChainFile::N;
+    };
+    const int k = 1500;
+    const Row rows[] = {
+        {"unchanged", [](const ChainFile&, char*) {}, ZV_NULL},
+        {"a pointer to a place on the object grid inside a node",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 16); },
+         "Packfile pointer does not lead to an object"},
+        {"a pointer into the middle of a node",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, k + 1) + 8); },
+         "Packfile pointer does not lead to an object"},
+        {"a target past the end of the section",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, 0x7FFFFF00); },
+         "Packfile fixup target lies outside its section"},
+        {"a target in a section past the last",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 4, 99); },
+         "Packfile global fixup lies outside its section"},
+        {"a slot no fixup writes holding bytes",
+         [](const ChainFile& f, char* p)
+         {
+             const int e = f.fixupOf(p, k, offsetof(Node, m_next));
+             put<zvInt32>(p, e, -1);
+             put<zvUint64>(p, f.data(p).m_absoluteDataStart + f.node(p, k) + int(offsetof(Node, m_next)), 1);
+         },
+         "Packfile pointer slot holds bytes no fixup writes"},
+        {"a fixup moved off its slot onto the node's other pointer",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)), f.node(p, k) + int(offsetof(Node, m_other))); },
+         "Packfile fixup names no pointer slot of its objects"},
+        {"a node's next pointer to the first",
+         [](const ChainFile& f, char* p)
+         { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)) + 8, f.node(p, 0)); },
+         ZV_NULL, ChainFile::N + 1},
+        {"a global fixup turned to padding in the middle",
+         [](const ChainFile& f, char* p) { put<zvInt32>(p, f.fixupOf(p, k, offsetof(Node, m_next)), -1); }, ZV_NULL,
+         k + 1},
+    };
+    ChainFile f(true);
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        checkChangedFile(f, r, [&r](const void* contents) { EXPECT_EQ(chainLength(contents), r.chain) << r.what; });
+    }
 }
 
 TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWrite)

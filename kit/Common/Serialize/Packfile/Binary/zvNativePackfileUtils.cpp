@@ -1369,39 +1369,16 @@ namespace
                     SlotRun run;
                     if (quickPlan && beginSlotRun(i, run))
                     {
-                        const Step* const steps = m_steps.begin() + plan.m_first;
-                        const int numSteps = plan.m_count;
                         // Entries naming the class as this one does are of its class: the run is told by the
                         // entries the walk reads anyway, not by the class indices as well.
-                        const zvInt32 nameSection = readInt(table + e + 4);
-                        const zvInt32 nameOffset = readInt(table + e + 8);
-                        zvInt64 budget = m_budget;
-                        int next = e + VIRTUAL_ENTRY;
-                        for (; next + VIRTUAL_ENTRY <= tableSize; next += VIRTUAL_ENTRY)
-                        {
-                            const zvInt32 at = readInt(table + next);
-                            if (at == -1)
-                            {
-                                continue;
-                            }
-                            if (readInt(table + next + 4) != nameSection || readInt(table + next + 8) != nameOffset ||
-                                budget - cost < 0)
-                            {
-                                break;
-                            }
-                            int st = 0;
-                            while (st < numSteps && quickObjectSlot(run, at + steps[st].m_offset, steps[st].m_class))
-                            {
-                                ++st;
-                            }
-                            if (st < numSteps)
-                            {
-                                break;
-                            }
-                            budget -= cost;
-                            ++k;
-                        }
-                        m_budget = budget;
+                        zvUint64 name;
+                        std::memcpy(&name, table + e + 4, 8);
+                        const Step* const steps = m_steps.begin() + plan.m_first;
+                        const int next = plan.m_count == 1
+                                             ? quickObjectRun<true>(run, table, e + VIRTUAL_ENTRY, tableSize, name,
+                                                                    cost, m_budget, k, steps, 1)
+                                             : quickObjectRun<false>(run, table, e + VIRTUAL_ENTRY, tableSize, name,
+                                                                     cost, m_budget, k, steps, plan.m_count);
                         endSlotRun(i, run);
                         e = next - VIRTUAL_ENTRY;
                     }
@@ -2671,6 +2648,168 @@ namespace
                 }
             }
             return true;
+        }
+
+        /// The objects from table offset e on that name the run's class the same way ('name', the entry's two
+        /// name words as one), each of whose steps, all pointers to objects, quickObjectSlot takes, charged
+        /// 'cost' each against 'budget' and counted in k. Gives the offset of the first entry left to the
+        /// general path, which then takes that object whole (a slot it met already is met again without a
+        /// change). Apart, and with what changes from slot to slot in a few locals: inside the walk the run's
+        /// state did not fit the registers, and each slot waited on the stores of the one before.
+        template <bool ONE_STEP>
+        static ZV_NEVER_INLINE int quickObjectRun(SlotRun& r, const char* table, int e, int tableSize, zvUint64 name,
+                                                  zvInt64 cost, zvInt64& budget, int& k, const Step* steps,
+                                                  int numSteps)
+        {
+            // The budget charged as a count of objects: one counter instead of two.
+            const zvInt64 start = budget;
+            const zvInt64 room = cost > 0 ? (start >= 0 ? start / cost : -1) : (start - cost >= 0 ? -2 : -1);
+            zvInt64 count = 0;
+            const char* const data = r.m_data;
+            const zvInt64 size = r.m_size;
+            const zvInt64 firstNamed = r.m_firstNamed;
+            const zvInt64 lastNamed = r.m_lastNamed;
+            const zvInt64 firstSrc = r.m_firstSrc;
+            const zvInt64 lastSrc = r.m_lastSrc;
+            zvUint64* const pointers = r.m_pointers;
+            char* const into = r.m_into;
+            const Named* next = r.m_next;
+            const Named* checkedEnd = r.m_checkedEnd;
+            zvInt64 word = r.m_word;
+            zvUint64 bits = r.m_bits;
+            zvInt64 named = r.m_namedSlots;
+            // The last target's section and class, as the run holds them; taken again after the general slot.
+            int targetSection = 0;
+            zvUint32 targetSize = 0;
+            const StartBlock* targetBlocks = ZV_NULL;
+            char* targetData = ZV_NULL;
+            const zvClass* lastClass = ZV_NULL;
+            int classIndex = 0;
+            const auto load = [&]()
+            {
+                targetSection = r.m_targetSection;
+                targetSize = zvUint32(r.m_targetSize);
+                targetBlocks = r.m_targetBlocks;
+                targetData = r.m_targetData;
+                lastClass = r.m_class;
+                classIndex = r.m_classIndex;
+                next = r.m_next;
+                checkedEnd = r.m_checkedEnd;
+                word = r.m_word;
+                bits = r.m_bits;
+                named = r.m_namedSlots;
+            };
+            load();
+            // The slot as quickObjectSlot takes it, when its fixup is one of the next two entries, its target
+            // an object of the last target's section and class, and the entries there checked to rise; every
+            // other slot, a refusal among them, goes to quickObjectSlot itself with the run's state.
+            const auto slot = [&](zvInt64 at, const zvClass* klass)
+            {
+                if (at >= 0 && (at & 7) == 0 && at + 8 <= size)
+                {
+                    zvUint64 value;
+                    std::memcpy(&value, data + at, 8);
+                    if (value == 0 && (at < firstNamed || at > lastNamed))
+                    {
+                        if (at < firstSrc || at > lastSrc)
+                        {
+                            return true;
+                        }
+                        const Named* f = next;
+                        if (checkedEnd - f >= 3 && (f[0].m_src == at || (++f)->m_src == at))
+                        {
+                            const zvInt32 offset = f->m_offset;
+                            if (f->m_section == targetSection && targetSection >= 0 && targetSize != 0 &&
+                                klass == lastClass && zvUint32(offset) < targetSize && (offset & 15) == 0)
+                            {
+                                const StartBlock block = targetBlocks[startBlock(offset)];
+                                if ((block.m_bits & startBit(offset)) != 0 && block.m_class == classIndex)
+                                {
+                                    next = f;
+                                    const zvInt64 w = at >> 9;
+                                    if (w != word)
+                                    {
+                                        pointers[word] = bits;
+                                        word = w;
+                                        bits = pointers[w];
+                                    }
+                                    const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+                                    if ((bits & bit) == 0)
+                                    {
+                                        bits |= bit;
+                                        ++named;
+                                        if (into != ZV_NULL)
+                                        {
+                                            char* const target = targetData + offset;
+                                            std::memcpy(into + at, &target, sizeof(target));
+                                        }
+                                    }
+                                    return true;
+                                }
+                            }
+                        }
+                    }
+                }
+                r.m_next = next;
+                r.m_checkedEnd = checkedEnd;
+                r.m_word = word;
+                r.m_bits = bits;
+                r.m_namedSlots = named;
+                const bool ok = generalSlot(r, at, klass);
+                load();
+                return ok;
+            };
+            const zvInt64 offset0 = steps[0].m_offset;
+            const zvClass* const class0 = steps[0].m_class;
+            for (; e + VIRTUAL_ENTRY <= tableSize; e += VIRTUAL_ENTRY)
+            {
+                const char* const entry = table + e;
+                const zvInt32 at = readInt(entry);
+                if (at == -1)
+                {
+                    continue;
+                }
+                zvUint64 entryName;
+                std::memcpy(&entryName, entry + 4, 8);
+                if (entryName != name || (room != -2 && count >= room))
+                {
+                    break;
+                }
+                if (ONE_STEP)
+                {
+                    if (!slot(at + offset0, class0))
+                    {
+                        break;
+                    }
+                }
+                else
+                {
+                    int st = 0;
+                    while (st < numSteps && slot(at + steps[st].m_offset, steps[st].m_class))
+                    {
+                        ++st;
+                    }
+                    if (st < numSteps)
+                    {
+                        break;
+                    }
+                }
+                ++count;
+            }
+            r.m_next = next;
+            r.m_checkedEnd = checkedEnd;
+            r.m_word = word;
+            r.m_bits = bits;
+            r.m_namedSlots = named;
+            budget = start - count * cost;
+            k += int(count);
+            return e;
+        }
+
+        /// quickObjectSlot out of the run's loop, for the slots its own checks leave.
+        static ZV_NEVER_INLINE bool generalSlot(SlotRun& r, zvInt64 at, const zvClass* klass)
+        {
+            return quickObjectSlot(r, at, klass);
         }
 
         const char* m_base;
