@@ -7,7 +7,8 @@
 // std::shared_ptr) are the peer, loading and saving; an equivalent FlatBuffers
 // buffer (the earlier object as an index) is copied the same way, checked by
 // its Verifier and walked once through every field. The file's size is
-// reported ("bytes").
+// reported ("bytes"), and for the loads in place a hash of the loaded objects
+// ("load_hash").
 
 #include <Support/BenchSupport.h>
 
@@ -19,6 +20,7 @@
 #include <Common/Base/System/Io/Writer/Array/zvArrayStreamWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvBinaryPackfileWriter.h>
 #include <Common/Serialize/Packfile/Binary/zvNativePackfileUtils.h>
+#include <Common/Serialize/Packfile/zvPackfileHeader.h>
 
 #include <benchmark/benchmark.h>
 #include <cereal/archives/binary.hpp>
@@ -162,6 +164,31 @@ namespace
     }
     BENCHMARK(BM_PackfilePlainRead)->Unit(benchmark::kMillisecond);
 
+    /// A hash of the section data of a file loaded in place, an address inside the buffer taken as its
+    /// offset: the same for every load of the same file that writes the same objects, wherever the buffer
+    /// lies. (The tables after each section's data hold the finisher's records, with addresses in the program.)
+    zvUint32 loadedHash(const char* data, int size)
+    {
+        zvUint64 h = 1469598103934665603ull;
+        const zvPackfileHeader& header = *reinterpret_cast<const zvPackfileHeader*>(data);
+        for (int i = 0; i < header.m_numSections; ++i)
+        {
+            const zvPackfileSectionHeader& s = *header.getSectionHeader(i);
+            const char* const begin = data + s.m_absoluteDataStart;
+            for (int pos = 0; pos + 8 <= s.getDataSize(); pos += 8)
+            {
+                zvUint64 word;
+                std::memcpy(&word, begin + pos, 8);
+                if (word >= zvUlong(data) && word < zvUlong(data) + zvUlong(size))
+                {
+                    word -= zvUlong(data);
+                }
+                h = (h ^ word) * 1099511628211ull;
+            }
+        }
+        return zvUint32(h ^ (h >> 32));
+    }
+
     /// Copies the file's bytes and loads them with load(file, bytes, out, outSize) each iteration: in place
     /// when 'intoBuffer' is false, else into a separate buffer that is unloaded again.
     template <typename Load> void timeLoads(benchmark::State& state, bool intoBuffer, Load&& load)
@@ -189,6 +216,10 @@ namespace
             }
         }
         state.counters["bytes"] = f.m_bytes.getSize();
+        if (!intoBuffer)
+        {
+            state.counters["load_hash"] = loadedHash(buf.m_data, f.m_bytes.getSize());
+        }
     }
 
     void BM_PackfileLoadInPlace(benchmark::State& state)
