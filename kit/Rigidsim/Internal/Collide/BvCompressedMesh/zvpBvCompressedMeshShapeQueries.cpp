@@ -207,19 +207,25 @@ namespace
     /// below a node lying inside the query the walk takes every leaf of that run, in walk order, without
     /// decoding their boxes. Both children's reads for the next step are issued before the tests decide
     /// between them, and the boxes stay in registers, so a step waits only for the box arithmetic.
-    template <typename NODE, typename VISITOR>
-    ZV_FORCE_INLINE void walkOverlapTree(const zvArray<NODE>& nodeArray, const zvAabb& domain, Internals::Stack& stack,
+    /// IN_ROOM: the walk keeps its entries in the stack's spare capacity past its size, which it leaves as it
+    /// is, so nothing in the loop calls out and the boxes are not spilled around a call; it answers false,
+    /// having left the walk, when that room runs out. Otherwise the stack grows and the answer is true.
+    template <bool IN_ROOM, typename NODE, typename VISITOR>
+    ZV_FORCE_INLINE bool walkOverlapTree(const zvArray<NODE>& nodeArray, const zvAabb& domain, Internals::Stack& stack,
                                          VISITOR& visitor)
     {
         const int numNodes = nodeArray.getSize();
         if (numNodes == 0 || !visitor.root(domain))
         {
-            return;
+            return true;
         }
         const __m128 qmin = visitor.queryBox().m_min.m_quad;
         const __m128 qmax = visitor.queryBox().m_max.m_quad;
         const NODE* nodes = nodeArray.begin();
         const int base = stack.getSize();
+        Internals::StackEntry* const room = IN_ROOM ? stack.begin() : ZV_NULL;
+        const int roomEnd = IN_ROOM ? stack.getCapacity() : 0;
+        int top = base;
         int node = 0;
         int end = numNodes;
         __m128 bmin = domain.m_min.m_quad;
@@ -259,7 +265,19 @@ namespace
                     {
                         if (hitRight)
                         {
-                            Internals::StackEntry* other = stack.expandBy(1);
+                            Internals::StackEntry* other;
+                            if constexpr (IN_ROOM)
+                            {
+                                if (top == roomEnd)
+                                {
+                                    return false;
+                                }
+                                other = room + top++;
+                            }
+                            else
+                            {
+                                other = stack.expandBy(1);
+                            }
                             other->m_box.m_min.m_quad = rmin;
                             other->m_box.m_max.m_quad = rmax;
                             other->m_node = right;
@@ -291,20 +309,27 @@ namespace
             {
                 visitor.leaf(leafData(n));
             }
-            const int size = stack.getSize();
+            const int size = IN_ROOM ? top : stack.getSize();
             if (size <= base)
             {
-                return;
+                return true;
             }
             // Read in place: a copy of the entry goes through memory once more.
-            const Internals::StackEntry& e = stack.begin()[size - 1];
+            const Internals::StackEntry& e = (IN_ROOM ? room : stack.begin())[size - 1];
             node = e.m_node;
             end = e.m_end;
             bmin = e.m_box.m_min.m_quad;
             bmax = e.m_box.m_max.m_quad;
             ahead.m_codes = e.m_codes;
             ahead.m_right = lookAhead(nodes, numNodes, node).m_right;
-            stack.popBack();
+            if constexpr (IN_ROOM)
+            {
+                --top;
+            }
+            else
+            {
+                stack.popBack();
+            }
         }
     }
 
@@ -315,7 +340,7 @@ namespace
     {
         if constexpr (ContainmentVisitor<VISITOR>)
         {
-            walkOverlapTree(nodes, domain, stack, visitor);
+            walkOverlapTree<false>(nodes, domain, stack, visitor);
         }
         else
         {
@@ -776,6 +801,29 @@ namespace
         Internals::BaseQuery* m_context;
     };
 
+    /// Keys of the selected section into room the caller has made: the first m_room are written, all are
+    /// counted, so a walk that found more than there was room for can be told.
+    struct RoomSectionVisitor : public OverlapTest
+    {
+        ZV_FORCE_INLINE void leaf(int p)
+        {
+            emitKeys(*m_context, p,
+                     [this](zvUint32 key)
+                     {
+                         if (m_numKeys < m_room)
+                         {
+                             m_keysOut[m_numKeys] = key;
+                         }
+                         ++m_numKeys;
+                     });
+        }
+
+        Internals::BaseQuery* m_context;
+        zvpShapeKey* m_keysOut;
+        int m_room;
+        int m_numKeys;
+    };
+
     /// Top-tree visitors: the same tests, sections as leaves.
     template <typename TEST, typename ENTER> struct TopVisitor
     {
@@ -1060,6 +1108,27 @@ void Internals::queryAabbInSectionBounded(const Section& section, Stack& stack, 
 
 void Internals::queryAabbInSection(const Section& section, Stack& stack, AabbOverlapWalkQuery& query)
 {
+    // A sound section gives every primitive's keys once, at most two each: with room made for them first
+    // the walk stores without the array's growth call, around which its boxes would be kept in memory.
+    zvArray<zvpShapeKey>& keys = *static_cast<AabbOverlaps*>(query.m_context)->m_keysOut;
+    const int size = keys.getSize();
+    const int room = 2 * section.m_primitives.getCount();
+    if (keys.reserve(size + room) == ZV_SUCCESS)
+    {
+        RoomSectionVisitor visitor;
+        visitor.m_box = &query.m_box;
+        visitor.m_context = query.m_context;
+        visitor.m_keysOut = keys.begin() + size;
+        visitor.m_room = room;
+        visitor.m_numKeys = 0;
+        if (walkOverlapTree<true>(section.m_nodes, section.m_domain, stack, visitor) && visitor.m_numKeys <= room)
+        {
+            keys.setSizeUnchecked(size + visitor.m_numKeys);
+            return;
+        }
+        // A walk deeper than the stack's room or with more keys than primitives allow is taken again, growing
+        // the arrays as it goes.
+    }
     OverlapSectionVisitor<false> visitor;
     visitor.m_box = &query.m_box;
     visitor.m_context = query.m_context;

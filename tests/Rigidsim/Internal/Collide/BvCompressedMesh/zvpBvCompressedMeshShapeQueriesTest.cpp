@@ -30,6 +30,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <thread>
@@ -633,6 +634,60 @@ TEST(zvpBvCompressedMeshShapeQueries, BoundedQueryCountsPastItsCapacity)
     zvArray<zvpShapeKey> corner;
     s.queryAabb(touching, corner);
     EXPECT_NE(corner.end(), std::find(corner.begin(), corner.end(), 0u));
+}
+
+TEST(zvpBvCompressedMeshShapeQueries, BoxQueriesAppendToTheCallersKeys)
+{
+    BuiltShape built(30, 0, 0, 7);
+    const Shape& s = *built.m_shape;
+    const zvAabb box = boxAround(zvVector4f(15.0f, 0.0f, 15.0f), 4.0f);
+    zvArray<zvpShapeKey> fresh;
+    s.queryAabb(box, fresh);
+    ASSERT_GT(fresh.getSize(), 20);
+    // Full at the start, so the keys go past the capacity the caller gave, and again into what is left.
+    for (int kept : {3, 1})
+    {
+        zvArray<zvpShapeKey> hits;
+        ASSERT_EQ(ZV_SUCCESS, hits.reserveExactly(kept));
+        for (int k = 0; k < kept; ++k)
+            hits.pushBack(0xC0DE0000u + zvUint32(k));
+        s.queryAabb(box, hits);
+        s.queryAabb(box, hits);
+        ASSERT_EQ(kept + 2 * fresh.getSize(), hits.getSize()) << kept;
+        for (int k = 0; k < kept; ++k)
+            EXPECT_EQ(0xC0DE0000u + zvUint32(k), hits[k]);
+        EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), hits.begin() + kept));
+        EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), hits.begin() + kept + fresh.getSize()));
+    }
+}
+
+TEST(zvpBvCompressedMeshShapeQueries, SectionReachingALeafAlongManyPathsGivesEveryVisit)
+{
+    BuiltShape built(4, 0, 0, 3);
+    Shape& s = *built.m_shape;
+    Base::Section& section = s.m_tree.m_sections[0];
+    const int numPrimitives = section.m_primitives.getCount();
+    // A chain of internal nodes whose children are the next two nodes, all with the parent's box: the last
+    // two leaves are reached along as many paths as the chain's Fibonacci number, far more than the section
+    // has keys.
+    const int chain = 14;
+    section.m_nodes.setSize(chain + 2);
+    for (int i = 0; i < chain + 2; ++i)
+    {
+        const zvUint8 record[4] = {0, 0, 0, zvUint8(i < chain ? 3 : (i - chain) << 1)};
+        std::memcpy(&section.m_nodes[i], record, sizeof(record));
+    }
+    // Overlapping the section without holding it, so the walk steps through every node.
+    zvAabb box = section.m_domain;
+    box.m_max.setComponent<0>(0.5f * (box.m_min.getComponent<0>() + box.m_max.getComponent<0>()));
+    std::vector<zvpShapeKey> bounded(4096, 0xABABABAB);
+    const zvUint32 count = s.queryAabbImpl(box, bounded.data(), int(bounded.size()));
+    ASSERT_GT(count, zvUint32(2 * numPrimitives));
+    ASSERT_LT(count, zvUint32(bounded.size()));
+    zvArray<zvpShapeKey> hits;
+    s.queryAabb(box, hits);
+    ASSERT_EQ(int(count), hits.getSize());
+    EXPECT_TRUE(std::equal(hits.begin(), hits.end(), bounded.begin()));
 }
 
 TEST(zvpBvCompressedMeshShapeQueries, BoxCastGoesNearestFirstAndStopsAtZero)
