@@ -161,6 +161,12 @@ namespace
                         const int first = (hits >> 2) & 1;
                         // Written in place: an entry built aside and copied in stalls on its narrow node store.
                         Internals::StackEntry* other = stack.expandBy(1);
+                        if (!other)
+                        {
+                            // The stack could not grow (reported): the walk ends here.
+                            stack.popBack(stack.getSize() - base);
+                            return;
+                        }
                         other->m_box = boxes[1 - first];
                         other->m_node = first ? left : right;
                         node = first ? right : left;
@@ -277,6 +283,12 @@ namespace
                             else
                             {
                                 other = stack.expandBy(1);
+                                if (!other)
+                                {
+                                    // The stack could not grow (reported): the walk ends here.
+                                    stack.popBack(stack.getSize() - base);
+                                    return true;
+                                }
                             }
                             other->m_box.m_min.m_quad = rmin;
                             other->m_box.m_max.m_quad = rmax;

@@ -22,6 +22,7 @@
 #include <Rigidsim/Collide/Shape/Query/zvpRayHitCollector.h>
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -744,6 +745,33 @@ TEST(zvpBvCompressedMeshShapeQueries, WalksOnASmallStackGrowOntoTheHeap)
         EXPECT_TRUE(stack.wasReallocated());
         EXPECT_EQ(0, stack.getSize());
         EXPECT_TRUE(std::equal(hits.begin(), hits.end(), again.begin(), again.end()));
+
+        // A heap that refuses the stack's growth ends the walks with the refusal reported: the keys found
+        // until then, in order, and the stack left empty.
+        Internals::Stack small(1);
+        zvArray<zvpShapeKey> cut;
+        ASSERT_EQ(ZV_SUCCESS, cut.reserve(hits.getSize() + 512));
+        Internals::AabbOverlaps cutContext(&s.m_tree, &cut);
+        Internals::AabbOverlapWalkQuery cutQuery = {&cutContext, slab};
+        {
+            zvTest::FailingAllocator failing(0);
+            zvTest::ScopedHeap refusing(failing);
+            zvTest::MessageCapture capture;
+            Internals::queryAabbTopTree(s.m_tree, small, cutQuery);
+            EXPECT_TRUE(capture.contains("Out of memory"));
+            EXPECT_FALSE(small.wasReallocated());
+            EXPECT_EQ(0, small.getSize());
+        }
+        EXPECT_LT(cut.getSize(), hits.getSize());
+        // Some of the answer's keys, in its order.
+        int at = 0;
+        for (zvpShapeKey k : cut)
+        {
+            while (at < hits.getSize() && hits[at] != k)
+                ++at;
+            ASSERT_LT(at, hits.getSize()) << k;
+            ++at;
+        }
     }
     // A ray along a diagonal with a zero lane: +0 lanes, the same answer as the brute force.
     const zvVector4f from(0.25f, 3.0f, 0.25f), to(119.75f, -3.0f, 0.25f);
