@@ -836,6 +836,22 @@ namespace
         int m_numKeys;
     };
 
+    /// The sections a top walk reaches, in order: the first CAPACITY kept, all counted.
+    struct SectionList
+    {
+        static constexpr int CAPACITY = 256;
+        ZV_FORCE_INLINE void operator()(int section)
+        {
+            if (m_numSections < CAPACITY)
+            {
+                m_sections[m_numSections] = section;
+            }
+            ++m_numSections;
+        }
+        int m_numSections;
+        int m_sections[CAPACITY];
+    };
+
     /// Top-tree visitors: the same tests, sections as leaves.
     template <typename TEST, typename ENTER> struct TopVisitor
     {
@@ -1091,7 +1107,22 @@ void Internals::queryAabbFixedTopTree(const Tree& tree, Stack& stack, AabbOverla
 
 void Internals::queryAabbTopTree(const Tree& tree, Stack& stack, AabbOverlapWalkQuery& query)
 {
+    // The sections reached are listed first and walked after, in the same order: a top walk that calls
+    // nothing keeps its boxes in registers. A list or stack too small for the walk sends it the old way.
+    SectionList list;
+    list.m_numSections = 0;
     OverlapTest test = {&query.m_box};
+    TopVisitor<OverlapTest, SectionList&> visitor{test, list};
+    if (walkOverlapTree<true>(tree.m_nodes, tree.m_domain, stack, visitor) &&
+        list.m_numSections <= SectionList::CAPACITY)
+    {
+        for (int i = 0; i < list.m_numSections; ++i)
+        {
+            enterSection<true>(tree, *query.m_context, list.m_sections[i],
+                               [&](const Section& s) { queryAabbInSection(s, stack, query); });
+        }
+        return;
+    }
     walkTopTree<true>(tree, stack, test, *query.m_context,
                       [&](const Section& s) { queryAabbInSection(s, stack, query); });
 }

@@ -662,6 +662,27 @@ TEST(zvpBvCompressedMeshShapeQueries, BoxQueriesAppendToTheCallersKeys)
     }
 }
 
+TEST(zvpBvCompressedMeshShapeQueries, BoxQueriesOverHundredsOfSectionsKeepTheirOrder)
+{
+    BuiltShape built(200, 0, 0, 8);
+    const Shape& s = *built.m_shape;
+    ASSERT_GT(s.m_tree.m_sections.getSize(), 300);
+    // The whole mesh, and a slab that holds hardly a subtree whole, each through more sections than a walk
+    // lists before it walks them.
+    zvAabb all = boxAround(zvVector4f(100.0f, 0.0f, 100.0f), 110.0f);
+    zvAabb slab = all;
+    slab.m_min.setComponent<1>(-1e-3f);
+    slab.m_max.setComponent<1>(1e-3f);
+    for (const zvAabb& box : {all, slab})
+    {
+        zvArray<zvpShapeKey> hits;
+        s.queryAabb(box, hits);
+        std::vector<zvpShapeKey> bounded(size_t(hits.getSize()) + 1, 0xABABABAB);
+        ASSERT_EQ(zvUint32(hits.getSize()), s.queryAabbImpl(box, bounded.data(), int(bounded.size())));
+        EXPECT_TRUE(std::equal(hits.begin(), hits.end(), bounded.begin()));
+    }
+}
+
 TEST(zvpBvCompressedMeshShapeQueries, SectionReachingALeafAlongManyPathsGivesEveryVisit)
 {
     BuiltShape built(4, 0, 0, 3);
