@@ -338,17 +338,23 @@ TEST(PlanarSolid, RefusedBlocksDropPendingSidesWithoutReadingPastThem)
     const zvArray<zvUint32> planes = body.supportPlanes(), polys = body.polygonIds();
     for (int n = 0; n < 120; n++)
     {
-        zvcdPlanarGeometry* geometry = zvcdPlanarGeometry::createCopy(*body.m_geometry);
-        Solid solid(body.m_planes);
-        zvPseudoRandomGenerator rng(13);
         zvTest::MessageCapture capture;
         {
-            zvTest::FailingAllocator refusing(n);
+            // Everything the build grows comes from this heap and goes back to it: a block of one
+            // heap freed into another would never reach the system.
+            zvTest::FailingAllocator refusing;
             zvTest::ScopedHeap heap(refusing);
-            solid.buildFromBoundaryPolygons(geometry, rng, planes, polys, false);
+            zvcdPlanarGeometry* geometry = zvcdPlanarGeometry::createCopy(*body.m_geometry);
+            {
+                Solid solid(body.m_planes);
+                zvPseudoRandomGenerator rng(13);
+                refusing.setAllocationsBeforeFailure(n);
+                solid.buildFromBoundaryPolygons(geometry, rng, planes, polys, false);
+                refusing.setAllocationsBeforeFailure(0x7FFFFFFF);
+            }
+            geometry->removeReference();
         }
         EXPECT_FALSE(capture.contains("i >= 0 && i < m_size")) << n;
-        geometry->removeReference();
     }
 }
 
