@@ -572,11 +572,13 @@ void zvpMultiThreadedSimulation::giveBackAgentSectorHeader(zvpAgentSectorHeader*
 
 void zvpMultiThreadedSimulation::keepSpareAgentSectorHeader(zvpAgentSectorHeader* header)
 {
+    // Read before the header is offered: once in the slot another thread may take and free it.
+    const int capacity = header->m_capacity;
     zvpAgentSectorHeader* other = m_spareAgentSectorHeader.exchange(header, std::memory_order_acq_rel);
     if (other == ZV_NULL)
         return;
     // Islands collided side by side give theirs back at once: the larger stays.
-    if (other->m_capacity > header->m_capacity)
+    if (other->m_capacity > capacity)
         other = m_spareAgentSectorHeader.exchange(other, std::memory_order_acq_rel);
     if (other != ZV_NULL)
         zvpAgentSectorHeader::deallocate(other);
