@@ -1156,7 +1156,11 @@ void Internals::queryAabbInSection(const Section& section, Stack& stack, AabbOve
     zvArray<zvpShapeKey>& keys = *static_cast<AabbOverlaps*>(query.m_context)->m_keysOut;
     const int size = keys.getSize();
     const int room = 2 * section.m_primitives.getCount();
-    if (keys.reserve(size + room) == ZV_SUCCESS)
+    // Storage the caller lent (a local array) is not traded for a heap block just to make room the answer may
+    // not need: such a walk grows the array only if its keys overflow, as before.
+    const bool lentStorage = (keys.getCapacityAndFlags() & zvArrayBase<zvpShapeKey>::DONT_DEALLOCATE_FLAG) != 0 &&
+                             keys.getCapacity() > 0;
+    if (keys.getCapacity() >= size + room || (!lentStorage && keys.reserve(size + room) == ZV_SUCCESS))
     {
         RoomSectionVisitor visitor;
         visitor.m_box = &query.m_box;

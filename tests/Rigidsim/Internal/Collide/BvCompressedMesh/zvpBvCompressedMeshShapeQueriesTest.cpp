@@ -23,6 +23,8 @@
 #include <Rigidsim/Collide/Shape/Query/zvpShapeRayCastInput.h>
 #include <Rigidsim/Collide/Util/Welding/zvpWeldingUtility.h>
 #include <Support/zvTestAllocators.h>
+#include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Container/LocalArray/zvLocalArray.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -1162,4 +1164,95 @@ TEST(zvpBvCompressedMeshShapeQueries, CylinderWithCoincidentEndsIsTheSphereAroun
     s.convertToGeometry(*g, &only);
     EXPECT_GT(g->m_triangles.getSize(), 100);
     EXPECT_EQ("", capture.text());
+}
+
+// Random boxes over meshes of one to hundreds of sections: the growable query gives the bounded one's keys in
+// its order, appended after what the caller held.
+TEST(zvpBvCompressedMeshShapeQueries, RandomBoxesMatchTheBoundedQuery)
+{
+    struct Mesh
+    {
+        int cells, soup, convex;
+    };
+    const Mesh meshes[] = {{1, 0, 0}, {2, 3, 2}, {12, 40, 10}, {60, 200, 30}, {200, 0, 0}};
+    zvPseudoRandomGenerator rng(99);
+    for (const Mesh& m : meshes)
+    {
+        BuiltShape built(m.cells, m.soup, m.convex, 11);
+        const Shape& s = *built.m_shape;
+        const zvAabb domain = s.m_tree.m_domain;
+        std::vector<zvAabb> boxes;
+        boxes.push_back(domain);
+        zvAabb grown = domain;
+        grown.m_min.sub(zvVector4f(1, 1, 1, 0));
+        grown.m_max.add(zvVector4f(1, 1, 1, 0));
+        boxes.push_back(grown);
+        zvAabb empty;
+        empty.setEmpty();
+        boxes.push_back(empty);
+        // Touching the bounds only, on each face.
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            zvAabb lo = domain, hi = domain;
+            lo.m_max.setComponent(axis, domain.m_min.getComponent(axis));
+            hi.m_min.setComponent(axis, domain.m_max.getComponent(axis));
+            boxes.push_back(lo);
+            boxes.push_back(hi);
+        }
+        for (int b = 0; b < 400; ++b)
+        {
+            zvVector4f c, h;
+            c.setZero();
+            h.setZero();
+            for (int a = 0; a < 3; ++a)
+            {
+                c.setComponent(a, rng.getRandRange(domain.m_min.getComponent(a) - 1.0f,
+                                                   domain.m_max.getComponent(a) + 1.0f));
+                const zvReal span = domain.m_max.getComponent(a) - domain.m_min.getComponent(a) + 1.0f;
+                h.setComponent(a, b % 4 == 0 ? 0.0f : rng.getRandRange(0.0f, span * (b % 3 == 0 ? 0.6f : 0.05f)));
+            }
+            zvAabb box;
+            box.m_min.setSub(c, h);
+            box.m_max.setAdd(c, h);
+            box.m_min.setComponent<3>(0.0f);
+            box.m_max.setComponent<3>(0.0f);
+            boxes.push_back(box);
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+        {
+            const zvAabb& box = boxes[i];
+            std::vector<zvpShapeKey> bounded(size_t(1) << 20, 0xABABABAB);
+            const zvUint32 count = s.queryAabbImpl(box, bounded.data(), int(bounded.size()));
+            for (int kept : {0, 5})
+            {
+                zvArray<zvpShapeKey> hits;
+                for (int k = 0; k < kept; ++k)
+                    hits.pushBack(0xC0DE0000u + zvUint32(k));
+                s.queryAabb(box, hits);
+                ASSERT_EQ(int(count) + kept, hits.getSize()) << m.cells << " box " << i;
+                EXPECT_TRUE(std::equal(hits.begin() + kept, hits.end(), bounded.begin())) << m.cells << " box " << i;
+            }
+        }
+    }
+}
+
+// A small box's keys fit the caller's own storage (the collision agent's local array of 128): the query asks
+// the heap for nothing, so a refusing heap changes nothing and reports nothing.
+TEST(zvpBvCompressedMeshShapeQueries, SmallAnswerInTheCallersStorageTakesNoHeap)
+{
+    BuiltShape built(40, 0, 0, 5);
+    const Shape& s = *built.m_shape;
+    const zvAabb box = boxAround(zvVector4f(20.5f, 0.0f, 20.5f), 0.6f);
+    zvArray<zvpShapeKey> expected;
+    s.queryAabb(box, expected);
+    ASSERT_GT(expected.getSize(), 0);
+    ASSERT_LT(expected.getSize(), 64);
+    zvTest::ScopedRecordingHeap recording;
+    {
+        zvLocalArray<zvpShapeKey> hits(128);
+        s.queryAabb(box, hits);
+        EXPECT_FALSE(hits.wasReallocated());
+        EXPECT_TRUE(std::equal(hits.begin(), hits.end(), expected.begin(), expected.end()));
+    }
+    EXPECT_EQ(0u, recording.m_events.size()) << "heap blocks asked for by a query answered in local storage";
 }
