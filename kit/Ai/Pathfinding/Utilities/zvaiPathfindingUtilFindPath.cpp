@@ -165,8 +165,8 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
             ? memoryFor(parameters.m_hierarchyBufferSizes, input.m_hierarchySearchBuffers, true, hierarchyStorage)
             : zvaiSearchMemoryInfo();
     zvLocalBuffer<zvUint16> heapPositions(zvaiNavMeshSearch::heapPositionCount(memory));
-    zvLocalBuffer<zvVector4f> nodePositions(zvaiNavMeshSearch::heapPositionCount(memory));
-    zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin(), nodePositions.begin());
+    zvLocalBuffer<zvaiNavMeshSearch::NodeRecord> nodeRecords(zvaiNavMeshSearch::heapPositionCount(memory));
+    zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin(), nodeRecords.begin());
     zvaiNavMeshSectionGraph graph;
     zvaiNavMeshPathSteps::SearchGoals goals;
     zvaiNavMeshPathSteps::startSearch(collection.m_instances, parameters, zvaiNavMeshPathSteps::requestOf(input),
@@ -330,8 +330,8 @@ void zvaiPathfindingUtil::findNearestFeatures(const zvaiStreamingCollection& col
                                                                              : 0);
 
     zvLocalBuffer<zvUint16> heapPositions(zvaiNavMeshSearch::heapPositionCount(memory));
-    zvLocalBuffer<zvVector4f> nodePositions(zvaiNavMeshSearch::heapPositionCount(memory));
-    zvaiNavMeshSearch search(memory, zvaiSearchMemoryInfo(), heapPositions.begin(), nodePositions.begin());
+    zvLocalBuffer<zvaiNavMeshSearch::NodeRecord> nodeRecords(zvaiNavMeshSearch::heapPositionCount(memory));
+    zvaiNavMeshSearch search(memory, zvaiSearchMemoryInfo(), heapPositions.begin(), nodeRecords.begin());
     // Weight 0: nodes come out in order of their cost from the start.
     search.m_state.setHeuristicWeight(0.0f);
     zvaiNavMeshSearch::StartGoalInfo info;

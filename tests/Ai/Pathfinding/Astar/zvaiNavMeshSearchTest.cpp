@@ -1,6 +1,7 @@
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
 
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
+#include <Ai/Pathfinding/Utilities/zvaiNavMeshPathSteps.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
 #include <Support/zvTestSupport.h>
 
@@ -281,5 +282,97 @@ TEST(zvaiNavMeshSearchTest, StepsUnseenByAFilterGoAsThoseAFilterLetsThrough)
         }
         // Most pairs are joined by routes long enough to relax nodes more than once.
         EXPECT_GT(compared, 20) << instanced;
+    }
+}
+
+TEST(zvaiNavMeshSearchTest, NodeRecordsExpandAsReadingTheMeshAgain)
+{
+    // A search that keeps each node's edge in its caller's records must expand the same nodes in the
+    // same order, at the same costs and with the same parents, as one that reads the edges back from
+    // the mesh: on a section placed where it was built and on one moved away (the vertices' full
+    // transform), with and without a filter (which takes the general neighbour loop).
+    const std::vector<int> holes = zvaiTest::randomHoles(10, 8, 3);
+    struct Case
+    {
+        float offsetX;
+        bool filtered;
+        bool grandparent;
+    } cases[] = {
+        {0.0f, false, true}, {0.0f, true, true}, {0.0f, false, false}, {37.25f, false, true}, {37.25f, true, false}};
+    for (const Case& c : cases)
+    {
+        SearchWorld w(zvaiTest::gridWithHoles(10, 8, holes));
+        w.m_world.section(0).getReferenceFrame().m_transform.setTranslation(at(c.offsetX, -3.5f));
+        const zvaiStreamingCollection& collection = w.collection();
+        RecordingFilter filter;
+        PathRequest r;
+        zvaiPathfindingUtil::FindPathInput& input = *r.m_input;
+        input.m_searchParameters.m_useGrandparentDistanceCalculation = c.grandparent;
+        input.m_searchParameters.m_edgeFilter = c.filtered ? &filter : ZV_NULL;
+        int openSetBytes;
+        int searchStateBytes;
+        zvaiSearchParameters::resolveSizes(input.m_searchParameters.m_bufferSizes, false, openSetBytes,
+                                           searchStateBytes);
+        int compared = 0;
+        for (int start = 1; start < 10 * 8; start += 3)
+        {
+            const int goal = (start * 37 + 11) % (10 * 8);
+            if (zvaiTest::isHole(holes, start) || zvaiTest::isHole(holes, goal))
+            {
+                continue;
+            }
+            input.m_startPoint = at(c.offsetX + float(start % 10) + 0.2f, -3.5f + float(start / 10) + 0.7f);
+            input.m_startFaceKey = face0(start);
+            input.m_goalPoints.clear();
+            input.m_goalFaceKeys.clear();
+            input.m_goalPoints.pushBack(at(c.offsetX + float(goal % 10) + 0.8f, -3.5f + float(goal / 10) + 0.3f));
+            input.m_goalFaceKeys.pushBack(face0(goal));
+            const zvaiNavMeshPathSteps::Request request = zvaiNavMeshPathSteps::requestOf(input);
+
+            zvaiSearchMemoryLocalStorage memoryA(openSetBytes, searchStateBytes);
+            zvaiSearchMemoryLocalStorage memoryB(openSetBytes, searchStateBytes);
+            const int count = zvaiNavMeshSearch::heapPositionCount(memoryA);
+            std::vector<zvUint16> heapA(count);
+            std::vector<zvUint16> heapB(count);
+            std::vector<zvaiNavMeshSearch::NodeRecord> records(count);
+            zvaiNavMeshSearch withRecords(memoryA, zvaiSearchMemoryInfo(), heapA.data(), records.data());
+            zvaiNavMeshSearch rereading(memoryB, zvaiSearchMemoryInfo(), heapB.data(), ZV_NULL);
+            zvaiNavMeshSectionGraph graphA;
+            zvaiNavMeshSectionGraph graphB;
+            zvaiNavMeshPathSteps::SearchGoals goalsA;
+            zvaiNavMeshPathSteps::SearchGoals goalsB;
+            zvaiNavMeshPathSteps::startSearch(collection.m_instances, input.m_searchParameters, request, ZV_REAL_MAX,
+                                              graphA, withRecords, goalsA);
+            zvaiNavMeshPathSteps::startSearch(collection.m_instances, input.m_searchParameters, request, ZV_REAL_MAX,
+                                              graphB, rereading, goalsB);
+            int statusA = Out::SEARCH_IN_PROGRESS;
+            int statusB = Out::SEARCH_IN_PROGRESS;
+            int iterations = 0;
+            while (statusA == Out::SEARCH_IN_PROGRESS && statusB == Out::SEARCH_IN_PROGRESS && iterations < 10000)
+            {
+                statusA = withRecords.iteration();
+                statusB = rereading.iteration();
+                ASSERT_EQ(withRecords.m_lastNode, rereading.m_lastNode)
+                    << c.offsetX << " " << start << " " << iterations;
+                ++iterations;
+            }
+            EXPECT_EQ(statusA, statusB) << c.offsetX << " " << start;
+            const zvaiHashSearchState& a = withRecords.m_state;
+            const zvaiHashSearchState& b = rereading.m_state;
+            ASSERT_EQ(a.getNumNodes(), b.getNumNodes()) << c.offsetX << " " << start;
+            for (int i = 0; i < a.getNumNodes(); ++i)
+            {
+                const zvaiSearchStateNode& na = a.getNodeAt(i);
+                const zvaiSearchStateNode& nb = b.getNodeAt(i);
+                EXPECT_EQ(na.m_index, nb.m_index) << start << " " << i;
+                EXPECT_EQ(std::bit_cast<zvUint32>(na.m_gCost), std::bit_cast<zvUint32>(nb.m_gCost))
+                    << start << " " << i;
+                EXPECT_EQ(na.m_parentIndex, nb.m_parentIndex) << start << " " << i;
+                EXPECT_EQ(na.m_flags, nb.m_flags) << start << " " << i;
+            }
+            compared += statusA == Out::SEARCH_SUCCEEDED && iterations > 10 ? 1 : 0;
+        }
+        // Most pairs are far enough apart for nodes to be relaxed more than once.
+        EXPECT_GT(compared, 10) << c.offsetX << " " << c.filtered;
     }
 }

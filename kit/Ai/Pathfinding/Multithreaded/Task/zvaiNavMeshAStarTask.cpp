@@ -122,8 +122,8 @@ void zvaiNavMeshAStarTask::processCommand(zvaiNavMeshAStarCommand& command, int 
         zvaiSearchMemoryLocalStorage memory(openSetBytes, searchStateBytes);
         zvaiSearchMemoryLocalStorage hierarchyMemory(hierarchyOpenSetBytes, hierarchySearchStateBytes);
         zvLocalBuffer<zvUint16> heapPositions(zvaiNavMeshSearch::heapPositionCount(memory));
-        zvLocalBuffer<zvVector4f> nodePositions(zvaiNavMeshSearch::heapPositionCount(memory));
-        zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin(), nodePositions.begin());
+        zvLocalBuffer<zvaiNavMeshSearch::NodeRecord> nodeRecords(zvaiNavMeshSearch::heapPositionCount(memory));
+        zvaiNavMeshSearch search(memory, hierarchyMemory, heapPositions.begin(), nodeRecords.begin());
         zvaiNavMeshSectionGraph graph;
         zvaiNavMeshPathSteps::SearchGoals goals;
         zvaiNavMeshPathSteps::startSearch(sections, parameters, request, lineClear ? result.m_pathLength : ZV_REAL_MAX,

@@ -367,7 +367,12 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             const zvUint32 slot = zvUint32(node - m_state.getNodes());
             if (m_nodePositions)
             {
-                m_nodePositions[slot] = st.m_mid;
+                NodeRecord& record = m_nodePositions[slot];
+                record.m_a = st.m_a;
+                record.m_b = st.m_b;
+                record.m_edge = *st.m_edge;
+                record.m_edge.m_oppositeEdge = zvaiGlobalOppositeKey(*st.m_edge, st.m_edge->m_oppositeEdge, section);
+                record.m_edge.m_oppositeFace = st.m_oppositeFace;
             }
             const zvReal f = m_state.getFCost(*node);
             if (f > limit)
@@ -398,10 +403,10 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
 }
 
 zvaiNavMeshSearch::zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
-                                     zvUint16* heapPositions, zvVector4f* nodePositions)
+                                     zvUint16* heapPositions, NodeRecord* nodeRecords)
     : m_graph(ZV_NULL), m_heuristic(hierarchyMemory), m_lastNode(ZVAI_INVALID_PACKED_KEY), m_goalFoundIndex(-1),
       m_agentDiameter(0.0f), m_stateTooSmall(false), m_memory(memory), m_heapPositions(heapPositions),
-      m_nodePositions(nodePositions)
+      m_nodePositions(nodeRecords)
 {
     init();
 }
@@ -600,17 +605,27 @@ zvUint32 zvaiNavMeshSearch::expandNode()
             m_state.closeNode(key);
             return key;
         }
-        const zvaiNavMesh::Edge& edge = accessor.getEdgeByKey(key);
-        vertices.reset(accessor.getInstance());
-        zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_a, g.m_incomingA);
-        zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_b, g.m_incomingB);
-        vertices.m_index[0] = edge.m_a;
-        vertices.m_index[1] = edge.m_b;
+        vertices.reset(g.m_cachedIncomingNavMesh);
+        if (m_nodePositions)
+        {
+            const NodeRecord& record = m_nodePositions[popped];
+            g.m_incomingA = record.m_a;
+            g.m_incomingB = record.m_b;
+            g.m_cachedIncomingEdge = record.m_edge;
+        }
+        else
+        {
+            const zvaiNavMesh::Edge& edge = accessor.getEdgeByKey(key);
+            zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_a, g.m_incomingA);
+            zvaiPlainFrame::worldVertex(vertices.m_instance, vertices.m_plain, edge.m_b, g.m_incomingB);
+            g.m_cachedIncomingEdge = edge;
+            g.m_cachedIncomingEdge.m_oppositeEdge = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
+            g.m_cachedIncomingEdge.m_oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
+        }
+        vertices.m_index[0] = g.m_cachedIncomingEdge.m_a;
+        vertices.m_index[1] = g.m_cachedIncomingEdge.m_b;
         vertices.m_position[0] = g.m_incomingA;
         vertices.m_position[1] = g.m_incomingB;
-        g.m_cachedIncomingEdge = edge;
-        g.m_cachedIncomingEdge.m_oppositeEdge = zvaiGlobalOppositeKey(edge, edge.m_oppositeEdge, section);
-        g.m_cachedIncomingEdge.m_oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
         currentPosition = midpoint(g.m_incomingA, g.m_incomingB);
         const zvaiSearchStateNode* parent =
             current && current->m_parentIndex >= 0 ? &m_state.getNodeAt(current->m_parentIndex) : ZV_NULL;
@@ -622,7 +637,8 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         }
         else if (m_nodePositions)
         {
-            g.m_parentPosition = m_nodePositions[current->m_parentIndex];
+            const NodeRecord& record = m_nodePositions[current->m_parentIndex];
+            g.m_parentPosition = midpoint(record.m_a, record.m_b);
             g.m_parentGCost = parent->m_gCost;
         }
         else
@@ -949,8 +965,11 @@ zvUint32 zvaiNavMeshSearch::expandNode()
         m_state.setParent(nb, key);
         if (m_nodePositions && !toGoal)
         {
-            // The midpoint of the edge as read for this step: what reading the edge again would give.
-            m_nodePositions[node - m_state.getNodes()] = nbPosition;
+            // The edge as read for this step: what reading it again would give.
+            NodeRecord& record = m_nodePositions[node - m_state.getNodes()];
+            record.m_a = g.m_outgoingA;
+            record.m_b = g.m_outgoingB;
+            record.m_edge = g.m_cachedOutgoingEdge;
         }
         const zvReal f = m_state.getFCost(*node);
         if (f > limit)

@@ -19,14 +19,27 @@ public:
         zvInt32 m_numGoals = 0;
     };
 
+    /// What the expansion of a node reads of the edge the node crosses, written whenever the node gets
+    /// a parent: popping the node then starts its arithmetic from one line instead of a chain of reads
+    /// through the node's key, its section, the edge and the edge's vertices.
+    struct NodeRecord
+    {
+        /// The edge's ends in world space, as the step to the node read them.
+        zvVector4f m_a;
+        zvVector4f m_b;
+        /// The edge, its opposite keys made global.
+        zvaiNavMesh::Edge m_edge;
+    };
+    static_assert(sizeof(NodeRecord) == 64, "one cache line a node");
+
     /// heapPositions: heapPositionCount(memory) words owned by the caller and kept while the search
     /// lives (the caller's stack scratch, declared before the search); null makes the open set find a
     /// node by a scan.
-    /// nodePositions: as many vectors, the caller's in the same way; null makes an expansion read its
-    /// parent's edge again for the parent's position.
+    /// nodeRecords: as many records, the caller's in the same way; null makes an expansion read its
+    /// edge and its parent's edge from the mesh again.
     zvaiNavMeshSearch(const zvaiSearchMemoryInfo& memory, const zvaiSearchMemoryInfo& hierarchyMemory,
-                      zvUint16* heapPositions, zvVector4f* nodePositions = ZV_NULL);
-    /// One word (and one node position) per node the search state of `memory` can hold.
+                      zvUint16* heapPositions, NodeRecord* nodeRecords = ZV_NULL);
+    /// One word (and one node record) per node the search state of `memory` can hold.
     static int heapPositionCount(const zvaiSearchMemoryInfo& memory);
     zvaiNavMeshSearch(const zvaiNavMeshSearch&) = delete;
     zvaiNavMeshSearch& operator=(const zvaiNavMeshSearch&) = delete;
@@ -79,7 +92,7 @@ private:
     /// whenever a node moves there, read only for open nodes, so it is never cleared. The caller's,
     /// one word per node the state can hold; null, the open set finds a node by a scan.
     zvUint16* m_heapPositions;
-    /// Each node's world position (its edge's midpoint), written when the node gets a parent and read
-    /// when a child of it is expanded. The caller's; null, the position is read from the mesh again.
-    zvVector4f* m_nodePositions;
+    /// Each node's record, written when the node gets a parent and read when the node or a child of it
+    /// is expanded. The caller's; null, the edges are read from the mesh again.
+    NodeRecord* m_nodePositions;
 };
