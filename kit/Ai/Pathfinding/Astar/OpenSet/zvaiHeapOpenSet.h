@@ -141,13 +141,16 @@ template <bool TRACK> ZV_FORCE_INLINE zvUint32 zvaiHeapOpenSet::pop(zvUint16* wh
     const zvUint32 result = heap[0].m_index;
     const IndexCostPair last = heap[size];
     const zvInt32 bits = costBits(last.m_cost);
+    // The slot the last pair leaves, just past the heap, stands in as a missing right child: no cost
+    // orders above its bits, so a left child always wins against it, and each level's right child
+    // is read without first testing it against the size.
+    heap[size].m_cost = std::bit_cast<zvReal>(ZV_INT32_MAX);
     int pos = 0;
     int child = 1;
     while (child < size)
     {
-        // The cheaper child without a branch on costs (ties keep the left one); a missing right
-        // child stands in as the left one.
-        const int right = child + 1 < size ? child + 1 : child;
+        // The cheaper child without a branch on costs (ties keep the left one).
+        const int right = child + 1;
         const zvInt32 leftBits = costBits(heap[child].m_cost);
         const zvInt32 rightBits = costBits(heap[right].m_cost);
         const bool takeRight = rightBits < leftBits;
