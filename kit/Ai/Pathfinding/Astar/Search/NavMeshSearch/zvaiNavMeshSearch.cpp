@@ -273,6 +273,26 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             }
 
             zvReal d = distance(currentPosition, mid);
+            if (known && !edge.isUserEdge() &&
+                known->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED))
+            {
+                // A node already reached at no more than the least this step can cost is left before
+                // the costing's divisions and roots: the step costs the direct leg, or through the
+                // middle edge at least the parent's cost plus the straight line from the parent (the
+                // triangle inequality, less a margin far above the roundings of either side).
+                zvReal least = gCost + d;
+                bool bounded = true;
+                if (step.m_throughMiddle)
+                {
+                    const zvReal straight = distance(parentPosition, mid);
+                    bounded = straight <= ZV_REAL_MAX;
+                    least = zvMin2(least, (parentGCost + straight) * (1.0f - 1e-5f));
+                }
+                if (bounded && known->m_gCost <= least)
+                {
+                    continue;
+                }
+            }
             zvReal base = gCost;
             const zvReal extra = edge.isUserEdge() ? edge.m_userEdgeCost.getReal() : 0.0f;
             if (step.m_throughMiddle)
