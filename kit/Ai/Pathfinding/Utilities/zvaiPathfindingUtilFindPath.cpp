@@ -44,6 +44,16 @@ namespace
     }
 
     using zvaiNavMeshPathSteps::terminationOf;
+
+    /// The straight line to goal goalIndex: its crossed edges into edgesOut and, when clear, its length.
+    bool walkDirectPath(const zvaiStreamingCollection& collection, const zvaiPathfindingUtil::FindPathInput& input,
+                        int goalIndex, zvArray<zvaiPackedKey>& edgesOut, zvReal& lengthOut)
+    {
+        zvaiLineOfSightUtil::LineOfSightInput sight;
+        zvaiNavMeshPathSteps::setLineOfSightInput(input.m_searchParameters, zvaiNavMeshPathSteps::requestOf(input),
+                                                  goalIndex, input.m_maxNumberOfIterations, sight);
+        return zvaiLineOfSightUtil::checkLineOfSightEdges(collection.m_instances.begin(), sight, edgesOut, lengthOut);
+    }
 } // namespace
 
 bool zvaiPathfindingUtil::checkDirectPath(const zvaiStreamingCollection& collection, const FindPathInput& input,
@@ -58,19 +68,17 @@ bool zvaiPathfindingUtil::checkDirectPath(const zvaiStreamingCollection& collect
     {
         return false;
     }
-    zvaiLineOfSightUtil::LineOfSightInput sight;
-    zvaiNavMeshPathSteps::setLineOfSightInput(input.m_searchParameters, zvaiNavMeshPathSteps::requestOf(input),
-                                              goalIndex, input.m_maxNumberOfIterations, sight);
-    zvaiLineOfSightUtil::LineOfSightOutput result;
-    const bool clear = zvaiLineOfSightUtil::checkLineOfSight(collection, sight, result);
+    zvArray<zvaiPackedKey> scratch;
+    zvArray<zvaiPackedKey>& edges = output ? output->m_visitedEdges : scratch;
+    zvReal length = 0.0f;
+    const bool clear = walkDirectPath(collection, input, goalIndex, edges, length);
     if (output)
     {
         output->m_outputParameters.m_status =
             clear ? zvaiAstarOutputParameters::SEARCH_SUCCEEDED : zvaiAstarOutputParameters::SEARCH_UNREACHABLE;
-        output->m_visitedEdges = result.m_visitedEdgesOut;
         if (clear)
         {
-            output->m_outputParameters.m_pathLength = result.m_accumulatedDistance;
+            output->m_outputParameters.m_pathLength = length;
         }
     }
     return clear;
@@ -136,23 +144,23 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
     {
         ZV_TIMER_SPLIT_LIST("StcheckLineOfSight");
         lineGoal = zvaiNavMeshPathSteps::nearestGoal(zvaiNavMeshPathSteps::requestOf(input));
-        FindPathOutput line;
-        lineClear = checkDirectPath(collection, input, lineGoal, &line);
-        if (lineClear)
+        const bool earlyOut = (lineFlags & zvaiNavMeshPathSearchParameters::EARLY_OUT_ALWAYS) ||
+                              ((lineFlags & zvaiNavMeshPathSearchParameters::EARLY_OUT_IF_NO_COST_MODIFIER) &&
+                               parameters.m_costModifier == ZV_NULL);
+        // A clear line that ends the request is walked straight into the output's edges, which are empty here.
+        zvArray<zvaiPackedKey>& edges = earlyOut ? output.m_visitedEdges : lineEdges;
+        lineClear = walkDirectPath(collection, input, lineGoal, edges, lineLength);
+        if (lineClear && earlyOut)
         {
-            lineLength = line.m_outputParameters.m_pathLength;
-            lineEdges.swap(line.m_visitedEdges);
-            const bool earlyOut = (lineFlags & zvaiNavMeshPathSearchParameters::EARLY_OUT_ALWAYS) ||
-                                  ((lineFlags & zvaiNavMeshPathSearchParameters::EARLY_OUT_IF_NO_COST_MODIFIER) &&
-                                   parameters.m_costModifier == ZV_NULL);
-            if (earlyOut)
-            {
-                output.m_visitedEdges = lineEdges;
-                result.m_pathLength = lineLength;
-                writeDirectPathOutput(collection, input, lineGoal, output);
-                ZV_TIMER_END_LIST();
-                return;
-            }
+            result.m_pathLength = lineLength;
+            writeDirectPathOutput(collection, input, lineGoal, output);
+            ZV_TIMER_END_LIST();
+            return;
+        }
+        if (!lineClear)
+        {
+            edges.clear();
+            lineLength = ZV_REAL_MAX;
         }
     }
 

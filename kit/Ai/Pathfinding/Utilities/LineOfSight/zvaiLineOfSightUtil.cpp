@@ -69,15 +69,19 @@ namespace
     }
 
     /// Takes the step from q towards next, `t` of the way, at `cost`: the distance walked and the point reached go
-    /// to the outputs. Answers the point reached.
+    /// to the outputs (TRACE) or are dropped. Answers the point reached.
+    template <bool TRACE>
     ZV_FORCE_INLINE zvVector4f appendAdvance(Util::LineOfSightOutput& output, zvReal& accumulated, const zvVector4f& q,
                                              const zvVector4f& next, zvReal cost, const zvSimdReal& t, bool doNotExceed)
     {
         accumulated += cost * t.getReal();
-        appendOutput(output.m_distancesOut, accumulated, doNotExceed);
         zvVector4f reached;
         reached.setInterpolate(q, next, t);
-        appendOutput(output.m_pointsOut, reached, doNotExceed);
+        if (TRACE)
+        {
+            appendOutput(output.m_distancesOut, accumulated, doNotExceed);
+            appendOutput(output.m_pointsOut, reached, doNotExceed);
+        }
         return reached;
     }
 
@@ -353,7 +357,7 @@ namespace
     /// section or no further ahead than an earlier one, or a limit. Each face passed gets what the full step gives
     /// it, bit for bit. Only for walks without a search radius or boundary checks; the backtrack list is emptied as
     /// the full step empties it.
-    template <bool FLAT>
+    template <bool FLAT, bool TRACE>
     ZV_NEVER_INLINE void passThroughFaces(WalkState& state, const zvaiNavMeshInstance& instance, int section,
                                           zvaiPackedKey goalFaceKey, const SidePlane& side,
                                           const zvVector4f& progressDir, zvReal w, const Util::InputBase& input,
@@ -419,7 +423,7 @@ namespace
             bestProgress = progress;
             ++iteration;
             appendOutput(output.m_visitedEdgesOut, zvaiGetPackedKey(section, exitIndex), doNotExceed);
-            appendAdvance(output, accumulated, p, next, cost, whole, doNotExceed);
+            appendAdvance<TRACE>(output, accumulated, p, next, cost, whole, doNotExceed);
             corners.keepEnds(*exit, a, da, b, db);
             face = zvaiGetPackedKey(section, exit->getOppositeFaceIndex());
             entryEdge = zvaiGetPackedKey(section, exit->getOppositeEdgeIndex());
@@ -527,11 +531,36 @@ zvaiLineOfSightUtil::walkMesh(const zvVector4f& directionIn, const zvVector4f& t
     const bool plain = input.m_mode == InputBase::MODE_LINE_OF_SIGHT && input.m_edgeFilter == ZV_NULL &&
                        input.m_costModifier == ZV_NULL && !input.m_isWallClimbing &&
                        (input.m_userEdgeHandling & USER_EDGE_FOLLOW) == 0;
-    return plain ? walkFaces<true>(directionIn, targetPoint, goalFaceKey, sections, input, output)
-                 : walkFaces<false>(directionIn, targetPoint, goalFaceKey, sections, input, output);
+    return plain ? walkFaces<true, true>(directionIn, targetPoint, goalFaceKey, sections, input, output)
+                 : walkFaces<false, true>(directionIn, targetPoint, goalFaceKey, sections, input, output);
 }
 
-template <bool PLAIN>
+bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, const LineOfSightInput& input,
+                                                zvArray<zvUint32>& edgesOut, zvReal& lengthOut)
+{
+    edgesOut.clear();
+    if (input.m_startFaceKey == ZVAI_INVALID_PACKED_KEY || input.m_goalFaceKey == ZVAI_INVALID_PACKED_KEY)
+    {
+        return false;
+    }
+    ZV_TIMER_BEGIN("TtlineOfSight");
+    // The walk appends to the caller's array, whose room is kept from call to call.
+    LineOfSightOutput output;
+    output.m_visitedEdgesOut.swap(edgesOut);
+    const zvVector4f direction = normalizedOrZero(sub(input.m_goalPoint, input.m_startPoint));
+    const bool plain = input.m_mode == InputBase::MODE_LINE_OF_SIGHT && input.m_edgeFilter == ZV_NULL &&
+                       input.m_costModifier == ZV_NULL && !input.m_isWallClimbing &&
+                       (input.m_userEdgeHandling & USER_EDGE_FOLLOW) == 0;
+    const LineOfSightResult result =
+        plain ? walkFaces<true, false>(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output)
+              : walkMesh(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output);
+    output.m_visitedEdgesOut.swap(edgesOut);
+    lengthOut = output.m_accumulatedDistance;
+    ZV_TIMER_END();
+    return result == RESULT_REACHED_GOAL;
+}
+
+template <bool PLAIN, bool TRACE>
 zvaiLineOfSightUtil::LineOfSightResult
 zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& targetPoint, zvaiPackedKey goalFaceKey,
                                const InstanceInfo* sections, const InputBase& input, LineOfSightOutput& output)
@@ -580,7 +609,10 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
     zvReal accumulated = 0.0f;
     int iteration = 0;
     zvLocalArray<zvUint32> backtrack(BACKTRACK_CAPACITY);
-    appendOutput(output.m_pointsOut, input.m_startPoint, doNotExceed);
+    if (TRACE)
+    {
+        appendOutput(output.m_pointsOut, input.m_startPoint, doNotExceed);
+    }
 
     // The exit edge handed to the callbacks, and the one the walk entered by.
     Edge exitCopies[2];
@@ -598,9 +630,10 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             WalkState state = {p, face, entryEdge, accumulated, bestProgress, iteration};
             accessor.setSection(int(zvaiGetRuntimeIdFromPacked(face)));
             const zvaiNavMeshInstance& instance = *accessor.getInstance();
-            (isFlatSection(instance) ? passThroughFaces<true>
-                                     : passThroughFaces<false>)(state, instance, accessor.getSection(), goalFaceKey,
-                                                                side, progressDir, w, input, output, backtrack);
+            (isFlatSection(instance) ? passThroughFaces<true, TRACE>
+                                     : passThroughFaces<false, TRACE>)(state, instance, accessor.getSection(),
+                                                                       goalFaceKey, side, progressDir, w, input, output,
+                                                                       backtrack);
             p = state.m_point;
             face = state.m_face;
             entryEdge = state.m_entryEdge;
@@ -831,7 +864,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             }
         }
 
-        const zvVector4f reached = appendAdvance(output, accumulated, q, next, cost, t, doNotExceed);
+        const zvVector4f reached = appendAdvance<TRACE>(output, accumulated, q, next, cost, t, doNotExceed);
 
         if (result != RESULT_IN_PROGRESS)
         {
@@ -892,8 +925,11 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             zvVector4f landing;
             landing.setInterpolate(a2, b2, zvSimdReal(1.0f - u));
             accumulated += userCost.getReal();
-            appendOutput(output.m_distancesOut, accumulated, doNotExceed);
-            appendOutput(output.m_pointsOut, landing, doNotExceed);
+            if (TRACE)
+            {
+                appendOutput(output.m_distancesOut, accumulated, doNotExceed);
+                appendOutput(output.m_pointsOut, landing, doNotExceed);
+            }
             p = landing;
             if (!lineOfSightMode)
             {

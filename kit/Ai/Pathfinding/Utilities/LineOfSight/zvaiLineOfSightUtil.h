@@ -135,13 +135,18 @@ public:
                                  LineOfSightOutput& output);
     static bool checkLineOfSight(const zvaiStreamingCollection& collection, const LineOfSightInput& input,
                                  LineOfSightOutput& output);
+    /// checkLineOfSight keeping only the edges crossed (into edgesOut, emptied first) and the length walked; no
+    /// points or distances are recorded.
+    static bool checkLineOfSightEdges(const InstanceInfo* sections, const LineOfSightInput& input,
+                                      zvArray<zvUint32>& edgesOut, zvReal& lengthOut);
     static LineOfSightResult findDirectPath(const zvaiStreamingCollection& collection, const DirectPathInput& input,
                                             LineOfSightOutput& output);
     static LineOfSightResult walkMesh(const zvVector4f& direction, const zvVector4f& targetPoint,
                                       zvaiPackedKey goalFaceKey, const InstanceInfo* sections, const InputBase& input,
                                       LineOfSightOutput& output);
-    /// walkMesh's body; PLAIN: a line of sight without callbacks, user-edge following or wall climbing.
-    template <bool PLAIN>
+    /// walkMesh's body; PLAIN: a line of sight without callbacks, user-edge following or wall climbing; TRACE: the
+    /// points and distances are recorded.
+    template <bool PLAIN, bool TRACE>
     static LineOfSightResult walkFaces(const zvVector4f& direction, const zvVector4f& targetPoint,
                                        zvaiPackedKey goalFaceKey, const InstanceInfo* sections, const InputBase& input,
                                        LineOfSightOutput& output);

@@ -557,6 +557,71 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
     }
 }
 
+TEST(LineOfSightWalk, EdgesOnlyWalksGiveTheTracedWalksEdgesAndLength)
+{
+    struct Case
+    {
+        const char* m_name;
+        zvReal m_maximumPathLength;
+        int m_maxIterations;
+        bool m_edgesOnFailure;
+        bool m_blockEdge;
+        bool m_filter;
+    };
+    const Case cases[] = {
+        {"plain", 1e30f, 100000, false, false, false},
+        {"blocked edge, edges on failure", 1e30f, 100000, true, true, false},
+        {"path length limit", 3.7f, 100000, false, false, false},
+        {"iteration limit, edges on failure", 1e30f, 5, true, false, false},
+        {"filtered", 1e30f, 100000, false, true, true},
+    };
+    const int n = 12;
+    const std::vector<int> holes = zvaiTest::randomHoles(n, n, 21);
+    zvPseudoRandomGenerator random(7);
+    const AcceptingFilter accepting;
+    auto bits = [](zvReal v) { return std::bit_cast<zvUint32>(v); };
+    for (const Case& c : cases)
+    {
+        LosFixture world(zvaiTest::gridWithHoles(n, n, holes));
+        if (c.m_blockEdge)
+        {
+            world.instance().getWritableEdge(4 * 30 + 1)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+        }
+        // One array for every walk: what an earlier walk left in it must not survive.
+        zvArray<zvUint32> edges;
+        for (int trial = 0; trial < 60; ++trial)
+        {
+            int f0, f1;
+            do
+            {
+                f0 = int(random.getRandChar(n * n));
+                f1 = int(random.getRandChar(n * n));
+            } while (zvaiTest::isHole(holes, f0) || zvaiTest::isHole(holes, f1));
+            const zvVector4f p = at(float(f0 % n) + random.getRandRange(0.05f, 0.95f),
+                                    float(f0 / n) + random.getRandRange(0.05f, 0.95f));
+            const zvVector4f q = at(float(f1 % n) + random.getRandRange(0.05f, 0.95f),
+                                    float(f1 / n) + random.getRandRange(0.05f, 0.95f));
+            Los::LineOfSightInput input = world.sight(p, f0, q, f1);
+            input.m_maximumPathLength = c.m_maximumPathLength;
+            input.m_maxNumberOfIterations = c.m_maxIterations;
+            input.m_outputEdgesOnFailure = c.m_edgesOnFailure;
+            input.m_edgeFilter = c.m_filter ? &accepting : ZV_NULL;
+            SCOPED_TRACE(testing::Message() << c.m_name << ", trial " << trial);
+            Los::LineOfSightOutput traced;
+            const bool clear = world.check(input, traced);
+            zvReal length = -1.0f;
+            EXPECT_EQ(Los::checkLineOfSightEdges(world.m_world.m_collection->m_instances.begin(), input, edges, length),
+                      clear);
+            EXPECT_EQ(bits(length), bits(traced.m_accumulatedDistance));
+            ASSERT_EQ(edges.getSize(), traced.m_visitedEdgesOut.getSize());
+            for (int i = 0; i < edges.getSize(); ++i)
+            {
+                EXPECT_EQ(edges[i], traced.m_visitedEdgesOut[i]) << "edge " << i;
+            }
+        }
+    }
+}
+
 TEST(LineOfSightWalk, AGivenUpWallCheckIsNoLineOfSight)
 {
     LosFixture world(20, 20);
