@@ -81,6 +81,92 @@ namespace
         return along >= 0.0f && along <= edge.dot<3>(edge).getReal();
     }
 
+    /// Three lanes of four points each: x, y and z of point i in lane i.
+    struct FourPoints
+    {
+        __m128 m_x, m_y, m_z;
+    };
+
+    ZV_FORCE_INLINE FourPoints transposed(const zvVector4f& p0, const zvVector4f& p1, const zvVector4f& p2,
+                                          const zvVector4f& p3)
+    {
+        __m128 x = p0.m_quad, y = p1.m_quad, z = p2.m_quad, w = p3.m_quad;
+        _MM_TRANSPOSE4_PS(x, y, z, w);
+        return {x, y, z};
+    }
+
+    /// (x0 y0 + x1 y1) + x2 y2 per lane, as dot<3> sums.
+    ZV_FORCE_INLINE __m128 dot4(__m128 x0, __m128 y0, __m128 x1, __m128 y1, __m128 x2, __m128 y2)
+    {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(x0, y0), _mm_mul_ps(x1, y1)), _mm_mul_ps(x2, y2));
+    }
+
+    /// The factor normalize<3> scales by, per lane: the fast inverse square root, 0 where l2 <= 0.
+    ZV_FORCE_INLINE __m128 inverseLength4(__m128 l2)
+    {
+        const __m128 r0 = _mm_rsqrt_ps(l2);
+        const __m128 t = _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_mul_ps(l2, r0), r0));
+        const __m128 r = _mm_mul_ps(t, _mm_mul_ps(_mm_set1_ps(0.5f), r0));
+        return _mm_and_ps(_mm_cmpgt_ps(l2, _mm_setzero_ps()), r);
+    }
+
+    /// edgeCrossing for four edges at once, lane by lane in its operations and their order, so each lane gives its
+    /// bits: the mask of the edges crossed, their points in x, y, z.
+    ZV_FORCE_INLINE int edgeCrossings4(const FourPoints& ea, const FourPoints& eb, const zvVector4f& from,
+                                       const zvVector4f& to, const zvVector4f& up, FourPoints& p)
+    {
+        const __m128 ux = _mm_set1_ps(up.getComponent(0));
+        const __m128 uy = _mm_set1_ps(up.getComponent(1));
+        const __m128 uz = _mm_set1_ps(up.getComponent(2));
+        const __m128 fx = _mm_set1_ps(from.getComponent(0));
+        const __m128 fy = _mm_set1_ps(from.getComponent(1));
+        const __m128 fz = _mm_set1_ps(from.getComponent(2));
+        const __m128 tx = _mm_set1_ps(to.getComponent(0));
+        const __m128 ty = _mm_set1_ps(to.getComponent(1));
+        const __m128 tz = _mm_set1_ps(to.getComponent(2));
+        const __m128 zero = _mm_setzero_ps();
+
+        const __m128 ex = _mm_sub_ps(eb.m_x, ea.m_x);
+        const __m128 ey = _mm_sub_ps(eb.m_y, ea.m_y);
+        const __m128 ez = _mm_sub_ps(eb.m_z, ea.m_z);
+        // n = up x edge, normalised.
+        __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, ez), _mm_mul_ps(uz, ey));
+        __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, ex), _mm_mul_ps(ux, ez));
+        __m128 nz = _mm_sub_ps(_mm_mul_ps(ux, ey), _mm_mul_ps(uy, ex));
+        const __m128 nScale = inverseLength4(dot4(nx, nx, ny, ny, nz, nz));
+        nx = _mm_mul_ps(nx, nScale);
+        ny = _mm_mul_ps(ny, nScale);
+        nz = _mm_mul_ps(nz, nScale);
+        const __m128 offset = dot4(nx, ea.m_x, ny, ea.m_y, nz, ea.m_z);
+        const __m128 sa = _mm_sub_ps(dot4(nx, fx, ny, fy, nz, fz), offset);
+        const __m128 sb = _mm_sub_ps(dot4(nx, tx, ny, ty, nz, tz), offset);
+        const __m128 opposite = _mm_or_ps(_mm_and_ps(_mm_cmplt_ps(sa, zero), _mm_cmpgt_ps(sb, zero)),
+                                          _mm_and_ps(_mm_cmpgt_ps(sa, zero), _mm_cmplt_ps(sb, zero)));
+        const __m128 t = _mm_div_ps(sa, _mm_sub_ps(sa, sb));
+        __m128 px = _mm_add_ps(fx, _mm_mul_ps(_mm_sub_ps(tx, fx), t));
+        __m128 py = _mm_add_ps(fy, _mm_mul_ps(_mm_sub_ps(ty, fy), t));
+        __m128 pz = _mm_add_ps(fz, _mm_mul_ps(_mm_sub_ps(tz, fz), t));
+        // m = edge x n, normalised; along up onto the plane through the edge that contains m.
+        __m128 mx = _mm_sub_ps(_mm_mul_ps(ey, nz), _mm_mul_ps(ez, ny));
+        __m128 my = _mm_sub_ps(_mm_mul_ps(ez, nx), _mm_mul_ps(ex, nz));
+        __m128 mz = _mm_sub_ps(_mm_mul_ps(ex, ny), _mm_mul_ps(ey, nx));
+        const __m128 mScale = inverseLength4(dot4(mx, mx, my, my, mz, mz));
+        mx = _mm_mul_ps(mx, mScale);
+        my = _mm_mul_ps(my, mScale);
+        mz = _mm_mul_ps(mz, mScale);
+        const __m128 mu = dot4(mx, ux, my, uy, mz, uz);
+        const __m128 lift =
+            _mm_div_ps(dot4(mx, _mm_sub_ps(ea.m_x, px), my, _mm_sub_ps(ea.m_y, py), mz, _mm_sub_ps(ea.m_z, pz)), mu);
+        const __m128 lifted = _mm_cmpneq_ps(mu, zero);
+        px = _mm_or_ps(_mm_and_ps(lifted, _mm_add_ps(px, _mm_mul_ps(ux, lift))), _mm_andnot_ps(lifted, px));
+        py = _mm_or_ps(_mm_and_ps(lifted, _mm_add_ps(py, _mm_mul_ps(uy, lift))), _mm_andnot_ps(lifted, py));
+        pz = _mm_or_ps(_mm_and_ps(lifted, _mm_add_ps(pz, _mm_mul_ps(uz, lift))), _mm_andnot_ps(lifted, pz));
+        const __m128 along = dot4(_mm_sub_ps(px, ea.m_x), ex, _mm_sub_ps(py, ea.m_y), ey, _mm_sub_ps(pz, ea.m_z), ez);
+        const __m128 within = _mm_and_ps(_mm_cmpge_ps(along, zero), _mm_cmple_ps(along, dot4(ex, ex, ey, ey, ez, ez)));
+        p = {px, py, pz};
+        return _mm_movemask_ps(_mm_and_ps(opposite, within));
+    }
+
     zvUint32 userData(const zvaiNavMesh::Edge& edge, const zvaiNavMesh::EdgeData* data)
     {
         return edge.isUserEdge() && data ? zvUint32(*data) : 0u;
@@ -1032,18 +1118,50 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
     buffer->addPoint(withW(start, 0.0f), startNormal, int(startFaceKey >> 22), 0, zvaiPath::EDGE_TYPE_SEGMENT_START);
     if (projected)
     {
-        for (int i = 0; i < pathLength; ++i)
+        // Four edges' crossings at a time; the last group repeats its last edge in the lanes it lacks.
+        for (int first = 0; first < pathLength; first += 4)
         {
-            const zvaiPackedKey key = edgeKeys[i];
-            const zvaiNavMesh::EdgeData* data;
-            zvVector4f a, b;
-            const zvaiNavMesh::Edge& edge = accessor->getEdgePointsWorldByKey(key, a, b, data);
-            zvVector4f p;
-            if (edgeCrossing(withW(a, 0.0f), withW(b, 0.0f), startPoint, goalPoint, up, p))
+            const int count = zvMin2(4, pathLength - first);
+            const zvaiNavMesh::Edge* edges[4];
+            zvVector4f a[4], b[4];
+            for (int j = 0; j < 4; ++j)
             {
-                zvVector4f normal;
-                normalOf(zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, int(key >> 22)), normal);
-                buffer->addPoint(withW(p, 0.0f), normal, int(key >> 22), 0, 0);
+                if (j < count)
+                {
+                    edges[j] = &accessor->getEdgeByKey(edgeKeys[first + j]);
+                    accessor->getInstance()->getVertexPositionWorld(edges[j]->m_a, a[j]);
+                    accessor->getInstance()->getVertexPositionWorld(edges[j]->m_b, b[j]);
+                }
+                else
+                {
+                    a[j] = a[count - 1];
+                    b[j] = b[count - 1];
+                }
+            }
+            FourPoints crossings;
+            const int crossed = edgeCrossings4(transposed(a[0], a[1], a[2], a[3]), transposed(b[0], b[1], b[2], b[3]),
+                                               startPoint, goalPoint, up, crossings);
+            if (crossed == 0)
+            {
+                continue;
+            }
+            zvVector4f points[4];
+            __m128 w = _mm_setzero_ps();
+            __m128 x = crossings.m_x, y = crossings.m_y, z = crossings.m_z;
+            _MM_TRANSPOSE4_PS(x, y, z, w);
+            points[0].m_quad = x;
+            points[1].m_quad = y;
+            points[2].m_quad = z;
+            points[3].m_quad = w;
+            for (int j = 0; j < count; ++j)
+            {
+                if ((crossed >> j) & 1)
+                {
+                    const zvaiPackedKey key = edgeKeys[first + j];
+                    zvVector4f normal;
+                    normalOf(zvaiGlobalOppositeKey(*edges[j], edges[j]->m_oppositeFace, int(key >> 22)), normal);
+                    buffer->addPoint(points[j], normal, int(key >> 22), 0, 0);
+                }
             }
         }
     }
