@@ -252,9 +252,8 @@ namespace
         return y;
     }
 
-    /// Whether a section's faces and edges are all its mesh's own or owned, and it sits at the identity, so a walk
-    /// may read the mesh's arrays directly.
-    bool isFlatSection(const zvaiNavMeshInstance& instance)
+    /// Whether a section sits exactly at the identity.
+    bool isAtIdentity(const zvaiNavMeshInstance& instance)
     {
         const zvTransformf& t = instance.getTransform();
         const zvVector4f* columns[4] = {&t.m_rotation.m_col0, &t.m_rotation.m_col1, &t.m_rotation.m_col2,
@@ -269,6 +268,13 @@ namespace
                 }
             }
         }
+        return true;
+    }
+
+    /// Whether a section's faces and edges are all its mesh's own or owned, so a walk may read the mesh's arrays
+    /// directly.
+    bool readsMeshArrays(const zvaiNavMeshInstance& instance)
+    {
         // Without instanced records a map can only say "original"; instanced arrays that are a view of the mesh's
         // own read the same records.
         return (instance.m_instancedFaces.isEmpty() ||
@@ -277,22 +283,23 @@ namespace
                 (instance.m_edgeMap.isEmpty() && instance.m_instancedEdges.begin() == instance.m_originalEdges));
     }
 
-    /// A section's faces, edges and corners as a walk reads them; FLAT: as isFlatSection allows.
-    template <bool FLAT> struct SectionReader
+    /// A section's faces, edges and corners as a walk reads them. DIRECT: from the mesh's arrays, as readsMeshArrays
+    /// allows; IDENTITY: corners without the transform, as isAtIdentity allows.
+    template <bool DIRECT, bool IDENTITY> struct SectionReader
     {
         explicit SectionReader(const zvaiNavMeshInstance& instance) : m_instance(instance) {}
         ZV_FORCE_INLINE const Face& face(int f) const
         {
-            return FLAT && f < m_instance.m_numOriginalFaces ? m_instance.m_originalFaces[f] : m_instance.getFace(f);
+            return DIRECT && f < m_instance.m_numOriginalFaces ? m_instance.m_originalFaces[f] : m_instance.getFace(f);
         }
         ZV_FORCE_INLINE const Edge& edge(int e) const
         {
-            return FLAT && e < m_instance.m_numOriginalEdges ? m_instance.m_originalEdges[e] : m_instance.getEdge(e);
+            return DIRECT && e < m_instance.m_numOriginalEdges ? m_instance.m_originalEdges[e] : m_instance.getEdge(e);
         }
         /// At the identity the transform of a finite point only turns -0 into +0 and clears w, as adding +0 does.
         ZV_FORCE_INLINE void corner(int v, zvVector4f& out) const
         {
-            if (FLAT)
+            if (IDENTITY)
             {
                 zvVector4f zero;
                 zero.setZero();
@@ -309,13 +316,14 @@ namespace
 
     /// The corners of the edge the walk came in by and the last corner placed against the side plane: a face
     /// crossed by the line meets the first two again, and its far corner twice.
-    template <bool FLAT> struct FaceCorners
+    template <bool CHEAP> struct FaceCorners
     {
-        ZV_FORCE_INLINE void get(const SectionReader<FLAT>& reader, int vertex, const SidePlane& side,
-                                 zvVector4f& position, zvReal& distance)
+        template <typename Reader>
+        ZV_FORCE_INLINE void get(const Reader& reader, int vertex, const SidePlane& side, zvVector4f& position,
+                                 zvReal& distance)
         {
-            // A flat section's corner costs less than the search.
-            for (int i = 0; i < (FLAT ? 0 : 3); ++i)
+            // A corner read without the transform costs less than the search.
+            for (int i = 0; i < (CHEAP ? 0 : 3); ++i)
             {
                 if (m_vertex[i] == vertex)
                 {
@@ -326,7 +334,7 @@ namespace
             }
             reader.corner(vertex, position);
             distance = side.distance(position);
-            if (!FLAT)
+            if (!CHEAP)
             {
                 m_vertex[2] = vertex;
                 m_position[2] = position;
@@ -335,7 +343,7 @@ namespace
         }
         ZV_FORCE_INLINE void keepEnds(const Edge& e, const zvVector4f& a, zvReal da, const zvVector4f& b, zvReal db)
         {
-            if (FLAT)
+            if (CHEAP)
             {
                 return;
             }
@@ -357,13 +365,13 @@ namespace
     /// section or no further ahead than an earlier one, or a limit. Each face passed gets what the full step gives
     /// it, bit for bit. Only for walks without a search radius or boundary checks; the backtrack list is emptied as
     /// the full step empties it.
-    template <bool FLAT, bool TRACE>
+    template <bool DIRECT, bool IDENTITY, bool TRACE>
     ZV_NEVER_INLINE void passThroughFaces(WalkState& state, const zvaiNavMeshInstance& instance, int section,
                                           zvaiPackedKey goalFaceKey, const SidePlane& side,
                                           const zvVector4f& progressDir, zvReal w, const Util::InputBase& input,
                                           Util::LineOfSightOutput& output, zvLocalArray<zvUint32>& backtrack)
     {
-        const SectionReader<FLAT> reader(instance);
+        const SectionReader<DIRECT, IDENTITY> reader(instance);
         const bool doNotExceed = output.m_doNotExceedArrayCapacity;
         const zvReal maximumPathLength = input.m_maximumPathLength;
         const int maxIterations = input.m_maxNumberOfIterations;
@@ -373,7 +381,7 @@ namespace
         zvReal accumulated = state.m_accumulated;
         zvReal bestProgress = state.m_bestProgress;
         int iteration = state.m_iteration;
-        FaceCorners<FLAT> corners;
+        FaceCorners<IDENTITY> corners;
         while (face != goalFaceKey && int(zvaiGetRuntimeIdFromPacked(face)) == section && iteration < maxIterations)
         {
             const Face& faceRecord = reader.face(int(zvaiGetIndexFromPacked(face)));
@@ -630,10 +638,11 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             WalkState state = {p, face, entryEdge, accumulated, bestProgress, iteration};
             accessor.setSection(int(zvaiGetRuntimeIdFromPacked(face)));
             const zvaiNavMeshInstance& instance = *accessor.getInstance();
-            (isFlatSection(instance) ? passThroughFaces<true, TRACE>
-                                     : passThroughFaces<false, TRACE>)(state, instance, accessor.getSection(),
-                                                                       goalFaceKey, side, progressDir, w, input, output,
-                                                                       backtrack);
+            const bool identity = isAtIdentity(instance);
+            const auto pass = !identity                   ? passThroughFaces<false, false, TRACE>
+                              : readsMeshArrays(instance) ? passThroughFaces<true, true, TRACE>
+                                                          : passThroughFaces<false, true, TRACE>;
+            pass(state, instance, accessor.getSection(), goalFaceKey, side, progressDir, w, input, output, backtrack);
             p = state.m_point;
             face = state.m_face;
             entryEdge = state.m_entryEdge;

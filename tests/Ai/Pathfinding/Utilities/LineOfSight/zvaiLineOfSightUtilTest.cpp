@@ -492,15 +492,19 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
         int m_capacity;
         /// Blocking an edge gives the section an instanced edge: the walk then reads through the instance.
         bool m_blockEdge;
+        /// A section away from the identity: the walk then reads its corners through the transform.
+        bool m_moved;
     };
     const Case cases[] = {
-        {"plain", 0.0f, true, 1e30f, 100000, -1, false},
-        {"plain, blocked edge", 0.0f, true, 1e30f, 100000, -1, true},
-        {"path length limit", 0.0f, true, 3.7f, 100000, -1, false},
-        {"iteration limit", 0.0f, true, 1e30f, 5, -1, true},
-        {"full arrays", 0.0f, true, 1e30f, 100000, 4, false},
-        {"wide, inexact vertices", 0.3f, false, 1e30f, 100000, -1, false},
-        {"wide, exact vertices", 0.3f, true, 1e30f, 100000, -1, true},
+        {"plain", 0.0f, true, 1e30f, 100000, -1, false, false},
+        {"plain, blocked edge", 0.0f, true, 1e30f, 100000, -1, true, false},
+        {"path length limit", 0.0f, true, 3.7f, 100000, -1, false, false},
+        {"iteration limit", 0.0f, true, 1e30f, 5, -1, true, false},
+        {"full arrays", 0.0f, true, 1e30f, 100000, 4, false, false},
+        {"wide, inexact vertices", 0.3f, false, 1e30f, 100000, -1, false, false},
+        {"wide, exact vertices", 0.3f, true, 1e30f, 100000, -1, true, false},
+        {"moved", 0.0f, true, 1e30f, 100000, -1, false, true},
+        {"moved, blocked edge", 0.0f, true, 1e30f, 100000, -1, true, true},
     };
     const int n = 12;
     const std::vector<int> holes = zvaiTest::randomHoles(n, n, 21);
@@ -512,6 +516,11 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
         if (c.m_blockEdge)
         {
             world.instance().getWritableEdge(4 * 30 + 1)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
+        }
+        const zvVector4f shift(0.37f, -0.21f, 0.13f, 0.0f);
+        if (c.m_moved)
+        {
+            world.instance().getReferenceFrame().m_transform.m_translation = shift;
         }
         for (int trial = 0; trial < 80; ++trial)
         {
@@ -532,7 +541,13 @@ TEST(LineOfSightWalk, PlainLinesGiveWhatTheFullStepGives)
                                     float(f0 / n) + (centred ? 0.5f : random.getRandRange(0.05f, 0.95f)));
             const zvVector4f q = at(float(f1 % n) + (centred ? 0.5f : random.getRandRange(0.05f, 0.95f)),
                                     float(f1 / n) + (centred ? 0.5f : random.getRandRange(0.05f, 0.95f)));
-            Los::LineOfSightInput input = world.sight(p, f0, q, f1, c.m_diameter);
+            zvVector4f from = p, to = q;
+            if (c.m_moved)
+            {
+                from.setAdd(p, shift);
+                to.setAdd(q, shift);
+            }
+            Los::LineOfSightInput input = world.sight(from, f0, to, f1, c.m_diameter);
             input.m_exactInternalVertexHandling = c.m_exact;
             input.m_maximumPathLength = c.m_maximumPathLength;
             input.m_maxNumberOfIterations = c.m_maxIterations;
