@@ -6,6 +6,7 @@
 #include <Ai/Pathfinding/Utilities/zvaiPathProjectionUtil.h>
 #include <Common/Base/Monitor/zvMonitorStream.h>
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -79,6 +80,25 @@ namespace
         rel.setSub(p, ea);
         const zvReal along = rel.dot<3>(edge).getReal();
         return along >= 0.0f && along <= edge.dot<3>(edge).getReal();
+    }
+
+    /// Whether a section sits exactly at the identity.
+    bool atIdentity(const zvaiNavMeshInstance& instance)
+    {
+        const zvTransformf& t = instance.getTransform();
+        const zvVector4f* columns[4] = {&t.m_rotation.m_col0, &t.m_rotation.m_col1, &t.m_rotation.m_col2,
+                                        &t.m_translation};
+        for (int c = 0; c < 4; ++c)
+        {
+            for (int i = 0; i < 4; ++i)
+            {
+                if (std::bit_cast<zvUint32>(columns[c]->getComponent(i)) != (c == i && c < 3 ? 0x3F800000u : 0u))
+                {
+                    return false;
+                }
+            }
+        }
+        return true;
     }
 
     /// Three lanes of four points each: x, y and z of point i in lane i.
@@ -1119,6 +1139,8 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
     if (projected)
     {
         // Four edges' crossings at a time; the last group repeats its last edge in the lanes it lacks.
+        const zvaiNavMeshInstance* judged = ZV_NULL;
+        bool identity = false;
         for (int first = 0; first < pathLength; first += 4)
         {
             const int count = zvMin2(4, pathLength - first);
@@ -1129,8 +1151,24 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
                 if (j < count)
                 {
                     edges[j] = &accessor->getEdgeByKey(edgeKeys[first + j]);
-                    accessor->getInstance()->getVertexPositionWorld(edges[j]->m_a, a[j]);
-                    accessor->getInstance()->getVertexPositionWorld(edges[j]->m_b, b[j]);
+                    const zvaiNavMeshInstance& instance = *accessor->getInstance();
+                    if (&instance != judged)
+                    {
+                        judged = &instance;
+                        identity = atIdentity(instance);
+                    }
+                    if (identity)
+                    {
+                        // At the identity the transform of a finite point only turns -0 into +0, as adding +0 does.
+                        const zvVector4f zero = zvVector4f::getConstant<ZV_QUADREAL_0>();
+                        a[j].setAdd(instance.getVertexPositionLocal(edges[j]->m_a), zero);
+                        b[j].setAdd(instance.getVertexPositionLocal(edges[j]->m_b), zero);
+                    }
+                    else
+                    {
+                        instance.getVertexPositionWorld(edges[j]->m_a, a[j]);
+                        instance.getVertexPositionWorld(edges[j]->m_b, b[j]);
+                    }
                 }
                 else
                 {

@@ -271,14 +271,24 @@ TEST_F(Corridors, TheStraightLineIsThePullersSegmentBitForBit)
             continue;
         }
         const zvArray<zvaiPackedKey> edges = corridor(a, b);
-        zvVector4f from = centre(a);
-        zvVector4f to = centre(b);
-        from.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
-        to.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
-        for (int mode = 0; mode < 4; ++mode)
+        zvVector4f local0 = centre(a);
+        zvVector4f local1 = centre(b);
+        local0.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
+        local1.add(at(0.3f * random.getRandRange(-1.0f, 1.0f), 0.3f * random.getRandRange(-1.0f, 1.0f)));
+        for (int mode = 0; mode < 8; ++mode)
         {
             const bool projected = (mode & 1) != 0;
             const bool normals = (mode & 2) != 0;
+            // A section off the identity reads its portals through the transform.
+            const bool moved = (mode & 4) != 0;
+            const zvVector4f shift = moved ? zvVector4f(0.37f, -0.21f, 0.13f, 0.0f) : at(0.0f, 0.0f);
+            m_world->section(0).getReferenceFrame().m_transform.m_translation = shift;
+            zvVector4f from = local0, to = local1;
+            if (moved)
+            {
+                from.setAdd(local0, shift);
+                to.setAdd(local1, shift);
+            }
             // A block one short of the points and the terminator, so the result reports the overflow too.
             const int capacity = edges.getSize() + 2;
             zvArray<zvaiPath::PathPoint> got;
@@ -306,6 +316,7 @@ TEST_F(Corridors, TheStraightLineIsThePullersSegmentBitForBit)
             }
             crossings += projected ? got.getSize() - 2 : 0;
         }
+        m_world->section(0).getReferenceFrame().m_transform.setIdentity();
         ++compared;
     }
     EXPECT_GT(compared, 8);
