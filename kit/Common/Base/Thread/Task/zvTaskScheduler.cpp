@@ -29,6 +29,14 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
 {
     const int n = zvMin2(graph.m_tasks.getSize(), int(MAX_DEPENDENCIES));
     ZV_ASSERT(0x369E32C7, graph.m_tasks.getSize() <= MAX_DEPENDENCIES, "Too many tasks in the graph");
+    const int numDeps = graph.m_dependencies.getSize();
+    // A refused block would drop tasks from the graph, which then never finishes.
+    if (m_availableTasks.reserveExactly(n).isFailure() || m_taskInfos.reserveExactly(n).isFailure() ||
+        m_children.reserveExactly(numDeps).isFailure())
+    {
+        clearAndDeallocate();
+        return ZV_FAILURE;
+    }
     m_numUnfinishedTasks = n;
     m_availableTasks.setSize(n);
     m_availableHead = 0;
@@ -55,7 +63,6 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
     // Parents before children; empty without dependencies, when every task
     // is a root and a leaf.
     zvLocalArray<int> order(n);
-    const int numDeps = graph.m_dependencies.getSize();
     if (numDeps > 0)
     {
         for (const zvTaskGraph::Dependency& d : graph.m_dependencies)
@@ -69,6 +76,13 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
             }
         }
         zvLocalArray<int> childCounts((n + 1 + 3) & ~3);
+        zvLocalArray<int> parents(n);
+        if (order.reserveExactly(n).isFailure() || childCounts.reserveExactly((n + 1 + 3) & ~3).isFailure() ||
+            parents.reserveExactly(n).isFailure())
+        {
+            clearAndDeallocate();
+            return ZV_FAILURE;
+        }
         childCounts.setSize((n + 1 + 3) & ~3);
         for (int& c : childCounts)
         {
@@ -96,7 +110,6 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
         }
 
         // A cycle would never release its tasks and the graph would never finish.
-        zvLocalArray<int> parents(n);
         parents.setSize(n);
         int* const left = parents.begin();
         for (int i = 0; i < n; i++)

@@ -1,6 +1,7 @@
 #include <Common/Base/Thread/Task/zvTask.h>
 #include <Common/Base/Thread/Task/zvTaskScheduler.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -367,4 +368,56 @@ TEST(zvTaskScheduler, BadGraphsAreReported)
     s.activateTask(id(0), &t);
     EXPECT_TRUE(cap.hasId(0x35C2460A));
     s.clearAndDeallocate();
+}
+
+// Each block the set-up asks for refused in turn: the set-up fails and holds nothing, or it
+// succeeds and hands out every task, never a graph that lost tasks and could not finish.
+TEST(zvTaskScheduler, ARefusedBlockFailsTheSetUpOrLosesNoTask)
+{
+    zvTaskGraph g;
+    for (int i = 0; i < 6; i++)
+    {
+        g.addTask(ZV_NULL);
+    }
+    g.addDependency(id(0), id(3));
+    g.addDependency(id(1), id(3));
+    g.addDependency(id(3), id(5));
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int failures = 0;
+    for (int k = 0;; k++)
+    {
+        SCOPED_TRACE(k);
+        zvTest::RefuseOneAllocator refuser(heap);
+        refuser.m_refuse = k;
+        zvTaskScheduler s;
+        zvTest::MessageCapture quiet;
+        zvResult result = ZV_SUCCESS;
+        {
+            zvTest::ScopedHeap scoped(refuser);
+            result = s.init(g, zvTaskScheduler::POLICY_KEEP_ORDER);
+        }
+        if (result.isFailure())
+        {
+            failures++;
+            EXPECT_FALSE(s.hasAvailableTasks());
+            EXPECT_EQ(s.getNumTasks(), 0);
+        }
+        else
+        {
+            // Finishing each task handed out releases the rest, to the last.
+            int handedOut = 0;
+            for (zvUint32 v = s.getNextTask(); v != zvTaskScheduler::NO_TASK; v = s.getNextTask())
+            {
+                handedOut++;
+                s.finishTask(id(int(v & 0xFFFF)));
+            }
+            EXPECT_EQ(handedOut, 6);
+        }
+        s.clearAndDeallocate();
+        if (refuser.m_count <= k)
+        {
+            break;
+        }
+    }
+    EXPECT_GT(failures, 0);
 }
