@@ -70,36 +70,6 @@ namespace
         sorted.clearAndDeallocate();
     }
 
-    /// The single-threaded velocity stage: behaviours in order, each into the room left.
-    void calcDesiredVelocities(zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors, int numCharacters,
-                               Inputs& inputs)
-    {
-        inputs.setSize(numCharacters);
-        int written = 0;
-        for (int b = 0; b < behaviors.getSize(); ++b)
-        {
-            zvaiBehavior& behavior = *behaviors[b];
-            // Faces are the behaviour's world's to keep, as in the behaviour tasks.
-            for (int k = 0; k < behavior.getNumCharacters() && behavior.m_world != ZV_NULL; ++k)
-            {
-                zvaiCharacter* character = behavior.getCharacter(k);
-                if (character->getState() != zvaiCharacter::STATE_MANUAL_CONTROL)
-                {
-                    behavior.m_world->updateCharacterFace(*character);
-                }
-            }
-            const int room = numCharacters - written;
-            int n = behavior.calcVelocities(timestep, inputs.begin() + written, room);
-            ZV_ASSERT(0x6ECD8A9A, n <= room, "numOutputsWritten <= outputsBufferSize");
-            // What lies past the room was never the step's; what is below 0 was never written.
-            n = zvMax2(0, zvMin2(n, room));
-            written += n;
-        }
-        ZV_ASSERT(0x29032E1C, written == numCharacters, "Mismatch in number of characters returned by calcVelocities");
-        // An input no behaviour wrote names no character: later stages must not see it.
-        inputs.setSize(written);
-    }
-
     /// Whether the pair's velocities are equal within a few ulps of the faster one's speed limit.
     bool sameVelocity(const zvaiCharacter& a, const zvaiCharacter& b)
     {
@@ -147,8 +117,9 @@ namespace
     };
 
     /// Writes the fields into the slot: a record built aside and copied in as one 16-byte load
-    /// right after its two narrower stores stalls on every pair the sweep finds.
-    template <typename T> ZV_FORCE_INLINE void addFound(zvArray<Found<T>>& found, int record, T item)
+    /// right after its two narrower stores stalls on every pair the sweep finds. Sets refused
+    /// when the list could not grow.
+    template <typename T> ZV_FORCE_INLINE void addFound(zvArray<Found<T>>& found, int record, T item, bool& refused)
     {
         if (found.getSize() < found.getCapacity())
         {
@@ -158,28 +129,35 @@ namespace
         }
         else
         {
+            const int before = found.getSize();
             found.pushBack({record, item});
+            refused |= found.getSize() == before;
         }
     }
 
     void addGenerator(const zvaiCharacter& character, int record, const zvaiObstacleGenerator* generator,
-                      zvArray<Found<const zvaiObstacleGenerator*>>& found)
+                      zvArray<Found<const zvaiObstacleGenerator*>>& found, bool& refused)
     {
         const zvaiLocalSteeringFilter* filter = character.getSteeringFilter();
         if (filter == ZV_NULL || filter->isObstacleGeneratorEnabled(&character, generator))
         {
-            addFound(found, record, generator);
+            addFound(found, record, generator, refused);
         }
     }
 
     /// Hands each record its slice of one buffer, in the order found: one allocation for the
-    /// whole step instead of a growing list per character.
+    /// whole step instead of a growing list per character. False, with no record touched, when a
+    /// block is refused.
     template <typename T>
-    void distribute(const zvArray<Found<T>>& found, Records& records, zvArray<T>& buffer,
+    bool distribute(const zvArray<Found<T>>& found, Records& records, zvArray<T>& buffer,
                     zvArray<T> zvaiWorld::CharacterStepRecord::*list)
     {
         const int n = records.getSize();
         zvArray<int> starts;
+        if (starts.reserveExactly(n + 1).isFailure() || buffer.reserveExactly(found.getSize()).isFailure())
+        {
+            return false;
+        }
         starts.setSize(n + 1);
         for (int& start : starts)
         {
@@ -209,12 +187,13 @@ namespace
             }
         }
         starts.clearAndDeallocate();
+        return true;
     }
 
     /// Neighbours of every input among the inputs and the world's obstacle generators, by a
     /// sweep along x over the integer sensor boxes. The records' lists point into the buffers,
-    /// which must outlive them.
-    void findNeighbors(const zvaiWorld& world, const Inputs& inputs, Records& records,
+    /// which must outlive them. False, with no character touched, when a block is refused.
+    bool findNeighbors(const zvaiWorld& world, const Inputs& inputs, Records& records,
                        zvArray<const zvaiCharacter*>& characterBuffer,
                        zvArray<const zvaiObstacleGenerator*>& generatorBuffer)
     {
@@ -222,6 +201,11 @@ namespace
         const int n = inputs.getSize();
         const int g = world.m_obstacleGenerators.getSize();
         zvArray<zv1AxisSweep::AabbInt, zvContainerTempAllocator> boxes;
+        if (boxes.reserveExactly(n + g + zv1AxisSweep::NUM_PADDING).isFailure())
+        {
+            ZV_TIMER_END_LIST();
+            return false;
+        }
         boxes.setSize(n + g + zv1AxisSweep::NUM_PADDING);
         for (int i = 0; i < n; ++i)
         {
@@ -248,7 +232,7 @@ namespace
         zv1AxisSweep::collideAA(boxes.begin(), n + g, pairs);
         zvArray<Found<const zvaiCharacter*>> characters;
         zvArray<Found<const zvaiObstacleGenerator*>> generators;
-        characters.reserve(2 * pairs.getSize());
+        bool refused = characters.reserve(2 * pairs.getSize()).isFailure();
         for (int p = 0; p < pairs.getSize(); ++p)
         {
             const int a = int(pairs[p].m_keyA);
@@ -268,29 +252,35 @@ namespace
                         ZV_WARN(0x66E9FF19,
                                 "AI characters have identical positions. This can cause collision resolution to fail.");
                     }
-                    addFound(characters, a, &cb);
+                    addFound(characters, a, &cb, refused);
                 }
                 if (seesCharacter(cb, ca))
                 {
-                    addFound(characters, b, &ca);
+                    addFound(characters, b, &ca, refused);
                 }
             }
             else if (a < n && b >= n)
             {
-                addGenerator(*inputs[a].m_character, a, world.m_obstacleGenerators[b - n], generators);
+                addGenerator(*inputs[a].m_character, a, world.m_obstacleGenerators[b - n], generators, refused);
             }
             else if (b < n && a >= n)
             {
-                addGenerator(*inputs[b].m_character, b, world.m_obstacleGenerators[a - n], generators);
+                addGenerator(*inputs[b].m_character, b, world.m_obstacleGenerators[a - n], generators, refused);
             }
         }
-        distribute(characters, records, characterBuffer, &zvaiWorld::CharacterStepRecord::m_nearbyCharacters);
-        distribute(generators, records, generatorBuffer, &zvaiWorld::CharacterStepRecord::m_obstacleGenerators);
+        refused =
+            refused ||
+            !distribute(characters, records, characterBuffer, &zvaiWorld::CharacterStepRecord::m_nearbyCharacters) ||
+            !distribute(generators, records, generatorBuffer, &zvaiWorld::CharacterStepRecord::m_obstacleGenerators);
         generators.clearAndDeallocate();
         characters.clearAndDeallocate();
         pairs.clearAndDeallocate();
         boxes.clearAndDeallocate();
         ZV_TIMER_END_LIST();
+        if (refused)
+        {
+            return false;
+        }
 
         for (int i = 0; i < n; ++i)
         {
@@ -299,6 +289,7 @@ namespace
                 mutableCharacter(inputs[i]).updateAdaptiveRange(records[i].m_nearbyCharacters.getSize());
             }
         }
+        return true;
     }
 
     int numSteered(const Inputs& inputs)
@@ -309,41 +300,6 @@ namespace
             n += input.m_enableLocalSteering && input.m_applyAvoidanceSteering ? 1 : 0;
         }
         return n;
-    }
-
-    void steer(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
-               const zvaiCharacterStepStages::WorldVertices& worldVertices)
-    {
-        const zvSimdReal step(timestep);
-        zvaiObstacleCollector collector;
-        zvaiAvoidanceSolver::SteeringAgent agent;
-        for (int i = 0; i < inputs.getSize(); ++i)
-        {
-            const zvaiLocalSteeringInput& input = inputs[i];
-            if (!input.m_enableLocalSteering)
-            {
-                continue;
-            }
-            zvaiWorld::CharacterStepRecord& record = records[i];
-            if (!input.m_applyAvoidanceSteering)
-            {
-                zvaiCharacterStepStages::calcUnsteered(step, input, record.m_output);
-                continue;
-            }
-            const zvaiCharacter& character = *input.m_character;
-            const zvVector4f& up = input.m_currentUp;
-            const zvaiPackedKey face = character.getCurrentNavMeshFace();
-            const zvReal erosion = world.getErosionRadiusForFace(face);
-            collector.reset(record.m_nearbyCharacters.getSize(), character.getPosition(), up);
-            zvaiAvoidanceSolverUtils::setupAgent(input, world.m_streamingCollection, face, erosion,
-                                                 record.m_nearbyCharacters, record.m_obstacleGenerators,
-                                                 world.m_avoidancePairProps, agent, collector, worldVertices.get());
-            zvVector4f forward;
-            const zvResult result =
-                zvaiAvoidanceSolverUtils::calcSteerVel(step, up, agent, record.m_output.m_velocity, forward);
-            zvaiLocalSteeringOutput::packResult(result.isFailure() ? 1u : 0u, forward);
-            record.m_output.m_forward = forward;
-        }
     }
 
     void writeBack(const Inputs& inputs, const Records& records)
@@ -379,6 +335,13 @@ namespace
             character.updateAvoidanceState(
                 zvaiCharacter::AvoidanceState(zvaiLocalSteeringOutput::unpackResult(output.m_forward)));
         }
+    }
+
+    /// A step whose scratch is refused writes no character's velocity, forward, avoidance state or
+    /// range and updates no behaviour: the characters stay as the last whole step left them.
+    void reportRefusedStep()
+    {
+        ZV_WARN(0x6C904DCE, "Out of memory for the character step; no character was stepped.");
     }
 
     void checkCharacters(const zvArrayBase<zvaiCharacter*>& characters)
@@ -418,6 +381,75 @@ void zvaiCharacterStepStages::calcUnsteered(zvSimdReal timestep, const zvaiLocal
                                                     forward);
     zvaiLocalSteeringOutput::packResult(0, forward);
     output.m_forward = forward;
+}
+
+bool zvaiCharacterStepStages::calcDesiredVelocities(zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors,
+                                                    int numCharacters, Inputs& inputs)
+{
+    if (inputs.reserveExactly(numCharacters).isFailure())
+    {
+        return false;
+    }
+    inputs.setSize(numCharacters);
+    int written = 0;
+    for (int b = 0; b < behaviors.getSize(); ++b)
+    {
+        zvaiBehavior& behavior = *behaviors[b];
+        // Faces are the behaviour's world's to keep, as in the behaviour tasks.
+        for (int k = 0; k < behavior.getNumCharacters() && behavior.m_world != ZV_NULL; ++k)
+        {
+            zvaiCharacter* character = behavior.getCharacter(k);
+            if (character->getState() != zvaiCharacter::STATE_MANUAL_CONTROL)
+            {
+                behavior.m_world->updateCharacterFace(*character);
+            }
+        }
+        const int room = numCharacters - written;
+        int n = behavior.calcVelocities(timestep, inputs.begin() + written, room);
+        ZV_ASSERT(0x6ECD8A9A, n <= room, "numOutputsWritten <= outputsBufferSize");
+        // What lies past the room was never the step's; what is below 0 was never written.
+        n = zvMax2(0, zvMin2(n, room));
+        written += n;
+    }
+    ZV_ASSERT(0x29032E1C, written == numCharacters, "Mismatch in number of characters returned by calcVelocities");
+    // An input no behaviour wrote names no character: later stages must not see it.
+    inputs.setSize(written);
+    return true;
+}
+
+void zvaiCharacterStepStages::steer(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
+                                    const WorldVertices& worldVertices)
+{
+    const zvSimdReal step(timestep);
+    zvaiObstacleCollector collector;
+    zvaiAvoidanceSolver::SteeringAgent agent;
+    for (int i = 0; i < inputs.getSize(); ++i)
+    {
+        const zvaiLocalSteeringInput& input = inputs[i];
+        if (!input.m_enableLocalSteering)
+        {
+            continue;
+        }
+        zvaiWorld::CharacterStepRecord& record = records[i];
+        if (!input.m_applyAvoidanceSteering)
+        {
+            calcUnsteered(step, input, record.m_output);
+            continue;
+        }
+        const zvaiCharacter& character = *input.m_character;
+        const zvVector4f& up = input.m_currentUp;
+        const zvaiPackedKey face = character.getCurrentNavMeshFace();
+        const zvReal erosion = world.getErosionRadiusForFace(face);
+        collector.reset(record.m_nearbyCharacters.getSize(), character.getPosition(), up);
+        zvaiAvoidanceSolverUtils::setupAgent(input, world.m_streamingCollection, face, erosion,
+                                             record.m_nearbyCharacters, record.m_obstacleGenerators,
+                                             world.m_avoidancePairProps, agent, collector, worldVertices.get());
+        zvVector4f forward;
+        const zvResult result =
+            zvaiAvoidanceSolverUtils::calcSteerVel(step, up, agent, record.m_output.m_velocity, forward);
+        zvaiLocalSteeringOutput::packResult(result.isFailure() ? 1u : 0u, forward);
+        record.m_output.m_forward = forward;
+    }
 }
 
 zvaiCharacterStepStages::WorldVertices::WorldVertices(const zvaiStreamingCollection* collection, int numSteered,
@@ -495,6 +527,12 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
         m_obstacleGenerators[j]->update();
     }
     Records records;
+    if (records.reserveExactly(numCharacters).isFailure())
+    {
+        reportRefusedStep();
+        ZV_TIMER_END_LIST();
+        return;
+    }
     records.setSize(numCharacters);
     Inputs inputs;
 
@@ -512,14 +550,15 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     {
         session.open();
     }
-    if (onTasks)
+    const bool haveInputs =
+        onTasks ? zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters,
+                                                                        inputs, taskQueue, threadPool, session)
+                : zvaiCharacterStepStages::calcDesiredVelocities(timestep, behaviors, numCharacters, inputs);
+    if (!haveInputs)
     {
-        zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters, inputs,
-                                                              taskQueue, threadPool, session);
-    }
-    else
-    {
-        calcDesiredVelocities(timestep, behaviors, numCharacters, inputs);
+        reportRefusedStep();
+        ZV_TIMER_END_LIST();
+        return;
     }
     for (int i = 0; i < inputs.getSize(); ++i)
     {
@@ -538,7 +577,12 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
     ZV_TIMER_SPLIT_LIST("Stbroadphase");
     zvArray<const zvaiCharacter*> neighborBuffer;
     zvArray<const zvaiObstacleGenerator*> generatorBuffer;
-    findNeighbors(*this, inputs, records, neighborBuffer, generatorBuffer);
+    if (!findNeighbors(*this, inputs, records, neighborBuffer, generatorBuffer))
+    {
+        reportRefusedStep();
+        ZV_TIMER_END_LIST();
+        return;
+    }
 
     {
         const int steered = numSteered(inputs);
@@ -555,7 +599,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
         else
         {
             ZV_TIMER_SPLIT_LIST("Ststeering");
-            steer(*this, timestep, inputs, records, worldVertices);
+            zvaiCharacterStepStages::steer(*this, timestep, inputs, records, worldVertices);
         }
     }
 

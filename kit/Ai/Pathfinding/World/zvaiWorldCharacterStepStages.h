@@ -28,8 +28,9 @@ namespace zvaiCharacterStepStages
         /// Runs the graph as the session's last, the calling thread taking part, and closes the
         /// session: the queue closes as soon as the graph is in it, so that a worker that finds no
         /// task left leaves at once instead of sleeping until a later close wakes it. Returns once
-        /// every task has run and every worker is back. The session must be open.
-        void runLastGraph(const zvTaskGraph& graph);
+        /// every task has run and every worker is back. The session must be open. False, with no
+        /// task run and the session closed, when the queue refuses the graph.
+        bool runLastGraph(const zvTaskGraph& graph);
 
     private:
         zvTaskQueue* m_taskQueue;
@@ -67,13 +68,23 @@ namespace zvaiCharacterStepStages
     typedef zvArray<zvaiLocalSteeringInput, zvContainerTempAllocator> Inputs;
     typedef zvArray<zvaiWorld::CharacterStepRecord, zvContainerTempAllocator> Records;
 
+    /// The behaviours' inputs into inputs on the calling thread, behaviour by behaviour; false,
+    /// before any behaviour or character is touched, when the inputs' block is refused.
+    bool calcDesiredVelocities(zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors, int numCharacters,
+                               Inputs& inputs);
     /// The behaviours' inputs into inputsOut, at most numCharacters of them, each one a behaviour
-    /// wrote (an input no behaviour wrote is dropped after the report).
-    void calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors,
+    /// wrote (an input no behaviour wrote is dropped after the report). Without room for its
+    /// tasks the stage runs on the calling thread, to the same inputs; false, before any behaviour
+    /// or character is touched, when the inputs' block is refused.
+    bool calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep, const zvArrayBase<zvaiBehavior*>& behaviors,
                                       int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
                                       zvThreadPool* threadPool, TaskSession& session);
+    /// The steering results of the inputs into their records on the calling thread.
+    void steer(const zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
+               const WorldVertices& worldVertices);
     /// The steering results of the inputs into their records. Several tasks run in the
-    /// session when it may open.
+    /// session when it may open; without room for the tasks or their commands the calling thread
+    /// steers every character, to the same results.
     void steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records, zvTaskQueue* taskQueue,
                       zvThreadPool* threadPool, TaskSession& session, const WorldVertices& worldVertices);
 

@@ -57,28 +57,64 @@ namespace
         return itemsPerTask(world.m_numCharactersPerAvoidanceTask, 0x2861CF80, "m_numCharactersPerAvoidanceTask > 0");
     }
 
-    template <typename Task> void fillGraph(Task* tasks, int numTasks, zvTaskGraph& graph)
+    /// False when the graph has no room for every task: growing it task by task, a refused block
+    /// would drop a task (and keep the reference it took).
+    template <typename Task> bool fillGraph(Task* tasks, int numTasks, zvTaskGraph& graph)
     {
+        if (graph.m_tasks.reserve(numTasks).isFailure() || graph.m_heldTasks.reserve(numTasks).isFailure())
+        {
+            return false;
+        }
         for (int i = 0; i < numTasks; ++i)
         {
             ZV_ASSERT(0x6C1D5E52, (zvUlong(&tasks[i]) & 15) == 0, "(zvUlong(task) & ZV_NATIVE_ALIGN_CHECK) == 0");
             graph.addReferencedTask(&tasks[i]);
+        }
+        return true;
+    }
+
+    /// The stage's tasks where the queue cannot take them: every character is still stepped, and
+    /// the tasks' results do not depend on the thread that runs them.
+    template <typename Task> void runOnCallingThread(Task* tasks, int numTasks)
+    {
+        for (int i = 0; i < numTasks; ++i)
+        {
+            tasks[i].process();
         }
     }
 
     template <typename Task> void runTasks(Task* tasks, int numTasks, zvTaskQueue* taskQueue, zvThreadPool* threadPool)
     {
         zvTaskGraph graph;
-        fillGraph(tasks, numTasks, graph);
-        zvaiGraphUtils::runTaskGraph(graph, taskQueue, threadPool);
+        if (!fillGraph(tasks, numTasks, graph))
+        {
+            runOnCallingThread(tasks, numTasks);
+            return;
+        }
+        taskQueue->open();
+        threadPool->processTaskQueue(taskQueue);
+        const zvTaskQueue::GraphId id = taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+        if (id.isValid())
+        {
+            taskQueue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+            taskQueue->removeGraph(id);
+        }
+        // Also after a refused graph: the workers leave only once the queue is closed.
+        taskQueue->close();
+        threadPool->waitForCompletion();
+        if (!id.isValid())
+        {
+            runOnCallingThread(tasks, numTasks);
+        }
     }
 
     /// Runs the tasks as one graph in a session that is already open, the calling thread taking part.
     template <typename Task> void runTasksInSession(Task* tasks, int numTasks, zvTaskQueue* taskQueue)
     {
         zvTaskGraph graph;
-        fillGraph(tasks, numTasks, graph);
-        const zvTaskQueue::GraphId id = taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+        const zvTaskQueue::GraphId id = fillGraph(tasks, numTasks, graph)
+                                            ? taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER)
+                                            : zvTaskQueue::GraphId();
         if (id.isValid())
         {
             taskQueue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
@@ -86,7 +122,7 @@ namespace
         }
         else
         {
-            ZV_ASSERT(0x6C1D5E53, false, "The task graph could not be added to the queue; none of its tasks ran.");
+            runOnCallingThread(tasks, numTasks);
         }
     }
 
@@ -105,8 +141,11 @@ namespace
             if (lastStage)
             {
                 zvTaskGraph graph;
-                fillGraph(tasks, numTasks, graph);
-                session.runLastGraph(graph);
+                if (!fillGraph(tasks, numTasks, graph) || !session.runLastGraph(graph))
+                {
+                    session.close();
+                    runOnCallingThread(tasks, numTasks);
+                }
             }
             else
             {
@@ -144,12 +183,12 @@ zvaiCharacterStepStages::TaskSession::~TaskSession()
     close();
 }
 
-void zvaiCharacterStepStages::TaskSession::runLastGraph(const zvTaskGraph& graph)
+bool zvaiCharacterStepStages::TaskSession::runLastGraph(const zvTaskGraph& graph)
 {
     ZV_ASSERT(0x6C1D5E54, m_isOpen, "The session is not open.");
     if (!m_isOpen)
     {
-        return;
+        return false;
     }
     const zvTaskQueue::GraphId id = m_taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
     // A closed queue still hands out what it holds: the calling thread takes the graph's tasks
@@ -166,10 +205,7 @@ void zvaiCharacterStepStages::TaskSession::runLastGraph(const zvTaskGraph& graph
     {
         m_taskQueue->removeGraph(id);
     }
-    else
-    {
-        ZV_ASSERT(0x6C1D5E53, false, "The task graph could not be added to the queue; none of its tasks ran.");
-    }
+    return id.isValid();
 }
 
 void zvaiCharacterStepStages::TaskSession::close()
@@ -202,7 +238,7 @@ void zvaiWorld::runAvoidanceTasks(zvaiAvoidanceSolverTask* tasks, int numTasks, 
     runTasks(tasks, numTasks, taskQueue, threadPool);
 }
 
-void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep,
+bool zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvReal timestep,
                                                            const zvArrayBase<zvaiBehavior*>& behaviors,
                                                            int numCharacters, Inputs& inputsOut, zvTaskQueue* taskQueue,
                                                            zvThreadPool* threadPool, TaskSession& session)
@@ -211,8 +247,14 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
     const int numBehaviors = behaviors.getSize();
     const int numTasks = numTasksFor(numBehaviors, per);
     zvArray<zvaiBehaviorCalcVelocitiesTask, zvContainerTempAllocator> tasks;
-    tasks.setSize(numTasks);
     zvArray<int, zvContainerTempAllocator> starts;
+    if (tasks.reserveExactly(numTasks).isFailure() || starts.reserveExactly(numTasks).isFailure())
+    {
+        starts.clearAndDeallocate();
+        tasks.clearAndDeallocate();
+        return calcDesiredVelocities(timestep, behaviors, numCharacters, inputsOut);
+    }
+    tasks.setSize(numTasks);
     starts.setSize(numTasks);
     int total = 0;
     for (int t = 0; t < numTasks; ++t)
@@ -233,6 +275,12 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
     }
     ZV_ASSERT(0x29032E1B, total == numCharacters, "Mismatch in number of characters returned by getNumCharacters");
     // Every slice must lie inside the array even when the behaviours claim more characters.
+    if (inputsOut.reserveExactly(zvMax2(total, numCharacters)).isFailure())
+    {
+        starts.clearAndDeallocate();
+        tasks.clearAndDeallocate();
+        return false;
+    }
     inputsOut.setSize(zvMax2(total, numCharacters));
     for (int t = 0; t < numTasks; ++t)
     {
@@ -261,6 +309,7 @@ void zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
     inputsOut.setSize(zvMin2(written, numCharacters));
     starts.clearAndDeallocate();
     tasks.clearAndDeallocate();
+    return true;
 }
 
 void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
@@ -270,7 +319,11 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     ZV_TIMER_SPLIT_LIST("StsetupTasks");
     const zvSimdReal step(timestep);
     zvArray<zvaiAvoidanceSolverCommand, zvContainerTempAllocator> commands;
-    commands.reserve(inputs.getSize());
+    if (commands.reserveExactly(inputs.getSize()).isFailure())
+    {
+        steer(world, timestep, inputs, records, worldVertices);
+        return;
+    }
     for (int i = 0; i < inputs.getSize(); ++i)
     {
         const zvaiLocalSteeringInput& input = inputs[i];
@@ -293,7 +346,7 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
         command.m_currentNavMeshFaceKey = input.m_character->getCurrentNavMeshFace();
         command.m_erosionRadius = world.getErosionRadiusForFace(command.m_currentNavMeshFaceKey);
         command.m_output = &record.m_output;
-        commands.pushBack(command);
+        commands.pushBackUnchecked(command);
     }
 
     ZV_TIMER_SPLIT_LIST("StqueueTasks");
@@ -301,13 +354,21 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     const int numCommands = commands.getSize();
     const int numTasks = numTasksFor(numCommands, per);
     zvArray<StepAvoidanceSolverTask, zvContainerTempAllocator> tasks;
-    tasks.setSize(numTasks);
+    // Without room for the tasks, one on the stack solves every command on the calling thread.
+    StepAvoidanceSolverTask alone;
+    const bool haveTasks = tasks.reserveExactly(numTasks).isSuccess();
+    if (haveTasks)
+    {
+        tasks.setSize(numTasks);
+    }
+    StepAvoidanceSolverTask* const taskList = haveTasks ? tasks.begin() : &alone;
+    const int numListed = haveTasks ? numTasks : 1;
     const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;
     std::atomic<int> nextCommand(0);
     const int piece = charactersPerPiece(numCommands, numTasks, threadPool);
-    for (int t = 0; t < numTasks; ++t)
+    for (int t = 0; t < numListed; ++t)
     {
-        StepAvoidanceSolverTask& task = tasks[t];
+        StepAvoidanceSolverTask& task = taskList[t];
         task.m_worldVertices = worldVertices.get();
         task.m_nextCommand = &nextCommand;
         task.m_charactersPerPiece = piece;
@@ -322,7 +383,7 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     ZV_TIMER_SPLIT_LIST("StprocessTasks");
     if (numCommands > 0)
     {
-        runStageTasks(tasks.begin(), numTasks, taskQueue, threadPool, session, true);
+        runStageTasks(taskList, numListed, taskQueue, threadPool, session, true);
     }
     tasks.clearAndDeallocate();
     commands.clearAndDeallocate();

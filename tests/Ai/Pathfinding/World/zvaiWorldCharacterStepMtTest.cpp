@@ -7,6 +7,7 @@
 #include <Common/Base/Algorithm/PseudoRandom/zvPseudoRandomGenerator.h>
 #include <Ai/Pathfinding/World/zvaiWorldTestWorld.h>
 #include <Support/Ai/zvaiTestBehaviors.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -418,4 +419,122 @@ TEST(zvaiWorldCharacterStepMtTest, TasksSharingABatchSolveEachCommandAsOneTaskDo
     for (zvaiCharacter* c : characters)
         c->removeReference();
     properties->removeReference();
+}
+
+namespace
+{
+    /// Nine characters 6 m apart in the middle of a 30 m grid, one behaviour each: no neighbour
+    /// and no wall within their sensors, so that their solves ask for no memory and every block
+    /// the calling thread asks for in a step is the step's own.
+    struct Spread
+    {
+        explicit Spread(const zvaiWorld::Cinfo& info) : m_world(zvaiTest::grid(30, 30), info)
+        {
+            m_properties = Crowd::properties(zvaiMovementProperties::CONSTRAINTS_LINEAR_AND_ANGULAR);
+            for (int i = 0; i < 9; ++i)
+            {
+                const zvVector4f p(9.0f + 6.0f * float(i % 3), 9.0f + 6.0f * float(i / 3), 0);
+                const zvVector4f goal(p.getComponent<0>() + 2.0f, p.getComponent<1>() + 1.0f, 0);
+                m_behaviors.push_back(new zvaiTest::StraightToGoalBehavior(m_world.m_world));
+                zvaiCharacter* c = zvaiTest::makeCharacter(p, m_properties, 0.35f, 1.5f);
+                m_behaviors.back()->add(c, goal);
+                m_characters.pushBack(c);
+                m_behaviorArray.pushBack(m_behaviors.back());
+            }
+        }
+        ~Spread()
+        {
+            for (zvaiTest::StraightToGoalBehavior* b : m_behaviors)
+                b->removeReference();
+            for (zvaiCharacter* c : m_characters)
+                c->removeReference();
+            m_characters.clearAndDeallocate();
+            m_behaviorArray.clearAndDeallocate();
+            m_properties->removeReference();
+        }
+        Spread(const Spread&) = delete;
+        Spread& operator=(const Spread&) = delete;
+
+        void step(Workers& workers)
+        {
+            m_world.m_world->stepCharacters(1.0f / 30.0f, m_characters, m_behaviorArray, workers.m_queue,
+                                            workers.m_pool);
+        }
+
+        zvaiTest::MeshWorld m_world;
+        zvaiAvoidanceProperties* m_properties;
+        std::vector<zvaiTest::StraightToGoalBehavior*> m_behaviors;
+        zvArray<zvaiCharacter*> m_characters;
+        zvArray<zvaiBehavior*> m_behaviorArray;
+    };
+
+    bool sameCharacter(const zvaiCharacter& x, const zvaiCharacter& y)
+    {
+        return sameBits(x.m_velocity, y.m_velocity) && sameBits(x.m_forward, y.m_forward) &&
+               std::bit_cast<zvUint32>(x.m_avoidanceState) == std::bit_cast<zvUint32>(y.m_avoidanceState) &&
+               std::bit_cast<zvUint32>(x.m_adaptiveRanger.m_curRange) ==
+                   std::bit_cast<zvUint32>(y.m_adaptiveRanger.m_curRange);
+    }
+
+    bool sameCharacters(const Spread& a, const Spread& b)
+    {
+        for (int i = 0; i < a.m_characters.getSize(); ++i)
+            if (!sameCharacter(*a.m_characters[i], *b.m_characters[i]))
+                return false;
+        return true;
+    }
+} // namespace
+
+// Each block the calling thread asks for during a step on tasks is refused in turn, by its heap
+// and by its temp allocator: the step either steers every character as an unrefused step does
+// (on the calling thread when only the tasks' room is refused), or reports the refusal and leaves
+// every character as it was.
+TEST(zvaiWorldCharacterStepMtTest, ARefusedBlockStepsEveryCharacterOrNoneAndSaysSo)
+{
+    zvaiWorld::Cinfo info;
+    // Several tasks in both stages.
+    info.m_numBehaviorUpdatesPerTask = 2;
+    info.m_numCharactersPerAvoidanceTask = 2;
+    Workers workers(4);
+    zvMemoryRouter& router = zvMemoryRouter::getInstance();
+    zvMemoryAllocator& heap = router.heap();
+    zvMemoryAllocator& temp = router.temp();
+    const struct
+    {
+        const char* name;
+        zvMemoryAllocator& allocator;
+        void (zvMemoryRouter::*set)(zvMemoryAllocator*);
+    } kinds[] = {{"heap", heap, &zvMemoryRouter::setHeap}, {"temp", temp, &zvMemoryRouter::setTemp}};
+    for (const auto& kind : kinds)
+    {
+        int steppedCount = 0;
+        int refusedCount = 0;
+        for (int k = 0; k < 1000; ++k)
+        {
+            SCOPED_TRACE(::testing::Message() << kind.name << " request " << k);
+            const Spread before(info);
+            Spread reference(info);
+            Spread refused(info);
+            reference.step(workers);
+            zvTest::RefuseOneAllocator refuser(kind.allocator);
+            refuser.m_refuse = k;
+            zvTest::MessageCapture capture;
+            (router.*kind.set)(&refuser);
+            refused.step(workers);
+            (router.*kind.set)(&kind.allocator);
+            if (refuser.m_count <= k)
+            {
+                break;
+            }
+            const bool stepped = sameCharacters(refused, reference);
+            const bool untouched = sameCharacters(refused, before);
+            ASSERT_TRUE(stepped != untouched);
+            EXPECT_EQ(untouched, capture.hasId(0x6C904DCE));
+            steppedCount += stepped ? 1 : 0;
+            refusedCount += untouched ? 1 : 0;
+        }
+        // Some refusals the step survives, some it cannot.
+        EXPECT_GT(steppedCount, 0) << kind.name;
+        EXPECT_GT(refusedCount, 0) << kind.name;
+    }
 }
