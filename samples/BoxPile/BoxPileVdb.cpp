@@ -128,26 +128,57 @@ namespace zvBoxPile
                 zvDisplayBox* ground = new zvDisplayBox(zvVector4f(100.0f, 0.5f, 100.0f));
                 add(s_scene->m_ground, ground, 0xFF707878);
                 ground->removeReference();
-                // Every box is the same shape, sent as it is at each add.
-                zvDisplayBox* shape = new zvDisplayBox(zvVector4f(0.5f, 0.5f, 0.5f));
-                for (size_t i = 0; i < s_scene->m_boxes.size(); ++i)
-                    add(s_scene->m_boxes[i], shape, zvColor::getPaletteColor(int(i % 7) + 1));
-                shape->removeReference();
                 // The first process, or one that joins after the world moved without a viewer, sets the state all hold.
-                if (s_moves.m_numProcesses == 0 || s_moves.m_sent.size() != s_scene->m_boxes.size())
+                const size_t n = s_scene->m_boxes.size();
+                const bool setState = s_moves.m_numProcesses == 0 || s_moves.m_sent.size() != n;
+                if (setState)
                 {
-                    const size_t n = s_scene->m_boxes.size();
                     s_moves.m_sent.resize(n);
                     s_moves.m_packed.resize(7 * n);
                     s_moves.m_ids.resize(n);
-                    TurnedBoxes turned;
-                    for (size_t i = 0; i < n; ++i)
+                }
+                // Every box is the same shape, added a chunk at a time with its transform and colour.
+                zvDisplayBox* shape = new zvDisplayBox(zvVector4f(0.5f, 0.5f, 0.5f));
+                zvInplaceArray<zvDisplayGeometry*, 1> list;
+                list.pushBack(shape);
+                constexpr size_t CHUNK = 256;
+                // The transforms' loads, each in a body of its own, are asked for early.
+                constexpr size_t AHEAD = 32;
+                zvTransformf transforms[CHUNK];
+                zvDisplayId ids[CHUNK];
+                zvDebugDisplayHandler::Color colors[CHUNK];
+                const zvpRigidBody* const* boxes = s_scene->m_boxes.data();
+                TurnedBoxes turned;
+                for (size_t first = 0; first < n; first += CHUNK)
+                {
+                    const size_t count = n - first < CHUNK ? n - first : CHUNK;
+                    for (size_t k = 0; k < count; ++k)
                     {
-                        const zvTransformf& t = s_scene->m_boxes[i]->getTransform();
-                        std::memcpy(s_moves.m_sent[i].m_f, &t, sizeof(Sent));
-                        turned.add(t, i, -1);
+                        const size_t i = first + k;
+                        if (i + AHEAD < n)
+                        {
+                            const char* ahead = reinterpret_cast<const char*>(&boxes[i + AHEAD]->getTransform());
+                            _mm_prefetch(ahead, _MM_HINT_T0);
+                            _mm_prefetch(ahead + 63, _MM_HINT_T0);
+                        }
+                        const zvTransformf& t = boxes[i]->getTransform();
+                        transforms[k] = t;
+                        ids[k] = idOf(boxes[i]);
+                        colors[k] = zvColor::getPaletteColor(int(i % 7) + 1);
+                        if (setState)
+                        {
+                            std::memcpy(s_moves.m_sent[i].m_f, &t, sizeof(Sent));
+                            turned.add(t, i, -1);
+                        }
                     }
-                    turned.flush();
+                    m_displayHandler->addGeometries(list, transforms, ids, colors, int(count), s_tag,
+                                                    zvGeometry::GEOMETRY_STATIC);
+                }
+                turned.flush();
+                list.clearAndDeallocate();
+                shape->removeReference();
+                if (setState)
+                {
                     s_moves.m_sentStep = s_servingStep;
                     s_moves.m_fromStep = s_servingStep;
                     s_moves.m_count = 0;

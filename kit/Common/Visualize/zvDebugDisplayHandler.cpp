@@ -130,6 +130,24 @@ zvResult zvDebugDisplayHandler::updateGeometries(const zvTransformf* transforms,
     return ZV_SUCCESS;
 }
 
+zvResult zvDebugDisplayHandler::addGeometries(const zvArrayBase<zvDisplayGeometry*>& geometries,
+                                              const zvTransformf* transforms, const zvDisplayId* ids,
+                                              const Color* colors, int count, int tag,
+                                              zvGeometry::GeometryType geometryType)
+{
+    if (count > 0 && (transforms == ZV_NULL || ids == ZV_NULL))
+        return ZV_FAILURE;
+    for (int i = 0; i < count; ++i)
+    {
+        zvResult r = addGeometry(geometries, transforms[i], ids[i], tag, 0, geometryType);
+        if (r.isSuccess() && colors != ZV_NULL)
+            r = setGeometryColor(colors[i], ids[i], tag);
+        if (r.isFailure())
+            return r;
+    }
+    return ZV_SUCCESS;
+}
+
 zvResult zvDebugDisplayHandler::updateGeometriesPacked(const zvFloat32*, const zvDisplayId*, int, int, zvUint64)
 {
     return ZV_FAILURE;

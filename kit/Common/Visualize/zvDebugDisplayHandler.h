@@ -29,6 +29,12 @@ public:
     virtual zvResult addGeometry(const zvArrayBase<zvDisplayGeometry*>& geometries, const zvTransformf& transform,
                                  zvDisplayId id, int tag, zvUlong shapeIdHint,
                                  zvGeometry::GeometryType geometryType) = 0;
+    /// addGeometry of the same geometries for each of count ids, each followed by setGeometryColor when colors is
+    /// not null: the calls in that order, stopping at the first failure and returning it. Fails without sending
+    /// when transforms or ids is null.
+    virtual zvResult addGeometries(const zvArrayBase<zvDisplayGeometry*>& geometries, const zvTransformf* transforms,
+                                   const zvDisplayId* ids, const Color* colors, int count, int tag,
+                                   zvGeometry::GeometryType geometryType);
     /// Sends the geometry under its own transform.
     virtual zvResult addSingleGeometry(zvDisplayGeometry* geometry, zvDisplayId id, int tag, zvUlong shapeIdHint);
     virtual zvResult addGeometryInstance(zvDisplayId originalId, const zvTransformf& transform, zvDisplayId id, int tag,

@@ -158,6 +158,102 @@ zvResult zvServerDebugDisplayHandler::addGeometry(const zvArrayBase<zvDisplayGeo
     return sendGeometryList(command, geometries, ZV_NULL, &transform, id, tag);
 }
 
+zvResult zvServerDebugDisplayHandler::addGeometries(const zvArrayBase<zvDisplayGeometry*>& geometries,
+                                                    const zvTransformf* transforms, const zvDisplayId* ids,
+                                                    const Color* colors, int count, int tag,
+                                                    zvGeometry::GeometryType geometryType)
+{
+    if (count <= 0)
+        return ZV_SUCCESS;
+    if (transforms == ZV_NULL || ids == ZV_NULL)
+        return ZV_FAILURE;
+    zvCriticalSectionLock lock(m_outstreamLock);
+    if (m_outStream == ZV_NULL)
+        return ZV_FAILURE;
+    const auto oneByOne = [&](int first)
+    {
+        return zvDebugDisplayHandler::addGeometries(geometries, transforms + first, ids + first,
+                                                    colors != ZV_NULL ? colors + first : ZV_NULL, count - first, tag,
+                                                    geometryType);
+    };
+    if (m_outStream->isByteSwapped())
+        return oneByOne(0);
+    // Every id's add carries the same list bytes, written here once in the stream's order.
+    zvArray<char> list;
+    {
+        zvDisplaySerializeOStream os(list);
+        writeList(os, geometries);
+        if (!os.isOk() || list.getSize() != listSize(geometries))
+        {
+            list.clearAndDeallocate();
+            return oneByOne(0);
+        }
+    }
+    const zvInt64 addLength = 1 + zvInt64(list.getSize()) + TRANSFORM_SIZE + 12;
+    const zvInt64 perId = 4 + addLength + (colors != ZV_NULL ? 4 + 17 : 0);
+    // A chunk of ids packs its transforms together and leaves in one write of at most about 64 KiB.
+    constexpr int CHUNK = 64;
+    constexpr zvInt64 CHUNK_BYTES = 64 << 10;
+    const int chunk = perId * CHUNK <= CHUNK_BYTES ? CHUNK : perId <= CHUNK_BYTES ? int(CHUNK_BYTES / perId) : 1;
+    zvResult result = ZV_SUCCESS;
+    if (addLength > ZV_INT32_MAX || perId * chunk > ZV_INT32_MAX)
+    {
+        result = oneByOne(0);
+        list.clearAndDeallocate();
+        return result;
+    }
+    const zvUint8 addCommand =
+        geometryType == zvGeometry::GEOMETRY_DYNAMIC_VERTICES ? zvUint8(ADD_GEOMETRY_DYNAMIC) : zvUint8(ADD_GEOMETRY);
+    const zvInt32 addLength32 = zvInt32(addLength), colorLength = 17, tag32 = tag;
+    const zvUint8 colorCommand = SET_COLOR_GEOMETRY;
+    const size_t listBytes = size_t(list.getSize());
+    zvFloat32 packed[CHUNK * 7];
+    for (int first = 0; first < count; first += chunk)
+    {
+        const int n = count - first < chunk ? count - first : chunk;
+        const int bytes = int(perId * n);
+        m_batch.setSize(bytes);
+        if (m_batch.getSize() != bytes)
+        {
+            // Without room to pack, the rest go one by one: the same bytes.
+            result = oneByOne(first);
+            break;
+        }
+        zvDisplaySerializeOStream::packTransforms(transforms + first, n, packed);
+        char* p = m_batch.begin();
+        for (int i = 0; i < n; ++i)
+        {
+            const zvUint64 id = ids[first + i];
+            std::memcpy(p, &addLength32, 4);
+            std::memcpy(p + 4, &addCommand, 1);
+            std::memcpy(p + 5, list.begin(), listBytes);
+            p += 5 + listBytes;
+            std::memcpy(p, packed + 7 * i, TRANSFORM_SIZE);
+            std::memcpy(p + TRANSFORM_SIZE, &id, 8);
+            std::memcpy(p + TRANSFORM_SIZE + 8, &tag32, 4);
+            p += TRANSFORM_SIZE + 12;
+            if (colors != ZV_NULL)
+            {
+                const zvUint32 color = colors[first + i];
+                std::memcpy(p, &colorLength, 4);
+                std::memcpy(p + 4, &colorCommand, 1);
+                std::memcpy(p + 5, &color, 4);
+                std::memcpy(p + 9, &id, 8);
+                std::memcpy(p + 17, &tag32, 4);
+                p += 21;
+            }
+        }
+        m_outStream->writeRaw(m_batch.begin(), bytes);
+        if (!m_outStream->isOk())
+        {
+            result = ZV_FAILURE;
+            break;
+        }
+    }
+    list.clearAndDeallocate();
+    return result;
+}
+
 zvResult zvServerDebugDisplayHandler::addGeometryInstance(zvDisplayId originalId, const zvTransformf& transform,
                                                           zvDisplayId id, int tag, zvUlong)
 {

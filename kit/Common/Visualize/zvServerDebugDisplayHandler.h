@@ -63,6 +63,10 @@ public:
 
     zvResult addGeometry(const zvArrayBase<zvDisplayGeometry*>& geometries, const zvTransformf& transform,
                          zvDisplayId id, int tag, zvUlong shapeIdHint, zvGeometry::GeometryType geometryType) override;
+    /// The packets of addGeometry and setGeometryColor, the geometries written once and copied for every id.
+    zvResult addGeometries(const zvArrayBase<zvDisplayGeometry*>& geometries, const zvTransformf* transforms,
+                           const zvDisplayId* ids, const Color* colors, int count, int tag,
+                           zvGeometry::GeometryType geometryType) override;
     zvResult addGeometryInstance(zvDisplayId originalId, const zvTransformf& transform, zvDisplayId id, int tag,
                                  zvUlong shapeIdHint) override;
     zvResult setGeometryPickable(bool isPickable, zvDisplayId id, int tag) override;

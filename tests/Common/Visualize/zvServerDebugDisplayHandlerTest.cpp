@@ -835,3 +835,85 @@ TEST(zvServerDebugDisplayHandler, RefusedPackingSpaceStillSendsEachClientTheByte
         }
     }
 }
+
+TEST(zvServerDebugDisplayHandler, AddedGeometriesAreTheBytesOfSingleAddsAndColours)
+{
+    zvPseudoRandomGenerator rng(20270103);
+    std::vector<zvTransformf> ts(150);
+    std::vector<zvDisplayId> ids(ts.size());
+    std::vector<zvDebugDisplayHandler::Color> colors(ts.size());
+    for (size_t i = 0; i < ts.size(); ++i)
+    {
+        zvQuaternionf q;
+        const float x = rng.getRandRange(-1, 1), y = rng.getRandRange(-1, 1), z = rng.getRandRange(-1, 1);
+        q.m_vec.set(x, y, z, 0.5f);
+        q.m_vec.normalize<4>();
+        ts[i].getRotation().setFromQuaternion(q);
+        if (i % 4 == 0)
+            ts[i].getRotation().setIdentity();
+        ts[i].setTranslation(zvVector4f(rng.getRandRange(-9, 9), rng.getRandRange(-9, 9), 1.0f));
+        ids[i] = (zvDisplayId(rng.getRand32()) << 32) | rng.getRand32();
+        colors[i] = rng.getRand32();
+    }
+    // The lists' sizes put one id, a few or a whole chunk of 64 in one write.
+    struct Case
+    {
+        int m_boxes, m_count;
+        bool m_colors;
+        zvGeometry::GeometryType m_type;
+    };
+    const Case cases[] = {{1, 150, true, zvGeometry::GEOMETRY_STATIC},
+                          {1, 3, false, zvGeometry::GEOMETRY_DYNAMIC_VERTICES},
+                          {0, 70, true, zvGeometry::GEOMETRY_STATIC},
+                          {700, 5, true, zvGeometry::GEOMETRY_STATIC},
+                          {2000, 3, false, zvGeometry::GEOMETRY_STATIC}};
+    for (const Case& c : cases)
+    {
+        std::vector<zvDisplayBox> boxes;
+        boxes.reserve(size_t(c.m_boxes));
+        for (int b = 0; b < c.m_boxes; ++b)
+            boxes.emplace_back(zvVector4f(0.5f + float(b), 1.0f, 2.0f));
+        zvArray<zvDisplayGeometry*> list;
+        for (zvDisplayBox& b : boxes)
+            list.pushBack(&b);
+        const zvDebugDisplayHandler::Color* cs = c.m_colors ? colors.data() : ZV_NULL;
+        Handler one;
+        for (int i = 0; i < c.m_count; ++i)
+        {
+            ASSERT_EQ(ZV_SUCCESS, one.m_handler->addGeometry(list, ts[size_t(i)], ids[size_t(i)], 6, 0, c.m_type));
+            if (c.m_colors)
+            {
+                ASSERT_EQ(ZV_SUCCESS, one.m_handler->setGeometryColor(colors[size_t(i)], ids[size_t(i)], 6));
+            }
+        }
+        {
+            Handler batched;
+            EXPECT_EQ(ZV_SUCCESS, batched.m_handler->addGeometries(list, ts.data(), ids.data(), cs, 0, 6, c.m_type));
+            EXPECT_EQ(ZV_FAILURE, batched.m_handler->addGeometries(list, ZV_NULL, ids.data(), cs, 1, 6, c.m_type));
+            EXPECT_EQ(ZV_FAILURE, batched.m_handler->addGeometries(list, ts.data(), ZV_NULL, cs, 1, 6, c.m_type));
+            EXPECT_EQ(0, batched.m_bytes.getSize()) << c.m_boxes;
+        }
+        // Each block the handler asks for is refused in turn: the rest goes one by one, the same bytes.
+        bool refusedPastTheEnd = false;
+        for (int refuse = -1; !refusedPastTheEnd; ++refuse)
+        {
+            Handler batched;
+            // The wire's own buffer has its room (and its terminator's) already.
+            batched.m_bytes.reserve(one.m_bytes.getSize() + 16);
+            zvResult result = ZV_FAILURE;
+            {
+                zvTest::MessageCapture capture;
+                zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+                refusing.m_refuse = refuse;
+                zvTest::ScopedHeap heap(refusing);
+                result = batched.m_handler->addGeometries(list, ts.data(), ids.data(), cs, c.m_count, 6, c.m_type);
+                refusedPastTheEnd = refuse >= 0 && refusing.m_count <= refuse;
+            }
+            EXPECT_EQ(ZV_SUCCESS, result) << c.m_boxes << " refused " << refuse;
+            ASSERT_EQ(one.m_bytes.getSize(), batched.m_bytes.getSize()) << c.m_boxes << " refused " << refuse;
+            EXPECT_EQ(0, std::memcmp(one.m_bytes.begin(), batched.m_bytes.begin(), size_t(one.m_bytes.getSize())))
+                << c.m_boxes << " refused " << refuse;
+        }
+        list.clearAndDeallocate();
+    }
+}
