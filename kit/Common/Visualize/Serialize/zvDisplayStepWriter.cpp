@@ -164,10 +164,41 @@ void zvDisplayStepWriter::setQueueLimits(int coalesceBytes, int cutOffBytes)
     m_cutOffBytes = cutOffBytes;
 }
 
+void zvDisplayStepWriter::reuseDrainedQueue(int nbytes)
+{
+    // A step of this much is handed over as it stands rather than grown: the sender's thread sends it meanwhile.
+    constexpr int HAND_OVER_BYTES = 64 << 10;
+    bool handed = false;
+    {
+        // Never waits: the sender's thread may be on the socket with the lock.
+        std::unique_lock<std::mutex> lock(m_lock, std::try_to_lock);
+        if (!lock.owns_lock() || !m_pending.isEmpty() || m_failed)
+            return;
+        const int old = m_step.getSize();
+        if (old >= HAND_OVER_BYTES)
+        {
+            appendStep();
+            handed = true;
+        }
+        else if (zvInt64(old) + nbytes <= zvInt64(m_pending.getCapacity()))
+        {
+            m_pending.setSize(old);
+            if (old > 0)
+                std::memcpy(m_pending.begin(), m_step.begin(), size_t(old));
+            m_pending.swap(m_step);
+            m_pending.setSize(0);
+        }
+    }
+    if (handed)
+        m_sender->wake();
+}
+
 int zvDisplayStepWriter::write(const void* buf, int nbytes)
 {
     if (nbytes <= 0 || buf == ZV_NULL || !isOk())
         return 0;
+    if (m_sender != ZV_NULL && nbytes > m_step.getCapacity() - m_step.getSize())
+        reuseDrainedQueue(nbytes);
     // With a sender the step's bytes gather apart from the queue the sender's thread works on.
     zvArray<char>& to = m_sender != ZV_NULL ? m_step : m_pending;
     const int old = to.getSize();

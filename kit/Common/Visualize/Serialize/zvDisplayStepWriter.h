@@ -14,8 +14,10 @@
 //
 // With a sender (zvDisplaySender), a flush only moves the step's bytes to the
 // queue under a short lock and wakes the sender, whose thread then does what
-// a flush does without one; every call on the socket is made under that lock,
-// the reads of zvDisplayStepReader too, so the two threads never meet in it.
+// a flush does without one; a large step that would outgrow its block while
+// the queue is empty is moved the same way before its flush. Every call on the
+// socket is made under that lock, the reads of zvDisplayStepReader too, so
+// the two threads never meet in it.
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/System/Io/Reader/zvStreamReader.h>
@@ -96,6 +98,10 @@ private:
     void stopSending();
     /// Moves the step's bytes to the queue's end.
     void appendStep();
+    /// The step is about to outgrow its block while the sender's thread may have drained the queue, whose
+    /// block is in use already (a fresh one costs a page fault per page at its first touch): a large step
+    /// is handed over as it stands and goes on in the queue's block, a small one moves there when it fits.
+    void reuseDrainedQueue(int nbytes);
     /// Removes the done bytes from the queue's front, keeping the framing of the head packet.
     void takeSent(int done);
     /// Coalesces and cuts off as the class comment says.

@@ -353,6 +353,54 @@ TEST(zvDisplayStepWriter, ASenderThreadHandsTheQueueToTheSocket)
     socket->removeReference();
 }
 
+// A step that outgrows its block while the sender's thread has drained the queue goes on in the
+// queue's block: a large one is handed over as it stands and leaves before its flush, a small one is
+// moved; the socket gets every byte in order either way.
+TEST(zvDisplayStepWriter, AStepOutgrowingItsBlockGoesOnInTheDrainedQueuesBlock)
+{
+    zvDisplaySender sender;
+    ASSERT_TRUE(sender.start());
+    FakeSocket* socket = new FakeSocket();
+    zvDisplayStepWriter* w = new zvDisplayStepWriter(&socket->getWriter(), socket);
+    ASSERT_TRUE(w->setSender(&sender));
+    std::string expected;
+    int piece = 0;
+    const auto write = [&](int bytes)
+    {
+        // Pieces of 1 to 997 bytes, which end inside packets as often as not.
+        for (int done = 0; done < bytes;)
+        {
+            const int n = std::min(bytes - done, 1 + (piece * 37) % 997);
+            const std::string b(size_t(n), char('a' + piece++ % 26));
+            ASSERT_EQ(n, w->write(b.data(), n));
+            expected += b;
+            done += n;
+        }
+    };
+    // Each step: bytes written before the queue is seen drained, then bytes after, and whether the step
+    // outgrows every block so far with more than 64 KiB in it.
+    const int steps[][3] = {{100, 300000, 0}, {70000, 1500000, 1}, {10, 150000, 0}, {90000, 10, 0}, {500, 40, 0}};
+    for (const auto& step : steps)
+    {
+        write(step[0]);
+        const size_t before = expected.size() - size_t(step[0]);
+        ASSERT_TRUE(eventually([&] { return socket->sent().size() == before; }));
+        write(step[1]);
+        if (step[2] != 0)
+        {
+            // Handed over when it outgrew its block: on its way before the flush.
+            EXPECT_TRUE(eventually([&] { return socket->sent().size() > before; }));
+        }
+        w->flush();
+        EXPECT_LE(w->getPendingSize(), int(expected.size() - before));
+    }
+    EXPECT_TRUE(eventually([&] { return socket->sent().size() == expected.size(); }));
+    EXPECT_TRUE(socket->sent() == expected);
+    EXPECT_TRUE(w->isOk());
+    w->removeReference();
+    socket->removeReference();
+}
+
 TEST(zvDisplayStepWriter, AWriterThatOutlivesItsSenderSendsOnItsStep)
 {
     zvDisplaySender* sender = new zvDisplaySender();
