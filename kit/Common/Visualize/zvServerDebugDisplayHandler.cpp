@@ -456,11 +456,20 @@ zvResult zvServerDebugDisplayHandler::updateGeometriesPacked(const zvFloat32* pa
         return writePackedOneByOne(packed, ids, count, tag);
     if (m_shared == ZV_NULL || batch == 0)
     {
-        // Without room to pack, the packets go one by one: the same bytes.
-        if (!packedTransformPackets(packed, ids, count, tag, m_batch))
-            return writePackedOneByOne(packed, ids, count, tag);
-        m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
-        return m_outStream->isOk() ? ZV_SUCCESS : ZV_FAILURE;
+        // A chunk at a time through a block that stays in the cache: the stream's copy is the only pass
+        // over the whole step's packets, and a chunk this large is copied without reading the target first.
+        constexpr int CHUNK = 512;
+        for (int first = 0; first < count; first += CHUNK)
+        {
+            const int n = count - first < CHUNK ? count - first : CHUNK;
+            // Without room to pack, the rest go one by one: the same bytes.
+            if (!packedTransformPackets(packed + 7 * size_t(first), ids + first, n, tag, m_batch))
+                return writePackedOneByOne(packed + 7 * size_t(first), ids + first, count - first, tag);
+            m_outStream->writeRaw(m_batch.begin(), m_batch.getSize());
+            if (!m_outStream->isOk())
+                return ZV_FAILURE;
+        }
+        return ZV_SUCCESS;
     }
     zvCriticalSectionLock shared(m_shared->m_lock);
     zvSharedTransformPackets& s = *m_shared;
