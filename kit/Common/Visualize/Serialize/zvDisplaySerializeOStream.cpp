@@ -63,6 +63,32 @@ namespace
     }
 } // namespace
 
+namespace
+{
+    /// Whether the n rotations from t on are all the identity: packed as packTransform packs it without the
+    /// extraction, bodies that never turned (a pile as it was built) cost no quaternion.
+    bool allIdentityRotations(const zvTransformf* t, int n)
+    {
+        for (int k = 0; k < n; ++k)
+            if (!isIdentityRotation(t[k]))
+                return false;
+        return true;
+    }
+
+    void packIdentities(const zvTransformf* t, int n, zvFloat32* out)
+    {
+        for (int k = 0; k < n; ++k, out += 7)
+        {
+            const zvVector4f& p = t[k].getTranslation();
+            out[0] = p.getComponent<0>();
+            out[1] = p.getComponent<1>();
+            out[2] = p.getComponent<2>();
+            out[3] = out[4] = out[5] = 0.0f;
+            out[6] = 1.0f;
+        }
+    }
+} // namespace
+
 void zvDisplaySerializeOStream::packTransform(const zvTransformf& t, zvFloat32* out)
 {
     const zvVector4f& p = t.getTranslation();
@@ -272,6 +298,11 @@ namespace
         int i = 0;
         for (; i + 8 <= count; i += 8, out += 56)
         {
+            if (allIdentityRotations(t + i, 8))
+            {
+                packIdentities(t + i, 8, out);
+                continue;
+            }
             __m256 q[4];
             packQuaternions8(t + i, q);
             for (int k = 0; k < 8; ++k)
@@ -307,6 +338,11 @@ void zvDisplaySerializeOStream::packTransforms(const zvTransformf* t, int count,
 #endif
     for (; i + 4 <= count; i += 4, out += 28)
     {
+        if (allIdentityRotations(t + i, 4))
+        {
+            packIdentities(t + i, 4, out);
+            continue;
+        }
         __m128 q[4];
         packQuaternions4(t + i, q);
         for (int k = 0; k < 4; ++k)

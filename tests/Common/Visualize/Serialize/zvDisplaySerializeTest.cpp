@@ -212,6 +212,10 @@ TEST(zvDisplaySerialize, PackedTransformsMatchOneByOneForEveryBranchAndCount)
         }
         ts.push_back(t);
     }
+    // A run of identities at the end, whole groups of eight and four of them, one with a negative zero.
+    for (int i = 0; i < 40; ++i)
+        ts.push_back(translation(rng.getRandRange(-50, 50), 1.0f, float(i)));
+    ts[110].getRotation().m_col1.setComponent<2>(-0.0f);
     // Identities among them (the last case), two with a negative zero.
     ts[11].getRotation().m_col0.setComponent<1>(-0.0f);
     ts[17].getRotation().m_col2.setComponent<0>(-0.0f);
