@@ -1356,9 +1356,11 @@ namespace
     constexpr int WALK_PIECE_RANKS = 64;
     /// End points per piece of copying what the walks read of the axes as they stand.
     constexpr int PASSED_PIECE_ENDS = 4096;
-    /// Pieces of counting an axis's moved end points below each other: one merge per axis took as long
-    /// as its two sorts.
-    constexpr int BELOW_PARTS = 4;
+    /// Pieces of counting an axis's moved end points below each other. One merge per axis: the counts are
+    /// written by node, and neighbours in an axis's order need not be neighbours in node order (on a
+    /// lattice's x axis they are 20 nodes apart), so parts of one merge wrote the same lines, and split four
+    /// ways each part took longer than the whole merge.
+    constexpr int BELOW_PARTS = 1;
     /// Nodes per piece of taking their places on the rebuilt axes, and walk pieces whose reports one piece
     /// places: few pieces, since each claimed piece costs a hand-over between threads.
     constexpr int PLACE_PIECE_NODES = 1024;
