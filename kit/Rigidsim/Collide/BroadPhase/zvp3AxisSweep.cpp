@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <emmintrin.h>
 #include <new>
 #include <thread>
 
@@ -1880,6 +1882,76 @@ namespace
         __builtin_prefetch(reinterpret_cast<const void*>(step > 0 ? at + AHEAD_BYTES : at - AHEAD_BYTES), 0, 0);
     }
 
+    /// Keeps the keys of the passed end points from p on, in direction DIR up to end (exclusive), while
+    /// their keys lie below bound going up or above it going down, whose ranks lie above r (RANK_ABOVE) or
+    /// below it and that overlap the walking node on the other axes. A settled pile's walks pass hundreds
+    /// of end points of one value for each hit, so four are tested at once, one line of them.
+    template <int DIR, bool RANK_ABOVE>
+    ZV_FORCE_INLINE void scanPassed(const AxisView& v, const PassedEnd* ends, int p, int end, zvUint32 bound, int r,
+                                    WalkPiece& piece, zvArrayBase<zvUint32>& hits, zvMemoryAllocator& heap)
+    {
+        static_assert(sizeof(PassedEnd) == 16 && offsetof(PassedEnd, m_rank) == 4 && offsetof(PassedEnd, m_min1) == 8,
+                      "the lanes below take a passed end point as key, rank, then the two axes' minimum and maximum");
+        auto passes = [&](zvUint32 key) { return DIR > 0 ? key < bound : key > bound; };
+        auto ranked = [&](int rank) { return RANK_ABOVE ? rank > r : rank < r; };
+        const __m128i bias = _mm_set1_epi32(int(0x80000000u));
+        const __m128i boundLanes = _mm_xor_si128(_mm_set1_epi32(int(bound)), bias);
+        const __m128i rankLanes = _mm_set1_epi32(r);
+        // Each axis's word holds its minimum low and its maximum high. Flipping the low half's bits orders
+        // minima backwards, so one signed 16-bit compare tests o.min < m_max in the low half and
+        // o.max > m_min in the high half (both halves biased by 0x8000 for the signed compare).
+        const __m128i flip = _mm_set1_epi32(int(0x80007FFFu));
+        auto axisLanes = [](int mn, int mx)
+        { return _mm_set1_epi32(int(zvUint32(mn ^ 0x8000) << 16 | zvUint32(mx ^ 0x7FFF))); };
+        const __m128i axis1 = axisLanes(v.m_min1, v.m_max1);
+        const __m128i axis2 = axisLanes(v.m_min2, v.m_max2);
+        const __m128i ones = _mm_set1_epi32(-1);
+        while (DIR > 0 ? p + 4 <= end : p - 4 >= end)
+        {
+            const int first = DIR > 0 ? p : p - 3;
+            fetchPassedAhead(&ends[p], DIR);
+            const __m128i* const at = reinterpret_cast<const __m128i*>(ends + first);
+            const __m128i e0 = _mm_loadu_si128(at);
+            const __m128i e1 = _mm_loadu_si128(at + 1);
+            const __m128i e2 = _mm_loadu_si128(at + 2);
+            const __m128i e3 = _mm_loadu_si128(at + 3);
+            const __m128i keysRanks01 = _mm_unpacklo_epi32(e0, e1);
+            const __m128i keysRanks23 = _mm_unpacklo_epi32(e2, e3);
+            const __m128i axes01 = _mm_unpackhi_epi32(e0, e1);
+            const __m128i axes23 = _mm_unpackhi_epi32(e2, e3);
+            const __m128i keys = _mm_xor_si128(_mm_unpacklo_epi64(keysRanks01, keysRanks23), bias);
+            const __m128i ranks = _mm_unpackhi_epi64(keysRanks01, keysRanks23);
+            const __m128i on1 = _mm_xor_si128(_mm_unpacklo_epi64(axes01, axes23), flip);
+            const __m128i on2 = _mm_xor_si128(_mm_unpackhi_epi64(axes01, axes23), flip);
+            const __m128i go = DIR > 0 ? _mm_cmpgt_epi32(boundLanes, keys) : _mm_cmpgt_epi32(keys, boundLanes);
+            const __m128i rankOk = RANK_ABOVE ? _mm_cmpgt_epi32(ranks, rankLanes) : _mm_cmpgt_epi32(rankLanes, ranks);
+            const __m128i overlap = _mm_and_si128(_mm_cmpeq_epi32(_mm_cmpgt_epi16(on1, axis1), ones),
+                                                  _mm_cmpeq_epi32(_mm_cmpgt_epi16(on2, axis2), ones));
+            const int goBits = _mm_movemask_ps(_mm_castsi128_ps(go));
+            int hitBits = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(_mm_and_si128(go, rankOk), overlap)));
+            // In walk order: going down the group's last end point comes first.
+            while (hitBits != 0)
+            {
+                const int i = DIR > 0 ? __builtin_ctz(unsigned(hitBits)) : 31 - __builtin_clz(unsigned(hitBits));
+                hitBits &= ~(1 << i);
+                piece.push(hits, ends[first + i].m_key, heap);
+            }
+            if (goBits != 0xF)
+            {
+                return;
+            }
+            p += 4 * DIR;
+        }
+        for (; (DIR > 0 ? p < end : p > end) && passes(ends[p].m_key); p += DIR)
+        {
+            const PassedEnd& e = ends[p];
+            if (ranked(e.m_rank) && v.overlaps(e))
+            {
+                piece.push(hits, e.m_key, heap);
+            }
+        }
+    }
+
     /// The end points of the other kind one walk passes that overlap the walking node on the other axes:
     /// in the axis as it stood from the walker's place towards its new key (in walk order), and among the
     /// moved from its new place back towards its old key.
@@ -1888,28 +1960,17 @@ namespace
         const ParallelUpdate& u = *v.m_update;
         const int r = w.m_rank;
         zvMemoryAllocator& heap = *u.m_heap;
-        constexpr int step = DOWN ? -1 : 1;
-        // Whether key a comes before key b in walk order.
-        auto precedes = [](zvUint32 a, zvUint32 b) { return DOWN ? a > b : a < b; };
-        for (int p = DOWN ? w.m_oldBelow - 1 : w.m_oldBelow;
-             (DOWN ? p >= v.m_oldBegin : p < v.m_oldEnd) && precedes(v.m_old[p].m_key, w.m_to); p += step)
+        if (DOWN)
         {
-            const PassedEnd& e = v.m_old[p];
-            fetchPassedAhead(&e, step);
-            if ((e.m_rank > r) & v.overlaps(e))
-            {
-                piece.push(piece.m_oldHits, e.m_key, heap);
-            }
+            scanPassed<-1, true>(v, v.m_old, w.m_oldBelow - 1, v.m_oldBegin - 1, w.m_to, r, piece, piece.m_oldHits,
+                                 heap);
+            scanPassed<1, false>(v, v.m_moved, w.m_movedBelow, v.m_numMoved, w.m_from, r, piece, piece.m_movedHits,
+                                 heap);
         }
-        for (int q = DOWN ? w.m_movedBelow : w.m_movedBelow - 1;
-             (DOWN ? q < v.m_numMoved : q >= 0) && precedes(w.m_from, v.m_moved[q].m_key); q -= step)
+        else
         {
-            const PassedEnd& e = v.m_moved[q];
-            fetchPassedAhead(&e, -step);
-            if ((e.m_rank < r) & v.overlaps(e))
-            {
-                piece.push(piece.m_movedHits, e.m_key, heap);
-            }
+            scanPassed<1, true>(v, v.m_old, w.m_oldBelow, v.m_oldEnd, w.m_to, r, piece, piece.m_oldHits, heap);
+            scanPassed<-1, false>(v, v.m_moved, w.m_movedBelow - 1, -1, w.m_from, r, piece, piece.m_movedHits, heap);
         }
     }
 
