@@ -1025,7 +1025,7 @@ private:
         }
         // A refused rebuild leaves a sound but different tree: the build stops rather than differ.
         const zvResult rebuilt =
-            m_config.m_rebuildBestOf ? m_primitiveTree.rebuildBestOf(32, 128, 1) : m_primitiveTree.optimize();
+            m_config.m_rebuildBestOf ? m_primitiveTree.rebuildBestOf(32, 128, 1) : optimizePrimitiveTree();
         if (rebuilt.isFailure())
         {
             return false;
@@ -1049,6 +1049,64 @@ private:
             }
         }
         return true;
+    }
+
+    /// The primitive tree's optimize() on a copy of its leaves laid out in their depth-first order. The
+    /// rebuild reads only the leaves' boxes, data and order, never the shape or the numbering they were
+    /// inserted with, so it builds the same tree; but over the insertion's layout its walks and node
+    /// allocations jump across the whole node array, and over the copy they run through memory in
+    /// order. The copy is a chain: internal node 2i + 1 holds leaf i at 2i + 2 and the rest of the
+    /// chain at 2i + 3, the last internal node the last two leaves.
+    zvResult optimizePrimitiveTree()
+    {
+        const int n = m_primitiveTree.getNumLeaves();
+        DynamicTree chain;
+        if (n < 3 || chain.reserveNodes(2 * n).isFailure())
+        {
+            return m_primitiveTree.optimize();
+        }
+        const zvUint32 root = m_primitiveTree.getRoot();
+        zvUint32 k = 0;
+        for (zvUint32 i = root; i != 0; i = m_primitiveTree.nextNode(i, root))
+        {
+            const typename DynamicTree::Node& source = m_primitiveTree.getNode(i);
+            if (source.isInternal())
+            {
+                // The second child is reached after the whole first subtree: fetched now, it is there then.
+                _mm_prefetch(reinterpret_cast<const char*>(&m_primitiveTree.getNode(source.getChild(1))), _MM_HINT_T0);
+                continue;
+            }
+            if (k == zvUint32(n))
+            {
+                break;
+            }
+            const bool last = k + 1 == zvUint32(n);
+            const zvUint32 leaf = last ? 2 * k + 1 : 2 * k + 2;
+            typename DynamicTree::Node& l = chain.getNode(leaf);
+            l.setAabb(source.getAabb());
+            l.setParent(last ? 2 * k - 1 : 2 * k + 1);
+            l.setChildren(0, source.getLeafData());
+            if (!last)
+            {
+                typename DynamicTree::Node& p = chain.getNode(2 * k + 1);
+                p.setParent(k == 0 ? 0 : 2 * k - 1);
+                p.setChildren(2 * k + 2, 2 * k + 3);
+            }
+            ++k;
+        }
+        // A leaf count that does not match the walk leaves the tree as it was inserted.
+        ZV_ASSERT(0x5C3A91E2, k == zvUint32(n), "Leaf count and leaves differ");
+        if (k != zvUint32(n))
+        {
+            return m_primitiveTree.optimize();
+        }
+        chain.m_firstFree = zvUint32(2 * n);
+        chain.m_root = 1;
+        chain.m_numLeaves = zvUint32(n);
+        m_primitiveTree.swap(chain);
+        m_primitiveTree.m_root = 1;
+        chain.releaseNodes();
+        return m_primitiveTree.optimize();
     }
 
     // Sections
