@@ -245,6 +245,184 @@ namespace zvcdStaticMeshTreeWeld
     }
 } // namespace zvcdStaticMeshTreeWeld
 
+namespace zvcdStaticMeshTreeBuildDetail
+{
+    /// The primitive tree as the dynamic tree's insert grows it, kept only to learn the order of its
+    /// leaves: the same greedy descent and the same boxes, so the same shape. The two children of a
+    /// node sit side by side in one pair, the boxes in one record and the links in another, so a step
+    /// of the descent reads two records where the tree's nodes are four; and the descent fetches the
+    /// pairs two levels ahead, where the tree's own fetches one. A link is the index of a pair, or a
+    /// leaf's data with LEAF set.
+    struct InsertionTree
+    {
+        static constexpr zvUint32 LEAF = 0x80000000u;
+
+        struct Boxes
+        {
+            zvAabb m_box[2];
+        };
+        struct Links
+        {
+            zvUint32 m_link[2];
+        };
+
+        /// Pair 0 is never used: link 0 is no pair.
+        zvArray<Boxes> m_boxes;
+        zvArray<Links> m_links;
+        zvAabb m_rootBox;
+        zvUint32 m_root = 0;
+        int m_numLeaves = 0;
+
+        bool reserve(int numLeaves)
+        {
+            return m_boxes.reserveExactly(numLeaves + 1).isSuccess() &&
+                   m_links.reserveExactly(numLeaves + 1).isSuccess();
+        }
+
+        ZV_FORCE_INLINE void fetch(zvUint32 pair) const
+        {
+            const char* b = reinterpret_cast<const char*>(m_boxes.begin() + pair);
+            _mm_prefetch(b, _MM_HINT_T0);
+            _mm_prefetch(b + sizeof(Boxes) - 1, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(m_links.begin() + pair), _MM_HINT_T0);
+        }
+
+        /// The room reserved for every leaf; data below LEAF and a finite box.
+        void insert(const zvAabb& box, zvUint32 data)
+        {
+            typedef zvcdDynamicTree::AnisotropicMetric Metric;
+            const zvUint32 leaf = data | LEAF;
+            ++m_numLeaves;
+            if (m_numLeaves == 1)
+            {
+                m_boxes.setSizeUnchecked(1);
+                m_links.setSizeUnchecked(1);
+                std::memset(static_cast<void*>(m_boxes.begin()), 0, sizeof(Boxes));
+                std::memset(static_cast<void*>(m_links.begin()), 0, sizeof(Links));
+                m_rootBox = box;
+                m_root = leaf;
+                return;
+            }
+            // The new pair holds the leaf the descent ends at and the new leaf, and takes its place.
+            const zvUint32 q = zvUint32(m_boxes.getSize());
+            m_boxes.setSizeUnchecked(int(q) + 1);
+            m_links.setSizeUnchecked(int(q) + 1);
+            Boxes* boxes = m_boxes.begin();
+            Links* links = m_links.begin();
+            zvAabb* endBox = &m_rootBox;
+            zvUint32* endLink = &m_root;
+            if (!(m_root & LEAF))
+            {
+                Metric::MetricData md;
+                Metric::getMetricData(box, md);
+                m_rootBox.includeAabb(box);
+                // The children of the node reached, their costs, and the pairs below them.
+                zvUint32 p = m_root;
+                zvSimdReal costA = Metric::cost(boxes[p].m_box[0], md);
+                zvSimdReal costB = Metric::cost(boxes[p].m_box[1], md);
+                for (;;)
+                {
+                    const zvUint32 la = links[p].m_link[0];
+                    const zvUint32 lb = links[p].m_link[1];
+                    // A leaf's costs below are computed on pair 0 and go unused.
+                    const zvUint32 a = (la & LEAF) ? 0 : la;
+                    const zvUint32 b = (lb & LEAF) ? 0 : lb;
+                    const zvUint32 a0 = links[a].m_link[0], a1 = links[a].m_link[1];
+                    const zvUint32 b0 = links[b].m_link[0], b1 = links[b].m_link[1];
+                    fetch((a0 & LEAF) ? 0 : a0);
+                    fetch((a1 & LEAF) ? 0 : a1);
+                    fetch((b0 & LEAF) ? 0 : b0);
+                    fetch((b1 & LEAF) ? 0 : b1);
+                    const zvSimdReal costA0 = Metric::cost(boxes[a].m_box[0], md);
+                    const zvSimdReal costA1 = Metric::cost(boxes[a].m_box[1], md);
+                    const zvSimdReal costB0 = Metric::cost(boxes[b].m_box[0], md);
+                    const zvSimdReal costB1 = Metric::cost(boxes[b].m_box[1], md);
+                    // As the dynamic tree's descent: the second child only when the first costs more.
+                    const int second = costA.isGreater(costB) ? 1 : 0;
+                    const zvUint32 next = second ? lb : la;
+                    if (next & LEAF)
+                    {
+                        endBox = &boxes[p].m_box[second];
+                        endLink = &links[p].m_link[second];
+                        break;
+                    }
+                    boxes[p].m_box[second].includeAabb(box);
+                    costA = second ? costB0 : costA0;
+                    costB = second ? costB1 : costA1;
+                    p = next;
+                }
+            }
+            boxes[q].m_box[0] = *endBox;
+            boxes[q].m_box[1] = box;
+            links[q].m_link[0] = *endLink;
+            links[q].m_link[1] = leaf;
+            endBox->setUnion(boxes[q].m_box[0], box);
+            *endLink = q;
+        }
+
+        /// Calls f(box, data) on every leaf in depth-first order, first child first; false without memory.
+        template <typename F> bool forEachLeaf(F&& f) const
+        {
+            if (m_numLeaves == 0)
+            {
+                return true;
+            }
+            if (m_root & LEAF)
+            {
+                f(m_rootBox, m_root & ~LEAF);
+                return true;
+            }
+            // Pending second children, at most one per level: 2 x pair for an internal one, 2 x parent
+            // pair + 1 for a leaf.
+            zvArray<zvUint32> stack;
+            if (stack.reserveExactly(m_numLeaves).isFailure())
+            {
+                return false;
+            }
+            const Boxes* boxes = m_boxes.begin();
+            const Links* links = m_links.begin();
+            zvUint32 p = m_root;
+            for (;;)
+            {
+                const zvUint32 l0 = links[p].m_link[0];
+                const zvUint32 l1 = links[p].m_link[1];
+                if (l1 & LEAF)
+                {
+                    stack.pushBackUnchecked(2 * p + 1);
+                }
+                else
+                {
+                    // Reached after the whole first subtree: fetched now, it is there then.
+                    fetch(l1);
+                    stack.pushBackUnchecked(2 * l1);
+                }
+                if (!(l0 & LEAF))
+                {
+                    p = l0;
+                    continue;
+                }
+                f(boxes[p].m_box[0], l0 & ~LEAF);
+                for (;;)
+                {
+                    if (stack.isEmpty())
+                    {
+                        return true;
+                    }
+                    const zvUint32 e = stack.back();
+                    stack.popBack();
+                    if (e & 1)
+                    {
+                        f(boxes[e >> 1].m_box[1], links[e >> 1].m_link[1] & ~LEAF);
+                        continue;
+                    }
+                    p = e >> 1;
+                    break;
+                }
+            }
+        }
+    };
+} // namespace zvcdStaticMeshTreeBuildDetail
+
 ZV_STATIC_MESH_TREE_T
 template <typename PROVIDER> class ZV_STATIC_MESH_TREE::BuildGeometryProvider : public zvGeometryUtils::IVertices
 {
@@ -332,6 +510,7 @@ public:
     typedef typename TREE::Codec Codec;
     typedef typename TREE::template BuildGeometryProvider<PROVIDER> Geometry;
     typedef zvcdDynamicTree::DefaultTree48Storage DynamicTree;
+    typedef zvcdStaticMeshTreeBuildDetail::InsertionTree InsertionTree;
 
     static constexpr int PAGE_SIZE = TREE::SHARED_PAGE_SIZE;
     static constexpr int MAX_SLOTS = 256;
@@ -954,19 +1133,35 @@ private:
         {
             numPieces += m_geometry.m_validTriangles.get(t) && !m_inQuad.get(t) ? 1 : 0;
         }
-        // With the nodes reserved no insert meets a refusal.
-        if (m_primitiveTree.reserveNodes(2 * numPieces).isFailure() ||
-            m_customLeftOut.tryResize(getNumCustoms(), 0).isFailure())
+        // The best-of rebuild weighs its rebuilds against the tree as inserted: it takes that tree itself.
+        // Every other build inserts into the leaf-order tree and lays the leaves out from it.
+        const bool inOrder = m_config.m_rebuildBestOf == 0;
+        InsertionTree inserted;
+        // With the room reserved no insert meets a refusal.
+        const bool reserved =
+            inOrder ? inserted.reserve(numPieces) : m_primitiveTree.reserveNodes(2 * numPieces).isSuccess();
+        if (!reserved || m_customLeftOut.tryResize(getNumCustoms(), 0).isFailure())
         {
             return false;
         }
+        auto insertBox = [&](const zvAabb& box, int data)
+        {
+            if (!inOrder || !isFiniteBox(box))
+            {
+                // The tree's insert reports a box that is not finite and leaves it out.
+                m_primitiveTree.insert(box, zvUint32(data));
+                return;
+            }
+            ZV_ASSERT(0xefb14a14, box.isValid(), "Invalid AABB upon insertion");
+            inserted.insert(box, zvUint32(data));
+        };
         zvVector4f radius;
         radius.setAll(m_config.m_convexRadius);
         auto insertLeaf = [&](zvAabb box, int data)
         {
             box.m_min.sub(radius);
             box.m_max.add(radius);
-            m_primitiveTree.insert(box, zvUint32(data));
+            insertBox(box, data);
         };
         // The welded corners cached per primitive: through the quads they are three dependent reads each.
         const int* slots = m_primitiveVertices.begin();
@@ -1004,7 +1199,7 @@ private:
             }
             if (!infos.m_aabb.isEmpty())
             {
-                m_primitiveTree.insert(infos.m_aabb, zvUint32(numQuads + numTriangles + c));
+                insertBox(infos.m_aabb, numQuads + numTriangles + c);
                 continue;
             }
             zvAabb box;
@@ -1023,9 +1218,12 @@ private:
             }
             insertLeaf(box, numQuads + numTriangles + c);
         }
+        if (inOrder && !layOutPrimitiveTree(inserted))
+        {
+            return false;
+        }
         // A refused rebuild leaves a sound but different tree: the build stops rather than differ.
-        const zvResult rebuilt =
-            m_config.m_rebuildBestOf ? m_primitiveTree.rebuildBestOf(32, 128, 1) : optimizePrimitiveTree();
+        const zvResult rebuilt = inOrder ? m_primitiveTree.optimize() : m_primitiveTree.rebuildBestOf(32, 128, 1);
         if (rebuilt.isFailure())
         {
             return false;
@@ -1051,62 +1249,61 @@ private:
         return true;
     }
 
-    /// The primitive tree's optimize() on a copy of its leaves laid out in their depth-first order. The
-    /// rebuild reads only the leaves' boxes, data and order, never the shape or the numbering they were
-    /// inserted with, so it builds the same tree; but over the insertion's layout its walks and node
-    /// allocations jump across the whole node array, and over the copy they run through memory in
-    /// order. The copy is a chain: internal node 2i + 1 holds leaf i at 2i + 2 and the rest of the
-    /// chain at 2i + 3, the last internal node the last two leaves.
-    zvResult optimizePrimitiveTree()
+    /// No NaN or infinity in x, y, z, as the tree's insert tests.
+    static ZV_FORCE_INLINE bool isFiniteBox(const zvAabb& b)
     {
-        const int n = m_primitiveTree.getNumLeaves();
-        DynamicTree chain;
-        if (n < 3 || chain.reserveNodes(2 * n).isFailure())
+        const __m128 a = _mm_sub_ps(b.m_min.m_quad, b.m_min.m_quad);
+        const __m128 c = _mm_sub_ps(b.m_max.m_quad, b.m_max.m_quad);
+        return (_mm_movemask_ps(_mm_cmpord_ps(a, c)) & 7) == 7;
+    }
+
+    /// The primitive tree, empty, made of the inserted leaves in their depth-first order, for optimize().
+    /// The rebuild reads only the leaves' boxes, data and order, never the shape they were inserted
+    /// in, so it builds the tree it builds over the inserted tree itself; but its walks and node
+    /// allocations run through memory in order here, where over the insertion's layout they jump across
+    /// the whole node array. From three leaves the tree is a chain: internal node 2i + 1 holds leaf i
+    /// at 2i + 2 and the rest of the chain at 2i + 3, the last internal node the last two leaves. False
+    /// (the room freed) without memory.
+    bool layOutPrimitiveTree(InsertionTree& inserted)
+    {
+        const int n = inserted.m_numLeaves;
+        bool laidOut = m_primitiveTree.reserveNodes(2 * n).isSuccess();
+        if (laidOut && n < 3)
         {
-            return m_primitiveTree.optimize();
+            laidOut =
+                inserted.forEachLeaf([this](const zvAabb& box, zvUint32 data) { m_primitiveTree.insert(box, data); });
         }
-        const zvUint32 root = m_primitiveTree.getRoot();
-        zvUint32 k = 0;
-        for (zvUint32 i = root; i != 0; i = m_primitiveTree.nextNode(i, root))
+        else if (laidOut)
         {
-            const typename DynamicTree::Node& source = m_primitiveTree.getNode(i);
-            if (source.isInternal())
-            {
-                // The second child is reached after the whole first subtree: fetched now, it is there then.
-                _mm_prefetch(reinterpret_cast<const char*>(&m_primitiveTree.getNode(source.getChild(1))), _MM_HINT_T0);
-                continue;
-            }
-            if (k == zvUint32(n))
-            {
-                break;
-            }
-            const bool last = k + 1 == zvUint32(n);
-            const zvUint32 leaf = last ? 2 * k + 1 : 2 * k + 2;
-            typename DynamicTree::Node& l = chain.getNode(leaf);
-            l.setAabb(source.getAabb());
-            l.setParent(last ? 2 * k - 1 : 2 * k + 1);
-            l.setChildren(0, source.getLeafData());
-            if (!last)
-            {
-                typename DynamicTree::Node& p = chain.getNode(2 * k + 1);
-                p.setParent(k == 0 ? 0 : 2 * k - 1);
-                p.setChildren(2 * k + 2, 2 * k + 3);
-            }
-            ++k;
+            zvUint32 k = 0;
+            const zvUint32 numLeaves = zvUint32(n);
+            laidOut = inserted.forEachLeaf(
+                [&](const zvAabb& box, zvUint32 data)
+                {
+                    const bool last = k + 1 == numLeaves;
+                    typename DynamicTree::Node& l = m_primitiveTree.getNode(last ? 2 * k + 1 : 2 * k + 2);
+                    l.setAabb(box);
+                    l.setParent(last ? 2 * k - 1 : 2 * k + 1);
+                    l.setChildren(0, data);
+                    if (!last)
+                    {
+                        typename DynamicTree::Node& p = m_primitiveTree.getNode(2 * k + 1);
+                        p.setParent(k == 0 ? 0 : 2 * k - 1);
+                        p.setChildren(2 * k + 2, 2 * k + 3);
+                    }
+                    ++k;
+                });
+            m_primitiveTree.m_firstFree = 2 * numLeaves;
+            m_primitiveTree.m_root = 1;
+            m_primitiveTree.m_numLeaves = numLeaves;
         }
-        // A leaf count that does not match the walk leaves the tree as it was inserted.
-        ZV_ASSERT(0x5C3A91E2, k == zvUint32(n), "Leaf count and leaves differ");
-        if (k != zvUint32(n))
+        inserted.m_boxes.clearAndDeallocate();
+        inserted.m_links.clearAndDeallocate();
+        if (!laidOut)
         {
-            return m_primitiveTree.optimize();
+            m_primitiveTree.clear();
         }
-        chain.m_firstFree = zvUint32(2 * n);
-        chain.m_root = 1;
-        chain.m_numLeaves = zvUint32(n);
-        m_primitiveTree.swap(chain);
-        m_primitiveTree.m_root = 1;
-        chain.releaseNodes();
-        return m_primitiveTree.optimize();
+        return laidOut;
     }
 
     // Sections

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <array>
 #include <limits>
 #include <memory>
@@ -1173,6 +1174,99 @@ TEST(zvpBvCompressedMeshShapeBuild, ZeroToleranceWeldGivesUpCleanlyWhenABlockIsR
         EXPECT_GT(refusing.m_refused, 0) << size;
         EXPECT_FALSE(ok) << size;
         EXPECT_EQ(remap.getSize(), 0) << size;
+    }
+}
+
+// The build's leaf-order tree gives the leaves in the order the dynamic tree's own insert leaves them,
+// box bits and data alike, on inputs with and without equal costs, shallow and deep.
+TEST(zvpBvCompressedMeshShapeBuild, LeafOrderTreeMatchesTheDynamicTreesInsertion)
+{
+    enum Kind
+    {
+        RANDOM,
+        GRID,
+        SAME,
+        LINE,
+        SIGNED_ZEROS
+    };
+    struct Case
+    {
+        const char* name;
+        Kind kind;
+        int count;
+    };
+    const Case cases[] = {{"one", RANDOM, 1},          {"two", RANDOM, 2},
+                          {"three", RANDOM, 3},        {"random", RANDOM, 5000},
+                          {"grid", GRID, 4096},        {"all the same", SAME, 300},
+                          {"sorted line", LINE, 2000}, {"signed zeros", SIGNED_ZEROS, 500}};
+    for (const Case& c : cases)
+    {
+        zvPseudoRandomGenerator rng(5);
+        std::vector<zvAabb> boxes(size_t(c.count));
+        for (int i = 0; i < c.count; ++i)
+        {
+            zvVector4f lo, hi;
+            lo.setZero();
+            hi.setZero();
+            switch (c.kind)
+            {
+            case RANDOM:
+                lo.set(rng.getRandRange(0, 100), rng.getRandRange(0, 5), rng.getRandRange(0, 100),
+                       rng.getRandRange(-1, 1));
+                hi.setAdd(lo, zvVector4f(rng.getRandRange(0, 3), rng.getRandRange(0, 3), rng.getRandRange(0, 3), 0.5f));
+                break;
+            case GRID:
+                lo.set(float(i % 64), 0.0f, float(i / 64), 0.0f);
+                hi.setAdd(lo, zvVector4f(1.0f, 0.0f, 1.0f, 0.0f));
+                break;
+            case SAME:
+                lo.set(1.0f, 2.0f, 3.0f, 0.0f);
+                hi.set(2.0f, 3.0f, 4.0f, 0.0f);
+                break;
+            case LINE:
+                lo.set(float(i), 0.0f, 0.0f, 0.0f);
+                hi.set(float(i) + 0.5f, 1.0f, 1.0f, 0.0f);
+                break;
+            case SIGNED_ZEROS:
+            {
+                const float z = (rng.getRand32() & 1) ? -0.0f : 0.0f;
+                lo.set(z, float(i % 7), z, z);
+                hi.set(float(i % 3), float(i % 7) + 1.0f, -z, z);
+                break;
+            }
+            }
+            boxes[size_t(i)].m_min = lo;
+            boxes[size_t(i)].m_max = hi;
+        }
+
+        typedef std::array<zvUint32, 9> Leaf;
+        auto leafOf = [](const zvAabb& b, zvUint32 data)
+        {
+            Leaf l;
+            std::memcpy(l.data(), &b, sizeof(zvAabb));
+            l[8] = data;
+            return l;
+        };
+        zvcdDynamicTree::DefaultTree48Storage tree;
+        ASSERT_TRUE(tree.reserveNodes(2 * c.count).isSuccess());
+        zvcdStaticMeshTreeBuildDetail::InsertionTree ordered;
+        ASSERT_TRUE(ordered.reserve(c.count));
+        for (int i = 0; i < c.count; ++i)
+        {
+            tree.insert(boxes[size_t(i)], zvUint32(i));
+            ordered.insert(boxes[size_t(i)], zvUint32(i));
+        }
+        std::vector<Leaf> expected, found;
+        for (zvUint32 n = tree.getRoot(); n != 0; n = tree.nextNode(n, tree.getRoot()))
+        {
+            if (tree.isLeaf(n))
+            {
+                expected.push_back(leafOf(tree.getNode(n).getAabb(), tree.getLeafData(n)));
+            }
+        }
+        ASSERT_TRUE(ordered.forEachLeaf([&](const zvAabb& b, zvUint32 data) { found.push_back(leafOf(b, data)); }));
+        ASSERT_EQ(int(expected.size()), c.count) << c.name;
+        EXPECT_TRUE(found == expected) << c.name;
     }
 }
 
