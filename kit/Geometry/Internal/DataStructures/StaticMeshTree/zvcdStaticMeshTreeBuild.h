@@ -448,6 +448,7 @@ public:
     int getNumVertices() const override { return m_geometryProvider->getNumVertices(); }
     /// The input vertex itself: welding reads positions before any remap.
     void getVertex(int index, zvVector4f& vertexOut) const override { m_geometryProvider->getVertex(index, vertexOut); }
+    ZV_FORCE_INLINE void prefetchVertex(int index) const { m_geometryProvider->prefetchVertex(index); }
 
     ZV_FORCE_INLINE int getNumTriangles() const { return m_geometryProvider->getNumTriangles(); }
     ZV_FORCE_INLINE int getNumCustomPrimitives() const { return m_geometryProvider->getNumCustomPrimitives(); }
@@ -622,6 +623,39 @@ private:
         v[2] = c[2];
         v[3] = c[3];
         return true;
+    }
+
+    /// Steps a walk over a section's primitives fetches ahead. The primitives of a section lie anywhere in
+    /// the input, so every vertex index, state and position they name is a miss when it is read.
+    static constexpr int FETCH_AHEAD = 8;
+
+    /// Ahead of step i of a walk over primitives: the vertex indices of primitive 2 x FETCH_AHEAD steps on,
+    /// and the states (with states) and positions (with positions) of the vertices of primitive FETCH_AHEAD
+    /// steps on, whose indices were fetched FETCH_AHEAD steps before.
+    ZV_FORCE_INLINE void fetchAhead(const int* primitives, int i, int n, bool states, bool positions) const
+    {
+        const int numCached = m_primitiveVertices.getSize() / 4;
+        if (i + 2 * FETCH_AHEAD < n && primitives[i + 2 * FETCH_AHEAD] < numCached)
+        {
+            _mm_prefetch(
+                reinterpret_cast<const char*>(m_primitiveVertices.begin() + 4 * primitives[i + 2 * FETCH_AHEAD]),
+                _MM_HINT_T0);
+        }
+        if (i + FETCH_AHEAD < n && primitives[i + FETCH_AHEAD] < numCached)
+        {
+            const int* c = m_primitiveVertices.begin() + 4 * primitives[i + FETCH_AHEAD];
+            for (int k = 0; k < 4; ++k)
+            {
+                if (states)
+                {
+                    _mm_prefetch(reinterpret_cast<const char*>(m_states.begin() + c[k]), _MM_HINT_T0);
+                }
+                if (positions)
+                {
+                    m_geometry.prefetchVertex(c[k]);
+                }
+            }
+        }
     }
 
     /// Fills m_primitiveVertices once the quads are known: the sections visit every primitive's vertices
@@ -1584,8 +1618,12 @@ private:
         for (int s = 0; s < m_work.getSize(); ++s)
         {
             zvAabb candidateBox = m_primitiveTree.getNode(zvUint32(m_candidates[s].m_node)).getAabb();
-            for (int p : m_work[s].m_primitives)
+            const int* primitives = m_work[s].m_primitives.begin();
+            const int numPrimitives = m_work[s].m_primitives.getSize();
+            for (int i = 0; i < numPrimitives; ++i)
             {
+                fetchAhead(primitives, i, numPrimitives, true, true);
+                const int p = primitives[i];
                 int v[4];
                 if (!getPrimitiveVertexIndices(p, v))
                 {
@@ -1701,6 +1739,13 @@ private:
             radius.setAll(m_config.m_convexRadius);
             for (int i = 0; i < work.m_primitives.getSize(); ++i)
             {
+                fetchAhead(work.m_primitives.begin(), i, work.m_primitives.getSize(), true, true);
+                if (i + FETCH_AHEAD < work.m_leaves.getSize())
+                {
+                    _mm_prefetch(
+                        reinterpret_cast<const char*>(&m_primitiveTree.getNode(work.m_leaves[i + FETCH_AHEAD])),
+                        _MM_HINT_T0);
+                }
                 const int p = work.m_primitives[i];
                 zvAabb decodedBox;
                 decodedBox.setEmpty();
@@ -2021,6 +2066,7 @@ private:
             bool overflow = false;
             for (int i = 0; i < numPrims && !overflow; ++i)
             {
+                fetchAhead(work.m_primitives.begin(), i, numPrims, true, false);
                 const int p = work.m_primitives[i];
                 Primitive prim;
                 int v[4];

@@ -188,6 +188,10 @@ public:
         {
             vertexOut = m_geometry->m_vertices[index];
         }
+        ZV_FORCE_INLINE void prefetchVertex(int index) const
+        {
+            _mm_prefetch(reinterpret_cast<const char*>(m_geometry->m_vertices.begin() + index), _MM_HINT_T0);
+        }
         ZV_FORCE_INLINE void getTriangle(int index, int indicesOut[3]) const
         {
             const int* t = m_geometry->m_indices.begin() + 3 * index;
