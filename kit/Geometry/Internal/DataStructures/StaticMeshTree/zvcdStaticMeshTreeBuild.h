@@ -257,6 +257,7 @@ namespace zvcdStaticMeshTreeBuildDetail
     {
         static constexpr zvUint32 LEAF = 0x80000000u;
 
+        /// A cache line.
         struct Boxes
         {
             zvAabb m_box[2];
@@ -266,8 +267,10 @@ namespace zvcdStaticMeshTreeBuildDetail
             zvUint32 m_link[2];
         };
 
-        /// Pair 0 is never used: link 0 is no pair.
-        zvArray<Boxes> m_boxes;
+        /// Pair 0 is never used: link 0 is no pair. The pairs' boxes start on a cache line in a block of
+        /// vectors three longer, where the heap's 16-byte alignment would split three pairs in four.
+        zvArray<zvVector4f> m_boxBlock;
+        Boxes* m_boxes = ZV_NULL;
         zvArray<Links> m_links;
         zvAabb m_rootBox;
         zvUint32 m_root = 0;
@@ -275,15 +278,20 @@ namespace zvcdStaticMeshTreeBuildDetail
 
         bool reserve(int numLeaves)
         {
-            return m_boxes.reserveExactly(numLeaves + 1).isSuccess() &&
-                   m_links.reserveExactly(numLeaves + 1).isSuccess();
+            const int numVectors = 4 * (numLeaves + 1) + 3;
+            if (m_boxBlock.reserveExactly(numVectors).isFailure() || m_links.reserveExactly(numLeaves + 1).isFailure())
+            {
+                return false;
+            }
+            m_boxBlock.setSizeUnchecked(numVectors);
+            const zvUlong start = reinterpret_cast<zvUlong>(m_boxBlock.begin());
+            m_boxes = reinterpret_cast<Boxes*>((start + 63) & ~zvUlong(63));
+            return true;
         }
 
         ZV_FORCE_INLINE void fetch(zvUint32 pair) const
         {
-            const char* b = reinterpret_cast<const char*>(m_boxes.begin() + pair);
-            _mm_prefetch(b, _MM_HINT_T0);
-            _mm_prefetch(b + sizeof(Boxes) - 1, _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(m_boxes + pair), _MM_HINT_T0);
             _mm_prefetch(reinterpret_cast<const char*>(m_links.begin() + pair), _MM_HINT_T0);
         }
 
@@ -295,19 +303,17 @@ namespace zvcdStaticMeshTreeBuildDetail
             ++m_numLeaves;
             if (m_numLeaves == 1)
             {
-                m_boxes.setSizeUnchecked(1);
                 m_links.setSizeUnchecked(1);
-                std::memset(static_cast<void*>(m_boxes.begin()), 0, sizeof(Boxes));
+                std::memset(static_cast<void*>(m_boxes), 0, sizeof(Boxes));
                 std::memset(static_cast<void*>(m_links.begin()), 0, sizeof(Links));
                 m_rootBox = box;
                 m_root = leaf;
                 return;
             }
             // The new pair holds the leaf the descent ends at and the new leaf, and takes its place.
-            const zvUint32 q = zvUint32(m_boxes.getSize());
-            m_boxes.setSizeUnchecked(int(q) + 1);
+            const zvUint32 q = zvUint32(m_links.getSize());
             m_links.setSizeUnchecked(int(q) + 1);
-            Boxes* boxes = m_boxes.begin();
+            Boxes* boxes = m_boxes;
             Links* links = m_links.begin();
             zvAabb* endBox = &m_rootBox;
             zvUint32* endLink = &m_root;
@@ -379,7 +385,7 @@ namespace zvcdStaticMeshTreeBuildDetail
             {
                 return false;
             }
-            const Boxes* boxes = m_boxes.begin();
+            const Boxes* boxes = m_boxes;
             const Links* links = m_links.begin();
             zvUint32 p = m_root;
             for (;;)
@@ -1331,7 +1337,7 @@ private:
             m_primitiveTree.m_root = 1;
             m_primitiveTree.m_numLeaves = numLeaves;
         }
-        inserted.m_boxes.clearAndDeallocate();
+        inserted.m_boxBlock.clearAndDeallocate();
         inserted.m_links.clearAndDeallocate();
         if (!laidOut)
         {
