@@ -366,6 +366,60 @@ namespace zvcdStaticMeshTreeBuildDetail
             *endLink = q;
         }
 
+        /// No NaN or infinity in x, y, z, as the dynamic tree's insert tests: insert only such boxes.
+        static ZV_FORCE_INLINE bool isFinite(const zvAabb& b)
+        {
+            const __m128 a = _mm_sub_ps(b.m_min.m_quad, b.m_min.m_quad);
+            const __m128 c = _mm_sub_ps(b.m_max.m_quad, b.m_max.m_quad);
+            return (_mm_movemask_ps(_mm_cmpord_ps(a, c)) & 7) == 7;
+        }
+
+        /// Makes the empty tree out of the leaves in their depth-first order and frees this tree's room;
+        /// false (the tree left empty) without memory. From three leaves the tree is a chain: internal
+        /// node 2i + 1 holds leaf i at 2i + 2 and the rest of the chain at 2i + 3, the last internal node
+        /// the last two leaves; its optimize() builds the tree it builds over the tree as inserted.
+        bool layOutInto(zvcdDynamicTree::DefaultTree48Storage& tree)
+        {
+            typedef zvcdDynamicTree::DefaultTree48Storage::Node Node;
+            const int n = m_numLeaves;
+            bool laidOut = tree.reserveNodes(2 * n).isSuccess();
+            if (laidOut && n < 3)
+            {
+                laidOut = forEachLeaf([&tree](const zvAabb& box, zvUint32 data) { tree.insert(box, data); });
+            }
+            else if (laidOut)
+            {
+                zvUint32 k = 0;
+                const zvUint32 numLeaves = zvUint32(n);
+                laidOut = forEachLeaf(
+                    [&](const zvAabb& box, zvUint32 data)
+                    {
+                        const bool last = k + 1 == numLeaves;
+                        Node& l = tree.getNode(last ? 2 * k + 1 : 2 * k + 2);
+                        l.setAabb(box);
+                        l.setParent(last ? 2 * k - 1 : 2 * k + 1);
+                        l.setChildren(0, data);
+                        if (!last)
+                        {
+                            Node& p = tree.getNode(2 * k + 1);
+                            p.setParent(k == 0 ? 0 : 2 * k - 1);
+                            p.setChildren(2 * k + 2, 2 * k + 3);
+                        }
+                        ++k;
+                    });
+                tree.m_firstFree = 2 * numLeaves;
+                tree.m_root = 1;
+                tree.m_numLeaves = numLeaves;
+            }
+            m_boxBlock.clearAndDeallocate();
+            m_links.clearAndDeallocate();
+            if (!laidOut)
+            {
+                tree.clear();
+            }
+            return laidOut;
+        }
+
         /// Calls f(box, data) on every leaf in depth-first order, first child first; false without memory.
         template <typename F> bool forEachLeaf(F&& f) const
         {
@@ -1186,7 +1240,7 @@ private:
         }
         auto insertBox = [&](const zvAabb& box, int data)
         {
-            if (!inOrder || !isFiniteBox(box))
+            if (!inOrder || !InsertionTree::isFinite(box))
             {
                 // The tree's insert reports a box that is not finite and leaves it out.
                 m_primitiveTree.insert(box, zvUint32(data));
@@ -1289,62 +1343,12 @@ private:
         return true;
     }
 
-    /// No NaN or infinity in x, y, z, as the tree's insert tests.
-    static ZV_FORCE_INLINE bool isFiniteBox(const zvAabb& b)
-    {
-        const __m128 a = _mm_sub_ps(b.m_min.m_quad, b.m_min.m_quad);
-        const __m128 c = _mm_sub_ps(b.m_max.m_quad, b.m_max.m_quad);
-        return (_mm_movemask_ps(_mm_cmpord_ps(a, c)) & 7) == 7;
-    }
-
     /// The primitive tree, empty, made of the inserted leaves in their depth-first order, for optimize().
     /// The rebuild reads only the leaves' boxes, data and order, never the shape they were inserted
     /// in, so it builds the tree it builds over the inserted tree itself; but its walks and node
     /// allocations run through memory in order here, where over the insertion's layout they jump across
-    /// the whole node array. From three leaves the tree is a chain: internal node 2i + 1 holds leaf i
-    /// at 2i + 2 and the rest of the chain at 2i + 3, the last internal node the last two leaves. False
-    /// (the room freed) without memory.
-    bool layOutPrimitiveTree(InsertionTree& inserted)
-    {
-        const int n = inserted.m_numLeaves;
-        bool laidOut = m_primitiveTree.reserveNodes(2 * n).isSuccess();
-        if (laidOut && n < 3)
-        {
-            laidOut =
-                inserted.forEachLeaf([this](const zvAabb& box, zvUint32 data) { m_primitiveTree.insert(box, data); });
-        }
-        else if (laidOut)
-        {
-            zvUint32 k = 0;
-            const zvUint32 numLeaves = zvUint32(n);
-            laidOut = inserted.forEachLeaf(
-                [&](const zvAabb& box, zvUint32 data)
-                {
-                    const bool last = k + 1 == numLeaves;
-                    typename DynamicTree::Node& l = m_primitiveTree.getNode(last ? 2 * k + 1 : 2 * k + 2);
-                    l.setAabb(box);
-                    l.setParent(last ? 2 * k - 1 : 2 * k + 1);
-                    l.setChildren(0, data);
-                    if (!last)
-                    {
-                        typename DynamicTree::Node& p = m_primitiveTree.getNode(2 * k + 1);
-                        p.setParent(k == 0 ? 0 : 2 * k - 1);
-                        p.setChildren(2 * k + 2, 2 * k + 3);
-                    }
-                    ++k;
-                });
-            m_primitiveTree.m_firstFree = 2 * numLeaves;
-            m_primitiveTree.m_root = 1;
-            m_primitiveTree.m_numLeaves = numLeaves;
-        }
-        inserted.m_boxBlock.clearAndDeallocate();
-        inserted.m_links.clearAndDeallocate();
-        if (!laidOut)
-        {
-            m_primitiveTree.clear();
-        }
-        return laidOut;
-    }
+    /// the whole node array. False (the tree left empty) without memory.
+    bool layOutPrimitiveTree(InsertionTree& inserted) { return inserted.layOutInto(m_primitiveTree); }
 
     // Sections
 

@@ -309,17 +309,38 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
         return b;
     };
 
+    // The tree is grown in the build's leaf-order tree and laid out in its leaves' order before it is
+    // optimised: the same tree as inserting into it, faster (see the build).
     zvcdDynamicTree::DefaultTree48Storage tree;
-    tree.reserveNodes(2 * n);
+    zvcdStaticMeshTreeBuildDetail::InsertionTree inserted;
+    if (!inserted.reserve(n))
+    {
+        weldingInfoOut.clear();
+        return false;
+    }
     for (int t = 0; t < n; ++t)
     {
         zvVector4f p[3];
         getTriangle(t, p);
         const zvAabb box = boxOf(p);
         ZV_ASSERT(0xEFB14A14, box.isValid(), "Invalid AABB upon insertion");
-        tree.insert(box, zvUint32(t));
+        if (zvcdStaticMeshTreeBuildDetail::InsertionTree::isFinite(box))
+        {
+            inserted.insert(box, zvUint32(t));
+        }
+        else
+        {
+            // The tree's insert reports the box and leaves it out; the count below then stops the words.
+            tree.insert(box, zvUint32(t));
+        }
     }
-    tree.optimize();
+    // A refused rebuild leaves the tree as laid out: its queries would give the neighbours in another
+    // order, and so other words.
+    if (!inserted.layOutInto(tree) || tree.optimize().isFailure())
+    {
+        weldingInfoOut.clear();
+        return false;
+    }
     // Room for every triangle as a neighbour up front: a query's appends then never meet a refusal.
     zvArray<zvUint32> found;
     if (tree.getNumLeaves() != n || found.reserveExactly(n).isFailure())
