@@ -6,7 +6,10 @@
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+#include <xmmintrin.h>
 
 namespace
 {
@@ -36,6 +39,58 @@ namespace
     constexpr int BATCH_SIZE = 16;
     /// Smaller lists fit in the caches whatever their order.
     constexpr int LOCALITY_MIN = 4096;
+    /// Smaller lists are evaluated on the calling thread: handing them out costs more than it saves.
+    constexpr int SHARED_MIN = 256;
+    /// Evaluations per stretch of the order that a worker takes at a time: small enough that the
+    /// workers stay busy when some stretches (about high-valence vertices) cost far more than others.
+    constexpr int STRETCH = 64;
+
+    /// The sorted evaluation order, handed out a stretch at a time. Every stretch runs with the
+    /// floating-point modes of the thread that asked for the evaluations, so a worker gives the
+    /// answer that thread would, whatever the number of workers.
+    struct OrderedEvaluations
+    {
+        void evaluate(int first, int count)
+        {
+            zvgpCgoInternal::ProcessConfig scratch;
+            for (int k = first; k < first + count; k++)
+            {
+                const int slot = int(zvUint32(m_order[k]));
+                m_queued[slot] = m_instance->evaluateEdge(scratch, m_instance->m_invalidEdges[slot]) ? 1 : 0;
+            }
+        }
+
+        zvgpCgoInternal* m_instance;
+        const zvUint64* m_order;
+        zvInt32 m_count;
+        /// Per list slot: whether the record is to be queued.
+        zvUint8* m_queued;
+        zvUint32 m_csr;
+        std::atomic<zvInt32> m_nextStretch{0};
+    };
+
+    /// One worker's share: stretches until none is left.
+    struct EvaluationWorker
+    {
+        void run()
+        {
+            OrderedEvaluations& all = *m_all;
+            const zvUint32 own = _mm_getcsr();
+            _mm_setcsr(all.m_csr);
+            for (;;)
+            {
+                const int first = STRETCH * all.m_nextStretch.fetch_add(1, std::memory_order_relaxed);
+                if (first >= all.m_count)
+                {
+                    break;
+                }
+                all.evaluate(first, std::min(STRETCH, all.m_count - first));
+            }
+            _mm_setcsr(own);
+        }
+
+        OrderedEvaluations* m_all;
+    };
 } // namespace
 
 void zvgpCgoInternal::removeFromRing(VertexInfo& v, const Triangle* t)
@@ -293,7 +348,8 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 bool zvgpCgoInternal::updateDirtyEdges()
 {
     const int n = m_invalidEdges.getSize();
-    if (n >= LOCALITY_MIN && !m_cstMetric && updateInMeshOrder())
+    const bool shared = m_jobQueue.getNumWorkers() > 0 && n >= SHARED_MIN;
+    if ((n >= LOCALITY_MIN || shared) && !m_cstMetric && updateInMeshOrder())
     {
         m_jobQueue.waitForJobs();
         m_invalidEdges.setSize(0);
@@ -316,8 +372,8 @@ bool zvgpCgoInternal::updateInMeshOrder()
 {
     // The list holds edges in the order they were touched, all over the mesh; evaluated in the
     // order of their start vertices, neighbouring evaluations read the same records and planes.
-    // An evaluation reads the mesh and writes only its own record, so the order changes no
-    // cost, and the records enter the tree in list order, which keeps its shape.
+    // An evaluation reads the mesh and writes only its own record, so neither the order nor the
+    // thread changes a cost, and the records enter the tree in list order, which keeps its shape.
     const int n = m_invalidEdges.getSize();
     zvArray<zvUint64> order;
     zvArray<zvUint8> queued;
@@ -335,13 +391,24 @@ bool zvgpCgoInternal::updateInMeshOrder()
     }
     std::sort(order.begin(), order.end());
     queued.setSizeUnchecked(n);
+    OrderedEvaluations all;
+    all.m_instance = this;
+    all.m_order = order.begin();
+    all.m_count = n;
+    all.m_queued = queued.begin();
+    all.m_csr = _mm_getcsr();
+    const int workers = m_jobQueue.getNumWorkers();
+    if (workers > 0 && n >= SHARED_MIN)
     {
-        ProcessConfig scratch;
-        for (const zvUint64 k : order)
-        {
-            const int slot = int(zvUint32(k));
-            queued[slot] = evaluateEdge(scratch, m_invalidEdges[slot]) ? 1 : 0;
-        }
+        const int stretches = (n + STRETCH - 1) / STRETCH;
+        // The calling thread takes stretches too, and all that are left when a job was refused.
+        m_jobQueue.pushValue(EvaluationWorker{&all}, std::min(workers, stretches - 1));
+        EvaluationWorker{&all}.run();
+        m_jobQueue.waitForJobs();
+    }
+    else
+    {
+        all.evaluate(0, n);
     }
     m_lock.enter();
     for (int i = 0; i < n; i++)

@@ -3,6 +3,9 @@
 #include <Common/Base/System/Hardware/zvHardwareInfo.h>
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgo.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
+#include <Common/Internal/GeometryProcessing/JobQueue/zvgpJobQueue.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -255,6 +258,69 @@ TEST(zvgpCgo, SameGeometryWithOneAndEightQueueWorkers)
     }
     EXPECT_LT(one.m_triangles.getSize(), input.m_triangles.getSize());
     EXPECT_TRUE(sameGeometry(one, eight));
+}
+
+namespace
+{
+    /// Refuses the first request of one size, passing every other request on.
+    class RefuseFirstOfSizeAllocator : public zvTest::ForwardingAllocator
+    {
+    public:
+        RefuseFirstOfSizeAllocator(zvMemoryAllocator& next, int size) : ForwardingAllocator(next), m_size(size) {}
+        void* allocateBlock(int size) override
+        {
+            if (size == m_size && m_refused == 0)
+            {
+                m_refused++;
+                return ZV_NULL;
+            }
+            return m_next.allocateBlock(size);
+        }
+
+        const int m_size;
+        int m_refused = 0;
+    };
+
+    /// The optimiser's evaluation jobs carry one pointer.
+    struct OnePointerJob
+    {
+        void run() {}
+        void* m_shared;
+    };
+} // namespace
+
+// Lists of edge costs long enough are shared out among the queue's workers, each edge evaluated
+// once; when the heap refuses the workers' job the calling thread evaluates them all. Either way
+// the output is the one-thread output, bit for bit.
+TEST(zvgpCgo, SharedCostEvaluationsGiveTheOneThreadOutput)
+{
+    zvGeometry input;
+    makeSphere(input, 120, 60, 0.003f, 9);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.01f;
+    zvGeometry one, eight, refused;
+    copyInto(input, one);
+    copyInto(input, eight);
+    copyInto(input, refused);
+    {
+        ScopedThreadCount threads(1);
+        zvgpCgo::optimize(config, one, ZV_NULL, ZV_NULL);
+    }
+    {
+        ScopedThreadCount threads(8);
+        zvgpCgo::optimize(config, eight, ZV_NULL, ZV_NULL);
+    }
+    {
+        ScopedThreadCount threads(8);
+        RefuseFirstOfSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                            int(sizeof(zvgpJobQueue::Box<OnePointerJob>)));
+        zvTest::ScopedHeap scope(refusing);
+        zvgpCgo::optimize(config, refused, ZV_NULL, ZV_NULL);
+        ASSERT_EQ(refusing.m_refused, 1);
+    }
+    EXPECT_LT(one.m_triangles.getSize(), input.m_triangles.getSize() / 4);
+    EXPECT_TRUE(sameGeometry(one, eight));
+    EXPECT_TRUE(sameGeometry(one, refused));
 }
 
 TEST(zvgpCgo, HullDecimationThroughTheOptimiser)
