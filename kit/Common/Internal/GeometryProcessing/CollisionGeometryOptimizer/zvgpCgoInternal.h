@@ -214,10 +214,11 @@ public:
     bool pushInsidePlanes(const zvArray<zvVector4f>& planes, zvVector4f& x) const;
     static void projectOnPlanes(zvVector4f& x, const zvArray<zvVector4f>& planes);
     static float maxPlaneDistance(const zvArray<zvVector4f>& planes, const zvVector4f& x);
-    static void mergeRings(const zvArray<HTriangle>& a, const zvArray<HTriangle>& b, zvArray<HTriangle>& out);
-    static void mergePlaneIds(const zvArray<zvInt32>& a, const zvArray<zvInt32>& b, zvArray<zvInt32>& out);
-    void mergeVertexRings(const VertexInfo& a, const VertexInfo& b, zvArray<HTriangle>& out) const;
-    void collectEdgePlanes(const VertexInfo& a, const VertexInfo& b, ProcessConfig& scratch) const;
+    /// The merges and the collection answer false, leaving the output empty, when its storage is refused.
+    static bool mergeRings(const zvArray<HTriangle>& a, const zvArray<HTriangle>& b, zvArray<HTriangle>& out);
+    static bool mergePlaneIds(const zvArray<zvInt32>& a, const zvArray<zvInt32>& b, zvArray<zvInt32>& out);
+    bool mergeVertexRings(const VertexInfo& a, const VertexInfo& b, zvArray<HTriangle>& out) const;
+    bool collectEdgePlanes(const VertexInfo& a, const VertexInfo& b, ProcessConfig& scratch) const;
 
     // Building, changing and writing back.
     /// evaluateEdges false leaves every edge record listed, unevaluated, for a caller that

@@ -206,12 +206,16 @@ void zvgpCgoInternal::updateTrianglePlane(const Triangle* t)
 
 namespace
 {
-    /// Sorted union of two ascending lists; an element in both is written once.
+    /// Sorted union of two ascending lists; an element in both is written once. false, with out
+    /// empty, when out cannot hold both lists.
     template <typename T, typename KEY>
-    void mergeSorted(const zvArray<T>& a, const zvArray<T>& b, zvArray<T>& out, KEY key)
+    bool mergeSorted(const zvArray<T>& a, const zvArray<T>& b, zvArray<T>& out, KEY key)
     {
         out.clear();
-        out.reserve(a.getSize() + b.getSize());
+        if (out.reserve(a.getSize() + b.getSize()) != ZV_SUCCESS)
+        {
+            return false;
+        }
         const int na = a.getSize(), nb = b.getSize();
         int i = 0, j = 0;
         if (na > 0 && nb > 0)
@@ -248,30 +252,35 @@ namespace
         }
         out.append(a.begin() + i, na - i);
         out.append(b.begin() + j, nb - j);
+        return true;
     }
 } // namespace
 
-void zvgpCgoInternal::mergeRings(const zvArray<HTriangle>& a, const zvArray<HTriangle>& b, zvArray<HTriangle>& out)
+bool zvgpCgoInternal::mergeRings(const zvArray<HTriangle>& a, const zvArray<HTriangle>& b, zvArray<HTriangle>& out)
 {
-    mergeSorted(a, b, out, [](const HTriangle& h) { return zvUint32(h.m_triangle->m_id); });
+    return mergeSorted(a, b, out, [](const HTriangle& h) { return zvUint32(h.m_triangle->m_id); });
 }
 
-void zvgpCgoInternal::mergePlaneIds(const zvArray<zvInt32>& a, const zvArray<zvInt32>& b, zvArray<zvInt32>& out)
+bool zvgpCgoInternal::mergePlaneIds(const zvArray<zvInt32>& a, const zvArray<zvInt32>& b, zvArray<zvInt32>& out)
 {
-    mergeSorted(a, b, out, [](zvInt32 id) { return id; });
+    return mergeSorted(a, b, out, [](zvInt32 id) { return id; });
 }
 
-void zvgpCgoInternal::mergeVertexRings(const VertexInfo& a, const VertexInfo& b, zvArray<HTriangle>& out) const
+bool zvgpCgoInternal::mergeVertexRings(const VertexInfo& a, const VertexInfo& b, zvArray<HTriangle>& out) const
 {
-    mergeRings(a.m_ring, b.m_ring, out);
+    return mergeRings(a.m_ring, b.m_ring, out);
 }
 
-void zvgpCgoInternal::collectEdgePlanes(const VertexInfo& a, const VertexInfo& b, ProcessConfig& scratch) const
+bool zvgpCgoInternal::collectEdgePlanes(const VertexInfo& a, const VertexInfo& b, ProcessConfig& scratch) const
 {
     zvInplaceArray<zvInt32, 32> ids;
-    mergePlaneIds(a.m_planes, b.m_planes, ids);
     scratch.m_planes.clear();
-    scratch.m_planes.reserve(scratch.m_ring.getSize() + ids.getSize());
+    if (!mergePlaneIds(a.m_planes, b.m_planes, ids) ||
+        scratch.m_planes.reserve(scratch.m_ring.getSize() + ids.getSize()) != ZV_SUCCESS)
+    {
+        ids.clearAndDeallocate();
+        return false;
+    }
     for (const HTriangle& h : scratch.m_ring)
     {
         scratch.m_planes.pushBackUnchecked(m_triangles[h.m_triangle->m_id].m_plane);
@@ -281,6 +290,7 @@ void zvgpCgoInternal::collectEdgePlanes(const VertexInfo& a, const VertexInfo& b
         scratch.m_planes.pushBackUnchecked(m_triangles[id].m_plane);
     }
     ids.clearAndDeallocate();
+    return true;
 }
 
 bool zvgpCgoInternal::isInsidePlanes(const zvArray<zvVector4f>& planes, const zvVector4f& x) const
@@ -578,8 +588,16 @@ bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
         break;
     }
 
-    mergeVertexRings(va, vb, scratch.m_ring);
-    collectEdgePlanes(va, vb, scratch);
+    if (!mergeVertexRings(va, vb, scratch.m_ring) || !collectEdgePlanes(va, vb, scratch))
+    {
+        // Without the whole ring and every plane no position can be checked: no collapse.
+        record->m_position.setZero();
+        record->m_cost = MAX_COST;
+        record->m_flip = 0;
+        record->m_hasTarget = 0;
+        record->m_invalidIndex = -1;
+        return false;
+    }
 
     auto takeResult = [&](const zvVector4f& x)
     {

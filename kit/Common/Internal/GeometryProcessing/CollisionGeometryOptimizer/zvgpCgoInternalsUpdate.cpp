@@ -457,10 +457,11 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     VertexInfo& vb = m_vertices[b];
     zvArray<HTriangle> ring;
     zvArray<zvInt32> ids;
-    mergeRings(va.m_ring, vb.m_ring, ring);
-    mergePlaneIds(va.m_planes, vb.m_planes, ids);
+    // Without storage for the merged ring and planes the collapse cannot be checked or recorded:
+    // it is refused like one that fails its check.
+    const bool merged = mergeRings(va.m_ring, vb.m_ring, ring) && mergePlaneIds(va.m_planes, vb.m_planes, ids);
     const bool accepted =
-        m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring);
+        merged && (m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring));
     if (!accepted)
     {
         ring.clearAndDeallocate();
@@ -637,14 +638,28 @@ void zvgpCgoInternal::flipEdge(EdgeInfo* record)
     sortRing(vg.m_ring);
 
     zvArray<HTriangle> ab, fg, all;
-    mergeRings(va.m_ring, vb.m_ring, ab);
-    mergeRings(vf.m_ring, vg.m_ring, fg);
-    mergeRings(ab, fg, all);
-    for (const HTriangle& h : all)
+    if (mergeRings(va.m_ring, vb.m_ring, ab) && mergeRings(vf.m_ring, vg.m_ring, fg) && mergeRings(ab, fg, all))
     {
-        for (int k = 0; k < 3; k++)
+        for (const HTriangle& h : all)
         {
-            invalidateEdge(getEdgeInfo(h.m_triangle, k));
+            for (int k = 0; k < 3; k++)
+            {
+                invalidateEdge(getEdgeInfo(h.m_triangle, k));
+            }
+        }
+    }
+    else
+    {
+        // The same edges, ring by ring: listing an edge twice lists it once.
+        for (const VertexInfo* v : {&va, &vb, &vf, &vg})
+        {
+            for (const HTriangle& h : v->m_ring)
+            {
+                for (int k = 0; k < 3; k++)
+                {
+                    invalidateEdge(getEdgeInfo(h.m_triangle, k));
+                }
+            }
         }
     }
     ab.clearAndDeallocate();

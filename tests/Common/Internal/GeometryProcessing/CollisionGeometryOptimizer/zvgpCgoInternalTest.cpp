@@ -1011,3 +1011,64 @@ TEST(zvgpCgoInternal, EvaluationOrderChangesNoRecordNorTheTree)
         EXPECT_EQ(treeSignature(*c), treeSignature(*b));
     }
 }
+
+// A refused block for an edge's merged ring or planes while it is costed, or for the merged ring
+// of its collapse, writes nothing past an array's end: the edge is left out of the queue, or the
+// collapse is refused and the edge listed to be costed again, and the mesh stays as it was.
+TEST(zvgpCgoInternal, RefusedRingOrPlaneStorageQueuesAndCollapsesNothing)
+{
+    enum Refused
+    {
+        COSTED_RING,
+        COSTED_PLANES,
+        COLLAPSED_RING
+    };
+    for (const Refused refused : {COSTED_RING, COSTED_PLANES, COLLAPSED_RING})
+    {
+        SCOPED_TRACE(int(refused));
+        zvGeometry g;
+        makeGrid(g, 6, 0.01f, 3);
+        auto cgo = makeOptimizer();
+        cgo->initialize(g);
+        EdgeInfo* e = cgo->getBestCollapse();
+        ASSERT_NE(e, nullptr);
+        const zvgpCgoInternal::VertexInfo& va = cgo->m_vertices[e->m_edge.start()->m_index];
+        const zvgpCgoInternal::VertexInfo& vb = cgo->m_vertices[e->m_edge.end()->m_index];
+        zvArray<zvgpCgoInternal::HTriangle> ring;
+        zvArray<zvInt32> ids;
+        zvgpCgoInternal::mergeRings(va.m_ring, vb.m_ring, ring);
+        zvgpCgoInternal::mergePlaneIds(va.m_planes, vb.m_planes, ids);
+        // Fresh arrays ask for exactly what the merge may need.
+        const int ringBytes = (va.m_ring.getSize() + vb.m_ring.getSize()) * int(sizeof(zvgpCgoInternal::HTriangle));
+        const int planeBytes = (ring.getSize() + ids.getSize()) * int(sizeof(zvVector4f));
+        ring.clearAndDeallocate();
+        ids.clearAndDeallocate();
+        const int numTriangles = cgo->m_topology.m_triangles.getSize();
+        zvTest::MessageCapture capture;
+        {
+            zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                                    refused == COSTED_PLANES ? planeBytes : ringBytes);
+            zvTest::ScopedHeap scope(refusing);
+            if (refused == COLLAPSED_RING)
+            {
+                EXPECT_FALSE(cgo->collapseEdge(e));
+            }
+            else
+            {
+                cgo->invalidateEdge(e);
+                cgo->updateDirtyEdges();
+            }
+            ASSERT_GT(refusing.m_refused, 0);
+        }
+        // The unchecked append's assertion.
+        EXPECT_FALSE(capture.hasId(0x3A2B4ABB));
+        EXPECT_EQ(cgo->m_topology.m_triangles.getSize(), numTriangles);
+        EXPECT_EQ(e->m_treeNode, 0);
+        EXPECT_EQ(e->m_invalidIndex >= 0, refused == COLLAPSED_RING);
+        EXPECT_TRUE(cgo->checkConsistency());
+        // Listed again with the storage given, the edge is queued.
+        cgo->invalidateEdge(e);
+        cgo->updateDirtyEdges();
+        EXPECT_NE(e->m_treeNode, 0);
+    }
+}
