@@ -21,6 +21,10 @@
 // shape's middle went below the surface or that left the world at any step,
 // seeds_losing the seeds that lost one; the time is the stepping's.
 //
+// With ZV_TERRAIN_TRACE set, a diagnostic (BM_TerrainTrace, or BM_TerrainTraceBullet for Bullet's world) follows
+// one run and prints to stderr what keeps bodies awake: their speeds and counters, the islands and the members
+// that move in them.
+//
 // The resting-query benchmarks are the meshes' part of a resting step like
 // for like: the same 1,000 resting bodies' boxes (the Tazu world's after
 // 1,200 steps) queried on each mesh, with a child shape for every key;
@@ -38,13 +42,24 @@
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
+#include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpLinkedCollidable.h>
 #include <Rigidsim/Collide/Shape/zvpShapeContainer.h>
+#include <Physics/Constraint/Contact/zvpSimpleContactConstraintAtom.h>
+#include <Rigidsim/Dynamics/Constraint/Contact/zvpSimpleContactConstraintData.h>
+#include <Rigidsim/Dynamics/Constraint/zvpConstraintInstance.h>
 #include <Rigidsim/Dynamics/Entity/zvpRigidBody.h>
+#include <Rigidsim/Dynamics/Motion/Util/zvpRigidMotionUtil.h>
+#include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
 #include <Rigidsim/Dynamics/World/zvpWorld.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cstdint>
 #include <memory>
@@ -297,6 +312,351 @@ namespace
         ->Apply(lossRuns);
     BENCHMARK_TEMPLATE(runKitLosses, zvTerrainDrop::TazuTerrain)->Name("BM_TerrainLostBodiesTazuMesh")->Apply(lossRuns);
 
+    /// Diagnostic of what keeps the terrain's bodies awake, registered only when ZV_TERRAIN_TRACE names a mesh
+    /// ("compressed" or "tazu"; "bullet" runs the peer's form below): every ZV_TERRAIN_EVERY-th step (100) it prints
+    /// to stderr the awake bodies by kind, how many of them are still by their own counters (either inactive-frame
+    /// count above 5) and their mean and largest speeds, and the active islands (members, still members, loosely
+    /// connected, split pending, the groups their agents link, and for islands of 8 or more the moving members with
+    /// their contacts). Over the last 300 steps it counts the largest island's moving members, and at the end lists
+    /// the most frequent ones with their net move and path, and the awake bodies by net move, so that a rolling body
+    /// (a long net move) tells itself from one that jitters in place. ZV_TERRAIN_BODY=i prints body i with its
+    /// contacts on every step of those 300.
+    struct TerrainTrace
+    {
+        const zvTerrainDrop::Scene& m_scene;
+
+        /// Still as the island's deactivation counts it: either inactive-frame count above 5.
+        static bool isStill(const zvpWorld&, const zvpRigidBody& body)
+        {
+            const zvpMotion& m = *body.getMotion();
+            return std::max(m.getNumInactiveFrames(0), m.getNumInactiveFrames(1)) > 5;
+        }
+
+        /// The island's groups by its agents' links (as a split finds them): how many, the largest, and the still
+        /// members that share a group with a moving one.
+        void printGroups(const zvpSimulationIsland& island) const
+        {
+            const zvpWorld& world = *m_scene.m_world;
+            const int n = island.getNumEntities();
+            std::vector<int> parent(static_cast<size_t>(n));
+            for (int i = 0; i < n; ++i)
+                parent[size_t(i)] = i;
+            auto root = [&](int i)
+            {
+                while (parent[size_t(i)] != i)
+                    i = parent[size_t(i)] = parent[size_t(parent[size_t(i)])];
+                return i;
+            };
+            int links = 0;
+            for (int i = 0; i < n; ++i)
+                for (const zvpLinkedCollidable::CollisionEntry& entry :
+                     island.m_entities[i]->getCollidable()->getCollisionEntries())
+                {
+                    const zvpEntity* partner = zvpGetRigidBodyFromCollidable(entry.m_partner);
+                    if (partner == ZV_NULL || partner->isFixed() || partner->getSimulationIsland() != &island)
+                        continue;
+                    ++links;
+                    parent[size_t(root(i))] = root(partner->m_storageIndex);
+                }
+            std::vector<int> size(size_t(n), 0), moving(size_t(n), 0);
+            for (int i = 0; i < n; ++i)
+            {
+                size[size_t(root(i))]++;
+                moving[size_t(root(i))] |=
+                    isStill(world, *static_cast<const zvpRigidBody*>(island.m_entities[i])) ? 0 : 1;
+            }
+            int groups = 0, largest = 0, movingGroups = 0, stillWithMover = 0;
+            for (int i = 0; i < n; ++i)
+                if (size[size_t(i)] > 0)
+                {
+                    ++groups;
+                    largest = std::max(largest, size[size_t(i)]);
+                    movingGroups += moving[size_t(i)];
+                }
+            for (int i = 0; i < n; ++i)
+                stillWithMover +=
+                    moving[size_t(root(i))] && isStill(world, *static_cast<const zvpRigidBody*>(island.m_entities[i]));
+            std::fprintf(stderr, " links %d groups %d largest %d moving groups %d still with a mover %d\n", links / 2,
+                         groups, largest, movingGroups, stillWithMover);
+            if (n < 8)
+                return;
+            // The island's moving members: kind, speeds, counters, links and the bodies they touch.
+            for (int i = 0; i < n; ++i)
+            {
+                const zvpRigidBody& b = *static_cast<const zvpRigidBody*>(island.m_entities[i]);
+                if (isStill(world, b))
+                    continue;
+                const zvpMotion& m = *b.getMotion();
+                int bodyLinks = 0, touching = 0, groundPoints = 0;
+                zvReal minDistance = 1e30f;
+                for (const zvpLinkedCollidable::CollisionEntry& entry : b.getCollidable()->getCollisionEntries())
+                {
+                    const zvpEntity* partner = zvpGetRigidBodyFromCollidable(entry.m_partner);
+                    bodyLinks += partner != ZV_NULL && !partner->isFixed() ? 1 : 0;
+                }
+                for (int c = 0; c < b.getNumConstraints(); ++c)
+                {
+                    const zvpConstraintInstance* ci = const_cast<zvpRigidBody&>(b).getConstraint(c);
+                    if (ci->getData()->getType() != zvpConstraintData::CONSTRAINT_TYPE_CONTACT)
+                        continue;
+                    const zvpSimpleContactConstraintAtom* atom =
+                        static_cast<const zvpSimpleContactConstraintData*>(ci->getData())->m_atom;
+                    const int points = atom->getNumActiveContactPoints();
+                    if (ci->getOtherEntity(&b)->isFixed())
+                        groundPoints += points;
+                    else
+                        touching += points > 0 ? 1 : 0;
+                    for (int k = 0; k < points; ++k)
+                        minDistance = std::min(minDistance, atom->getContactPoints()[k].getDistance());
+                }
+                int index = 0;
+                while (m_scene.m_bodies[size_t(index)] != &b)
+                    ++index;
+                static const char* const kinds[] = {"box", "sphere", "capsule", "hull"};
+                std::fprintf(
+                    stderr,
+                    "    mover %4d %-7s |v| %.4f |w| %.4f frames %d/%d ref w %.2g/%.2g body links %d touching %d "
+                    "ground points %d min distance %.4f\n",
+                    index, kinds[index % 4], std::sqrt(b.getLinearVelocity().lengthSquared<3>().getReal()),
+                    std::sqrt(b.getAngularVelocity().lengthSquared<3>().getReal()), m.getNumInactiveFrames(0),
+                    m.getNumInactiveFrames(1), m.m_deactivationRefPosition[0].getComponent<3>(),
+                    m.m_deactivationRefPosition[1].getComponent<3>(), bodyLinks, touching, groundPoints, minDistance);
+            }
+        }
+
+        /// One rest step: the largest active island's moving members, each counted with its speed; stats counts
+        /// the steps with a largest island of over 100 bodies, those with no moving member, those where the
+        /// motions' own check would still refuse the island's sleep, and the sums of moving members and members.
+        void countMovers(std::vector<int>& steps, std::vector<double>& speed, int* stats) const
+        {
+            const zvpWorld& world = *m_scene.m_world;
+            const zvpSimulationIsland* largest = ZV_NULL;
+            for (const zvpSimulationIsland* island : world.m_activeSimulationIslands)
+                if (largest == ZV_NULL || island->getNumEntities() > largest->getNumEntities())
+                    largest = island;
+            if (largest == ZV_NULL || largest->getNumEntities() <= 100)
+                return;
+            stats[0]++;
+            int movers = 0;
+            for (const zvpEntity* e : largest->m_entities)
+            {
+                const zvpRigidBody& b = *static_cast<const zvpRigidBody*>(e);
+                if (isStill(world, b))
+                    continue;
+                ++movers;
+                size_t index = 0;
+                while (m_scene.m_bodies[index] != &b)
+                    ++index;
+                steps[index]++;
+                speed[index] += std::sqrt(double(b.getLinearVelocity().lengthSquared<3>().getReal()));
+            }
+            stats[3] += movers;
+            stats[4] += largest->getNumEntities();
+            if (movers == 0)
+            {
+                stats[1]++;
+                stats[2] += zvpRigidMotionUtil::checkMotions(world.m_dynamicsStepInfo.m_stepInfo,
+                                                             largest->m_entities.begin(), largest->getNumEntities())
+                                ? 0
+                                : 1;
+            }
+        }
+
+        /// One body in one step: position, velocities, counters, and each touching contact's partner (g: the
+        /// terrain) with its points' distances.
+        void printBody(int step, size_t i) const
+        {
+            const zvpRigidBody& b = *m_scene.m_bodies[i];
+            const zvVector4f p = b.getPosition(), v = b.getLinearVelocity(), w = b.getAngularVelocity();
+            std::fprintf(
+                stderr, "  %d body %zu at (%.4f %.4f %.4f) v (%.4f %.4f %.4f) w (%.4f %.4f %.4f) frames %d/%d%s:", step,
+                i, p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>(), v.getComponent<0>(),
+                v.getComponent<1>(), v.getComponent<2>(), w.getComponent<0>(), w.getComponent<1>(), w.getComponent<2>(),
+                b.getMotion()->getNumInactiveFrames(0), b.getMotion()->getNumInactiveFrames(1),
+                b.isActive() ? "" : " asleep");
+            for (int c = 0; c < b.getNumConstraints(); ++c)
+            {
+                const zvpConstraintInstance* ci = const_cast<zvpRigidBody&>(b).getConstraint(c);
+                if (ci->getData()->getType() != zvpConstraintData::CONSTRAINT_TYPE_CONTACT)
+                    continue;
+                const zvpEntity* other = ci->getOtherEntity(&b);
+                const zvpSimpleContactConstraintAtom* atom =
+                    static_cast<const zvpSimpleContactConstraintData*>(ci->getData())->m_atom;
+                if (atom->getNumActiveContactPoints() == 0)
+                    continue;
+                if (other->isFixed())
+                    std::fprintf(stderr, " [g");
+                else
+                {
+                    size_t j = 0;
+                    while (j < m_scene.m_bodies.size() && m_scene.m_bodies[j] != other)
+                        ++j;
+                    std::fprintf(stderr, " [%zu", j);
+                }
+                for (int k = 0; k < atom->getNumActiveContactPoints(); ++k)
+                    std::fprintf(stderr, " %.4f", atom->getContactPoints()[k].getDistance());
+                std::fprintf(stderr, "]");
+            }
+            std::fprintf(stderr, "\n");
+        }
+
+        void printStep(int step) const
+        {
+            static const char* const kinds[] = {"box", "sphere", "capsule", "hull"};
+            const zvpWorld& world = *m_scene.m_world;
+            std::fprintf(stderr, "step %d: awake %d\n", step, m_scene.numActive());
+            for (int kind = 0; kind < 4; ++kind)
+            {
+                int awake = 0, still = 0;
+                double sumV = 0.0, sumW = 0.0, maxV = 0.0, maxW = 0.0;
+                for (size_t i = size_t(kind); i < m_scene.m_bodies.size(); i += 4)
+                {
+                    const zvpRigidBody& b = *m_scene.m_bodies[i];
+                    if (!b.isActive())
+                        continue;
+                    ++awake;
+                    still += isStill(world, b) ? 1 : 0;
+                    const double v = std::sqrt(double(b.getLinearVelocity().lengthSquared<3>().getReal()));
+                    const double w = std::sqrt(double(b.getAngularVelocity().lengthSquared<3>().getReal()));
+                    sumV += v, sumW += w, maxV = std::max(maxV, v), maxW = std::max(maxW, w);
+                }
+                std::fprintf(stderr, "  %-7s awake %3d still %3d |v| mean %.4f max %.4f |w| mean %.4f max %.4f\n",
+                             kinds[kind], awake, still, awake ? sumV / awake : 0.0, maxV, awake ? sumW / awake : 0.0,
+                             maxW);
+            }
+            for (const zvpSimulationIsland* island : world.m_activeSimulationIslands)
+            {
+                int still = 0;
+                for (const zvpEntity* e : island->m_entities)
+                    still += isStill(world, *static_cast<const zvpRigidBody*>(e)) ? 1 : 0;
+                std::fprintf(stderr, "  island %3d members %3d still %3d loose %d split pending %d",
+                             int(island->m_storageIndex), island->getNumEntities(), still,
+                             int(island->m_looselyConnected), int(island->m_needsSplitCheck));
+                printGroups(*island);
+            }
+        }
+    };
+
+    void BM_TerrainTrace(benchmark::State& state)
+    {
+        zvBench::init();
+        registerOnce();
+        const bool tazu = std::strcmp(std::getenv("ZV_TERRAIN_TRACE"), "tazu") == 0;
+        const char* everyText = std::getenv("ZV_TERRAIN_EVERY");
+        const int every = std::max(1, everyText != ZV_NULL ? std::atoi(everyText) : 100);
+        const char* bodyText = std::getenv("ZV_TERRAIN_BODY");
+        const int body = bodyText != ZV_NULL ? std::atoi(bodyText) : -1;
+        const zvTerrainDrop::Terrain& t = terrain();
+        for (auto _ : state)
+        {
+            std::unique_ptr<zvTerrainDrop::CompressedTerrain> compressed;
+            std::unique_ptr<zvTerrainDrop::TazuTerrain> tazuShape;
+            const zvpShape* shape;
+            if (tazu)
+            {
+                tazuShape = std::make_unique<zvTerrainDrop::TazuTerrain>(t);
+                shape = tazuShape->shape();
+            }
+            else
+            {
+                compressed = std::make_unique<zvTerrainDrop::CompressedTerrain>(t);
+                shape = compressed->shape();
+            }
+            zvTerrainDrop::Scene scene(t, shape);
+            const TerrainTrace trace{scene};
+            const size_t n = scene.m_bodies.size();
+            std::vector<zvVector4f> start(n), last(n);
+            std::vector<double> path(n, 0.0);
+            std::vector<int> moverSteps(n, 0);
+            std::vector<double> moverSpeed(n, 0.0);
+            int restStats[5] = {};
+            for (int step = 1; step <= NUM_STEPS; ++step)
+            {
+                scene.step();
+                scene.m_world->markForRead();
+                for (size_t i = 0; i < n; ++i)
+                {
+                    const zvVector4f p = scene.m_bodies[i]->getPosition();
+                    if (step == NUM_STEPS - REST_STEPS)
+                        start[i] = p;
+                    else if (step > NUM_STEPS - REST_STEPS)
+                    {
+                        zvVector4f d;
+                        d.setSub(p, last[i]);
+                        path[i] += std::sqrt(double(d.lengthSquared<3>().getReal()));
+                    }
+                    last[i] = p;
+                }
+                if (step % every == 0)
+                    trace.printStep(step);
+                if (step > NUM_STEPS - REST_STEPS)
+                    trace.countMovers(moverSteps, moverSpeed, restStats);
+                if (body >= 0 && size_t(body) < n && step > NUM_STEPS - REST_STEPS)
+                    trace.printBody(step, size_t(body));
+                scene.m_world->unmarkForRead();
+            }
+            std::fprintf(
+                stderr,
+                "rest window: steps with a largest island of over 100 bodies %d, of them with no moving member "
+                "%d, and of those the motions' check refusing %d\n",
+                restStats[0], restStats[1], restStats[2]);
+            if (restStats[0] > 0)
+                std::fprintf(stderr, "  mean members of that island %.1f, mean moving members %.2f\n",
+                             double(restStats[4]) / restStats[0], double(restStats[3]) / restStats[0]);
+            std::vector<int> order(n);
+            for (size_t i = 0; i < n; ++i)
+                order[i] = int(i);
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int b) { return moverSteps[size_t(a)] > moverSteps[size_t(b)]; });
+            int numMovers = 0;
+            for (size_t i = 0; i < n; ++i)
+                numMovers += moverSteps[i] > 0 ? 1 : 0;
+            std::fprintf(stderr, "bodies moving in the largest island in the rest window: %d; the most often:\n",
+                         numMovers);
+            static const char* const moverKinds[] = {"box", "sphere", "capsule", "hull"};
+            for (int k = 0; k < 20 && moverSteps[size_t(order[size_t(k)])] > 0; ++k)
+            {
+                const int i = order[size_t(k)];
+                zvVector4f d;
+                d.setSub(last[size_t(i)], start[size_t(i)]);
+                std::fprintf(stderr, "  %4d %-7s steps %3d mean |v| %.4f net move %.3f path %.3f\n", i,
+                             moverKinds[i % 4], moverSteps[size_t(i)], moverSpeed[size_t(i)] / moverSteps[size_t(i)],
+                             std::sqrt(double(d.lengthSquared<3>().getReal())), path[size_t(i)]);
+            }
+            // Awake bodies by net displacement over the rest window: rolling ones go far, jittering ones do not.
+            const double limits[] = {0.01, 0.1, 1.0, 1e30};
+            int counts[4][4] = {};
+            double paths[4][4] = {};
+            for (size_t i = 0; i < n; ++i)
+            {
+                if (!scene.m_bodies[i]->isActive())
+                    continue;
+                zvVector4f d;
+                d.setSub(last[i], start[i]);
+                const double net = std::sqrt(double(d.lengthSquared<3>().getReal()));
+                int bin = 0;
+                while (net > limits[bin])
+                    ++bin;
+                counts[i % 4][bin]++;
+                paths[i % 4][bin] += path[i];
+            }
+            std::fprintf(stderr, "awake at the end by net move over the last %d steps (count, mean path in m):\n",
+                         REST_STEPS);
+            static const char* const kinds[] = {"box", "sphere", "capsule", "hull"};
+            for (int k = 0; k < 4; ++k)
+            {
+                std::fprintf(stderr, "  %-7s", kinds[k]);
+                for (int b = 0; b < 4; ++b)
+                    std::fprintf(stderr, "  <%-5g: %3d (%.3f)", limits[b], counts[k][b],
+                                 counts[k][b] ? paths[k][b] / counts[k][b] : 0.0);
+                std::fprintf(stderr, "\n");
+            }
+        }
+    }
+    [[maybe_unused]] const bool traceRegistered =
+        std::getenv("ZV_TERRAIN_TRACE") != ZV_NULL && std::strcmp(std::getenv("ZV_TERRAIN_TRACE"), "bullet") != 0 &&
+        benchmark::RegisterBenchmark("BM_TerrainTrace", BM_TerrainTrace)->Iterations(1) != ZV_NULL;
+
 #if defined(ZV_BENCH_HAVE_BULLET)
     /// The lattice in Bullet's discrete world over the terrain's quantised tree, at Bullet's defaults.
     class BulletScene
@@ -435,6 +795,66 @@ namespace
         }
     }
     BENCHMARK(BM_TerrainBullet)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+    /// The trace's Bullet form (ZV_TERRAIN_TRACE=bullet): every ZV_TERRAIN_EVERY-th step the awake bodies, the
+    /// islands among them, and the largest one's bodies above Bullet's sleeping thresholds or below its time to
+    /// sleep (2 s), which keep it awake.
+    void BM_TerrainTraceBullet(benchmark::State& state)
+    {
+        const char* everyText = std::getenv("ZV_TERRAIN_EVERY");
+        const int every = std::max(1, everyText != ZV_NULL ? std::atoi(everyText) : 100);
+        const zvTerrainDrop::Terrain& t = terrain();
+        BulletTerrain arrays(t);
+        for (auto _ : state)
+        {
+            btBvhTriangleMeshShape meshShape(&arrays.m_arrays, true);
+            BulletScene scene(t, meshShape, 133);
+            for (int step = 1; step <= NUM_STEPS; ++step)
+            {
+                scene.step();
+                if (step % every != 0)
+                    continue;
+                std::vector<int> sizes;
+                std::vector<int> tags;
+                int awake = 0;
+                for (int i = 0; i < scene.numBodies(); ++i)
+                {
+                    const btRigidBody& b = scene.body(i);
+                    if (!b.isActive())
+                        continue;
+                    ++awake;
+                    const auto at = std::find(tags.begin(), tags.end(), b.getIslandTag());
+                    if (at == tags.end())
+                    {
+                        tags.push_back(b.getIslandTag());
+                        sizes.push_back(1);
+                    }
+                    else
+                        sizes[size_t(at - tags.begin())]++;
+                }
+                const size_t largest = size_t(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+                int fast = 0, young = 0;
+                for (int i = 0; i < scene.numBodies() && !tags.empty(); ++i)
+                {
+                    const btRigidBody& b = scene.body(i);
+                    if (!b.isActive() || b.getIslandTag() != tags[largest])
+                        continue;
+                    const btScalar lin = b.getLinearSleepingThreshold(), ang = b.getAngularSleepingThreshold();
+                    fast += b.getLinearVelocity().length2() > lin * lin || b.getAngularVelocity().length2() > ang * ang
+                                ? 1
+                                : 0;
+                    young += b.getDeactivationTime() < 2.0f ? 1 : 0;
+                }
+                std::fprintf(stderr,
+                             "step %d: awake %d in %zu islands, the largest %d with %d above the sleeping thresholds "
+                             "and %d below the time to sleep\n",
+                             step, awake, tags.size(), tags.empty() ? 0 : sizes[largest], fast, young);
+            }
+        }
+    }
+    [[maybe_unused]] const bool bulletTraceRegistered =
+        std::getenv("ZV_TERRAIN_TRACE") != ZV_NULL && std::strcmp(std::getenv("ZV_TERRAIN_TRACE"), "bullet") == 0 &&
+        benchmark::RegisterBenchmark("BM_TerrainTraceBullet", BM_TerrainTraceBullet)->Iterations(1) != ZV_NULL;
 
     void BM_TerrainLostBodiesBullet(benchmark::State& state)
     {
