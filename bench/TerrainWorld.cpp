@@ -40,6 +40,7 @@
 #include "TerrainDropScene.h"
 
 #include <Common/Base/Reflection/Registration/zvStaticRegistration.h>
+#include <Common/Base/Math/Vector/zvVector4Util.h>
 #include <Common/Base/System/zvBaseSystem.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/zvpBvTreeShape.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
@@ -462,18 +463,31 @@ namespace
             }
         }
 
-        /// One body in one step: position, velocities, counters, and each touching contact's partner (g: the
-        /// terrain) with its points' distances.
+        /// One body in one step: position, velocities, counters, for each counter the squared rotation and
+        /// distance from its reference (what the deactivation check compares with its limits), and each touching
+        /// contact's partner (g: the terrain) with its points' distances.
         void printBody(int step, size_t i) const
         {
             const zvpRigidBody& b = *m_scene.m_bodies[i];
+            const zvpMotion& m = *b.getMotion();
             const zvVector4f p = b.getPosition(), v = b.getLinearVelocity(), w = b.getAngularVelocity();
-            std::fprintf(
-                stderr, "  %d body %zu at (%.4f %.4f %.4f) v (%.4f %.4f %.4f) w (%.4f %.4f %.4f) frames %d/%d%s:", step,
-                i, p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>(), v.getComponent<0>(),
-                v.getComponent<1>(), v.getComponent<2>(), w.getComponent<0>(), w.getComponent<1>(), w.getComponent<2>(),
-                b.getMotion()->getNumInactiveFrames(0), b.getMotion()->getNumInactiveFrames(1),
-                b.isActive() ? "" : " asleep");
+            std::fprintf(stderr,
+                         "  %d body %zu at (%.4f %.4f %.4f) v (%.4f %.4f %.4f) w (%.4f %.4f %.4f) frames %d/%d%s from "
+                         "references",
+                         step, i, p.getComponent<0>(), p.getComponent<1>(), p.getComponent<2>(), v.getComponent<0>(),
+                         v.getComponent<1>(), v.getComponent<2>(), w.getComponent<0>(), w.getComponent<1>(),
+                         w.getComponent<2>(), m.getNumInactiveFrames(0), m.getNumInactiveFrames(1),
+                         b.isActive() ? "" : " asleep");
+            for (int k = 0; k < 2; ++k)
+            {
+                zvVector4f reference, rotation, distance;
+                zvVector4Util::unpackUint32IntoQuaternion(m.m_deactivationRefOrientation[k], reference);
+                rotation.setSub(reference, m.m_motionState.m_sweptTransform.m_rotation1.m_vec);
+                distance.setSub(m.m_deactivationRefPosition[k], m.m_motionState.m_sweptTransform.m_centerOfMass1);
+                std::fprintf(stderr, " %.6f/%.6f", rotation.lengthSquared<4>().getReal(),
+                             distance.lengthSquared<3>().getReal());
+            }
+            std::fprintf(stderr, ":");
             for (int c = 0; c < b.getNumConstraints(); ++c)
             {
                 const zvpConstraintInstance* ci = const_cast<zvpRigidBody&>(b).getConstraint(c);
