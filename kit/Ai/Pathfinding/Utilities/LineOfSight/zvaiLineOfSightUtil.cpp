@@ -552,9 +552,15 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
         return false;
     }
     ZV_TIMER_BEGIN("TtlineOfSight");
-    // The walk appends to the caller's array, whose room is kept from call to call.
+    // The walk appends to the caller's array, whose room is kept from call to call; an array on storage it does not
+    // own cannot change hands and gets a copy.
+    const bool handOver = edgesOut.begin() == ZV_NULL ||
+                          (edgesOut.getCapacityAndFlags() & zvArrayBase<zvUint32>::DONT_DEALLOCATE_FLAG) == 0;
     LineOfSightOutput output;
-    output.m_visitedEdgesOut.swap(edgesOut);
+    if (handOver)
+    {
+        output.m_visitedEdgesOut.swap(edgesOut);
+    }
     const zvVector4f direction = normalizedOrZero(sub(input.m_goalPoint, input.m_startPoint));
     const bool plain = input.m_mode == InputBase::MODE_LINE_OF_SIGHT && input.m_edgeFilter == ZV_NULL &&
                        input.m_costModifier == ZV_NULL && !input.m_isWallClimbing &&
@@ -562,7 +568,14 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
     const LineOfSightResult result =
         plain ? walkFaces<true, false>(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output)
               : walkMesh(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output);
-    output.m_visitedEdgesOut.swap(edgesOut);
+    if (handOver)
+    {
+        output.m_visitedEdgesOut.swap(edgesOut);
+    }
+    else
+    {
+        edgesOut = output.m_visitedEdgesOut;
+    }
     lengthOut = output.m_accumulatedDistance;
     ZV_TIMER_END();
     return result == RESULT_REACHED_GOAL;

@@ -602,8 +602,11 @@ TEST(LineOfSightWalk, EdgesOnlyWalksGiveTheTracedWalksEdgesAndLength)
         {
             world.instance().getWritableEdge(4 * 30 + 1)->m_flags |= zvaiNavMesh::EDGE_BLOCKED;
         }
-        // One array for every walk: what an earlier walk left in it must not survive.
+        // One array for every walk: what an earlier walk left in it must not survive. Every other walk writes into
+        // an array on a buffer it does not own, which cannot change hands with the walk's own.
         zvArray<zvUint32> edges;
+        zvUint32 storage[4];
+        zvArray<zvUint32> userEdges;
         for (int trial = 0; trial < 60; ++trial)
         {
             int f0, f1;
@@ -625,13 +628,16 @@ TEST(LineOfSightWalk, EdgesOnlyWalksGiveTheTracedWalksEdgesAndLength)
             Los::LineOfSightOutput traced;
             const bool clear = world.check(input, traced);
             zvReal length = -1.0f;
-            EXPECT_EQ(Los::checkLineOfSightEdges(world.m_world.m_collection->m_instances.begin(), input, edges, length),
+            userEdges.clearAndDeallocate();
+            userEdges.setDataUserFree(storage, 0, 4);
+            zvArray<zvUint32>& out = trial % 2 == 0 ? edges : userEdges;
+            EXPECT_EQ(Los::checkLineOfSightEdges(world.m_world.m_collection->m_instances.begin(), input, out, length),
                       clear);
             EXPECT_EQ(bits(length), bits(traced.m_accumulatedDistance));
-            ASSERT_EQ(edges.getSize(), traced.m_visitedEdgesOut.getSize());
-            for (int i = 0; i < edges.getSize(); ++i)
+            ASSERT_EQ(out.getSize(), traced.m_visitedEdgesOut.getSize());
+            for (int i = 0; i < out.getSize(); ++i)
             {
-                EXPECT_EQ(edges[i], traced.m_visitedEdgesOut[i]) << "edge " << i;
+                EXPECT_EQ(out[i], traced.m_visitedEdgesOut[i]) << "edge " << i;
             }
         }
     }
