@@ -183,7 +183,9 @@ public:
     {
         static ZV_FORCE_INLINE bool less(const EdgeInfo* a, const EdgeInfo* b) { return EdgeInfo::compare(a, b) < 0; }
     };
-    typedef zvSortedTree<EdgeInfo*, EdgeInfo, zvInt32, 16, EdgeCompare> EdgeTree;
+    /// Nodes the edge tree adds when it has none free.
+    static constexpr int EDGE_TREE_GROWTH = 16;
+    typedef zvSortedTree<EdgeInfo*, EdgeInfo, zvInt32, EDGE_TREE_GROWTH, EdgeCompare> EdgeTree;
 
     zvgpCgoInternal();
     ~zvgpCgoInternal();

@@ -69,6 +69,130 @@ namespace
         std::atomic<zvInt32> m_nextStretch{0};
     };
 
+    typedef zvgpCgoInternal::EdgeTree EdgeTree;
+    typedef zvgpCgoInternal::EdgeInfo EdgeInfo;
+
+    /// Records inserted together: their descents through the tree run side by side.
+    constexpr int INSERT_GROUP = 8;
+
+    /// The side of a node holding `held` on which `value` goes down: EdgeCompare's answer, taken
+    /// from the costs alone unless they tie (or one is a NaN). The common case is a flag, not a
+    /// branch, so a descent waits on its loads and does not guess its way down.
+    ZV_FORCE_INLINE int sideOf(const EdgeInfo* value, const EdgeInfo* held)
+    {
+        const float a = value->m_cost, b = held->m_cost;
+        const bool below = a < b;
+        if (ZV_UNLIKELY(!below && !(a > b)))
+        {
+            return zvgpCgoInternal::EdgeCompare::less(value, held) ? 0 : 1;
+        }
+        return int(!below);
+    }
+
+    /// Inserts the queued records of the list into the tree in list order, each record getting the
+    /// node and the place that the tree's insert, called record after record, would give it: the
+    /// shape follows the insertion order, which the tree's users count on. A descent is a chain of
+    /// dependent loads (a node, then the record it holds); the descents of a group of records run
+    /// side by side through the tree as it was, then each record is linked in turn, going on below
+    /// the group's earlier records where one took its place.
+    void insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, int n)
+    {
+        typedef zvgpCgoInternal::EdgeCompare Compare;
+        int i = 0;
+        while (i < n)
+        {
+            EdgeInfo* group[INSERT_GROUP];
+            zvInt32 at[INSERT_GROUP];
+            int side[INSERT_GROUP];
+            int count = 0;
+            for (; i < n && count < INSERT_GROUP; i++)
+            {
+                if (queued[i])
+                {
+                    group[count++] = records[i];
+                }
+            }
+            // Each descent stops above the empty place it reaches: at[k] its parent (0 for the
+            // root's place) and side[k] the side.
+            bool active[INSERT_GROUP];
+            int numActive = 0;
+            for (int k = 0; k < count; k++)
+            {
+                at[k] = 0;
+                side[k] = 0;
+                active[k] = tree.m_root != 0;
+                numActive += active[k];
+            }
+            zvInt32 next[INSERT_GROUP];
+            for (int k = 0; k < count; k++)
+            {
+                next[k] = tree.m_root;
+            }
+            while (numActive)
+            {
+                for (int k = 0; k < count; k++)
+                {
+                    if (!active[k])
+                    {
+                        continue;
+                    }
+                    const EdgeTree::Node& node = tree.m_nodes[int(next[k])];
+                    const int s = sideOf(group[k], node.m_value);
+                    at[k] = next[k];
+                    side[k] = s;
+                    next[k] = node.m_children[s];
+                    if (next[k] == 0)
+                    {
+                        active[k] = false;
+                        numActive--;
+                    }
+                }
+            }
+            for (int k = 0; k < count; k++)
+            {
+                EdgeInfo* record = group[k];
+                if (tree.m_free == 0)
+                {
+                    tree.reserve(zvgpCgoInternal::EDGE_TREE_GROWTH);
+                    if (tree.m_free == 0)
+                    {
+                        record->m_treeNode = 0;
+                        continue;
+                    }
+                }
+                const zvInt32 index = tree.m_free;
+                EdgeTree::Node& node = tree.m_nodes[int(index)];
+                tree.m_free = node.m_parent;
+                node.m_value = record;
+                node.m_children[0] = 0;
+                node.m_children[1] = 0;
+                zvInt32 parent = at[k];
+                int s = side[k];
+                for (;;)
+                {
+                    const zvInt32 occupant = parent == 0 ? tree.m_root : tree.m_nodes[int(parent)].m_children[s];
+                    if (occupant == 0)
+                    {
+                        break;
+                    }
+                    parent = occupant;
+                    s = Compare::less(record, tree.m_nodes[int(occupant)].m_value) ? 0 : 1;
+                }
+                if (parent == 0)
+                {
+                    tree.m_root = index;
+                }
+                else
+                {
+                    tree.m_nodes[int(parent)].m_children[s] = index;
+                }
+                tree.m_nodes[int(index)].m_parent = parent;
+                tree.m_numValues++;
+                record->m_treeNode = index;
+            }
+        }
+    }
+
     /// One worker's share: stretches until none is left.
     struct EvaluationWorker
     {
@@ -411,13 +535,7 @@ bool zvgpCgoInternal::updateInMeshOrder()
         all.evaluate(0, n);
     }
     m_lock.enter();
-    for (int i = 0; i < n; i++)
-    {
-        if (queued[i])
-        {
-            m_invalidEdges[i]->m_treeNode = m_edgesTree.insert(m_invalidEdges[i]);
-        }
-    }
+    insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), n);
     m_lock.leave();
     order.clearAndDeallocate();
     queued.clearAndDeallocate();
