@@ -69,6 +69,55 @@ namespace
         std::atomic<zvInt32> m_nextStretch{0};
     };
 
+    /// Sorts keys by their high words, keeping the order of equal ones, in passes of 11 bits over
+    /// the bits the high words use; false, with the keys untouched, when the spare buffer is refused.
+    /// On keys made of a high word and their own position in the low word this is their sort.
+    bool sortByHighWord(zvArray<zvUint64>& keys)
+    {
+        const int n = keys.getSize();
+        zvUint32 used = 0;
+        for (const zvUint64 k : keys)
+        {
+            used |= zvUint32(k >> 32);
+        }
+        zvArray<zvUint64> spare;
+        if (spare.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        spare.setSizeUnchecked(n);
+        constexpr int DIGIT_BITS = 11;
+        constexpr int NUM_DIGITS = 1 << DIGIT_BITS;
+        zvUint64* from = keys.begin();
+        zvUint64* to = spare.begin();
+        for (int shift = 0; shift < 32 && (shift == 0 || (used >> shift) != 0); shift += DIGIT_BITS)
+        {
+            int starts[NUM_DIGITS] = {};
+            for (int i = 0; i < n; i++)
+            {
+                starts[int(from[i] >> (32 + shift)) & (NUM_DIGITS - 1)]++;
+            }
+            int total = 0;
+            for (int& s : starts)
+            {
+                const int count = s;
+                s = total;
+                total += count;
+            }
+            for (int i = 0; i < n; i++)
+            {
+                to[starts[int(from[i] >> (32 + shift)) & (NUM_DIGITS - 1)]++] = from[i];
+            }
+            std::swap(from, to);
+        }
+        if (from != keys.begin())
+        {
+            std::copy(from, from + n, keys.begin());
+        }
+        spare.clearAndDeallocate();
+        return true;
+    }
+
     typedef zvgpCgoInternal::EdgeTree EdgeTree;
     typedef zvgpCgoInternal::EdgeInfo EdgeInfo;
 
@@ -513,7 +562,10 @@ bool zvgpCgoInternal::updateInMeshOrder()
         const zvUint32 key = e.m_triangle ? zvUint32(e.start()->m_index) : 0u;
         order.pushBackUnchecked((zvUint64(key) << 32) | zvUint32(i));
     }
-    std::sort(order.begin(), order.end());
+    if (!sortByHighWord(order))
+    {
+        std::sort(order.begin(), order.end());
+    }
     queued.setSizeUnchecked(n);
     OrderedEvaluations all;
     all.m_instance = this;
