@@ -177,8 +177,17 @@ namespace
             {
                 next[k] = tree.m_root;
             }
+            // The free nodes the group will take are a chain too: walking it a step per round of
+            // the descents brings them in while the descents wait on their own loads.
+            zvInt32 freeWalk = tree.m_free;
+            int numWalked = 0;
             while (numActive)
             {
+                if (freeWalk != 0 && numWalked < count)
+                {
+                    freeWalk = tree.m_nodes[int(freeWalk)].m_parent;
+                    numWalked++;
+                }
                 for (int k = 0; k < count; k++)
                 {
                     if (!active[k])
