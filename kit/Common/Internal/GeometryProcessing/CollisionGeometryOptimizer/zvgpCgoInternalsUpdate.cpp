@@ -122,7 +122,7 @@ namespace
     typedef zvgpCgoInternal::EdgeInfo EdgeInfo;
 
     /// Records inserted together: their descents through the tree run side by side.
-    constexpr int INSERT_GROUP = 8;
+    constexpr int INSERT_GROUP = 16;
 
     /// The side of a node holding `held` on which `value` goes down: EdgeCompare's answer, taken
     /// from the costs alone unless they tie (or one is a NaN). The common case is a flag, not a
