@@ -179,13 +179,37 @@ public:
         zvArray<float> m_values;
     };
 
+    /// A queued record with its cost beside it: a descent of the tree compares the costs its nodes
+    /// hold and reads a record only to break a tie. The cost is the record's, which does not change
+    /// while the record is queued.
+    struct QueuedEdge
+    {
+        EdgeInfo* m_record;
+        float m_cost;
+    };
     struct EdgeCompare
     {
-        static ZV_FORCE_INLINE bool less(const EdgeInfo* a, const EdgeInfo* b) { return EdgeInfo::compare(a, b) < 0; }
+        /// EdgeInfo::compare(a.m_record, b.m_record) < 0.
+        static ZV_FORCE_INLINE bool less(const QueuedEdge& a, const QueuedEdge& b)
+        {
+            if (a.m_record == b.m_record)
+            {
+                return false;
+            }
+            if (a.m_cost < b.m_cost)
+            {
+                return true;
+            }
+            if (a.m_cost > b.m_cost)
+            {
+                return false;
+            }
+            return EdgeInfo::compare(a.m_record, b.m_record) < 0;
+        }
     };
     /// Nodes the edge tree adds when it has none free.
     static constexpr int EDGE_TREE_GROWTH = 16;
-    typedef zvSortedTree<EdgeInfo*, EdgeInfo, zvInt32, EDGE_TREE_GROWTH, EdgeCompare> EdgeTree;
+    typedef zvSortedTree<QueuedEdge, QueuedEdge, zvInt32, EDGE_TREE_GROWTH, EdgeCompare> EdgeTree;
 
     zvgpCgoInternal();
     ~zvgpCgoInternal();

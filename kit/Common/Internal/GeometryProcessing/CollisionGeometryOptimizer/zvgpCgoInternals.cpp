@@ -116,7 +116,7 @@ zvgpCgoInternal::EdgeInfo* zvgpCgoInternal::getBestCollapse() const
     {
         return ZV_NULL;
     }
-    EdgeInfo* e = m_edgesTree.getValue(node);
+    EdgeInfo* e = m_edgesTree.getValue(node).m_record;
     return e->m_cost < MAX_COST ? e : ZV_NULL;
 }
 
@@ -529,7 +529,7 @@ void zvgpCgoInternal::processEdge(ProcessConfig& scratch, EdgeInfo* record)
     if (evaluateEdge(scratch, record))
     {
         m_lock.enter();
-        record->m_treeNode = m_edgesTree.insert(record);
+        record->m_treeNode = m_edgesTree.insert(QueuedEdge{record, record->m_cost});
         m_lock.leave();
     }
 }

@@ -127,9 +127,9 @@ namespace
     /// The side of a node holding `held` on which `value` goes down: EdgeCompare's answer, taken
     /// from the costs alone unless they tie (or one is a NaN). The common case is a flag, not a
     /// branch, so a descent waits on its loads and does not guess its way down.
-    ZV_FORCE_INLINE int sideOf(const EdgeInfo* value, const EdgeInfo* held)
+    ZV_FORCE_INLINE int sideOf(const zvgpCgoInternal::QueuedEdge& value, const zvgpCgoInternal::QueuedEdge& held)
     {
-        const float a = value->m_cost, b = held->m_cost;
+        const float a = value.m_cost, b = held.m_cost;
         const bool below = a < b;
         if (ZV_UNLIKELY(!below && !(a > b)))
         {
@@ -141,16 +141,16 @@ namespace
     /// Inserts the queued records of the list into the tree in list order, each record getting the
     /// node and the place that the tree's insert, called record after record, would give it: the
     /// shape follows the insertion order, which the tree's users count on. A descent is a chain of
-    /// dependent loads (a node, then the record it holds); the descents of a group of records run
-    /// side by side through the tree as it was, then each record is linked in turn, going on below
-    /// the group's earlier records where one took its place.
+    /// dependent loads, one node a level; the descents of a group of records run side by side
+    /// through the tree as it was, then each record is linked in turn, going on below the group's
+    /// earlier records where one took its place.
     void insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, int n)
     {
         typedef zvgpCgoInternal::EdgeCompare Compare;
         int i = 0;
         while (i < n)
         {
-            EdgeInfo* group[INSERT_GROUP];
+            zvgpCgoInternal::QueuedEdge group[INSERT_GROUP];
             zvInt32 at[INSERT_GROUP];
             int side[INSERT_GROUP];
             int count = 0;
@@ -158,7 +158,7 @@ namespace
             {
                 if (queued[i])
                 {
-                    group[count++] = records[i];
+                    group[count++] = zvgpCgoInternal::QueuedEdge{records[i], records[i]->m_cost};
                 }
             }
             // Each descent stops above the empty place it reaches: at[k] its parent (0 for the
@@ -208,7 +208,8 @@ namespace
             }
             for (int k = 0; k < count; k++)
             {
-                EdgeInfo* record = group[k];
+                const zvgpCgoInternal::QueuedEdge& value = group[k];
+                EdgeInfo* record = value.m_record;
                 if (tree.m_free == 0)
                 {
                     tree.reserve(zvgpCgoInternal::EDGE_TREE_GROWTH);
@@ -221,7 +222,7 @@ namespace
                 const zvInt32 index = tree.m_free;
                 EdgeTree::Node& node = tree.m_nodes[int(index)];
                 tree.m_free = node.m_parent;
-                node.m_value = record;
+                node.m_value = value;
                 node.m_children[0] = 0;
                 node.m_children[1] = 0;
                 zvInt32 parent = at[k];
@@ -234,7 +235,7 @@ namespace
                         break;
                     }
                     parent = occupant;
-                    s = Compare::less(record, tree.m_nodes[int(occupant)].m_value) ? 0 : 1;
+                    s = Compare::less(value, tree.m_nodes[int(occupant)].m_value) ? 0 : 1;
                 }
                 if (parent == 0)
                 {
@@ -896,7 +897,7 @@ void zvgpCgoInternal::appendQueuedCosts(zvArray<float>& costs) const
         }
         at = stack.back();
         stack.popBack();
-        const float c = m_edgesTree.getValue(at)->m_cost;
+        const float c = m_edgesTree.getValue(at).m_cost;
         if (c < MAX_COST)
         {
             costs.pushBack(c);
@@ -955,7 +956,7 @@ void zvgpCgoInternal::collectErrors(zvArray<float>& values) const
     values.clear();
     for (zvInt32 at = m_edgesTree.getFirst(); at != 0; at = m_edgesTree.getNext(at))
     {
-        values.pushBack(m_edgesTree.getValue(at)->m_cost);
+        values.pushBack(m_edgesTree.getValue(at).m_cost);
     }
     if (values.getSize() > 1)
     {
