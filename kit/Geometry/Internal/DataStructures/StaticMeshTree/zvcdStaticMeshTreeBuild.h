@@ -1352,21 +1352,46 @@ private:
 
     // Sections
 
-    /// The distinct vertex slots of a candidate, counted up to MAX_SLOTS. A vertex is in the set when
-    /// its stamp is the set's: a lookup costs one read, not a scan of the slots found so far.
+    /// The distinct vertex slots of a candidate, counted up to MAX_SLOTS, in a small open-addressed
+    /// table: it takes at most MAX_SLOTS vertices, so its 4 x MAX_SLOTS entries stay a quarter full and
+    /// stay in the first-level cache, where a stamp per welded vertex missed on nearly every lookup (a
+    /// candidate's vertices lie anywhere in the input). An entry is in the set when its stamp is the set's.
     struct SlotSet
     {
+        static constexpr int TABLE_SIZE = 4 * MAX_SLOTS;
+        struct Entry
+        {
+            int m_vertex;
+            int m_stamp;
+        };
+
         int m_count;
         int m_stamp;
-        int* m_stamps;
+        Entry* m_table;
 
         ZV_FORCE_INLINE bool isFull() const { return m_count >= MAX_SLOTS; }
         ZV_FORCE_INLINE void addUnique(int v)
         {
-            if (!isFull() && m_stamps[v] != m_stamp)
+            if (isFull())
             {
-                m_stamps[v] = m_stamp;
-                m_count++;
+                return;
+            }
+            // Fibonacci hashing: the top bits of the product pick the entry.
+            static_assert(TABLE_SIZE == 1024, "ten bits of hash");
+            for (zvUint32 h = (zvUint32(v) * 2654435761u) >> 22;; h = (h + 1) & (TABLE_SIZE - 1))
+            {
+                Entry& e = m_table[h];
+                if (e.m_stamp != m_stamp)
+                {
+                    e.m_vertex = v;
+                    e.m_stamp = m_stamp;
+                    m_count++;
+                    return;
+                }
+                if (e.m_vertex == v)
+                {
+                    return;
+                }
             }
         }
     };
@@ -1403,16 +1428,14 @@ private:
         {
             return c.m_numVertices;
         }
-        if (m_slotStamps.getSize() != m_geometry.getNumVertices())
+        if (m_nextSlotStamp == 0)
         {
-            if (!resize(m_slotStamps, m_geometry.getNumVertices()))
+            for (typename SlotSet::Entry& e : m_slotSetTable)
             {
-                return MAX_SLOTS;
+                e.m_stamp = -1;
             }
-            std::memset(m_slotStamps.begin(), 0xFF, sizeof(int) * size_t(m_slotStamps.getSize()));
-            m_nextSlotStamp = 0;
         }
-        SlotSet set = {0, m_nextSlotStamp++, m_slotStamps.begin()};
+        SlotSet set = {0, m_nextSlotStamp++, m_slotSetTable};
         if (c.m_node != 0)
         {
             // A full set cannot change any more: the rest of the subtree is not visited.
@@ -2569,8 +2592,8 @@ private:
     /// Four welded vertices per quad and triangle, in primitive order.
     zvArray<int> m_primitiveVertices;
     zvBitField m_inQuad;
-    /// Per welded vertex, the stamp of the last slot set that counted it (-1 for none yet).
-    zvArray<int> m_slotStamps;
+    /// The slot sets' table; an entry's stamp is that of the last set that took it (-1 for none yet).
+    typename SlotSet::Entry m_slotSetTable[SlotSet::TABLE_SIZE];
     int m_nextSlotStamp = 0;
     zvBitField m_customLeftOut;
     zvArray<SectionCandidate> m_candidates;
