@@ -83,42 +83,54 @@ namespace zvcdStaticMeshTreeWeld
         return bits;
     }
 
-    /// Indices 0..n-1 in the order of keys, equal keys by index (a stable radix sort of 16-bit digits);
-    /// false when the heap refuses its room.
-    inline bool sortByKey(const zvArray<zvUint32>& keys, zvArray<int>& orderOut)
+    /// Indices 0..n-1 in the order of keys, equal keys by index, and the keys in that order (a stable
+    /// radix sort of 11-bit digits, whose 2,048 counters stay in the first-level cache); false when the
+    /// heap refuses its room.
+    inline bool sortByKey(const zvArray<zvUint32>& keys, zvArray<int>& orderOut, zvArray<zvUint32>& sortedKeysOut)
     {
         const int n = keys.getSize();
+        constexpr int DIGIT_BITS = 11;
+        constexpr int NUM_DIGITS = 1 << DIGIT_BITS;
         zvArray<int> other;
+        zvArray<zvUint32> otherKeys;
         zvArray<int> start;
         if (other.reserveExactly(n).isFailure() || orderOut.reserveExactly(n).isFailure() ||
-            start.reserveExactly(0x10001).isFailure())
+            otherKeys.reserveExactly(n).isFailure() || sortedKeysOut.reserveExactly(n).isFailure() ||
+            start.reserveExactly(NUM_DIGITS + 1).isFailure())
         {
             return false;
         }
         other.setSizeUnchecked(n);
         orderOut.setSizeUnchecked(n);
+        otherKeys.setSizeUnchecked(n);
+        sortedKeysOut.setSizeUnchecked(n);
         for (int i = 0; i < n; ++i)
         {
             orderOut[i] = i;
+            sortedKeysOut[i] = keys[i];
         }
-        start.setSizeUnchecked(0x10001);
-        for (int shift = 0; shift < 32; shift += 16)
+        start.setSizeUnchecked(NUM_DIGITS + 1);
+        // Each pass carries the keys along with the indices, so every read runs through memory in order.
+        for (int shift = 0; shift < 32; shift += DIGIT_BITS)
         {
-            std::memset(start.begin(), 0, sizeof(int) * 0x10001);
+            std::memset(start.begin(), 0, sizeof(int) * (NUM_DIGITS + 1));
+            const zvUint32* k = sortedKeysOut.begin();
             for (int i = 0; i < n; ++i)
             {
-                start[int((keys[i] >> shift) & 0xFFFF) + 1]++;
+                start[int((k[i] >> shift) & (NUM_DIGITS - 1)) + 1]++;
             }
-            for (int d = 0; d < 0x10000; ++d)
+            for (int d = 0; d < NUM_DIGITS; ++d)
             {
                 start[d + 1] += start[d];
             }
             for (int i = 0; i < n; ++i)
             {
-                const int v = orderOut[i];
-                other[start[int((keys[v] >> shift) & 0xFFFF)]++] = v;
+                const int to = start[int((k[i] >> shift) & (NUM_DIGITS - 1))]++;
+                other[to] = orderOut[i];
+                otherKeys[to] = k[i];
             }
             orderOut.swap(other);
+            sortedKeysOut.swap(otherKeys);
         }
         return true;
     }
@@ -152,7 +164,8 @@ namespace zvcdStaticMeshTreeWeld
             keys[i] = orderedBits(v.getComponent<0>());
         }
         zvArray<int> order;
-        if (!sortByKey(keys, order))
+        zvArray<zvUint32> sortedKeys;
+        if (!sortByKey(keys, order, sortedKeys))
         {
             return false;
         }
@@ -199,7 +212,7 @@ namespace zvcdStaticMeshTreeWeld
         for (int a = 0; a < n;)
         {
             int b = a + 1;
-            while (b < n && keys[order[b]] == keys[order[a]])
+            while (b < n && sortedKeys[b] == sortedKeys[a])
             {
                 ++b;
             }

@@ -1162,7 +1162,7 @@ TEST(zvpBvCompressedMeshShapeBuild, ZeroToleranceWeldGivesUpCleanlyWhenABlockIsR
     for (int i = 0; i < n; ++i)
         vertices.m_vertices.push_back(zvVector4f(float(i % 10), float(i % 7), 0.0f, 0.0f));
     // Positions, keys and orders, the radix sort's counters, the classes' members.
-    for (int size : {n * int(sizeof(zvVector4f)), n * int(sizeof(int)), 0x10001 * int(sizeof(int)), n * 12})
+    for (int size : {n * int(sizeof(zvVector4f)), n * int(sizeof(int)), 2049 * int(sizeof(int)), n * 12})
     {
         zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), size);
         zvArray<int> remap;
