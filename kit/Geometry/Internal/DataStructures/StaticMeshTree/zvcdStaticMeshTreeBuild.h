@@ -1576,8 +1576,12 @@ private:
     /// and triangles, in primitive order; convex pieces have none.
     template <typename F> void forEachSlot(const SectionWork& work, F&& f) const
     {
-        for (int p : work.m_primitives)
+        const int* primitives = work.m_primitives.begin();
+        const int numPrimitives = work.m_primitives.getSize();
+        for (int i = 0; i < numPrimitives; ++i)
         {
+            fetchAhead(primitives, i, numPrimitives, true, true);
+            const int p = primitives[i];
             int v[4];
             if (getPrimitiveVertexIndices(p, v))
             {
@@ -1785,7 +1789,7 @@ private:
             radius.setAll(m_config.m_convexRadius);
             for (int i = 0; i < work.m_primitives.getSize(); ++i)
             {
-                fetchAhead(work.m_primitives.begin(), i, work.m_primitives.getSize(), true, true);
+                // The states and positions are at hand: the packed box read them.
                 if (i + FETCH_AHEAD < work.m_leaves.getSize())
                 {
                     _mm_prefetch(
