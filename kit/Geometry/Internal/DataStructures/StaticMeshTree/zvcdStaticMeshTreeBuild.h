@@ -1924,6 +1924,7 @@ private:
         }
 
         m_page = 0;
+        m_runStarts.clear();
         m_pageWords = 0;
         if (!resize(m_slotTable, PAGE_SIZE + 256))
         {
@@ -2326,21 +2327,32 @@ private:
         section.m_dataRuns.setCount(zvUint32(r));
         if (m_config.m_shareDataRuns)
         {
-            for (int j = 0; j + r <= o; ++j)
+            // The first place where the runs stand already. A section's runs start at primitive 0 and no
+            // other run does (a section holds fewer than 256 primitives and every run at least one), so
+            // such a place is the start of an earlier section's own runs, and the search looks there
+            // only: a scan of every place took the number of sections times the number of runs, minutes
+            // for a large mesh with many data values. No runs stand at place 0, as the scan found.
+            int shared = r == 0 ? 0 : -1;
+            for (int k = 0; k < m_runStarts.getSize() && shared < 0; ++k)
             {
-                bool same = true;
-                for (int k = 0; k < r && same; ++k)
+                const int j = m_runStarts[k];
+                bool same = j + r <= o;
+                for (int i = 0; i < r && same; ++i)
                 {
-                    const DataRun& x = runs[j + k];
-                    const DataRun& y = runs[o + k];
+                    const DataRun& x = runs[j + i];
+                    const DataRun& y = runs[o + i];
                     same = x.m_value == y.m_value && x.m_index == y.m_index && x.m_count == y.m_count;
                 }
-                if (same)
-                {
-                    section.m_dataRuns.setOffset(zvUint32(j));
-                    runs.setSize(o);
-                    break;
-                }
+                shared = same ? j : -1;
+            }
+            if (shared >= 0)
+            {
+                section.m_dataRuns.setOffset(zvUint32(shared));
+                runs.setSize(o);
+            }
+            else if (!push(m_runStarts, o))
+            {
+                return false;
             }
         }
         return true;
@@ -2612,6 +2624,8 @@ private:
     /// The slot sets' table; an entry's stamp is that of the last set that took it (-1 for none yet).
     typename SlotSet::Entry m_slotSetTable[SlotSet::TABLE_SIZE];
     int m_nextSlotStamp = 0;
+    /// Where each section's own data runs start, in the order they were written.
+    zvArray<int> m_runStarts;
     zvBitField m_customLeftOut;
     zvArray<SectionCandidate> m_candidates;
     DynamicTree m_primitiveTree;

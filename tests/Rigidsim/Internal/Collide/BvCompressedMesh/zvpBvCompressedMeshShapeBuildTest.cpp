@@ -710,6 +710,38 @@ TEST(zvpBvCompressedMeshShapeBuild, DataRunsAreSortedAndShared)
         // One stored run per distinct section size at most.
         EXPECT_LE(b.m_tree.m_primitiveDataRuns.getSize(), int(counts.size()));
     }
+    // Many sections of a few words each, in stretches, so that many sections' runs repeat an earlier
+    // section's runs or their start: every section takes the first place its runs stand at.
+    for (int period : {7, 40, 300})
+    {
+        SoupCinfo c = strip(3000);
+        for (int t = 0; t < 3000; ++t)
+            c.m_filterInfos[size_t(t)] = zvUint32((t / period) % 3);
+        DirectBuild b(c);
+        const zvArray<zvpBvCompressedMeshShapeTreeDataRun>& runs = b.m_tree.m_primitiveDataRuns;
+        ASSERT_GT(b.m_tree.m_sections.getSize(), 10);
+        auto same = [&runs](int x, int y, int n)
+        {
+            for (int k = 0; k < n; ++k)
+                if (runs[x + k].m_value != runs[y + k].m_value || runs[x + k].m_index != runs[y + k].m_index ||
+                    runs[x + k].m_count != runs[y + k].m_count)
+                    return false;
+            return true;
+        };
+        for (const Base::Section& s : b.m_tree.m_sections)
+        {
+            const int at = int(s.m_dataRuns.getOffset());
+            const int n = int(s.m_dataRuns.getCount());
+            ASSERT_LE(at + n, runs.getSize());
+            int first = 0;
+            while (!same(first, at, n))
+                ++first;
+            EXPECT_EQ(first, at) << period;
+        }
+        for (int t = 0; t < 3000; ++t)
+            EXPECT_EQ(b.m_tree.getPrimitiveDataValue(b.m_mapping.m_triangleIndexToKey[size_t(t)]),
+                      c.m_filterInfos[size_t(t)]);
+    }
 }
 
 TEST(zvpBvCompressedMeshShapeBuild, StatisticsPrint)
