@@ -1925,6 +1925,15 @@ private:
 
         m_page = 0;
         m_runStarts.clear();
+        m_runStartNext.clear();
+        if (!resize(m_runBuckets, 2 * NUM_RUN_BUCKETS))
+        {
+            return false;
+        }
+        for (int& b : m_runBuckets)
+        {
+            b = -1;
+        }
         m_pageWords = 0;
         if (!resize(m_slotTable, PAGE_SIZE + 256))
         {
@@ -2052,6 +2061,15 @@ private:
         }
         modeOut = TREE::CM_GLOBAL;
         wordsOut = n;
+    }
+
+    static constexpr int NUM_RUN_BUCKETS = 4096;
+
+    /// The bucket of the sections whose runs start with run.
+    static ZV_FORCE_INLINE int runBucket(const DataRun& run)
+    {
+        const zvUint32 h = (zvUint32(run.m_value) ^ (zvUint32(run.m_count) << 24)) * 2654435761u;
+        return int(h >> 20);
     }
 
     /// Encodes section s; false (reported) when the format cannot hold it.
@@ -2330,10 +2348,13 @@ private:
             // The first place where the runs stand already. A section's runs start at primitive 0 and no
             // other run does (a section holds fewer than 256 primitives and every run at least one), so
             // such a place is the start of an earlier section's own runs, and the search looks there
-            // only: a scan of every place took the number of sections times the number of runs, minutes
-            // for a large mesh with many data values. No runs stand at place 0, as the scan found.
+            // only, among the starts whose first run falls in this first run's bucket, in the order
+            // they were written: a scan of every place took the number of sections times the number of
+            // runs, minutes for a large mesh with many data values. No runs stand at place 0, as the
+            // scan found.
             int shared = r == 0 ? 0 : -1;
-            for (int k = 0; k < m_runStarts.getSize() && shared < 0; ++k)
+            const int bucket = r == 0 ? 0 : runBucket(runs[o]);
+            for (int k = r == 0 ? -1 : m_runBuckets[2 * bucket]; k >= 0 && shared < 0; k = m_runStartNext[k])
             {
                 const int j = m_runStarts[k];
                 bool same = j + r <= o;
@@ -2350,9 +2371,24 @@ private:
                 section.m_dataRuns.setOffset(zvUint32(shared));
                 runs.setSize(o);
             }
-            else if (!push(m_runStarts, o))
+            else
             {
-                return false;
+                const int k = m_runStarts.getSize();
+                if (!push(m_runStarts, o) || !push(m_runStartNext, -1))
+                {
+                    return false;
+                }
+                int& head = m_runBuckets[2 * bucket];
+                int& tail = m_runBuckets[2 * bucket + 1];
+                if (head < 0)
+                {
+                    head = k;
+                }
+                else
+                {
+                    m_runStartNext[tail] = k;
+                }
+                tail = k;
             }
         }
         return true;
@@ -2624,8 +2660,11 @@ private:
     /// The slot sets' table; an entry's stamp is that of the last set that took it (-1 for none yet).
     typename SlotSet::Entry m_slotSetTable[SlotSet::TABLE_SIZE];
     int m_nextSlotStamp = 0;
-    /// Where each section's own data runs start, in the order they were written.
+    /// Where each section's own data runs start, in the order they were written; per start the next
+    /// start of its bucket (-1 for none); per bucket its first and last start (-1 for none).
     zvArray<int> m_runStarts;
+    zvArray<int> m_runStartNext;
+    zvArray<int> m_runBuckets;
     zvBitField m_customLeftOut;
     zvArray<SectionCandidate> m_candidates;
     DynamicTree m_primitiveTree;
