@@ -454,9 +454,10 @@ void zvaiNavMeshSearch::startSearch(zvaiNavMeshSectionGraph* graph, const zvaiAg
     // Cleared here rather than at init: a path found by the straight line never starts a search.
     if (m_state.getNumNodes() == 0)
     {
-        // About two nodes a head when the state is full: a small task buffer clears few heads.
+        // Two heads a node the state can hold, up to the search's own: most lookups are of nodes not
+        // yet made, which walk their whole chain, and clearing a few thousand heads costs less.
         int buckets = zvaiHashSearchState::NUM_BUCKETS;
-        while (buckets < NUM_BUCKETS && buckets * 2 < m_state.getNodeCapacity())
+        while (buckets < NUM_BUCKETS && buckets < 2 * m_state.getNodeCapacity())
         {
             buckets *= 2;
         }

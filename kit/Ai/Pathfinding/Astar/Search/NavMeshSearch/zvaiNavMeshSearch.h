@@ -85,8 +85,8 @@ private:
     {
         NUM_BUCKETS = 4096
     };
-    /// The state's bucket heads, as many as half its capacity (at least the buffer's 256): a search
-    /// of thousands of nodes walks chains of one or two.
+    /// The state's bucket heads, two for each node it can hold (at least the buffer's 256, at most
+    /// these): lookups walk chains of one node or none.
     zvInt16 m_buckets[NUM_BUCKETS];
     /// Where each node of the state sits in the open set, which holds node positions: written
     /// whenever a node moves there, read only for open nodes, so it is never cleared. The caller's,
