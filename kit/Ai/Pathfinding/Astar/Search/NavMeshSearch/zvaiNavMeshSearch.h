@@ -83,7 +83,7 @@ private:
     zvaiSearchMemoryInfo m_memory;
     enum
     {
-        NUM_BUCKETS = 4096
+        NUM_BUCKETS = 8192
     };
     /// The state's bucket heads, two for each node it can hold (at least the buffer's 256, at most
     /// these): lookups walk chains of one node or none.
