@@ -1594,6 +1594,32 @@ namespace
         return (numObjects + GATHER_PIECE_OBJECTS - 1) / GATHER_PIECE_OBJECTS;
     }
 
+    /// Nodes ahead of the one whose values are read as they stand whose end points are fetched.
+    constexpr int ENDS_AHEAD = 8;
+
+    /// Ahead of the gathering object: its handle, then its node and node-indexed slots, as prefetchUpdate
+    /// fetches them. The update's objects come in their islands' order, which is not the nodes' (four in
+    /// five neighbours lie more than a line of slots apart on the settled pile), so each look-up was a miss
+    /// of its own.
+    ZV_FORCE_INLINE void fetchGatherAhead(const ParallelUpdate& u, int numNodes, int k, int end)
+    {
+        if (k + HANDLES_AHEAD < end)
+        {
+            __builtin_prefetch(u.m_objects[k + HANDLES_AHEAD], 0, 0);
+        }
+        if (k + NODES_AHEAD < end)
+        {
+            const zvpBroadPhaseHandle* h = u.m_objects[k + NODES_AHEAD];
+            const zvUint32 id = h != ZV_NULL ? h->m_id : 0;
+            if (id != 0 && int(id) < numNodes)
+            {
+                __builtin_prefetch(&u.m_sweep->m_nodes[int(id)], 0, 0);
+                __builtin_prefetch(&u.m_rankOf[id], 1, 0);
+                __builtin_prefetch(&u.m_newBoxes[id], 1, 0);
+            }
+        }
+    }
+
     /// Pieces 0 to 2 check that their axis stands in key order and split it by kind; the next ones gather a
     /// share of the objects and claim their nodes, and the last, the cheapest, read the nodes' values as they
     /// stand.
@@ -1633,6 +1659,17 @@ namespace
             const int end = zvMin2(numNodes, first + OLD_BOX_PIECE_NODES);
             for (int node = first; node < end; node++)
             {
+                // A node's end points lie anywhere on the axes: those of a node some nodes on are fetched.
+                if (node + ENDS_AHEAD < end)
+                {
+                    const zvp3AxisSweep::zvpBpNode& ahead = sweep.m_nodes[node + ENDS_AHEAD];
+                    for (int a = 0; a < 3; a++)
+                    {
+                        const EndPoint* ep = sweep.m_axis[a].m_endPoints.begin();
+                        __builtin_prefetch(ep + ahead.minPos(a), 0, 0);
+                        __builtin_prefetch(ep + ahead.maxPos(a), 0, 0);
+                    }
+                }
                 const zvp3AxisSweep::zvpBpNode& n = sweep.m_nodes[node];
                 for (int a = 0; a < 3; a++)
                 {
@@ -1649,6 +1686,7 @@ namespace
         GatherResult result = {0, true, true, false};
         for (int k = gather * GATHER_PIECE_OBJECTS; k < end; k++)
         {
+            fetchGatherAhead(u, numNodes, k, end);
             // isValidHandle's test; the calling thread reports the failures.
             const zvpBroadPhaseHandle* h = u.m_objects[k];
             const bool valid =
