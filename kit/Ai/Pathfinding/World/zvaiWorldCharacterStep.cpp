@@ -545,10 +545,11 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
         sessionAllowed ? zvaiCharacterStepStages::maxTasksOfStep(*this, behaviors.getSize(), numCharacters) : 0;
     zvaiCharacterStepStages::TaskSession session(taskQueue, threadPool, sessionAllowed, maxTasks);
     // Waking a sleeping worker takes longer than the serial stages before steering: woken now,
-    // the workers wait in the queue for the first graph instead of the graph waiting for them.
-    if (maxTasks > 1)
+    // the workers wait for the first graph instead of the graph waiting for them.
+    zvaiCharacterStepStages::EarlySteering early;
+    if (maxTasks > 1 && session.open())
     {
-        session.open();
+        early.start(*this, behaviors.getSize(), numCharacters, session);
     }
     const bool haveInputs =
         onTasks ? zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(*this, timestep, behaviors, numCharacters,
@@ -593,7 +594,7 @@ void zvaiWorld::stepCharacters(zvReal timestep, const zvArrayBase<zvaiCharacter*
         if (onTasks)
         {
             zvaiCharacterStepStages::steerOnTasks(*this, timestep, inputs, records, taskQueue, threadPool, session,
-                                                  worldVertices);
+                                                  worldVertices, early);
             session.close();
         }
         else

@@ -3,8 +3,12 @@
 // The two stages of the character step that may run on tasks, shared by the
 // step and its task form. Internal to the step.
 
+#include <Ai/Pathfinding/Multithreaded/Task/LocalSteering/zvaiAvoidanceSolverTask.h>
 #include <Ai/Pathfinding/World/zvaiWorldCharacterStep.h>
 #include <Common/Base/Memory/Router/zvContainerAllocators.h>
+#include <Common/Base/Thread/Task/zvTaskQueue.h>
+
+#include <atomic>
 
 class zvTaskGraph;
 
@@ -31,6 +35,10 @@ namespace zvaiCharacterStepStages
         /// every task has run and every worker is back. The session must be open. False, with no
         /// task run and the session closed, when the queue refuses the graph.
         bool runLastGraph(const zvTaskGraph& graph);
+        /// runLastGraph for a graph already in the queue.
+        void runAddedGraphLast(zvTaskQueue::GraphId id);
+        bool isOpen() const { return m_isOpen; }
+        zvTaskQueue* getTaskQueue() const { return m_taskQueue; }
 
     private:
         zvTaskQueue* m_taskQueue;
@@ -38,6 +46,61 @@ namespace zvaiCharacterStepStages
         int m_maxTasks;
         bool m_isAllowed;
         bool m_isOpen;
+    };
+
+    /// Where steering tasks handed out before their commands are ready wait.
+    struct SteeringGate
+    {
+        enum State
+        {
+            WAITING = 0,
+            READY = 1,
+            CANCELLED = 2
+        };
+        std::atomic<int> m_state{WAITING};
+        /// Set before the gate opens: the tasks from this index on have nothing to do.
+        int m_numActive = 0;
+    };
+
+    /// The world's avoidance task reading the step's vertex positions, one of the step's tasks
+    /// that share all its commands: a character's cost varies severalfold with its neighbours and
+    /// walls, and a task that starts late must not hold a fixed share.
+    class alignas(16) StepAvoidanceSolverTask : public zvaiAvoidanceSolverTask
+    {
+    public:
+        void process() override;
+        const zvVector4f* const* m_worldVertices = ZV_NULL;
+        std::atomic<int>* m_nextCommand = ZV_NULL;
+        int m_charactersPerPiece = 1;
+        /// Set for a task handed out before its commands: it waits until the gate opens, and
+        /// works only when ready and its index is below the gate's count.
+        const SteeringGate* m_gate = ZV_NULL;
+        int m_index = 0;
+    };
+
+    /// The steering tasks of a step whose behaviour stage runs on the calling thread, handed to
+    /// the session's workers as the step starts: the workers wait in them through the serial
+    /// stages instead of asleep in the queue, and start the moment the commands are ready, where
+    /// waking them for a graph added then took longer than a tenth of the steering.
+    class EarlySteering
+    {
+    public:
+        EarlySteering() = default;
+        ~EarlySteering() { cancel(); }
+        EarlySteering(const EarlySteering&) = delete;
+        EarlySteering& operator=(const EarlySteering&) = delete;
+        /// Hands out the most tasks numCharacters characters fill; false, with nothing handed
+        /// out, when the session is not open, a single task would do, or the queue refuses.
+        bool start(const zvaiWorld& world, int numBehaviors, int numCharacters, TaskSession& session);
+        bool isStarted() const { return m_graph.isValid(); }
+        /// Lets the waiting tasks go without work and takes the graph back.
+        void cancel();
+
+        zvArray<StepAvoidanceSolverTask, zvContainerTempAllocator> m_tasks;
+        SteeringGate m_gate;
+        std::atomic<int> m_nextCommand{0};
+        TaskSession* m_session = ZV_NULL;
+        zvTaskQueue::GraphId m_graph;
     };
 
     /// The most tasks either stage of a step over numCharacters characters driven by numBehaviors
@@ -86,7 +149,8 @@ namespace zvaiCharacterStepStages
     /// session when it may open; without room for the tasks or their commands the calling thread
     /// steers every character, to the same results.
     void steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records, zvTaskQueue* taskQueue,
-                      zvThreadPool* threadPool, TaskSession& session, const WorldVertices& worldVertices);
+                      zvThreadPool* threadPool, TaskSession& session, const WorldVertices& worldVertices,
+                      EarlySteering& early);
 
     /// The unsteered velocity of a character that does not avoid, with result 0.
     void calcUnsteered(zvSimdReal timestep, const zvaiLocalSteeringInput& input, zvaiLocalSteeringOutput& output);

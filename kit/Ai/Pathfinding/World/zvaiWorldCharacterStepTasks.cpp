@@ -9,8 +9,11 @@
 #include <Common/Base/Thread/Task/zvTaskGraph.h>
 #include <Common/Base/Thread/Task/zvTaskQueue.h>
 
+#include <Common/Base/Thread/Spin/zvSpinWait.h>
+
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 namespace
 {
@@ -21,17 +24,7 @@ namespace
         return stored >= 1 ? stored : 1;
     }
 
-    /// The world's avoidance task reading the step's vertex positions, one of the step's tasks
-    /// that share all its commands: a character's cost varies severalfold with its neighbours and
-    /// walls, and a task that starts late must not hold a fixed share.
-    class alignas(16) StepAvoidanceSolverTask : public zvaiAvoidanceSolverTask
-    {
-    public:
-        void process() override { solveSharedCommands(m_worldVertices, *m_nextCommand, m_charactersPerPiece); }
-        const zvVector4f* const* m_worldVertices = ZV_NULL;
-        std::atomic<int>* m_nextCommand = ZV_NULL;
-        int m_charactersPerPiece = 1;
-    };
+    using zvaiCharacterStepStages::StepAvoidanceSolverTask;
 
     /// Pieces of one character balance best, but neighbouring records written from different
     /// threads share cache lines: some eight pieces per thread, of at most four characters.
@@ -159,6 +152,68 @@ namespace
     }
 } // namespace
 
+void zvaiCharacterStepStages::StepAvoidanceSolverTask::process()
+{
+    if (m_gate != ZV_NULL)
+    {
+        const auto opened = [this] { return m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::WAITING; };
+        while (!zvSpinWait::spinUntil(opened))
+        {
+            std::this_thread::yield();
+        }
+        if (m_gate->m_state.load(std::memory_order_acquire) != SteeringGate::READY || m_index >= m_gate->m_numActive)
+        {
+            return;
+        }
+    }
+    solveSharedCommands(m_worldVertices, *m_nextCommand, m_charactersPerPiece);
+}
+
+bool zvaiCharacterStepStages::EarlySteering::start(const zvaiWorld& world, int numBehaviors, int numCharacters,
+                                                   TaskSession& session)
+{
+    // The stages report a bad per-task count themselves.
+    const int numTasks = numTasksFor(numCharacters, zvMax2(1, int(world.m_numCharactersPerAvoidanceTask)));
+    const bool behaviorsHere = numTasksFor(numBehaviors, zvMax2(1, int(world.m_numBehaviorUpdatesPerTask))) <= 1;
+    if (!session.isOpen() || !behaviorsHere || numTasks < 2 || m_tasks.reserveExactly(numTasks).isFailure())
+    {
+        return false;
+    }
+    m_tasks.setSize(numTasks);
+    for (int t = 0; t < numTasks; ++t)
+    {
+        m_tasks[t].m_gate = &m_gate;
+        m_tasks[t].m_index = t;
+        m_tasks[t].m_nextCommand = &m_nextCommand;
+    }
+    zvTaskGraph graph;
+    if (fillGraph(m_tasks.begin(), numTasks, graph))
+    {
+        m_graph = session.getTaskQueue()->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+    }
+    if (!m_graph.isValid())
+    {
+        m_tasks.clearAndDeallocate();
+        return false;
+    }
+    m_session = &session;
+    return true;
+}
+
+void zvaiCharacterStepStages::EarlySteering::cancel()
+{
+    if (m_graph.isValid())
+    {
+        m_gate.m_numActive = 0;
+        m_gate.m_state.store(SteeringGate::CANCELLED, std::memory_order_release);
+        zvTaskQueue* queue = m_session->getTaskQueue();
+        queue->processTasks(m_graph, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
+        queue->removeGraph(m_graph);
+        m_graph = zvTaskQueue::GraphId();
+    }
+    m_tasks.clearAndDeallocate();
+}
+
 zvaiCharacterStepStages::TaskSession::TaskSession(zvTaskQueue* taskQueue, zvThreadPool* threadPool, bool allowed,
                                                   int maxTasks)
     : m_taskQueue(taskQueue), m_threadPool(threadPool), m_maxTasks(maxTasks),
@@ -191,21 +246,30 @@ bool zvaiCharacterStepStages::TaskSession::runLastGraph(const zvTaskGraph& graph
         return false;
     }
     const zvTaskQueue::GraphId id = m_taskQueue->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+    if (!id.isValid())
+    {
+        close();
+        return false;
+    }
+    runAddedGraphLast(id);
+    return true;
+}
+
+void zvaiCharacterStepStages::TaskSession::runAddedGraphLast(zvTaskQueue::GraphId id)
+{
+    ZV_ASSERT(0x6C1D5E54, m_isOpen, "The session is not open.");
+    if (!m_isOpen)
+    {
+        return;
+    }
     // A closed queue still hands out what it holds: the calling thread takes the graph's tasks
     // until none is left, and each worker leaves after its last, so once all are back every task
     // has run and the graph is finished.
     m_taskQueue->close();
-    if (id.isValid())
-    {
-        m_taskQueue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
-    }
+    m_taskQueue->processTasks(id, zvTaskQueue::WAIT_UNTIL_TASK_READY_OR_GRAPH_FINISHED);
     m_threadPool->waitForCompletion();
     m_isOpen = false;
-    if (id.isValid())
-    {
-        m_taskQueue->removeGraph(id);
-    }
-    return id.isValid();
+    m_taskQueue->removeGraph(id);
 }
 
 void zvaiCharacterStepStages::TaskSession::close()
@@ -314,13 +378,14 @@ bool zvaiCharacterStepStages::calcDesiredVelocitiesOnTasks(zvaiWorld& world, zvR
 
 void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, const Inputs& inputs, Records& records,
                                            zvTaskQueue* taskQueue, zvThreadPool* threadPool, TaskSession& session,
-                                           const WorldVertices& worldVertices)
+                                           const WorldVertices& worldVertices, EarlySteering& early)
 {
     ZV_TIMER_SPLIT_LIST("StsetupTasks");
     const zvSimdReal step(timestep);
     zvArray<zvaiAvoidanceSolverCommand, zvContainerTempAllocator> commands;
     if (commands.reserveExactly(inputs.getSize()).isFailure())
     {
+        early.cancel();
         steer(world, timestep, inputs, records, worldVertices);
         return;
     }
@@ -353,6 +418,36 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     const int per = charactersPerAvoidanceTask(world);
     const int numCommands = commands.getSize();
     const int numTasks = numTasksFor(numCommands, per);
+    const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;
+    const int piece = charactersPerPiece(numCommands, numTasks, threadPool);
+    const auto setUp = [&](StepAvoidanceSolverTask& task, std::atomic<int>& next)
+    {
+        task.m_worldVertices = worldVertices.get();
+        task.m_nextCommand = &next;
+        task.m_charactersPerPiece = piece;
+        task.m_timestep = timestep;
+        task.m_sectionInfo = world.m_streamingCollection;
+        task.m_avoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.begin() : ZV_NULL;
+        task.m_numAvoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.getSize() : 0;
+        task.m_commands = commands.begin();
+        task.m_numCommands = numCommands;
+    };
+    if (early.isStarted() && numTasks <= early.m_tasks.getSize())
+    {
+        ZV_TIMER_SPLIT_LIST("StprocessTasks");
+        for (int t = 0; t < numTasks; ++t)
+        {
+            setUp(early.m_tasks[t], early.m_nextCommand);
+        }
+        early.m_gate.m_numActive = numCommands > 0 ? numTasks : 0;
+        early.m_gate.m_state.store(SteeringGate::READY, std::memory_order_release);
+        session.runAddedGraphLast(early.m_graph);
+        early.m_graph = zvTaskQueue::GraphId();
+        early.m_tasks.clearAndDeallocate();
+        commands.clearAndDeallocate();
+        return;
+    }
+    early.cancel();
     zvArray<StepAvoidanceSolverTask, zvContainerTempAllocator> tasks;
     // Without room for the tasks, one on the stack solves every command on the calling thread.
     StepAvoidanceSolverTask alone;
@@ -363,21 +458,10 @@ void zvaiCharacterStepStages::steerOnTasks(zvaiWorld& world, zvReal timestep, co
     }
     StepAvoidanceSolverTask* const taskList = haveTasks ? tasks.begin() : &alone;
     const int numListed = haveTasks ? numTasks : 1;
-    const zvaiAvoidancePairProperties* pairs = world.m_avoidancePairProps;
     std::atomic<int> nextCommand(0);
-    const int piece = charactersPerPiece(numCommands, numTasks, threadPool);
     for (int t = 0; t < numListed; ++t)
     {
-        StepAvoidanceSolverTask& task = taskList[t];
-        task.m_worldVertices = worldVertices.get();
-        task.m_nextCommand = &nextCommand;
-        task.m_charactersPerPiece = piece;
-        task.m_timestep = timestep;
-        task.m_sectionInfo = world.m_streamingCollection;
-        task.m_avoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.begin() : ZV_NULL;
-        task.m_numAvoidancePairData = pairs != ZV_NULL ? pairs->m_avoidancePairDataMap.getSize() : 0;
-        task.m_commands = commands.begin();
-        task.m_numCommands = numCommands;
+        setUp(taskList[t], nextCommand);
     }
 
     ZV_TIMER_SPLIT_LIST("StprocessTasks");

@@ -131,24 +131,39 @@ namespace
 
 TEST(zvaiWorldCharacterStepMtTest, EightWorkersWriteWhatOneThreadWrites)
 {
-    zvaiWorld::Cinfo small;
-    // Small slices, so that the work is cut into many tasks of uneven ends.
-    small.m_numBehaviorUpdatesPerTask = 3;
-    small.m_numCharactersPerAvoidanceTask = 5;
-    Crowd single(1234, 61, 4, zvaiWorld::Cinfo());
-    Crowd tasks(1234, 61, 4, small);
-    Workers workers(8);
-    bool moved = false;
-    for (int s = 0; s < 200; ++s)
+    const struct
     {
-        single.step(ZV_NULL);
-        tasks.step(&workers);
-        expectSameState(single, tasks, s);
-        if (::testing::Test::HasFatalFailure())
-            return;
-        moved |= single.m_characters[0]->getLinearVelocity().lengthSquared<3>().getReal() > 0.0f;
+        const char* name;
+        int behaviorsPerTask;
+        int charactersPerTask;
+    } rows[] = {
+        // Small slices, so that the work is cut into many tasks of uneven ends.
+        {"many tasks in both stages", 3, 5},
+        // The behaviours in one task on the calling thread: the steering tasks are handed out
+        // as the step starts and wait for their commands.
+        {"behaviours on the calling thread", 16, 5},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        zvaiWorld::Cinfo small;
+        small.m_numBehaviorUpdatesPerTask = row.behaviorsPerTask;
+        small.m_numCharactersPerAvoidanceTask = row.charactersPerTask;
+        Crowd single(1234, 61, 4, zvaiWorld::Cinfo());
+        Crowd tasks(1234, 61, 4, small);
+        Workers workers(8);
+        bool moved = false;
+        for (int s = 0; s < 200; ++s)
+        {
+            single.step(ZV_NULL);
+            tasks.step(&workers);
+            expectSameState(single, tasks, s);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            moved |= single.m_characters[0]->getLinearVelocity().lengthSquared<3>().getReal() > 0.0f;
+        }
+        EXPECT_TRUE(moved);
     }
-    EXPECT_TRUE(moved);
 }
 
 namespace
@@ -491,10 +506,6 @@ namespace
 // every character as it was.
 TEST(zvaiWorldCharacterStepMtTest, ARefusedBlockStepsEveryCharacterOrNoneAndSaysSo)
 {
-    zvaiWorld::Cinfo info;
-    // Several tasks in both stages.
-    info.m_numBehaviorUpdatesPerTask = 2;
-    info.m_numCharactersPerAvoidanceTask = 2;
     Workers workers(4);
     zvMemoryRouter& router = zvMemoryRouter::getInstance();
     zvMemoryAllocator& heap = router.heap();
@@ -505,36 +516,43 @@ TEST(zvaiWorldCharacterStepMtTest, ARefusedBlockStepsEveryCharacterOrNoneAndSays
         zvMemoryAllocator& allocator;
         void (zvMemoryRouter::*set)(zvMemoryAllocator*);
     } kinds[] = {{"heap", heap, &zvMemoryRouter::setHeap}, {"temp", temp, &zvMemoryRouter::setTemp}};
-    for (const auto& kind : kinds)
-    {
-        int steppedCount = 0;
-        int refusedCount = 0;
-        for (int k = 0; k < 1000; ++k)
+    // Several tasks in both stages, and the behaviours on the calling thread with the steering
+    // tasks handed out as the step starts.
+    for (const int behaviorsPerTask : {2, 16})
+        for (const auto& kind : kinds)
         {
-            SCOPED_TRACE(::testing::Message() << kind.name << " request " << k);
-            const Spread before(info);
-            Spread reference(info);
-            Spread refused(info);
-            reference.step(workers);
-            zvTest::RefuseOneAllocator refuser(kind.allocator);
-            refuser.m_refuse = k;
-            zvTest::MessageCapture capture;
-            (router.*kind.set)(&refuser);
-            refused.step(workers);
-            (router.*kind.set)(&kind.allocator);
-            if (refuser.m_count <= k)
+            zvaiWorld::Cinfo info;
+            info.m_numBehaviorUpdatesPerTask = behaviorsPerTask;
+            info.m_numCharactersPerAvoidanceTask = 2;
+            int steppedCount = 0;
+            int refusedCount = 0;
+            for (int k = 0; k < 1000; ++k)
             {
-                break;
+                SCOPED_TRACE(::testing::Message()
+                             << behaviorsPerTask << " behaviours a task, " << kind.name << " request " << k);
+                const Spread before(info);
+                Spread reference(info);
+                Spread refused(info);
+                reference.step(workers);
+                zvTest::RefuseOneAllocator refuser(kind.allocator);
+                refuser.m_refuse = k;
+                zvTest::MessageCapture capture;
+                (router.*kind.set)(&refuser);
+                refused.step(workers);
+                (router.*kind.set)(&kind.allocator);
+                if (refuser.m_count <= k)
+                {
+                    break;
+                }
+                const bool stepped = sameCharacters(refused, reference);
+                const bool untouched = sameCharacters(refused, before);
+                ASSERT_TRUE(stepped != untouched);
+                EXPECT_EQ(untouched, capture.hasId(0x6C904DCE));
+                steppedCount += stepped ? 1 : 0;
+                refusedCount += untouched ? 1 : 0;
             }
-            const bool stepped = sameCharacters(refused, reference);
-            const bool untouched = sameCharacters(refused, before);
-            ASSERT_TRUE(stepped != untouched);
-            EXPECT_EQ(untouched, capture.hasId(0x6C904DCE));
-            steppedCount += stepped ? 1 : 0;
-            refusedCount += untouched ? 1 : 0;
+            // Some refusals the step survives, some it cannot.
+            EXPECT_GT(steppedCount, 0) << kind.name;
+            EXPECT_GT(refusedCount, 0) << kind.name;
         }
-        // Some refusals the step survives, some it cannot.
-        EXPECT_GT(steppedCount, 0) << kind.name;
-        EXPECT_GT(refusedCount, 0) << kind.name;
-    }
 }
