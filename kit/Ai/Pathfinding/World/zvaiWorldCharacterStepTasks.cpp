@@ -186,10 +186,13 @@ bool zvaiCharacterStepStages::EarlySteering::start(const zvaiWorld& world, int n
         m_tasks[t].m_index = t;
         m_tasks[t].m_nextCommand = &m_nextCommand;
     }
-    zvTaskGraph graph;
-    if (fillGraph(m_tasks.begin(), numTasks, graph))
     {
-        m_graph = session.getTaskQueue()->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+        // Gone before the tasks can be: it holds a reference on each.
+        zvTaskGraph graph;
+        if (fillGraph(m_tasks.begin(), numTasks, graph))
+        {
+            m_graph = session.getTaskQueue()->addGraph(graph, 0, zvTaskScheduler::POLICY_KEEP_ORDER);
+        }
     }
     if (!m_graph.isValid())
     {
