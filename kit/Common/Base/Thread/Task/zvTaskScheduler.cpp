@@ -140,7 +140,11 @@ zvResult zvTaskScheduler::init(const zvTaskGraph& graph, ExecutionPolicy policy)
         }
     }
 
-    applyExecutionPolicy(policy, order);
+    if (applyExecutionPolicy(policy, order).isFailure())
+    {
+        clearAndDeallocate();
+        return ZV_FAILURE;
+    }
 
     for (int i = 0; i < n; i++)
     {
@@ -176,27 +180,32 @@ void zvTaskScheduler::computeDepths(TaskDepth* depths, const zvLocalArray<int>& 
     }
 }
 
-void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocalArray<int>& order)
+zvResult zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocalArray<int>& order)
 {
     if (policy == POLICY_KEEP_ORDER)
     {
-        return;
+        return ZV_SUCCESS;
     }
     if (policy != POLICY_DEPTH_ORDER && policy != POLICY_CRITICAL_PATH)
     {
         ZV_WARN(0x458AEFC0, "Execution policy not defined!");
-        return;
+        return ZV_SUCCESS;
     }
     const int n = m_taskInfos.getSize();
     if (n == 0)
     {
-        return;
+        return ZV_SUCCESS;
     }
+    // Each block is had before anything is renumbered: a refused one leaves the tasks as they were.
     zvLocalArray<TaskDepth> depths(n);
-    depths.setSize(n);
-    computeDepths(depths.begin(), order);
     zvLocalArray<int> newIds(n);
-    newIds.setSize(n);
+    if (depths.reserveExactly(n).isFailure() || newIds.reserveExactly(n).isFailure())
+    {
+        return ZV_FAILURE;
+    }
+    depths.setSizeUnchecked(n);
+    computeDepths(depths.begin(), order);
+    newIds.setSizeUnchecked(n);
 
     if (policy == POLICY_DEPTH_ORDER)
     {
@@ -213,7 +222,11 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
     else
     {
         zvLocalArray<int> depthOfTasks(n);
-        depthOfTasks.setSize(n);
+        if (depthOfTasks.reserveExactly(n).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        depthOfTasks.setSizeUnchecked(n);
         int* const depthOf = depthOfTasks.begin();
         int* const ids = newIds.begin();
         for (int k = 0; k < n; k++)
@@ -234,7 +247,11 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
         // dependencies: it is sized once and indexed directly.
         const int stackCapacity = m_children.getSize() + 1;
         zvLocalArray<int> stackStorage(stackCapacity);
-        stackStorage.setSize(stackCapacity);
+        if (stackStorage.reserveExactly(stackCapacity).isFailure())
+        {
+            return ZV_FAILURE;
+        }
+        stackStorage.setSizeUnchecked(stackCapacity);
         int* const stack = stackStorage.begin();
         const TaskInfo* const infos = m_taskInfos.begin();
         const TaskId* const allChildren = m_children.begin();
@@ -264,24 +281,31 @@ void zvTaskScheduler::applyExecutionPolicy(ExecutionPolicy policy, const zvLocal
             }
         }
     }
-    reorderTasks(newIds.begin());
+    return reorderTasks(newIds.begin());
 }
 
-void zvTaskScheduler::reorderTasks(const int* newIdOfOldId)
+zvResult zvTaskScheduler::reorderTasks(const int* newIdOfOldId)
 {
     const int n = m_taskInfos.getSize();
     zvLocalArray<int> oldIds(n);
-    oldIds.setSize(n);
+    zvArray<TaskInfo> infos;
+    zvArray<TaskId> children;
+    // Every child list is copied once, so the new list has the old one's size.
+    if (oldIds.reserveExactly(n).isFailure() || infos.reserveExactly(n).isFailure() ||
+        children.reserveExactly(m_children.getSize()).isFailure())
+    {
+        infos.clearAndDeallocate();
+        children.clearAndDeallocate();
+        return ZV_FAILURE;
+    }
+    oldIds.setSizeUnchecked(n);
     int* const oldIdOfNewId = oldIds.begin();
     for (int i = 0; i < n; i++)
     {
         oldIdOfNewId[newIdOfOldId[i]] = i;
     }
-    zvArray<TaskInfo> infos;
-    zvArray<TaskId> children;
-    infos.setSize(n);
-    // Every child list is copied once, so the new list has the old one's size.
-    children.setSize(m_children.getSize());
+    infos.setSizeUnchecked(n);
+    children.setSizeUnchecked(m_children.getSize());
     const TaskInfo* const oldInfos = m_taskInfos.begin();
     const TaskId* const oldChildren = m_children.begin();
     TaskId* const newChildren = children.begin();
@@ -302,6 +326,7 @@ void zvTaskScheduler::reorderTasks(const int* newIdOfOldId)
     m_children.swap(children);
     infos.clearAndDeallocate();
     children.clearAndDeallocate();
+    return ZV_SUCCESS;
 }
 
 zvUint32 zvTaskScheduler::getNextTask()

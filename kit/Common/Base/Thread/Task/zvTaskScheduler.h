@@ -98,10 +98,10 @@ public:
 
 protected:
     /// order: the tasks, parents before children (empty without dependencies).
-    void applyExecutionPolicy(ExecutionPolicy policy, const zvLocalArray<int>& order);
+    zvResult applyExecutionPolicy(ExecutionPolicy policy, const zvLocalArray<int>& order);
     /// Longest chain below each task, walking order backwards: no recursion.
     void computeDepths(TaskDepth* depths, const zvLocalArray<int>& order);
-    void reorderTasks(const int* newIdOfOldId);
+    zvResult reorderTasks(const int* newIdOfOldId);
     void appendAvailable(TaskId id, zvUint32 errorId);
     /// i below twice the ring's size (head and count never exceed it); no
     /// division under the task queue's lock.

@@ -421,3 +421,56 @@ TEST(zvTaskScheduler, ARefusedBlockFailsTheSetUpOrLosesNoTask)
     }
     EXPECT_GT(failures, 0);
 }
+
+// The ordering policies renumber the tasks in blocks of their own: each refused in turn fails the
+// set-up holding nothing, or the set-up hands out every task.
+TEST(zvTaskScheduler, ARefusedBlockOfAnOrderingPolicyFailsTheSetUpOrLosesNoTask)
+{
+    zvTaskGraph g;
+    for (int i = 0; i < 6; i++)
+    {
+        g.addTask(ZV_NULL);
+    }
+    g.addDependency(id(0), id(3));
+    g.addDependency(id(1), id(3));
+    g.addDependency(id(3), id(5));
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (const zvTaskScheduler::ExecutionPolicy policy :
+         {zvTaskScheduler::POLICY_DEPTH_ORDER, zvTaskScheduler::POLICY_CRITICAL_PATH})
+    {
+        for (int k = 0;; k++)
+        {
+            SCOPED_TRACE(testing::Message() << "policy " << int(policy) << ", refusal " << k);
+            zvTest::RefuseOneAllocator refuser(heap);
+            refuser.m_refuse = k;
+            zvTaskScheduler s;
+            zvTest::MessageCapture quiet;
+            zvResult result = ZV_SUCCESS;
+            {
+                zvTest::ScopedHeap scoped(refuser);
+                result = s.init(g, policy);
+            }
+            if (result.isFailure())
+            {
+                EXPECT_FALSE(s.hasAvailableTasks());
+                EXPECT_EQ(s.getNumTasks(), 0);
+            }
+            else
+            {
+                int handedOut = 0;
+                for (zvUint32 v = s.getNextTask(); v != zvTaskScheduler::NO_TASK && handedOut < 7;
+                     v = s.getNextTask())
+                {
+                    handedOut++;
+                    s.finishTask(id(int(v & 0xFFFF)));
+                }
+                EXPECT_EQ(handedOut, 6);
+            }
+            s.clearAndDeallocate();
+            if (refuser.m_count <= k)
+            {
+                break;
+            }
+        }
+    }
+}
