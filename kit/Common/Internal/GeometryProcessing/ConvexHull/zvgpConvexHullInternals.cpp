@@ -1343,6 +1343,17 @@ namespace
     };
 } // namespace
 
+namespace
+{
+    /// Links two half-edges that run opposite by construction, as a fan's do, without the check
+    /// of their vertices that a bind makes.
+    ZV_FORCE_INLINE void linkOpposite(const Edge& a, const Edge& b)
+    {
+        a.linkWord() = reinterpret_cast<zvgpTopology::Link>(b.m_triangle) + zvgpTopology::Link(b.m_index);
+        b.linkWord() = reinterpret_cast<zvgpTopology::Link>(a.m_triangle) + zvgpTopology::Link(a.m_index);
+    }
+} // namespace
+
 void zvgpConvexHullImpl::removeVisibleTriangles(const Vertex* v, Edge start, Edge& horizonOut)
 {
     removeRegion(*this, v, start, horizonOut, [](Triangle*) {});
@@ -1395,10 +1406,12 @@ int zvgpConvexHullImpl::buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fa
             return count;
         }
         initTriangle(v, e.end(), e.start(), f);
-        Edge(f, 1).bind(e);
+        // f runs v, e.end(), e.start(): its edge 1 is e's twin, and its edge 2 ends at v where the
+        // previous triangle's edge 0 starts.
+        linkOpposite(Edge(f, 1), e);
         if (previous)
         {
-            Edge(f, 2).bind(Edge(previous, 0));
+            linkOpposite(Edge(f, 2), Edge(previous, 0));
         }
         else
         {
@@ -1411,7 +1424,7 @@ int zvgpConvexHullImpl::buildFan(Vertex* v, Edge horizon, zvArray<Triangle*>* fa
         }
         count++;
     } while (!(e == horizon));
-    Edge(previous, 0).bind(Edge(first, 2));
+    linkOpposite(Edge(previous, 0), Edge(first, 2));
     forgetHorizon();
     return count;
 }
