@@ -1647,6 +1647,9 @@ bool zvgpConvexHullImpl::buildSolidHull()
             };
             Triangle* t = m_mesh.m_triangles.getFirst();
             std::int64_t value = added ? climb(t) : t->planeValue(point.m_position);
+            // The newest seeing triangle where it is known without the flood: the head of the live
+            // list, or the first seeing one the scan of the list meets.
+            Triangle* newest = value > 0 && t == m_mesh.m_triangles.getFirst() ? t : ZV_NULL;
             // In a run of inside points (a ball's), those deep inside are known without a walk.
             if (!added && value <= 0 && inscribed.contains(point.m_position))
             {
@@ -1678,6 +1681,7 @@ bool zvgpConvexHullImpl::buildSolidHull()
                      u = u->next)
                 {
                     t = u->planeValue(point.m_position) > 0 ? u : ZV_NULL;
+                    newest = t;
                     scanned++;
                 }
                 if (!t)
@@ -1702,7 +1706,10 @@ bool zvgpConvexHullImpl::buildSolidHull()
             added = true;
             addedRun++;
             addedSinceInscribed++;
-            Triangle* newest = newestSeeing(m_stamp, t, point.m_position, seeing, m_outOfMemory);
+            if (!newest)
+            {
+                newest = newestSeeing(m_stamp, t, point.m_position, seeing, m_outOfMemory);
+            }
             Vertex* v = m_outOfMemory ? ZV_NULL : createVertex(point);
             if (!v)
             {
