@@ -11,6 +11,24 @@ namespace
     // Corners are kept when this close outside a plane: the rounding to float loses a few bits.
     constexpr zvReal CORNER_TOLERANCE = 1e-5f;
 
+    /// Appends v; false, with the array unchanged, when its growth is refused.
+    template <typename T> bool append(zvArray<T>& a, const T& v)
+    {
+        if (a.reserve(a.getSize() + 1) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        a.pushBack(v);
+        return true;
+    }
+
+    /// Sizes the array; false when its block is refused.
+    template <typename T> bool resize(zvArray<T>& a, int n)
+    {
+        a.setSize(n);
+        return a.getSize() == n;
+    }
+
     /// A plane or a corner in double precision.
     struct Exact
     {
@@ -143,8 +161,8 @@ namespace
     public:
         PlaneRegion(const zvVector4f* planes, int numPlanes) : m_numPlanes(numPlanes)
         {
-            m_planes.reserve(numPlanes + 6);
-            for (int i = 0; i < numPlanes; i++)
+            m_refused = m_planes.reserve(numPlanes + 6) != ZV_SUCCESS;
+            for (int i = 0; i < numPlanes && !m_refused; i++)
             {
                 m_planes.pushBack(Exact(planes[i]));
             }
@@ -163,16 +181,24 @@ namespace
         }
 
         /// Clips a box of half size extent by the planes in the given order; false when the
-        /// region comes out empty or a cut finds its links broken.
+        /// region comes out empty, a cut finds its links broken or the heap refuses the region.
         bool build(const int* order, double extent)
         {
+            if (m_refused)
+            {
+                return false;
+            }
             for (int a = 0; a < 3; a++)
             {
                 for (int s = 0; s < 2; s++)
                 {
                     double n[3] = {0.0, 0.0, 0.0};
                     n[a] = s ? -1.0 : 1.0;
-                    m_planes.pushBack(Exact(n[0], n[1], n[2], -extent));
+                    if (!append(m_planes, Exact(n[0], n[1], n[2], -extent)))
+                    {
+                        m_refused = true;
+                        return false;
+                    }
                 }
             }
             // Corner c has x, y, z on the + side when bits 0, 1, 2 are set.
@@ -188,8 +214,11 @@ namespace
                     v.m_next[a] = c ^ (1 << a);
                     v.m_cut[a] = -1;
                 }
-                m_vertices.pushBack(v);
-                m_stamp.pushBack(0);
+                if (!append(m_vertices, v) || !append(m_stamp, 0))
+                {
+                    m_refused = true;
+                    return false;
+                }
             }
             m_numAlive = 8;
             m_start = 0;
@@ -273,6 +302,8 @@ namespace
         }
 
         bool isAlive(int v) const { return m_vertices[v].m_plane[0] >= 0; }
+        /// True once the heap refused the region some storage: its vertices then prove nothing.
+        bool isRefused() const { return m_refused; }
         int getNumSlots() const { return m_vertices.getSize(); }
         int getStart() const { return m_start; }
         const ClipVertex& getVertex(int v) const { return m_vertices[v]; }
@@ -310,6 +341,13 @@ namespace
         {
             const int stamp = nextStamp();
             m_stack.clear();
+            // Each vertex enters once, so with room for all the pushes below cannot be refused.
+            const int n = m_vertices.getSize();
+            if (m_stack.reserve(n) != ZV_SUCCESS || (out && out->reserve(out->getSize() + n) != ZV_SUCCESS))
+            {
+                m_refused = true;
+                return stamp;
+            }
             m_stack.pushBack(start);
             m_stamp[start] = stamp;
             while (!m_stack.isEmpty())
@@ -361,6 +399,10 @@ namespace
             // Vertices within rounding of the plane go too: a corner where more planes meet then
             // stays one connected cluster of coincident vertices whatever the rounding.
             const int top = climb(q, m_start);
+            if (m_refused)
+            {
+                return false;
+            }
             if (!(distance(q, top) > 0.0))
             {
                 return true;
@@ -374,12 +416,19 @@ namespace
                     return d > 0.0 || d > -rounding(q, w) ? ENTER : SKIP;
                 },
                 &m_removed);
-            if (m_removed.getSize() >= m_numAlive)
+            if (m_refused || m_removed.getSize() >= m_numAlive)
             {
                 return false;
             }
-            // One new vertex on every edge from a removed to a kept vertex.
+            // One new vertex on every edge from a removed to a kept vertex, at most three a removed one.
             m_made.clear();
+            const int most = 3 * m_removed.getSize();
+            if (m_made.reserve(most) != ZV_SUCCESS || m_vertices.reserve(m_vertices.getSize() + most) != ZV_SUCCESS ||
+                m_stamp.reserve(m_vertices.getSize() + most) != ZV_SUCCESS)
+            {
+                m_refused = true;
+                return false;
+            }
             for (const int u : m_removed)
             {
                 for (int e = 0; e < 3; e++)
@@ -400,6 +449,7 @@ namespace
                     x.m_cut[0] = x.m_cut[1] = x.m_cut[2] = -1;
                     place(x, u, w);
                     const int xi = allocate(x);
+                    m_made.pushBack(u * 3 + e);
                     m_vertices[u].m_cut[e] = xi;
                     ClipVertex& wv = m_vertices[w];
                     for (int f = 0; f < 3; f++)
@@ -409,7 +459,6 @@ namespace
                             wv.m_next[f] = xi;
                         }
                     }
-                    m_made.pushBack(u * 3 + e);
                 }
             }
             // Around the new face: from each new vertex, along each of its two old faces over
@@ -425,6 +474,12 @@ namespace
                 {
                     return false;
                 }
+            }
+            // Room for the freed slots first: a refusal then leaves no vertex half freed.
+            if (m_free.reserve(m_free.getSize() + m_removed.getSize()) != ZV_SUCCESS)
+            {
+                m_refused = true;
+                return false;
             }
             for (const int u : m_removed)
             {
@@ -547,6 +602,7 @@ namespace
             }
         }
 
+        /// The slot of a new vertex; the cut reserves the room beforehand.
         int allocate(const ClipVertex& x)
         {
             if (!m_free.isEmpty())
@@ -562,6 +618,7 @@ namespace
         }
 
         int m_numPlanes;
+        bool m_refused = false;
         int m_numAlive = 0;
         int m_start = 0;
         int m_clock = 0;
@@ -645,7 +702,10 @@ namespace
             indexBits++;
         }
         zvArray<zvUint64> order;
-        order.reserve(numPlanes);
+        if (order.reserveExactly(numPlanes) != ZV_SUCCESS)
+        {
+            return false;
+        }
         for (int i = 0; i < numPlanes; i++)
         {
             const Exact p(planes[i]);
@@ -663,13 +723,18 @@ namespace
             zvAlgorithm::quickSort(order.begin(), 0, numPlanes - 1, [](zvUint64 a, zvUint64 b) { return a < b; });
         }
         zvArray<int> sequence;
-        sequence.setSize(numPlanes);
+        if (!resize(sequence, numPlanes))
+        {
+            order.clearAndDeallocate();
+            return false;
+        }
         for (int i = 0; i < numPlanes; i++)
         {
             sequence[i] = int(order[i] & ((zvUint64(1) << indexBits) - 1));
         }
         order.clearAndDeallocate();
 
+        const int numCornersIn = cornersOut.getSize();
         PlaneRegion region(planes, numPlanes);
         zvArray<int> onPlane;     // a vertex on each plane of the region's faces
         zvArray<int> vertexPlane; // vertex, plane pairs
@@ -688,13 +753,12 @@ namespace
             triples.clearAndDeallocate();
             return ok;
         };
-        if (!region.build(sequence.begin(), 1e6 * (1.0 + maxOffset)))
+        if (!region.build(sequence.begin(), 1e6 * (1.0 + maxOffset)) || !resize(onPlane, numPlanes))
         {
             return finish(false);
         }
         int numAlive = 0;
         double scale = 0.0;
-        onPlane.setSize(numPlanes);
         for (int& v : onPlane)
         {
             v = -1;
@@ -738,6 +802,10 @@ namespace
             const double limit = -near * norm;
             auto keepGathered = [&]()
             {
+                if (region.isRefused() || vertexPlane.reserve(vertexPlane.getSize() + 2 * gathered.getSize()) != ZV_SUCCESS)
+                {
+                    return false;
+                }
                 for (const int v : gathered)
                 {
                     vertexPlane.pushBack(v);
@@ -773,7 +841,7 @@ namespace
             // Any other plane has its top found by a climb; the region reaching beyond it means a
             // cut went wrong.
             start = region.climb(q, start);
-            if (p.distance(region.point(start)) > convexTolerance)
+            if (region.isRefused() || p.distance(region.point(start)) > convexTolerance)
             {
                 return finish(false);
             }
@@ -788,7 +856,11 @@ namespace
             }
         }
         // The near planes of each vertex, ascending.
-        offsets.setSize(region.getNumSlots() + 1);
+        if (!resize(offsets, region.getNumSlots() + 1) || !resize(nearPlanes, vertexPlane.getSize() / 2) ||
+            !resize(gathered, region.getNumSlots()))
+        {
+            return finish(false);
+        }
         for (int& o : offsets)
         {
             o = 0;
@@ -801,8 +873,6 @@ namespace
         {
             offsets[v + 1] += offsets[v];
         }
-        nearPlanes.setSize(vertexPlane.getSize() / 2);
-        gathered.setSize(region.getNumSlots());
         for (int v = 0; v < region.getNumSlots(); v++)
         {
             gathered[v] = offsets[v];
@@ -853,7 +923,10 @@ namespace
                     for (int c = b + 1; c < count; c++)
                     {
                         const zvUint64 key = (zvUint64(list[a]) << 42) | (zvUint64(list[b]) << 21) | zvUint64(list[c]);
-                        triples.pushBack(Triple{key, v});
+                        if (!append(triples, Triple{key, v}))
+                        {
+                            return finish(false);
+                        }
                     }
                 }
             }
@@ -918,9 +991,10 @@ namespace
                 }
                 inside = inside && insideAll(planes, numPlanes, x, CORNER_TOLERANCE);
             }
-            if (inside)
+            if (inside && !append(cornersOut, x.toVector()))
             {
-                cornersOut.pushBack(x.toVector());
+                cornersOut.setSize(numCornersIn);
+                return finish(false);
             }
         }
         return finish(true);
@@ -980,10 +1054,17 @@ namespace
         crossIndex.clearAndDeallocate();
     }
 
-    /// The point build of the corners, -1 when there are fewer than 4; frees the corners.
-    int buildFromCorners(zvgpConvexHull& hull, zvArray<zvVector4f>& corners, const zvgpConvexHull::BuildConfig& config)
+    /// The point build of the corners, -1 when there are fewer than 4; frees the corners. When the
+    /// heap refused some corners the build is of no points: the hull is emptied and gives -1.
+    int buildFromCorners(zvgpConvexHull& hull, zvArray<zvVector4f>& corners, const zvgpConvexHull::BuildConfig& config,
+                         bool refused = false)
     {
         int dimension = -1;
+        if (refused)
+        {
+            corners.clearAndDeallocate();
+            return hull.buildFromPoints(ZV_NULL, 0, config);
+        }
         if (corners.getSize() >= 4)
         {
             dimension = hull.buildFromPoints(corners.begin(), corners.getSize(), config);
@@ -999,24 +1080,25 @@ int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, con
     corners.reserve(3 * zvMax2(numPlanes, 0));
     auto tripleCorner = [planes](int i, int j, int k, Exact& x)
     { return intersectThreePlanes(planes[i], planes[j], planes[k], x); };
+    bool refused = false;
     if (!collectCornersNearRegion(planes, numPlanes, 12, tripleCorner, corners))
     {
-        for (int i = 0; i < numPlanes; i++)
+        for (int i = 0; i < numPlanes && !refused; i++)
         {
-            for (int j = i + 1; j < numPlanes; j++)
+            for (int j = i + 1; j < numPlanes && !refused; j++)
             {
-                for (int k = j + 1; k < numPlanes; k++)
+                for (int k = j + 1; k < numPlanes && !refused; k++)
                 {
                     Exact x(0.0, 0.0, 0.0, 0.0);
                     if (tripleCorner(i, j, k, x) && insideAll(planes, numPlanes, x, CORNER_TOLERANCE))
                     {
-                        corners.pushBack(x.toVector());
+                        refused = !append(corners, x.toVector());
                     }
                 }
             }
         }
     }
-    return buildFromCorners(*this, corners, config);
+    return buildFromCorners(*this, corners, config, refused);
 }
 
 void zvgpConvexHull::addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,

@@ -1068,6 +1068,13 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
             box.m_points.push_back(n);
         }
     box.m_points.emplace_back(0.6f, 0.6f, 0.6f, -1.0f);
+    // Enough planes that the corners come from clipping a region by each plane in turn.
+    Points ballPlanes;
+    for (int i = 0; i < 40; i++)
+    {
+        const float h = 1.0f - 2.0f * (float(i) + 0.5f) / 40.0f, r = std::sqrt(1.0f - h * h), f = 2.3999632f * float(i);
+        ballPlanes.m_points.emplace_back(r * std::cos(f), r * std::sin(f), h, -1.0f);
+    }
     // Packed x, y, z rows: the strided build copies them into an array of its own.
     std::vector<zvFloat32> packed;
     for (const zvVector4f& v : ball.m_points)
@@ -1077,6 +1084,7 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
     {
         POINTS,
         PLANES,
+        REGION_PLANES,
         STRIDED
     };
     struct Case
@@ -1085,7 +1093,8 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
         Input input;
         bool sorted;
     } cases[] = {
-        {"sorted", POINTS, true}, {"unsorted", POINTS, false}, {"planes", PLANES, true}, {"strided", STRIDED, true}};
+        {"sorted", POINTS, true}, {"unsorted", POINTS, false}, {"planes", PLANES, true}, {"region planes", REGION_PLANES, true},
+        {"strided", STRIDED, true}};
     for (const Case& c : cases)
     {
         auto build = [&](zvgpConvexHull& hull)
@@ -1096,6 +1105,8 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
             {
             case PLANES:
                 return hull.buildFromPlanes(box.data(), box.size(), config);
+            case REGION_PLANES:
+                return hull.buildFromPlanes(ballPlanes.data(), ballPlanes.size(), config);
             case STRIDED:
                 return hull.build(strided, config);
             default:
