@@ -2214,16 +2214,25 @@ void zvgpConvexHullImpl::buildIndices()
             const V3 ns = v3(triPlanes[seed->m_index]);
             seed->m_planeIndex = m_planes.getSize();
             m_planes.pushBack(triPlanes[seed->m_index]);
+            // A face is the seed's connected set of unassigned triangles that pass the test, whatever
+            // the walk's order: a neighbour already assigned is not pushed.
+            auto push = [&stack](const Edge& e)
+            {
+                if (e.m_triangle && e.m_triangle->m_planeIndex == -1)
+                {
+                    stack.pushBack(e);
+                }
+            };
             for (int i = 0; i < 3; i++)
             {
-                stack.pushBack(Edge(seed, i).link());
+                push(Edge(seed, i).link());
             }
             while (!stack.isEmpty())
             {
                 const Edge e = stack.back();
                 stack.popBack();
                 Triangle* t = e.m_triangle;
-                if (!t || t->m_planeIndex != -1)
+                if (t->m_planeIndex != -1)
                 {
                     continue;
                 }
@@ -2235,8 +2244,8 @@ void zvgpConvexHullImpl::buildIndices()
                     continue;
                 }
                 t->m_planeIndex = seed->m_planeIndex;
-                stack.pushBack(e.next().link());
-                stack.pushBack(e.prev().link());
+                push(e.next().link());
+                push(e.prev().link());
             }
         }
         if (m_planes.getSize() > numTriangles)

@@ -175,6 +175,7 @@ namespace
             m_stamp.clearAndDeallocate();
             m_removed.clearAndDeallocate();
             m_made.clearAndDeallocate();
+            m_madeVertex.clearAndDeallocate();
             m_stack.clearAndDeallocate();
             m_faceStamp.clearAndDeallocate();
             m_faceVertices.clearAndDeallocate();
@@ -422,8 +423,10 @@ namespace
             }
             // One new vertex on every edge from a removed to a kept vertex, at most three a removed one.
             m_made.clear();
+            m_madeVertex.clear();
             const int most = 3 * m_removed.getSize();
-            if (m_made.reserve(most) != ZV_SUCCESS || m_vertices.reserve(m_vertices.getSize() + most) != ZV_SUCCESS ||
+            if (m_made.reserve(most) != ZV_SUCCESS || m_madeVertex.reserve(most) != ZV_SUCCESS ||
+                m_vertices.reserve(m_vertices.getSize() + most) != ZV_SUCCESS ||
                 m_stamp.reserve(m_vertices.getSize() + most) != ZV_SUCCESS)
             {
                 m_refused = true;
@@ -449,7 +452,8 @@ namespace
                     x.m_cut[0] = x.m_cut[1] = x.m_cut[2] = -1;
                     place(x, u, w);
                     const int xi = allocate(x);
-                    m_made.pushBack(u * 3 + e);
+                    m_made.pushBack(u);
+                    m_madeVertex.pushBack(xi);
                     m_vertices[u].m_cut[e] = xi;
                     ClipVertex& wv = m_vertices[w];
                     for (int f = 0; f < 3; f++)
@@ -465,8 +469,8 @@ namespace
             // the removed vertices to the next cut edge of that face.
             for (int m = pairAcrossFaces() ? m_made.getSize() : 0; m < m_made.getSize(); m++)
             {
-                const int u = m_made[m] / 3, e = m_made[m] % 3;
-                const int xi = m_vertices[u].m_cut[e];
+                const int u = m_made[m];
+                const int xi = m_madeVertex[m];
                 const int a = m_vertices[xi].m_plane[0], b = m_vertices[xi].m_plane[1];
                 m_vertices[xi].m_next[1] = walkFace(u, a, b, stamp);
                 m_vertices[xi].m_next[0] = walkFace(u, b, a, stamp);
@@ -487,7 +491,7 @@ namespace
                 m_free.pushBack(u);
             }
             m_numAlive += m_made.getSize() - m_removed.getSize();
-            m_start = m_vertices[m_made[0] / 3].m_cut[m_made[0] % 3];
+            m_start = m_madeVertex[0];
             return true;
         }
 
@@ -518,9 +522,8 @@ namespace
                 }
                 m_faceClock = 1;
             }
-            for (const int ue : m_made)
+            for (const int xi : m_madeVertex)
             {
-                const int xi = m_vertices[ue / 3].m_cut[ue % 3];
                 for (int k = 0; k < 2; k++)
                 {
                     const int f = m_vertices[xi].m_plane[k];
@@ -540,9 +543,8 @@ namespace
                     }
                 }
             }
-            for (const int ue : m_made)
+            for (const int xi : m_madeVertex)
             {
-                const int xi = m_vertices[ue / 3].m_cut[ue % 3];
                 for (int k = 0; k < 2; k++)
                 {
                     const int f = m_vertices[xi].m_plane[k];
@@ -627,7 +629,8 @@ namespace
         zvArray<int> m_free;
         zvArray<int> m_stamp;
         zvArray<int> m_removed;
-        zvArray<int> m_made;
+        zvArray<int> m_made;       ///< The removed vertex of each cut edge,
+        zvArray<int> m_madeVertex; ///< and the vertex made on it.
         zvArray<int> m_stack;
         // Per plane during a cut: its stamp and the new vertices on it.
         int m_faceClock = 0;
@@ -802,7 +805,8 @@ namespace
             const double limit = -near * norm;
             auto keepGathered = [&]()
             {
-                if (region.isRefused() || vertexPlane.reserve(vertexPlane.getSize() + 2 * gathered.getSize()) != ZV_SUCCESS)
+                if (region.isRefused() ||
+                    vertexPlane.reserve(vertexPlane.getSize() + 2 * gathered.getSize()) != ZV_SUCCESS)
                 {
                     return false;
                 }

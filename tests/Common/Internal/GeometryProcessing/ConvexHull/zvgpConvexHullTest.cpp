@@ -1092,9 +1092,11 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
         const char* name;
         Input input;
         bool sorted;
-    } cases[] = {
-        {"sorted", POINTS, true}, {"unsorted", POINTS, false}, {"planes", PLANES, true}, {"region planes", REGION_PLANES, true},
-        {"strided", STRIDED, true}};
+    } cases[] = {{"sorted", POINTS, true},
+                 {"unsorted", POINTS, false},
+                 {"planes", PLANES, true},
+                 {"region planes", REGION_PLANES, true},
+                 {"strided", STRIDED, true}};
     for (const Case& c : cases)
     {
         auto build = [&](zvgpConvexHull& hull)
