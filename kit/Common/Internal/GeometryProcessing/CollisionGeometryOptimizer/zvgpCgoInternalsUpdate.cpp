@@ -2,6 +2,8 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpCgoVectorOps.h>
 
 #include <Common/Base/Algorithm/Sort/zvSort.h>
+#include <Common/Base/Memory/Router/zvMemoryRouter.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Types/Geometry/Weld/zvGeometryWeld.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
 
@@ -37,13 +39,72 @@ namespace
     };
 
     constexpr int BATCH_SIZE = 16;
-    /// Smaller lists fit in the caches whatever their order.
-    constexpr int LOCALITY_MIN = 4096;
-    /// Smaller lists are evaluated on the calling thread: handing them out costs more than it saves.
+    /// Smaller lists are evaluated on the calling thread in list order, a batch at a time: sorting
+    /// and handing them out costs more than it saves. Longer ones go in mesh order, by stretches,
+    /// whatever the number of workers, so that the pieces (and each piece's scratch) are the same.
     constexpr int SHARED_MIN = 256;
     /// Evaluations per stretch of the order that a worker takes at a time: small enough that the
     /// workers stay busy when some stretches (about high-valence vertices) cost far more than others.
     constexpr int STRETCH = 64;
+
+    /// The heap of the thread that asked for the evaluations, called by one thread at a time. The
+    /// workers allocate their evaluations' scratch here too, so that a block this heap refuses is
+    /// refused to the edge whichever thread evaluates it, and a heap made for one thread is never
+    /// entered by two at once.
+    class SerialHeap : public zvMemoryAllocator
+    {
+    public:
+        explicit SerialHeap(zvMemoryAllocator& heap) : m_heap(heap), m_lock(0) {}
+        void* allocateBlock(int size) override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            return m_heap.allocateBlock(size);
+        }
+        void freeBlock(void* p, int size) override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            m_heap.freeBlock(p, size);
+        }
+        void* allocateBuffer(int& size) override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            return m_heap.allocateBuffer(size);
+        }
+        void freeBuffer(void* p, int size) override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            m_heap.freeBuffer(p, size);
+        }
+        void* reallocateBuffer(void* p, int oldSize, int& newSize) override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            return m_heap.reallocateBuffer(p, oldSize, newSize);
+        }
+        void allocateBlocks(void** blocksOut, int numBlocks, int blockSize) override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            m_heap.allocateBlocks(blocksOut, numBlocks, blockSize);
+        }
+        void freeBlocks(void** blocks, int numBlocks, int blockSize) override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            m_heap.freeBlocks(blocks, numBlocks, blockSize);
+        }
+        void getStatistics(MemoryStatistics& stats) const override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            m_heap.getStatistics(stats);
+        }
+        int getAllocatedSize(const void* p, int size) const override
+        {
+            zvCriticalSectionLock guard(&m_lock);
+            return m_heap.getAllocatedSize(p, size);
+        }
+
+    private:
+        zvMemoryAllocator& m_heap;
+        mutable zvCriticalSection m_lock;
+    };
 
     /// The sorted evaluation order, handed out a stretch at a time. Every stretch runs with the
     /// floating-point modes of the thread that asked for the evaluations, so a worker gives the
@@ -66,6 +127,8 @@ namespace
         /// Per list slot: whether the record is to be queued.
         zvUint8* m_queued;
         zvUint32 m_csr;
+        /// Every stretch allocates its scratch here, and frees it before the stretch ends.
+        zvMemoryAllocator* m_heap;
         std::atomic<zvInt32> m_nextStretch{0};
     };
 
@@ -260,6 +323,9 @@ namespace
             OrderedEvaluations& all = *m_all;
             const zvUint32 own = _mm_getcsr();
             _mm_setcsr(all.m_csr);
+            zvMemoryRouter& router = zvMemoryRouter::getInstance();
+            zvMemoryAllocator& ownHeap = router.heap();
+            router.setHeap(all.m_heap);
             for (;;)
             {
                 const int first = STRETCH * all.m_nextStretch.fetch_add(1, std::memory_order_relaxed);
@@ -269,6 +335,7 @@ namespace
                 }
                 all.evaluate(first, std::min(STRETCH, all.m_count - first));
             }
+            router.setHeap(&ownHeap);
             _mm_setcsr(own);
         }
 
@@ -531,8 +598,7 @@ void zvgpCgoInternal::initialize(zvGeometry& geometry, bool evaluateEdges)
 bool zvgpCgoInternal::updateDirtyEdges()
 {
     const int n = m_invalidEdges.getSize();
-    const bool shared = m_jobQueue.getNumWorkers() > 0 && n >= SHARED_MIN;
-    if ((n >= LOCALITY_MIN || shared) && !m_cstMetric && updateInMeshOrder())
+    if (n >= SHARED_MIN && !m_cstMetric && updateInMeshOrder())
     {
         m_jobQueue.waitForJobs();
         m_invalidEdges.setSize(0);
@@ -586,6 +652,8 @@ bool zvgpCgoInternal::updateInMeshOrder()
     const int workers = m_jobQueue.getNumWorkers();
     if (workers > 0 && n >= SHARED_MIN)
     {
+        SerialHeap heap(zvMemoryRouter::getInstance().heap());
+        all.m_heap = &heap;
         const int stretches = (n + STRETCH - 1) / STRETCH;
         // The calling thread takes stretches too, and all that are left when a job was refused.
         m_jobQueue.pushValue(EvaluationWorker{&all}, std::min(workers, stretches - 1));
@@ -594,7 +662,11 @@ bool zvgpCgoInternal::updateInMeshOrder()
     }
     else
     {
-        all.evaluate(0, n);
+        // The same stretches, each with its own scratch, as the workers would take them.
+        for (int first = 0; first < n; first += STRETCH)
+        {
+            all.evaluate(first, std::min(STRETCH, n - first));
+        }
     }
     m_lock.enter();
     insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), n);

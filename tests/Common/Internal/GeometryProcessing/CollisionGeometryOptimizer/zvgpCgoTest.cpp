@@ -355,3 +355,46 @@ TEST(zvgpCgo, HullDecimationThroughTheOptimiser)
     ASSERT_EQ(small.buildFromPoints(points.data(), 8), 3);
     EXPECT_TRUE(small.decimateVertices(50, false, true));
 }
+
+namespace
+{
+    /// Counts the collapses tried and stops the optimiser after m_limit of them, should a refusal keep it going.
+    class CappedProgress : public zvgpCgo::IProgress
+    {
+    public:
+        explicit CappedProgress(int limit) : m_limit(limit) {}
+        bool step(const zvgpCgoInternal&, float, int, int) override { return ++m_steps < m_limit; }
+        const int m_limit;
+        int m_steps = 0;
+    };
+} // namespace
+
+// Ring storage of one size refused on the calling thread, which is where the edge costs are asked
+// for: the output is the same whether the optimiser's queue has workers or not, and from run to run.
+TEST(zvgpCgo, RefusedRingStorageGivesTheOneThreadOutput)
+{
+    zvGeometry input;
+    makeSphere(input, 120, 60, 0.003f, 9);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.01f;
+    // Merged rings of 10 and 14 triangles.
+    for (const int ringSize : {10, 14})
+    {
+        SCOPED_TRACE(ringSize);
+        zvGeometry outputs[3];
+        const int threads[3] = {1, 8, 8};
+        for (int k = 0; k < 3; k++)
+        {
+            copyInto(input, outputs[k]);
+            ScopedThreadCount count(threads[k]);
+            zvTest::MessageCapture quiet;
+            zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                                    ringSize * int(sizeof(zvgpCgoInternal::HTriangle)));
+            CappedProgress progress(40 * input.m_vertices.getSize());
+            zvTest::ScopedHeap scope(refusing);
+            zvgpCgo::optimize(config, outputs[k], &progress, ZV_NULL);
+        }
+        EXPECT_TRUE(sameGeometry(outputs[0], outputs[1]));
+        EXPECT_TRUE(sameGeometry(outputs[1], outputs[2]));
+    }
+}
