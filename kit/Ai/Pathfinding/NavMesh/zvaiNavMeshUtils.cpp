@@ -920,3 +920,21 @@ bool zvaiNavMeshUtils::closestPointOnTriangle(const zvVector4f& p, const zvVecto
 {
     return closestOnTriangle(p, t0, t1, t2, pointOut, normalOut);
 }
+
+bool zvaiNavMeshUtils::isAtIdentity(const zvaiNavMeshInstance& instance)
+{
+    const zvTransformf& t = instance.getTransform();
+    const zvVector4f* columns[4] = {&t.m_rotation.m_col0, &t.m_rotation.m_col1, &t.m_rotation.m_col2,
+                                    &t.m_translation};
+    for (int c = 0; c < 4; ++c)
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            if (std::bit_cast<zvUint32>(columns[c]->getComponent(i)) != (c == i && c < 3 ? 0x3F800000u : 0u))
+            {
+                return false;
+            }
+        }
+    }
+    return true;
+}

@@ -33,6 +33,9 @@ public:
     /// Writes the face's vertex loop into out, which must already hold m_numEdges + 1 entries.
     static void getFaceVertices(const zvaiNavMesh& mesh, const Face& face, zvArrayBase<zvVector4f>& out);
     /// The same for an instance face, in section space.
+    /// Whether a section sits exactly at the identity, bit for bit: its corners are then its world positions.
+    static bool isAtIdentity(const zvaiNavMeshInstance& instance);
+
     static void getFaceVerticesInstance(const zvaiNavMeshInstance& instance, const Face& face,
                                         zvArrayBase<zvVector4f>& out);
     /// The same moved into world space.

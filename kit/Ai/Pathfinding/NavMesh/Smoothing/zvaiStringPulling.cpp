@@ -82,25 +82,6 @@ namespace
         return along >= 0.0f && along <= edge.dot<3>(edge).getReal();
     }
 
-    /// Whether a section sits exactly at the identity.
-    bool atIdentity(const zvaiNavMeshInstance& instance)
-    {
-        const zvTransformf& t = instance.getTransform();
-        const zvVector4f* columns[4] = {&t.m_rotation.m_col0, &t.m_rotation.m_col1, &t.m_rotation.m_col2,
-                                        &t.m_translation};
-        for (int c = 0; c < 4; ++c)
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                if (std::bit_cast<zvUint32>(columns[c]->getComponent(i)) != (c == i && c < 3 ? 0x3F800000u : 0u))
-                {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
     /// Three lanes of four points each: x, y and z of point i in lane i.
     struct FourPoints
     {
@@ -1155,7 +1136,7 @@ bool zvaiStringPulling::straightPath(zvaiSectionAccessor* accessor, int numSecti
                     if (&instance != judged)
                     {
                         judged = &instance;
-                        identity = atIdentity(instance);
+                        identity = zvaiNavMeshUtils::isAtIdentity(instance);
                     }
                     if (identity)
                     {

@@ -252,25 +252,6 @@ namespace
         return y;
     }
 
-    /// Whether a section sits exactly at the identity.
-    bool isAtIdentity(const zvaiNavMeshInstance& instance)
-    {
-        const zvTransformf& t = instance.getTransform();
-        const zvVector4f* columns[4] = {&t.m_rotation.m_col0, &t.m_rotation.m_col1, &t.m_rotation.m_col2,
-                                        &t.m_translation};
-        for (int c = 0; c < 4; ++c)
-        {
-            for (int i = 0; i < 4; ++i)
-            {
-                if (std::bit_cast<zvUint32>(columns[c]->getComponent(i)) != (c == i && c < 3 ? 0x3F800000u : 0u))
-                {
-                    return false;
-                }
-            }
-        }
-        return true;
-    }
-
     /// Whether a section's faces and edges are all its mesh's own or owned, so a walk may read the mesh's arrays
     /// directly.
     bool readsMeshArrays(const zvaiNavMeshInstance& instance)
@@ -651,7 +632,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             WalkState state = {p, face, entryEdge, accumulated, bestProgress, iteration};
             accessor.setSection(int(zvaiGetRuntimeIdFromPacked(face)));
             const zvaiNavMeshInstance& instance = *accessor.getInstance();
-            const bool identity = isAtIdentity(instance);
+            const bool identity = zvaiNavMeshUtils::isAtIdentity(instance);
             const auto pass = !identity                   ? passThroughFaces<false, false, TRACE>
                               : readsMeshArrays(instance) ? passThroughFaces<true, true, TRACE>
                                                           : passThroughFaces<false, true, TRACE>;
