@@ -6,6 +6,8 @@
 
 #include <Rigidsim/Dynamics/World/zvpWeldedSlideScene.h>
 
+#include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
+
 #include <Common/Base/System/Error/zvError.h>
 
 #include "Support/BenchSupport.h"
@@ -73,6 +75,24 @@ namespace
     }
     BENCHMARK(BM_ZvSlidingBox)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
+    /// FNV-1a of every triangle's welding word, in key order.
+    zvUint32 hashWeldingWords(const zvpShapeCollection* collection)
+    {
+        const zvpShapeContainer* container = collection->getContainer();
+        zvpShapeBufferStorage buffer;
+        zvUint32 h = 2166136261u;
+        for (zvpShapeKey key = container->getFirstKey(); key != ZV_INVALID_SHAPE_KEY; key = container->getNextKey(key))
+        {
+            const zvpShape* child = container->getChildShape(key, buffer);
+            const zvUint16 word = child->getType() == zvcdShapeType::TRIANGLE
+                                      ? zvUint16(static_cast<const zvpTriangleShape*>(child)->getWeldingInfo())
+                                      : zvUint16(0);
+            h = (h ^ (word & 0xFFu)) * 16777619u;
+            h = (h ^ (word >> 8)) * 16777619u;
+        }
+        return h;
+    }
+
     /// The welding of a grid of 2 x side^2 triangles, its tree built once.
     void BM_ZvComputeWelding(benchmark::State& state)
     {
@@ -82,9 +102,10 @@ namespace
         for (auto _ : state)
             zvpMeshWeldingUtility::computeWeldingInfo(scene.m_collection, scene.m_tree,
                                                       zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE, false, false);
+        state.counters["weld_hash"] = double(hashWeldingWords(scene.m_collection));
         state.SetItemsProcessed(state.iterations() * 2 * side * side);
     }
-    BENCHMARK(BM_ZvComputeWelding)->Arg(224)->Unit(benchmark::kMillisecond); // 100352 triangles
+    BENCHMARK(BM_ZvComputeWelding)->Arg(112)->Arg(224)->Arg(448)->Unit(benchmark::kMillisecond); // 100352 triangles
 
 #if defined(ZV_BENCH_HAVE_BULLET)
     bool adjustInternalEdges(btManifoldPoint& cp, const btCollisionObjectWrapper* a, int partIdA, int indexA,
