@@ -1,5 +1,6 @@
 #include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
 
+#include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
 #include <Common/Base/Math/Aabb/zvAabb.h>
 #include <Geometry/Internal/Util/zvcdTriangleUtil.h>
@@ -135,6 +136,76 @@ namespace
         v[1] = t->getVertex(1);
         v[2] = t->getVertex(2);
     }
+
+    /// What a neighbour triangle contributes to every edge that finds it: each triangle is found by a
+    /// dozen or more edge queries, and its corners, normal and prism depend on it alone.
+    struct NeighbourTriangle
+    {
+        zvVector4f m_corners[3];
+        zvVector4f m_normal;
+        zvVector4f m_planes[5];
+        const zvpShapeContainer* m_container;
+        zvpShapeKey m_key;
+        bool m_isTriangle;
+        bool m_degenerate;
+        bool m_hasPlanes;
+    };
+
+    /// Direct-mapped on the key's low bits: the edges of one triangle and of the next ones in key order
+    /// meet the same few rows of neighbours.
+    class NeighbourCache
+    {
+    public:
+        static constexpr int SIZE = 4096;
+
+        /// Without the memory for the cache every lookup is worked out afresh, with the same result.
+        NeighbourCache()
+        {
+            if (m_slots.reserveExactly(SIZE) == ZV_SUCCESS)
+            {
+                m_slots.setSizeUnchecked(SIZE);
+                for (NeighbourTriangle& t : m_slots)
+                    t.m_container = ZV_NULL;
+            }
+        }
+
+        NeighbourTriangle& get(const zvpShapeContainer* container, zvpShapeKey key)
+        {
+            NeighbourTriangle& t = m_slots.isEmpty() ? m_scratch : m_slots[int(zvUint32(key) & (SIZE - 1))];
+            if (t.m_container == container && t.m_key == key && !m_slots.isEmpty())
+                return t;
+            t.m_container = container;
+            t.m_key = key;
+            t.m_hasPlanes = false;
+            const zvpShape* child = container->getChildShape(key, m_buffer);
+            t.m_isTriangle = isTriangle(child);
+            if (!t.m_isTriangle)
+                return t;
+            fetchTriangle(static_cast<const zvpTriangleShape*>(child), t.m_corners);
+            t.m_degenerate = zvcdTriangleUtil::isDegenerate(t.m_corners[0], t.m_corners[1], t.m_corners[2],
+                                                            zvSimdReal(COLLECTION_DEGENERACY));
+            if (!t.m_degenerate)
+                zvpMeshWeldingUtility::calcTriangleNormal(t.m_corners[0], t.m_corners[1], t.m_corners[2],
+                                                          t.m_normal);
+            return t;
+        }
+
+        /// Built on first need: most neighbours never reach the prism test.
+        static const zvVector4f* planes(NeighbourTriangle& t)
+        {
+            if (!t.m_hasPlanes)
+            {
+                buildTrianglePrismPlanes(t.m_corners, t.m_normal, PRISM_MARGIN, t.m_planes);
+                t.m_hasPlanes = true;
+            }
+            return t.m_planes;
+        }
+
+    private:
+        zvArray<NeighbourTriangle> m_slots;
+        NeighbourTriangle m_scratch;
+        zvpShapeBufferStorage m_buffer;
+    };
 
     /// The corners of triangle key of the tree's container; reported and false for any other child.
     bool fetchTriangleOfTree(zvpShapeKey key, const zvpBvTreeShape* bvTree, zvVector4f* v)
@@ -290,6 +361,7 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
     const zvpShapeContainer* own = collection->getContainer();
     zvpShapeBufferStorage buffer, neighbourBuffer;
     zvInplaceArray<zvpShapeKey, 128> hits;
+    NeighbourCache cache;
     for (zvpShapeKey key = own->getFirstKey(); key != ZV_INVALID_SHAPE_KEY; key = own->getNextKey(key))
     {
         const zvpShape* child = own->getChildShape(key, buffer);
@@ -334,14 +406,10 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
 
                 for (const zvpShapeKey nk : hits)
                 {
-                    const zvpShape* nc = container->getChildShape(nk, neighbourBuffer);
-                    if (!isTriangle(nc))
+                    NeighbourTriangle& nt3 = cache.get(container, nk);
+                    if (!nt3.m_isTriangle || nt3.m_degenerate)
                         continue;
-                    const zvpTriangleShape* nt3 = static_cast<const zvpTriangleShape*>(nc);
-                    zvVector4f w[3];
-                    fetchTriangle(nt3, w);
-                    if (zvcdTriangleUtil::isDegenerate(w[0], w[1], w[2], zvSimdReal(COLLECTION_DEGENERACY)))
-                        continue;
+                    const zvVector4f* w = nt3.m_corners;
                     if (nearlyEqual(w[0], v[0]) && nearlyEqual(w[1], v[1]) && nearlyEqual(w[2], v[2]))
                         continue;
                     auto has = [&](const zvVector4f& p)
@@ -349,8 +417,7 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
                     if ((has(b) && has(o)) || (has(o) && has(a)))
                         continue;
 
-                    zvVector4f m;
-                    calcTriangleNormal(w[0], w[1], w[2], m);
+                    const zvVector4f& m = nt3.m_normal;
                     if (std::fabs(dot3(d, m)) >= IN_PLANE_TOLERANCE)
                         continue;
                     const zvReal angle = std::atan2(dot3(m, q), dot3(nt, m));
@@ -376,8 +443,13 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
                                                                  << ". One sided welding will not work.");
                             windingFlag = true;
                             // Only a key of the collection's own container names one of its triangles.
+                            // The neighbour's word changes as the walk goes on: read it now, never from the cache.
                             if (container == own)
-                                collection->setWeldingInfo(nk, zvInt16(nt3->getWeldingInfo() | 0x8000));
+                            {
+                                const zvpShape* nc = container->getChildShape(nk, neighbourBuffer);
+                                collection->setWeldingInfo(
+                                    nk, zvInt16(static_cast<const zvpTriangleShape*>(nc)->getWeldingInfo() | 0x8000));
+                            }
                         }
                         else
                         {
@@ -387,11 +459,9 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
                     }
                     if (!added)
                     {
-                        zvVector4f planes[5];
-                        buildTrianglePrismPlanes(w, m, PRISM_MARGIN, planes);
                         zvReal t0, t1;
                         bool moved;
-                        if (clipSegmentToPlanes(a, b, planes, t0, t1, moved))
+                        if (clipSegmentToPlanes(a, b, NeighbourCache::planes(nt3), t0, t1, moved))
                             acc.addInterval(t0, t1, angle);
                     }
                 }
