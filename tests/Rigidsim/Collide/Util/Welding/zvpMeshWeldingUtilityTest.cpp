@@ -9,6 +9,7 @@
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuUtility.h>
 #include <Rigidsim/Collide/Shape/Convex/Triangle/zvpTriangleShape.h>
 #include <Rigidsim/Internal/Collide/Tazu/zvpTazuCode.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -413,6 +414,51 @@ TEST(zvpMeshWeldingUtility, InteriorEdgesGetTheSectorOfTheirDihedralAngle)
         }
         EXPECT_GT(checked, 20);
     }
+}
+
+TEST(zvpMeshWeldingUtility, WordsOfALargeFoldedGridHoldWithAndWithoutScratchMemory)
+{
+    // More triangles than the walk keeps neighbours for, so that keys share slots; ridges and seeded
+    // noise give every sector some edges.
+    std::mt19937 rng(4711);
+    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    const int n = 60;
+    std::vector<zvVector4f> v;
+    std::vector<Tri> t;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            v.push_back({zvReal(x), (x % 7 == 3 ? 1.5f : 0.0f) + noise(rng), zvReal(z)});
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            t.push_back({a, c, b});
+            t.push_back({b, c, d});
+        }
+    Mesh m(v, t);
+    zvTest::MessageCapture capture;
+    m.weld();
+    std::vector<zvUint16> words;
+    std::map<int, int> codes;
+    for (int i = 0; i < int(t.size()); ++i)
+    {
+        words.push_back(m.word(i));
+        for (int e = 0; e < 3; ++e)
+            codes[code(m.word(i), e)]++;
+    }
+    EXPECT_GT(codes.size(), 8u);
+
+    zvTest::FailingAllocator heap;
+    zvTest::RefuseOneAllocator refusing(heap);
+    refusing.m_refuse = 0; // the walk's first request is its neighbour cache
+    {
+        zvTest::ScopedHeap scope(refusing);
+        m.weld();
+    }
+    EXPECT_GT(refusing.m_count, 0);
+    EXPECT_EQ(heap.getNumBlocksInUse(), 0);
+    for (int i = 0; i < int(t.size()); ++i)
+        ASSERT_EQ(words[i], m.word(i)) << "triangle " << i;
 }
 
 TEST(zvpMeshWeldingUtility, NeighbourListWord)
