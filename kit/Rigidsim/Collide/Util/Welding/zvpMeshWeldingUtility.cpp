@@ -185,8 +185,7 @@ namespace
             t.m_degenerate = zvcdTriangleUtil::isDegenerate(t.m_corners[0], t.m_corners[1], t.m_corners[2],
                                                             zvSimdReal(COLLECTION_DEGENERACY));
             if (!t.m_degenerate)
-                zvpMeshWeldingUtility::calcTriangleNormal(t.m_corners[0], t.m_corners[1], t.m_corners[2],
-                                                          t.m_normal);
+                zvpMeshWeldingUtility::calcTriangleNormal(t.m_corners[0], t.m_corners[1], t.m_corners[2], t.m_normal);
             return t;
         }
 
@@ -319,8 +318,16 @@ zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
 {
     if (m_intervals.isEmpty())
         return m_defaultAngle;
-    std::stable_sort(m_intervals.begin(), m_intervals.end(),
-                     [](const EdgeInterval& a, const EdgeInterval& b) { return a.m_angle < b.m_angle; });
+    // An edge has a handful of intervals: a stable insertion sort gives the order a stable sort gives,
+    // without the temporary buffer.
+    for (int i = 1; i < m_intervals.getSize(); ++i)
+    {
+        const EdgeInterval x = m_intervals[i];
+        int j = i;
+        for (; j > 0 && x.m_angle < m_intervals[j - 1].m_angle; --j)
+            m_intervals[j] = m_intervals[j - 1];
+        m_intervals[j] = x;
+    }
     zvReal result = PI;
     bool found = false;
     for (int i = 0; i < m_intervals.getSize();)
@@ -362,6 +369,8 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
     zvpShapeBufferStorage buffer, neighbourBuffer;
     zvInplaceArray<zvpShapeKey, 128> hits;
     NeighbourCache cache;
+    // One accumulator for every edge: its intervals keep their memory from edge to edge.
+    EdgeAngleAccumulator acc(weldOpenEdges);
     for (zvpShapeKey key = own->getFirstKey(); key != ZV_INVALID_SHAPE_KEY; key = own->getNextKey(key))
     {
         const zvpShape* child = own->getChildShape(key, buffer);
@@ -380,7 +389,7 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
             const zvVector4f& r = v[(i + 2) % 3];
             if (zvcdTriangleUtil::isDegenerate(s, e, r, zvSimdReal(COLLECTION_DEGENERACY)))
                 continue;
-            EdgeAngleAccumulator acc(weldOpenEdges);
+            acc.m_intervals.clear();
             bool windingFlag = false;
 
             for (const NeighbourShape& ns : neighbourShapes)
