@@ -111,6 +111,19 @@ namespace
         return _mm_and_ps(_mm_cmpgt_ps(l2, _mm_setzero_ps()), r);
     }
 
+    /// a x b per lane, normalised as normalize<3> does.
+    ZV_FORCE_INLINE void normalizedCross4(__m128 ax, __m128 ay, __m128 az, __m128 bx, __m128 by, __m128 bz, __m128& x,
+                                          __m128& y, __m128& z)
+    {
+        x = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+        y = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+        z = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+        const __m128 scale = inverseLength4(dot4(x, x, y, y, z, z));
+        x = _mm_mul_ps(x, scale);
+        y = _mm_mul_ps(y, scale);
+        z = _mm_mul_ps(z, scale);
+    }
+
     /// edgeCrossing for four edges at once, lane by lane in its operations and their order, so each lane gives its
     /// bits: the mask of the edges crossed, their points in x, y, z.
     ZV_FORCE_INLINE int edgeCrossings4(const FourPoints& ea, const FourPoints& eb, const zvVector4f& from,
@@ -131,13 +144,8 @@ namespace
         const __m128 ey = _mm_sub_ps(eb.m_y, ea.m_y);
         const __m128 ez = _mm_sub_ps(eb.m_z, ea.m_z);
         // n = up x edge, normalised.
-        __m128 nx = _mm_sub_ps(_mm_mul_ps(uy, ez), _mm_mul_ps(uz, ey));
-        __m128 ny = _mm_sub_ps(_mm_mul_ps(uz, ex), _mm_mul_ps(ux, ez));
-        __m128 nz = _mm_sub_ps(_mm_mul_ps(ux, ey), _mm_mul_ps(uy, ex));
-        const __m128 nScale = inverseLength4(dot4(nx, nx, ny, ny, nz, nz));
-        nx = _mm_mul_ps(nx, nScale);
-        ny = _mm_mul_ps(ny, nScale);
-        nz = _mm_mul_ps(nz, nScale);
+        __m128 nx, ny, nz;
+        normalizedCross4(ux, uy, uz, ex, ey, ez, nx, ny, nz);
         const __m128 offset = dot4(nx, ea.m_x, ny, ea.m_y, nz, ea.m_z);
         const __m128 sa = _mm_sub_ps(dot4(nx, fx, ny, fy, nz, fz), offset);
         const __m128 sb = _mm_sub_ps(dot4(nx, tx, ny, ty, nz, tz), offset);
@@ -148,13 +156,8 @@ namespace
         __m128 py = _mm_add_ps(fy, _mm_mul_ps(_mm_sub_ps(ty, fy), t));
         __m128 pz = _mm_add_ps(fz, _mm_mul_ps(_mm_sub_ps(tz, fz), t));
         // m = edge x n, normalised; along up onto the plane through the edge that contains m.
-        __m128 mx = _mm_sub_ps(_mm_mul_ps(ey, nz), _mm_mul_ps(ez, ny));
-        __m128 my = _mm_sub_ps(_mm_mul_ps(ez, nx), _mm_mul_ps(ex, nz));
-        __m128 mz = _mm_sub_ps(_mm_mul_ps(ex, ny), _mm_mul_ps(ey, nx));
-        const __m128 mScale = inverseLength4(dot4(mx, mx, my, my, mz, mz));
-        mx = _mm_mul_ps(mx, mScale);
-        my = _mm_mul_ps(my, mScale);
-        mz = _mm_mul_ps(mz, mScale);
+        __m128 mx, my, mz;
+        normalizedCross4(ex, ey, ez, nx, ny, nz, mx, my, mz);
         const __m128 mu = dot4(mx, ux, my, uy, mz, uz);
         const __m128 lift =
             _mm_div_ps(dot4(mx, _mm_sub_ps(ea.m_x, px), my, _mm_sub_ps(ea.m_y, py), mz, _mm_sub_ps(ea.m_z, pz)), mu);
