@@ -1830,22 +1830,6 @@ namespace
             return c.m_classList[c.m_classOf[k]];
         }
 
-        /// Marks the pointer slot at `at` named in its bitmap word, once, counting it, and when loading into a buffer
-        /// writes the target's address into the slot.
-        static ZV_FORCE_INLINE void nameSlot(zvUint64& bits, zvInt64& named, char* into, zvInt64 at, char* target)
-        {
-            const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
-            if ((bits & bit) == 0)
-            {
-                bits |= bit;
-                ++named;
-                if (into != ZV_NULL)
-                {
-                    std::memcpy(into + at, &target, sizeof(target));
-                }
-            }
-        }
-
         /// The state objectSlot reads and writes for the slots of one section, held in locals while a run of
         /// pointers to objects is checked: the patch's write may alias every member, which the general path
         /// then reads again for the next slot. The bitmap word of the last slot is held too, as neighbouring
@@ -2029,8 +2013,17 @@ namespace
                 r.m_word = word;
                 r.m_bits = r.m_pointers[word];
             }
-            nameSlot(r.m_bits, r.m_namedSlots, r.m_into, at,
-                     r.m_targetSize != 0 ? r.m_targetData + n.m_offset : ZV_NULL);
+            const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+            if ((r.m_bits & bit) == 0)
+            {
+                r.m_bits |= bit;
+                ++r.m_namedSlots;
+                if (r.m_into != ZV_NULL)
+                {
+                    char* const target = r.m_targetSize != 0 ? r.m_targetData + n.m_offset : ZV_NULL;
+                    std::memcpy(r.m_into + at, &target, sizeof(target));
+                }
+            }
             return true;
         }
 
@@ -2136,7 +2129,17 @@ namespace
                     }
                     found = f;
                     ++f;
-                    nameSlot(bits, named, into, at, targetData + offset);
+                    const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+                    if ((bits & bit) == 0)
+                    {
+                        bits |= bit;
+                        ++named;
+                        if (into != ZV_NULL)
+                        {
+                            char* const target = targetData + offset;
+                            std::memcpy(into + at, &target, sizeof(target));
+                        }
+                    }
                 }
                 if (at < stop || at == chunkStart)
                 {
@@ -2730,7 +2733,17 @@ namespace
                                         word = w;
                                         bits = pointers[w];
                                     }
-                                    nameSlot(bits, named, into, at, targetData + offset);
+                                    const zvUint64 bit = zvUint64(1) << ((at >> 3) & 63);
+                                    if ((bits & bit) == 0)
+                                    {
+                                        bits |= bit;
+                                        ++named;
+                                        if (into != ZV_NULL)
+                                        {
+                                            char* const target = targetData + offset;
+                                            std::memcpy(into + at, &target, sizeof(target));
+                                        }
+                                    }
                                     return true;
                                 }
                             }
