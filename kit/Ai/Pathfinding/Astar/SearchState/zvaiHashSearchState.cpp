@@ -1,5 +1,7 @@
 #include <Ai/Pathfinding/Astar/SearchState/zvaiHashSearchState.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 void zvaiHashSearchState::reset()
@@ -68,8 +70,9 @@ void zvaiHashSearchState::useBuckets(zvInt16* heads, int count)
         m_hashFirst = heads;
         m_bucketMask = zvUint32(count - 1);
     }
-    for (zvUint32 i = 0; i <= m_bucketMask; ++i)
-        m_hashFirst[i] = -1;
+    // One fill: a loop reading its bound from the member after every store (which it cannot prove
+    // apart from the heads) wrote a head at a time, a few microseconds for the search's 8,192.
+    std::fill_n(m_hashFirst, std::size_t(m_bucketMask) + 1, zvInt16(-1));
 }
 
 zvReal zvaiHashSearchState::getGCost(zvUint32 key)
