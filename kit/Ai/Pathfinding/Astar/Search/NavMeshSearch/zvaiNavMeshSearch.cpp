@@ -1,5 +1,6 @@
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSearch.h>
 
+#include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiPairedLanes.h>
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiPlainFrame.h>
 #include <Ai/Pathfinding/Astar/zvaiAstarOutputParameters.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshTraversalUtils.h>
@@ -47,8 +48,7 @@ namespace
         {
             m_r.setSub(p, q);
             m_d1 = d1;
-            m_a = d1.dot<3>(d1).getReal();
-            m_c = d1.dot<3>(m_r).getReal();
+            zvaiPairedLanes::dot(d1, d1, d1, m_r, m_a, m_c);
             m_sAtStart = m_a > 0.0f ? clampUnit(-m_c / m_a) : 0.0f;
         }
 
@@ -66,8 +66,9 @@ namespace
     {
         const zvReal a = base.m_a;
         const zvReal c = base.m_c;
-        const zvReal e = d2.dot<3>(d2).getReal();
-        const zvReal f = d2.dot<3>(base.m_r).getReal();
+        zvReal e;
+        zvReal f;
+        zvaiPairedLanes::dot(d2, d2, d2, base.m_r, e, f);
         const zvReal b = base.m_d1.dot<3>(d2).getReal();
         const zvReal denominator = zvMax2(a * e - b * b, 1.1920929e-07f);
         zvReal s = clampUnit((b * f - c * e) / denominator);
@@ -109,7 +110,8 @@ namespace
         /// Starts over on an instance.
         void reset(const zvaiNavMeshInstance* instance)
         {
-            *this = ExpansionVertices();
+            // Positions are only read under a matching index.
+            m_index[0] = m_index[1] = m_index[2] = -1;
             m_instance = instance;
             m_plain = zvaiPlainFrame::isPlain(instance->getTransform());
         }
@@ -230,6 +232,10 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
     // The straight-line estimate is pure and reads only the midpoint: it is taken with the step's costs.
     const bool plainEstimate =
         !m_heuristic.usesClusters() && !zvaiIsGoalNodeKey(faceBase) && !zvaiIsStartNodeKey(faceBase);
+    // With one goal the estimate is the distance to it (the least of it and ZV_REAL_MAX), taken under
+    // the step's own root.
+    const bool oneGoal = plainEstimate && m_heuristic.m_numGoals == 1;
+    const zvVector4f goal = oneGoal ? m_heuristic.m_goalPositions[0] : currentPosition;
     for (int first = 0; first < step.m_numEdges; first += BATCH)
     {
         int numSteps = 0;
@@ -260,7 +266,8 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             }
             const zvaiPackedKey oppositeFace = zvaiGlobalOppositeKey(edge, edge.m_oppositeFace, section);
             const zvVector4f mid = midpoint(out.m_a, out.m_b);
-            if (!g.getInstance(int(oppositeFace >> 22)))
+            // The face's own section is loaded: most steps stay in it.
+            if (int(oppositeFace >> 22) != section && !g.getInstance(int(oppositeFace >> 22)))
             {
                 continue;
             }
@@ -272,7 +279,9 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
                 continue;
             }
 
-            zvReal d = distance(currentPosition, mid);
+            zvReal d;
+            zvReal toGoal;
+            zvaiPairedLanes::distance(currentPosition, mid, mid, goal, d, toGoal);
             if (known && !edge.isUserEdge() &&
                 known->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED))
             {
@@ -304,8 +313,9 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
                 closestSegmentParameters(*step.m_middle, pn, s, t);
                 zvVector4f v;
                 v.setAddMul(incomingA, ab, zvSimdReal(s));
-                const zvReal vn = distance(v, mid);
-                const zvReal pv = distance(parentPosition, v);
+                zvReal vn;
+                zvReal pv;
+                zvaiPairedLanes::distance(v, mid, parentPosition, v, vn, pv);
                 if (vn + ratio * pv + parentGCost < d + gCost)
                 {
                     d = vn;
@@ -329,7 +339,7 @@ ZV_FORCE_INLINE bool zvaiNavMeshSearch::stepOverFaceEdges(const FaceStep& step)
             if (plainEstimate && !edge.isUserEdge() &&
                 !(known && known->hasFlag(zvaiSearchStateNode::NODE_OPEN | zvaiSearchStateNode::NODE_CLOSED)))
             {
-                out.m_heuristic = m_heuristic.getMinGoalDistance(mid);
+                out.m_heuristic = oneGoal ? zvMin2(ZV_REAL_MAX, toGoal) : m_heuristic.getMinGoalDistance(mid);
             }
             ++numSteps;
         }
