@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 
 #include <xmmintrin.h>
@@ -106,9 +107,44 @@ namespace
         mutable zvCriticalSection m_lock;
     };
 
+    typedef zvgpCgoInternal::EdgeTree EdgeTree;
+    typedef zvgpCgoInternal::EdgeInfo EdgeInfo;
+
+    /// The side of a node holding `held` on which `value` goes down: EdgeCompare's answer, taken
+    /// from the costs alone unless they tie (or one is a NaN). The common case is a flag, not a
+    /// branch, so a descent waits on its loads and does not guess its way down.
+    ZV_FORCE_INLINE int sideOf(const zvgpCgoInternal::QueuedEdge& value, const zvgpCgoInternal::QueuedEdge& held)
+    {
+        const float a = value.m_cost, b = held.m_cost;
+        const bool below = a < b;
+        if (ZV_UNLIKELY(!below && !(a > b)))
+        {
+            return zvgpCgoInternal::EdgeCompare::less(value, held) ? 0 : 1;
+        }
+        return int(!below);
+    }
+
+    /// The empty place a value reaches going down the tree: its parent (0 for the root's place)
+    /// shifted up by one, the side in the low bit.
+    ZV_FORCE_INLINE zvInt32 placeIn(const EdgeTree& tree, const zvgpCgoInternal::QueuedEdge& value)
+    {
+        zvInt32 parent = 0;
+        int side = 0;
+        for (zvInt32 at = tree.m_root; at != 0;)
+        {
+            const EdgeTree::Node& node = tree.m_nodes[int(at)];
+            side = sideOf(value, node.m_value);
+            parent = at;
+            at = node.m_children[side];
+        }
+        return (parent << 1) | side;
+    }
+
     /// The sorted evaluation order, handed out a stretch at a time. Every stretch runs with the
     /// floating-point modes of the thread that asked for the evaluations, so a worker gives the
-    /// answer that thread would, whatever the number of workers.
+    /// answer that thread would, whatever the number of workers. The tree is not changed until
+    /// every evaluation is done, so each queued record also finds its place in the tree as it is:
+    /// the descents, a chain of dependent loads each, are shared out with the evaluations.
     struct OrderedEvaluations
     {
         void evaluate(int first, int count)
@@ -117,7 +153,13 @@ namespace
             for (int k = first; k < first + count; k++)
             {
                 const int slot = int(zvUint32(m_order[k]));
-                m_queued[slot] = m_instance->evaluateEdge(scratch, m_instance->m_invalidEdges[slot]) ? 1 : 0;
+                EdgeInfo* record = m_instance->m_invalidEdges[slot];
+                const bool queued = m_instance->evaluateEdge(scratch, record);
+                m_queued[slot] = queued ? 1 : 0;
+                if (queued)
+                {
+                    m_places[slot] = placeIn(m_instance->m_edgesTree, {record, record->m_cost});
+                }
             }
         }
 
@@ -126,6 +168,8 @@ namespace
         zvInt32 m_count;
         /// Per list slot: whether the record is to be queued.
         zvUint8* m_queued;
+        /// Per queued list slot: its place in the tree before the insertions, as placeIn gives it.
+        zvInt32* m_places;
         zvUint32 m_csr;
         /// Every stretch allocates its scratch here, and frees it before the stretch ends.
         zvMemoryAllocator* m_heap;
@@ -181,138 +225,194 @@ namespace
         return true;
     }
 
-    typedef zvgpCgoInternal::EdgeTree EdgeTree;
-    typedef zvgpCgoInternal::EdgeInfo EdgeInfo;
+    /// How far ahead of the record taking a node the free list's next nodes are fetched.
+    constexpr int FETCH_AHEAD = 8;
 
-    /// Records inserted together: their descents through the tree run side by side.
-    constexpr int INSERT_GROUP = 16;
-
-    /// The side of a node holding `held` on which `value` goes down: EdgeCompare's answer, taken
-    /// from the costs alone unless they tie (or one is a NaN). The common case is a flag, not a
-    /// branch, so a descent waits on its loads and does not guess its way down.
-    ZV_FORCE_INLINE int sideOf(const zvgpCgoInternal::QueuedEdge& value, const zvgpCgoInternal::QueuedEdge& held)
+    /// Bits of a queued cost that order as the costs do; both zeros give one key, as they compare
+    /// equal. A queued cost is never a NaN.
+    ZV_FORCE_INLINE zvUint32 costKey(float cost)
     {
-        const float a = value.m_cost, b = held.m_cost;
-        const bool below = a < b;
-        if (ZV_UNLIKELY(!below && !(a > b)))
+        const zvUint32 u = cost == 0.0f ? 0u : std::bit_cast<zvUint32>(cost);
+        return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+    }
+
+    /// Links each list record holding a node in list order, as the tree's insert would: from its
+    /// place in the tree as it was, on below the list's earlier records that took that place.
+    void linkInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, const zvInt32* places, int n)
+    {
+        typedef zvgpCgoInternal::EdgeCompare Compare;
+        for (int i = 0; i < n; i++)
         {
-            return zvgpCgoInternal::EdgeCompare::less(value, held) ? 0 : 1;
+            const zvInt32 index = queued[i] ? records[i]->m_treeNode : 0;
+            if (index == 0)
+            {
+                continue;
+            }
+            const zvgpCgoInternal::QueuedEdge& value = tree.m_nodes[int(index)].m_value;
+            zvInt32 parent = places[i] >> 1;
+            int s = places[i] & 1;
+            for (;;)
+            {
+                const zvInt32 occupant = parent == 0 ? tree.m_root : tree.m_nodes[int(parent)].m_children[s];
+                if (occupant == 0)
+                {
+                    break;
+                }
+                parent = occupant;
+                s = Compare::less(value, tree.m_nodes[int(occupant)].m_value) ? 0 : 1;
+            }
+            if (parent == 0)
+            {
+                tree.m_root = index;
+            }
+            else
+            {
+                tree.m_nodes[int(parent)].m_children[s] = index;
+            }
+            tree.m_nodes[int(index)].m_parent = parent;
         }
-        return int(!below);
+    }
+
+    /// linkInListOrder's links, built without its descents. The records sharing a place of the tree
+    /// as it was are the records of one gap between its values, so they are neighbours in value
+    /// order; below their place they form the tree that inserting them in list order gives, which
+    /// is the one with the values in order and, on every path down, the list positions rising: the
+    /// Cartesian tree of the run, built with a stack of its right spine. keys holds, per record
+    /// holding a node, its cost key over its list position. False, with nothing linked, when the
+    /// scratch is refused.
+    bool linkByValueOrder(EdgeTree& tree, EdgeInfo* const* records, const zvInt32* places, zvArray<zvUint64>& keys)
+    {
+        const int count = keys.getSize();
+        zvArray<zvInt32> spine;
+        if (spine.reserveExactly(count) != ZV_SUCCESS)
+        {
+            return false;
+        }
+        if (!sortByHighWord(keys))
+        {
+            std::sort(keys.begin(), keys.end());
+        }
+        const auto position = [](zvUint64 key) { return int(zvUint32(key)); };
+        // Equal costs: the records' own order decides.
+        for (int lo = 0; lo < count;)
+        {
+            int hi = lo + 1;
+            while (hi < count && (keys[hi] >> 32) == (keys[lo] >> 32))
+            {
+                hi++;
+            }
+            if (hi - lo > 1)
+            {
+                std::sort(keys.begin() + lo, keys.begin() + hi,
+                          [&](zvUint64 x, zvUint64 y)
+                          { return EdgeInfo::compare(records[position(x)], records[position(y)]) < 0; });
+            }
+            lo = hi;
+        }
+        // The spine holds list positions; a record's node is the one it took.
+        EdgeTree::Node* nodes = tree.m_nodes.begin();
+        const auto nodeOf = [&](int at) { return records[at]->m_treeNode; };
+        for (int lo = 0; lo < count;)
+        {
+            const zvInt32 place = places[position(keys[lo])];
+            int hi = lo;
+            spine.setSizeUnchecked(0);
+            for (; hi < count && places[position(keys[hi])] == place; hi++)
+            {
+                const int at = position(keys[hi]);
+                const zvInt32 index = nodeOf(at);
+                zvInt32 below = 0;
+                while (spine.getSize() && spine.back() > at)
+                {
+                    below = nodeOf(spine.back());
+                    spine.popBack();
+                }
+                nodes[int(index)].m_children[0] = below;
+                if (below)
+                {
+                    nodes[int(below)].m_parent = index;
+                }
+                if (spine.getSize())
+                {
+                    const zvInt32 above = nodeOf(spine.back());
+                    nodes[int(above)].m_children[1] = index;
+                    nodes[int(index)].m_parent = above;
+                }
+                spine.pushBackUnchecked(at);
+            }
+            const zvInt32 root = nodeOf(spine[0]);
+            const zvInt32 parent = place >> 1;
+            nodes[int(root)].m_parent = parent;
+            if (parent == 0)
+            {
+                tree.m_root = root;
+            }
+            else
+            {
+                nodes[int(parent)].m_children[place & 1] = root;
+            }
+            lo = hi;
+        }
+        spine.clearAndDeallocate();
+        return true;
     }
 
     /// Inserts the queued records of the list into the tree in list order, each record getting the
     /// node and the place that the tree's insert, called record after record, would give it: the
-    /// shape follows the insertion order, which the tree's users count on. A descent is a chain of
-    /// dependent loads, one node a level; the descents of a group of records run side by side
-    /// through the tree as it was, then each record is linked in turn, going on below the group's
-    /// earlier records where one took its place.
-    void insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, int n)
+    /// shape follows the insertion order, which the tree's users count on. places holds each queued
+    /// record's place in the tree as it was; freeNodes, when not null, the free list's first nodes
+    /// in its order (numFree of them), so their loads can be started ahead of their turn.
+    void insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, const zvInt32* places,
+                           int n, const zvInt32* freeNodes, int numFree)
     {
-        typedef zvgpCgoInternal::EdgeCompare Compare;
-        int i = 0;
-        while (i < n)
+        int numQueued = 0;
+        for (int i = 0; i < n; i++)
         {
-            zvgpCgoInternal::QueuedEdge group[INSERT_GROUP];
-            zvInt32 at[INSERT_GROUP];
-            int side[INSERT_GROUP];
-            int count = 0;
-            for (; i < n && count < INSERT_GROUP; i++)
+            numQueued += queued[i];
+        }
+        zvArray<zvUint64> keys;
+        const bool ordered = keys.reserveExactly(numQueued) == ZV_SUCCESS;
+        // The nodes, in list order: the free list's order, grown as the insert grows it.
+        int taken = 0;
+        for (int i = 0; i < n; i++)
+        {
+            if (!queued[i])
             {
-                if (queued[i])
-                {
-                    group[count++] = zvgpCgoInternal::QueuedEdge{records[i], records[i]->m_cost};
-                }
+                continue;
             }
-            // Each descent stops above the empty place it reaches: at[k] its parent (0 for the
-            // root's place) and side[k] the side.
-            bool active[INSERT_GROUP];
-            int numActive = 0;
-            for (int k = 0; k < count; k++)
+            if (taken + FETCH_AHEAD < numFree)
             {
-                at[k] = 0;
-                side[k] = 0;
-                active[k] = tree.m_root != 0;
-                numActive += active[k];
+                __builtin_prefetch(&tree.m_nodes[int(freeNodes[taken + FETCH_AHEAD])]);
             }
-            zvInt32 next[INSERT_GROUP];
-            for (int k = 0; k < count; k++)
+            EdgeInfo* record = records[i];
+            record->m_treeNode = 0;
+            if (tree.m_free == 0)
             {
-                next[k] = tree.m_root;
-            }
-            // The free nodes the group will take are a chain too: walking it a step per round of
-            // the descents brings them in while the descents wait on their own loads.
-            zvInt32 freeWalk = tree.m_free;
-            int numWalked = 0;
-            while (numActive)
-            {
-                if (freeWalk != 0 && numWalked < count)
-                {
-                    freeWalk = tree.m_nodes[int(freeWalk)].m_parent;
-                    numWalked++;
-                }
-                for (int k = 0; k < count; k++)
-                {
-                    if (!active[k])
-                    {
-                        continue;
-                    }
-                    const EdgeTree::Node& node = tree.m_nodes[int(next[k])];
-                    const int s = sideOf(group[k], node.m_value);
-                    at[k] = next[k];
-                    side[k] = s;
-                    next[k] = node.m_children[s];
-                    if (next[k] == 0)
-                    {
-                        active[k] = false;
-                        numActive--;
-                    }
-                }
-            }
-            for (int k = 0; k < count; k++)
-            {
-                const zvgpCgoInternal::QueuedEdge& value = group[k];
-                EdgeInfo* record = value.m_record;
+                tree.reserve(zvgpCgoInternal::EDGE_TREE_GROWTH);
                 if (tree.m_free == 0)
                 {
-                    tree.reserve(zvgpCgoInternal::EDGE_TREE_GROWTH);
-                    if (tree.m_free == 0)
-                    {
-                        record->m_treeNode = 0;
-                        continue;
-                    }
+                    continue;
                 }
-                const zvInt32 index = tree.m_free;
-                EdgeTree::Node& node = tree.m_nodes[int(index)];
-                tree.m_free = node.m_parent;
-                node.m_value = value;
-                node.m_children[0] = 0;
-                node.m_children[1] = 0;
-                zvInt32 parent = at[k];
-                int s = side[k];
-                for (;;)
-                {
-                    const zvInt32 occupant = parent == 0 ? tree.m_root : tree.m_nodes[int(parent)].m_children[s];
-                    if (occupant == 0)
-                    {
-                        break;
-                    }
-                    parent = occupant;
-                    s = Compare::less(value, tree.m_nodes[int(occupant)].m_value) ? 0 : 1;
-                }
-                if (parent == 0)
-                {
-                    tree.m_root = index;
-                }
-                else
-                {
-                    tree.m_nodes[int(parent)].m_children[s] = index;
-                }
-                tree.m_nodes[int(index)].m_parent = parent;
-                tree.m_numValues++;
-                record->m_treeNode = index;
+            }
+            const zvInt32 index = tree.m_free;
+            taken++;
+            EdgeTree::Node& node = tree.m_nodes[int(index)];
+            tree.m_free = node.m_parent;
+            node.m_value = zvgpCgoInternal::QueuedEdge{record, record->m_cost};
+            node.m_children[0] = 0;
+            node.m_children[1] = 0;
+            tree.m_numValues++;
+            record->m_treeNode = index;
+            if (ordered)
+            {
+                keys.pushBackUnchecked((zvUint64(costKey(record->m_cost)) << 32) | zvUint32(i));
             }
         }
+        if (!ordered || !linkByValueOrder(tree, records, places, keys))
+        {
+            linkInListOrder(tree, records, queued, places, n);
+        }
+        keys.clearAndDeallocate();
     }
 
     /// One worker's share: stretches until none is left.
@@ -626,10 +726,13 @@ bool zvgpCgoInternal::updateInMeshOrder()
     const int n = m_invalidEdges.getSize();
     zvArray<zvUint64> order;
     zvArray<zvUint8> queued;
-    if (order.reserveExactly(n) != ZV_SUCCESS || queued.reserveExactly(n) != ZV_SUCCESS)
+    zvArray<zvInt32> places;
+    if (order.reserveExactly(n) != ZV_SUCCESS || queued.reserveExactly(n) != ZV_SUCCESS ||
+        places.reserveExactly(n) != ZV_SUCCESS)
     {
         order.clearAndDeallocate();
         queued.clearAndDeallocate();
+        places.clearAndDeallocate();
         return false;
     }
     for (int i = 0; i < n; i++)
@@ -643,12 +746,29 @@ bool zvgpCgoInternal::updateInMeshOrder()
         std::sort(order.begin(), order.end());
     }
     queued.setSizeUnchecked(n);
+    places.setSizeUnchecked(n);
     OrderedEvaluations all;
     all.m_instance = this;
     all.m_order = order.begin();
     all.m_count = n;
     all.m_queued = queued.begin();
+    all.m_places = places.begin();
     all.m_csr = _mm_getcsr();
+    // The free nodes the insertions will take, in the free list's order: a chain of dependent
+    // loads, walked while the workers evaluate. Without its storage the insertions walk it alone.
+    zvArray<zvInt32> freeNodes;
+    const auto walkFreeNodes = [&]()
+    {
+        if (freeNodes.reserveExactly(n) != ZV_SUCCESS)
+        {
+            return;
+        }
+        for (zvInt32 at = m_edgesTree.m_free; at != 0 && freeNodes.getSize() < n;
+             at = m_edgesTree.m_nodes[int(at)].m_parent)
+        {
+            freeNodes.pushBackUnchecked(at);
+        }
+    };
     const int workers = m_jobQueue.getNumWorkers();
     if (workers > 0 && n >= SHARED_MIN)
     {
@@ -657,6 +777,7 @@ bool zvgpCgoInternal::updateInMeshOrder()
         const int stretches = (n + STRETCH - 1) / STRETCH;
         // The calling thread takes stretches too, and all that are left when a job was refused.
         m_jobQueue.pushValue(EvaluationWorker{&all}, std::min(workers, stretches - 1));
+        walkFreeNodes();
         EvaluationWorker{&all}.run();
         m_jobQueue.waitForJobs();
     }
@@ -667,12 +788,16 @@ bool zvgpCgoInternal::updateInMeshOrder()
         {
             all.evaluate(first, std::min(STRETCH, n - first));
         }
+        walkFreeNodes();
     }
     m_lock.enter();
-    insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), n);
+    insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), places.begin(), n, freeNodes.begin(),
+                      freeNodes.getSize());
     m_lock.leave();
+    freeNodes.clearAndDeallocate();
     order.clearAndDeallocate();
     queued.clearAndDeallocate();
+    places.clearAndDeallocate();
     return true;
 }
 

@@ -1012,6 +1012,83 @@ TEST(zvgpCgoInternal, EvaluationOrderChangesNoRecordNorTheTree)
     }
 }
 
+// The tree a long list builds is the one of inserting its records one after another, also where
+// many costs tie (a flat grid costs most collapses 0, and the edges' own order decides) and where
+// the linking's scratch is refused (the records are then linked one by one).
+TEST(zvgpCgoInternal, LongListsBuildTheTreeOfOneByOneInsertion)
+{
+    struct Case
+    {
+        float noise;
+        bool refuseLinks;
+    };
+    for (const Case c : {Case{0.0f, false}, Case{0.01f, false}, Case{0.01f, true}})
+    {
+        SCOPED_TRACE(testing::Message() << c.noise << " " << c.refuseLinks);
+        zvGeometry ga, gb;
+        makeGrid(ga, 24, c.noise, 11);
+        makeGrid(gb, 24, c.noise, 11);
+        auto a = makeOptimizer();
+        auto b = makeOptimizer();
+        b->initialize(gb, false);
+        // The number of records the list queues, from the one-by-one reference.
+        const auto oneByOne = [](zvgpCgoInternal& cgo)
+        {
+            const int before = cgo.m_edgesTree.getNumValues();
+            zvgpCgoInternal::UpdateJob job;
+            job.m_instance = &cgo;
+            for (int first = 0; first < cgo.m_invalidEdges.getSize(); first += 16)
+            {
+                job.m_edges = cgo.m_invalidEdges.begin() + first;
+                job.m_count = std::min(16, cgo.m_invalidEdges.getSize() - first);
+                job.run();
+            }
+            cgo.m_invalidEdges.setSize(0);
+            return cgo.m_edgesTree.getNumValues() - before;
+        };
+        const auto inMeshOrder = [&](const std::function<void()>& update, int numQueued)
+        {
+            if (!c.refuseLinks)
+            {
+                update();
+                return;
+            }
+            zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                                    numQueued * int(sizeof(zvInt32)));
+            zvTest::ScopedHeap scope(refusing);
+            update();
+            EXPECT_GT(refusing.m_refused, 0);
+        };
+        const int numListed = b->m_invalidEdges.getSize();
+        const int numQueued = oneByOne(*b);
+        ASSERT_GE(numListed, 256);
+        // Otherwise the refusal would also take the list's own per-record scratch.
+        ASSERT_TRUE(!c.refuseLinks || numQueued != numListed);
+        inMeshOrder([&] { a->initialize(ga); }, numQueued);
+        EXPECT_EQ(treeSignature(*a), treeSignature(*b));
+        // Then into a tree holding records: a few collapses, and their lists costed again.
+        for (int round = 0; round < 3; round++)
+        {
+            for (zvgpCgoInternal* cgo : {a.get(), b.get()})
+            {
+                for (int k = 0; k < 60 && cgo->getBestCollapse(); k++)
+                {
+                    cgo->collapseEdge(cgo->getBestCollapse());
+                }
+            }
+            ASSERT_GE(a->m_invalidEdges.getSize(), 256);
+            const int queued = oneByOne(*b);
+            inMeshOrder([&] { a->updateDirtyEdges(); }, queued);
+            EXPECT_EQ(treeSignature(*a), treeSignature(*b)) << round;
+            ASSERT_EQ(a->m_edgesStorage.getSize(), b->m_edgesStorage.getSize());
+            for (int i = 0; i < a->m_edgesStorage.getSize(); i++)
+            {
+                ASSERT_EQ(a->m_edgesStorage[i].m_treeNode, b->m_edgesStorage[i].m_treeNode) << i;
+            }
+        }
+    }
+}
+
 // A refused block for an edge's merged ring or planes while it is costed, or for the merged ring
 // of its collapse, writes nothing past an array's end: the edge is left out of the queue, or the
 // collapse is refused and the edge listed to be costed again, and the mesh stays as it was.
