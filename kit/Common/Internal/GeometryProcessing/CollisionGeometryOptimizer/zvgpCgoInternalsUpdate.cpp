@@ -897,13 +897,47 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
 
 bool zvgpCgoInternal::ICollapse::canCollapse(const zvArray<Triangle*>& ring, const Vertex*, const Vertex*)
 {
+    zvgpCgoInternal& o = *m_instance;
+    // Each record, and the tree node it leaves, is a load of its own somewhere in memory: the
+    // records are found and their nodes fetched first, so that the loads overlap, and then
+    // listed in the same order.
+    zvInplaceArray<EdgeInfo*, 96> records;
+    if (records.reserve(3 * ring.getSize()) != ZV_SUCCESS)
+    {
+        for (Triangle* t : ring)
+        {
+            for (int k = 0; k < 3; k++)
+            {
+                o.invalidateEdge(o.getEdgeInfo(t, k));
+            }
+        }
+        return true;
+    }
     for (Triangle* t : ring)
     {
         for (int k = 0; k < 3; k++)
         {
-            m_instance->invalidateEdge(m_instance->getEdgeInfo(t, k));
+            EdgeInfo* r = o.getEdgeInfo(t, k);
+            records.pushBackUnchecked(r);
+            if (r)
+            {
+                __builtin_prefetch(r);
+            }
         }
     }
+    const EdgeTree::Node* nodes = o.m_edgesTree.m_nodes.begin();
+    for (const EdgeInfo* r : records)
+    {
+        if (r && r->m_treeNode)
+        {
+            __builtin_prefetch(&nodes[int(r->m_treeNode)]);
+        }
+    }
+    for (EdgeInfo* r : records)
+    {
+        o.invalidateEdge(r);
+    }
+    records.clearAndDeallocate();
     return true;
 }
 
