@@ -30,7 +30,9 @@ namespace
         {
             float level = e->m_cost;
             int collapses = 0;
-            while ((e = cgo.getBestCollapse()) != ZV_NULL && withinLimits(cgo, e))
+            // The cheapest collapse after one is the next one to make: nothing changes in between.
+            e = cgo.getBestCollapse();
+            while (e && withinLimits(cgo, e))
             {
                 if (progress && !progress->step(cgo, e->m_cost, numVerticesOf(cgo), numTrianglesOf(cgo)))
                 {
@@ -38,7 +40,8 @@ namespace
                 }
                 cgo.collapseEdge(e);
                 collapses++;
-                if (const zvgpCgoInternal::EdgeInfo* next = cgo.getBestCollapse())
+                zvgpCgoInternal::EdgeInfo* next = cgo.getBestCollapse();
+                if (next)
                 {
                     if (config.m_maxErrorIncrement > 0.0f && next->m_cost - level > config.m_maxErrorIncrement)
                     {
@@ -46,6 +49,7 @@ namespace
                     }
                     level = next->m_cost;
                 }
+                e = next;
             }
             cgo.updateDirtyEdges();
             total += collapses;

@@ -837,6 +837,16 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     // Without storage for the merged ring and planes the collapse cannot be checked or recorded:
     // it is refused like one that fails its check.
     const bool merged = mergeRings(va.m_ring, vb.m_ring, ring) && mergePlaneIds(va.m_planes, vb.m_planes, ids);
+    // The check, and then the collapse, read every ring triangle's record and corners: their
+    // loads are started together rather than met one after another.
+    for (const HTriangle& h : ring)
+    {
+        const Triangle* t = h.m_triangle;
+        __builtin_prefetch(&m_triangles[t->m_id]);
+        __builtin_prefetch(t->vertices[0]);
+        __builtin_prefetch(t->vertices[1]);
+        __builtin_prefetch(t->vertices[2]);
+    }
     const bool accepted =
         merged && (m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring));
     if (!accepted)
