@@ -832,6 +832,15 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     const int b = e.end()->m_index;
     VertexInfo& va = m_vertices[a];
     VertexInfo& vb = m_vertices[b];
+    // The edge's own triangles leave the rings of their far corners: those records' loads start
+    // now, their rings' once the records are in.
+    VertexInfo* const apex0 = &m_vertices[e.apex()->m_index];
+    VertexInfo* const apex1 = e.isNaked() ? ZV_NULL : &m_vertices[e.link().apex()->m_index];
+    __builtin_prefetch(apex0);
+    if (apex1)
+    {
+        __builtin_prefetch(apex1);
+    }
     zvArray<HTriangle> ring;
     zvArray<zvInt32> ids;
     // Without storage for the merged ring and planes the collapse cannot be checked or recorded:
@@ -873,6 +882,11 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     const zvVector4f position = record->m_position;
     const float cost = record->m_cost;
     m_geometry->m_vertices[b] = position;
+    __builtin_prefetch(apex0->m_ring.begin());
+    if (apex1)
+    {
+        __builtin_prefetch(apex1->m_ring.begin());
+    }
     ICollapse callbacks(this, cfg.m_trackClusters ? &vb : ZV_NULL);
     m_topology.collapseEdge(e.m_triangle, e.m_index, ZV_NULL, &callbacks);
     // Only now do the former triangles of A name B: planes taken before the collapse
