@@ -845,9 +845,17 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     zvArray<zvInt32> ids;
     // Without storage for the merged ring and planes the collapse cannot be checked or recorded:
     // it is refused like one that fails its check.
+    // The merge reads every ring triangle, the check and then the collapse its record, its corners
+    // and their positions: each level's loads are started together rather than met one after
+    // another.
+    for (const zvArray<HTriangle>* r : {&va.m_ring, &vb.m_ring})
+    {
+        for (const HTriangle& h : *r)
+        {
+            __builtin_prefetch(h.m_triangle);
+        }
+    }
     const bool merged = mergeRings(va.m_ring, vb.m_ring, ring) && mergePlaneIds(va.m_planes, vb.m_planes, ids);
-    // The check, and then the collapse, read every ring triangle's record and corners: their
-    // loads are started together rather than met one after another.
     for (const HTriangle& h : ring)
     {
         const Triangle* t = h.m_triangle;
@@ -855,6 +863,14 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         __builtin_prefetch(t->vertices[0]);
         __builtin_prefetch(t->vertices[1]);
         __builtin_prefetch(t->vertices[2]);
+    }
+    const zvVector4f* positions = m_geometry->m_vertices.begin();
+    for (const HTriangle& h : ring)
+    {
+        const Triangle* t = h.m_triangle;
+        __builtin_prefetch(&positions[t->vertices[0]->m_index]);
+        __builtin_prefetch(&positions[t->vertices[1]->m_index]);
+        __builtin_prefetch(&positions[t->vertices[2]->m_index]);
     }
     const bool accepted =
         merged && (m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring));
