@@ -5,8 +5,9 @@
 // Binned SAH rebuild of a subtree. The subtree's leaves sit in one array of
 // (box, index) records, so the splits scan memory in order instead of
 // chasing node indices; a task owns a contiguous range of it, and a binned
-// split reorders that range bin by bin (a stable counting sort). The working
-// memory is a fixed set of arrays reserved before any node is released.
+// split reorders that range bin by bin (a stable counting sort) into the same
+// range of the other array, where its two halves stay. The working memory is a
+// fixed set of arrays reserved before any node is released.
 
 namespace zvcdDynamicTree
 {
@@ -18,6 +19,8 @@ namespace zvcdDynamicTree
         int m_count;
         zvUint32 m_parent;
         int m_slot;
+        /// 1 when the group sits in the scratch array.
+        int m_inScratch;
     };
 
     /// A leaf, or a node built from leaves, with its box at hand.
@@ -25,6 +28,9 @@ namespace zvcdDynamicTree
     {
         zvAabb m_aabb;
         zvUint32 m_index;
+        /// The leaf's bin on x, y, z in the split at work, kept from its binning for its distribution (in
+        /// the record's padding).
+        zvUint16 m_bin[3];
     };
 
     struct RebuildBin
@@ -41,12 +47,14 @@ using namespace zvcdDynamicTree;
 
 namespace
 {
-    /// Half the surface area: dx dy + dy dz + dz dx.
+    /// Half the surface area: (dx dy + dy dz) + dz dx, in registers (a store and three scalar loads
+    /// stalled on the store's forwarding).
     ZV_FORCE_INLINE float area(const zvAabb& b)
     {
-        alignas(16) float d[4];
-        _mm_store_ps(d, _mm_sub_ps(b.m_max.m_quad, b.m_min.m_quad));
-        return d[0] * d[1] + d[1] * d[2] + d[2] * d[0];
+        const __m128 d = _mm_sub_ps(b.m_max.m_quad, b.m_min.m_quad);
+        const __m128 p = _mm_mul_ps(d, _mm_shuffle_ps(d, d, _MM_SHUFFLE(3, 0, 2, 1)));
+        const __m128 s = _mm_add_ss(p, _mm_shuffle_ps(p, p, _MM_SHUFFLE(3, 3, 3, 1)));
+        return _mm_cvtss_f32(_mm_add_ss(s, _mm_movehl_ps(p, p)));
     }
 
     ZV_FORCE_INLINE float unionArea(const zvAabb& a, const zvAabb& b)
@@ -105,10 +113,26 @@ namespace
             return node;
         }
 
+        RebuildItem* itemsOf(const RebuildTask& t)
+        {
+            return (t.m_inScratch ? m_scratch.begin() : m_leaves.begin()) + t.m_begin;
+        }
+
+        /// Every bin empty: the constructor's state, and each split's once it is done with its bins.
+        void clearBins(int first, int last)
+        {
+            for (int i = first; i <= last; ++i)
+            {
+                m_bins[i].m_aabb.setEmpty();
+                m_bins[i].m_count = 0;
+                m_bins[i].m_cost = 0.0f;
+            }
+        }
+
         void splitBinned(const RebuildTask& t)
         {
             const int B = m_numBins;
-            RebuildItem* leaves = m_leaves.begin() + t.m_begin;
+            RebuildItem* leaves = itemsOf(t);
             const int count = t.m_count;
 
             zvAabb domain;
@@ -127,14 +151,8 @@ namespace
             m_tree.getNode(e).setAabb(domain);
             linkToParent(e, t);
 
+            // Empty on entry; only the bins from a leaf's lowest to highest position on each axis fill.
             RebuildBin* bins = m_bins.begin();
-            for (int i = 0; i < 3 * B; ++i)
-            {
-                bins[i].m_aabb.setEmpty();
-                bins[i].m_count = 0;
-                bins[i].m_cost = 0.0f;
-            }
-
             __m128 lowPos = _mm_set1_ps(float(B));
             __m128 highPos = _mm_setzero_ps();
             for (int i = 0; i < count; ++i)
@@ -150,6 +168,7 @@ namespace
                     RebuildBin& bin = bins[a * B + idx[a]];
                     bin.m_aabb.includeAabb(box);
                     bin.m_count++;
+                    leaves[i].m_bin[a] = zvUint16(idx[a]);
                 }
             }
 
@@ -163,11 +182,15 @@ namespace
                 zvAabb acc;
                 acc.setEmpty();
                 int n = 0;
+                // An empty bin's cost is never read: it is never taken.
                 for (int k = lo[a]; k <= hi[a]; ++k)
                 {
                     acc.includeAabb(axisBins[k].m_aabb);
                     n += axisBins[k].m_count;
-                    axisBins[k].m_cost += area(acc) * float(n);
+                    if (axisBins[k].m_count > 0)
+                    {
+                        axisBins[k].m_cost += area(acc) * float(n);
+                    }
                 }
                 acc.setEmpty();
                 n = 0;
@@ -175,19 +198,23 @@ namespace
                 {
                     acc.includeAabb(axisBins[k].m_aabb);
                     n += axisBins[k].m_count;
-                    axisBins[k].m_cost += area(acc) * float(n);
+                    if (axisBins[k].m_count > 0)
+                    {
+                        axisBins[k].m_cost += area(acc) * float(n);
+                    }
                 }
             }
 
             // The first occupied bin is taken when none costs less than the start
             // value: boxes whose areas overflow give infinite or NaN costs, and an
             // empty bin would leave every leaf on one side, a task that never shrinks.
+            // Bins outside [lo, hi] are empty and never taken.
             float best = ZV_REAL_MAX;
             int bestAxis = -1;
             int bestBin = 0;
             for (int a = 0; a < 3; ++a)
             {
-                for (int k = 0; k < B; ++k)
+                for (int k = lo[a]; k <= hi[a]; ++k)
                 {
                     const RebuildBin& bin = bins[a * B + k];
                     if (bin.m_count >= 1 && bin.m_cost < best)
@@ -201,16 +228,13 @@ namespace
             if (bestAxis < 0)
             {
                 bestAxis = 0;
-                while (bins[bestBin].m_count == 0)
-                {
-                    ++bestBin;
-                }
+                bestBin = lo[0];
             }
 
-            // Bin by bin upward, each bin's leaves in their order.
+            // Bin by bin upward, each bin's leaves in their order, into the other array.
             RebuildBin* axisBins = bins + bestAxis * B;
             int offset = 0;
-            for (int k = 0; k < B; ++k)
+            for (int k = lo[bestAxis]; k <= hi[bestAxis]; ++k)
             {
                 axisBins[k].m_offset = offset;
                 offset += axisBins[k].m_count;
@@ -218,13 +242,14 @@ namespace
             const int numBelow = axisBins[bestBin].m_offset;
             const int numSplit = axisBins[bestBin].m_count;
             const int numAbove = count - numBelow - numSplit;
-            RebuildItem* scratch = m_scratch.begin();
+            RebuildItem* scratch = (t.m_inScratch ? m_leaves.begin() : m_scratch.begin()) + t.m_begin;
             for (int i = 0; i < count; ++i)
             {
-                const __m128 pos = binPosition(leaves[i].m_aabb, domain.m_min.m_quad, scale.m_quad, maxPos);
-                alignas(16) int idx[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(idx), _mm_cvttps_epi32(pos));
-                scratch[axisBins[idx[bestAxis]].m_offset++] = leaves[i];
+                scratch[axisBins[leaves[i].m_bin[bestAxis]].m_offset++] = leaves[i];
+            }
+            for (int a = 0; a < 3; ++a)
+            {
+                clearBins(a * B + lo[a], a * B + hi[a]);
             }
 
             int numFirst;
@@ -240,18 +265,53 @@ namespace
                           [&centre](const RebuildItem& a, const RebuildItem& b) { return centre(a) < centre(b); });
                 numFirst = numBelow + numSplit / 2;
             }
-            std::copy(scratch, scratch + count, leaves);
 
-            const RebuildTask first = {t.m_begin, numFirst, e, 0};
-            const RebuildTask second = {t.m_begin + numFirst, count - numFirst, e, 1};
+            const int inScratch = 1 - t.m_inScratch;
+            const RebuildTask first = {t.m_begin, numFirst, e, 0, inScratch};
+            const RebuildTask second = {t.m_begin + numFirst, count - numFirst, e, 1, inScratch};
             m_tasks.pushBackUnchecked(first);
             m_tasks.pushBackUnchecked(second);
         }
 
+        /// Joins items bi < bj under a new node, which takes bi's place; the last item takes bj's.
+        ZV_FORCE_INLINE void joinItems(RebuildItem* items, int bi, int bj, int k)
+        {
+            const zvUint32 d = takeNode();
+            typename TREE::Node& dn = m_tree.getNode(d);
+            dn.setUnion(items[bi].m_aabb, items[bj].m_aabb);
+            dn.setChild(0, items[bi].m_index);
+            dn.setChild(1, items[bj].m_index);
+            m_tree.getNode(items[bi].m_index).setParent(d);
+            m_tree.getNode(items[bj].m_index).setParent(d);
+            items[bj] = items[k - 1];
+            items[bi].m_aabb = dn.getAabb();
+            items[bi].m_index = d;
+        }
+
+        static constexpr int MAX_CACHED_PAIRS = 32;
+
+        /// True when no x, y or z bound of the items is NaN: then a union's area is the same in either
+        /// order of its two boxes.
+        static bool isOrdered(const RebuildItem* items, int k)
+        {
+            __m128 unordered = _mm_setzero_ps();
+            for (int i = 0; i < k; ++i)
+            {
+                const __m128 lo = items[i].m_aabb.m_min.m_quad, hi = items[i].m_aabb.m_max.m_quad;
+                unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(lo, hi));
+            }
+            return (_mm_movemask_ps(unordered) & 7) == 0;
+        }
+
         void buildBottomUp(const RebuildTask& t)
         {
-            RebuildItem* items = m_leaves.begin() + t.m_begin;
+            RebuildItem* items = itemsOf(t);
             int k = t.m_count;
+            if (k <= MAX_CACHED_PAIRS && isOrdered(items, k))
+            {
+                buildBottomUpCached(items, k);
+                k = 1;
+            }
             while (k > 1)
             {
                 float best = ZV_REAL_MAX;
@@ -271,22 +331,68 @@ namespace
                         }
                     }
                 }
-                const zvUint32 d = takeNode();
-                typename TREE::Node& dn = m_tree.getNode(d);
-                dn.setUnion(items[bi].m_aabb, items[bj].m_aabb);
-                dn.setChild(0, items[bi].m_index);
-                dn.setChild(1, items[bj].m_index);
-                m_tree.getNode(items[bi].m_index).setParent(d);
-                m_tree.getNode(items[bj].m_index).setParent(d);
-                items[bj] = items[k - 1];
-                items[bi].m_aabb = dn.getAabb();
-                items[bi].m_index = d;
+                joinItems(items, bi, bj, k);
                 k--;
             }
             ZV_ASSERT(0xdb697043, k == 1, "Invalid task");
             if (k == 1)
             {
                 linkToParent(items[0].m_index, t);
+            }
+        }
+
+        /// The joins of the loop above, in the same order, with each pair's union area kept from one
+        /// round to the next: a join changes only the areas of the pairs with the new node and moves the
+        /// last item's to the joined second item's place. Each round still scans the pairs in the same
+        /// order for the first least area; the areas are the ones the loop computes, as neither order of
+        /// two boxes without NaN bounds changes their union.
+        void buildBottomUpCached(RebuildItem* items, int k)
+        {
+            float u[MAX_CACHED_PAIRS][MAX_CACHED_PAIRS];
+            for (int i = 0; i < k; ++i)
+            {
+                for (int j = i + 1; j < k; ++j)
+                {
+                    u[i][j] = unionArea(items[i].m_aabb, items[j].m_aabb);
+                }
+            }
+            while (k > 1)
+            {
+                float best = ZV_REAL_MAX;
+                int bi = 0;
+                int bj = 1;
+                for (int i = 0; i < k; ++i)
+                {
+                    for (int j = i + 1; j < k; ++j)
+                    {
+                        const float s = u[i][j];
+                        if (s < best)
+                        {
+                            best = s;
+                            bi = i;
+                            bj = j;
+                        }
+                    }
+                }
+                joinItems(items, bi, bj, k);
+                const int last = k - 1;
+                for (int i = 0; i < bj; ++i)
+                {
+                    u[i][bj] = u[i][last];
+                }
+                for (int i = bj + 1; i < last; ++i)
+                {
+                    u[bj][i] = u[i][last];
+                }
+                k--;
+                for (int i = 0; i < bi; ++i)
+                {
+                    u[i][bi] = unionArea(items[i].m_aabb, items[bi].m_aabb);
+                }
+                for (int i = bi + 1; i < k; ++i)
+                {
+                    u[bi][i] = unionArea(items[bi].m_aabb, items[i].m_aabb);
+                }
             }
         }
     };
@@ -348,11 +454,14 @@ namespace
         return changed;
     }
 
-    /// Node marks of the rotation passes: the node is a leaf, its test may answer differently now.
+    /// Node marks of the rotation passes: the node's test may answer differently now, the node is a
+    /// leaf, a node below it is to be tested in this pass, a node below it is to be tested in the next.
     enum
     {
         MARK_DIRTY = 1,
-        MARK_LEAF = 2
+        MARK_LEAF = 2,
+        MARK_BELOW = 4,
+        MARK_BELOW_NEXT = 8
     };
 
     /// The pass above with the same rotations in the same order, for a whole tree's worth of passes.
@@ -363,50 +472,97 @@ namespace
     /// only, and a rotation at n changes the children and boxes of n's two children and nothing else
     /// (n's box stays their union); so only the tests of n, its parent and its two children can answer
     /// differently after it, and a test runs only on a node marked since its last one.
+    ///
+    /// After the first pass few nodes are marked, so the walk enters only the subtrees that hold one:
+    /// every strict ancestor of a node marked for the next pass carries MARK_BELOW_NEXT (set up the
+    /// path from the rotated node, up to the first ancestor that has it, and moved with the
+    /// grandchildren a rotation moves), which nextRotationPass turns into MARK_BELOW. The nodes left out
+    /// hold no test, and the walk meets the others in the order of the whole walk. The first pass, with
+    /// every node marked, walks them all.
     template <typename TREE> bool markedRotationPass(TREE& tree, zvUint32 root, zvUint8* marks, zvUint32* stack)
     {
+        auto wanted = [marks](zvUint32 c)
+        { return (marks[c] & MARK_LEAF) == 0 && (marks[c] & (MARK_DIRTY | MARK_BELOW)) != 0; };
         bool changed = false;
         int depth = 0;
-        stack[depth++] = tree.getNode(root).getChild(1);
-        zvUint32 n = tree.getNode(root).getChild(0);
+        const zvUint32 r0 = tree.getNode(root).getChild(0), r1 = tree.getNode(root).getChild(1);
+        if (wanted(r1))
+        {
+            stack[depth++] = r1;
+        }
+        zvUint32 n = r0;
+        if (!wanted(r0))
+        {
+            if (depth == 0)
+            {
+                return false;
+            }
+            n = stack[--depth];
+        }
         for (;;)
         {
-            if (marks[n] & MARK_LEAF)
-            {
-                if (depth == 0)
-                {
-                    break;
-                }
-                n = stack[--depth];
-                continue;
-            }
             if (marks[n] & MARK_DIRTY)
             {
                 marks[n] = zvUint8(marks[n] & ~MARK_DIRTY);
                 if (rotateNode(tree, n))
                 {
                     const typename TREE::Node& node = tree.getNode(n);
+                    const zvUint32 l = node.getChild(0), m = node.getChild(1);
                     marks[n] |= MARK_DIRTY;
-                    marks[node.getChild(0)] |= MARK_DIRTY;
-                    marks[node.getChild(1)] |= MARK_DIRTY;
+                    marks[l] |= MARK_DIRTY;
+                    marks[m] |= MARK_DIRTY;
                     marks[node.getParent()] |= MARK_DIRTY;
+                    // Both children are internal after a rotation; their grandchildren may have moved.
+                    for (zvUint32 x : {l, m})
+                    {
+                        const typename TREE::Node& xn = tree.getNode(x);
+                        if ((marks[xn.getChild(0)] | marks[xn.getChild(1)]) & (MARK_DIRTY | MARK_BELOW_NEXT))
+                        {
+                            marks[x] |= MARK_BELOW_NEXT;
+                        }
+                    }
+                    for (zvUint32 a = n; (marks[a] & MARK_BELOW_NEXT) == 0; a = tree.getNode(a).getParent())
+                    {
+                        marks[a] |= MARK_BELOW_NEXT;
+                        if (a == root)
+                        {
+                            break;
+                        }
+                    }
                     changed = true;
                 }
             }
             const typename TREE::Node& node = tree.getNode(n);
             const zvUint32 c0 = node.getChild(0), c1 = node.getChild(1);
-            if (!(marks[c1] & MARK_LEAF))
+            const bool want0 = wanted(c0);
+            if (wanted(c1))
             {
                 prefetchNode(tree, c1);
+                stack[depth++] = c1;
             }
-            if (!(marks[c0] & MARK_LEAF))
+            if (want0)
             {
                 prefetchNode(tree, c0);
+                n = c0;
+                continue;
             }
-            stack[depth++] = c1;
-            n = c0;
+            if (depth == 0)
+            {
+                break;
+            }
+            n = stack[--depth];
         }
         return changed;
+    }
+
+    /// Between two marked passes: what the last one marked for the next is what this one enters.
+    void nextRotationPass(zvUint8* marks, int numNodes)
+    {
+        for (int i = 0; i < numNodes; ++i)
+        {
+            const zvUint8 m = marks[i];
+            marks[i] = zvUint8((m & (MARK_DIRTY | MARK_LEAF)) | ((m & MARK_BELOW_NEXT) ? MARK_BELOW : 0));
+        }
     }
 
     /// orderChildren with the walk of markedRotationPass: a test reads only the node's children's boxes,
@@ -517,7 +673,7 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
         }
         if (getNode(n).isLeaf())
         {
-            const RebuildItem item = {getNode(n).getAabb(), n};
+            const RebuildItem item = {getNode(n).getAabb(), n, {0, 0, 0}};
             leaves.pushBackUnchecked(item);
         }
         else
@@ -528,7 +684,8 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
     }
 
     RebuildContext<TreeOperations> ctx = {*this, leaves, scratch, tasks, bins, B, 0};
-    const RebuildTask rootTask = {0, numLeaves, 0, -1};
+    ctx.clearBins(0, 3 * B - 1);
+    const RebuildTask rootTask = {0, numLeaves, 0, -1, 0};
     tasks.pushBackUnchecked(rootTask);
     while (!tasks.isEmpty())
     {
@@ -559,6 +716,7 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
             }
             while (markedRotationPass(*this, newRoot, marks.begin(), stack.begin()))
             {
+                nextRotationPass(marks.begin(), marks.getSize());
             }
             orderChildrenFetched(*this, newRoot, stack.begin());
         }
