@@ -27,6 +27,7 @@
 #include <Support/zvVdbTestClient.h>
 
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <string>
 #include <thread>
@@ -168,6 +169,59 @@ namespace
         }
         server->removeReference();
         state.SetItemsProcessed(state.iterations() * 1000);
+    }
+
+    /// Copies what is written into one block, as a client's step output does between two flushes.
+    class StepBlockWriter : public zvStreamWriter
+    {
+    public:
+        explicit StepBlockWriter(size_t capacity) : m_block(capacity) {}
+        bool isOk() const override { return true; }
+        bool isBuffered() const override { return true; }
+        int write(const void* buf, int nbytes) override
+        {
+            if (nbytes <= 0 || size_t(nbytes) > m_block.size() - m_size)
+                return 0;
+            std::memcpy(m_block.data() + m_size, buf, size_t(nbytes));
+            m_size += size_t(nbytes);
+            return nbytes;
+        }
+        std::vector<char> m_block;
+        size_t m_size = 0;
+    };
+
+    /// A lone client's share of a falling 10,000-box pile's step on the stepping thread: every box's
+    /// packed transform written as update packets onto the step's output.
+    void BM_PackedUpdatesOfTenThousand(benchmark::State& state)
+    {
+        zvBench::init();
+        constexpr int N = 10000;
+        StepBlockWriter* block = new StepBlockWriter(size_t(N) * 45);
+        zvDisplaySerializeOStream* out = new zvDisplaySerializeOStream(block);
+        zvServerDebugDisplayHandler* handler = new zvServerDebugDisplayHandler(out, ZV_NULL);
+        std::vector<zvFloat32> packed(7 * size_t(N));
+        std::vector<zvDisplayId> ids(N);
+        for (int i = 0; i < N; ++i)
+        {
+            for (int k = 0; k < 7; ++k)
+                packed[7 * size_t(i) + size_t(k)] = float(i) + 0.125f * float(k);
+            ids[size_t(i)] = zvDisplayId(0x10000 + 64 * i);
+        }
+        for (auto _ : state)
+        {
+            block->m_size = 0;
+            handler->updateGeometriesPacked(packed.data(), ids.data(), N, 3, 0);
+            benchmark::DoNotOptimize(block->m_block.data());
+        }
+        zvUint32 hash = 2166136261u;
+        for (size_t i = 0; i < block->m_size; ++i)
+            hash = (hash ^ zvUint8(block->m_block[i])) * 16777619u;
+        state.counters["bytes_per_step"] = double(block->m_size);
+        state.counters["packets_hash"] = double(hash);
+        handler->removeReference();
+        out->removeReference();
+        block->removeReference();
+        state.SetItemsProcessed(state.iterations() * N);
     }
 
     class StreamsContext : public zvProcessContext
@@ -351,5 +405,6 @@ BENCHMARK(BM_PileServed)
 #endif
 BENCHMARK(BM_DisplayPacket);
 BENCHMARK(BM_StepOfThousandUpdates)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackedUpdatesOfTenThousand)->Unit(benchmark::kMicrosecond);
 
 ZV_BENCHMARK_MAIN();

@@ -12,6 +12,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 using namespace zvVisualDebuggerProtocol;
 
 namespace
@@ -381,12 +385,38 @@ zvResult zvServerDebugDisplayHandler::updateGeometries(const zvTransformf* trans
 
 namespace
 {
-    /// updateGeometry's packets, byte for byte in host order, from n packed transforms into p.
+    /// updateGeometry's packets, byte for byte in host order, from n packed transforms into p. Each 45-byte
+    /// packet is three 16-byte stores (the last two overlap on bytes the same), where copying its fields
+    /// one by one took six: the loop is bound by its stores.
     char* assembleTransformPackets(const zvFloat32* packed, const zvDisplayId* ids, int n, int tag, char* p)
     {
+        static_assert(TRANSFORM_PACKET == 45 && TRANSFORM_SIZE == 28, "the stores below cover the packet");
         const zvInt32 length = TRANSFORM_PACKET - 4;
-        const zvUint8 command = UPDATE_TRANSFORM;
         const zvInt32 tag32 = tag;
+#if defined(__x86_64__)
+        // Bytes 0-4: the length and the command; bytes 12-15 of the last store: the tag.
+        alignas(16) char head[16] = {};
+        std::memcpy(head, &length, 4);
+        head[4] = char(UPDATE_TRANSFORM);
+        const __m128i header = _mm_load_si128(reinterpret_cast<const __m128i*>(head));
+        const __m128i tagLanes = _mm_slli_si128(_mm_cvtsi32_si128(tag32), 12);
+        for (int i = 0; i < n; ++i, p += TRANSFORM_PACKET)
+        {
+            const char* t = reinterpret_cast<const char*>(packed + 7 * size_t(i));
+            zvInt32 last;
+            std::memcpy(&last, t + 24, 4);
+            const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t));
+            const __m128i middle = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 11));
+            const __m128i id = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(ids + i));
+            const __m128i tail = _mm_or_si128(_mm_or_si128(_mm_cvtsi32_si128(last), _mm_slli_si128(id, 4)), tagLanes);
+            // Bytes 0-15: header and transform bytes 0-10; 16-31: transform bytes 11-26; 29-44: transform
+            // bytes 24-27, id and tag.
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_slli_si128(first, 5), header));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), middle);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 29), tail);
+        }
+#else
+        const zvUint8 command = UPDATE_TRANSFORM;
         for (int i = 0; i < n; ++i, p += TRANSFORM_PACKET)
         {
             const zvUint64 id = ids[i];
@@ -396,6 +426,7 @@ namespace
             std::memcpy(p + 5 + TRANSFORM_SIZE, &id, 8);
             std::memcpy(p + 13 + TRANSFORM_SIZE, &tag32, 4);
         }
+#endif
         return p;
     }
 } // namespace
