@@ -1373,6 +1373,91 @@ TEST(zvBinaryPackfile, AFaultInsideALongRunOfOnePointerObjectsIsRefusedWithItsOw
     }
 }
 
+// The loaders' own test of a global fixup, at the edges of the slot's section, of the section index and of the
+// target's section: each refusal with its text and the bytes as they were, in place and into a buffer.
+TEST(zvBinaryPackfile, TheLoadersTellAGlobalFixupAtTheEdgesOfItsSections)
+{
+    struct Row
+    {
+        const char* what;
+        /// Writes 'value' into field 0 (slot), 1 (section) or 2 (offset) of node k's next-pointer fixup.
+        int field;
+        int (*value)(const char* image, int slot);
+        /// Null: the file loads, with a chain of that many nodes.
+        const char* text;
+        int chain = ChainFile::N;
+    };
+    const int k = 1200;
+    const char* const outside = "Packfile global fixup lies outside its section";
+    const char* const targetOutside = "Packfile global fixup target lies outside its section";
+    static int (*const size)(const char*) = [](const char* image) { return contentsSection(image).getDataSize(); };
+    const Row rows[] = {
+        {"a slot running past the end", 0, [](const char* p, int) { return size(p) - 4; }, outside},
+        {"a slot at the end", 0, [](const char* p, int) { return size(p); }, outside},
+        {"a slot off the pointer grid", 0, [](const char*, int slot) { return slot + 4; }, outside},
+        {"a slot before the start", 0, [](const char*, int) { return -8; }, outside},
+        {"a slot at the lowest offset", 0, [](const char*, int) { return int(0x80000000u); }, outside},
+        {"a slot at the highest offset on the grid", 0, [](const char*, int) { return 0x7FFFFFF8; }, outside},
+        {"a slot onto the node's id", 0, [](const char*, int slot) { return slot - int(offsetof(Node, m_next)); },
+         "Pointer has already been patched. Corrupt file or loadInPlace called multiple times?"},
+        {"a section before the first", 1, [](const char*, int) { return -1; }, outside},
+        {"a section past the last", 1,
+         [](const char* p, int) { return reinterpret_cast<const zvPackfileHeader*>(p)->m_numSections; }, outside},
+        {"a target at the end of its section", 2, [](const char* p, int) { return size(p); }, targetOutside},
+        {"a target before the start of its section", 2, [](const char*, int) { return -1; }, targetOutside},
+        {"a target in an empty section", 1,
+         [](const char* p, int)
+         {
+             const zvPackfileHeader& h = *reinterpret_cast<const zvPackfileHeader*>(p);
+             for (int i = 0; i < h.m_numSections; ++i)
+             {
+                 if (h.getSectionHeader(i)->getDataSize() == 0)
+                 {
+                     return i;
+                 }
+             }
+             ADD_FAILURE() << "the file has no empty section";
+             return 0;
+         },
+         ZV_NULL, k + 1},
+    };
+    ChainFile f(true);
+    zvTypeInfoRegistry types;
+    types.registerTypeInfo(&s_nodeInfo);
+    alignas(16) static char out[1 << 17];
+    const int need = zvNativePackfileUtils::getRequiredBufferSize(f.bytes.begin(), f.bytes.getSize());
+    ASSERT_LE(need, int(sizeof(out)));
+    zvTest::MessageCapture cap;
+    for (const Row& r : rows)
+    {
+        Image img(f.bytes);
+        const int entry = f.fixupOf(img.m_data, k, offsetof(Node, m_next));
+        put<zvInt32>(img.m_data, entry + 4 * r.field, r.value(img.m_data, at<zvInt32>(f.bytes, entry)));
+        const std::vector<char> before(img.m_data, img.m_data + img.m_size);
+        const char* err = "unset";
+        const void* copy = zvNativePackfileUtils::load(img.m_data, img.m_size, out, need, &types, &err);
+        EXPECT_STREQ(err, r.text) << r.what;
+        EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
+        if (copy != ZV_NULL)
+        {
+            EXPECT_EQ(chainLength(copy), r.chain) << r.what;
+            zvNativePackfileUtils::unload(out, need);
+        }
+        err = "unset";
+        const void* contents = zvNativePackfileUtils::loadInPlace(img.m_data, img.m_size, &types, &err);
+        EXPECT_STREQ(err, r.text) << r.what;
+        if (r.text != ZV_NULL)
+        {
+            EXPECT_EQ(contents, nullptr) << r.what;
+            EXPECT_EQ(std::memcmp(before.data(), img.m_data, before.size()), 0) << r.what;
+            continue;
+        }
+        ASSERT_NE(contents, nullptr) << r.what;
+        EXPECT_EQ(chainLength(contents), r.chain) << r.what;
+        zvNativePackfileUtils::unloadInPlace(img.m_data, img.m_size);
+    }
+}
+
 TEST(zvBinaryPackfile, AFinishEntryOutOfPlaceInsideALongRunIsRefusedBeforeAnyWrite)
 {
     // Entries naming one class the same way in a row are checked by a test of their place alone: each row

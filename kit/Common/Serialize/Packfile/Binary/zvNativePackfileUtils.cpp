@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 namespace
@@ -202,45 +203,79 @@ namespace
         return e;
     }
 
-    /// The global fixups of one section, as localPass; targets resolve in 'to'.
+    /// Every slot offset inside a section of 'dataSize' bytes on the pointer grid, rotated right by the grid's
+    /// three bits, lies below this; any other offset, padding among them, rotates its low bits to the top.
+    ZV_FORCE_INLINE zvUint32 slotRotatedLimit(int dataSize)
+    {
+        static_assert(sizeof(void*) == 8, "slots are on an 8-byte grid");
+        return dataSize >= 8 ? (zvUint32(dataSize - 8) >> 3) + 1 : 0;
+    }
+
+    /// One global fixup entry the quick test in globalPass did not pass: padding, a null target, or a refusal
+    /// (false, *err set) in the order of the checks.
+    template <bool Write>
+    ZV_NEVER_INLINE bool globalEntry(const char* entry, char* data, int dataSize, const Sections& to, const char** err)
+    {
+        const zvInt32 src = readInt(entry);
+        if (src == -1)
+        {
+            return true;
+        }
+        const zvInt32 dstSection = readInt(entry + 4);
+        const zvInt32 dstOffset = readInt(entry + 8);
+        if (!slotInside(src, dataSize) || zvUint32(dstSection) >= zvUint32(to.m_size.getSize()))
+        {
+            *err = "Packfile global fixup lies outside its section";
+            return false;
+        }
+        const int targetSize = to.m_size[dstSection];
+        if (targetSize != 0 && zvUint32(dstOffset) >= zvUint32(targetSize))
+        {
+            *err = "Packfile global fixup target lies outside its section";
+            return false;
+        }
+        // Every slot a fixup names holds zero in a file: a refused load can then give it back zeroed.
+        if (!slotHoldsZero(data + src))
+        {
+            *err = ALREADY_PATCHED;
+            return false;
+        }
+        if (Write)
+        {
+            char* const target = targetSize != 0 ? to.m_start[dstSection] + dstOffset : ZV_NULL;
+            std::memcpy(data + src, &target, sizeof(target));
+        }
+        return true;
+    }
+
+    /// The global fixups of one section, as localPass; targets resolve in 'to'. Each entry takes one quick
+    /// test per field, on unsigned and rotated values; what fails it goes through globalEntry's checks.
     template <bool Write>
     int globalPass(const char* table, int tableSize, char* data, int dataSize, const Sections& to, const char** err)
     {
         // Held in locals: the slot writes may alias anything reached through 'to'.
-        const int n = to.m_size.getSize();
+        const zvUint32 n = zvUint32(to.m_size.getSize());
         char* const* const starts = to.m_start.begin();
         const int* const sizes = to.m_size.begin();
+        const zvUint32 slotLimit = slotRotatedLimit(dataSize);
         int e = 0;
         for (; e + GLOBAL_ENTRY <= tableSize; e += GLOBAL_ENTRY)
         {
             const zvInt32 src = readInt(table + e);
-            if (src == -1)
-            {
-                continue;
-            }
             const zvInt32 dstSection = readInt(table + e + 4);
             const zvInt32 dstOffset = readInt(table + e + 8);
-            if (!slotInside(src, dataSize) || zvUint32(dstSection) >= zvUint32(n))
+            if (std::rotr(zvUint32(src), 3) < slotLimit && zvUint32(dstSection) < n &&
+                zvUint32(dstOffset) < zvUint32(sizes[dstSection]) && slotHoldsZero(data + src))
             {
-                *err = "Packfile global fixup lies outside its section";
-                break;
+                if (Write)
+                {
+                    char* const target = starts[dstSection] + dstOffset;
+                    std::memcpy(data + src, &target, sizeof(target));
+                }
             }
-            const int targetSize = sizes[dstSection];
-            if (targetSize != 0 && zvUint32(dstOffset) >= zvUint32(targetSize))
+            else if (!globalEntry<Write>(table + e, data, dataSize, to, err))
             {
-                *err = "Packfile global fixup target lies outside its section";
                 break;
-            }
-            // Every slot a fixup names holds zero in a file: a refused load can then give it back zeroed.
-            if (!slotHoldsZero(data + src))
-            {
-                *err = ALREADY_PATCHED;
-                break;
-            }
-            if (Write)
-            {
-                char* const target = targetSize != 0 ? starts[dstSection] + dstOffset : ZV_NULL;
-                std::memcpy(data + src, &target, sizeof(target));
             }
         }
         return e;
