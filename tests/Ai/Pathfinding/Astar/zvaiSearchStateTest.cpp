@@ -2,6 +2,7 @@
 #include <Ai/Pathfinding/Astar/SearchState/zvaiHashSearchState.h>
 #include <Ai/Pathfinding/Astar/SearchState/zvaiSearchStateUtils.h>
 
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -478,6 +479,16 @@ TEST(zvaiSearchStateUtilsTest, GetPathWritesTheRouteFromTheStart)
         zvArray<zvUint32> out;
         EXPECT_EQ(c.result, zvaiSearchStateUtils::getPath(state, c.end, c.leaveOut, out, c.maxKeys)) << c.end;
         EXPECT_EQ(c.path, std::vector<zvUint32>(out.begin(), out.end())) << c.end << " " << c.maxKeys;
+
+        // The array's growth refused: no key is written past it, and the route is not reported whole.
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = 0;
+        zvTest::ScopedHeap scope(refusing);
+        zvArray<zvUint32> refused;
+        const bool result = zvaiSearchStateUtils::getPath(state, c.end, c.leaveOut, refused, c.maxKeys);
+        EXPECT_EQ(c.path.empty() && c.result, result) << c.end << " " << c.maxKeys;
+        EXPECT_EQ(0, refused.getSize()) << c.end << " " << c.maxKeys;
     }
 
     // End = start with pseudo nodes left out: true, the array untouched.

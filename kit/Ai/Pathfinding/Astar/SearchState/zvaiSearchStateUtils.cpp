@@ -51,6 +51,11 @@ bool zvaiSearchStateUtils::getPath(const zvaiHashSearchState& state, zvUint32 en
             return false;
         ZV_ASSERT(0x4F0B9A11, end->m_index == endKey, "endNode->m_index == endKeyIn");
         pathOut.setSize(1);
+        if (pathOut.getSize() != 1)
+        {
+            pathOut.clear();
+            return false;
+        }
         pathOut[0] = endKey;
         return true;
     }
@@ -64,6 +69,12 @@ bool zvaiSearchStateUtils::getPath(const zvaiHashSearchState& state, zvUint32 en
     const int n = (writeEnd ? 1 : 0) + steps - (leaveOutPseudoNodes ? 1 : 0);
     const int d = n < maxKeys ? n : (maxKeys > 0 ? maxKeys : 0);
     pathOut.setSize(d);
+    // A refused growth leaves the array as it was: no key may be written past it.
+    if (pathOut.getSize() != d)
+    {
+        pathOut.clear();
+        return false;
+    }
     int pos = n - 1;
     if (writeEnd)
     {
