@@ -53,13 +53,24 @@ namespace
                sections[zvaiGetRuntimeIdFromPacked(oppositeFaceKey(e, section))].m_instancePtr != ZV_NULL;
     }
 
-    template <typename T> ZV_FORCE_INLINE void appendOutput(zvArray<T>& a, const T& value, bool doNotExceed)
+    /// False only when the array had to grow and could not: the value is lost and the output is incomplete. A full
+    /// array that must not grow skips the value, as asked.
+    template <typename T> ZV_NEVER_INLINE bool appendGrowing(zvArray<T>& a, const T& value)
     {
-        if (doNotExceed && a.getSize() >= a.getCapacity())
-        {
-            return;
-        }
+        const int size = a.getSize();
         a.pushBack(value);
+        return a.getSize() != size;
+    }
+
+    template <typename T>
+    [[nodiscard]] ZV_FORCE_INLINE bool appendOutput(zvArray<T>& a, const T& value, bool doNotExceed)
+    {
+        if (ZV_LIKELY(a.getSize() < a.getCapacity()))
+        {
+            a.pushBackUnchecked(value);
+            return true;
+        }
+        return doNotExceed || appendGrowing(a, value);
     }
 
     /// Whether a step of `cost`, taken `t` of the way, would carry the walk past its path length limit.
@@ -70,17 +81,19 @@ namespace
 
     /// Takes the step from q towards next, `t` of the way, at `cost`: the distance walked and the point reached go
     /// to the outputs (TRACE) or are dropped. Answers the point reached.
+    /// Answers the point reached; `kept` becomes false when an output could not take its value.
     template <bool TRACE>
     ZV_FORCE_INLINE zvVector4f appendAdvance(Util::LineOfSightOutput& output, zvReal& accumulated, const zvVector4f& q,
-                                             const zvVector4f& next, zvReal cost, const zvSimdReal& t, bool doNotExceed)
+                                             const zvVector4f& next, zvReal cost, const zvSimdReal& t, bool doNotExceed,
+                                             bool& kept)
     {
         accumulated += cost * t.getReal();
         zvVector4f reached;
         reached.setInterpolate(q, next, t);
         if (TRACE)
         {
-            appendOutput(output.m_distancesOut, accumulated, doNotExceed);
-            appendOutput(output.m_pointsOut, reached, doNotExceed);
+            kept &= appendOutput(output.m_distancesOut, accumulated, doNotExceed);
+            kept &= appendOutput(output.m_pointsOut, reached, doNotExceed);
         }
         return reached;
     }
@@ -240,6 +253,8 @@ namespace
         zvReal m_accumulated;
         zvReal m_bestProgress;
         int m_iteration;
+        /// False when an output could not grow: the walk stops at m_point in m_face.
+        bool m_kept = true;
     };
 
     /// Where the side plane cuts edge [a, b], whose ends lie at signed distances da and db from it.
@@ -411,8 +426,15 @@ namespace
             backtrack.clear();
             bestProgress = progress;
             ++iteration;
-            appendOutput(output.m_visitedEdgesOut, zvaiGetPackedKey(section, exitIndex), doNotExceed);
-            appendAdvance<TRACE>(output, accumulated, p, next, cost, whole, doNotExceed);
+            bool kept = appendOutput(output.m_visitedEdgesOut, zvaiGetPackedKey(section, exitIndex), doNotExceed);
+            const zvVector4f reached =
+                appendAdvance<TRACE>(output, accumulated, p, next, cost, whole, doNotExceed, kept);
+            if (ZV_UNLIKELY(!kept))
+            {
+                p = reached;
+                state.m_kept = false;
+                break;
+            }
             corners.keepEnds(*exit, a, da, b, db);
             face = zvaiGetPackedKey(section, exit->getOppositeFaceIndex());
             entryEdge = zvaiGetPackedKey(section, exit->getOppositeEdgeIndex());
@@ -549,6 +571,7 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
     const LineOfSightResult result =
         plain ? walkFaces<true, false>(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output)
               : walkMesh(direction, input.m_goalPoint, input.m_goalFaceKey, sections, input, output);
+    bool copied = true;
     if (handOver)
     {
         output.m_visitedEdgesOut.swap(edgesOut);
@@ -556,10 +579,12 @@ bool zvaiLineOfSightUtil::checkLineOfSightEdges(const InstanceInfo* sections, co
     else
     {
         edgesOut = output.m_visitedEdgesOut;
+        // A copy that could not grow leaves the caller's array short.
+        copied = edgesOut.getSize() == output.m_visitedEdgesOut.getSize();
     }
     lengthOut = output.m_accumulatedDistance;
     ZV_TIMER_END();
-    return result == RESULT_REACHED_GOAL;
+    return result == RESULT_REACHED_GOAL && copied;
 }
 
 template <bool PLAIN, bool TRACE>
@@ -611,9 +636,24 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
     zvReal accumulated = 0.0f;
     int iteration = 0;
     zvLocalArray<zvUint32> backtrack(BACKTRACK_CAPACITY);
-    if (TRACE)
+
+    auto finish = [&](LineOfSightResult result, const zvVector4f& reached)
     {
-        appendOutput(output.m_pointsOut, input.m_startPoint, doNotExceed);
+        if (lineOfSightMode && result != RESULT_REACHED_GOAL && !input.m_outputEdgesOnFailure)
+        {
+            output.m_visitedEdgesOut.setSizeUnchecked(0);
+        }
+        output.m_finalPoint = reached;
+        output.m_accumulatedDistance = accumulated;
+        output.m_numIterationsOut = iteration;
+        output.m_finalFaceKey = face;
+        return result;
+    };
+    // An output that cannot grow would leave a walk that looks complete but is not: the walk stops where it is
+    // and cannot advance.
+    if (TRACE && !appendOutput(output.m_pointsOut, input.m_startPoint, doNotExceed))
+    {
+        return finish(RESULT_CANT_ADVANCE, p);
     }
 
     // The exit edge handed to the callbacks, and the one the walk entered by.
@@ -643,6 +683,10 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             accumulated = state.m_accumulated;
             bestProgress = state.m_bestProgress;
             iteration = state.m_iteration;
+            if (ZV_UNLIKELY(!state.m_kept))
+            {
+                return finish(RESULT_CANT_ADVANCE, p);
+            }
         }
         const int section = int(zvaiGetRuntimeIdFromPacked(face));
         const Face& faceRecord = accessor.getFaceByKey(face);
@@ -846,6 +890,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             accessor.setSection(section);
         }
 
+        bool kept = true;
         if (!endFace)
         {
             if (passesLengthLimit(accumulated, cost, t, input.m_maximumPathLength))
@@ -857,7 +902,7 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
                 ++iteration;
                 if (exitEdge)
                 {
-                    appendOutput(output.m_visitedEdgesOut, exitKey, doNotExceed);
+                    kept = appendOutput(output.m_visitedEdgesOut, exitKey, doNotExceed);
                 }
             }
             else
@@ -867,19 +912,15 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             }
         }
 
-        const zvVector4f reached = appendAdvance<TRACE>(output, accumulated, q, next, cost, t, doNotExceed);
+        const zvVector4f reached = appendAdvance<TRACE>(output, accumulated, q, next, cost, t, doNotExceed, kept);
+        if (ZV_UNLIKELY(!kept))
+        {
+            result = RESULT_CANT_ADVANCE;
+        }
 
         if (result != RESULT_IN_PROGRESS)
         {
-            if (lineOfSightMode && result != RESULT_REACHED_GOAL && !input.m_outputEdgesOnFailure)
-            {
-                output.m_visitedEdgesOut.setSizeUnchecked(0);
-            }
-            output.m_finalPoint = reached;
-            output.m_accumulatedDistance = accumulated;
-            output.m_numIterationsOut = iteration;
-            output.m_finalFaceKey = face;
-            return result;
+            return finish(result, reached);
         }
 
         // Cross the exit edge.
@@ -928,12 +969,16 @@ zvaiLineOfSightUtil::walkFaces(const zvVector4f& directionIn, const zvVector4f& 
             zvVector4f landing;
             landing.setInterpolate(a2, b2, zvSimdReal(1.0f - u));
             accumulated += userCost.getReal();
+            p = landing;
             if (TRACE)
             {
-                appendOutput(output.m_distancesOut, accumulated, doNotExceed);
-                appendOutput(output.m_pointsOut, landing, doNotExceed);
+                kept = appendOutput(output.m_distancesOut, accumulated, doNotExceed);
+                kept &= appendOutput(output.m_pointsOut, landing, doNotExceed);
+                if (ZV_UNLIKELY(!kept))
+                {
+                    return finish(RESULT_CANT_ADVANCE, landing);
+                }
             }
-            p = landing;
             if (!lineOfSightMode)
             {
                 if ((handling & USER_EDGE_ROTATE_DIRECTION) != 0)

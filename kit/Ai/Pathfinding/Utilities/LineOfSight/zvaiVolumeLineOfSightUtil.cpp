@@ -51,12 +51,16 @@ namespace
         return a.distanceTo<ZV_ACCURACY_FULL>(b).getReal();
     }
 
-    void append(zvArray<zvaiPackedKey>* cells, bool doNotGrow, zvaiPackedKey key)
+    /// False when the list had to grow and could not: a line whose list lost a cell is not clear.
+    [[nodiscard]] bool append(zvArray<zvaiPackedKey>* cells, bool doNotGrow, zvaiPackedKey key)
     {
         if (cells && (!doNotGrow || cells->getSize() < cells->getCapacity()))
         {
+            const int size = cells->getSize();
             cells->pushBack(key);
+            return cells->getSize() != size;
         }
+        return true;
     }
 
     struct Walk
@@ -230,7 +234,11 @@ bool zvaiVolumeLineOfSightUtil::checkLineOfSight(const zvArray<zvaiStreamingColl
                     break;
                 }
                 cost += walk.modified(current, cost, length(entry, currentPoint), length(next, entry));
-                append(visitedCellsOut, doNotGrow, currentKey);
+                if (!append(visitedCellsOut, doNotGrow, currentKey))
+                {
+                    blocked = true;
+                    break;
+                }
                 previousKey = currentKey;
                 currentKey = adjacentKey;
                 current = adjacent;
@@ -249,8 +257,7 @@ bool zvaiVolumeLineOfSightUtil::checkLineOfSight(const zvArray<zvaiStreamingColl
         }
         if (!blocked)
         {
-            append(visitedCellsOut, doNotGrow, input.m_endCellKey);
-            result = true;
+            result = append(visitedCellsOut, doNotGrow, input.m_endCellKey);
         }
         ZV_TIMER_END("Et");
     }

@@ -3,6 +3,7 @@
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshClearanceTestWorld.h>
 #include <Ai/Pathfinding/NavMesh/zvaiNavMeshEdgePairInfo.h>
 #include <Geometry/Internal/Algorithms/TreeQueries/zvcdRay.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -657,6 +658,113 @@ TEST(LineOfSightWalk, AGivenUpWallCheckIsNoLineOfSight)
     EXPECT_EQ(Los::RESULT_HIT_BOUNDARY_EDGE,
               world.findDirect(world.direct(at(5.5f, 10.5f), 10 * 20 + 5, at(1, 0), 9.0f), direct));
     EXPECT_GT(direct.m_finalPoint.getComponent<0>(), 15.0f);
+}
+
+// Every heap block a walk asks for is refused in turn: each refusal must end the walk as not clear (or, for a
+// direct path, as unable to advance), never as an answer missing an edge, a point or a distance.
+TEST(LineOfSightWalk, ARefusedOutputNeverGivesAClearLine)
+{
+    enum Form
+    {
+        EDGES,
+        EDGES_INTO_CALLER_STORAGE,
+        TRACED,
+        DIRECT_PATH
+    };
+    struct Case
+    {
+        const char* m_name;
+        Form m_form;
+        bool m_filter;
+        zvReal m_diameter;
+    };
+    const Case cases[] = {
+        {"edges only", EDGES, false, 0.0f},
+        {"edges only, caller storage", EDGES_INTO_CALLER_STORAGE, false, 0.0f},
+        {"edges only, filtered", EDGES, true, 0.0f},
+        {"traced", TRACED, false, 0.0f},
+        {"traced, filtered", TRACED, true, 0.0f},
+        {"traced, wide", TRACED, false, 0.2f},
+        {"direct path over a user edge", DIRECT_PATH, false, 0.2f},
+    };
+    const AcceptingFilter accepting;
+    for (const Case& c : cases)
+    {
+        const bool direct = c.m_form == DIRECT_PATH;
+        LosFixture world(direct ? jumpMesh(at(3, 1), at(3, 0), 2.0f) : grid(12, 12));
+        // Across the whole grid: 11 columns and 11 rows, 22 edges, through no corner.
+        Los::LineOfSightInput sight = world.sight(at(0.5f, 0.3f), 0, at(11.5f, 11.7f), 143, c.m_diameter);
+        sight.m_edgeFilter = c.m_filter ? &accepting : ZV_NULL;
+        Los::DirectPathInput path = world.direct(at(0.5f, 0.3f), 0, at(1, 0), c.m_diameter);
+        path.m_userEdgeHandling = Los::USER_EDGE_FOLLOW | Los::USER_EDGE_IGNORE_BOUNDARIES_WHEN_TRAVERSING;
+        const Los::InstanceInfo* sections = world.m_world.m_collection->m_instances.begin();
+
+        Los::LineOfSightOutput reference;
+        const Los::LineOfSightResult expected =
+            direct ? world.findDirect(path, reference) : world.walk(sight, reference);
+        ASSERT_EQ(direct ? Los::RESULT_HIT_BOUNDARY_EDGE : Los::RESULT_REACHED_GOAL, expected) << c.m_name;
+        ASSERT_EQ(direct ? 2 : 22, reference.m_visitedEdgesOut.getSize()) << c.m_name;
+
+        bool refusedPastTheEnd = false;
+        for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+        {
+            SCOPED_TRACE(testing::Message() << c.m_name << ", refusing request " << refuse);
+            zvTest::MessageCapture capture;
+            zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+            refusing.m_refuse = refuse;
+            zvTest::ScopedHeap scope(refusing);
+            Los::LineOfSightOutput out;
+            zvArray<zvUint32> edges;
+            zvUint32 storage[4];
+            if (c.m_form == EDGES_INTO_CALLER_STORAGE)
+            {
+                edges.setDataUserFree(storage, 0, 4);
+            }
+            zvReal length = -1.0f;
+            bool complete = false;
+            switch (c.m_form)
+            {
+            case EDGES:
+            case EDGES_INTO_CALLER_STORAGE:
+                complete = Los::checkLineOfSightEdges(sections, sight, edges, length);
+                break;
+            case TRACED:
+                complete = world.check(sight, out);
+                break;
+            case DIRECT_PATH:
+            {
+                const Los::LineOfSightResult result = world.findDirect(path, out);
+                complete = result == expected;
+                if (!complete)
+                {
+                    EXPECT_EQ(Los::RESULT_CANT_ADVANCE, result);
+                }
+                break;
+            }
+            }
+            refusedPastTheEnd = refusing.m_count <= refuse;
+            // Every block the walk asks for is an output's: each refusal must show.
+            EXPECT_EQ(refusedPastTheEnd, complete);
+            EXPECT_EQ(!refusedPastTheEnd, capture.contains("Out of memory"));
+            if (!complete)
+            {
+                continue;
+            }
+            if (c.m_form == EDGES || c.m_form == EDGES_INTO_CALLER_STORAGE)
+            {
+                EXPECT_EQ(std::bit_cast<zvUint32>(reference.m_accumulatedDistance), std::bit_cast<zvUint32>(length));
+                ASSERT_EQ(reference.m_visitedEdgesOut.getSize(), edges.getSize());
+                for (int i = 0; i < edges.getSize(); ++i)
+                {
+                    EXPECT_EQ(reference.m_visitedEdgesOut[i], edges[i]) << "edge " << i;
+                }
+            }
+            else
+            {
+                expectSameBits(reference, out);
+            }
+        }
+    }
 }
 
 TEST(LineOfSightBoundaries, ZeroSegmentsExactDistancesAndBackfaces)

@@ -2,6 +2,7 @@
 
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeTestVolumes.h>
 #include <Ai/Pathfinding/Utilities/zvaiVolumePathfindingUtil.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -100,6 +101,35 @@ TEST(zvaiVolumeLineOfSightUtilTest, WalksThroughSharedFaces)
     EXPECT_EQ(walk.cells(), (std::vector<zvaiPackedKey>{0xABCDu, walk.key(grid.cell(2, 0, 0)), walk.key(grid.cell(2, 1, 0))}));
     // An unknown cell key: false.
     EXPECT_FALSE(walk.run(p3(0.5f, 0.5f, 0.5f), 99, p3(2.5f, 0.5f, 0.5f), grid.cell(2, 0, 0)));
+}
+
+// Each block the cell list asks for is refused in turn: a list that lost a cell is never a clear line.
+TEST(zvaiVolumeLineOfSightUtilTest, ARefusedCellListIsNoLineOfSight)
+{
+    zvaiTest::GridVolume grid(12, 1, 1);
+    grid.load();
+    Walk walk(grid);
+    const zvVector4f from = p3(0.5f, 0.5f, 0.5f), to = p3(11.5f, 0.4f, 0.6f);
+    ASSERT_TRUE(walk.run(from, grid.cell(0, 0, 0), to, grid.cell(11, 0, 0)));
+    const std::vector<zvaiPackedKey> expected(walk.m_cells.begin() + 1, walk.m_cells.end());
+    ASSERT_EQ(12u, expected.size());
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvTest::ScopedHeap scope(refusing);
+        zvArray<zvaiPackedKey> cells;
+        const bool clear =
+            Los::checkLineOfSight(grid.m_collection->m_instances, walk.m_input, &cells, false, ZV_NULL, ZV_NULL);
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        EXPECT_EQ(refusedPastTheEnd, clear) << refuse;
+        EXPECT_EQ(!refusedPastTheEnd, capture.contains("Out of memory")) << refuse;
+        EXPECT_EQ(clear ? expected : std::vector<zvaiPackedKey>(),
+                  std::vector<zvaiPackedKey>(cells.begin(), cells.end()))
+            << refuse;
+    }
 }
 
 TEST(zvaiVolumeLineOfSightUtilTest, FiltersAndModifiersHearEachStep)
