@@ -206,6 +206,25 @@ namespace
         zvpShapeBufferStorage m_buffer;
     };
 
+    /// Keys a query keeps without the heap.
+    constexpr int INLINE_HITS = 128;
+
+    /// The keys of the tree's children overlapping box into hits (empty, with room for INLINE_HITS); false when
+    /// some were lost. A list that had to grow may have lost keys to a refused block, and some trees drop all
+    /// they found: a second query into room for one key more tells.
+    bool queryAllKeys(const zvpBvTreeShape* tree, const zvAabb& box, zvArray<zvpShapeKey>& hits)
+    {
+        tree->queryAabb(box, hits);
+        const int size = hits.getSize();
+        if (ZV_LIKELY(size > 0 && size < INLINE_HITS))
+            return true;
+        zvInplaceArray<zvpShapeKey, INLINE_HITS> again;
+        if (again.reserve(size + 1).isFailure())
+            return false;
+        tree->queryAabb(box, again);
+        return again.getSize() == size;
+    }
+
     /// The corners of triangle key of the tree's container; reported and false for any other child.
     bool fetchTriangleOfTree(zvpShapeKey key, const zvpBvTreeShape* bvTree, zvVector4f* v)
     {
@@ -309,9 +328,11 @@ zvpMeshWeldingUtility::EdgeAngleAccumulator::EdgeAngleAccumulator(bool weldOpenE
 {
 }
 
-void zvpMeshWeldingUtility::EdgeAngleAccumulator::addInterval(zvReal start, zvReal end, zvReal angle)
+zvResult zvpMeshWeldingUtility::EdgeAngleAccumulator::addInterval(zvReal start, zvReal end, zvReal angle)
 {
+    const int size = m_intervals.getSize();
     m_intervals.pushBack({start, end, angle});
+    return m_intervals.getSize() != size ? ZV_SUCCESS : ZV_FAILURE;
 }
 
 zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
@@ -348,30 +369,33 @@ zvReal zvpMeshWeldingUtility::EdgeAngleAccumulator::getEdgeAngle()
     return found ? result : 0.0f;
 }
 
-void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& meshTransform,
-                                                         zvpShapeCollection* collection,
-                                                         zvpWeldingUtility::WeldingType weldingType,
-                                                         const zvArray<NeighbourShape>& neighbourShapes,
-                                                         bool weldOpenEdges, bool markInconsistentEdges)
+zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& meshTransform,
+                                                             zvpShapeCollection* collection,
+                                                             zvpWeldingUtility::WeldingType weldingType,
+                                                             const zvArray<NeighbourShape>& neighbourShapes,
+                                                             bool weldOpenEdges, bool markInconsistentEdges)
 {
     if (!isTriangleCollection(collection->m_collectionType))
     {
         ZV_WARN(0x3F508C6A, "zvpShapeCollection must be a triangle collection that supports welding.");
-        return;
+        return ZV_SUCCESS;
     }
     collection->initWeldingInfo(weldingType);
     if (weldingType == zvpWeldingUtility::WELDING_TYPE_NONE)
-        return;
+        return ZV_SUCCESS;
+    const bool disabledBefore = collection->m_disableWelding;
     collection->m_disableWelding = true;
     const bool checkWinding = weldingType != zvpWeldingUtility::WELDING_TYPE_TWO_SIDED;
 
     const zvpShapeContainer* own = collection->getContainer();
     zvpShapeBufferStorage buffer, neighbourBuffer;
-    zvInplaceArray<zvpShapeKey, 128> hits;
+    zvInplaceArray<zvpShapeKey, INLINE_HITS> hits;
     NeighbourCache cache;
     // One accumulator for every edge: its intervals keep their memory from edge to edge.
     EdgeAngleAccumulator acc(weldOpenEdges);
-    for (zvpShapeKey key = own->getFirstKey(); key != ZV_INVALID_SHAPE_KEY; key = own->getNextKey(key))
+    // A lost key or interval would give an edge the angle of part of its neighbours.
+    bool refused = false;
+    for (zvpShapeKey key = own->getFirstKey(); key != ZV_INVALID_SHAPE_KEY && !refused; key = own->getNextKey(key))
     {
         const zvpShape* child = own->getChildShape(key, buffer);
         if (!isTriangle(child))
@@ -382,7 +406,7 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
         zvVector4f n;
         calcTriangleNormal(v[0], v[1], v[2], n);
 
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3 && !refused; ++i)
         {
             const zvVector4f& s = v[i];
             const zvVector4f& e = v[(i + 1) % 3];
@@ -406,7 +430,11 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
                 box.m_min.setMin(a, b);
                 box.m_max.setMax(a, b);
                 hits.clear();
-                ns.m_bvTreeShape->queryAabb(box, hits);
+                if (!queryAllKeys(ns.m_bvTreeShape, box, hits))
+                {
+                    refused = true;
+                    break;
+                }
                 const zvVector4f g = sub(b, a);
                 const zvVector4f d = unit(g);
                 const zvReal g2 = dot3(g, g);
@@ -462,7 +490,7 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
                         }
                         else
                         {
-                            acc.addInterval(std::min(tw, tx), std::max(tw, tx), angle);
+                            refused |= acc.addInterval(std::min(tw, tx), std::max(tw, tx), angle).isFailure();
                             added = true;
                         }
                     }
@@ -471,10 +499,12 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
                         zvReal t0, t1;
                         bool moved;
                         if (clipSegmentToPlanes(a, b, NeighbourCache::planes(nt3), t0, t1, moved))
-                            acc.addInterval(t0, t1, angle);
+                            refused |= acc.addInterval(t0, t1, angle).isFailure();
                     }
                 }
             }
+            if (refused)
+                break;
 
             const int code = (markInconsistentEdges && windingFlag)
                                  ? int(zvpWeldingUtility::NUM_ANGLES)
@@ -483,13 +513,23 @@ void zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf& mes
             if (windingFlag)
                 word = zvUint16(word | 0x8000);
         }
-        collection->setWeldingInfo(key, zvInt16(word));
+        if (!refused)
+            collection->setWeldingInfo(key, zvInt16(word));
     }
+    if (refused)
+    {
+        // Words from part of the neighbours would weld some edges at wrong angles: none is better.
+        collection->initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_NONE);
+        collection->m_disableWelding = disabledBefore;
+        ZV_WARN(0x3F508C6B, "Out of memory computing the welding words: the collection is left without welding.");
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
-void zvpMeshWeldingUtility::computeWeldingInfo(zvpShapeCollection* collection, const zvpBvTreeShape* bvTree,
-                                               zvpWeldingUtility::WeldingType weldingType, bool weldOpenEdges,
-                                               bool markInconsistentEdges)
+zvResult zvpMeshWeldingUtility::computeWeldingInfo(zvpShapeCollection* collection, const zvpBvTreeShape* bvTree,
+                                                   zvpWeldingUtility::WeldingType weldingType, bool weldOpenEdges,
+                                                   bool markInconsistentEdges)
 {
     ZV_ASSERT(0xAF6395EF, bvTree->getContainer() == collection->getContainer(),
               "The zvpTazuBvTreeShape you pass to computeWeldingInfo must be built referencing the input "
@@ -498,8 +538,8 @@ void zvpMeshWeldingUtility::computeWeldingInfo(zvpShapeCollection* collection, c
     NeighbourShape& ns = *shapes.expandBy(1);
     ns.m_transform.setIdentity();
     ns.m_bvTreeShape = bvTree;
-    computeWeldingInfoWithShapes(zvTransformf::getIdentity(), collection, weldingType, shapes, weldOpenEdges,
-                                 markInconsistentEdges);
+    return computeWeldingInfoWithShapes(zvTransformf::getIdentity(), collection, weldingType, shapes, weldOpenEdges,
+                                        markInconsistentEdges);
 }
 
 zvResult zvpMeshWeldingUtility::calcWeldingInfoForTriangle(zvpShapeKey key, const zvpBvTreeShape* bvTree,
@@ -548,8 +588,18 @@ zvUint16 zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(const zvVector4f* 
                                                               int numNeighbours, zvUint8 weldOpenEdges,
                                                               zvReal tolerance)
 {
+    zvUint16 word = 0;
+    calcWeldingInfoFromNeighbours(triangle, neighbours, numNeighbours, weldOpenEdges, tolerance, word);
+    return word;
+}
+
+zvResult zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(const zvVector4f* triangle, const zvVector4f* neighbours,
+                                                              int numNeighbours, zvUint8 weldOpenEdges,
+                                                              zvReal tolerance, zvUint16& wordOut)
+{
+    wordOut = 0;
     if (numNeighbours <= 0 || zvcdTriangleUtil::isDegenerate(triangle[0], triangle[1], triangle[2]))
-        return 0;
+        return ZV_SUCCESS;
     zvVector4f n;
     calcTriangleNormal(triangle[0], triangle[1], triangle[2], n);
     EdgeAngleAccumulator acc[3] = {EdgeAngleAccumulator(weldOpenEdges != 0), EdgeAngleAccumulator(weldOpenEdges != 0),
@@ -579,11 +629,13 @@ zvUint16 zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(const zvVector4f* 
                 t0 = 0.0f;
                 t1 = 1.0f;
             }
-            acc[i].addInterval(t0, t1, std::atan2(dot3(m, unit(cross(d, n))), dot3(n, m)));
+            if (acc[i].addInterval(t0, t1, std::atan2(dot3(m, unit(cross(d, n))), dot3(n, m))).isFailure())
+                return ZV_FAILURE;
         }
     }
     zvUint16 word = 0;
     for (int i = 0; i < 3; ++i)
         setEdgeCode(word, i, zvpWeldingUtility::calcWeldingInfo(acc[i].getEdgeAngle()));
-    return word;
+    wordOut = word;
+    return ZV_SUCCESS;
 }

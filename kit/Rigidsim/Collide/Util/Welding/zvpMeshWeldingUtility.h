@@ -46,7 +46,8 @@ public:
     public:
         /// An edge nothing covers counts as flat with weldOpenEdges, else as folded by pi.
         explicit EdgeAngleAccumulator(bool weldOpenEdges);
-        void addInterval(zvReal start, zvReal end, zvReal angle);
+        /// Failure when the list cannot grow: the interval is lost and the edge's angle is unknown.
+        zvResult addInterval(zvReal start, zvReal end, zvReal angle);
         /// Runs of angles within 0.001 merge; the smallest angle of a run covering 0.6 of the edge wins,
         /// 0 when none does and the default with no interval at all.
         zvReal getEdgeAngle();
@@ -56,16 +57,18 @@ public:
     };
 
     /// Writes the words of every triangle of collection (placed by meshTransform) from the triangles of
-    /// the neighbour shapes. Collections that are not triangle meshes are only reported.
-    static void computeWeldingInfoWithShapes(const zvTransformf& meshTransform, zvpShapeCollection* collection,
-                                             zvpWeldingUtility::WeldingType weldingType,
-                                             const zvArray<NeighbourShape>& neighbourShapes, bool weldOpenEdges,
-                                             bool markInconsistentEdges);
+    /// the neighbour shapes. Collections that are not triangle meshes are only reported. Out of memory is
+    /// reported and fails, leaving the collection without welding (WELDING_TYPE_NONE) rather than with
+    /// words worked out from part of the neighbours.
+    static zvResult computeWeldingInfoWithShapes(const zvTransformf& meshTransform, zvpShapeCollection* collection,
+                                                 zvpWeldingUtility::WeldingType weldingType,
+                                                 const zvArray<NeighbourShape>& neighbourShapes, bool weldOpenEdges,
+                                                 bool markInconsistentEdges);
 
     /// The common case: bvTree is built over collection itself.
-    static void computeWeldingInfo(zvpShapeCollection* collection, const zvpBvTreeShape* bvTree,
-                                   zvpWeldingUtility::WeldingType weldingType, bool weldOpenEdges,
-                                   bool markInconsistentEdges);
+    static zvResult computeWeldingInfo(zvpShapeCollection* collection, const zvpBvTreeShape* bvTree,
+                                       zvpWeldingUtility::WeldingType weldingType, bool weldOpenEdges,
+                                       bool markInconsistentEdges);
 
     /// The word of triangle key of bvTree's container from its exact edge-sharing neighbours; failure for a
     /// degenerate triangle (word 0) or, with checkWinding, an inconsistently wound neighbour.
@@ -79,6 +82,10 @@ public:
     /// the triangle itself must not be among them.
     static zvUint16 calcWeldingInfoFromNeighbours(const zvVector4f* triangle, const zvVector4f* neighbours,
                                                   int numNeighbours, zvUint8 weldOpenEdges, zvReal tolerance);
+    /// The same word into wordOut; failure (wordOut 0) when the edges' interval lists cannot grow.
+    static zvResult calcWeldingInfoFromNeighbours(const zvVector4f* triangle, const zvVector4f* neighbours,
+                                                  int numNeighbours, zvUint8 weldOpenEdges, zvReal tolerance,
+                                                  zvUint16& wordOut);
 
     static void setEdgeCode(zvUint16& word, int edge, int code);
     static ZV_FORCE_INLINE int getEdgeCode(zvUint16 word, int edge) { return (word >> (5 * edge)) & 31; }

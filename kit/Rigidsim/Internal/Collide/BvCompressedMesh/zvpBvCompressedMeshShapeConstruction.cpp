@@ -381,8 +381,13 @@ bool Internals::computeTriangleWeldingInfo(const zvpBvCompressedMeshShapeCinfo& 
             neighbours.pushBack(q[2]);
             ++numNeighbours;
         }
-        weldingInfoOut[t] = zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(p, neighbours.begin(), numNeighbours,
-                                                                                 windingConsistency, tolerance);
+        if (zvpMeshWeldingUtility::calcWeldingInfoFromNeighbours(p, neighbours.begin(), numNeighbours,
+                                                                 windingConsistency, tolerance, weldingInfoOut[t])
+                .isFailure())
+        {
+            weldingInfoOut.clear();
+            return false;
+        }
     }
     return true;
 }

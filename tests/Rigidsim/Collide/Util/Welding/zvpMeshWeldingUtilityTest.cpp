@@ -475,3 +475,96 @@ TEST(zvpMeshWeldingUtility, NeighbourListWord)
     const zvVector4f sliver[3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
     EXPECT_EQ(0, W::calcWeldingInfoFromNeighbours(sliver, coplanar, 1, 0, 0.05f));
 }
+
+// Each block a weld asks for is refused in turn: the weld either gives every word of the unrefused weld
+// (a refused neighbour cache only costs time) or fails and leaves the collection unwelded, never words worked
+// out from part of the neighbours. A long triangle over the grid finds more neighbours than a query keeps
+// inline, so the query's own list must grow too.
+TEST(zvpMeshWeldingUtility, ARefusedBlockGivesEveryWordOrAnUnweldedFailure)
+{
+    const int n = 12;
+    std::vector<zvVector4f> v;
+    std::vector<Tri> t;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+            v.push_back({zvReal(x), x % 5 == 2 ? 0.7f : 0.0f, zvReal(z)});
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            t.push_back({a, c, b});
+            t.push_back({b, c, d});
+        }
+    // A long triangle whose edge's box holds the whole grid, folded against a strip of small triangles along
+    // that edge: each covers a twelfth of it, so losing some of them changes the edge's angle.
+    const int first = int(v.size());
+    const zvVector4f a(0.0f, -0.5f, 0.0f), b(zvReal(n), 1.0f, zvReal(n));
+    v.push_back(a);
+    v.push_back(b);
+    v.push_back({zvReal(n), 2.0f, 0.0f});
+    t.push_back({first, first + 1, first + 2});
+    for (int k = 0; k <= 12; ++k)
+    {
+        zvVector4f p;
+        p.setInterpolate(a, b, zvSimdReal(zvReal(k) / 12.0f));
+        v.push_back(p);
+        p.add(zvVector4f(0.0f, -1.0f, 0.5f));
+        v.push_back(p);
+    }
+    for (int k = 0; k < 12; ++k)
+        t.push_back({first + 3 + 2 * (k + 1), first + 3 + 2 * k, first + 4 + 2 * k});
+    Mesh m(v, t);
+    const int numTriangles = int(t.size());
+    std::vector<zvUint16> reference;
+    {
+        zvTest::MessageCapture quiet;
+        ASSERT_TRUE(W::computeWeldingInfo(m.m_mesh, m.m_tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false)
+                        .isSuccess());
+        for (int i = 0; i < numTriangles; ++i)
+            reference.push_back(m.word(i));
+    }
+    int failures = 0;
+    bool refusedPastTheEnd = false;
+    for (int refuse = 0; !refusedPastTheEnd; ++refuse)
+    {
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = refuse;
+        zvResult result;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            result = W::computeWeldingInfo(m.m_mesh, m.m_tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false);
+        }
+        refusedPastTheEnd = refusing.m_count <= refuse;
+        // Only the walk's first block, its neighbour cache, has a fallback: every other refusal loses a key or
+        // an interval.
+        EXPECT_EQ(refusedPastTheEnd || refuse == 0, result.isSuccess()) << refuse;
+        if (result.isSuccess())
+        {
+            EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_TWO_SIDED), m.m_mesh->m_weldingType) << refuse;
+            for (int i = 0; i < numTriangles; ++i)
+                ASSERT_EQ(reference[i], m.word(i)) << "triangle " << i << ", refusing request " << refuse;
+            continue;
+        }
+        ++failures;
+        EXPECT_TRUE(capture.contains("left without welding")) << refuse;
+        EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE), m.m_mesh->m_weldingType) << refuse;
+        for (int i = 0; i < numTriangles; ++i)
+            ASSERT_EQ(0, m.word(i)) << "triangle " << i << ", refusing request " << refuse;
+    }
+    EXPECT_GT(failures, 2);
+
+    // The neighbour-list word: a refused interval list fails with the word 0.
+    const zvVector4f tri[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const zvVector4f neighbours[6] = {{1, 0, 0}, {0, 0, 0}, {0.5f, -1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0.5f}};
+    zvUint16 word = 0xFFFF;
+    ASSERT_TRUE(W::calcWeldingInfoFromNeighbours(tri, neighbours, 2, 0, 0.05f, word).isSuccess());
+    EXPECT_EQ(W::calcWeldingInfoFromNeighbours(tri, neighbours, 2, 0, 0.05f), word);
+    {
+        zvTest::MessageCapture capture;
+        zvTest::FailingAllocator none(0);
+        zvTest::ScopedHeap scope(none);
+        EXPECT_TRUE(W::calcWeldingInfoFromNeighbours(tri, neighbours, 2, 0, 0.05f, word).isFailure());
+        EXPECT_EQ(0, word);
+    }
+}

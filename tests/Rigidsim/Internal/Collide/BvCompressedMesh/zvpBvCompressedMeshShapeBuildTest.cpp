@@ -1040,6 +1040,52 @@ TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsTakeNeighboursWithinTolerance)
     }
 }
 
+// Each block the welding words ask for is refused in turn: the words are all those of the unrefused run, or
+// none, with false; never a word worked out from part of a triangle's neighbours.
+TEST(zvpBvCompressedMeshShapeBuild, WeldingWordsAreWholeOrNoneWhenABlockIsRefused)
+{
+    // Ridges folded well past one angle sector: a lost neighbour changes the word.
+    SoupCinfo cinfo;
+    const int n = 4;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            cinfo.m_vertices.push_back(zvVector4f(zvReal(i), i % 2 ? 0.8f : 0.0f, zvReal(j)));
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i)
+        {
+            const int a = j * (n + 1) + i, b = a + 1, c = a + n + 1, d = c + 1;
+            cinfo.addTriangle(a, c, b);
+            cinfo.addTriangle(b, c, d);
+        }
+    zvArray<zvUint16> reference;
+    ASSERT_TRUE(Internals::computeTriangleWeldingInfo(cinfo, reference, 0));
+    bool refusedPastTheEnd = false;
+    int failures = 0;
+    for (int k = 0; !refusedPastTheEnd; ++k)
+    {
+        zvTest::MessageCapture capture;
+        zvTest::RefuseOneAllocator refusing(zvMemoryRouter::getInstance().heap());
+        refusing.m_refuse = k;
+        zvArray<zvUint16> words;
+        bool ok;
+        {
+            zvTest::ScopedHeap scope(refusing);
+            ok = Internals::computeTriangleWeldingInfo(cinfo, words, 0);
+        }
+        refusedPastTheEnd = refusing.m_count <= k;
+        if (!ok)
+        {
+            ++failures;
+            EXPECT_EQ(0, words.getSize()) << k;
+            continue;
+        }
+        ASSERT_EQ(reference.getSize(), words.getSize()) << k;
+        for (int i = 0; i < words.getSize(); ++i)
+            ASSERT_EQ(reference[i], words[i]) << "triangle " << i << ", block " << k;
+    }
+    EXPECT_GT(failures, 2);
+}
+
 namespace
 {
     /// Claims more triangles than keys can name; reading any of them is a fault.
