@@ -330,6 +330,12 @@ zvpMeshWeldingUtility::EdgeAngleAccumulator::EdgeAngleAccumulator(bool weldOpenE
 
 zvResult zvpMeshWeldingUtility::EdgeAngleAccumulator::addInterval(zvReal start, zvReal end, zvReal angle)
 {
+    // A neighbour whose angle is not a number (a corner at infinity gives such a normal) says
+    // nothing about the edge; kept, it would start a run of equal angles that never ends.
+    if (std::isnan(angle))
+    {
+        return ZV_SUCCESS;
+    }
     const int size = m_intervals.getSize();
     m_intervals.pushBack({start, end, angle});
     return m_intervals.getSize() != size ? ZV_SUCCESS : ZV_FAILURE;

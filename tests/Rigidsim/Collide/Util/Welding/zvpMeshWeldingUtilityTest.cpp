@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <random>
 #include <vector>
@@ -567,4 +568,18 @@ TEST(zvpMeshWeldingUtility, ARefusedBlockGivesEveryWordOrAnUnweldedFailure)
         EXPECT_TRUE(W::calcWeldingInfoFromNeighbours(tri, neighbours, 2, 0, 0.05f, word).isFailure());
         EXPECT_EQ(0, word);
     }
+
+}
+
+TEST(zvpMeshWeldingUtility, NonFiniteCornersGiveAWordWithoutHanging)
+{
+    // An infinite corner passes the degeneracy test and gives a normal that is not a number, and
+    // so an angle that is not one for the edge the neighbour covers: the neighbour tells nothing,
+    // and the word is the one a triangle with no neighbour on that edge gets.
+    const zvReal inf = std::numeric_limits<zvReal>::infinity();
+    const zvVector4f tri[3] = {{0, 0, 0}, {1, 0.5f, 0.25f}, {0.3f, inf, 0.7f}};
+    const zvVector4f neighbour[3] = {{1, 0.5f, 0.25f}, {0, 0, 0}, {0.5f, -1, 0.2f}};
+    const zvVector4f far[3] = {{5, 5, 0}, {6, 5, 0}, {5, 6, 0}};
+    EXPECT_EQ(W::calcWeldingInfoFromNeighbours(tri, far, 1, 0, 0.05f),
+              W::calcWeldingInfoFromNeighbours(tri, neighbour, 1, 0, 0.05f));
 }
