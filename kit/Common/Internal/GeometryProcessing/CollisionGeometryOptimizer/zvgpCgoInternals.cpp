@@ -588,7 +588,28 @@ bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
         break;
     }
 
-    if (!mergeVertexRings(va, vb, scratch.m_ring) || !collectEdgePlanes(va, vb, scratch))
+    // The merge reads every ring triangle, the plane list their records, the check at the end their
+    // corners' positions: each level's loads are started together.
+    for (const zvArray<HTriangle>* r : {&va.m_ring, &vb.m_ring})
+    {
+        for (const HTriangle& h : *r)
+        {
+            __builtin_prefetch(h.m_triangle);
+        }
+    }
+    const bool mergedRing = mergeVertexRings(va, vb, scratch.m_ring);
+    if (mergedRing)
+    {
+        for (const HTriangle& h : scratch.m_ring)
+        {
+            const Triangle* t = h.m_triangle;
+            __builtin_prefetch(&m_triangles[t->m_id]);
+            __builtin_prefetch(t->vertices[0]);
+            __builtin_prefetch(t->vertices[1]);
+            __builtin_prefetch(t->vertices[2]);
+        }
+    }
+    if (!mergedRing || !collectEdgePlanes(va, vb, scratch))
     {
         // Without the whole ring and every plane no position can be checked: no collapse.
         record->m_position.setZero();
@@ -597,6 +618,15 @@ bool zvgpCgoInternal::evaluateEdge(ProcessConfig& scratch, EdgeInfo* record)
         record->m_hasTarget = 0;
         record->m_invalidIndex = -1;
         return false;
+    }
+
+    const zvVector4f* positions = m_geometry->m_vertices.begin();
+    for (const HTriangle& h : scratch.m_ring)
+    {
+        const Triangle* t = h.m_triangle;
+        __builtin_prefetch(&positions[t->vertices[0]->m_index]);
+        __builtin_prefetch(&positions[t->vertices[1]->m_index]);
+        __builtin_prefetch(&positions[t->vertices[2]->m_index]);
     }
 
     auto takeResult = [&](const zvVector4f& x)
