@@ -21,6 +21,9 @@ namespace zvcdDynamicTree
         int m_slot;
         /// 1 when the group sits in the scratch array.
         int m_inScratch;
+        /// 1 when m_domain holds the union of the group's boxes.
+        int m_hasDomain;
+        zvAabb m_domain;
     };
 
     /// A leaf, or a node built from leaves, with its box at hand.
@@ -88,6 +91,9 @@ namespace
         zvArray<RebuildBin>& m_bins;
         int m_numBins;
         zvUint32 m_newRoot;
+        /// No bound of any leaf is NaN: a split then gives each half the union of its boxes, made of
+        /// its bins' boxes.
+        bool m_ordered;
 
         ZV_FORCE_INLINE void linkToParent(zvUint32 node, const RebuildTask& t)
         {
@@ -136,10 +142,17 @@ namespace
             const int count = t.m_count;
 
             zvAabb domain;
-            domain.setEmpty();
-            for (int i = 0; i < count; ++i)
+            if (t.m_hasDomain)
             {
-                domain.includeAabb(leaves[i].m_aabb);
+                domain = t.m_domain;
+            }
+            else
+            {
+                domain.setEmpty();
+                for (int i = 0; i < count; ++i)
+                {
+                    domain.includeAabb(leaves[i].m_aabb);
+                }
             }
             zvVector4f ext;
             ext.setSub(domain.m_max, domain.m_min);
@@ -247,13 +260,10 @@ namespace
             {
                 scratch[axisBins[leaves[i].m_bin[bestAxis]].m_offset++] = leaves[i];
             }
-            for (int a = 0; a < 3; ++a)
-            {
-                clearBins(a * B + lo[a], a * B + hi[a]);
-            }
 
             int numFirst;
-            if ((numBelow == 0) != (numAbove == 0))
+            const bool halves = (numBelow == 0) == (numAbove == 0);
+            if (!halves)
             {
                 numFirst = numBelow == 0 ? numSplit : numBelow;
             }
@@ -267,8 +277,44 @@ namespace
             }
 
             const int inScratch = 1 - t.m_inScratch;
-            const RebuildTask first = {t.m_begin, numFirst, e, 0, inScratch};
-            const RebuildTask second = {t.m_begin + numFirst, count - numFirst, e, 1, inScratch};
+            RebuildTask first = {t.m_begin, numFirst, e, 0, inScratch, 0, zvAabb()};
+            RebuildTask second = {t.m_begin + numFirst, count - numFirst, e, 1, inScratch, 0, zvAabb()};
+            if (m_ordered)
+            {
+                // Each half's boxes in their order, folded bin by bin: without NaN a minimum or maximum
+                // folded in runs is the one folded box by box, down to the sign of a zero (both keep the
+                // last of the equal extremes). The sorted split bin is folded box by box.
+                first.m_hasDomain = second.m_hasDomain = 1;
+                first.m_domain.setEmpty();
+                second.m_domain.setEmpty();
+                for (int k = lo[bestAxis]; k < bestBin; ++k)
+                {
+                    first.m_domain.includeAabb(axisBins[k].m_aabb);
+                }
+                if (!halves)
+                {
+                    (numBelow == 0 ? first : second).m_domain.includeAabb(axisBins[bestBin].m_aabb);
+                }
+                else
+                {
+                    for (int i = numBelow; i < numFirst; ++i)
+                    {
+                        first.m_domain.includeAabb(scratch[i].m_aabb);
+                    }
+                    for (int i = numFirst; i < numBelow + numSplit; ++i)
+                    {
+                        second.m_domain.includeAabb(scratch[i].m_aabb);
+                    }
+                }
+                for (int k = bestBin + 1; k <= hi[bestAxis]; ++k)
+                {
+                    second.m_domain.includeAabb(axisBins[k].m_aabb);
+                }
+            }
+            for (int a = 0; a < 3; ++a)
+            {
+                clearBins(a * B + lo[a], a * B + hi[a]);
+            }
             m_tasks.pushBackUnchecked(first);
             m_tasks.pushBackUnchecked(second);
         }
@@ -663,6 +709,7 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
 
     // Pre-order: internal nodes go to the free list as they are passed (only
     // their first word changes, the links the walk follows stay intact).
+    __m128 unordered = _mm_setzero_ps();
     for (zvUint32 n = r; n != 0;)
     {
         const zvUint32 next = nextNode(n, r);
@@ -674,6 +721,7 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
         if (getNode(n).isLeaf())
         {
             const RebuildItem item = {getNode(n).getAabb(), n, {0, 0, 0}};
+            unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(item.m_aabb.m_min.m_quad, item.m_aabb.m_max.m_quad));
             leaves.pushBackUnchecked(item);
         }
         else
@@ -683,9 +731,9 @@ zvResult TreeOperations<BASE>::rebuildSAH(zvUint32 r, bool minimize, int numBins
         n = next;
     }
 
-    RebuildContext<TreeOperations> ctx = {*this, leaves, scratch, tasks, bins, B, 0};
+    RebuildContext<TreeOperations> ctx = {*this, leaves, scratch, tasks, bins, B, 0, _mm_movemask_ps(unordered) == 0};
     ctx.clearBins(0, 3 * B - 1);
-    const RebuildTask rootTask = {0, numLeaves, 0, -1, 0};
+    const RebuildTask rootTask = {0, numLeaves, 0, -1, 0, 0, zvAabb()};
     tasks.pushBackUnchecked(rootTask);
     while (!tasks.isEmpty())
     {

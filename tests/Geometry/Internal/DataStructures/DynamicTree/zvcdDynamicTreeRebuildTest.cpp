@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <limits>
+
 using namespace zvcdTreeTest;
 using zvcdDynamicTree::DefaultTree48Storage;
 
@@ -240,5 +243,60 @@ TEST(zvcdDynamicTreeRebuild, MarkedRotationPassesGiveTheTreeOfFullPasses)
             EXPECT_EQ(shape(full), shape(marked)) << leaves << " leaves, seed " << seed;
             EXPECT_TRUE(isValidTree(marked));
         }
+    }
+}
+
+// A split hands each half the union of its boxes, made from its bins; a NaN anywhere makes every group
+// fold its own boxes instead. A NaN w lane changes no choice, so both rebuilds must give the same tree
+// down to the bits of x, y and z of every box, signed zeros included.
+TEST(zvcdDynamicTreeRebuild, HalvesGetTheUnionOfTheirOwnBoxes)
+{
+    auto shape = [](const DefaultTree48Storage& s)
+    {
+        std::vector<zvUint32> out;
+        for (zvUint32 n = s.m_root; n != 0; n = s.nextNode(n, 0))
+        {
+            const auto& node = s.getNode(n);
+            out.push_back(node.isLeaf() ? node.m_children[1] : 0xFFFFFFFFu);
+            for (int k = 0; k < 3; ++k)
+            {
+                const float f[2] = {node.m_aabb.m_min.getComponent(k), node.m_aabb.m_max.getComponent(k)};
+                zvUint32 bits[2];
+                std::memcpy(bits, f, sizeof(f));
+                out.insert(out.end(), bits, bits + 2);
+            }
+        }
+        return out;
+    };
+    for (int kind = 0; kind < 2; ++kind)
+    {
+        DefaultTree48Storage folded, fromBins;
+        std::mt19937 rng(9);
+        for (int i = 0; i < 3000; ++i)
+        {
+            zvAabb b;
+            if (kind == 0)
+            {
+                // Spread along x in runs of equal centres; y and z bounds that differ only in the sign of
+                // zero.
+                const float z = (rng() & 1) ? -0.0f : 0.0f;
+                b.m_min.set(float(i % 50), (rng() & 1) ? -0.0f : 0.0f, z, 0.0f);
+                b.m_max.set(float(i % 50) + 1.0f, 1.0f, -z, 0.0f);
+            }
+            else
+            {
+                b = randomBox(rng, 100.0f, 3.0f);
+            }
+            fromBins.insert(b, zvUint32(i));
+            if (i == 1234)
+            {
+                b.m_min.setComponent<3>(std::numeric_limits<float>::quiet_NaN());
+            }
+            folded.insert(b, zvUint32(i));
+        }
+        ASSERT_TRUE(fromBins.rebuildSAH(fromBins.m_root, true, 32, 16).isSuccess());
+        ASSERT_TRUE(folded.rebuildSAH(folded.m_root, true, 32, 16).isSuccess());
+        EXPECT_EQ(shape(folded), shape(fromBins)) << kind;
+        EXPECT_TRUE(isValidTree(fromBins));
     }
 }
