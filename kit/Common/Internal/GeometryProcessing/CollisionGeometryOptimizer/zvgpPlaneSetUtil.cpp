@@ -33,6 +33,11 @@ zvResult zvGeometryProcessing::computeVerticesFromPlanes(const zvArray<zvVector4
         return ZV_FAILURE;
     }
     zvgpConvexHull hull;
+    // A hull whose own storage was refused can build nothing.
+    if (hull.getData() == ZV_NULL)
+    {
+        return ZV_FAILURE;
+    }
     // Only the vertices leave: the planes and numbering the default build adds would go with the hull.
     zvgpConvexHull::BuildConfig config;
     config.m_buildIndices = false;
@@ -41,7 +46,14 @@ zvResult zvGeometryProcessing::computeVerticesFromPlanes(const zvArray<zvVector4
     {
         return ZV_FAILURE;
     }
+    const int numIn = verticesOut.getSize();
     hull.fetchPositions(zvgpConvexHull::INTERNAL_VERTICES, verticesOut);
+    if (verticesOut.getSize() != numIn + hull.getNumVertices())
+    {
+        // The list could not take every corner.
+        verticesOut.setSize(numIn);
+        return ZV_FAILURE;
+    }
     return ZV_SUCCESS;
 }
 
@@ -136,6 +148,12 @@ void zvgpPlaneSetUtil::edgeDirection(const PlaneSet& planes, int i, int j, int k
 bool zvgpPlaneSetUtil::marchToNextVertices(const zvVector4f& direction, const PlaneSet& planes, int i, int j,
                                            zvVector4f& start, zvArray<PlaneVertex>& out)
 {
+    // Room for a corner on every plane up front: the pushes below then cannot be refused.
+    if (out.reserve(out.getSize() + planes.getSize()) != ZV_SUCCESS)
+    {
+        out.clear();
+        return false;
+    }
     float nearest = HUGE_VALUE;
     bool found = false;
     for (int m = 0; m < planes.getSize(); m++)
@@ -170,8 +188,8 @@ bool zvgpPlaneSetUtil::marchToNextVertices(const zvVector4f& direction, const Pl
     return found;
 }
 
-void zvgpPlaneSetUtil::walkEdges(const PlaneEdge& edge, const PlaneSet& planes, zvArray<PlaneEdge>& visited,
-                                 zvArray<zvVector4f>& corners)
+zvResult zvgpPlaneSetUtil::walkEdges(const PlaneEdge& edge, const PlaneSet& planes, zvArray<PlaneEdge>& visited,
+                                     zvArray<zvVector4f>& corners)
 {
     // An explicit stack in place of recursion: a large plane set has as many edges
     // as a deep call chain would have frames. Children are pushed in reverse so the
@@ -181,10 +199,16 @@ void zvgpPlaneSetUtil::walkEdges(const PlaneEdge& edge, const PlaneSet& planes, 
         PlaneEdge m_edge;
         zvVector4f m_start;
     };
+    const int numCornersIn = corners.getSize();
     zvArray<Pending> stack;
-    stack.pushBack(Pending{edge, *edge.m_start});
     zvArray<PlaneVertex> hits;
-    while (stack.getSize())
+    // A lost edge or corner would leave part of the region unwalked.
+    bool refused = stack.reserve(1) != ZV_SUCCESS || hits.reserve(planes.getSize()) != ZV_SUCCESS;
+    if (!refused)
+    {
+        stack.pushBack(Pending{edge, *edge.m_start});
+    }
+    while (stack.getSize() && !refused)
     {
         Pending p = stack.back();
         stack.popBack();
@@ -199,12 +223,23 @@ void zvgpPlaneSetUtil::walkEdges(const PlaneEdge& edge, const PlaneSet& planes, 
         {
             continue;
         }
+        if (visited.reserve(visited.getSize() + 1) != ZV_SUCCESS)
+        {
+            refused = true;
+            break;
+        }
         visited.pushBack(e);
         hits.clear();
         zvVector4f start = p.m_start;
         if (!marchToNextVertices(e.m_direction, planes, e.m_planes[0], e.m_planes[1], start, hits))
         {
             continue;
+        }
+        if (corners.reserve(corners.getSize() + 1) != ZV_SUCCESS ||
+            stack.reserve(stack.getSize() + 2 * hits.getSize()) != ZV_SUCCESS)
+        {
+            refused = true;
+            break;
         }
         corners.pushBack(hits[0].m_position);
         const int base = stack.getSize();
@@ -235,6 +270,12 @@ void zvgpPlaneSetUtil::walkEdges(const PlaneEdge& edge, const PlaneSet& planes, 
     }
     hits.clearAndDeallocate();
     stack.clearAndDeallocate();
+    if (refused)
+    {
+        corners.setSize(numCornersIn);
+        return ZV_FAILURE;
+    }
+    return ZV_SUCCESS;
 }
 
 void zvgpPlaneSetUtil::removeNearDuplicates(float squaredTolerance, zvArray<zvVector4f>& points, int& countOut)
@@ -308,6 +349,11 @@ zvResult zvgpPlaneSetUtil::findStartEdge(const PlaneSet& planes, int& iOut, int&
             }
         }
         if (bi < 0)
+        {
+            break;
+        }
+        // A pair not kept as tried would be tried again for ever.
+        if (tried.reserve(tried.getSize() + 2) != ZV_SUCCESS)
         {
             break;
         }

@@ -35,12 +35,14 @@ public:
                                       PlaneVertex& endA, PlaneVertex& endB);
     /// n_i x n_j, negated when it would leave plane k.
     static void edgeDirection(const PlaneSet& planes, int i, int j, int k, zvVector4f& out);
-    /// The nearest corners reached from start along the line of planes i and j; false when none.
+    /// The nearest corners reached from start along the line of planes i and j; false when none, or
+    /// (with out emptied) when out cannot take a corner on every plane.
     static bool marchToNextVertices(const zvVector4f& direction, const PlaneSet& planes, int i, int j,
                                     zvVector4f& start, zvArray<PlaneVertex>& out);
-    /// Appends the corners reachable from edge; each edge (plane pair) is walked once.
-    static void walkEdges(const PlaneEdge& edge, const PlaneSet& planes, zvArray<PlaneEdge>& visited,
-                          zvArray<zvVector4f>& corners);
+    /// Appends the corners reachable from edge; each edge (plane pair) is walked once. Failure, with
+    /// corners as they came, when a block is refused.
+    static zvResult walkEdges(const PlaneEdge& edge, const PlaneSet& planes, zvArray<PlaneEdge>& visited,
+                              zvArray<zvVector4f>& corners);
     /// Drops points within the squared tolerance of a kept one; points sorted ascending by x.
     static void removeNearDuplicates(float squaredTolerance, zvArray<zvVector4f>& points, int& countOut);
     static zvResult findStartEdge(const PlaneSet& planes, int& iOut, int& jOut, PlaneVertex& endB, PlaneVertex& endA);

@@ -141,9 +141,10 @@ public:
     int buildPlanarFromPlanes(const zvVector4f* planes, int numPlanes, const zvVector4f& projectionPlane,
                               const BuildConfig& config = BuildConfig());
     /// Appends the corner of planes i, j, k (lineIJ is n_i x n_j, whose meeting with plane k decides
-    /// whether the three meet) when it lies within tolerance inside every plane, its own three included.
-    static void addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
-                                      const zvVector4f& lineIJ, zvReal tolerance, zvArray<zvVector4f>& cornersOut);
+    /// whether the three meet) when it lies within tolerance inside every plane, its own three included;
+    /// failure, with cornersOut unchanged, when the corner cannot be appended.
+    static zvResult addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
+                                          const zvVector4f& lineIJ, zvReal tolerance, zvArray<zvVector4f>& cornersOut);
     void buildIndices(zvReal minCosine = 0.99999f, bool force = false);
     zvResult buildMassProperties();
 

@@ -1004,8 +1004,9 @@ namespace
         return finish(true);
     }
 
-    /// The triple loop behind a pair table of the plane pairs that pass the sphere filter.
-    void collectBoundedCornersOfAllTriples(const zvVector4f* planes, const zvVector4f* spheres, int n,
+    /// The triple loop behind a pair table of the plane pairs that pass the sphere filter; false when the
+    /// heap refused the table, the lines or a corner.
+    bool collectBoundedCornersOfAllTriples(const zvVector4f* planes, const zvVector4f* spheres, int n,
                                            zvArray<zvVector4f>& cornersOut)
     {
         // Pair (i, j), i < j, sits at row offset i * (2n - i - 1) / 2 + (j - i - 1).
@@ -1013,16 +1014,16 @@ namespace
         const int numCrosses = n * (n - 1) / 2;
         zvArray<int> crossIndex;
         zvArray<zvVector4f> lines;
-        crossIndex.setSize(numCrosses);
+        bool refused = !resize(crossIndex, numCrosses);
         int index = 0;
-        for (int i = 0; i < n; i++)
+        for (int i = 0; i < n && !refused; i++)
         {
-            for (int j = i + 1; j < n; j++, index++)
+            for (int j = i + 1; j < n && !refused; j++, index++)
             {
                 if (planesIntersectWithinSpheres(planes[i], spheres[i], planes[j], spheres[j]))
                 {
                     crossIndex[index] = lines.getSize();
-                    lines.pushBack(cross3(planes[i], planes[j]));
+                    refused = !append(lines, cross3(planes[i], planes[j]));
                 }
                 else
                 {
@@ -1030,32 +1031,36 @@ namespace
                 }
             }
         }
-        ZV_ASSERT(0x34756AAB, index == numCrosses, "index == numCrosses");
+        ZV_ASSERT(0x34756AAB, refused || index == numCrosses, "index == numCrosses");
 
-        cornersOut.reserve(3 * lines.getSize());
-        for (int i = 0; i < n; i++)
+        if (!refused)
         {
-            for (int j = i + 1; j < n; j++)
+            cornersOut.reserve(3 * lines.getSize());
+        }
+        for (int i = 0; i < n && !refused; i++)
+        {
+            for (int j = i + 1; j < n && !refused; j++)
             {
                 const int ij = crossIndex[pairIndex(i, j)];
                 if (ij < 0)
                 {
                     continue;
                 }
-                for (int k = j + 1; k < n; k++)
+                for (int k = j + 1; k < n && !refused; k++)
                 {
                     const int ik = crossIndex[pairIndex(i, k)];
                     const int jk = crossIndex[pairIndex(j, k)];
                     if (ik >= 0 && jk >= 0)
                     {
-                        zvgpConvexHull::addPlanesIntersection(planes, n, i, j, k, lines[ij], CORNER_TOLERANCE,
-                                                              cornersOut);
+                        refused = zvgpConvexHull::addPlanesIntersection(planes, n, i, j, k, lines[ij], CORNER_TOLERANCE,
+                                                                        cornersOut) != ZV_SUCCESS;
                     }
                 }
             }
         }
         lines.clearAndDeallocate();
         crossIndex.clearAndDeallocate();
+        return !refused;
     }
 
     /// The point build of the corners, -1 when there are fewer than 4; frees the corners. When the
@@ -1105,14 +1110,17 @@ int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, con
     return buildFromCorners(*this, corners, config, refused);
 }
 
-void zvgpConvexHull::addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
-                                           const zvVector4f& lineIJ, zvReal tolerance, zvArray<zvVector4f>& cornersOut)
+zvResult zvgpConvexHull::addPlanesIntersection(const zvVector4f* planes, int numPlanes, int i, int j, int k,
+                                               const zvVector4f& lineIJ, zvReal tolerance,
+                                               zvArray<zvVector4f>& cornersOut)
 {
     Exact x(0.0, 0.0, 0.0, 0.0);
-    if (boundedTripleCorner(planes, i, j, k, lineIJ, x) && insideAll(planes, numPlanes, x, tolerance))
+    if (boundedTripleCorner(planes, i, j, k, lineIJ, x) && insideAll(planes, numPlanes, x, tolerance) &&
+        !append(cornersOut, x.toVector()))
     {
-        cornersOut.pushBack(x.toVector());
+        return ZV_FAILURE;
     }
+    return ZV_SUCCESS;
 }
 
 int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVector4f* spheres, int numPlanes,
@@ -1131,11 +1139,12 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
                boundedTripleCorner(planes, i, j, k, cross3(planes[i], planes[j]), x);
     };
     // The sphere filter skips most triples of a small set, so the loop wins for longer.
+    bool refused = false;
     if (!collectCornersNearRegion(planes, numPlanes, 32, tripleCorner, corners))
     {
-        collectBoundedCornersOfAllTriples(planes, spheres, numPlanes, corners);
+        refused = !collectBoundedCornersOfAllTriples(planes, spheres, numPlanes, corners);
     }
-    return buildFromCorners(*this, corners, config);
+    return buildFromCorners(*this, corners, config, refused);
 }
 
 int zvgpConvexHull::buildPlanarFromPlanes(const zvVector4f* planes, int numPlanes, const zvVector4f& projectionPlane,
@@ -1143,9 +1152,10 @@ int zvgpConvexHull::buildPlanarFromPlanes(const zvVector4f* planes, int numPlane
 {
     zvArray<zvVector4f> corners;
     corners.reserve(3 * zvMax2(numPlanes, 0));
-    for (int i = 0; i < numPlanes; i++)
+    bool refused = false;
+    for (int i = 0; i < numPlanes && !refused; i++)
     {
-        for (int j = i + 1; j < numPlanes; j++)
+        for (int j = i + 1; j < numPlanes && !refused; j++)
         {
             Exact x(0.0, 0.0, 0.0, 0.0);
             // The sides meet in a line across the projection plane; its corner must not lie
@@ -1153,9 +1163,15 @@ int zvgpConvexHull::buildPlanarFromPlanes(const zvVector4f* planes, int numPlane
             if (intersectThreePlanes(planes[i], planes[j], projectionPlane, x) &&
                 insideAll(planes, numPlanes, x, EPSILON))
             {
-                corners.pushBack(x.toVector());
+                refused = !append(corners, x.toVector());
             }
         }
+    }
+    if (refused)
+    {
+        // A polygon of part of the corners would pass for the whole one: the hull is emptied instead.
+        corners.clearAndDeallocate();
+        return buildFromPoints(ZV_NULL, 0, config);
     }
     int dimension = -1;
     if (corners.getSize() >= 3)

@@ -1,5 +1,7 @@
 #include <Common/Internal/GeometryProcessing/CollisionGeometryOptimizer/zvgpPlaneSetUtil.h>
 #include <Common/Internal/GeometryProcessing/zvGeometryProcessing.h>
+#include <Support/zvTestAllocators.h>
+#include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -201,4 +203,90 @@ TEST(zvgpPlaneSetUtil, CornersThroughTheHullAndByTheWalk)
     three.clearAndDeallocate();
     planes.clearAndDeallocate();
     out.clearAndDeallocate();
+}
+
+// Every block from one on refused, for each one in turn: the corners through the hull and the walk's corners
+// are all there with success, or a failure leaves the caller's list as it came; the start edge search ends.
+TEST(zvgpPlaneSetUtil, RefusedBlocksGiveEveryCornerOrAFailure)
+{
+    zvArray<zvVector4f> planes;
+    spherePlanes(40, planes);
+    const zvVector4f mark(7, 7, 7);
+    auto walk = [&](zvArray<zvVector4f>& corners)
+    {
+        int i = -1, j = -1;
+        PlaneVertex b, a;
+        if (zvgpPlaneSetUtil::findStartEdge(planes, i, j, b, a) != ZV_SUCCESS)
+        {
+            return zvResult(ZV_FAILURE);
+        }
+        zvgpPlaneSetUtil::PlaneEdge edge;
+        edge.m_planes[0] = i;
+        edge.m_planes[1] = j;
+        edge.m_start = &b.m_position;
+        edge.m_direction.setCross(planes[i], planes[j]);
+        edge.m_direction.zeroComponent3();
+        zvArray<zvgpPlaneSetUtil::PlaneEdge> visited;
+        const zvResult result = zvgpPlaneSetUtil::walkEdges(edge, planes, visited, corners);
+        visited.clearAndDeallocate();
+        return result;
+    };
+    auto same = [](const zvArray<zvVector4f>& p, const zvArray<zvVector4f>& q)
+    {
+        if (p.getSize() != q.getSize())
+            return false;
+        for (int k = 0; k < p.getSize(); k++)
+            if (!p[k].allExactlyEqual<3>(q[k]))
+                return false;
+        return true;
+    };
+    zvArray<zvVector4f> viaHull, viaWalk;
+    viaHull.pushBack(mark);
+    viaWalk.pushBack(mark);
+    ASSERT_EQ(zvGeometryProcessing::computeVerticesFromPlanes(planes, viaHull), ZV_SUCCESS);
+    ASSERT_EQ(walk(viaWalk), ZV_SUCCESS);
+    ASSERT_GT(viaWalk.getSize(), 40);
+    zvArray<zvVector4f> justMark;
+    justMark.pushBack(mark);
+    for (int form = 0; form < 2; form++)
+    {
+        int failures = 0;
+        for (int allowed = 1;; allowed++)
+        {
+            zvTest::MessageCapture capture;
+            zvTest::FailingAllocator heap(allowed);
+            zvTest::RefuseOneAllocator counting(heap);
+            bool refused;
+            {
+                // Everything the list takes is taken and returned under the refusing heap.
+                zvTest::ScopedHeap scope(counting);
+                zvArray<zvVector4f> out;
+                out.pushBack(mark);
+                const int first = counting.m_count;
+                const zvResult result =
+                    form == 0 ? zvGeometryProcessing::computeVerticesFromPlanes(planes, out) : walk(out);
+                refused = counting.m_count > allowed;
+                if (result == ZV_SUCCESS)
+                {
+                    EXPECT_TRUE(same(out, form == 0 ? viaHull : viaWalk)) << form << " " << allowed;
+                }
+                else
+                {
+                    failures++;
+                    EXPECT_TRUE(refused) << form << " " << allowed;
+                    EXPECT_TRUE(same(out, justMark)) << form << " " << allowed;
+                }
+                EXPECT_GE(counting.m_count, first);
+                out.clearAndDeallocate();
+            }
+            EXPECT_EQ(0, heap.getBytesInUse()) << form << " " << allowed;
+            if (!refused)
+                break;
+        }
+        EXPECT_GT(failures, 0) << form;
+    }
+    planes.clearAndDeallocate();
+    viaHull.clearAndDeallocate();
+    viaWalk.clearAndDeallocate();
+    justMark.clearAndDeallocate();
 }

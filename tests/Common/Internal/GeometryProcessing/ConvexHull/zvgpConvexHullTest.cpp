@@ -1075,6 +1075,17 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
         const float h = 1.0f - 2.0f * (float(i) + 0.5f) / 40.0f, r = std::sqrt(1.0f - h * h), f = 2.3999632f * float(i);
         ballPlanes.m_points.emplace_back(r * std::cos(f), r * std::sin(f), h, -1.0f);
     }
+    // One sphere per plane around its face, for the bounded build: the box's planes take its triple loop.
+    Points boxSpheres, ballSpheres;
+    for (const zvVector4f& p : box.m_points)
+        boxSpheres.m_points.emplace_back(x(p), y(p), z(p), 2.0f);
+    for (const zvVector4f& p : ballPlanes.m_points)
+        ballSpheres.m_points.emplace_back(x(p), y(p), z(p), 1.0f);
+    // Twelve sides of a polygon in z = 0, for the planar build.
+    Points sides;
+    for (int i = 0; i < 12; i++)
+        sides.m_points.emplace_back(std::cos(0.5235988f * float(i)), std::sin(0.5235988f * float(i)), 0.0f, -1.0f);
+    const zvVector4f projection(0.0f, 0.0f, 1.0f, 0.0f);
     // Packed x, y, z rows: the strided build copies them into an array of its own.
     std::vector<zvFloat32> packed;
     for (const zvVector4f& v : ball.m_points)
@@ -1085,6 +1096,9 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
         POINTS,
         PLANES,
         REGION_PLANES,
+        BOUNDED_PLANES,
+        BOUNDED_REGION_PLANES,
+        PLANAR_PLANES,
         STRIDED
     };
     struct Case
@@ -1092,10 +1106,14 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
         const char* name;
         Input input;
         bool sorted;
+        int dimension = 3;
     } cases[] = {{"sorted", POINTS, true},
                  {"unsorted", POINTS, false},
                  {"planes", PLANES, true},
                  {"region planes", REGION_PLANES, true},
+                 {"bounded planes", BOUNDED_PLANES, true},
+                 {"bounded region planes", BOUNDED_REGION_PLANES, true},
+                 {"planar planes", PLANAR_PLANES, true, 2},
                  {"strided", STRIDED, true}};
     for (const Case& c : cases)
     {
@@ -1109,6 +1127,12 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
                 return hull.buildFromPlanes(box.data(), box.size(), config);
             case REGION_PLANES:
                 return hull.buildFromPlanes(ballPlanes.data(), ballPlanes.size(), config);
+            case BOUNDED_PLANES:
+                return hull.buildFromBoundedPlanes(box.data(), boxSpheres.data(), box.size(), config);
+            case BOUNDED_REGION_PLANES:
+                return hull.buildFromBoundedPlanes(ballPlanes.data(), ballSpheres.data(), ballPlanes.size(), config);
+            case PLANAR_PLANES:
+                return hull.buildPlanarFromPlanes(sides.data(), sides.size(), projection, config);
             case STRIDED:
                 return hull.build(strided, config);
             default:
@@ -1116,42 +1140,77 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheHullOrAnEmptyFailure)
             }
         };
         zvgpConvexHull reference;
-        ASSERT_EQ(build(reference), 3) << c.name;
+        ASSERT_EQ(build(reference), c.dimension) << c.name;
         const std::vector<Key> wantVertices = vertexKeys(reference);
         const std::vector<std::array<int, 4>> wantRows = triangleRows(*reference.getData());
         int failures = 0;
-        for (int refuse = 0;; refuse++)
+        // One block refused, or every block from one on: a growth reserved up front and refused is only
+        // lost when the pushes that follow are refused too.
+        for (const bool onward : {false, true})
         {
-            zvTest::FailingAllocator base;
-            zvTest::RefuseOneAllocator refusing(base);
-            bool refused = false;
+            for (int refuse = 0;; refuse++)
             {
-                zvTest::ScopedHeap scope(refusing);
-                zvgpConvexHull* hull = new zvgpConvexHull();
-                refusing.m_refuse = refusing.m_count + refuse;
-                const int d = build(*hull);
-                refused = refusing.m_count > refusing.m_refuse;
-                if (d == -1)
+                zvTest::FailingAllocator base;
+                zvTest::RefuseOneAllocator refusing(base);
+                bool refused = false;
                 {
-                    failures++;
-                    EXPECT_TRUE(refused) << c.name << " " << refuse;
-                    EXPECT_EQ(hull->getNumVertices(), 0) << c.name << " " << refuse;
-                    EXPECT_EQ(hull->getData()->m_mesh.m_triangles.getFirst(), nullptr) << c.name << " " << refuse;
+                    zvTest::ScopedHeap scope(refusing);
+                    zvgpConvexHull* hull = new zvgpConvexHull();
+                    const int first = refusing.m_count;
+                    if (onward)
+                        base.setAllocationsBeforeFailure(refuse);
+                    else
+                        refusing.m_refuse = first + refuse;
+                    const int d = build(*hull);
+                    base.setAllocationsBeforeFailure(0x7FFFFFFF);
+                    refused = refusing.m_count - first > refuse;
+                    if (d == -1)
+                    {
+                        failures++;
+                        EXPECT_TRUE(refused) << c.name << " " << refuse;
+                        EXPECT_EQ(hull->getNumVertices(), 0) << c.name << " " << refuse;
+                        EXPECT_EQ(hull->getData()->m_mesh.m_triangles.getFirst(), nullptr) << c.name << " " << refuse;
+                    }
+                    else
+                    {
+                        EXPECT_EQ(d, c.dimension) << c.name << " " << refuse;
+                        EXPECT_EQ(vertexKeys(*hull), wantVertices) << c.name << " " << refuse;
+                        EXPECT_EQ(triangleRows(*hull->getData()), wantRows) << c.name << " " << refuse;
+                    }
+                    hull->removeReference();
                 }
-                else
-                {
-                    EXPECT_EQ(d, 3) << c.name << " " << refuse;
-                    EXPECT_EQ(vertexKeys(*hull), wantVertices) << c.name << " " << refuse;
-                    EXPECT_EQ(triangleRows(*hull->getData()), wantRows) << c.name << " " << refuse;
-                }
-                hull->removeReference();
+                EXPECT_EQ(base.getBytesInUse(), 0) << c.name << " " << refuse;
+                if (!refused)
+                    break;
             }
-            EXPECT_EQ(base.getBytesInUse(), 0) << c.name << " " << refuse;
-            if (!refused)
-                break;
         }
         EXPECT_GT(failures, 0) << c.name;
     }
+
+    // The planar build's corner list refused its room up front and its last doubling, the pushes between
+    // granted: a polygon of part of the corners must not come out.
+    zvgpConvexHull polygon;
+    ASSERT_EQ(polygon.buildPlanarFromPlanes(sides.data(), sides.size(), projection), 2);
+    zvTest::RefuseOneSizeAllocator upFront(zvMemoryRouter::getInstance().heap(), 3 * 12 * int(sizeof(zvVector4f)));
+    zvTest::RefuseOneSizeAllocator lastDoubling(upFront, 16 * int(sizeof(zvVector4f)));
+    zvgpConvexHull* hull;
+    int d;
+    {
+        zvTest::MessageCapture capture;
+        zvTest::ScopedHeap scope(lastDoubling);
+        hull = new zvgpConvexHull();
+        d = hull->buildPlanarFromPlanes(sides.data(), sides.size(), projection);
+    }
+    EXPECT_GT(lastDoubling.m_refused, 0);
+    if (d == -1)
+    {
+        EXPECT_EQ(hull->getNumVertices(), 0);
+    }
+    else
+    {
+        EXPECT_EQ(vertexKeys(*hull), vertexKeys(polygon));
+    }
+    hull->removeReference();
 }
 
 TEST(zvgpConvexHull, RefusedBlocksGiveTheCloneOrNull)
