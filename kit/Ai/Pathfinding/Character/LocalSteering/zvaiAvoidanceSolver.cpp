@@ -129,55 +129,79 @@ zvReal zvaiAvoidanceSolver::calcWallFactor(zvReal wallFollowingAngle)
     return 1.0f - (c > 0.0f ? c : 0.0f);
 }
 
+namespace
+{
+    const zvUint32 s_allBlocks = 0xFFFFFFFFu;
+
+    /// scoreMovingDisc on the blocks of mask (a bit per block).
+    bool scoreDisc(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                   const zvVector4f& position, const zvVector4f& centre, zvReal radius, const zvVector4f& discVelocity,
+                   zvReal penetrationPenalty, zvaiVelocityCandidateScores& times, zvVector4f& push, zvUint32 mask)
+    {
+        zvVector4f gv;
+        gv.setSub(position, centre);
+        const Plane2 g = planeCoords(frame, gv);
+        const Plane2 u = planeCoords(frame, discVelocity);
+        const zvReal g2 = g.f * g.f + g.r * g.r;
+        const zvReal t0 = g2 - radius * radius;
+        const Lanes S(frame.m_maxSpeed);
+        if (t0 < 0.0f)
+        {
+            const zvReal len = std::sqrt(g2);
+            if (len > 0.0f)
+            {
+                const zvReal scale = std::sqrt(-t0) * penetrationPenalty / len;
+                addPush(frame, g.f * scale, g.r * scale, push);
+            }
+            for (zvUint32 bits = mask; bits != 0; bits &= bits - 1)
+            {
+                const int b = std::countr_zero(bits);
+                Lanes i, k;
+                blockCoordinates(generator, b, i, k);
+                const Lanes wf = S * i - u.f, wr = S * k - u.r;
+                const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
+                zvVector4f& t = times.getBlock(b);
+                t = select(towards, s_overlapTime, t).vec();
+            }
+            return true;
+        }
+        auto scoreBlock = [&](int b)
+        {
+            Lanes i, k;
+            blockCoordinates(generator, b, i, k);
+            const Lanes wf = S * i - u.f, wr = S * k - u.r;
+            const Lanes bb = wf * g.f + wr * g.r;
+            // Candidates moving away from the disc never reach it.
+            const __m128 approaching = lt(bb, 0.0f);
+            if (_mm_movemask_ps(approaching) == 0)
+                return;
+            const Lanes a = wf * wf + wr * wr;
+            const Lanes disc = bb * bb - a * t0;
+            const __m128 hit = band(gt(disc, 0.0f), approaching);
+            if (_mm_movemask_ps(hit) == 0)
+                return;
+            keepSmallerTime(times.getBlock(b), hit, ldiv(-bb - lsqrt(disc), a));
+        };
+        // A counted loop where every block is scored, as it nearly always is.
+        if (mask == s_allBlocks)
+        {
+            for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+                scoreBlock(b);
+            return false;
+        }
+        for (zvUint32 bits = mask; bits != 0; bits &= bits - 1)
+            scoreBlock(std::countr_zero(bits));
+        return false;
+    }
+} // namespace
+
 bool zvaiAvoidanceSolver::scoreMovingDisc(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                                           const zvVector4f& position, const zvVector4f& centre, zvReal radius,
                                           const zvVector4f& discVelocity, zvReal penetrationPenalty,
                                           zvaiVelocityCandidateScores& times, zvVector4f& push)
 {
-    zvVector4f gv;
-    gv.setSub(position, centre);
-    const Plane2 g = planeCoords(frame, gv);
-    const Plane2 u = planeCoords(frame, discVelocity);
-    const zvReal g2 = g.f * g.f + g.r * g.r;
-    const zvReal t0 = g2 - radius * radius;
-    const Lanes S(frame.m_maxSpeed);
-    if (t0 < 0.0f)
-    {
-        const zvReal len = std::sqrt(g2);
-        if (len > 0.0f)
-        {
-            const zvReal scale = std::sqrt(-t0) * penetrationPenalty / len;
-            addPush(frame, g.f * scale, g.r * scale, push);
-        }
-        for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
-        {
-            Lanes i, k;
-            blockCoordinates(generator, b, i, k);
-            const Lanes wf = S * i - u.f, wr = S * k - u.r;
-            const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
-            zvVector4f& t = times.getBlock(b);
-            t = select(towards, s_overlapTime, t).vec();
-        }
-        return true;
-    }
-    for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
-    {
-        Lanes i, k;
-        blockCoordinates(generator, b, i, k);
-        const Lanes wf = S * i - u.f, wr = S * k - u.r;
-        const Lanes bb = wf * g.f + wr * g.r;
-        // Candidates moving away from the disc never reach it.
-        const __m128 approaching = lt(bb, 0.0f);
-        if (_mm_movemask_ps(approaching) == 0)
-            continue;
-        const Lanes a = wf * wf + wr * wr;
-        const Lanes disc = bb * bb - a * t0;
-        const __m128 hit = band(gt(disc, 0.0f), approaching);
-        if (_mm_movemask_ps(hit) == 0)
-            continue;
-        keepSmallerTime(times.getBlock(b), hit, ldiv(-bb - lsqrt(disc), a));
-    }
-    return false;
+    return scoreDisc(frame, generator, position, centre, radius, discVelocity, penetrationPenalty, times, push,
+                     s_allBlocks);
 }
 
 namespace
@@ -197,7 +221,6 @@ namespace
         return {x.f / len, x.r / len};
     }
 
-    const zvUint32 s_allBlocks = 0xFFFFFFFFu;
     // A candidate's line passing both ends clear by clear = s_clearScale r + s_clearMargin misses the segment.
     const zvReal s_clearScale = 1.01f;
     const zvReal s_clearMargin = 1e-3f;
@@ -299,11 +322,11 @@ namespace
     /// (r <= sigma). With Skip, a candidate whose stored time t has t |w| below timeLimit (|w| its
     /// length in units of S) counts as missing the segment: timeLimit is a bound under every time
     /// the exact test can return for the segment, and a time is only ever kept when it is smaller.
-    /// wedge: measureWedge's for the segment when already at hand.
+    /// wedge: measureWedge's for the segment when already at hand; only the blocks of mask are scored.
     template <bool Skip>
     ZV_FORCE_INLINE void scoreFrontSegment(const zvaiVelocityCandidateGenerator& generator, const SegmentPlane& seg,
                                            zvReal r, zvReal invS, zvReal timeLimit, zvaiVelocityCandidateScores& times,
-                                           const Wedge* wedge = ZV_NULL)
+                                           const Wedge* wedge = ZV_NULL, zvUint32 mask = s_allBlocks)
     {
         const Plane2 G = seg.G;
         const Plane2 M = seg.M;
@@ -317,7 +340,8 @@ namespace
         const Lanes clear2(clear * clear);
         // Which blocks pass is irregular: a first pass lists them without a branch, over the
         // blocks whose cones meet the directions that can reach the segment at all.
-        const zvUint32 inReach = blocksInWedge(generator, wedge != ZV_NULL ? *wedge : measureWedge(G, M, sigma, clear));
+        const zvUint32 inReach =
+            mask & blocksInWedge(generator, wedge != ZV_NULL ? *wedge : measureWedge(G, M, sigma, clear));
         // The template blocks' squared lengths and their reciprocals are the template's;
         // block 0's are the agent's own.
         const zvaiVelocityCandidateGenerator::BlockLengths& lengths =
@@ -383,7 +407,7 @@ namespace
     bool scoreBoundarySegment(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                               const zvVector4f& position, const zvVector4f& start, const zvVector4f& end,
                               const SegmentPlane& seg, zvReal r, zvReal penetrationPenalty,
-                              zvaiVelocityCandidateScores& times, zvVector4f& push)
+                              zvaiVelocityCandidateScores& times, zvVector4f& push, zvUint32 mask = s_allBlocks)
     {
         if (frame.m_maxSpeed == 0.0f)
         {
@@ -394,8 +418,7 @@ namespace
         const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
         if (!(mLen > 0.0f))
         {
-            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, position, end, r, zero, penetrationPenalty,
-                                                        times, push);
+            return scoreDisc(frame, generator, position, end, r, zero, penetrationPenalty, times, push, mask);
         }
         const zvReal nf = seg.nf, nr = seg.nr;
         const zvReal vf = -nr, vr = nf;
@@ -407,7 +430,7 @@ namespace
             {
                 return false;
             }
-            scoreFrontSegment<false>(generator, seg, r, invS, 0.0f, times);
+            scoreFrontSegment<false>(generator, seg, r, invS, 0.0f, times, ZV_NULL, mask);
             return false;
         }
         const zvReal lambda = G.f * nf + G.r * nr;
@@ -416,14 +439,15 @@ namespace
         {
             // Past an end the disc overlaps the end point alone: out along the segment's normal by
             // r - sigma would push it sideways far more than it overlaps, into whatever is beside it.
-            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, position, lambda < 0.0f ? end : start, r,
-                                                        zero, penetrationPenalty, times, push);
+            return scoreDisc(frame, generator, position, lambda < 0.0f ? end : start, r, zero, penetrationPenalty,
+                             times, push, mask);
         }
         if (delta * delta + sigma * sigma < r * r)
         {
             addPush(frame, vf * (r - sigma) * penetrationPenalty, vr * (r - sigma) * penetrationPenalty, push);
-            for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+            for (zvUint32 bits = mask; bits != 0; bits &= bits - 1)
             {
+                const int b = std::countr_zero(bits);
                 Lanes i, k;
                 blockCoordinates(generator, b, i, k);
                 const __m128 notAway = le(i * vf + k * vr, 0.0f);
@@ -435,8 +459,7 @@ namespace
         if (sigma >= 0.0f)
         {
             const zvVector4f& corner = lambda < 0.0f ? end : start;
-            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, position, corner, r, zero, penetrationPenalty,
-                                                        times, push);
+            return scoreDisc(frame, generator, position, corner, r, zero, penetrationPenalty, times, push, mask);
         }
         return false;
     }
@@ -516,18 +539,18 @@ namespace
                                                const zvaiVelocityCandidateGenerator& generator, BoundaryKind kind,
                                                const PreparedBoundary& prepared, zvReal radius,
                                                zvReal penetrationPenalty, zvaiVelocityCandidateScores& times,
-                                               zvVector4f& push)
+                                               zvVector4f& push, zvUint32 mask = s_allBlocks)
     {
         if (kind == BOUNDARY_POINT)
         {
             const zvVector4f zero(0.0f, 0.0f, 0.0f, 0.0f);
-            return zvaiAvoidanceSolver::scoreMovingDisc(frame, generator, prepared.p, prepared.b, radius, zero,
-                                                        penetrationPenalty, times, push);
+            return scoreDisc(frame, generator, prepared.p, prepared.b, radius, zero, penetrationPenalty, times, push,
+                             mask);
         }
         if (kind == BOUNDARY_SEGMENT)
         {
             return scoreBoundarySegment(frame, generator, prepared.p, prepared.a, prepared.b, prepared.seg, radius,
-                                        penetrationPenalty, times, push);
+                                        penetrationPenalty, times, push, mask);
         }
         return false;
     }
@@ -1050,53 +1073,93 @@ bool zvaiAvoidanceSolver::findWallFollowingDirection(const zvaiVelocityCandidate
     return true;
 }
 
+namespace
+{
+    /// What chooseBestCandidate scores every block with.
+    struct ScoreSetup
+    {
+        zvReal S, wallF, wallR, handicap, goalOffset;
+        Plane2 p, n;
+        Lanes dodging, collisionPenalty, scale;
+        bool noDesire;
+    };
+
+    ZV_FORCE_INLINE void makeScoreSetup(const zvaiAvoidanceSolver::Frame& frame,
+                                        const zvaiVelocityCandidateGenerator& generator,
+                                        const zvaiVelocityCandidateScores& times, const zvVector4f& push,
+                                        const zvaiAvoidanceProperties& properties, zvReal radius,
+                                        const zvVector4f& localGoalPlane, ScoreSetup& out)
+    {
+        const zvReal S = frame.m_maxSpeed;
+        const zvReal sd = frame.m_desiredSpeed;
+        const zvReal s = sd != 0.0f ? sd : S;
+        const zvReal theta = properties.m_wallFollowingAngle;
+        const zvReal wallFactor = zvaiAvoidanceSolver::calcWallFactor(theta);
+        const zvReal handicap = S != 0.0f ? wallFactor * s / S : 0.0f;
+        zvReal wallF = 1.0f, wallR = 0.0f;
+        if (theta > 0.0f && sd != 0.0f)
+        {
+            zvReal f, r;
+            if (zvaiAvoidanceSolver::findWallFollowingDirection(generator, times, radius, theta, f, r) &&
+                f >= -handicap)
+            {
+                wallF = f;
+                wallR = r;
+            }
+        }
+        out.S = S;
+        out.wallF = wallF;
+        out.wallR = wallR;
+        out.handicap = handicap;
+        out.p = planeCoords(frame, push);
+        out.n = planeCoords(frame, localGoalPlane);
+        out.goalOffset = -localGoalPlane.getComponent<3>();
+        out.dodging = Lanes(properties.m_dodgingPenalty);
+        out.collisionPenalty = Lanes(properties.m_collisionPenalty);
+        out.scale = s != 0.0f ? S / s : 0.0f;
+        out.noDesire = sd == 0.0f;
+    }
+
+    /// A block's scores; upper receives them before the collision penalty is taken off.
+    ZV_FORCE_INLINE Lanes blockScore(const ScoreSetup& c, const zvaiVelocityCandidateGenerator& generator, int b,
+                                     const zvVector4f& time, const zvVector4f& adjustment, Lanes& upper)
+    {
+        Lanes i, k;
+        blockCoordinates(generator, b, i, k);
+        const Lanes t = lmax(time, s_overlapTime);
+        const Lanes m = Lanes(2.0f) * i;
+        const Lanes q = Lanes(2.0f) * (i * c.wallF + k * c.wallR) - c.handicap;
+        const __m128 wallWins = gt(q, m);
+        const Lanes target = c.noDesire ? Lanes(0.0f) : lmax(m, q);
+        const Lanes lambda = select(wallWins, 1.0f, c.dodging);
+        const Lanes d = Lanes(c.S) * (target - (lambda * k * k + i * i) * c.scale + i * c.p.f + k * c.p.r);
+        const Lanes contactAlong = Lanes(c.S) * (i * c.n.f + k * c.n.r) * t;
+        const __m128 beyondGoal = lt(contactAlong, c.goalOffset);
+        const Lanes collision = select(beyondGoal, 0.0f, ldiv(c.collisionPenalty, t));
+        upper = Lanes(adjustment) + d;
+        return upper - collision;
+    }
+} // namespace
+
+namespace
+{
+    int finishPick(Lanes best, Lanes bestBlock);
+} // namespace
+
 int zvaiAvoidanceSolver::chooseBestCandidate(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                                              const zvaiVelocityCandidateScores& times,
                                              const zvaiVelocityCandidateScores& adjustments, const zvVector4f& push,
                                              const zvaiAvoidanceProperties& properties, zvReal radius,
                                              const zvVector4f& localGoalPlane)
 {
-    const zvReal S = frame.m_maxSpeed;
-    const zvReal sd = frame.m_desiredSpeed;
-    const zvReal s = sd != 0.0f ? sd : S;
-    const zvReal theta = properties.m_wallFollowingAngle;
-    const zvReal wallFactor = calcWallFactor(theta);
-    const zvReal handicap = S != 0.0f ? wallFactor * s / S : 0.0f;
-    zvReal wallF = 1.0f, wallR = 0.0f;
-    if (theta > 0.0f && sd != 0.0f)
-    {
-        zvReal f, r;
-        if (findWallFollowingDirection(generator, times, radius, theta, f, r) && f >= -handicap)
-        {
-            wallF = f;
-            wallR = r;
-        }
-    }
-    const Plane2 p = planeCoords(frame, push);
-    const Plane2 n = planeCoords(frame, localGoalPlane);
-    const zvReal goalOffset = -localGoalPlane.getComponent<3>();
-    const zvReal dodging = properties.m_dodgingPenalty;
-    const Lanes collisionPenalty(properties.m_collisionPenalty);
-    const Lanes scale = s != 0.0f ? S / s : 0.0f;
-    const bool noDesire = sd == 0.0f;
-
+    ScoreSetup setup;
+    makeScoreSetup(frame, generator, times, push, properties, radius, localGoalPlane, setup);
     Lanes best(-ZV_REAL_MAX);
     Lanes bestBlock(0.0f);
     for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
     {
-        Lanes i, k;
-        blockCoordinates(generator, b, i, k);
-        const Lanes t = lmax(times.getBlock(b), s_overlapTime);
-        const Lanes m = Lanes(2.0f) * i;
-        const Lanes q = Lanes(2.0f) * (i * wallF + k * wallR) - handicap;
-        const __m128 wallWins = gt(q, m);
-        const Lanes target = noDesire ? Lanes(0.0f) : lmax(m, q);
-        const Lanes lambda = select(wallWins, 1.0f, dodging);
-        const Lanes d = Lanes(S) * (target - (lambda * k * k + i * i) * scale + i * p.f + k * p.r);
-        const Lanes contactAlong = Lanes(S) * (i * n.f + k * n.r) * t;
-        const __m128 beyondGoal = lt(contactAlong, goalOffset);
-        const Lanes collision = select(beyondGoal, 0.0f, ldiv(collisionPenalty, t));
-        const Lanes score = Lanes(adjustments.getBlock(b)) + d - collision;
+        Lanes upper;
+        const Lanes score = blockScore(setup, generator, b, times.getBlock(b), adjustments.getBlock(b), upper);
         if (b == 0)
         {
             best = score;
@@ -1106,26 +1169,263 @@ int zvaiAvoidanceSolver::chooseBestCandidate(const Frame& frame, const zvaiVeloc
         best = select(better, score, best);
         bestBlock = select(better, zvReal(b), bestBlock);
     }
-
-    const zvVector4f bestV = best.vec();
-    if (bestV.isNan().anyIsSet())
-    {
-        ZV_ASSERT(0x02842FB1, false, "inconsistent max value of self");
-        ZV_ASSERT(0xFABB2300, false, "int vector subindex out of range");
-        return -1;
-    }
-    const __m128 m1 = _mm_max_ps(best.q, _mm_shuffle_ps(best.q, best.q, _MM_SHUFFLE(2, 3, 0, 1)));
-    const __m128 maxAll = _mm_max_ps(m1, _mm_shuffle_ps(m1, m1, _MM_SHUFFLE(1, 0, 3, 2)));
-    const int mask = _mm_movemask_ps(_mm_cmpeq_ps(best.q, maxAll));
-    if (mask == 0)
-    {
-        ZV_ASSERT(0x02842FB1, false, "inconsistent max value of self");
-        ZV_ASSERT(0xFABB2300, false, "int vector subindex out of range");
-        return -1;
-    }
-    const int lane = mask & 8 ? 3 : (mask & 4 ? 2 : (mask & 2 ? 1 : 0));
-    return 4 * int(bestBlock.vec().getComponent(lane)) + lane;
+    return finishPick(best, bestBlock);
 }
+
+namespace
+{
+    /// The first maximum of each lane over the blocks, then the last lane holding the largest.
+    int finishPick(Lanes best, Lanes bestBlock)
+    {
+        const zvVector4f bestV = best.vec();
+        if (bestV.isNan().anyIsSet())
+        {
+            ZV_ASSERT(0x02842FB1, false, "inconsistent max value of self");
+            ZV_ASSERT(0xFABB2300, false, "int vector subindex out of range");
+            return -1;
+        }
+        const __m128 m1 = _mm_max_ps(best.q, _mm_shuffle_ps(best.q, best.q, _MM_SHUFFLE(2, 3, 0, 1)));
+        const __m128 maxAll = _mm_max_ps(m1, _mm_shuffle_ps(m1, m1, _MM_SHUFFLE(1, 0, 3, 2)));
+        const int mask = _mm_movemask_ps(_mm_cmpeq_ps(best.q, maxAll));
+        if (mask == 0)
+        {
+            ZV_ASSERT(0x02842FB1, false, "inconsistent max value of self");
+            ZV_ASSERT(0xFABB2300, false, "int vector subindex out of range");
+            return -1;
+        }
+        const int lane = mask & 8 ? 3 : (mask & 4 ? 2 : (mask & 2 ? 1 : 0));
+        return 4 * int(bestBlock.vec().getComponent(lane)) + lane;
+    }
+
+    /// chooseBestCandidate's pick over scores at hand.
+    int pickBest(const Lanes* scores)
+    {
+        Lanes best = scores[0];
+        Lanes bestBlock(0.0f);
+        for (int b = 1; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+        {
+            const __m128 better = gt(scores[b], best);
+            best = select(better, scores[b], best);
+            bestBlock = select(better, zvReal(b), bestBlock);
+        }
+        return finishPick(best, bestBlock);
+    }
+} // namespace
+
+namespace
+{
+    const int s_maxOtherBoundaries = 16;
+
+    /// chooseBestCandidate's answer against boundaries alone (no neighbours or spheres), scoring
+    /// only the blocks that can hold the best candidate: the outer ring (which the wall direction
+    /// reads) and block 0 first, then each block with a candidate whose score before the collision
+    /// penalty (a penalty >= 0, and times of at least the overlap time, so an upper bound on its
+    /// score) is not below the best score found so far. A block left out has every score below the
+    /// best, as it would with its times. The boundaries are scored in scoreBoundaryObstacles' order
+    /// and batches, and every scorer works on each block alone (its time test reads only the
+    /// block's own times), so a block scored has the times the full scoring gives it; the push comes
+    /// from the first pass, which meets every boundary. Returns -2, with times and push as they
+    /// came, where it does not apply; penetrated receives scoreBoundaryObstacles' answer.
+    int chooseAgainstBoundaries(const zvaiAvoidanceSolver::Frame& frame,
+                                const zvaiVelocityCandidateGenerator& generator,
+                                const zvaiAvoidanceSolver::SteeringAgent& agent,
+                                const zvaiAvoidanceProperties& properties, zvReal range,
+                                zvaiVelocityCandidateScores& times, const zvaiVelocityCandidateScores& adjustments,
+                                zvVector4f& push, bool& penetrated)
+    {
+        const zvReal S = frame.m_maxSpeed;
+        const zvReal penalty = properties.m_collisionPenalty;
+        // scoreBoundaryObstacles' condition for holding segments back, and a penalty that only lowers scores.
+        bool eligible = S > 0.0f && S < 1e6f && penalty >= 0.0f && penalty < ZV_REAL_MAX;
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            eligible = eligible && std::fabs(generator.m_block0Forward.getComponent(lane)) < 1e6f &&
+                       std::fabs(generator.m_block0Right.getComponent(lane)) < 1e6f;
+        }
+        if (!eligible)
+        {
+            return -2;
+        }
+        const zvReal radius = agent.m_boundaryRadius;
+        const zvaiAvoidanceSolver::BoundaryObstacle* boundaries = agent.m_boundaryObstacles;
+        const int numBoundaries = agent.m_numBoundaryObstacles;
+        // The held segments, batch after batch, each batch nearest first; a step scores a batch or
+        // one other boundary.
+        FrontSegment held[s_maxHeldSegments];
+        int numHeld = 0;
+        int batchStart = 0;
+        struct Other
+        {
+            PreparedBoundary prepared;
+            BoundaryKind kind;
+        };
+        Other others[s_maxOtherBoundaries];
+        int numOthers = 0;
+        struct Step
+        {
+            int begin, end;
+            /// -1 for a batch of held segments.
+            int other;
+        };
+        Step steps[2 * s_maxOtherBoundaries + 1];
+        int numSteps = 0;
+        auto closeBatch = [&]()
+        {
+            if (numHeld > batchStart)
+            {
+                steps[numSteps++] = {batchStart, numHeld, -1};
+                batchStart = numHeld;
+            }
+        };
+        auto hold = [&](const FrontSegment& front)
+        {
+            if (numHeld == s_maxHeldSegments)
+            {
+                return false;
+            }
+            int at = numHeld;
+            while (at > batchStart && held[at - 1].distance > front.distance)
+            {
+                held[at] = held[at - 1];
+                --at;
+            }
+            held[at] = front;
+            ++numHeld;
+            return true;
+        };
+        auto collectOne = [&](const zvaiAvoidanceSolver::BoundaryObstacle& boundary)
+        {
+            if (numOthers == s_maxOtherBoundaries)
+            {
+                return false;
+            }
+            Other& other = others[numOthers];
+            other.kind = prepareBoundary(frame, agent.m_position, boundary, radius, range, other.prepared);
+            if (other.kind == BOUNDARY_NONE)
+            {
+                return true;
+            }
+            const SegmentPlane& seg = other.prepared.seg;
+            if (other.kind == BOUNDARY_SEGMENT && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) &&
+                seg.sigma >= 0.0f && std::fabs(seg.G.f) < s_orderFreeBound && std::fabs(seg.G.r) < s_orderFreeBound &&
+                std::fabs(seg.M.f) < s_orderFreeBound && std::fabs(seg.M.r) < s_orderFreeBound)
+            {
+                FrontSegment front;
+                front.seg = seg;
+                front.wedge = measureWedge(seg.G, seg.M, seg.sigma, s_clearScale * radius + s_clearMargin);
+                const zvReal lambda = seg.G.f * seg.nf + seg.G.r * seg.nr;
+                const zvReal delta = lambda < 0.0f ? lambda : (lambda > seg.mLen ? lambda - seg.mLen : 0.0f);
+                front.distance = std::sqrt(delta * delta + seg.sigma * seg.sigma);
+                return hold(front);
+            }
+            closeBatch();
+            steps[numSteps++] = {0, 0, numOthers};
+            ++numOthers;
+            return true;
+        };
+        zvVector4f p;
+        p.setSubMul(agent.m_position, frame.m_up, agent.m_position.dot<3>(frame.m_up));
+        int i = 0;
+        for (; i + 4 <= numBoundaries; i += 4)
+        {
+            FourBoundaries four;
+            classifyFour(frame, p, boundaries + i, radius, range, four);
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                if (four.m_noneMask & (1 << lane))
+                {
+                    continue;
+                }
+                const bool kept = (four.m_frontMask & (1 << lane)) ? [&]()
+                {
+                    FrontSegment front;
+                    four.front(lane, front);
+                    return hold(front);
+                }()
+                                                                   : collectOne(boundaries[i + lane]);
+                if (!kept)
+                {
+                    return -2;
+                }
+            }
+        }
+        for (; i < numBoundaries; ++i)
+        {
+            if (!collectOne(boundaries[i]))
+            {
+                return -2;
+            }
+        }
+        closeBatch();
+
+        const zvReal penetration = properties.m_penetrationPenalty;
+        const zvReal invS = 1.0f / S;
+        auto score = [&](zvUint32 mask, zvVector4f& pushOut)
+        {
+            bool anyPenetration = false;
+            for (int n = 0; n < numSteps; ++n)
+            {
+                const Step& step = steps[n];
+                if (step.other >= 0)
+                {
+                    const Other& other = others[step.other];
+                    anyPenetration |= scorePreparedBoundary(frame, generator, other.kind, other.prepared, radius,
+                                                            penetration, times, pushOut, mask);
+                    continue;
+                }
+                for (int h = step.begin; h < step.end; ++h)
+                {
+                    scoreFrontSegment<true>(generator, held[h].seg, radius, invS, frontTimeLimit(held[h], radius, invS),
+                                            times, &held[h].wedge, mask);
+                }
+            }
+            return anyPenetration;
+        };
+        const zvUint32 first = 1u | (0xFFu << zvaiVelocityCandidateGenerator::FIRST_RING_BLOCK);
+        penetrated = score(first, push);
+        ScoreSetup setup;
+        makeScoreSetup(frame, generator, times, push, properties, agent.m_radius,
+                       agent.m_localSteeringInput.m_localGoalPlane, setup);
+        Lanes best(-ZV_REAL_MAX);
+        __m128 nan = _mm_setzero_ps();
+        Lanes scores[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+        Lanes uppers[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+        for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+        {
+            scores[b] = blockScore(setup, generator, b, times.getBlock(b), adjustments.getBlock(b), uppers[b]);
+            if (first & (1u << b))
+            {
+                best = lmax(best, scores[b]);
+                nan = _mm_or_ps(nan, _mm_cmpunord_ps(scores[b].q, scores[b].q));
+            }
+        }
+        best = lmax(best, Lanes(_mm_shuffle_ps(best.q, best.q, _MM_SHUFFLE(2, 3, 0, 1))));
+        best = lmax(best, Lanes(_mm_shuffle_ps(best.q, best.q, _MM_SHUFFLE(1, 0, 3, 2))));
+        if (_mm_movemask_ps(nan) != 0)
+        {
+            best = Lanes(-ZV_REAL_MAX);
+        }
+        zvUint32 rest = 0;
+        for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+        {
+            rest |= _mm_movemask_ps(_mm_cmpnlt_ps(uppers[b].q, best.q)) != 0 ? (1u << b) : 0u;
+        }
+        rest &= ~first;
+        if (rest != 0)
+        {
+            zvVector4f pushAgain(0.0f, 0.0f, 0.0f, 0.0f);
+            score(rest, pushAgain);
+            // The ring is not among them, so the wall direction and the rest of the set-up stand.
+            for (zvUint32 bits = rest; bits != 0; bits &= bits - 1)
+            {
+                const int b = std::countr_zero(bits);
+                Lanes upper;
+                scores[b] = blockScore(setup, generator, b, times.getBlock(b), adjustments.getBlock(b), upper);
+            }
+        }
+        return pickBest(scores);
+    }
+} // namespace
 
 zvResult zvaiAvoidanceSolver::solveSingleAgent(const WorldInfo& worldInfo, const SteeringAgent& agent,
                                                zvVector4f& deltaVelocity, int* chosenIndexOut)
@@ -1180,29 +1480,38 @@ zvResult zvaiAvoidanceSolver::solveSingleAgent(const WorldInfo& worldInfo, const
 
     ZV_TIMER_SPLIT_LIST("StscoreBoundaryObstacles");
     const zvReal range = agent.m_boundaryRadius + agent.m_localSteeringInput.m_distToLocalGoal;
-    penetrated |=
-        scoreBoundaryObstacles(frame, generator, agent.m_position, agent.m_boundaryObstacles,
-                               agent.m_numBoundaryObstacles, agent.m_boundaryRadius, range, penetration, times, push);
-
-    ZV_TIMER_SPLIT_LIST("StscoreSphereObstacles");
-    for (int s = 0; s < agent.m_numSphereObstacles; ++s)
+    int best = -2;
+    if (agent.m_numNearbyAgents == 0 && agent.m_numSphereObstacles == 0)
     {
-        const SphereObstacle& sphere = agent.m_sphereObstacles[s];
-        penetrated |= scoreMovingDisc(frame, generator, agent.m_position, sphere.m_sphere.getPosition(),
-                                      agent.m_radius + sphere.m_sphere.getRadius().getReal(), sphere.m_velocity,
-                                      penetration, times, push);
+        best =
+            chooseAgainstBoundaries(frame, generator, agent, properties, range, times, adjustments, push, penetrated);
     }
-
-    ZV_TIMER_SPLIT_LIST("StscoreAgentObstacles");
-    for (int a = 0; a < agent.m_numNearbyAgents; ++a)
+    if (best == -2)
     {
-        penetrated |= scoreAgentObstacle(frame, generator, agent, agent.m_nearbyAgents[a], penetration,
-                                         properties.m_sidednessChangingPenalty, times, adjustments, push);
-    }
+        penetrated |= scoreBoundaryObstacles(frame, generator, agent.m_position, agent.m_boundaryObstacles,
+                                             agent.m_numBoundaryObstacles, agent.m_boundaryRadius, range, penetration,
+                                             times, push);
 
-    ZV_TIMER_SPLIT_LIST("StchooseBestCandidate");
-    int best = chooseBestCandidate(frame, generator, times, adjustments, push, properties, agent.m_radius,
+        ZV_TIMER_SPLIT_LIST("StscoreSphereObstacles");
+        for (int s = 0; s < agent.m_numSphereObstacles; ++s)
+        {
+            const SphereObstacle& sphere = agent.m_sphereObstacles[s];
+            penetrated |= scoreMovingDisc(frame, generator, agent.m_position, sphere.m_sphere.getPosition(),
+                                          agent.m_radius + sphere.m_sphere.getRadius().getReal(), sphere.m_velocity,
+                                          penetration, times, push);
+        }
+
+        ZV_TIMER_SPLIT_LIST("StscoreAgentObstacles");
+        for (int a = 0; a < agent.m_numNearbyAgents; ++a)
+        {
+            penetrated |= scoreAgentObstacle(frame, generator, agent, agent.m_nearbyAgents[a], penetration,
+                                             properties.m_sidednessChangingPenalty, times, adjustments, push);
+        }
+
+        ZV_TIMER_SPLIT_LIST("StchooseBestCandidate");
+        best = chooseBestCandidate(frame, generator, times, adjustments, push, properties, agent.m_radius,
                                    agent.m_localSteeringInput.m_localGoalPlane);
+    }
     bool failed = penetrated;
     if (best < 0)
     {

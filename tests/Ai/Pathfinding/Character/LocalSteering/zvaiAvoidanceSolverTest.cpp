@@ -651,3 +651,73 @@ TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
     EXPECT_GT(overlapping, 20);
     EXPECT_GT(grazing, 200);
 }
+
+// With no neighbours the solver scores only the candidates that can still win; its answer must be
+// the one of scoring them all, which a neighbour of weight 0 (ignored, but a neighbour) forces:
+// walls at random, through the agent, grazing it and beyond the range, points, lists longer than
+// are held back, at every template, with and without wall following and a goal plane.
+TEST(zvaiAvoidanceSolverTest, AgainstBoundariesAloneTheChoiceIsThatOfScoringEveryCandidate)
+{
+    struct Row
+    {
+        zvReal desiredSpeed;
+        int numBoundaries;
+        zvReal spread, wallFollowingAngle;
+        bool goalPlane;
+    };
+    const Row rows[] = {{3.9f, 32, 4.0f, 0.35f, false}, {2.0f, 32, 3.0f, 0.35f, true}, {0.5f, 24, 2.0f, 0.35f, false},
+                        {0.0f, 16, 3.0f, 0.35f, false}, {3.0f, 40, 2.5f, 0.0f, true},  {1.5f, 100, 5.0f, 0.35f, false},
+                        {3.0f, 8, 1.2f, 0.35f, true},   {2.5f, 6, 8.0f, 0.35f, false}};
+    zvPseudoRandomGenerator rng(0xB0A2D5u);
+    int pruned = 0, overlapped = 0;
+    for (const Row& row : rows)
+    {
+        for (int scene = 0; scene < 60; ++scene)
+        {
+            zvaiTest::AvoidanceScene alone, full;
+            const zvVector4f velocity(rng.getRandRange(-2, 2), rng.getRandRange(-2, 2), 0);
+            const zvReal angle = rng.getRandRange(0.0f, 6.2831853f);
+            const zvVector4f desired(row.desiredSpeed * std::cos(angle), row.desiredSpeed * std::sin(angle), 0);
+            zvVector4f plane(0, 0, 0, 0);
+            if (row.goalPlane)
+            {
+                // The local goal ahead along the desired direction, about a metre away.
+                plane = zvVector4f(std::cos(angle), std::sin(angle), 0, -rng.getRandRange(0.5f, 2.0f));
+            }
+            for (zvaiTest::AvoidanceScene* s : {&alone, &full})
+            {
+                s->m_properties->m_wallFollowingAngle = row.wallFollowingAngle;
+                s->setAgent(zvVector4f(0, 0, 0), velocity, 0.5f);
+                s->m_agent.m_localSteeringInput.m_distToLocalGoal = 5.0f;
+                s->m_agent.m_localSteeringInput.m_localGoalPlane = plane;
+            }
+            full.addNeighbor(zvVector4f(1, 1, 0), zvVector4f(0, 0, 0), 0.5f).m_weight = 0.0f;
+            for (int i = 0; i < row.numBoundaries; ++i)
+            {
+                const zvVector4f a(rng.getRandRange(-row.spread, row.spread), rng.getRandRange(-row.spread, row.spread),
+                                   0);
+                zvVector4f d(rng.getRandRange(-1.5f, 1.5f), rng.getRandRange(-1.5f, 1.5f), 0);
+                if (rng.getRand32() % 8 == 0)
+                    d.setZero();
+                zvVector4f b;
+                b.setAdd(a, d);
+                alone.addBoundary(a, b);
+                full.addBoundary(a, b);
+            }
+            zvResult aloneResult = ZV_SUCCESS, fullResult = ZV_SUCCESS;
+            int aloneIndex = -1, fullIndex = -1;
+            alone.solve(desired, &aloneResult, &aloneIndex);
+            full.solve(desired, &fullResult, &fullIndex);
+            ASSERT_EQ(fullIndex, aloneIndex) << "speed " << row.desiredSpeed << " scene " << scene;
+            EXPECT_EQ(fullResult.isFailure(), aloneResult.isFailure());
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(std::bit_cast<zvUint32>(full.m_lastDelta.getComponent(c)),
+                          std::bit_cast<zvUint32>(alone.m_lastDelta.getComponent(c)));
+            overlapped += fullResult.isFailure() ? 1 : 0;
+            pruned += fullIndex / 4 >= 1 && fullIndex / 4 < 24 ? 1 : 0;
+        }
+    }
+    // Both overlaps (which overwrite times) and choices outside block 0 and the ring occur.
+    EXPECT_GT(overlapped, 40);
+    EXPECT_GT(pruned, 40);
+}
