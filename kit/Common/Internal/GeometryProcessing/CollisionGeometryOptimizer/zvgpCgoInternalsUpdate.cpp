@@ -140,6 +140,19 @@ namespace
         return (parent << 1) | side;
     }
 
+    /// What the insertions need of a queued list record, written by the thread that costed it so
+    /// that the insertions read a list, not the records.
+    struct QueuedSlot
+    {
+        /// The edge's side index over its triangle's id as unsigned: the order of equal costs.
+        zvUint64 m_tie;
+        float m_cost;
+        /// Its place in the tree before the insertions, as placeIn gives it.
+        zvInt32 m_place;
+        /// The node it takes; 0 when none could be had.
+        zvInt32 m_node;
+    };
+
     /// The sorted evaluation order, handed out a stretch at a time. Every stretch runs with the
     /// floating-point modes of the thread that asked for the evaluations, so a worker gives the
     /// answer that thread would, whatever the number of workers. The tree is not changed until
@@ -158,7 +171,11 @@ namespace
                 m_queued[slot] = queued ? 1 : 0;
                 if (queued)
                 {
-                    m_places[slot] = placeIn(m_instance->m_edgesTree, {record, record->m_cost});
+                    QueuedSlot& q = m_slots[slot];
+                    const Edge& e = record->m_edge;
+                    q.m_tie = (zvUint64(zvUint32(e.m_index)) << 32) | zvUint32(e.m_triangle->m_id);
+                    q.m_cost = record->m_cost;
+                    q.m_place = placeIn(m_instance->m_edgesTree, {record, record->m_cost});
                 }
             }
         }
@@ -168,8 +185,8 @@ namespace
         zvInt32 m_count;
         /// Per list slot: whether the record is to be queued.
         zvUint8* m_queued;
-        /// Per queued list slot: its place in the tree before the insertions, as placeIn gives it.
-        zvInt32* m_places;
+        /// Per queued list slot: what its insertion needs.
+        QueuedSlot* m_slots;
         zvUint32 m_csr;
         /// Every stretch allocates its scratch here, and frees it before the stretch ends.
         zvMemoryAllocator* m_heap;
@@ -238,19 +255,19 @@ namespace
 
     /// Links each list record holding a node in list order, as the tree's insert would: from its
     /// place in the tree as it was, on below the list's earlier records that took that place.
-    void linkInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, const zvInt32* places, int n)
+    void linkInListOrder(EdgeTree& tree, const zvUint8* queued, const QueuedSlot* slots, int n)
     {
         typedef zvgpCgoInternal::EdgeCompare Compare;
         for (int i = 0; i < n; i++)
         {
-            const zvInt32 index = queued[i] ? records[i]->m_treeNode : 0;
+            const zvInt32 index = queued[i] ? slots[i].m_node : 0;
             if (index == 0)
             {
                 continue;
             }
             const zvgpCgoInternal::QueuedEdge& value = tree.m_nodes[int(index)].m_value;
-            zvInt32 parent = places[i] >> 1;
-            int s = places[i] & 1;
+            zvInt32 parent = slots[i].m_place >> 1;
+            int s = slots[i].m_place & 1;
             for (;;)
             {
                 const zvInt32 occupant = parent == 0 ? tree.m_root : tree.m_nodes[int(parent)].m_children[s];
@@ -280,7 +297,7 @@ namespace
     /// Cartesian tree of the run, built with a stack of its right spine. keys holds, per record
     /// holding a node, its cost key over its list position. False, with nothing linked, when the
     /// scratch is refused.
-    bool linkByValueOrder(EdgeTree& tree, EdgeInfo* const* records, const zvInt32* places, zvArray<zvUint64>& keys)
+    bool linkByValueOrder(EdgeTree& tree, const QueuedSlot* slots, zvArray<zvUint64>& keys)
     {
         const int count = keys.getSize();
         zvArray<zvInt32> spine;
@@ -293,7 +310,8 @@ namespace
             std::sort(keys.begin(), keys.end());
         }
         const auto position = [](zvUint64 key) { return int(zvUint32(key)); };
-        // Equal costs: the records' own order decides.
+        // Equal costs: the records' own order decides, then the list's, as the insert sends an equal
+        // value right.
         for (int lo = 0; lo < count;)
         {
             int hi = lo + 1;
@@ -305,19 +323,22 @@ namespace
             {
                 std::sort(keys.begin() + lo, keys.begin() + hi,
                           [&](zvUint64 x, zvUint64 y)
-                          { return EdgeInfo::compare(records[position(x)], records[position(y)]) < 0; });
+                          {
+                              const zvUint64 tx = slots[position(x)].m_tie, ty = slots[position(y)].m_tie;
+                              return tx < ty || (tx == ty && x < y);
+                          });
             }
             lo = hi;
         }
-        // The spine holds list positions; a record's node is the one it took.
+        // The spine holds list positions.
         EdgeTree::Node* nodes = tree.m_nodes.begin();
-        const auto nodeOf = [&](int at) { return records[at]->m_treeNode; };
+        const auto nodeOf = [&](int at) { return slots[at].m_node; };
         for (int lo = 0; lo < count;)
         {
-            const zvInt32 place = places[position(keys[lo])];
+            const zvInt32 place = slots[position(keys[lo])].m_place;
             int hi = lo;
             spine.setSizeUnchecked(0);
-            for (; hi < count && places[position(keys[hi])] == place; hi++)
+            for (; hi < count && slots[position(keys[hi])].m_place == place; hi++)
             {
                 const int at = position(keys[hi]);
                 const zvInt32 index = nodeOf(at);
@@ -359,11 +380,11 @@ namespace
 
     /// Inserts the queued records of the list into the tree in list order, each record getting the
     /// node and the place that the tree's insert, called record after record, would give it: the
-    /// shape follows the insertion order, which the tree's users count on. places holds each queued
-    /// record's place in the tree as it was; freeNodes, when not null, the free list's first nodes
+    /// shape follows the insertion order, which the tree's users count on. slots holds what each
+    /// queued record's insertion needs; freeNodes, when not null, the free list's first nodes
     /// in its order (numFree of them), so their loads can be started ahead of their turn.
-    void insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, const zvInt32* places,
-                           int n, const zvInt32* freeNodes, int numFree)
+    void insertInListOrder(EdgeTree& tree, EdgeInfo* const* records, const zvUint8* queued, QueuedSlot* slots, int n,
+                           const zvInt32* freeNodes, int numFree)
     {
         int numQueued = 0;
         for (int i = 0; i < n; i++)
@@ -385,7 +406,9 @@ namespace
                 __builtin_prefetch(&tree.m_nodes[int(freeNodes[taken + FETCH_AHEAD])]);
             }
             EdgeInfo* record = records[i];
+            QueuedSlot& slot = slots[i];
             record->m_treeNode = 0;
+            slot.m_node = 0;
             if (tree.m_free == 0)
             {
                 tree.reserve(zvgpCgoInternal::EDGE_TREE_GROWTH);
@@ -398,19 +421,20 @@ namespace
             taken++;
             EdgeTree::Node& node = tree.m_nodes[int(index)];
             tree.m_free = node.m_parent;
-            node.m_value = zvgpCgoInternal::QueuedEdge{record, record->m_cost};
+            node.m_value = zvgpCgoInternal::QueuedEdge{record, slot.m_cost};
             node.m_children[0] = 0;
             node.m_children[1] = 0;
             tree.m_numValues++;
             record->m_treeNode = index;
+            slot.m_node = index;
             if (ordered)
             {
-                keys.pushBackUnchecked((zvUint64(costKey(record->m_cost)) << 32) | zvUint32(i));
+                keys.pushBackUnchecked((zvUint64(costKey(slot.m_cost)) << 32) | zvUint32(i));
             }
         }
-        if (!ordered || !linkByValueOrder(tree, records, places, keys))
+        if (!ordered || !linkByValueOrder(tree, slots, keys))
         {
-            linkInListOrder(tree, records, queued, places, n);
+            linkInListOrder(tree, queued, slots, n);
         }
         keys.clearAndDeallocate();
     }
@@ -726,13 +750,13 @@ bool zvgpCgoInternal::updateInMeshOrder()
     const int n = m_invalidEdges.getSize();
     zvArray<zvUint64> order;
     zvArray<zvUint8> queued;
-    zvArray<zvInt32> places;
+    zvArray<QueuedSlot> slots;
     if (order.reserveExactly(n) != ZV_SUCCESS || queued.reserveExactly(n) != ZV_SUCCESS ||
-        places.reserveExactly(n) != ZV_SUCCESS)
+        slots.reserveExactly(n) != ZV_SUCCESS)
     {
         order.clearAndDeallocate();
         queued.clearAndDeallocate();
-        places.clearAndDeallocate();
+        slots.clearAndDeallocate();
         return false;
     }
     for (int i = 0; i < n; i++)
@@ -746,13 +770,13 @@ bool zvgpCgoInternal::updateInMeshOrder()
         std::sort(order.begin(), order.end());
     }
     queued.setSizeUnchecked(n);
-    places.setSizeUnchecked(n);
+    slots.setSizeUnchecked(n);
     OrderedEvaluations all;
     all.m_instance = this;
     all.m_order = order.begin();
     all.m_count = n;
     all.m_queued = queued.begin();
-    all.m_places = places.begin();
+    all.m_slots = slots.begin();
     all.m_csr = _mm_getcsr();
     // The free nodes the insertions will take, in the free list's order: a chain of dependent
     // loads, walked while the workers evaluate. Without its storage the insertions walk it alone.
@@ -791,13 +815,13 @@ bool zvgpCgoInternal::updateInMeshOrder()
         walkFreeNodes();
     }
     m_lock.enter();
-    insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), places.begin(), n, freeNodes.begin(),
+    insertInListOrder(m_edgesTree, m_invalidEdges.begin(), queued.begin(), slots.begin(), n, freeNodes.begin(),
                       freeNodes.getSize());
     m_lock.leave();
     freeNodes.clearAndDeallocate();
     order.clearAndDeallocate();
     queued.clearAndDeallocate();
-    places.clearAndDeallocate();
+    slots.clearAndDeallocate();
     return true;
 }
 
