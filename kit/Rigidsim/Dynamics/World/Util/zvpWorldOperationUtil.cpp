@@ -118,6 +118,7 @@ namespace
     /// Which entries of a track belong to another island, asked of sectors [first, end).
     struct ForeignEntries
     {
+        const zvpAgentNnTrack* m_track;
         zvpAgentNnSector* const* m_sectors;
         int m_numSectors;
         int m_entrySize;
@@ -125,16 +126,17 @@ namespace
         int m_total;
         const zvpSimulationIsland* m_island;
         const zvpSimulationIsland* m_fixed;
-        zvUint8* m_moves;
-        std::atomic<zvUint8> m_any;
+        /// Per entry g of the track, the same track of the island it belongs to, or null where that is m_island.
+        zvpAgentNnTrack** m_targets;
+        std::atomic<int> m_numMoving;
 
-        /// Writes the sectors' flags (entry g of the track at m_moves[g]); true if any entry moves.
-        bool mark(int first, int end)
+        /// Writes the sectors' targets; the number of entries that move.
+        int mark(int first, int end)
         {
             const int size = m_entrySize;
             const int perSector = m_perSector;
             zvpAgentNnSector* const* sectors = m_sectors;
-            bool any = false;
+            int numMoving = 0;
             for (int sector = first, g = first * perSector; sector < end; sector++)
             {
                 const int inSector = sector + 1 < m_numSectors ? perSector : m_total - g;
@@ -159,12 +161,13 @@ namespace
                 {
                     const zvpAgentNnEntry* entry =
                         reinterpret_cast<const zvpAgentNnEntry*>(sectors[sector]->m_data + e * size);
-                    const bool move = islandOfEntry(entry, m_fixed) != m_island;
-                    m_moves[g] = zvUint8(move ? 1 : 0);
-                    any = any || move;
+                    zvpSimulationIsland* island = islandOfEntry(entry, m_fixed);
+                    const bool move = island != m_island;
+                    m_targets[g] = move ? &sameTrack(island, *m_track) : ZV_NULL;
+                    numMoving += move ? 1 : 0;
                 }
             }
-            return any;
+            return numMoving;
         }
     };
 
@@ -230,8 +233,8 @@ namespace
     {
         ForeignEntries& f = *static_cast<ForeignEntries*>(context);
         const int first = piece * SECTORS_PER_PIECE;
-        if (f.mark(first, zvMin2(first + SECTORS_PER_PIECE, f.m_numSectors)))
-            f.m_any.store(1, std::memory_order_relaxed);
+        if (const int numMoving = f.mark(first, zvMin2(first + SECTORS_PER_PIECE, f.m_numSectors)))
+            f.m_numMoving.fetch_add(numMoving, std::memory_order_relaxed);
     }
 
     /// Bodies of an island per body leaving it, above which only the leavers' agents are asked whether they
@@ -248,10 +251,11 @@ namespace
     };
 
     /// Flags the track's entries that belong to another island, asked only of the leavers' agents: an entry
-    /// between two bodies that stayed (or one that stayed and a fixed one) stays too. True if any moves.
-    bool markLeaversEntries(const ForeignEntries& foreign, const zvpAgentNnTrack& track, const Leavers& leavers)
+    /// between two bodies that stayed (or one that stayed and a fixed one) stays too. The number of marks
+    /// made, an entry between two leavers counted twice.
+    int markLeaversEntries(const ForeignEntries& foreign, const zvpAgentNnTrack& track, const Leavers& leavers)
     {
-        bool any = false;
+        int numMarks = 0;
         for (int j = 0; j < leavers.m_numGroups; j++)
             for (int i = 0; i < leavers.m_groupSizes[j]; i++)
                 for (const zvpLinkedCollidable::CollisionEntry& record :
@@ -261,20 +265,28 @@ namespace
                     if (entry == ZV_NULL || entry->m_nnTrackType != track.m_nnTrackType)
                         continue;
                     const int g = zvAgentNnMachine_FindEntryPosition(track, entry);
-                    if (g >= 0 && g < foreign.m_total && islandOfEntry(entry, foreign.m_fixed) != foreign.m_island)
+                    if (g < 0 || g >= foreign.m_total)
+                        continue;
+                    zvpSimulationIsland* island = islandOfEntry(entry, foreign.m_fixed);
+                    if (island != foreign.m_island)
                     {
-                        foreign.m_moves[g] = 1;
-                        any = true;
+                        foreign.m_targets[g] = &sameTrack(island, track);
+                        numMarks++;
                     }
                 }
-        return any;
+        return numMarks;
     }
+
+    /// Moving entries above which the moves go as one batch, whose copies run on the step's threads: an
+    /// island falling apart as it lands sheds most of its agents, some ten thousand, and one by one each
+    /// move and each refill of its slot from the track's end was a copy and two record edits, each a miss.
+    constexpr int BATCH_MIN_MOVES = 256;
 
     /// The same moves as the walk of moveForeignEntriesOneByOne, in the same order. Whether an entry moves
     /// does not change while the walk moves others, so it is asked of every entry first, in a walk that
     /// fetches the sectors and bodies ahead (on the step's threads for a long track), or of the agents of
     /// the few bodies that left (leavers, when given); the moving walk then only looks at those that move
-    /// (and at none when none does). Refused the flags, the entries go one by one.
+    /// (and at none when none does), or many go as one batch. Refused the targets, the entries go one by one.
     void moveForeignEntries(zvpSimulationIsland* island, zvpAgentNnTrack& track, const zvpSimulationIsland* fixed,
                             const Leavers* leavers = ZV_NULL)
     {
@@ -284,46 +296,51 @@ namespace
         const int size = track.getEntrySize();
         const int perSector = zvpAgentNnSector::SECTOR_SIZE / size;
         int total = (numSectors - 1) * perSector + track.getSectorSize(numSectors - 1) / size;
-        zvArray<zvUint8> moves;
-        if (moves.reserveExactly(total).isFailure())
+        zvArray<zvpAgentNnTrack*> targets;
+        if (targets.reserveExactly(total).isFailure())
         {
             moveForeignEntriesOneByOne(island, track, fixed);
             return;
         }
-        moves.setSizeUnchecked(total);
-        ForeignEntries foreign = {track.m_sectors.begin(), numSectors, size, perSector, total, island, fixed,
-                                  moves.begin(),           {0}};
-        bool any;
+        targets.setSizeUnchecked(total);
+        ForeignEntries foreign = {&track, track.m_sectors.begin(), numSectors, size, perSector, total, island,
+                                  fixed,  targets.begin(),         {0}};
+        int numMoving;
         if (leavers != ZV_NULL && leavers->m_numEntities * BODIES_PER_LEAVER < island->getNumEntities())
         {
-            std::memset(moves.begin(), 0, size_t(total));
-            any = markLeaversEntries(foreign, track, *leavers);
+            std::memset(static_cast<void*>(targets.begin()), 0, sizeof(zvpAgentNnTrack*) * size_t(total));
+            numMoving = markLeaversEntries(foreign, track, *leavers);
         }
         else if (zvpBroadPhaseParallelFor* threads =
                      zvpBroadPhaseParallelFor::getForThisThread(numSectors, PARALLEL_MIN_SECTORS))
         {
             threads->run(&markForeignEntriesOfPiece, &foreign,
                          (numSectors + SECTORS_PER_PIECE - 1) / SECTORS_PER_PIECE);
-            any = foreign.m_any.load(std::memory_order_relaxed) != 0;
+            numMoving = foreign.m_numMoving.load(std::memory_order_relaxed);
         }
         else
-            any = foreign.mark(0, numSectors);
-        if (!any)
+            numMoving = foreign.mark(0, numSectors);
+        if (numMoving == 0)
             return;
+        // Alone, a thread makes the moves as fast one by one, and the walk takes no new memory while it
+        // frees the track's end.
+        if (zvpBroadPhaseParallelFor* threads = zvpBroadPhaseParallelFor::getForThisThread(numMoving, BATCH_MIN_MOVES))
+            if (zvAgentNnMachine_MoveEntriesOut(track, targets.begin(), total, threads))
+                return;
         for (int g = 0; g < total;)
         {
-            if (moves[g] == 0)
+            if (targets[g] == ZV_NULL)
             {
                 g++;
                 continue;
             }
             zvpAgentNnEntry* entry =
                 reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[g / perSector]->m_data + (g % perSector) * size);
-            zvAgentNnMachine_AllocateEntry(sameTrack(islandOfEntry(entry, fixed), track), entry);
+            zvAgentNnMachine_AllocateEntry(*targets[g], entry);
             // The track's last entry takes the slot, and is looked at next.
             zvAgentNnMachine_FreeEntryOfWalk(track, entry);
             total--;
-            moves[g] = moves[total];
+            targets[g] = targets[total];
         }
     }
 

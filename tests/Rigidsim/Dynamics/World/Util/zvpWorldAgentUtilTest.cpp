@@ -177,7 +177,7 @@ TEST(zvpWorldAgentUtil, SplitMovesAgentsInTheOrderOfAWalkThatFillsEachGapWithThe
     // Chains of bodies joined by agents, some on the ground, in one island with their agents interleaved
     // across many sectors: the split must leave every track as the walk over the old track would, which
     // takes each moving entry out in turn and moves the track's last entry into its slot. So must a split
-    // whose heap refuses the per-entry flags of the track, and one where a few bodies leave a long chain
+    // whose heap refuses the per-entry targets of the track, and one where a few bodies leave a long chain
     // (only the leavers' agents are asked then).
     const std::vector<std::vector<int>> chains = {{9, 3, 6, 1, 4, 2, 7}, {300, 2, 1, 3}};
     for (const std::vector<int>& sizes : chains)
@@ -215,7 +215,7 @@ TEST(zvpWorldAgentUtil, SplitMovesAgentsInTheOrderOfAWalkThatFillsEachGapWithThe
 
             island->m_needsSplitCheck = 1;
             zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
-            zvTest::RefuseOneSizeAllocator refusing(heap, refuse ? int(staying.size()) : -1);
+            zvTest::RefuseOneSizeAllocator refusing(heap, refuse ? int(staying.size() * sizeof(zvpAgentNnTrack*)) : -1);
             zvMemoryRouter::getInstance().setHeap(&refusing);
             zvpWorldOperationUtil::splitSimulationIslands(world);
             zvMemoryRouter::getInstance().setHeap(&heap);

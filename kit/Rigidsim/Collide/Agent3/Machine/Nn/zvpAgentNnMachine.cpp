@@ -1003,6 +1003,353 @@ bool zvAgentNnMachine_CreateAgents(zvpAgentNnTrack& track, const zvpAgentNnNewAg
     return true;
 }
 
+namespace
+{
+    /// Entries leaving a track, as the copy pieces see them: (from, to) per copy.
+    struct LeavingEntries
+    {
+        zvpAgentNnEntry* const* m_copies;
+        int m_numCopies;
+        int m_entrySize;
+    };
+
+    /// Copies each entry of the piece into its slot and points its collidables' records at the copy; an
+    /// entry's records are its own, so the pieces write apart.
+    void copyLeavingEntries(void* context, int piece)
+    {
+        const LeavingEntries& batch = *static_cast<const LeavingEntries*>(context);
+        const int end = zvMin2(batch.m_numCopies, (piece + 1) * ENTRIES_PER_PIECE);
+        for (int m = piece * ENTRIES_PER_PIECE; m < end; m++)
+        {
+            constexpr int AHEAD = 4;
+            if (m + AHEAD < end)
+            {
+                __builtin_prefetch(batch.m_copies[2 * (m + AHEAD)], 0, 0);
+                zvMemUtil::prefetchForWrite(batch.m_copies[2 * (m + AHEAD) + 1], batch.m_entrySize);
+            }
+            const zvpAgentNnEntry* from = batch.m_copies[2 * m];
+            zvpAgentNnEntry* to = batch.m_copies[2 * m + 1];
+            std::memcpy(static_cast<void*>(to), from, size_t(batch.m_entrySize));
+            for (int i = 0; i < 2; ++i)
+                to->m_collidable[i]->getCollisionEntries().begin()[to->m_agentIndexOnCollidable[i]].m_agentEntry = to;
+        }
+    }
+
+    void runLeavingCopies(zvpBroadPhaseParallelFor* parallelFor, const LeavingEntries& batch)
+    {
+        const int pieces = numPieces(batch.m_numCopies);
+        if (parallelFor != ZV_NULL && pieces > 1)
+            parallelFor->run(&copyLeavingEntries, const_cast<LeavingEntries*>(&batch), pieces);
+        else
+            for (int piece = 0; piece < pieces; piece++)
+                copyLeavingEntries(const_cast<LeavingEntries*>(&batch), piece);
+    }
+
+    /// The count of entries a track holds.
+    int numEntriesOf(const zvpAgentNnTrack& track)
+    {
+        const int numSectors = track.m_sectors.getSize();
+        const int size = track.getEntrySize();
+        return numSectors == 0 ? 0
+                               : (numSectors - 1) * (SECTOR_SIZE / size) + track.getSectorSize(numSectors - 1) / size;
+    }
+
+    /// Target tracks one batch of moves serves at most.
+    constexpr int MAX_TARGETS_OF_MOVE = 2048;
+
+    zvUint32 slotOfTarget(const zvpAgentNnTrack* target, zvUint32 mask)
+    {
+        return zvUint32((reinterpret_cast<zvUlong>(target) * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    }
+
+    /// The capacity the list's doubling reaches one sector at a time.
+    int grownCapacity(int capacity, int needed)
+    {
+        while (capacity < needed)
+            capacity = capacity > 0 ? 2 * capacity : 1;
+        return capacity;
+    }
+} // namespace
+
+bool zvAgentNnMachine_MoveEntriesOut(zvpAgentNnTrack& track, zvpAgentNnTrack* const* targets, int numEntries,
+                                     zvpBroadPhaseParallelFor* parallelFor)
+{
+    const int size = track.getEntrySize();
+    const int perSector = SECTOR_SIZE / size;
+    if (numEntries != numEntriesOf(track))
+        return false;
+    // The walk on positions alone: at[g] is the position the entry in slot g came from, and the moves are
+    // noted in the walk's order.
+    zvLocalArray<int> at(numEntries);
+    zvLocalArray<int> origins(numEntries);
+    if (at.getCapacity() < numEntries || origins.getCapacity() < numEntries)
+        return false;
+    at.setSizeUnchecked(numEntries);
+    for (int g = 0; g < numEntries; g++)
+        at[g] = g;
+    int count = numEntries;
+    int numMoves = 0;
+    for (int g = 0; g < count;)
+    {
+        const zvpAgentNnTrack* target = targets[at[g]];
+        if (target == ZV_NULL)
+        {
+            g++;
+            continue;
+        }
+        if (target == &track || target->m_nnTrackType != track.m_nnTrackType || target->getEntrySize() != size)
+            return false;
+        origins.pushBackUnchecked(at[g]);
+        numMoves++;
+        count--;
+        at[g] = at[count];
+    }
+    if (numMoves == 0)
+        return true;
+
+    // Per target track, in the order the moves first name them: its moves, and where they go. A target's
+    // slots count from the start of its last sector (or of its first new one), its new sectors from
+    // m_firstNewSector among all those the targets take.
+    struct Target
+    {
+        zvpAgentNnTrack* m_track;
+        int m_count;
+        int m_next;
+        int m_hadSectors;
+        int m_numNewSectors;
+        int m_firstNewSector;
+    };
+    // A split sheds its agents to some hundreds of islands at most: more targets than the table takes go
+    // one by one.
+    const int maxTargets = zvMin2(numMoves, MAX_TARGETS_OF_MOVE);
+    zvUint32 tableSize = 16;
+    while (tableSize < zvUint32(2 * maxTargets))
+        tableSize <<= 1;
+    const int tableCount = int(tableSize);
+    const int numKeptSectors = (count + perSector - 1) / perSector;
+    const int numSectors = track.m_sectors.getSize();
+    const int numFreedSectors = numSectors - numKeptSectors;
+    zvLocalArray<int> table(tableCount);
+    zvLocalArray<Target> used(maxTargets);
+    // Per move its target's entry in the table and its slot there.
+    zvLocalArray<int> targetOf(numMoves);
+    zvLocalArray<int> slotOf(numMoves);
+    // The moves by the sector they leave: the kept sectors' first, then the freed ones', the last first.
+    zvLocalArray<int> bySector(numSectors + 1);
+    zvLocalArray<int> order(numMoves);
+    // (from, to) per copy: the moves', in that order, and the tail's into the slots the moves left.
+    zvLocalArray<zvpAgentNnEntry*> copies(4 * numMoves);
+    if (table.getCapacity() < tableCount || used.getCapacity() < maxTargets || targetOf.getCapacity() < numMoves ||
+        slotOf.getCapacity() < numMoves || bySector.getCapacity() < numSectors + 1 || order.getCapacity() < numMoves ||
+        copies.getCapacity() < 4 * numMoves)
+        return false;
+    table.setSizeUnchecked(tableCount);
+    targetOf.setSizeUnchecked(numMoves);
+    slotOf.setSizeUnchecked(numMoves);
+    bySector.setSizeUnchecked(numSectors + 1);
+    order.setSizeUnchecked(numMoves);
+    copies.setSizeUnchecked(4 * numMoves);
+    for (int& entry : table)
+        entry = -1;
+    const zvUint32 mask = tableSize - 1;
+    for (int m = 0; m < numMoves; m++)
+    {
+        zvpAgentNnTrack* target = targets[origins[m]];
+        zvUint32 h = slotOfTarget(target, mask);
+        while (table[int(h)] >= 0 && used[table[int(h)]].m_track != target)
+            h = (h + 1) & mask;
+        if (table[int(h)] < 0)
+        {
+            if (used.getSize() == maxTargets)
+                return false;
+            const int hadSectors = target->m_sectors.getSize() > 0 ? 1 : 0;
+            table[int(h)] = used.getSize();
+            used.pushBackUnchecked(
+                Target{target, 0, hadSectors ? target->m_bytesUsedInLastSector / size : 0, hadSectors, 0, 0});
+        }
+        Target& t = used[table[int(h)]];
+        t.m_count++;
+        targetOf[m] = table[int(h)];
+        slotOf[m] = t.m_next++;
+    }
+    int numNewSectors = 0;
+    for (int u = 0; u < used.getSize(); u++)
+    {
+        Target& t = used[u];
+        t.m_numNewSectors = (t.m_next + perSector - 1) / perSector - t.m_hadSectors;
+        t.m_firstNewSector = numNewSectors;
+        numNewSectors += t.m_numNewSectors;
+    }
+    // The new sector a move's slot lies in, or -1 for a target's old last sector.
+    auto newSectorOf = [&](int m)
+    {
+        const Target& t = used[targetOf[m]];
+        const int q = slotOf[m] / perSector - t.m_hadSectors;
+        return q < 0 ? -1 : t.m_firstNewSector + q;
+    };
+
+    // Counting sort of the moves by the sector they leave, the kept sectors in order and the freed ones from
+    // the last: the freed sectors are handed, as their moves are done, to the targets' later moves, so that
+    // the heap gives out about as few sectors as the one-by-one walk, which freed the track's end as it
+    // went (new memory is a page fault every eight sectors).
+    auto rankOfSector = [&](int sector)
+    { return sector < numKeptSectors ? sector : numSectors - 1 - sector + numKeptSectors; };
+    for (int r = 0; r <= numSectors; r++)
+        bySector[r] = 0;
+    for (int m = 0; m < numMoves; m++)
+        bySector[rankOfSector(origins[m] / perSector) + 1]++;
+    for (int r = 0; r < numSectors; r++)
+        bySector[r + 1] += bySector[r];
+    for (int m = 0; m < numMoves; m++)
+        order[bySector[rankOfSector(origins[m] / perSector)]++] = m;
+    for (int r = numSectors; r > 0; r--)
+        bySector[r] = bySector[r - 1];
+    bySector[0] = 0;
+
+    // The sectors the targets take: the freed ones once their moves are done, new ones before; the count
+    // of new ones comes first, so that a refusal changes nothing.
+    zvLocalArray<zvpAgentNnSector*> newSectors(numNewSectors);
+    zvLocalArray<zvpAgentNnSector*> pool(numFreedSectors + numNewSectors);
+    if (newSectors.getCapacity() < numNewSectors || pool.getCapacity() < numFreedSectors + numNewSectors)
+        return false;
+    newSectors.setSizeUnchecked(numNewSectors);
+    for (int k = 0; k < numNewSectors; k++)
+        newSectors[k] = ZV_NULL;
+    // Moves up to the end of rank r run in one piece list; the ranks of a run end where it hands sectors on.
+    constexpr int SECTORS_PER_RUN = 128;
+    auto runEnd = [&](int r) { return r < numKeptSectors ? numKeptSectors : zvMin2(numSectors, r + SECTORS_PER_RUN); };
+    // The walk below, counting only: which new sectors the runs take before the freed ones come.
+    int numFresh = 0;
+    {
+        zvLocalArray<zvUint8> taken(numNewSectors);
+        if (taken.getCapacity() < numNewSectors)
+            return false;
+        taken.setSizeUnchecked(numNewSectors);
+        std::memset(taken.begin(), 0, size_t(numNewSectors));
+        int numFree = 0;
+        for (int r = 0; r < numSectors; r = runEnd(r))
+        {
+            for (int k = bySector[r]; k < bySector[runEnd(r)]; k++)
+            {
+                const int n = newSectorOf(order[k]);
+                if (n >= 0 && taken[n] == 0)
+                {
+                    taken[n] = 1;
+                    if (numFree > 0)
+                        numFree--;
+                    else
+                        numFresh++;
+                }
+            }
+            if (r >= numKeptSectors)
+                numFree += runEnd(r) - r;
+        }
+    }
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    for (int k = 0; k < numFresh; k++)
+    {
+        void* sector = heap.allocateBlock(int(sizeof(zvpAgentNnSector)));
+        if (sector == ZV_NULL)
+        {
+            for (zvpAgentNnSector* given : pool)
+                heap.freeBlock(given, int(sizeof(zvpAgentNnSector)));
+            return false;
+        }
+        pool.pushBackUnchecked(static_cast<zvpAgentNnSector*>(sector));
+    }
+    for (int u = 0; u < used.getSize(); u++)
+    {
+        zvpAgentNnTrack& target = *used[u].m_track;
+        const int needed = target.m_sectors.getSize() + used[u].m_numNewSectors;
+        const int capacity = grownCapacity(target.m_sectors.getCapacity(), needed);
+        if (capacity > target.m_sectors.getCapacity() && target.m_sectors.reserveExactly(capacity) != ZV_SUCCESS)
+        {
+            for (zvpAgentNnSector* given : pool)
+                heap.freeBlock(given, int(sizeof(zvpAgentNnSector)));
+            return false;
+        }
+    }
+
+    auto entryAtPosition = [&](int position)
+    { return entryAt(track.m_sectors[position / perSector], position % perSector * size); };
+    // Every copy's two places, worked out before any is made: a freed sector joins the pool only after
+    // the runs that read it.
+    for (int r = 0; r < numSectors; r = runEnd(r))
+    {
+        for (int k = bySector[r]; k < bySector[runEnd(r)]; k++)
+        {
+            const int m = order[k];
+            const Target& t = used[targetOf[m]];
+            const int n = newSectorOf(m);
+            zvpAgentNnSector* sector;
+            if (n < 0)
+                sector = t.m_track->m_sectors[t.m_track->m_sectors.getSize() - 1];
+            else
+            {
+                if (newSectors[n] == ZV_NULL)
+                {
+                    newSectors[n] = pool.back();
+                    pool.popBack();
+                }
+                sector = newSectors[n];
+            }
+            copies[2 * k] = entryAtPosition(origins[m]);
+            copies[2 * k + 1] = entryAt(sector, slotOf[m] % perSector * size);
+        }
+        if (r >= numKeptSectors)
+            for (int q = r; q < runEnd(r); q++)
+                pool.pushBackUnchecked(track.m_sectors[numSectors - 1 - q + numKeptSectors]);
+    }
+    // A slot whose entry changed held one that moved (out of a kept sector, in the first run), and the
+    // tail's entries are only read.
+    int numFills = 0;
+    zvpAgentNnEntry** fills = copies.begin() + 2 * numMoves;
+    for (int g = 0; g < count; g++)
+        if (at[g] != g)
+        {
+            fills[2 * numFills] = entryAtPosition(at[g]);
+            fills[2 * numFills + 1] = entryAtPosition(g);
+            numFills++;
+        }
+    if (zvMultiThreadCheck::isGlobalActive())
+        for (int c = 0; c < numMoves + numFills; c++)
+            for (int i = 0; i < 2; ++i)
+                zvpRigidBodyAccess::checkIslandWriteAccess(zvpGetRigidBody(copies[2 * c]->m_collidable[i]));
+    bool filled = false;
+    for (int r = 0; r < numSectors; r = runEnd(r))
+    {
+        // The fills read the freed sectors' staying entries: before any of those is handed on.
+        if (r >= numKeptSectors && !filled)
+        {
+            runLeavingCopies(parallelFor, LeavingEntries{fills, numFills, size});
+            filled = true;
+        }
+        const int first = bySector[r];
+        runLeavingCopies(parallelFor, LeavingEntries{copies.begin() + 2 * first, bySector[runEnd(r)] - first, size});
+    }
+    if (!filled)
+        runLeavingCopies(parallelFor, LeavingEntries{fills, numFills, size});
+
+    // The track ends at its new count without its freed sectors, which the targets hold or the pool gives
+    // back; the targets' new sectors follow their last.
+    track.m_sectors.setSize(numKeptSectors);
+    const int inLast = count - (numKeptSectors - 1) * perSector;
+    track.m_bytesUsedInLastSector = zvUint16(count == 0 || inLast == perSector ? SECTOR_SIZE : inLast * size);
+    if (numFreedSectors > 0)
+        shrinkStorage(track.m_sectors);
+    for (zvpAgentNnSector* left : pool)
+        heap.freeBlock(left, int(sizeof(zvpAgentNnSector)));
+    for (int u = 0; u < used.getSize(); u++)
+    {
+        const Target& t = used[u];
+        zvpAgentNnTrack& target = *t.m_track;
+        target.m_sectors.append(newSectors.begin() + t.m_firstNewSector, t.m_numNewSectors);
+        const int inLastOfTarget = t.m_next - (t.m_next - 1) / perSector * perSector;
+        target.m_bytesUsedInLastSector = zvUint16(inLastOfTarget * size);
+    }
+    return true;
+}
+
 void zvAgentNnMachine_DestroyTrack(zvpAgentNnTrack& track, zvpCollisionDispatcher* dispatcher,
                                    zvpConstraintOwner* owner)
 {

@@ -90,6 +90,15 @@ void zvAgentNnMachine_FreeEntryOfWalk(zvpAgentNnTrack& track, zvpAgentNnEntry* e
 int zvAgentNnMachine_FindEntryPosition(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry);
 /// A copy of an entry of another track in a new slot of this one; the caller frees the source.
 zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack);
+/// Moves every entry at a position p of the track (counting entries from its start) whose targets[p] is not
+/// null to the end of that other track of the same type, and leaves every track and the collidables' records
+/// as a walk from the track's start would that moves each such entry and lets the track's last entry take its
+/// slot, to be visited next. The walk's order is worked out and the target slots taken on the calling thread;
+/// the copies, which do not decide the outcome, run as pieces on the given threads. numEntries is the
+/// track's count. False, with every track's entries as they were, when the stack or the heap has no room for
+/// the batch, or a target is the track itself or of another type.
+bool zvAgentNnMachine_MoveEntriesOut(zvpAgentNnTrack& track, zvpAgentNnTrack* const* targets, int numEntries,
+                                     zvpBroadPhaseParallelFor* parallelFor);
 /// Moves every entry of other into track; other is left empty.
 void zvAgentNnMachine_AppendTrack(zvpAgentNnTrack& track, zvpAgentNnTrack& other);
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <random>
@@ -464,7 +465,7 @@ namespace
     /// bodies have many records and the track is long enough to find its sectors by address.
     struct TwinIslands
     {
-        TwinIslands()
+        explicit TwinIslands(int numEntries = NUM_ENTRIES)
         {
             std::mt19937 rng(77);
             std::vector<std::pair<int, int>> pairs;
@@ -472,7 +473,7 @@ namespace
                 for (int b = a + 1; b < NUM_BODIES; ++b)
                     pairs.emplace_back(a, b);
             std::shuffle(pairs.begin(), pairs.end(), rng);
-            pairs.resize(NUM_ENTRIES);
+            pairs.resize(size_t(numEntries));
             for (int i = 0; i < 2; ++i)
             {
                 for (int b = 0; b < NUM_BODIES; ++b)
@@ -732,6 +733,198 @@ TEST(zvAgentNnMachine, ABatchRefusedASectorChangesNothing)
     EXPECT_EQ(refusing.m_sectors, 3);
     EXPECT_EQ(before, twins.layout(0));
     EXPECT_EQ(createsBefore, g_log.creates);
+    expectSound(twins.tracks[0]);
+}
+
+namespace
+{
+    /// The twins' tracks and NUM_TARGETS more per twin, target t holding t entries of new pairs first, so
+    /// that the targets' last sectors start empty, part full and full.
+    struct TwinsWithTargets : TwinIslands
+    {
+        static constexpr int NUM_TARGETS = 7;
+        /// Most of the 780 pairs: the track's end, which the batch hands on in runs of 128 sectors, spans
+        /// more than one run.
+        static constexpr int NUM_MOVABLE = 700;
+
+        TwinsWithTargets() : TwinIslands(NUM_MOVABLE)
+        {
+            std::vector<std::pair<int, int>> pairs = newPairsOf(*this, NUM_TARGETS * (NUM_TARGETS - 1) / 2);
+            for (int i = 0; i < 2; ++i)
+            {
+                size_t p = 0;
+                for (int t = 0; t < NUM_TARGETS; ++t)
+                    for (int k = 0; k < t; ++k, ++p)
+                        islands[i].create(targets[i][t], *bodies[i][size_t(pairs[p].first)],
+                                          *bodies[i][size_t(pairs[p].second)]);
+            }
+        }
+        ~TwinsWithTargets()
+        {
+            zvTest::MessageCapture capture;
+            for (int i = 0; i < 2; ++i)
+                for (zvpAgentNnTrack& t : targets[i])
+                    zvAgentNnMachine_DestroyTrack(t, islands[i].m_dispatcher, ZV_NULL);
+        }
+
+        /// layout(i) with every target's slots, sector count and fill, and each body record's slot counted
+        /// over the track and the targets in turn.
+        std::vector<zvUint32> allLayout(int i) const
+        {
+            std::vector<const zvpAgentNnEntry*> all = entriesOf(tracks[i]);
+            std::vector<zvUint32> out;
+            for (const zvpAgentNnTrack& t : targets[i])
+            {
+                const std::vector<const zvpAgentNnEntry*> entries = entriesOf(t);
+                for (const zvpAgentNnEntry* e : entries)
+                {
+                    out.push_back(idOf(e->m_collidable[0]));
+                    out.push_back(idOf(e->m_collidable[1]));
+                }
+                all.insert(all.end(), entries.begin(), entries.end());
+                out.push_back(zvUint32(t.m_sectors.getSize()));
+                out.push_back(t.m_bytesUsedInLastSector);
+            }
+            for (const zvpLinkedCollidable* b : bodies[i])
+                for (const zvpLinkedCollidable::CollisionEntry& r : b->getCollisionEntries())
+                    out.push_back(zvUint32(std::find(all.begin(), all.end(), r.m_agentEntry) - all.begin()));
+            const std::vector<zvUint32> own = layout(i);
+            out.insert(out.end(), own.begin(), own.end());
+            return out;
+        }
+
+        zvpAgentNnTrack targets[2][NUM_TARGETS] = {
+            {zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK), zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+             zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK), zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+             zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK), zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+             zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK)},
+            {zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK), zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+             zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK), zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+             zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK), zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK),
+             zvpAgentNnTrack(ZV_AGENT3_NARROWPHASE_TRACK)}};
+    };
+
+    /// Each entry's target (or -1) by the slot it starts in.
+    using TargetPlan = std::function<int(int slot, std::mt19937& rng)>;
+
+    /// The plan per pair of bodies, for the walk, which finds entries where the moves left them.
+    std::vector<int> planOf(const TargetPlan& plan)
+    {
+        std::mt19937 rng(21);
+        std::vector<int> out;
+        for (int g = 0; g < TwinsWithTargets::NUM_MOVABLE; ++g)
+            out.push_back(plan(g, rng));
+        return out;
+    }
+
+    /// The moves one by one, each into its target's new last slot, the track's last entry taking the slot and
+    /// being looked at next.
+    void moveOneByOne(TwinsWithTargets& twins, const std::vector<int>& plan)
+    {
+        std::map<std::pair<zvUint32, zvUint32>, int> targetOfPair;
+        const std::vector<const zvpAgentNnEntry*> entries = entriesOf(twins.tracks[0]);
+        for (size_t g = 0; g < entries.size(); ++g)
+            targetOfPair[{idOf(entries[g]->m_collidable[0]), idOf(entries[g]->m_collidable[1])}] = plan[g];
+        zvpAgentNnTrack& track = twins.tracks[0];
+        const int size = track.getEntrySize();
+        for (int sector = 0, offset = 0; sector < track.m_sectors.getSize();)
+        {
+            if (offset >= track.getSectorSize(sector))
+            {
+                sector++;
+                offset = 0;
+                continue;
+            }
+            zvpAgentNnEntry* entry = reinterpret_cast<zvpAgentNnEntry*>(track.m_sectors[sector]->m_data + offset);
+            const int t = targetOfPair[{idOf(entry->m_collidable[0]), idOf(entry->m_collidable[1])}];
+            if (t < 0)
+            {
+                offset += size;
+                continue;
+            }
+            zvAgentNnMachine_AllocateEntry(twins.targets[0][t], entry);
+            zvAgentNnMachine_FreeEntryOfWalk(track, entry);
+        }
+    }
+
+    std::vector<zvpAgentNnTrack*> targetsOf(TwinsWithTargets& twins, int i, const std::vector<int>& plan)
+    {
+        std::vector<zvpAgentNnTrack*> out;
+        for (const int t : plan)
+            out.push_back(t < 0 ? ZV_NULL : &twins.targets[i][t]);
+        return out;
+    }
+} // namespace
+
+// Moving entries out of a track as one batch, the copies on threads, must leave the track, the targets and
+// every body's records as the walk that moves one entry after the other and refills its slot from the
+// track's end: the targets' order of entries is the order the step later runs them in.
+TEST(zvAgentNnMachine, ABatchOfMovesOutLeavesWhatTheWalkLeaves)
+{
+    constexpr int n = TwinsWithTargets::NUM_MOVABLE;
+    const std::pair<const char*, TargetPlan> cases[] = {
+        // Most leave, as when a landing island falls apart into its columns.
+        {"nine in ten to any target",
+         [](int, std::mt19937& rng) { return rng() % 10 == 0 ? -1 : int(rng() % TwinsWithTargets::NUM_TARGETS); }},
+        {"every entry", [](int g, std::mt19937&) { return g % 3; }},
+        // The tail's entries refill the front's slots and then leave themselves.
+        {"the front and the tail", [](int g, std::mt19937&) { return g < 20 || g >= n - 450 ? 5 - g % 2 : -1; }},
+        {"every seventh", [](int g, std::mt19937&) { return g % 7 == 0 ? g % 4 : -1; }},
+    };
+    for (const auto& [name, plan] : cases)
+    {
+        SCOPED_TRACE(name);
+        TwinsWithTargets twins;
+        const std::vector<int> targets = planOf(plan);
+        moveOneByOne(twins, targets);
+        const std::vector<zvpAgentNnTrack*> batch = targetsOf(twins, 1, targets);
+        zvBpTest::ThreadsParallelFor threads;
+        {
+            zvTest::MessageCapture capture;
+            ASSERT_TRUE(zvAgentNnMachine_MoveEntriesOut(twins.tracks[1], batch.data(), n, &threads));
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
+        EXPECT_EQ(twins.allLayout(0), twins.allLayout(1));
+        expectSound(twins.tracks[1]);
+        for (const zvpAgentNnTrack& t : twins.targets[1])
+            expectSound(t);
+    }
+}
+
+// Refused a sector (or given a target that is the track itself), the batch gives back what it took and
+// changes nothing, so the caller can make the moves one by one.
+TEST(zvAgentNnMachine, ABatchOfMovesOutThatCannotBeMadeChangesNothing)
+{
+    TwinsWithTargets twins;
+    constexpr int n = TwinsWithTargets::NUM_MOVABLE;
+    std::vector<int> plan(n);
+    for (int g = 0; g < n; ++g)
+        plan[size_t(g)] = g % TwinsWithTargets::NUM_TARGETS;
+    std::vector<zvpAgentNnTrack*> batch = targetsOf(twins, 0, plan);
+    const std::vector<zvUint32> before = twins.allLayout(0);
+    struct RefuseSecondSector : public zvTest::ForwardingAllocator
+    {
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            if (size == int(sizeof(zvpAgentNnSector)) && ++m_sectors == 2)
+                return ZV_NULL;
+            return m_next.allocateBlock(size);
+        }
+        int m_sectors = 0;
+    };
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    RefuseSecondSector refusing(heap);
+    zvBpTest::ThreadsParallelFor threads;
+    zvMemoryRouter::getInstance().setHeap(&refusing);
+    const bool moved = zvAgentNnMachine_MoveEntriesOut(twins.tracks[0], batch.data(), n, &threads);
+    zvMemoryRouter::getInstance().setHeap(&heap);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(refusing.m_sectors, 2);
+    EXPECT_EQ(before, twins.allLayout(0));
+    batch[n / 2] = &twins.tracks[0];
+    EXPECT_FALSE(zvAgentNnMachine_MoveEntriesOut(twins.tracks[0], batch.data(), n, &threads));
+    EXPECT_EQ(before, twins.allLayout(0));
     expectSound(twins.tracks[0]);
 }
 
