@@ -384,7 +384,7 @@ zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf&
     if (!isTriangleCollection(collection->m_collectionType))
     {
         ZV_WARN(0x3F508C6A, "zvpShapeCollection must be a triangle collection that supports welding.");
-        return ZV_SUCCESS;
+        return ZV_FAILURE;
     }
     collection->initWeldingInfo(weldingType);
     if (weldingType == zvpWeldingUtility::WELDING_TYPE_NONE)

@@ -57,7 +57,7 @@ public:
     };
 
     /// Writes the words of every triangle of collection (placed by meshTransform) from the triangles of
-    /// the neighbour shapes. Collections that are not triangle meshes are only reported. Out of memory is
+    /// the neighbour shapes. Collections that are not triangle meshes are reported and fail. Out of memory is
     /// reported and fails, leaving the collection without welding (WELDING_TYPE_NONE) rather than with
     /// words worked out from part of the neighbours.
     static zvResult computeWeldingInfoWithShapes(const zvTransformf& meshTransform, zvpShapeCollection* collection,

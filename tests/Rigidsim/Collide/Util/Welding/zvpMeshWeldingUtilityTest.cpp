@@ -298,8 +298,9 @@ TEST(zvpMeshWeldingUtility, NoneOnlyResetsAndNonTriangleCollectionsAreRefused)
     zvpListShape* list = new zvpListShape(children, 1);
     zvTest::MessageCapture capture;
     zvArray<W::NeighbourShape> none;
-    W::computeWeldingInfoWithShapes(zvTransformf::getIdentity(), list, zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE,
-                                    none, false, false);
+    EXPECT_TRUE(W::computeWeldingInfoWithShapes(zvTransformf::getIdentity(), list,
+                                                zvpWeldingUtility::WELDING_TYPE_ANTICLOCKWISE, none, false, false)
+                    .isFailure());
     EXPECT_TRUE(capture.contains("zvpShapeCollection must be a triangle collection that supports welding."));
     EXPECT_TRUE(capture.hasId(0x3F508C6A));
     EXPECT_EQ(0x1234, tri.getWeldingInfo());
