@@ -894,106 +894,181 @@ zvReal zvaiAvoidanceSolver::calcEffortFactor(const Frame& frame, const ObstacleA
     return effortFactor(frame, me, other);
 }
 
+namespace
+{
+    /// fn(b) for every block, or with Masked for the blocks of mask, in order.
+    template <bool Masked, typename F> ZV_FORCE_INLINE void forBlocks(zvUint32 mask, F&& fn)
+    {
+        if constexpr (Masked)
+        {
+            for (zvUint32 bits = mask; bits != 0; bits &= bits - 1)
+                fn(std::countr_zero(bits));
+        }
+        else
+        {
+            for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
+                fn(b);
+        }
+    }
+
+    /// What scoreAgentObstacle works out for a neighbour before it scores the blocks.
+    struct AgentSetup
+    {
+        enum Kind
+        {
+            IGNORED,
+            OVERLAP,
+            APPROACH
+        };
+        Kind kind;
+        zvReal l, of, orr, t0, xf, xr, beta;
+        Plane2 g;
+        bool applySidedness;
+    };
+
+    /// The neighbour's effort factor, relative motion and sidedness; an overlap's push goes to push.
+    ZV_FORCE_INLINE void prepareAgent(const zvaiAvoidanceSolver::Frame& frame,
+                                      const zvaiAvoidanceSolver::ObstacleAgent& me,
+                                      const zvaiAvoidanceSolver::ObstacleAgent& other, zvReal penetrationPenalty,
+                                      zvReal sidednessPenalty, zvVector4f& push, AgentSetup& out)
+    {
+        const zvReal l = effortFactor(frame, me, other);
+        out.l = l;
+        if (l == 0.0f)
+        {
+            out.kind = AgentSetup::IGNORED;
+            return;
+        }
+        const Plane2 vm = planeCoords(frame, me.m_velocity);
+        const Plane2 vo = planeCoords(frame, other.m_velocity);
+        const zvReal mu = 1.0f / l;
+        out.of = (1.0f - l) * vm.f - vo.f;
+        out.orr = (1.0f - l) * vm.r - vo.r;
+        zvVector4f gv;
+        gv.setSub(me.m_position, other.m_position);
+        const Plane2 g = planeCoords(frame, gv);
+        out.g = g;
+        const zvReal bsum = me.m_radius + other.m_radius;
+        const zvReal g2 = g.f * g.f + g.r * g.r;
+        const zvReal t0 = g2 - bsum * bsum;
+        out.t0 = t0;
+        if (t0 <= 0.0f)
+        {
+            const zvReal len = std::sqrt(g2);
+            if (len > 0.0f)
+            {
+                const zvReal scale = mu * std::sqrt(-t0) * penetrationPenalty / len;
+                addPush(frame, g.f * scale, g.r * scale, push);
+            }
+            out.kind = AgentSetup::OVERLAP;
+            return;
+        }
+        out.kind = AgentSetup::APPROACH;
+
+        // Sidedness: X points to the side the agent passes on now. On a collision course (the current
+        // motion misses by less than the radius sum) no side is taken yet: the side of the miss flips
+        // with the slightest change, each pair of a crowd picks its own, and two streams meeting head
+        // on interlock and stand. Such a pair keeps the side of the exact head-on case instead
+        // (X = g x up): each keeps to its left, the same for every pair, so the streams form lanes.
+        const zvReal Gf = vm.f - vo.f, Gr = vm.r - vo.r;
+        const zvReal gLen2 = Gf * Gf + Gr * Gr;
+        const zvReal gLen = std::sqrt(gLen2);
+        const zvReal miss = gLen > 0.0f ? std::fabs((Gr * g.f - Gf * g.r) / gLen) : 0.0f;
+        zvReal xf = -g.r, xr = g.f;
+        if (miss >= bsum && xf * Gf + xr * Gr < 0.0f)
+        {
+            xf = -xf;
+            xr = -xr;
+        }
+        const zvReal w = miss > bsum ? miss : bsum;
+        const zvReal Gg = Gf * g.f + Gr * g.r;
+        out.beta = Gg != 0.0f ? sidednessPenalty * gLen2 * bsum / (Gg * w) : 0.0f;
+        out.applySidedness = out.beta < 0.0f;
+        out.xf = xf;
+        out.xr = xr;
+    }
+
+    /// The prepared neighbour against the blocks (with Masked, the blocks of mask alone); true on an overlap.
+    template <bool Masked>
+    ZV_FORCE_INLINE bool applyAgent(const AgentSetup& setup, const zvaiAvoidanceSolver::Frame& frame,
+                                    const zvaiVelocityCandidateGenerator& generator, zvaiVelocityCandidateScores& times,
+                                    zvaiVelocityCandidateScores& adjustments, zvUint32 mask)
+    {
+        if (setup.kind == AgentSetup::IGNORED)
+        {
+            return false;
+        }
+        const zvReal l = setup.l, of = setup.of, orr = setup.orr;
+        const Plane2 g = setup.g;
+        const Lanes S(frame.m_maxSpeed);
+        if (setup.kind == AgentSetup::OVERLAP)
+        {
+            forBlocks<Masked>(mask,
+                              [&](int b)
+                              {
+                                  Lanes i, k;
+                                  blockCoordinates(generator, b, i, k);
+                                  const Lanes wf = Lanes(l) * S * i + of, wr = Lanes(l) * S * k + orr;
+                                  const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
+                                  zvVector4f& t = times.getBlock(b);
+                                  t = select(towards, s_overlapTime, t).vec();
+                              });
+            return true;
+        }
+        const zvReal t0 = setup.t0, xf = setup.xf, xr = setup.xr, beta = setup.beta;
+        const bool applySidedness = setup.applySidedness;
+
+        // A hit needs a real root ahead (bb < 0). Which blocks have one is too irregular to branch
+        // on, so a first pass lists them without a branch and the root and division run on those only.
+        struct Quadratic
+        {
+            Lanes a, bb, disc;
+        };
+        Quadratic quadratics[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+        int blocksAhead[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
+        int numAhead = 0;
+        forBlocks<Masked>(mask,
+                          [&](int b)
+                          {
+                              Lanes i, k;
+                              blockCoordinates(generator, b, i, k);
+                              const Lanes wf = Lanes(l) * S * i + of, wr = Lanes(l) * S * k + orr;
+                              if (applySidedness)
+                              {
+                                  const __m128 otherSide = lt(wf * xf + wr * xr, 0.0f);
+                                  zvVector4f& adj = adjustments.getBlock(b);
+                                  adj = select(otherSide, Lanes(adj) + beta, adj).vec();
+                              }
+                              Quadratic& q = quadratics[b];
+                              q.a = wf * wf + wr * wr;
+                              q.bb = wf * g.f + wr * g.r;
+                              q.disc = q.bb * q.bb - q.a * t0;
+                              blocksAhead[numAhead] = b;
+                              numAhead += _mm_movemask_ps(band(ge(q.disc, 0.0f), lt(q.bb, 0.0f))) != 0 ? 1 : 0;
+                          });
+        for (int n = 0; n < numAhead; ++n)
+        {
+            const int b = blocksAhead[n];
+            const Quadratic& q = quadratics[b];
+            const __m128 ahead = band(ge(q.disc, 0.0f), lt(q.bb, 0.0f));
+            const Lanes num = -q.bb - lsqrt(q.disc);
+            const __m128 hit = band(ahead, gt(num, 0.0f));
+            const __m128 aZero = _mm_cmpeq_ps(q.a.q, _mm_setzero_ps());
+            keepSmallerTime(times.getBlock(b), hit, select(aZero, ZV_REAL_MAX, ldiv(num, q.a)));
+        }
+        return false;
+    }
+} // namespace
+
 bool zvaiAvoidanceSolver::scoreAgentObstacle(const Frame& frame, const zvaiVelocityCandidateGenerator& generator,
                                              const ObstacleAgent& me, const ObstacleAgent& other,
                                              zvReal penetrationPenalty, zvReal sidednessPenalty,
                                              zvaiVelocityCandidateScores& times,
                                              zvaiVelocityCandidateScores& adjustments, zvVector4f& push)
 {
-    const zvReal l = effortFactor(frame, me, other);
-    if (l == 0.0f)
-    {
-        return false;
-    }
-    const Plane2 vm = planeCoords(frame, me.m_velocity);
-    const Plane2 vo = planeCoords(frame, other.m_velocity);
-    const zvReal mu = 1.0f / l;
-    const zvReal of = (1.0f - l) * vm.f - vo.f, orr = (1.0f - l) * vm.r - vo.r;
-    zvVector4f gv;
-    gv.setSub(me.m_position, other.m_position);
-    const Plane2 g = planeCoords(frame, gv);
-    const zvReal bsum = me.m_radius + other.m_radius;
-    const zvReal g2 = g.f * g.f + g.r * g.r;
-    const zvReal t0 = g2 - bsum * bsum;
-    const Lanes S(frame.m_maxSpeed);
-    if (t0 <= 0.0f)
-    {
-        const zvReal len = std::sqrt(g2);
-        if (len > 0.0f)
-        {
-            const zvReal scale = mu * std::sqrt(-t0) * penetrationPenalty / len;
-            addPush(frame, g.f * scale, g.r * scale, push);
-        }
-        for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
-        {
-            Lanes i, k;
-            blockCoordinates(generator, b, i, k);
-            const Lanes wf = Lanes(l) * S * i + of, wr = Lanes(l) * S * k + orr;
-            const __m128 towards = le(wf * g.f + wr * g.r, 0.0f);
-            zvVector4f& t = times.getBlock(b);
-            t = select(towards, s_overlapTime, t).vec();
-        }
-        return true;
-    }
-
-    // Sidedness: X points to the side the agent passes on now. On a collision course (the current
-    // motion misses by less than the radius sum) no side is taken yet: the side of the miss flips
-    // with the slightest change, each pair of a crowd picks its own, and two streams meeting head
-    // on interlock and stand. Such a pair keeps the side of the exact head-on case instead
-    // (X = g x up): each keeps to its left, the same for every pair, so the streams form lanes.
-    const zvReal Gf = vm.f - vo.f, Gr = vm.r - vo.r;
-    const zvReal gLen2 = Gf * Gf + Gr * Gr;
-    const zvReal gLen = std::sqrt(gLen2);
-    const zvReal miss = gLen > 0.0f ? std::fabs((Gr * g.f - Gf * g.r) / gLen) : 0.0f;
-    zvReal xf = -g.r, xr = g.f;
-    if (miss >= bsum && xf * Gf + xr * Gr < 0.0f)
-    {
-        xf = -xf;
-        xr = -xr;
-    }
-    const zvReal w = miss > bsum ? miss : bsum;
-    const zvReal Gg = Gf * g.f + Gr * g.r;
-    const zvReal beta = Gg != 0.0f ? sidednessPenalty * gLen2 * bsum / (Gg * w) : 0.0f;
-    const bool applySidedness = beta < 0.0f;
-
-    // A hit needs a real root ahead (bb < 0). Which blocks have one is too irregular to branch
-    // on, so a first pass lists them without a branch and the root and division run on those only.
-    struct Quadratic
-    {
-        Lanes a, bb, disc;
-    };
-    Quadratic quadratics[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
-    int blocksAhead[zvaiVelocityCandidateGenerator::NUM_BLOCKS];
-    int numAhead = 0;
-    for (int b = 0; b < zvaiVelocityCandidateGenerator::NUM_BLOCKS; ++b)
-    {
-        Lanes i, k;
-        blockCoordinates(generator, b, i, k);
-        const Lanes wf = Lanes(l) * S * i + of, wr = Lanes(l) * S * k + orr;
-        if (applySidedness)
-        {
-            const __m128 otherSide = lt(wf * xf + wr * xr, 0.0f);
-            zvVector4f& adj = adjustments.getBlock(b);
-            adj = select(otherSide, Lanes(adj) + beta, adj).vec();
-        }
-        Quadratic& q = quadratics[b];
-        q.a = wf * wf + wr * wr;
-        q.bb = wf * g.f + wr * g.r;
-        q.disc = q.bb * q.bb - q.a * t0;
-        blocksAhead[numAhead] = b;
-        numAhead += _mm_movemask_ps(band(ge(q.disc, 0.0f), lt(q.bb, 0.0f))) != 0 ? 1 : 0;
-    }
-    for (int n = 0; n < numAhead; ++n)
-    {
-        const int b = blocksAhead[n];
-        const Quadratic& q = quadratics[b];
-        const __m128 ahead = band(ge(q.disc, 0.0f), lt(q.bb, 0.0f));
-        const Lanes num = -q.bb - lsqrt(q.disc);
-        const __m128 hit = band(ahead, gt(num, 0.0f));
-        const __m128 aZero = _mm_cmpeq_ps(q.a.q, _mm_setzero_ps());
-        keepSmallerTime(times.getBlock(b), hit, select(aZero, ZV_REAL_MAX, ldiv(num, q.a)));
-    }
-    return false;
+    AgentSetup setup;
+    prepareAgent(frame, me, other, penetrationPenalty, sidednessPenalty, push, setup);
+    return applyAgent<false>(setup, frame, generator, times, adjustments, s_allBlocks);
 }
 
 bool zvaiAvoidanceSolver::findWallFollowingDirection(const zvaiVelocityCandidateGenerator& generator,
@@ -1215,23 +1290,24 @@ namespace
 namespace
 {
     const int s_maxOtherBoundaries = 16;
+    const int s_maxNeighbors = 64;
 
-    /// chooseBestCandidate's answer against boundaries alone (no neighbours or spheres), scoring
-    /// only the blocks that can hold the best candidate: the outer ring (which the wall direction
-    /// reads) and block 0 first, then each block with a candidate whose score before the collision
-    /// penalty (a penalty >= 0, and times of at least the overlap time, so an upper bound on its
-    /// score) is not below the best score found so far. A block left out has every score below the
-    /// best, as it would with its times. The boundaries are scored in scoreBoundaryObstacles' order
-    /// and batches, and every scorer works on each block alone (its time test reads only the
-    /// block's own times), so a block scored has the times the full scoring gives it; the push comes
-    /// from the first pass, which meets every boundary. Returns -2, with times and push as they
-    /// came, where it does not apply; penetrated receives scoreBoundaryObstacles' answer.
-    int chooseAgainstBoundaries(const zvaiAvoidanceSolver::Frame& frame,
-                                const zvaiVelocityCandidateGenerator& generator,
-                                const zvaiAvoidanceSolver::SteeringAgent& agent,
-                                const zvaiAvoidanceProperties& properties, zvReal range,
-                                zvaiVelocityCandidateScores& times, const zvaiVelocityCandidateScores& adjustments,
-                                zvVector4f& push, bool& penetrated)
+    /// solveSingleAgent's choice, scoring only the blocks that can hold the best candidate: block 0
+    /// and the outer ring (which the wall direction reads) first, then each block with a candidate
+    /// whose score before the collision penalty is not below the best score found so far. With a
+    /// penalty >= 0 and times of at least the overlap time that is an upper bound on its score (the
+    /// sidedness only lowers adjustments, so one taken before the neighbours' second pass is one
+    /// too), and a block left out has every score below the best, as it would with its times. The
+    /// obstacles go in the full scoring's order (the boundaries in scoreBoundaryObstacles' order and
+    /// batches) and every scorer works on each block alone (the held segments' time test reads only
+    /// the block's own times), so a block scored has the times and adjustments the full scoring
+    /// gives it; the push comes from the first pass, which meets every obstacle. Returns -2, with
+    /// times, adjustments and push as they came, where it does not apply; penetrated receives
+    /// whether any obstacle overlapped.
+    int chooseScoringFew(const zvaiAvoidanceSolver::Frame& frame, const zvaiVelocityCandidateGenerator& generator,
+                         const zvaiAvoidanceSolver::SteeringAgent& agent, const zvaiAvoidanceProperties& properties,
+                         zvReal range, zvaiVelocityCandidateScores& times, zvaiVelocityCandidateScores& adjustments,
+                         zvVector4f& push, bool& penetrated)
     {
         const zvReal S = frame.m_maxSpeed;
         const zvReal penalty = properties.m_collisionPenalty;
@@ -1242,7 +1318,7 @@ namespace
             eligible = eligible && std::fabs(generator.m_block0Forward.getComponent(lane)) < 1e6f &&
                        std::fabs(generator.m_block0Right.getComponent(lane)) < 1e6f;
         }
-        if (!eligible)
+        if (!eligible || agent.m_numNearbyAgents > s_maxNeighbors)
         {
             return -2;
         }
@@ -1360,7 +1436,8 @@ namespace
 
         const zvReal penetration = properties.m_penetrationPenalty;
         const zvReal invS = 1.0f / S;
-        auto score = [&](zvUint32 mask, zvVector4f& pushOut)
+        AgentSetup agentSetups[s_maxNeighbors];
+        auto score = [&](zvUint32 mask, zvVector4f& pushOut, bool firstPass)
         {
             bool anyPenetration = false;
             for (int n = 0; n < numSteps; ++n)
@@ -1379,10 +1456,27 @@ namespace
                                             times, &held[h].wedge, mask);
                 }
             }
+            for (int n = 0; n < agent.m_numSphereObstacles; ++n)
+            {
+                const zvaiAvoidanceSolver::SphereObstacle& sphere = agent.m_sphereObstacles[n];
+                anyPenetration |= scoreDisc(frame, generator, agent.m_position, sphere.m_sphere.getPosition(),
+                                            agent.m_radius + sphere.m_sphere.getRadius().getReal(), sphere.m_velocity,
+                                            penetration, times, pushOut, mask);
+            }
+            for (int n = 0; n < agent.m_numNearbyAgents; ++n)
+            {
+                // The first pass works each neighbour out (adding its push in order) for both.
+                if (firstPass)
+                {
+                    prepareAgent(frame, agent, agent.m_nearbyAgents[n], penetration,
+                                 properties.m_sidednessChangingPenalty, pushOut, agentSetups[n]);
+                }
+                anyPenetration |= applyAgent<true>(agentSetups[n], frame, generator, times, adjustments, mask);
+            }
             return anyPenetration;
         };
         const zvUint32 first = 1u | (0xFFu << zvaiVelocityCandidateGenerator::FIRST_RING_BLOCK);
-        penetrated = score(first, push);
+        penetrated = score(first, push, true);
         ScoreSetup setup;
         makeScoreSetup(frame, generator, times, push, properties, agent.m_radius,
                        agent.m_localSteeringInput.m_localGoalPlane, setup);
@@ -1414,7 +1508,7 @@ namespace
         if (rest != 0)
         {
             zvVector4f pushAgain(0.0f, 0.0f, 0.0f, 0.0f);
-            score(rest, pushAgain);
+            score(rest, pushAgain, false);
             // The ring is not among them, so the wall direction and the rest of the set-up stand.
             for (zvUint32 bits = rest; bits != 0; bits &= bits - 1)
             {
@@ -1480,12 +1574,7 @@ zvResult zvaiAvoidanceSolver::solveSingleAgent(const WorldInfo& worldInfo, const
 
     ZV_TIMER_SPLIT_LIST("StscoreBoundaryObstacles");
     const zvReal range = agent.m_boundaryRadius + agent.m_localSteeringInput.m_distToLocalGoal;
-    int best = -2;
-    if (agent.m_numNearbyAgents == 0 && agent.m_numSphereObstacles == 0)
-    {
-        best =
-            chooseAgainstBoundaries(frame, generator, agent, properties, range, times, adjustments, push, penetrated);
-    }
+    int best = chooseScoringFew(frame, generator, agent, properties, range, times, adjustments, push, penetrated);
     if (best == -2)
     {
         penetrated |= scoreBoundaryObstacles(frame, generator, agent.m_position, agent.m_boundaryObstacles,

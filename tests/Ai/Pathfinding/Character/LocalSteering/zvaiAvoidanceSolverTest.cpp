@@ -652,46 +652,121 @@ TEST(zvaiAvoidanceSolverTest, ABoundaryListScoresAsEachBoundaryInTurn)
     EXPECT_GT(grazing, 200);
 }
 
-// With no neighbours the solver scores only the candidates that can still win; its answer must be
-// the one of scoring them all, which a neighbour of weight 0 (ignored, but a neighbour) forces:
-// walls at random, through the agent, grazing it and beyond the range, points, lists longer than
-// are held back, at every template, with and without wall following and a goal plane.
-TEST(zvaiAvoidanceSolverTest, AgainstBoundariesAloneTheChoiceIsThatOfScoringEveryCandidate)
+namespace
+{
+    /// The solve composed from its public stages, every candidate scored: the frame, the candidates
+    /// and the scores of solveSingleAgent, then each obstacle in its order and the choice.
+    int solveByStages(const zvaiTest::AvoidanceScene& scene, const zvVector4f& wanted, bool& failed, zvVector4f& delta)
+    {
+        // The solver sees the desired velocity as the current one plus the change asked for.
+        zvVector4f desired;
+        delta.setSub(wanted, scene.m_agent.m_velocity);
+        desired.setAdd(scene.m_agent.m_velocity, delta);
+        const zvaiAvoidanceSolver::SteeringAgent& agent = scene.m_agent;
+        const zvaiAvoidanceProperties& properties = *scene.m_properties;
+        const zvVector4f up = scene.m_world.m_up;
+        zvaiAvoidanceSolver::Frame frame;
+        frame.m_up = up;
+        const zvReal desiredLength = desired.length<3, ZV_ACCURACY_FULL>().getReal();
+        if (desiredLength >= 1e-5f)
+        {
+            frame.m_forward.setMul(desired, zvSimdReal(1.0f / desiredLength));
+            frame.m_forward.zeroComponent3();
+            frame.m_desiredSpeed = desiredLength;
+        }
+        else
+        {
+            frame.m_forward.set(up.getComponent<1>(), up.getComponent<2>(), up.getComponent<0>(), 0.0f);
+            frame.m_desiredSpeed = 0.0f;
+        }
+        frame.m_maxSpeed = properties.m_movementProperties.m_maxVelocity;
+        zvVector4f velocity = agent.m_velocity;
+        const zvReal speed = velocity.length<3, ZV_ACCURACY_FULL>().getReal();
+        if (speed > frame.m_maxSpeed)
+            velocity.mul(zvSimdReal(frame.m_maxSpeed / speed));
+        frame.m_right.setCross(frame.m_forward, up);
+        frame.m_right.normalize<3, ZV_ACCURACY_FULL>();
+        frame.m_right.zeroComponent3();
+        zvaiVelocityCandidateScores times, adjustments;
+        times.fill(s_noContact);
+        adjustments.fill(0.0f);
+        const zvReal h = properties.m_velocityHysteresis;
+        if (frame.m_desiredSpeed >= 1e-5f)
+            adjustments.getBlock(0).set(h, h, h, 0.0f);
+        else
+            adjustments.getBlock(0).set(0.0f, 0.0f, 0.0f, h);
+        zvaiVelocityCandidateGenerator generator;
+        generator.init(frame.m_forward, frame.m_right, velocity, zvSimdReal(frame.m_maxSpeed),
+                       zvSimdReal(frame.m_desiredSpeed));
+        zvVector4f push(0.0f, 0.0f, 0.0f, 0.0f);
+        const zvReal penalty = properties.m_penetrationPenalty;
+        failed = zvaiAvoidanceSolver::scoreBoundaryObstacles(
+            frame, generator, agent.m_position, scene.m_boundaries.data(), int(scene.m_boundaries.size()),
+            agent.m_boundaryRadius, agent.m_boundaryRadius + agent.m_localSteeringInput.m_distToLocalGoal, penalty,
+            times, push);
+        for (const zvaiAvoidanceSolver::SphereObstacle& sphere : scene.m_spheres)
+            failed |= zvaiAvoidanceSolver::scoreMovingDisc(
+                frame, generator, agent.m_position, sphere.m_sphere.getPosition(),
+                agent.m_radius + sphere.m_sphere.getRadius().getReal(), sphere.m_velocity, penalty, times, push);
+        for (const zvaiAvoidanceSolver::ObstacleAgent& other : scene.m_neighbors)
+            failed |= zvaiAvoidanceSolver::scoreAgentObstacle(frame, generator, agent, other, penalty,
+                                                              properties.m_sidednessChangingPenalty, times, adjustments,
+                                                              push);
+        int best =
+            zvaiAvoidanceSolver::chooseBestCandidate(frame, generator, times, adjustments, push, properties,
+                                                     agent.m_radius, agent.m_localSteeringInput.m_localGoalPlane);
+        if (best < 0)
+        {
+            best = 3;
+            failed = true;
+        }
+        if (best != 1)
+        {
+            zvVector4f chosen;
+            generator.getCandidateVelocity(best, chosen);
+            delta.setSub(chosen, agent.m_velocity);
+        }
+        return best;
+    }
+} // namespace
+
+// The solver scores only the candidates that can still win; its answer must be that of scoring
+// them all: walls at random, through the agent, grazing it and beyond the range, points, lists
+// longer than are held back, neighbours (overlapping ones, ignored ones, more than are prepared at
+// once) and spheres, at every template, with and without wall following and a goal plane.
+TEST(zvaiAvoidanceSolverTest, TheChoiceIsThatOfScoringEveryCandidate)
 {
     struct Row
     {
         zvReal desiredSpeed;
-        int numBoundaries;
+        int numBoundaries, numNeighbors, numSpheres;
         zvReal spread, wallFollowingAngle;
         bool goalPlane;
     };
-    const Row rows[] = {{3.9f, 32, 4.0f, 0.35f, false}, {2.0f, 32, 3.0f, 0.35f, true}, {0.5f, 24, 2.0f, 0.35f, false},
-                        {0.0f, 16, 3.0f, 0.35f, false}, {3.0f, 40, 2.5f, 0.0f, true},  {1.5f, 100, 5.0f, 0.35f, false},
-                        {3.0f, 8, 1.2f, 0.35f, true},   {2.5f, 6, 8.0f, 0.35f, false}};
+    const Row rows[] = {{3.9f, 32, 0, 0, 4.0f, 0.35f, false}, {2.0f, 32, 0, 0, 3.0f, 0.35f, true},
+                        {0.5f, 24, 0, 1, 2.0f, 0.35f, false}, {0.0f, 16, 3, 0, 3.0f, 0.35f, false},
+                        {3.0f, 40, 8, 0, 2.5f, 0.0f, true},   {1.5f, 100, 0, 0, 5.0f, 0.35f, false},
+                        {3.0f, 8, 16, 2, 1.2f, 0.35f, true},  {2.5f, 6, 70, 0, 8.0f, 0.35f, false},
+                        {3.9f, 0, 20, 0, 3.0f, 0.35f, false}, {1.0f, 12, 6, 0, 3.0f, 0.35f, true}};
     zvPseudoRandomGenerator rng(0xB0A2D5u);
     int pruned = 0, overlapped = 0;
     for (const Row& row : rows)
     {
         for (int scene = 0; scene < 60; ++scene)
         {
-            zvaiTest::AvoidanceScene alone, full;
+            zvaiTest::AvoidanceScene s;
             const zvVector4f velocity(rng.getRandRange(-2, 2), rng.getRandRange(-2, 2), 0);
             const zvReal angle = rng.getRandRange(0.0f, 6.2831853f);
             const zvVector4f desired(row.desiredSpeed * std::cos(angle), row.desiredSpeed * std::sin(angle), 0);
-            zvVector4f plane(0, 0, 0, 0);
+            s.m_properties->m_wallFollowingAngle = row.wallFollowingAngle;
+            s.setAgent(zvVector4f(0, 0, 0), velocity, 0.5f);
+            s.m_agent.m_localSteeringInput.m_distToLocalGoal = 5.0f;
             if (row.goalPlane)
             {
                 // The local goal ahead along the desired direction, about a metre away.
-                plane = zvVector4f(std::cos(angle), std::sin(angle), 0, -rng.getRandRange(0.5f, 2.0f));
+                s.m_agent.m_localSteeringInput.m_localGoalPlane =
+                    zvVector4f(std::cos(angle), std::sin(angle), 0, -rng.getRandRange(0.5f, 2.0f));
             }
-            for (zvaiTest::AvoidanceScene* s : {&alone, &full})
-            {
-                s->m_properties->m_wallFollowingAngle = row.wallFollowingAngle;
-                s->setAgent(zvVector4f(0, 0, 0), velocity, 0.5f);
-                s->m_agent.m_localSteeringInput.m_distToLocalGoal = 5.0f;
-                s->m_agent.m_localSteeringInput.m_localGoalPlane = plane;
-            }
-            full.addNeighbor(zvVector4f(1, 1, 0), zvVector4f(0, 0, 0), 0.5f).m_weight = 0.0f;
             for (int i = 0; i < row.numBoundaries; ++i)
             {
                 const zvVector4f a(rng.getRandRange(-row.spread, row.spread), rng.getRandRange(-row.spread, row.spread),
@@ -701,23 +776,36 @@ TEST(zvaiAvoidanceSolverTest, AgainstBoundariesAloneTheChoiceIsThatOfScoringEver
                     d.setZero();
                 zvVector4f b;
                 b.setAdd(a, d);
-                alone.addBoundary(a, b);
-                full.addBoundary(a, b);
+                s.addBoundary(a, b);
             }
-            zvResult aloneResult = ZV_SUCCESS, fullResult = ZV_SUCCESS;
-            int aloneIndex = -1, fullIndex = -1;
-            alone.solve(desired, &aloneResult, &aloneIndex);
-            full.solve(desired, &fullResult, &fullIndex);
-            ASSERT_EQ(fullIndex, aloneIndex) << "speed " << row.desiredSpeed << " scene " << scene;
-            EXPECT_EQ(fullResult.isFailure(), aloneResult.isFailure());
+            for (int i = 0; i < row.numNeighbors; ++i)
+            {
+                const zvVector4f p(rng.getRandRange(-row.spread, row.spread), rng.getRandRange(-row.spread, row.spread),
+                                   0);
+                zvaiAvoidanceSolver::ObstacleAgent& o =
+                    s.addNeighbor(p, zvVector4f(rng.getRandRange(-2, 2), rng.getRandRange(-2, 2), 0), 0.5f);
+                o.m_weight = rng.getRand32() % 6 == 0 ? 0.0f : rng.getRandRange(0.2f, 1.0f);
+                o.m_priority = zvUint16(rng.getRand32() % 3);
+            }
+            for (int i = 0; i < row.numSpheres; ++i)
+                s.addSphere(zvVector4f(rng.getRandRange(-3, 3), rng.getRandRange(-3, 3), 0), 0.6f,
+                            zvVector4f(rng.getRandRange(-1, 1), rng.getRandRange(-1, 1), 0));
+            zvResult result = ZV_SUCCESS;
+            int index = -1;
+            s.solve(desired, &result, &index);
+            bool failed = false;
+            zvVector4f delta;
+            const int expected = solveByStages(s, desired, failed, delta);
+            ASSERT_EQ(expected, index) << "speed " << row.desiredSpeed << " scene " << scene;
+            EXPECT_EQ(failed, result.isFailure());
             for (int c = 0; c < 3; ++c)
-                EXPECT_EQ(std::bit_cast<zvUint32>(full.m_lastDelta.getComponent(c)),
-                          std::bit_cast<zvUint32>(alone.m_lastDelta.getComponent(c)));
-            overlapped += fullResult.isFailure() ? 1 : 0;
-            pruned += fullIndex / 4 >= 1 && fullIndex / 4 < 24 ? 1 : 0;
+                EXPECT_EQ(std::bit_cast<zvUint32>(delta.getComponent(c)),
+                          std::bit_cast<zvUint32>(s.m_lastDelta.getComponent(c)));
+            overlapped += failed ? 1 : 0;
+            pruned += expected / 4 >= 1 && expected / 4 < 24 ? 1 : 0;
         }
     }
     // Both overlaps (which overwrite times) and choices outside block 0 and the ring occur.
-    EXPECT_GT(overlapped, 40);
-    EXPECT_GT(pruned, 40);
+    EXPECT_GT(overlapped, 60);
+    EXPECT_GT(pruned, 60);
 }
