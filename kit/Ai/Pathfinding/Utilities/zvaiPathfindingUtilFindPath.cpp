@@ -27,6 +27,16 @@ namespace
         ZV_ASSERT(s_upId, zvaiNavMeshPathSteps::isUnitUp(up), "Unnormalized \"up\" vector. Did you forget to set it?");
     }
 
+    /// A found route that could not be written is no answer: the result says the request was not
+    /// served, as for an invalid one, rather than a success without its route.
+    void writeLostRoute(zvArray<zvUint32>& route, zvaiAstarOutputParameters& result)
+    {
+        route.clear();
+        result.m_status = zvaiAstarOutputParameters::SEARCH_INVALID;
+        result.m_goalIndex = -1;
+        result.m_pathLength = ZV_REAL_MAX;
+    }
+
     /// The caller's buffer when given, else storage of the given (or default) size.
     zvaiSearchMemoryInfo memoryFor(const zvaiSearchParameters::BufferSizes& sizes,
                                    const zvaiSearchParameters::SearchBuffers& buffers, bool hierarchical,
@@ -211,7 +221,13 @@ void zvaiPathfindingUtil::findPath(const zvaiStreamingCollection& collection, co
         if (endNode != ZVAI_INVALID_PACKED_KEY)
         {
             result.m_pathLength = search.m_state.getNode(endNode)->m_gCost;
-            zvaiSearchStateUtils::getPath(search.m_state, endNode, true, output.m_visitedEdges, 0x7FFFFFFF);
+            if (!zvaiSearchStateUtils::getPath(search.m_state, endNode, true, output.m_visitedEdges, 0x7FFFFFFF))
+            {
+                // The route could not be written (a refused block): without it the search gave no answer.
+                writeLostRoute(output.m_visitedEdges, result);
+                ZV_TIMER_END_LIST();
+                return;
+            }
         }
         if (succeeded && result.m_goalIndex >= 0)
         {
@@ -492,7 +508,10 @@ void zvaiPathfindingUtil::findGraphPath(const zvaiStreamingCollection& collectio
         {
             ZV_TIMER_SPLIT_LIST("Stoutput");
             result.m_pathLength = search.m_state.getNode(endNode)->m_gCost;
-            zvaiSearchStateUtils::getPath(search.m_state, endNode, false, output.m_pathNodes, 0x7FFFFFFF);
+            if (!zvaiSearchStateUtils::getPath(search.m_state, endNode, false, output.m_pathNodes, 0x7FFFFFFF))
+            {
+                writeLostRoute(output.m_pathNodes, result);
+            }
         }
     }
     ZV_TIMER_END_LIST();

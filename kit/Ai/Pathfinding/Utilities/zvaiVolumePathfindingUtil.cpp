@@ -257,9 +257,23 @@ void zvaiVolumePathfindingUtil::findPath(const zvaiStreamingCollection& collecti
         if (endCell != ZVAI_INVALID_PACKED_KEY)
         {
             result.m_pathLength = search.m_state.getNode(endCell)->m_gCost;
-            zvaiSearchStateUtils::getPath(search.m_state, endCell, false, route, 0x7FFFFFFF);
+            const bool written = zvaiSearchStateUtils::getPath(search.m_state, endCell, false, route, 0x7FFFFFFF);
+            if (written)
+            {
+                output.m_visitedCells.append(route.begin(), route.getSize());
+            }
+            if (!written || output.m_visitedCells.getSize() != before + route.getSize())
+            {
+                output.m_visitedCells.setSize(before);
+                // The route could not be written (a refused block): without it the search gave no
+                // answer, and the result says the request was not served rather than a success.
+                result.m_status = Out::SEARCH_INVALID;
+                result.m_goalIndex = -1;
+                result.m_pathLength = ZV_REAL_MAX;
+                ZV_TIMER_END_LIST();
+                return;
+            }
         }
-        output.m_visitedCells.append(route.begin(), route.getSize());
         zvVector4f endPoint = input.m_goalPoints[0];
         if (status == Out::SEARCH_SUCCEEDED)
         {

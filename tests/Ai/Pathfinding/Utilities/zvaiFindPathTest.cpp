@@ -4,6 +4,7 @@
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
 #include <Support/Ai/zvaiTestMeshes.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <thread>
+#include <vector>
 
 using zvaiTest::at;
 using zvaiTest::face0;
@@ -152,6 +154,55 @@ TEST_F(GridPaths, AroundAWallTheSearchFindsTheMidpointOptimum)
     r.m_input->m_searchParameters.m_useGrandparentDistanceCalculation = true;
     const zvReal corrected = r.run(collection()).m_outputParameters.m_pathLength;
     EXPECT_LE(corrected, reference + 1e-4);
+}
+
+TEST_F(GridPaths, ARefusedBlockNeverGivesASucceededSearchWithoutItsRoute)
+{
+    // The route around the wall, then the same search with each block refused in turn: a run that says
+    // it succeeded has the whole route; any other says it did not.
+    load(5, 4, s_wall);
+    PathRequest& r = request(0, 0, 4, 0);
+    r.m_input->m_searchParameters.m_lineOfSightFlags = Params::NO_LINE_OF_SIGHT_CHECK;
+    const zvaiPathfindingUtil::FindPathOutput& reference = r.run(collection());
+    ASSERT_EQ(reference.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    const std::vector<zvaiPackedKey> route(reference.m_visitedEdges.begin(), reference.m_visitedEdges.end());
+    ASSERT_FALSE(route.empty());
+    int failed = 0;
+    for (int allowed = 0;; ++allowed)
+    {
+        zvTest::MessageCapture capture;
+        zvTest::FailingAllocator heap;
+        int status = -1;
+        int granted = 0;
+        std::vector<zvaiPackedKey> edges;
+        {
+            zvTest::ScopedHeap scope(heap);
+            zvaiPathfindingUtil::FindPathOutput* out = new zvaiPathfindingUtil::FindPathOutput();
+            const int before = heap.getNumAllocations();
+            heap.setAllocationsBeforeFailure(allowed);
+            zvaiPathfindingUtil::findPath(collection(), *r.m_input, *out);
+            heap.setAllocationsBeforeFailure(0x7FFFFFFF);
+            granted = heap.getNumAllocations() - before;
+            status = out->m_outputParameters.m_status;
+            edges.assign(out->m_visitedEdges.begin(), out->m_visitedEdges.end());
+            out->removeReference();
+        }
+        EXPECT_EQ(heap.getBytesInUse(), 0) << allowed;
+        if (status == Out::SEARCH_SUCCEEDED)
+        {
+            EXPECT_EQ(edges, route) << "refusing request " << allowed;
+        }
+        else
+        {
+            ++failed;
+        }
+        // Fewer blocks granted than allowed: nothing was refused, the search is done.
+        if (granted < allowed)
+        {
+            break;
+        }
+    }
+    EXPECT_GT(failed, 0);
 }
 
 TEST_F(GridPaths, LimitsEndTheSearchWithTheirCause)

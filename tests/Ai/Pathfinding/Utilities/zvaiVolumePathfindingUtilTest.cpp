@@ -2,9 +2,12 @@
 
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeTestVolumes.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 using zvaiTest::p3;
 typedef zvaiAstarOutputParameters Out;
@@ -130,4 +133,54 @@ TEST(zvaiVolumePathfindingUtilTest, SearchesLimitsAndAppendedOutputs)
     zvaiVolumePathfindingUtil::findPath(*grid.m_volume, *bare.m_input, *bare.m_output);
     EXPECT_EQ(bare.m_output->m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
     EXPECT_EQ(bare.m_output->m_outputParameters.m_pathLength, length);
+}
+
+TEST(zvaiVolumePathfindingUtilTest, ARefusedBlockNeverGivesASucceededSearchWithoutItsRoute)
+{
+    // The route through the gap, then the same search with each block refused in turn: a run that says it
+    // succeeded has the whole route; any other says it did not.
+    zvaiTest::GridVolume grid(3, 3, 1, {1, 4});
+    grid.load();
+    const zvaiStreamingCollection& collection = *grid.m_collection;
+    VolumeRequest r;
+    r.from(p3(0.5f, 0.5f, 0.5f), zvaiPackedKey(grid.cell(0, 0, 0))).to(p3(2.5f, 0.5f, 0.5f), grid.cell(2, 0, 0));
+    const zvaiVolumePathfindingUtil::FindPathOutput& reference = r.run(collection);
+    ASSERT_EQ(reference.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
+    const std::vector<zvaiPackedKey> route(reference.m_visitedCells.begin(), reference.m_visitedCells.end());
+    int failed = 0;
+    for (int allowed = 0;; ++allowed)
+    {
+        zvTest::MessageCapture capture;
+        zvTest::FailingAllocator heap;
+        int status = -1;
+        int granted = 0;
+        std::vector<zvaiPackedKey> cells;
+        {
+            zvTest::ScopedHeap scope(heap);
+            zvaiVolumePathfindingUtil::FindPathOutput* out = new zvaiVolumePathfindingUtil::FindPathOutput();
+            const int before = heap.getNumAllocations();
+            heap.setAllocationsBeforeFailure(allowed);
+            zvaiVolumePathfindingUtil::findPath(collection, *r.m_input, *out);
+            heap.setAllocationsBeforeFailure(0x7FFFFFFF);
+            granted = heap.getNumAllocations() - before;
+            status = out->m_outputParameters.m_status;
+            cells.assign(out->m_visitedCells.begin(), out->m_visitedCells.end());
+            out->removeReference();
+        }
+        EXPECT_EQ(heap.getBytesInUse(), 0) << allowed;
+        if (status == Out::SEARCH_SUCCEEDED)
+        {
+            EXPECT_EQ(cells, route) << "refusing request " << allowed;
+        }
+        else
+        {
+            ++failed;
+        }
+        // Fewer blocks granted than allowed: nothing was refused, the search is done.
+        if (granted < allowed)
+        {
+            break;
+        }
+    }
+    EXPECT_GT(failed, 0);
 }
