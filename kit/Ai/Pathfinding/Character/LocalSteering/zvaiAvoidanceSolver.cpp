@@ -322,11 +322,13 @@ namespace
     /// (r <= sigma). With Skip, a candidate whose stored time t has t |w| below timeLimit (|w| its
     /// length in units of S) counts as missing the segment: timeLimit is a bound under every time
     /// the exact test can return for the segment, and a time is only ever kept when it is smaller.
-    /// wedge: measureWedge's for the segment when already at hand; only the blocks of mask are scored.
+    /// wedge: measureWedge's for the segment when already at hand, reach: blocksInWedge's for it; only
+    /// the blocks of mask are scored.
     template <bool Skip>
     ZV_FORCE_INLINE void scoreFrontSegment(const zvaiVelocityCandidateGenerator& generator, const SegmentPlane& seg,
                                            zvReal r, zvReal invS, zvReal timeLimit, zvaiVelocityCandidateScores& times,
-                                           const Wedge* wedge = ZV_NULL, zvUint32 mask = s_allBlocks)
+                                           const Wedge* wedge = ZV_NULL, zvUint32 mask = s_allBlocks,
+                                           const zvUint32* reach = ZV_NULL)
     {
         const Plane2 G = seg.G;
         const Plane2 M = seg.M;
@@ -341,7 +343,9 @@ namespace
         // Which blocks pass is irregular: a first pass lists them without a branch, over the
         // blocks whose cones meet the directions that can reach the segment at all.
         const zvUint32 inReach =
-            mask & blocksInWedge(generator, wedge != ZV_NULL ? *wedge : measureWedge(G, M, sigma, clear));
+            mask &
+            (reach != ZV_NULL ? *reach
+                              : blocksInWedge(generator, wedge != ZV_NULL ? *wedge : measureWedge(G, M, sigma, clear)));
         // The template blocks' squared lengths and their reciprocals are the template's;
         // block 0's are the agent's own.
         const zvaiVelocityCandidateGenerator::BlockLengths& lengths =
@@ -1436,6 +1440,13 @@ namespace
 
         const zvReal penetration = properties.m_penetrationPenalty;
         const zvReal invS = 1.0f / S;
+        // Both passes meet every held segment: its blocks in reach are found once, and a pass
+        // whose blocks it cannot reach leaves it out.
+        zvUint32 reach[s_maxHeldSegments];
+        for (int h = 0; h < numHeld; ++h)
+        {
+            reach[h] = blocksInWedge(generator, held[h].wedge);
+        }
         AgentSetup agentSetups[s_maxNeighbors];
         auto score = [&](zvUint32 mask, zvVector4f& pushOut, bool firstPass)
         {
@@ -1452,8 +1463,12 @@ namespace
                 }
                 for (int h = step.begin; h < step.end; ++h)
                 {
-                    scoreFrontSegment<true>(generator, held[h].seg, radius, invS, frontTimeLimit(held[h], radius, invS),
-                                            times, &held[h].wedge, mask);
+                    if ((reach[h] & mask) != 0)
+                    {
+                        scoreFrontSegment<true>(generator, held[h].seg, radius, invS,
+                                                frontTimeLimit(held[h], radius, invS), times, &held[h].wedge, mask,
+                                                &reach[h]);
+                    }
                 }
             }
             for (int n = 0; n < agent.m_numSphereObstacles; ++n)
