@@ -259,10 +259,9 @@ namespace
         return EdgeTable::hashOf(m_key);
     }
 
-    /// A triangle of a welding append and the serials of its corners.
+    /// The serials of the corners of a triangle of a welding append.
     struct AppendedTriangle
     {
-        Triangle* m_triangle;
         zvInt32 m_corners[3];
     };
 
@@ -347,6 +346,32 @@ namespace
         t->m_userData = 0;
         t->m_leaf = 0;
         return t;
+    }
+
+    /// The plane of a triangle whose sides and cross product pass the mesh's degeneracy
+    /// tests, exactly as zvgpMesh::computePlane gives it: the four squared lengths in one
+    /// transpose and the three quotients in one division; false when a test fails, and the
+    /// caller is to take the checked path, which reports.
+    ZV_FORCE_INLINE bool planeIfSound(const zvVector4f* p, zvReal minEdgeLengthSquared, zvReal minCrossLength,
+                                      zvVector4f& planeOut)
+    {
+        zvVector4f ab, ac, cb, n, squared;
+        ab.setSub(p[1], p[0]);
+        ac.setSub(p[2], p[0]);
+        cb.setSub(p[1], p[2]);
+        n.setCross(ab, ac);
+        squared.setDot3(ab, ab, ac, ac, cb, cb, n, n);
+        const int sides = _mm_movemask_ps(_mm_cmpgt_ps(squared.m_quad, _mm_set1_ps(minEdgeLengthSquared)));
+        const zvReal length = lengthFromSquared(squared.getComponent<3>());
+        if ((sides & 7) != 7 || !(length >= minCrossLength))
+        {
+            return false;
+        }
+        zvVector4f plane(_mm_div_ps(n.m_quad, _mm_set1_ps(length)));
+        // (x * a.x + y * a.y) + z * a.z, the order the scalar form sums in.
+        plane.setComponent<3>(-plane.dot<3>(p[0]).getReal());
+        planeOut = plane;
+        return true;
     }
 
     ZV_FORCE_INLINE void transformPoint(const zvVector4f* columns, const zvVector4f& p, zvVector4f& out)
@@ -736,7 +761,8 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     const int numVertices = geometry.m_vertices.getSize();
     const int numTriangles = geometry.m_triangles.getSize();
     // Per input vertex its vertex's serial (-1 for none), later the pair marks of the side
-    // matching; per serial its vertex; per appended triangle its record and corner serials;
+    // matching; per serial its vertex; per appended triangle its corner serials and, apart
+    // (the links' pass reads them in the twins' order, and 8 bytes a triangle stay cached), its record;
     // the sides bucketed by their smaller serial (a counting sort, so each pair's sides keep
     // their triangle order and are matched in one pass over small arrays instead of a table
     // probe per side), and per side its twin. All scratch is taken before the mesh changes,
@@ -745,6 +771,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     zvArray<zvInt32, zvContainerTempAllocator> ids;
     zvArray<Vertex*, zvContainerTempAllocator> serials;
     zvArray<AppendedTriangle, zvContainerTempAllocator> appended;
+    zvArray<Triangle*, zvContainerTempAllocator> records;
     zvArray<zvInt32, zvContainerTempAllocator> bucketEnds;
     zvArray<SideEntry, zvContainerTempAllocator> sides;
     zvArray<zvUint32, zvContainerTempAllocator> twins;
@@ -754,6 +781,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         twins.clearAndDeallocate();
         sides.clearAndDeallocate();
         bucketEnds.clearAndDeallocate();
+        records.clearAndDeallocate();
         appended.clearAndDeallocate();
         serials.clearAndDeallocate();
         ids.clearAndDeallocate();
@@ -761,6 +789,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     // Side numbers (four per triangle) stay within 31 bits.
     if (numTriangles >= (1 << 29) || ids.reserveExactly(numVertices) != ZV_SUCCESS ||
         serials.reserveExactly(numVertices) != ZV_SUCCESS || appended.reserveExactly(numTriangles) != ZV_SUCCESS ||
+        records.reserveExactly(numTriangles) != ZV_SUCCESS ||
         bucketEnds.reserveExactly(numVertices + 1) != ZV_SUCCESS ||
         sides.reserveExactly(3 * numTriangles) != ZV_SUCCESS || twins.reserveExactly(4 * numTriangles) != ZV_SUCCESS ||
         !positions.init(numVertices))
@@ -833,6 +862,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     zvInt32* const bucketEnd = bucketEnds.begin();
     std::fill(bucketEnd, bucketEnd + numSerials + 1, 0);
     AppendedTriangle* const added = appended.begin();
+    Triangle** const record = records.begin();
     int numAdded = 0;
     for (int i = 0; i < numTriangles; i++)
     {
@@ -897,11 +927,13 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
                 transformPoint(columns, inputs[index[k]], p[k]);
             }
         }
-        if (!computePlane(p[0], p[1], p[2], t->m_plane, true))
+        if (!planeIfSound(p, m_minEdgeLengthSquared, m_minCrossLength, t->m_plane) &&
+            !computePlane(p[0], p[1], p[2], t->m_plane, true))
         {
             t->m_plane.setZero();
         }
-        added[numAdded++] = AppendedTriangle{t, {c[0], c[1], c[2]}};
+        record[numAdded] = t;
+        added[numAdded++] = AppendedTriangle{{c[0], c[1], c[2]}};
         bucketEnd[zvMath::min2(c[0], c[1]) + 1]++;
         bucketEnd[zvMath::min2(c[1], c[2]) + 1]++;
         bucketEnd[zvMath::min2(c[2], c[0]) + 1]++;
@@ -926,7 +958,7 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
         }
     }
 
-    const auto edgeOf = [added](zvUint32 number) { return Edge(added[number >> 2].m_triangle, int(number & 3)); };
+    const auto edgeOf = [record](zvUint32 number) { return Edge(record[number >> 2], int(number & 3)); };
     // Per side number its twin's; the links are written afterwards in list order, where
     // binding here would write two triangles far apart per pair.
     constexpr zvUint32 NO_TWIN = ~0u;
@@ -972,13 +1004,13 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
     }
     for (int a = 0; a < numAdded; a++)
     {
-        Triangle* t = added[a].m_triangle;
+        Triangle* t = record[a];
         for (int k = 0; k < 3; k++)
         {
             const zvUint32 number = twin[4 * a + k];
             if (number != NO_TWIN)
             {
-                t->links[k] = reinterpret_cast<zvgpTopology::Link>(added[number >> 2].m_triangle) + (number & 3);
+                t->links[k] = reinterpret_cast<zvgpTopology::Link>(record[number >> 2]) + (number & 3);
             }
         }
     }

@@ -221,6 +221,68 @@ TEST(zvgpMesh, AppendedPlanesAreThoseOfTheWeldedVertices)
     }
 }
 
+TEST(zvgpMesh, AppendedPlanesAreTheCheckedPlanesBitForBit)
+{
+    // Separate triangles of every size from unit to well below the degeneracy tolerances,
+    // turned and moved: each plane is the checked plane of its corners, or zero where the
+    // check fails, and only such a triangle reports.
+    std::mt19937 random(20270104);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    zvTransformf transform;
+    transform.setIdentity();
+    zvQuaternionf rotation;
+    rotation.setAxisAngle(zvVector4f(0.48f, 0.6f, 0.64f, 0.0f), 0.7f);
+    transform.setRotation(rotation);
+    transform.setTranslation(zvVector4f(0.3f, -1.7f, 2.9f, 0.0f));
+    for (const float scale : {1.0f, 1e-4f, 1e-5f, 6e-6f, 1e-6f})
+    {
+        Soup soup;
+        for (int i = 0; i < 200; i++)
+        {
+            const zvVector4f origin(unit(random), unit(random), unit(random), 0.0f);
+            int corners[3];
+            for (int& corner : corners)
+            {
+                corner = soup.vertex(origin.getComponent<0>() + scale * unit(random),
+                                     origin.getComponent<1>() + scale * unit(random),
+                                     origin.getComponent<2>() + scale * unit(random));
+            }
+            soup.triangle(corners[0], corners[1], corners[2]);
+        }
+        MeshRef mesh;
+        mesh->appendGeometry(*soup.m_geometry, transform, -1, false, false);
+        // The smallest may lose a triangle whose corners weld after the move.
+        ASSERT_GT(mesh->m_triangles.getSize(), 190) << scale;
+        MeshRef checker;
+        int degenerate = 0;
+        for (Triangle* t = mesh->m_triangles.getFirst(); t; t = t->next)
+        {
+            zvVector4f plane;
+            if (!checker->computeTrianglePlane(t, plane, true))
+            {
+                plane.setZero();
+                degenerate++;
+            }
+            for (int i = 0; i < 4; i++)
+            {
+                ASSERT_EQ(std::bit_cast<zvUint32>(t->m_plane.getComponent(i)),
+                          std::bit_cast<zvUint32>(plane.getComponent(i)))
+                    << scale << " " << i;
+            }
+        }
+        EXPECT_EQ(mesh->m_hasErrors, degenerate > 0 ? 1 : 0) << scale;
+        if (scale == 1e-5f)
+        {
+            EXPECT_GT(degenerate, 0);
+            EXPECT_LT(degenerate, mesh->m_triangles.getSize());
+        }
+        if (scale == 1.0f || scale == 1e-6f)
+        {
+            EXPECT_EQ(degenerate, scale == 1.0f ? 0 : mesh->m_triangles.getSize());
+        }
+    }
+}
+
 TEST(zvgpMesh, AppendOfClosedSoupBindsEveryEdgeAndFlipReverses)
 {
     Soup soup;
@@ -284,11 +346,11 @@ TEST(zvgpMesh, AppendRefusedItsScratchLeavesTheMeshAsItWas)
                              zvVector4f(0, 0, 0, 1)};
     zvMemoryRouter& router = zvMemoryRouter::getInstance();
     zvMemoryAllocator& temp = router.temp();
-    // The welded append takes seven scratch blocks and the unwelded one two, all before the
+    // The welded append takes eight scratch blocks and the unwelded one two, all before the
     // mesh changes; each refusal in turn appends nothing and returns what was taken.
     for (const bool welded : {true, false})
     {
-        for (int granted = 0; granted < (welded ? 7 : 2); granted++)
+        for (int granted = 0; granted < (welded ? 8 : 2); granted++)
         {
             zvTest::FailingAllocator failing(granted);
             zvTest::MessageCapture capture;
