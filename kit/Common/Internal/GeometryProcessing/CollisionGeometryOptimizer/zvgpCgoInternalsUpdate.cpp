@@ -880,21 +880,34 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         }
     }
     const bool merged = mergeRings(va.m_ring, vb.m_ring, ring) && mergePlaneIds(va.m_planes, vb.m_planes, ids);
+    // The collapse then lists the edges of the ring's triangles, whose records a side's twin may hold.
     for (const HTriangle& h : ring)
     {
-        const Triangle* t = h.m_triangle;
+        Triangle* t = h.m_triangle;
         __builtin_prefetch(&m_triangles[t->m_id]);
-        __builtin_prefetch(t->vertices[0]);
-        __builtin_prefetch(t->vertices[1]);
-        __builtin_prefetch(t->vertices[2]);
+        for (int k = 0; k < 3; k++)
+        {
+            __builtin_prefetch(t->vertices[k]);
+            const Edge side(t, k);
+            if (!side.isNaked())
+            {
+                __builtin_prefetch(side.link().m_triangle);
+            }
+        }
     }
     const zvVector4f* positions = m_geometry->m_vertices.begin();
     for (const HTriangle& h : ring)
     {
-        const Triangle* t = h.m_triangle;
-        __builtin_prefetch(&positions[t->vertices[0]->m_index]);
-        __builtin_prefetch(&positions[t->vertices[1]->m_index]);
-        __builtin_prefetch(&positions[t->vertices[2]->m_index]);
+        Triangle* t = h.m_triangle;
+        for (int k = 0; k < 3; k++)
+        {
+            __builtin_prefetch(&positions[t->vertices[k]->m_index]);
+            const Edge side(t, k);
+            if (!side.isNaked())
+            {
+                __builtin_prefetch(&m_triangles[side.link().m_triangle->m_id]);
+            }
+        }
     }
     const bool accepted =
         merged && (m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring));
