@@ -94,7 +94,7 @@ namespace
 
         ZV_FORCE_INLINE void prefetch(zvUint32 hash) const
         {
-            zvMemUtil::prefetch(&m_slots[int(hash & m_mask)], int(sizeof(SLOT)));
+            zvMemUtil::prefetch(m_slots.begin() + (hash & m_mask), int(sizeof(SLOT)));
         }
 
     protected:
@@ -168,9 +168,11 @@ namespace
         {
             for (;;)
             {
+                // The mask keeps every probe inside the slots.
+                Slot* const slots = m_slots.begin();
                 for (zvUint32 i = hash & m_mask;; i = (i + 1) & m_mask)
                 {
-                    Slot& s = m_slots[int(i)];
+                    Slot& s = slots[i];
                     if (s.m_id >= 0 && s.m_position[0] == position.getComponent<0>() &&
                         s.m_position[1] == position.getComponent<1>() && s.m_position[2] == position.getComponent<2>())
                     {
@@ -327,6 +329,24 @@ namespace
             ZV_REPORT(0xFFFFFFFF, "Out of memory welding the sides of " << mesh.m_triangles.getSize()
                                                                         << " triangles; unmatched sides left naked");
         }
+    }
+
+    /// A vertex of a geometry append, as zvgpMesh::newVertex makes it but for its source.
+    ZV_FORCE_INLINE Vertex* newAppendedVertex(zvgpMesh::VertexPool& pool, const zvVector4f& position,
+                                              const zvVector4f& source)
+    {
+        Vertex* v = pool.allocate();
+        if (!v)
+        {
+            return ZV_NULL;
+        }
+        v->m_source = source;
+        v->m_position = position;
+        v->m_normal.setZero();
+        v->m_data.setZero();
+        v->m_counter = -1;
+        v->m_tag = -1;
+        return v;
     }
 
     /// A triangle of a geometry append: naked, no plane index, user data 0, out of the tree.
@@ -845,12 +865,11 @@ void zvgpMesh::appendTransformedGeometry(const zvGeometry& geometry, const zvVec
             continue;
         }
         id[i] = -1;
-        Vertex* v = newVertex(position);
+        Vertex* v = newAppendedVertex(m_vertices, position, inputs[i]);
         if (!v)
         {
             continue;
         }
-        v->m_source = geometry.m_vertices[i];
         slot = PositionTable::Slot{{position.getComponent<0>(), position.getComponent<1>(), position.getComponent<2>()},
                                    numSerials};
         id[i] = numSerials;
