@@ -780,10 +780,13 @@ bool zvgpCgoInternal::updateInMeshOrder()
     all.m_csr = _mm_getcsr();
     // The free nodes the insertions will take, in the free list's order: a chain of dependent
     // loads, walked while the workers evaluate. Without its storage the insertions walk it alone.
+    // The storage is taken before any worker starts: the workers enter this thread's heap through
+    // a lock that this thread's own requests would pass by.
     zvArray<zvInt32> freeNodes;
+    const bool freeNodesStored = freeNodes.reserveExactly(n) == ZV_SUCCESS;
     const auto walkFreeNodes = [&]()
     {
-        if (freeNodes.reserveExactly(n) != ZV_SUCCESS)
+        if (!freeNodesStored)
         {
             return;
         }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -397,4 +398,59 @@ TEST(zvgpCgo, RefusedRingStorageGivesTheOneThreadOutput)
         EXPECT_TRUE(sameGeometry(outputs[0], outputs[1]));
         EXPECT_TRUE(sameGeometry(outputs[1], outputs[2]));
     }
+}
+
+namespace
+{
+    /// A heap made for one thread: notes when a second thread enters it while one is inside, each
+    /// request held a moment so that an overlap shows.
+    class OneThreadAtATimeAllocator : public zvTest::ForwardingAllocator
+    {
+    public:
+        using ForwardingAllocator::ForwardingAllocator;
+        void* allocateBlock(int size) override
+        {
+            enter();
+            void* p = m_next.allocateBlock(size);
+            leave();
+            return p;
+        }
+        void freeBlock(void* p, int size) override
+        {
+            enter();
+            m_next.freeBlock(p, size);
+            leave();
+        }
+
+        std::atomic<int> m_inside{0};
+        std::atomic<bool> m_overlapped{false};
+
+    private:
+        void enter()
+        {
+            if (m_inside.fetch_add(1) != 0)
+            {
+                m_overlapped = true;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        void leave() { m_inside.fetch_sub(1); }
+    };
+} // namespace
+
+// The workers costing a long list allocate through a lock around the calling thread's heap; the
+// calling thread itself must not enter that heap beside them.
+TEST(zvgpCgo, SharedCostEvaluationsEnterTheCallersHeapOneThreadAtATime)
+{
+    zvGeometry input;
+    makeSphere(input, 60, 30, 0.003f, 9);
+    zvgpCgo::Config config;
+    config.m_maxError = 0.01f;
+    ScopedThreadCount threads(8);
+    OneThreadAtATimeAllocator checking(zvMemoryRouter::getInstance().heap());
+    {
+        zvTest::ScopedHeap scope(checking);
+        zvgpCgo::optimize(config, input, ZV_NULL, ZV_NULL);
+    }
+    EXPECT_FALSE(checking.m_overlapped.load());
 }
