@@ -241,7 +241,9 @@ namespace
     };
 
     // Seed 133, body 439: 0.45 m tall, a step after it bounced off a body below it, it reaches the terrain
-    // at 15 m/s, spinning, and moves 0.26 m a step, more than its smallest half extent (0.23 m).
+    // at 15.7 m/s, spinning, and moves 0.265 m a step, more than its smallest half extent: 0.157 m across its
+    // thinnest direction (0.167 m with its convex radius), 0.19 m along the terrain's normal at the impact, and
+    // 0.23 m for the box of its points.
     const DroppedHull BOUNCED_HULL = {
         "seed 133 hull 439 at 15 m/s",
         {0.172475085f,    -0.0622947291f, -0.0666390359f, -0.0631619915f, -0.119540431f,   0.126590848f,  0.0748315305f,
@@ -270,6 +272,17 @@ namespace
         0.125230849f,   -0.211078569f,  -0.220574796f,  0.0476228483f,  -0.424919248f, -0.116889387f, 0.265870988f,
         -0.0296584163f, -0.208923817f,  0.0385495014f,  -0.165385798f,  -0.152342007f, 0.0212876108f};
 
+    /// The bounced hull at the same place and spin with half its velocity: it reaches the terrain at 8.7 m/s,
+    /// 0.145 m a step, less than its thinnest half extent.
+    DroppedHull halfSpeedBouncedHull()
+    {
+        DroppedHull hull = BOUNCED_HULL;
+        hull.m_what = "seed 133 hull 439 at half speed";
+        for (float& v : hull.m_linearVelocity)
+            v *= 0.5f;
+        return hull;
+    }
+
     DroppedHull seed10Hull(const char* what, float height, int steps)
     {
         DroppedHull hull = {what,
@@ -290,8 +303,9 @@ namespace
 // smallest half extent can end a step with its middle past the triangle it hit, and the triangle then pushes it
 // down. Both lost hulls move 0.26 m a step at the impact, further than they are thick; as moving bodies their
 // impacts are found in time and they land on both meshes, and so do they with every contact point accepted.
-// Dropped from 6 m above the surface (0.18 m a step at the impact), the seed 10 hull lands as debris. Each case
-// runs in the one-threaded and in the multithreaded world, whose collide steps are apart.
+// Dropped from 6 m above the surface (0.18 m a step at the impact), the seed 10 hull lands as debris, and so
+// does the seed 133 hull at half its speed, slower a step than it is thin. Each case runs in the one-threaded
+// and in the multithreaded world, whose collide steps are apart.
 TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
 {
     zvModuleRegistration::registerModule(); // the continuous simulation is a registered class
@@ -300,6 +314,7 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
     const DroppedHull seed10 = seed10Hull("seed 10 hull 15 falling 12 m", 12.2985077f, 110);
     const DroppedHull seed10Slow =
         seed10Hull("seed 10 hull 15 falling 6 m", terrainSurface(1.0f, -7.0f) + 0.238f + 6.0f, 80);
+    const DroppedHull bouncedHalfSpeed = halfSpeedBouncedHull();
 
     struct Case
     {
@@ -308,12 +323,17 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
         zvInt8 generation;
         /// How far its lowest corner may go below the surface.
         float deepest;
+        /// The least top speed that shows it reached the terrain as fast as the case means.
+        float impactSpeed;
     };
     // Discrete collision lets debris that moves 0.18 m a step sink that far less the world's tolerance (0.1 m).
     const Case cases[] = {
-        {&BOUNCED_HULL, 4, defaultGeneration, 0.05f}, {&BOUNCED_HULL, -1, acceptAlways, 0.05f},
-        {&seed10, 4, defaultGeneration, 0.05f},       {&seed10, -1, acceptAlways, 0.05f},
-        {&seed10Slow, -1, defaultGeneration, 0.08f},
+        {&BOUNCED_HULL, 4, defaultGeneration, 0.05f, 10.0f},
+        {&BOUNCED_HULL, -1, acceptAlways, 0.05f, 10.0f},
+        {&bouncedHalfSpeed, -1, defaultGeneration, 0.05f, 8.5f},
+        {&seed10, 4, defaultGeneration, 0.05f, 10.0f},
+        {&seed10, -1, acceptAlways, 0.05f, 10.0f},
+        {&seed10Slow, -1, defaultGeneration, 0.08f, 10.0f},
     };
     for (const Case& testCase : cases)
         for (const int variant : {0, 1, 2, 3})
@@ -365,7 +385,7 @@ TEST(zvpWorldBvCompressedMesh, FastHullsLandOnWeldedTerrainPatches)
                 // The hull's lowest corner, not its centre, shows whether it went into the ground.
                 least = std::min(least, lowestCornerOverSurface(*body, h.m_points, 16));
             }
-            EXPECT_GT(fastest, 10.0f); // it did reach the terrain fast
+            EXPECT_GT(fastest, testCase.impactSpeed); // it did reach the terrain fast
             EXPECT_GT(least, -testCase.deepest);
             EXPECT_EQ(capture.text(), "");
             EXPECT_GT(body->getLinearVelocity().getComponent<1>(), -5.0f); // not falling on below the terrain
