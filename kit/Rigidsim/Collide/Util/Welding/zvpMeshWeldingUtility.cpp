@@ -401,6 +401,7 @@ zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf&
     EdgeAngleAccumulator acc(weldOpenEdges);
     // A lost key or interval would give an edge the angle of part of its neighbours.
     bool refused = false;
+    bool wordsStored = false;
     for (zvpShapeKey key = own->getFirstKey(); key != ZV_INVALID_SHAPE_KEY && !refused; key = own->getNextKey(key))
     {
         const zvpShape* child = own->getChildShape(key, buffer);
@@ -520,7 +521,18 @@ zvResult zvpMeshWeldingUtility::computeWeldingInfoWithShapes(const zvTransformf&
                 word = zvUint16(word | 0x8000);
         }
         if (!refused)
+        {
             collection->setWeldingInfo(key, zvInt16(word));
+            // A collection may keep its words in storage of its own, taken when welding starts and
+            // again by a word's setting while it has none; a word read back once shows the storage
+            // is there for the rest of the walk (it never shrinks), and a lost one is a refusal.
+            if (!wordsStored && word != 0)
+            {
+                const zvpShape* self = own->getChildShape(key, buffer);
+                wordsStored = static_cast<const zvpTriangleShape*>(self)->getWeldingInfo() == word;
+                refused = !wordsStored;
+            }
+        }
     }
     if (refused)
     {

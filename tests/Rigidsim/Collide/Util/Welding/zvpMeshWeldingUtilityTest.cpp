@@ -3,6 +3,7 @@
 
 #include <Rigidsim/Collide/Util/Welding/zvpMeshWeldingUtility.h>
 
+#include <Rigidsim/Collide/Shape/Compound/Collection/ExtendedMeshShape/zvpExtendedMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/List/zvpListShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Collection/SimpleMesh/zvpSimpleMeshShape.h>
 #include <Rigidsim/Collide/Shape/Compound/Tree/Tazu/zvpTazuBvTreeShape.h>
@@ -583,4 +584,73 @@ TEST(zvpMeshWeldingUtility, NonFiniteCornersGiveAWordWithoutHanging)
     const zvVector4f far[3] = {{5, 5, 0}, {6, 5, 0}, {5, 6, 0}};
     EXPECT_EQ(W::calcWeldingInfoFromNeighbours(tri, far, 1, 0, 0.05f),
               W::calcWeldingInfoFromNeighbours(tri, neighbour, 1, 0, 0.05f));
+}
+
+TEST(zvpMeshWeldingUtility, ARefusedWordStorageIsNoSuccess)
+{
+    // A mesh keeping its words in an array of its own: when the heap refuses that array, the weld has no
+    // words to give and must not answer that it welded.
+    const int n = 6;
+    std::vector<float> v;
+    std::vector<int> idx;
+    for (int z = 0; z <= n; ++z)
+        for (int x = 0; x <= n; ++x)
+        {
+            v.push_back(float(x));
+            v.push_back(x % 3 == 1 ? 0.6f : 0.0f);
+            v.push_back(float(z));
+        }
+    for (int z = 0; z < n; ++z)
+        for (int x = 0; x < n; ++x)
+        {
+            const int a = z * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            idx.insert(idx.end(), {a, c, b, b, c, d});
+        }
+    const int numTriangles = int(idx.size() / 3);
+    auto* mesh = new zvpExtendedMeshShape(0.0f);
+    zvpExtendedMeshShape::TrianglesSubpart part;
+    part.m_numTriangleShapes = numTriangles;
+    part.m_vertexBase = v.data();
+    part.m_numVertices = int(v.size() / 3);
+    part.m_vertexStriding = zvUint16(3 * sizeof(float));
+    part.m_indexBase = idx.data();
+    part.m_indexStriding = zvUint16(3 * sizeof(int));
+    part.m_stridingType = zvpExtendedMeshShape::INDICES_INT32;
+    mesh->addTrianglesSubpart(part);
+    zvpTazuCode* code;
+    {
+        zvTest::MessageCapture quiet;
+        zvpTazuCompilerInput cin;
+        code = zvpTazuUtility::buildTazuCode(mesh->getContainer(), cin);
+    }
+    auto* tree = new zvpTazuBvTreeShape(mesh, code);
+    {
+        zvTest::MessageCapture quiet;
+        ASSERT_TRUE(W::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false)
+                        .isSuccess());
+    }
+    ASSERT_EQ(numTriangles, mesh->m_weldingInfo.getSize());
+    const std::vector<zvUint16> reference(mesh->m_weldingInfo.begin(), mesh->m_weldingInfo.end());
+    mesh->initWeldingInfo(zvpWeldingUtility::WELDING_TYPE_NONE);
+    zvResult result;
+    {
+        zvTest::MessageCapture quiet;
+        zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(),
+                                                numTriangles * int(sizeof(zvUint16)));
+        zvTest::ScopedHeap scope(refusing);
+        result = W::computeWeldingInfo(mesh, tree, zvpWeldingUtility::WELDING_TYPE_TWO_SIDED, false, false);
+        ASSERT_GT(refusing.m_refused, 0);
+    }
+    if (result.isSuccess())
+    {
+        ASSERT_EQ(numTriangles, mesh->m_weldingInfo.getSize());
+        EXPECT_TRUE(std::equal(reference.begin(), reference.end(), mesh->m_weldingInfo.begin()));
+    }
+    else
+    {
+        EXPECT_EQ(zvUint8(zvpWeldingUtility::WELDING_TYPE_NONE), mesh->m_weldingType);
+    }
+    tree->removeReference();
+    code->removeReference();
+    mesh->removeReference();
 }
