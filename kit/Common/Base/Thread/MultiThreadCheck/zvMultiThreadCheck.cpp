@@ -144,6 +144,18 @@ int zvMultiThreadCheck::getMarkSiteStack(zvUlong address)
     return site.m_stackId.load(std::memory_order_relaxed);
 }
 
+ZV_FORCE_INLINE bool zvMultiThreadCheck::isInactiveForMark() const
+{
+    if (!s_criticalSection)
+    {
+        return true;
+    }
+    // Both ends: the check may straddle two lines.
+    zvPrefetchForWrite(&m_threadId);
+    zvPrefetchForWrite(&m_markBitStack);
+    return (loadMarkCount() & CHECKS_DISABLED) != 0;
+}
+
 void zvMultiThreadCheck::setUnmarked()
 {
     std::atomic_ref<int>(m_stackTraceId).store(-1, std::memory_order_relaxed);
@@ -230,7 +242,7 @@ bool zvMultiThreadCheck::joinReaders()
 
 void zvMultiThreadCheck::markForRead(ReadMode mode)
 {
-    if (isInactive())
+    if (isInactiveForMark())
     {
         return;
     }
@@ -295,7 +307,7 @@ bool zvMultiThreadCheck::takeAfterTransition(zvUint32 self, zvUint32& tid)
 
 ZV_NEVER_INLINE void zvMultiThreadCheck::markForWrite()
 {
-    if (isInactive())
+    if (isInactiveForMark())
     {
         return;
     }
@@ -369,7 +381,7 @@ void zvMultiThreadCheck::reportUnbalanced(const char* missing)
 
 void zvMultiThreadCheck::unmarkForRead()
 {
-    if (isInactive())
+    if (isInactiveForMark())
     {
         return;
     }
@@ -427,7 +439,7 @@ void zvMultiThreadCheck::unmarkForRead()
 
 void zvMultiThreadCheck::unmarkForWrite()
 {
-    if (isInactive())
+    if (isInactiveForMark())
     {
         return;
     }

@@ -95,6 +95,10 @@ private:
     friend struct zvMultiThreadCheckLayout;
 
     ZV_FORCE_INLINE bool isInactive() const { return (loadMarkCount() & CHECKS_DISABLED) || !s_criticalSection; }
+    /// isInactive for a mark or an unmark, which go on to change the check: its line is asked for in the state a
+    /// write needs before the first load, since a line a load fetched shared (other threads read the object the
+    /// check sits in) costs a second trip to the other cores at the first exchange.
+    bool isInactiveForMark() const;
     /// Every field is read and written atomically: other threads read a check its holder changes.
     /// The mark count (low half) and the mark bits (high half) as one word, so that a mark or an unmark changes
     /// both in one atomic operation.
