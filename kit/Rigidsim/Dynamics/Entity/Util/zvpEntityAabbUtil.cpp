@@ -5,6 +5,7 @@
 #include <Common/Base/Math/Aabb/zvAabbUtil.h>
 #include <Common/Base/Math/SweptTransform/zvMotionState.h>
 #include <Common/Base/System/Error/zvError.h>
+#include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Geometry/Internal/Types/zvcdShape.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpCollidable.h>
 #include <Rigidsim/Collide/Agent/Collidable/zvpRigidBodyAccess.h>
@@ -351,9 +352,15 @@ void zvpEntityAabbUtil::updateCollidableAabb(const zvpCollisionInput& input, con
 
 void zvpEntityAabbUtil::updateAabbs(const zvpCollisionInput* input, zvpEntity** entities, int numEntities)
 {
+    // With the checks on each body's check is a cache miss apart from the data read here: the ones a few bodies
+    // on are asked for while this one is read.
+    const bool checks = zvMultiThreadCheck::isGlobalActive();
+    constexpr int AHEAD = 8;
     for (int i = 0; i < numEntities; i++)
     {
         zvpEntity* entity = entities[i];
+        if (checks && i + AHEAD < numEntities)
+            __builtin_prefetch(&entities[i + AHEAD]->m_multiThreadCheck);
         entity->checkReadAccess();
         updateCollidableAabb(*input, *entity->getMotion()->getMotionState(), *entity->getCollidableRw());
     }

@@ -268,9 +268,18 @@ void zvpContinuousSimulation::broadPhase(zvpEntity** entities, int numEntities, 
     const bool checkIsland = !world->m_multiThreadCheck.isMarkedForWrite();
     const int numGathered = gatherInPieces(entities, numEntities, world, checkIsland, handles, aabbs);
     // The access checks of the bodies read in pieces, which only the owning thread may make.
+    // Each body's check is a cache miss of its own on this serial path: the ones a few bodies on are asked for
+    // while this one is read.
     if (zvMultiThreadCheck::isGlobalActive())
+    {
+        constexpr int AHEAD = 8;
         for (int i = 0; i < numGathered; i++)
+        {
+            if (i + AHEAD < numGathered)
+                __builtin_prefetch(&entities[i + AHEAD]->m_multiThreadCheck);
             entities[i]->checkReadAccess();
+        }
+    }
     const zvpSimulationIsland* island =
         checkIsland && numGathered > 0 ? entities[numGathered - 1]->getSimulationIsland() : ZV_NULL;
     for (int i = numGathered; i < numEntities; i++)
