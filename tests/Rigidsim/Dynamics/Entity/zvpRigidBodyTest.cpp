@@ -531,6 +531,42 @@ TEST(zvpRigidBody, ShapeChangeAndEntityBoxes)
     EXPECT_EQ(zvUint32((-0.2f + 100.0f) * 1000.0f), fixed->m_collidable.m_boundingVolumeData.m_min[0]);
 }
 
+TEST(zvpRigidBody, BoxUpdateChecksEveryBody)
+{
+    // More bodies than the update fetches ahead: a body without a mark is reported wherever it lies, and the
+    // marked ones are not.
+    zvTest::TestWorld checksOn;
+    Box unit;
+    constexpr int N = 20;
+    std::vector<zvpRigidBody*> bodies;
+    for (int i = 0; i < N; i++)
+        bodies.push_back(new zvpRigidBody(cinfo(unit.m_shape)));
+    zvpEntity* entities[N];
+    for (int i = 0; i < N; i++)
+        entities[i] = bodies[i];
+    zvpCollisionInput input;
+    input.m_aabb32Info.m_bitOffsetLow = zvVector4f(100, 100, 100);
+    input.m_aabb32Info.m_bitOffsetHigh = zvVector4f(100, 100, 100);
+    input.m_aabb32Info.m_bitScale = zvVector4f(1000, 1000, 1000);
+    for (int unmarked : {-1, 0, 7, 8, 11, N - 1})
+    {
+        for (int i = 0; i < N; i++)
+            if (i != unmarked)
+                bodies[i]->m_multiThreadCheck.markForRead();
+        {
+            zvTest::MessageCapture capture;
+            zvpEntityAabbUtil::updateAabbs(&input, entities, N);
+            EXPECT_EQ(unmarked < 0 ? 0 : 1, capture.countId(0xF043D534)) << "unmarked " << unmarked << "\n"
+                                                                         << capture.text();
+        }
+        for (int i = 0; i < N; i++)
+            if (i != unmarked)
+                bodies[i]->m_multiThreadCheck.unmarkForRead();
+    }
+    for (zvpRigidBody* body : bodies)
+        body->removeReference();
+}
+
 TEST(zvpRigidBody, CloneCopiesTheSavedMotion)
 {
     Box unit;
