@@ -6,6 +6,7 @@
 
 #include <Common/Base/Container/Array/zvArray.h>
 #include <Common/Base/Container/Array/zvInplaceArray.h>
+#include <Common/Base/Thread/CriticalSection/zvCriticalSection.h>
 #include <Common/Base/Thread/MultiThreadCheck/zvMultiThreadCheck.h>
 #include <Rigidsim/Dynamics/Entity/zvpEntity.h>
 #include <Rigidsim/Dynamics/World/Simulation/Multithreaded/zvpDynamicsJob.h>
@@ -19,13 +20,15 @@
 namespace zvpCpuJobUtil
 {
     /// A mark loop at entity i fetches the check of the entity this many places on: the checks lie one per
-    /// entity, each a likely cache miss.
+    /// entity, each a likely cache miss. The fetch asks for the line in the state a write needs, since every
+    /// mark and unmark writes the check: a line fetched for reading arrives shared, and the mark's exchange
+    /// then waits on the other cores a second time.
     constexpr int PREFETCH_AHEAD = 8;
 
     ZV_FORCE_INLINE void prefetchCheckAhead(zvpEntity* const* entities, int numEntities, int i)
     {
         if (i + PREFETCH_AHEAD < numEntities)
-            __builtin_prefetch(&entities[i + PREFETCH_AHEAD]->m_multiThreadCheck, 1, 3);
+            zvPrefetchForWrite(&entities[i + PREFETCH_AHEAD]->m_multiThreadCheck);
     }
 
     /// The hold passes so far that left entities read-marked for a later job (holdReadMarks, and the scopes
