@@ -571,6 +571,24 @@ namespace
     /// Far below the magnitudes at which a candidate's quadratic could overflow.
     const zvReal s_orderFreeBound = 1e15f;
 
+    /// A segment wholly in front of the position, clear of it by the radius and of magnitudes that
+    /// keep its quadratics ordered, is held and scored with its wedge; false for any other boundary.
+    ZV_FORCE_INLINE bool asFrontSegment(BoundaryKind kind, const SegmentPlane& seg, zvReal radius, FrontSegment& front)
+    {
+        if (!(kind == BOUNDARY_SEGMENT && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) && seg.sigma >= 0.0f &&
+              std::fabs(seg.G.f) < s_orderFreeBound && std::fabs(seg.G.r) < s_orderFreeBound &&
+              std::fabs(seg.M.f) < s_orderFreeBound && std::fabs(seg.M.r) < s_orderFreeBound))
+        {
+            return false;
+        }
+        front.seg = seg;
+        front.wedge = measureWedge(seg.G, seg.M, seg.sigma, s_clearScale * radius + s_clearMargin);
+        const zvReal lambda = seg.G.f * seg.nf + seg.G.r * seg.nr;
+        const zvReal delta = lambda < 0.0f ? lambda : (lambda > seg.mLen ? lambda - seg.mLen : 0.0f);
+        front.distance = std::sqrt(delta * delta + seg.sigma * seg.sigma);
+        return true;
+    }
+
     /// A time bound for scoreFrontSegment<true>: every contact the exact test returns for the
     /// segment has time t with t |w| S at least the distance less r, less the rounding of the
     /// quadratic's root (which near a tangent grows as the square root of the discriminant's, here
@@ -804,17 +822,9 @@ bool zvaiAvoidanceSolver::scoreBoundaryObstacles(const Frame& frame, const zvaiV
         {
             return;
         }
-        const SegmentPlane& seg = prepared.seg;
-        if (kind == BOUNDARY_SEGMENT && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) && seg.sigma >= 0.0f &&
-            std::fabs(seg.G.f) < s_orderFreeBound && std::fabs(seg.G.r) < s_orderFreeBound &&
-            std::fabs(seg.M.f) < s_orderFreeBound && std::fabs(seg.M.r) < s_orderFreeBound)
+        FrontSegment front;
+        if (asFrontSegment(kind, prepared.seg, radius, front))
         {
-            FrontSegment front;
-            front.seg = seg;
-            front.wedge = measureWedge(seg.G, seg.M, seg.sigma, s_clearScale * radius + s_clearMargin);
-            const zvReal lambda = seg.G.f * seg.nf + seg.G.r * seg.nr;
-            const zvReal delta = lambda < 0.0f ? lambda : (lambda > seg.mLen ? lambda - seg.mLen : 0.0f);
-            front.distance = std::sqrt(delta * delta + seg.sigma * seg.sigma);
             hold(front);
             return;
         }
@@ -1385,17 +1395,9 @@ namespace
             {
                 return true;
             }
-            const SegmentPlane& seg = other.prepared.seg;
-            if (other.kind == BOUNDARY_SEGMENT && seg.mLen > 0.0f && radius <= std::fabs(seg.sigma) &&
-                seg.sigma >= 0.0f && std::fabs(seg.G.f) < s_orderFreeBound && std::fabs(seg.G.r) < s_orderFreeBound &&
-                std::fabs(seg.M.f) < s_orderFreeBound && std::fabs(seg.M.r) < s_orderFreeBound)
+            FrontSegment front;
+            if (asFrontSegment(other.kind, other.prepared.seg, radius, front))
             {
-                FrontSegment front;
-                front.seg = seg;
-                front.wedge = measureWedge(seg.G, seg.M, seg.sigma, s_clearScale * radius + s_clearMargin);
-                const zvReal lambda = seg.G.f * seg.nf + seg.G.r * seg.nr;
-                const zvReal delta = lambda < 0.0f ? lambda : (lambda > seg.mLen ? lambda - seg.mLen : 0.0f);
-                front.distance = std::sqrt(delta * delta + seg.sigma * seg.sigma);
                 return hold(front);
             }
             closeBatch();
