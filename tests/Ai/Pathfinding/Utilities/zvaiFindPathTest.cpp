@@ -3,8 +3,8 @@
 #include <Ai/Pathfinding/Astar/CostModifier/zvaiDefaultAstarCostModifier.h>
 #include <Ai/Pathfinding/Astar/Search/NavMeshSearch/zvaiNavMeshSectionGraph.h>
 #include <Ai/Pathfinding/Utilities/zvaiPathfindingTestWorld.h>
+#include <Ai/Pathfinding/Utilities/zvaiRefusedSearches.h>
 #include <Support/Ai/zvaiTestMeshes.h>
-#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -167,42 +167,11 @@ TEST_F(GridPaths, ARefusedBlockNeverGivesASucceededSearchWithoutItsRoute)
     ASSERT_EQ(reference.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
     const std::vector<zvaiPackedKey> route(reference.m_visitedEdges.begin(), reference.m_visitedEdges.end());
     ASSERT_FALSE(route.empty());
-    int failed = 0;
-    for (int allowed = 0;; ++allowed)
-    {
-        zvTest::MessageCapture capture;
-        zvTest::FailingAllocator heap;
-        int status = -1;
-        int granted = 0;
-        std::vector<zvaiPackedKey> edges;
-        {
-            zvTest::ScopedHeap scope(heap);
-            zvaiPathfindingUtil::FindPathOutput* out = new zvaiPathfindingUtil::FindPathOutput();
-            const int before = heap.getNumAllocations();
-            heap.setAllocationsBeforeFailure(allowed);
-            zvaiPathfindingUtil::findPath(collection(), *r.m_input, *out);
-            heap.setAllocationsBeforeFailure(0x7FFFFFFF);
-            granted = heap.getNumAllocations() - before;
-            status = out->m_outputParameters.m_status;
-            edges.assign(out->m_visitedEdges.begin(), out->m_visitedEdges.end());
-            out->removeReference();
-        }
-        EXPECT_EQ(heap.getBytesInUse(), 0) << allowed;
-        if (status == Out::SEARCH_SUCCEEDED)
-        {
-            EXPECT_EQ(edges, route) << "refusing request " << allowed;
-        }
-        else
-        {
-            ++failed;
-        }
-        // Fewer blocks granted than allowed: nothing was refused, the search is done.
-        if (granted < allowed)
-        {
-            break;
-        }
-    }
-    EXPECT_GT(failed, 0);
+    EXPECT_TRUE(zvaiTest::eachRefusalGivesTheRouteOrAFailure<zvaiPathfindingUtil::FindPathOutput>(
+        route,
+        [&](zvaiPathfindingUtil::FindPathOutput& out) { zvaiPathfindingUtil::findPath(collection(), *r.m_input, out); },
+        [](const zvaiPathfindingUtil::FindPathOutput& out) -> const zvArray<zvaiPackedKey>&
+        { return out.m_visitedEdges; }));
 }
 
 TEST_F(GridPaths, LimitsEndTheSearchWithTheirCause)

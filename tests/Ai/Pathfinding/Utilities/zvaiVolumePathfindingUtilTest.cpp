@@ -1,8 +1,8 @@
 #include <Ai/Pathfinding/Utilities/zvaiVolumePathfindingUtil.h>
 
 #include <Ai/Pathfinding/NavVolume/zvaiNavVolumeTestVolumes.h>
+#include <Ai/Pathfinding/Utilities/zvaiRefusedSearches.h>
 #include <Common/Base/System/Error/zvError.h>
-#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include <gtest/gtest.h>
@@ -147,40 +147,10 @@ TEST(zvaiVolumePathfindingUtilTest, ARefusedBlockNeverGivesASucceededSearchWitho
     const zvaiVolumePathfindingUtil::FindPathOutput& reference = r.run(collection);
     ASSERT_EQ(reference.m_outputParameters.m_status, Out::SEARCH_SUCCEEDED);
     const std::vector<zvaiPackedKey> route(reference.m_visitedCells.begin(), reference.m_visitedCells.end());
-    int failed = 0;
-    for (int allowed = 0;; ++allowed)
-    {
-        zvTest::MessageCapture capture;
-        zvTest::FailingAllocator heap;
-        int status = -1;
-        int granted = 0;
-        std::vector<zvaiPackedKey> cells;
-        {
-            zvTest::ScopedHeap scope(heap);
-            zvaiVolumePathfindingUtil::FindPathOutput* out = new zvaiVolumePathfindingUtil::FindPathOutput();
-            const int before = heap.getNumAllocations();
-            heap.setAllocationsBeforeFailure(allowed);
-            zvaiVolumePathfindingUtil::findPath(collection, *r.m_input, *out);
-            heap.setAllocationsBeforeFailure(0x7FFFFFFF);
-            granted = heap.getNumAllocations() - before;
-            status = out->m_outputParameters.m_status;
-            cells.assign(out->m_visitedCells.begin(), out->m_visitedCells.end());
-            out->removeReference();
-        }
-        EXPECT_EQ(heap.getBytesInUse(), 0) << allowed;
-        if (status == Out::SEARCH_SUCCEEDED)
-        {
-            EXPECT_EQ(cells, route) << "refusing request " << allowed;
-        }
-        else
-        {
-            ++failed;
-        }
-        // Fewer blocks granted than allowed: nothing was refused, the search is done.
-        if (granted < allowed)
-        {
-            break;
-        }
-    }
-    EXPECT_GT(failed, 0);
+    EXPECT_TRUE(zvaiTest::eachRefusalGivesTheRouteOrAFailure<zvaiVolumePathfindingUtil::FindPathOutput>(
+        route,
+        [&](zvaiVolumePathfindingUtil::FindPathOutput& out)
+        { zvaiVolumePathfindingUtil::findPath(collection, *r.m_input, out); },
+        [](const zvaiVolumePathfindingUtil::FindPathOutput& out) -> const zvArray<zvaiPackedKey>&
+        { return out.m_visitedCells; }));
 }
