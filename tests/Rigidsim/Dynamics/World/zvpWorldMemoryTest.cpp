@@ -6,6 +6,9 @@
 #include <Rigidsim/Dynamics/World/Memory/Default/zvpDefaultWorldMemoryWatchDog.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulation.h>
 #include <Rigidsim/Dynamics/World/Simulation/zvpSimulationIsland.h>
+#include <Rigidsim/Collide/Agent3/Machine/Nn/zvpAgentNnMachine.h>
+#include <Rigidsim/Dynamics/World/Util/zvpWorldOperationUtil.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 
 #include "zvpStepTestWorld.h"
@@ -207,5 +210,35 @@ namespace
         EXPECT_NEAR(before + zvTest::STEP, pile.m_world->getCurrentTime(), 1e-6f);
         EXPECT_TRUE(capture.lines().empty()) << capture.text();
         watchDog->removeReference();
+    }
+
+    // Two overlapping boxes in the air, the second added while the heap refuses agent sectors: the merged
+    // island's empty track cannot take the pair's agent, so the pair has none, neither body holds a record,
+    // and the world still validates, steps and lets the box go.
+    TEST_F(WorldMemory, APairRefusedItsAgentSectorGetsNoAgent)
+    {
+        Pile pile;
+        zvpRigidBody* a = pile.addBox(0.0f, 10.0f, 0.0f);
+        zvpRigidBody* b = pile.makeBox(0.5f, 10.0f, 0.0f);
+        zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+        zvTest::RefuseOneSizeAllocator refusing(heap, int(sizeof(zvpAgentNnSector)));
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            pile.m_world->addEntity(b);
+        }
+        EXPECT_GE(refusing.m_refused, 1);
+        EXPECT_EQ(ZV_NULL, zvAgentNnMachine_FindAgent(a->getCollidable(), b->getCollidable()));
+        EXPECT_TRUE(a->getCollidable()->getCollisionEntries().isEmpty());
+        EXPECT_TRUE(b->getCollidable()->getCollisionEntries().isEmpty());
+        EXPECT_EQ(0, a->getSimulationIsland()->m_narrowphaseAgentTrack.getNumEntries());
+        {
+            zvTest::MessageCapture capture;
+            zvpWorldOperationUtil::validateWorld(pile.m_world);
+            EXPECT_TRUE(capture.lines().empty()) << capture.text();
+        }
+        EXPECT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
+        pile.m_world->removeEntity(b);
+        EXPECT_EQ(ZV_STEP_RESULT_SUCCESS, pile.step());
     }
 } // namespace

@@ -141,8 +141,14 @@ zvpAgentNnEntry* zvpWorldAgentUtil::addAgent(zvpLinkedCollidable* collA, zvpLink
     // The manager follows the response types of the pair as it was passed in.
     zvpContactMgr* mgr =
         input.m_dispatcher->getContactMgrFactory(responseA, responseB)->createContactMgr(*collA, *collB, input);
-    return zvAgentNnMachine_CreateAgent(island->m_narrowphaseAgentTrack, collA, bodyA, collB, bodyB, transformFlag,
-                                        agentType, input, mgr);
+    // Refused its memory, the pair stays without an agent, as when its bodies cannot have one.
+    if (mgr == ZV_NULL)
+        return ZV_NULL;
+    zvpAgentNnEntry* entry = zvAgentNnMachine_CreateAgent(island->m_narrowphaseAgentTrack, collA, bodyA, collB, bodyB,
+                                                          transformFlag, agentType, input, mgr);
+    if (entry == ZV_NULL)
+        mgr->cleanup();
+    return entry;
 }
 
 void zvpWorldAgentUtil::removeAgentNoToiEvents(zvpAgentNnEntry* entry, zvpWorld* world)
@@ -254,8 +260,13 @@ zvpAgentNnEntry* zvpWorldAgentUtil::addPlannedAgent(const PlannedAgent& plan, zv
     plan.m_island->checkAccess(zvMultiThreadCheck::ACCESS_RW);
     zvpContactMgr* mgr =
         plan.m_contactMgr != ZV_NULL ? plan.m_contactMgr : plan.m_factory->createContactMgr(*collA, *collB, input);
-    return zvAgentNnMachine_CreateAgent(plan.m_island->m_narrowphaseAgentTrack, collA, collA, collB, collB, 0,
-                                        plan.m_agentType, input, mgr);
+    if (mgr == ZV_NULL)
+        return ZV_NULL;
+    zvpAgentNnEntry* entry = zvAgentNnMachine_CreateAgent(plan.m_island->m_narrowphaseAgentTrack, collA, collA, collB,
+                                                          collB, 0, plan.m_agentType, input, mgr);
+    if (entry == ZV_NULL)
+        mgr->cleanup();
+    return entry;
 }
 
 bool zvpWorldAgentUtil::addPlannedAgents(PlannedAgent* plans, int numPlans, zvpProcessCollisionInput& input,
@@ -282,6 +293,8 @@ bool zvpWorldAgentUtil::addPlannedAgents(PlannedAgent* plans, int numPlans, zvpP
         {
             setPlannedQuality(plan, input);
             plan.m_contactMgr = plan.m_factory->createContactMgr(*collA, *collB, input);
+            if (plan.m_contactMgr == ZV_NULL)
+                return false;
         }
         agents.pushBackUnchecked({{collA, collB}, plan.m_contactMgr, plan.m_agentType, plan.m_qualityIndex});
     }

@@ -26,7 +26,8 @@ class zvpWorldAgentUtil
 public:
     /// The collidable owning a handle; null (after the report) when its owner was never set.
     static zvpLinkedCollidable* collidableOf(const zvpTypedBroadPhaseHandle* handle);
-    /// The new agent, or the existing one between the two; null when a quality or response type is out of range.
+    /// The new agent, or the existing one between the two; null when a quality or response type is out of range,
+    /// or when the heap refuses the agent's memory (the contact manager made for it is then cleaned up).
     static zvpAgentNnEntry* addAgent(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
                                      zvpProcessCollisionInput& input);
     /// The agent of the pair's collision quality (the input's quality info set for it); null when the two
@@ -58,7 +59,8 @@ public:
     /// plan many pairs at once.
     static PlanResult planAgentWithQuality(zvpLinkedCollidable* collA, zvpLinkedCollidable* collB,
                                            const zvpProcessCollisionInput& input, PlannedAgent& plan);
-    /// The planned agent, added as addAgentWithQuality would add it, with the same settings left in input.
+    /// The planned agent, added as addAgentWithQuality would add it, with the same settings left in input; null,
+    /// with the plan's contact manager cleaned up, when the heap refuses the agent's memory.
     static zvpAgentNnEntry* addPlannedAgent(const PlannedAgent& plan, zvpProcessCollisionInput& input);
     /// addPlannedAgent on each plan in turn, for plans of one island, but the contact managers still to
     /// make are made first, in order; the collidables' records are written on the given threads (null: this

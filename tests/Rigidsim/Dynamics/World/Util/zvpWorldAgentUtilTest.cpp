@@ -148,6 +148,48 @@ TEST(zvpWorldAgentUtil, OutOfRangeTypesCreateNoAgent)
     EXPECT_TRUE(a->getCollidable()->getCollisionEntries().isEmpty());
 }
 
+// Each request of an agent's creation refused in turn (its contact manager, its track's sector and the sector
+// list, either body's records): the pair gets the whole agent or none, with no manager left over and neither
+// body holding a record.
+TEST(zvpWorldAgentUtil, ACreationRefusedItsMemoryLeavesThePairWithoutAnAgent)
+{
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int refused = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        AgentWorld w;
+        zvpRigidBody* ground = w.add(zvpMotion::MOTION_FIXED);
+        zvpRigidBody* a = w.add();
+        const zvpAgentNnTrack& track = a->getSimulationIsland()->m_narrowphaseAgentTrack;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvpAgentNnEntry* entry;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            entry = w.agent(ground, a);
+        }
+        if (refusing.m_count <= refuse)
+        {
+            ASSERT_NE(ZV_NULL, entry);
+            EXPECT_EQ(1, track.getNumEntries());
+            EXPECT_EQ(1, CountedMgr::s_alive);
+            break;
+        }
+        ++refused;
+        EXPECT_EQ(ZV_NULL, entry) << "request " << refuse;
+        EXPECT_EQ(0, track.getNumEntries()) << "request " << refuse;
+        EXPECT_EQ(0, CountedMgr::s_alive) << "request " << refuse;
+        EXPECT_TRUE(a->getCollidable()->getCollisionEntries().isEmpty()) << "request " << refuse;
+        EXPECT_TRUE(ground->getCollidable()->getCollisionEntries().isEmpty()) << "request " << refuse;
+        EXPECT_EQ(ZV_NULL, zvAgentNnMachine_FindAgent(a->getCollidable(), ground->getCollidable()));
+        zvTest::MessageCapture capture;
+        zvpWorldOperationUtil::validateWorld(w.world());
+        EXPECT_TRUE(capture.lines().empty()) << "request " << refuse << ": " << capture.text();
+    }
+    EXPECT_EQ(4, refused) << "the manager, the sector and the two bodies' records";
+}
+
 namespace
 {
     typedef std::pair<const zvpRigidBody*, const zvpRigidBody*> AgentBodies;

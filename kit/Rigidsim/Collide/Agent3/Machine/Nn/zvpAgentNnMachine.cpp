@@ -97,15 +97,27 @@ namespace
         return entryAt(lastSector(track), track.getSectorSize(track.m_sectors.getSize() - 1) - size);
     }
 
-    /// A new slot at the end of the track.
+    /// A new slot at the end of the track; null, with the track unchanged, when the heap refuses a sector
+    /// or the sector list's growth.
     zvpAgentNnEntry* allocateSlot(zvpAgentNnTrack& track)
     {
         const int size = track.getEntrySize();
         if (track.m_bytesUsedInLastSector + size > SECTOR_SIZE)
         {
-            zvpAgentNnSector* sector = static_cast<zvpAgentNnSector*>(
-                zvMemoryRouter::getInstance().heap().allocateBlock(int(sizeof(zvpAgentNnSector))));
-            track.m_sectors.pushBack(sector);
+            zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+            zvpAgentNnSector* sector =
+                static_cast<zvpAgentNnSector*>(heap.allocateBlock(int(sizeof(zvpAgentNnSector))));
+            if (sector == ZV_NULL)
+            {
+                return ZV_NULL;
+            }
+            if (track.m_sectors.getSize() == track.m_sectors.getCapacity() &&
+                track.m_sectors.reserve(track.m_sectors.getSize() + 1) != ZV_SUCCESS)
+            {
+                heap.freeBlock(sector, int(sizeof(zvpAgentNnSector)));
+                return ZV_NULL;
+            }
+            track.m_sectors.pushBackUnchecked(sector);
             track.m_bytesUsedInLastSector = zvUint16(size);
             return sector->getBegin();
         }
@@ -310,6 +322,19 @@ zvpAgentNnEntry* zvAgentNnMachine_CreateAgent(zvpAgentNnTrack& track, zvpLinkedC
                                               zvpProcessCollisionInput& input, zvpContactMgr* mgr)
 {
     zvpAgentNnEntry* entry = allocateSlot(track);
+    if (entry == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
+    // Room for both records first: a refused growth then leaves neither body with a record of the entry.
+    zvArray<zvpLinkedCollidable::CollisionEntry>& recordsA = collA->getCollisionEntries();
+    zvArray<zvpLinkedCollidable::CollisionEntry>& recordsB = collB->getCollisionEntries();
+    if (recordsA.reserve(recordsA.getSize() + 1) != ZV_SUCCESS ||
+        recordsB.reserve(recordsB.getSize() + 1) != ZV_SUCCESS)
+    {
+        releaseLastSlot(track);
+        return ZV_NULL;
+    }
     linkRecord(entry, collA, collB, 0);
     linkRecord(entry, collB, collA, 1);
     return initEntry(track, entry, collA, cdBodyA, collB, cdBodyB, transformFlag, agentType, input, mgr);
@@ -1363,6 +1388,10 @@ zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgent
     ZV_ASSERT(0xF45BA902, entryFromOtherTrack->m_nnTrackType == track.m_nnTrackType,
               "The entry's track type does not match the track's track type");
     zvpAgentNnEntry* slot = allocateSlot(track);
+    if (slot == ZV_NULL)
+    {
+        return ZV_NULL;
+    }
     copyEntry(slot, entryFromOtherTrack, track.getEntrySize());
     repoint(slot);
     return slot;

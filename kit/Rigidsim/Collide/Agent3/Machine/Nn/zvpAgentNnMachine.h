@@ -31,6 +31,8 @@ struct zvpAgentNnTransformLevels
     zvpCdBody m_bodies[ZV_MAX_NUM_TRANSFORM_LEVELS];
 };
 
+/// The new entry, linked into both collidables' records; null, with the track and the records unchanged and no
+/// agent made, when the heap refuses the entry's sector or the records' growth.
 zvpAgentNnEntry* zvAgentNnMachine_CreateAgent(zvpAgentNnTrack& track, zvpLinkedCollidable* collA,
                                               const zvpCdBody* cdBodyA, zvpLinkedCollidable* collB,
                                               const zvpCdBody* cdBodyB, zvUint8 transformFlag, int agentType,
@@ -88,7 +90,8 @@ void zvAgentNnMachine_FreeEntryOfWalk(zvpAgentNnTrack& track, zvpAgentNnEntry* e
 /// The entry's place in the track, counting entries from its start, or -1 when the track does not hold it.
 /// Reads only: a long track finds the sector by its address table, a short one (or a miss) by a scan.
 int zvAgentNnMachine_FindEntryPosition(const zvpAgentNnTrack& track, const zvpAgentNnEntry* entry);
-/// A copy of an entry of another track in a new slot of this one; the caller frees the source.
+/// A copy of an entry of another track in a new slot of this one; the caller frees the source. Null, with both
+/// tracks unchanged, when the heap refuses a sector.
 zvpAgentNnEntry* zvAgentNnMachine_AllocateEntry(zvpAgentNnTrack& track, zvpAgentNnEntry* entryFromOtherTrack);
 /// Moves every entry at a position p of the track (counting entries from its start) whose targets[p] is not
 /// null to the end of that other track of the same type, and leaves every track and the collidables' records

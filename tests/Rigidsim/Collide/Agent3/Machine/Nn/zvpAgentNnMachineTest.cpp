@@ -1043,6 +1043,77 @@ TEST(zvAgentNnMachine, BadEntriesAndOutOfMemoryStopSafely)
     zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
 }
 
+// Each request of a creation refused in turn (the new sector, either body's record growth): the creation
+// either makes the whole agent or none, leaving the track and both bodies' records as they were. Entries
+// fill the track's last sector first, so the next creation needs a sector.
+TEST(zvAgentNnMachine, ACreationRefusedItsMemoryMakesNoAgent)
+{
+    Island island;
+    zvMemoryAllocator& heap = zvMemoryRouter::getInstance().heap();
+    int refused = 0;
+    for (int refuse = 0;; ++refuse)
+    {
+        zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK);
+        const int perSector = zvpAgentNnSector::SECTOR_SIZE / track.getEntrySize();
+        for (int i = 0; i < perSector; ++i)
+            island.create(track, island.body(zvReal(2 * i)), island.body(zvReal(2 * i + 1)));
+        zvpLinkedCollidable &a = island.body(100), &b = island.body(101);
+        const std::vector<const zvpAgentNnEntry*> before = entriesOf(track);
+        const int createsBefore = g_log.creates;
+        zvTest::RefuseOneAllocator refusing(heap);
+        refusing.m_refuse = refuse;
+        zvpAgentNnEntry* entry;
+        {
+            zvTest::MessageCapture capture;
+            zvTest::ScopedHeap scope(refusing);
+            entry = island.create(track, a, b);
+        }
+        expectSound(track);
+        if (refusing.m_count <= refuse)
+        {
+            ASSERT_NE(ZV_NULL, entry);
+            EXPECT_EQ(before.size() + 1, entriesOf(track).size());
+            EXPECT_EQ(zvAgentNnMachine_FindAgent(&a, &b), entry);
+            zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+            break;
+        }
+        ++refused;
+        EXPECT_EQ(ZV_NULL, entry) << "request " << refuse;
+        EXPECT_EQ(before, entriesOf(track)) << "request " << refuse;
+        EXPECT_EQ(0, a.getCollisionEntries().getSize()) << "request " << refuse;
+        EXPECT_EQ(0, b.getCollisionEntries().getSize()) << "request " << refuse;
+        EXPECT_EQ(createsBefore, g_log.creates) << "request " << refuse;
+        zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+    }
+    EXPECT_EQ(4, refused) << "the sector, the sector list's growth and the two bodies' records";
+}
+
+// A move into a track whose last sector is full, refused the new sector, copies nothing and says so.
+TEST(zvAgentNnMachine, AMoveRefusedASectorLeavesBothTracks)
+{
+    Island island;
+    zvpAgentNnTrack track(ZV_AGENT3_NARROWPHASE_TRACK), other(ZV_AGENT3_NARROWPHASE_TRACK);
+    const int perSector = zvpAgentNnSector::SECTOR_SIZE / track.getEntrySize();
+    for (int i = 0; i < perSector; ++i)
+        island.create(other, island.body(zvReal(2 * i)), island.body(zvReal(2 * i + 1)));
+    zvpAgentNnEntry* moving = island.create(track, island.body(50), island.body(51));
+    const std::vector<const zvpAgentNnEntry*> otherBefore = entriesOf(other);
+    zvTest::RefuseOneSizeAllocator refusing(zvMemoryRouter::getInstance().heap(), int(sizeof(zvpAgentNnSector)));
+    zvpAgentNnEntry* copy;
+    {
+        zvTest::ScopedHeap scope(refusing);
+        copy = zvAgentNnMachine_AllocateEntry(other, moving);
+    }
+    EXPECT_EQ(ZV_NULL, copy);
+    EXPECT_EQ(1, refusing.m_refused);
+    EXPECT_EQ(otherBefore, entriesOf(other));
+    EXPECT_EQ(moving, zvAgentNnMachine_FindAgent(moving->m_collidable[0], moving->m_collidable[1]));
+    expectSound(other);
+    expectSound(track);
+    zvAgentNnMachine_DestroyTrack(track, island.m_dispatcher, ZV_NULL);
+    zvAgentNnMachine_DestroyTrack(other, island.m_dispatcher, ZV_NULL);
+}
+
 TEST(zvAgentNnMachine, TransformChainsCollapseUpToFourLevels)
 {
     Island island;
