@@ -48,6 +48,21 @@ namespace
         return true;
     }
 
+    // A hull refused its data hands out these for the writable settings: a fresh copy on every call, so
+    // that what a caller writes there is lost rather than shared.
+    zvgpConvexHull::BuildConfig& refusedConfig()
+    {
+        static thread_local zvgpConvexHull::BuildConfig config;
+        config = zvgpConvexHull::BuildConfig();
+        return config;
+    }
+    zvVector4f& refusedPlane()
+    {
+        static thread_local zvVector4f plane;
+        plane.setZero();
+        return plane;
+    }
+
     zvVector4f sub3(const zvVector4f& a, const zvVector4f& b)
     {
         zvVector4f r;
@@ -76,7 +91,7 @@ zvgpConvexHull::~zvgpConvexHull()
 
 zvgpConvexHull* zvgpConvexHull::clone() const
 {
-    zvgpConvexHull* c = new zvgpConvexHull();
+    zvgpConvexHull* c = m_data ? new zvgpConvexHull() : ZV_NULL;
     if (!c)
     {
         return ZV_NULL;
@@ -96,6 +111,11 @@ zvgpConvexHull* zvgpConvexHull::clone() const
 
 void zvgpConvexHull::reset()
 {
+    if (!m_data)
+    {
+        releaseUserObject();
+        return;
+    }
     m_data->reset(false);
     releaseUserObject();
 }
@@ -111,10 +131,18 @@ void zvgpConvexHull::releaseUserObject()
 
 zvUint32 zvgpConvexHull::getUid() const
 {
+    if (!m_data)
+    {
+        return 0;
+    }
     return m_data->m_uid;
 }
 void zvgpConvexHull::setUid(zvUint32 uid)
 {
+    if (!m_data)
+    {
+        return;
+    }
     m_data->m_uid = uid;
 }
 void zvgpConvexHull::resetUidCounter()
@@ -124,12 +152,20 @@ void zvgpConvexHull::resetUidCounter()
 
 int zvgpConvexHull::buildFromPoints(const zvVector4f* points, int numPoints, const BuildConfig& config)
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     m_data->m_config = config;
     return m_data->build(points, numPoints, false, ZV_NULL);
 }
 
 int zvgpConvexHull::build(const zvStridedVertices& vertices, const BuildConfig& config)
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     const int n = zvMax2(vertices.m_numVertices, 0);
     if (vertices.m_striding == 16 && (reinterpret_cast<std::uintptr_t>(vertices.m_vertices) & 15) == 0)
     {
@@ -152,6 +188,10 @@ int zvgpConvexHull::build(const zvStridedVertices& vertices, const BuildConfig& 
 int zvgpConvexHull::buildPlanarFromPoints(const zvVector4f* points, int numPoints, const zvVector4f& plane,
                                           const BuildConfig& config)
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     m_data->m_config = config;
     m_data->m_projectionPlane = plane;
     return m_data->build(points, numPoints, true, ZV_NULL);
@@ -159,6 +199,10 @@ int zvgpConvexHull::buildPlanarFromPoints(const zvVector4f* points, int numPoint
 
 int zvgpConvexHull::buildPlanar(const zvStridedVertices& vertices, const zvVector4f& plane, const BuildConfig& config)
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     const int n = zvMax2(vertices.m_numVertices, 0);
     if (vertices.m_striding == 16)
     {
@@ -173,6 +217,10 @@ int zvgpConvexHull::buildPlanar(const zvStridedVertices& vertices, const zvVecto
 
 void zvgpConvexHull::buildIndices(zvReal minCosine, bool force)
 {
+    if (!m_data)
+    {
+        return;
+    }
     m_data->m_config.m_coplanarCosine = minCosine;
     if (force)
     {
@@ -183,65 +231,125 @@ void zvgpConvexHull::buildIndices(zvReal minCosine, bool force)
 
 zvResult zvgpConvexHull::buildMassProperties()
 {
+    if (!m_data)
+    {
+        return ZV_FAILURE;
+    }
     return m_data->buildMassProperties();
 }
 
 int zvgpConvexHull::getDimensions() const
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     return m_data->m_dimension;
 }
 bool zvgpConvexHull::hasIndices() const
 {
+    if (!m_data)
+    {
+        return false;
+    }
     return m_data->m_hasIndices;
 }
 bool zvgpConvexHull::hasMassProperties() const
 {
+    if (!m_data)
+    {
+        return false;
+    }
     return m_data->m_hasMassProperties;
 }
 bool zvgpConvexHull::hasValidMassProperties() const
 {
+    if (!m_data)
+    {
+        return false;
+    }
     return m_data->m_hasMassProperties && !m_data->m_massPropertiesDegenerate;
 }
 zvgpConvexHull::BuildConfig& zvgpConvexHull::getConfiguration()
 {
+    if (!m_data)
+    {
+        return refusedConfig();
+    }
     return m_data->m_config;
 }
 zvVector4f zvgpConvexHull::getProjectionAxis() const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     return m_data->m_projectionAxis;
 }
 zvVector4f& zvgpConvexHull::getProjectionPlane()
 {
+    if (!m_data)
+    {
+        return refusedPlane();
+    }
     return m_data->m_projectionPlane;
 }
 
 int zvgpConvexHull::getNumVertices() const
 {
+    if (!m_data)
+    {
+        return 0;
+    }
     return m_data->m_mesh.m_vertices.getSize();
 }
 int zvgpConvexHull::getNumTriangles() const
 {
+    if (!m_data)
+    {
+        return 0;
+    }
     return m_data->m_mesh.m_triangles.getSize();
 }
 const zvgpConvexHull::Vertex* zvgpConvexHull::getFirstVertex() const
 {
+    if (!m_data)
+    {
+        return ZV_NULL;
+    }
     return handle(m_data->m_mesh.m_vertices.getFirst());
 }
 const zvgpConvexHull::Vertex* zvgpConvexHull::getNext(const Vertex* v) const
 {
+    if (!m_data)
+    {
+        return ZV_NULL;
+    }
     return handle(impl(v)->next);
 }
 const zvgpConvexHull::Triangle* zvgpConvexHull::getFirstTriangle() const
 {
+    if (!m_data)
+    {
+        return ZV_NULL;
+    }
     return handle(m_data->m_mesh.m_triangles.getFirst());
 }
 const zvgpConvexHull::Triangle* zvgpConvexHull::getNext(const Triangle* t) const
 {
+    if (!m_data)
+    {
+        return ZV_NULL;
+    }
     return handle(impl(t)->next);
 }
 
 const zvgpConvexHull::Vertex* zvgpConvexHull::getVertex(const Triangle* t, int i) const
 {
+    if (!m_data)
+    {
+        return ZV_NULL;
+    }
     if (i < 0 || i > 2)
     {
         ZV_ASSERT(0x87457, false, "Invalid vertex index");
@@ -252,6 +360,10 @@ const zvgpConvexHull::Vertex* zvgpConvexHull::getVertex(const Triangle* t, int i
 
 const zvgpConvexHull::Triangle* zvgpConvexHull::getNeighbour(const Triangle* t, int i) const
 {
+    if (!m_data)
+    {
+        return ZV_NULL;
+    }
     if (i < 0 || i > 2)
     {
         ZV_ASSERT(0x187457, false, "Invalid edge index");
@@ -262,40 +374,72 @@ const zvgpConvexHull::Triangle* zvgpConvexHull::getNeighbour(const Triangle* t, 
 
 const zvVector4f& zvgpConvexHull::getPosition(const Vertex* v) const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     return impl(v)->m_source;
 }
 zvVector4f zvgpConvexHull::getInternalPosition(const Vertex* v) const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     return m_data->getInternalPosition(*impl(v));
 }
 int zvgpConvexHull::getIndex(const Vertex* v) const
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     m_data->checkIndices();
     return impl(v)->m_index;
 }
 int zvgpConvexHull::getIndex(const Triangle* t) const
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     m_data->checkIndices();
     return impl(t)->m_index;
 }
 int zvgpConvexHull::getPlaneIndex(const Triangle* t) const
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     m_data->checkIndices();
     return impl(t)->m_planeIndex;
 }
 int zvgpConvexHull::getNumPlanes() const
 {
+    if (!m_data)
+    {
+        return 0;
+    }
     m_data->checkIndices();
     return m_data->m_planes.getSize();
 }
 const zvVector4f& zvgpConvexHull::getPlane(int i) const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     m_data->checkIndices();
     return m_data->m_planes[i];
 }
 
 zvVector4f zvgpConvexHull::getPlane(const Triangle* t) const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     const ImplTriangle* tri = impl(t);
     const zvVector4f& a = tri->vertices[0]->m_source;
     zvVector4f n;
@@ -315,26 +459,48 @@ zvVector4f zvgpConvexHull::getPlane(const Triangle* t) const
 
 const zvVector4f& zvgpConvexHull::getCentroid() const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     return m_data->getSourceCentroid();
 }
 
 zvSimdReal zvgpConvexHull::getVolume() const
 {
+    if (!m_data)
+    {
+        return zvSimdReal(0.0f);
+    }
     m_data->checkMassProperties();
     return m_data->m_volume;
 }
 zvSimdReal zvgpConvexHull::getSurfaceArea() const
 {
+    if (!m_data)
+    {
+        return zvSimdReal(0.0f);
+    }
     m_data->checkMassProperties();
     return m_data->m_surfaceArea;
 }
 const zvVector4f& zvgpConvexHull::getCenterOfMass() const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     m_data->checkMassProperties();
     return m_data->m_centerOfMass;
 }
 zvMatrix3f zvgpConvexHull::getInertiaTensor() const
 {
+    if (!m_data)
+    {
+        zvMatrix3f zero;
+        zero.setZero();
+        return zero;
+    }
     m_data->checkMassProperties();
     zvMatrix3f m;
     for (int r = 0; r < 3; r++)
@@ -344,6 +510,12 @@ zvMatrix3f zvgpConvexHull::getInertiaTensor() const
 }
 void zvgpConvexHull::getPrincipalAxes(zvTransformf& frameOut, zvVector4f& momentsOut) const
 {
+    if (!m_data)
+    {
+        frameOut.setIdentity();
+        momentsOut.setZero();
+        return;
+    }
     m_data->checkMassProperties();
     frameOut.getRotation().setColumns(m_data->m_principalAxes[0], m_data->m_principalAxes[1],
                                       m_data->m_principalAxes[2]);
@@ -353,6 +525,10 @@ void zvgpConvexHull::getPrincipalAxes(zvTransformf& frameOut, zvVector4f& moment
 
 bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
 {
+    if (!m_data)
+    {
+        return false;
+    }
     const bool hadIndices = m_data->m_hasIndices;
     const bool hadMassProperties = m_data->m_hasMassProperties;
     const BuildConfig config = m_data->m_config;
@@ -494,6 +670,10 @@ bool zvgpConvexHull::expandByPlanarMargin(zvReal margin)
 
 void zvgpConvexHull::fetchPositions(Inputs inputs, zvArray<zvVector4f>& positionsOut) const
 {
+    if (!m_data)
+    {
+        return;
+    }
     if (inputs == SOURCE_VERTICES)
     {
         m_data->appendSourcePositions(positionsOut);
@@ -506,6 +686,10 @@ void zvgpConvexHull::fetchPositions(Inputs inputs, zvArray<zvVector4f>& position
 
 void zvgpConvexHull::generateGeometry(Inputs inputs, zvGeometry& geometry, int material, bool bothSides) const
 {
+    if (!m_data)
+    {
+        return;
+    }
     const int dimension = m_data->m_dimension;
     if (dimension < 2)
     {
@@ -554,16 +738,32 @@ void zvgpConvexHull::generateGeometry(Inputs inputs, zvGeometry& geometry, int m
 int zvgpConvexHull::generateIndexedFaces(Inputs inputs, zvArray<int>& faceSizesOut, zvArray<int>& indicesOut,
                                          bool startAtBestCorner) const
 {
+    if (!m_data)
+    {
+        faceSizesOut.clear();
+        indicesOut.clear();
+        return 0;
+    }
     return m_data->generateIndexedFaces(faceSizesOut, indicesOut, inputs == SOURCE_VERTICES, startAtBestCorner);
 }
 
 int zvgpConvexHull::generateIndexedFacesCompact(Inputs inputs, zvArray<zvUint8>& faceSizesOut,
                                                 zvArray<zvUint16>& indicesOut, bool startAtBestCorner) const
 {
+    if (!m_data)
+    {
+        faceSizesOut.clear();
+        indicesOut.clear();
+        return 0;
+    }
     return m_data->generateIndexedFacesCompact(faceSizesOut, indicesOut, inputs == SOURCE_VERTICES, startAtBestCorner);
 }
 
 void zvgpConvexHull::generateBevelPlanes(zvReal maxCosine, zvArray<zvVector4f>& planesOut) const
 {
+    if (!m_data)
+    {
+        return;
+    }
     m_data->generateBevelPlanes(maxCosine, planesOut);
 }

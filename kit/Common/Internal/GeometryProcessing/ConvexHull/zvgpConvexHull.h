@@ -152,6 +152,8 @@ public:
     bool hasIndices() const;
     bool hasMassProperties() const;
     bool hasValidMassProperties() const;
+    /// Null when the constructor was refused the block for it: every build of such a hull then gives -1 and
+    /// every query an empty answer (no elements, zeros, failures).
     ZV_FORCE_INLINE zvgpConvexHullImpl* getData() const { return m_data; }
     BuildConfig& getConfiguration();
     zvVector4f getProjectionAxis() const;

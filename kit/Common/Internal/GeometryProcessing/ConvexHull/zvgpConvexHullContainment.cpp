@@ -203,6 +203,10 @@ namespace
 
 bool zvgpConvexHull::ensureContainment(const zvArray<zvVector4f>& points)
 {
+    if (!m_data)
+    {
+        return false;
+    }
     zvgpConvexHullImpl& data = *m_data;
     const bool hadIndices = data.m_hasIndices;
     const bool hadMassProperties = data.m_hasMassProperties;
@@ -329,6 +333,10 @@ bool zvgpConvexHull::decimateVerticesByOptimizer(int numVertices, bool containme
 
 bool zvgpConvexHull::decimateVertices(int numVertices, bool containment, bool useOptimizer)
 {
+    if (!m_data)
+    {
+        return false;
+    }
     if (useOptimizer)
     {
         return decimateVerticesByOptimizer(numVertices, containment);

@@ -1085,6 +1085,10 @@ namespace
 
 int zvgpConvexHull::buildFromPlanes(const zvVector4f* planes, int numPlanes, const BuildConfig& config)
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     zvArray<zvVector4f> corners;
     corners.reserve(3 * zvMax2(numPlanes, 0));
     auto tripleCorner = [planes](int i, int j, int k, Exact& x)
@@ -1126,6 +1130,10 @@ zvResult zvgpConvexHull::addPlanesIntersection(const zvVector4f* planes, int num
 int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVector4f* spheres, int numPlanes,
                                            const BuildConfig& config)
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     if (numPlanes < 3)
     {
         return -1;
@@ -1150,6 +1158,10 @@ int zvgpConvexHull::buildFromBoundedPlanes(const zvVector4f* planes, const zvVec
 int zvgpConvexHull::buildPlanarFromPlanes(const zvVector4f* planes, int numPlanes, const zvVector4f& projectionPlane,
                                           const BuildConfig& config)
 {
+    if (!m_data)
+    {
+        return -1;
+    }
     zvArray<zvVector4f> corners;
     corners.reserve(3 * zvMax2(numPlanes, 0));
     bool refused = false;

@@ -292,6 +292,10 @@ zvVector4f zvgpConvexHullImpl::getFarthestVertex(const zvVector4f& point, bool i
 
 zvSimdReal zvgpConvexHull::getSphericity() const
 {
+    if (!m_data)
+    {
+        return zvSimdReal(0.0f);
+    }
     const zvReal volume = getVolume().getReal();
     const zvReal area = getSurfaceArea().getReal();
     // Two thirds rounded to single precision, as the stored values are.
@@ -301,6 +305,10 @@ zvSimdReal zvgpConvexHull::getSphericity() const
 
 zvVector4f zvgpConvexHull::getSplittingPlane() const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     zvTransformf frame;
     zvVector4f moments;
     getPrincipalAxes(frame, moments);
@@ -325,6 +333,14 @@ void zvgpConvexHull::getPrincipalTransform(zvTransformf& frameOut) const
 
 void zvgpConvexHull::getPrincipalPlanes(zvVector4f* planesOut) const
 {
+    if (!m_data)
+    {
+        for (int k = 0; k < 3; k++)
+        {
+            planesOut[k].setZero();
+        }
+        return;
+    }
     zvTransformf frame;
     getPrincipalTransform(frame);
     zvVector4f axes[3];
@@ -363,24 +379,41 @@ void zvgpConvexHull::getPrincipalPlanes(zvVector4f* planesOut) const
 
 bool zvgpConvexHull::isPointInside(const zvVector4f& point, bool usePlanes, zvReal tolerance) const
 {
+    if (!m_data)
+    {
+        return false;
+    }
     return m_data->isPointInside(point, usePlanes, tolerance);
 }
 
 bool zvgpConvexHull::clipLine(const zvVector4f& start, const zvVector4f& end, zvReal& fractionInOut,
                               zvReal& fractionOutOut, zvReal tolerance) const
 {
+    if (!m_data)
+    {
+        return false;
+    }
     return m_data->clipLine(start, end, fractionInOut, fractionOutOut, tolerance);
 }
 
 void zvgpConvexHull::clipLine(bool& resultOut, const zvVector4f& start, const zvVector4f& end, zvReal& fractionInOut,
                               zvReal& fractionOutOut, zvReal tolerance) const
 {
+    if (!m_data)
+    {
+        resultOut = false;
+        return;
+    }
     resultOut = m_data->clipLine(start, end, fractionInOut, fractionOutOut, tolerance);
 }
 
 bool zvgpConvexHull::castRay(const zvVector4f& origin, const zvVector4f& direction, zvReal& fractionInOut,
                              int* planeIndexOut) const
 {
+    if (!m_data)
+    {
+        return false;
+    }
     if (m_data->m_dimension != 3)
     {
         return false;
@@ -434,6 +467,14 @@ bool zvgpConvexHull::castRay(const zvVector4f& origin, const zvVector4f& directi
 
 zvgpConvexHull::Side zvgpConvexHull::classify(const zvVector4f& plane, zvReal tolerance, zvReal* rangeOut) const
 {
+    if (!m_data)
+    {
+        if (rangeOut)
+        {
+            rangeOut[0] = rangeOut[1] = 0.0f;
+        }
+        return ON_PLANE;
+    }
     zvVector4f range[2];
     const int side = m_data->classify(plane, zvSimdReal(tolerance), ZV_NULL, range);
     if (rangeOut)
@@ -446,6 +487,14 @@ zvgpConvexHull::Side zvgpConvexHull::classify(const zvVector4f& plane, zvReal to
 
 zvSimdReal zvgpConvexHull::getMaximumDistance(const zvVector4f& point, int* planeIndexOut) const
 {
+    if (!m_data)
+    {
+        if (planeIndexOut)
+        {
+            *planeIndexOut = -1;
+        }
+        return zvSimdReal(-3.40282e38f);
+    }
     m_data->checkIndices();
     zvReal best = -3.40282e38f;
     int bestIndex = -1;
@@ -468,6 +517,10 @@ zvSimdReal zvgpConvexHull::getMaximumDistance(const zvVector4f& point, int* plan
 
 bool zvgpConvexHull::hasVertex(const zvVector4f& point) const
 {
+    if (!m_data)
+    {
+        return false;
+    }
     int q[3];
     // Clamped like an input point, so a point outside the domain may still match a border vertex.
     m_data->quantize(point, q);
@@ -483,17 +536,30 @@ bool zvgpConvexHull::hasVertex(const zvVector4f& point) const
 
 void zvgpConvexHull::fetchPlanes(zvArray<zvVector4f>& planesOut) const
 {
+    if (!m_data)
+    {
+        return;
+    }
     m_data->checkIndices();
     planesOut.append(m_data->m_planes.begin(), m_data->m_planes.getSize());
 }
 
 void zvgpConvexHull::getSupportingVertex(const zvVector4f& direction, zvVector4f& vertexOut) const
 {
+    if (!m_data)
+    {
+        vertexOut.setZero();
+        return;
+    }
     vertexOut = m_data->getSupportingVertex(direction);
 }
 
 zvSimdReal zvgpConvexHull::getMinimumProjection(const zvVector4f& plane) const
 {
+    if (!m_data)
+    {
+        return zvSimdReal(0.0f);
+    }
     if (m_data->m_mesh.m_vertices.getSize() == 0)
     {
         ZV_ASSERT(0x00054241, false, "No vertices");
@@ -506,6 +572,10 @@ zvSimdReal zvgpConvexHull::getMinimumProjection(const zvVector4f& plane) const
 
 zvSimdReal zvgpConvexHull::getMaximumProjection(const zvVector4f& plane) const
 {
+    if (!m_data)
+    {
+        return zvSimdReal(0.0f);
+    }
     if (m_data->m_mesh.m_vertices.getSize() == 0)
     {
         ZV_ASSERT(0x00054241, false, "No vertices");
@@ -523,21 +593,41 @@ zvSimdReal zvgpConvexHull::getWidth(const zvVector4f& direction) const
 
 void zvgpConvexHull::getNearestVertex(Inputs inputs, const zvVector4f& point, zvVector4f& positionOut) const
 {
+    if (!m_data)
+    {
+        positionOut = point;
+        return;
+    }
     positionOut = m_data->getNearestVertex(point, inputs == INTERNAL_VERTICES);
 }
 
 void zvgpConvexHull::getFarthestVertex(Inputs inputs, const zvVector4f& point, zvVector4f& positionOut) const
 {
+    if (!m_data)
+    {
+        positionOut = point;
+        return;
+    }
     positionOut = m_data->getFarthestVertex(point, inputs == INTERNAL_VERTICES);
 }
 
 zvSimdReal zvgpConvexHull::getEdgesLength() const
 {
+    if (!m_data)
+    {
+        return zvSimdReal(0.0f);
+    }
     return m_data->getEdgesLength();
 }
 
 zvAabb zvgpConvexHull::getBoundingBox(Inputs inputs, zvReal scale, zvReal margin) const
 {
+    if (!m_data)
+    {
+        zvAabb empty;
+        empty.setEmpty();
+        return empty;
+    }
     const bool internal = inputs == INTERNAL_VERTICES;
     zvAabb& cached = internal ? m_data->m_internalAabb : m_data->m_sourceAabb;
     if (cached.isEmpty() && m_data->m_mesh.m_vertices.getSize() > 0)

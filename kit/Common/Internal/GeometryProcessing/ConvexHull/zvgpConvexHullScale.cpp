@@ -92,6 +92,10 @@ namespace
 
 zvReal zvgpConvexHull::absoluteScale(zvReal offset, const AbsoluteScaleConfig& config)
 {
+    if (!m_data)
+    {
+        return 0.0f;
+    }
     m_data->checkIndices();
     ZV_ASSERT(0x544122, config.m_minComDistance > 0.0f, "minComDistance must be positive");
     if (config.m_scaleMethod < 0 || config.m_scaleMethod > 2)

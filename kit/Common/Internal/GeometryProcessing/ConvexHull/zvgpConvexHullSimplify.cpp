@@ -94,6 +94,10 @@ namespace
 
 zvReal zvgpConvexHull::simplifyByEdgeCollapse(zvReal maxDistance, int targetVertices)
 {
+    if (!m_data)
+    {
+        return 0.0f;
+    }
     if (!(maxDistance >= 0.0f))
     {
         return 0.0f;
@@ -354,6 +358,10 @@ namespace
 
 zvReal zvgpConvexHull::simplifyByPlaneMerging(zvReal maxDistance)
 {
+    if (!m_data)
+    {
+        return 0.0f;
+    }
     if (!(maxDistance >= 0.0f) || m_data->m_dimension != 3)
     {
         return 0.0f;

@@ -3,6 +3,7 @@
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace
 {
@@ -44,7 +45,15 @@ namespace
     zvgpConvexHull* buildPart(const zvgpConvexHullImpl& source, const zvArray<zvVector4f>& points, bool planar)
     {
         zvgpConvexHull* part = new zvgpConvexHull();
-        zvgpConvexHullImpl* data = part->getData();
+        zvgpConvexHullImpl* data = part ? part->getData() : ZV_NULL;
+        if (data == ZV_NULL)
+        {
+            if (part)
+            {
+                part->removeReference();
+            }
+            return ZV_NULL;
+        }
         data->m_config = source.m_config;
         data->m_projectionPlane = source.m_projectionPlane;
         const int dimension = data->build(points.begin(), points.getSize(), planar, &source);
@@ -497,13 +506,36 @@ zvVector4f zvgpConvexHullImpl::getTrianglePlane(const Triangle& triangle, bool n
 int zvgpConvexHull::split(const zvVector4f& plane, zvgpConvexHull** frontOut, zvgpConvexHull** backOut,
                           zvReal tolerance) const
 {
+    if (!m_data)
+    {
+        if (frontOut)
+        {
+            *frontOut = ZV_NULL;
+        }
+        if (backOut)
+        {
+            *backOut = ZV_NULL;
+        }
+        return 4;
+    }
     return m_data->split(plane, frontOut, backOut, tolerance);
 }
 
 void zvgpConvexHull::decompose(int levels, zvArray<zvgpConvexHull*>& piecesOut, zvReal tolerance) const
 {
     piecesOut.clear();
-    piecesOut.pushBack(clone());
+    // Null for a hull refused its data, or when the copy is refused.
+    zvgpConvexHull* whole = clone();
+    if (!whole)
+    {
+        return;
+    }
+    piecesOut.pushBack(whole);
+    if (piecesOut.isEmpty())
+    {
+        whole->removeReference();
+        return;
+    }
     for (int level = 0; level < levels; level++)
     {
         const int n = piecesOut.getSize();
@@ -516,7 +548,7 @@ void zvgpConvexHull::decompose(int levels, zvArray<zvgpConvexHull*>& piecesOut, 
             {
                 continue;
             }
-            if (front && back)
+            if (front && back && piecesOut.reserve(piecesOut.getSize() + 1) == ZV_SUCCESS)
             {
                 // Append both, then move the last (back) into the old piece's slot.
                 piecesOut.pushBack(front);
@@ -525,11 +557,14 @@ void zvgpConvexHull::decompose(int levels, zvArray<zvgpConvexHull*>& piecesOut, 
             }
             else
             {
-                // A lone part would lose the rest of the piece: keep the piece whole.
-                zvgpConvexHull* lone = front ? front : back;
-                if (lone)
+                // A lone part would lose the rest of the piece (and a list refused room would lose the
+                // front): keep the piece whole.
+                for (zvgpConvexHull* part : {front, back})
                 {
-                    lone->removeReference();
+                    if (part)
+                    {
+                        part->removeReference();
+                    }
                 }
             }
         }
@@ -538,17 +573,33 @@ void zvgpConvexHull::decompose(int levels, zvArray<zvgpConvexHull*>& piecesOut, 
 
 zvResultEnum zvgpConvexHull::simplify(const SimplifyConfig& config)
 {
+    if (!m_data)
+    {
+        return ZV_FAILURE;
+    }
     return m_data->simplify(config);
 }
 
 void zvgpConvexHull::getMinimumAreaRectangle(const zvVector4f& projectionPlane, zvVector4f& halfExtentsOut,
                                              zvTransformf& frameOut) const
 {
+    if (!m_data)
+    {
+        halfExtentsOut.setZero();
+        frameOut.setIdentity();
+        return;
+    }
     m_data->getMinimumAreaRectangle(projectionPlane, halfExtentsOut, frameOut);
 }
 
 void zvgpConvexHull::getOrientedBoundingBox(zvVector4f& halfExtentsOut, zvTransformf& frameOut) const
 {
+    if (!m_data)
+    {
+        halfExtentsOut.setZero();
+        frameOut.setIdentity();
+        return;
+    }
     if (m_data->m_dimension != 3)
     {
         m_data->getMinimumAreaRectangle(m_data->m_projectionPlane, halfExtentsOut, frameOut);
@@ -595,6 +646,12 @@ void zvgpConvexHull::getOrientedBoundingBox(zvVector4f& halfExtentsOut, zvTransf
 
 void zvgpConvexHull::getExtents(zvSimdReal& minimumOut, zvSimdReal& maximumOut) const
 {
+    if (!m_data)
+    {
+        minimumOut = zvSimdReal(0.0f);
+        maximumOut = zvSimdReal(0.0f);
+        return;
+    }
     zvVector4f half;
     zvTransformf frame;
     half.setZero();
@@ -626,6 +683,10 @@ zvSimdReal zvgpConvexHull::getMaximumExtent() const
 
 zvVector4f zvgpConvexHull::getMinimumExtentAxis() const
 {
+    if (!m_data)
+    {
+        return zvVector4f::getConstant<ZV_QUADREAL_0>();
+    }
     zvVector4f axis;
     axis.setZero();
     switch (m_data->m_dimension)
@@ -669,10 +730,22 @@ zvVector4f zvgpConvexHull::getMinimumExtentAxis() const
 
 void zvgpConvexHull::getVertexNeighbours(zvArray<int>& adjacencyOut, zvArray<int>& offsetsOut) const
 {
+    if (!m_data)
+    {
+        adjacencyOut.clear();
+        offsetsOut.clear();
+        return;
+    }
     m_data->getVertexNeighbours(adjacencyOut, offsetsOut);
 }
 
 void zvgpConvexHull::getVertexPlanes(zvArray<int>& offsetsOut, zvArray<int>& planeIndicesOut) const
 {
+    if (!m_data)
+    {
+        offsetsOut.clear();
+        planeIndicesOut.clear();
+        return;
+    }
     m_data->getVertexPlanes(offsetsOut, planeIndicesOut);
 }

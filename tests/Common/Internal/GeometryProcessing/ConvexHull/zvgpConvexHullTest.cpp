@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -1246,6 +1247,229 @@ TEST(zvgpConvexHull, RefusedBlocksGiveTheCloneOrNull)
         }
         EXPECT_GT(failures, 0);
         hull->removeReference();
+    }
+    EXPECT_EQ(base.getBytesInUse(), 0);
+}
+
+// A hull whose constructor was refused its data says so (no data, dimension -1), and every operation on it
+// gives a failure or an empty answer.
+TEST(zvgpConvexHull, AHullRefusedItsDataAnswersAsEmpty)
+{
+    zvTest::FailingAllocator base;
+    {
+        zvTest::RefuseOneAllocator refusing(base);
+        refusing.m_refuse = 0;
+        zvTest::ScopedHeap scope(refusing);
+        zvgpConvexHull hull;
+        ASSERT_EQ(ZV_NULL, hull.getData());
+        const Points box = cube();
+        const Points planes = []
+        {
+            Points p;
+            for (int a = 0; a < 3; a++)
+                for (float s : {-1.0f, 1.0f})
+                {
+                    zvVector4f n(0.0f, 0.0f, 0.0f, -1.0f);
+                    n.setComponent(a, s);
+                    p.m_points.push_back(n);
+                }
+            return p;
+        }();
+        const zvVector4f plane(0.0f, 0.0f, 1.0f, 0.0f), point(0.5f, 0.5f, 0.5f, 0.0f), dir(1.0f, 0.0f, 0.0f, 0.0f);
+        zvArray<zvVector4f> vectors;
+        zvArray<int> ints, moreInts;
+        zvArray<zvUint8> bytes;
+        zvArray<zvUint16> shorts;
+        zvGeometry geometry;
+        zvTransformf frame;
+        zvVector4f v;
+        const auto isZero = [](const zvVector4f& q) { return q.lengthSquared<4>().getReal() == 0.0f; };
+        typedef std::function<bool()> Check;
+        const std::vector<std::pair<const char*, Check>> checks = {
+            {"getDimensions", [&] { return hull.getDimensions() == -1; }},
+            {"buildFromPoints", [&] { return hull.buildFromPoints(box.data(), box.size()) == -1; }},
+            {"build", [&] { return hull.build(box.strided()) == -1; }},
+            {"buildPlanar", [&] { return hull.buildPlanar(box.strided(), plane) == -1; }},
+            {"buildPlanarFromPoints", [&] { return hull.buildPlanarFromPoints(box.data(), box.size(), plane) == -1; }},
+            {"buildFromPlanes", [&] { return hull.buildFromPlanes(planes.data(), planes.size()) == -1; }},
+            {"buildFromBoundedPlanes",
+             [&] { return hull.buildFromBoundedPlanes(planes.data(), planes.data(), planes.size()) == -1; }},
+            {"buildPlanarFromPlanes", [&] { return hull.buildPlanarFromPlanes(planes.data(), 4, plane) == -1; }},
+            {"buildIndices", [&] { return hull.buildIndices(), !hull.hasIndices(); }},
+            {"buildMassProperties",
+             [&] {
+                 return hull.buildMassProperties() == ZV_FAILURE && !hull.hasMassProperties() &&
+                        !hull.hasValidMassProperties();
+             }},
+            {"clone", [&] { return hull.clone() == ZV_NULL; }},
+            {"reset", [&] { return hull.reset(), hull.getDimensions() == -1; }},
+            {"uid", [&] { return hull.setUid(7), hull.getUid() == 0; }},
+            {"configuration",
+             [&] { return hull.getConfiguration().m_buildIndices = false, hull.getConfiguration().m_buildIndices; }},
+            {"projection", [&] { return isZero(hull.getProjectionAxis()) && isZero(hull.getProjectionPlane()); }},
+            {"elements",
+             [&]
+             {
+                 return hull.getNumVertices() == 0 && hull.getNumTriangles() == 0 && !hull.getFirstVertex() &&
+                        !hull.getFirstTriangle() && hull.getNumPlanes() == 0 && isZero(hull.getPlane(0));
+             }},
+            {"handles",
+             [&] {
+                 const zvgpConvexHull::Vertex* noVertex = ZV_NULL;
+                 const zvgpConvexHull::Triangle* noTriangle = ZV_NULL;
+                 return !hull.getNext(noVertex) && !hull.getNext(noTriangle) && !hull.getVertex(noTriangle, 0) &&
+                        !hull.getNeighbour(noTriangle, 0) && isZero(hull.getPosition(noVertex)) &&
+                        isZero(hull.getInternalPosition(noVertex)) && hull.getIndex(noVertex) == -1 &&
+                        hull.getIndex(noTriangle) == -1 && hull.getPlaneIndex(noTriangle) == -1 &&
+                        isZero(hull.getPlane(noTriangle));
+             }},
+            {"centroid", [&] { return isZero(hull.getCentroid()) && isZero(hull.getCenterOfMass()); }},
+            {"mass",
+             [&]
+             {
+                 return hull.getVolume().getReal() == 0.0f && hull.getSurfaceArea().getReal() == 0.0f &&
+                        hull.getSphericity().getReal() == 0.0f;
+             }},
+            {"inertia", [&]
+             { return isZero(hull.getInertiaTensor().getColumn(0)) && (hull.getPrincipalAxes(frame, v), isZero(v)); }},
+            {"splittingPlane", [&] { return isZero(hull.getSplittingPlane()); }},
+            {"principalPlanes",
+             [&]
+             {
+                 zvVector4f p[3];
+                 hull.getPrincipalPlanes(p);
+                 return isZero(p[0]) && isZero(p[1]) && isZero(p[2]);
+             }},
+            {"isPointInside", [&] { return !hull.isPointInside(point) && !hull.isPointInside(point, true); }},
+            {"clipLine",
+             [&]
+             {
+                 zvReal in = 0.0f, out = 1.0f;
+                 bool hit = true;
+                 hull.clipLine(hit, point, dir, in, out);
+                 return !hull.clipLine(point, dir, in, out) && !hit;
+             }},
+            {"castRay",
+             [&]
+             {
+                 zvReal f = 1.0f;
+                 return !hull.castRay(point, dir, f) && f == 1.0f;
+             }},
+            {"classify",
+             [&]
+             {
+                 zvReal r[2] = {1.0f, 1.0f};
+                 return hull.classify(plane, 0.0f, r) == zvgpConvexHull::ON_PLANE && r[0] == 0.0f;
+             }},
+            {"getMaximumDistance",
+             [&]
+             {
+                 int i = 5;
+                 return hull.getMaximumDistance(point, &i).getReal() < -1e38f && i == -1;
+             }},
+            {"hasVertex", [&] { return !hull.hasVertex(point); }},
+            {"fetchPlanes", [&] { return hull.fetchPlanes(vectors), vectors.isEmpty(); }},
+            {"getSupportingVertex", [&] { return hull.getSupportingVertex(dir, v), isZero(v); }},
+            {"projections",
+             [&]
+             {
+                 return hull.getMinimumProjection(plane).getReal() == 0.0f &&
+                        hull.getMaximumProjection(plane).getReal() == 0.0f && hull.getWidth(dir).getReal() == 0.0f;
+             }},
+            {"nearestAndFarthest",
+             [&]
+             {
+                 zvVector4f a, b;
+                 hull.getNearestVertex(zvgpConvexHull::SOURCE_VERTICES, point, a);
+                 hull.getFarthestVertex(zvgpConvexHull::INTERNAL_VERTICES, point, b);
+                 return a.allEqual<3>(point, zvSimdReal(0.0f)) && b.allEqual<3>(point, zvSimdReal(0.0f));
+             }},
+            {"getEdgesLength", [&] { return hull.getEdgesLength().getReal() == 0.0f; }},
+            {"getBoundingBox",
+             [&] { return hull.getBoundingBox(zvgpConvexHull::SOURCE_VERTICES, 2.0f, 1.0f).isEmpty(); }},
+            {"split",
+             [&]
+             {
+                 zvgpConvexHull *front = &hull, *back = &hull;
+                 return hull.split(plane, &front, &back) == 4 && !front && !back;
+             }},
+            {"decompose",
+             [&]
+             {
+                 zvArray<zvgpConvexHull*> pieces;
+                 hull.decompose(2, pieces);
+                 return pieces.isEmpty();
+             }},
+            {"simplify", [&] { return hull.simplify(zvgpConvexHull::SimplifyConfig()) == ZV_FAILURE; }},
+            {"boxes",
+             [&]
+             {
+                 zvVector4f half(1.0f, 1.0f, 1.0f, 0.0f);
+                 hull.getOrientedBoundingBox(half, frame);
+                 const bool obb = isZero(half);
+                 half.set(1.0f, 1.0f, 1.0f, 0.0f);
+                 hull.getMinimumAreaRectangle(plane, half, frame);
+                 return obb && isZero(half);
+             }},
+            {"extents",
+             [&]
+             {
+                 return hull.getMinimumExtent().getReal() == 0.0f && hull.getMaximumExtent().getReal() == 0.0f &&
+                        isZero(hull.getMinimumExtentAxis());
+             }},
+            {"vertexLists",
+             [&]
+             {
+                 ints.pushBack(1);
+                 moreInts.pushBack(1);
+                 hull.getVertexNeighbours(ints, moreInts);
+                 const bool neighbours = ints.isEmpty() && moreInts.isEmpty();
+                 ints.pushBack(1);
+                 hull.getVertexPlanes(ints, moreInts);
+                 return neighbours && ints.isEmpty();
+             }},
+            {"absoluteScale", [&] { return hull.absoluteScale(0.1f, zvgpConvexHull::AbsoluteScaleConfig()) == 0.0f; }},
+            {"simplifications",
+             [&] { return hull.simplifyByEdgeCollapse(0.1f, 4) == 0.0f && hull.simplifyByPlaneMerging(0.1f) == 0.0f; }},
+            {"ensureContainment",
+             [&]
+             {
+                 zvArray<zvVector4f> pts;
+                 pts.pushBack(point);
+                 return !hull.ensureContainment(pts);
+             }},
+            {"decimateVertices",
+             [&] { return !hull.decimateVertices(4, true) && !hull.decimateVertices(4, true, true); }},
+            {"expandByPlanarMargin", [&] { return !hull.expandByPlanarMargin(0.1f); }},
+            {"fetchPositions",
+             [&]
+             {
+                 hull.fetchPositions(zvgpConvexHull::SOURCE_VERTICES, vectors);
+                 hull.fetchPositions(zvgpConvexHull::INTERNAL_VERTICES, vectors);
+                 return vectors.isEmpty();
+             }},
+            {"generateGeometry",
+             [&]
+             {
+                 hull.generateGeometry(zvgpConvexHull::SOURCE_VERTICES, geometry, 0, true);
+                 return geometry.m_vertices.isEmpty() && geometry.m_triangles.isEmpty();
+             }},
+            {"generateIndexedFaces",
+             [&]
+             {
+                 ints.pushBack(1);
+                 bytes.pushBack(1);
+                 return hull.generateIndexedFaces(zvgpConvexHull::SOURCE_VERTICES, ints, moreInts) == 0 &&
+                        ints.isEmpty() &&
+                        hull.generateIndexedFacesCompact(zvgpConvexHull::SOURCE_VERTICES, bytes, shorts) == 0 &&
+                        bytes.isEmpty();
+             }},
+            {"generateBevelPlanes", [&] { return hull.generateBevelPlanes(0.9f, vectors), vectors.isEmpty(); }},
+        };
+        zvTest::MessageCapture capture;
+        for (const auto& [name, check] : checks)
+            EXPECT_TRUE(check()) << name;
+        EXPECT_EQ(ZV_NULL, hull.getData()) << "nothing gives the hull data later";
     }
     EXPECT_EQ(base.getBytesInUse(), 0);
 }
