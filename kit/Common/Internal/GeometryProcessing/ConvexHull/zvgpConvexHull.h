@@ -231,7 +231,8 @@ public:
                                     zvSimdReal& nearOut, zvSimdReal& farOut);
 
     /// Cuts the hull by the plane; the parts that could be built are new hulls owned by the caller
-    /// (each output may be null when not wanted). Returns a Side, or 4 for an unsupported dimension.
+    /// (each output may be null when not wanted; both stay null when the heap refuses their points' lists).
+    /// Returns a Side, or 4 for an unsupported dimension.
     int split(const zvVector4f& plane, zvgpConvexHull** frontOut, zvgpConvexHull** backOut,
               zvReal tolerance = 0.0f) const;
     /// New hulls owned by the caller whose union is this hull, cut up to 2^levels pieces along

@@ -106,6 +106,14 @@ int zvgpConvexHullImpl::split(const zvVector4f& plane, zvgpConvexHull** frontOut
         *backOut = ZV_NULL;
     }
     zvArray<zvVector4f> front, back;
+    // A list refused a point would build a smaller part: then no part is built.
+    bool complete = true;
+    auto add = [&complete](zvArray<zvVector4f>& list, const zvVector4f& p)
+    {
+        const int n = list.getSize();
+        list.pushBack(p);
+        complete = complete && list.getSize() > n;
+    };
     if (m_dimension == 2)
     {
         int numFront = 0, numBehind = 0;
@@ -136,16 +144,16 @@ int zvgpConvexHullImpl::split(const zvVector4f& plane, zvgpConvexHull** frontOut
             if (prev->m_distance * c->m_distance < 0.0f)
             {
                 const zvVector4f x = lerpCrossing(prev->m_source, c->m_source, prev->m_distance, c->m_distance);
-                front.pushBack(x);
-                back.pushBack(x);
+                add(front, x);
+                add(back, x);
             }
             if (c->m_distance <= 0.0f)
             {
-                back.pushBack(c->m_source);
+                add(back, c->m_source);
             }
             if (c->m_distance >= 0.0f)
             {
-                front.pushBack(c->m_source);
+                add(front, c->m_source);
             }
         }
     }
@@ -171,11 +179,11 @@ int zvgpConvexHullImpl::split(const zvVector4f& plane, zvgpConvexHull** frontOut
         {
             if (v->m_distance >= 0.0f)
             {
-                front.pushBack(v->m_source);
+                add(front, v->m_source);
             }
             if (v->m_distance <= 0.0f)
             {
-                back.pushBack(v->m_source);
+                add(back, v->m_source);
             }
         }
         for (const Triangle* t = m_mesh.m_triangles.getFirst(); t; t = t->next)
@@ -187,8 +195,8 @@ int zvgpConvexHullImpl::split(const zvVector4f& plane, zvgpConvexHull** frontOut
                 if (a->m_distance > 0.0f && a->m_distance * b->m_distance < 0.0f)
                 {
                     const zvVector4f x = lerpCrossing(a->m_source, b->m_source, a->m_distance, b->m_distance);
-                    front.pushBack(x);
-                    back.pushBack(x);
+                    add(front, x);
+                    add(back, x);
                 }
             }
         }
@@ -199,11 +207,11 @@ int zvgpConvexHullImpl::split(const zvVector4f& plane, zvgpConvexHull** frontOut
         return 4;
     }
     const bool planar = m_dimension == 2;
-    if (frontOut)
+    if (frontOut && complete)
     {
         *frontOut = buildPart(*this, front, planar);
     }
-    if (backOut)
+    if (backOut && complete)
     {
         *backOut = buildPart(*this, back, planar);
     }

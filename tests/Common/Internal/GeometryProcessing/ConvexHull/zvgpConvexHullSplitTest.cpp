@@ -1,6 +1,7 @@
 #include <Common/Base/System/Error/zvError.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHull.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvgpConvexHullImpl.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
@@ -243,6 +244,47 @@ TEST(zvgpConvexHullSplitTest, DecomposeHalvesTheLongestDirection)
         pieces.clearAndDeallocate();
     }
     EXPECT_EQ(8, bar.getNumVertices());
+}
+
+// Each request of a decomposition refused in turn: every piece handed out is a hull (none null), their
+// volumes add up to the bar's, and every block comes back.
+TEST(zvgpConvexHullSplitTest, DecomposeRefusedABlockHandsOutWholePiecesOnly)
+{
+    zvTest::FailingAllocator base;
+    {
+        zvTest::RefuseOneAllocator refusing(base);
+        zvTest::ScopedHeap scope(refusing);
+        zvgpConvexHull bar;
+        build(bar, box(4, 1, 1));
+        for (int refuse = 0;; refuse++)
+        {
+            refusing.m_refuse = refusing.m_count + refuse;
+            zvArray<zvgpConvexHull*> pieces;
+            {
+                zvTest::MessageCapture capture;
+                bar.decompose(2, pieces, 1e-4f);
+            }
+            const bool refused = refusing.m_count > refusing.m_refuse;
+            refusing.m_refuse = -1;
+            const int numPieces = pieces.getSize();
+            float volume = 0.0f;
+            for (int i = 0; i < pieces.getSize(); i++)
+            {
+                ASSERT_NE(ZV_NULL, pieces[i]) << refuse;
+                volume += volumeOf(*pieces[i]);
+                pieces[i]->removeReference();
+            }
+            if (!pieces.isEmpty())
+                EXPECT_NEAR(4.0f, volume, 1e-3f) << refuse;
+            pieces.clearAndDeallocate();
+            if (!refused)
+            {
+                EXPECT_EQ(4, numPieces);
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(0, base.getBytesInUse());
 }
 
 TEST(zvgpConvexHullSplitTest, MarginOnASolidAndBadMargins)
