@@ -441,21 +441,29 @@ int zvGeometryUtility::inflatePlaneEquations(zvArray<zvVector4f>& planes, zvReal
     return planes.getSize();
 }
 
-void zvGeometryUtility::buildPlaneRegionGeometry(const zvArray<zvVector4f>& planes, zvGeometry& geometryOut)
+zvResult zvGeometryUtility::buildPlaneRegionGeometry(const zvArray<zvVector4f>& planes, zvGeometry& geometryOut)
 {
     zvArray<zvVector4f> corners;
-    zvGeometryProcessing::computeVerticesFromPlanes(planes, corners);
-    if (corners.isEmpty())
+    zvResult result = zvGeometryProcessing::computeVerticesFromPlanes(planes, corners);
+    if (result == ZV_SUCCESS && !corners.isEmpty())
+    {
+        const int numVertices = geometryOut.m_vertices.getSize();
+        const zvStridedVertices strided(reinterpret_cast<const zvFloat32*>(corners.begin()), corners.getSize(), 16);
+        zvGeometryProcessing::computeConvexHullGeometry(strided, geometryOut);
+        // Nothing appended: the corners' hull was refused its memory (or spans no area).
+        result = geometryOut.m_vertices.getSize() > numVertices ? ZV_SUCCESS : ZV_FAILURE;
+    }
+    else
+    {
+        result = ZV_FAILURE;
+    }
+    if (result != ZV_SUCCESS)
     {
         geometryOut.m_vertices.setSize(0);
         geometryOut.m_triangles.setSize(0);
     }
-    else
-    {
-        const zvStridedVertices strided(reinterpret_cast<const zvFloat32*>(corners.begin()), corners.getSize(), 16);
-        zvGeometryProcessing::computeConvexHullGeometry(strided, geometryOut);
-    }
     corners.clearAndDeallocate();
+    return result;
 }
 
 void zvGeometryUtility::makeEigenvectors(zvVector4f matrix[3], bool& ok, int maxIterations)

@@ -29,8 +29,9 @@ public:
                                      zvArray<zvVector4f>& planeEquationsOut);
     /// Moves every plane out by distance; returns the number of planes.
     static int inflatePlaneEquations(zvArray<zvVector4f>& planes, zvReal distance);
-    /// The convex region behind all planes as a geometry; an empty region empties the geometry.
-    static void buildPlaneRegionGeometry(const zvArray<zvVector4f>& planes, zvGeometry& geometryOut);
+    /// Appends the convex region behind all planes as a geometry. ZV_FAILURE, with the geometry emptied, when
+    /// the planes bound no region with an area or the heap refuses a block on the way.
+    static zvResult buildPlaneRegionGeometry(const zvArray<zvVector4f>& planes, zvGeometry& geometryOut);
 
     /// Replaces the symmetric matrix by its eigenvectors, one per row; ok tells whether the
     /// iteration converged within maxIterations rounds per eigenvalue.

@@ -696,11 +696,27 @@ void zvgpConvexHull::generateGeometry(Inputs inputs, zvGeometry& geometry, int m
         return;
     }
     const int base = geometry.m_vertices.getSize();
+    const int baseTriangles = geometry.m_triangles.getSize();
+    // A refused block leaves the geometry as it was: a part of the hull would pass for all of it.
+    auto refused = [&]()
+    {
+        geometry.m_vertices.setSize(base);
+        geometry.m_triangles.setSize(baseTriangles);
+    };
     fetchPositions(inputs, geometry.m_vertices);
+    if (geometry.m_vertices.getSize() != base + getNumVertices())
+    {
+        refused();
+        return;
+    }
     if (dimension == 2)
     {
         const int n = getNumVertices();
-        geometry.m_triangles.reserve(geometry.m_triangles.getSize() + (bothSides ? 2 : 1) * zvMax2(n - 2, 0));
+        if (geometry.m_triangles.reserve(baseTriangles + (bothSides ? 2 : 1) * zvMax2(n - 2, 0)) != ZV_SUCCESS)
+        {
+            refused();
+            return;
+        }
         for (int k = 1; k + 1 < n; k++)
         {
             geometry.m_triangles.expandBy(1)->set(base, base + k, base + k + 1, material);
@@ -719,7 +735,12 @@ void zvgpConvexHull::generateGeometry(Inputs inputs, zvGeometry& geometry, int m
             indexOf.insert(v, k++);
         }
     }
-    geometry.m_triangles.reserve(geometry.m_triangles.getSize() + getNumTriangles());
+    if (indexOf.getSize() != getNumVertices() ||
+        geometry.m_triangles.reserve(baseTriangles + getNumTriangles()) != ZV_SUCCESS)
+    {
+        refused();
+        return;
+    }
     for (const ImplTriangle* t = m_data->m_mesh.m_triangles.getFirst(); t; t = t->next)
     {
         zvGeometry::Triangle& g = *geometry.m_triangles.expandBy(1);

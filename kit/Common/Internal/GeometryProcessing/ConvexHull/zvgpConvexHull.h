@@ -277,7 +277,8 @@ public:
     /// Rebuilds the hull grown into a solid by the margin; true when the result is a solid.
     bool expandByPlanarMargin(zvReal margin);
 
-    /// Appends the hull's vertices and triangles; dimensions below 2 append nothing.
+    /// Appends the hull's vertices and triangles; dimensions below 2 append nothing, and so does a refused block
+    /// (the geometry is left as it was).
     void generateGeometry(Inputs inputs, zvGeometry& geometry, int material = 0, bool bothSides = false) const;
     void fetchPositions(Inputs inputs, zvArray<zvVector4f>& positionsOut) const;
     int generateIndexedFaces(Inputs inputs, zvArray<int>& faceSizesOut, zvArray<int>& indicesOut,

@@ -3,11 +3,13 @@
 #include <Common/Base/Types/Geometry/StridedVertices/zvStridedVertices.h>
 #include <Common/Base/Types/Geometry/zvGeometry.h>
 #include <Common/Internal/GeometryProcessing/ConvexHull/zvGeometryUtility.h>
+#include <Support/zvTestAllocators.h>
 #include <Support/zvTestSupport.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -103,6 +105,93 @@ TEST(zvGeometryUtility, ConvexGeometryOfCubeAndSquare)
     zvGeometryUtility::buildPlaneRegionGeometry(planes, region);
     EXPECT_EQ(region.m_vertices.getSize(), 8);
     EXPECT_NEAR(std::fabs(region.m_vertices[0].getComponent<0>()), 1.5f, 1e-4f);
+}
+
+// A region's geometry is appended after what the geometry holds; planes that bound no region, and each block
+// of the build refused in turn, give ZV_FAILURE and an empty geometry, never a part of the region.
+TEST(zvGeometryUtility, PlaneRegionGeometryIsWholeOrAFailure)
+{
+    auto boxPlanes = [](float shift)
+    {
+        zvArray<zvVector4f> planes;
+        for (int a = 0; a < 3; a++)
+            for (float s : {-1.0f, 1.0f})
+            {
+                zvVector4f n(0.0f, 0.0f, 0.0f, -1.0f);
+                n.setComponent(a, s);
+                planes.pushBack(n);
+            }
+        // x <= 1 becomes x <= 1 - 3 shift, which leaves nothing behind x >= -1 once shift > 2/3.
+        planes[1].setComponent<3>(3.0f * shift - 1.0f);
+        return planes;
+    };
+    auto withOldContent = []
+    {
+        zvGeometry g;
+        g.m_vertices.pushBack(zvVector4f(9.0f, 9.0f, 9.0f, 0.0f));
+        g.m_triangles.expandBy(1)->set(0, 0, 0, 0);
+        return g;
+    };
+    struct Case
+    {
+        const char* name;
+        const zvArray<zvVector4f>* planes;
+        int numPlanes;
+        zvResult result;
+    };
+    const zvArray<zvVector4f> box = boxPlanes(0.0f), none = boxPlanes(1.0f);
+    for (const auto& [name, planes, numPlanes, result] :
+         {Case{"box", &box, 6, ZV_SUCCESS}, Case{"empty region", &none, 6, ZV_FAILURE},
+          Case{"three planes", &box, 3, ZV_FAILURE}})
+    {
+        zvArray<zvVector4f> used;
+        used.append(planes->begin(), numPlanes);
+        zvGeometry g = withOldContent();
+        EXPECT_EQ(result, zvGeometryUtility::buildPlaneRegionGeometry(used, g)) << name;
+        EXPECT_EQ(result == ZV_SUCCESS ? 1 + 8 : 0, g.m_vertices.getSize()) << name;
+        EXPECT_EQ(result == ZV_SUCCESS ? 1 + 12 : 0, g.m_triangles.getSize()) << name;
+    }
+
+    zvGeometry want = withOldContent();
+    ASSERT_EQ(ZV_SUCCESS, zvGeometryUtility::buildPlaneRegionGeometry(box, want));
+    zvTest::FailingAllocator base;
+    {
+        zvTest::RefuseOneAllocator refusing(base);
+        zvTest::ScopedHeap scope(refusing);
+        int failures = 0;
+        for (int refuse = 0;; refuse++)
+        {
+            zvGeometry g = withOldContent();
+            refusing.m_refuse = refusing.m_count + refuse;
+            zvResult r;
+            {
+                zvTest::MessageCapture capture;
+                r = zvGeometryUtility::buildPlaneRegionGeometry(box, g);
+            }
+            const bool refused = refusing.m_count > refusing.m_refuse;
+            refusing.m_refuse = -1;
+            if (r == ZV_SUCCESS)
+            {
+                ASSERT_EQ(want.m_vertices.getSize(), g.m_vertices.getSize()) << refuse;
+                ASSERT_EQ(want.m_triangles.getSize(), g.m_triangles.getSize()) << refuse;
+                for (int i = 0; i < g.m_vertices.getSize(); i++)
+                    EXPECT_TRUE(g.m_vertices[i].allExactlyEqual<3>(want.m_vertices[i])) << refuse;
+                for (int i = 0; i < g.m_triangles.getSize(); i++)
+                    EXPECT_EQ(0, std::memcmp(&g.m_triangles[i], &want.m_triangles[i], sizeof(zvGeometry::Triangle)))
+                        << refuse;
+            }
+            else
+            {
+                failures++;
+                EXPECT_TRUE(refused) << refuse;
+                EXPECT_TRUE(g.m_vertices.isEmpty() && g.m_triangles.isEmpty()) << refuse;
+            }
+            if (!refused)
+                break;
+        }
+        EXPECT_GT(failures, 0);
+    }
+    EXPECT_EQ(0, base.getBytesInUse());
 }
 
 TEST(zvGeometryUtility, EigenvectorsAndPrincipalFrames)
