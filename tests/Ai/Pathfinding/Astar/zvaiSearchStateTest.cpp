@@ -466,6 +466,7 @@ TEST(zvaiSearchStateUtilsTest, GetPathWritesTheRouteFromTheStart)
         {false, E3, false, 0x7FFFFFFF, true, {START, E1, E2}},
         {true, START, false, 1, true, {START}},
         {true, START, false, 0, false, {}},
+        {true, START, false, -1, false, {}},
         // An end key that names no node (best node -1) leaves the array empty.
         {true, 0xFFFFFFFFu, true, 10, false, {}},
         {true, 999, true, 10, false, {}},
@@ -479,6 +480,13 @@ TEST(zvaiSearchStateUtilsTest, GetPathWritesTheRouteFromTheStart)
         zvArray<zvUint32> out;
         EXPECT_EQ(c.result, zvaiSearchStateUtils::getPath(state, c.end, c.leaveOut, out, c.maxKeys)) << c.end;
         EXPECT_EQ(c.path, std::vector<zvUint32>(out.begin(), out.end())) << c.end << " " << c.maxKeys;
+
+        // A previous route in the array never shows through.
+        zvArray<zvUint32> reused;
+        reused.pushBack(77);
+        reused.pushBack(78);
+        EXPECT_EQ(c.result, zvaiSearchStateUtils::getPath(state, c.end, c.leaveOut, reused, c.maxKeys)) << c.end;
+        EXPECT_EQ(c.path, std::vector<zvUint32>(reused.begin(), reused.end())) << c.end << " " << c.maxKeys;
 
         // The array's growth refused: no key is written past it, and the route is not reported whole.
         zvTest::MessageCapture capture;

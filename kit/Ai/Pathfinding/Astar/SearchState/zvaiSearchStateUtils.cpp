@@ -48,7 +48,10 @@ bool zvaiSearchStateUtils::getPath(const zvaiHashSearchState& state, zvUint32 en
         if (leaveOutPseudoNodes)
             return true;
         if (maxKeys < 1)
+        {
+            pathOut.clear();
             return false;
+        }
         ZV_ASSERT(0x4F0B9A11, end->m_index == endKey, "endNode->m_index == endKeyIn");
         pathOut.setSize(1);
         if (pathOut.getSize() != 1)
