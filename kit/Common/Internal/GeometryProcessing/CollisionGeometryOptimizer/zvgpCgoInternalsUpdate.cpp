@@ -944,7 +944,23 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         __builtin_prefetch(apex1->m_ring.begin());
     }
     ICollapse callbacks(this, cfg.m_trackClusters ? &vb : ZV_NULL);
-    m_topology.collapseEdge(e.m_triangle, e.m_index, ZV_NULL, &callbacks);
+    // The merged ring holds the triangles around both ends in ascending id, each once: the ring the
+    // mesh would collect again by walking both fans and sorting them. The collapse edits B's ring,
+    // so it is handed a copy.
+    zvgpIndexedMesh::Ring edgeRing;
+    if (edgeRing.reserve(vb.m_ring.getSize()) == ZV_SUCCESS)
+    {
+        for (const HTriangle& h : vb.m_ring)
+        {
+            edgeRing.pushBackUnchecked(h.m_triangle);
+        }
+        m_topology.collapseEdgeInRing(edgeRing, e.m_triangle, e.m_index, ZV_NULL, &callbacks);
+    }
+    else
+    {
+        m_topology.collapseEdge(e.m_triangle, e.m_index, ZV_NULL, &callbacks);
+    }
+    edgeRing.clearAndDeallocate();
     // Only now do the former triangles of A name B: planes taken before the collapse
     // would keep A's old position and let later collapses cut into the input.
     for (const HTriangle& h : vb.m_ring)
