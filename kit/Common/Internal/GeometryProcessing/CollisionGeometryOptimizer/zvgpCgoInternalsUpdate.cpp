@@ -465,6 +465,94 @@ namespace
 
         OrderedEvaluations* m_all;
     };
+
+    /// The queued record after the collapsing one is most often the next collapse: its edge, its
+    /// ends, their records and their rings are fetched a level at a time while this collapse runs,
+    /// each level from what the one before brought in. Each level reads the live records again, so
+    /// a collapse that changes them only makes a fetch useless.
+    class NextCollapseFetch
+    {
+    public:
+        NextCollapseFetch(const zvgpCgoInternal& cgo, const EdgeInfo* record) : m_cgo(cgo)
+        {
+            const EdgeTree& tree = cgo.m_edgesTree;
+            zvInt32 at = record->m_treeNode;
+            if (at == 0)
+            {
+                return;
+            }
+            // The collapsing record is the smallest: its successor is the leftmost node of its right
+            // subtree, or else its parent.
+            zvInt32 next = tree.getNode(at).m_children[1];
+            if (next)
+            {
+                while (tree.getNode(next).m_children[0])
+                {
+                    next = tree.getNode(next).m_children[0];
+                }
+            }
+            else
+            {
+                next = tree.getNode(at).m_parent;
+            }
+            if (next)
+            {
+                m_next = tree.getValue(next).m_record;
+                __builtin_prefetch(m_next);
+            }
+        }
+
+        ZV_FORCE_INLINE void fetchEdge() const
+        {
+            if (const Triangle* t = triangle())
+            {
+                __builtin_prefetch(t);
+            }
+        }
+
+        ZV_FORCE_INLINE void fetchEnds() const
+        {
+            if (const Triangle* t = triangle())
+            {
+                const int i = m_next->m_edge.m_index;
+                __builtin_prefetch(t->vertices[i]);
+                __builtin_prefetch(t->vertices[zvgpTopology::nextIndex(i)]);
+            }
+        }
+
+        ZV_FORCE_INLINE void fetchVertexRecords() const
+        {
+            if (triangle())
+            {
+                const Edge& e = m_next->m_edge;
+                const int a = e.start()->m_index, b = e.end()->m_index;
+                __builtin_prefetch(&m_cgo.m_vertices[a]);
+                __builtin_prefetch(&m_cgo.m_vertices[b]);
+                __builtin_prefetch(&m_cgo.m_geometry->m_vertices[a]);
+                __builtin_prefetch(&m_cgo.m_geometry->m_vertices[b]);
+            }
+        }
+
+        ZV_FORCE_INLINE void fetchRings() const
+        {
+            if (triangle())
+            {
+                const Edge& e = m_next->m_edge;
+                for (const int v : {e.start()->m_index, e.end()->m_index})
+                {
+                    const zvgpCgoInternal::VertexInfo& info = m_cgo.m_vertices[v];
+                    __builtin_prefetch(info.m_ring.begin());
+                    __builtin_prefetch(info.m_ring.begin() + 8);
+                }
+            }
+        }
+
+    private:
+        ZV_FORCE_INLINE const Triangle* triangle() const { return m_next ? m_next->m_edge.m_triangle : ZV_NULL; }
+
+        const zvgpCgoInternal& m_cgo;
+        const EdgeInfo* m_next = ZV_NULL;
+    };
 } // namespace
 
 void zvgpCgoInternal::removeFromRing(VertexInfo& v, const Triangle* t)
@@ -861,6 +949,7 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     VertexInfo& vb = m_vertices[b];
     // The edge's own triangles leave the rings of their far corners: those records' loads start
     // now, their rings' once the records are in.
+    const NextCollapseFetch nextCollapse(*this, record);
     VertexInfo* const apex0 = &m_vertices[e.apex()->m_index];
     VertexInfo* const apex1 = e.isNaked() ? ZV_NULL : &m_vertices[e.link().apex()->m_index];
     __builtin_prefetch(apex0);
@@ -883,6 +972,7 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         }
     }
     const bool merged = mergeRings(va.m_ring, vb.m_ring, ring) && mergePlaneIds(va.m_planes, vb.m_planes, ids);
+    nextCollapse.fetchEdge();
     // The collapse then lists the edges of the ring's triangles, whose records a side's twin may hold.
     for (const HTriangle& h : ring)
     {
@@ -914,6 +1004,7 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     }
     const bool accepted =
         merged && (m_cstMetric ? m_cstMetric->accept(*record, ring) : isCollapseValid(a, b, record->m_position, ring));
+    nextCollapse.fetchEnds();
     if (!accepted)
     {
         ring.clearAndDeallocate();
@@ -935,6 +1026,7 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
     va.m_ring.clearAndDeallocate();
     va.m_planes.clearAndDeallocate();
 
+    nextCollapse.fetchVertexRecords();
     const zvVector4f position = record->m_position;
     const float cost = record->m_cost;
     m_geometry->m_vertices[b] = position;
@@ -961,6 +1053,7 @@ bool zvgpCgoInternal::collapseEdge(EdgeInfo* record)
         m_topology.collapseEdge(e.m_triangle, e.m_index, ZV_NULL, &callbacks);
     }
     edgeRing.clearAndDeallocate();
+    nextCollapse.fetchRings();
     // Only now do the former triangles of A name B: planes taken before the collapse
     // would keep A's old position and let later collapses cut into the input.
     for (const HTriangle& h : vb.m_ring)
